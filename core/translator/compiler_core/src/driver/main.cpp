@@ -1,0 +1,2 @@
+// Program entry; the runner lands with the console.
+int main() { return 3; }

@@ -1,0 +1,1 @@
+// Placeholder translation unit for an area whose code has not landed yet.

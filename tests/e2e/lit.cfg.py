@@ -1,0 +1,26 @@
+# lit configuration for the whole-compiler tests.
+import os
+import lit.formats
+
+config.name = "yemmaxq"
+config.test_format = lit.formats.ShTest(execute_external=True)
+config.suffixes = [".c", ".cpp", ".test"]
+config.excludes = ["Inputs"]
+config.test_source_root = os.path.dirname(__file__)
+
+yemmaxq = lit_config.params.get("yemmaxq")
+llvm_bin = lit_config.params.get("llvm_bin", "/usr/lib/llvm-14/bin")
+if not yemmaxq:
+    lit_config.fatal("run lit with --param yemmaxq=<path to the compiler>")
+
+config.environment["PATH"] = os.pathsep.join(
+    [llvm_bin, os.path.dirname(yemmaxq), config.environment.get("PATH", os.environ.get("PATH", ""))])
+# Runs must not see the developer's own settings.
+for var in ["JUTmaxq", "C_INCLUDE", "QOR_BASE", "PA_SOURCE_FILE_COUNT", "GE_TRACER",
+            "GE_TRACER_TRACE", "GE_TRACER_TIMING", "GE_TRACER_MEMORY",
+            "GE_TRACER_MEMORY_BUCKETS", "GE_TRACER_NO_COLLECT"]:
+    config.environment.pop(var, None)
+for var in ["ASAN_OPTIONS", "UBSAN_OPTIONS"]:
+    if var in os.environ:
+        config.environment[var] = os.environ[var]
+config.substitutions.append(("%yemmaxq", yemmaxq))
