@@ -10,14 +10,16 @@
 namespace {
 
 // The buffer the stream writes through (string streams hide it behind their own).
-std::streambuf* BufferOf(const std::ios& stream) { return stream.rdbuf(); }
+std::streambuf* BufferOf(const std::ios& stream) {
+    return stream.rdbuf();
+}
 
 TEST(GeStream, IntegerTexts) {
     const struct {
         int32_t value;
         const char* text;
-    } signedCases[] = {{0, "0"}, {7, "7"}, {-1, "-1"}, {INT32_MAX, "2147483647"},
-                       {INT32_MIN, "-2147483648"}};
+    } signedCases[] = {
+        {0, "0"}, {7, "7"}, {-1, "-1"}, {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}};
     for (const auto& c : signedCases)
         EXPECT_EQ(IntToString(c.value), c.text);
 
@@ -75,11 +77,7 @@ TEST(GeStream, TabToPadsOrStartsANewLine) {
         int32_t to;
         const char* written;
     } cases[] = {
-        {20, 16, "\n                "},
-        {16, 16, ""},
-        {5, 8, "   "},
-        {0, 0, ""},
-        {3, -1, "\n"},
+        {20, 16, "\n                "}, {16, 16, ""}, {5, 8, "   "}, {0, 0, ""}, {3, -1, "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);

@@ -18,7 +18,9 @@ constexpr std::array<uint8_t, 256> MakeByteCounts() {
 
 constexpr std::array<uint8_t, 256> kByteCounts = MakeByteCounts();
 
-uint32_t WordsFor(uint32_t bits) { return static_cast<uint32_t>((uint64_t{bits} + 31) / 32); }
+uint32_t WordsFor(uint32_t bits) {
+    return static_cast<uint32_t>((uint64_t{bits} + 31) / 32);
+}
 
 } // namespace
 
@@ -53,7 +55,9 @@ void GeBitVector::Grow(uint32_t n) {
     wordCount_ = n;
 }
 
-void GeBitVector::Reset() { std::fill(words_, words_ + wordCount_, 0u); }
+void GeBitVector::Reset() {
+    std::fill(words_, words_ + wordCount_, 0u);
+}
 
 void GeBitVector::ClearAll(uint32_t n) {
     Resize(WordsFor(n));

@@ -2,7 +2,9 @@
 
 GeChunkArena::GeChunkArena(int32_t chunkSize) : chunkSize_(chunkSize < 0 ? 0 : chunkSize) {}
 
-GeChunkArena::~GeChunkArena() { FreeAll(); }
+GeChunkArena::~GeChunkArena() {
+    FreeAll();
+}
 
 char* GeChunkArena::NewBlock(size_t n) {
     char* block = new char[n];
@@ -49,7 +51,9 @@ int DigitValue(char c) {
     return -1;
 }
 
-bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
+bool IsOctalDigit(char c) {
+    return c >= '0' && c <= '7';
+}
 
 } // namespace
 

@@ -20,7 +20,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
     }
 }
 
-int32_t Span(int32_t span) { return span < 1 ? 1 : span; }
+int32_t Span(int32_t span) {
+    return span < 1 ? 1 : span;
+}
 
 // A cell with its lines as written: the text lines and, for the kinds that have
 // one, the line of dashes.
@@ -134,8 +136,7 @@ GeTextTable::GeTextTable(const GeTextRow& header) {
         cell.kind = GeTextCell::Header;
 }
 
-void GeTextTable::Write(std::ostream& os, int32_t columnGap, int32_t rowGap,
-                        int32_t indent) const {
+void GeTextTable::Write(std::ostream& os, int32_t columnGap, int32_t rowGap, int32_t indent) const {
     const int32_t g = columnGap;
     const int32_t r = rowGap;
     std::vector<std::vector<Laid>> laid(rows.size());

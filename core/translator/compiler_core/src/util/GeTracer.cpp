@@ -74,7 +74,9 @@ double HostClockSeconds() {
     return static_cast<double>(ms) * 0.001;
 }
 
-void HostMemoryStats(GeMemoryStats& stats) { GeGetMemoryStats(stats); }
+void HostMemoryStats(GeMemoryStats& stats) {
+    GeGetMemoryStats(stats);
+}
 
 const GeTracerSources kHostSources = {HostClockSeconds, GeProcessCpuTime, HostMemoryStats};
 GeTracerSources gSources = kHostSources;
@@ -356,7 +358,9 @@ extern "C" GeTracerScope* GeTracerScopeCreate(const char* name, int collect) {
     return new GeTracerScope(name, collect != 0);
 }
 
-extern "C" void GeTracerScopeDelete(GeTracerScope* scope) { delete scope; }
+extern "C" void GeTracerScopeDelete(GeTracerScope* scope) {
+    delete scope;
+}
 
 void GeTracerResetForTests(const GeTracerSources* sources) {
     GeTracerTop = nullptr;

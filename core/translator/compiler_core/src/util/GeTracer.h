@@ -112,8 +112,8 @@ double GeTracerWriteCollected(std::ostream& os, const GeTracerList& list, int32_
 
 // Where the tracer takes its figures from; tests substitute their own.
 struct GeTracerSources {
-    double (*clockSeconds)();                   // real time since the process started
-    double (*processCpuTime)();                 // CPU time of the process
+    double (*clockSeconds)();                  // real time since the process started
+    double (*processCpuTime)();                // CPU time of the process
     void (*memoryStats)(GeMemoryStats& stats); // heap in use
 };
 
