@@ -59,12 +59,12 @@ protected:
     static GeTracerScope* Open(const char* name, bool collect, double time, int64_t heap) {
         gClock = time;
         gHeap[0] = heap;
-        return GeTracerScopeCreate(name, collect ? 1 : 0);
+        return NewTracerScope(name, collect ? 1 : 0);
     }
     static void Close(GeTracerScope* scope, double time, int64_t heap) {
         gClock = time;
         gHeap[0] = heap;
-        GeTracerScopeDelete(scope);
+        DeleteTracerScope(scope);
     }
 
     // One function's scopes in the back end: two collecting scopes, nested.
@@ -200,8 +200,8 @@ TEST_F(GeTracerTest, TraceAloneShowsEntriesAndExitsOfReportingScopes) {
 
 TEST_F(GeTracerTest, HeaderIsWrittenOncePerProcess) {
     Env({"GE_TRACER_TRACE"});
-    delete GeTracerScopeCreate("A", 0);
-    delete GeTracerScopeCreate("B", 0);
+    delete NewTracerScope("A", 0);
+    delete NewTracerScope("B", 0);
     EXPECT_EQ(Output(), "Level and Module\n -> A\n <- A\n -> B\n <- B\n");
 }
 
@@ -209,8 +209,8 @@ TEST_F(GeTracerTest, MemoryAloneWithBuckets) {
     Env({"GE_TRACER_MEMORY_BUCKETS"});
     gHeap[1] = 2; // blocks of 1 byte
     gHeap[9] = 1; // one large block
-    GeTracerScope* c = GeTracerScopeCreate("Compilation", 0);
-    GeTracerScope* p = GeTracerScopeCreate("Parser", 0);
+    GeTracerScope* c = NewTracerScope("Compilation", 0);
+    GeTracerScope* p = NewTracerScope("Parser", 0);
     gHeap[0] = 300;
     gHeap[1] = 5;
     gHeap[8] = 1;
@@ -260,27 +260,27 @@ TEST_F(GeTracerTest, EnvironmentSwitches) {
             setenv(name, "0", 1); // only the presence counts
         GeTracerResetForTests(&kFake);
         EXPECT_TRUE(GeTracerEnvPending);
-        GeTracerScope* scope = GeTracerScopeCreate("Compilation", 0);
+        GeTracerScope* scope = NewTracerScope("Compilation", 0);
         EXPECT_FALSE(GeTracerEnvPending);
         EXPECT_EQ(GeTracerTrace, c.trace);
         EXPECT_EQ(GeTracerTiming, c.timing);
         EXPECT_EQ(GeTracerMemory, c.memory);
         EXPECT_EQ(GeTracerBuckets, c.buckets);
         EXPECT_EQ(GeTracerCollect, c.collect);
-        GeTracerScopeDelete(scope);
+        DeleteTracerScope(scope);
     }
 }
 
 TEST_F(GeTracerTest, EnvironmentIsReadOnlyAtTheFirstScope) {
-    delete GeTracerScopeCreate("First", 0);
+    delete NewTracerScope("First", 0);
     Env({"GE_TRACER"});
-    delete GeTracerScopeCreate("Second", 0);
+    delete NewTracerScope("Second", 0);
     EXPECT_FALSE(GeTracerTrace);
     EXPECT_EQ(Output(), "");
 }
 
 TEST_F(GeTracerTest, ScopesFormAStack) {
-    GeTracerScopeDelete(nullptr);
+    DeleteTracerScope(nullptr);
     {
         GeTracerScope outer("outer", false);
         GeTracerScope* outerTop = GeTracerTop;

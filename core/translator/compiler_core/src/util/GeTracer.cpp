@@ -354,11 +354,11 @@ void GeTracerScope::End() {
     }
 }
 
-extern "C" GeTracerScope* GeTracerScopeCreate(const char* name, int collect) {
+extern "C" GeTracerScope* NewTracerScope(const char* name, int collect) {
     return new GeTracerScope(name, collect != 0);
 }
 
-extern "C" void GeTracerScopeDelete(GeTracerScope* scope) {
+extern "C" void DeleteTracerScope(GeTracerScope* scope) {
     delete scope;
 }
 

@@ -97,8 +97,8 @@ extern bool GeTracerEnvPending;
 
 // For procedural code that cannot keep a scope on its stack: a heap scope
 // (any non-zero collect means collecting), and its destruction (null ignored).
-extern "C" GeTracerScope* GeTracerScopeCreate(const char* name, int collect);
-extern "C" void GeTracerScopeDelete(GeTracerScope* scope);
+extern "C" GeTracerScope* NewTracerScope(const char* name, int collect);
+extern "C" void DeleteTracerScope(GeTracerScope* scope);
 
 // Report pieces, written with the current switches; the scopes write them to
 // standard error.
