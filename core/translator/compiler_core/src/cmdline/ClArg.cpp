@@ -16,10 +16,9 @@ int GeParseInteger(const std::string& text, int min, int max, std::ios_base::fmt
     is.setf(radix, std::ios_base::basefield);
     int value = 0;
     is >> value;
-    bool ok = !is.fail() && value >= min && value <= max &&
-              std::istringstream::traits_type::eq_int_type(is.peek(),
-                                                           std::istringstream::traits_type::eof());
-    if (ok)
+    // The whole text must be taken, not even a trailing blank may remain.
+    bool consumed = is.rdbuf()->in_avail() <= 0;
+    if (!is.fail() && consumed && value >= min && value <= max)
         return value;
 
     std::ostringstream msg;
@@ -69,10 +68,10 @@ DiSourceRange AdvancedRange(const DiSourceRange& range, std::string::size_type c
     if (range.IsEmpty())
         return range;
     DiSourcePosition start = range.Start();
-    return DiSourceRange(
-        DiSourcePosition(start.Number(), start.Column() + static_cast<uint32_t>(cut),
-                         range.Sequence()),
-        range.End());
+    return DiSourceRange(DiSourcePosition(start.Number(),
+                                          start.Column() + static_cast<uint32_t>(cut),
+                                          range.Sequence()),
+                         range.End());
 }
 } // namespace
 
@@ -111,7 +110,9 @@ ClArgSinglePara::ClArgSinglePara(const char* name, char letter, bool takesParame
                                  bool separateAllowed)
     : ClArgBase(name, letter), takesParameter_(takesParameter), separateAllowed_(separateAllowed) {}
 
-void ClArgSinglePara::Parse(const ClOccurrence& occurrence) { SetValue(occurrence.value.text); }
+void ClArgSinglePara::Parse(const ClOccurrence& occurrence) {
+    SetValue(occurrence.value.text);
+}
 
 int ClArgSinglePara::Match(const ClToken& token, ClToken& value) const {
     bool attached = false;
@@ -120,7 +121,9 @@ int ClArgSinglePara::Match(const ClToken& token, ClToken& value) const {
     return takesParameter_ && separateAllowed_ && !attached ? 2 : 1;
 }
 
-std::string ClArgSinglePara::HelpEntry() const { return FormatHelpEntry(separateAllowed_); }
+std::string ClArgSinglePara::HelpEntry() const {
+    return FormatHelpEntry(separateAllowed_);
+}
 
 ClArgTwoParas::ClArgTwoParas(const char* name, char letter) : ClArgBase(name, letter) {}
 
@@ -136,7 +139,9 @@ int ClArgTwoParas::Match(const ClToken& token, ClToken& value) const {
     return Recognize(token, value, attached) ? 2 : 0;
 }
 
-std::string ClArgTwoParas::HelpEntry() const { return FormatHelpEntry(false); }
+std::string ClArgTwoParas::HelpEntry() const {
+    return FormatHelpEntry(false);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -162,14 +167,16 @@ ClStringArg::ClStringArg(const char* name, char letter, bool separateAllowed,
                          const char* parameterName, const char* helpText)
     : ClArgSinglePara(name, letter, true, separateAllowed), ClSimpleHelp(parameterName, helpText) {}
 
-void ClStringArg::SetValue(const std::string& text) { value_ = text; }
+void ClStringArg::SetValue(const std::string& text) {
+    value_ = text;
+}
 
 ClCommandFileArg::ClCommandFileArg(const char* name, char letter, const char* parameterName,
                                    const char* helpText)
     : ClStringArg(name, letter, true, parameterName, helpText) {}
 
-ClFuncArg::ClFuncArg(const char* name, char letter, bool separateAllowed,
-                     const char* parameterName, const char* helpText, Callback callback)
+ClFuncArg::ClFuncArg(const char* name, char letter, bool separateAllowed, const char* parameterName,
+                     const char* helpText, Callback callback)
     : ClStringArg(name, letter, separateAllowed, parameterName, helpText),
       callback_(std::move(callback)) {}
 

@@ -44,7 +44,7 @@ public:
                     const Source* enclosing);
 
 private:
-    // Removes a name from a set when the reading of its file ends.
+    // Keeps a name in the set while its file is read.
     class NameGuard {
     public:
         NameGuard(std::set<std::string>& set, const std::string& name) : set_(set), name_(name) {
@@ -67,10 +67,8 @@ private:
     ClLine& line_;
     ClCommandFileArg* arg_;
     DiSourceLineSequence::Builder& builder_;
-    // Texts of the words naming the files being read, and the names of those
-    // files as their records give them.
+    // Texts of the words naming the files being read.
     std::set<std::string> readingNames_;
-    std::set<std::string> readingFiles_;
     uint32_t number_;
     // Place of the last character read.
     uint32_t lastNumber_ = 0;
@@ -183,8 +181,7 @@ bool ClCommandFileReader::NextToken(Source& s, ClToken& token) {
             for (;;) {
                 if (s.pos >= t.size())
                     throw ClLine::UnmatchedQuoteError{
-                        Range(startNumber, startColumn, lastNumber_, lastColumn_),
-                        line_.sequence_};
+                        Range(startNumber, startColumn, lastNumber_, lastColumn_), line_.sequence_};
                 char q = t[s.pos];
                 if (q == '"' && peek(1) == '"') {
                     word += '"';
@@ -269,11 +266,6 @@ void ClCommandFileReader::ReadCommandFile(const ClToken& option, const ClToken& 
         GeCheck(false, "ClLine - no stream for the command file %s", fileName.text.c_str());
         return;
     }
-    // The same file named by another spelling.
-    if (readingFiles_.count(file->Name()))
-        throw ClLine::CommandFileRecursionError{{option, fileName, line_.sequence_}};
-    NameGuard fileGuard(readingFiles_, file->Name());
-
     ReadStream(*is, file, where, enclosing);
 }
 
@@ -306,7 +298,9 @@ ClLine::ClLine(int argc, const char* const* argv, ClCommandFileArg* commandFileA
 
 ClLine::~ClLine() = default;
 
-const DiSourceLineSequence& ClLine::Sequence() const { return *sequence_; }
+const DiSourceLineSequence& ClLine::Sequence() const {
+    return *sequence_;
+}
 
 void ClLine::AddEnvironmentOptions(const char* variableName) {
     const char* value = std::getenv(variableName);

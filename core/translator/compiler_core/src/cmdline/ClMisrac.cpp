@@ -28,7 +28,9 @@ unsigned RuleSet::Count() const {
     return n;
 }
 
-const RuleSet& RequiredRules() { return kRequiredRules; }
+const RuleSet& RequiredRules() {
+    return kRequiredRules;
+}
 
 void ParseRuleList(const std::string& text, RuleSet& set) {
     if (text.empty()) {
@@ -65,10 +67,12 @@ void ParseRuleList(const std::string& text, RuleSet& set) {
             throw std::invalid_argument("Invalid argument: \"" + item + "\"" + kExpected);
 
         std::string::size_type dash = item.find('-');
-        int first = GeParseInteger(item.substr(0, dash), INT_MIN, INT_MAX, std::ios_base::fmtflags());
+        int first =
+            GeParseInteger(item.substr(0, dash), INT_MIN, INT_MAX, std::ios_base::fmtflags());
         int last = first;
         if (dash != std::string::npos)
-            last = GeParseInteger(item.substr(dash + 1), INT_MIN, INT_MAX, std::ios_base::fmtflags());
+            last =
+                GeParseInteger(item.substr(dash + 1), INT_MIN, INT_MAX, std::ios_base::fmtflags());
         if (first > last)
             continue;
         // There is no rule 0: selecting it is as wrong as any other bad item.
@@ -111,6 +115,8 @@ Arg::Arg(const char* name, char letter, bool separateAllowed, const char* parame
          const char* helpText)
     : ClArgSinglePara(name, letter, true, separateAllowed), ClSimpleHelp(parameterName, helpText) {}
 
-void Arg::SetValue(const std::string& text) { ParseRuleList(text, value_); }
+void Arg::SetValue(const std::string& text) {
+    ParseRuleList(text, value_);
+}
 
 } // namespace ClMisrac

@@ -89,7 +89,9 @@ int ClGroupParser::Match(const ClToken& token, const ClToken* next) {
     return 0;
 }
 
-void ClGroupParser::Add(ClParser* parser) { members_.push_back(Member{parser, nullptr}); }
+void ClGroupParser::Add(ClParser* parser) {
+    members_.push_back(Member{parser, nullptr});
+}
 
 void ClGroupParser::AddArg(ClArg* arg, bool multi) {
     std::shared_ptr<ClParser> parser;
@@ -119,9 +121,13 @@ bool ClAny::Check() {
     return given;
 }
 
-std::string ClAny::Name() const { return Describe("Any combination of"); }
+std::string ClAny::Name() const {
+    return Describe("Any combination of");
+}
 
-std::unique_ptr<ClParser> ClAny::Clone() const { return std::unique_ptr<ClParser>(new ClAny(*this)); }
+std::unique_ptr<ClParser> ClAny::Clone() const {
+    return std::unique_ptr<ClParser>(new ClAny(*this));
+}
 
 bool ClOnlyOne::Check() {
     const Member* first = nullptr;
@@ -137,7 +143,9 @@ bool ClOnlyOne::Check() {
     return first != nullptr;
 }
 
-std::string ClOnlyOne::Name() const { return Describe("Any one of"); }
+std::string ClOnlyOne::Name() const {
+    return Describe("Any one of");
+}
 
 std::unique_ptr<ClParser> ClOnlyOne::Clone() const {
     return std::unique_ptr<ClParser>(new ClOnlyOne(*this));

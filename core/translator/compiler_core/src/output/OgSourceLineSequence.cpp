@@ -63,12 +63,11 @@ OgSourceLineSequence::Builder::Builder(OgSourceLineSequence& sequence)
     : sequence_(sequence), frames_(1) {}
 
 void OgSourceLineSequence::Builder::Append(uint32_t line, GeRcRef<DiFile> file, uint32_t mark) {
-    sequence_.entries_.push_back(Entry{start_, std::move(file), line, mark,
-                                       static_cast<uint16_t>(frames_.size() - 1)});
+    sequence_.entries_.push_back(
+        Entry{start_, std::move(file), line, mark, static_cast<uint16_t>(frames_.size() - 1)});
 }
 
-void OgSourceLineSequence::Builder::BeginFile(uint32_t line, uint32_t mark,
-                                              GeRcRef<DiFile> file) {
+void OgSourceLineSequence::Builder::BeginFile(uint32_t line, uint32_t mark, GeRcRef<DiFile> file) {
     start_ = start_ + line - frames_.back().lineOffset;
     Frame frame;
     frame.lastLine = file ? file->LastLine() : 0;
