@@ -103,7 +103,10 @@ void TSuTargetSetupSystem::Setup(SuTargetSetup& setup, SuContinuation& next) {
     auto commandLine = std::make_unique<TaCommandLine>(setup);
     PrintBanner(setup);
     next.Run();
-    auto* config = new TaTargetConfig(*commandLine);
+    // One configuration per run; it lives until the process ends.
+    static std::unique_ptr<TaTargetConfig> configHolder;
+    configHolder = std::make_unique<TaTargetConfig>(*commandLine);
+    TaTargetConfig* config = configHolder.get();
     if (PaSetupAll* parser = setup.ParserSettings())
         DescribeTargetToFrontEnd(*config, *parser);
     if (OgSetupAccessor* output = setup.OutputSettings())
