@@ -18,3 +18,7 @@ void report_deferred_assertion();
         if (!(cond))                                                                               \
             assertion_failed(__FILE__, __LINE__, nullptr, nullptr);                                \
     } while (0)
+
+// Catastrophic error (severity 6) at the current token position; the
+// compilation stops.
+[[noreturn]] void catastrophe(int diag_number);

@@ -1,0 +1,5 @@
+#include "parser/qor/fe_init.h"
+
+int language_dialect = ld_c;
+a_boolean class_supplements_in_c = FALSE;
+int targ_char_bit = 8;
