@@ -86,7 +86,8 @@ std::ostream& operator<<(std::ostream& os, const GeTabTo& tab) {
         return os;
     if (buf->column > tab.column)
         os << '\n';
-    while (buf->column < tab.column)
+    // A failed stream writes nothing, so the column would never move.
+    while (buf->column < tab.column && os)
         os << ' ';
     return os;
 }

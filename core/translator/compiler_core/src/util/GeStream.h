@@ -55,7 +55,8 @@ protected:
 int32_t GeColumn(const std::ios& stream);
 
 // Manipulator: on a column-tracking stream, starts a new line when the column is
-// beyond n, then writes blanks up to column n. Writes nothing on other streams.
+// beyond n, then writes blanks up to column n. Writes nothing on other streams,
+// and stops when the stream fails.
 struct GeTabTo {
     explicit GeTabTo(int32_t n) : column(n) {}
     int32_t column;
@@ -63,11 +64,12 @@ struct GeTabTo {
 std::ostream& operator<<(std::ostream& os, const GeTabTo& tab);
 
 // Manipulator: tabs to column n and writes the text line by line, each further
-// line again starting at column n.
+// line again starting at column n. It keeps its own copy of the text, so it may
+// be built before it is written.
 struct GeIndentedText {
-    GeIndentedText(int32_t n, const std::string& t) : column(n), text(t) {}
+    GeIndentedText(int32_t n, std::string t) : column(n), text(std::move(t)) {}
     int32_t column;
-    const std::string& text;
+    std::string text;
 };
 std::ostream& operator<<(std::ostream& os, const GeIndentedText& text);
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "parser/qor/fe_common.h"
+
+// Errors of the whole compilation, counted by the console for every error and
+// fatal message it sends, whichever subsystem reported it.
+extern int front_end_error_count;
+
 // Front-end settings that the bridge sets before the front end is
 // initialised. Only the ones the IL code reads exist so far.
-
-#include "parser/qor/fe_common.h"
 
 // Language dialect of the compilation.
 enum a_language_dialect { ld_c = 0, ld_old_c = 1, ld_cplusplus = 2 };

@@ -1,0 +1,3 @@
+#include "parser/qor/lexical.h"
+
+a_source_position curr_token_position = {0, 0};

@@ -1,0 +1,204 @@
+#include "util/GeBitVector.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::array<uint8_t, 256> MakeByteCounts() {
+    std::array<uint8_t, 256> counts{};
+    for (int b = 0; b < 256; ++b) {
+        int n = 0;
+        for (int v = b; v != 0; v >>= 1)
+            n += v & 1;
+        counts[b] = static_cast<uint8_t>(n);
+    }
+    return counts;
+}
+
+constexpr std::array<uint8_t, 256> kByteCounts = MakeByteCounts();
+
+uint32_t WordsFor(uint32_t bits) {
+    return static_cast<uint32_t>((uint64_t{bits} + 31) / 32);
+}
+
+} // namespace
+
+void GeBitVector::Resize(uint32_t n) {
+    if (n == wordCount_)
+        return;
+    delete[] words_;
+    words_ = n ? new uint32_t[n] : nullptr;
+    wordCount_ = n;
+}
+
+void GeBitVector::CutTo(uint32_t n) {
+    if (n % 32 != 0 && wordCount_ != 0)
+        words_[wordCount_ - 1] &= (uint32_t{1} << (n % 32)) - 1;
+}
+
+void GeBitVector::Assign(const GeBitVector& other) {
+    if (&other == this)
+        return;
+    Resize(other.wordCount_);
+    std::copy(other.words_, other.words_ + other.wordCount_, words_);
+}
+
+void GeBitVector::Grow(uint32_t n) {
+    if (wordCount_ >= n)
+        return;
+    uint32_t* grown = new uint32_t[n];
+    std::copy(words_, words_ + wordCount_, grown);
+    std::fill(grown + wordCount_, grown + n, 0u);
+    delete[] words_;
+    words_ = grown;
+    wordCount_ = n;
+}
+
+void GeBitVector::Reset() {
+    std::fill(words_, words_ + wordCount_, 0u);
+}
+
+void GeBitVector::ClearAll(uint32_t n) {
+    Resize(WordsFor(n));
+    Reset();
+}
+
+void GeBitVector::SetAll(uint32_t n) {
+    Resize(WordsFor(n));
+    std::fill(words_, words_ + wordCount_, ~0u);
+    CutTo(n);
+}
+
+void GeBitVector::AssignComplement(const GeBitVector& other, uint32_t n) {
+    if (&other == this) {
+        // Resizing would discard the words we are about to read.
+        GeBitVector copy(other);
+        AssignComplement(copy, n);
+        return;
+    }
+    Resize(WordsFor(n));
+    uint32_t common = std::min(wordCount_, other.wordCount_);
+    for (uint32_t k = 0; k < common; ++k)
+        words_[k] = ~other.words_[k];
+    std::fill(words_ + common, words_ + wordCount_, ~0u);
+    CutTo(n);
+}
+
+bool GeBitVector::Test(uint32_t i) const {
+    return i / 32 < wordCount_ && (words_[i / 32] >> (i % 32) & 1u) != 0;
+}
+
+bool GeBitVector::Set(uint32_t i) {
+    if (i / 32 >= wordCount_)
+        Grow(i / 32 + 1);
+    uint32_t mask = uint32_t{1} << (i % 32);
+    uint32_t& word = words_[i / 32];
+    bool wasClear = (word & mask) == 0;
+    word |= mask;
+    return wasClear;
+}
+
+bool GeBitVector::Clear(uint32_t i) {
+    if (i / 32 >= wordCount_)
+        return false;
+    uint32_t mask = uint32_t{1} << (i % 32);
+    uint32_t& word = words_[i / 32];
+    bool wasSet = (word & mask) != 0;
+    word &= ~mask;
+    return wasSet;
+}
+
+bool GeBitVector::UnionWith(const GeBitVector& other) {
+    Grow(other.wordCount_);
+    uint32_t changed = 0;
+    for (uint32_t k = 0; k < other.wordCount_; ++k) {
+        uint32_t merged = words_[k] | other.words_[k];
+        changed |= merged ^ words_[k];
+        words_[k] = merged;
+    }
+    return changed != 0;
+}
+
+bool GeBitVector::IntersectWith(const GeBitVector& other) {
+    uint32_t changed = 0;
+    uint32_t common = std::min(wordCount_, other.wordCount_);
+    for (uint32_t k = 0; k < common; ++k) {
+        uint32_t kept = words_[k] & other.words_[k];
+        changed |= kept ^ words_[k];
+        words_[k] = kept;
+    }
+    for (uint32_t k = common; k < wordCount_; ++k) {
+        changed |= words_[k];
+        words_[k] = 0;
+    }
+    return changed != 0;
+}
+
+bool GeBitVector::Subtract(const GeBitVector& other) {
+    uint32_t changed = 0;
+    uint32_t common = std::min(wordCount_, other.wordCount_);
+    for (uint32_t k = 0; k < common; ++k) {
+        uint32_t kept = words_[k] & ~other.words_[k];
+        changed |= kept ^ words_[k];
+        words_[k] = kept;
+    }
+    return changed != 0;
+}
+
+bool GeBitVector::Equals(const GeBitVector& other) const {
+    uint32_t common = std::min(wordCount_, other.wordCount_);
+    if (!std::equal(words_, words_ + common, other.words_))
+        return false;
+    const GeBitVector& longer = wordCount_ > other.wordCount_ ? *this : other;
+    return std::all_of(longer.words_ + common, longer.words_ + longer.wordCount_,
+                       [](uint32_t w) { return w == 0; });
+}
+
+bool GeBitVector::IsEmpty() const {
+    return std::all_of(words_, words_ + wordCount_, [](uint32_t w) { return w == 0; });
+}
+
+uint32_t GeBitVector::Count() const {
+    uint32_t count = 0;
+    for (uint32_t k = 0; k < wordCount_; ++k) {
+        uint32_t w = words_[k];
+        if (w == 0)
+            continue;
+        count += kByteCounts[w & 0xff] + kByteCounts[(w >> 8) & 0xff] +
+                 kByteCounts[(w >> 16) & 0xff] + kByteCounts[w >> 24];
+    }
+    return count;
+}
+
+GeBitVector::Iterator GeBitVector::Begin() const {
+    Iterator it(words_, 0, BitCapacity());
+    it.SkipToSetBit();
+    return it;
+}
+
+void GeBitVector::Iterator::SkipToSetBit() {
+    while (index_ < end_) {
+        uint32_t pos = index_ % 32;
+        uint32_t rest = *word_ >> pos;
+        if (rest != 0) {
+            // Advance to the lowest set bit at or above the current position.
+            while ((rest & 1u) == 0) {
+                rest >>= 1;
+                ++index_;
+            }
+            return;
+        }
+        ++word_;
+        index_ += 32 - pos;
+    }
+}
+
+void GeBitVector::Iterator::Next() {
+    if (index_ >= end_)
+        return;
+    ++index_;
+    if (index_ % 32 == 0)
+        ++word_;
+    SkipToSetBit();
+}
