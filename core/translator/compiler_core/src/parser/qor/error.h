@@ -27,11 +27,6 @@ void format_assertion_text(char* buffer, size_t size, const char* file, int line
             assertion_failed(__FILE__, __LINE__, nullptr, nullptr);                                \
     } while (0)
 
-<<<<<<< HEAD
-// Catastrophic error (severity 6) at the current token position; the
-// compilation stops.
-[[noreturn]] void catastrophe(int diag_number);
-=======
 // ---------------------------------------------------------------------------
 // Message texts. A text is a template with placeholders ("%s", "%sq1", "%t2",
 // "%n", "%p", "%%"); it is parsed into a list of segments, the placeholders are
@@ -92,4 +87,7 @@ message_segment* strip_source_reference_tags(const message_segment* segment);
 
 class DiSourcePosition;
 void PrintDiagnosticSourceLine(const DiSourcePosition& position, std::ostream& os);
->>>>>>> main
+
+// Catastrophic error (severity 6) at the current token position; the
+// compilation stops.
+[[noreturn]] void catastrophe(int diag_number);
