@@ -85,7 +85,8 @@ const char* const pragma_ids[number_of_pragma_ids + 1] = {
 };
 
 uint8_t int_kind_is_signed[number_of_integer_kinds + 1] = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 'o'};
-uint8_t unsigned_int_kind_of[number_of_integer_kinds + 1] = {2, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 'o'};
+uint8_t unsigned_int_kind_of[number_of_integer_kinds + 1] = {2, 2, 2, 4,  4,  6,
+                                                             6, 8, 8, 10, 10, 'o'};
 
 // ---------------------------------------------------------------------------
 // Per-unit IL state
@@ -183,7 +184,9 @@ void clear_string_literal_type_caches() {
         type = nullptr;
 }
 
-void reset_line_range_tail() { line_range_tail = nullptr; }
+void reset_line_range_tail() {
+    line_range_tail = nullptr;
+}
 
 template <typename T, size_t N> static void clear_array(T (&array)[N]) {
     for (T& element : array)
@@ -231,7 +234,9 @@ void il_per_unit_reset() {
 // ---------------------------------------------------------------------------
 // Region switches
 
-void set_current_region(a_memory_region region) { curr_il_region = region; }
+void set_current_region(a_memory_region region) {
+    curr_il_region = region;
+}
 
 void switch_to_file_scope_region(a_memory_region* saved) {
     if (curr_il_region == file_scope_region) {
@@ -255,7 +260,9 @@ const a_type_qualifier_set empty_type_qualifier_set = 0;
 static constexpr a_type_qualifier_set index_bits = a_type_qualifier_set(0xFF) << 8;
 static constexpr a_type_qualifier_set mask_bits = a_type_qualifier_set(0xFFFFFFFF) << 32;
 
-a_boolean qualifiers_are_empty(a_type_qualifier_set s) { return (s & tq_all) == 0; }
+a_boolean qualifiers_are_empty(a_type_qualifier_set s) {
+    return (s & tq_all) == 0;
+}
 
 a_boolean qualifiers_include_any(a_type_qualifier_set s, unsigned bits) {
     return (s & bits & tq_all) != 0;
@@ -340,7 +347,9 @@ static void grow_string_buffer(size_t needed) {
     string_buffer_capacity = size;
 }
 
-void reserve_string_buffer(size_t size) { grow_string_buffer(size); }
+void reserve_string_buffer(size_t size) {
+    grow_string_buffer(size);
+}
 
 void append_to_string_buffer(const char* text) {
     size_t n = std::strlen(text);

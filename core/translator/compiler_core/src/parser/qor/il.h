@@ -15,7 +15,7 @@
 // ---------------------------------------------------------------------------
 // Kind-name tables; each ends with "last".
 
-inline constexpr int number_of_pragma_ids = 65;  // kinds 0 to 64
+inline constexpr int number_of_pragma_ids = 65; // kinds 0 to 64
 
 extern const char* const name_linkage_kind_names[nlk_last + 1];
 extern const char* const decl_modifier_names[1];
@@ -52,8 +52,8 @@ extern a_constant** shared_constant_table;
 struct a_line_range_cache {
     uint32_t first_seq;
     uint32_t last_seq;
-    int32_t line_delta;  // line = sequence number + delta
-    int32_t mode;        // 0 logical, otherwise physical
+    int32_t line_delta; // line = sequence number + delta
+    int32_t mode;       // 0 logical, otherwise physical
     a_source_file_entry* source_file;
 };
 extern a_line_range_cache line_range_cache;
@@ -121,8 +121,12 @@ a_boolean qualifier_sets_overlap(a_type_qualifier_set a, a_type_qualifier_set b)
 a_boolean all_words_zero(const uint32_t* words, size_t n);
 
 // Memory-attribute index and extended-attribute mask of a set.
-inline unsigned memory_attribute_index(a_type_qualifier_set s) { return unsigned(s >> 8) & 0xFF; }
-inline uint32_t extended_attribute_mask(a_type_qualifier_set s) { return uint32_t(s >> 32); }
+inline unsigned memory_attribute_index(a_type_qualifier_set s) {
+    return unsigned(s >> 8) & 0xFF;
+}
+inline uint32_t extended_attribute_mask(a_type_qualifier_set s) {
+    return uint32_t(s >> 32);
+}
 
 // ---------------------------------------------------------------------------
 // Text helpers

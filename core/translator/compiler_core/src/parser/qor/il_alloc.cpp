@@ -17,63 +17,63 @@ a_scope** il_scope_table = nullptr;
 int32_t il_scope_table_size = 0;
 
 const size_t sizeof_il_entry[number_of_il_entry_kinds] = {
-    0,                                         // iek_none
-    sizeof(a_source_file_entry),               // iek_source_file
-    sizeof(a_constant),                        // iek_constant
-    sizeof(a_param_type),                      // iek_param_type
-    sizeof(a_routine_type_supplement),         // iek_routine_type_supplement
-    sizeof(a_derived_type_link),               // iek_derived_type_link
-    sizeof(a_type),                            // iek_type
-    sizeof(a_variable),                        // iek_variable
-    sizeof(a_field),                           // iek_field
-    sizeof(an_exception_specification),        // iek_exception_specification
-    sizeof(an_exception_spec_type),            // iek_exception_spec_type
-    sizeof(a_routine),                         // iek_routine
-    sizeof(a_label),                           // iek_label
-    sizeof(an_expr_node),                      // iek_expr_node
-    sizeof(a_for_loop_supplement),             // iek_for_loop_supplement
-    sizeof(a_switch_case),                     // iek_switch_case
-    sizeof(a_handler),                         // iek_handler
-    sizeof(a_try_supplement),                  // iek_try_supplement
-    sizeof(a_block_supplement),                // iek_block
-    sizeof(a_statement),                       // iek_statement
-    sizeof(an_object_lifetime),                // iek_object_lifetime
-    sizeof(a_scope),                           // iek_scope
-    1,                                         // iek_name_text
-    1,                                         // iek_string_literal_text
-    1,                                         // iek_other_text
-    sizeof(a_complex_value),                   // iek_complex_value
-    sizeof(a_namespace),                       // iek_namespace
-    sizeof(a_using_declaration),               // iek_using_declaration
-    sizeof(a_dynamic_init),                    // iek_dynamic_init
-    sizeof(a_local_static_init),               // iek_local_static_init
-    sizeof(a_vla_dimension),                   // iek_vla_dimension
-    sizeof(a_virtual_function_override),       // iek_virtual_function_override
-    sizeof(a_list_pair),                       // iek_base_class_path_element
-    sizeof(a_list_pair),                       // iek_base_class_path_list
-    sizeof(a_base_class),                      // iek_base_class
-    sizeof(a_list_pair),                       // iek_type_list
-    sizeof(a_list_pair),                       // iek_routine_list
-    sizeof(a_class_type_supplement),           // iek_class_type_supplement
-    sizeof(a_template_param_type_supplement),  // iek_template_param_type_supplement
-    sizeof(a_ctor_init),                       // iek_ctor_init
-    sizeof(an_asm_entry),                      // iek_asm_entry
-    sizeof(an_asm_operand),                    // iek_asm_operand
-    sizeof(an_asm_constraint_class),           // iek_asm_constraint_class
-    sizeof(an_asm_clobber),                    // iek_asm_clobber
-    sizeof(a_template_arg),                    // iek_template_arg
-    sizeof(a_new_delete_supplement),           // iek_new_expr_supplement
-    sizeof(a_throw_supplement),                // iek_throw_expr_supplement
-    sizeof(a_condition_supplement),            // iek_condition_supplement
-    sizeof(a_local_entity_list_entry),         // iek_local_entity_list
-    sizeof(a_pragma),                          // iek_pragma
-    sizeof(a_template),                        // iek_template
-    sizeof(a_macro_entry),                     // iek_macro
-    sizeof(a_decl_position_info),              // iek_decl_position
-    sizeof(a_list_pair),                       // iek_constant_list
-    sizeof(a_template_param_list),             // iek_template_param_list
-    sizeof(a_template_param),                  // iek_template_param
-    sizeof(a_line_range_entry),                // iek_seq_lookup_entry
+    0,                                        // iek_none
+    sizeof(a_source_file_entry),              // iek_source_file
+    sizeof(a_constant),                       // iek_constant
+    sizeof(a_param_type),                     // iek_param_type
+    sizeof(a_routine_type_supplement),        // iek_routine_type_supplement
+    sizeof(a_derived_type_link),              // iek_derived_type_link
+    sizeof(a_type),                           // iek_type
+    sizeof(a_variable),                       // iek_variable
+    sizeof(a_field),                          // iek_field
+    sizeof(an_exception_specification),       // iek_exception_specification
+    sizeof(an_exception_spec_type),           // iek_exception_spec_type
+    sizeof(a_routine),                        // iek_routine
+    sizeof(a_label),                          // iek_label
+    sizeof(an_expr_node),                     // iek_expr_node
+    sizeof(a_for_loop_supplement),            // iek_for_loop_supplement
+    sizeof(a_switch_case),                    // iek_switch_case
+    sizeof(a_handler),                        // iek_handler
+    sizeof(a_try_supplement),                 // iek_try_supplement
+    sizeof(a_block_supplement),               // iek_block
+    sizeof(a_statement),                      // iek_statement
+    sizeof(an_object_lifetime),               // iek_object_lifetime
+    sizeof(a_scope),                          // iek_scope
+    1,                                        // iek_name_text
+    1,                                        // iek_string_literal_text
+    1,                                        // iek_other_text
+    sizeof(a_complex_value),                  // iek_complex_value
+    sizeof(a_namespace),                      // iek_namespace
+    sizeof(a_using_declaration),              // iek_using_declaration
+    sizeof(a_dynamic_init),                   // iek_dynamic_init
+    sizeof(a_local_static_init),              // iek_local_static_init
+    sizeof(a_vla_dimension),                  // iek_vla_dimension
+    sizeof(a_virtual_function_override),      // iek_virtual_function_override
+    sizeof(a_list_pair),                      // iek_base_class_path_element
+    sizeof(a_list_pair),                      // iek_base_class_path_list
+    sizeof(a_base_class),                     // iek_base_class
+    sizeof(a_list_pair),                      // iek_type_list
+    sizeof(a_list_pair),                      // iek_routine_list
+    sizeof(a_class_type_supplement),          // iek_class_type_supplement
+    sizeof(a_template_param_type_supplement), // iek_template_param_type_supplement
+    sizeof(a_ctor_init),                      // iek_ctor_init
+    sizeof(an_asm_entry),                     // iek_asm_entry
+    sizeof(an_asm_operand),                   // iek_asm_operand
+    sizeof(an_asm_constraint_class),          // iek_asm_constraint_class
+    sizeof(an_asm_clobber),                   // iek_asm_clobber
+    sizeof(a_template_arg),                   // iek_template_arg
+    sizeof(a_new_delete_supplement),          // iek_new_expr_supplement
+    sizeof(a_throw_supplement),               // iek_throw_expr_supplement
+    sizeof(a_condition_supplement),           // iek_condition_supplement
+    sizeof(a_local_entity_list_entry),        // iek_local_entity_list
+    sizeof(a_pragma),                         // iek_pragma
+    sizeof(a_template),                       // iek_template
+    sizeof(a_macro_entry),                    // iek_macro
+    sizeof(a_decl_position_info),             // iek_decl_position
+    sizeof(a_list_pair),                      // iek_constant_list
+    sizeof(a_template_param_list),            // iek_template_param_list
+    sizeof(a_template_param),                 // iek_template_param
+    sizeof(a_line_range_entry),               // iek_seq_lookup_entry
 };
 
 void il_alloc_one_time_init() {
@@ -117,7 +117,9 @@ static void* alloc_with_file_scope_prefix(a_memory_region region, size_t n) {
     return entry;
 }
 
-void* alloc_il_entry(size_t n) { return alloc_with_file_scope_prefix(file_scope_region, n); }
+void* alloc_il_entry(size_t n) {
+    return alloc_with_file_scope_prefix(file_scope_region, n);
+}
 
 void* alloc_il_entry_in_current_region(size_t n) {
     if (curr_il_region == file_scope_region)
@@ -193,8 +195,8 @@ void* alloc_il_entry_like(const void* entry, size_t n) {
         if (region_holds(unit->file_scope_region, entry))
             return alloc_il_entry_in_region_of(n, unit);
     }
-    assertion_failed(__FILE__, __LINE__, "alloc_il_entry_like:",
-                     "entry not in a secondary translation unit");
+    assertion_failed(__FILE__, __LINE__,
+                     "alloc_il_entry_like:", "entry not in a secondary translation unit");
 }
 
 char* copy_il_string(a_memory_region region, const char* text) {
@@ -370,8 +372,8 @@ void set_type_kind(a_type* type, a_type_kind kind) {
 }
 
 a_derived_type_link* alloc_derived_type_link(uint8_t derivation_kind, a_type* base_type) {
-    auto* link =
-        static_cast<a_derived_type_link*>(alloc_il_entry_like(base_type, sizeof(a_derived_type_link)));
+    auto* link = static_cast<a_derived_type_link*>(
+        alloc_il_entry_like(base_type, sizeof(a_derived_type_link)));
     link->next = nullptr;
     link->derived_type = nullptr;
     link->derivation_kind = derivation_kind;
@@ -481,8 +483,8 @@ void set_constant_kind(a_constant* constant, a_constant_kind kind) {
 
 void set_template_param_constant_kind(a_constant* constant, uint8_t sub_kind) {
     if (constant->kind != ck_template_param)
-        assertion_failed(__FILE__, __LINE__, "set_template_param_constant_kind:",
-                         "not ck_template_param");
+        assertion_failed(__FILE__, __LINE__,
+                         "set_template_param_constant_kind:", "not ck_template_param");
     auto& param = constant->variant.template_param;
     param.kind = sub_kind;
     param.byte_1 = 0;

@@ -139,8 +139,8 @@ inline constexpr int number_of_il_entry_kinds = 57;
 // (other file-scope entries) starts at orphan_link; entries of function
 // regions have the flag word alone.
 struct an_il_entry_header {
-    void* corresp_link;  // merging of translation units
-    void* orphan_link;   // chain of orphaned file-scope entries of one kind
+    void* corresp_link; // merging of translation units
+    void* orphan_link;  // chain of orphaned file-scope entries of one kind
     uint8_t flags;
     uint8_t unused[7];
 };
@@ -152,11 +152,11 @@ inline constexpr size_t il_region_prefix_size =
     sizeof(an_il_entry_header) - offsetof(an_il_entry_header, flags);
 
 // Flag byte bits.
-inline constexpr uint8_t ilf_file_scope = 0x01;      // lives in a file-scope region
-inline constexpr uint8_t ilf_secondary_unit = 0x02;  // belongs to a unit other than the first
-inline constexpr uint8_t ilf_marked = 0x04;          // to be merged / visited in this walk
-inline constexpr uint8_t ilf_lowered = 0x08;         // made by lowering
-inline constexpr uint8_t ilf_walked = 0x10;          // walked mark
+inline constexpr uint8_t ilf_file_scope = 0x01;     // lives in a file-scope region
+inline constexpr uint8_t ilf_secondary_unit = 0x02; // belongs to a unit other than the first
+inline constexpr uint8_t ilf_marked = 0x04;         // to be merged / visited in this walk
+inline constexpr uint8_t ilf_lowered = 0x08;        // made by lowering
+inline constexpr uint8_t ilf_walked = 0x10;         // walked mark
 
 inline char* il_entry_header_base(const void* entry) {
     return const_cast<char*>(static_cast<const char*>(entry)) - sizeof(an_il_entry_header);
@@ -249,7 +249,7 @@ struct a_source_corresp {
     char* alternate_name;
     trans_corresp_record* corresp;
     union {
-        a_type* class_type;  // when scf2_class_member is set
+        a_type* class_type; // when scf2_class_member is set
         a_namespace* namespace_entry;
     } parent;
     a_source_position position;
@@ -282,8 +282,8 @@ struct a_type {
     a_source_corresp source_corresp;
     a_type* next;
     a_derived_type_link* derived_types;
-    uint8_t maker_bytes[4];  // set by the type makers
-    uint64_t size;           // 0: not yet computed
+    uint8_t maker_bytes[4]; // set by the type makers
+    uint64_t size;          // 0: not yet computed
     uint8_t alignment;
     a_type_kind kind;
     uint8_t flags;
@@ -296,13 +296,13 @@ struct a_type {
             an_integer_kind int_kind;
             uint8_t int_flags;
             union {
-                a_constant* enum_constants;  // enumeration (itf_enum)
+                a_constant* enum_constants; // enumeration (itf_enum)
                 a_type* base_type;
             };
         } integer;
         struct {
             a_float_kind float_kind;
-        } floating;  // tk_float, tk_imaginary, tk_complex
+        } floating; // tk_float, tk_imaginary, tk_complex
         struct {
             a_type* type;
             uint8_t is_reference;
@@ -317,8 +317,8 @@ struct a_type {
             uint8_t array_flags;
             union {
                 uint64_t number_of_elements;
-                a_constant* bound_constant;  // atf_constant_bound
-                an_expr_node* bound_expr;    // atf_expr_bound
+                a_constant* bound_constant; // atf_constant_bound
+                an_expr_node* bound_expr;   // atf_expr_bound
             };
         } array;
         struct {
@@ -341,7 +341,7 @@ struct a_type {
             a_type* type;
         } ptr_to_member;
         struct {
-            uint8_t kind;  // 0 type, 1 template template, 2 typeof, 3 other
+            uint8_t kind; // 0 type, 1 template template, 2 typeof, 3 other
             a_template_param_type_supplement* extra_info;
         } template_param;
     } variant;
@@ -377,7 +377,7 @@ struct a_routine_type_supplement {
     a_param_type* param_type_list;
     a_routine* assoc_routine;
     uint8_t byte_1;
-    uint8_t linkage_flags;  // bits 1-2: a_name_linkage_kind of the routine
+    uint8_t linkage_flags; // bits 1-2: a_name_linkage_kind of the routine
     a_type_qualifier_set this_qualifiers;
     uint8_t flags3;
     int16_t value_1;
@@ -489,7 +489,7 @@ struct a_constant {
     uint8_t flags2;
     a_constant_kind kind;
     uint8_t byte_1;
-    uint32_t word_1;  // cleared by every kind change
+    uint32_t word_1; // cleared by every kind change
     uint8_t byte_2;
     uint32_t word_2;
     uint32_t word_3;
@@ -499,7 +499,7 @@ struct a_constant {
             uint64_t length;
             char* value;
         } string;
-        an_internal_float_value float_value;  // ck_float, ck_imaginary
+        an_internal_float_value float_value; // ck_float, ck_imaginary
         a_complex_value* complex_value;
         struct {
             an_address_base_kind kind;
@@ -515,7 +515,7 @@ struct a_constant {
         } address;
         struct {
             a_base_class* base_class_path;
-            uint8_t member_flags;  // 0x02: the member is a routine
+            uint8_t member_flags; // 0x02: the member is a routine
             union {
                 a_routine* routine;
                 a_field* field;
@@ -593,7 +593,7 @@ struct an_expr_node {
             uintptr_t word_1;
         } operation;
         a_constant* constant;
-        a_variable* variable;  // enk_variable, enk_variable_address
+        a_variable* variable; // enk_variable, enk_variable_address
         a_field* field;
         struct {
             uint8_t flags;
@@ -691,11 +691,11 @@ struct a_statement {
         } if_stmt;
         struct {
             a_statement* body;
-        } loop;  // stmk_while, stmk_do_while
+        } loop; // stmk_while, stmk_do_while
         struct {
             a_label* label;
             an_object_lifetime* lifetime;
-        } label_ref;  // stmk_goto, stmk_label
+        } label_ref; // stmk_goto, stmk_label
         a_dynamic_init* return_dynamic_init;
         struct {
             a_statement* statements;
@@ -757,14 +757,14 @@ struct a_handler {
     a_handler* next;
     uintptr_t word_1;
     int16_t value_1;
-    a_variable* parameter;  // null for a catch-all
+    a_variable* parameter; // null for a catch-all
     a_statement* statement;
     a_dynamic_init* dynamic_init;
 };
 
 struct a_switch_case {
     a_switch_case* next;
-    a_constant* case_value;  // null for the default clause
+    a_constant* case_value; // null for the default clause
     a_list_pair* more_values;
     a_statement* assoc_statement;
     uint8_t flags;
@@ -785,7 +785,7 @@ struct a_vla_dimension {
 struct a_local_static_init {
     a_local_static_init* next;
     a_variable* variable;
-    uint8_t kind;  // 1 constant, 2 dynamic initialization
+    uint8_t kind; // 1 constant, 2 dynamic initialization
     union {
         a_constant* constant;
         a_dynamic_init* dynamic_init;
@@ -819,17 +819,17 @@ struct a_dynamic_init {
     uint8_t flags2;
     uint8_t byte_1;
     union {
-        a_constant* constant;  // dik_constant, dik_nonconstant_constant
-        an_expr_node* expr;    // dik_expression, dik_call_returning_class
-        a_routine* routine;    // dik_constructor
+        a_constant* constant; // dik_constant, dik_nonconstant_constant
+        an_expr_node* expr;   // dik_expression, dik_call_returning_class
+        a_routine* routine;   // dik_constructor
     } operand;
     union {
-        an_expr_node* args;  // dik_constructor
+        an_expr_node* args; // dik_constructor
         void* ptr;
     } operand_2;
     uint8_t flags3;
     uintptr_t word_1;
-    an_object_lifetime* marker_lifetime;  // meaningful while flags2 & 0x02
+    an_object_lifetime* marker_lifetime; // meaningful while flags2 & 0x02
 };
 
 enum an_object_lifetime_kind : uint8_t {
@@ -850,7 +850,7 @@ struct an_object_lifetime {
     an_object_lifetime* parent_lifetime;
     a_dynamic_init* parent_position;
     an_object_lifetime* first_child;
-    an_object_lifetime* next_sibling;  // also the free-list link
+    an_object_lifetime* next_sibling; // also the free-list link
 };
 
 // ---------------------------------------------------------------------------
@@ -868,7 +868,7 @@ struct a_routine {
     a_source_corresp source_corresp;
     a_routine* next;
     a_type* type;
-    int32_t memory_region;  // region of the body when rf2_has_own_region
+    int32_t memory_region; // region of the body when rf2_has_own_region
     uint8_t storage_kind;
     a_special_function_kind special_kind;
     uint8_t byte_1;
@@ -887,7 +887,7 @@ struct a_routine {
     char* other_text_1;
     a_routine* routine_1;
     char* other_text_2;
-    a_routine* related_routine;  // kept and needed together with this one
+    a_routine* related_routine; // kept and needed together with this one
     a_routine* routine_2;
 };
 
@@ -903,16 +903,16 @@ struct a_variable {
     a_variable* next;
     a_type* type;
     a_param_type* param_type;
-    uint8_t storage_kind;  // 0, 1, 3 static duration; 2 and 4 up local
+    uint8_t storage_kind; // 0, 1, 3 static duration; 2 and 4 up local
     uint8_t byte_1;
     uint16_t value_1;
     uint8_t bytes_1[16];
     a_list_pair* symbol_refs;
-    char* other_text_1;  // walked while vf_other_text is set
+    char* other_text_1; // walked while vf_other_text is set
     uint8_t flags;
     uint8_t flags2;
     uint8_t flags3;
-    uint8_t init_kind;  // 1 constant, 2 dynamic initialization
+    uint8_t init_kind; // 1 constant, 2 dynamic initialization
     union {
         a_constant* constant;
         a_dynamic_init* dynamic_init;
@@ -951,7 +951,7 @@ struct a_namespace {
     a_namespace* next;
     uint8_t is_alias;
     union {
-        a_namespace* namespace_entry;  // what an alias stands for
+        a_namespace* namespace_entry; // what an alias stands for
         a_scope* scope;
     } variant;
 };
@@ -959,7 +959,7 @@ struct a_namespace {
 struct a_param_type {
     a_param_type* next;
     a_type* type;
-    a_type* decl_type;  // before adjustment
+    a_type* decl_type; // before adjustment
     char* name;
     uint8_t flags;
     a_type_qualifier_set qualifiers;
@@ -992,7 +992,7 @@ struct a_template_arg {
 struct a_base_class {
     a_base_class* next;
     a_type* derived_class;
-    a_type* type;  // the base class
+    a_type* type; // the base class
     uintptr_t word_1;
     a_source_position position;
     a_source_range range;
@@ -1039,9 +1039,9 @@ struct a_template {
     a_source_range range;
     a_template_param_list* params;
     union {
-        a_type* type;          // kinds 1 and 5
-        a_variable* variable;  // kind 4
-        a_routine* routine;    // kinds 2 and 3
+        a_type* type;         // kinds 1 and 5
+        a_variable* variable; // kind 4
+        a_routine* routine;   // kinds 2 and 3
     } entity;
     a_template* related_templates[3];
     uintptr_t words_1[4];
@@ -1073,22 +1073,22 @@ struct a_template_param_list {
 
 struct a_pragma {
     a_pragma* next;
-    uint8_t kind;  // pragma identifier (pragma_ids)
+    uint8_t kind; // pragma identifier (pragma_ids)
     uint8_t byte_1;
     an_il_entry_kind entity_kind;
     void* entity;
     a_source_position position;
     char* text;
     union {
-        uint8_t stdc_byte;      // STDC pragma (kind 14)
-        a_constant* constant;   // target pragmas (kinds 55 to 64)
+        uint8_t stdc_byte;    // STDC pragma (kind 14)
+        a_constant* constant; // target pragmas (kinds 55 to 64)
     } variant;
 };
 
 struct an_asm_entry {
     a_source_corresp source_corresp;
     an_asm_entry* next;
-    a_constant* text;  // ck_string
+    a_constant* text; // ck_string
     uint8_t flags;
     an_asm_operand* operands;
     an_asm_clobber* clobbers;
@@ -1117,7 +1117,7 @@ struct a_using_declaration {
     a_source_position position;
     an_il_entry_kind entity_kind;
     void* entity;
-    uint8_t flags;  // 0x02: the scope named is a class type
+    uint8_t flags; // 0x02: the scope named is a class type
     uint8_t byte_1;
     union {
         a_type* class_type;
@@ -1160,15 +1160,15 @@ struct a_scope {
     a_scope* next;
     int32_t number;
     a_scope_kind kind;
-    uint8_t flags;   // body complete
-    uint8_t flags2;  // types and variables listed in a local entity list entry
+    uint8_t flags;  // body complete
+    uint8_t flags2; // types and variables listed in a local entity list entry
     union {
-        a_routine* assoc_routine;  // sck_function
-        a_type* routine_type;      // sck_func_prototype
-        a_handler* handler;        // sck_block of a catch clause
+        a_routine* assoc_routine; // sck_function
+        a_type* routine_type;     // sck_func_prototype
+        a_handler* handler;       // sck_block of a catch clause
         a_namespace* namespace_entry;
         a_type* class_type;
-        a_statement* statement;  // sck_condition
+        a_statement* statement; // sck_condition
     } assoc;
     struct {
         a_variable* parameters;
@@ -1182,8 +1182,8 @@ struct a_scope {
     an_object_lifetime* lifetime;
     a_constant* constants;
     a_type* types;
-    a_variable* variables;        // static duration
-    a_variable* block_variables;  // local storage
+    a_variable* variables;       // static duration
+    a_variable* block_variables; // local storage
     a_label* labels;
     a_routine* routines;
     an_asm_entry* asm_entries;
@@ -1194,7 +1194,7 @@ struct a_scope {
     a_local_static_init* local_static_inits;
     a_vla_dimension* vla_dimensions;
     a_pragma* pragmas;
-    int32_t scope_stack_depth;  // -1 while not on the scope stack
+    int32_t scope_stack_depth; // -1 while not on the scope stack
     a_template* templates;
 };
 
@@ -1234,10 +1234,10 @@ struct a_string_list_entry {
 
 struct a_source_file_entry {
     char* file_name;
-    char* full_name;  // null for a #line region
+    char* full_name; // null for a #line region
     char* third_name;
     uint32_t first_seq;
-    uint32_t last_seq;  // all ones while open
+    uint32_t last_seq; // all ones while open
     int32_t first_line;
     a_source_file_entry* first_child;
     a_source_file_entry* last_child;

@@ -22,7 +22,9 @@ void* checked_realloc(void* p, size_t n) {
     return q;
 }
 
-void free_memory(void* p) { std::free(p); }
+void free_memory(void* p) {
+    std::free(p);
+}
 
 // ---------------------------------------------------------------------------
 // Regions
@@ -279,7 +281,9 @@ void buffer_append(a_text_buffer* buf, const void* bytes, uint32_t n) {
     buf->length += n;
 }
 
-void buffer_clear(a_text_buffer* buf) { buf->length = 0; }
+void buffer_clear(a_text_buffer* buf) {
+    buf->length = 0;
+}
 
 void buffer_set_end(a_text_buffer* buf, const char* p) {
     uintptr_t at = reinterpret_cast<uintptr_t>(p);

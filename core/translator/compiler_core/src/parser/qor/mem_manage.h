@@ -24,12 +24,12 @@ void free_memory(void* p);
 
 // Header at the start of every block, followed by the usable space.
 struct a_memory_block {
-    a_memory_block* next;  // next block of the region (newer first), or next free block
-    char* start;           // first usable byte
-    char* fill;            // next unallocated byte
-    char* end;             // one past the last usable byte
-    uint32_t heap_size;    // size of the heap allocation starting here; 0 for a split-off piece
-    uint8_t trimmed;       // set once the block has been trimmed
+    a_memory_block* next; // next block of the region (newer first), or next free block
+    char* start;          // first usable byte
+    char* fill;           // next unallocated byte
+    char* end;            // one past the last usable byte
+    uint32_t heap_size;   // size of the heap allocation starting here; 0 for a split-off piece
+    uint8_t trimmed;      // set once the block has been trimmed
 };
 
 // A region is a number indexing the region table.
@@ -81,7 +81,7 @@ void init_memory_regions();
 struct a_text_buffer {
     uint32_t capacity;
     uint32_t length;
-    uint32_t grain;  // growth step; doubles after each growth
+    uint32_t grain; // growth step; doubles after each growth
     char* data;
 };
 

@@ -13,11 +13,11 @@ a_boolean is_primary_translation_unit = TRUE;
 
 void f_register_trans_unit_variable(void* address, size_t size, size_t tracked_field) {
     if (trans_unit_registration_closed)
-        assertion_failed(__FILE__, __LINE__, "f_register_trans_unit_variable:",
-                         "registration too late");
+        assertion_failed(__FILE__, __LINE__,
+                         "f_register_trans_unit_variable:", "registration too late");
     if (address == nullptr)
-        assertion_failed(__FILE__, __LINE__, "f_register_trans_unit_variable:",
-                         "NULL variable pointer");
+        assertion_failed(__FILE__, __LINE__,
+                         "f_register_trans_unit_variable:", "NULL variable pointer");
     // Registration runs before the memory regions exist: the entries live on
     // the heap for the whole run.
     auto* entry =

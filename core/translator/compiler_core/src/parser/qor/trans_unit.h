@@ -17,8 +17,8 @@ struct trans_unit_variable_entry {
     trans_unit_variable_entry* next;
     void* address;
     size_t size;
-    size_t position;       // offset of the variable's copy in a unit's saved block
-    size_t tracked_field;  // offsetof a pointer field of trans_unit_record, or 0
+    size_t position;      // offset of the variable's copy in a unit's saved block
+    size_t tracked_field; // offsetof a pointer field of trans_unit_record, or 0
 };
 
 extern trans_unit_variable_entry* trans_unit_variable_list;
@@ -31,7 +31,7 @@ extern a_boolean trans_unit_registration_closed;
 void f_register_trans_unit_variable(void* address, size_t size, size_t tracked_field);
 
 struct trans_unit_record {
-    trans_unit_record* next;  // next unit, in order of creation
+    trans_unit_record* next; // next unit, in order of creation
     a_scope* file_scope;
     // The unit's copy of the orphaned-entry lists (tracked field).
     an_orphaned_list_header* orphaned_il_entries;
