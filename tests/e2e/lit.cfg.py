@@ -7,6 +7,8 @@ config.test_format = lit.formats.ShTest(execute_external=True)
 config.suffixes = [".c", ".cpp", ".test"]
 config.excludes = ["Inputs"]
 config.test_source_root = os.path.dirname(__file__)
+# Test outputs go to the build tree, never into the sources.
+config.test_exec_root = lit_config.params.get("exec_root", os.path.join(config.test_source_root, "..", "..", "build", "e2e-output"))
 
 yemmaxq = lit_config.params.get("yemmaxq")
 llvm_bin = lit_config.params.get("llvm_bin", "/usr/lib/llvm-14/bin")

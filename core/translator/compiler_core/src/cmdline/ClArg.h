@@ -73,6 +73,8 @@ public:
 
     const std::string& Name() const { return name_; }
     char Letter() const { return letter_; }
+    // Hides the option from the help listing; it is still accepted.
+    void SetDebugOnly() { debugOnly_ = true; }
 
 protected:
     // Recognises the option in a token. Returns false when the token does not

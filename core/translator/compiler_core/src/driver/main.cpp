@@ -1,2 +1,4 @@
-// Program entry; the runner lands with the console.
-int main() { return 3; }
+#include "driver/TopLevelRun.h"
+#include "setup/TSuTargetSetupSystem.h"
+
+int main(int argc, char** argv) { return TopLevelRun(argc, argv, CreateMaxqTargetSetup); }

@@ -1,0 +1,20 @@
+#include "output/OgFileNames.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+std::string PaTemplateDirName(const std::string& value, const std::string& baseName,
+                              const std::string& extension) {
+    std::string defaultName = fs::path(baseName).stem().string() + "." + extension;
+    if (value.empty())
+        return defaultName;
+    if (value == "-")
+        return value;
+    std::error_code ec;
+    if (fs::is_directory(value, ec))
+        return (fs::path(value) / defaultName).string();
+    if (!fs::path(value).has_extension())
+        return value + "." + extension;
+    return value;
+}

@@ -1,0 +1,118 @@
+#include "setup/TSuTargetSetupSystem.h"
+
+#include "backend/BeSettings.h"
+#include "backend/TBeBackend.h"
+#include "console/MsConsole.h"
+#include "optimizer/GoSetupAccessor.h"
+#include "optimizer/TGoTargetControl.h"
+#include "output/OgSetupAccessor.h"
+#include "parser/PaSetupAll.h"
+#include "target/maxq/TaCommandLine.h"
+#include "target/maxq/TaDiagnostics.h"
+#include "target/maxq/TaTargetConfig.h"
+
+#include <memory>
+
+namespace {
+
+constexpr uint8_t kTargetNumber = 66;
+
+} // namespace
+
+SuTargetSetupSystem* CreateMaxqTargetSetup() { return new TSuTargetSetupSystem; }
+
+int FixedPointStorageType(int basicType) { return basicType == 25 || basicType == 26 ? 1 : 3; }
+
+void BroadcastDialectAndFormat(SuTargetSetup& setup, int dialect, int dialectKind) {
+    if (PaSetupAll* parser = setup.ParserSettings())
+        parser->InitCDialectAllowed(dialect, dialectKind);
+    if (OgSetupAccessor* output = setup.OutputSettings())
+        output->SetObjectFormatVersion(3);
+}
+
+void BroadcastLittleEndian(SuTargetSetup& setup, bool little) {
+    if (PaSetupAll* parser = setup.ParserSettings())
+        parser->SetLittleEndian(little);
+    if (GoSetupAccessor* optimizer = setup.OptimizerSettings())
+        optimizer->SetLittleEndian(little);
+    if (OgSetupAccessor* output = setup.OutputSettings())
+        output->SetLittleEndian(little);
+    if (BeSettings* backEnd = setup.BackEndSettings())
+        backEnd->SetLittleEndian(little);
+}
+
+void SetObjectAndAssemblerSettings(OgSetupAccessor& output) {
+    output.SetTargetNumber(kTargetNumber);
+    output.SetObjectExtension("r" + std::to_string(kTargetNumber));
+    output.SetAssemblerExtension("s" + std::to_string(kTargetNumber));
+    output.SetTargetFlags(1, 0, 0);
+    output.SetTargetSignedValue(0);
+    output.SetTargetValueWithFlag(2);
+    output.SetProcessorName("DS8");
+}
+
+void PrintBanner(SuTargetSetup& setup) {
+    const std::string product = "Vyr MAXQ C Compiler V" + TaVersionText();
+    const std::string copyright = "Copyright (C) 2026 The yemmaxq developers";
+    MsConsole& console = MsConsole::Instance();
+    console.WriteText("\n   " + product + "\n");
+    console.WriteText("   " + copyright + "\n");
+    if (OgSetupAccessor* output = setup.OutputSettings()) {
+        output->AddHeaderLine(product);
+        output->AddHeaderLine(copyright);
+    }
+}
+
+void SetRuntimeModelAndAssembler(const TaTargetConfig& config, OgSetupAccessor& output) {
+    output.SetCompilerVersion(TaVersionText());
+    output.SetTargetSymbol(std::string("?CLmaxq") + "_N");
+    output.SetTargetThirdByte(0);
+    output.SetTargetSecondByte(0);
+    output.SetTargetValueWithFlag(1);
+    // The built-in assembler's MAXQ back end and its factory join here when
+    // the assembler lands.
+    auto attribute = [&output](const std::string& key, const std::string& value) {
+        output.SetRuntimeAttribute(key, value);
+        output.AddRuntimeAttribute(key, value);
+    };
+    attribute("__rt_version", config.IsMaxq68() ? "3" : "2");
+    attribute("__accumulators", config.GetAccumulatorCount() == 8 ? "8" : "16+");
+    if (config.GetAccumulatorCount() == 32)
+        attribute("__uses_32_accs", "yes");
+    attribute("__const_in_code", config.IsConstInCode() ? "1" : "0");
+    attribute("__data_model", config.IsSmallDataModel() ? "s" : "l");
+    attribute("__code_model", config.IsSmallCodeModel() ? "s" : "l");
+    attribute("__cpu_core", config.IsMaxq68() ? "MAXQ68" : "MAXQ20");
+    output.SetTargetWordValue(0);
+}
+
+void SetOptimizerTarget(const TaTargetConfig& config, GoSetupAccessor& optimizer) {
+    optimizer.SetChipSize(2);
+    optimizer.SetTargetControl(new TGoTargetControl(config));
+    optimizer.SetKindSupport(42, {1, 2, 3, 4}, {2});
+    optimizer.SetKindSupport(41, {1, 2, 3, 4}, {2});
+    optimizer.SetOptimizerValue(11);
+}
+
+void TSuTargetSetupSystem::Setup(SuTargetSetup& setup, SuContinuation& next) {
+    RegisterTaDiagnostics();
+    BroadcastDialectAndFormat(setup, 0, 2);
+    BroadcastLittleEndian(setup, true);
+    if (OgSetupAccessor* output = setup.OutputSettings())
+        SetObjectAndAssemblerSettings(*output);
+    auto commandLine = std::make_unique<TaCommandLine>(setup);
+    PrintBanner(setup);
+    next.Run();
+    // One configuration per run; it lives until the process ends.
+    static std::unique_ptr<TaTargetConfig> configHolder;
+    configHolder = std::make_unique<TaTargetConfig>(*commandLine);
+    TaTargetConfig* config = configHolder.get();
+    if (PaSetupAll* parser = setup.ParserSettings())
+        DescribeTargetToFrontEnd(*config, *parser);
+    if (OgSetupAccessor* output = setup.OutputSettings())
+        SetRuntimeModelAndAssembler(*config, *output);
+    if (BeSettings* backEnd = setup.BackEndSettings())
+        backEnd->SetBackEnd(CreateMaxqBackEnd(*config));
+    if (GoSetupAccessor* optimizer = setup.OptimizerSettings())
+        SetOptimizerTarget(*config, *optimizer);
+}
