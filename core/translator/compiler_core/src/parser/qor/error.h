@@ -87,3 +87,7 @@ message_segment* strip_source_reference_tags(const message_segment* segment);
 
 class DiSourcePosition;
 void PrintDiagnosticSourceLine(const DiSourcePosition& position, std::ostream& os);
+
+// Catastrophic error (severity 6) at the current token position; the
+// compilation stops.
+[[noreturn]] void catastrophe(int diag_number);
