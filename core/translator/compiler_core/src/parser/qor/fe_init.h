@@ -18,3 +18,20 @@ extern a_boolean class_supplements_in_c;
 
 // Bits per char on the target.
 extern int targ_char_bit;
+
+// ---------------------------------------------------------------------------
+// Front-end options read by the IL lists, lifetimes and sharing.
+
+// Share equal string literals (and addresses of them).
+extern a_boolean share_string_literals;
+// Lifetime tests for exception handling: blocks of constructors and local
+// static initializations always keep their lifetimes.
+extern a_boolean eh_dependent_lifetime_tests;
+// A block after a label is useful when its parent has flagged destructions.
+extern a_boolean destruction_flag_lifetime_tests;
+// The IL is generated for lowering (lowered-output mode).
+extern a_boolean il_lowering_mode;
+// The IL is lowered to C (C-generation mode).
+extern a_boolean c_generation_mode;
+// VLA marks of array types are kept per function.
+extern a_boolean vla_marks_per_function;

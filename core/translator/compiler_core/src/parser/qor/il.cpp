@@ -1,12 +1,20 @@
 #include "parser/qor/il.h"
 
+#include "parser/PaFrontEndHooks.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
+#include "parser/qor/folding.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/il_walk.h"
+#include "parser/qor/scope_stk.h"
+#include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/trans_unit.h"
+#include "parser/qor/types.h"
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // Kind-name tables
@@ -386,4 +394,1915 @@ int write_escaped_text(const char* text, std::FILE* file, a_boolean quote) {
         }
     }
     return count;
+}
+
+// ===========================================================================
+// Scope entity lists and IL regions
+// ===========================================================================
+
+a_macro_entry* macro_entry_list = nullptr;
+a_local_entity_list_entry* local_entity_list = nullptr;
+
+namespace {
+
+// Tails used while no translation-unit record exists (a unit that is being
+// set up, and tests that drive the lists alone).
+a_scope_list_tails fallback_file_scope_tails;
+a_macro_entry* fallback_macro_entries_tail = nullptr;
+a_local_entity_list_entry* fallback_local_entity_list_tail = nullptr;
+
+[[noreturn]] void list_assertion(const char* routine, const char* detail) {
+    assertion_failed(__FILE__, __LINE__, routine, detail);
+}
+
+// Appends e to the list at head. With a tail slot the append is constant
+// time; a tail that is stale (or missing) falls back to a walk.
+template <typename T> void append_to_list(T*& head, T** tail, T* e) {
+    e->next = nullptr;
+    if (tail != nullptr && *tail != nullptr && head != nullptr) {
+        (*tail)->next = e;
+    } else if (head == nullptr) {
+        head = e;
+    } else {
+        T* last = head;
+        while (last->next != nullptr)
+            last = last->next;
+        last->next = e;
+    }
+    if (tail != nullptr)
+        *tail = e;
+}
+
+// Unlinks e from the list at head; FALSE when it is not there.
+template <typename T> a_boolean unlink_from_list(T*& head, T** tail, T* e) {
+    T* previous = nullptr;
+    for (T* p = head; p != nullptr; previous = p, p = p->next) {
+        if (p != e)
+            continue;
+        if (previous != nullptr)
+            previous->next = p->next;
+        else
+            head = p->next;
+        if (tail != nullptr && *tail == e)
+            *tail = previous;
+        e->next = nullptr;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+a_scope_stack_entry* level_at(int depth) {
+    if (scope_stack == nullptr || depth < 0 || depth > curr_scope_depth)
+        list_assertion("scope level:", "depth not on the scope stack");
+    return &scope_stack[depth];
+}
+
+void append_child_scope(a_scope_stack_entry* parent, a_scope* child) {
+    child->next = nullptr;
+    if (parent->child_scopes_tail != nullptr)
+        parent->child_scopes_tail->next = child;
+    else
+        parent->child_scopes = child;
+    parent->child_scopes_tail = child;
+    if (parent->assoc_scope != nullptr && parent->assoc_scope->nested_scopes == nullptr)
+        parent->assoc_scope->nested_scopes = parent->child_scopes;
+}
+
+trans_unit_record* unit_of_entity(a_source_corresp* entity);
+
+} // namespace
+
+a_scope* curr_file_scope() {
+    if (curr_trans_unit != nullptr && curr_trans_unit->file_scope != nullptr)
+        return curr_trans_unit->file_scope;
+    if (scope_stack != nullptr && curr_scope_depth >= 0)
+        return scope_stack[0].assoc_scope;
+    return nullptr;
+}
+
+a_scope_list_tails* curr_file_scope_tails() {
+    if (curr_trans_unit != nullptr)
+        return &curr_trans_unit->file_scope_tails;
+    if (scope_stack != nullptr && curr_scope_depth >= 0 && scope_stack[0].list_tails != nullptr)
+        return scope_stack[0].list_tails;
+    return &fallback_file_scope_tails;
+}
+
+static a_macro_entry** macro_entries_tail_slot() {
+    return curr_trans_unit != nullptr ? &curr_trans_unit->macro_entries_tail
+                                      : &fallback_macro_entries_tail;
+}
+
+static a_local_entity_list_entry** local_entity_list_tail_slot() {
+    return curr_trans_unit != nullptr ? &curr_trans_unit->local_entity_list_tail
+                                      : &fallback_local_entity_list_tail;
+}
+
+void switch_to_scope_region(int depth, a_memory_region* saved) {
+    a_memory_region region = level_at(depth)->region;
+    if (curr_il_region == region) {
+        *saved = no_region;
+    } else {
+        *saved = curr_il_region;
+        curr_il_region = region;
+    }
+}
+
+a_scope* new_il_region(a_scope_kind kind, int32_t number, a_routine* routine) {
+    a_memory_region region;
+    if (kind == sck_file)
+        region = file_scope_region;
+    else if (kind == sck_function)
+        region = new_memory_region();
+    else
+        internal_error("new_il_region: bad scope kind");
+    set_current_region(region);
+    a_scope* scope = alloc_scope(kind, number, routine);
+    region_scopes[region] = scope;
+    return scope;
+}
+
+a_namespace* f_skip_namespace_aliases(a_namespace* ns) {
+    while (ns != nullptr && ns->is_alias)
+        ns = ns->variant.namespace_entry;
+    if (ns == nullptr)
+        list_assertion("f_skip_namespace_aliases:", "NULL namespace pointer");
+    return ns;
+}
+
+a_scope* ensure_il_scope_exists(int depth) {
+    a_scope_stack_entry* level = level_at(depth);
+    if (level->assoc_scope != nullptr)
+        return level->assoc_scope;
+    a_scope* scope;
+    switch (level->kind) {
+    case sk_block: {
+        a_memory_region saved = curr_il_region;
+        set_current_region(level->region);
+        scope = alloc_scope(sck_block, level->number, nullptr);
+        set_current_region(saved);
+        if (depth > 0)
+            append_child_scope(&scope_stack[depth - 1], scope);
+        if (language_dialect == ld_cplusplus && level->lifetime != nullptr)
+            bind_object_lifetime(level->lifetime, iek_scope, scope);
+        break;
+    }
+    case sk_func_prototype:
+        if (curr_il_region != file_scope_region)
+            list_assertion("ensure_il_scope_exists:", "prototype scope outside file scope region");
+        if (level->routine_type == nullptr)
+            list_assertion("ensure_il_scope_exists:", "routine_type is NULL");
+        scope = alloc_scope(sck_func_prototype, level->number, nullptr);
+        if (depth > 0 && scope_stack[depth - 1].kind == sk_func_prototype)
+            append_child_scope(&scope_stack[depth - 1], scope);
+        scope->assoc.routine_type = level->routine_type;
+        level->routine_type->variant.routine.extra_info->param_scope = scope;
+        break;
+    case sk_no_il_scope:
+        return nullptr;
+    default:
+        list_assertion("ensure_il_scope_exists:", "NULL IL scope");
+    }
+    scope->scope_stack_depth = depth;
+    scope->nested_scopes = level->child_scopes;
+    level->assoc_scope = scope;
+    return scope;
+}
+
+a_scope* get_scope_for_list(a_source_corresp* entity, int depth, a_scope_list_tails** tails) {
+    a_type* parent_class = nullptr;
+    a_namespace* parent_namespace = nullptr;
+    a_boolean resolved_to_file_scope = FALSE;
+    *tails = nullptr;
+    if (depth == -1) {
+        if (entity->flags2 & scf2_class_member) {
+            parent_class = entity->parent.class_type;
+        } else if (language_dialect == ld_cplusplus &&
+                   (entity->flags4 & scf4_file_scope_bits) == scf4_file_scope_bits) {
+            depth = 0;
+            resolved_to_file_scope = TRUE;
+        } else if (entity->parent.namespace_entry != nullptr) {
+            parent_namespace = entity->parent.namespace_entry;
+        } else {
+            depth = 0;
+            resolved_to_file_scope = TRUE;
+        }
+    }
+    if (resolved_to_file_scope && multiple_trans_units && entity->symbol != nullptr) {
+        trans_unit_record* unit = unit_of_entity(entity);
+        *tails = &unit->file_scope_tails;
+        if (unit->file_scope != nullptr)
+            return unit->file_scope;
+    }
+    if (parent_class != nullptr) {
+        if (language_dialect != ld_cplusplus)
+            list_assertion("get_scope_for_list:", "class scope in C mode");
+        a_class_type_supplement* extra = parent_class->variant.class_struct_union.extra_info;
+        a_scope* scope = extra != nullptr ? extra->assoc_scope : nullptr;
+        if (scope != nullptr && scope->scope_stack_depth >= 0) {
+            a_scope_stack_entry* level = level_at(scope->scope_stack_depth);
+            if (level->assoc_scope != scope)
+                list_assertion("get_scope_for_list:", "class scope of another translation unit");
+            *tails = list_tails_of_level(level);
+        }
+        return scope;
+    }
+    if (parent_namespace != nullptr) {
+        a_namespace* real = f_skip_namespace_aliases(parent_namespace);
+        a_symbol* symbol = real->source_corresp.symbol;
+        *tails = symbol != nullptr ? symbol->list_tails : nullptr;
+        return real->variant.scope;
+    }
+    if (depth == 0) {
+        *tails = curr_file_scope_tails();
+        return curr_file_scope();
+    }
+    if (depth < 1 || depth > curr_scope_depth)
+        list_assertion("get_scope_for_list:", "bad scope depth");
+    a_scope* scope = ensure_il_scope_exists(depth);
+    *tails = list_tails_of_level(&scope_stack[depth]);
+    return scope;
+}
+
+// ---------------------------------------------------------------------------
+// Types lists
+
+static a_type*& class_types_list_predecessor(a_type* type) {
+    // Kept in a word of the class-type supplement.
+    return *reinterpret_cast<a_type**>(&type->variant.class_struct_union.extra_info->words_4[0]);
+}
+
+static a_boolean is_class_struct_union(const a_type* type) {
+    return type->kind == tk_class || type->kind == tk_struct || type->kind == tk_union;
+}
+
+static void append_type(a_scope* scope, a_scope_list_tails* tails, a_type* type) {
+    a_type* previous = tails != nullptr ? tails->types : nullptr;
+    if (previous == nullptr || scope->types == nullptr) {
+        previous = scope->types;
+        while (previous != nullptr && previous->next != nullptr)
+            previous = previous->next;
+    }
+    append_to_list(scope->types, tails != nullptr ? &tails->types : nullptr, type);
+    if (is_class_struct_union(type) && type->variant.class_struct_union.extra_info != nullptr)
+        class_types_list_predecessor(type) = previous;
+}
+
+void f_add_to_types_list(a_type* type, int depth, a_boolean make_placeholder) {
+    a_scope_list_tails* tails;
+    a_scope* scope = get_scope_for_list(&type->source_corresp, depth, &tails);
+    if (scope == nullptr)
+        return;
+    append_type(scope, tails, type);
+    if (language_dialect == ld_cplusplus && make_placeholder && scope->kind == sck_namespace) {
+        a_memory_region saved;
+        switch_to_file_scope_region(&saved);
+        a_type* placeholder = alloc_type(tk_typeref);
+        switch_back_to_region(saved);
+        placeholder->byte_1 = placeholder_namespace_type;
+        placeholder->variant.typeref.type = type;
+        type->flags2 |= tf2_has_placeholder;
+        append_type(curr_file_scope(), curr_file_scope_tails(), placeholder);
+    }
+}
+
+void add_to_types_list(a_type* type, int depth) {
+    f_add_to_types_list(type, depth, TRUE);
+}
+
+// Unlinks type from scope's types list, using the remembered predecessor of
+// a class type when it still links to it.
+static void unlink_type(a_scope* scope, a_scope_list_tails* tails, a_type* type) {
+    a_type* previous = nullptr;
+    a_boolean remembered = is_class_struct_union(type) &&
+                           type->variant.class_struct_union.extra_info != nullptr;
+    if (remembered && class_types_list_predecessor(type) != nullptr &&
+        class_types_list_predecessor(type)->next == type) {
+        previous = class_types_list_predecessor(type);
+    } else if (scope->types != type) {
+        for (previous = scope->types; previous != nullptr && previous->next != type;
+             previous = previous->next) {
+        }
+        if (previous == nullptr)
+            list_assertion("move_to_end_of_types_list:", "cannot find type on types list");
+    }
+    a_type* successor = type->next;
+    if (previous != nullptr)
+        previous->next = successor;
+    else
+        scope->types = successor;
+    if (successor != nullptr && is_class_struct_union(successor) &&
+        successor->variant.class_struct_union.extra_info != nullptr)
+        class_types_list_predecessor(successor) = previous;
+    if (tails != nullptr && tails->types == type)
+        tails->types = previous;
+    type->next = nullptr;
+}
+
+void move_to_end_of_types_list(a_type* type, int depth, a_boolean leave_placeholder_off) {
+    a_scope_list_tails* tails;
+    a_scope* scope = get_scope_for_list(&type->source_corresp, depth, &tails);
+    if (scope == nullptr)
+        return;
+    if (tails == nullptr)
+        list_assertion("move_to_end_of_types_list:", "no list tails");
+    if (tails->types != type) {
+        unlink_type(scope, tails, type);
+        append_type(scope, tails, type);
+    }
+    if (language_dialect != ld_cplusplus || c_generation_mode || scope->kind != sck_namespace)
+        return;
+    a_scope* file_scope = curr_file_scope();
+    a_scope_list_tails* file_tails = curr_file_scope_tails();
+    a_type* placeholder = file_scope->types;
+    while (placeholder != nullptr &&
+           !(placeholder->kind == tk_typeref && placeholder->byte_1 == placeholder_namespace_type &&
+             placeholder->variant.typeref.type == type))
+        placeholder = placeholder->next;
+    if (placeholder == nullptr)
+        list_assertion("move_to_end_of_types_list:", "placeholder not found");
+    if (!leave_placeholder_off && file_tails->types == placeholder)
+        return;
+    unlink_type(file_scope, file_tails, placeholder);
+    if (!leave_placeholder_off)
+        append_type(file_scope, file_tails, placeholder);
+}
+
+// ---------------------------------------------------------------------------
+// Variables and routines lists
+
+static a_boolean is_static_storage(uint8_t storage_kind) {
+    return storage_kind == 0 || storage_kind == 1 || storage_kind == 3;
+}
+
+void add_to_variables_list(a_variable* variable, int depth, a_scope_list_tails* tails) {
+    a_scope_list_tails* found_tails;
+    if (depth > curr_scope_depth && depth != 0)
+        list_assertion("add_to_variables_list:", "bad scope depth");
+    a_scope* scope = get_scope_for_list(&variable->source_corresp, depth, &found_tails);
+    if (scope == nullptr)
+        list_assertion("add_to_variables_list:", "NULL IL scope");
+    if (tails == nullptr)
+        tails = found_tails;
+    a_scope_stack_entry* level = nullptr;
+    if (depth > 0 && depth != innermost_namespace_depth) {
+        level = level_at(depth);
+        if (level->kind == sk_func_prototype)
+            return;
+        scope = ensure_il_scope_exists(depth);
+        if (scope == nullptr)
+            list_assertion("add_to_variables_list:", "NULL IL scope");
+    } else if (depth >= 0 && !is_static_storage(variable->storage_kind)) {
+        internal_error("add_to_variables_list: bad storage class for file scope list");
+    }
+    if (level != nullptr && !is_static_storage(variable->storage_kind)) {
+        if (in_file_scope_region(variable) && level->kind != sk_func_prototype)
+            internal_error("add_to_variables_list: var in file scope region");
+        append_to_list(scope->block_variables, &level->block_variables_tail, variable);
+        return;
+    }
+    if (!in_file_scope_region(variable))
+        internal_error("add_to_variables_list: var not in file scope region");
+    append_to_list(scope->variables, tails != nullptr ? &tails->variables : nullptr, variable);
+}
+
+void remove_from_variables_list(a_variable* variable, int depth) {
+    if (variable->source_corresp.flags2 & scf2_class_member)
+        list_assertion("remove_from_variables_list:", "class member not expected");
+    a_scope_list_tails* tails;
+    a_scope* scope = get_scope_for_list(&variable->source_corresp, depth, &tails);
+    if (scope == nullptr)
+        list_assertion("remove_from_variables_list:", "NULL IL scope");
+    if (!unlink_from_list(scope->variables, tails != nullptr ? &tails->variables : nullptr,
+                          variable))
+        list_assertion("remove_from_variables_list:", "not found");
+}
+
+a_variable* make_variable(a_type* type, uint8_t storage_kind, int depth) {
+    a_variable* variable = alloc_variable(storage_kind);
+    variable->type = type;
+    add_to_variables_list(variable, depth, nullptr);
+    return variable;
+}
+
+a_variable* make_temporary_variable(a_type* type) {
+    a_variable* variable;
+    if (curr_il_region == file_scope_region) {
+        variable = alloc_variable(1);
+        variable->type = type;
+        variable->flags2 |= vf2_compiler_generated;
+        add_to_variables_list(variable, innermost_namespace_depth, nullptr);
+    } else {
+        variable = alloc_variable(2);
+        variable->type = type;
+        variable->flags2 |= vf2_compiler_generated;
+        add_to_variables_list(variable, curr_scope_depth, nullptr);
+    }
+    vyr_check_variable_declaration(variable, FALSE);
+    return variable;
+}
+
+a_variable* make_handler_parameter_variable(a_type* type) {
+    a_variable* variable = alloc_variable(2);
+    variable->type = type;
+    variable->flags2 |= vf2_handler_variable;
+    add_to_variables_list(variable, curr_scope_depth, nullptr);
+    return variable;
+}
+
+void add_to_routines_list(a_routine* routine, int depth, a_scope_list_tails* tails) {
+    a_scope_list_tails* found_tails;
+    a_scope* scope = get_scope_for_list(&routine->source_corresp, depth, &found_tails);
+    if (scope == nullptr)
+        list_assertion("add_to_routines_list:", "NULL IL scope");
+    if (tails == nullptr)
+        tails = found_tails;
+    append_to_list(scope->routines, tails != nullptr ? &tails->routines : nullptr, routine);
+}
+
+void remove_from_routines_list(a_routine* routine, int depth) {
+    if (routine->source_corresp.flags2 & scf2_class_member)
+        list_assertion("remove_from_routines_list:", "class member not expected");
+    a_scope_list_tails* tails;
+    a_scope* scope = get_scope_for_list(&routine->source_corresp, depth, &tails);
+    if (scope == nullptr)
+        list_assertion("remove_from_routines_list:", "NULL IL scope");
+    if (!unlink_from_list(scope->routines, tails != nullptr ? &tails->routines : nullptr, routine))
+        list_assertion("remove_from_routines_list:", "routine not found on list");
+}
+
+// ---------------------------------------------------------------------------
+// The other lists
+
+void add_to_constants_list(a_constant* constant, a_boolean at_file_scope) {
+    a_scope_list_tails* tails;
+    a_scope* scope = get_scope_for_list(&constant->source_corresp,
+                                        at_file_scope ? 0 : curr_scope_depth, &tails);
+    if (scope == nullptr)
+        list_assertion("add_to_constants_list:", "NULL IL scope");
+    append_to_list(scope->constants, tails != nullptr ? &tails->constants : nullptr, constant);
+}
+
+void add_to_parameters_list(a_variable* parameter) {
+    a_scope* scope = ensure_il_scope_exists(curr_scope_depth);
+    if (scope == nullptr || scope->kind != sck_function)
+        return; // prototype parameters stay off the lists
+    append_to_list(scope->function.parameters, &scope_stack[curr_scope_depth].parameters_tail,
+                   parameter);
+}
+
+void add_to_labels_list(a_label* label) {
+    a_scope* scope;
+    if (label->flags & lf_block_label) {
+        scope = ensure_il_scope_exists(curr_scope_depth);
+    } else {
+        if (function_scope_depth < 0 || innermost_function_scope == nullptr)
+            internal_error("add_to_labels_list: not inside function");
+        scope = innermost_function_scope;
+    }
+    if (scope == nullptr)
+        list_assertion("add_to_labels_list:", "NULL IL scope");
+    if (scope->scope_stack_depth < 0) {
+        label->next = scope->labels;
+        scope->labels = label;
+        return;
+    }
+    append_to_list(scope->labels, &level_at(scope->scope_stack_depth)->labels_tail, label);
+}
+
+void add_to_asm_entries_list(an_asm_entry* entry) {
+    a_scope* scope = ensure_il_scope_exists(curr_scope_depth);
+    if (scope == nullptr)
+        list_assertion("add_to_asm_entries_list:", "NULL IL scope");
+    append_to_list<an_asm_entry>(scope->asm_entries, nullptr, entry);
+}
+
+void add_to_templates_list(a_template* templ, int depth) {
+    if (!il_lowering_mode) {
+        a_boolean param_level = depth > 0 && depth <= curr_scope_depth &&
+                                (scope_stack[depth].flags & ssf_template_params);
+        if (param_level || (templ->source_corresp.flags2 & scf2_class_member))
+            depth = 0;
+    }
+    a_scope_list_tails* tails;
+    a_scope* scope = get_scope_for_list(&templ->source_corresp, depth, &tails);
+    if (scope == nullptr)
+        list_assertion("add_to_templates_list:", "NULL IL scope");
+    append_to_list(scope->templates, tails != nullptr ? &tails->templates : nullptr, templ);
+}
+
+void add_to_namespaces_list(a_namespace* ns) {
+    a_scope_list_tails* tails;
+    a_scope* scope = get_scope_for_list(&ns->source_corresp, curr_scope_depth, &tails);
+    if (scope == nullptr)
+        list_assertion("add_to_namespaces_list:", "NULL IL scope");
+    append_to_list(scope->namespaces, tails != nullptr ? &tails->namespaces : nullptr, ns);
+}
+
+// The scope of a level given by depth, with its list tails.
+static a_scope* scope_at_depth(int depth, a_scope_list_tails** tails) {
+    if (depth == 0) {
+        *tails = curr_file_scope_tails();
+        return curr_file_scope();
+    }
+    a_scope* scope = ensure_il_scope_exists(depth);
+    *tails = list_tails_of_level(&scope_stack[depth]);
+    return scope;
+}
+
+void add_to_using_declarations_list(a_using_declaration* entry, int depth) {
+    a_scope_list_tails* tails;
+    a_scope* scope = scope_at_depth(depth, &tails);
+    if (scope == nullptr)
+        list_assertion("add_to_using_declarations_list:", "NULL IL scope");
+    append_to_list(scope->using_declarations, &tails->using_declarations, entry);
+}
+
+void add_to_pragmas_list(a_pragma* pragma, int depth, void* entity) {
+    a_scope_list_tails* tails;
+    a_scope* scope = scope_at_depth(depth, &tails);
+    if (scope == nullptr)
+        list_assertion("add_to_pragmas_list:", "NULL IL scope");
+    if (entity != nullptr && pragma->entity == nullptr)
+        pragma->entity = entity;
+    append_to_list(scope->pragmas, &tails->pragmas, pragma);
+}
+
+void set_block_scope_handler(a_handler* handler) {
+    a_scope* scope = ensure_il_scope_exists(curr_scope_depth);
+    if (scope == nullptr)
+        list_assertion("set_block_scope_handler:", "NULL IL scope");
+    scope->assoc.handler = handler;
+}
+
+void add_to_macro_entries_list(a_macro_entry* entry) {
+    append_to_list(macro_entry_list, macro_entries_tail_slot(), entry);
+}
+
+// ---------------------------------------------------------------------------
+// Orphaned file-scope entries
+
+static an_orphaned_list_header* orphan_lists_of(trans_unit_record* unit) {
+    if (multiple_trans_units && unit != nullptr && unit != curr_trans_unit &&
+        unit->orphaned_il_entries != nullptr)
+        return unit->orphaned_il_entries;
+    return orphaned_il_entries;
+}
+
+void f_add_orphaned_file_scope_il_entry(an_il_entry_kind kind, void* entry,
+                                        trans_unit_record* unit) {
+    if (!in_file_scope_region(entry))
+        list_assertion("f_add_orphaned_file_scope_...:", "IL entry not in file scope");
+    if (multiple_trans_units && unit != nullptr) {
+        a_boolean secondary = (il_entry_flags(entry) & ilf_secondary_unit) != 0;
+        if (secondary != (unit != primary_trans_unit))
+            list_assertion("f_add_orphaned_file_scope_il_entry:", "wrong translation unit");
+    }
+    an_orphaned_list_header& list = orphan_lists_of(unit)[kind];
+    if (list.tail == entry)
+        return;
+    il_entry_orphan_link(entry) = nullptr;
+    if (list.tail != nullptr)
+        il_entry_orphan_link(list.tail) = entry;
+    else
+        list.head = entry;
+    list.tail = entry;
+}
+
+void f_possibly_add_orphaned_file_scope_il_entry(void* entry, an_il_entry_kind kind,
+                                                 trans_unit_record* unit) {
+    if (!in_file_scope_region(entry))
+        list_assertion("f_possibly_add_orphaned_file_scope_...:", "IL entry not in file scope");
+    if (il_entry_orphan_link(entry) != nullptr || orphan_lists_of(unit)[kind].tail == entry)
+        return; // already linked
+    a_boolean add = FALSE;
+    switch (kind) {
+    case iek_constant: {
+        auto* constant = static_cast<a_constant*>(entry);
+        if (constant->kind == ck_template_param) {
+            add = TRUE;
+        } else {
+            const a_source_corresp& h = constant->source_corresp;
+            add = h.name == nullptr && h.parent.namespace_entry == nullptr &&
+                  !(h.flags2 & scf2_class_member);
+        }
+        break;
+    }
+    case iek_complex_value:
+        add = TRUE;
+        break;
+    case iek_type: {
+        auto* type = static_cast<a_type*>(entry);
+        if (type->kind == tk_template_param) {
+            add = TRUE;
+        } else if (is_class_struct_union(type) ||
+                   (type->kind == tk_integer &&
+                    (type->variant.integer.int_flags & itf_enum))) {
+            add = FALSE;
+        } else {
+            const a_source_corresp& h = type->source_corresp;
+            add = h.name == nullptr && h.parent.namespace_entry == nullptr &&
+                  !(h.flags2 & scf2_class_member);
+        }
+        break;
+    }
+    case iek_base_class: {
+        a_type* base = static_cast<a_base_class*>(entry)->type;
+        add = base != nullptr && (base->flags & tf_base_class_orphan) != 0;
+        break;
+    }
+    default:
+        break;
+    }
+    if (add)
+        f_add_orphaned_file_scope_il_entry(kind, entry, unit);
+}
+
+// ---------------------------------------------------------------------------
+// Local-entity scope records
+
+static void record_local_entity_scope_tree(a_scope* scope, a_routine* routine) {
+    if (scope->types != nullptr || scope->variables != nullptr) {
+        a_memory_region saved;
+        switch_to_file_scope_region(&saved);
+        a_local_entity_list_entry* entry = alloc_local_entity_list_entry(routine, scope->number);
+        switch_back_to_region(saved);
+        entry->types = scope->types;
+        entry->variables = scope->variables;
+        append_to_list(local_entity_list, local_entity_list_tail_slot(), entry);
+        scope->flags2 |= scope_f2_local_entities_recorded;
+    }
+    for (a_scope* child = scope->nested_scopes; child != nullptr; child = child->next)
+        record_local_entity_scope_tree(child, routine);
+}
+
+void record_local_entity_scopes(a_scope* scope) {
+    a_routine* routine = scope->kind == sck_function ? scope->assoc.assoc_routine : nullptr;
+    record_local_entity_scope_tree(scope, routine);
+}
+
+namespace {
+
+trans_unit_record* unit_of_entity(a_source_corresp* entity) {
+    return trans_unit_for_source_corresp(entity);
+}
+
+} // namespace
+
+trans_unit_record* trans_unit_for_source_corresp(a_source_corresp* entity) {
+    if (!in_front_end && curr_trans_unit == nullptr)
+        internal_error("trans_unit_for_source_corresp: not in front end");
+    if (entity->symbol == nullptr)
+        internal_error("trans_unit_for_source_corresp: no assoc symbol");
+    if (entity->symbol->trans_unit != nullptr)
+        return entity->symbol->trans_unit;
+    if ((il_entry_flags(entity) & ilf_secondary_unit) && primary_trans_unit != nullptr &&
+        primary_trans_unit->next != nullptr)
+        return primary_trans_unit->next;
+    return primary_trans_unit != nullptr ? primary_trans_unit : curr_trans_unit;
+}
+
+// ===========================================================================
+// Object lifetimes and destruction lists
+// ===========================================================================
+
+namespace {
+
+[[noreturn]] void lifetime_assertion(const char* routine, const char* detail) {
+    assertion_failed(__FILE__, __LINE__, routine, detail);
+}
+
+// Where a bound entity points back to its lifetime (null for the entities
+// bound without a back pointer).
+an_object_lifetime** addr_of_lifetime_ptr(an_object_lifetime_kind lifetime_kind,
+                                          an_il_entry_kind kind, void* entity) {
+    switch (kind) {
+    case iek_expr_node: {
+        auto* node = static_cast<an_expr_node*>(entity);
+        if (node->kind != enk_object_lifetime)
+            lifetime_assertion("addr_of_lifetime_ptr:", "expression is not enk_object_lifetime");
+        return &node->variant.object_lifetime.lifetime;
+    }
+    case iek_try_supplement:
+        return &static_cast<a_try_supplement*>(entity)->lifetime;
+    case iek_block:
+        return &static_cast<a_block_supplement*>(entity)->lifetime;
+    case iek_scope: {
+        auto* scope = static_cast<a_scope*>(entity);
+        return lifetime_kind == olk_function_static ? &scope->function.lifetime
+                                                    : &scope->lifetime;
+    }
+    case iek_dynamic_init:
+        return &static_cast<a_dynamic_init*>(entity)->init_expr_lifetime;
+    case iek_local_static_init:
+        return &static_cast<a_local_static_init*>(entity)->lifetime;
+    case iek_switch_case:
+    case iek_statement:
+        return nullptr;
+    default:
+        internal_error("addr_of_lifetime_ptr: bad il entry kind");
+    }
+}
+
+a_boolean same_region_kind(const void* a, const void* b) {
+    return in_file_scope_region(a) == in_file_scope_region(b);
+}
+
+// Unlinks lifetime from its parent's list of children.
+void unlink_from_parent_children(an_object_lifetime* lifetime) {
+    an_object_lifetime* parent = lifetime->parent_lifetime;
+    an_object_lifetime* previous = nullptr;
+    for (an_object_lifetime* p = parent->first_child; p != nullptr;
+         previous = p, p = p->next_sibling) {
+        if (p != lifetime)
+            continue;
+        if (previous != nullptr)
+            previous->next_sibling = p->next_sibling;
+        else
+            parent->first_child = p->next_sibling;
+        break;
+    }
+    lifetime->next_sibling = nullptr;
+}
+
+a_boolean children_have_flagged_destruction(const an_object_lifetime* lifetime) {
+    for (const an_object_lifetime* child = lifetime->first_child; child != nullptr;
+         child = child->next_sibling) {
+        for (const a_dynamic_init* d = child->destructions; d != nullptr; d = d->next_destruction) {
+            if (d->flags & dif_destruction_registered)
+                return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+a_boolean is_function_body_lifetime(const an_object_lifetime* lifetime) {
+    return lifetime->kind == olk_block && lifetime->assoc_entry_kind == iek_scope &&
+           static_cast<const a_scope*>(lifetime->assoc_entry)->kind == sck_function;
+}
+
+} // namespace
+
+void bind_object_lifetime(an_object_lifetime* lifetime, an_il_entry_kind entity_kind,
+                          void* entity) {
+    if (entity == nullptr)
+        lifetime_assertion("bind_object_lifetime:", "NULL entity");
+    if (lifetime->assoc_entry != nullptr)
+        lifetime_assertion("bind_object_lifetime:", "lifetime already bound");
+    const a_scope* scope = entity_kind == iek_scope ? static_cast<const a_scope*>(entity) : nullptr;
+    switch (lifetime->kind) {
+    case olk_global_static:
+        if (scope == nullptr || scope->kind != sck_file)
+            lifetime_assertion("bind_object_lifetime:",
+                               "bad entity or scope kind for olk_global_static");
+        break;
+    case olk_block:
+        if (scope != nullptr) {
+            if (scope->kind != sck_function && scope->kind != sck_block &&
+                scope->kind != sck_condition)
+                lifetime_assertion("bind_object_lifetime:", "bad scope kind for olk_block");
+        } else if (entity_kind != iek_block && entity_kind != iek_local_static_init) {
+            lifetime_assertion("bind_object_lifetime:", "bad entity kind for olk_block");
+        }
+        break;
+    case olk_block_after_label:
+        if (entity_kind != iek_switch_case && entity_kind != iek_statement)
+            lifetime_assertion("bind_object_lifetime:",
+                               "bad entity kind for olk_block_after_label");
+        break;
+    case olk_function_static:
+        if (scope == nullptr || scope->kind != sck_function)
+            lifetime_assertion("bind_object_lifetime:",
+                               "bad entity or scope kind for olk_function_static");
+        break;
+    case olk_expr_temporary:
+        if (entity_kind != iek_expr_node && entity_kind != iek_block &&
+            entity_kind != iek_dynamic_init)
+            lifetime_assertion("bind_object_lifetime:", "bad entity kind for olk_expr_temporary");
+        break;
+    case olk_try_block:
+        if (entity_kind != iek_try_supplement && entity_kind != iek_block)
+            lifetime_assertion("bind_object_lifetime:", "bad entity kind for olk_try_block");
+        break;
+    default:
+        lifetime_assertion("bind_object_lifetime:", "bad object lifetime kind");
+    }
+    lifetime->assoc_entry_kind = entity_kind;
+    lifetime->assoc_entry = entity;
+    if (lifetime->kind != olk_block_after_label) {
+        an_object_lifetime** back = addr_of_lifetime_ptr(lifetime->kind, entity_kind, entity);
+        if (back != nullptr) {
+            if (*back != nullptr)
+                lifetime_assertion("bind_object_lifetime:", "entity already has a lifetime");
+            *back = lifetime;
+        }
+    }
+}
+
+void clear_lifetime_binding(an_object_lifetime* lifetime) {
+    if (lifetime->assoc_entry != nullptr && lifetime->kind != olk_block_after_label) {
+        an_object_lifetime** back =
+            addr_of_lifetime_ptr(lifetime->kind, lifetime->assoc_entry_kind, lifetime->assoc_entry);
+        if (back != nullptr && *back == lifetime)
+            *back = nullptr;
+    }
+    lifetime->assoc_entry_kind = iek_none;
+    lifetime->assoc_entry = nullptr;
+}
+
+void push_object_lifetime(an_il_entry_kind entity_kind, void* entity,
+                          an_object_lifetime_kind kind) {
+    if (kind == olk_function_static)
+        lifetime_assertion("push_object_lifetime:", "olk_function_static not allowed");
+    an_object_lifetime* lifetime = alloc_object_lifetime(kind);
+    if (kind != olk_global_static) {
+        an_object_lifetime* parent = curr_object_lifetime;
+        if (parent != nullptr && parent->kind == olk_expr_temporary)
+            lifetime_assertion("push_object_lifetime:",
+                               "pushing on top of olk_expr_temporary not allowed");
+        lifetime->parent_lifetime = parent;
+        const a_scope* scope =
+            entity_kind == iek_scope ? static_cast<const a_scope*>(entity) : nullptr;
+        if (scope != nullptr && scope->kind == sck_function) {
+            if (parent == nullptr || parent->kind != olk_global_static)
+                lifetime_assertion("push_object_lifetime:",
+                                   "function body not under the file scope lifetime");
+        } else if (parent != nullptr) {
+            if (in_file_scope_region(parent) && !in_file_scope_region(lifetime))
+                lifetime_assertion("push_object_lifetime: parent is in",
+                                   "file scope memory, new olp is not");
+            if (!in_file_scope_region(parent) && in_file_scope_region(lifetime))
+                lifetime_assertion("push_object_lifetime: new olp is in",
+                                   "file scope memory, parent is not");
+            lifetime->next_sibling = parent->first_child;
+            parent->first_child = lifetime;
+            if (kind == olk_block_after_label)
+                parent->flags |= olf_has_block_after_label_child;
+            lifetime->parent_position = parent->destructions;
+        }
+    }
+    if (entity != nullptr)
+        bind_object_lifetime(lifetime, entity_kind, entity);
+    curr_object_lifetime = lifetime;
+}
+
+void release_object_lifetime(an_object_lifetime* lifetime) {
+    a_scope_stack_entry* level = nullptr;
+    if (in_file_scope_region(lifetime)) {
+        if (scope_stack != nullptr && curr_scope_depth >= 0)
+            level = &scope_stack[0];
+    } else if (scope_stack != nullptr && function_scope_depth >= 0) {
+        level = &scope_stack[function_scope_depth];
+    }
+    if (level == nullptr)
+        return; // dropped with its region
+    lifetime->next_sibling = level->free_object_lifetimes;
+    level->free_object_lifetimes = lifetime;
+}
+
+a_boolean pop_object_lifetime() {
+    an_object_lifetime* lifetime = curr_object_lifetime;
+    if (lifetime == nullptr)
+        lifetime_assertion("pop_object_lifetime:", "no lifetime to pop");
+    an_object_lifetime* parent = lifetime->parent_lifetime;
+    curr_object_lifetime = parent;
+    a_boolean function_body = is_function_body_lifetime(lifetime);
+    if (!is_useless_object_lifetime(lifetime)) {
+        if (lifetime->assoc_entry == nullptr && lifetime->kind != olk_block_after_label)
+            lifetime_assertion("pop_object_lifetime:", "useful lifetime is unbound");
+        if (function_body && parent != nullptr)
+            parent->flags |= olf_has_useful_function_body;
+        return TRUE;
+    }
+    if (parent == nullptr || function_body) {
+        if (lifetime->first_child != nullptr)
+            lifetime_assertion("pop_object_lifetime:", "useless lifetime has children");
+    } else {
+        // The children take the popped lifetime's place among its siblings.
+        an_object_lifetime* children = lifetime->first_child;
+        an_object_lifetime* last_child = nullptr;
+        for (an_object_lifetime* c = children; c != nullptr; c = c->next_sibling) {
+            c->parent_lifetime = parent;
+            c->parent_position = lifetime->parent_position;
+            last_child = c;
+        }
+        an_object_lifetime** slot = &parent->first_child;
+        while (*slot != nullptr && *slot != lifetime)
+            slot = &(*slot)->next_sibling;
+        if (*slot == lifetime) {
+            if (children != nullptr) {
+                last_child->next_sibling = lifetime->next_sibling;
+                *slot = children;
+            } else {
+                *slot = lifetime->next_sibling;
+            }
+        }
+        if (lifetime->kind == olk_block_after_label &&
+            !(lifetime->flags & olf_has_block_after_label_child))
+            parent->flags &= ~olf_has_block_after_label_child;
+    }
+    lifetime->first_child = nullptr;
+    lifetime->next_sibling = nullptr;
+    lifetime->parent_lifetime = nullptr;
+    clear_lifetime_binding(lifetime);
+    release_object_lifetime(lifetime);
+    return FALSE;
+}
+
+a_boolean is_useless_object_lifetime(an_object_lifetime* lifetime) {
+    if (lifetime->destructions != nullptr)
+        return FALSE;
+    switch (lifetime->kind) {
+    case olk_global_static:
+        return lifetime->first_child == nullptr &&
+               !(lifetime->flags & olf_has_useful_function_body);
+    case olk_block:
+        if (lifetime->assoc_entry_kind == iek_scope) {
+            auto* scope = static_cast<a_scope*>(lifetime->assoc_entry);
+            if (scope->kind == sck_block && scope->assoc.handler != nullptr)
+                return FALSE;
+            if (eh_dependent_lifetime_tests && scope->kind == sck_function) {
+                a_routine* routine = scope->assoc.assoc_routine;
+                if (routine != nullptr && routine->special_kind == sfk_constructor &&
+                    (routine->source_corresp.flags2 & scf2_class_member)) {
+                    a_type* class_type = routine->source_corresp.parent.class_type;
+                    a_class_type_supplement* extra =
+                        class_type != nullptr ? class_type->variant.class_struct_union.extra_info
+                                              : nullptr;
+                    if (extra != nullptr && extra->word_1 != 0)
+                        return FALSE;
+                }
+            }
+            if (lifetime->first_child == nullptr)
+                return TRUE;
+            if (scope->kind == sck_function)
+                return FALSE;
+        } else if (lifetime->assoc_entry_kind == iek_local_static_init &&
+                   eh_dependent_lifetime_tests) {
+            return FALSE;
+        }
+        return !(lifetime->flags & olf_has_block_after_label_child) &&
+               !children_have_flagged_destruction(lifetime);
+    case olk_block_after_label:
+        if (children_have_flagged_destruction(lifetime))
+            return FALSE;
+        if (destruction_flag_lifetime_tests && lifetime->parent_lifetime != nullptr) {
+            for (a_dynamic_init* d = lifetime->parent_lifetime->destructions; d != nullptr;
+                 d = d->next_destruction) {
+                if (d->flags & dif_destruction_registered)
+                    return FALSE;
+            }
+        }
+        return TRUE;
+    case olk_expr_temporary:
+        return TRUE;
+    case olk_try_block:
+        return FALSE;
+    default:
+        lifetime_assertion("is_useless_object_lifetime:", "bad object lifetime kind");
+    }
+}
+
+an_object_lifetime* innermost_block_object_lifetime(an_object_lifetime* lifetime) {
+    while (lifetime != nullptr && lifetime->kind != olk_block &&
+           lifetime->kind != olk_block_after_label)
+        lifetime = lifetime->parent_lifetime;
+    return lifetime;
+}
+
+void add_to_destructions_list(a_dynamic_init* init, an_object_lifetime* lifetime) {
+    if (!same_region_kind(init, lifetime))
+        lifetime_assertion("add_to_destructions_list: object lifetime",
+                           "and dynamic init in different memory regions");
+    if (init->lifetime != nullptr)
+        lifetime_assertion("add_to_destructions_list:", "entry is already on a destructions list");
+    init->next_destruction = lifetime->destructions;
+    lifetime->destructions = init;
+    init->lifetime = lifetime;
+}
+
+void add_to_end_of_destructions_list(a_dynamic_init* init, an_object_lifetime* lifetime) {
+    if (!same_region_kind(init, lifetime))
+        lifetime_assertion("add_to_end_of_destructions_list: object lifetime",
+                           "and dynamic init in different memory regions");
+    if (init->lifetime != nullptr)
+        lifetime_assertion("add_to_end_of_destructions_list:",
+                           "entry is already on a destructions list");
+    init->next_destruction = nullptr;
+    a_dynamic_init** slot = &lifetime->destructions;
+    while (*slot != nullptr)
+        slot = &(*slot)->next_destruction;
+    *slot = init;
+    init->lifetime = lifetime;
+    for (an_object_lifetime* child = lifetime->first_child; child != nullptr;
+         child = child->next_sibling) {
+        if (child->parent_position == nullptr)
+            child->parent_position = init;
+    }
+}
+
+void remove_from_destruction_list(a_dynamic_init* init) {
+    an_object_lifetime* lifetime = init->lifetime;
+    if (lifetime == nullptr)
+        return;
+    a_dynamic_init* successor = init->next_destruction;
+    if (lifetime->destructions == init) {
+        lifetime->destructions = successor;
+        if (successor == nullptr) {
+            a_dynamic_init* position = lifetime->parent_position;
+            if (position != nullptr && (position->flags2 & dif2_position_marker) &&
+                position->marker_lifetime == lifetime) {
+                position->flags2 &= ~dif2_position_marker;
+                position->marker_lifetime = nullptr;
+                lifetime->parent_position = position->next_destruction;
+            }
+        }
+    } else {
+        a_dynamic_init* previous = lifetime->destructions;
+        while (previous != nullptr && previous->next_destruction != init)
+            previous = previous->next_destruction;
+        if (previous == nullptr)
+            lifetime_assertion("remove_from_destruction_list:",
+                               "dynamic init not on list of assoc lifetime");
+        previous->next_destruction = successor;
+    }
+    for (an_object_lifetime* child = lifetime->first_child; child != nullptr;
+         child = child->next_sibling) {
+        if (child->parent_position == init)
+            child->parent_position = successor;
+    }
+    init->lifetime = nullptr;
+    init->next_destruction = nullptr;
+}
+
+void mark_object_lifetime_as_useless(an_object_lifetime* lifetime) {
+    if (lifetime->assoc_entry_kind == iek_scope) {
+        auto* scope = static_cast<a_scope*>(lifetime->assoc_entry);
+        if (scope->kind != sck_block || scope->assoc.handler != nullptr)
+            internal_error("mark_object_lifetime_as_useless: bad entity kind");
+    } else if (lifetime->assoc_entry_kind == iek_try_supplement) {
+        internal_error("mark_object_lifetime_as_useless: bad entity kind");
+    }
+    while (lifetime->destructions != nullptr) {
+        a_dynamic_init* d = lifetime->destructions;
+        if (d->lifetime != lifetime)
+            lifetime_assertion("mark_object_lifetime_as_useless:", "destruction of another lifetime");
+        remove_from_destruction_list(d);
+    }
+}
+
+static a_boolean in_template_definition_context() {
+    if (scope_stack == nullptr || curr_scope_depth < 0)
+        return FALSE;
+    return instantiation_context_index >= 0 ||
+           (scope_stack[curr_scope_depth].flags & ssf_template_definition) != 0;
+}
+
+void register_destruction(a_dynamic_init* init, a_boolean is_static, a_boolean innermost_block) {
+    if (init->destructor == nullptr)
+        return;
+    if (in_template_definition_context() && !il_lowering_mode)
+        return;
+    an_object_lifetime* target;
+    if (is_static) {
+        if (innermost_function_scope != nullptr) {
+            target = innermost_function_scope->function.lifetime;
+            if (target == nullptr) {
+                target = alloc_object_lifetime(olk_function_static);
+                bind_object_lifetime(target, iek_scope, innermost_function_scope);
+            }
+        } else {
+            a_scope* file_scope = curr_file_scope();
+            target = file_scope != nullptr ? file_scope->lifetime : nullptr;
+            if (target == nullptr)
+                lifetime_assertion("register_destruction:", "no file scope lifetime");
+        }
+    } else {
+        target = innermost_block ? innermost_block_object_lifetime(curr_object_lifetime)
+                                 : curr_object_lifetime;
+        if (target == nullptr)
+            lifetime_assertion("register_destruction:", "no object lifetime");
+        an_object_lifetime* below = init->init_expr_lifetime != nullptr ? init->init_expr_lifetime
+                                                                        : curr_object_lifetime;
+        while (below != nullptr && below != target && below->parent_lifetime != target)
+            below = below->parent_lifetime;
+        if (below != nullptr && below != target && below->destructions != nullptr) {
+            below->parent_position = init;
+            init->flags2 |= dif2_position_marker;
+            init->marker_lifetime = below;
+        }
+    }
+    add_to_destructions_list(init, target);
+}
+
+void detach_object_lifetime(an_object_lifetime* lifetime) {
+    clear_lifetime_binding(lifetime);
+    if (lifetime->parent_lifetime == nullptr)
+        lifetime_assertion("detach_object_lifetime:", "no parent lifetime");
+    unlink_from_parent_children(lifetime);
+}
+
+void unlink_object_lifetime(an_object_lifetime* lifetime) {
+    if (lifetime->parent_lifetime != nullptr)
+        unlink_from_parent_children(lifetime);
+    lifetime->parent_lifetime = nullptr;
+}
+
+namespace {
+
+void discard_lifetimes_of_init(a_dynamic_init* init) {
+    if (init->init_expr_lifetime != nullptr)
+        detach_object_lifetime(init->init_expr_lifetime);
+    remove_from_destruction_list(init);
+}
+
+void discard_expr_pre(an_expr_node* node, a_traversal_control* control) {
+    if (node->kind == enk_statement_expr) {
+        control->skip_children = TRUE;
+    } else if (node->kind == enk_object_lifetime &&
+               node->variant.object_lifetime.lifetime != nullptr) {
+        detach_object_lifetime(node->variant.object_lifetime.lifetime);
+    }
+}
+
+void discard_init_pre(a_dynamic_init* init, a_traversal_control*) {
+    discard_lifetimes_of_init(init);
+}
+
+} // namespace
+
+void discard_expr_lifetimes(an_expr_node* expr) {
+    a_traversal_control control;
+    clear_walk_callbacks(&control);
+    control.expr_pre = discard_expr_pre;
+    control.dynamic_init_pre = discard_init_pre;
+    traverse_expr(expr, &control);
+}
+
+void reregister_destructions(a_dynamic_init* init) {
+    an_object_lifetime* lifetime = init->lifetime;
+    if (lifetime == nullptr)
+        return;
+    // Take init and its followers off the list, then register them again
+    // last first, so that they keep their order on the current lifetime.
+    std::vector<a_dynamic_init*> chain;
+    for (a_dynamic_init* d = init; d != nullptr; d = d->next_destruction)
+        chain.push_back(d);
+    for (a_dynamic_init* d : chain)
+        remove_from_destruction_list(d);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        register_destruction(*it, FALSE, FALSE);
+}
+
+static void withdraw_from_constant(a_constant* constant);
+
+static void withdraw_from_expr(an_expr_node* node) {
+    for (; node != nullptr; node = node->next) {
+        switch (node->kind) {
+        case enk_operation:
+            withdraw_from_expr(node->variant.operation.operands);
+            break;
+        case enk_object_lifetime: {
+            an_expr_node* operand = node->variant.object_lifetime.expr;
+            if (operand != nullptr) {
+                an_expr_node* saved_next = operand->next;
+                operand->next = nullptr;
+                withdraw_from_expr(operand);
+                operand->next = saved_next;
+            }
+            break;
+        }
+        case enk_dynamic_init:
+            if (node->variant.dynamic_init.dynamic_init != nullptr)
+                withdraw_dynamic_init(node->variant.dynamic_init.dynamic_init);
+            break;
+        case enk_constant:
+            withdraw_from_constant(node->variant.constant);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+static void withdraw_from_constant(a_constant* constant) {
+    if (constant == nullptr)
+        return;
+    switch (constant->kind) {
+    case ck_dynamic_init:
+        if (constant->variant.dynamic_init != nullptr)
+            withdraw_dynamic_init(constant->variant.dynamic_init);
+        break;
+    case ck_aggregate:
+        for (a_constant* c = constant->variant.aggregate.first; c != nullptr; c = c->next)
+            withdraw_from_constant(c);
+        break;
+    case ck_init_repeat:
+        withdraw_from_constant(constant->variant.init_repeat.constant);
+        break;
+    default:
+        break;
+    }
+}
+
+void withdraw_dynamic_init(a_dynamic_init* init) {
+    if (init->init_expr_lifetime != nullptr) {
+        unlink_object_lifetime(init->init_expr_lifetime);
+    } else if ((init->kind == dik_expression || init->kind == dik_call_returning_class) &&
+               init->operand.expr != nullptr && init->operand.expr->kind == enk_object_lifetime &&
+               init->operand.expr->variant.object_lifetime.lifetime != nullptr) {
+        unlink_object_lifetime(init->operand.expr->variant.object_lifetime.lifetime);
+    }
+    switch (init->kind) {
+    case dik_expression:
+    case dik_call_returning_class:
+        withdraw_from_expr(init->operand.expr);
+        break;
+    case dik_constructor:
+        withdraw_from_expr(init->operand_2.args);
+        break;
+    case dik_constant:
+    case dik_nonconstant_constant:
+        withdraw_from_constant(init->operand.constant);
+        break;
+    default:
+        break;
+    }
+    remove_from_destruction_list(init);
+}
+
+// ===========================================================================
+// Constant comparison, hashing and sharing
+// ===========================================================================
+
+namespace {
+
+[[noreturn]] void constant_assertion(const char* routine, const char* detail) {
+    assertion_failed(__FILE__, __LINE__, routine, detail);
+}
+
+uint32_t name_hash(const char* name) {
+    uint32_t h = 0;
+    if (name != nullptr) {
+        for (const char* p = name; *p != '\0'; ++p)
+            h = h * 33 + uint32_t(int32_t(int8_t(*p)));
+    }
+    return h;
+}
+
+uint32_t type_hash(a_type* type);
+
+uint32_t template_args_hash(a_template_arg* args) {
+    uint32_t h = 0;
+    for (a_template_arg* a = args; a != nullptr; a = a->next) {
+        switch (a->kind) {
+        case tak_type:
+            h += type_hash(a->variant.type) + 37;
+            break;
+        case tak_nontype:
+            h += (a->variant.constant != nullptr ? hash_constant(a->variant.constant) : 0) + 43;
+            break;
+        case tak_template:
+            h += a->variant.templ != nullptr ? name_hash(a->variant.templ->source_corresp.name) : 0;
+            break;
+        default:
+            constant_assertion("hash_constant:", "bad template argument kind");
+        }
+    }
+    return h;
+}
+
+uint32_t type_hash(a_type* type) {
+    if (type == nullptr)
+        return 0;
+    switch (type->kind) {
+    case tk_integer:
+        return uint32_t(type->variant.integer.int_kind) + 53;
+    case tk_float:
+    case tk_imaginary:
+    case tk_complex:
+        return uint32_t(type->variant.floating.float_kind) + 87;
+    case tk_pointer:
+        return type_hash(type->variant.pointer.type) + 107;
+    case tk_array: {
+        uint32_t h = type_hash(type->variant.array.element_type) + 307;
+        if (!(type->variant.array.array_flags & (atf_constant_bound | atf_expr_bound)))
+            h += uint32_t(type->variant.array.number_of_elements);
+        return h;
+    }
+    case tk_class:
+    case tk_struct:
+    case tk_union: {
+        a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
+        if (extra != nullptr && extra->assoc_scope != nullptr)
+            return uint32_t(extra->assoc_scope->number);
+        a_template_arg* args = template_args_of_class(type);
+        if (args != nullptr)
+            return uint32_t(type->kind) + template_args_hash(args);
+        return type->kind;
+    }
+    case tk_typeref:
+        return type_hash(type->variant.typeref.type) + 17;
+    default:
+        return type->kind;
+    }
+}
+
+a_boolean same_entity(const void* a, const void* b) {
+    if (a == b)
+        return TRUE;
+    if (a == nullptr || b == nullptr)
+        return FALSE;
+    const trans_corresp_record* ca = static_cast<const a_source_corresp*>(a)->corresp;
+    return ca != nullptr && ca == static_cast<const a_source_corresp*>(b)->corresp;
+}
+
+a_boolean is_floating_type(a_type* type) {
+    type = f_skip_typerefs(type);
+    return type->kind == tk_float || type->kind == tk_imaginary || type->kind == tk_complex;
+}
+
+a_boolean compare_expr_lists(an_expr_node* a, an_expr_node* b) {
+    for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
+        if (!compare_template_param_constant_expr(a, b))
+            return FALSE;
+    }
+    return a == nullptr && b == nullptr;
+}
+
+a_boolean compare_template_param_constants(a_constant* a, a_constant* b, a_boolean exact) {
+    auto& pa = a->variant.template_param;
+    auto& pb = b->variant.template_param;
+    if (pa.kind != pb.kind)
+        return FALSE;
+    switch (pa.kind) {
+    case 0:
+        return pa.operand_1.expr == pb.operand_1.expr &&
+               (pa.operand_2.expr == nullptr || pb.operand_2.expr == nullptr ||
+                pa.operand_2.expr == pb.operand_2.expr);
+    case 1:
+        return compare_template_param_constant_expr(pa.operand_1.expr, pb.operand_1.expr);
+    case 2: {
+        const a_source_corresp& ha = a->source_corresp;
+        const a_source_corresp& hb = b->source_corresp;
+        if ((ha.name == nullptr) != (hb.name == nullptr) ||
+            (ha.name != nullptr && std::strcmp(ha.name, hb.name) != 0))
+            return FALSE;
+        if ((ha.flags2 & (scf2_class_member | scf2_use_alternate_name)) !=
+            (hb.flags2 & (scf2_class_member | scf2_use_alternate_name)))
+            return FALSE;
+        if (ha.flags2 & scf2_class_member) {
+            if (f_identical_types(ha.parent.class_type, hb.parent.class_type, 0))
+                return TRUE;
+            return exact && entities_correspond(ha.parent.class_type, hb.parent.class_type,
+                                                iek_type);
+        }
+        if (ha.parent.namespace_entry == hb.parent.namespace_entry)
+            return TRUE;
+        return ha.parent.namespace_entry != nullptr && hb.parent.namespace_entry != nullptr &&
+               entities_correspond(ha.parent.namespace_entry, hb.parent.namespace_entry,
+                                   iek_namespace);
+    }
+    case 3:
+        if (a->source_corresp.symbol == nullptr || b->source_corresp.symbol == nullptr)
+            constant_assertion("compare_constants:", "template param constant without symbol");
+        return constants_for_same_template_param(a, b);
+    case 4:
+    case 5:
+        return compare_constants(pa.operand_1.constant, pb.operand_1.constant, exact);
+    case 13:
+        return compare_constants(pa.operand_1.constant, pb.operand_1.constant, exact) &&
+               equiv_template_arg_lists(pa.operand_2.template_args, pb.operand_2.template_args, 2);
+    default:
+        if (pa.kind > last_template_param_constant_kind)
+            internal_error("compare_constants: bad templ param const kind");
+        // 6 to 12: type queries.
+        if (!f_identical_types(pa.operand_1.type, pb.operand_1.type, 0))
+            return FALSE;
+        if (pa.operand_2.expr == nullptr && pb.operand_2.expr == nullptr)
+            return TRUE;
+        return compare_template_param_constant_expr(pa.operand_2.expr, pb.operand_2.expr);
+    }
+}
+
+} // namespace
+
+uint32_t hash_constant(a_constant* c) {
+    uint32_t h;
+    auto& v = c->variant;
+    switch (c->kind) {
+    case ck_integer:
+        h = uint32_t(int64_t(v.integer_value));
+        break;
+    case ck_string:
+        h = 100;
+        for (uint64_t i = 0; i < v.string.length; ++i)
+            h = h * 33 + uint32_t(int32_t(int8_t(v.string.value[i])));
+        break;
+    case ck_float:
+    case ck_imaginary:
+        h = float_value_hash(&v.float_value) + 500;
+        break;
+    case ck_complex:
+        h = float_value_hash(&v.complex_value->imaginary) +
+            float_value_hash(&v.complex_value->real) + 250;
+        break;
+    case ck_address:
+        switch (v.address.kind) {
+        case abk_routine:
+            h = v.address.routine != nullptr ? name_hash(v.address.routine->source_corresp.name)
+                                             : 0;
+            break;
+        case abk_variable:
+            h = v.address.variable != nullptr
+                    ? name_hash(v.address.variable->source_corresp.name)
+                    : 0;
+            break;
+        case abk_constant: {
+            a_constant* target = v.address.constant;
+            h = target->source_corresp.name != nullptr ? name_hash(target->source_corresp.name)
+                                                       : hash_constant(target);
+            break;
+        }
+        case abk_type:
+            h = 231;
+            if (v.address.type != nullptr)
+                h += type_hash(v.address.type);
+            break;
+        case abk_segment: {
+            a_string_list_entry* segment = v.address.segment;
+            h = uint32_t(segment->value);
+            for (const char* p = segment->text; p != nullptr && *p != '\0'; ++p)
+                h = h * 33 + uint32_t(int32_t(int8_t(*p)));
+            break;
+        }
+        case abk_label:
+            if (v.address.label == nullptr || v.address.label->source_corresp.name == nullptr)
+                constant_assertion("hash_constant:", "label without name");
+            h = name_hash(v.address.label->source_corresp.name);
+            break;
+        default:
+            internal_error("hash_constant: bad address constant kind");
+        }
+        h += uint32_t(v.address.offset) + 1000;
+        break;
+    case ck_ptr_to_member: {
+        const char* name = nullptr;
+        if (v.ptr_to_member.routine != nullptr)
+            name = (v.ptr_to_member.member_flags & 0x02)
+                       ? v.ptr_to_member.routine->source_corresp.name
+                       : v.ptr_to_member.field->source_corresp.name;
+        h = name_hash(name) + 250;
+        break;
+    }
+    default:
+        h = uint32_t(c->kind) + 200;
+        break;
+    }
+    if ((c->flags & cf_implicitly_cast) || c->kind == ck_ptr_to_member ||
+        c->kind == ck_template_param)
+        h += type_hash(c->type);
+    return h;
+}
+
+a_boolean compare_constants(a_constant* a, a_constant* b, a_boolean exact) {
+    if (a == b)
+        return TRUE;
+    if (a == nullptr || b == nullptr || a->kind != b->kind)
+        return FALSE;
+    a_type* ta = a->type;
+    a_type* tb = b->type;
+    if (!exact) {
+        if (ta != nullptr)
+            ta = skip_typedefs(ta);
+        if (tb != nullptr)
+            tb = skip_typedefs(tb);
+        if (a->kind == ck_address && a->variant.address.kind == abk_variable &&
+            b->variant.address.kind == abk_variable && !(a->flags & cf_implicitly_cast) &&
+            !(b->flags & cf_implicitly_cast) && ta != nullptr && tb != nullptr &&
+            ta->kind == tk_pointer && tb->kind == tk_pointer) {
+            ta = ta->variant.pointer.type;
+            tb = tb->variant.pointer.type;
+        }
+        if (!f_types_are_compatible(ta, tb, 4))
+            return FALSE;
+    } else if (!f_identical_types(ta, tb, 0)) {
+        return FALSE;
+    }
+    auto& va = a->variant;
+    auto& vb = b->variant;
+    switch (a->kind) {
+    case ck_error:
+        return TRUE;
+    case ck_integer:
+        if (compare_integer_constants(a, b) != 0)
+            return FALSE;
+        return !exact || (a->flags2 & cf2_representation) == (b->flags2 & cf2_representation);
+    case ck_string:
+        return va.string.length == vb.string.length &&
+               std::memcmp(va.string.value, vb.string.value, size_t(va.string.length)) == 0;
+    case ck_float:
+    case ck_imaginary:
+        return is_floating_type(a->type) &&
+               float_values_equal(f_skip_typerefs(a->type)->variant.floating.float_kind,
+                                  &va.float_value, &vb.float_value);
+    case ck_complex: {
+        if (!is_floating_type(a->type))
+            return FALSE;
+        a_float_kind kind = f_skip_typerefs(a->type)->variant.floating.float_kind;
+        return float_values_equal(kind, &va.complex_value->real, &vb.complex_value->real) &&
+               float_values_equal(kind, &va.complex_value->imaginary,
+                                  &vb.complex_value->imaginary);
+    }
+    case ck_address:
+        if (va.address.kind != vb.address.kind || va.address.offset != vb.address.offset)
+            return FALSE;
+        switch (va.address.kind) {
+        case abk_routine:
+            return va.address.routine == vb.address.routine ||
+                   (multiple_trans_units &&
+                    entities_correspond(va.address.routine, vb.address.routine, iek_routine));
+        case abk_variable:
+            return va.address.variable == vb.address.variable ||
+                   (multiple_trans_units &&
+                    entities_correspond(va.address.variable, vb.address.variable, iek_variable));
+        case abk_constant:
+            return va.address.constant == vb.address.constant;
+        case abk_label:
+            return va.address.label == vb.address.label;
+        case abk_type:
+            // Type-information objects of the same type are one object.
+            if (va.address.type == nullptr || vb.address.type == nullptr)
+                return va.address.type == vb.address.type;
+            return f_identical_types(va.address.type, vb.address.type, 0);
+        case abk_segment:
+            return va.address.segment->value == vb.address.segment->value &&
+                   std::strcmp(va.address.segment->text, vb.address.segment->text) == 0;
+        default:
+            internal_error("compare_constants: bad address constant kind");
+        }
+    case ck_ptr_to_member: {
+        uint8_t fa = va.ptr_to_member.member_flags & 0x02;
+        if (fa != (vb.ptr_to_member.member_flags & 0x02))
+            return FALSE;
+        if (va.ptr_to_member.routine == vb.ptr_to_member.routine)
+            return TRUE;
+        if (va.ptr_to_member.routine == nullptr || vb.ptr_to_member.routine == nullptr)
+            return FALSE;
+        return entities_correspond(va.ptr_to_member.routine, vb.ptr_to_member.routine,
+                                   fa ? iek_routine : iek_field);
+    }
+    case ck_template_param:
+        return compare_template_param_constants(a, b, exact);
+    default:
+        internal_error("compare_constants: bad constant kind");
+    }
+}
+
+a_boolean compare_constants_plain(a_constant* a, a_constant* b) {
+    return compare_constants(a, b, FALSE);
+}
+
+a_boolean compare_template_param_constant_expr(an_expr_node* a, an_expr_node* b) {
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    if (a->kind != b->kind)
+        return FALSE;
+    auto& va = a->variant;
+    auto& vb = b->variant;
+    switch (a->kind) {
+    case enk_error:
+        return FALSE;
+    case enk_operation:
+        if (va.operation.operands == nullptr || vb.operation.operands == nullptr)
+            constant_assertion("compare_template_param_constant_expr:", "operation without operands");
+        return va.operation.op == vb.operation.op &&
+               compare_expr_lists(va.operation.operands, vb.operation.operands);
+    case enk_constant:
+        return compare_constants_plain(va.constant, vb.constant);
+    case enk_variable:
+    case enk_variable_address:
+        return same_entity(va.variable, vb.variable);
+    case enk_field:
+        return same_entity(va.field, vb.field);
+    case enk_routine_address:
+        return same_entity(va.routine, vb.routine);
+    case enk_address_of_ellipsis:
+        return TRUE;
+    case enk_dynamic_init:
+        return (va.dynamic_init.flags & 0x03) == (vb.dynamic_init.flags & 0x03) &&
+               compare_template_param_dynamic_inits(va.dynamic_init.dynamic_init,
+                                                    vb.dynamic_init.dynamic_init);
+    case enk_new_delete: {
+        a_new_delete_supplement* na = va.new_delete;
+        a_new_delete_supplement* nb = vb.new_delete;
+        return na->flags == nb->flags && na->bytes_1[0] == nb->bytes_1[0] &&
+               na->bytes_1[1] == nb->bytes_1[1] && f_identical_types(na->type, nb->type, 0) &&
+               same_entity(na->routine, nb->routine) && compare_expr_lists(na->args, nb->args) &&
+               compare_template_param_dynamic_inits(na->dynamic_init, nb->dynamic_init) &&
+               compare_template_param_dynamic_inits(na->dynamic_init_2, nb->dynamic_init_2);
+    }
+    case enk_throw:
+        if (va.throw_expr == nullptr || vb.throw_expr == nullptr)
+            return va.throw_expr == vb.throw_expr;
+        return f_identical_types(va.throw_expr->type, vb.throw_expr->type, 0) &&
+               compare_template_param_dynamic_inits(va.throw_expr->dynamic_init,
+                                                    vb.throw_expr->dynamic_init);
+    case enk_object_lifetime:
+        return compare_template_param_constant_expr(va.object_lifetime.expr,
+                                                    vb.object_lifetime.expr);
+    case enk_typeid:
+        return f_identical_types(va.typeid_expr.type, vb.typeid_expr.type, 0) &&
+               compare_template_param_constant_expr(va.typeid_expr.expr, vb.typeid_expr.expr);
+    case enk_sizeof:
+        if (va.sizeof_expr.is_type != vb.sizeof_expr.is_type ||
+            va.sizeof_expr.byte_1 != vb.sizeof_expr.byte_1)
+            return FALSE;
+        if (va.sizeof_expr.is_type)
+            return f_identical_types(va.sizeof_expr.type, vb.sizeof_expr.type, 0);
+        return compare_template_param_constant_expr(va.sizeof_expr.expr, vb.sizeof_expr.expr);
+    default:
+        constant_assertion("compare_template_param_constant_expr:", "bad expr kind");
+    }
+}
+
+a_boolean compare_template_param_dynamic_inits(a_dynamic_init* a, a_dynamic_init* b) {
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    if (a->kind != b->kind || !same_entity(a->variable, b->variable) ||
+        !same_entity(a->destructor, b->destructor))
+        return FALSE;
+    switch (a->kind) {
+    case dik_none:
+    case dik_zero:
+        return TRUE;
+    case dik_constant:
+        return compare_constants_plain(a->operand.constant, b->operand.constant);
+    case dik_expression:
+    case dik_call_returning_class:
+        return compare_template_param_constant_expr(a->operand.expr, b->operand.expr);
+    case dik_constructor:
+        return same_entity(a->operand.routine, b->operand.routine) &&
+               (a->flags & 0x04) == (b->flags & 0x04) &&
+               compare_expr_lists(a->operand_2.args, b->operand_2.args);
+    default:
+        constant_assertion("compare_template_param_dynamic_inits:", "bad kind");
+    }
+}
+
+static a_boolean expr_has_template_param_constant(an_expr_node* expr) {
+    if (expr == nullptr)
+        return FALSE;
+    if (expr->kind == enk_constant)
+        return expr->variant.constant != nullptr &&
+               expr->variant.constant->kind == ck_template_param;
+    if (expr->kind == enk_operation) {
+        for (an_expr_node* op = expr->variant.operation.operands; op != nullptr; op = op->next) {
+            if (expr_has_template_param_constant(op))
+                return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+a_boolean template_param_constant_in_expr(an_expr_node* expr, a_constant* constant) {
+    if (constant != nullptr)
+        return expr != nullptr && expr->kind == enk_constant &&
+               expr->variant.constant->kind == ck_template_param &&
+               compare_constants_plain(expr->variant.constant, constant);
+    if (expr == nullptr || expr->kind != enk_operation)
+        return FALSE;
+    for (an_expr_node* op = expr->variant.operation.operands; op != nullptr; op = op->next) {
+        if (expr_has_template_param_constant(op))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+a_boolean has_non_file_scope_ref(a_constant* c) {
+    auto& v = c->variant;
+    switch (c->kind) {
+    case ck_address:
+        switch (v.address.kind) {
+        case abk_variable:
+            if (v.address.variable != nullptr &&
+                !(v.address.variable->storage_kind == 0 || v.address.variable->storage_kind == 1 ||
+                  v.address.variable->storage_kind == 3))
+                internal_error("has_non_file_scope_ref: non-static var");
+            return FALSE;
+        case abk_constant:
+            return !in_file_scope_region(v.address.constant);
+        case abk_label:
+            return TRUE;
+        case abk_routine:
+        case abk_type:
+        case abk_segment:
+            return FALSE;
+        default:
+            internal_error("has_non_file_scope_ref: bad addr constant kind");
+        }
+    case ck_template_param: {
+        auto& p = v.template_param;
+        switch (p.kind) {
+        case 1:
+            return p.operand_1.expr != nullptr && !in_file_scope_region(p.operand_1.expr);
+        case 4:
+        case 5:
+            return p.operand_1.constant != nullptr && has_non_file_scope_ref(p.operand_1.constant);
+        case 0:
+        case 2:
+        case 3:
+        case 13:
+            return FALSE;
+        default:
+            if (p.kind >= 6 && p.kind <= 12)
+                return p.operand_2.expr != nullptr && !in_file_scope_region(p.operand_2.expr);
+            constant_assertion("has_non_file_scope_ref:", "bad template constant kind");
+        }
+    }
+    case ck_error:
+    case ck_integer:
+    case ck_string:
+    case ck_float:
+    case ck_complex:
+    case ck_imaginary:
+    case ck_ptr_to_member:
+        return FALSE;
+    default:
+        constant_assertion("has_non_file_scope_ref:", "bad constant kind");
+    }
+}
+
+// The linkage of an entity that an address constant names.
+static a_name_linkage_kind entity_linkage(const void* entity, an_address_base_kind kind) {
+    if (kind == abk_routine) {
+        auto* routine = static_cast<const a_routine*>(entity);
+        if (routine->type == nullptr || routine->type->kind != tk_routine)
+            return nlk_none;
+        uint8_t bits = routine->type->variant.routine.extra_info->linkage_flags;
+        return a_name_linkage_kind((bits >> 1) & 0x03);
+    }
+    if (kind == abk_variable)
+        return a_name_linkage_kind(static_cast<const a_variable*>(entity)->byte_1 & 0x03);
+    return nlk_cplusplus;
+}
+
+a_boolean nontype_templ_arg_constant_references_non_external_entity(a_constant* c) {
+    if (c->kind != ck_address)
+        return FALSE;
+    auto& address = c->variant.address;
+    if (address.kind == abk_segment || (address.kind == abk_type && address.type == nullptr))
+        return FALSE;
+    if (address.kind > abk_label)
+        constant_assertion("nontype_templ_arg_constant_references_non_external_entity:",
+                           "bad address kind");
+    const void* entity = address.routine;
+    if (entity == nullptr)
+        return FALSE;
+    auto* header = static_cast<const a_source_corresp*>(entity);
+    if (header->flags2 & scf2_class_member) {
+        // A class has no linkage when it is local or unnamed.
+        a_type* class_type = header->parent.class_type;
+        return class_type != nullptr && ((class_type->source_corresp.flags1 & scf1_local) ||
+                                         class_type->source_corresp.name == nullptr);
+    }
+    if (address.kind != abk_routine && address.kind != abk_variable)
+        return FALSE;
+    a_name_linkage_kind linkage = entity_linkage(entity, address.kind);
+    return linkage == nlk_none || linkage == nlk_internal;
+}
+
+void clear_constant_links(a_constant* c) {
+    c->next = nullptr;
+    c->source_corresp.corresp = nullptr;
+}
+
+void copy_constant(a_constant* source, a_constant* storage) {
+    std::memcpy(static_cast<void*>(storage), source, sizeof(a_constant));
+    clear_constant_links(storage);
+}
+
+// Drops a template-parameter constant's second operand when it does not live
+// in the file-scope region.
+static void drop_non_file_scope_operand(a_constant* c) {
+    if (c->kind != ck_template_param)
+        return;
+    auto& p = c->variant.template_param;
+    if ((p.kind == 6 || p.kind == 7 || p.kind == 12) && p.operand_2.expr != nullptr &&
+        !in_file_scope_region(p.operand_2.expr))
+        p.operand_2.expr = nullptr;
+}
+
+a_constant* duplicate_constant(a_constant* c) {
+    a_boolean to_file_scope =
+        c->kind == ck_template_param &&
+        (c->variant.template_param.kind == 6 || c->variant.template_param.kind == 7 ||
+         c->variant.template_param.kind == 12);
+    a_constant* copy = to_file_scope ? alloc_file_scope_constant(ck_error) : alloc_constant(ck_error);
+    copy_constant(c, copy);
+    if (to_file_scope)
+        drop_non_file_scope_operand(copy);
+    return copy;
+}
+
+static a_boolean is_string_or_address_of_string(const a_constant* c) {
+    if (c->kind == ck_string)
+        return TRUE;
+    return c->kind == ck_address && c->variant.address.kind == abk_constant &&
+           c->variant.address.constant != nullptr &&
+           c->variant.address.constant->kind == ck_string;
+}
+
+// The function level's table of shared constants, made on first use.
+static a_constant** function_constant_table(a_boolean create) {
+    if (scope_stack == nullptr || function_scope_depth < 0)
+        return nullptr;
+    a_scope_stack_entry* level = &scope_stack[function_scope_depth];
+    if (level->constant_hash_table == nullptr && create) {
+        size_t bytes = (function_constant_table_buckets + 1) * sizeof(a_constant*);
+        level->constant_hash_table =
+            static_cast<a_constant**>(alloc_in_region(curr_il_region, bytes));
+        std::memset(level->constant_hash_table, 0, bytes);
+    }
+    return level->constant_hash_table;
+}
+
+a_constant* alloc_shareable_constant(a_constant* c) {
+    a_symbol* symbol = c->source_corresp.symbol;
+    if (symbol != nullptr) {
+        if (symbol->kind != sk_constant_symbol || symbol->variant.constant == nullptr)
+            constant_assertion("alloc_shareable_constant:", "not a constant symbol");
+        a_constant* named = symbol->variant.constant;
+        if ((named->flags & cf_implicitly_cast) != (c->flags & cf_implicitly_cast))
+            internal_error("alloc_shareable_constant: implicitly-cast const has assoc_info");
+        return named;
+    }
+    if ((c->kind == ck_template_param && !il_lowering_mode) || c->kind == ck_aggregate)
+        return duplicate_constant(c);
+    uint32_t h = hash_constant(c);
+    a_constant** bucket = nullptr;
+    a_boolean in_function = curr_il_region != file_scope_region && has_non_file_scope_ref(c);
+    if (in_function) {
+        a_constant** table = function_constant_table(TRUE);
+        if (table != nullptr)
+            bucket = &table[1 + h % function_constant_table_buckets];
+    } else if (shared_constant_table != nullptr) {
+        bucket = &shared_constant_table[h % shared_constant_table_buckets];
+    }
+    if (is_string_or_address_of_string(c) && !share_string_literals)
+        bucket = nullptr;
+    if (bucket != nullptr) {
+        a_constant* previous = nullptr;
+        for (a_constant* entry = *bucket; entry != nullptr; previous = entry, entry = entry->next) {
+            if (!compare_constants(entry, c, TRUE))
+                continue;
+            if (previous != nullptr) {
+                previous->next = entry->next;
+                entry->next = *bucket;
+                *bucket = entry;
+            }
+            return entry;
+        }
+    }
+    a_constant* copy = in_function ? alloc_constant(ck_error) : alloc_file_scope_constant(ck_error);
+    copy_constant(c, copy);
+    drop_non_file_scope_operand(copy);
+    if (bucket != nullptr) {
+        copy->next = *bucket;
+        *bucket = copy;
+    }
+    return copy;
+}
+
+static void clear_buckets(a_constant** buckets, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        a_constant* c = buckets[i];
+        while (c != nullptr) {
+            a_constant* next = c->next;
+            c->next = nullptr;
+            c = next;
+        }
+        buckets[i] = nullptr;
+    }
+}
+
+void clear_constant_hash_table() {
+    if (shared_constant_table != nullptr)
+        clear_buckets(shared_constant_table, shared_constant_table_buckets);
+}
+
+void clear_function_constant_table() {
+    a_constant** table = function_constant_table(FALSE);
+    if (table == nullptr)
+        return;
+    clear_buckets(table + 1, function_constant_table_buckets);
+    scope_stack[function_scope_depth].constant_hash_table = nullptr;
+}
+
+a_constant* skip_unnamed_constants(a_constant* list) {
+    for (a_constant* c = list; c != nullptr; c = c->next) {
+        if (c->source_corresp.name != nullptr || (il_entry_flags(c) & ilf_marked))
+            return c;
+    }
+    return nullptr;
 }

@@ -142,3 +142,211 @@ void append_char_to_string_buffer(char c);
 // Writes text with non-printable characters escaped (and, when quoting,
 // double quotes and backslashes); returns the number of characters written.
 int write_escaped_text(const char* text, std::FILE* file, a_boolean quote);
+
+// ===========================================================================
+// Scope entity lists and IL regions
+// ===========================================================================
+
+struct a_scope_list_tails;
+struct a_scope_stack_entry;
+struct trans_unit_record;
+
+// Marks kept in fields of the IL records by the list code.
+inline constexpr uint8_t scf4_file_scope_bits = 0x30; // both set: the entity belongs at depth 0
+inline constexpr uint8_t tf2_has_placeholder = 0x02;  // a placeholder typeref stands for the type
+inline constexpr uint8_t placeholder_namespace_type = 4;     // typeref byte_1: namespace type
+inline constexpr uint8_t placeholder_class_instantiation = 2; // typeref byte_1: instantiation
+inline constexpr uint8_t lf_block_label = 0x02;         // a label of the current block
+inline constexpr uint8_t vf2_compiler_generated = 0x01; // a_variable::flags2
+inline constexpr uint8_t vf2_handler_variable = 0x02;   // a_variable::flags2
+inline constexpr uint8_t scope_f2_local_entities_recorded = 0x01; // a_scope::flags2
+inline constexpr uint8_t tf_base_class_orphan = 0x40; // a_type::flags: base entries are orphans
+
+// Macro entries of the unit (#define and #undef, in order) and the
+// local-entity scope records; the tails live in the unit record.
+extern a_macro_entry* macro_entry_list;
+extern a_local_entity_list_entry* local_entity_list;
+
+void switch_to_scope_region(int depth, a_memory_region* saved);
+a_scope* new_il_region(a_scope_kind kind, int32_t number, a_routine* routine);
+
+a_scope* get_scope_for_list(a_source_corresp* entity, int depth, a_scope_list_tails** tails);
+a_scope* ensure_il_scope_exists(int depth);
+a_namespace* f_skip_namespace_aliases(a_namespace* ns);
+
+void f_add_to_types_list(a_type* type, int depth, a_boolean make_placeholder);
+void add_to_types_list(a_type* type, int depth);
+void move_to_end_of_types_list(a_type* type, int depth, a_boolean leave_placeholder_off);
+void add_to_variables_list(a_variable* variable, int depth, a_scope_list_tails* tails);
+void remove_from_variables_list(a_variable* variable, int depth);
+a_variable* make_variable(a_type* type, uint8_t storage_kind, int depth);
+a_variable* make_temporary_variable(a_type* type);
+a_variable* make_handler_parameter_variable(a_type* type);
+void add_to_routines_list(a_routine* routine, int depth, a_scope_list_tails* tails);
+void remove_from_routines_list(a_routine* routine, int depth);
+void add_to_constants_list(a_constant* constant, a_boolean at_file_scope);
+void add_to_parameters_list(a_variable* parameter);
+void add_to_labels_list(a_label* label);
+void add_to_asm_entries_list(an_asm_entry* entry);
+void add_to_templates_list(a_template* templ, int depth);
+void add_to_namespaces_list(a_namespace* ns);
+void add_to_using_declarations_list(a_using_declaration* entry, int depth);
+void add_to_pragmas_list(a_pragma* pragma, int depth, void* entity);
+void set_block_scope_handler(a_handler* handler);
+void add_to_macro_entries_list(a_macro_entry* entry);
+void f_add_orphaned_file_scope_il_entry(an_il_entry_kind kind, void* entry,
+                                        trans_unit_record* unit);
+void f_possibly_add_orphaned_file_scope_il_entry(void* entry, an_il_entry_kind kind,
+                                                 trans_unit_record* unit);
+void record_local_entity_scopes(a_scope* scope);
+
+// The translation unit that owns an entity with an associated symbol.
+trans_unit_record* trans_unit_for_source_corresp(a_source_corresp* entity);
+
+// The file scope of the current unit and its list tails.
+a_scope* curr_file_scope();
+a_scope_list_tails* curr_file_scope_tails();
+// TRUE when the entry lives in a file-scope region.
+inline a_boolean in_file_scope_region(const void* entry) {
+    return (il_entry_flags(entry) & ilf_file_scope) != 0;
+}
+
+// ===========================================================================
+// Object lifetimes and destruction lists
+// ===========================================================================
+
+inline constexpr uint8_t olf_has_block_after_label_child = 0x01;
+inline constexpr uint8_t olf_has_useful_function_body = 0x02;
+inline constexpr uint8_t dif_destruction_registered = 0x08; // a_dynamic_init::flags
+inline constexpr uint8_t dif2_position_marker = 0x02;       // a_dynamic_init::flags2
+
+void push_object_lifetime(an_il_entry_kind entity_kind, void* entity,
+                          an_object_lifetime_kind kind);
+a_boolean pop_object_lifetime();
+void bind_object_lifetime(an_object_lifetime* lifetime, an_il_entry_kind entity_kind,
+                          void* entity);
+void clear_lifetime_binding(an_object_lifetime* lifetime);
+a_boolean is_useless_object_lifetime(an_object_lifetime* lifetime);
+void mark_object_lifetime_as_useless(an_object_lifetime* lifetime);
+an_object_lifetime* innermost_block_object_lifetime(an_object_lifetime* lifetime);
+void add_to_destructions_list(a_dynamic_init* init, an_object_lifetime* lifetime);
+void add_to_end_of_destructions_list(a_dynamic_init* init, an_object_lifetime* lifetime);
+void remove_from_destruction_list(a_dynamic_init* init);
+void register_destruction(a_dynamic_init* init, a_boolean is_static, a_boolean innermost_block);
+void release_object_lifetime(an_object_lifetime* lifetime);
+void detach_object_lifetime(an_object_lifetime* lifetime);
+void unlink_object_lifetime(an_object_lifetime* lifetime);
+void discard_expr_lifetimes(an_expr_node* expr);
+void reregister_destructions(a_dynamic_init* init);
+void withdraw_dynamic_init(a_dynamic_init* init);
+
+// ===========================================================================
+// Constant comparison, hashing and sharing
+// ===========================================================================
+
+inline constexpr uint8_t cf_implicitly_cast = 0x01; // a_constant::flags
+inline constexpr uint8_t cf2_representation = 0x02; // a_constant::flags2
+inline constexpr size_t function_constant_table_buckets = 31;
+
+uint32_t hash_constant(a_constant* constant);
+a_boolean compare_constants(a_constant* a, a_constant* b, a_boolean exact);
+a_boolean compare_constants_plain(a_constant* a, a_constant* b);
+a_constant* alloc_shareable_constant(a_constant* constant);
+a_boolean has_non_file_scope_ref(a_constant* constant);
+a_boolean nontype_templ_arg_constant_references_non_external_entity(a_constant* constant);
+a_boolean compare_template_param_constant_expr(an_expr_node* a, an_expr_node* b);
+a_boolean compare_template_param_dynamic_inits(a_dynamic_init* a, a_dynamic_init* b);
+a_boolean template_param_constant_in_expr(an_expr_node* expr, a_constant* constant);
+void clear_constant_hash_table();
+void clear_function_constant_table();
+a_constant* skip_unnamed_constants(a_constant* list);
+void copy_constant(a_constant* source, a_constant* storage);
+a_constant* duplicate_constant(a_constant* constant);
+void clear_constant_links(a_constant* constant);
+
+// ===========================================================================
+// Copying IL trees
+// ===========================================================================
+
+typedef unsigned a_copy_flag_set;
+inline constexpr a_copy_flag_set cef_copy_function_constants = 0x01;
+inline constexpr a_copy_flag_set cef_take_owner_link = 0x02;
+inline constexpr a_copy_flag_set cef_mark_copies = 0x04; // also: tolerate unsubstitutable nodes
+inline constexpr a_copy_flag_set cef_move_destructions = 0x08;
+inline constexpr a_copy_flag_set cef_mark_referenced = 0x10;
+inline constexpr a_copy_flag_set cef_share_constant = 0x20;
+
+inline constexpr uint8_t enf_value_used = 0x01;  // an_expr_node::flags
+inline constexpr uint8_t enf_default_arg = 0x08; // an_expr_node::flags
+inline constexpr uint8_t dinf_static_destruction = 0x02; // enk_dynamic_init node flag
+inline constexpr uint8_t dif_copy_mark = 0x02;           // a_dynamic_init::flags
+inline constexpr uint8_t pf2_has_default_arg = 0x01;     // a_param_type::flags2
+inline constexpr uint8_t pf_deferred_default_arg = 0x02; // a_param_type::flags
+
+inline constexpr an_expr_operator_kind eok_comma = 121;
+
+an_expr_node* copy_expr_tree(an_expr_node* node, a_copy_flag_set flags);
+an_expr_node* copy_expr_list(an_expr_node* first, a_copy_flag_set flags);
+an_expr_node* duplicate_expr_node(an_expr_node* node);
+a_dynamic_init* copy_dynamic_init(a_dynamic_init* init, a_copy_flag_set flags);
+a_constant* copy_constant_tree(a_constant* constant, a_constant* storage, a_copy_flag_set flags);
+a_constant* make_constant_copy_default(a_constant* constant);
+an_expr_node* copy_default_arg_expr(a_routine* routine, a_param_type* param,
+                                    a_boolean flag, a_boolean mode);
+an_expr_node* copy_default_arg_expr_list(a_routine* routine, a_param_type* first,
+                                         a_boolean flag, a_boolean mode);
+an_expr_node* copy_default_arg_expr_for_type(an_expr_node* expr);
+a_param_type* copy_param_type_list(a_param_type* list, a_boolean keep_defaults);
+a_type* make_routine_type_copy(a_type* routine_type, a_boolean keep_defaults);
+void copy_type_into(a_type* source, a_type* destination);
+a_template_arg* copy_template_arg_list(a_template_arg* list);
+an_expr_node* copy_template_param_expr(an_expr_node* expr, a_template_param* params,
+                                       a_template_arg* args, a_type* expected_type,
+                                       a_boolean flag, a_source_position* position,
+                                       a_copy_flag_set flags, a_boolean* error,
+                                       a_constant* storage, a_constant** shared);
+a_constant* copy_template_param_con(a_constant* constant, a_template_param* params,
+                                    a_template_arg* args, a_type* expected_type,
+                                    a_boolean flag, a_source_position* position,
+                                    a_copy_flag_set flags, a_boolean* error,
+                                    a_constant* storage);
+a_constant* copy_template_param_con_shared(a_constant* constant, a_template_param* params,
+                                           a_template_arg* args, a_type* expected_type,
+                                           a_boolean flag, a_source_position* position,
+                                           a_copy_flag_set flags, a_boolean* error);
+
+// ===========================================================================
+// Local static initializations, VLA dimensions, associated pragmas and
+// withdrawing IL
+// ===========================================================================
+
+inline constexpr uint8_t vik_local_static = 4; // a_variable::init_kind held in a record
+inline constexpr uint8_t vf3_has_pragma = 0x01;            // a_variable::flags3
+inline constexpr uint8_t vf3_keep_definition_link = 0x02;  // a_variable::flags3
+inline constexpr uint8_t tf2_has_pragma = 0x04;            // a_type::flags2
+inline constexpr uint8_t ctf4_definition_needed = 0x01;    // class_flags4
+inline constexpr uint8_t ctf3_needed_walk_done = 0x01;     // class_flags3 (walks)
+inline constexpr uint8_t ctf3_keep_walk_done = 0x02;       // class_flags3 (walks)
+
+a_local_static_init* make_local_static_variable_init(a_variable* variable, a_scope* scope,
+                                                     uint8_t kind, a_constant* constant,
+                                                     a_dynamic_init* init);
+a_local_static_init* find_local_static_variable_init(a_variable* variable, a_scope* scope);
+// The initialization kind of the variable; *slot gets the slot that holds the
+// initialization (a_constant* or a_dynamic_init*).
+uint8_t local_static_init_info(a_variable* variable, a_scope* scope, void*** slot);
+a_scope* scope_of_local_variable(a_variable* variable);
+a_scope* scope_of_local_type(a_type* type, a_scope* scope);
+a_vla_dimension* make_vla_dimension(a_type* array_type, an_expr_node* dimension,
+                                    uint8_t value, a_source_position position);
+a_vla_dimension* find_vla_dimension(a_type* array_type);
+void append_file_scope_dynamic_init(a_dynamic_init* init);
+a_pragma* find_assoc_pragma(void* entity, a_scope* scope, a_type* class_type, a_pragma* after);
+void remove_local_entity_pragmas(a_scope* function_scope);
+void clear_variable_definition(a_variable* variable);
+void add_placeholder_for_class_instantiation(a_type* class_type);
+void turn_class_definition_into_declaration(a_type* class_type);
+void eliminate_references_from_befriended_entities(a_type* class_type);
+void finish_scope_il_state(a_scope* function_scope);
+void discard_unneeded_function_bodies();
+void prune_scope_lists(a_scope* scope);

@@ -11,6 +11,29 @@
 
 struct a_scope;
 struct an_object_lifetime;
+struct a_type;
+struct a_constant;
+struct a_variable;
+struct a_routine;
+struct a_namespace;
+struct a_using_declaration;
+struct a_pragma;
+struct a_template;
+struct a_label;
+struct a_dynamic_init;
+
+// Tails of the lists of one IL scope, so that appending is constant-time.
+struct a_scope_list_tails {
+    a_type* types;
+    a_variable* variables;
+    a_routine* routines;
+    a_constant* constants;
+    a_namespace* namespaces;
+    a_using_declaration* using_declarations;
+    a_pragma* pragmas;
+    a_template* templates;
+    a_dynamic_init* dynamic_inits; // file scope only
+};
 
 struct a_scope_stack_entry {
     int32_t number;
@@ -20,7 +43,41 @@ struct a_scope_stack_entry {
     a_memory_region previous_region;
     // Discarded object lifetimes of this level, linked through next_sibling.
     an_object_lifetime* free_object_lifetimes;
+    // The list tails of the level's IL scope: a separately held record (file
+    // and namespace scopes), or the embedded one when null.
+    a_scope_list_tails* list_tails;
+    a_scope_list_tails embedded_list_tails;
+    // Child IL scopes of the level (the IL scope's nested_scopes list).
+    a_scope* child_scopes;
+    a_scope* child_scopes_tail;
+    a_label* labels_tail;
+    a_variable* block_variables_tail;
+    a_variable* parameters_tail;
+    // The object lifetime of the level (block levels).
+    an_object_lifetime* lifetime;
+    // The routine type whose parameters a prototype level holds.
+    a_type* routine_type;
+    // Shared constants of a function level: 31 buckets, bucket i in word i+1.
+    a_constant** constant_hash_table;
+    uint8_t flags;
 };
+
+// Flags of a scope-stack level.
+inline constexpr uint8_t ssf_template_params = 0x01;     // a template-parameter level
+inline constexpr uint8_t ssf_template_definition = 0x02; // inside a template definition
+inline constexpr uint8_t ssf_no_instantiation_placeholder = 0x04;
+
+// Scope-stack kinds that matter to the IL.
+inline constexpr uint8_t sk_file = 0;
+inline constexpr uint8_t sk_func_prototype = 1;
+inline constexpr uint8_t sk_block = 2;
+inline constexpr uint8_t sk_namespace = 3;
+inline constexpr uint8_t sk_class = 6;
+inline constexpr uint8_t sk_template_params = 7;
+inline constexpr uint8_t sk_instantiation = 9;
+inline constexpr uint8_t sk_no_il_scope = 11;
+inline constexpr uint8_t sk_condition = 13;
+inline constexpr uint8_t sk_function = 14;
 
 extern a_scope_stack_entry* scope_stack;
 extern int scope_stack_allocated;
@@ -28,3 +85,19 @@ extern int scope_stack_allocated;
 extern int curr_scope_depth;
 // Index of the innermost function level (-1 outside functions).
 extern int function_scope_depth;
+// Index of the innermost namespace level (0 at file scope).
+extern int innermost_namespace_depth;
+// The IL scope of the innermost function being parsed (null outside functions).
+extern a_scope* innermost_function_scope;
+// Index of the innermost instantiation context (-1 when none).
+extern int instantiation_context_index;
+
+// The list-tails record of a level.
+a_scope_list_tails* list_tails_of_level(a_scope_stack_entry* level);
+
+// The list-tails record of a file, namespace or function scope (null for any
+// other scope, and for a namespace whose symbol holds none).
+a_scope_list_tails* get_pointers_block_for_scope(a_scope* scope);
+
+// TRUE when two template-parameter constants stand for the same parameter.
+a_boolean constants_for_same_template_param(a_constant* a, a_constant* b);

@@ -6,11 +6,16 @@
 
 #include "parser/qor/fe_common.h"
 #include "parser/qor/mem_manage.h"
+#include "parser/qor/scope_stk.h"
+
+#include "parser/qor/il_def.h"
 
 #include <cstddef>
 
 struct a_scope;
 struct an_orphaned_list_header;
+struct a_macro_entry;
+struct a_local_entity_list_entry;
 
 // One registered per-unit global, in registration order.
 struct trans_unit_variable_entry {
@@ -36,6 +41,11 @@ struct trans_unit_record {
     // The unit's copy of the orphaned-entry lists (tracked field).
     an_orphaned_list_header* orphaned_il_entries;
     a_memory_region file_scope_region;
+    // List tails of the unit's file scope.
+    a_scope_list_tails file_scope_tails;
+    // Tails of the unit's macro-entry and local-entity lists.
+    a_macro_entry* macro_entries_tail;
+    a_local_entity_list_entry* local_entity_list_tail;
 };
 
 extern trans_unit_record* curr_trans_unit;
@@ -43,3 +53,26 @@ extern trans_unit_record* primary_trans_unit;
 
 // TRUE while the first translation unit is processed (a per-unit variable).
 extern a_boolean is_primary_translation_unit;
+
+// TRUE when a run compiles several translation units at once.
+extern a_boolean multiple_trans_units;
+// TRUE between the front end's initialisation and its wrap-up.
+extern a_boolean in_front_end;
+// TRUE after the translation units have been merged.
+extern a_boolean trans_units_merged;
+
+// Front-end flags that the unit machinery sets and the IL walks read: keep the
+// definitions of class-scope routines, and keep-mark after needed-marking.
+extern a_boolean keep_class_scope_definitions_flag;
+extern a_boolean keep_marking_after_needed_marking;
+
+// TRUE when two entities of different units correspond.
+a_boolean entities_correspond(const void* a, const void* b, an_il_entry_kind kind);
+// TRUE when two template argument lists are equivalent (mode bits: 1 allow
+// non-instances, 2 partial specialization).
+a_boolean equiv_template_arg_lists(a_template_arg* a, a_template_arg* b, int mode);
+// Records that a routine or variable instance with template information is
+// needed.
+void mark_routine_instance_referenced(a_symbol* symbol, int mode_1, int mode_2);
+// Unlinks a variable's definition from its correspondence record.
+void clear_variable_definition_link(a_variable* variable);

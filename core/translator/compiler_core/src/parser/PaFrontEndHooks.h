@@ -1,0 +1,18 @@
+#pragma once
+
+// Hooks the front end calls into the bridge for target-dependent answers.
+
+#include "parser/qor/fe_common.h"
+#include "parser/qor/il_def.h"
+
+// TRUE when the routine's definition is kept whatever the IL walks decide.
+a_boolean vyr_keep_symbol(a_routine* routine);
+// The target's check of a declared variable (compiler-generated temporaries).
+void vyr_check_variable_declaration(a_variable* variable, a_boolean flag);
+// The integer kind of the size type for objects of the type.
+an_integer_kind vyr_size_int_kind_of(a_type* type);
+
+// Floating values in the folder's representation.
+uint32_t float_value_hash(const an_internal_float_value* value);
+a_boolean float_values_equal(a_float_kind kind, const an_internal_float_value* a,
+                             const an_internal_float_value* b);
