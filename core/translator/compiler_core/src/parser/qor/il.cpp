@@ -1451,7 +1451,7 @@ void mark_object_lifetime_as_useless(an_object_lifetime* lifetime) {
     }
 }
 
-static a_boolean in_template_definition_context() {
+a_boolean in_template_definition_context() {
     if (scope_stack == nullptr || curr_scope_depth < 0)
         return FALSE;
     return instantiation_context_index >= 0 ||
@@ -2305,4 +2305,1242 @@ a_constant* skip_unnamed_constants(a_constant* list) {
             return c;
     }
     return nullptr;
+}
+
+// ===========================================================================
+// Shared error type, error nodes and constant nodes (the least the copying
+// code needs; completed by the shared-type and expression-construction code)
+// ===========================================================================
+
+a_type* get_error_type() {
+    if (error_type_cache == nullptr) {
+        a_memory_region saved;
+        switch_to_file_scope_region(&saved);
+        error_type_cache = alloc_type(tk_error);
+        switch_back_to_region(saved);
+    }
+    return error_type_cache;
+}
+
+an_expr_node* make_error_node() {
+    an_expr_node* node = alloc_expr_node(enk_error);
+    node->type = get_error_type();
+    return node;
+}
+
+void make_error_constant(a_constant* storage) {
+    clear_constant(storage, ck_error);
+    storage->type = get_error_type();
+}
+
+an_expr_node* make_constant_node(a_constant* constant) {
+    an_expr_node* node = alloc_expr_node(enk_constant);
+    a_constant* shared = alloc_shareable_constant(constant);
+    node->type = shared->type;
+    node->variant.constant = shared;
+    return node;
+}
+
+// ===========================================================================
+// Copying IL trees
+// ===========================================================================
+
+namespace {
+
+[[noreturn]] void copy_assertion(const char* routine, const char* detail) {
+    assertion_failed(__FILE__, __LINE__, routine, detail);
+}
+
+void mark_referenced_template_instance(void* entity) {
+    if (entity == nullptr || in_template_definition_context())
+        return;
+    auto* header = static_cast<a_source_corresp*>(entity);
+    if (header->symbol != nullptr)
+        mark_routine_instance_referenced(header->symbol, 0, 0);
+}
+
+void mark_constant_entities_referenced(a_constant* c) {
+    if (c == nullptr)
+        return;
+    if (c->kind == ck_address &&
+        (c->variant.address.kind == abk_routine || c->variant.address.kind == abk_variable))
+        mark_referenced_template_instance(c->variant.address.routine);
+    else if (c->kind == ck_ptr_to_member && (c->variant.ptr_to_member.member_flags & 0x02))
+        mark_referenced_template_instance(c->variant.ptr_to_member.routine);
+}
+
+void mark_node_entities_referenced(an_expr_node* node) {
+    switch (node->kind) {
+    case enk_constant:
+        mark_constant_entities_referenced(node->variant.constant);
+        break;
+    case enk_variable:
+    case enk_variable_address:
+        mark_referenced_template_instance(node->variant.variable);
+        break;
+    case enk_routine_address:
+        mark_referenced_template_instance(node->variant.routine);
+        break;
+    case enk_new_delete:
+        if (node->variant.new_delete != nullptr)
+            mark_referenced_template_instance(node->variant.new_delete->routine);
+        break;
+    default:
+        break;
+    }
+}
+
+a_boolean is_static_lifetime(const an_object_lifetime* lifetime) {
+    return lifetime != nullptr &&
+           (lifetime->kind == olk_global_static || lifetime->kind == olk_function_static);
+}
+
+} // namespace
+
+an_expr_node* duplicate_expr_node(an_expr_node* node) {
+    an_expr_node* copy = alloc_expr_node(node->kind);
+    auto supplement = copy->variant;
+    std::memcpy(static_cast<void*>(copy), node, sizeof(an_expr_node));
+    copy->next = nullptr;
+    copy->flags &= ~enf_value_used;
+    switch (node->kind) {
+    case enk_new_delete:
+        *supplement.new_delete = *node->variant.new_delete;
+        copy->variant.new_delete = supplement.new_delete;
+        break;
+    case enk_throw:
+        *supplement.throw_expr = *node->variant.throw_expr;
+        copy->variant.throw_expr = supplement.throw_expr;
+        break;
+    case enk_condition:
+        *supplement.condition = *node->variant.condition;
+        copy->variant.condition = supplement.condition;
+        break;
+    default:
+        break;
+    }
+    return copy;
+}
+
+an_expr_node* copy_expr_list(an_expr_node* first, a_copy_flag_set flags) {
+    an_expr_node* head = nullptr;
+    an_expr_node** tail = &head;
+    for (an_expr_node* e = first; e != nullptr; e = e->next) {
+        *tail = copy_expr_tree(e, flags);
+        tail = &(*tail)->next;
+    }
+    return head;
+}
+
+an_expr_node* copy_expr_tree(an_expr_node* node, a_copy_flag_set flags) {
+    if (node->kind == enk_statement_expr || node->kind > enk_routine_address)
+        copy_assertion("copy_expr_tree:", "bad expr kind");
+    an_expr_node* copy = duplicate_expr_node(node);
+    auto& v = copy->variant;
+    switch (node->kind) {
+    case enk_operation:
+        v.operation.operands = copy_expr_list(node->variant.operation.operands, flags);
+        if (v.operation.op == eok_comma && v.operation.operands != nullptr)
+            v.operation.operands->flags |= enf_value_used;
+        break;
+    case enk_constant: {
+        a_constant* c = node->variant.constant;
+        if (c != nullptr && !in_file_scope_region(c) &&
+            (in_file_scope_region(copy) || (flags & cef_copy_function_constants)))
+            v.constant = copy_constant_tree(c, nullptr, flags | cef_share_constant);
+        break;
+    }
+    case enk_dynamic_init:
+        if (node->variant.dynamic_init.dynamic_init != nullptr) {
+            a_dynamic_init* init = copy_dynamic_init(node->variant.dynamic_init.dynamic_init, flags);
+            v.dynamic_init.dynamic_init = init;
+            if (is_static_lifetime(init->lifetime))
+                v.dynamic_init.flags |= dinf_static_destruction;
+        }
+        break;
+    case enk_new_delete: {
+        a_new_delete_supplement* extra = v.new_delete;
+        extra->args = copy_expr_list(extra->args, flags);
+        if (extra->dynamic_init != nullptr)
+            extra->dynamic_init = copy_dynamic_init(extra->dynamic_init, flags);
+        if (extra->dynamic_init_2 != nullptr)
+            extra->dynamic_init_2 = copy_dynamic_init(extra->dynamic_init_2, flags);
+        break;
+    }
+    case enk_throw:
+        if (v.throw_expr->dynamic_init != nullptr)
+            v.throw_expr->dynamic_init = copy_dynamic_init(v.throw_expr->dynamic_init, flags);
+        break;
+    case enk_condition:
+        if (v.condition->dynamic_init != nullptr)
+            v.condition->dynamic_init = copy_dynamic_init(v.condition->dynamic_init, flags);
+        if (v.condition->expr != nullptr)
+            v.condition->expr = copy_expr_tree(v.condition->expr, flags);
+        break;
+    case enk_object_lifetime: {
+        if (curr_object_lifetime == nullptr)
+            copy_assertion("copy_expr_tree:", "curr_object_lifetime is NULL");
+        an_object_lifetime* lifetime = node->variant.object_lifetime.lifetime;
+        if (lifetime == nullptr)
+            copy_assertion("copy_expr_tree:", "enk_object_lifetime has NULL lifetime");
+        an_expr_node* operand = node->variant.object_lifetime.expr;
+        if (curr_object_lifetime->kind == olk_expr_temporary) {
+            if (lifetime->kind != olk_expr_temporary)
+                copy_assertion("copy_expr_tree:", "nested lifetime is not olk_expr_temporary");
+            return copy_expr_tree(operand, flags);
+        }
+        v.object_lifetime.lifetime = nullptr;
+        push_object_lifetime(iek_none, nullptr, lifetime->kind);
+        an_expr_node* operand_copy = copy_expr_tree(operand, flags);
+        v.object_lifetime.expr = operand_copy;
+        bind_object_lifetime(curr_object_lifetime, iek_expr_node, copy);
+        if (!pop_object_lifetime())
+            return operand_copy;
+        break;
+    }
+    case enk_typeid:
+        if (v.typeid_expr.expr != nullptr)
+            v.typeid_expr.expr = copy_expr_tree(v.typeid_expr.expr, flags);
+        break;
+    case enk_sizeof:
+        if (!v.sizeof_expr.is_type && v.sizeof_expr.expr != nullptr)
+            v.sizeof_expr.expr = copy_expr_tree(v.sizeof_expr.expr, flags);
+        break;
+    default:
+        break;
+    }
+    if (flags & cef_mark_referenced)
+        mark_node_entities_referenced(copy);
+    return copy;
+}
+
+a_dynamic_init* copy_dynamic_init(a_dynamic_init* init, a_copy_flag_set flags) {
+    if (init->init_expr_lifetime != nullptr)
+        copy_assertion("copy_dynamic_init:", "init_expr_lifetime is non-NULL");
+    a_dynamic_init* copy = alloc_dynamic_init(dik_none);
+    std::memcpy(static_cast<void*>(copy), init, sizeof(a_dynamic_init));
+    copy->lifetime = nullptr;
+    copy->next_destruction = nullptr;
+    copy->init_expr_lifetime = nullptr;
+    copy->flags2 &= ~dif2_position_marker;
+    copy->marker_lifetime = nullptr;
+    if (flags & cef_mark_copies)
+        copy->flags |= dif_copy_mark;
+    switch (init->kind) {
+    case dik_none:
+    case dik_zero:
+        break;
+    case dik_constant:
+    case dik_nonconstant_constant:
+        if (init->operand.constant != nullptr)
+            copy->operand.constant =
+                copy_constant_tree(init->operand.constant, nullptr, flags & ~cef_share_constant);
+        break;
+    case dik_constructor:
+        if (flags & cef_mark_referenced)
+            mark_referenced_template_instance(init->operand.routine);
+        copy->operand_2.args = copy_expr_list(init->operand_2.args, flags);
+        break;
+    case dik_expression:
+    case dik_call_returning_class:
+        if (init->operand.expr != nullptr)
+            copy->operand.expr = copy_expr_tree(init->operand.expr, flags);
+        break;
+    default:
+        internal_error("copy_dynamic_init: bad kind");
+    }
+    if (init->lifetime != nullptr) {
+        register_destruction(copy, is_static_lifetime(init->lifetime), FALSE);
+        if (flags & cef_mark_referenced)
+            mark_referenced_template_instance(copy->destructor);
+        if (flags & cef_move_destructions)
+            remove_from_destruction_list(init);
+    }
+    // The owner's list link stays with one of the two.
+    if (flags & cef_take_owner_link) {
+        copy->next = init->next;
+        init->next = nullptr;
+    } else {
+        copy->next = nullptr;
+    }
+    return copy;
+}
+
+a_constant* copy_constant_tree(a_constant* c, a_constant* storage, a_copy_flag_set flags) {
+    a_constant temporary;
+    a_constant* copy;
+    if (flags & cef_share_constant) {
+        copy = &temporary;
+        copy_constant(c, copy);
+    } else if (storage != nullptr) {
+        copy_constant(c, storage);
+        copy = storage;
+    } else {
+        copy = duplicate_constant(c);
+    }
+    a_copy_flag_set member_flags = flags & ~cef_share_constant;
+    auto& v = copy->variant;
+    switch (copy->kind) {
+    case ck_address:
+        if (v.address.kind == abk_constant && v.address.constant != nullptr &&
+            !in_file_scope_region(v.address.constant))
+            v.address.constant = copy_constant_tree(v.address.constant, nullptr, flags);
+        break;
+    case ck_dynamic_init:
+        if (v.dynamic_init != nullptr)
+            v.dynamic_init = copy_dynamic_init(v.dynamic_init, member_flags);
+        break;
+    case ck_aggregate: {
+        a_constant* head = nullptr;
+        a_constant* last = nullptr;
+        for (a_constant* m = c->variant.aggregate.first; m != nullptr; m = m->next) {
+            a_constant* member = copy_constant_tree(m, nullptr, member_flags);
+            if (last != nullptr)
+                last->next = member;
+            else
+                head = member;
+            last = member;
+        }
+        v.aggregate.first = head;
+        v.aggregate.last = last;
+        break;
+    }
+    case ck_init_repeat:
+        if (v.init_repeat.constant != nullptr)
+            v.init_repeat.constant = copy_constant_tree(v.init_repeat.constant, nullptr, flags);
+        break;
+    case ck_template_param: {
+        auto& p = v.template_param;
+        if (p.kind == 1 && p.operand_1.expr != nullptr)
+            p.operand_1.expr = copy_expr_tree(p.operand_1.expr, member_flags);
+        else if ((p.kind == 4 || p.kind == 5) && p.operand_1.constant != nullptr)
+            p.operand_1.constant = copy_constant_tree(p.operand_1.constant, nullptr, flags);
+        break;
+    }
+    default:
+        break;
+    }
+    if (flags & cef_share_constant)
+        return alloc_shareable_constant(copy);
+    return copy;
+}
+
+a_constant* make_constant_copy_default(a_constant* constant) {
+    return copy_constant_tree(constant, nullptr, 0);
+}
+
+an_expr_node* copy_default_arg_expr(a_routine* routine, a_param_type* param, a_boolean flag,
+                                    a_boolean mode) {
+    if (param->flags & pf_deferred_default_arg) {
+        if (routine == nullptr) {
+            if (front_end_error_count == 0)
+                copy_assertion("copy_default_arg_expr:", "rout NULL, no error");
+        } else {
+            a_param_type* params =
+                routine->type != nullptr && routine->type->kind == tk_routine
+                    ? routine->type->variant.routine.extra_info->param_type_list
+                    : nullptr;
+            copy_default_arg_expr_in_scope(params, param);
+        }
+    }
+    an_expr_node* expr = param->default_arg;
+    if (expr == nullptr)
+        return make_error_node();
+    if (expr->kind == enk_object_lifetime)
+        expr = expr->variant.object_lifetime.expr;
+    a_copy_flag_set flags = !mode ? 0 : flag ? (cef_mark_referenced | cef_mark_copies)
+                                             : cef_mark_referenced;
+    an_expr_node* copy = copy_expr_tree(expr, flags);
+    copy->flags |= enf_default_arg;
+    return copy;
+}
+
+an_expr_node* copy_default_arg_expr_list(a_routine* routine, a_param_type* first, a_boolean flag,
+                                         a_boolean mode) {
+    if (first == nullptr ||
+        (first->default_arg == nullptr && !(first->flags & pf_deferred_default_arg)))
+        internal_error("copy_default_arg_expr_list: param has no default arg");
+    an_expr_node* head = nullptr;
+    an_expr_node** tail = &head;
+    for (a_param_type* p = first; p != nullptr; p = p->next) {
+        *tail = copy_default_arg_expr(routine, p, flag, mode);
+        tail = &(*tail)->next;
+    }
+    return head;
+}
+
+an_expr_node* copy_default_arg_expr_for_type(an_expr_node* expr) {
+    a_memory_region saved_region;
+    switch_to_file_scope_region(&saved_region);
+    an_expr_node* result;
+    if (expr->kind == enk_object_lifetime && expr->variant.object_lifetime.lifetime != nullptr) {
+        an_object_lifetime* saved_lifetime = curr_object_lifetime;
+        an_object_lifetime* lifetime =
+            alloc_object_lifetime(expr->variant.object_lifetime.lifetime->kind);
+        a_scope* file_scope = curr_file_scope();
+        an_object_lifetime* parent = file_scope != nullptr ? file_scope->lifetime : nullptr;
+        if (parent != nullptr) {
+            lifetime->parent_lifetime = parent;
+            lifetime->next_sibling = parent->first_child;
+            parent->first_child = lifetime;
+            lifetime->parent_position = parent->destructions;
+        }
+        curr_object_lifetime = lifetime;
+        an_expr_node* operand = copy_expr_tree(expr->variant.object_lifetime.expr, 0);
+        result = alloc_expr_node(enk_object_lifetime);
+        result->type = operand->type;
+        result->flags = expr->flags;
+        result->variant.object_lifetime.expr = operand;
+        bind_object_lifetime(lifetime, iek_expr_node, result);
+        curr_object_lifetime = saved_lifetime;
+    } else {
+        result = copy_expr_tree(expr, 0);
+    }
+    switch_back_to_region(saved_region);
+    return result;
+}
+
+a_param_type* copy_param_type_list(a_param_type* list, a_boolean keep_defaults) {
+    a_param_type* head = nullptr;
+    a_param_type** tail = &head;
+    for (a_param_type* p = list; p != nullptr; p = p->next) {
+        a_param_type* copy = alloc_param_type(p->type);
+        std::memcpy(static_cast<void*>(copy), p, sizeof(a_param_type));
+        copy->next = nullptr;
+        if (keep_defaults && p->default_arg != nullptr) {
+            copy->default_arg = copy_default_arg_expr_for_type(p->default_arg);
+        } else {
+            copy->default_arg = nullptr;
+            copy->flags2 &= ~pf2_has_default_arg;
+        }
+        *tail = copy;
+        tail = &copy->next;
+    }
+    return head;
+}
+
+void copy_type_into(a_type* source, a_type* destination) {
+    if ((source->kind == tk_routine) != (destination->kind == tk_routine))
+        copy_assertion("copy_type_into:", "routine type mismatch");
+    a_type* next = destination->next;
+    a_routine_type_supplement* extra =
+        destination->kind == tk_routine ? destination->variant.routine.extra_info : nullptr;
+    std::memcpy(static_cast<void*>(destination), source, sizeof(a_type));
+    destination->next = next;
+    destination->derived_types = nullptr;
+    if (extra != nullptr) {
+        *extra = *source->variant.routine.extra_info;
+        destination->variant.routine.extra_info = extra;
+    }
+    a_type* named = nullptr;
+    if (destination->kind == tk_array)
+        named = destination->variant.array.element_type;
+    else if (destination->kind == tk_routine)
+        named = destination->variant.routine.return_type;
+    if (named != nullptr) {
+        named = f_skip_typerefs(named);
+        if (is_class_struct_union(named) && (named->flags & tf_incomplete))
+            add_dependent_type_fixup(named, 0, destination, 0, source->source_corresp.position);
+    }
+}
+
+a_type* make_routine_type_copy(a_type* routine_type, a_boolean keep_defaults) {
+    a_memory_region saved;
+    switch_to_file_scope_region(&saved);
+    a_type* copy = alloc_type(tk_routine);
+    copy_type_into(routine_type, copy);
+    a_routine_type_supplement* extra = copy->variant.routine.extra_info;
+    extra->param_type_list =
+        copy_param_type_list(routine_type->variant.routine.extra_info->param_type_list,
+                             keep_defaults);
+    switch_back_to_region(saved);
+    return copy;
+}
+
+a_template_arg* copy_template_arg_list(a_template_arg* list) {
+    a_template_arg* head = nullptr;
+    a_template_arg** tail = &head;
+    for (a_template_arg* a = list; a != nullptr; a = a->next) {
+        a_template_arg* copy = alloc_template_arg(a->kind);
+        std::memcpy(static_cast<void*>(copy), a, sizeof(a_template_arg));
+        copy->next = nullptr;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    return head;
+}
+
+// ---------------------------------------------------------------------------
+// Substituting copy of template-parameter expressions and constants
+
+namespace {
+
+// Operators whose value-dependent operations are substituted.
+a_boolean is_substitutable_operator(unsigned op) {
+    return op == 1 || (op >= 3 && op <= 5) || op == 13 || (op >= 28 && op <= 39) || op == 51 ||
+           op == 52 || op == 74 || op == 83 || op == 84 || (op >= 116 && op <= 120) ||
+           (op >= 125 && op <= 127) || op == 137 || (op >= 142 && op <= 153) || op == 165 ||
+           op == 166;
+}
+
+// The plain forms of operators 137 and 142 to 151.
+unsigned plain_operator(unsigned op) {
+    if (op == 137)
+        return 1;
+    if (op >= 142 && op <= 151)
+        return op - 142 + 28;
+    return op;
+}
+
+// A substituted operand: an expression, a shared constant, or a value held in
+// its own storage.
+struct a_substituted_operand {
+    an_expr_node* expr = nullptr;
+    a_constant* shared = nullptr;
+    a_constant storage;
+    a_boolean is_value = FALSE;
+};
+
+an_expr_node* operand_node(a_substituted_operand& operand) {
+    if (operand.expr != nullptr)
+        return operand.expr;
+    if (operand.shared != nullptr) {
+        an_expr_node* node = alloc_expr_node(enk_constant);
+        node->type = operand.shared->type;
+        node->variant.constant = operand.shared;
+        return node;
+    }
+    return make_constant_node(&operand.storage);
+}
+
+a_type* operand_type(a_substituted_operand& operand) {
+    if (operand.expr != nullptr)
+        return operand.expr->type;
+    if (operand.shared != nullptr)
+        return operand.shared->type;
+    return operand.storage.type;
+}
+
+} // namespace
+
+an_expr_node* copy_template_param_expr(an_expr_node* expr, a_template_param* params,
+                                       a_template_arg* args, a_type* expected_type,
+                                       a_boolean flag, a_source_position* position,
+                                       a_copy_flag_set flags, a_boolean* error,
+                                       a_constant* storage, a_constant** shared) {
+    an_expr_node* result = nullptr;
+    if (shared != nullptr)
+        *shared = nullptr;
+    switch (expr->kind) {
+    case enk_constant: {
+        a_constant* c = copy_template_param_con(expr->variant.constant, params, args,
+                                                expected_type, flag, position, flags, error,
+                                                storage);
+        if (c != nullptr) {
+            if (shared != nullptr)
+                *shared = c;
+            else
+                copy_constant(c, storage);
+        }
+        return nullptr;
+    }
+    case enk_operation: {
+        unsigned op = expr->variant.operation.op;
+        if (!is_substitutable_operator(op)) {
+            if (!(flags & cef_mark_copies))
+                copy_assertion("copy_template_param_expr:", "bad expression kind");
+            *error = TRUE;
+            break;
+        }
+        a_substituted_operand operands[3];
+        int count = 0;
+        for (an_expr_node* e = expr->variant.operation.operands; e != nullptr && count < 3;
+             e = e->next, ++count) {
+            a_substituted_operand& o = operands[count];
+            o.expr = copy_template_param_expr(e, params, args, nullptr, flag, position, flags,
+                                              error, &o.storage, &o.shared);
+            o.is_value = o.expr == nullptr;
+            a_type* type = operand_type(o);
+            if (type != nullptr && !is_integer_type(type) && f_skip_typerefs(type)->kind != tk_error)
+                *error = TRUE;
+        }
+        if (*error)
+            break;
+        a_type* type = expr->type;
+        if (op == 5)
+            type = substitute_template_args_in_type(type, params, args, position, 0, error);
+        if (*error)
+            break;
+        // Folding substituted values comes with the constant folder; until
+        // then the operation is rebuilt over its substituted operands.
+        an_expr_node* node = alloc_expr_node(enk_operation);
+        node->type = type;
+        node->range = expr->range;
+        node->position = expr->position;
+        node->variant.operation.op = an_expr_operator_kind(plain_operator(op));
+        an_expr_node** tail = &node->variant.operation.operands;
+        for (int i = 0; i < count; ++i) {
+            an_expr_node* operand = operand_node(operands[i]);
+            *tail = operand;
+            tail = &operand->next;
+        }
+        result = node;
+            break;
+    }
+    case enk_variable:
+    case enk_variable_address:
+    case enk_routine_address:
+        if (!(flags & cef_mark_copies))
+            copy_assertion("copy_template_param_expr:", "bad expression kind");
+        result = copy_expr_tree(expr, 0);
+        break;
+    default:
+        if (!(flags & cef_mark_copies))
+            copy_assertion("copy_template_param_expr:", "bad expression kind");
+        *error = TRUE;
+        break;
+    }
+    if (*error)
+        return make_error_node();
+    return result;
+}
+
+a_constant* copy_template_param_con(a_constant* constant, a_template_param* params,
+                                    a_template_arg* args, a_type* expected_type,
+                                    a_boolean flag, a_source_position* position,
+                                    a_copy_flag_set flags, a_boolean* error,
+                                    a_constant* storage) {
+    if (constant->kind != ck_template_param)
+        return constant;
+    auto& p = constant->variant.template_param;
+    if (p.kind > last_template_param_constant_kind)
+        copy_assertion("copy_template_param_con:", "unexpected kind");
+    switch (p.kind) {
+    case 0: {
+        // The parameter's position in the substituted list picks its argument.
+        auto* param = reinterpret_cast<a_template_param*>(p.operand_1.expr);
+        a_template_arg* arg = args;
+        for (a_template_param* q = params; q != nullptr && arg != nullptr;
+             q = q->next, arg = arg->next) {
+            if (q != param)
+                continue;
+            if (arg->kind != tak_nontype)
+                copy_assertion("copy_template_param_con:", "argument is not a non-type argument");
+            return arg->variant.constant;
+        }
+        return constant;
+    }
+    case 1: {
+        a_constant value;
+        a_constant* shared = nullptr;
+        an_expr_node* e = copy_template_param_expr(p.operand_1.expr, params, args, expected_type,
+                                                   flag, position, flags, error, &value, &shared);
+        if (*error)
+            break;
+        if (e == nullptr)
+            return shared != nullptr ? shared : alloc_shareable_constant(&value);
+        copy_constant(constant, storage);
+        storage->variant.template_param.operand_1.expr = e;
+        return nullptr;
+    }
+    case 4: {
+        a_type* type = substitute_template_args_in_type(constant->type, params, args, position, 0,
+                                                        error);
+        if (*error)
+            break;
+        a_constant* operand = copy_template_param_con(p.operand_1.constant, params, args, type,
+                                                      flag, position, flags, error, storage);
+        if (*error)
+            break;
+        if (operand != nullptr)
+            copy_constant(operand, storage);
+        storage->type = type; // the value's conversion comes with the constant folder
+        return nullptr;
+    }
+    default:
+        // Looking up named members and computing type queries need the
+        // template machinery.
+        *error = TRUE;
+        break;
+    }
+    make_error_constant(storage);
+    return nullptr;
+}
+
+a_constant* copy_template_param_con_shared(a_constant* constant, a_template_param* params,
+                                           a_template_arg* args, a_type* expected_type,
+                                           a_boolean flag, a_source_position* position,
+                                           a_copy_flag_set flags, a_boolean* error) {
+    a_memory_region saved;
+    switch_to_file_scope_region(&saved);
+    a_constant storage;
+    a_constant* result = copy_template_param_con(constant, params, args, expected_type, flag,
+                                                 position, flags, error, &storage);
+    if (result == nullptr)
+        result = alloc_shareable_constant(&storage);
+    switch_back_to_region(saved);
+    return result;
+}
+
+// ===========================================================================
+// Local static initializations, VLA dimensions, associated pragmas and
+// withdrawing IL
+// ===========================================================================
+
+namespace {
+
+[[noreturn]] void withdraw_assertion(const char* routine, const char* detail) {
+    assertion_failed(__FILE__, __LINE__, routine, detail);
+}
+
+a_boolean holds_variable(a_variable* list, a_variable* variable) {
+    for (a_variable* v = list; v != nullptr; v = v->next) {
+        if (v == variable)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+a_scope* class_scope_of(a_type* type) {
+    if (!is_class_struct_union(type))
+        return nullptr;
+    a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
+    return extra != nullptr ? extra->assoc_scope : nullptr;
+}
+
+// The scope in the tree below scope (scope included) whose list holds the
+// variable.
+a_scope* find_variable_in_scope_tree(a_scope* scope, a_variable* variable) {
+    a_boolean member = (variable->source_corresp.flags2 & scf2_class_member) != 0;
+    if (!is_static_storage(variable->storage_kind)) {
+        if (holds_variable(scope->block_variables, variable))
+            return scope;
+    } else if (member == (scope->kind == sck_class) && holds_variable(scope->variables, variable)) {
+        return scope;
+    }
+    if (member && language_dialect == ld_cplusplus) {
+        for (a_type* type = scope->types; type != nullptr; type = type->next) {
+            a_scope* class_scope = class_scope_of(type);
+            if (class_scope != nullptr) {
+                if (a_scope* found = find_variable_in_scope_tree(class_scope, variable))
+                    return found;
+            }
+        }
+    }
+    for (a_scope* child = scope->nested_scopes; child != nullptr; child = child->next) {
+        if (a_scope* found = find_variable_in_scope_tree(child, variable))
+            return found;
+    }
+    return nullptr;
+}
+
+a_scope* find_type_in_scope_tree(a_scope* scope, a_type* type) {
+    for (a_type* t = scope->types; t != nullptr; t = t->next) {
+        if (t == type)
+            return scope;
+    }
+    if (language_dialect == ld_cplusplus) {
+        for (a_type* t = scope->types; t != nullptr; t = t->next) {
+            a_scope* class_scope = class_scope_of(t);
+            if (class_scope != nullptr) {
+                if (a_scope* found = find_type_in_scope_tree(class_scope, type))
+                    return found;
+            }
+        }
+    }
+    for (a_scope* child = scope->nested_scopes; child != nullptr; child = child->next) {
+        if (a_scope* found = find_type_in_scope_tree(child, type))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+a_local_static_init* make_local_static_variable_init(a_variable* variable, a_scope* scope,
+                                                     uint8_t kind, a_constant* constant,
+                                                     a_dynamic_init* init) {
+    if (scope == nullptr) {
+        scope = scope_stack != nullptr && curr_scope_depth >= 0
+                    ? scope_stack[curr_scope_depth].assoc_scope
+                    : nullptr;
+        if (scope == nullptr)
+            withdraw_assertion("make_local_static_variable_init:", "no IL scope");
+    }
+    if (scope->kind != sck_function && scope->kind != sck_block)
+        withdraw_assertion("make_local_static_variable_init:", "bad scope kind");
+    if (curr_il_region == file_scope_region)
+        withdraw_assertion("make_local_static_variable_init:", "in file scope region");
+    a_local_static_init* record = alloc_local_static_init();
+    record->variable = variable;
+    record->kind = kind;
+    if (kind == 1)
+        record->constant = constant;
+    else if (kind == 2)
+        record->dynamic_init = init;
+    else
+        internal_error("make_local_static_variable_init: bad init kind");
+    record->next = scope->local_static_inits;
+    scope->local_static_inits = record;
+    variable->init_kind = vik_local_static;
+    return record;
+}
+
+a_local_static_init* find_local_static_variable_init(a_variable* variable, a_scope* scope) {
+    if (scope->kind != sck_function && scope->kind != sck_block)
+        withdraw_assertion("find_local_static_variable_init:", "bad scope kind");
+    for (a_local_static_init* r = scope->local_static_inits; r != nullptr; r = r->next) {
+        if (r->variable == variable)
+            return r;
+    }
+    withdraw_assertion("find_local_static_variable_init:",
+                       "none found for specified variable and scope");
+}
+
+uint8_t local_static_init_info(a_variable* variable, a_scope* scope, void*** slot) {
+    if (variable->init_kind != vik_local_static) {
+        *slot = reinterpret_cast<void**>(&variable->initializer.constant);
+        return variable->init_kind;
+    }
+    if (scope == nullptr)
+        scope = scope_of_local_variable(variable);
+    a_local_static_init* record = find_local_static_variable_init(variable, scope);
+    *slot = reinterpret_cast<void**>(&record->constant);
+    return record->kind;
+}
+
+a_scope* scope_of_local_variable(a_variable* variable) {
+    if (innermost_function_scope != nullptr) {
+        if (a_scope* found = find_variable_in_scope_tree(innermost_function_scope, variable))
+            return found;
+    }
+    for (int depth = curr_scope_depth; scope_stack != nullptr && depth >= 0; --depth) {
+        a_scope* scope = scope_stack[depth].assoc_scope;
+        if (scope == nullptr)
+            continue;
+        if (a_scope* found = find_variable_in_scope_tree(scope, variable))
+            return found;
+    }
+    withdraw_assertion("scope_of_local_variable:", "scope not found");
+}
+
+a_scope* scope_of_local_type(a_type* type, a_scope* scope) {
+    if (scope != nullptr) {
+        if (a_scope* found = find_type_in_scope_tree(scope, type))
+            return found;
+    }
+    for (int depth = curr_scope_depth; scope_stack != nullptr && depth >= 0; --depth) {
+        a_scope* level_scope = scope_stack[depth].assoc_scope;
+        if (level_scope == nullptr)
+            continue;
+        if (a_scope* found = find_type_in_scope_tree(level_scope, type))
+            return found;
+    }
+    withdraw_assertion("scope_of_local_type:", "scope not found");
+}
+
+a_vla_dimension* make_vla_dimension(a_type* array_type, an_expr_node* dimension, uint8_t value,
+                                    a_source_position position) {
+    if (function_scope_depth < 0 || scope_stack == nullptr)
+        withdraw_assertion("make_vla_dimension:", "no function scope");
+    if (scope_stack[curr_scope_depth].kind == sk_func_prototype)
+        withdraw_assertion("make_vla_dimension:", "prototype scope");
+    if (array_type->kind != tk_array)
+        withdraw_assertion("make_vla_dimension:", "not an array type");
+    a_scope* scope = ensure_il_scope_exists(function_scope_depth);
+    if (scope == nullptr)
+        withdraw_assertion("make_vla_dimension: ", "NULL IL scope");
+    a_vla_dimension* record = alloc_vla_dimension();
+    record->array_type = array_type;
+    record->size_expr = dimension;
+    record->flags = value;
+    record->position = position;
+    array_type->variant.array.array_flags |= atf_vla_bound_known;
+    append_to_list<a_vla_dimension>(scope->vla_dimensions, nullptr, record);
+    return record;
+}
+
+a_vla_dimension* find_vla_dimension(a_type* array_type) {
+    if (innermost_function_scope == nullptr)
+        internal_error("find_vla_dimension: innermost_function_scope is NULL");
+    for (a_vla_dimension* d = innermost_function_scope->vla_dimensions; d != nullptr; d = d->next) {
+        if (d->array_type == array_type)
+            return d;
+    }
+    internal_error("find_vla_dimension: not found");
+}
+
+void append_file_scope_dynamic_init(a_dynamic_init* init) {
+    a_scope* file_scope = curr_file_scope();
+    if (file_scope == nullptr)
+        withdraw_assertion("append_file_scope_dynamic_init:", "no file scope");
+    append_to_list(file_scope->dynamic_inits, &curr_file_scope_tails()->dynamic_inits, init);
+}
+
+a_pragma* find_assoc_pragma(void* entity, a_scope* scope, a_type* class_type, a_pragma* after) {
+    a_pragma* first;
+    if (after != nullptr) {
+        first = after->next;
+    } else if (class_type != nullptr) {
+        if (language_dialect != ld_cplusplus)
+            withdraw_assertion("find_assoc_pragma:", "class scope in C mode");
+        a_scope* class_scope = class_scope_of(class_type);
+        first = class_scope != nullptr ? class_scope->pragmas : nullptr;
+    } else if (scope != nullptr && !in_file_scope_region(entity)) {
+        first = scope->pragmas;
+    } else {
+        a_scope* file_scope = curr_file_scope();
+        first = file_scope != nullptr ? file_scope->pragmas : nullptr;
+    }
+    for (a_pragma* p = first; p != nullptr; p = p->next) {
+        if (p->entity == entity)
+            return p;
+    }
+    if (after == nullptr)
+        withdraw_assertion("find_assoc_pragma:", "pragma not found");
+    return nullptr;
+}
+
+static int count_pragma_entities(a_scope* scope) {
+    int count = 0;
+    for (a_variable* v = scope->variables; v != nullptr; v = v->next)
+        count += (v->flags3 & vf3_has_pragma) != 0;
+    for (a_variable* v = scope->block_variables; v != nullptr; v = v->next)
+        count += (v->flags3 & vf3_has_pragma) != 0;
+    for (a_type* t = scope->types; t != nullptr; t = t->next)
+        count += (t->flags2 & tf2_has_pragma) != 0;
+    for (a_scope* child = scope->nested_scopes; child != nullptr; child = child->next)
+        count += count_pragma_entities(child);
+    return count;
+}
+
+void remove_local_entity_pragmas(a_scope* function_scope) {
+    int count = count_pragma_entities(function_scope);
+    a_scope* file_scope = curr_file_scope();
+    if (count == 0 || file_scope == nullptr)
+        return;
+    a_scope_list_tails* tails = curr_file_scope_tails();
+    a_pragma* previous = nullptr;
+    for (a_pragma* p = file_scope->pragmas; p != nullptr && count > 0;) {
+        a_pragma* next = p->next;
+        a_boolean local = FALSE;
+        if (p->entity != nullptr && p->entity_kind == iek_variable)
+            local = find_variable_in_scope_tree(function_scope,
+                                                static_cast<a_variable*>(p->entity)) != nullptr;
+        else if (p->entity != nullptr && p->entity_kind == iek_type)
+            local = find_type_in_scope_tree(function_scope, static_cast<a_type*>(p->entity)) !=
+                    nullptr;
+        if (local) {
+            if (previous != nullptr)
+                previous->next = next;
+            else
+                file_scope->pragmas = next;
+            if (tails->pragmas == p)
+                tails->pragmas = previous;
+            p->next = nullptr;
+            --count;
+        } else {
+            previous = p;
+        }
+        p = next;
+    }
+}
+
+void clear_variable_definition(a_variable* variable) {
+    if (variable->init_kind == 2) {
+        if (variable->source_corresp.flags2 & scf2_class_member)
+            withdraw_assertion("clear_variable_definition:", "class member");
+        a_dynamic_init* init = variable->initializer.dynamic_init;
+        withdraw_dynamic_init(init);
+        a_scope* file_scope = curr_file_scope();
+        if (file_scope == nullptr ||
+            !unlink_from_list(file_scope->dynamic_inits, &curr_file_scope_tails()->dynamic_inits,
+                              init))
+            internal_error("clear_variable_definition: entry not found");
+    }
+    variable->init_kind = 0;
+    variable->initializer.constant = nullptr;
+    if (variable->storage_kind == 3)
+        variable->storage_kind = 0;
+    if (!(variable->flags3 & vf3_keep_definition_link))
+        clear_variable_definition_link(variable);
+}
+
+void add_placeholder_for_class_instantiation(a_type* class_type) {
+    if (class_scope_of(class_type) == nullptr)
+        withdraw_assertion("add_placeholder_for_class_instantiation",
+                           "class is not fully instantiated");
+    int depth = curr_scope_depth;
+    while (depth >= 0 && scope_stack[depth].kind == sk_template_params)
+        --depth;
+    if (depth < 0 || scope_stack[depth].kind != sk_instantiation)
+        withdraw_assertion("add_placeholder_for_class_instantiation:", "no instantiation level");
+    for (--depth; depth >= 0; --depth) {
+        a_scope_stack_entry& level = scope_stack[depth];
+        if (level.kind != sk_class || level.assoc_scope == nullptr)
+            continue;
+        a_type* enclosing = level.assoc_scope->assoc.class_type;
+        if (enclosing == nullptr ||
+            (enclosing->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+            continue;
+        if ((level.flags & ssf_no_instantiation_placeholder) ||
+            ((class_type->source_corresp.flags2 & scf2_class_member) &&
+             class_type->source_corresp.parent.class_type == enclosing))
+            return;
+        a_memory_region saved;
+        switch_to_file_scope_region(&saved);
+        a_type* placeholder = alloc_type(tk_typeref);
+        switch_back_to_region(saved);
+        placeholder->byte_1 = placeholder_class_instantiation;
+        placeholder->variant.typeref.type = class_type;
+        placeholder->source_corresp.flags2 |= scf2_class_member;
+        placeholder->source_corresp.parent.class_type = enclosing;
+        class_type->flags2 |= tf2_has_placeholder;
+        f_add_to_types_list(placeholder, depth, FALSE);
+        return;
+    }
+}
+
+static void unlink_from_pair_list(a_list_pair*& head, const void* entry, const char* detail) {
+    for (a_list_pair** slot = &head; *slot != nullptr; slot = &(*slot)->next) {
+        if ((*slot)->entry == entry) {
+            *slot = (*slot)->next;
+            return;
+        }
+    }
+    withdraw_assertion("eliminate_references_from_befriended_entities", detail);
+}
+
+// Default arguments with object lifetimes are dropped from a routine type.
+static void drop_default_arg_lifetimes(a_type* routine_type) {
+    if (routine_type == nullptr || routine_type->kind != tk_routine)
+        return;
+    for (a_param_type* p = routine_type->variant.routine.extra_info->param_type_list; p != nullptr;
+         p = p->next) {
+        an_expr_node* arg = p->default_arg;
+        if (arg != nullptr && arg->kind == enk_object_lifetime) {
+            if (arg->variant.object_lifetime.lifetime != nullptr)
+                unlink_object_lifetime(arg->variant.object_lifetime.lifetime);
+            p->default_arg = nullptr;
+            p->flags2 &= ~pf2_has_default_arg;
+        }
+    }
+}
+
+void eliminate_references_from_befriended_entities(a_type* class_type) {
+    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+    if (extra == nullptr)
+        return;
+    // Friend classes keep the classes that befriend them on their second
+    // types list; friend routines on their types list.
+    for (a_list_pair* f = extra->types_1; f != nullptr; f = f->next) {
+        a_class_type_supplement* friend_extra =
+            f->type != nullptr && is_class_struct_union(f->type)
+                ? f->type->variant.class_struct_union.extra_info
+                : nullptr;
+        if (friend_extra != nullptr)
+            unlink_from_pair_list(friend_extra->types_2, class_type,
+                                  "class not found among befriending_classes of friend class");
+    }
+    for (a_list_pair* f = extra->routines; f != nullptr; f = f->next) {
+        if (f->routine != nullptr)
+            unlink_from_pair_list(f->routine->types, class_type,
+                                  "class not found among befriending_classes of friend routine");
+    }
+    a_scope* scope = extra->assoc_scope;
+    if (scope == nullptr)
+        return;
+    for (a_routine* r = scope->routines; r != nullptr; r = r->next) {
+        drop_default_arg_lifetimes(r->type);
+        if (r->template_entry != nullptr && r->source_corresp.symbol != nullptr)
+            mark_routine_instance_referenced(r->source_corresp.symbol, 2, 0);
+    }
+    for (a_variable* v = scope->variables; v != nullptr; v = v->next) {
+        if (v->template_entry != nullptr && v->source_corresp.symbol != nullptr)
+            mark_routine_instance_referenced(v->source_corresp.symbol, 2, 0);
+    }
+    for (a_type* t = scope->types; t != nullptr; t = t->next) {
+        if (t->kind == tk_typeref && t->byte_1 == placeholder_class_instantiation &&
+            t->variant.typeref.type != nullptr) {
+            a_type* instance = t->variant.typeref.type;
+            if (!(instance->flags2 & tf2_has_placeholder))
+                withdraw_assertion("eliminate_references_from_befriended_entities:",
+                                   "placeholder mark not set");
+            instance->flags2 &= ~tf2_has_placeholder;
+        } else if (is_class_struct_union(t)) {
+            eliminate_references_from_befriended_entities(t);
+        }
+    }
+}
+
+void turn_class_definition_into_declaration(a_type* class_type) {
+    auto& info = class_type->variant.class_struct_union;
+    if (info.class_flags4 & ctf4_definition_needed)
+        internal_error("turn_class_definition_into_declaration: class def needed");
+    if (language_dialect == ld_cplusplus && info.extra_info != nullptr) {
+        eliminate_references_from_befriended_entities(class_type);
+        a_scope* scope = info.extra_info->assoc_scope;
+        a_template* templ = info.extra_info->template_entry;
+        init_class_type_supplement(info.extra_info);
+        info.extra_info->assoc_scope = scope;
+        info.extra_info->template_entry = templ;
+    }
+    class_type->size = 0;
+    class_type->alignment = 1;
+    class_type->flags |= tf_incomplete;
+    info.field_list = nullptr;
+    info.class_flags1 = 0;
+}
+
+void finish_scope_il_state(a_scope* function_scope) {
+    if (vla_marks_per_function) {
+        for (a_vla_dimension* d = function_scope->vla_dimensions; d != nullptr; d = d->next) {
+            if (d->array_type != nullptr)
+                d->array_type->variant.array.array_flags &= ~atf_vla_bound_known;
+        }
+    }
+    a_routine* routine = function_scope->assoc.assoc_routine;
+    a_memory_region region = no_region;
+    if (routine != nullptr) {
+        if (routine->flags2 & rf2_has_own_region)
+            region = routine->memory_region;
+        routine->flags2 &= ~rf2_has_own_region;
+        routine->flags4 &= ~(rf4_definition_needed | rf4_keep_definition);
+        routine->memory_region = 0;
+        if (routine->storage_kind == 3)
+            routine->storage_kind = 0;
+        if (routine->type != nullptr && routine->type->kind == tk_routine)
+            routine->type->variant.routine.extra_info->word_1 = 0;
+    }
+    if (region == no_region) {
+        // The region is the one whose IL scope this is.
+        for (a_memory_region r = 2; r <= highest_region && r < region_table_size; ++r) {
+            if (region_scopes[r] == function_scope) {
+                region = r;
+                break;
+            }
+        }
+    }
+    if (region > 1)
+        release_region(region);
+}
+
+void discard_unneeded_function_bodies() {
+    for (a_memory_region r = 2; r <= highest_region && r < region_table_size; ++r) {
+        a_scope* scope = region_scopes[r];
+        if (scope == nullptr || region_block_lists[r] == nullptr)
+            continue;
+        if (((il_entry_flags(scope) & ilf_secondary_unit) != 0) == is_primary_translation_unit)
+            continue; // another unit's body
+        if (scope->kind != sck_function)
+            withdraw_assertion("discard_unneeded_function_bodies:", "not a function scope");
+        a_routine* routine = scope->assoc.assoc_routine;
+        if (routine == nullptr || !(routine->flags4 & rf4_definition_needed))
+            finish_scope_il_state(scope);
+    }
+}
+
+namespace {
+
+a_boolean has_needed_mark(const void* entry) {
+    return (il_entry_flags(entry) & ilf_walked) != 0;
+}
+
+// Keeps only the entries with the needed mark; each dropped entry goes to
+// on_drop. The tail is kept right.
+template <typename T, typename F> void prune_list(T*& head, T** tail, F on_drop) {
+    T* previous = nullptr;
+    for (T* e = head; e != nullptr;) {
+        T* next = e->next;
+        if (has_needed_mark(e)) {
+            previous = e;
+        } else {
+            if (previous != nullptr)
+                previous->next = next;
+            else
+                head = next;
+            e->next = nullptr;
+            on_drop(e);
+        }
+        e = next;
+    }
+    if (tail != nullptr)
+        *tail = previous;
+}
+
+void report_dropped_instance(a_source_corresp* header, a_template* templ) {
+    if (language_dialect == ld_cplusplus && templ != nullptr && header->symbol != nullptr)
+        mark_routine_instance_referenced(header->symbol, 2, 0);
+}
+
+// Kept classes that are not needed give up their definitions; the classes
+// nested in a class that stays are visited too.
+void visit_kept_class(a_type* type) {
+    auto& info = type->variant.class_struct_union;
+    if (!(info.class_flags4 & ctf4_definition_needed) && type->size != 0) {
+        turn_class_definition_into_declaration(type);
+        return;
+    }
+    a_scope* scope = class_scope_of(type);
+    for (a_type* t = scope != nullptr ? scope->types : nullptr; t != nullptr; t = t->next) {
+        if (is_class_struct_union(t))
+            visit_kept_class(t);
+    }
+}
+
+void prune_local_entity_list() {
+    a_local_entity_list_entry* previous = nullptr;
+    for (a_local_entity_list_entry* e = local_entity_list; e != nullptr;) {
+        a_local_entity_list_entry* next = e->next;
+        prune_list(e->types, static_cast<a_type**>(nullptr), [](a_type*) {});
+        prune_list(e->variables, static_cast<a_variable**>(nullptr), [](a_variable*) {});
+        if (e->types == nullptr && e->variables == nullptr) {
+            if (previous != nullptr)
+                previous->next = next;
+            else
+                local_entity_list = next;
+            e->next = nullptr;
+        } else {
+            previous = e;
+            if (e->routine != nullptr && !has_needed_mark(e->routine))
+                walk_scope_entries(e->routine, iek_routine);
+        }
+        e = next;
+    }
+    *local_entity_list_tail_slot() = previous;
+}
+
+} // namespace
+
+void prune_scope_lists(a_scope* scope) {
+    a_scope_list_tails* tails = get_pointers_block_for_scope(scope);
+    if (tails == nullptr)
+        withdraw_assertion("prune_scope_lists:", "no list tails");
+    prune_list(scope->variables, &tails->variables, [](a_variable* v) {
+        report_dropped_instance(&v->source_corresp, v->template_entry);
+    });
+    prune_list(scope->routines, &tails->routines, [](a_routine* r) {
+        if (language_dialect == ld_cplusplus)
+            drop_default_arg_lifetimes(r->type);
+        report_dropped_instance(&r->source_corresp, r->template_entry);
+    });
+    prune_list(scope->types, &tails->types, [](a_type* t) {
+        if (!is_class_struct_union(t))
+            return;
+        if (!(t->variant.class_struct_union.class_flags4 & ctf4_definition_needed))
+            turn_class_definition_into_declaration(t); // drops the friend references too
+        else if (language_dialect == ld_cplusplus)
+            eliminate_references_from_befriended_entities(t);
+    });
+    for (a_type* t = scope->types; t != nullptr; t = t->next) {
+        if (is_class_struct_union(t))
+            visit_kept_class(t);
+    }
+    for (a_namespace* ns = scope->namespaces; ns != nullptr; ns = ns->next) {
+        if (!ns->is_alias && ns->variant.scope != nullptr &&
+            get_pointers_block_for_scope(ns->variant.scope) != nullptr)
+            prune_scope_lists(ns->variant.scope);
+    }
+    if (scope->kind == sck_file)
+        prune_local_entity_list();
 }

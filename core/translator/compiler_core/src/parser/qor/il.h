@@ -238,6 +238,8 @@ void detach_object_lifetime(an_object_lifetime* lifetime);
 void unlink_object_lifetime(an_object_lifetime* lifetime);
 void discard_expr_lifetimes(an_expr_node* expr);
 void reregister_destructions(a_dynamic_init* init);
+// TRUE while parsing inside a template definition context.
+a_boolean in_template_definition_context();
 void withdraw_dynamic_init(a_dynamic_init* init);
 
 // ===========================================================================
@@ -267,6 +269,12 @@ void clear_constant_links(a_constant* constant);
 // ===========================================================================
 // Copying IL trees
 // ===========================================================================
+
+// The error type, error nodes and constants, and constant nodes.
+a_type* get_error_type();
+an_expr_node* make_error_node();
+void make_error_constant(a_constant* storage);
+an_expr_node* make_constant_node(a_constant* constant);
 
 typedef unsigned a_copy_flag_set;
 inline constexpr a_copy_flag_set cef_copy_function_constants = 0x01;

@@ -46,3 +46,8 @@ a_boolean constants_for_same_template_param(a_constant* a, a_constant* b) {
     // machinery refines this with the parameters' positions.
     return a->source_corresp.symbol == b->source_corresp.symbol;
 }
+
+void add_dependent_type_fixup(a_type*, int, a_type*, int, a_source_position) {
+    // Classes are completed by the class code, which processes the fixups it
+    // records; nothing is recorded before it exists.
+}

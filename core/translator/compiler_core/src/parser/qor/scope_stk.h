@@ -101,3 +101,8 @@ a_scope_list_tails* get_pointers_block_for_scope(a_scope* scope);
 
 // TRUE when two template-parameter constants stand for the same parameter.
 a_boolean constants_for_same_template_param(a_constant* a, a_constant* b);
+
+// Records a fixup processed when an incomplete class or enumeration type is
+// completed.
+void add_dependent_type_fixup(a_type* incomplete, int fixup_kind, a_type* dependent,
+                              int dependent_kind, a_source_position position);
