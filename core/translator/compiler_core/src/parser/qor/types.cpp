@@ -26,10 +26,11 @@ a_boolean is_integer_type(a_type* type) {
     return type->kind == tk_integer;
 }
 
-// Identity and compatibility: two types are the same when they are one entry
-// or typedefs of one entry (without qualifiers in between). The full rules
-// (structural identity of derived types, composite types) come with the type
-// code.
+// Identity and compatibility, until the type code brings the full rules
+// (structural identity of derived types, composite types): two types are
+// identical when they are one entry or typedefs of one entry, and compatible
+// when they are one entry after every typeref, qualified ones included, has
+// been followed.
 a_boolean f_identical_types(a_type* a, a_type* b, unsigned) {
     if (a == b)
         return TRUE;
@@ -38,6 +39,10 @@ a_boolean f_identical_types(a_type* a, a_type* b, unsigned) {
     return skip_typedefs(a) == skip_typedefs(b);
 }
 
-a_boolean f_types_are_compatible(a_type* a, a_type* b, unsigned options) {
-    return f_identical_types(a, b, options);
+a_boolean f_types_are_compatible(a_type* a, a_type* b, unsigned) {
+    if (a == b)
+        return TRUE;
+    if (a == nullptr || b == nullptr)
+        return FALSE;
+    return f_skip_typerefs(a) == f_skip_typerefs(b);
 }
