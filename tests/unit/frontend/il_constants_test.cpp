@@ -295,7 +295,8 @@ TEST_F(IlCopyTest, LifetimeNodesAreRebuiltOnlyWhenTheyStayUseful) {
     ASSERT_NE(new_lifetime, nullptr);
     EXPECT_NE(new_lifetime, temporary->variant.object_lifetime.lifetime);
     EXPECT_EQ(new_lifetime->assoc_entry, copy);
-    a_dynamic_init* copied_init = copy->variant.object_lifetime.expr->variant.dynamic_init.dynamic_init;
+    a_dynamic_init* copied_init =
+        copy->variant.object_lifetime.expr->variant.dynamic_init.dynamic_init;
     EXPECT_NE(copied_init, init);
     EXPECT_EQ(copied_init->lifetime, new_lifetime);
     EXPECT_EQ(init->lifetime, temporary->variant.object_lifetime.lifetime);

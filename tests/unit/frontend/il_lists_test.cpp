@@ -20,9 +20,8 @@ TEST_F(IlListsTest, VariablesJoinTheListOfTheirScopeInOrder) {
         a_scope* scope; // null: the block level's scope
         a_boolean block_list;
     } cases[] = {
-        {1, 0, file_scope_, FALSE},  {3, 0, file_scope_, FALSE}, {2, 1, fn, TRUE},
-        {1, 1, fn, FALSE},           {2, 2, nullptr, TRUE},      {0, 0, file_scope_, FALSE},
-        {4, 1, fn, TRUE},
+        {1, 0, file_scope_, FALSE}, {3, 0, file_scope_, FALSE}, {2, 1, fn, TRUE}, {1, 1, fn, FALSE},
+        {2, 2, nullptr, TRUE},      {0, 0, file_scope_, FALSE}, {4, 1, fn, TRUE},
     };
     std::vector<a_variable*> expected_file, expected_fn_static, expected_fn_block, expected_block;
     for (const Case& c : cases) {
@@ -66,7 +65,7 @@ TEST_F(IlListsTest, VariableListErrors) {
                         "add_to_variables_list: var in file scope region");
     a_variable* missing = Variable(1);
     ExpectAssertion([&] { remove_from_variables_list(missing, 0); },
-                        "remove_from_variables_list: not found");
+                    "remove_from_variables_list: not found");
 }
 
 TEST_F(IlListsTest, PrototypeParametersStayOffTheLists) {
@@ -105,7 +104,7 @@ TEST_F(IlListsTest, RemovingKeepsTheTailRight) {
     remove_from_routines_list(r2, 0);
     EXPECT_EQ(unit_.file_scope_tails.routines, r1);
     ExpectAssertion([&] { remove_from_routines_list(r2, 0); },
-                        "remove_from_routines_list: routine not found on list");
+                    "remove_from_routines_list: routine not found on list");
 }
 
 TEST_F(IlListsTest, LabelsOfClosedScopesGoToTheFront) {
@@ -267,7 +266,7 @@ TEST_F(IlLifetimeTest, DestructionsRunNewestFirstThenAppended) {
     for (a_dynamic_init* d : {a, b, c})
         EXPECT_EQ(d->lifetime, file_lifetime_);
     ExpectAssertion([&] { add_to_destructions_list(a, file_lifetime_); },
-                        "add_to_destructions_list: entry is already on a destructions list");
+                    "add_to_destructions_list: entry is already on a destructions list");
     remove_from_destruction_list(a);
     EXPECT_EQ(Destructions(file_lifetime_), (std::vector<a_dynamic_init*>{b, c}));
     EXPECT_EQ(a->lifetime, nullptr);
@@ -302,7 +301,7 @@ TEST_F(IlLifetimeTest, UselessBlockGivesItsChildrenToItsParentAndIsReused) {
     push_object_lifetime(iek_none, nullptr, olk_expr_temporary);
     EXPECT_EQ(curr_object_lifetime, block);
     ExpectAssertion([] { push_object_lifetime(iek_none, nullptr, olk_block); },
-                        "push_object_lifetime: pushing on top of olk_expr_temporary not allowed");
+                    "push_object_lifetime: pushing on top of olk_expr_temporary not allowed");
 }
 
 TEST_F(IlLifetimeTest, UsefulFunctionBodyMakesTheFileLifetimeUseful) {
@@ -335,17 +334,17 @@ TEST_F(IlLifetimeTest, BindingRules) {
     a_statement statement{};
     for (const Case& c : cases) {
         an_object_lifetime* lifetime = alloc_object_lifetime(c.kind);
-        void* entity = c.entity_kind == iek_block       ? static_cast<void*>(&block)
-                       : c.entity_kind == iek_scope     ? static_cast<void*>(file_scope_)
-                                                        : static_cast<void*>(&statement);
+        void* entity = c.entity_kind == iek_block   ? static_cast<void*>(&block)
+                       : c.entity_kind == iek_scope ? static_cast<void*>(file_scope_)
+                                                    : static_cast<void*>(&statement);
         ExpectAssertion([&] { bind_object_lifetime(lifetime, c.entity_kind, entity); },
-                            std::string("bind_object_lifetime: ") + c.text);
+                        std::string("bind_object_lifetime: ") + c.text);
     }
     an_object_lifetime* lifetime = alloc_object_lifetime(olk_block);
     bind_object_lifetime(lifetime, iek_block, &block);
     EXPECT_EQ(block.lifetime, lifetime);
     ExpectAssertion([&] { bind_object_lifetime(lifetime, iek_block, &block); },
-                        "bind_object_lifetime: lifetime already bound");
+                    "bind_object_lifetime: lifetime already bound");
     clear_lifetime_binding(lifetime);
     EXPECT_EQ(block.lifetime, nullptr);
 }
@@ -388,8 +387,8 @@ TEST_F(IlListsTest, LocalStaticInitializationsAreFoundNewestFirst) {
     EXPECT_EQ(*slot, init);
     EXPECT_EQ(scope_of_local_variable(second), block);
     ExpectAssertion([&] { find_local_static_variable_init(first, fn); },
-                        "find_local_static_variable_init: none found for specified variable "
-                        "and scope");
+                    "find_local_static_variable_init: none found for specified variable "
+                    "and scope");
 }
 
 TEST_F(IlListsTest, VlaDimensions) {
@@ -404,7 +403,7 @@ TEST_F(IlListsTest, VlaDimensions) {
                         "find_vla_dimension: not found");
     PushLevel(sk_func_prototype);
     ExpectAssertion([&] { make_vla_dimension(array, bound, 0, null_source_position); },
-                        "make_vla_dimension: prototype scope");
+                    "make_vla_dimension: prototype scope");
 }
 
 TEST_F(IlLifetimeTest, WithdrawnDefinitionLeavesItsLists) {

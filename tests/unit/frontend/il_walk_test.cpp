@@ -207,9 +207,9 @@ TEST_F(IlWalkTest, KeepWalkOfTheFileScopeMarksWhatIsReachable) {
     for (void* e : {static_cast<void*>(file_scope_), static_cast<void*>(variable_)})
         il_entry_flags(e) &= ~ilf_walked;
     walk_scope_entries(file_scope_, iek_scope);
-    for (void* e : {static_cast<void*>(variable_), static_cast<void*>(value_),
-                    static_cast<void*>(pointer_), static_cast<void*>(routine_),
-                    static_cast<void*>(param_)})
+    for (void* e :
+         {static_cast<void*>(variable_), static_cast<void*>(value_), static_cast<void*>(pointer_),
+          static_cast<void*>(routine_), static_cast<void*>(param_)})
         EXPECT_TRUE(il_entry_flags(e) & ilf_walked);
     EXPECT_FALSE(il_entry_flags(unreachable) & ilf_walked);
 }

@@ -674,8 +674,8 @@ void add_to_types_list(a_type* type, int depth) {
 // a class type when it still links to it.
 static void unlink_type(a_scope* scope, a_scope_list_tails* tails, a_type* type) {
     a_type* previous = nullptr;
-    a_boolean remembered = is_class_struct_union(type) &&
-                           type->variant.class_struct_union.extra_info != nullptr;
+    a_boolean remembered =
+        is_class_struct_union(type) && type->variant.class_struct_union.extra_info != nullptr;
     if (remembered && class_types_list_predecessor(type) != nullptr &&
         class_types_list_predecessor(type)->next == type) {
         previous = class_types_list_predecessor(type);
@@ -836,8 +836,8 @@ void remove_from_routines_list(a_routine* routine, int depth) {
 
 void add_to_constants_list(a_constant* constant, a_boolean at_file_scope) {
     a_scope_list_tails* tails;
-    a_scope* scope = get_scope_for_list(&constant->source_corresp,
-                                        at_file_scope ? 0 : curr_scope_depth, &tails);
+    a_scope* scope =
+        get_scope_for_list(&constant->source_corresp, at_file_scope ? 0 : curr_scope_depth, &tails);
     if (scope == nullptr)
         list_assertion("add_to_constants_list:", "NULL IL scope");
     append_to_list(scope->constants, tails != nullptr ? &tails->constants : nullptr, constant);
@@ -996,8 +996,7 @@ void f_possibly_add_orphaned_file_scope_il_entry(void* entry, an_il_entry_kind k
         if (type->kind == tk_template_param) {
             add = TRUE;
         } else if (is_class_struct_union(type) ||
-                   (type->kind == tk_integer &&
-                    (type->variant.integer.int_flags & itf_enum))) {
+                   (type->kind == tk_integer && (type->variant.integer.int_flags & itf_enum))) {
             add = FALSE;
         } else {
             const a_source_corresp& h = type->source_corresp;
@@ -1089,8 +1088,7 @@ an_object_lifetime** addr_of_lifetime_ptr(an_object_lifetime_kind lifetime_kind,
         return &static_cast<a_block_supplement*>(entity)->lifetime;
     case iek_scope: {
         auto* scope = static_cast<a_scope*>(entity);
-        return lifetime_kind == olk_function_static ? &scope->function.lifetime
-                                                    : &scope->lifetime;
+        return lifetime_kind == olk_function_static ? &scope->function.lifetime : &scope->lifetime;
     }
     case iek_dynamic_init:
         return &static_cast<a_dynamic_init*>(entity)->init_expr_lifetime;
@@ -1446,7 +1444,8 @@ void mark_object_lifetime_as_useless(an_object_lifetime* lifetime) {
     while (lifetime->destructions != nullptr) {
         a_dynamic_init* d = lifetime->destructions;
         if (d->lifetime != lifetime)
-            lifetime_assertion("mark_object_lifetime_as_useless:", "destruction of another lifetime");
+            lifetime_assertion("mark_object_lifetime_as_useless:",
+                               "destruction of another lifetime");
         remove_from_destruction_list(d);
     }
 }
@@ -1482,8 +1481,8 @@ void register_destruction(a_dynamic_init* init, a_boolean is_static, a_boolean i
                                  : curr_object_lifetime;
         if (target == nullptr)
             lifetime_assertion("register_destruction:", "no object lifetime");
-        an_object_lifetime* below = init->init_expr_lifetime != nullptr ? init->init_expr_lifetime
-                                                                        : curr_object_lifetime;
+        an_object_lifetime* below =
+            init->init_expr_lifetime != nullptr ? init->init_expr_lifetime : curr_object_lifetime;
         while (below != nullptr && below != target && below->parent_lifetime != target)
             below = below->parent_lifetime;
         if (below != nullptr && below != target && below->destructions != nullptr) {
@@ -1754,8 +1753,8 @@ a_boolean compare_template_param_constants(a_constant* a, a_constant* b, a_boole
         if (ha.flags2 & scf2_class_member) {
             if (f_identical_types(ha.parent.class_type, hb.parent.class_type, 0))
                 return TRUE;
-            return exact && entities_correspond(ha.parent.class_type, hb.parent.class_type,
-                                                iek_type);
+            return exact &&
+                   entities_correspond(ha.parent.class_type, hb.parent.class_type, iek_type);
         }
         if (ha.parent.namespace_entry == hb.parent.namespace_entry)
             return TRUE;
@@ -1814,9 +1813,8 @@ uint32_t hash_constant(a_constant* c) {
                                              : 0;
             break;
         case abk_variable:
-            h = v.address.variable != nullptr
-                    ? name_hash(v.address.variable->source_corresp.name)
-                    : 0;
+            h = v.address.variable != nullptr ? name_hash(v.address.variable->source_corresp.name)
+                                              : 0;
             break;
         case abk_constant: {
             a_constant* target = v.address.constant;
@@ -1911,8 +1909,7 @@ a_boolean compare_constants(a_constant* a, a_constant* b, a_boolean exact) {
             return FALSE;
         a_float_kind kind = f_skip_typerefs(a->type)->variant.floating.float_kind;
         return float_values_equal(kind, &va.complex_value->real, &vb.complex_value->real) &&
-               float_values_equal(kind, &va.complex_value->imaginary,
-                                  &vb.complex_value->imaginary);
+               float_values_equal(kind, &va.complex_value->imaginary, &vb.complex_value->imaginary);
     }
     case ck_address:
         if (va.address.kind != vb.address.kind || va.address.offset != vb.address.offset)
@@ -1975,7 +1972,8 @@ a_boolean compare_template_param_constant_expr(an_expr_node* a, an_expr_node* b)
         return FALSE;
     case enk_operation:
         if (va.operation.operands == nullptr || vb.operation.operands == nullptr)
-            constant_assertion("compare_template_param_constant_expr:", "operation without operands");
+            constant_assertion("compare_template_param_constant_expr:",
+                               "operation without operands");
         return va.operation.op == vb.operation.op &&
                compare_expr_lists(va.operation.operands, vb.operation.operands);
     case enk_constant:
@@ -2198,7 +2196,8 @@ a_constant* duplicate_constant(a_constant* c) {
         c->kind == ck_template_param &&
         (c->variant.template_param.kind == 6 || c->variant.template_param.kind == 7 ||
          c->variant.template_param.kind == 12);
-    a_constant* copy = to_file_scope ? alloc_file_scope_constant(ck_error) : alloc_constant(ck_error);
+    a_constant* copy =
+        to_file_scope ? alloc_file_scope_constant(ck_error) : alloc_constant(ck_error);
     copy_constant(c, copy);
     if (to_file_scope)
         drop_non_file_scope_operand(copy);
@@ -2209,8 +2208,7 @@ static a_boolean is_string_or_address_of_string(const a_constant* c) {
     if (c->kind == ck_string)
         return TRUE;
     return c->kind == ck_address && c->variant.address.kind == abk_constant &&
-           c->variant.address.constant != nullptr &&
-           c->variant.address.constant->kind == ck_string;
+           c->variant.address.constant != nullptr && c->variant.address.constant->kind == ck_string;
 }
 
 // The function level's table of shared constants, made on first use.
@@ -2452,7 +2450,8 @@ an_expr_node* copy_expr_tree(an_expr_node* node, a_copy_flag_set flags) {
     }
     case enk_dynamic_init:
         if (node->variant.dynamic_init.dynamic_init != nullptr) {
-            a_dynamic_init* init = copy_dynamic_init(node->variant.dynamic_init.dynamic_init, flags);
+            a_dynamic_init* init =
+                copy_dynamic_init(node->variant.dynamic_init.dynamic_init, flags);
             v.dynamic_init.dynamic_init = init;
             if (is_static_lifetime(init->lifetime))
                 v.dynamic_init.flags |= dinf_static_destruction;
@@ -2636,10 +2635,9 @@ an_expr_node* copy_default_arg_expr(a_routine* routine, a_param_type* param, a_b
             if (front_end_error_count == 0)
                 copy_assertion("copy_default_arg_expr:", "rout NULL, no error");
         } else {
-            a_param_type* params =
-                routine->type != nullptr && routine->type->kind == tk_routine
-                    ? routine->type->variant.routine.extra_info->param_type_list
-                    : nullptr;
+            a_param_type* params = routine->type != nullptr && routine->type->kind == tk_routine
+                                       ? routine->type->variant.routine.extra_info->param_type_list
+                                       : nullptr;
             copy_default_arg_expr_in_scope(params, param);
         }
     }
@@ -2648,8 +2646,9 @@ an_expr_node* copy_default_arg_expr(a_routine* routine, a_param_type* param, a_b
         return make_error_node();
     if (expr->kind == enk_object_lifetime)
         expr = expr->variant.object_lifetime.expr;
-    a_copy_flag_set flags = !mode ? 0 : flag ? (cef_mark_referenced | cef_mark_copies)
-                                             : cef_mark_referenced;
+    a_copy_flag_set flags = !mode  ? 0
+                            : flag ? (cef_mark_referenced | cef_mark_copies)
+                                   : cef_mark_referenced;
     an_expr_node* copy = copy_expr_tree(expr, flags);
     copy->flags |= enf_default_arg;
     return copy;
@@ -2750,9 +2749,8 @@ a_type* make_routine_type_copy(a_type* routine_type, a_boolean keep_defaults) {
     a_type* copy = alloc_type(tk_routine);
     copy_type_into(routine_type, copy);
     a_routine_type_supplement* extra = copy->variant.routine.extra_info;
-    extra->param_type_list =
-        copy_param_type_list(routine_type->variant.routine.extra_info->param_type_list,
-                             keep_defaults);
+    extra->param_type_list = copy_param_type_list(
+        routine_type->variant.routine.extra_info->param_type_list, keep_defaults);
     switch_back_to_region(saved);
     return copy;
 }
@@ -2824,18 +2822,16 @@ a_type* operand_type(a_substituted_operand& operand) {
 } // namespace
 
 an_expr_node* copy_template_param_expr(an_expr_node* expr, a_template_param* params,
-                                       a_template_arg* args, a_type* expected_type,
-                                       a_boolean flag, a_source_position* position,
-                                       a_copy_flag_set flags, a_boolean* error,
-                                       a_constant* storage, a_constant** shared) {
+                                       a_template_arg* args, a_type* expected_type, a_boolean flag,
+                                       a_source_position* position, a_copy_flag_set flags,
+                                       a_boolean* error, a_constant* storage, a_constant** shared) {
     an_expr_node* result = nullptr;
     if (shared != nullptr)
         *shared = nullptr;
     switch (expr->kind) {
     case enk_constant: {
-        a_constant* c = copy_template_param_con(expr->variant.constant, params, args,
-                                                expected_type, flag, position, flags, error,
-                                                storage);
+        a_constant* c = copy_template_param_con(expr->variant.constant, params, args, expected_type,
+                                                flag, position, flags, error, storage);
         if (c != nullptr) {
             if (shared != nullptr)
                 *shared = c;
@@ -2861,7 +2857,8 @@ an_expr_node* copy_template_param_expr(an_expr_node* expr, a_template_param* par
                                               error, &o.storage, &o.shared);
             o.is_value = o.expr == nullptr;
             a_type* type = operand_type(o);
-            if (type != nullptr && !is_integer_type(type) && f_skip_typerefs(type)->kind != tk_error)
+            if (type != nullptr && !is_integer_type(type) &&
+                f_skip_typerefs(type)->kind != tk_error)
                 *error = TRUE;
         }
         if (*error)
@@ -2885,7 +2882,7 @@ an_expr_node* copy_template_param_expr(an_expr_node* expr, a_template_param* par
             tail = &operand->next;
         }
         result = node;
-            break;
+        break;
     }
     case enk_variable:
     case enk_variable_address:
@@ -2906,10 +2903,9 @@ an_expr_node* copy_template_param_expr(an_expr_node* expr, a_template_param* par
 }
 
 a_constant* copy_template_param_con(a_constant* constant, a_template_param* params,
-                                    a_template_arg* args, a_type* expected_type,
-                                    a_boolean flag, a_source_position* position,
-                                    a_copy_flag_set flags, a_boolean* error,
-                                    a_constant* storage) {
+                                    a_template_arg* args, a_type* expected_type, a_boolean flag,
+                                    a_source_position* position, a_copy_flag_set flags,
+                                    a_boolean* error, a_constant* storage) {
     if (constant->kind != ck_template_param)
         return constant;
     auto& p = constant->variant.template_param;
@@ -2944,8 +2940,8 @@ a_constant* copy_template_param_con(a_constant* constant, a_template_param* para
         return nullptr;
     }
     case 4: {
-        a_type* type = substitute_template_args_in_type(constant->type, params, args, position, 0,
-                                                        error);
+        a_type* type =
+            substitute_template_args_in_type(constant->type, params, args, position, 0, error);
         if (*error)
             break;
         a_constant* operand = copy_template_param_con(p.operand_1.constant, params, args, type,
@@ -3228,8 +3224,8 @@ void remove_local_entity_pragmas(a_scope* function_scope) {
             local = find_variable_in_scope_tree(function_scope,
                                                 static_cast<a_variable*>(p->entity)) != nullptr;
         else if (p->entity != nullptr && p->entity_kind == iek_type)
-            local = find_type_in_scope_tree(function_scope, static_cast<a_type*>(p->entity)) !=
-                    nullptr;
+            local =
+                find_type_in_scope_tree(function_scope, static_cast<a_type*>(p->entity)) != nullptr;
         if (local) {
             if (previous != nullptr)
                 previous->next = next;
@@ -3334,10 +3330,9 @@ void eliminate_references_from_befriended_entities(a_type* class_type) {
     // Friend classes keep the classes that befriend them on their second
     // types list; friend routines on their types list.
     for (a_list_pair* f = extra->types_1; f != nullptr; f = f->next) {
-        a_class_type_supplement* friend_extra =
-            f->type != nullptr && is_class_struct_union(f->type)
-                ? f->type->variant.class_struct_union.extra_info
-                : nullptr;
+        a_class_type_supplement* friend_extra = f->type != nullptr && is_class_struct_union(f->type)
+                                                    ? f->type->variant.class_struct_union.extra_info
+                                                    : nullptr;
         if (friend_extra != nullptr)
             unlink_from_pair_list(friend_extra->types_2, class_type,
                                   "class not found among befriending_classes of friend class");

@@ -154,11 +154,11 @@ struct trans_unit_record;
 // Marks kept in fields of the IL records by the list code.
 inline constexpr uint8_t scf4_file_scope_bits = 0x30; // both set: the entity belongs at depth 0
 inline constexpr uint8_t tf2_has_placeholder = 0x02;  // a placeholder typeref stands for the type
-inline constexpr uint8_t placeholder_namespace_type = 4;     // typeref byte_1: namespace type
-inline constexpr uint8_t placeholder_class_instantiation = 2; // typeref byte_1: instantiation
-inline constexpr uint8_t lf_block_label = 0x02;         // a label of the current block
-inline constexpr uint8_t vf2_compiler_generated = 0x01; // a_variable::flags2
-inline constexpr uint8_t vf2_handler_variable = 0x02;   // a_variable::flags2
+inline constexpr uint8_t placeholder_namespace_type = 4;          // typeref byte_1: namespace type
+inline constexpr uint8_t placeholder_class_instantiation = 2;     // typeref byte_1: instantiation
+inline constexpr uint8_t lf_block_label = 0x02;                   // a label of the current block
+inline constexpr uint8_t vf2_compiler_generated = 0x01;           // a_variable::flags2
+inline constexpr uint8_t vf2_handler_variable = 0x02;             // a_variable::flags2
 inline constexpr uint8_t scope_f2_local_entities_recorded = 0x01; // a_scope::flags2
 inline constexpr uint8_t tf_base_class_orphan = 0x40; // a_type::flags: base entries are orphans
 
@@ -220,11 +220,9 @@ inline constexpr uint8_t olf_has_useful_function_body = 0x02;
 inline constexpr uint8_t dif_destruction_registered = 0x08; // a_dynamic_init::flags
 inline constexpr uint8_t dif2_position_marker = 0x02;       // a_dynamic_init::flags2
 
-void push_object_lifetime(an_il_entry_kind entity_kind, void* entity,
-                          an_object_lifetime_kind kind);
+void push_object_lifetime(an_il_entry_kind entity_kind, void* entity, an_object_lifetime_kind kind);
 a_boolean pop_object_lifetime();
-void bind_object_lifetime(an_object_lifetime* lifetime, an_il_entry_kind entity_kind,
-                          void* entity);
+void bind_object_lifetime(an_object_lifetime* lifetime, an_il_entry_kind entity_kind, void* entity);
 void clear_lifetime_binding(an_object_lifetime* lifetime);
 a_boolean is_useless_object_lifetime(an_object_lifetime* lifetime);
 void mark_object_lifetime_as_useless(an_object_lifetime* lifetime);
@@ -284,8 +282,8 @@ inline constexpr a_copy_flag_set cef_move_destructions = 0x08;
 inline constexpr a_copy_flag_set cef_mark_referenced = 0x10;
 inline constexpr a_copy_flag_set cef_share_constant = 0x20;
 
-inline constexpr uint8_t enf_value_used = 0x01;  // an_expr_node::flags
-inline constexpr uint8_t enf_default_arg = 0x08; // an_expr_node::flags
+inline constexpr uint8_t enf_value_used = 0x01;          // an_expr_node::flags
+inline constexpr uint8_t enf_default_arg = 0x08;         // an_expr_node::flags
 inline constexpr uint8_t dinf_static_destruction = 0x02; // enk_dynamic_init node flag
 inline constexpr uint8_t dif_copy_mark = 0x02;           // a_dynamic_init::flags
 inline constexpr uint8_t pf2_has_default_arg = 0x01;     // a_param_type::flags2
@@ -299,25 +297,23 @@ an_expr_node* duplicate_expr_node(an_expr_node* node);
 a_dynamic_init* copy_dynamic_init(a_dynamic_init* init, a_copy_flag_set flags);
 a_constant* copy_constant_tree(a_constant* constant, a_constant* storage, a_copy_flag_set flags);
 a_constant* make_constant_copy_default(a_constant* constant);
-an_expr_node* copy_default_arg_expr(a_routine* routine, a_param_type* param,
-                                    a_boolean flag, a_boolean mode);
-an_expr_node* copy_default_arg_expr_list(a_routine* routine, a_param_type* first,
-                                         a_boolean flag, a_boolean mode);
+an_expr_node* copy_default_arg_expr(a_routine* routine, a_param_type* param, a_boolean flag,
+                                    a_boolean mode);
+an_expr_node* copy_default_arg_expr_list(a_routine* routine, a_param_type* first, a_boolean flag,
+                                         a_boolean mode);
 an_expr_node* copy_default_arg_expr_for_type(an_expr_node* expr);
 a_param_type* copy_param_type_list(a_param_type* list, a_boolean keep_defaults);
 a_type* make_routine_type_copy(a_type* routine_type, a_boolean keep_defaults);
 void copy_type_into(a_type* source, a_type* destination);
 a_template_arg* copy_template_arg_list(a_template_arg* list);
 an_expr_node* copy_template_param_expr(an_expr_node* expr, a_template_param* params,
-                                       a_template_arg* args, a_type* expected_type,
-                                       a_boolean flag, a_source_position* position,
-                                       a_copy_flag_set flags, a_boolean* error,
-                                       a_constant* storage, a_constant** shared);
+                                       a_template_arg* args, a_type* expected_type, a_boolean flag,
+                                       a_source_position* position, a_copy_flag_set flags,
+                                       a_boolean* error, a_constant* storage, a_constant** shared);
 a_constant* copy_template_param_con(a_constant* constant, a_template_param* params,
-                                    a_template_arg* args, a_type* expected_type,
-                                    a_boolean flag, a_source_position* position,
-                                    a_copy_flag_set flags, a_boolean* error,
-                                    a_constant* storage);
+                                    a_template_arg* args, a_type* expected_type, a_boolean flag,
+                                    a_source_position* position, a_copy_flag_set flags,
+                                    a_boolean* error, a_constant* storage);
 a_constant* copy_template_param_con_shared(a_constant* constant, a_template_param* params,
                                            a_template_arg* args, a_type* expected_type,
                                            a_boolean flag, a_source_position* position,
@@ -328,13 +324,13 @@ a_constant* copy_template_param_con_shared(a_constant* constant, a_template_para
 // withdrawing IL
 // ===========================================================================
 
-inline constexpr uint8_t vik_local_static = 4; // a_variable::init_kind held in a record
-inline constexpr uint8_t vf3_has_pragma = 0x01;            // a_variable::flags3
-inline constexpr uint8_t vf3_keep_definition_link = 0x02;  // a_variable::flags3
-inline constexpr uint8_t tf2_has_pragma = 0x04;            // a_type::flags2
-inline constexpr uint8_t ctf4_definition_needed = 0x01;    // class_flags4
-inline constexpr uint8_t ctf3_needed_walk_done = 0x01;     // class_flags3 (walks)
-inline constexpr uint8_t ctf3_keep_walk_done = 0x02;       // class_flags3 (walks)
+inline constexpr uint8_t vik_local_static = 4;            // a_variable::init_kind held in a record
+inline constexpr uint8_t vf3_has_pragma = 0x01;           // a_variable::flags3
+inline constexpr uint8_t vf3_keep_definition_link = 0x02; // a_variable::flags3
+inline constexpr uint8_t tf2_has_pragma = 0x04;           // a_type::flags2
+inline constexpr uint8_t ctf4_definition_needed = 0x01;   // class_flags4
+inline constexpr uint8_t ctf3_needed_walk_done = 0x01;    // class_flags3 (walks)
+inline constexpr uint8_t ctf3_keep_walk_done = 0x02;      // class_flags3 (walks)
 
 a_local_static_init* make_local_static_variable_init(a_variable* variable, a_scope* scope,
                                                      uint8_t kind, a_constant* constant,
@@ -345,8 +341,8 @@ a_local_static_init* find_local_static_variable_init(a_variable* variable, a_sco
 uint8_t local_static_init_info(a_variable* variable, a_scope* scope, void*** slot);
 a_scope* scope_of_local_variable(a_variable* variable);
 a_scope* scope_of_local_type(a_type* type, a_scope* scope);
-a_vla_dimension* make_vla_dimension(a_type* array_type, an_expr_node* dimension,
-                                    uint8_t value, a_source_position position);
+a_vla_dimension* make_vla_dimension(a_type* array_type, an_expr_node* dimension, uint8_t value,
+                                    a_source_position position);
 a_vla_dimension* find_vla_dimension(a_type* array_type);
 void append_file_scope_dynamic_init(a_dynamic_init* init);
 a_pragma* find_assoc_pragma(void* entity, a_scope* scope, a_type* class_type, a_pragma* after);

@@ -218,8 +218,7 @@ static void keep_walk_local_entity_lists() {
 }
 
 void walk_scope_entries(void* entry, an_il_entry_kind kind) {
-    a_boolean is_file_scope =
-        kind == iek_scope && static_cast<a_scope*>(entry)->kind == sck_file;
+    a_boolean is_file_scope = kind == iek_scope && static_cast<a_scope*>(entry)->kind == sck_file;
     saved_walk_state saved;
     st.mode = iwm_keep;
     st.pre_visit_callback = keep_walk_callback;
@@ -550,8 +549,7 @@ void clear_walk_callbacks(a_traversal_control* control) {
 namespace {
 
 // Runs the pre-callback; TRUE when the children are to be visited.
-template <typename T, typename C>
-bool enter_node(T* node, C pre, a_traversal_control* control) {
+template <typename T, typename C> bool enter_node(T* node, C pre, a_traversal_control* control) {
     if (pre != nullptr)
         pre(node, control);
     if (control->stop)

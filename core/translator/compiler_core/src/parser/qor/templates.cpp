@@ -17,7 +17,7 @@ void copy_default_arg_expr_in_scope(a_param_type*, a_param_type*) {
 }
 
 a_type* substitute_template_args_in_type(a_type* type, a_template_param*, a_template_arg*,
-                                          a_source_position*, unsigned, a_boolean* error) {
+                                         a_source_position*, unsigned, a_boolean* error) {
     // Types that depend on template parameters cannot be substituted yet.
     if (type != nullptr && type->kind == tk_template_param)
         *error = TRUE;

@@ -14,5 +14,5 @@ a_template_arg* template_args_of_class(a_type* class_type);
 void copy_default_arg_expr_in_scope(a_param_type* params, a_param_type* param);
 // The type with template parameters replaced by the arguments.
 a_type* substitute_template_args_in_type(a_type* type, a_template_param* params,
-                                          a_template_arg* args, a_source_position* position,
-                                          unsigned options, a_boolean* error);
+                                         a_template_arg* args, a_source_position* position,
+                                         unsigned options, a_boolean* error);

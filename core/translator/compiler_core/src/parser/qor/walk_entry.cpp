@@ -58,8 +58,8 @@ void note_entity_type(a_type* type) {
     while (type != nullptr && (type->kind == tk_typeref || type->kind == tk_array))
         type = type->kind == tk_typeref ? type->variant.typeref.type
                                         : type->variant.array.element_type;
-    if (type == nullptr || !(type->kind == tk_class || type->kind == tk_struct ||
-                             type->kind == tk_union) ||
+    if (type == nullptr ||
+        !(type->kind == tk_class || type->kind == tk_struct || type->kind == tk_union) ||
         (type->flags & tf_incomplete))
         return;
     if (st.mode == iwm_keep)
