@@ -378,16 +378,17 @@ void SsFloatType::FromString(uint32_t* payload, const char* text) const {
     } else {
         ReadDecimal(parts, p, syntaxError);
     }
-    if (syntaxError) {
-        SetDefaultNaN(parts);
-        parts.flags = SsFlagInvalid;
-        std::string message = hex ? "hex floating point syntax error: '" + std::string(p) + "'"
-                                  : "floating point syntax error: '" + std::string(text) + "'";
-        ReportError(payload, 1, message.c_str());
-    } else {
+    if (!syntaxError) {
         RoundFormat(parts);
+        Pack(parts, payload);
+        return;
     }
+    SetDefaultNaN(parts);
+    parts.flags = SsFlagInvalid;
     Pack(parts, payload);
+    std::string message = hex ? "hex floating point syntax error: '" + std::string(p) + "'"
+                              : "floating point syntax error: '" + std::string(text) + "'";
+    ReportError(payload, 1, message.c_str());
 }
 
 void SsFloatType::WriteDecimal(const uint32_t* payload, char* buffer, int length) const {
