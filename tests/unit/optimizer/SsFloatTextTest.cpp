@@ -79,7 +79,10 @@ TEST(SsFloatText, Reading) {
         {&single, "1e-46", 0x00000000, U | X, ""},
         {&single, "1.4e-45", 0x00000001, U | X, ""},
         {&single, "1.17549435e-38", 0x00800000, X, ""},
-        {&single, "0.000000000000000000000000000000000000011754943508222875079687365372222456778186655567720875215087517062784172594547271728515625",
+        {&single,
+         "0."
+         "00000000000000000000000000000000000001175494350822287507968736537222245677818665556772087"
+         "5215087517062784172594547271728515625",
          0x00800000, X, ""},
         {&single, "1.000000059604644775390625", 0x3F800000, X, ""}, // a tie
         {&single, "1.000000059604644775390626", 0x3F800001, X, ""},
@@ -127,7 +130,8 @@ TEST(SsFloatText, Reading) {
     };
     for (const ReadCase& c : cases) {
         SsValue value(c.type);
-        std::string errors = InternalErrors([&] { value = SsValue::FromText(c.type, c.text.c_str()); });
+        std::string errors =
+            InternalErrors([&] { value = SsValue::FromText(c.type, c.text.c_str()); });
         if (*c.error == '\0') {
             EXPECT_EQ(Bits(value), c.bits) << c.text;
             EXPECT_EQ(value.Flags(), c.flags) << c.text;
@@ -223,8 +227,9 @@ std::string RandomDecimal(sstest::Random& random, int minExponent, int maxExpone
     }
     if (random.Below(4) != 0) {
         text += random.Below(2) ? 'e' : 'E';
-        int exponent = minExponent + static_cast<int>(random.Below(
-                                         static_cast<uint64_t>(maxExponent - minExponent + 1)));
+        int exponent =
+            minExponent +
+            static_cast<int>(random.Below(static_cast<uint64_t>(maxExponent - minExponent + 1)));
         text += std::to_string(exponent);
     }
     return text;

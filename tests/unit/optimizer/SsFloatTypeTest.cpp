@@ -24,8 +24,10 @@ constexpr uint32_t X = SsFlagInexact;
 
 // Single and double formats with each rounding direction (0 toward zero,
 // 1 to nearest, 2 toward plus infinity, 3 toward minus infinity).
-const SsFloatType singles[4] = {{32, 8, true, 0}, {32, 8, true, 1}, {32, 8, true, 2}, {32, 8, true, 3}};
-const SsFloatType doubles[4] = {{64, 11, true, 0}, {64, 11, true, 1}, {64, 11, true, 2}, {64, 11, true, 3}};
+const SsFloatType singles[4] = {
+    {32, 8, true, 0}, {32, 8, true, 1}, {32, 8, true, 2}, {32, 8, true, 3}};
+const SsFloatType doubles[4] = {
+    {64, 11, true, 0}, {64, 11, true, 1}, {64, 11, true, 2}, {64, 11, true, 3}};
 const SsFloatType& single = singles[1];
 const SsFloatType& double_ = doubles[1];
 const SsFloatType flushing(32, 8, false, 1);
@@ -204,11 +206,11 @@ TEST(SsFloatType, IncrementAndDecrement) {
         uint32_t flags;
     };
     const Case cases[] = {
-        {0x3F800000, true, 0x3F800001, 0}, {0x3F800000, false, 0x3F7FFFFE, 0},
-        {0x00000000, true, 0x00000001, 0}, {0x00000000, false, 0x80000001, 0},
-        {0x80000001, true, 0x00000000, 0}, {0x007FFFFF, true, 0x00800000, 0},
+        {0x3F800000, true, 0x3F800001, 0},     {0x3F800000, false, 0x3F7FFFFE, 0},
+        {0x00000000, true, 0x00000001, 0},     {0x00000000, false, 0x80000001, 0},
+        {0x80000001, true, 0x00000000, 0},     {0x007FFFFF, true, 0x00800000, 0},
         {0x7F7FFFFF, true, 0x7F800000, O | X}, {0xBF800000, true, 0xBF7FFFFE, 0},
-        {0x7F800000, true, 0x7F800000, 0}, {0x7FC00000, false, 0x7FC00000, 0},
+        {0x7F800000, true, 0x7F800000, 0},     {0x7FC00000, false, 0x7FC00000, 0},
     };
     for (const Case& c : cases) {
         SsValue value = FloatBits(&single, c.value);
@@ -235,11 +237,9 @@ TEST(SsFloatType, FloorAndRoof) {
         {0x80000000, 0x80000000, 0x80000000}, // -0.0
         {0x501502F9, 0x501502F9, 0x501502F9}, // 1e10
         {0x8DA24260, 0xBF800000, 0x80000000}, // -1e-30
-        {0x00000001, 0x00000000, 0x3F800000},
-        {0xFF800000, 0xFF800000, 0xFF800000},
-        {0x7FC00000, 0x7FC00000, 0x7FC00000},
-        {0xCB7FFFFF, 0xCB7FFFFF, 0xCB7FFFFF}, // -16777215
-        {0xCAFFFFFF, 0xCB000000, 0xCAFFFFFE}, // -8388607.5
+        {0x00000001, 0x00000000, 0x3F800000}, {0xFF800000, 0xFF800000, 0xFF800000},
+        {0x7FC00000, 0x7FC00000, 0x7FC00000}, {0xCB7FFFFF, 0xCB7FFFFF, 0xCB7FFFFF}, // -16777215
+        {0xCAFFFFFF, 0xCB000000, 0xCAFFFFFE},                                       // -8388607.5
     };
     for (const Case& c : cases) {
         SsValue floor = FloatBits(&single, c.value);
@@ -375,8 +375,8 @@ TEST(SsFloatType, ComparisonsAndQueries) {
     EXPECT_TRUE(nan.IsRepresentationEqual(nan));
     EXPECT_TRUE(nan.IsNaN() && !nan.IsInfinity());
 
-    EXPECT_TRUE(minusTwo < minusOne && minusOne < zero && zero < tiny && tiny < one &&
-                one < two && two < infinity);
+    EXPECT_TRUE(minusTwo < minusOne && minusOne < zero && zero < tiny && tiny < one && one < two &&
+                two < infinity);
     EXPECT_TRUE(minusOne <= minusOne && minusOne >= minusOne && two > one && two >= one);
     EXPECT_TRUE(minusTwo.IsRepresentationLessThan(minusOne));
     EXPECT_TRUE(minusOne.IsRepresentationLessThan(one));
@@ -506,8 +506,7 @@ bool IsSignalingNaN(uint64_t image, int k, int f) {
     return field == (uint64_t{1} << k) - 1 && fraction != 0 && ((fraction >> (f - 1)) & 1) == 0;
 }
 
-template <class Host>
-Host Compute(char operation, Host a, Host b) {
+template <class Host> Host Compute(char operation, Host a, Host b) {
     volatile Host x = a, y = b;
     switch (operation) {
     case '+':
@@ -529,7 +528,8 @@ void CompareArithmetic(const SsFloatType* types, int k, int f, int count, uint64
         for (char operation : {'+', '-', '*', '/'}) {
             for (int i = 0; i < count; ++i) {
                 uint64_t a = RandomImage(random, k, f);
-                uint64_t b = RandomImage(random, k, f, static_cast<int64_t>((a >> f) & ((1u << k) - 1)));
+                uint64_t b =
+                    RandomImage(random, k, f, static_cast<int64_t>((a >> f) & ((1u << k) - 1)));
                 Host x, y;
                 if constexpr (sizeof(Host) == 4) {
                     x = sstest::HostFloat(static_cast<uint32_t>(a));
@@ -576,7 +576,8 @@ TEST(SsFloatType, ConversionsAgreeWithHost) {
     for (int rounding = 0; rounding < 4; ++rounding) {
         for (int i = 0; i < 3000; ++i) {
             // Double to single.
-            uint64_t d = RandomImage(random, 11, 52, 1023 - 126 + static_cast<int64_t>(random.Below(260)));
+            uint64_t d =
+                RandomImage(random, 11, 52, 1023 - 126 + static_cast<int64_t>(random.Below(260)));
             std::fesetround(kHostRounding[rounding]);
             std::feclearexcept(FE_ALL_EXCEPT);
             volatile double source = sstest::HostDouble(d);
@@ -605,9 +606,9 @@ TEST(SsFloatType, ConversionsAgreeWithHost) {
             double asDouble = isSigned ? static_cast<double>(static_cast<int64_t>(hostInteger))
                                        : static_cast<double>(hostInteger);
             std::fesetround(FE_TONEAREST);
-            SsValue source64 = SsValue::FromInt64(isSigned ? &s64 : &u64,
-                                                  static_cast<uint32_t>(integer),
-                                                  static_cast<uint32_t>(integer >> 32));
+            SsValue source64 =
+                SsValue::FromInt64(isSigned ? &s64 : &u64, static_cast<uint32_t>(integer),
+                                   static_cast<uint32_t>(integer >> 32));
             SsValue toFloat = source64.ConvertTo(&singles[rounding]);
             EXPECT_EQ(Bits(toFloat), sstest::HostBits(asFloat)) << integer << " " << rounding;
             EXPECT_EQ(toFloat.Flags(), floatFlags) << integer;
@@ -617,12 +618,14 @@ TEST(SsFloatType, ConversionsAgreeWithHost) {
     }
     // Truncation to integers, floor and roof.
     for (int i = 0; i < 20000; ++i) {
-        uint32_t bits = static_cast<uint32_t>(RandomImage(random, 8, 23, 127 + static_cast<int64_t>(random.Below(40))));
+        uint32_t bits = static_cast<uint32_t>(
+            RandomImage(random, 8, 23, 127 + static_cast<int64_t>(random.Below(40))));
         float value = sstest::HostFloat(bits);
         SsValue source = FloatBits(&single, bits);
         SsValue truncated = source.ConvertTo(&s32);
         if (std::isfinite(value) && value >= -2147483648.0f && value < 2147483648.0f) {
-            EXPECT_EQ(static_cast<int32_t>(truncated.ToWord(0)), static_cast<int32_t>(value)) << bits;
+            EXPECT_EQ(static_cast<int32_t>(truncated.ToWord(0)), static_cast<int32_t>(value))
+                << bits;
             EXPECT_EQ(truncated.Flags(), 0u) << bits;
         } else {
             EXPECT_EQ(truncated.ToWord(0), 0u) << bits;

@@ -65,10 +65,10 @@ TEST(SsIntegralType, BinaryOperations) {
          "-170141183460469231731687303715884105728", O},
         {&s128, SsValue::OpDiv, "-0x80000000000000000000000000000000", "-1",
          "-170141183460469231731687303715884105728", 0},
-        {&u128, SsValue::OpDiv, "0xfffffffffffffffffffffffffffffffe", "0xffffffffffffffffffffffffffffffff",
-         "0", 0},
-        {&u128, SsValue::OpRem, "340282366920938463463374607431768211455",
-         "18446744073709551616", "18446744073709551615", 0},
+        {&u128, SsValue::OpDiv, "0xfffffffffffffffffffffffffffffffe",
+         "0xffffffffffffffffffffffffffffffff", "0", 0},
+        {&u128, SsValue::OpRem, "340282366920938463463374607431768211455", "18446744073709551616",
+         "18446744073709551615", 0},
         {&s8, SsValue::OpShr, "-128", "1", "-64", 0},
         {&s8, SsValue::OpShr, "-1", "200", "-1", 0},
         {&s8, SsValue::OpShr, "-7", "1", "-4", 0},
@@ -111,10 +111,12 @@ TEST(SsIntegralType, UnaryOperationsAndSteps) {
         uint32_t flags;
     };
     const Case cases[] = {
-        {&s8, 'n', "-128", "-128", O},  {&s8, 'n', "5", "-5", 0},       {&u8, 'n', "1", "255", O},
-        {&u8, 'n', "0", "0", 0},        {&s8, 'c', "0", "-1", 0},       {&u8, 'c', "0", "255", 0},
-        {&u8, 'c', "15", "240", 0},     {&s8, 'a', "-5", "5", 0},       {&s8, 'a', "-128", "-128", O},
-        {&u8, 'a', "200", "200", 0},    {&s8, '+', "127", "-128", O},   {&u16, '-', "0", "65535", O},
+        {&s8, 'n', "-128", "-128", O},     {&s8, 'n', "5", "-5", 0},
+        {&u8, 'n', "1", "255", O},         {&u8, 'n', "0", "0", 0},
+        {&s8, 'c', "0", "-1", 0},          {&u8, 'c', "0", "255", 0},
+        {&u8, 'c', "15", "240", 0},        {&s8, 'a', "-5", "5", 0},
+        {&s8, 'a', "-128", "-128", O},     {&u8, 'a', "200", "200", 0},
+        {&s8, '+', "127", "-128", O},      {&u16, '-', "0", "65535", O},
         {&s16, '-', "-32768", "32767", O}, {&u16, '+', "41", "42", 0},
     };
     for (const Case& c : cases) {
@@ -192,7 +194,7 @@ TEST(SsIntegralType, TextToValue) {
         {&s32, "0x1G", "1", 0},
         {&s32, "0", "0", 0},
         {&s32, "-0b101", "-5", 0},
-        {&s32, "+5", "0", 0}, // no plus sign
+        {&s32, "+5", "0", 0},   // no plus sign
         {&s32, "0B11", "0", 0}, // upper-case B is not binary: octal digits after the 0
         {&s32, "017", "15", 0},
         {&s32, "019", "1", 0},
@@ -202,8 +204,8 @@ TEST(SsIntegralType, TextToValue) {
         {&u32, "-1", "4294967295", O},
         {&s8, "-128", "-128", 0},
         {&s8, "128", "-128", O},
-        {&u128, "340282366920938463463374607431768211455", "340282366920938463463374607431768211455",
-         0},
+        {&u128, "340282366920938463463374607431768211455",
+         "340282366920938463463374607431768211455", 0},
         {&u128, "340282366920938463463374607431768211456", "0", O},
         // Far beyond 160 bits: the lost high bits still count as overflow.
         {&u8, "0x10000000000000000000000000000000000000000", "0", O},
@@ -419,8 +421,8 @@ TEST(SsIntegralType, AgreesWithHostArithmetic) {
             S128 exact;
             U128 unsignedExact;
             bool host = __builtin_add_overflow(a, b, &exact);
-            bool overflow = wide ? __builtin_add_overflow(static_cast<U128>(a), static_cast<U128>(b),
-                                                          &unsignedExact)
+            bool overflow = wide ? __builtin_add_overflow(static_cast<U128>(a),
+                                                          static_cast<U128>(b), &unsignedExact)
                                  : outside(host, exact);
             SsValue sum = va.Add(vb);
             EXPECT_EQ(Decimal(sum), ToDecimal(ref.Wrap(static_cast<U128>(a) + static_cast<U128>(b)),
@@ -431,8 +433,9 @@ TEST(SsIntegralType, AgreesWithHostArithmetic) {
             host = __builtin_sub_overflow(a, b, &exact);
             overflow = wide ? static_cast<U128>(a) < static_cast<U128>(b) : outside(host, exact);
             SsValue difference = va.Sub(vb);
-            EXPECT_EQ(Decimal(difference),
-                      ToDecimal(ref.Wrap(static_cast<U128>(a) - static_cast<U128>(b)), ref.isSigned))
+            EXPECT_EQ(
+                Decimal(difference),
+                ToDecimal(ref.Wrap(static_cast<U128>(a) - static_cast<U128>(b)), ref.isSigned))
                 << where;
             EXPECT_EQ(difference.Flags(), overflow ? O : 0u) << where;
 
@@ -441,8 +444,9 @@ TEST(SsIntegralType, AgreesWithHostArithmetic) {
             overflow = wide ? __builtin_mul_overflow(static_cast<U128>(a), static_cast<U128>(b),
                                                      &unsignedExact)
                             : outside(host, exact);
-            EXPECT_EQ(Decimal(product),
-                      ToDecimal(ref.Wrap(static_cast<U128>(a) * static_cast<U128>(b)), ref.isSigned))
+            EXPECT_EQ(
+                Decimal(product),
+                ToDecimal(ref.Wrap(static_cast<U128>(a) * static_cast<U128>(b)), ref.isSigned))
                 << where;
             EXPECT_EQ(product.Flags(), overflow ? O : 0u) << where;
 
@@ -479,18 +483,22 @@ TEST(SsIntegralType, AgreesWithHostArithmetic) {
             bool leftOverflow = (a < 0 || wide) && count > 0 && a != 0;
             if (a > 0 || (wide && a != 0)) {
                 // Fits when a * 2^count <= Max.
-                leftOverflow = count >= 128 || static_cast<U128>(a) > (static_cast<U128>(ref.Max()) >> count);
+                leftOverflow =
+                    count >= 128 || static_cast<U128>(a) > (static_cast<U128>(ref.Max()) >> count);
             }
             EXPECT_EQ(Decimal(shiftedLeft), ToDecimal(ref.Wrap(leftBits), ref.isSigned))
                 << shiftWhere;
             EXPECT_EQ(shiftedLeft.Flags(), leftOverflow ? O : 0u) << shiftWhere;
 
-            EXPECT_EQ(Decimal(va.And(vb)),
-                      ToDecimal(ref.Wrap(static_cast<U128>(a) & static_cast<U128>(b)), ref.isSigned));
-            EXPECT_EQ(Decimal(va.Or(vb)),
-                      ToDecimal(ref.Wrap(static_cast<U128>(a) | static_cast<U128>(b)), ref.isSigned));
-            EXPECT_EQ(Decimal(va.Xor(vb)),
-                      ToDecimal(ref.Wrap(static_cast<U128>(a) ^ static_cast<U128>(b)), ref.isSigned));
+            EXPECT_EQ(
+                Decimal(va.And(vb)),
+                ToDecimal(ref.Wrap(static_cast<U128>(a) & static_cast<U128>(b)), ref.isSigned));
+            EXPECT_EQ(
+                Decimal(va.Or(vb)),
+                ToDecimal(ref.Wrap(static_cast<U128>(a) | static_cast<U128>(b)), ref.isSigned));
+            EXPECT_EQ(
+                Decimal(va.Xor(vb)),
+                ToDecimal(ref.Wrap(static_cast<U128>(a) ^ static_cast<U128>(b)), ref.isSigned));
             EXPECT_EQ(va < vb, wide ? static_cast<U128>(a) < static_cast<U128>(b) : a < b) << where;
             EXPECT_EQ(va == vb, a == b) << where;
 

@@ -1,5 +1,5 @@
-#include "optimizer/SsFloatType.h"
 #include "optimizer/SsPointerType.h"
+#include "optimizer/SsFloatType.h"
 #include "optimizer/SsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -76,8 +76,9 @@ TEST(SsPointerType, PointerMinusPointerIsADifference) {
     EXPECT_EQ(flagged.Sub(Num(&pointer, "0x10")).Flags(), SsFlagOverflow);
     // A pointer of another width is refused, yet the result has the difference type.
     SsValue refused(&pointer);
-    EXPECT_EQ(InternalErrors([&] { refused = Num(&pointer, "0x30").Sub(Num(&narrowPointer, "1")); }),
-              "plainpointer sub plainpointer");
+    EXPECT_EQ(
+        InternalErrors([&] { refused = Num(&pointer, "0x30").Sub(Num(&narrowPointer, "1")); }),
+        "plainpointer sub plainpointer");
 }
 
 TEST(SsPointerType, RefusedOperations) {
@@ -110,7 +111,8 @@ TEST(SsPointerType, RefusedOperations) {
     // Only the very difference type object is an offset, even an equal twin is not.
     const SsIntegralType twin(16, true);
     SsValue twinTyped = Num(&twin, "2");
-    for (const SsPlainPointerType* type : {&pointer, static_cast<const SsPlainPointerType*>(&wordPointer)}) {
+    for (const SsPlainPointerType* type :
+         {&pointer, static_cast<const SsPlainPointerType*>(&wordPointer)}) {
         for (const Case& c : cases) {
             SsValue value = Num(type, "0x1235");
             EXPECT_EQ(InternalErrors([&] { c.operation(value); }), c.error);
@@ -132,7 +134,8 @@ TEST(SsPointerType, Conversions) {
     EXPECT_EQ(Num(&pointer, "0x1234").ConvertTo(&narrowPointer).Flags(), 0u);
     const SsFloatType single(32, 8, true, SsFloatType::RoundToNearest);
     EXPECT_TRUE(SsValue::FromText(&single, "258.75").ConvertTo(&pointer) == Num(&pointer, "258"));
-    EXPECT_EQ(InternalErrors([&] { Num(&pointer, "1").ConvertTo(&single); }), "plainpointer castto");
+    EXPECT_EQ(InternalErrors([&] { Num(&pointer, "1").ConvertTo(&single); }),
+              "plainpointer castto");
 }
 
 TEST(SsPointerType, Text) {

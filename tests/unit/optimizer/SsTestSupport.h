@@ -33,8 +33,7 @@ public:
 };
 
 // Runs `action` and returns the internal errors it reported, joined by '|'.
-template <class Action>
-std::string InternalErrors(Action action) {
+template <class Action> std::string InternalErrors(Action action) {
     static ErrorRecorder recorder;
     recorder.texts.clear();
     MsConsole::Instance().SetMessageHandler(&recorder);

@@ -38,8 +38,7 @@ TEST(SsValue, ApplyAssignByIndex) {
     }
     SsValue value = SsValue::FromInt(&s32, 10);
     testing::internal::CaptureStdout();
-    std::string errors =
-        InternalErrors([&] { value.ApplyAssign(11, SsValue::FromInt(&s32, 7)); });
+    std::string errors = InternalErrors([&] { value.ApplyAssign(11, SsValue::FromInt(&s32, 7)); });
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Const_Folding - Operation error unary_op");
     EXPECT_EQ(errors, "Const_Folding - Operation error ");
     EXPECT_EQ(Decimal(value), "10");
@@ -54,12 +53,16 @@ TEST(SsValue, ComparisonsNeedTheSameTypeObject) {
         const char* text;
     };
     const Case cases[] = {
-        {[](const SsValue& x, const SsValue& y) { return x == y; }, "Unequal types for operator =="},
-        {[](const SsValue& x, const SsValue& y) { return x != y; }, "Unequal types for operator !="},
+        {[](const SsValue& x, const SsValue& y) { return x == y; },
+         "Unequal types for operator =="},
+        {[](const SsValue& x, const SsValue& y) { return x != y; },
+         "Unequal types for operator !="},
         {[](const SsValue& x, const SsValue& y) { return x < y; }, "Unequal types for operator <"},
-        {[](const SsValue& x, const SsValue& y) { return x <= y; }, "Unequal types for operator <="},
+        {[](const SsValue& x, const SsValue& y) { return x <= y; },
+         "Unequal types for operator <="},
         {[](const SsValue& x, const SsValue& y) { return x > y; }, "Unequal types for operator >"},
-        {[](const SsValue& x, const SsValue& y) { return x >= y; }, "Unequal types for operator >="},
+        {[](const SsValue& x, const SsValue& y) { return x >= y; },
+         "Unequal types for operator >="},
         {[](const SsValue& x, const SsValue& y) { return x.IsRepresentationEqual(y); },
          "Unequal types for IsRepresentationEqual"},
         {[](const SsValue& x, const SsValue& y) { return x.IsRepresentationLessThan(y); },
@@ -93,7 +96,8 @@ TEST(SsValue, TextWithPrefix) {
     SsValue wide = SsValue::FromText(&u32, "0x8000000");
     EXPECT_STREQ(wide.ToText(buffer, sizeof buffer, "b", true), "1000000000000000000000000000");
     SsValue narrower = SsValue::FromText(&u32, "0x4000000");
-    EXPECT_STREQ(narrower.ToText(buffer, sizeof buffer, "b", true), "0b100000000000000000000000000");
+    EXPECT_STREQ(narrower.ToText(buffer, sizeof buffer, "b", true),
+                 "0b100000000000000000000000000");
 }
 
 TEST(SsValue, NewValuesLeaveOperandsAlone) {

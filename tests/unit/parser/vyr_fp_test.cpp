@@ -180,9 +180,12 @@ TEST(VyrFp, Conversions) {
         uint32_t high;
     };
     const ToInteger cases[] = {
-        {"-3.7", true, 0xFFFFFFFD, 0xFFFFFFFF}, {"-1.0", false, 0, 0},
-        {"4294967296", true, 0, 1},             {"1e30", true, 0, 0},
-        {"1e19", false, 0, 0x8AC72300}, {"NaN", true, 0, 0},
+        {"-3.7", true, 0xFFFFFFFD, 0xFFFFFFFF},
+        {"-1.0", false, 0, 0},
+        {"4294967296", true, 0, 1},
+        {"1e30", true, 0, 0},
+        {"1e19", false, 0, 0x8AC72300},
+        {"NaN", true, 0, 0},
     };
     for (const ToInteger& c : cases) {
         an_internal_float_value value = Text(kFloat, c.text);

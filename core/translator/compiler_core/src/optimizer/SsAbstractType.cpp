@@ -35,15 +35,23 @@ const SsAbstractType* SsAbstractType::Difference(uint32_t* payload, const uint32
     return this;
 }
 
-bool SsAbstractType::IsNaN(const uint32_t*) const { return false; }
+bool SsAbstractType::IsNaN(const uint32_t*) const {
+    return false;
+}
 
 bool SsAbstractType::IsInfinity(const uint32_t* payload) const {
     return IsPlusInfinity(payload) || IsMinusInfinity(payload);
 }
 
-bool SsAbstractType::IsPlusInfinity(const uint32_t*) const { return false; }
-bool SsAbstractType::IsMinusInfinity(const uint32_t*) const { return false; }
-bool SsAbstractType::IsNormal(const uint32_t*) const { return true; }
+bool SsAbstractType::IsPlusInfinity(const uint32_t*) const {
+    return false;
+}
+bool SsAbstractType::IsMinusInfinity(const uint32_t*) const {
+    return false;
+}
+bool SsAbstractType::IsNormal(const uint32_t*) const {
+    return true;
+}
 
 bool SsAbstractType::IsNotEqual(const uint32_t* payload, const uint32_t* other) const {
     return !IsEqual(payload, other);

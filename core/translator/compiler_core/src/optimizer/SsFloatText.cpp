@@ -3,7 +3,6 @@
 #include "optimizer/SsFloatType.h"
 #include "optimizer/SsWideBits.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,7 +44,9 @@ constexpr PowerOfTenEntry kPowersOfTen[17] = {
     {{0x6AE2E412, 0x71CF5553, 0xF0160E7F, 0xEB81CF19}, 217705}, // 10^65536
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9')
@@ -57,7 +58,9 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // The whole text equals the keyword; letters in either case.
 bool IsKeyword(const char* text, const char* keyword) {

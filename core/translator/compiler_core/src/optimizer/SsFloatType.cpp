@@ -23,9 +23,13 @@ enum Operation { OpAdd, OpSub, OpMul, OpDiv };
 SsFloatType::SsFloatType(int width, int exponentBits, bool denormals, int rounding)
     : width_(width), exponentBits_(exponentBits), denormals_(denormals), rounding_(rounding) {}
 
-int64_t SsFloatType::MinExponent() const { return 0x40000001 - (int64_t{1} << (exponentBits_ - 1)); }
+int64_t SsFloatType::MinExponent() const {
+    return 0x40000001 - (int64_t{1} << (exponentBits_ - 1));
+}
 
-int64_t SsFloatType::MaxExponent() const { return 0x3FFFFFFE + (int64_t{1} << (exponentBits_ - 1)); }
+int64_t SsFloatType::MaxExponent() const {
+    return 0x3FFFFFFE + (int64_t{1} << (exponentBits_ - 1));
+}
 
 // ---------------------------------------------------------------------------
 // Packing
@@ -523,8 +527,8 @@ void SsFloatType::FromBytes(uint32_t* payload, const uint8_t* bytes) const {
     } else if (field == 0) {
         parts.exponent = 0;
     } else {
-        parts.exponent = static_cast<int64_t>(field) - (int64_t{1} << (exponentBits_ - 1)) +
-                         0x40000000;
+        parts.exponent =
+            static_cast<int64_t>(field) - (int64_t{1} << (exponentBits_ - 1)) + 0x40000000;
         SetBit(parts.sig, kSigWords, kLead);
     }
     RoundFormat(parts);
@@ -761,11 +765,17 @@ int SsFloatType::CompareImages(const uint32_t* a, const uint32_t* b) const {
 // ---------------------------------------------------------------------------
 // Queries
 
-bool SsFloatType::IsZero(const uint32_t* payload) const { return IsZeroParts(Unpack(payload)); }
+bool SsFloatType::IsZero(const uint32_t* payload) const {
+    return IsZeroParts(Unpack(payload));
+}
 
-bool SsFloatType::IsNegative(const uint32_t* payload) const { return Unpack(payload).sign != 0; }
+bool SsFloatType::IsNegative(const uint32_t* payload) const {
+    return Unpack(payload).sign != 0;
+}
 
-bool SsFloatType::IsNaN(const uint32_t* payload) const { return IsNaNParts(Unpack(payload)); }
+bool SsFloatType::IsNaN(const uint32_t* payload) const {
+    return IsNaNParts(Unpack(payload));
+}
 
 bool SsFloatType::IsPlusInfinity(const uint32_t* payload) const {
     Parts parts = Unpack(payload);
@@ -876,6 +886,10 @@ void SsFloatType::Step(uint32_t* payload, bool down) const {
     Pack(parts, payload);
 }
 
-void SsFloatType::Increment(uint32_t* payload) const { Step(payload, false); }
+void SsFloatType::Increment(uint32_t* payload) const {
+    Step(payload, false);
+}
 
-void SsFloatType::Decrement(uint32_t* payload) const { Step(payload, true); }
+void SsFloatType::Decrement(uint32_t* payload) const {
+    Step(payload, true);
+}

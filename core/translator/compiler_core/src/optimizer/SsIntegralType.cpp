@@ -13,7 +13,9 @@ bool WideIsZero(const uint32_t* value, int words) {
     return true;
 }
 
-bool WideBit(const uint32_t* value, int bit) { return (value[bit / 32] >> (bit % 32)) & 1; }
+bool WideBit(const uint32_t* value, int bit) {
+    return (value[bit / 32] >> (bit % 32)) & 1;
+}
 
 // Sets (one) or clears every bit from `bit` through bit 159; answers whether
 // anything changed.
@@ -460,8 +462,7 @@ void SsIntegralBase::ToValue(const uint32_t* payload, uint32_t* word, int index)
     *word = payload[index];
 }
 
-void SsIntegralBase::WriteText(const uint32_t* payload, char* buffer, int length,
-                               char kind) const {
+void SsIntegralBase::WriteText(const uint32_t* payload, char* buffer, int length, char kind) const {
     const char* lengthError = kind == 'd'   ? "integral ToDecimalString"
                               : kind == 'b' ? "integer ToBinString"
                               : kind == 'o' ? "integer ToOctString"
@@ -525,7 +526,9 @@ void SsIntegralBase::ToBytes(const uint32_t* payload, uint8_t* buffer) const {
         buffer[count - 1 - n] = static_cast<uint8_t>(payload[n / 4] >> (8 * (n % 4)));
 }
 
-bool SsIntegralBase::IsZero(const uint32_t* payload) const { return WideIsZero(payload, 4); }
+bool SsIntegralBase::IsZero(const uint32_t* payload) const {
+    return WideIsZero(payload, 4);
+}
 
 bool SsIntegralBase::IsNegative(const uint32_t* payload) const {
     return signed_ && WideBit(payload, width_ - 1);

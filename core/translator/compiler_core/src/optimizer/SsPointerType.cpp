@@ -56,8 +56,7 @@ void SsPlainPointerType::AndAssign(uint32_t* payload, const uint32_t*,
     ReportError(payload, 1, "Plain pointer AndAssign");
 }
 
-void SsPlainPointerType::OrAssign(uint32_t* payload, const uint32_t*,
-                                  const SsAbstractType*) const {
+void SsPlainPointerType::OrAssign(uint32_t* payload, const uint32_t*, const SsAbstractType*) const {
     ReportError(payload, 1, "Plain pointer OrAssign");
 }
 
@@ -66,8 +65,7 @@ void SsPlainPointerType::XorAssign(uint32_t* payload, const uint32_t*,
     ReportError(payload, 1, "Plain pointer XorAssign");
 }
 
-void SsPlainPointerType::AddOffset(uint32_t* payload, const uint32_t* offset,
-                                   bool subtract) const {
+void SsPlainPointerType::AddOffset(uint32_t* payload, const uint32_t* offset, bool subtract) const {
     // The address is taken as a signed number of the pointer's width, so that
     // crossing the middle of the address space counts as overflow and crossing
     // its end wraps.

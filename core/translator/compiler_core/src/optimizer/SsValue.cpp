@@ -196,8 +196,7 @@ const char* SsValue::ToText(char* buffer, int length, const char* format, bool p
     size_t textLength = strnlen(buffer, static_cast<size_t>(length));
     if (textLength + prefixLength < static_cast<size_t>(length)) {
         // Move the text and its terminator right, then write the prefix.
-        size_t moved = textLength < static_cast<size_t>(length) ? textLength + 1 : textLength;
-        std::memmove(buffer + prefixLength, buffer, moved);
+        std::memmove(buffer + prefixLength, buffer, textLength + 1);
         std::memcpy(buffer, text, prefixLength);
     }
     return buffer;

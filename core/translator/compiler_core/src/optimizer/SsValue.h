@@ -36,16 +36,34 @@ public:
     void SetInt64(uint32_t low, uint32_t high) { type_->SetInt64(payload_, low, high); }
     void SetFromText(const char* text) { type_->FromString(payload_, text); }
     void ClearOverflow() { payload_[kSsFlagWord] = 0; }
-    void AddAssign(const SsValue& other) { type_->AddAssign(payload_, other.payload_, other.type_); }
-    void SubAssign(const SsValue& other) { type_->SubAssign(payload_, other.payload_, other.type_); }
-    void MulAssign(const SsValue& other) { type_->MulAssign(payload_, other.payload_, other.type_); }
-    void DivAssign(const SsValue& other) { type_->DivAssign(payload_, other.payload_, other.type_); }
-    void RemAssign(const SsValue& other) { type_->RemAssign(payload_, other.payload_, other.type_); }
-    void ShlAssign(const SsValue& other) { type_->ShlAssign(payload_, other.payload_, other.type_); }
-    void ShrAssign(const SsValue& other) { type_->ShrAssign(payload_, other.payload_, other.type_); }
-    void AndAssign(const SsValue& other) { type_->AndAssign(payload_, other.payload_, other.type_); }
+    void AddAssign(const SsValue& other) {
+        type_->AddAssign(payload_, other.payload_, other.type_);
+    }
+    void SubAssign(const SsValue& other) {
+        type_->SubAssign(payload_, other.payload_, other.type_);
+    }
+    void MulAssign(const SsValue& other) {
+        type_->MulAssign(payload_, other.payload_, other.type_);
+    }
+    void DivAssign(const SsValue& other) {
+        type_->DivAssign(payload_, other.payload_, other.type_);
+    }
+    void RemAssign(const SsValue& other) {
+        type_->RemAssign(payload_, other.payload_, other.type_);
+    }
+    void ShlAssign(const SsValue& other) {
+        type_->ShlAssign(payload_, other.payload_, other.type_);
+    }
+    void ShrAssign(const SsValue& other) {
+        type_->ShrAssign(payload_, other.payload_, other.type_);
+    }
+    void AndAssign(const SsValue& other) {
+        type_->AndAssign(payload_, other.payload_, other.type_);
+    }
     void OrAssign(const SsValue& other) { type_->OrAssign(payload_, other.payload_, other.type_); }
-    void XorAssign(const SsValue& other) { type_->XorAssign(payload_, other.payload_, other.type_); }
+    void XorAssign(const SsValue& other) {
+        type_->XorAssign(payload_, other.payload_, other.type_);
+    }
     // Converts the other value, of any type, into this value's type.
     void CastAssign(const SsValue& other) {
         type_->CastAssign(payload_, other.payload_, other.type_);

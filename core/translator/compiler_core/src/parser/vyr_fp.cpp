@@ -71,8 +71,8 @@ void FromInteger(int float_kind, uint32_t low, uint32_t high, bool isSigned,
     Report(value, error, nullptr);
 }
 
-void ToInteger(const an_internal_float_value* value, bool isSigned, uint32_t* low,
-               uint32_t* high, a_boolean* error, a_boolean* inexact) {
+void ToInteger(const an_internal_float_value* value, bool isSigned, uint32_t* low, uint32_t* high,
+               a_boolean* error, a_boolean* inexact) {
     SsIntegralType integer(64, isSigned);
     SsValue result(&integer);
     result.CastAssign(vyr_fp_to_ss_value(value));
@@ -190,8 +190,7 @@ int vyr_fp_compare(const an_internal_float_value* left, const an_internal_float_
 
 a_boolean vyr_fp_identical(const an_internal_float_value* left,
                            const an_internal_float_value* right) {
-    return left->type == right->type &&
-           std::memcmp(left->value, right->value, kRecordBytes) == 0;
+    return left->type == right->type && std::memcmp(left->value, right->value, kRecordBytes) == 0;
 }
 
 unsigned vyr_fp_hash(const an_internal_float_value* value) {
@@ -203,8 +202,8 @@ unsigned vyr_fp_hash(const an_internal_float_value* value) {
     return sum;
 }
 
-void vyr_fp_from_int64(int float_kind, uint32_t low, uint32_t high,
-                       an_internal_float_value* result, a_boolean* error) {
+void vyr_fp_from_int64(int float_kind, uint32_t low, uint32_t high, an_internal_float_value* result,
+                       a_boolean* error) {
     FromInteger(float_kind, low, high, true, result, error);
 }
 

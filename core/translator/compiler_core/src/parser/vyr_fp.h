@@ -66,8 +66,8 @@ a_boolean vyr_fp_identical(const an_internal_float_value* left,
 unsigned vyr_fp_hash(const an_internal_float_value* value);
 
 // A 64-bit integer given as two words, signed or unsigned, converted to the kind.
-void vyr_fp_from_int64(int float_kind, uint32_t low, uint32_t high,
-                       an_internal_float_value* result, a_boolean* error);
+void vyr_fp_from_int64(int float_kind, uint32_t low, uint32_t high, an_internal_float_value* result,
+                       a_boolean* error);
 void vyr_fp_from_uint64(int float_kind, uint32_t low, uint32_t high,
                         an_internal_float_value* result, a_boolean* error);
 
