@@ -10,15 +10,9 @@
 
 #include "optimizer/SsValue.h"
 #include "parser/qor/fe_common.h"
+#include "parser/qor/il_def.h"
 
 #include <cstdint>
-
-// A floating constant of the front end: its scalar type and the value part of
-// the scalar payload (without the flag word).
-struct an_internal_float_value {
-    const SsAbstractType* type;
-    uint8_t value[28];
-};
 
 // float_kind: the front end's floating kinds, 0 float, 1 double, 2 long double.
 
