@@ -271,15 +271,22 @@ void SsFloatType::RoundFormat(Parts& parts) const {
 // ---------------------------------------------------------------------------
 // Arithmetic on parts
 
-void SsFloatType::AddParts(Parts& a, Parts b, bool subtract) const {
+// A NaN operand is the result: the left one when both are NaNs.
+bool SsFloatType::TakeNaNOperand(Parts& a, const Parts& b) const {
     if (IsNaNParts(a))
-        return;
+        return true;
     if (IsNaNParts(b)) {
         std::memcpy(a.sig, b.sig, sizeof a.sig);
         a.exponent = b.exponent;
         a.sign = b.sign;
-        return;
+        return true;
     }
+    return false;
+}
+
+void SsFloatType::AddParts(Parts& a, Parts b, bool subtract) const {
+    if (TakeNaNOperand(a, b))
+        return;
     b.sign ^= subtract ? 1 : 0;
     if (IsInfParts(a) && IsInfParts(b)) {
         if (a.sign != b.sign) {
@@ -341,14 +348,8 @@ void SsFloatType::AddParts(Parts& a, Parts b, bool subtract) const {
 }
 
 void SsFloatType::MulParts(Parts& a, const Parts& b) const {
-    if (IsNaNParts(a))
+    if (TakeNaNOperand(a, b))
         return;
-    if (IsNaNParts(b)) {
-        std::memcpy(a.sig, b.sig, sizeof a.sig);
-        a.exponent = b.exponent;
-        a.sign = b.sign;
-        return;
-    }
     uint8_t sign = a.sign ^ b.sign;
     bool infA = IsInfParts(a), infB = IsInfParts(b);
     bool zeroA = IsZeroParts(a), zeroB = IsZeroParts(b);
@@ -383,14 +384,8 @@ void SsFloatType::MulParts(Parts& a, const Parts& b) const {
 }
 
 void SsFloatType::DivParts(Parts& a, const Parts& b) const {
-    if (IsNaNParts(a))
+    if (TakeNaNOperand(a, b))
         return;
-    if (IsNaNParts(b)) {
-        std::memcpy(a.sig, b.sig, sizeof a.sig);
-        a.exponent = b.exponent;
-        a.sign = b.sign;
-        return;
-    }
     uint8_t sign = a.sign ^ b.sign;
     bool infA = IsInfParts(a), infB = IsInfParts(b);
     bool zeroA = IsZeroParts(a), zeroB = IsZeroParts(b);

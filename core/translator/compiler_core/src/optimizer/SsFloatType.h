@@ -119,6 +119,7 @@ private:
     Parts UnpackOperand(const uint32_t* payload) const;
     void Normalize(Parts& parts) const;
     bool IsNaNParts(const Parts& parts) const;
+    bool TakeNaNOperand(Parts& a, const Parts& b) const;
     bool IsInfParts(const Parts& parts) const;
     bool IsZeroParts(const Parts& parts) const;
     void SetDefaultNaN(Parts& parts) const;
