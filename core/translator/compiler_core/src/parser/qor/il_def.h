@@ -442,11 +442,11 @@ struct an_exception_spec_type {
 // ---------------------------------------------------------------------------
 // Constants
 
-// Floating value in the folder's representation: the scalar type and the
-// first payload bytes of its value.
+// A floating constant: its target scalar type and the value part of the scalar
+// payload (without the flag word); the arithmetic on it is in parser/vyr_fp.h.
 struct an_internal_float_value {
-    SsAbstractType* type;
-    uint8_t payload[28];
+    const SsAbstractType* type;
+    uint8_t value[28];
 };
 
 struct a_complex_value {
