@@ -337,3 +337,29 @@ TEST_F(IlCopyTest, AggregateCopiesHaveTheirOwnMembers) {
 }
 
 } // namespace
+
+#include "parser/vyr_fp.h"
+
+namespace {
+
+TEST_F(IlConstantTest, MinusZeroIsEqualButNotShared) {
+    a_type* double_type = alloc_type(tk_float);
+    double_type->variant.floating.float_kind = fk_double;
+    a_constant plus, minus, again;
+    for (a_constant* c : {&plus, &minus, &again}) {
+        clear_constant(c, ck_float);
+        c->type = double_type;
+    }
+    a_boolean error = FALSE;
+    vyr_fp_from_text(fk_double, "0.0", &plus.variant.float_value, &error);
+    vyr_fp_from_text(fk_double, "0.0", &again.variant.float_value, &error);
+    vyr_fp_from_text(fk_double, "0.0", &minus.variant.float_value, &error);
+    vyr_fp_negate(&plus.variant.float_value, &minus.variant.float_value, &error, &error);
+    ASSERT_FALSE(error);
+    EXPECT_TRUE(compare_constants_plain(&plus, &minus));
+    a_constant* shared = alloc_shareable_constant(&plus);
+    EXPECT_EQ(alloc_shareable_constant(&again), shared);
+    EXPECT_NE(alloc_shareable_constant(&minus), shared);
+}
+
+} // namespace

@@ -1,6 +1,6 @@
 #include "parser/PaFrontEndHooks.h"
 
-#include <cstring>
+#include "parser/vyr_fp.h"
 
 // The bridge's symbol objects do not exist yet, so a routine is kept only for
 // the two reasons the front end records itself.
@@ -18,16 +18,12 @@ an_integer_kind vyr_size_int_kind_of(a_type*) {
     return ik_unsigned_int;
 }
 
-// Hash and equality look at the value bytes only: the scalar type pointer must
-// not take part, so that hashing does not depend on addresses.
 uint32_t float_value_hash(const an_internal_float_value* value) {
-    uint32_t sum = 0;
-    for (uint8_t byte : value->payload)
-        sum += byte;
-    return sum;
+    return vyr_fp_hash(value);
 }
 
 a_boolean float_values_equal(a_float_kind, const an_internal_float_value* a,
                              const an_internal_float_value* b) {
-    return std::memcmp(a->payload, b->payload, sizeof a->payload) == 0;
+    a_boolean unordered = FALSE;
+    return vyr_fp_compare(a, b, &unordered) == 0 && !unordered;
 }

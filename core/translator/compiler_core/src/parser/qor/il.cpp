@@ -11,6 +11,7 @@
 #include "parser/qor/templates.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
+#include "parser/vyr_fp.h"
 
 #include <cctype>
 #include <cstring>
@@ -1863,6 +1864,15 @@ uint32_t hash_constant(a_constant* c) {
     return h;
 }
 
+// Equal floating values; the exact comparison (the one sharing uses) also
+// tells +0.0 from -0.0, which compare equal but are not the same constant.
+static a_boolean float_parts_equal(a_float_kind kind, const an_internal_float_value* a,
+                                   const an_internal_float_value* b, a_boolean exact) {
+    if (!float_values_equal(kind, a, b))
+        return FALSE;
+    return !exact || vyr_fp_identical(a, b);
+}
+
 a_boolean compare_constants(a_constant* a, a_constant* b, a_boolean exact) {
     if (a == b)
         return TRUE;
@@ -1902,14 +1912,15 @@ a_boolean compare_constants(a_constant* a, a_constant* b, a_boolean exact) {
     case ck_float:
     case ck_imaginary:
         return is_floating_type(a->type) &&
-               float_values_equal(f_skip_typerefs(a->type)->variant.floating.float_kind,
-                                  &va.float_value, &vb.float_value);
+               float_parts_equal(f_skip_typerefs(a->type)->variant.floating.float_kind,
+                                 &va.float_value, &vb.float_value, exact);
     case ck_complex: {
         if (!is_floating_type(a->type))
             return FALSE;
         a_float_kind kind = f_skip_typerefs(a->type)->variant.floating.float_kind;
-        return float_values_equal(kind, &va.complex_value->real, &vb.complex_value->real) &&
-               float_values_equal(kind, &va.complex_value->imaginary, &vb.complex_value->imaginary);
+        return float_parts_equal(kind, &va.complex_value->real, &vb.complex_value->real, exact) &&
+               float_parts_equal(kind, &va.complex_value->imaginary, &vb.complex_value->imaginary,
+                                 exact);
     }
     case ck_address:
         if (va.address.kind != vb.address.kind || va.address.offset != vb.address.offset)
