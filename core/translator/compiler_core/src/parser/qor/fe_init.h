@@ -18,3 +18,7 @@ extern a_boolean class_supplements_in_c;
 
 // Bits per char on the target.
 extern int targ_char_bit;
+
+// Set in the C++ dialects that make the discretionary errors of
+// discretionary_error_unless errors.
+extern a_boolean discretionary_errors_flag;

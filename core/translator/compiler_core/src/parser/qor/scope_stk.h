@@ -20,7 +20,14 @@ struct a_scope_stack_entry {
     a_memory_region previous_region;
     // Discarded object lifetimes of this level, linked through next_sibling.
     an_object_lifetime* free_object_lifetimes;
+    // Second flag byte; bits 0-1: instantiation mode (read by the
+    // diagnostics' duplicate check).
+    uint8_t flags2;
 };
+
+// Scope kinds the diagnostics look for.
+inline constexpr uint8_t ssk_template_params = 8;
+inline constexpr uint8_t ssk_template_instantiation = 9;
 
 extern a_scope_stack_entry* scope_stack;
 extern int scope_stack_allocated;
