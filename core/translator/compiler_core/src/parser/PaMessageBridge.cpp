@@ -13,7 +13,9 @@ MsMessage* open_message = nullptr;
 // Stream of the line being written by write_front_end_message_line.
 std::ostream* line_stream = nullptr;
 
-void put_line_char(char c) { line_stream->put(c); }
+void put_line_char(char c) {
+    line_stream->put(c);
+}
 
 } // namespace
 
@@ -43,11 +45,10 @@ const char* front_end_message_text(uint32_t number) {
     return MsConsole::Instance().MessageText(map_diag_number_to_message_id(number));
 }
 
-void vyr_diag_message(uint32_t number, a_source_position* position, int severity,
-                      a_boolean primary, a_boolean open, int indentation, a_type* type1,
-                      a_type* type2, a_symbol* symbol1, a_symbol* symbol2, const char* string1,
-                      const char* string2, a_source_position* position1,
-                      uintptr_t context_entry) {
+void vyr_diag_message(uint32_t number, a_source_position* position, int severity, a_boolean primary,
+                      a_boolean open, int indentation, a_type* type1, a_type* type2,
+                      a_symbol* symbol1, a_symbol* symbol2, const char* string1,
+                      const char* string2, a_source_position* position1, uintptr_t context_entry) {
     MsConsole& console = MsConsole::Instance();
     MsMessageId id = map_diag_number_to_message_id(number);
     DiSourceRange range = ToDiSourceRange(position, position);
@@ -64,11 +65,21 @@ void vyr_diag_message(uint32_t number, a_source_position* position, int severity
     if (primary) {
         MsConsole::Level level = MsConsole::Remark;
         switch (severity) {
-        case 2: level = MsConsole::Remark; break;
-        case 3: level = MsConsole::Warning; break;
-        case 4: level = MsConsole::SoftError; break;
-        case 5: level = MsConsole::Error; break;
-        default: level = MsConsole::Fatal; break; // 6 catastrophe, 7 command-line error
+        case 2:
+            level = MsConsole::Remark;
+            break;
+        case 3:
+            level = MsConsole::Warning;
+            break;
+        case 4:
+            level = MsConsole::SoftError;
+            break;
+        case 5:
+            level = MsConsole::Error;
+            break;
+        default:
+            level = MsConsole::Fatal;
+            break; // 6 catastrophe, 7 command-line error
         }
         open_message = console.CreateMessage(level, id, range, fillIns);
     } else if (open_message && open) {
@@ -84,6 +95,9 @@ void vyr_diag_message(uint32_t number, a_source_position* position, int severity
 MsTextRef* build_front_end_message_text(const char* text, const DiSourceRange& range,
                                         const MsFillIns& fillIns) {
     a_source_position position = ToFrontEndPosition(range.Start());
+    // A position fill-in in a line hidden from the numbering (the internal
+    // pre-include text) arrives as no position; it is then described as
+    // nothing rather than reported as missing.
     a_source_position position1 = ToFrontEndPosition(fillIns.position);
     const char* s1 = fillIns.string1 ? fillIns.string1->c_str() : nullptr;
     const char* s2 = fillIns.string2 ? fillIns.string2->c_str() : nullptr;
@@ -97,7 +111,7 @@ MsTextRef* build_front_end_message_text(const char* text, const DiSourceRange& r
     message_segment* segments = diag_message(
         format, &position, il_type_of_pa_type(fillIns.type1), il_type_of_pa_type(fillIns.type2),
         il_symbol_of_pa_symbol(fillIns.symbol1), il_symbol_of_pa_symbol(fillIns.symbol2), s1, s2,
-        fillIns.position.IsNone() ? nullptr : &position1, fillIns.contextEntry);
+        &position1, fillIns.contextEntry);
     return new MsTextRef{segments, 1};
 }
 
@@ -112,7 +126,9 @@ void write_front_end_message_line(const MsSubMessage& line, uint16_t& column, ui
     line_stream = saved;
 }
 
-void count_front_end_error() { ++front_end_error_count; }
+void count_front_end_error() {
+    ++front_end_error_count;
+}
 
 void vyr_pragma_message(const char* text) {
     MsConsole::Instance().WriteUserMessage(text ? text : "");

@@ -107,7 +107,8 @@ PaSourceLineSequenceQor::LineInfoRecord PaSourceLineSequenceQor::LineInfo(uint32
     info.modificationTime = static_cast<uint32_t>(e->modification_time);
     info.firstSeq = e->first_seq;
     info.lastSeq = e->last_seq;
-    if (info.pastEnd && e->next && (e->flags & sff_top_level)) {
+    a_source_file_entry* top = info.pastEnd ? top_level_source_file_for_seq(feSeq) : nullptr;
+    if (top && top->next) {
         // Another primary source file follows: this is the line after the
         // first file's last line, not the end of the source.
         info.line += 1;

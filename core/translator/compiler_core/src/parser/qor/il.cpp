@@ -594,9 +594,6 @@ a_source_file_entry* find_seq_in_lookup_table(uint32_t seq, a_source_file_entry*
         else
             low = mid + 1;
     }
-    // The end of a preinclude belongs to the range that follows it.
-    if (!found && top_level && low < line_range_table_count)
-        found = line_range_table[low];
     if (!found)
         assertion_failed(__FILE__, __LINE__, "find_seq_in_lookup_table:", "seq_number not found");
     line_range_cache.first_seq = found->first_seq;
