@@ -13,9 +13,7 @@ MsMessage* open_message = nullptr;
 // Stream of the line being written by write_front_end_message_line.
 std::ostream* line_stream = nullptr;
 
-void put_line_char(char c) {
-    line_stream->put(c);
-}
+void put_line_char(char c) { line_stream->put(c); }
 
 } // namespace
 
@@ -45,10 +43,11 @@ const char* front_end_message_text(uint32_t number) {
     return MsConsole::Instance().MessageText(map_diag_number_to_message_id(number));
 }
 
-void vyr_diag_message(uint32_t number, a_source_position* position, int severity, a_boolean primary,
-                      a_boolean open, int indentation, a_type* type1, a_type* type2,
-                      a_symbol* symbol1, a_symbol* symbol2, const char* string1,
-                      const char* string2, a_source_position* position1, uintptr_t context_entry) {
+void vyr_diag_message(uint32_t number, a_source_position* position, int severity,
+                      a_boolean primary, a_boolean open, int indentation, a_type* type1,
+                      a_type* type2, a_symbol* symbol1, a_symbol* symbol2, const char* string1,
+                      const char* string2, a_source_position* position1,
+                      uintptr_t context_entry) {
     MsConsole& console = MsConsole::Instance();
     MsMessageId id = map_diag_number_to_message_id(number);
     DiSourceRange range = ToDiSourceRange(position, position);
@@ -65,21 +64,11 @@ void vyr_diag_message(uint32_t number, a_source_position* position, int severity
     if (primary) {
         MsConsole::Level level = MsConsole::Remark;
         switch (severity) {
-        case 2:
-            level = MsConsole::Remark;
-            break;
-        case 3:
-            level = MsConsole::Warning;
-            break;
-        case 4:
-            level = MsConsole::SoftError;
-            break;
-        case 5:
-            level = MsConsole::Error;
-            break;
-        default:
-            level = MsConsole::Fatal;
-            break; // 6 catastrophe, 7 command-line error
+        case 2: level = MsConsole::Remark; break;
+        case 3: level = MsConsole::Warning; break;
+        case 4: level = MsConsole::SoftError; break;
+        case 5: level = MsConsole::Error; break;
+        default: level = MsConsole::Fatal; break; // 6 catastrophe, 7 command-line error
         }
         open_message = console.CreateMessage(level, id, range, fillIns);
     } else if (open_message && open) {
@@ -126,9 +115,7 @@ void write_front_end_message_line(const MsSubMessage& line, uint16_t& column, ui
     line_stream = saved;
 }
 
-void count_front_end_error() {
-    ++front_end_error_count;
-}
+void count_front_end_error() { ++front_end_error_count; }
 
 void vyr_pragma_message(const char* text) {
     MsConsole::Instance().WriteUserMessage(text ? text : "");
