@@ -12,7 +12,7 @@ TEST_F(IlListsTest, VariablesJoinTheListOfTheirScopeInOrder) {
     a_routine* routine = alloc_routine();
     a_scope* fn = PushFunction(routine);
     a_memory_region fn_region = curr_il_region;
-    a_scope_stack_entry& block_level = PushLevel(sk_block);
+    a_scope_stack_entry& block_level = PushLevel(ssk_block);
 
     struct Case {
         uint8_t storage;
@@ -69,7 +69,7 @@ TEST_F(IlListsTest, VariableListErrors) {
 }
 
 TEST_F(IlListsTest, PrototypeParametersStayOffTheLists) {
-    a_scope_stack_entry& level = PushLevel(sk_func_prototype);
+    a_scope_stack_entry& level = PushLevel(ssk_func_prototype);
     level.routine_type = alloc_type(tk_routine);
     a_variable* param = Variable(2);
     add_to_variables_list(param, curr_scope_depth, nullptr);
@@ -197,7 +197,7 @@ TEST_F(IlListsTest, OrphanedEntriesAreListedOnce) {
 TEST_F(IlListsTest, LocalEntityScopesAreRecordedAtTheFileScope) {
     a_routine* routine = alloc_routine();
     a_scope* fn = PushFunction(routine);
-    PushLevel(sk_block);
+    PushLevel(ssk_block);
     a_variable* local_static = Variable(1);
     add_to_variables_list(local_static, curr_scope_depth, nullptr);
     a_scope* block = scope_stack[curr_scope_depth].assoc_scope;
@@ -368,7 +368,7 @@ TEST_F(IlLifetimeTest, ReregisteringMovesAChainInItsOrder) {
 
 TEST_F(IlListsTest, LocalStaticInitializationsAreFoundNewestFirst) {
     a_scope* fn = PushFunction(alloc_routine());
-    PushLevel(sk_block);
+    PushLevel(ssk_block);
     a_scope* block = ensure_il_scope_exists(curr_scope_depth);
     a_variable* first = Variable(1);
     a_variable* second = Variable(1);
@@ -401,7 +401,7 @@ TEST_F(IlListsTest, VlaDimensions) {
     EXPECT_EQ(find_vla_dimension(array), d);
     ExpectInternalError([] { find_vla_dimension(alloc_type(tk_array)); },
                         "find_vla_dimension: not found");
-    PushLevel(sk_func_prototype);
+    PushLevel(ssk_func_prototype);
     ExpectAssertion([&] { make_vla_dimension(array, bound, 0, null_source_position); },
                     "make_vla_dimension: prototype scope");
 }

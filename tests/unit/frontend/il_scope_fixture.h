@@ -30,7 +30,7 @@ protected:
         file_scope_ = new_il_region(sck_file, next_number_++, nullptr);
         unit_.file_scope = file_scope_;
         a_scope_stack_entry& level = levels_[0];
-        level.kind = sk_file;
+        level.kind = ssk_file;
         level.assoc_scope = file_scope_;
         level.region = file_scope_region;
         level.list_tails = &unit_.file_scope_tails;
@@ -63,7 +63,7 @@ protected:
         }
         a_scope_stack_entry& level = levels_[++curr_scope_depth];
         level = a_scope_stack_entry{};
-        level.kind = sk_function;
+        level.kind = ssk_function;
         level.number = scope->number;
         level.assoc_scope = scope;
         level.region = curr_il_region;
@@ -87,7 +87,7 @@ protected:
         a_scope_stack_entry& level = levels_[curr_scope_depth];
         if (level.assoc_scope != nullptr)
             level.assoc_scope->scope_stack_depth = -1;
-        if (level.kind == sk_function) {
+        if (level.kind == ssk_function) {
             function_scope_depth = -1;
             innermost_function_scope = nullptr;
             set_current_region(file_scope_region);

@@ -84,6 +84,9 @@ void vyr_diag_message(uint32_t number, a_source_position* position, int severity
 MsTextRef* build_front_end_message_text(const char* text, const DiSourceRange& range,
                                         const MsFillIns& fillIns) {
     a_source_position position = ToFrontEndPosition(range.Start());
+    // A position fill-in in a line hidden from the numbering (the internal
+    // pre-include text) arrives as no position; it is then described as
+    // nothing rather than reported as missing.
     a_source_position position1 = ToFrontEndPosition(fillIns.position);
     const char* s1 = fillIns.string1 ? fillIns.string1->c_str() : nullptr;
     const char* s2 = fillIns.string2 ? fillIns.string2->c_str() : nullptr;
@@ -97,7 +100,7 @@ MsTextRef* build_front_end_message_text(const char* text, const DiSourceRange& r
     message_segment* segments = diag_message(
         format, &position, il_type_of_pa_type(fillIns.type1), il_type_of_pa_type(fillIns.type2),
         il_symbol_of_pa_symbol(fillIns.symbol1), il_symbol_of_pa_symbol(fillIns.symbol2), s1, s2,
-        fillIns.position.IsNone() ? nullptr : &position1, fillIns.contextEntry);
+        &position1, fillIns.contextEntry);
     return new MsTextRef{segments, 1};
 }
 

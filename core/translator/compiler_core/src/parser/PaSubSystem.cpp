@@ -1,12 +1,16 @@
 #include "parser/PaSubSystem.h"
 
+#include "parser/qor_specific/PaQor.h"
+
 #include <string>
 
 // The parser's options and settings arrive with the front end; until then it
-// only keeps the source file name for the compile step.
+// registers the front end's messages and keeps the source file name for the
+// compile step.
 std::string PaSourceFileName;
 
 void PaSubSystem::Setup(SuSetup& setup, SuContinuation& next) {
+    PaQor::RegisterMessages();
     next.Run();
     PaSourceFileName = setup.SourceFileName();
 }

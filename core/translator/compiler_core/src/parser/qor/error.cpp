@@ -3,10 +3,16 @@
 #include "console/MsConsole.h"
 #include "parser/DiSourcePosition.h"
 #include "parser/PaMessageBridge.h"
+#include "parser/PaSourceLineSequenceQor.h"
 #include "parser/qor/fe_init.h"
+#include "parser/qor/fe_messages.h"
+#include "parser/qor/host_envir.h"
+#include "parser/qor/il.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/mem_manage.h"
+#include "parser/qor/scope_stk.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -36,8 +42,8 @@ struct a_deferred_assertion {
 a_deferred_assertion deferred_assertion = {false, nullptr, 0, nullptr, nullptr};
 
 [[noreturn]] void report_internal_error_text(const char* text) {
-    vyr_diag_message(0, &curr_token_position, 8, TRUE, FALSE, 0, nullptr, nullptr, nullptr,
-                     nullptr, text, nullptr, nullptr, 0);
+    vyr_diag_message(0, &curr_token_position, 8, TRUE, FALSE, 0, nullptr, nullptr, nullptr, nullptr,
+                     text, nullptr, nullptr, 0);
     // The console ends the compilation after an internal error.
     throw MsConsoleException{false};
 }
@@ -63,7 +69,9 @@ void assertion_failed(const char* file, int line, const char* routine_text,
     report_internal_error_text(text);
 }
 
-void internal_error(const char* text) { report_internal_error_text(text); }
+void internal_error(const char* text) {
+    report_internal_error_text(text);
+}
 
 void record_deferred_assertion(const char* file, int line, const char* routine_text,
                                const char* detail_text) {
@@ -81,6 +89,512 @@ void report_deferred_assertion() {
 }
 
 // ---------------------------------------------------------------------------
+// Issuing diagnostics
+
+a_diag_fill_ins diag_fill_ins;
+a_boolean include_context_option = FALSE;
+
+void clear_diag_fill_ins() {
+    diag_fill_ins = a_diag_fill_ins{};
+}
+
+const char* const* diag_message_texts() {
+    return fe_message_texts;
+}
+
+a_boolean message_has_fill_in(int number) {
+    if (number < 0 || number >= fe_message_table_size || !fe_message_texts[number])
+        return FALSE;
+    for (const char* p = fe_message_texts[number]; *p; ++p) {
+        if (*p != '%')
+            continue;
+        if (p[1] != '%')
+            return TRUE;
+        ++p;
+    }
+    return FALSE;
+}
+
+namespace {
+
+// Diagnostics issued inside templates, by (number, severity, position), so
+// that an instantiation does not repeat what the definition already said.
+struct an_issued_diag {
+    an_issued_diag* next;
+    int number;
+    int severity;
+    uint32_t seq;
+    uint16_t column;
+};
+constexpr uint32_t issued_diag_buckets = 983;
+an_issued_diag* issued_diag_table[issued_diag_buckets];
+
+uint32_t issued_diag_bucket(int number, int severity, const a_source_position* position) {
+    uint32_t h = (uint32_t(position->column) + 1u) * (position->seq + 1u) *
+                 (uint32_t(severity) + 1u) * uint32_t(number);
+    return h % issued_diag_buckets;
+}
+
+// Outcome of the last duplicate check; context lines and the closing call of
+// a message share the outcome of its first line.
+a_boolean last_diag_suppressed = FALSE;
+// Indentation of the last line passed on.
+int last_indentation = 0;
+// Position and severity of the last multi-line message, for its context.
+a_source_position last_plain_position = {0, 0};
+a_source_position* last_plain_position_ptr = nullptr;
+int last_plain_severity = es_error;
+
+bool scope_kind_open(int depth, uint8_t kind) {
+    for (int d = 0; d <= depth; ++d) {
+        if (scope_stack[d].kind == kind)
+            return true;
+    }
+    return false;
+}
+
+// TRUE when the diagnostic repeats, inside an instantiation, one issued while
+// the template was parsed.
+a_boolean duplicate_in_instantiation(int number, int severity, const a_source_position* position) {
+    int depth = curr_scope_depth;
+    if (depth == -1 || !scope_stack)
+        return FALSE;
+    if (scope_kind_open(depth, ssk_template_params) || (scope_stack[depth].flags2 & 0x03) != 0) {
+        remember_issued_diag(number, severity, position);
+        return FALSE;
+    }
+    if (scope_kind_open(depth, ssk_template_instantiation) &&
+        diag_was_issued(number, severity, position))
+        return TRUE;
+    return FALSE;
+}
+
+void pass_on(int number, a_source_position* position, int severity, a_boolean primary,
+             a_boolean open, int indentation) {
+    vyr_diag_message(static_cast<uint32_t>(number), position, severity, primary, open, indentation,
+                     diag_fill_ins.type1, diag_fill_ins.type2, diag_fill_ins.symbol1,
+                     diag_fill_ins.symbol2, diag_fill_ins.string1, diag_fill_ins.string2,
+                     diag_fill_ins.position1,
+                     reinterpret_cast<uintptr_t>(diag_fill_ins.context_entry));
+}
+
+a_diag_fill_ins fill_ins(const char* s1 = nullptr, const char* s2 = nullptr, a_type* t1 = nullptr,
+                         a_type* t2 = nullptr, a_symbol* n1 = nullptr, a_symbol* n2 = nullptr,
+                         a_source_position* p1 = nullptr) {
+    a_diag_fill_ins f{};
+    f.string1 = s1;
+    f.string2 = s2;
+    f.type1 = t1;
+    f.type2 = t2;
+    f.symbol1 = n1;
+    f.symbol2 = n2;
+    f.position1 = p1;
+    return f;
+}
+
+int issue(int severity, int number, a_source_position* position, const a_diag_fill_ins& f) {
+    return issue_diag_with_context(number, position, severity, dlk_primary, f);
+}
+
+// The first line of a multi-line message; it stays open.
+int issue_plain(int severity, int number, a_source_position* position, const a_diag_fill_ins& f) {
+    clear_diag_fill_ins();
+    diag_fill_ins = f;
+    last_diag_suppressed =
+        position ? duplicate_in_instantiation(number, severity, position) : FALSE;
+    if (last_diag_suppressed)
+        return 0;
+    if (position) {
+        last_plain_position = *position;
+        last_plain_position_ptr = &last_plain_position;
+    } else {
+        last_plain_position_ptr = nullptr;
+    }
+    last_plain_severity = severity;
+    last_indentation = 0;
+    pass_on(number, position, severity, TRUE, TRUE, 0);
+    if (include_context_option)
+        add_include_stack_info(severity, position);
+    return 0;
+}
+
+int issue_info(int number, const a_diag_fill_ins& f) {
+    clear_diag_fill_ins();
+    diag_fill_ins = f;
+    if (number == 0)
+        return 0;
+    pass_on(number, nullptr, es_information, FALSE, TRUE, 12);
+    return 0;
+}
+
+a_source_position* current_position() {
+    return &curr_token_position;
+}
+
+} // namespace
+
+void remember_issued_diag(int number, int severity, const a_source_position* position) {
+    if (diag_was_issued(number, severity, position))
+        return;
+    auto* entry = static_cast<an_issued_diag*>(alloc_in_region(0, sizeof(an_issued_diag)));
+    uint32_t bucket = issued_diag_bucket(number, severity, position);
+    entry->number = number;
+    entry->severity = severity;
+    entry->seq = position->seq;
+    entry->column = position->column;
+    entry->next = issued_diag_table[bucket];
+    issued_diag_table[bucket] = entry;
+}
+
+a_boolean diag_was_issued(int number, int severity, const a_source_position* position) {
+    for (an_issued_diag* e = issued_diag_table[issued_diag_bucket(number, severity, position)]; e;
+         e = e->next) {
+        if (e->number == number && e->severity == severity && e->seq == position->seq &&
+            e->column == position->column)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+static void clear_source_line_file_indexes();
+
+void error_init_for_trans_unit() {
+    for (an_issued_diag*& bucket : issued_diag_table)
+        bucket = nullptr;
+    clear_source_line_file_indexes();
+}
+
+int issue_diag_with_context(int number, a_source_position* position, int severity, int line_kind,
+                            const a_diag_fill_ins& f) {
+    clear_diag_fill_ins();
+    diag_fill_ins = f;
+    if (line_kind == dlk_primary || line_kind == dlk_context_header)
+        last_diag_suppressed =
+            position ? duplicate_in_instantiation(number, severity, position) : FALSE;
+    if (last_diag_suppressed)
+        return 0;
+    a_boolean has_context = line_kind == dlk_primary &&
+                            (has_instantiation_context(line_kind) || include_context_option);
+    a_boolean open =
+        line_kind == dlk_context_line || line_kind == dlk_context_header || has_context;
+    if (number != 0 || !open) {
+        if (line_kind == dlk_primary)
+            last_indentation = 0;
+        else if (line_kind == dlk_context_line)
+            last_indentation = 12;
+        else if (line_kind == dlk_context_header)
+            last_indentation = 10;
+        pass_on(number, position, severity, line_kind == dlk_primary, open, last_indentation);
+    }
+    if (line_kind == dlk_primary && include_context_option)
+        add_include_stack_info(severity, position);
+    if (has_context)
+        add_instantiation_context_lines(line_kind, position, severity);
+    return 0;
+}
+
+int diag(int severity, int number) {
+    return issue(severity, number, current_position(), {});
+}
+int diag_at(int severity, int number, a_source_position* position) {
+    return issue(severity, number, position, {});
+}
+int diag_at_str(int severity, int number, a_source_position* position, const char* s1) {
+    return issue(severity, number, position, fill_ins(s1));
+}
+int diag_at_str2(int severity, int number, a_source_position* position, const char* s1,
+                 const char* s2) {
+    return issue(severity, number, position, fill_ins(s1, s2));
+}
+int diag_at_type(int severity, int number, a_source_position* position, a_type* t1) {
+    return issue(severity, number, position, fill_ins(nullptr, nullptr, t1));
+}
+int diag_at_type2(int severity, int number, a_source_position* position, a_type* t1, a_type* t2) {
+    return issue(severity, number, position, fill_ins(nullptr, nullptr, t1, t2));
+}
+int diag_type(int severity, int number, a_type* t1) {
+    return issue(severity, number, current_position(), fill_ins(nullptr, nullptr, t1));
+}
+int diag_at_sym(int severity, int number, a_source_position* position, a_symbol* n1) {
+    return issue(severity, number, position, fill_ins(nullptr, nullptr, nullptr, nullptr, n1));
+}
+int diag_at_sym2(int severity, int number, a_source_position* position, a_symbol* n1,
+                 a_symbol* n2) {
+    return issue(severity, number, position, fill_ins(nullptr, nullptr, nullptr, nullptr, n1, n2));
+}
+int diag_sym(int severity, int number, a_symbol* n1) {
+    return issue(severity, number, current_position(),
+                 fill_ins(nullptr, nullptr, nullptr, nullptr, n1));
+}
+int diag_at_sym_type(int severity, int number, a_source_position* position, a_symbol* n1,
+                     a_type* t1) {
+    return issue(severity, number, position, fill_ins(nullptr, nullptr, t1, nullptr, n1));
+}
+int diag_at_str_sym(int severity, int number, a_source_position* position, const char* s1,
+                    a_symbol* n1) {
+    return issue(severity, number, position, fill_ins(s1, nullptr, nullptr, nullptr, n1));
+}
+int diag_at_pos(int severity, int number, a_source_position* position, a_source_position* p1) {
+    return issue(severity, number, position,
+                 fill_ins(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, p1));
+}
+int diag_at_type2_pos(int severity, int number, a_source_position* position, a_source_position* p1,
+                      a_type* t1, a_type* t2) {
+    return issue(severity, number, position,
+                 fill_ins(nullptr, nullptr, t1, t2, nullptr, nullptr, p1));
+}
+int diag_at_type2_pos_typedefs(int severity, int number, a_source_position* position,
+                               a_source_position* p1, a_type* t1, a_type* t2) {
+    // Type texts keep their typedef names once types can be written.
+    return diag_at_type2_pos(severity, number, position, p1, t1, t2);
+}
+int diag_at_type2_if_used(int severity, int number, a_source_position* position, a_type* t1,
+                          a_type* t2) {
+    if (!message_has_fill_in(number))
+        t1 = t2 = nullptr;
+    return issue(severity, number, position, fill_ins(nullptr, nullptr, t1, t2));
+}
+
+int remark(int number) {
+    return diag(es_remark, number);
+}
+int remark_at(int number, a_source_position* position) {
+    return diag_at(es_remark, number, position);
+}
+int remark_at_str(int number, a_source_position* position, const char* s1) {
+    return diag_at_str(es_remark, number, position, s1);
+}
+int remark_at_type(int number, a_source_position* position, a_type* t1) {
+    return diag_at_type(es_remark, number, position, t1);
+}
+int remark_at_sym(int number, a_source_position* position, a_symbol* n1) {
+    return diag_at_sym(es_remark, number, position, n1);
+}
+int remark_sym(int number, a_symbol* n1) {
+    return diag_sym(es_remark, number, n1);
+}
+int remark_at_str_sym(int number, a_source_position* position, const char* s1, a_symbol* n1) {
+    return diag_at_str_sym(es_remark, number, position, s1, n1);
+}
+
+int warning(int number) {
+    return diag(es_warning, number);
+}
+int warning_at(int number, a_source_position* position) {
+    return diag_at(es_warning, number, position);
+}
+int warning_str(int number, const char* s1) {
+    return diag_at_str(es_warning, number, current_position(), s1);
+}
+int warning_at_str(int number, a_source_position* position, const char* s1) {
+    return diag_at_str(es_warning, number, position, s1);
+}
+int warning_at_str2(int number, a_source_position* position, const char* s1, const char* s2) {
+    return diag_at_str2(es_warning, number, position, s1, s2);
+}
+int warning_at_str_pos(int number, a_source_position* p1, const char* s1,
+                       a_source_position* position) {
+    return issue(es_warning, number, position,
+                 fill_ins(s1, nullptr, nullptr, nullptr, nullptr, nullptr, p1));
+}
+int warning_at_type(int number, a_source_position* position, a_type* t1) {
+    return diag_at_type(es_warning, number, position, t1);
+}
+int warning_at_type2(int number, a_source_position* position, a_type* t1, a_type* t2) {
+    return diag_at_type2(es_warning, number, position, t1, t2);
+}
+int warning_type(int number, a_type* t1) {
+    return diag_type(es_warning, number, t1);
+}
+int warning_at_sym(int number, a_source_position* position, a_symbol* n1) {
+    return diag_at_sym(es_warning, number, position, n1);
+}
+int warning_at_sym2(int number, a_source_position* position, a_symbol* n1, a_symbol* n2) {
+    return diag_at_sym2(es_warning, number, position, n1, n2);
+}
+int warning_sym(int number, a_symbol* n1) {
+    return diag_sym(es_warning, number, n1);
+}
+int warning_at_sym_type(int number, a_source_position* position, a_symbol* n1, a_type* t1) {
+    return diag_at_sym_type(es_warning, number, position, n1, t1);
+}
+int warning_at_str_sym(int number, a_source_position* position, const char* s1, a_symbol* n1) {
+    return diag_at_str_sym(es_warning, number, position, s1, n1);
+}
+
+int error(int number) {
+    return diag(es_error, number);
+}
+int error_at(int number, a_source_position* position) {
+    return diag_at(es_error, number, position);
+}
+int error_str(int number, const char* s1) {
+    return diag_at_str(es_error, number, current_position(), s1);
+}
+int error_at_str(int number, a_source_position* position, const char* s1) {
+    return diag_at_str(es_error, number, position, s1);
+}
+int error_at_pos(int number, a_source_position* position, a_source_position* p1) {
+    return diag_at_pos(es_error, number, position, p1);
+}
+int error_at_str_type(int number, a_source_position* position, const char* s1, a_type* t1) {
+    return issue(es_error, number, position, fill_ins(s1, nullptr, t1));
+}
+int error_str_type(int number, const char* s1, a_type* t1) {
+    return issue(es_error, number, current_position(), fill_ins(s1, nullptr, t1));
+}
+int error_at_type(int number, a_source_position* position, a_type* t1) {
+    return diag_at_type(es_error, number, position, t1);
+}
+int error_at_type2(int number, a_source_position* position, a_type* t1, a_type* t2) {
+    return diag_at_type2(es_error, number, position, t1, t2);
+}
+int error_at_type2_if_used(int number, a_source_position* position, a_type* t1, a_type* t2) {
+    return diag_at_type2_if_used(es_error, number, position, t1, t2);
+}
+int error_type(int number, a_type* t1) {
+    return diag_type(es_error, number, t1);
+}
+int error_at_sym(int number, a_source_position* position, a_symbol* n1) {
+    return diag_at_sym(es_error, number, position, n1);
+}
+int error_at_sym2(int number, a_source_position* position, a_symbol* n1, a_symbol* n2) {
+    return diag_at_sym2(es_error, number, position, n1, n2);
+}
+int error_sym(int number, a_symbol* n1) {
+    return diag_sym(es_error, number, n1);
+}
+int error_at_sym_type(int number, a_source_position* position, a_symbol* n1, a_type* t1) {
+    return diag_at_sym_type(es_error, number, position, n1, t1);
+}
+int error_at_str_sym(int number, a_source_position* position, const char* s1, a_symbol* n1) {
+    return diag_at_str_sym(es_error, number, position, s1, n1);
+}
+int syntax_error(int number) {
+    int result = error(number);
+    skip_to_stop_token();
+    return result;
+}
+
+// The console ends the compilation after a catastrophic error; the throw
+// only covers a message that was dropped on the way.
+void catastrophe(int number) {
+    diag(es_catastrophe, number);
+    throw MsConsoleException{false};
+}
+void catastrophe_str(int number, const char* s1) {
+    diag_at_str(es_catastrophe, number, current_position(), s1);
+    throw MsConsoleException{false};
+}
+void catastrophe_at_str(int number, a_source_position* position, const char* s1) {
+    diag_at_str(es_catastrophe, number, position, s1);
+    throw MsConsoleException{false};
+}
+void catastrophe_at_str2(int number, const char* s1, const char* s2, a_source_position* position) {
+    diag_at_str2(es_catastrophe, number, position, s1, s2);
+    throw MsConsoleException{false};
+}
+
+int plain_diag_at(int severity, int number, a_source_position* position) {
+    return issue_plain(severity, number, position, {});
+}
+int plain_diag_at_type(int severity, int number, a_source_position* position, a_type* t1) {
+    return issue_plain(severity, number, position, fill_ins(nullptr, nullptr, t1));
+}
+int plain_diag_at_sym(int severity, int number, a_source_position* position, a_symbol* n1) {
+    return issue_plain(severity, number, position,
+                       fill_ins(nullptr, nullptr, nullptr, nullptr, n1));
+}
+int plain_error_at(int number, a_source_position* position) {
+    return plain_diag_at(es_error, number, position);
+}
+int plain_error_at_str(int number, a_source_position* position, const char* s1) {
+    return issue_plain(es_error, number, position, fill_ins(s1));
+}
+int plain_error_at_type(int number, a_source_position* position, a_type* t1) {
+    return plain_diag_at_type(es_error, number, position, t1);
+}
+int plain_error_at_type2(int number, a_source_position* position, a_type* t1, a_type* t2) {
+    return issue_plain(es_error, number, position, fill_ins(nullptr, nullptr, t1, t2));
+}
+int plain_error_at_sym(int number, a_source_position* position, a_symbol* n1) {
+    return plain_diag_at_sym(es_error, number, position, n1);
+}
+int plain_error_at_str_sym(int number, a_source_position* position, const char* s1, a_symbol* n1) {
+    return issue_plain(es_error, number, position, fill_ins(s1, nullptr, nullptr, nullptr, n1));
+}
+int plain_warning_at_sym(int number, a_source_position* position, a_symbol* n1) {
+    return plain_diag_at_sym(es_warning, number, position, n1);
+}
+
+int diag_info(int number) {
+    return issue_info(number, {});
+}
+int diag_info_str(int number, const char* s1) {
+    return issue_info(number, fill_ins(s1));
+}
+int diag_info_type(int number, a_type* t1) {
+    return issue_info(number, fill_ins(nullptr, nullptr, t1));
+}
+int diag_info_sym(int number, a_symbol* n1) {
+    return issue_info(number, fill_ins(nullptr, nullptr, nullptr, nullptr, n1));
+}
+int diag_info_pos(int number, a_source_position* p1) {
+    return issue_info(number, fill_ins(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, p1));
+}
+
+int finish_diag_info() {
+    if (has_instantiation_context(dlk_instantiation))
+        add_instantiation_context_lines(dlk_instantiation, last_plain_position_ptr,
+                                        last_plain_severity);
+    else
+        issue_diag_with_context(0, nullptr, es_information, dlk_close, {});
+    return 0;
+}
+
+int discretionary_error_unless(int value, a_source_position* position, int number) {
+    if (value != 0)
+        return value;
+    if (discretionary_errors_flag)
+        return diag_at_str(es_discretionary_error, number, position, nullptr);
+    return 0;
+}
+
+int command_line_error(int number, const char* s1) {
+    curr_token_position = a_source_position{0, 1};
+    clear_diag_fill_ins();
+    diag_fill_ins.string1 = s1;
+    last_indentation = 0;
+    pass_on(number, &curr_token_position, es_command_line_error, TRUE, FALSE, 0);
+    return 0;
+}
+
+void print_message_to_stderr(int number, const char* text) {
+    // Only "%s" takes an argument (the primary source file name, then the
+    // text); any other '%' sequence is written as it stands.
+    const char* format = number >= 0 && number < fe_message_table_size && fe_message_texts[number]
+                             ? fe_message_texts[number]
+                             : "";
+    const char* args[2] = {primary_source_file_name ? primary_source_file_name : "",
+                           text ? text : ""};
+    int next_arg = 0;
+    std::string out;
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == '%') {
+            out += '%';
+            ++p;
+        } else if (p[0] == '%' && p[1] == 's') {
+            if (next_arg < 2)
+                out += args[next_arg++];
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    std::fprintf(stderr, "%s\n", out.c_str());
+}
+
+// ---------------------------------------------------------------------------
 // Message segments
 
 namespace {
@@ -93,15 +607,6 @@ message_segment* new_message_segment() {
     seg->index = 1;
     return seg;
 }
-
-// Fill-ins of the message being built.
-struct a_diag_fill_in_set {
-    const char* string[2];
-    a_type* type[2];
-    a_symbol* symbol[2];
-    a_source_position* position[2];
-};
-a_diag_fill_in_set diag_fill_ins;
 
 } // namespace
 
@@ -217,7 +722,8 @@ void construct_message_segments(const char* text) {
                 }
                 break;
             default:
-                internal_error("construct_message_segments: unknown message substitution parameter");
+                internal_error(
+                    "construct_message_segments: unknown message substitution parameter");
             }
             ++p;
             if (*p == '1' || *p == '2') {
@@ -252,11 +758,24 @@ void check_if_fill_in_used(int index, int kind, const char* text) {
 
 } // namespace
 
-message_segment* diag_message(const char* text, a_source_position* /*diag_pos*/, a_type* type1,
+message_segment* diag_message(const char* text, a_source_position* diag_pos, a_type* type1,
                               a_type* type2, a_symbol* symbol1, a_symbol* symbol2,
                               const char* string1, const char* string2,
-                              a_source_position* position1, uintptr_t /*context_entry*/) {
-    diag_fill_ins = {{string1, string2}, {type1, type2}, {symbol1, symbol2}, {position1, nullptr}};
+                              a_source_position* position1, uintptr_t context_entry) {
+    clear_diag_fill_ins();
+    diag_fill_ins.string1 = string1;
+    diag_fill_ins.string2 = string2;
+    diag_fill_ins.type1 = type1;
+    diag_fill_ins.type2 = type2;
+    diag_fill_ins.symbol1 = symbol1;
+    diag_fill_ins.symbol2 = symbol2;
+    diag_fill_ins.position1 = position1;
+    diag_fill_ins.context_entry = reinterpret_cast<a_scope_stack_entry*>(context_entry);
+    const char* strings[2] = {string1, string2};
+    a_type* types[2] = {type1, type2};
+    a_symbol* symbols[2] = {symbol1, symbol2};
+    a_source_position* positions[2] = {position1, nullptr};
+
     construct_message_segments(text);
     for (message_segment* seg = curr_message_segments; seg && seg->kind != msk_end;
          seg = seg->next) {
@@ -265,45 +784,124 @@ message_segment* diag_message(const char* text, a_source_position* /*diag_pos*/,
         case msk_literal:
             break;
         case msk_string:
-            if (!diag_fill_ins.string[i])
+            if (!strings[i])
                 internal_error("diag_message: missing string substitution");
             if (seg->options[mso_quoted]) {
                 add_to_message_text(seg, "\"");
                 seg->highlight_start = seg->text + seg->length - 1;
-                add_to_message_text(seg, diag_fill_ins.string[i]);
+                add_to_message_text(seg, strings[i]);
                 add_to_message_text(seg, "\"");
                 seg->highlight_end = seg->text + seg->length - 1;
             } else {
-                add_to_message_text(seg, diag_fill_ins.string[i]);
+                add_to_message_text(seg, strings[i]);
             }
             break;
         case msk_type:
-            if (!diag_fill_ins.type[i])
+            if (!types[i])
                 internal_error("diag_message: missing type substitution");
             internal_error("diag_message: type fill-ins are not available yet");
         case msk_symbol:
-            if (!diag_fill_ins.symbol[i])
+            if (!symbols[i])
                 internal_error("diag_message: missing symbol substitution");
             internal_error("diag_message: symbol fill-ins are not available yet");
         case msk_position:
-            if (!diag_fill_ins.position[i])
+            if (!positions[i])
                 internal_error("diag_message: missing position substitution");
-            internal_error("diag_message: position fill-ins are not available yet");
+            form_source_position(diag_pos, seg, positions[i], "", "", "");
+            break;
         default:
             assertion_failed(__FILE__, __LINE__, "diag_message: bad message kind", nullptr);
         }
     }
     for (int index = 1; index <= 2; ++index) {
-        if (diag_fill_ins.string[index - 1])
+        if (strings[index - 1])
             check_if_fill_in_used(index, msk_string, text);
-        if (diag_fill_ins.type[index - 1])
+        if (types[index - 1])
             check_if_fill_in_used(index, msk_type, text);
-        if (diag_fill_ins.symbol[index - 1])
+        if (symbols[index - 1])
             check_if_fill_in_used(index, msk_symbol, text);
     }
     message_segment* list = curr_message_segments;
     curr_message_segments = nullptr;
     return list;
+}
+
+// ---------------------------------------------------------------------------
+// Positions in message texts
+
+namespace {
+
+// Appends text with control characters written as a backslash and their
+// octal code.
+void add_escaped_file_name(message_segment* seg, const char* name) {
+    std::string out;
+    for (const char* p = name; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (std::iscntrl(c)) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\%o", c);
+            out += code;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    add_to_message_text(seg, out.c_str());
+}
+
+} // namespace
+
+void form_source_position(const a_source_position* diag_pos, message_segment* seg,
+                          const a_source_position* position, const char* prefix, const char* suffix,
+                          const char* end_text) {
+    if (position->seq == 0)
+        return;
+    const char* file_name = "";
+    const char* full_name = "";
+    int32_t line = 0;
+    a_boolean past_end = FALSE;
+    source_file_names_for_seq(position->seq, &file_name, &full_name, &line, &past_end);
+    if (*file_name == '\0' && *full_name == '\0') {
+        add_to_message_text(seg, end_text);
+        return;
+    }
+    char number[100];
+    int n = std::snprintf(number, sizeof number, "%ld", static_cast<long>(line));
+    if (n < 0 || static_cast<size_t>(n) >= sizeof number)
+        internal_error("form_source_position: buffer size too small");
+    const bool standard_input = std::strcmp(file_name, "-") == 0;
+
+    add_to_message_text(seg, prefix);
+    add_to_message_text(seg, "\x01<SRCREF line=");
+    add_to_message_text(seg, number);
+    if (!standard_input) {
+        add_to_message_text(seg, " file=\"");
+        add_escaped_file_name(seg, file_name);
+        add_to_message_text(seg, "\"");
+    }
+    add_to_message_text(seg, "\x01>");
+    if (seg->kind == msk_position && seg->options[mso_verbose]) {
+        add_to_message_text(seg, "\"");
+        add_to_message_text(seg, file_name);
+        add_to_message_text(seg, "\", line ");
+        add_to_message_text(seg, number);
+    } else {
+        add_to_message_text(seg, "at line ");
+        add_to_message_text(seg, number);
+        bool same_file = false;
+        if (diag_pos && diag_pos->seq != 0) {
+            const char* diag_file = "";
+            const char* diag_full = "";
+            source_file_names_for_seq(diag_pos->seq, &diag_file, &diag_full, nullptr, nullptr);
+            same_file = std::strcmp(diag_file, file_name) == 0;
+        }
+        if (!same_file && !standard_input) {
+            add_to_message_text(seg, " of \"");
+            add_to_message_text(seg, file_name);
+            add_to_message_text(seg, "\"");
+        }
+    }
+    add_to_message_text(seg, "\x01</SRCREF\x01>");
+    add_to_message_text(seg, suffix);
 }
 
 message_segment* strip_source_reference_tags(const message_segment* segment) {
@@ -317,14 +915,14 @@ message_segment* strip_source_reference_tags(const message_segment* segment) {
     while (p < end) {
         if (*p == '\x01') {
             if (p + 1 >= end || p[1] != '<')
-                assertion_failed(__FILE__, __LINE__, "strip_source_reference_tags:",
-                                 "bad tag start");
+                assertion_failed(__FILE__, __LINE__,
+                                 "strip_source_reference_tags:", "bad tag start");
             const char* q = p + 2;
             while (q + 1 < end && !(q[0] == '\x01' && q[1] == '>'))
                 ++q;
             if (q + 1 >= end)
-                assertion_failed(__FILE__, __LINE__, "strip_source_reference_tags:",
-                                 "unterminated tag");
+                assertion_failed(__FILE__, __LINE__,
+                                 "strip_source_reference_tags:", "unterminated tag");
             p = q + 2;
             continue;
         }
@@ -440,7 +1038,8 @@ void write_message_text(a_boolean keep_together, const char* text, a_boolean res
     const char* end = text + length;
     bool first = true;
     while (text <= end) {
-        const char* nl = static_cast<const char*>(std::memchr(text, '\n', static_cast<size_t>(end - text)));
+        const char* nl =
+            static_cast<const char*>(std::memchr(text, '\n', static_cast<size_t>(end - text)));
         const char* line_end = nl ? nl : end;
         write_wrapped_text(first ? reset_pending : TRUE, static_cast<int>(line_end - text), text,
                            wrap, first ? keep_together : FALSE);
@@ -483,7 +1082,8 @@ void write_message(message_segment* list, a_boolean wrap) {
         case msk_type:
         case msk_symbol:
         case msk_position:
-            if (!writer.keep_tags && seg->text && std::memchr(seg->text, '\x01', static_cast<size_t>(seg->length))) {
+            if (!writer.keep_tags && seg->text &&
+                std::memchr(seg->text, '\x01', static_cast<size_t>(seg->length))) {
                 message_segment* copy = strip_source_reference_tags(seg);
                 write_highlighted_segment(copy, reset, wrap);
                 free_message_segments(copy);
@@ -516,11 +1116,353 @@ void write_message_indented(message_segment* list, int& column, int width, int i
 // ---------------------------------------------------------------------------
 // Source line echo
 
+namespace {
+
+// Line starts of one source file, recorded as the lexer reads it. The ten
+// entries always cover the file from its start; their spacing grows as the
+// file gets longer.
+constexpr int file_index_size = 10;
+constexpr int file_index_spacing = 100;
+struct source_line_file_index {
+    a_source_file_entry* file;
+    source_line_file_index* prev;
+    source_line_file_index* next;
+    uint16_t count;
+    int lines[file_index_size];
+    long offsets[file_index_size];
+    int spacing;
+};
+// Most recently used first.
+source_line_file_index* file_index_head = nullptr;
+source_line_file_index* file_index_tail = nullptr;
+
+source_line_file_index* find_file_index(const a_source_file_entry* file) {
+    for (source_line_file_index* r = file_index_head; r; r = r->next) {
+        if (r->file == file)
+            return r;
+    }
+    return nullptr;
+}
+
+// A line read again from its file, kept for the process.
+char* reread_line = nullptr;
+size_t reread_line_size = 0;
+
+void reserve_reread_line(size_t needed) {
+    if (needed <= reread_line_size)
+        return;
+    size_t size = reread_line_size == 0 ? 201 : reread_line_size;
+    while (size < needed)
+        size += 1000;
+    reread_line = static_cast<char*>(checked_realloc(reread_line, size));
+    reread_line_size = size;
+}
+
+// The file that the last re-read used, kept open for the next one.
+struct an_echo_file {
+    std::string name;
+    std::FILE* handle = nullptr;
+    int last_line = 0;
+};
+an_echo_file echo_file;
+
+void close_echo_file() {
+    if (echo_file.handle)
+        std::fclose(echo_file.handle);
+    echo_file = an_echo_file{};
+}
+
+// Output of the echo: a small buffer flushed to the routine when it is full
+// and at the end of each line.
+struct an_echo_output {
+    a_source_line_output_routine routine;
+    char buffer[100];
+    size_t used;
+};
+
+void echo_flush(an_echo_output& out) {
+    if (out.used == 0)
+        return;
+    if (out.routine)
+        out.routine(out.buffer, out.used);
+    else
+        std::fprintf(stderr, "%.*s", static_cast<int>(out.used), out.buffer);
+    out.used = 0;
+}
+
+void echo_put(an_echo_output& out, char c) {
+    if (c == '\r')
+        return;
+    if (out.used == sizeof out.buffer)
+        echo_flush(out);
+    out.buffer[out.used++] = c;
+}
+
+// Writes the line (as the programmer wrote it) and the caret line under the
+// column.
+void write_line_and_caret(const std::string& text, unsigned column,
+                          a_source_line_output_routine routine) {
+    an_echo_output out{routine, {}, 0};
+    int lead = 2 + writer.indentation;
+    for (int k = 0; k < lead; ++k)
+        echo_put(out, ' ');
+    for (char c : text)
+        echo_put(out, c);
+    echo_put(out, '\n');
+    echo_flush(out);
+    for (int k = 0; k < lead; ++k)
+        echo_put(out, ' ');
+    if (column != 0) {
+        for (unsigned k = 0; k + 1 < column; ++k)
+            echo_put(out, k < text.size() && text[k] == '\t' ? '\t' : ' ');
+        echo_put(out, '^');
+    }
+    echo_put(out, '\n');
+    echo_flush(out);
+}
+
+// The echo of a line still in the lexer's buffer, with the changes reading
+// made to it undone.
+std::string orig_source_line_text(uint32_t seq) {
+    char* p = line_buffer;
+    uint32_t line_seq = curr_line_seq_number;
+    an_orig_line_modif* m = orig_modif_list;
+    while (line_seq != seq) {
+        while (m && m->type != 1 && m->type != 2)
+            m = m->next;
+        if (!m)
+            internal_error("write_orig_source_line: could not find line");
+        p = m->address + (m->type == 2 ? 2 : 0);
+        line_seq = m->value;
+        m = m->next;
+    }
+    while (m && m->address < p)
+        m = m->next;
+    std::string text;
+    for (;;) {
+        if (m && m->address == p) {
+            switch (m->type) {
+            case 0:
+                text += "??";
+                text += static_cast<char>(m->value);
+                ++p;
+                m = m->next;
+                continue;
+            case 1:
+                text += '\\';
+                return text;
+            case 2:
+                return text;
+            case 3:
+                text += ' ';
+                p += 2;
+                m = m->next;
+                continue;
+            default:
+                internal_error("write_orig_source_line: bad orig_modif_list entry");
+            }
+        }
+        char c = *p;
+        if (c == '\0') {
+            if (p[1] == lexical_escape_end_of_buffer || p[1] == lexical_escape_end_of_line)
+                return text;
+            assertion_failed(__FILE__, __LINE__, "write_orig_source_line: bad lexical escape",
+                             nullptr);
+        }
+        if (c == '\n' && source_line_modif_list)
+            c = nested_source_line_modif(p)->saved_char;
+        text += c;
+        ++p;
+    }
+}
+
+void write_orig_source_line(const a_source_position* position,
+                            a_source_line_output_routine routine) {
+    write_line_and_caret(orig_source_line_text(position->seq), position->column, routine);
+}
+
+// Line ends of the re-read line.
+const char* reread_line_end() {
+    const char* e = reread_line;
+    while (*e && *e != '\n' && *e != '\r')
+        ++e;
+    return e;
+}
+
+} // namespace
+
+static void clear_source_line_file_indexes() {
+    file_index_head = nullptr;
+    file_index_tail = nullptr;
+}
+
+int add_file_index_entry(a_source_file_entry* file) {
+    auto* r =
+        static_cast<source_line_file_index*>(alloc_in_region(0, sizeof(source_line_file_index)));
+    std::memset(r, 0, sizeof *r);
+    r->file = file;
+    r->count = 0;
+    r->spacing = file_index_spacing;
+    r->prev = nullptr;
+    r->next = file_index_head;
+    if (file_index_head)
+        file_index_head->prev = r;
+    else
+        file_index_tail = r;
+    file_index_head = r;
+    return file_index_spacing;
+}
+
+int update_file_index(a_source_file_entry* file, int line, long offset) {
+    source_line_file_index* r = find_file_index(file);
+    if (!r)
+        internal_error("update_file_index: missing file index entry");
+    if (r != file_index_head) {
+        // Rotate: the records before r move to the end, in their order.
+        source_line_file_index* old_head = file_index_head;
+        source_line_file_index* before = r->prev;
+        before->next = nullptr;
+        file_index_tail->next = old_head;
+        old_head->prev = file_index_tail;
+        file_index_tail = before;
+        r->prev = nullptr;
+        file_index_head = r;
+    }
+    if (r->count < file_index_size) {
+        r->lines[r->count] = line;
+        r->offsets[r->count] = offset;
+        ++r->count;
+        return line + r->spacing;
+    }
+    unsigned d = static_cast<unsigned>(r->lines[5]) / 5u;
+    int i = 0;
+    while (i < 5 && !(static_cast<unsigned>(r->lines[i]) < static_cast<unsigned>(i + 1) * d))
+        ++i;
+    if (i < file_index_size - 1) {
+        for (int k = i; k < file_index_size - 1; ++k) {
+            r->lines[k] = r->lines[k + 1];
+            r->offsets[k] = r->offsets[k + 1];
+        }
+    }
+    r->spacing += file_index_spacing;
+    r->lines[file_index_size - 1] = line;
+    r->offsets[file_index_size - 1] = offset;
+    return line + r->spacing;
+}
+
+void optimum_file_start_position(a_source_file_entry* file, int target_line, long* offset,
+                                 int* line) {
+    source_line_file_index* r = find_file_index(file);
+    if (!r)
+        internal_error("optimum_file_start_position: missing file index entry");
+    int i = 0;
+    while (i < r->count && r->lines[i] <= target_line)
+        ++i;
+    if (i == 0) {
+        *offset = 0;
+        *line = 1;
+    } else {
+        *offset = r->offsets[i - 1];
+        *line = r->lines[i - 1];
+    }
+}
+
+a_boolean read_source_line_from_file(uint32_t seq) {
+    int32_t target = 0;
+    a_source_file_entry* file = physical_source_file_for_seq(seq, &target);
+    if (!file || target <= 0)
+        return FALSE;
+    const char* name = file->full_name ? file->full_name : file->file_name;
+    if (!name || std::strcmp(file->file_name ? file->file_name : "", "-") == 0 ||
+        std::strcmp(name, "-") == 0)
+        return FALSE;
+    if (!file_index_head || (file->flags & sff_internal_preinclude))
+        return FALSE;
+    long start_offset = 0;
+    int start_line = 1;
+    optimum_file_start_position(file, target, &start_offset, &start_line);
+    if (echo_file.handle && echo_file.name == name && echo_file.last_line < target &&
+        echo_file.last_line >= start_line) {
+        start_line = echo_file.last_line + 1;
+    } else {
+        close_echo_file();
+        std::FILE* handle = std::fopen(name, "rb");
+        if (!handle)
+            return FALSE;
+        echo_file.name = name;
+        echo_file.handle = handle;
+        if (std::fseek(handle, start_offset, SEEK_SET) != 0) {
+            close_echo_file();
+            return FALSE;
+        }
+    }
+    echo_file.last_line = target;
+    std::FILE* in = echo_file.handle;
+    for (int line = start_line; line < target; ++line) {
+        int c;
+        while ((c = std::getc(in)) != '\n') {
+            if (c == EOF) {
+                close_echo_file();
+                return FALSE;
+            }
+        }
+    }
+    size_t n = 0;
+    reserve_reread_line(2);
+    int c;
+    while ((c = std::getc(in)) != EOF && c != '\n') {
+        reserve_reread_line(n + 3);
+        reread_line[n++] = c == '\0' ? ' ' : static_cast<char>(c);
+    }
+    if (c == EOF && n == 0 && std::feof(in)) {
+        // The line does not exist: the file is shorter than the number says.
+        close_echo_file();
+        return FALSE;
+    }
+    reread_line[n++] = '\n';
+    reread_line[n] = '\0';
+    return TRUE;
+}
+
+void get_source_line_text(const a_source_position* position, const char** start, const char** end) {
+    *start = nullptr;
+    *end = nullptr;
+    if (position->seq == 0 || !read_source_line_from_file(position->seq))
+        return;
+    *start = reread_line;
+    *end = reread_line_end();
+}
+
+void write_source_line_with_caret(const a_source_position* position,
+                                  a_source_line_output_routine routine) {
+    if (position->seq == 0)
+        return;
+    if (line_buffer && position->seq >= curr_line_seq_number) {
+        write_orig_source_line(position, routine);
+        return;
+    }
+    if (!read_source_line_from_file(position->seq))
+        return;
+    write_line_and_caret(std::string(static_cast<const char*>(reread_line), reread_line_end()),
+                         position->column, routine);
+}
+
+namespace {
+std::ostream* echo_stream = nullptr;
+void put_echo_piece(const char* text, size_t length) {
+    echo_stream->write(text, static_cast<std::streamsize>(length));
+}
+} // namespace
 
 void PrintDiagnosticSourceLine(const DiSourcePosition& position, std::ostream& os) {
-    // Positions of the front end's own line sequence are echoed from the
-    // lexer's buffer once the lexer exists; other positions name a file that
-    // is read again here.
+    if (position.Sequence() && position.Sequence() == &PaSourceLineSequenceQor::Instance()) {
+        a_source_position fe_position = ToFrontEndPosition(position);
+        std::ostream* saved = echo_stream;
+        echo_stream = &os;
+        write_source_line_with_caret(&fe_position, put_echo_piece);
+        echo_stream = saved;
+        return;
+    }
     DiFile* file = position.File();
     if (!file || position.IsStandardInput())
         return;

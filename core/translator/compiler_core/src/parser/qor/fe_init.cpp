@@ -12,3 +12,4 @@ a_boolean destruction_flag_lifetime_tests = FALSE;
 a_boolean il_lowering_mode = FALSE;
 a_boolean c_generation_mode = FALSE;
 a_boolean vla_marks_per_function = FALSE;
+a_boolean discretionary_errors_flag = FALSE;

@@ -35,3 +35,7 @@ extern a_boolean il_lowering_mode;
 extern a_boolean c_generation_mode;
 // VLA marks of array types are kept per function.
 extern a_boolean vla_marks_per_function;
+
+// Set in the C++ dialects that make the discretionary errors of
+// discretionary_error_unless errors.
+extern a_boolean discretionary_errors_flag;

@@ -27,3 +27,14 @@ FILE* OpenSourceFile(const char* name) {
     DeleteTracerScope(scope);
     return file;
 }
+
+a_boolean is_existing_regular_file(const char* path, time_t* modification_time) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return FALSE;
+    if (modification_time)
+        *modification_time = st.st_mtime;
+    return TRUE;
+}
+
+const char* primary_source_file_name = nullptr;

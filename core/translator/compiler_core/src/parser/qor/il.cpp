@@ -537,7 +537,7 @@ a_scope* ensure_il_scope_exists(int depth) {
         return level->assoc_scope;
     a_scope* scope;
     switch (level->kind) {
-    case sk_block: {
+    case ssk_block: {
         a_memory_region saved = curr_il_region;
         set_current_region(level->region);
         scope = alloc_scope(sck_block, level->number, nullptr);
@@ -548,18 +548,18 @@ a_scope* ensure_il_scope_exists(int depth) {
             bind_object_lifetime(level->lifetime, iek_scope, scope);
         break;
     }
-    case sk_func_prototype:
+    case ssk_func_prototype:
         if (curr_il_region != file_scope_region)
             list_assertion("ensure_il_scope_exists:", "prototype scope outside file scope region");
         if (level->routine_type == nullptr)
             list_assertion("ensure_il_scope_exists:", "routine_type is NULL");
         scope = alloc_scope(sck_func_prototype, level->number, nullptr);
-        if (depth > 0 && scope_stack[depth - 1].kind == sk_func_prototype)
+        if (depth > 0 && scope_stack[depth - 1].kind == ssk_func_prototype)
             append_child_scope(&scope_stack[depth - 1], scope);
         scope->assoc.routine_type = level->routine_type;
         level->routine_type->variant.routine.extra_info->param_scope = scope;
         break;
-    case sk_no_il_scope:
+    case ssk_pragma:
         return nullptr;
     default:
         list_assertion("ensure_il_scope_exists:", "NULL IL scope");
@@ -748,7 +748,7 @@ void add_to_variables_list(a_variable* variable, int depth, a_scope_list_tails* 
     a_scope_stack_entry* level = nullptr;
     if (depth > 0 && depth != innermost_namespace_depth) {
         level = level_at(depth);
-        if (level->kind == sk_func_prototype)
+        if (level->kind == ssk_func_prototype)
             return;
         scope = ensure_il_scope_exists(depth);
         if (scope == nullptr)
@@ -757,7 +757,7 @@ void add_to_variables_list(a_variable* variable, int depth, a_scope_list_tails* 
         internal_error("add_to_variables_list: bad storage class for file scope list");
     }
     if (level != nullptr && !is_static_storage(variable->storage_kind)) {
-        if (in_file_scope_region(variable) && level->kind != sk_func_prototype)
+        if (in_file_scope_region(variable) && level->kind != ssk_func_prototype)
             internal_error("add_to_variables_list: var in file scope region");
         append_to_list(scope->block_variables, &level->block_variables_tail, variable);
         return;
@@ -3150,7 +3150,7 @@ a_vla_dimension* make_vla_dimension(a_type* array_type, an_expr_node* dimension,
                                     a_source_position position) {
     if (function_scope_depth < 0 || scope_stack == nullptr)
         withdraw_assertion("make_vla_dimension:", "no function scope");
-    if (scope_stack[curr_scope_depth].kind == sk_func_prototype)
+    if (scope_stack[curr_scope_depth].kind == ssk_func_prototype)
         withdraw_assertion("make_vla_dimension:", "prototype scope");
     if (array_type->kind != tk_array)
         withdraw_assertion("make_vla_dimension:", "not an array type");
@@ -3278,13 +3278,13 @@ void add_placeholder_for_class_instantiation(a_type* class_type) {
         withdraw_assertion("add_placeholder_for_class_instantiation",
                            "class is not fully instantiated");
     int depth = curr_scope_depth;
-    while (depth >= 0 && scope_stack[depth].kind == sk_template_params)
+    while (depth >= 0 && scope_stack[depth].kind == ssk_template_params)
         --depth;
-    if (depth < 0 || scope_stack[depth].kind != sk_instantiation)
+    if (depth < 0 || scope_stack[depth].kind != ssk_template_instantiation)
         withdraw_assertion("add_placeholder_for_class_instantiation:", "no instantiation level");
     for (--depth; depth >= 0; --depth) {
         a_scope_stack_entry& level = scope_stack[depth];
-        if (level.kind != sk_class || level.assoc_scope == nullptr)
+        if (level.kind != ssk_class || level.assoc_scope == nullptr)
             continue;
         a_type* enclosing = level.assoc_scope->assoc.class_type;
         if (enclosing == nullptr ||
@@ -3549,4 +3549,343 @@ void prune_scope_lists(a_scope* scope) {
     }
     if (scope->kind == sck_file)
         prune_local_entity_list();
+}
+
+// ---------------------------------------------------------------------------
+// Source files and sequence numbers
+
+#include "parser/qor/host_envir.h"
+
+a_source_file_entry* top_level_source_files;
+a_line_range_entry* line_range_list;
+
+namespace {
+
+constexpr uint32_t open_seq = 0xFFFFFFFFu;
+constexpr size_t initial_line_range_table_size = 1024;
+
+void clear_line_range_cache() {
+    line_range_cache = a_line_range_cache{};
+}
+
+void grow_line_range_table(size_t wanted) {
+    size_t size =
+        line_range_table_size == 0 ? initial_line_range_table_size : line_range_table_size * 2;
+    if (size < wanted)
+        size = wanted;
+    line_range_table = static_cast<a_line_range_entry**>(
+        checked_realloc(line_range_table, size * sizeof(a_line_range_entry*)));
+    line_range_table_size = size;
+}
+
+// line = seq + delta, in the wrap-around arithmetic of 32 bits.
+int32_t line_from_delta(uint32_t seq, int32_t delta) {
+    return static_cast<int32_t>(seq + static_cast<uint32_t>(delta));
+}
+
+int32_t delta_for(int32_t first_line, uint32_t first_seq, uint32_t excluded) {
+    return static_cast<int32_t>(static_cast<uint32_t>(first_line) - first_seq - excluded);
+}
+
+// The end-of-file position of a top-level file (the number after its last
+// line) stands for its last line. Returns that file, or null.
+a_source_file_entry* top_level_file_ending_before(uint32_t seq) {
+    for (a_source_file_entry* e = top_level_source_files; e; e = e->next) {
+        if (seq - 1 == e->last_seq)
+            return e;
+    }
+    return nullptr;
+}
+
+// Lines of a passed child that do not count as lines of the physical file
+// around it: all of a real file's lines; for a #line region only those of the
+// files inside it (its own lines are lines of the enclosing file).
+uint32_t excluded_lines_of(const a_source_file_entry* child) {
+    if (child->full_name)
+        return child->last_seq - child->first_seq + 1;
+    uint32_t n = 0;
+    for (const a_source_file_entry* g = child->first_child; g; g = g->next)
+        n += excluded_lines_of(g);
+    return n;
+}
+
+} // namespace
+
+int order_source_positions(const a_source_position* a, const a_source_position* b) {
+    if (a->seq != b->seq)
+        return a->seq < b->seq ? -1 : 1;
+    if (a->column != b->column)
+        return a->column < b->column ? -1 : 1;
+    return 0;
+}
+
+void add_line_range_entry(uint32_t first_seq, int32_t first_line, a_source_file_entry* file) {
+    clear_line_range_cache();
+    a_line_range_entry* tail = line_range_tail;
+    if (tail && tail->first_seq == first_seq) {
+        tail->source_file = file;
+        tail->first_line = first_line;
+        tail->last_seq = open_seq;
+        return;
+    }
+    if (tail && tail->last_seq == open_seq)
+        tail->last_seq = first_seq - 1;
+    a_line_range_entry* range = alloc_seq_lookup_entry();
+    range->next = nullptr;
+    range->first_seq = first_seq;
+    range->last_seq = open_seq;
+    range->first_line = first_line;
+    range->source_file = file;
+    // The tail is forgotten at the start of a unit; the table's last entry is
+    // still the end of the list.
+    a_line_range_entry* last =
+        line_range_table_count != 0 ? line_range_table[line_range_table_count - 1] : nullptr;
+    if (last)
+        last->next = range;
+    else
+        line_range_list = range;
+    if (line_range_table_count == line_range_table_size)
+        grow_line_range_table(line_range_table_count + 1);
+    line_range_table[line_range_table_count++] = range;
+    line_range_tail = range;
+}
+
+void rebuild_line_range_table(size_t capacity) {
+    if (capacity > line_range_table_size)
+        grow_line_range_table(capacity);
+    size_t n = 0;
+    for (a_line_range_entry* r = line_range_list; r; r = r->next) {
+        if (n == line_range_table_size)
+            grow_line_range_table(n + 1);
+        line_range_table[n++] = r;
+    }
+    line_range_table_count = n;
+    clear_line_range_cache();
+}
+
+a_source_file_entry* enter_source_file(a_source_file_entry* parent, uint32_t first_seq,
+                                       int32_t first_line, const char* file_name,
+                                       const char* full_name, const char* third_name,
+                                       a_source_file_entry** result, a_boolean is_preinclude,
+                                       a_boolean attribute_2, a_boolean attribute_3,
+                                       a_boolean attribute_4, a_boolean attribute_5,
+                                       a_boolean is_system_header) {
+    a_source_file_entry* entry = alloc_source_file_entry();
+    if (result)
+        *result = entry;
+    entry->file_name = const_cast<char*>(file_name);
+    entry->full_name = const_cast<char*>(full_name);
+    entry->third_name = const_cast<char*>(third_name);
+    entry->first_seq = first_seq;
+    entry->last_seq = open_seq;
+    entry->first_line = first_line;
+    entry->first_child = nullptr;
+    entry->last_child = nullptr;
+    entry->next = nullptr;
+    time_t modification_time = 0;
+    if (is_existing_regular_file(full_name ? full_name : file_name, &modification_time))
+        entry->modification_time = static_cast<int64_t>(modification_time);
+    uint8_t flags = 0;
+    if (is_preinclude)
+        flags |= sff_preinclude;
+    if (attribute_2)
+        flags |= sff_attribute_2;
+    if (attribute_3)
+        flags |= sff_attribute_3;
+    if (attribute_4)
+        flags |= sff_internal_preinclude;
+    if (attribute_5)
+        flags |= sff_attribute_5;
+    if (is_system_header)
+        flags |= sff_system_header;
+    if (parent && !full_name)
+        flags |= parent->flags & (sff_inherited_by_line_region | sff_system_header);
+    if (parent) {
+        if (parent->last_child)
+            parent->last_child->next = entry;
+        else
+            parent->first_child = entry;
+        parent->last_child = entry;
+        if (parent == top_level_source_files)
+            parent->last_seq = open_seq;
+    } else {
+        flags |= sff_top_level;
+        a_source_file_entry** link = &top_level_source_files;
+        while (*link)
+            link = &(*link)->next;
+        *link = entry;
+    }
+    entry->flags = flags;
+    add_line_range_entry(first_seq, first_line, entry);
+    return entry;
+}
+
+void resume_source_file(a_source_file_entry* entry, uint32_t seq, int32_t line) {
+    add_line_range_entry(seq, line, entry);
+}
+
+void end_source_file(a_source_file_entry* entry, uint32_t last_seq) {
+    entry->last_seq = last_seq;
+    if (line_range_tail)
+        line_range_tail->last_seq = last_seq;
+    clear_line_range_cache();
+}
+
+a_source_file_entry* find_seq_in_lookup_table(uint32_t seq, a_source_file_entry* top_level,
+                                              int32_t* line) {
+    size_t low = 0;
+    size_t high = line_range_table_count;
+    a_line_range_entry* found = nullptr;
+    while (low < high) {
+        size_t mid = low + (high - low) / 2;
+        a_line_range_entry* r = line_range_table[mid];
+        int cmp;
+        if (top_level && seq == r->last_seq)
+            cmp = (r->source_file->flags & sff_preinclude) ? 1 : 0;
+        else if (seq < r->first_seq)
+            cmp = -1;
+        else if (r->last_seq < seq)
+            cmp = 1;
+        else
+            cmp = 0;
+        if (cmp == 0) {
+            found = r;
+            break;
+        }
+        if (cmp < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    if (!found)
+        assertion_failed(__FILE__, __LINE__, "find_seq_in_lookup_table:", "seq_number not found");
+    line_range_cache.first_seq = found->first_seq;
+    line_range_cache.last_seq = found->last_seq;
+    line_range_cache.line_delta = delta_for(found->first_line, found->first_seq, 0);
+    line_range_cache.mode = 0;
+    line_range_cache.source_file = found->source_file;
+    *line = line_from_delta(seq, line_range_cache.line_delta);
+    return found->source_file;
+}
+
+a_source_file_entry* source_file_for_seq(uint32_t seq, int32_t* line, a_boolean* flag, int mode) {
+    a_source_file_entry* top = top_level_source_files;
+    if (seq < top->first_seq)
+        assertion_failed(__FILE__, __LINE__, "source_file_for_seq:", "seq before first file");
+    while (seq - 1 > top->last_seq) {
+        top = top->next;
+        if (!top)
+            internal_error("source_file_for_seq: bad seq number");
+    }
+    if (seq - 1 == top->last_seq) {
+        seq = seq - 1;
+        *flag = TRUE;
+    }
+    a_source_file_entry* current = top;
+    a_source_file_entry* reporting = top;
+    uint32_t excluded = 0;
+    uint32_t range_start = top->first_seq;
+    a_source_file_entry* following = nullptr;
+    for (;;) {
+        following = nullptr;
+        a_source_file_entry* descend = nullptr;
+        for (a_source_file_entry* child = current->first_child; child; child = child->next) {
+            if (seq < child->first_seq) {
+                following = child;
+                break;
+            }
+            if (!*flag && seq <= child->last_seq) {
+                descend = child;
+                break;
+            }
+            excluded += excluded_lines_of(child);
+            range_start = child->last_seq + 1;
+        }
+        if (!descend)
+            break;
+        current = descend;
+        range_start = descend->first_seq;
+        if (mode == 0 || descend->full_name) {
+            reporting = descend;
+            excluded = 0;
+        }
+    }
+    int32_t delta = delta_for(reporting->first_line, reporting->first_seq, excluded);
+    line_range_cache.first_seq = range_start;
+    line_range_cache.last_seq = following ? following->first_seq - 1 : current->last_seq;
+    line_range_cache.line_delta = delta;
+    line_range_cache.mode = mode;
+    line_range_cache.source_file = reporting;
+    *line = line_from_delta(seq, delta);
+    return reporting;
+}
+
+a_source_file_entry* source_file_and_line_for_seq(uint32_t seq, int32_t* line, a_boolean* flag,
+                                                  int mode) {
+    *line = 0;
+    *flag = FALSE;
+    if (seq == 0 || !top_level_source_files)
+        return nullptr;
+    // The end-of-file rule comes before the cache: a cached range of the next
+    // file may hold the same number.
+    a_source_file_entry* ending = top_level_file_ending_before(seq);
+    if (!ending && line_range_cache.source_file && (line_range_cache.mode != 0) == (mode != 0) &&
+        seq >= line_range_cache.first_seq && seq <= line_range_cache.last_seq) {
+        *line = line_from_delta(seq, line_range_cache.line_delta);
+        return line_range_cache.source_file;
+    }
+    if (mode != 0)
+        return source_file_for_seq(seq, line, flag, mode);
+    if (ending) {
+        *flag = TRUE;
+        return find_seq_in_lookup_table(seq - 1, ending, line);
+    }
+    return find_seq_in_lookup_table(seq, nullptr, line);
+}
+
+void source_file_names_for_seq(uint32_t seq, const char** file_name, const char** full_name,
+                               int32_t* line, a_boolean* flag) {
+    a_boolean past_end = FALSE;
+    int32_t l = 0;
+    a_source_file_entry* entry = source_file_and_line_for_seq(seq, &l, &past_end, 0);
+    if (!entry) {
+        *file_name = "";
+        *full_name = "";
+        l = 0;
+    } else {
+        *file_name = entry->file_name ? entry->file_name : "";
+        *full_name = entry->full_name ? entry->full_name : "";
+    }
+    if (line)
+        *line = l;
+    if (flag)
+        *flag = past_end;
+}
+
+a_source_file_entry* physical_source_file_for_seq(uint32_t seq, int32_t* line) {
+    a_boolean flag = FALSE;
+    return source_file_and_line_for_seq(seq, line, &flag, 1);
+}
+
+a_source_file_entry* top_level_source_file_for_seq(uint32_t seq) {
+    if (seq == 0 || !top_level_source_files)
+        return nullptr;
+    if (seq < top_level_source_files->first_seq)
+        assertion_failed(__FILE__, __LINE__,
+                         "top_level_source_file_for_seq:", "seq before first file");
+    a_source_file_entry* e = top_level_source_files;
+    while (e && e->last_seq < seq - 1)
+        e = e->next;
+    return e;
+}
+
+a_boolean seq_outside_primary_source(uint32_t seq) {
+    int32_t line = 0;
+    a_boolean flag = FALSE;
+    a_source_file_entry* entry = source_file_and_line_for_seq(seq, &line, &flag, 0);
+    if (!entry)
+        return FALSE;
+    if (entry->flags & sff_preinclude)
+        return TRUE;
+    return entry != top_level_source_file_for_seq(seq);
 }

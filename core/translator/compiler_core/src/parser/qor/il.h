@@ -354,3 +354,60 @@ void eliminate_references_from_befriended_entities(a_type* class_type);
 void finish_scope_il_state(a_scope* function_scope);
 void discard_unneeded_function_bodies();
 void prune_scope_lists(a_scope* scope);
+
+// ---------------------------------------------------------------------------
+// Source files and sequence numbers
+//
+// Every physical line read gets the next sequence number. A source-file entry
+// is made for every file opened and for every #line region; the entries form
+// a tree (includes and #line regions hang under the entry that was current
+// when they were opened). A table of line ranges, ascending by first
+// sequence number, maps a number to its entry and line without walking the
+// tree.
+
+// Flag bits of a source-file entry.
+inline constexpr uint8_t sff_preinclude = 0x02;  // opened from the preinclude list
+inline constexpr uint8_t sff_attribute_2 = 0x04; // bits 2 to 5: input-file manager's
+inline constexpr uint8_t sff_attribute_3 = 0x08;
+inline constexpr uint8_t sff_internal_preinclude = 0x10; // read from memory
+inline constexpr uint8_t sff_attribute_5 = 0x20;
+inline constexpr uint8_t sff_system_header = 0x40;
+inline constexpr uint8_t sff_top_level = 0x80; // no parent
+// Bits a #line region takes over from the file it lies in.
+inline constexpr uint8_t sff_inherited_by_line_region = 0x3E;
+
+// First top-level entry (the primary source file); the others follow
+// through their next links.
+extern a_source_file_entry* top_level_source_files;
+// All line ranges in creation order (also the order of line_range_table).
+extern a_line_range_entry* line_range_list;
+
+// -1, 0 or 1 as a is before, at or after b (sequence number, then column).
+int order_source_positions(const a_source_position* a, const a_source_position* b);
+
+a_source_file_entry* enter_source_file(a_source_file_entry* parent, uint32_t first_seq,
+                                       int32_t first_line, const char* file_name,
+                                       const char* full_name, const char* third_name,
+                                       a_source_file_entry** result, a_boolean is_preinclude,
+                                       a_boolean attribute_2, a_boolean attribute_3,
+                                       a_boolean attribute_4, a_boolean attribute_5,
+                                       a_boolean is_system_header);
+void resume_source_file(a_source_file_entry* entry, uint32_t seq, int32_t line);
+void end_source_file(a_source_file_entry* entry, uint32_t last_seq);
+void add_line_range_entry(uint32_t first_seq, int32_t first_line, a_source_file_entry* file);
+void rebuild_line_range_table(size_t capacity);
+
+// The entry and line of a sequence number. mode 0: logical (as #line
+// directives name them); otherwise physical (the real file and its own line
+// count). *flag is set when the number is one past the end of a top-level
+// file: the answer is then for that file's last line.
+a_source_file_entry* source_file_and_line_for_seq(uint32_t seq, int32_t* line, a_boolean* flag,
+                                                  int mode);
+a_source_file_entry* find_seq_in_lookup_table(uint32_t seq, a_source_file_entry* top_level,
+                                              int32_t* line);
+a_source_file_entry* source_file_for_seq(uint32_t seq, int32_t* line, a_boolean* flag, int mode);
+void source_file_names_for_seq(uint32_t seq, const char** file_name, const char** full_name,
+                               int32_t* line, a_boolean* flag);
+a_source_file_entry* physical_source_file_for_seq(uint32_t seq, int32_t* line);
+a_source_file_entry* top_level_source_file_for_seq(uint32_t seq);
+a_boolean seq_outside_primary_source(uint32_t seq);

@@ -60,6 +60,9 @@ struct a_scope_stack_entry {
     // Shared constants of a function level: 31 buckets, bucket i in word i+1.
     a_constant** constant_hash_table;
     uint8_t flags;
+    // Second flag byte; bits 0-1: instantiation mode (read by the
+    // diagnostics' duplicate check).
+    uint8_t flags2;
 };
 
 // Flags of a scope-stack level.
@@ -67,17 +70,22 @@ inline constexpr uint8_t ssf_template_params = 0x01;     // a template-parameter
 inline constexpr uint8_t ssf_template_definition = 0x02; // inside a template definition
 inline constexpr uint8_t ssf_no_instantiation_placeholder = 0x04;
 
-// Scope-stack kinds that matter to the IL.
-inline constexpr uint8_t sk_file = 0;
-inline constexpr uint8_t sk_func_prototype = 1;
-inline constexpr uint8_t sk_block = 2;
-inline constexpr uint8_t sk_namespace = 3;
-inline constexpr uint8_t sk_class = 6;
-inline constexpr uint8_t sk_template_params = 7;
-inline constexpr uint8_t sk_instantiation = 9;
-inline constexpr uint8_t sk_no_il_scope = 11;
-inline constexpr uint8_t sk_condition = 13;
-inline constexpr uint8_t sk_function = 14;
+// Scope kinds of a level; an IL scope made for a level carries the same value.
+inline constexpr uint8_t ssk_file = 0;
+inline constexpr uint8_t ssk_func_prototype = 1;
+inline constexpr uint8_t ssk_block = 2;
+inline constexpr uint8_t ssk_namespace = 3;
+inline constexpr uint8_t ssk_namespace_extension = 4;
+inline constexpr uint8_t ssk_namespace_reactivation = 5;
+inline constexpr uint8_t ssk_class = 6;
+inline constexpr uint8_t ssk_class_reactivation = 7;
+inline constexpr uint8_t ssk_template_params = 8;
+inline constexpr uint8_t ssk_template_instantiation = 9;
+inline constexpr uint8_t ssk_lookup_reset = 10;
+inline constexpr uint8_t ssk_pragma = 11;
+inline constexpr uint8_t ssk_routine_access = 12;
+inline constexpr uint8_t ssk_condition = 13;
+inline constexpr uint8_t ssk_function = 14;
 
 extern a_scope_stack_entry* scope_stack;
 extern int scope_stack_allocated;
