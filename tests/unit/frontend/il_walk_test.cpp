@@ -1,4 +1,5 @@
 #include "frontend/il_scope_fixture.h"
+#include "frontend/source_file_support.h"
 
 #include <map>
 #include <set>
@@ -101,6 +102,24 @@ TEST_F(IlWalkTest, FileScopeWalksVisitEveryEntryOnceTwiceInARow) {
         EXPECT_EQ(log->texts, (std::set<std::string>{"S", "f", "g", "h"}));
     }
     EXPECT_EQ(first.visits, second.visits);
+}
+
+TEST_F(IlWalkTest, FileScopeWalkVisitsTheSourceFiles) {
+    ResetSourceFiles();
+    a_source_file_entry* first = EnterFile(nullptr, 1, "a.c", "/src/a.c");
+    a_source_file_entry* header = EnterFile(first, 3, "a.h", "/src/a.h");
+    a_source_file_entry* second = EnterFile(nullptr, 10, "b.c", "/src/b.c");
+    WalkLog log;
+    g_log = &log;
+    walk_file_scope_il(RecordVisit, RecordText, nullptr, nullptr, nullptr);
+    g_log = nullptr;
+    for (a_source_file_entry* f : {first, header, second}) {
+        ASSERT_EQ(log.visits.count(f), 1u);
+        EXPECT_EQ(log.visits.at(f), 1);
+        EXPECT_EQ(log.kinds.at(f), iek_source_file);
+    }
+    EXPECT_TRUE(log.texts.count("/src/a.h"));
+    ResetSourceFiles();
 }
 
 TEST_F(IlWalkTest, RegionWalkOrphansTheFileScopeEntriesItMeets) {

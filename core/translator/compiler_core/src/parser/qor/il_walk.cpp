@@ -139,6 +139,8 @@ void walk_file_scope_il(an_il_post_visit_callback post_visit, an_il_string_callb
         walk_assertion("walk_file_scope_il:", "other translation unit needs a pre-visit callback");
     st.polarity = polarity_for_root(root);
     walk_entry_and_subtree(root, iek_scope);
+    if (top_level_source_files != nullptr)
+        walk_entry_and_subtree(top_level_source_files, iek_source_file);
     walk_file_scope_lists();
 }
 
