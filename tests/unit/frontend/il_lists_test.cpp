@@ -130,9 +130,11 @@ TEST_F(IlListsTest, NamespaceTypesGetPlaceholdersAtFileScope) {
     a_namespace* ns = alloc_namespace(FALSE);
     a_scope* ns_scope = alloc_scope(sck_namespace, next_number_++, nullptr);
     ns->variant.scope = ns_scope;
-    a_scope_list_tails ns_tails{};
+    a_namespace_symbol_supplement ns_info{};
+    a_scope_list_tails& ns_tails = ns_info.pointers_block;
     a_symbol ns_symbol{};
-    ns_symbol.list_tails = &ns_tails;
+    ns_symbol.kind = sk_namespace;
+    ns_symbol.variant.namespace_info.extra_info = &ns_info;
     ns->source_corresp.symbol = &ns_symbol;
 
     a_type* before = IntType();

@@ -1,6 +1,10 @@
 #include "parser/PaFrontEndHooks.h"
 
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/symbol_tbl.h"
 #include "parser/vyr_fp.h"
+
+#include <cstring>
 
 // The bridge's symbol objects do not exist yet, so a routine is kept only for
 // the two reasons the front end records itself.
@@ -16,6 +20,40 @@ void vyr_check_variable_declaration(a_variable*, a_boolean) {
 
 an_integer_kind vyr_size_int_kind_of(a_type*) {
     return ik_unsigned_int;
+}
+
+// The declaration position record and the mark of symbols declared in a local
+// scope come with the bridge's symbol classes.
+void vyr_enter_symbol_scope_info(a_source_corresp* entity, a_symbol* symbol) {
+    entity->symbol = symbol;
+    if (!symbol_has_no_name(symbol) && symbol->header != nullptr) {
+        size_t n = size_t(symbol->header->length) + 1;
+        auto* name = static_cast<char*>(alloc_il_entry_like(entity, n));
+        std::memcpy(name, symbol->header->text, n);
+        entity->name = name;
+    }
+    if (entity->position.seq == 0)
+        entity->position = symbol->position;
+    if (symbol->flags & sf_parent_is_class) {
+        entity->parent.class_type = symbol->parent.class_type;
+        entity->flags2 |= scf2_class_member;
+    } else {
+        entity->parent.namespace_entry = symbol->parent.namespace_entry;
+        entity->flags2 &= uint8_t(~scf2_class_member);
+    }
+}
+
+const char* target_memory_attribute_names[256] = {};
+int target_default_pointer_memory_attribute = 0;
+
+const char* vyr_memory_attribute_name(int attribute) {
+    if (attribute < 0 || attribute > 255)
+        return nullptr;
+    return target_memory_attribute_names[attribute];
+}
+
+int vyr_default_pointer_memory_attribute() {
+    return target_default_pointer_memory_attribute;
 }
 
 uint32_t float_value_hash(const an_internal_float_value* value) {

@@ -91,6 +91,7 @@ void report_deferred_assertion() {
 // ---------------------------------------------------------------------------
 // Issuing diagnostics
 
+a_source_position error_position = {0, 0};
 a_diag_fill_ins diag_fill_ins;
 a_boolean include_context_option = FALSE;
 

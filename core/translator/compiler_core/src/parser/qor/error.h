@@ -40,6 +40,10 @@ void format_assertion_text(char* buffer, size_t size, const char* file, int line
 // position as fill-ins. The console asks for the text when it makes the
 // message, so fill-ins need to live only during the issuing call.
 
+// Where the construct being parsed started; names replaced by an erroneous
+// locator are placed here.
+extern a_source_position error_position;
+
 // Severities.
 enum {
     es_information = 1, // a line of the open message

@@ -3,6 +3,9 @@
 int front_end_error_count = 0;
 
 int language_dialect = ld_c;
+a_boolean gnu_c_mode = FALSE;
+a_boolean gnu_cplusplus_mode = FALSE;
+a_boolean language_extensions = FALSE;
 a_boolean class_supplements_in_c = FALSE;
 int targ_char_bit = 8;
 

@@ -13,6 +13,12 @@ extern int front_end_error_count;
 enum a_language_dialect { ld_c = 0, ld_old_c = 1, ld_cplusplus = 2 };
 extern int language_dialect;
 
+// GNU C and GNU C++ modes.
+extern a_boolean gnu_c_mode;
+extern a_boolean gnu_cplusplus_mode;
+// The maker's language extensions ("-e", "#pragma language"): current value.
+extern a_boolean language_extensions;
+
 // In C, give class, struct and union types a class-type supplement as well.
 extern a_boolean class_supplements_in_c;
 

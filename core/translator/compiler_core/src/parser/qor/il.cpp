@@ -611,7 +611,7 @@ a_scope* get_scope_for_list(a_source_corresp* entity, int depth, a_scope_list_ta
     if (parent_namespace != nullptr) {
         a_namespace* real = f_skip_namespace_aliases(parent_namespace);
         a_symbol* symbol = real->source_corresp.symbol;
-        *tails = symbol != nullptr ? symbol->list_tails : nullptr;
+        *tails = symbol != nullptr ? namespace_pointers_block(symbol) : nullptr;
         return real->variant.scope;
     }
     if (depth == 0) {
@@ -1054,8 +1054,8 @@ trans_unit_record* trans_unit_for_source_corresp(a_source_corresp* entity) {
         internal_error("trans_unit_for_source_corresp: not in front end");
     if (entity->symbol == nullptr)
         internal_error("trans_unit_for_source_corresp: no assoc symbol");
-    if (entity->symbol->trans_unit != nullptr)
-        return entity->symbol->trans_unit;
+    if (trans_unit_record* unit = trans_unit_for_scope_number(entity->symbol->scope_number))
+        return unit;
     if ((il_entry_flags(entity) & ilf_secondary_unit) && primary_trans_unit != nullptr &&
         primary_trans_unit->next != nullptr)
         return primary_trans_unit->next;
@@ -2239,7 +2239,7 @@ static a_constant** function_constant_table(a_boolean create) {
 a_constant* alloc_shareable_constant(a_constant* c) {
     a_symbol* symbol = c->source_corresp.symbol;
     if (symbol != nullptr) {
-        if (symbol->kind != sk_constant_symbol || symbol->variant.constant == nullptr)
+        if (symbol->kind != sk_constant || symbol->variant.constant == nullptr)
             constant_assertion("alloc_shareable_constant:", "not a constant symbol");
         a_constant* named = symbol->variant.constant;
         if ((named->flags & cf_implicitly_cast) != (c->flags & cf_implicitly_cast))

@@ -10,6 +10,20 @@ extern a_source_position curr_token_position;
 // Skips tokens up to the next stop token (error recovery after a syntax error).
 void skip_to_stop_token();
 
+// The locator of the current identifier or keyword token (the symbol table
+// defines the record).
+struct identifier_locator;
+extern identifier_locator curr_identifier_locator;
+
+// Operator-name kinds 1 to 45 ("new", "delete", "new[]", "delete[]", then the
+// operators by spelling) and their texts; entry 0 (none) is null.
+inline constexpr int number_of_opname_kinds = 46;
+extern const char* const opname_names[number_of_opname_kinds];
+
+// One flag per byte value: set for the letters and digits of the C locale and
+// for '_'.
+extern uint8_t identifier_char_table[256];
+
 // ---------------------------------------------------------------------------
 // The current logical line as the source-line echo and the raw listing read
 // it. The lexer fills these; until it exists the buffer is empty (null) and

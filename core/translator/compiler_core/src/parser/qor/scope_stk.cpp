@@ -1,6 +1,8 @@
 #include "parser/qor/scope_stk.h"
 
 #include "parser/qor/error.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
 #include "parser/qor/il_def.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
@@ -10,11 +12,16 @@ int scope_stack_allocated = 0;
 int curr_scope_depth = -1;
 int function_scope_depth = -1;
 int innermost_namespace_depth = 0;
+int decl_scope_depth = -1;
 a_scope* innermost_function_scope = nullptr;
 int instantiation_context_index = -1;
 
 a_scope_list_tails* list_tails_of_level(a_scope_stack_entry* level) {
     return level->list_tails != nullptr ? level->list_tails : &level->embedded_list_tails;
+}
+
+void init_pointers_block(a_pointers_block* block) {
+    *block = a_pointers_block{};
 }
 
 a_scope_list_tails* get_pointers_block_for_scope(a_scope* scope) {
@@ -30,7 +37,7 @@ a_scope_list_tails* get_pointers_block_for_scope(a_scope* scope) {
     case sck_namespace: {
         a_namespace* ns = scope->assoc.namespace_entry;
         a_symbol* symbol = ns != nullptr ? ns->source_corresp.symbol : nullptr;
-        return symbol != nullptr ? symbol->list_tails : nullptr;
+        return symbol != nullptr ? namespace_pointers_block(symbol) : nullptr;
     }
     case sck_function:
         if (scope->scope_stack_depth >= 0 && scope->scope_stack_depth <= curr_scope_depth)
@@ -39,6 +46,80 @@ a_scope_list_tails* get_pointers_block_for_scope(a_scope* scope) {
     default:
         return nullptr;
     }
+}
+
+// Namespace levels. Only the first definition of a namespace is pushed so far,
+// and only a namespace that declares no symbols can be closed again (closing
+// moves the symbols to the inactive lists, which comes with the scope-stack
+// code); reopening and reactivating namespaces come with it too.
+
+a_scope* push_namespace_scope(uint8_t kind, a_namespace* ns) {
+    if (kind != ssk_namespace)
+        internal_error("push_namespace_scope: only new namespaces can be pushed yet");
+    a_pointers_block* block =
+        ns->source_corresp.symbol != nullptr ? namespace_pointers_block(ns->source_corresp.symbol)
+                                             : nullptr;
+    if (block == nullptr)
+        assertion_failed(__FILE__, __LINE__, "push_namespace_scope:", "namespace without symbol");
+    if (curr_scope_depth < 0)
+        assertion_failed(__FILE__, __LINE__, "push_namespace_scope:", "empty scope stack");
+    if (curr_scope_depth + 1 >= scope_stack_allocated) {
+        int allocated = scope_stack_allocated + 30;
+        scope_stack = static_cast<a_scope_stack_entry*>(
+            checked_realloc(scope_stack, size_t(allocated) * sizeof(a_scope_stack_entry)));
+        scope_stack_allocated = allocated;
+    }
+    int depth = curr_scope_depth + 1;
+    a_scope_stack_entry* level = &scope_stack[depth];
+    *level = a_scope_stack_entry{};
+    level->number = new_scope_number();
+    level->kind = kind;
+    level->region = file_scope_region;
+    level->previous_region = curr_il_region;
+    level->list_tails = block;
+    level->lookup_parent = curr_scope_depth;
+    level->saved_namespace_scope_depth = innermost_namespace_depth;
+
+    set_current_region(file_scope_region);
+    a_scope* scope = alloc_scope(sck_namespace, level->number, nullptr);
+    scope->assoc.namespace_entry = ns;
+    ns->variant.scope = scope;
+    scope->scope_stack_depth = depth;
+    level->assoc_scope = scope;
+
+    // The new IL scope is a child of the enclosing level's.
+    a_scope_stack_entry* parent = &scope_stack[depth - 1];
+    if (parent->child_scopes_tail != nullptr)
+        parent->child_scopes_tail->next = scope;
+    else
+        parent->child_scopes = scope;
+    parent->child_scopes_tail = scope;
+    if (parent->assoc_scope != nullptr && parent->assoc_scope->nested_scopes == nullptr)
+        parent->assoc_scope->nested_scopes = parent->child_scopes;
+
+    curr_scope_depth = depth;
+    decl_scope_depth = depth;
+    innermost_namespace_depth = depth;
+    return scope;
+}
+
+void pop_namespace_scope() {
+    if (curr_scope_depth < 1)
+        assertion_failed(__FILE__, __LINE__, "pop_namespace_scope:", "no namespace level");
+    a_scope_stack_entry* level = &scope_stack[curr_scope_depth];
+    if (level->kind != ssk_namespace && level->kind != ssk_namespace_extension)
+        assertion_failed(__FILE__, __LINE__, "pop_namespace_scope:", "not a namespace level");
+    a_pointers_block* block = list_tails_of_level(level);
+    if (block->symbols != nullptr)
+        internal_error("pop_namespace_scope: closing a namespace that declares symbols is not "
+                       "available yet");
+    block->flags |= pbf_closed;
+    if (level->assoc_scope != nullptr)
+        level->assoc_scope->scope_stack_depth = -1;
+    set_current_region(level->previous_region);
+    innermost_namespace_depth = level->saved_namespace_scope_depth;
+    --curr_scope_depth;
+    decl_scope_depth = curr_scope_depth;
 }
 
 a_boolean constants_for_same_template_param(a_constant* a, a_constant* b) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The scope stack: one level per open scope, the file scope at depth 0. Only
-// the fields the IL allocator uses exist so far; the stack itself (push, pop,
-// lookup) comes with the scope-stack code.
+// the fields the IL allocator and the symbol table use exist so far; the stack
+// itself (push, pop, lookup) comes with the scope-stack code.
 
 #include "parser/qor/fe_common.h"
 #include "parser/qor/mem_manage.h"
@@ -21,9 +21,15 @@ struct a_pragma;
 struct a_template;
 struct a_label;
 struct a_dynamic_init;
+struct a_symbol;
 
-// Tails of the lists of one IL scope, so that appending is constant-time.
+// The pointers block of a scope: the symbols declared in it (linked through
+// their next-in-scope link), the lookup-result projections made for it, and
+// the tails of the lists of its IL scope, so that appending is constant-time.
 struct a_scope_list_tails {
+    a_symbol* symbols;
+    a_symbol* projections;
+    a_symbol* symbols_tail;
     a_type* types;
     a_variable* variables;
     a_routine* routines;
@@ -33,7 +39,15 @@ struct a_scope_list_tails {
     a_pragma* pragmas;
     a_template* templates;
     a_dynamic_init* dynamic_inits; // file scope only
+    uint8_t flags;
 };
+typedef a_scope_list_tails a_pointers_block;
+
+// The scope was closed once (file and namespace scopes): symbols entered into
+// it later go to the inactive lists of their headers.
+inline constexpr uint8_t pbf_closed = 0x01;
+
+void init_pointers_block(a_pointers_block* block);
 
 struct a_scope_stack_entry {
     int32_t number;
@@ -55,6 +69,11 @@ struct a_scope_stack_entry {
     a_variable* parameters_tail;
     // The object lifetime of the level (block levels).
     an_object_lifetime* lifetime;
+    // The level at which lookup continues after this one (-1 for the file
+    // scope).
+    int32_t lookup_parent;
+    // namespace_scope_depth when the level was pushed.
+    int32_t saved_namespace_scope_depth;
     // The routine type whose parameters a prototype level holds.
     a_type* routine_type;
     // Shared constants of a function level: 31 buckets, bucket i in word i+1.
@@ -95,6 +114,9 @@ extern int curr_scope_depth;
 extern int function_scope_depth;
 // Index of the innermost namespace level (0 at file scope).
 extern int innermost_namespace_depth;
+// Index of the innermost level into which declarations go (-1 when the stack
+// is empty).
+extern int decl_scope_depth;
 // The IL scope of the innermost function being parsed (null outside functions).
 extern a_scope* innermost_function_scope;
 // Index of the innermost instantiation context (-1 when none).
@@ -109,6 +131,11 @@ a_scope_list_tails* get_pointers_block_for_scope(a_scope* scope);
 
 // TRUE when two template-parameter constants stand for the same parameter.
 a_boolean constants_for_same_template_param(a_constant* a, a_constant* b);
+
+// Pushes a level for the first definition of a namespace (kind
+// ssk_namespace) and returns its new IL scope; pop_namespace_scope pops it.
+a_scope* push_namespace_scope(uint8_t kind, a_namespace* ns);
+void pop_namespace_scope();
 
 // Records a fixup processed when an incomplete class or enumeration type is
 // completed.

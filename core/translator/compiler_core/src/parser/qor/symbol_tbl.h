@@ -1,39 +1,445 @@
 #pragma once
 
-// Symbol-table entries. Only the fields the IL code reads exist so far; the
-// symbol table itself (entering, lookup, scopes of names) comes with the
-// symbol-table code.
+// The identifier table and the symbols.
+//
+// Every spelling the front end meets is entered once in a hashed identifier
+// table as a symbol_header; every declaration of the spelling is an a_symbol
+// on one of the header's lists. Scopes own no tables: a symbol carries the
+// number of the scope that declared it, and the header's active list is kept
+// innermost scope first so that lookup takes the visible declaration from its
+// front. Headers, symbols and their supplements live in the permanent region
+// (region 0) and are never freed.
 
 #include "parser/qor/fe_common.h"
+#include "parser/qor/il_def.h"
+#include "parser/qor/scope_stk.h"
 
+#include <cstddef>
 #include <cstdint>
 
-struct a_constant;
-struct a_type;
-struct a_variable;
-struct a_routine;
-struct a_namespace;
-struct a_scope_list_tails;
+struct a_symbol;
+struct a_macro_definition;
+struct a_dependent_type_fixup;
+struct a_using_directive_node;
+struct a_control_flow_descr;
+struct decl_param_entry;
+struct template_symbol_supplement;
+struct template_param_list;
 struct trans_unit_record;
 
-// Symbol kinds the IL code tells apart.
-inline constexpr uint8_t sk_constant_symbol = 2;
-inline constexpr uint8_t sk_variable_symbol = 7;
-inline constexpr uint8_t sk_routine_symbol = 10;
-inline constexpr uint8_t sk_member_function_symbol = 11;
+// ---------------------------------------------------------------------------
+// Identifier table
+
+// One per distinct spelling.
+struct symbol_header {
+    symbol_header* next; // next header of the same bucket
+    char* text;          // NUL-terminated copy of the spelling
+    uint32_t length;     // characters, without the NUL
+    // Symbols ordinary lookup sees, innermost scope first.
+    a_symbol* active;
+    // Symbols of scopes that are not open, newest first.
+    a_symbol* inactive;
+    // Symbols ordinary lookup does not see (extern symbols, lookup-result
+    // projections), newest first.
+    a_symbol* other_symbols;
+    // The type symbol most recently declared as a typedef with this spelling.
+    a_symbol* last_typedef;
+    uint8_t flags;
+};
+
+inline constexpr uint32_t identifier_hash_table_size = 16381;
+extern symbol_header* identifier_hash_table[identifier_hash_table_size];
+
+// The bucket of a spelling: a hash over all characters of a spelling of at
+// most nine characters, over nine chosen ones of a longer spelling.
+uint32_t identifier_hash_bucket(const char* text, uint32_t length);
+
+// ---------------------------------------------------------------------------
+// Symbols
+
+enum a_symbol_kind : uint8_t {
+    sk_keyword = 0,
+    sk_macro = 1,
+    sk_constant = 2,
+    sk_type = 3,
+    sk_class_or_struct = 4,
+    sk_union = 5,
+    sk_enum = 6,
+    sk_variable = 7,
+    sk_field = 8,
+    sk_static_data_member = 9,
+    sk_member_function = 10,
+    sk_routine = 11,
+    sk_label = 12,
+    sk_undefined = 13,
+    sk_extern_variable = 14,
+    sk_extern_routine = 15,
+    sk_projection = 16,
+    sk_overloaded_function = 17,
+    sk_parameter = 18,
+    sk_class_template = 19,
+    sk_function_template = 20,
+    sk_namespace = 21,
+    sk_namespace_projection = 22,
+    sk_last = 23,
+};
+
+// Texts of the kinds; entry sk_last is "last", checked at start-up.
+extern const char* symbol_kind_names[sk_last + 1];
+
+// Name-space kinds: declarations of one scope conflict only when their kinds
+// have the same name-space kind.
+enum a_name_space_kind : uint8_t {
+    nsk_label = 0,
+    nsk_tag = 1,
+    nsk_ordinary = 2,
+    nsk_macro = 3,
+    nsk_keyword = 4,
+    nsk_block_extern = 5,
+    nsk_member = 6,
+};
+extern a_name_space_kind symbol_name_space_kind[sk_last];
+
+// The class part of a class, struct or union symbol. Only the fields the
+// symbol table sets and reads exist so far; the class code adds the rest.
+struct a_class_symbol_supplement {
+    a_symbol* constructor;                  // a routine or an overload set
+    a_symbol* implicit_default_constructor; // when the class declares none
+    a_symbol* destructor;
+    a_symbol* copy_assignment; // a routine or an overload set
+    a_symbol* class_template;  // for a class made from a template
+    a_symbol* prototype_class; // for an instance: the symbol of the prototype
+    template_symbol_supplement* template_info;
+    a_dependent_type_fixup* dependent_type_fixups;
+    // Namespaces searched for the class's operator functions.
+    a_using_directive_node* operator_lookup_namespaces;
+    // Namespace projections made for members of the class.
+    a_symbol* member_projections;
+    int32_t template_depth; // -1 when made
+    uint8_t flags1;
+    uint8_t flags2;
+    uint8_t flags3;
+    uint8_t flags4;
+};
+
+// a_class_symbol_supplement::flags4: the language the class was declared in.
+inline constexpr uint8_t csf4_not_cplusplus = 0x03;
+// a_class_symbol_supplement::flags4: the copy-assignment search finds nothing.
+inline constexpr uint8_t csf4_no_copy_assignment = 0x10;
+
+struct an_enum_symbol_supplement {
+    a_dependent_type_fixup* dependent_type_fixups;
+    uintptr_t word_1;
+};
+
+// The kind part of an extern variable or extern routine symbol.
+struct an_extern_symbol_record {
+    a_type* declared_type;
+    void* entity; // the a_variable or a_routine
+    uint8_t flags;
+};
+
+// The kind part of a projection: the projected symbol and the base-class
+// entry through which its class is reached.
+struct a_projection_record {
+    a_symbol* projected;
+    a_base_class* base_class;
+};
+
+// The namespace part of a namespace symbol: the namespace's pointers block,
+// shared by every opening of the namespace, and the marks lookup reads for
+// using-directives that nominate it.
+struct a_namespace_symbol_supplement {
+    a_pointers_block pointers_block;
+    int32_t visibility_depth;        // -1 when no directive is active
+    int32_t deepest_directive_depth; // -1 when none
+};
 
 struct a_symbol {
-    uint8_t kind;
+    symbol_header* header;   // the error header when made without one
+    a_symbol* next;          // next on the header list, or in the overload set
+    a_symbol* next_in_scope; // next in the symbol list of the scope
+    int32_t scope_number;    // -1: no scope
+    int32_t sequence_number; // 0 until numbered
+    a_source_position position;
     union {
-        void* entity;
+        a_namespace* namespace_entry; // null for the global namespace
+        a_type* class_type;           // when sf_parent_is_class
+    } parent;
+    a_symbol_kind kind;
+    uint8_t flags;
+    uint8_t lookup_flags;
+    uint8_t member_flags;
+    union {
+        struct {
+            uint32_t token_code;
+            uintptr_t word_1;
+            uint8_t flags;
+            uintptr_t word_2;
+        } keyword;
+        a_macro_definition* macro;
         a_constant* constant;
-        a_type* type;
-        a_variable* variable;
-        a_routine* routine;
-        a_namespace* namespace_entry;
+        struct {
+            a_type* ptr;
+            uint8_t is_injected_class_name;
+        } type;
+        struct {
+            a_type* type;
+            a_class_symbol_supplement* extra_info;
+        } class_struct_union;
+        struct {
+            a_type* type;
+            an_enum_symbol_supplement* extra_info;
+        } enumeration;
+        struct {
+            a_variable* ptr;
+            uint8_t flags; // svf_set, svf_used
+        } variable;
+        struct {
+            a_field* ptr;
+            // Another symbol whose reference is recorded with this one's.
+            a_symbol* also_referenced;
+        } field;
+        struct {
+            a_variable* ptr;
+            template_symbol_supplement* template_info;
+        } static_data_member;
+        struct {
+            a_routine* ptr;
+            template_symbol_supplement* template_info;
+        } routine; // sk_member_function and sk_routine
+        struct {
+            a_label* ptr;
+            a_control_flow_descr* control_flow_descrs;
+            uint8_t flags;
+        } label;
+        an_extern_symbol_record* extern_info; // sk_extern_variable, sk_extern_routine
+        struct {
+            a_projection_record* extra_info;
+            uint8_t flags;
+        } projection;
+        struct {
+            a_symbol* first;
+            uint8_t byte_1;
+        } overloaded_function;
+        decl_param_entry* parameter;
+        template_symbol_supplement* template_info; // class and function templates
+        struct {
+            a_namespace* ptr;
+            a_namespace_symbol_supplement* extra_info;
+        } namespace_info;
+        a_symbol* namespace_projection; // the projected symbol
     } variant;
-    // The list tails of a namespace's IL scope (namespace symbols).
-    a_scope_list_tails* list_tails;
-    // The translation unit that owns the symbol (null: the primary unit).
-    trans_unit_record* trans_unit;
 };
+
+// a_symbol::flags
+inline constexpr uint8_t sf_referenced = 0x01;
+inline constexpr uint8_t sf_declaration_recorded = 0x02;
+inline constexpr uint8_t sf_parameter_reentered = 0x08;
+inline constexpr uint8_t sf_parent_is_class = 0x10;
+inline constexpr uint8_t sf_not_entered = 0x20; // never on a header or scope list
+inline constexpr uint8_t sf_template_parameter = 0x40;
+
+// a_symbol::lookup_flags
+inline constexpr uint8_t slf_ambiguous = 0x02;
+inline constexpr uint8_t slf_lookup_result_projection = 0x04;
+inline constexpr uint8_t slf_namespace_qualified_lookup = 0x08;
+inline constexpr uint8_t slf_lookup_options = 0x70;
+inline constexpr uint8_t slf_not_on_other_symbols = 0x80;
+
+// a_symbol::member_flags
+inline constexpr uint8_t smf_more_lookup_options = 0x07;
+inline constexpr uint8_t smf_overload_set_member = 0x10;
+// A field hidden by another anonymous-union field; a projection whose path
+// starts at a dependent base.
+inline constexpr uint8_t smf_hidden_field_or_dependent_path = 0x20;
+
+// variant.variable.flags
+inline constexpr uint8_t svf_set = 0x01; // assigned, initialized, modified or address taken
+inline constexpr uint8_t svf_used = 0x02;
+
+// The symbol a projection or namespace projection stands for; any other
+// symbol stands for itself.
+a_symbol* fundamental_symbol(a_symbol* symbol);
+
+// ---------------------------------------------------------------------------
+// Identifier locators
+
+// The result of scanning or naming an identifier; copied by value.
+struct identifier_locator {
+    symbol_header* header;
+    a_source_position position;
+    uint8_t name_flags;
+    uint8_t state_flags;
+    uint8_t scanner_byte;
+    uint8_t lookup_byte;
+    a_symbol* symbol; // found by lookup or declared
+    union {
+        a_namespace* namespace_entry;
+        a_type* class_type; // when ilsf_qualifier_is_class
+    } qualifier;              // null when unqualified
+    void* lookup_word;
+    uint8_t memory_attribute; // of an operator new or delete name; 255 when none
+    union {
+        uint32_t operator_kind;
+        a_type* conversion_type; // a conversion-function name
+    } operator_info;
+};
+
+// identifier_locator::name_flags
+inline constexpr uint8_t ilnf_lookup_result = 0x07;
+inline constexpr uint8_t ilnf_operator_function = 0x08;
+inline constexpr uint8_t ilnf_conversion_function = 0x10;
+inline constexpr uint8_t ilnf_destructor = 0x20;
+inline constexpr uint8_t ilnf_inaccessible_reported = 0x80;
+
+// identifier_locator::state_flags
+inline constexpr uint8_t ilsf_erroneous = 0x08;
+// With ilsf_erroneous: the undefined-name symbol. Otherwise: the symbol is a
+// template instance made from the arguments.
+inline constexpr uint8_t ilsf_undefined_or_instance = 0x10;
+inline constexpr uint8_t ilsf_qualifier_is_class = 0x40;
+
+inline constexpr uint8_t no_memory_attribute = 255;
+
+// Null header, null position, no flags, no symbol or qualifier, memory
+// attribute 255. Every locator the symbol table builds starts as a copy.
+extern identifier_locator null_locator;
+
+// ---------------------------------------------------------------------------
+// Per-unit state registered for saving with the translation unit
+
+// Namespaces searched for operator functions of classes of the global
+// namespace.
+extern a_using_directive_node* global_operator_lookup_namespaces;
+extern a_symbol* std_namespace_symbol;
+extern a_boolean std_namespace_entered;
+// Symbols entered without a scope level or namespace (keywords, macros).
+extern a_symbol* no_scope_symbols;
+extern a_symbol* no_scope_symbols_tail;
+// Set when the file scope has been popped at the end of the unit.
+extern a_boolean file_scope_closed;
+extern int32_t symbol_sequence_counter;
+extern a_symbol* error_class_template;
+extern int32_t file_scope_number;
+
+// ---------------------------------------------------------------------------
+// Interfaces
+
+void sym_tbl_init();
+void symbol_tbl_reset();
+void symbol_tbl_init_for_trans_unit();
+
+// Name-space kinds of the symbol kinds for the current language mode.
+void set_symbol_name_space_kinds();
+
+// Enters the spelling; sets the locator's header and returns the first symbol
+// of its active list (null for a new spelling).
+a_symbol* find_or_enter_identifier(const char* text, uint32_t length,
+                                   identifier_locator* locator);
+// The same, returning the header.
+symbol_header* lookup_identifier_name_entry(const char* text, uint32_t length,
+                                            identifier_locator* locator);
+
+// A new symbol on no list, scope number -1, with the error header when
+// header is null.
+a_symbol* alloc_symbol(a_symbol_kind kind, symbol_header* header, a_source_position position);
+void set_symbol_kind(a_symbol* symbol, int kind);
+template_symbol_supplement* alloc_template_symbol_supplement(int kind);
+// The next sequence number of the unit (the first is 1).
+int32_t next_symbol_sequence_number();
+
+void make_locator_for_symbol(a_symbol* symbol, identifier_locator* locator);
+void reset_locator_flags(identifier_locator* locator);
+void make_destructor_name_locator(identifier_locator* locator);
+symbol_header* change_class_locator_into_constructor_locator(identifier_locator* locator,
+                                                             a_source_position position);
+void make_operator_name_locator(int operator_kind, int memory_attribute,
+                                identifier_locator* locator, a_source_position position);
+void make_locator_for_type_name(a_type* type, identifier_locator* locator,
+                                a_source_position position);
+a_boolean curr_identifier_name_equals(symbol_header* header);
+a_boolean locator_names_constructor_or_destructor(identifier_locator* locator);
+
+a_boolean symbol_has_no_name(a_symbol* symbol);
+a_boolean symbol_is_unnamed_namespace(a_symbol* symbol);
+a_type* type_of_symbol(a_symbol* symbol);
+int special_function_kind_of_symbol(a_symbol* symbol);
+a_boolean overload_set_has_function_template(a_symbol* set);
+a_boolean symbol_is_template_param_constant(a_symbol* symbol);
+
+// The IL entity of a symbol and its entry kind (null and iek_none when none).
+void* assoc_il_entry_and_kind(a_symbol* symbol, an_il_entry_kind* kind);
+void* il_entry_for_symbol(a_symbol* symbol);
+a_source_corresp* source_corresp_for_symbol(a_symbol* symbol);
+void enter_symbol_scope_info_without_scope(a_source_corresp* entity, a_symbol* symbol);
+
+void set_namespace_membership(a_symbol* symbol, a_type* type, a_namespace* ns);
+void copy_namespace_membership_to_type(a_type* type, a_symbol* symbol);
+a_namespace* enclosing_namespace_of_symbol(a_symbol* symbol);
+// The pointers block of a namespace symbol (null for another symbol).
+a_pointers_block* namespace_pointers_block(a_symbol* symbol);
+
+// Scope numbers and the translation unit each was made in.
+int32_t new_scope_number();
+trans_unit_record* trans_unit_for_symbol(a_symbol* symbol);
+a_boolean symbol_is_in_trans_unit(a_symbol* symbol, trans_unit_record* unit);
+// The unit a scope number was made in; null for -1 or a number not made.
+trans_unit_record* trans_unit_for_scope_number(int32_t number);
+
+a_symbol* macro_symbol_of_name(symbol_header* header);
+a_symbol* find_macro_symbol(const char* text, uint32_t length, identifier_locator* locator);
+a_symbol* find_label_symbol(symbol_header* header);
+
+a_symbol* make_nameless_symbol(a_symbol_kind kind, a_source_position position);
+a_symbol* unnamed_field_symbol();
+a_symbol* make_unnamed_namespace_symbol(a_source_position position);
+a_symbol* make_symbol_with_unnamed_name(a_symbol_kind kind, a_source_position position);
+a_symbol* make_unnamed_symbol(a_symbol_kind kind, a_source_position position,
+                              int32_t scope_number);
+
+a_symbol* enter_symbol_for_name(const char* text, uint32_t length, a_symbol_kind kind, int depth);
+a_symbol* enter_keyword(uint32_t token_code, const char* text);
+a_symbol* enter_predeclared_class_symbol(a_type* type, const char* text);
+
+void declare_std_namespace();
+a_symbol* enter_std_namespace_once(identifier_locator* locator);
+a_symbol* error_class_template_symbol();
+
+// ---------------------------------------------------------------------------
+// Entering symbols into scope lists and header lists. Only what the
+// predeclared names need exists so far: the redeclaration checks, the
+// member-name check of class scopes and the MISRA C checks come with the code
+// that declares names from the source.
+
+a_symbol* add_symbol_to_scope_list(int depth, a_symbol* symbol, a_boolean* reported);
+void link_symbol_into_symbol_table(a_symbol* symbol, int depth, a_boolean suppress);
+void enter_symbol_in_scope(a_symbol* symbol, int depth, a_boolean* reported);
+void add_symbol_to_inactive_list(a_symbol* symbol);
+a_symbol* declare_symbol_from_locator(a_symbol_kind kind, identifier_locator* locator, int depth,
+                                      a_boolean suppress);
+
+// ---------------------------------------------------------------------------
+// Small records
+
+// The template parameter list record: empty, scope number -1.
+template_param_list* alloc_template_param_info();
+
+// Free lists of the small nodes of the symbol table. Every node starts with
+// its next link; a node taken from a list (or made in the permanent region
+// when the list is empty) is cleared; a chain goes back whole.
+enum a_symbol_tbl_node_kind {
+    stnk_symbol_list_node,
+    stnk_cache_stack_entry,
+    stnk_associated_class_node,
+    stnk_using_directive_node,
+    stnk_template_cache_segment,
+    stnk_dependent_type_fixup,
+    stnk_decl_param_entry,
+    stnk_deferred_access_check,
+    stnk_progenitor_entry,
+    number_of_symbol_tbl_node_kinds
+};
+extern void* symbol_tbl_free_lists[number_of_symbol_tbl_node_kinds];
+void* alloc_symbol_tbl_node(a_symbol_tbl_node_kind kind, size_t size);
+void free_symbol_tbl_node_chain(a_symbol_tbl_node_kind kind, void* first);

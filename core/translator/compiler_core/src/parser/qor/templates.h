@@ -6,6 +6,40 @@
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
 
+struct template_param_record;
+
+// One template header: its parameters and the number of its template
+// parameter scope while that scope is pushed. Only the fields the symbol
+// table sets exist so far; the template code adds the rest.
+struct template_param_list {
+    template_param_record* parameters;
+    int32_t scope_number; // -1 until the parameter scope is pushed
+    template_param_list* enclosing_list;
+};
+
+// The template information of a class or function template, or of a class,
+// static data member or member function that has one. Only the fields the
+// symbol table reads and sets exist so far; the template code adds the rest
+// (token caches, instances, specializations).
+struct template_symbol_supplement {
+    template_param_list* cache_param_list;
+    a_symbol* prototype;
+    a_template* il_template_entry;
+    uint8_t flags;
+    // Class part: the type kind of the instances (tk_class, tk_struct,
+    // tk_union) and the class symbol that stands for the template itself.
+    uint8_t class_key;
+    a_symbol* prototype_class;
+    // Routine part: the routine the template declaration declares, and the
+    // template's parameter list.
+    a_routine* prototype_routine;
+    template_param_list* param_list;
+};
+
+inline constexpr uint8_t tssf_specialized = 0x01;
+inline constexpr uint8_t tssf_unknown_template = 0x02;
+inline constexpr uint8_t tssf_error_template = 0x04; // the shared error class template
+
 // The template argument list of a class template instance: the explicit list
 // when present, else the stored one.
 a_template_arg* template_args_of_class(a_type* class_type);

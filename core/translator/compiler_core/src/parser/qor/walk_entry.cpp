@@ -97,13 +97,12 @@ void walk_symbol_refs(a_list_pair* refs) {
         a_symbol* symbol = p->symbol;
         if (symbol == nullptr)
             continue;
-        if (symbol->kind == sk_variable_symbol && symbol->variant.variable != nullptr) {
-            a_variable* variable = symbol->variant.variable;
+        if (symbol->kind == sk_variable && symbol->variant.variable.ptr != nullptr) {
+            a_variable* variable = symbol->variant.variable.ptr;
             ref(variable, iek_variable);
-        } else if ((symbol->kind == sk_routine_symbol ||
-                    symbol->kind == sk_member_function_symbol) &&
-                   symbol->variant.routine != nullptr) {
-            a_routine* routine = symbol->variant.routine;
+        } else if ((symbol->kind == sk_routine || symbol->kind == sk_member_function) &&
+                   symbol->variant.routine.ptr != nullptr) {
+            a_routine* routine = symbol->variant.routine.ptr;
             ref(routine, iek_routine);
             note_routine(routine);
         }
