@@ -134,6 +134,7 @@ TEST_F(IlListsTest, NamespaceTypesGetPlaceholdersAtFileScope) {
     a_scope_list_tails& ns_tails = ns_info.pointers_block;
     a_symbol ns_symbol{};
     ns_symbol.kind = sk_namespace;
+    ns_symbol.scope_number = -1;
     ns_symbol.variant.namespace_info.extra_info = &ns_info;
     ns->source_corresp.symbol = &ns_symbol;
 

@@ -11,9 +11,8 @@ void put(an_output_control_block* block, const char* text) {
 
 const char* integer_kind_name(an_integer_kind kind) {
     static const char* const names[number_of_integer_kinds] = {
-        "char",           "signed char", "unsigned char", "short",
-        "unsigned short", "int",         "unsigned int",  "long",
-        "unsigned long",  "long long",   "unsigned long long"};
+        "char",         "signed char", "unsigned char", "short",     "unsigned short",    "int",
+        "unsigned int", "long",        "unsigned long", "long long", "unsigned long long"};
     return unsigned(kind) < number_of_integer_kinds ? names[kind] : "**BAD-INT-KIND**";
 }
 

@@ -8,13 +8,14 @@ a_source_position curr_token_position = {0, 0};
 identifier_locator curr_identifier_locator;
 
 const char* const opname_names[number_of_opname_kinds] = {
-    nullptr, "new", "delete", "new[]", "delete[]", "+",  "-",   "*",  "/",  "%",  "^",  "&",
-    "|",     "~",   "!",      "=",     "<",        ">",  "+=",  "-=", "*=", "/=", "%=", "^=",
+    nullptr, "new", "delete", "new[]", "delete[]", "+",   "-",  "*",  "/",  "%",  "^",  "&",
+    "|",     "~",   "!",      "=",     "<",        ">",   "+=", "-=", "*=", "/=", "%=", "^=",
     "&=",    "|=",  "<<",     ">>",    ">>=",      "<<=", "==", "!=", "<=", ">=", "&&", "||",
-    "++",    "--",  ",",      "->*",   "->",       "()", "[]",  "?",  "<?", ">?",
+    "++",    "--",  ",",      "->*",   "->",       "()",  "[]", "?",  "<?", ">?",
 };
 
 // The letters and digits of the C locale, and '_'.
+// clang-format off
 uint8_t identifier_char_table[256] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -33,6 +34,7 @@ uint8_t identifier_char_table[256] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
+// clang-format on
 
 char* line_buffer = nullptr;
 uint32_t curr_line_seq_number = 0;

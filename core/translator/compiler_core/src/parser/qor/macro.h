@@ -14,7 +14,7 @@ struct a_macro_entry;
 struct a_macro_definition {
     uint8_t flags;
     a_macro_parameter* parameters;
-    char* replacement_text; // encoded; null for the special macros
+    char* replacement_text;  // encoded; null for the special macros
     a_macro_entry* il_entry; // the IL record of the equivalent #define line
 };
 

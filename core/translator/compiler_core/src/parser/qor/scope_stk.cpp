@@ -56,9 +56,9 @@ a_scope_list_tails* get_pointers_block_for_scope(a_scope* scope) {
 a_scope* push_namespace_scope(uint8_t kind, a_namespace* ns) {
     if (kind != ssk_namespace)
         internal_error("push_namespace_scope: only new namespaces can be pushed yet");
-    a_pointers_block* block =
-        ns->source_corresp.symbol != nullptr ? namespace_pointers_block(ns->source_corresp.symbol)
-                                             : nullptr;
+    a_pointers_block* block = ns->source_corresp.symbol != nullptr
+                                  ? namespace_pointers_block(ns->source_corresp.symbol)
+                                  : nullptr;
     if (block == nullptr)
         assertion_failed(__FILE__, __LINE__, "push_namespace_scope:", "namespace without symbol");
     if (curr_scope_depth < 0)

@@ -72,7 +72,7 @@ struct a_scope_stack_entry {
     // The level at which lookup continues after this one (-1 for the file
     // scope).
     int32_t lookup_parent;
-    // namespace_scope_depth when the level was pushed.
+    // innermost_namespace_depth when the level was pushed.
     int32_t saved_namespace_scope_depth;
     // The routine type whose parameters a prototype level holds.
     a_type* routine_type;

@@ -284,7 +284,8 @@ uint32_t identifier_hash_bucket(const char* text, uint32_t length) {
             step(i);
     } else {
         uint32_t half = length / 2;
-        for (uint32_t i : {0u, 1u, 2u, half - 1, half, half + 1, length - 3, length - 2, length - 1})
+        for (uint32_t i :
+             {0u, 1u, 2u, half - 1, half, half + 1, length - 3, length - 2, length - 1})
             step(i);
     }
     return h % identifier_hash_table_size;
@@ -314,8 +315,7 @@ symbol_header* lookup_identifier_name_entry(const char* text, uint32_t length,
     return header;
 }
 
-a_symbol* find_or_enter_identifier(const char* text, uint32_t length,
-                                   identifier_locator* locator) {
+a_symbol* find_or_enter_identifier(const char* text, uint32_t length, identifier_locator* locator) {
     return lookup_identifier_name_entry(text, length, locator)->active;
 }
 
@@ -512,8 +512,8 @@ void make_operator_name_locator(int operator_kind, int memory_attribute,
     symbol_header** slot;
     if (per_memory) {
         if (memory_attribute < 0 || memory_attribute >= no_memory_attribute)
-            assertion_failed(__FILE__, __LINE__, "make_operator_name_locator:",
-                             "no memory attribute for operator new");
+            assertion_failed(__FILE__, __LINE__,
+                             "make_operator_name_locator:", "no memory attribute for operator new");
         slot = operator_kind == opname_new ? &operator_new_headers[memory_attribute]
                                            : &operator_new_array_headers[memory_attribute];
     } else {
@@ -531,8 +531,8 @@ void make_operator_name_locator(int operator_kind, int memory_attribute,
         if (per_memory && memory_attribute != default_memory) {
             const char* memory_name = vyr_memory_attribute_name(memory_attribute);
             if (memory_name == nullptr)
-                assertion_failed(__FILE__, __LINE__, "make_operator_name_locator:",
-                                 "unknown memory attribute");
+                assertion_failed(__FILE__, __LINE__,
+                                 "make_operator_name_locator:", "unknown memory attribute");
             text += ' ';
             text += memory_name;
         }
@@ -586,8 +586,8 @@ void make_locator_for_type_name(a_type* type, identifier_locator* locator,
     block.output_text = append_to_std_string;
     block.output_data = &text;
     form_type(type, &block);
-    auto* entry = static_cast<a_conversion_name_entry*>(
-        alloc_in_region(0, sizeof(a_conversion_name_entry)));
+    auto* entry =
+        static_cast<a_conversion_name_entry*>(alloc_in_region(0, sizeof(a_conversion_name_entry)));
     entry->type = type;
     entry->header = alloc_header(text.data(), uint32_t(text.size()));
     entry->next = conversion_name_cache;
@@ -598,8 +598,8 @@ void make_locator_for_type_name(a_type* type, identifier_locator* locator,
 a_boolean curr_identifier_name_equals(symbol_header* header) {
     const identifier_locator& locator = curr_identifier_locator;
     if (!(locator.name_flags & ilnf_destructor))
-        assertion_failed(__FILE__, __LINE__, "curr_identifier_name_equals:",
-                         "not a destructor name");
+        assertion_failed(__FILE__, __LINE__,
+                         "curr_identifier_name_equals:", "not a destructor name");
     if (locator.state_flags & ilsf_erroneous)
         assertion_failed(__FILE__, __LINE__, "curr_identifier_name_equals:", "erroneous locator");
     const symbol_header* name = locator.header;
@@ -694,8 +694,8 @@ int special_function_kind_of_symbol(a_symbol* symbol) {
 
 a_boolean overload_set_has_function_template(a_symbol* set) {
     if (set->kind != sk_overloaded_function)
-        assertion_failed(__FILE__, __LINE__, "overload_set_has_function_template:",
-                         "not an overload set");
+        assertion_failed(__FILE__, __LINE__,
+                         "overload_set_has_function_template:", "not an overload set");
     for (a_symbol* member = set->variant.overloaded_function.first; member != nullptr;
          member = member->next) {
         if (fundamental_symbol(member)->kind == sk_function_template)
@@ -809,8 +809,8 @@ void set_namespace_membership(a_symbol* symbol, a_type* type, a_namespace* ns) {
             return;
         a_scope* scope = scope_stack[curr_scope_depth].assoc_scope;
         if (scope == nullptr || scope->kind != sck_namespace)
-            assertion_failed(__FILE__, __LINE__, "set_namespace_membership:",
-                             "unexpected scope kind");
+            assertion_failed(__FILE__, __LINE__,
+                             "set_namespace_membership:", "unexpected scope kind");
         ns = scope->assoc.namespace_entry;
     }
     ns = f_skip_namespace_aliases(ns);
@@ -883,8 +883,8 @@ trans_unit_record* trans_unit_for_symbol(a_symbol* symbol) {
         assertion_failed(__FILE__, __LINE__, "trans_unit_for_symbol:", "symbol has no scope");
     trans_unit_record* unit = trans_unit_for_scope_number(symbol->scope_number);
     if (unit == nullptr)
-        assertion_failed(__FILE__, __LINE__, "trans_unit_for_symbol:",
-                         "no translation unit for scope number");
+        assertion_failed(__FILE__, __LINE__,
+                         "trans_unit_for_symbol:", "no translation unit for scope number");
     return unit;
 }
 
@@ -988,11 +988,10 @@ a_symbol* enter_keyword(uint32_t token_code, const char* text) {
 
 a_symbol* enter_predeclared_class_symbol(a_type* type, const char* text) {
     if (type->kind != tk_class && type->kind != tk_struct)
-        assertion_failed(__FILE__, __LINE__, "enter_predeclared_class_symbol:",
-                         "not a class type");
+        assertion_failed(__FILE__, __LINE__, "enter_predeclared_class_symbol:", "not a class type");
     if (type->source_corresp.symbol != nullptr)
-        assertion_failed(__FILE__, __LINE__, "enter_predeclared_class_symbol:",
-                         "class already has a symbol");
+        assertion_failed(__FILE__, __LINE__,
+                         "enter_predeclared_class_symbol:", "class already has a symbol");
     identifier_locator locator = null_locator;
     symbol_header* header =
         lookup_identifier_name_entry(text, uint32_t(std::strlen(text)), &locator);
@@ -1021,12 +1020,12 @@ void declare_std_namespace() {
 a_symbol* enter_std_namespace_once(identifier_locator* locator) {
     a_symbol* symbol = std_namespace_symbol;
     if (symbol == nullptr)
-        assertion_failed(__FILE__, __LINE__, "enter_std_namespace_once:",
-                         "std namespace not declared");
+        assertion_failed(__FILE__, __LINE__,
+                         "enter_std_namespace_once:", "std namespace not declared");
     if (!std_namespace_entered) {
         if (symbol->position.seq != 0)
-            assertion_failed(__FILE__, __LINE__, "enter_std_namespace_once:",
-                             "std symbol already has a position");
+            assertion_failed(__FILE__, __LINE__,
+                             "enter_std_namespace_once:", "std symbol already has a position");
         symbol->position = locator->position;
         a_boolean reported = FALSE;
         enter_symbol_in_scope(symbol, 0, &reported);
@@ -1056,15 +1055,15 @@ a_symbol* add_symbol_to_scope_list(int depth, a_symbol* symbol, a_boolean* repor
         *reported = FALSE;
     a_pointers_block* block = nullptr;
     if (depth == -1) {
-        a_namespace* ns = (symbol->flags & sf_parent_is_class) ? nullptr
-                                                                : symbol->parent.namespace_entry;
+        a_namespace* ns =
+            (symbol->flags & sf_parent_is_class) ? nullptr : symbol->parent.namespace_entry;
         if (ns != nullptr) {
             ns = f_skip_namespace_aliases(ns);
             a_symbol* ns_symbol = ns->source_corresp.symbol;
             block = ns_symbol != nullptr ? namespace_pointers_block(ns_symbol) : nullptr;
             if (block == nullptr || ns->variant.scope == nullptr)
-                assertion_failed(__FILE__, __LINE__, "add_symbol_to_scope_list:",
-                                 "namespace without scope");
+                assertion_failed(__FILE__, __LINE__,
+                                 "add_symbol_to_scope_list:", "namespace without scope");
             symbol->scope_number = ns->variant.scope->number;
         }
     } else {
@@ -1101,8 +1100,7 @@ void link_symbol_into_symbol_table(a_symbol* symbol, int depth, a_boolean) {
     if (header == nullptr || header == error_header)
         internal_error("link_symbol_into_symbol_table: NULL or error header");
     if (symbol->kind == sk_extern_variable || symbol->kind == sk_extern_routine)
-        assertion_failed(__FILE__, __LINE__, "link_symbol_into_symbol_table:",
-                         "bad symbol kind");
+        assertion_failed(__FILE__, __LINE__, "link_symbol_into_symbol_table:", "bad symbol kind");
     if (depth == -1) {
         if (file_scope_closed) {
             add_symbol_to_inactive_list(symbol);

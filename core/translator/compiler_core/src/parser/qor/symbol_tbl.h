@@ -277,7 +277,7 @@ struct identifier_locator {
     union {
         a_namespace* namespace_entry;
         a_type* class_type; // when ilsf_qualifier_is_class
-    } qualifier;              // null when unqualified
+    } qualifier;            // null when unqualified
     void* lookup_word;
     uint8_t memory_attribute; // of an operator new or delete name; 255 when none
     union {
@@ -335,8 +335,7 @@ void set_symbol_name_space_kinds();
 
 // Enters the spelling; sets the locator's header and returns the first symbol
 // of its active list (null for a new spelling).
-a_symbol* find_or_enter_identifier(const char* text, uint32_t length,
-                                   identifier_locator* locator);
+a_symbol* find_or_enter_identifier(const char* text, uint32_t length, identifier_locator* locator);
 // The same, returning the header.
 symbol_header* lookup_identifier_name_entry(const char* text, uint32_t length,
                                             identifier_locator* locator);
@@ -395,8 +394,7 @@ a_symbol* make_nameless_symbol(a_symbol_kind kind, a_source_position position);
 a_symbol* unnamed_field_symbol();
 a_symbol* make_unnamed_namespace_symbol(a_source_position position);
 a_symbol* make_symbol_with_unnamed_name(a_symbol_kind kind, a_source_position position);
-a_symbol* make_unnamed_symbol(a_symbol_kind kind, a_source_position position,
-                              int32_t scope_number);
+a_symbol* make_unnamed_symbol(a_symbol_kind kind, a_source_position position, int32_t scope_number);
 
 a_symbol* enter_symbol_for_name(const char* text, uint32_t length, a_symbol_kind kind, int depth);
 a_symbol* enter_keyword(uint32_t token_code, const char* text);
