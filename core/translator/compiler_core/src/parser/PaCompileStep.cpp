@@ -31,7 +31,8 @@ void start_front_end() {
     // directory in front of the quoted list.
     angle_include_dirs = quoted_include_dirs;
     if (char* full = full_path_name(primary_source_file_name, FALSE))
-        add_to_name_list(copy_directory_part(full), &quoted_include_dirs, &quoted_include_dirs_tail);
+        add_to_name_list(copy_directory_part(full), &quoted_include_dirs,
+                         &quoted_include_dirs_tail);
 }
 
 } // namespace
@@ -42,9 +43,9 @@ int CompileStep() {
     // nothing was compiled.
     start_front_end();
     open_source_file_for_input(PaSourceFileName.c_str(), 0);
-    MsConsole::Instance().ReportInternalError(
-        "CompileStep",
-        "compiling is not available yet; \"" + PaSourceFileName + "\" was not compiled");
+    MsConsole::Instance().ReportInternalError("CompileStep", "compiling is not available yet; \"" +
+                                                                 PaSourceFileName +
+                                                                 "\" was not compiled");
     return 0;
 }
 

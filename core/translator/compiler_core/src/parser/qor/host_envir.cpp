@@ -30,7 +30,8 @@ namespace {
 constexpr char separator = '/';
 
 char* copy_to_permanent(const char* text, size_t length, a_boolean heap) {
-    char* copy = static_cast<char*>(heap ? checked_malloc(length + 1) : alloc_in_region(0, length + 1));
+    char* copy =
+        static_cast<char*>(heap ? checked_malloc(length + 1) : alloc_in_region(0, length + 1));
     std::memcpy(copy, text, length);
     copy[length] = '\0';
     return copy;
@@ -288,8 +289,8 @@ a_pending_output pending_outputs[max_pending_outputs];
 volatile sig_atomic_t pending_output_count = 0;
 } // namespace
 
-FILE* open_output_file(const char* name, a_boolean binary, a_boolean update,
-                       a_boolean* open_failed, a_boolean* invalid_name) {
+FILE* open_output_file(const char* name, a_boolean binary, a_boolean update, a_boolean* open_failed,
+                       a_boolean* invalid_name) {
     *open_failed = FALSE;
     *invalid_name = FALSE;
     // Never write over the source, whatever the spelling of either name.
@@ -411,8 +412,8 @@ void pop_file_directory(const char* includer_directory) {
     free_search_entries = entry;
     if (includer_directory &&
         (!quoted_include_dirs || std::strcmp(quoted_include_dirs->name, includer_directory) != 0))
-        assertion_failed(__FILE__, __LINE__, "pop_file_directory:",
-                         "search list does not match the including file");
+        assertion_failed(__FILE__, __LINE__,
+                         "pop_file_directory:", "search list does not match the including file");
 }
 
 a_search_dir_entry* parse_suffix_list(const char* spec) {
@@ -796,8 +797,7 @@ const char* unique_module_id() {
         text = hex;
         has_second = FALSE;
     }
-    std::string id =
-        "_" + std::to_string(file_name.size()) + "_" + file_name + "_" + text;
+    std::string id = "_" + std::to_string(file_name.size()) + "_" + file_name + "_" + text;
     if (has_second)
         id += "_" + second;
     make_identifier_characters(id);
@@ -895,8 +895,8 @@ void write_error_summary() {
     unsigned long errors = 0;
     unsigned long catastrophes = 0;
     front_end_counts(&errors, &catastrophes);
-    size_t n = format_error_summary(text, sizeof text, errors, catastrophes,
-                                    primary_source_file_name);
+    size_t n =
+        format_error_summary(text, sizeof text, errors, catastrophes, primary_source_file_name);
     write_all(STDERR_FILENO, text, n);
 }
 

@@ -78,8 +78,8 @@ FILE* open_file_for_reading(const char* name);
 // Opens an output file ("w", "wb", "w+" or "w+b"). A name that denotes the
 // primary source file, however spelled, is refused with *invalid_name and the
 // file is not touched. Until close_output_file, an interrupt removes the file.
-FILE* open_output_file(const char* name, a_boolean binary, a_boolean update,
-                       a_boolean* open_failed, a_boolean* invalid_name);
+FILE* open_output_file(const char* name, a_boolean binary, a_boolean update, a_boolean* open_failed,
+                       a_boolean* invalid_name);
 // Closes an output file of open_output_file; it is complete and stays.
 // FALSE when the close failed.
 a_boolean close_output_file(FILE* file);
@@ -137,9 +137,9 @@ a_search_dir_entry* parse_suffix_list(const char* spec);
 // where the current file was found); template_definition: try the
 // implicit-inclusion suffixes and give null without a diagnostic when not
 // found; suffixes_when_direct: try the suffixes also on a name opened
-// without search (preinclude files). Outputs the absolute name, the name as opened and the entry where it
-// was found (null when opened directly). Not found: the catastrophe Pz005, or
-// Pz182 when the list is empty.
+// without search (preinclude files). Outputs the absolute name, the name as opened and the entry
+// where it was found (null when opened directly). Not found: the catastrophe Pz005, or Pz182 when
+// the list is empty.
 FILE* open_include_file(const char* name, a_boolean search, a_boolean angle,
                         a_boolean continue_after_current, a_boolean template_definition,
                         const char** full_name, const char** name_as_opened,

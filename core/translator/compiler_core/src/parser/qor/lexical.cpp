@@ -124,8 +124,8 @@ void reserve_line_buffer(size_t at) {
     line_buffer = static_cast<char*>(checked_realloc(line_buffer, size));
     line_buffer_size = size;
     if (reinterpret_cast<uintptr_t>(line_buffer) != old_start)
-        relocate_text_pointers(reinterpret_cast<char*>(old_start),
-                               reinterpret_cast<char*>(old_end), line_buffer);
+        relocate_text_pointers(reinterpret_cast<char*>(old_start), reinterpret_cast<char*>(old_end),
+                               line_buffer);
 }
 
 // Hands the current line to the preprocessing output and the raw listing.
@@ -287,9 +287,9 @@ a_boolean open_source_file_for_input(const char* name, unsigned flags) {
     const char* full_name = nullptr;
     const char* opened = nullptr;
     a_search_dir_entry* found_in = nullptr;
-    FILE* file = open_include_file(name, (flags & osf_include) != 0, (flags & osf_angle) != 0,
-                                   (flags & osf_include_next) != 0, FALSE, &full_name, &opened,
-                                   &found_in);
+    FILE* file =
+        open_include_file(name, (flags & osf_include) != 0, (flags & osf_angle) != 0,
+                          (flags & osf_include_next) != 0, FALSE, &full_name, &opened, &found_in);
     if (!file)
         internal_error("open_source_file_for_input: file could not be opened");
     return enter_opened_file(file, name, full_name, found_in, flags);
@@ -547,9 +547,9 @@ a_boolean fetch_source_line(a_boolean pop_at_eof, a_boolean append) {
     a_boolean memory = is_memory_text(e);
     uint32_t seq = line_sequence_counter;
     size_t w = append ? static_cast<size_t>(curr_char_loc - line_buffer) : 0;
-    size_t segment_start = w;   // where the current physical line's text starts
+    size_t segment_start = w;     // where the current physical line's text starts
     size_t segment_trigraphs = 0; // trigraphs of this physical line so far
-    int question_marks = 0;     // '?' just stored, each starting a character
+    int question_marks = 0;       // '?' just stored, each starting a character
     std::mbstate_t mb_state{};
     a_source_position trigraph_position = null_source_position;
     a_source_position nul_position = null_source_position;
@@ -614,9 +614,8 @@ a_boolean fetch_source_line(a_boolean pop_at_eof, a_boolean append) {
         } else if (c == '?') {
             line_buffer[w++] = '?';
             question_marks = starts_character ? question_marks + 1 : 0;
-        } else if (char replacement = question_marks >= 2 && starts_character
-                                          ? trigraph_replacement(c)
-                                          : 0) {
+        } else if (char replacement =
+                       question_marks >= 2 && starts_character ? trigraph_replacement(c) : 0) {
             w -= 2;
             if (trigraph_position.seq == 0)
                 trigraph_position = make_position(seq, column_of(w));

@@ -118,10 +118,10 @@ struct an_included_file_record;
 
 // One open source file.
 struct a_source_file_stack_entry {
-    FILE* file;            // null while closed by the open-files limit (or a memory text)
-    const char* name;      // as written in the directive or on the command line
-    const char* full_name; // absolute name of the opened file
-    const char* directory; // interned directory part of the full name
+    FILE* file;                    // null while closed by the open-files limit (or a memory text)
+    const char* name;              // as written in the directive or on the command line
+    const char* full_name;         // absolute name of the opened file
+    const char* directory;         // interned directory part of the full name
     a_search_dir_entry* dir_entry; // search entry where it was found, or null
     int32_t line_number;           // line number of the last line read (as #line sets it)
     long saved_offset;             // where to go on after reopening
