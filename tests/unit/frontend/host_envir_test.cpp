@@ -557,4 +557,20 @@ TEST_F(HostEnvirTest, InterruptRemovesUnfinishedOutputAndExits4) {
     EXPECT_TRUE(std::filesystem::exists(source));
 }
 
+TEST_F(HostEnvirTest, AnIgnoredInterruptStaysIgnored) {
+    struct sigaction saved_int {};
+    struct sigaction saved_term {};
+    sigaction(SIGINT, nullptr, &saved_int);
+    sigaction(SIGTERM, nullptr, &saved_term);
+    std::signal(SIGINT, SIG_IGN);
+    host_envir_early_init();
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, &terminate_on_signal);
+    sigaction(SIGINT, &saved_int, nullptr);
+    sigaction(SIGTERM, &saved_term, nullptr);
+}
+
 } // namespace
