@@ -79,7 +79,7 @@ int CompileDriver(int argc, char** argv, SuTargetSetupFactory targetFactory,
     if (std::getenv("PA_SOURCE_FILE_COUNT")) {
         std::fflush(stdout);
         std::printf("Source files opened: %u (failed: %u)\n", source_files_opened,
-                    source_file_open_failures);
+                    source_files_failed);
         std::fflush(stdout);
     }
     return result;

@@ -65,3 +65,21 @@ a_boolean float_values_equal(a_float_kind, const an_internal_float_value* a,
     a_boolean unordered = FALSE;
     return vyr_fp_compare(a, b, &unordered) == 0 && !unordered;
 }
+
+void notify_opened_file(const char*) {
+    // Nothing listens yet: the dependency list comes with the parser options.
+}
+
+namespace {
+const char* memory_text = nullptr;
+} // namespace
+
+int next_memory_text_char() {
+    if (!memory_text || *memory_text == '\0')
+        return -1;
+    return static_cast<unsigned char>(*memory_text++);
+}
+
+void set_memory_text(const char* text) {
+    memory_text = text;
+}

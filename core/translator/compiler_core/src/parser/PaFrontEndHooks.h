@@ -33,3 +33,12 @@ int vyr_default_pointer_memory_attribute();
 uint32_t float_value_hash(const an_internal_float_value* value);
 a_boolean float_values_equal(a_float_kind kind, const an_internal_float_value* a,
                              const an_internal_float_value* b);
+
+// The front end entered an included file (its absolute name).
+void notify_opened_file(const char* full_name);
+
+// The memory-text reader: the next character of the text the front end reads
+// from memory (the target's built-in preinclude), -1 at its end.
+int next_memory_text_char();
+// The text next_memory_text_char hands out (null: none).
+void set_memory_text(const char* text);

@@ -479,19 +479,25 @@ int syntax_error(int number) {
 
 // The console ends the compilation after a catastrophic error; the throw
 // only covers a message that was dropped on the way.
+int catastrophe_count = 0;
+
 void catastrophe(int number) {
+    ++catastrophe_count;
     diag(es_catastrophe, number);
     throw MsConsoleException{false};
 }
 void catastrophe_str(int number, const char* s1) {
+    ++catastrophe_count;
     diag_at_str(es_catastrophe, number, current_position(), s1);
     throw MsConsoleException{false};
 }
 void catastrophe_at_str(int number, a_source_position* position, const char* s1) {
+    ++catastrophe_count;
     diag_at_str(es_catastrophe, number, position, s1);
     throw MsConsoleException{false};
 }
 void catastrophe_at_str2(int number, const char* s1, const char* s2, a_source_position* position) {
+    ++catastrophe_count;
     diag_at_str2(es_catastrophe, number, position, s1, s2);
     throw MsConsoleException{false};
 }

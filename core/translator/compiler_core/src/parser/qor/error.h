@@ -158,7 +158,9 @@ int error_at_sym_type(int number, a_source_position* position, a_symbol* n1, a_t
 int error_at_str_sym(int number, a_source_position* position, const char* s1, a_symbol* n1);
 int syntax_error(int number);
 
-// Catastrophic errors: the console ends the compilation.
+// Catastrophic errors: the console ends the compilation. Each is counted in
+// catastrophe_count (the console counts it among the errors as well).
+extern int catastrophe_count;
 [[noreturn]] void catastrophe(int number);
 [[noreturn]] void catastrophe_str(int number, const char* s1);
 [[noreturn]] void catastrophe_at_str(int number, a_source_position* position, const char* s1);

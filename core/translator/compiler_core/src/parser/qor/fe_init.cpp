@@ -8,6 +8,10 @@ a_boolean gnu_cplusplus_mode = FALSE;
 a_boolean language_extensions = FALSE;
 a_boolean class_supplements_in_c = FALSE;
 int targ_char_bit = 8;
+a_boolean targ_little_endian = FALSE;
+a_boolean gnu_mode = FALSE;
+a_boolean multibyte_chars_enabled = FALSE;
+const char* date_time_text = nullptr;
 
 a_boolean share_string_literals = FALSE;
 a_boolean eh_dependent_lifetime_tests = FALSE;

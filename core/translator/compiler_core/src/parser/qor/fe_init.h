@@ -24,6 +24,17 @@ extern a_boolean class_supplements_in_c;
 
 // Bits per char on the target.
 extern int targ_char_bit;
+// The target stores the most significant byte last.
+extern a_boolean targ_little_endian;
+
+// GNU compatibility mode (C or C++).
+extern a_boolean gnu_mode;
+// Source text may hold multibyte characters of the locale.
+extern a_boolean multibyte_chars_enabled;
+
+// The C library's date-and-time text of the compilation's start (null until
+// the front end's run initialisation sets it).
+extern const char* date_time_text;
 
 // ---------------------------------------------------------------------------
 // Front-end options read by the IL lists, lifetimes and sharing.

@@ -1,7 +1,8 @@
 #pragma once
 
-// Macro definitions. Only the record the symbol table points to exists so
-// far; defining and expanding macros comes with the macro code.
+// Macro definitions and expansion. Only the record the symbol table points to
+// and what the source reader needs exist so far; the macro table comes with the
+// preprocessor.
 
 #include "parser/qor/fe_common.h"
 
@@ -22,3 +23,11 @@ inline constexpr uint8_t mdf_object_like = 0x01;
 inline constexpr uint8_t mdf_protected = 0x02;
 inline constexpr uint8_t mdf_variadic = 0x08;
 inline constexpr uint8_t mdf_predefined = 0x10;
+
+// TRUE when name is defined as a macro (the special names never count).
+a_boolean macro_name_is_defined(const char* name);
+
+// After a text buffer moved from old_start..old_end to new_start, moves every
+// pointer into the old block by the same distance: the scan position, the
+// notes of the current line and the source line modifications.
+void relocate_text_pointers(char* old_start, char* old_end, char* new_start);
