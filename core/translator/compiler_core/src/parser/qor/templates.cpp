@@ -1,5 +1,7 @@
 #include "parser/qor/templates.h"
 
+#include "parser/qor/trans_unit.h"
+
 a_template_arg* template_args_of_class(a_type* class_type) {
     a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
     if (extra == nullptr)
@@ -22,4 +24,20 @@ a_type* substitute_template_args_in_type(a_type* type, a_template_param*, a_temp
     if (type != nullptr && type->kind == tk_template_param)
         *error = TRUE;
     return type;
+}
+
+void f_instantiate_template_class(a_type*) {
+    // Class templates are not instantiated yet: an incomplete class stays
+    // incomplete.
+}
+
+#include "parser/qor/symbol_tbl.h"
+
+a_boolean class_templates_equivalent(a_symbol* a, a_symbol* b) {
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    if (a == b || a->variant.entity == b->variant.entity)
+        return TRUE;
+    return a->variant.entity != nullptr && b->variant.entity != nullptr &&
+           entities_correspond(a->variant.entity, b->variant.entity, iek_template);
 }
