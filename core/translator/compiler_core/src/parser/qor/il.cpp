@@ -4971,9 +4971,16 @@ a_boolean node_has_effect(an_expr_node* node, a_traversal_control* control) {
         return TRUE;
     case enk_constant:
         return node->variant.constant != nullptr && node->variant.constant->kind == ck_error;
-    case enk_variable:
-        return node->type != nullptr &&
-               qualifiers_include_any(accumulated_type_qualifiers(node->type, FALSE), tq_volatile);
+    case enk_variable: {
+        // The node's type is the variable's without qualifiers: ask both.
+        a_variable* variable = node->variant.variable;
+        return (node->type != nullptr &&
+                qualifiers_include_any(accumulated_type_qualifiers(node->type, FALSE),
+                                       tq_volatile)) ||
+               (variable != nullptr && variable->type != nullptr &&
+                qualifiers_include_any(accumulated_type_qualifiers(variable->type, FALSE),
+                                       tq_volatile));
+    }
     case enk_dynamic_init:
         return language_dialect == ld_cplusplus;
     case enk_operation: {

@@ -1287,7 +1287,8 @@ a_type* new_array_like(a_type* model, a_type* element) {
     a_type* array = alloc_type(tk_array);
     array->variant.array = model->variant.array;
     array->variant.array.element_type = element;
-    array->flags = (array->flags & ~tf_incomplete) | (model->flags & tf_incomplete);
+    array->variant.array.array_flags &= uint8_t(~atf_size_checked);
+    array->flags = uint8_t((array->flags & ~tf_incomplete) | (model->flags & tf_incomplete));
     set_type_size(array);
     return array;
 }
@@ -1710,8 +1711,8 @@ a_boolean standard_conversion_sequence(a_type* source, a_boolean is_constant,
                 info->needs_conversion = 0;
                 return TRUE;
             }
-            a_boolean refused = is_cplusplus() && (t->variant.integer.int_flags & itf_enum) &&
-                                t->kind == tk_integer;
+            a_boolean refused = is_cplusplus() && t->kind == tk_integer &&
+                                (t->variant.integer.int_flags & itf_enum);
             if (!refused && is_arithmetic_type(s)) {
                 if (is_cplusplus()) {
                     a_type* promoted = type_after_default_promotion(s);
