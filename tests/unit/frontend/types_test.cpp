@@ -241,6 +241,14 @@ TEST_F(TypesTest, ArraySizesCountEveryLevel) {
     a_type* zero = Array(Int(), 0, atf_explicit_zero_bound);
     EXPECT_FALSE(is_incomplete_type(zero));
     EXPECT_EQ(zero->size, 0u);
+    // An array of an incomplete structure waits for the structure.
+    a_type* incomplete = alloc_type(tk_struct);
+    a_type* waiting = alloc_type(tk_array);
+    waiting->variant.array.element_type = incomplete;
+    waiting->variant.array.number_of_elements = 3;
+    EXPECT_TRUE(set_array_type_size(waiting, FALSE));
+    EXPECT_EQ(waiting->size, 0u);
+    EXPECT_TRUE(is_incomplete_type(waiting));
     // A sized type keeps its size.
     matrix->size = 7;
     set_type_size(matrix);
