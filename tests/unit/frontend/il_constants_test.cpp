@@ -12,9 +12,6 @@ protected:
         typedef_ = alloc_type(tk_typeref);
         typedef_->variant.typeref.type = int_type_;
         typedef_->source_corresp.name = copy_il_string(file_scope_region, "myint");
-        const_int_ = alloc_type(tk_typeref);
-        const_int_->variant.typeref.type = int_type_;
-        const_int_->variant.typeref.qualifiers = tq_const;
     }
 
     // An integer constant built in storage, as the expression code does.
@@ -35,7 +32,6 @@ protected:
 
     a_type* int_type_ = nullptr;
     a_type* typedef_ = nullptr;
-    a_type* const_int_ = nullptr;
 };
 
 TEST_F(IlConstantTest, EqualConstantsOfIdenticalTypesAreShared) {
@@ -46,9 +42,12 @@ TEST_F(IlConstantTest, EqualConstantsOfIdenticalTypesAreShared) {
     EXPECT_TRUE(in_file_scope_region(a));
     // A plain typedef of int is the same type.
     EXPECT_EQ(alloc_shareable_constant(Integer(&t3, 42, typedef_)), a);
-    // A merely compatible type: equal for the plain comparison, kept apart
-    // by sharing.
-    a_constant* c = alloc_shareable_constant(Integer(&t3, 42, const_int_));
+    // A merely compatible type (in C an enumeration of kind int is compatible
+    // with int, not identical to it): equal for the plain comparison, kept
+    // apart by sharing.
+    a_type* enum_type = IntType();
+    enum_type->variant.integer.int_flags |= itf_enum;
+    a_constant* c = alloc_shareable_constant(Integer(&t3, 42, enum_type));
     EXPECT_NE(c, a);
     EXPECT_TRUE(compare_constants_plain(a, c));
     EXPECT_FALSE(compare_constants(a, c, TRUE));

@@ -1,7 +1,9 @@
 #include "parser/PaFrontEndHooks.h"
 
+#include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/types.h"
 #include "parser/vyr_fp.h"
 
 #include <cstring>
@@ -82,4 +84,49 @@ int next_memory_text_char() {
 
 void set_memory_text(const char* text) {
     memory_text = text;
+}
+
+// Memory attributes are not described to the front end yet: types carry no
+// memory attribute of the target's making, every pointer may exist and every
+// pair of memories is compatible. The largest object sizes follow the index
+// types of the MAXQ memories (8 bits for __data8 and __data8_int, 16 bits
+// otherwise), for types whose qualifiers name a memory.
+
+a_type* vyr_pointer_type_processing(a_type* type, int) {
+    return type;
+}
+
+a_type* vyr_qualified_type_processing(a_type* type, a_type_qualifier_set qualifiers) {
+    return f_make_qualified_type(type, qualifiers);
+}
+
+uint64_t vyr_max_object_size(a_type* type) {
+    if (is_error_type(type))
+        return 0xFFFFFFFFu;
+    a_type_qualifier_set qualifiers = accumulated_type_qualifiers(type, FALSE);
+    unsigned memory = qualifiers_include_any(qualifiers, tq_memory_attribute)
+                          ? memory_attribute_index(qualifiers)
+                          : 11; // __data16, the default data memory
+    unsigned index_bits = (memory == 9 || memory == 10) ? 8 : 16;
+    return (uint64_t(1) << index_bits) - 1;
+}
+
+a_boolean vyr_pointed_to_memory_compatible(a_type*, a_type*) {
+    return TRUE;
+}
+
+a_type* vyr_composite_pointer_type(a_type*, a_type* target, a_boolean, int*) {
+    return target;
+}
+
+a_boolean vyr_pointer_cast_allowed(a_type*, a_type*, int*) {
+    return TRUE;
+}
+
+a_type* vyr_default_promoted_pointer_type(a_type* pointer_type) {
+    return pointer_type;
+}
+
+a_type* vyr_generic_object_pointer_type() {
+    return make_pointer_type(get_void_type());
 }

@@ -5,6 +5,8 @@
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
 
+#include <cstdint>
+
 // TRUE when the routine's definition is kept whatever the IL walks decide.
 a_boolean vyr_keep_symbol(a_routine* routine);
 // The target's check of a declared variable (compiler-generated temporaries).
@@ -42,3 +44,27 @@ void notify_opened_file(const char* full_name);
 int next_memory_text_char();
 // The text next_memory_text_char hands out (null: none).
 void set_memory_text(const char* text);
+
+// ---------------------------------------------------------------------------
+// Memory attributes of types and pointers.
+
+// The type a pointer or reference to type must point to after the target's
+// memory rules, or null when no such pointer may exist.
+a_type* vyr_pointer_type_processing(a_type* type, int argument);
+// The qualified type after the target's memory-attribute rules.
+a_type* vyr_qualified_type_processing(a_type* type, a_type_qualifier_set qualifiers);
+// The largest object size in bytes in the memory of the type (all ones when
+// unlimited or for an error type).
+uint64_t vyr_max_object_size(a_type* type);
+// TRUE when the memories of the two pointers' pointed-to types are compatible.
+a_boolean vyr_pointed_to_memory_compatible(a_type* a, a_type* b);
+// The pointer type a conversion between pointers into different memories
+// produces, or null when the target forbids it; *message may get a message.
+a_type* vyr_composite_pointer_type(a_type* source, a_type* target, a_boolean is_explicit,
+                                   int* message);
+// TRUE when the target allows a reinterpret cast between the two pointers.
+a_boolean vyr_pointer_cast_allowed(a_type* source, a_type* target, int* message);
+// The pointer type used when such a pointer is passed as a promoted argument.
+a_type* vyr_default_promoted_pointer_type(a_type* pointer_type);
+// The generic object pointer type (pointer to void of the default memory).
+a_type* vyr_generic_object_pointer_type();

@@ -2,6 +2,8 @@
 
 #include "parser/qor/fe_common.h"
 
+#include <cstdint>
+
 // Errors of the whole compilation, counted by the console for every error and
 // fatal message it sends, whichever subsystem reported it.
 extern int front_end_error_count;
@@ -35,6 +37,73 @@ extern a_boolean multibyte_chars_enabled;
 // The C library's date-and-time text of the compilation's start (null until
 // the front end's run initialisation sets it).
 extern const char* date_time_text;
+
+// ---------------------------------------------------------------------------
+// Target types, set by the bridge from the target description. The initial
+// values are those of the MAXQ targets: 16-bit short and int, 32-bit long (no
+// long long: it takes long's size), 32-bit float, double and long double,
+// 16-bit pointers, and every type larger than a byte 2-aligned.
+
+// Sizes in target chars and alignments of the integer pairs from short up;
+// the char kinds have size and alignment 1.
+extern uint64_t targ_sizeof_short;
+extern uint8_t targ_alignof_short;
+extern uint64_t targ_sizeof_int;
+extern uint8_t targ_alignof_int;
+extern uint64_t targ_sizeof_long;
+extern uint8_t targ_alignof_long;
+extern uint64_t targ_sizeof_long_long;
+extern uint8_t targ_alignof_long_long;
+
+// Floating types by float kind.
+extern uint64_t targ_sizeof_float;
+extern uint8_t targ_alignof_float;
+extern uint64_t targ_sizeof_double;
+extern uint8_t targ_alignof_double;
+extern uint64_t targ_sizeof_long_double;
+extern uint8_t targ_alignof_long_double;
+
+// A pointer into the default memory (pointers into other memories are sized
+// by target_size_of_type).
+extern uint64_t targ_sizeof_pointer;
+extern uint8_t targ_alignof_pointer;
+
+// Pointers to data members and to member routines.
+extern uint64_t targ_sizeof_ptr_to_data_member;
+extern uint8_t targ_alignof_ptr_to_data_member;
+extern uint64_t targ_sizeof_ptr_to_member_function;
+extern uint8_t targ_alignof_ptr_to_member_function;
+
+// Integer kinds of wchar_t and bool, and the target size of wchar_t.
+extern uint8_t targ_wchar_t_int_kind;
+extern uint64_t targ_sizeof_wchar_t;
+extern uint8_t targ_bool_int_kind;
+
+// The target's special integer kind (11: none).
+extern uint8_t targ_special_int_kind;
+
+// ---------------------------------------------------------------------------
+// Language modes read by the type code.
+
+// The maker's extended-type mode, one switch for C and one for C++: the
+// alignment of a type is part of its identity, parameters of a transparent
+// union accept their member types and composite types merge routine-type
+// attributes.
+extern a_boolean c_extended_type_mode;
+extern a_boolean cplusplus_extended_type_mode;
+// The migration mode (the second language-mode switch).
+extern a_boolean migration_mode;
+// wchar_t is a keyword type of its own (else the wchar_t integer kind tells it).
+extern a_boolean wchar_t_is_keyword_type;
+// String literals are const-qualified (read in C++ only).
+extern a_boolean const_string_literals;
+// C99 complex types and the C99 floating-point environment are supported.
+extern a_boolean c99_complex_enabled;
+extern a_boolean c99_fenv_access_enabled;
+// Qualified class types are checked against the largest object of their memory.
+extern a_boolean qualified_class_size_checks;
+// Diagnostics about types being built are held back (tentative parsing).
+extern a_boolean suppress_type_construction_diagnostics;
 
 // ---------------------------------------------------------------------------
 // Front-end options read by the IL lists, lifetimes and sharing.

@@ -1,7 +1,9 @@
 #include "parser/qor/il.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
+#include "parser/qor/exprutil.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il_alloc.h"
@@ -9,6 +11,7 @@
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/templates.h"
+#include "parser/qor/trans_corresp.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 #include "parser/vyr_fp.h"
@@ -134,6 +137,10 @@ uintptr_t il_unit_words_2[3];
 uintptr_t il_unit_word_3;
 uintptr_t il_unit_word_4;
 
+// Bases whose derived-type links carry drop marks are kept per unit; while no
+// unit record exists they are kept here.
+static a_list_pair* bases_without_unit;
+
 static void check_table_end(const char* entry, const char* text) {
     if (entry == nullptr || std::memcmp(entry, "last", 5) != 0)
         internal_error(text);
@@ -224,6 +231,7 @@ void il_per_unit_reset() {
     clear_array(il_unit_words_2);
     il_unit_word_3 = 0;
     il_unit_word_4 = 0;
+    bases_without_unit = nullptr;
     // Allocator state must not leak from one unit into the next: reused
     // template arguments would belong to the previous unit's region.
     template_arg_free_list = nullptr;
@@ -1717,11 +1725,6 @@ a_boolean same_entity(const void* a, const void* b) {
     return ca != nullptr && ca == static_cast<const a_source_corresp*>(b)->corresp;
 }
 
-a_boolean is_floating_type(a_type* type) {
-    type = f_skip_typerefs(type);
-    return type->kind == tk_float || type->kind == tk_imaginary || type->kind == tk_complex;
-}
-
 a_boolean compare_expr_lists(an_expr_node* a, an_expr_node* b) {
     for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
         if (!compare_template_param_constant_expr(a, b))
@@ -2314,40 +2317,6 @@ a_constant* skip_unnamed_constants(a_constant* list) {
             return c;
     }
     return nullptr;
-}
-
-// ===========================================================================
-// Shared error type, error nodes and constant nodes (the least the copying
-// code needs; completed by the shared-type and expression-construction code)
-// ===========================================================================
-
-a_type* get_error_type() {
-    if (error_type_cache == nullptr) {
-        a_memory_region saved;
-        switch_to_file_scope_region(&saved);
-        error_type_cache = alloc_type(tk_error);
-        switch_back_to_region(saved);
-    }
-    return error_type_cache;
-}
-
-an_expr_node* make_error_node() {
-    an_expr_node* node = alloc_expr_node(enk_error);
-    node->type = get_error_type();
-    return node;
-}
-
-void make_error_constant(a_constant* storage) {
-    clear_constant(storage, ck_error);
-    storage->type = get_error_type();
-}
-
-an_expr_node* make_constant_node(a_constant* constant) {
-    an_expr_node* node = alloc_expr_node(enk_constant);
-    a_constant* shared = alloc_shareable_constant(constant);
-    node->type = shared->type;
-    node->variant.constant = shared;
-    return node;
 }
 
 // ===========================================================================
@@ -3888,4 +3857,1410 @@ a_boolean seq_outside_primary_source(uint32_t seq) {
     if (entry->flags & sff_preinclude)
         return TRUE;
     return entry != top_level_source_file_for_seq(seq);
+}
+
+// ===========================================================================
+// Shared built-in types and derived types
+// ===========================================================================
+
+namespace {
+
+a_list_pair*& bases_to_clean(trans_unit_record* unit) {
+    return unit != nullptr ? unit->bases_with_marked_type_links : bases_without_unit;
+}
+
+[[noreturn]] void type_assertion(const char* routine, const char* detail) {
+    assertion_failed(__FILE__, __LINE__, routine, detail);
+}
+
+// Kinds of the dependent-type fixups recorded for class parameter and return
+// types.
+inline constexpr int dtfk_param_class = 1;
+inline constexpr int dtfk_return_class = 2;
+
+// A built-in type made on first request: sized, orphaned unless a list holds
+// it, and recorded for correspondence across units.
+a_type* new_builtin_type(a_type* type) {
+    set_type_size(type);
+    f_possibly_add_orphaned_file_scope_il_entry(type, iek_type, curr_trans_unit);
+    record_builtin_type(type);
+    return type;
+}
+
+a_type* new_integer_type(an_integer_kind kind, uint8_t int_flags) {
+    a_type* type = alloc_type(tk_integer);
+    type->variant.integer.int_kind = kind;
+    type->variant.integer.int_flags |= int_flags;
+    return new_builtin_type(type);
+}
+
+a_type* new_floating_type(a_type_kind kind, a_float_kind float_kind) {
+    if (float_kind > fk_long_double)
+        internal_error("set_type_size: bad float kind");
+    a_type* type = alloc_type(kind);
+    type->variant.floating.float_kind = float_kind;
+    return new_builtin_type(type);
+}
+
+a_boolean has_memory_attribute(a_type* type) {
+    return qualifiers_include_any(accumulated_type_qualifiers(type, FALSE), tq_memory_attribute);
+}
+
+// The derived type of the wanted derivation on the base's list, or null; a
+// hit moves to the front. key: the class of a pointer to member, the element
+// of an array rebuilt around a qualified element.
+a_type* find_derived_type(a_type* base, uint8_t derivation_kind, a_type_qualifier_set qualifiers,
+                          a_type* key) {
+    a_derived_type_link** previous = &base->derived_types;
+    for (a_derived_type_link* link = *previous; link != nullptr;
+         previous = &link->next, link = link->next) {
+        if (link->derivation_kind != derivation_kind)
+            continue;
+        a_type* derived = link->derived_type;
+        if (derivation_kind == dtk_qualified &&
+            !qualifier_sets_equal(derived->variant.typeref.qualifiers, qualifiers))
+            continue;
+        if (derivation_kind == dtk_ptr_to_member &&
+            derived->variant.ptr_to_member.class_type != key)
+            continue;
+        if (derivation_kind == dtk_array_of_qualified && derived->variant.array.element_type != key)
+            continue;
+        *previous = link->next;
+        link->next = base->derived_types;
+        base->derived_types = link;
+        return derived;
+    }
+    return nullptr;
+}
+
+// Links a new derived type to its base and gives it the base's target mark.
+a_type* enter_derived_type(uint8_t derivation_kind, a_type* base, a_type* derived) {
+    set_type_size(derived);
+    add_derived_type_link(derivation_kind, base, derived);
+    type_target_checked(derived) = type_target_checked(base);
+    return derived;
+}
+
+a_type* make_pointer_or_reference(a_type* type, a_boolean is_reference) {
+    uint8_t derivation = is_reference ? dtk_reference : dtk_pointer;
+    if (a_type* found = find_derived_type(type, derivation, empty_type_qualifier_set, nullptr))
+        return found;
+    a_type* pointer = alloc_type(tk_pointer);
+    pointer->variant.pointer.type = type;
+    pointer->variant.pointer.is_reference = is_reference ? 1 : 0;
+    return enter_derived_type(derivation, type, pointer);
+}
+
+// A copy of one array level with another element type, sized.
+a_type* copy_array_level(a_type* array, a_type* element) {
+    a_type* copy = alloc_type(tk_array);
+    copy_type_into(array, copy);
+    copy->source_corresp = source_corresp_null_template;
+    copy->variant.array.element_type = element;
+    copy->size = 0;
+    copy->variant.array.array_flags &= uint8_t(~atf_size_checked);
+    set_type_size(copy);
+    return copy;
+}
+
+a_boolean param_has_default(const a_param_type* param) {
+    return param->default_arg != nullptr || (param->flags2 & pf2_has_default_arg) ||
+           (param->flags & pf_deferred_default_arg);
+}
+
+// The list that keeps the bases whose links carry drop marks; each base is
+// kept once, a repeated entry moves to the front.
+void enter_base_to_clean(a_type* base, trans_unit_record* unit) {
+    a_list_pair*& list = bases_to_clean(unit);
+    a_list_pair** previous = &list;
+    for (a_list_pair* entry = *previous; entry != nullptr;
+         previous = &entry->next, entry = entry->next) {
+        if (entry->type == base) {
+            *previous = entry->next;
+            entry->next = list;
+            list = entry;
+            return;
+        }
+    }
+    a_memory_region saved;
+    switch_to_file_scope_region(&saved);
+    a_list_pair* entry = alloc_list_pair();
+    switch_back_to_region(saved);
+    entry->type = base;
+    entry->next = list;
+    list = entry;
+}
+
+a_boolean is_template_dependent_type(a_type* type) {
+    type = f_skip_typerefs(type);
+    return (type->kind == tk_class || type->kind == tk_struct || type->kind == tk_union) &&
+           (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent);
+}
+
+} // namespace
+
+a_type* get_integer_type(an_integer_kind kind) {
+    if (kind >= number_of_integer_kinds)
+        internal_error("get_integer_type: bad int kind");
+    if (integer_type_cache[kind] == nullptr)
+        integer_type_cache[kind] = new_integer_type(kind, 0);
+    return integer_type_cache[kind];
+}
+
+a_type* signed_integer_type(an_integer_kind kind) {
+    if (kind != ik_short && kind != ik_int && kind != ik_long && kind != ik_long_long)
+        internal_error("signed_integer_type: bad int kind");
+    if (signed_integer_type_cache[kind] == nullptr)
+        signed_integer_type_cache[kind] = new_integer_type(kind, itf_explicitly_signed);
+    return signed_integer_type_cache[kind];
+}
+
+a_type* get_wchar_type() {
+    if (wchar_type_cache == nullptr)
+        wchar_type_cache = new_integer_type(an_integer_kind(targ_wchar_t_int_kind), itf_wchar);
+    return wchar_type_cache;
+}
+
+a_type* get_bool_type() {
+    if (bool_type_cache == nullptr)
+        bool_type_cache = new_integer_type(an_integer_kind(targ_bool_int_kind), itf_bool);
+    return bool_type_cache;
+}
+
+a_type* get_float_type(a_float_kind kind) {
+    if (kind > fk_long_double)
+        internal_error("get_float_type: bad float kind");
+    if (float_type_cache[kind] == nullptr)
+        float_type_cache[kind] = new_floating_type(tk_float, kind);
+    return float_type_cache[kind];
+}
+
+a_type* get_complex_type(a_float_kind kind) {
+    if (kind > fk_long_double)
+        internal_error("get_complex_type: bad float kind");
+    if (complex_type_cache[kind] == nullptr) {
+        a_type* other = multiple_trans_units && c99_complex_enabled
+                            ? builtin_complex_type_corresp(kind)
+                            : nullptr;
+        complex_type_cache[kind] = other != nullptr && !(il_entry_flags(other) & ilf_secondary_unit)
+                                       ? other
+                                       : new_floating_type(tk_complex, kind);
+    }
+    return complex_type_cache[kind];
+}
+
+a_type* get_imaginary_type(a_float_kind kind) {
+    if (kind > fk_long_double)
+        internal_error("get_imaginary_type: bad float kind");
+    if (imaginary_type_cache[kind] == nullptr) {
+        a_type* other = multiple_trans_units && c99_complex_enabled
+                            ? builtin_imaginary_type_corresp(kind)
+                            : nullptr;
+        imaginary_type_cache[kind] =
+            other != nullptr && !(il_entry_flags(other) & ilf_secondary_unit)
+                ? other
+                : new_floating_type(tk_imaginary, kind);
+    }
+    return imaginary_type_cache[kind];
+}
+
+a_type* get_error_type() {
+    if (error_type_cache == nullptr) {
+        error_type_cache = alloc_type(tk_error);
+        set_type_size(error_type_cache);
+    }
+    return error_type_cache;
+}
+
+a_type* get_unknown_type() {
+    if (unknown_type_cache == nullptr) {
+        // Made directly in the permanent region, behind a region prefix.
+        size_t bytes = il_region_prefix_size + sizeof(a_type);
+        char* start = static_cast<char*>(alloc_in_region(0, bytes));
+        std::memset(start, 0, bytes);
+        auto* type = reinterpret_cast<a_type*>(start + il_region_prefix_size);
+        init_type(type, tk_unknown);
+        set_type_size(type);
+        unknown_type_cache = type;
+    }
+    return unknown_type_cache;
+}
+
+a_type* get_void_type() {
+    if (void_type_cache == nullptr)
+        void_type_cache = new_builtin_type(alloc_type(tk_void));
+    return void_type_cache;
+}
+
+namespace {
+
+a_type* string_literal_type(a_type* element, uint64_t length, uint64_t bound_word, a_type** cache) {
+    a_boolean cached = length < uint64_t(string_literal_type_cache_size) && bound_word == 0;
+    if (cached && cache[length] != nullptr)
+        return cache[length];
+    if (language_dialect == ld_cplusplus && const_string_literals) {
+        if (type_target_checked(element)) {
+            element = f_make_qualified_type(element, tq_const);
+            type_target_checked(element) = 1;
+        } else {
+            element = vyr_qualified_type_processing(element, tq_const);
+        }
+    }
+    a_type* array = alloc_type(tk_array);
+    array->variant.array.element_type = element;
+    array->variant.array.number_of_elements = length;
+    // The bound word carries further array flags of the literal's array.
+    array->variant.array.array_flags |= uint8_t(bound_word);
+    set_type_size(array);
+    f_possibly_add_orphaned_file_scope_il_entry(array, iek_type, curr_trans_unit);
+    if (cached)
+        cache[length] = array;
+    return array;
+}
+
+} // namespace
+
+a_type* get_string_literal_type(uint64_t length, uint64_t bound_word) {
+    return string_literal_type(get_integer_type(ik_char), length, bound_word,
+                               string_literal_type_cache);
+}
+
+a_type* get_wide_string_literal_type(uint64_t length, uint64_t bound_word) {
+    a_type* element = wchar_t_is_keyword_type
+                          ? get_wchar_type()
+                          : get_integer_type(an_integer_kind(targ_wchar_t_int_kind));
+    return string_literal_type(element, length, bound_word, wide_string_literal_type_cache);
+}
+
+an_integer_kind char_int_kind_from_string_type(a_type* type) {
+    type = f_skip_typerefs(type);
+    if (type->kind != tk_array)
+        internal_error("char_int_kind_from_string_type: bad type");
+    a_type* element = f_skip_typerefs(type->variant.array.element_type);
+    if (element->kind != tk_integer)
+        internal_error("char_int_kind_from_string_type: bad elem type");
+    return element->variant.integer.int_kind;
+}
+
+void add_derived_type_link(uint8_t derivation_kind, a_type* base, a_type* derived) {
+    a_derived_type_link* link = alloc_derived_type_link(derivation_kind, base);
+    link->derived_type = derived;
+    link->next = base->derived_types;
+    base->derived_types = link;
+    if (il_lowering_mode)
+        return;
+    a_boolean drop = FALSE;
+    if (derivation_kind == dtk_ptr_to_member) {
+        a_type* class_type = derived->variant.ptr_to_member.class_type;
+        a_type* skipped = class_type != nullptr ? f_skip_typerefs(class_type) : nullptr;
+        drop = skipped == nullptr ||
+               !(skipped->kind == tk_class || skipped->kind == tk_struct ||
+                 skipped->kind == tk_union) ||
+               is_template_dependent_type(skipped);
+    }
+    trans_unit_record* unit = curr_trans_unit;
+    if (!drop && (il_entry_flags(derived) & ilf_secondary_unit) &&
+        !(il_entry_flags(base) & ilf_secondary_unit)) {
+        drop = TRUE;
+        unit = primary_trans_unit;
+    }
+    if (drop) {
+        link->flags |= dtlf_drop;
+        if (!is_template_dependent_type(base))
+            enter_base_to_clean(base, unit);
+    } else {
+        // The keep and needed walks must see the new derived type.
+        il_entry_flags(base) &= uint8_t(~ilf_walked);
+    }
+}
+
+void drop_marked_derived_type_links() {
+    a_list_pair*& list = bases_to_clean(curr_trans_unit);
+    for (a_list_pair* entry = list; entry != nullptr; entry = entry->next) {
+        a_derived_type_link** previous = &entry->type->derived_types;
+        while (*previous != nullptr) {
+            if ((*previous)->flags & dtlf_drop)
+                *previous = (*previous)->next;
+            else
+                previous = &(*previous)->next;
+        }
+    }
+    list = nullptr;
+}
+
+a_type* f_make_pointer_type(a_type* type, a_boolean use_hook, int hook_argument) {
+    if (!type_target_checked(type) && use_hook) {
+        type = vyr_pointer_type_processing(type, hook_argument);
+        if (type == nullptr)
+            return nullptr;
+    }
+    return make_pointer_or_reference(type, FALSE);
+}
+
+a_type* make_pointer_type(a_type* type) {
+    a_type* pointer = f_make_pointer_type(type, TRUE, 0);
+    if (pointer != nullptr)
+        return pointer;
+    a_type* skipped = f_skip_typerefs(type);
+    if (skipped->kind != tk_error && skipped->kind != tk_unknown &&
+        skipped->kind != tk_template_param && !has_memory_attribute(type))
+        type = get_error_type();
+    return f_make_pointer_type(type, FALSE, 0);
+}
+
+a_type* f_make_reference_type(a_boolean fallback, a_type* type) {
+    a_type* base = type;
+    if (!type_target_checked(type)) {
+        base = vyr_pointer_type_processing(type, 0);
+        if (base == nullptr) {
+            if (fallback) {
+                base = get_error_type();
+            } else {
+                if (!is_error_type(type) && !has_memory_attribute(type))
+                    type_assertion("f_make_reference_type:", "refused type has no memory");
+                base = type;
+            }
+        }
+    }
+    return make_pointer_or_reference(base, TRUE);
+}
+
+a_type* make_reference_type(a_type* type) {
+    return f_make_reference_type(TRUE, type);
+}
+
+a_type* make_reference_type_no_fallback(a_type* type) {
+    return f_make_reference_type(FALSE, type);
+}
+
+a_type* f_make_qualified_type(a_type* type, a_type_qualifier_set qualifiers) {
+    a_type* skipped = f_skip_typerefs(type);
+    if (skipped->kind == tk_array) {
+        a_type* element = skipped->variant.array.element_type;
+        a_type* qualified = f_make_qualified_type(element, qualifiers);
+        if (qualified == element)
+            return type;
+        if (a_type* found = find_derived_type(skipped, dtk_array_of_qualified,
+                                              empty_type_qualifier_set, qualified))
+            return found;
+        a_type* array = copy_array_level(skipped, qualified);
+        add_derived_type_link(dtk_array_of_qualified, skipped, array);
+        type_target_checked(array) = type_target_checked(skipped);
+        return array;
+    }
+    if (skipped->kind == tk_routine && language_dialect == ld_cplusplus &&
+        qualifiers_include_any(qualifiers, tq_const | tq_volatile | tq_restrict))
+        type_assertion("f_make_qualified_type:", "qualified routine type");
+    a_type_qualifier_set existing = accumulated_type_qualifiers(type, TRUE);
+    if (qualifiers_are_empty(qualifier_set_difference(existing, qualifiers)))
+        return type;
+    a_type* base = type;
+    a_type_qualifier_set set = qualifiers;
+    if (!qualifiers_are_empty(existing)) {
+        while (base->kind == tk_typeref && base->source_corresp.name == nullptr &&
+               !qualifiers_are_empty(base->variant.typeref.qualifiers)) {
+            set = merge_type_qualifiers(set, base->variant.typeref.qualifiers);
+            base = base->variant.typeref.type;
+        }
+    }
+    if (a_type* found = find_derived_type(base, dtk_qualified, set, nullptr))
+        return found;
+    a_type* qualified = alloc_type(tk_typeref);
+    qualified->variant.typeref.type = base;
+    qualified->variant.typeref.qualifiers = set;
+    enter_derived_type(dtk_qualified, base, qualified);
+    a_type* target = f_skip_typerefs(base);
+    if ((target->kind == tk_class || target->kind == tk_struct || target->kind == tk_union) &&
+        target->size != 0 && qualifiers_include_any(set, tq_memory_attribute)) {
+        type_target_checked(qualified) = 1;
+        if (qualified_class_size_checks && target->size > vyr_max_object_size(qualified))
+            error(language_dialect == ld_cplusplus ? 103 : 104);
+    }
+    return qualified;
+}
+
+a_type* make_qualified_type(a_type* type, a_type_qualifier_set qualifiers) {
+    a_type* result = type_target_checked(type) ? f_make_qualified_type(type, qualifiers)
+                                               : vyr_qualified_type_processing(type, qualifiers);
+    if (result != nullptr)
+        type_target_checked(result) = 1;
+    return result;
+}
+
+a_type* set_routine_type_class(a_type* routine_type, a_type* class_type) {
+    a_type* routine = f_skip_typerefs(routine_type);
+    a_routine_type_supplement* info = routine->variant.routine.extra_info;
+    const uint8_t pair = rtf1_class_pending | rtf1_class_given;
+    if (info->this_class != nullptr && (info->byte_1 & pair) != pair)
+        return routine_type;
+    // A routine type that already belongs to a routine is copied first.
+    if (info->assoc_routine != nullptr) {
+        routine = make_routine_type_copy(routine, TRUE);
+        info = routine->variant.routine.extra_info;
+        info->assoc_routine = nullptr;
+    }
+    if (info->this_class == nullptr)
+        info->this_class = class_type;
+    info->byte_1 = uint8_t((info->byte_1 & ~pair) | rtf1_class_given);
+    return routine;
+}
+
+a_type* replace_routine_type_class(a_type* routine_type, a_type* class_type) {
+    a_type* routine = f_skip_typerefs(routine_type);
+    a_routine_type_supplement* info = routine->variant.routine.extra_info;
+    if (info->this_class == class_type)
+        return routine_type;
+    routine = make_routine_type_copy(routine, FALSE);
+    info = routine->variant.routine.extra_info;
+    info->assoc_routine = nullptr;
+    info->this_class = class_type;
+    return routine;
+}
+
+a_type* make_ptr_to_member_type(a_type* member_type, a_type* class_type) {
+    class_type = skip_typedefs(class_type);
+    if (class_type->kind == tk_template_param)
+        class_type = proxy_class_for_template_param(class_type);
+    if (f_skip_typerefs(member_type)->kind == tk_routine)
+        member_type = set_routine_type_class(member_type, class_type);
+    if (!type_target_checked(member_type)) {
+        member_type = vyr_pointer_type_processing(member_type, 1);
+        if (member_type == nullptr)
+            return nullptr;
+    }
+    if (a_type* found =
+            find_derived_type(member_type, dtk_ptr_to_member, empty_type_qualifier_set, class_type))
+        return found;
+    a_type* pm = alloc_type(tk_ptr_to_member);
+    pm->variant.ptr_to_member.class_type = class_type;
+    pm->variant.ptr_to_member.type = member_type;
+    return enter_derived_type(dtk_ptr_to_member, member_type, pm);
+}
+
+void make_routine_ptr_to_member_constant(a_routine* routine, a_constant* storage) {
+    const a_source_corresp& h = routine->source_corresp;
+    if (!(h.flags2 & scf2_class_member) || h.parent.class_type == nullptr)
+        type_assertion("make_routine_ptr_to_member_constant:", "not a class member");
+    clear_constant(storage, ck_ptr_to_member);
+    storage->variant.ptr_to_member.member_flags = 0x02;
+    storage->variant.ptr_to_member.routine = routine;
+    storage->type = make_ptr_to_member_type(routine->type, h.parent.class_type);
+}
+
+void make_field_ptr_to_member_constant(a_field* field, a_constant* storage) {
+    const a_source_corresp& h = field->source_corresp;
+    if (!(h.flags2 & scf2_class_member) || h.parent.class_type == nullptr)
+        type_assertion("make_field_ptr_to_member_constant:", "not a class member");
+    clear_constant(storage, ck_ptr_to_member);
+    storage->variant.ptr_to_member.member_flags = 0;
+    storage->variant.ptr_to_member.field = field;
+    storage->type = make_ptr_to_member_type(field->type, h.parent.class_type);
+}
+
+a_type* rebuild_array_type(a_type* array_type, a_type* element_type) {
+    a_type* array = f_skip_typerefs(array_type);
+    if (array->kind != tk_array)
+        type_assertion("rebuild_array_type:", "not an array type");
+    a_type* inner = array->variant.array.element_type;
+    a_type* new_inner = f_skip_typerefs(inner)->kind == tk_array
+                            ? rebuild_array_type(inner, element_type)
+                            : element_type;
+    return copy_array_level(array, new_inner);
+}
+
+a_type* unqualified_type(a_type* type) {
+    a_type* t = type;
+    while (t->kind == tk_typeref && !qualifiers_are_empty(accumulated_type_qualifiers(t, TRUE)))
+        t = t->variant.typeref.type;
+    a_type* skipped = f_skip_typerefs(t);
+    if (skipped->kind == tk_array) {
+        a_type* element = innermost_array_element_type(skipped);
+        a_type* unqualified = unqualified_type(element);
+        if (unqualified != element)
+            return rebuild_array_type(skipped, unqualified);
+    }
+    return t;
+}
+
+a_type* unqualified_type_except_class(a_type* type) {
+    if (language_dialect == ld_cplusplus && is_class_type(type))
+        return type;
+    return unqualified_type(type);
+}
+
+a_type* unqualified_pointed_to_type(a_type* type) {
+    return unqualified_type_except_class(type_pointed_to(type));
+}
+
+a_type* unqualified_return_type(a_type* routine_type) {
+    return unqualified_type_except_class(
+        f_skip_typerefs(routine_type)->variant.routine.return_type);
+}
+
+a_type* strip_anonymous_typerefs(a_type* type) {
+    if (type->kind == tk_typeref && type->source_corresp.name != nullptr)
+        return type->variant.typeref.type;
+    if (type->kind == tk_array) {
+        a_type* element = type->variant.array.element_type;
+        a_type* stripped = strip_anonymous_typerefs(element);
+        return stripped == element ? type : copy_array_level(type, stripped);
+    }
+    while (type->kind == tk_typeref && type->source_corresp.name == nullptr)
+        type = type->variant.typeref.type;
+    return type;
+}
+
+void adjust_operand_qualifiers(a_type** a, a_type** b) {
+    a_type_qualifier_set qa = accumulated_type_qualifiers(*a, FALSE);
+    a_type_qualifier_set qb = accumulated_type_qualifiers(*b, FALSE);
+    if (qualifiers_are_empty(qa) || qualifiers_are_empty(qb))
+        return;
+    a_type* ua = unqualified_type(*a);
+    a_type* ub = unqualified_type(*b);
+    if (qualifier_sets_equal(qa, qb)) {
+        *a = ua;
+        *b = ub;
+        return;
+    }
+    a_type_qualifier_set only_a = qualifier_set_difference(qb, qa);
+    a_type_qualifier_set only_b = qualifier_set_difference(qa, qb);
+    *a = qualifiers_are_empty(only_a) ? ua : make_qualified_type(ua, only_a);
+    *b = qualifiers_are_empty(only_b) ? ub : make_qualified_type(ub, only_b);
+}
+
+a_type* make_template_param_type(a_type_kind kind, const char* name) {
+    a_type* type = alloc_type(kind);
+    enter_template_param_type_symbol(type, name);
+    return type;
+}
+
+a_boolean check_constructor_params(a_routine* constructor, a_boolean flag) {
+    if (constructor->special_kind != sfk_constructor)
+        type_assertion("check_constructor_params:", "not a constructor");
+    a_param_type* param =
+        f_skip_typerefs(constructor->type)->variant.routine.extra_info->param_type_list;
+    if (param == nullptr)
+        return TRUE;
+    if (!param_has_default(param))
+        return FALSE;
+    if (flag)
+        return TRUE;
+    for (; param != nullptr; param = param->next) {
+        if (!param_has_default(param))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+a_boolean check_special_routine_signature(a_routine* constructor, a_type* class_type,
+                                          a_type_qualifier_set* qualifiers, a_boolean flag) {
+    *qualifiers = empty_type_qualifier_set;
+    a_param_type* param =
+        f_skip_typerefs(constructor->type)->variant.routine.extra_info->param_type_list;
+    if (param == nullptr)
+        return FALSE;
+    a_type* first = f_skip_typerefs(param->type);
+    if (first->kind != tk_pointer || !first->variant.pointer.is_reference)
+        return FALSE;
+    a_type* referenced = first->variant.pointer.type;
+    if (!same_type_entry(f_skip_typerefs(referenced), f_skip_typerefs(class_type)))
+        return FALSE;
+    a_param_type* second = param->next;
+    if (second != nullptr) {
+        if (!param_has_default(second))
+            return FALSE;
+        if (!flag) {
+            for (a_param_type* p = second->next; p != nullptr; p = p->next) {
+                if (!param_has_default(p))
+                    return FALSE;
+            }
+        }
+    }
+    *qualifiers = accumulated_type_qualifiers(referenced, TRUE);
+    return TRUE;
+}
+
+void check_param_type_class(a_type* type, a_source_position* position) {
+    if (language_dialect != ld_cplusplus || type == nullptr)
+        return;
+    a_type* skipped = f_skip_typerefs(type);
+    if (skipped->kind != tk_class && skipped->kind != tk_struct && skipped->kind != tk_union)
+        return;
+    if (skipped->flags & tf_incomplete) {
+        add_dependent_type_fixup(skipped, dtfk_param_class, type, 0,
+                                 position != nullptr ? *position : null_source_position);
+        return;
+    }
+    if (skipped->variant.class_struct_union.class_flags1 & ctf1_abstract)
+        report_abstract_class_error(603, skipped, position);
+}
+
+void check_return_type_class(a_type* routine_type, a_source_position* position) {
+    if (language_dialect != ld_cplusplus)
+        return;
+    a_type* return_type = f_skip_typerefs(routine_type)->variant.routine.return_type;
+    if (return_type == nullptr)
+        return;
+    a_type* skipped = f_skip_typerefs(return_type);
+    if (skipped->kind != tk_class && skipped->kind != tk_struct && skipped->kind != tk_union)
+        return;
+    if (skipped->flags & tf_incomplete) {
+        add_dependent_type_fixup(skipped, dtfk_return_class, routine_type, 0,
+                                 position != nullptr ? *position : null_source_position);
+        return;
+    }
+    if (skipped->variant.class_struct_union.class_flags1 & ctf1_abstract)
+        report_abstract_class_error(323, skipped, position);
+}
+
+a_param_type* make_param_type(a_type* type, a_source_position* position) {
+    a_param_type* param = alloc_param_type(type);
+    if (language_dialect == ld_cplusplus && is_class_type(type) && !is_incomplete_type(type))
+        param->flags |= pf_class_checked;
+    check_param_type_class(type, position);
+    return param;
+}
+
+// ===========================================================================
+// Expression construction and IL queries
+// ===========================================================================
+
+an_expr_node* make_operator_node(an_expr_operator_kind op, a_type* type, an_expr_node* operands) {
+    an_expr_node* node = alloc_expr_node(enk_operation);
+    set_operator_node(node, op, type, operands);
+    return node;
+}
+
+void set_operator_node(an_expr_node* node, an_expr_operator_kind op, a_type* type,
+                       an_expr_node* operands) {
+    if (node->kind != enk_operation)
+        set_expr_node_kind(node, enk_operation);
+    node->type = type;
+    node->variant.operation.op = op;
+    node->variant.operation.operands = operands;
+    node->variant.operation.operation_flags &= uint8_t(~0x01);
+    if (op == eok_comma && operands != nullptr)
+        mark_node_value_used(operands);
+    if (node->flags & enf_value_used)
+        mark_node_value_used(node);
+}
+
+an_expr_node* make_comma_node(an_expr_node* first, an_expr_node* second) {
+    first->next = second;
+    return make_operator_node(eok_comma, second->type, first);
+}
+
+an_expr_node* make_cast_node(an_expr_node* operand, a_type* type) {
+    return make_operator_node(eok_cast, type, operand);
+}
+
+an_expr_node* convert_node_to_type(an_expr_node* node, a_type* type) {
+    if (node->type == type || f_identical_types(node->type, type, 0))
+        return node;
+    an_expr_node* cast = make_cast_node(node, type);
+    cast->variant.operation.operation_flags |= eof_implicit;
+    return cast;
+}
+
+an_expr_node* make_error_node() {
+    an_expr_node* node = alloc_expr_node(enk_error);
+    node->type = get_error_type();
+    return node;
+}
+
+an_expr_node* make_constant_entity_node(a_constant* constant) {
+    an_expr_node* node = alloc_expr_node(enk_constant);
+    node->type = constant->type;
+    node->variant.constant = constant;
+    return node;
+}
+
+an_expr_node* make_constant_node(a_constant* constant) {
+    if (constant->kind == ck_address && !(constant->flags & cf_implicitly_cast) &&
+        constant->variant.address.offset == 0 && constant->word_1 == 0) {
+        an_address_base_kind base = constant->variant.address.kind;
+        if (base == abk_routine || base == abk_variable) {
+            an_expr_node* node =
+                alloc_expr_node(base == abk_routine ? enk_routine_address : enk_variable_address);
+            node->type = constant->type;
+            if (base == abk_routine)
+                node->variant.routine = constant->variant.address.routine;
+            else
+                node->variant.variable = constant->variant.address.variable;
+            return node;
+        }
+    }
+    an_expr_node* node = alloc_expr_node(enk_constant);
+    a_constant* shared = alloc_shareable_constant(constant);
+    node->type = shared->type;
+    node->variant.constant = shared;
+    return node;
+}
+
+an_expr_node* make_small_integer_constant_node(int32_t value, an_integer_kind kind) {
+    return make_integer_constant_node(value, kind);
+}
+
+an_expr_node* make_integer_constant_node(int64_t value, an_integer_kind kind) {
+    a_constant storage;
+    uint64_t bits = uint64_t(value);
+    set_integer_constant(&storage, uint32_t(bits), uint32_t(bits >> 32), kind);
+    return make_constant_node(&storage);
+}
+
+an_expr_node* make_variable_node(a_variable* variable) {
+    an_expr_node* node = alloc_expr_node(enk_variable);
+    node->type = unqualified_type_except_class(variable->type);
+    node->variant.variable = variable;
+    return node;
+}
+
+an_expr_node* this_param_value_expr() {
+    if (innermost_function_scope == nullptr)
+        assertion_failed(__FILE__, __LINE__, "this_param_value_expr:", "no function scope");
+    // The function part's first variable is the routine's this parameter.
+    a_variable* this_param = innermost_function_scope->function.variable_1;
+    if (this_param == nullptr)
+        internal_error("this_param_value_expr: no this param");
+    return make_variable_node(this_param);
+}
+
+an_expr_node* make_address_of_variable_node(a_variable* variable) {
+    an_expr_node* node = alloc_expr_node(enk_variable_address);
+    node->type = f_make_pointer_type(variable->type, FALSE, 0);
+    node->variant.variable = variable;
+    return node;
+}
+
+an_expr_node* make_referenced_address_of_variable_node(a_variable* variable) {
+    an_expr_node* node = alloc_expr_node(enk_variable_address);
+    node->type = make_pointer_type(variable->type);
+    node->variant.variable = variable;
+    set_variable_referenced_flags(variable);
+    return node;
+}
+
+an_expr_node* make_routine_address_node(a_routine* routine, a_boolean address_taken) {
+    an_expr_node* node = alloc_expr_node(enk_routine_address);
+    node->type = make_pointer_type(routine->type);
+    node->variant.routine = routine;
+    if (address_taken)
+        routine->flags1 |= rf1_address_taken;
+    return node;
+}
+
+an_expr_node* dereference_address_node(an_expr_node* address) {
+    a_type* type = unqualified_type_except_class(type_pointed_to(address->type));
+    switch (address->kind) {
+    case enk_variable_address:
+        address->kind = enk_variable;
+        address->type = type;
+        return address;
+    case enk_operation:
+        switch (address->variant.operation.op) {
+        case eok_pointer_add:
+        case eok_address_select:
+            address->variant.operation.op = eok_lvalue_select;
+            address->type = type;
+            return address;
+        case eok_bit_field_select:
+            address->variant.operation.op = eok_lvalue_bit_field_select;
+            address->type = type;
+            return address;
+        default:
+            break;
+        }
+        break;
+    case enk_dynamic_init:
+        address->variant.dynamic_init.flags &= uint8_t(~dinf_address);
+        address->type = type;
+        return address;
+    default:
+        break;
+    }
+    return make_operator_node(eok_indirect, type, address);
+}
+
+an_expr_node* make_field_selection_node(an_expr_node* pointer, a_field* field) {
+    an_expr_node* field_node = alloc_expr_node(enk_field);
+    field_node->type = field->type;
+    field_node->variant.field = field;
+    pointer->next = field_node;
+    a_type_qualifier_set object_qualifiers =
+        accumulated_type_qualifiers(type_pointed_to(pointer->type), FALSE);
+    a_type* field_type = qualifiers_are_empty(object_qualifiers)
+                             ? field->type
+                             : make_qualified_type(field->type, object_qualifiers);
+    an_expr_operator_kind op =
+        (field->flags & ff_bit_field) ? eok_bit_field_select : eok_field_select;
+    return make_operator_node(op, make_pointer_type(field_type), pointer);
+}
+
+an_expr_node* make_field_lvalue_node(an_expr_node* pointer, a_field* field) {
+    return dereference_address_node(make_field_selection_node(pointer, field));
+}
+
+an_expr_node* append_field_selection(an_expr_node* selection, a_field* field) {
+    return make_field_selection_node(selection, field);
+}
+
+an_expr_node* select_field_path(an_expr_node* pointer, a_list_pair* path,
+                                a_boolean skip_union_fields) {
+    for (a_list_pair* step = path; step != nullptr; step = step->next) {
+        auto* field = static_cast<a_field*>(step->entry);
+        if (field == nullptr)
+            continue;
+        if (skip_union_fields && language_dialect == ld_cplusplus &&
+            (field->source_corresp.flags2 & scf2_class_member) &&
+            field->source_corresp.parent.class_type != nullptr &&
+            f_skip_typerefs(field->source_corresp.parent.class_type)->kind == tk_union)
+            continue;
+        pointer = append_field_selection(pointer, field);
+    }
+    return pointer;
+}
+
+an_expr_node* make_base_class_conversion_chain(an_expr_node* operand, a_list_pair* path) {
+    for (a_list_pair* step = path; step != nullptr; step = step->next) {
+        a_base_class* base = step->base_class;
+        operand = make_operator_node(eok_derived_to_base, make_pointer_type(base->type), operand);
+    }
+    return operand;
+}
+
+a_statement* make_expr_statement(an_expr_node* expr) {
+    a_statement* statement = alloc_statement(stmk_expression);
+    statement->expr = expr;
+    if (expr != nullptr)
+        mark_node_value_used(expr);
+    return statement;
+}
+
+a_statement* make_assignment_statement(an_expr_node* target, an_expr_node* value) {
+    an_expr_operator_kind op = which_binary_operator("=", target->type);
+    target->next = value;
+    return make_expr_statement(make_operator_node(op, target->type, target));
+}
+
+a_statement* make_indirect_operation_statement(an_expr_node* pointer, an_expr_node* operand) {
+    pointer->next = operand;
+    return make_expr_statement(
+        make_operator_node(eok_implicit_member_op, type_pointed_to(pointer->type), pointer));
+}
+
+namespace {
+
+// Points the back links of a statement's supplements at the statement.
+void repoint_statement_back_links(a_statement* from, a_statement* to) {
+    if (to->kind == stmk_try && to->variant.try_block != nullptr) {
+        to->variant.try_block->statement = to;
+    } else if (to->kind == stmk_block && to->variant.block.extra_info != nullptr) {
+        a_scope* scope = to->variant.block.extra_info->assoc_scope;
+        if (scope != nullptr && scope->assoc_statement == from)
+            scope->assoc_statement = to;
+    }
+}
+
+} // namespace
+
+void copy_statement_contents(a_statement* source, a_statement* destination) {
+    a_statement* next = destination->next;
+    uint8_t kept_flag = destination->flags & 0x01;
+    *destination = *source;
+    destination->next = next;
+    destination->flags = uint8_t((destination->flags & ~0x01) | kept_flag);
+    repoint_statement_back_links(source, destination);
+}
+
+void wrap_statement_in_block(a_statement* statement) {
+    a_statement* inner = alloc_statement(statement->kind);
+    a_statement* inner_next = inner->next;
+    *inner = *statement;
+    inner->next = inner_next;
+    repoint_statement_back_links(statement, inner);
+    a_statement* next = statement->next;
+    set_statement_kind(statement, stmk_block);
+    statement->next = next;
+    statement->variant.block.statements = inner;
+    inner->next = nullptr;
+    inner->position = null_source_position;
+    inner->end_position = null_source_position;
+}
+
+void mark_node_value_used(an_expr_node* node) {
+    while (node != nullptr) {
+        node->flags |= enf_value_used;
+        if (node->kind == enk_object_lifetime) {
+            node = node->variant.object_lifetime.expr;
+            continue;
+        }
+        if (node->kind != enk_operation || node->type == nullptr || !is_void_type(node->type))
+            return;
+        an_expr_node* first = node->variant.operation.operands;
+        an_expr_node* second = first != nullptr ? first->next : nullptr;
+        switch (node->variant.operation.op) {
+        case eok_comma:
+        case eok_void_sequence:
+            node = second;
+            break;
+        case eok_conditional:
+            if (second != nullptr)
+                mark_node_value_used(second->next);
+            node = second;
+            break;
+        default:
+            return;
+        }
+    }
+}
+
+a_boolean operator_modifies_operand(an_expr_operator_kind op) {
+    return op == 4 || op == 12 || (op >= 32 && op <= 37) || (op >= 45 && op <= 50) ||
+           (op >= 77 && op <= 82) || op == 85 || op == 86 || op == 125 || op == 126;
+}
+
+// ---------------------------------------------------------------------------
+// Constants built in place
+
+void make_error_constant(a_constant* storage) {
+    clear_constant(storage, ck_error);
+    storage->type = get_error_type();
+}
+
+a_constant* alloc_error_constant() {
+    a_constant* constant = alloc_file_scope_constant(ck_error);
+    constant->type = get_error_type();
+    return constant;
+}
+
+void set_integer_constant(a_constant* storage, uint32_t value, uint32_t high_word,
+                          an_integer_kind kind) {
+    clear_constant(storage, ck_integer);
+    storage->type = get_integer_type(kind);
+    storage->variant.integer_value = (uint64_t(high_word) << 32) | value;
+}
+
+void make_int_constant_of_value(int64_t value, a_constant* storage) {
+    uint64_t bits = uint64_t(value);
+    set_integer_constant(storage, uint32_t(bits), uint32_t(bits >> 32), ik_long_long);
+    a_boolean not_folded = FALSE;
+    type_change_constant(storage, get_integer_type(ik_int), TRUE, FALSE, FALSE, FALSE, FALSE,
+                         &not_folded, nullptr);
+}
+
+void set_routine_address_constant(a_routine* routine, a_constant* storage,
+                                  a_boolean address_taken) {
+    clear_constant(storage, ck_address);
+    storage->variant.address.kind = abk_routine;
+    storage->variant.address.routine = routine;
+    storage->type = make_pointer_type(routine->type);
+    if (address_taken)
+        routine->flags1 |= rf1_address_taken;
+}
+
+void set_variable_address_constant(a_variable* variable, a_constant* storage, a_boolean flag) {
+    clear_constant(storage, ck_address);
+    storage->variant.address.kind = abk_variable;
+    storage->variant.address.variable = variable;
+    if (flag) {
+        storage->type = make_pointer_type(variable->type);
+        set_variable_referenced_flags(variable);
+    } else {
+        storage->type = f_make_pointer_type(variable->type, FALSE, 0);
+    }
+}
+
+void set_constant_address_constant(a_constant* constant, a_constant* storage) {
+    clear_constant(storage, ck_address);
+    storage->variant.address.kind = abk_constant;
+    storage->variant.address.constant = constant;
+    storage->type = make_pointer_type(constant->type);
+}
+
+void set_segment_address_constant(a_string_list_entry* segment, a_type* type, a_constant* storage) {
+    clear_constant(storage, ck_address);
+    storage->variant.address.kind = abk_segment;
+    storage->variant.address.segment = segment;
+    storage->type = type;
+}
+
+void set_label_address_constant(a_label* label, a_constant* storage) {
+    clear_constant(storage, ck_address);
+    storage->variant.address.kind = abk_label;
+    storage->variant.address.label = label;
+    storage->type = make_pointer_type(get_void_type());
+    label->flags |= lf_address_taken;
+}
+
+void make_value_dependent_constant(a_constant* constant) {
+    a_type* type = constant->type;
+    an_expr_node* old_value = make_constant_node(constant);
+    old_value->next = make_small_integer_constant_node(1, ik_int);
+    an_expr_node* expr = make_operator_node(eok_add, type, old_value);
+    set_constant_kind(constant, ck_template_param);
+    set_template_param_constant_kind(constant, 1);
+    constant->type = type;
+    constant->variant.template_param.operand_1.expr = expr;
+}
+
+// ---------------------------------------------------------------------------
+// Marks on entities
+
+void f_mark_routine_defined(a_routine* routine, a_boolean flag) {
+    routine->source_corresp.flags3 |= scf3_defined;
+    if ((routine->source_corresp.flags2 & scf2_class_member) &&
+        routine->source_corresp.parent.class_type != nullptr)
+        routine->source_corresp.parent.class_type->source_corresp.flags3 |= scf3_defined;
+    define_implicit_member_function(routine);
+    if (flag && !in_template_definition_context() && routine->source_corresp.symbol != nullptr)
+        mark_routine_instance_referenced(routine->source_corresp.symbol, 0, 0);
+}
+
+void mark_routine_defined(a_routine* routine) {
+    f_mark_routine_defined(routine, TRUE);
+}
+
+void mark_entity_needed(void* entry, an_il_entry_kind kind) {
+    mark_as_needed(entry, kind);
+}
+
+void set_variable_referenced_flags(a_variable* variable) {
+    variable->flags |= vf_referenced;
+    if (variable->flags & (vf_defined_later | vf_needs_definition))
+        variable->flags |= vf_needed;
+    if (c_generation_mode && variable->storage_kind == 5)
+        variable->storage_kind = 2;
+}
+
+// ---------------------------------------------------------------------------
+// Effects of expressions
+
+namespace {
+
+// Result words of the effects walk: the flag result.
+inline constexpr int effect_flag_word = 0;
+
+a_boolean operator_has_effect(an_expr_operator_kind op) {
+    return (op >= 14 && op <= 25) || op == 40 || op == 53 || op == 56 || (op >= 63 && op <= 67) ||
+           (op >= 87 && op <= 105) || (op >= 129 && op <= 135) || (op >= 138 && op <= 141) ||
+           (op >= 154 && op <= 158) || op == 167 || op == 168;
+}
+
+a_boolean points_to_volatile(an_expr_node* operand) {
+    if (operand == nullptr || operand->type == nullptr ||
+        !is_pointer_or_reference_type(operand->type))
+        return FALSE;
+    return qualifiers_include_any(
+        accumulated_type_qualifiers(type_pointed_to(operand->type), FALSE), tq_volatile);
+}
+
+a_boolean fenv_effects_apply() {
+    if (!c99_fenv_access_enabled)
+        return FALSE;
+    return c_generation_mode || stdc_fenv_access != stdc_off;
+}
+
+a_boolean node_has_effect(an_expr_node* node, a_traversal_control* control) {
+    switch (node->kind) {
+    case enk_error:
+    case enk_new_delete:
+    case enk_throw:
+    case enk_condition:
+    case enk_statement_expr:
+    case enk_lowered_value:
+        return TRUE;
+    case enk_constant:
+        return node->variant.constant != nullptr && node->variant.constant->kind == ck_error;
+    case enk_variable: {
+        // The node's type is the variable's without qualifiers: ask both.
+        a_variable* variable = node->variant.variable;
+        return (node->type != nullptr &&
+                qualifiers_include_any(accumulated_type_qualifiers(node->type, FALSE),
+                                       tq_volatile)) ||
+               (variable != nullptr && variable->type != nullptr &&
+                qualifiers_include_any(accumulated_type_qualifiers(variable->type, FALSE),
+                                       tq_volatile));
+    }
+    case enk_dynamic_init:
+        return language_dialect == ld_cplusplus;
+    case enk_operation: {
+        an_expr_operator_kind op = node->variant.operation.op;
+        an_expr_node* first = node->variant.operation.operands;
+        if (op == 123 || op == 124) {
+            control->caller_words[effect_flag_word] = 1;
+            return FALSE;
+        }
+        if (operator_has_effect(op))
+            return TRUE;
+        if (fenv_effects_apply()) {
+            if (op == 2 || (op >= 41 && op <= 52))
+                return TRUE;
+            if (op == eok_cast &&
+                ((node->type != nullptr && is_floating_type(node->type)) ||
+                 (first != nullptr && first->type != nullptr && is_floating_type(first->type))))
+                return TRUE;
+        }
+        if (op == eok_indirect || op == eok_lvalue_select)
+            return points_to_volatile(first);
+        if (op == eok_lvalue_bit_field_select) {
+            an_expr_node* field = first != nullptr ? first->next : nullptr;
+            if (field != nullptr && field->kind == enk_field && field->variant.field != nullptr &&
+                qualifiers_include_any(
+                    accumulated_type_qualifiers(field->variant.field->type, FALSE), tq_volatile))
+                return TRUE;
+            return points_to_volatile(first);
+        }
+        return FALSE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+void effects_expr_pre(an_expr_node* node, a_traversal_control* control) {
+    a_boolean effect = node_has_effect(node, control);
+    if (!effect && language_dialect == ld_cplusplus && in_template_definition_context() &&
+        node->type != nullptr && type_tree_is_dependent(node->type))
+        effect = TRUE;
+    if (effect) {
+        control->result = TRUE;
+        control->stop = TRUE;
+    }
+}
+
+void effects_constant_pre(a_constant* constant, a_traversal_control* control) {
+    if (constant->kind == ck_error) {
+        control->result = TRUE;
+        control->stop = TRUE;
+    }
+}
+
+void effects_dynamic_init_pre(a_dynamic_init* init, a_traversal_control* control) {
+    if (init->destructor != nullptr || init->kind == dik_constructor ||
+        (init->kind == dik_constant && init->operand.constant != nullptr &&
+         init->operand.constant->kind == ck_error)) {
+        control->result = TRUE;
+        control->stop = TRUE;
+    }
+}
+
+void start_effects_walk(a_traversal_control* control) {
+    clear_walk_callbacks(control);
+    control->expr_pre = effects_expr_pre;
+    control->constant_pre = effects_constant_pre;
+    control->dynamic_init_pre = effects_dynamic_init_pre;
+    control->walk_constants = TRUE;
+}
+
+} // namespace
+
+a_boolean expr_has_side_effects(an_expr_node* expr, a_boolean* flag) {
+    a_traversal_control control;
+    start_effects_walk(&control);
+    traverse_expr(expr, &control);
+    if (flag != nullptr)
+        *flag = control.caller_words[effect_flag_word] != 0;
+    return control.result != 0;
+}
+
+a_boolean dynamic_init_has_side_effects(a_dynamic_init* init, a_boolean* flag) {
+    a_traversal_control control;
+    start_effects_walk(&control);
+    traverse_dynamic_init(init, &control);
+    if (flag != nullptr)
+        *flag = control.caller_words[effect_flag_word] != 0;
+    return control.result != 0;
+}
+
+a_boolean expr_is_simple_operand(an_expr_node* expr, a_boolean flag) {
+    if (flag) {
+        switch (expr->kind) {
+        case enk_constant:
+        case enk_variable_address:
+        case enk_routine_address:
+            return TRUE;
+        case enk_variable:
+            return expr->variant.variable != nullptr &&
+                   expr->variant.variable->source_corresp.name == nullptr;
+        default:
+            return FALSE;
+        }
+    }
+    a_boolean ignored = FALSE;
+    return !expr_has_side_effects(expr, &ignored);
+}
+
+// ---------------------------------------------------------------------------
+// Aggregate initializers with effects
+
+void expand_string_constant(a_constant* constant) {
+    if (constant->kind != ck_string)
+        assertion_failed(__FILE__, __LINE__, "expand_string_constant:", "not a string");
+    a_type* element_type = array_element_type(constant->type);
+    uint64_t element_size = f_skip_typerefs(element_type)->size;
+    if (element_size == 0)
+        element_size = 1;
+    uint64_t length = constant->variant.string.length;
+    const unsigned char* text =
+        reinterpret_cast<const unsigned char*>(constant->variant.string.value);
+    a_constant* first = nullptr;
+    a_constant* last = nullptr;
+    for (uint64_t i = 0; i + element_size <= length; i += element_size) {
+        uint64_t value = 0;
+        // Wide characters are stored little-endian, one target char a byte.
+        for (uint64_t b = 0; b < element_size && b < 8; ++b)
+            value |= uint64_t(text[i + b]) << (8 * b);
+        a_constant* c = alloc_constant(ck_integer);
+        c->type = element_type;
+        c->variant.integer_value = value;
+        if (last != nullptr)
+            last->next = c;
+        else
+            first = c;
+        last = c;
+    }
+    a_type* type = constant->type;
+    set_constant_kind(constant, ck_aggregate);
+    constant->type = type;
+    constant->variant.aggregate.first = first;
+    constant->variant.aggregate.last = last;
+}
+
+an_expr_node* collect_initializer_effects(a_constant* aggregate) {
+    an_expr_node* effects = nullptr;
+    for (a_constant* c = aggregate->variant.aggregate.first; c != nullptr; c = c->next) {
+        an_expr_node* effect = nullptr;
+        if (c->kind == ck_aggregate) {
+            effect = collect_initializer_effects(c);
+        } else if (c->kind == ck_dynamic_init && c->variant.dynamic_init != nullptr) {
+            a_dynamic_init* init = c->variant.dynamic_init;
+            if (init->kind == dik_expression && init->operand.expr != nullptr &&
+                expr_has_side_effects(init->operand.expr, nullptr))
+                effect = init->operand.expr;
+        }
+        if (effect == nullptr)
+            continue;
+        effects = effects == nullptr ? effect : make_comma_node(effects, effect);
+    }
+    return effects;
+}
+
+an_expr_node** initializer_effect_slot(a_constant* aggregate) {
+    a_constant* last = aggregate->variant.aggregate.last;
+    if (last == nullptr)
+        return nullptr;
+    if (last->kind == ck_aggregate)
+        return initializer_effect_slot(last);
+    if (last->kind == ck_dynamic_init && last->variant.dynamic_init != nullptr &&
+        last->variant.dynamic_init->kind == dik_expression)
+        return &last->variant.dynamic_init->operand.expr;
+    // A plain element becomes an expression-kind dynamic initialization.
+    an_expr_node* value = make_constant_node(last);
+    a_type* type = last->type;
+    a_constant* next = last->next;
+    a_dynamic_init* init = alloc_dynamic_init(dik_expression);
+    init->operand.expr = value;
+    set_constant_kind(last, ck_dynamic_init);
+    last->type = type;
+    last->next = next;
+    last->variant.dynamic_init = init;
+    return &init->operand.expr;
+}
+
+void add_initializer_effects(a_constant* aggregate, an_expr_node** slot) {
+    if (slot == nullptr || *slot == nullptr)
+        return;
+    an_expr_node* effects = collect_initializer_effects(aggregate);
+    if (effects != nullptr)
+        *slot = make_comma_node(effects, *slot);
+}
+
+// ---------------------------------------------------------------------------
+// IL queries
+
+a_boolean is_non_integer_type(a_type* type) {
+    a_type_kind kind = f_skip_typerefs(type)->kind;
+    return kind != tk_integer && kind != tk_error;
+}
+
+void* il_entry_if_has_source_corresp(void* entry, an_il_entry_kind kind) {
+    switch (kind) {
+    case iek_constant:
+    case iek_type:
+    case iek_variable:
+    case iek_field:
+    case iek_routine:
+    case iek_label:
+    case iek_namespace:
+    case iek_asm_entry:
+    case iek_template:
+    case iek_macro:
+    case iek_template_param:
+        return entry;
+    default:
+        return nullptr;
+    }
+}
+
+a_boolean address_constant_target_variable(a_constant* constant, a_variable** variable) {
+    *variable = nullptr;
+    if (constant == nullptr || constant->kind != ck_address ||
+        constant->variant.address.kind != abk_variable || constant->variant.address.offset != 0 ||
+        constant->word_1 != 0 || (constant->flags & cf_implicitly_cast))
+        return FALSE;
+    *variable = constant->variant.address.variable;
+    return TRUE;
+}
+
+a_list_pair* last_base_derivation(a_base_class* base) {
+    a_list_pair* last = base->paths;
+    while (last != nullptr && last->next != nullptr)
+        last = last->next;
+    return last;
+}
+
+namespace {
+
+a_source_corresp* parent_of(a_source_corresp* entity) {
+    if (entity->flags2 & scf2_class_member)
+        return entity->parent.class_type != nullptr ? &entity->parent.class_type->source_corresp
+                                                    : nullptr;
+    return entity->parent.namespace_entry != nullptr
+               ? &entity->parent.namespace_entry->source_corresp
+               : nullptr;
+}
+
+const char* name_of(const a_source_corresp* entity) {
+    return (entity->flags2 & scf2_use_alternate_name) ? entity->alternate_name : entity->name;
+}
+
+} // namespace
+
+a_boolean is_in_unnamed_namespace(a_source_corresp* entity) {
+    for (;;) {
+        a_source_corresp* parent = parent_of(entity);
+        if (parent == nullptr)
+            return FALSE;
+        if (!(entity->flags2 & scf2_class_member) && name_of(parent) == nullptr)
+            return TRUE;
+        entity = parent;
+    }
+}
+
+a_boolean is_extern_c_routine_in_mode(a_routine* routine) {
+    if (routine->type == nullptr || f_skip_typerefs(routine->type)->kind != tk_routine)
+        return FALSE;
+    return language_dialect == ld_cplusplus &&
+           routine_linkage_kind(f_skip_typerefs(routine->type)) == nlk_c;
+}
+
+a_boolean integer_constant_printed_as_enum(a_constant* constant) {
+    return constant->kind == ck_integer && constant->type != nullptr &&
+           is_enum_type(constant->type);
+}
+
+a_boolean string_constant_is_not_narrow(a_constant* constant) {
+    if (constant->kind != ck_string || constant->type == nullptr || !is_array_type(constant->type))
+        return FALSE;
+    return !is_character_type(array_element_type(constant->type));
 }

@@ -268,12 +268,6 @@ void clear_constant_links(a_constant* constant);
 // Copying IL trees
 // ===========================================================================
 
-// The error type, error nodes and constants, and constant nodes.
-a_type* get_error_type();
-an_expr_node* make_error_node();
-void make_error_constant(a_constant* storage);
-an_expr_node* make_constant_node(a_constant* constant);
-
 typedef unsigned a_copy_flag_set;
 inline constexpr a_copy_flag_set cef_copy_function_constants = 0x01;
 inline constexpr a_copy_flag_set cef_take_owner_link = 0x02;
@@ -411,3 +405,178 @@ void source_file_names_for_seq(uint32_t seq, const char** file_name, const char*
 a_source_file_entry* physical_source_file_for_seq(uint32_t seq, int32_t* line);
 a_source_file_entry* top_level_source_file_for_seq(uint32_t seq);
 a_boolean seq_outside_primary_source(uint32_t seq);
+
+// ===========================================================================
+// Shared built-in types and derived types
+// ===========================================================================
+
+// Derivation kinds of derived-type links.
+inline constexpr uint8_t dtk_qualified = 0;
+inline constexpr uint8_t dtk_reference = 1;
+inline constexpr uint8_t dtk_ptr_to_member = 2;
+inline constexpr uint8_t dtk_array_of_qualified = 3;
+inline constexpr uint8_t dtk_pointer = 4;
+// a_derived_type_link::flags: dropped again at the end of the unit.
+inline constexpr uint8_t dtlf_drop = 0x01;
+
+// The target hooks have seen the type (0 until then; derived types copy it
+// from their base).
+inline uint8_t& type_target_checked(a_type* type) {
+    return type->maker_bytes[0];
+}
+
+// The byte of an a_source_corresp's third flag byte that marks a defined
+// routine (and the class of a defined member routine).
+inline constexpr uint8_t scf3_defined = 0x08;
+
+// Built-in types, made on first request and kept per unit.
+a_type* get_integer_type(an_integer_kind kind);
+a_type* signed_integer_type(an_integer_kind kind);
+a_type* get_wchar_type();
+a_type* get_bool_type();
+a_type* get_float_type(a_float_kind kind);
+a_type* get_complex_type(a_float_kind kind);
+a_type* get_imaginary_type(a_float_kind kind);
+a_type* get_error_type();
+a_type* get_unknown_type();
+a_type* get_void_type();
+a_type* get_string_literal_type(uint64_t length, uint64_t bound_word);
+a_type* get_wide_string_literal_type(uint64_t length, uint64_t bound_word);
+an_integer_kind char_int_kind_from_string_type(a_type* type);
+
+// Derived types, shared through the derived-type links of their base.
+a_type* f_make_pointer_type(a_type* type, a_boolean use_hook, int hook_argument);
+a_type* make_pointer_type(a_type* type);
+a_type* f_make_reference_type(a_boolean fallback, a_type* type);
+a_type* make_reference_type(a_type* type);
+a_type* make_reference_type_no_fallback(a_type* type);
+a_type* f_make_qualified_type(a_type* type, a_type_qualifier_set qualifiers);
+a_type* make_qualified_type(a_type* type, a_type_qualifier_set qualifiers);
+a_type* make_ptr_to_member_type(a_type* member_type, a_type* class_type);
+a_type* set_routine_type_class(a_type* routine_type, a_type* class_type);
+a_type* replace_routine_type_class(a_type* routine_type, a_type* class_type);
+void make_routine_ptr_to_member_constant(a_routine* routine, a_constant* storage);
+void make_field_ptr_to_member_constant(a_field* field, a_constant* storage);
+a_type* rebuild_array_type(a_type* array_type, a_type* element_type);
+void add_derived_type_link(uint8_t derivation_kind, a_type* base, a_type* derived);
+// End of a unit: the bases on the unit's list lose their marked links.
+void drop_marked_derived_type_links();
+
+a_type* unqualified_type(a_type* type);
+a_type* unqualified_type_except_class(a_type* type);
+a_type* unqualified_pointed_to_type(a_type* type);
+a_type* unqualified_return_type(a_type* routine_type);
+a_type* strip_anonymous_typerefs(a_type* type);
+void adjust_operand_qualifiers(a_type** a, a_type** b);
+
+a_type* make_template_param_type(a_type_kind kind, const char* name);
+a_boolean check_constructor_params(a_routine* constructor, a_boolean flag);
+a_boolean check_special_routine_signature(a_routine* constructor, a_type* class_type,
+                                          a_type_qualifier_set* qualifiers, a_boolean flag);
+a_param_type* make_param_type(a_type* type, a_source_position* position);
+// The C++ checks of a class parameter type and of a routine's class return
+// type (incomplete: completed later; abstract: error 603 or 323).
+void check_param_type_class(a_type* type, a_source_position* position);
+void check_return_type_class(a_type* routine_type, a_source_position* position);
+
+// ===========================================================================
+// Expression construction and IL queries
+// ===========================================================================
+
+// Operators the constructors use.
+inline constexpr an_expr_operator_kind eok_indirect = 0;
+inline constexpr an_expr_operator_kind eok_cast = 5;
+inline constexpr an_expr_operator_kind eok_derived_to_base = 6;
+inline constexpr an_expr_operator_kind eok_add = 28;
+inline constexpr an_expr_operator_kind eok_pointer_add = 54;
+inline constexpr an_expr_operator_kind eok_pointer_subtract = 55;
+inline constexpr an_expr_operator_kind eok_address_select = 75;
+inline constexpr an_expr_operator_kind eok_implicit_member_op = 88;
+inline constexpr an_expr_operator_kind eok_lvalue_select = 106;
+inline constexpr an_expr_operator_kind eok_field_select = 107;
+inline constexpr an_expr_operator_kind eok_bit_field_select = 109;
+inline constexpr an_expr_operator_kind eok_lvalue_bit_field_select = 111;
+inline constexpr an_expr_operator_kind eok_conditional = 127;
+inline constexpr an_expr_operator_kind eok_void_sequence = 128;
+inline constexpr uint8_t eof_implicit = 0x02; // operation_flags: an implicit conversion
+inline constexpr uint8_t dinf_address = 0x01; // enk_dynamic_init node: the address
+
+an_expr_node* make_operator_node(an_expr_operator_kind op, a_type* type, an_expr_node* operands);
+void set_operator_node(an_expr_node* node, an_expr_operator_kind op, a_type* type,
+                       an_expr_node* operands);
+an_expr_node* make_comma_node(an_expr_node* first, an_expr_node* second);
+an_expr_node* make_cast_node(an_expr_node* operand, a_type* type);
+an_expr_node* convert_node_to_type(an_expr_node* node, a_type* type);
+an_expr_node* make_error_node();
+an_expr_node* make_constant_entity_node(a_constant* constant);
+an_expr_node* make_constant_node(a_constant* constant);
+an_expr_node* make_small_integer_constant_node(int32_t value, an_integer_kind kind);
+an_expr_node* make_integer_constant_node(int64_t value, an_integer_kind kind);
+an_expr_node* make_variable_node(a_variable* variable);
+an_expr_node* this_param_value_expr();
+an_expr_node* make_address_of_variable_node(a_variable* variable);
+an_expr_node* make_referenced_address_of_variable_node(a_variable* variable);
+an_expr_node* make_routine_address_node(a_routine* routine, a_boolean address_taken);
+an_expr_node* dereference_address_node(an_expr_node* address);
+an_expr_node* make_field_selection_node(an_expr_node* pointer, a_field* field);
+an_expr_node* make_field_lvalue_node(an_expr_node* pointer, a_field* field);
+an_expr_node* append_field_selection(an_expr_node* selection, a_field* field);
+an_expr_node* select_field_path(an_expr_node* pointer, a_list_pair* path,
+                                a_boolean skip_union_fields);
+an_expr_node* make_base_class_conversion_chain(an_expr_node* operand, a_list_pair* path);
+a_statement* make_expr_statement(an_expr_node* expr);
+a_statement* make_assignment_statement(an_expr_node* target, an_expr_node* value);
+a_statement* make_indirect_operation_statement(an_expr_node* pointer, an_expr_node* operand);
+void copy_statement_contents(a_statement* source, a_statement* destination);
+void wrap_statement_in_block(a_statement* statement);
+
+void mark_node_value_used(an_expr_node* node);
+a_boolean operator_modifies_operand(an_expr_operator_kind op);
+
+// Constants built in place.
+void make_error_constant(a_constant* storage);
+a_constant* alloc_error_constant();
+void set_integer_constant(a_constant* storage, uint32_t value, uint32_t high_word,
+                          an_integer_kind kind);
+void make_int_constant_of_value(int64_t value, a_constant* storage);
+void set_routine_address_constant(a_routine* routine, a_constant* storage, a_boolean address_taken);
+void set_variable_address_constant(a_variable* variable, a_constant* storage, a_boolean flag);
+void set_constant_address_constant(a_constant* constant, a_constant* storage);
+void set_segment_address_constant(a_string_list_entry* segment, a_type* type, a_constant* storage);
+void set_label_address_constant(a_label* label, a_constant* storage);
+void make_value_dependent_constant(a_constant* constant);
+
+// Marks on entities.
+inline constexpr uint8_t vf_referenced = 0x01;       // a_variable::flags
+inline constexpr uint8_t vf_defined_later = 0x02;    // a_variable::flags
+inline constexpr uint8_t vf_needs_definition = 0x04; // a_variable::flags
+inline constexpr uint8_t vf_needed = 0x08;           // a_variable::flags
+inline constexpr uint8_t lf_address_taken = 0x04;    // a_label::flags
+inline constexpr uint8_t ff_bit_field = 0x01;        // a_field::flags
+
+void f_mark_routine_defined(a_routine* routine, a_boolean flag);
+void mark_routine_defined(a_routine* routine);
+void mark_entity_needed(void* entry, an_il_entry_kind kind);
+void set_variable_referenced_flags(a_variable* variable);
+
+// Effects of expressions.
+a_boolean expr_has_side_effects(an_expr_node* expr, a_boolean* flag);
+a_boolean dynamic_init_has_side_effects(a_dynamic_init* init, a_boolean* flag);
+a_boolean expr_is_simple_operand(an_expr_node* expr, a_boolean flag);
+
+// Aggregate initializers with effects.
+void expand_string_constant(a_constant* constant);
+an_expr_node* collect_initializer_effects(a_constant* aggregate);
+an_expr_node** initializer_effect_slot(a_constant* aggregate);
+void add_initializer_effects(a_constant* aggregate, an_expr_node** slot);
+
+// IL queries.
+a_boolean is_non_integer_type(a_type* type);
+void* il_entry_if_has_source_corresp(void* entry, an_il_entry_kind kind);
+a_boolean address_constant_target_variable(a_constant* constant, a_variable** variable);
+a_routine* enclosing_routine_of_local_type(a_type* type);
+a_list_pair* last_base_derivation(a_base_class* base);
+a_boolean is_in_unnamed_namespace(a_source_corresp* entity);
+a_boolean is_extern_c_routine_in_mode(a_routine* routine);
+a_boolean integer_constant_printed_as_enum(a_constant* constant);
+a_boolean string_constant_is_not_narrow(a_constant* constant);

@@ -132,3 +132,37 @@ void add_dependent_type_fixup(a_type*, int, a_type*, int, a_source_position) {
     // Classes are completed by the class code, which processes the fixups it
     // records; nothing is recorded before it exists.
 }
+
+a_type* proxy_class_for_template_param(a_type* param_type) {
+    // Templates are not parsed yet: a template parameter never reaches a
+    // context that needs its proxy class.
+    (void)param_type;
+    internal_error("proxy_class_for_template_param: templates are not supported yet");
+}
+
+void enter_template_param_type_symbol(a_type* type, const char* name) {
+    // The symbol table does not enter template parameters yet; the type keeps
+    // the name.
+    if (name != nullptr)
+        type->source_corresp.name = copy_il_string(file_scope_region, name);
+}
+
+void define_implicit_member_function(a_routine*) {
+    // Classes do not declare implicit members yet, so there is nothing to
+    // define.
+}
+
+void mark_class_and_bases_members_needed(a_type*) {
+    // Classes have no implicit members or virtual function tables yet.
+}
+
+int template_class_scope_depth() {
+    // No template class or function scope is ever pushed yet.
+    return 0;
+}
+
+a_boolean derivation_path_is_accessible(a_base_class*) {
+    // Access control of base classes comes with the class code; every path
+    // counts as accessible until then.
+    return TRUE;
+}

@@ -141,3 +141,20 @@ void pop_namespace_scope();
 // completed.
 void add_dependent_type_fixup(a_type* incomplete, int fixup_kind, a_type* dependent,
                               int dependent_kind, a_source_position position);
+
+struct a_base_class;
+
+// The proxy class type that stands for a type template parameter used as a
+// class (made once per parameter).
+a_type* proxy_class_for_template_param(a_type* param_type);
+// Enters the symbol of a template parameter type.
+void enter_template_param_type_symbol(a_type* type, const char* name);
+// Generates the definition of an implicitly declared special member when it
+// is needed.
+void define_implicit_member_function(a_routine* routine);
+// Marks the members a polymorphic class and its bases must generate.
+void mark_class_and_bases_members_needed(a_type* class_type);
+// Depth of the innermost template class or function scope (0: none).
+int template_class_scope_depth();
+// TRUE when every step of the entry's derivation path is accessible.
+a_boolean derivation_path_is_accessible(a_base_class* base_class);

@@ -16,6 +16,7 @@ struct a_scope;
 struct an_orphaned_list_header;
 struct a_macro_entry;
 struct a_local_entity_list_entry;
+struct a_list_pair;
 
 // One registered per-unit global, in registration order.
 struct trans_unit_variable_entry {
@@ -46,6 +47,8 @@ struct trans_unit_record {
     // Tails of the unit's macro-entry and local-entity lists.
     a_macro_entry* macro_entries_tail;
     a_local_entity_list_entry* local_entity_list_tail;
+    // Bases whose derived-type links are dropped at the end of the unit.
+    a_list_pair* bases_with_marked_type_links;
 };
 
 extern trans_unit_record* curr_trans_unit;

@@ -1,0 +1,19 @@
+#pragma once
+
+// Correspondence of entities across the translation units of one run. Only
+// what the type code calls exists so far; the correspondence itself comes with
+// the unit machinery.
+
+#include "parser/qor/fe_common.h"
+#include "parser/qor/il_def.h"
+
+// Records a built-in type for cross-unit correspondence.
+void record_builtin_type(a_type* type);
+// The canonical complex or imaginary type of the float kind from another
+// unit, or null.
+a_type* builtin_complex_type_corresp(a_float_kind kind);
+a_type* builtin_imaginary_type_corresp(a_float_kind kind);
+// The canonical type that a class or enumeration type corresponds to.
+a_type* canonical_corresp_type(a_type* type);
+// Checks whether two types correspond and records the correspondence.
+a_boolean check_and_set_type_corresp(a_type* a, a_type* b);
