@@ -14,6 +14,7 @@
 #include "parser/qor/trans_corresp.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
+#include "parser/qor/host_envir.h"
 #include "parser/vyr_fp.h"
 
 #include <cctype>
@@ -3522,8 +3523,6 @@ void prune_scope_lists(a_scope* scope) {
 
 // ---------------------------------------------------------------------------
 // Source files and sequence numbers
-
-#include "parser/qor/host_envir.h"
 
 a_source_file_entry* top_level_source_files;
 a_line_range_entry* line_range_list;
