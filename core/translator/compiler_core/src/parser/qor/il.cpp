@@ -5182,7 +5182,7 @@ a_boolean is_non_integer_type(a_type* type) {
     return kind != tk_integer && kind != tk_error;
 }
 
-void* il_entry_if_has_source_corresp(void* entry, an_il_entry_kind kind) {
+a_boolean il_entry_kind_has_source_corresp(an_il_entry_kind kind) {
     switch (kind) {
     case iek_constant:
     case iek_type:
@@ -5195,10 +5195,14 @@ void* il_entry_if_has_source_corresp(void* entry, an_il_entry_kind kind) {
     case iek_template:
     case iek_macro:
     case iek_template_param:
-        return entry;
+        return TRUE;
     default:
-        return nullptr;
+        return FALSE;
     }
+}
+
+void* il_entry_if_has_source_corresp(void* entry, an_il_entry_kind kind) {
+    return il_entry_kind_has_source_corresp(kind) ? entry : nullptr;
 }
 
 a_boolean address_constant_target_variable(a_constant* constant, a_variable** variable) {

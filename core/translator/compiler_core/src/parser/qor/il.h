@@ -572,6 +572,8 @@ void add_initializer_effects(a_constant* aggregate, an_expr_node** slot);
 
 // IL queries.
 a_boolean is_non_integer_type(a_type* type);
+// TRUE for the entry kinds that begin with a source correspondence.
+a_boolean il_entry_kind_has_source_corresp(an_il_entry_kind kind);
 void* il_entry_if_has_source_corresp(void* entry, an_il_entry_kind kind);
 a_boolean address_constant_target_variable(a_constant* constant, a_variable** variable);
 a_routine* enclosing_routine_of_local_type(a_type* type);

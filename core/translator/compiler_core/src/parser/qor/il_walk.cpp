@@ -45,25 +45,6 @@ a_boolean is_other_unit_entry(const void* entry) {
     return (il_entry_flags(entry) & ilf_secondary_unit) != 0;
 }
 
-a_boolean has_header(an_il_entry_kind kind) {
-    switch (kind) {
-    case iek_constant:
-    case iek_type:
-    case iek_variable:
-    case iek_field:
-    case iek_routine:
-    case iek_label:
-    case iek_namespace:
-    case iek_asm_entry:
-    case iek_template:
-    case iek_macro:
-    case iek_template_param:
-        return TRUE;
-    default:
-        return FALSE;
-    }
-}
-
 a_boolean is_class_type(const a_type* type) {
     return type->kind == tk_class || type->kind == tk_struct || type->kind == tk_union;
 }
@@ -307,7 +288,7 @@ void clear_walk_marks(void* entry, an_il_entry_kind kind) {
 // Needed marking
 
 a_boolean needed_walk_callback(void* entry, an_il_entry_kind kind) {
-    if (!has_header(kind))
+    if (!il_entry_kind_has_source_corresp(kind))
         return !visit_by_polarity(entry);
     if (st.other_unit_walk && !is_other_unit_entry(entry))
         return TRUE;
@@ -336,7 +317,7 @@ void walk_entry_for_needed(void* entry, an_il_entry_kind kind) {
         st.polarity = polarity_for_root(entry);
         // The root is entered whatever its marks say; its subtree is what is
         // asked for.
-        if (has_header(kind))
+        if (il_entry_kind_has_source_corresp(kind))
             static_cast<a_source_corresp*>(entry)->flags1 |= scf1_needed_unwalked;
         else
             visit_by_polarity(entry);
