@@ -642,10 +642,6 @@ static a_type*& class_types_list_predecessor(a_type* type) {
     return *reinterpret_cast<a_type**>(&type->variant.class_struct_union.extra_info->words_4[0]);
 }
 
-static a_boolean is_class_struct_union(const a_type* type) {
-    return type->kind == tk_class || type->kind == tk_struct || type->kind == tk_union;
-}
-
 static void append_type(a_scope* scope, a_scope_list_tails* tails, a_type* type) {
     a_type* previous = tails != nullptr ? tails->types : nullptr;
     if (previous == nullptr || scope->types == nullptr) {
@@ -654,7 +650,7 @@ static void append_type(a_scope* scope, a_scope_list_tails* tails, a_type* type)
             previous = previous->next;
     }
     append_to_list(scope->types, tails != nullptr ? &tails->types : nullptr, type);
-    if (is_class_struct_union(type) && type->variant.class_struct_union.extra_info != nullptr)
+    if (is_class_kind_type(type) && type->variant.class_struct_union.extra_info != nullptr)
         class_types_list_predecessor(type) = previous;
 }
 
@@ -685,7 +681,7 @@ void add_to_types_list(a_type* type, int depth) {
 static void unlink_type(a_scope* scope, a_scope_list_tails* tails, a_type* type) {
     a_type* previous = nullptr;
     a_boolean remembered =
-        is_class_struct_union(type) && type->variant.class_struct_union.extra_info != nullptr;
+        is_class_kind_type(type) && type->variant.class_struct_union.extra_info != nullptr;
     if (remembered && class_types_list_predecessor(type) != nullptr &&
         class_types_list_predecessor(type)->next == type) {
         previous = class_types_list_predecessor(type);
@@ -701,7 +697,7 @@ static void unlink_type(a_scope* scope, a_scope_list_tails* tails, a_type* type)
         previous->next = successor;
     else
         scope->types = successor;
-    if (successor != nullptr && is_class_struct_union(successor) &&
+    if (successor != nullptr && is_class_kind_type(successor) &&
         successor->variant.class_struct_union.extra_info != nullptr)
         class_types_list_predecessor(successor) = previous;
     if (tails != nullptr && tails->types == type)
@@ -1005,7 +1001,7 @@ void f_possibly_add_orphaned_file_scope_il_entry(void* entry, an_il_entry_kind k
         auto* type = static_cast<a_type*>(entry);
         if (type->kind == tk_template_param) {
             add = TRUE;
-        } else if (is_class_struct_union(type) ||
+        } else if (is_class_kind_type(type) ||
                    (type->kind == tk_integer && (type->variant.integer.int_flags & itf_enum))) {
             add = FALSE;
         } else {
@@ -2719,7 +2715,7 @@ void copy_type_into(a_type* source, a_type* destination) {
         named = destination->variant.routine.return_type;
     if (named != nullptr) {
         named = f_skip_typerefs(named);
-        if (is_class_struct_union(named) && (named->flags & tf_incomplete))
+        if (is_class_kind_type(named) && (named->flags & tf_incomplete))
             add_dependent_type_fixup(named, 0, destination, 0, source->source_corresp.position);
     }
 }
@@ -2979,7 +2975,7 @@ a_boolean holds_variable(a_variable* list, a_variable* variable) {
 }
 
 a_scope* class_scope_of(a_type* type) {
-    if (!is_class_struct_union(type))
+    if (!is_class_kind_type(type))
         return nullptr;
     a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
     return extra != nullptr ? extra->assoc_scope : nullptr;
@@ -3311,7 +3307,7 @@ void eliminate_references_from_befriended_entities(a_type* class_type) {
     // Friend classes keep the classes that befriend them on their second
     // types list; friend routines on their types list.
     for (a_list_pair* f = extra->types_1; f != nullptr; f = f->next) {
-        a_class_type_supplement* friend_extra = f->type != nullptr && is_class_struct_union(f->type)
+        a_class_type_supplement* friend_extra = f->type != nullptr && is_class_kind_type(f->type)
                                                     ? f->type->variant.class_struct_union.extra_info
                                                     : nullptr;
         if (friend_extra != nullptr)
@@ -3343,7 +3339,7 @@ void eliminate_references_from_befriended_entities(a_type* class_type) {
                 withdraw_assertion("eliminate_references_from_befriended_entities:",
                                    "placeholder mark not set");
             instance->flags2 &= ~tf2_has_placeholder;
-        } else if (is_class_struct_union(t)) {
+        } else if (is_class_kind_type(t)) {
             eliminate_references_from_befriended_entities(t);
         }
     }
@@ -3459,7 +3455,7 @@ void visit_kept_class(a_type* type) {
     }
     a_scope* scope = class_scope_of(type);
     for (a_type* t = scope != nullptr ? scope->types : nullptr; t != nullptr; t = t->next) {
-        if (is_class_struct_union(t))
+        if (is_class_kind_type(t))
             visit_kept_class(t);
     }
 }
@@ -3501,7 +3497,7 @@ void prune_scope_lists(a_scope* scope) {
         report_dropped_instance(&r->source_corresp, r->template_entry);
     });
     prune_list(scope->types, &tails->types, [](a_type* t) {
-        if (!is_class_struct_union(t))
+        if (!is_class_kind_type(t))
             return;
         if (!(t->variant.class_struct_union.class_flags4 & ctf4_definition_needed))
             turn_class_definition_into_declaration(t); // drops the friend references too
@@ -3509,7 +3505,7 @@ void prune_scope_lists(a_scope* scope) {
             eliminate_references_from_befriended_entities(t);
     });
     for (a_type* t = scope->types; t != nullptr; t = t->next) {
-        if (is_class_struct_union(t))
+        if (is_class_kind_type(t))
             visit_kept_class(t);
     }
     for (a_namespace* ns = scope->namespaces; ns != nullptr; ns = ns->next) {
@@ -3992,7 +3988,7 @@ void enter_base_to_clean(a_type* base, trans_unit_record* unit) {
 
 a_boolean is_template_dependent_type(a_type* type) {
     type = f_skip_typerefs(type);
-    return (type->kind == tk_class || type->kind == tk_struct || type->kind == tk_union) &&
+    return is_class_kind_type(type) &&
            (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent);
 }
 
@@ -4153,8 +4149,7 @@ void add_derived_type_link(uint8_t derivation_kind, a_type* base, a_type* derive
         a_type* class_type = derived->variant.ptr_to_member.class_type;
         a_type* skipped = class_type != nullptr ? f_skip_typerefs(class_type) : nullptr;
         drop = skipped == nullptr ||
-               !(skipped->kind == tk_class || skipped->kind == tk_struct ||
-                 skipped->kind == tk_union) ||
+               !is_class_kind_type(skipped) ||
                is_template_dependent_type(skipped);
     }
     trans_unit_record* unit = curr_trans_unit;
@@ -4269,7 +4264,7 @@ a_type* f_make_qualified_type(a_type* type, a_type_qualifier_set qualifiers) {
     qualified->variant.typeref.qualifiers = set;
     enter_derived_type(dtk_qualified, base, qualified);
     a_type* target = f_skip_typerefs(base);
-    if ((target->kind == tk_class || target->kind == tk_struct || target->kind == tk_union) &&
+    if (is_class_kind_type(target) &&
         target->size != 0 && qualifiers_include_any(set, tq_memory_attribute)) {
         type_target_checked(qualified) = 1;
         if (qualified_class_size_checks && target->size > vyr_max_object_size(qualified))

@@ -6,6 +6,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/trans_unit.h"
+#include "parser/qor/types.h"
 
 an_il_walk_state il_walk_state;
 a_boolean keep_walk_enter_all = FALSE;
@@ -45,10 +46,6 @@ a_boolean is_other_unit_entry(const void* entry) {
     return (il_entry_flags(entry) & ilf_secondary_unit) != 0;
 }
 
-a_boolean is_class_type(const a_type* type) {
-    return type->kind == tk_class || type->kind == tk_struct || type->kind == tk_union;
-}
-
 // Marks an entry visited in this walk; FALSE when it already was.
 a_boolean visit_by_polarity(void* entry) {
     uint8_t& flags = il_entry_flags(entry);
@@ -65,7 +62,7 @@ a_boolean entered_only_when_marked(const void* entry, an_il_entry_kind kind) {
         return TRUE;
     if (kind == iek_type) {
         auto* type = static_cast<const a_type*>(entry);
-        return is_class_type(type) && !(type->flags & tf_walk_always);
+        return is_class_kind_type(type) && !(type->flags & tf_walk_always);
     }
     return FALSE;
 }
@@ -175,7 +172,7 @@ a_boolean keep_walk_callback(void* entry, an_il_entry_kind kind) {
         return TRUE;
     if (kind == iek_type) {
         auto* type = static_cast<a_type*>(entry);
-        if (is_class_type(type) &&
+        if (is_class_kind_type(type) &&
             ((type->source_corresp.flags1 & scf1_local) || (type->flags & tf_walk_always) ||
              type->source_corresp.name == nullptr ||
              (type->variant.class_struct_union.class_flags2 & ctf2_keep_needed)))
@@ -226,7 +223,7 @@ void walk_scope_entries(void* entry, an_il_entry_kind kind) {
 
 void keep_class_scope_definitions(a_scope* scope) {
     for (a_type* type = scope->types; type != nullptr; type = type->next) {
-        if (!is_class_type(type) || (type->flags & tf_incomplete) ||
+        if (!is_class_kind_type(type) || (type->flags & tf_incomplete) ||
             !(il_entry_flags(type) & ilf_walked))
             continue;
         a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
@@ -268,7 +265,7 @@ void clear_walk_marks(void* entry, an_il_entry_kind kind) {
     il_entry_flags(entry) &= ~ilf_walked;
     if (kind == iek_type) {
         auto* type = static_cast<a_type*>(entry);
-        if (is_class_type(type) &&
+        if (is_class_kind_type(type) &&
             (type->variant.class_struct_union.class_flags3 & ctf3_keep_walk_done)) {
             a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
             if (extra != nullptr) {
@@ -461,7 +458,7 @@ void rewalk_function_scope_entities(a_scope* scope) {
     rewalk_variables(scope->variables);
     rewalk_variables(scope->block_variables);
     for (a_type* type = scope->types; type != nullptr; type = type->next) {
-        if (!is_class_type(type))
+        if (!is_class_kind_type(type))
             continue;
         rewalk_entity(type, iek_type);
         a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
@@ -507,7 +504,7 @@ void walk_types_lists(a_scope* scope, void (*function)(a_type* types)) {
         function(scope->types);
     if (language_dialect == ld_cplusplus) {
         for (a_type* type = scope->types; type != nullptr; type = type->next) {
-            if (!is_class_type(type))
+            if (!is_class_kind_type(type))
                 continue;
             a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
             if (extra != nullptr && extra->assoc_scope != nullptr)

@@ -23,9 +23,6 @@ inline a_boolean is_class_kind(a_type_kind kind) {
     return kind == tk_class || kind == tk_struct || kind == tk_union;
 }
 
-inline a_boolean is_class_kind_type(const a_type* type) {
-    return is_class_kind(type->kind);
-}
 
 // Kinds equal for identity and compatibility: class and struct count as one.
 inline a_boolean kinds_match(const a_type* a, const a_type* b) {

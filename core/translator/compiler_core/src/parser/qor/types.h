@@ -74,6 +74,10 @@ a_boolean is_array_of_character_type(a_type* type);
 a_boolean is_array_of_wide_char_type(a_type* type);
 a_boolean is_character_array_type(a_type* type);
 a_boolean is_target_special_int_type(a_type* type);
+// TRUE for a class, struct or union type itself (typerefs are not followed).
+inline a_boolean is_class_kind_type(const a_type* type) {
+    return type->kind == tk_class || type->kind == tk_struct || type->kind == tk_union;
+}
 a_boolean is_class_type(a_type* type);
 a_boolean is_union_type(a_type* type);
 a_boolean is_array_or_class_type(a_type* type);

@@ -59,7 +59,7 @@ void note_entity_type(a_type* type) {
         type = type->kind == tk_typeref ? type->variant.typeref.type
                                         : type->variant.array.element_type;
     if (type == nullptr ||
-        !(type->kind == tk_class || type->kind == tk_struct || type->kind == tk_union) ||
+        !is_class_kind_type(type) ||
         (type->flags & tf_incomplete))
         return;
     if (st.mode == iwm_keep)
