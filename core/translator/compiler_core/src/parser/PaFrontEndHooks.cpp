@@ -58,6 +58,10 @@ int vyr_default_pointer_memory_attribute() {
     return target_default_pointer_memory_attribute;
 }
 
+const char* vyr_extended_attribute_name(int) {
+    return nullptr;
+}
+
 uint32_t float_value_hash(const an_internal_float_value* value) {
     return vyr_fp_hash(value);
 }

@@ -30,6 +30,10 @@ extern int target_default_pointer_memory_attribute;
 const char* vyr_memory_attribute_name(int attribute);
 // The memory attribute of the default data pointer.
 int vyr_default_pointer_memory_attribute();
+// The name of an extended (vendor) type attribute by its bit number, null
+// when the number is outside the target's table. The MAXQ description hands
+// over no such attributes yet.
+const char* vyr_extended_attribute_name(int bit);
 
 // Floating values in the folder's representation.
 uint32_t float_value_hash(const an_internal_float_value* value);

@@ -12,6 +12,7 @@ a_boolean targ_little_endian = FALSE;
 a_boolean gnu_mode = FALSE;
 a_boolean multibyte_chars_enabled = FALSE;
 const char* date_time_text = nullptr;
+a_boolean expand_typedefs_in_output = FALSE;
 
 uint64_t targ_sizeof_short = 2;
 uint8_t targ_alignof_short = 2;

@@ -34,6 +34,9 @@ extern a_boolean gnu_mode;
 // Source text may hold multibyte characters of the locale.
 extern a_boolean multibyte_chars_enabled;
 
+// Type texts never show typedef names (the IL-to-text block's default).
+extern a_boolean expand_typedefs_in_output;
+
 // The C library's date-and-time text of the compilation's start (null until
 // the front end's run initialisation sets it).
 extern const char* date_time_text;

@@ -406,7 +406,7 @@ void clear_constant(a_constant* constant, a_constant_kind kind) {
     constant->type = nullptr;
     constant->flags = 0;
     constant->flags2 &= 0xF0;
-    constant->word_2 = 0;
+    constant->forward_link = nullptr;
     constant->word_3 = 0;
     set_constant_kind(constant, kind);
 }

@@ -491,7 +491,8 @@ struct a_constant {
     uint8_t byte_1;
     uint32_t word_1; // cleared by every kind change
     uint8_t byte_2;
-    uint32_t word_2;
+    // When set, the constant this one stands for: it is rendered instead.
+    a_constant* forward_link;
     uint32_t word_3;
     union {
         uint64_t integer_value;
