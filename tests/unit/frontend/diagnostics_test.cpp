@@ -178,6 +178,7 @@ TEST_F(DiagnosticsTest, RepeatInInstantiationIsSuppressed) {
     EXPECT_EQ(Run([&] { error_at_str(20, nullptr, "t"); }), error);
 
     levels[1].kind = ssk_template_instantiation;
+    levels[1].flags |= ssf_no_context_line; // context lines are tested on their own
     EXPECT_EQ(Run([&] { warning_at_str(20, &at, "t"); }), "") << "same triple";
     EXPECT_EQ(Run([&] { warning_at_str(20, &other, "t"); }),
               "\n\"/src/main.c\",7  Warning[Pz020]: identifier \"t\" is undefined\n")

@@ -13,15 +13,16 @@
 #include <string>
 #include <vector>
 
+// The message families must be registered before anything starts the
+// console: each test file that uses this fixture registers them once.
+struct IlTextFamilyRegistration {
+    IlTextFamilyRegistration() { PaQor::RegisterMessages(); }
+};
+
 class IlTextTest : public IlScopeTest {
 protected:
     void SetUp() override {
         IlScopeTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            PaQor::RegisterMessages();
-            registered = true;
-        }
         MsConsoleConcrete& console = MsConsoleConcrete::TheConsole();
         console.SetErrorLimit(0);
         console.Start();

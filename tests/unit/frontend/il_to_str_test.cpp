@@ -5,6 +5,8 @@
 
 namespace {
 
+IlTextFamilyRegistration family_registration;
+
 TEST_F(IlTextTest, TypesInDeclaratorSyntax) {
     a_type* s = Class(tk_struct, "S");
     struct Case {
@@ -223,8 +225,7 @@ TEST_F(IlTextTest, OtherConstants) {
                         "form_constant: cannot write <error-constant> in compilable output");
     block_.compilable_output = FALSE;
     a_constant* untyped = alloc_constant(ck_integer);
-    ExpectInternalError([&] { ConstantText(untyped); },
-                        "form_constant: constant with null type");
+    ExpectInternalError([&] { ConstantText(untyped); }, "form_constant: constant with null type");
 }
 
 TEST_F(IlTextTest, AddressConstants) {
@@ -272,7 +273,8 @@ TEST_F(IlTextTest, NamesAndPlaceholders) {
         {constructor, iek_routine, "<constructor>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Text([&](an_output_control_block* b) { form_name(c.entity, c.kind, b); }), c.text);
+        EXPECT_EQ(Text([&](an_output_control_block* b) { form_name(c.entity, c.kind, b); }),
+                  c.text);
     EXPECT_EQ(TypeText(Ptr(inner)), "N::Outer::Inner *");
     block_.compilable_output = TRUE;
     ExpectInternalError([&] { TypeText(inner); }, "form_name: doesn't handle compilable output");

@@ -8,9 +8,14 @@
 #include "parser/qor/fe_messages.h"
 #include "parser/qor/host_envir.h"
 #include "parser/qor/il.h"
+#include "parser/qor/il_to_str.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
+#include "parser/qor/trans_unit.h"
+#include "parser/qor/types.h"
 
 #include <cctype>
 #include <cstdio>
@@ -94,9 +99,27 @@ void report_deferred_assertion() {
 a_source_position error_position = {0, 0};
 a_diag_fill_ins diag_fill_ins;
 a_boolean include_context_option = FALSE;
+an_output_control_block diag_output_control_block;
+
+namespace {
+
+// The segment that the diagnostics' output control block appends to.
+message_segment* curr_output_segment = nullptr;
+// Set only while diag_at_type2_pos_typedefs issues its message.
+a_boolean diag_keeps_typedef_names = FALSE;
+
+void add_to_curr_output_segment(const char* text, an_output_control_block*) {
+    add_to_message_text(curr_output_segment, text);
+}
+
+} // namespace
 
 void clear_diag_fill_ins() {
     diag_fill_ins = a_diag_fill_ins{};
+    init_output_control_block(&diag_output_control_block);
+    diag_output_control_block.output_text = add_to_curr_output_segment;
+    diag_output_control_block.c_bool_spelling = language_dialect != ld_cplusplus;
+    diag_output_control_block.always_typedef_names = diag_keeps_typedef_names;
 }
 
 const char* const* diag_message_texts() {
@@ -346,7 +369,13 @@ int diag_at_type2_pos(int severity, int number, a_source_position* position, a_s
 }
 int diag_at_type2_pos_typedefs(int severity, int number, a_source_position* position,
                                a_source_position* p1, a_type* t1, a_type* t2) {
-    // Type texts keep their typedef names once types can be written.
+    // The console expands the text while the message is made, so the type
+    // texts keep their typedef names for this call only.
+    struct a_flag_restorer {
+        a_boolean saved = diag_keeps_typedef_names;
+        ~a_flag_restorer() { diag_keeps_typedef_names = saved; }
+    } restorer;
+    diag_keeps_typedef_names = TRUE;
     return diag_at_type2_pos(severity, number, position, p1, t1, t2);
 }
 int diag_at_type2_if_used(int severity, int number, a_source_position* position, a_type* t1,
@@ -806,11 +835,13 @@ message_segment* diag_message(const char* text, a_source_position* diag_pos, a_t
         case msk_type:
             if (!types[i])
                 internal_error("diag_message: missing type substitution");
-            internal_error("diag_message: type fill-ins are not available yet");
+            form_type_fill_in(seg, types[i]);
+            break;
         case msk_symbol:
             if (!symbols[i])
                 internal_error("diag_message: missing symbol substitution");
-            internal_error("diag_message: symbol fill-ins are not available yet");
+            form_symbol_summary(symbols[i], diag_pos, seg);
+            break;
         case msk_position:
             if (!positions[i])
                 internal_error("diag_message: missing position substitution");
@@ -942,6 +973,611 @@ message_segment* strip_source_reference_tags(const message_segment* segment) {
             copy->highlight_end = std::strchr(copy->highlight_start + 1, '"');
     }
     return copy;
+}
+
+// ---------------------------------------------------------------------------
+// Entity descriptions: types and symbols in message texts
+
+namespace {
+
+// Renders through the diagnostics' block into the segment.
+struct a_segment_output {
+    message_segment* saved;
+    explicit a_segment_output(message_segment* segment) : saved(curr_output_segment) {
+        curr_output_segment = segment;
+    }
+    ~a_segment_output() { curr_output_segment = saved; }
+};
+
+void open_quote(message_segment* seg) {
+    add_to_message_text(seg, "\"");
+    seg->highlight_start = seg->text + seg->length - 1;
+}
+
+void close_quote(message_segment* seg) {
+    add_to_message_text(seg, "\"");
+    seg->highlight_end = seg->text + seg->length - 1;
+}
+
+a_boolean is_cplusplus_mode() {
+    return language_dialect == ld_cplusplus;
+}
+
+// The symbol a projection stands for.
+a_symbol* projected_symbol(a_symbol* symbol) {
+    a_symbol* target = nullptr;
+    if (symbol->kind == sk_projection)
+        target = symbol->variant.projection.extra_info != nullptr
+                     ? symbol->variant.projection.extra_info->projected
+                     : nullptr;
+    else if (symbol->kind == sk_namespace_projection)
+        target = symbol->variant.namespace_projection;
+    else
+        return symbol;
+    if (target == nullptr)
+        assertion_failed(__FILE__, __LINE__, "form_symbol_summary:", "projection without symbol");
+    if (target->kind == sk_projection || target->kind == sk_namespace_projection)
+        internal_error("form_symbol_summary: projection of projection kind");
+    return target;
+}
+
+a_boolean is_template_param_of_sub_kind(a_type* type, int sub_kind) {
+    if (type == nullptr)
+        return FALSE;
+    type = f_skip_typerefs(type);
+    return type->kind == tk_template_param &&
+           (sub_kind < 0 || type->variant.template_param.kind == sub_kind);
+}
+
+template_symbol_supplement* template_info_of(a_symbol* templ) {
+    if (templ->kind != sk_class_template && templ->kind != sk_function_template)
+        return nullptr;
+    return templ->variant.template_info;
+}
+
+// The first parameter of a class or function template.
+a_template_param* template_params_of(a_symbol* templ) {
+    template_symbol_supplement* info = template_info_of(templ);
+    if (info == nullptr || info->il_template_entry == nullptr ||
+        info->il_template_entry->params == nullptr)
+        return nullptr;
+    return info->il_template_entry->params->first;
+}
+
+// The class template instance the member's class is, or null.
+a_symbol* enclosing_class_template(a_symbol* symbol) {
+    if (!(symbol->flags & sf_parent_is_class) || symbol->parent.class_type == nullptr)
+        return nullptr;
+    return class_template_of_instance(symbol->parent.class_type);
+}
+
+} // namespace
+
+a_symbol* class_template_of_instance(a_type* class_type) {
+    if (class_type == nullptr)
+        return nullptr;
+    a_type* type = f_skip_typerefs(class_type);
+    if (!is_class_kind_type(type) ||
+        (type->variant.class_struct_union.class_flags2 & ctf2_template_own_class))
+        return nullptr;
+    a_symbol* symbol = type->source_corresp.symbol;
+    if (symbol == nullptr || (symbol->kind != sk_class_or_struct && symbol->kind != sk_union) ||
+        symbol->variant.class_struct_union.extra_info == nullptr)
+        return nullptr;
+    a_symbol* templ = symbol->variant.class_struct_union.extra_info->class_template;
+    if (templ != nullptr && templ->variant.template_info == nullptr)
+        assertion_failed(__FILE__, __LINE__,
+                         "class_template_of_instance:", "class template without template info");
+    return templ;
+}
+
+void form_symbol_qualified_name(message_segment* segment, a_symbol* symbol) {
+    a_segment_output output(segment);
+    if (a_symbol* templ = enclosing_class_template(symbol)) {
+        form_symbol_name(templ, &diag_output_control_block);
+        add_to_message_text(segment, "::");
+        add_to_message_text(segment, symbol->header != nullptr ? symbol->header->text : "");
+        return;
+    }
+    form_symbol_name(symbol, &diag_output_control_block);
+}
+
+void form_type_fill_in(message_segment* segment, a_type* type) {
+    open_quote(segment);
+    {
+        a_segment_output output(segment);
+        form_type(type, &diag_output_control_block);
+    }
+    close_quote(segment);
+}
+
+void form_template_param_list(message_segment* segment, a_symbol* function_template) {
+    if (function_template->kind != sk_function_template)
+        assertion_failed(__FILE__, __LINE__,
+                         "form_template_param_list:", "not a function template");
+    template_symbol_supplement* info = function_template->variant.template_info;
+    if (info == nullptr || !(info->flags & tssf_own_param_list))
+        return;
+    add_to_message_text(segment, "<");
+    a_boolean first = TRUE;
+    for (a_template_param* p = template_params_of(function_template); p != nullptr; p = p->next) {
+        if (!first)
+            add_to_message_text(segment, ",");
+        add_to_message_text(segment, p->source_corresp.name != nullptr ? p->source_corresp.name
+                                                                       : "<unnamed>");
+        first = FALSE;
+    }
+    add_to_message_text(segment, ">");
+}
+
+void form_template_arg_info(a_symbol* symbol, a_symbol* templ, message_segment* segment,
+                            a_boolean* started) {
+    a_boolean own_started = FALSE;
+    a_boolean outermost = started == nullptr;
+    if (outermost)
+        started = &own_started;
+    a_template_param* params = nullptr;
+    a_template_arg* args = nullptr;
+    if (templ != nullptr) {
+        params = template_params_of(templ);
+        switch (symbol->kind) {
+        case sk_class_or_struct:
+        case sk_union: {
+            a_type* type = symbol->variant.class_struct_union.type;
+            if (type != nullptr &&
+                (type->variant.class_struct_union.class_flags2 & ctf2_no_template_args))
+                return;
+            args = type != nullptr ? template_args_of_class(type) : nullptr;
+            break;
+        }
+        case sk_static_data_member:
+            break;
+        case sk_member_function:
+        case sk_routine:
+            args = symbol->variant.routine.ptr != nullptr
+                       ? symbol->variant.routine.ptr->template_args
+                       : nullptr;
+            break;
+        default:
+            assertion_failed(__FILE__, __LINE__,
+                             "form_template_arg_info:", "unexpected symbol kind");
+        }
+    }
+    // The arguments of an enclosing class template instance come first.
+    if (symbol->flags & sf_parent_is_class) {
+        a_type* enclosing = symbol->parent.class_type;
+        if (templ != nullptr && !(templ->flags & sf_parent_is_class) &&
+            enclosing_class_template(symbol) != nullptr)
+            assertion_failed(__FILE__, __LINE__,
+                             "form_template_arg_info:", "template of a member is no member");
+        a_symbol* enclosing_template = class_template_of_instance(enclosing);
+        a_symbol* enclosing_symbol =
+            enclosing != nullptr ? f_skip_typerefs(enclosing)->source_corresp.symbol : nullptr;
+        if (enclosing_template != nullptr && enclosing_symbol != nullptr)
+            form_template_arg_info(enclosing_symbol, enclosing_template, segment, started);
+    }
+    if (args != nullptr && params == nullptr)
+        assertion_failed(__FILE__, __LINE__,
+                         "form_template_arg_info:", "arguments without parameters");
+    for (; args != nullptr && params != nullptr; args = args->next, params = params->next) {
+        add_to_message_text(segment, *started ? ", " : " [with ");
+        *started = TRUE;
+        add_to_message_text(segment, params->source_corresp.name != nullptr
+                                         ? params->source_corresp.name
+                                         : "<unnamed>");
+        add_to_message_text(segment, "=");
+        a_segment_output output(segment);
+        form_template_arg(args, &diag_output_control_block);
+    }
+    if (outermost && own_started)
+        add_to_message_text(segment, "]");
+}
+
+void form_symbol_summary(a_symbol* symbol, const a_source_position* diag_pos,
+                         message_segment* segment) {
+    const uint8_t* options = segment->options;
+    const a_boolean full = options[mso_full];
+    const a_boolean name_only = options[mso_name_only];
+    const a_boolean cplusplus = is_cplusplus_mode();
+
+    // 1. A projection is described by the symbol it stands for.
+    a_symbol* described = projected_symbol(symbol);
+
+    // 2. Kind word, type, routine and template.
+    const char* kind_word = "";
+    a_type* type = nullptr;
+    a_routine* routine = nullptr;
+    a_symbol* templ = nullptr;
+    a_symbol_kind kind = described->kind;
+    const auto& v = described->variant;
+    switch (kind) {
+    case sk_keyword:
+        kind_word = "keyword ";
+        break;
+    case sk_macro:
+        kind_word = "macro ";
+        break;
+    case sk_constant:
+        type = v.constant != nullptr ? v.constant->type : nullptr;
+        kind_word = is_template_param_of_sub_kind(type, 3) ? "nontype " : "constant ";
+        break;
+    case sk_type:
+        kind_word = is_template_param_of_sub_kind(v.type.ptr, -1) ? "template parameter " : "type ";
+        break;
+    case sk_class_or_struct:
+    case sk_union: {
+        a_type* class_type = v.class_struct_union.type;
+        if (kind == sk_union)
+            kind_word = "union ";
+        else if (!cplusplus)
+            kind_word = "struct ";
+        else if (class_type != nullptr &&
+                 (class_type->variant.class_struct_union.class_flags2 & ctf2_template_own_class))
+            kind_word = "class template ";
+        else
+            kind_word = "class ";
+        if (options[mso_with_template])
+            templ = class_template_of_instance(class_type);
+        break;
+    }
+    case sk_enum:
+        kind_word = "enum ";
+        break;
+    case sk_variable: {
+        a_variable* variable = v.variable.ptr;
+        type = variable != nullptr ? variable->type : nullptr;
+        if (variable != nullptr && variable->param_type != nullptr)
+            kind_word = "parameter ";
+        else if (variable != nullptr && (variable->flags2 & vf2_handler_variable))
+            kind_word = "handler parameter ";
+        else
+            kind_word = "variable ";
+        break;
+    }
+    case sk_field:
+        type = v.field.ptr != nullptr ? v.field.ptr->type : nullptr;
+        kind_word = cplusplus ? "member " : "field ";
+        break;
+    case sk_static_data_member:
+        type = v.static_data_member.ptr != nullptr ? v.static_data_member.ptr->type : nullptr;
+        kind_word = "member ";
+        if (enclosing_class_template(described) != nullptr &&
+            v.static_data_member.template_info != nullptr)
+            templ = v.static_data_member.template_info->prototype;
+        break;
+    case sk_member_function:
+    case sk_routine:
+        routine = v.routine.ptr;
+        kind_word = "function ";
+        if (enclosing_class_template(described) != nullptr && v.routine.template_info != nullptr)
+            templ = v.routine.template_info->prototype;
+        break;
+    case sk_label:
+        kind_word = "label ";
+        break;
+    case sk_undefined:
+        break;
+    case sk_extern_variable:
+        type = v.extern_info != nullptr && v.extern_info->entity != nullptr
+                   ? static_cast<a_variable*>(v.extern_info->entity)->type
+                   : nullptr;
+        kind_word = "variable ";
+        break;
+    case sk_extern_routine:
+        routine =
+            v.extern_info != nullptr ? static_cast<a_routine*>(v.extern_info->entity) : nullptr;
+        kind_word = "function ";
+        break;
+    case sk_overloaded_function:
+        kind_word = "overloaded function ";
+        break;
+    case sk_parameter:
+        kind_word = "parameter ";
+        break;
+    case sk_class_template:
+        if (described->flags & sf_template_parameter)
+            kind_word = "template template parameter ";
+        else if (v.template_info != nullptr && (v.template_info->flags & tssf_not_class_template))
+            kind_word = "template ";
+        else
+            kind_word = "class template ";
+        break;
+    case sk_function_template:
+        kind_word = "function template ";
+        break;
+    case sk_namespace:
+        kind_word = "namespace ";
+        break;
+    default:
+        internal_error("form_symbol_summary: unsupported symbol kind");
+    }
+    if (routine != nullptr && routine->type != nullptr)
+        type = skip_typedefs(routine->type);
+    const a_boolean special_routine =
+        routine != nullptr &&
+        (routine->special_kind == sfk_constructor || routine->special_kind == sfk_destructor ||
+         routine->special_kind == sfk_conversion);
+
+    if (kind == sk_keyword) {
+        // 3. A keyword: its spelling.
+        if (!name_only)
+            add_to_message_text(segment, kind_word);
+        open_quote(segment);
+        add_to_message_text(segment, described->header != nullptr ? described->header->text : "");
+    } else {
+        // 4. The kind word, unless the declaration shows what the entity is.
+        a_boolean declaration_shows_kind =
+            full && type != nullptr &&
+            (kind == sk_variable || kind == sk_extern_variable || kind == sk_parameter ||
+             (kind == sk_field && cplusplus) || kind == sk_static_data_member ||
+             kind == sk_member_function || kind == sk_routine || kind == sk_extern_routine);
+        if (!name_only && !declaration_shows_kind)
+            add_to_message_text(segment, kind_word);
+        // 5. The quoted part.
+        open_quote(segment);
+        // 6. The declaration before the name.
+        if (full && type != nullptr && !special_routine) {
+            a_segment_output output(segment);
+            form_type_first_part(type, FALSE, TRUE, empty_type_qualifier_set,
+                                 &diag_output_control_block);
+        }
+        // 7. The name.
+        a_symbol* named = (symbol->flags & sf_parent_is_class) || (symbol->lookup_flags & 0x02)
+                              ? symbol
+                              : described;
+        if (templ != nullptr)
+            form_symbol_qualified_name(segment, templ);
+        else
+            form_symbol_qualified_name(segment, named);
+        // 8. The declaration after the name.
+        a_boolean from_template = routine != nullptr && kind != sk_function_template &&
+                                  routine->template_entry != nullptr;
+        if (!name_only && type != nullptr &&
+            (full || (routine != nullptr && options[mso_with_params]) || from_template ||
+             (named->flags & 0x10))) {
+            if (kind == sk_function_template)
+                form_template_param_list(segment, described);
+            a_segment_output output(segment);
+            if (special_routine)
+                form_param_list(type, &diag_output_control_block);
+            else
+                form_type_second_part(type, FALSE, &diag_output_control_block);
+        }
+        // 9. Template arguments.
+        if (templ != nullptr)
+            form_template_arg_info(described, templ, segment, nullptr);
+        else
+            form_template_arg_info(named, nullptr, segment, nullptr);
+    }
+    // 10.
+    close_quote(segment);
+
+    // 11. The template arguments of the context entry.
+    if (options[mso_context_args]) {
+        a_scope_stack_entry* entry = diag_fill_ins.context_entry;
+        if (entry == nullptr)
+            assertion_failed(__FILE__, __LINE__, "form_symbol_summary:", "no context entry");
+        if (symbol->kind != sk_class_template && symbol->kind != sk_function_template)
+            assertion_failed(__FILE__, __LINE__, "form_symbol_summary:", "not a template");
+        if (entry->template_args != nullptr) {
+            add_to_message_text(segment, " based on template argument");
+            if (entry->template_args->next != nullptr)
+                add_to_message_text(segment, "s");
+            add_to_message_text(segment, " ");
+            a_segment_output output(segment);
+            form_template_arg_list(entry->template_args, &diag_output_control_block);
+        }
+    }
+    // 12. Where it was declared.
+    if (options[mso_declared])
+        form_source_position(diag_pos, segment, &symbol->position, " (declared ", ")",
+                             "(at end of source)");
+    // 13. The translation unit, when it is not the current one.
+    if (options[mso_trans_unit] && symbol->scope_number != -1 && multiple_trans_units) {
+        trans_unit_record* unit = trans_unit_for_symbol(symbol);
+        if (unit != curr_trans_unit) {
+            add_to_message_text(segment, " (");
+            add_to_message_text(segment, fe_message_texts[1167]);
+            add_to_message_text(segment, "\"");
+            add_to_message_text(segment, unit->file_name != nullptr ? unit->file_name : "");
+            add_to_message_text(segment, "\")");
+        }
+    }
+}
+
+const char* type_text_for_name(a_type* type, int* length) {
+    static message_segment scratch{};
+    scratch.length = 0;
+    if (scratch.text != nullptr)
+        scratch.text[0] = '\0';
+    {
+        a_segment_output output(&scratch);
+        form_type(type, &diag_output_control_block);
+    }
+    *length = scratch.length;
+    return scratch.text != nullptr ? scratch.text : "";
+}
+
+// ---------------------------------------------------------------------------
+// Context lines: instantiations and implicit generations, and include chains
+
+namespace {
+
+struct a_context_line {
+    int number;
+    a_source_position* position;
+    a_symbol* symbol;
+    a_scope_stack_entry* entry;
+    const char* string;
+};
+
+void issue_context_line(int number, int line_kind, a_source_position* position, int severity,
+                        a_symbol* symbol, a_source_position* request, a_scope_stack_entry* entry,
+                        const char* string) {
+    a_diag_fill_ins f{};
+    f.symbol1 = symbol;
+    f.position1 = request;
+    f.context_entry = entry;
+    f.string1 = string;
+    issue_diag_with_context(number, position, severity, line_kind, f);
+}
+
+void close_message() {
+    issue_diag_with_context(0, nullptr, es_information, dlk_close, {});
+}
+
+} // namespace
+
+a_boolean include_in_context_output(a_boolean single, a_scope_stack_entry* entry, a_symbol** symbol,
+                                    int* number) {
+    *symbol = nullptr;
+    *number = 0;
+    if (entry->flags & ssf_no_context_line)
+        return FALSE;
+    if (entry->kind == ssk_template_instantiation) {
+        if (entry->flags2 & ssf2_prototype_instantiation)
+            return FALSE;
+        a_symbol* instance = entry->instantiated_symbol;
+        if (instance != nullptr) {
+            *symbol = instance;
+            *number = instance->kind == sk_static_data_member ? (single ? 687 : 462)
+                                                              : (single ? 683 : 454);
+        } else {
+            a_symbol* templ = entry->template_symbol;
+            if (templ == nullptr ||
+                (templ->kind != sk_function_template && templ->kind != sk_class_template))
+                assertion_failed(__FILE__, __LINE__, "include_in_context_output:",
+                                 "instantiation entry without instance or template");
+            *symbol = templ;
+            *number =
+                templ->kind == sk_function_template ? (single ? 685 : 527) : (single ? 686 : 528);
+        }
+    } else if (entry->kind == ssk_function) {
+        a_routine_info* info = entry->routine_info;
+        if (info == nullptr || !(info->flags & rif_implicitly_generated))
+            return FALSE;
+        *symbol = info->symbol;
+        *number = single ? 684 : 455;
+    } else {
+        return FALSE;
+    }
+    if (*symbol == nullptr)
+        internal_error("include_in_context_output: no sym for context info");
+    return TRUE;
+}
+
+a_boolean has_instantiation_context(int line_kind) {
+    if (line_kind != dlk_primary && line_kind != dlk_instantiation)
+        return FALSE;
+    if (scope_stack == nullptr)
+        return FALSE;
+    for (int depth = curr_scope_depth; depth >= 1; --depth) {
+        a_symbol* symbol;
+        int number;
+        if (include_in_context_output(FALSE, &scope_stack[depth], &symbol, &number))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+void add_instantiation_context_lines(int line_kind, a_source_position* position, int severity) {
+    if (line_kind != dlk_primary && line_kind != dlk_instantiation)
+        return;
+    // 1. The entries that give a line, innermost first.
+    int n = 0;
+    if (scope_stack != nullptr) {
+        for (int depth = curr_scope_depth; depth >= 1; --depth) {
+            a_symbol* symbol;
+            int number;
+            if (include_in_context_output(FALSE, &scope_stack[depth], &symbol, &number))
+                ++n;
+        }
+    }
+    // 2. The secondary translation unit the position lies in.
+    const char* unit_file = nullptr;
+    if (position != nullptr && position->seq != 0 && curr_trans_unit != nullptr &&
+        multiple_trans_units) {
+        a_source_file_entry* top = top_level_source_file_for_seq(position->seq);
+        if (top != nullptr && top != curr_trans_unit->primary_source_file) {
+            unit_file = top->file_name;
+            ++n;
+        }
+    }
+    // 3. Only the include lines were asked for; they closed the message.
+    if (n == 0)
+        return;
+    const a_boolean single = n == 1;
+    if (!single)
+        issue_context_line(453, dlk_context_header, position, severity, nullptr, nullptr, nullptr,
+                           nullptr);
+    const int line_kind_of_entries = single ? dlk_context_header : dlk_context_line;
+    // 4. Lines beyond the limit are left out in the middle.
+    const int half = instantiation_context_limit / 2;
+    const a_boolean elide = n > instantiation_context_limit + 1;
+    int index = 0;
+    int left_out = 0;
+    auto flush_left_out = [&]() {
+        if (left_out == 0)
+            return;
+        char count[16];
+        std::snprintf(count, sizeof count, "%d", left_out);
+        issue_context_line(1150, dlk_context_line, position, severity, nullptr, nullptr, nullptr,
+                           count);
+        left_out = 0;
+    };
+    if (scope_stack != nullptr) {
+        for (int depth = curr_scope_depth; depth >= 1; --depth) {
+            a_scope_stack_entry* entry = &scope_stack[depth];
+            a_symbol* symbol;
+            int number;
+            if (!include_in_context_output(single, entry, &symbol, &number))
+                continue;
+            ++index;
+            if (elide && index > half && index <= n - half) {
+                ++left_out;
+                continue;
+            }
+            flush_left_out();
+            issue_context_line(number, line_kind_of_entries, position, severity, symbol,
+                               &entry->start_position, entry, nullptr);
+        }
+    }
+    flush_left_out();
+    // 7. The translation unit comes last.
+    if (unit_file != nullptr)
+        issue_context_line(single ? 1063 : 1064, line_kind_of_entries, position, severity, nullptr,
+                           nullptr, nullptr, unit_file);
+    // 8.
+    close_message();
+}
+
+void add_include_stack_info(int severity, a_source_position* position) {
+    // Files as they were opened (a #line directive does not make one): an
+    // included file is one that is not at the top level, and the line before
+    // its first one is its includer's #include line.
+    auto file_of = [](uint32_t seq) -> a_source_file_entry* {
+        int32_t line = 0;
+        return seq != 0 ? physical_source_file_for_seq(seq, &line) : nullptr;
+    };
+    auto included = [](a_source_file_entry* file) {
+        return file != nullptr && !(file->flags & sff_top_level) && file->first_seq > 1;
+    };
+    a_source_file_entry* file = position != nullptr ? file_of(position->seq) : nullptr;
+    if (included(file) && !(file->flags & sff_attribute_3)) {
+        issue_diag_with_context(1399, position, severity, dlk_context_header, {});
+        for (a_source_file_entry* current = file; included(current);) {
+            uint32_t s = current->first_seq - 1;
+            a_source_file_entry* includer = file_of(s);
+            if (includer == nullptr)
+                break;
+            a_source_position at = {s, 0};
+            a_diag_fill_ins f{};
+            f.position1 = &at;
+            issue_diag_with_context(1400, nullptr, severity, dlk_context_line, f);
+            current = includer;
+        }
+    }
+    close_message();
 }
 
 // ---------------------------------------------------------------------------

@@ -204,7 +204,15 @@ a_boolean diag_was_issued(int number, int severity, const a_source_position* pos
 // of the source-line echo.
 void error_init_for_trans_unit();
 
-// Context lines of a message (instantiations, include chain).
+// Context lines of a message: the instantiations and implicit generations
+// open on the scope stack, innermost first (at most ten shown in full), or the
+// include chain of the message's file.
+inline constexpr int instantiation_context_limit = 10;
+// TRUE when the scope-stack entry gives a context line; then *symbol and
+// *number are the symbol it names and the message of the line (the
+// "detected during" form when single).
+a_boolean include_in_context_output(a_boolean single, a_scope_stack_entry* entry, a_symbol** symbol,
+                                    int* number);
 a_boolean has_instantiation_context(int line_kind);
 void add_instantiation_context_lines(int line_kind, a_source_position* position, int severity);
 void add_include_stack_info(int severity, a_source_position* position);
@@ -259,6 +267,39 @@ void free_message_segments(message_segment* list);
 void write_message_indented(message_segment* list, int& column, int width, int indentation,
                             void (*output)(char), a_boolean keep_tags);
 message_segment* strip_source_reference_tags(const message_segment* segment);
+
+// ---------------------------------------------------------------------------
+// Entity descriptions in message texts
+
+struct an_output_control_block;
+struct a_template_arg;
+
+// The block every type and name of a diagnostic is written through; its
+// output goes to the segment being filled. clear_diag_fill_ins sets it up.
+extern an_output_control_block diag_output_control_block;
+
+// Appends the description of a symbol (kind word, quoted name, and what the
+// segment's options ask for).
+void form_symbol_summary(a_symbol* symbol, const a_source_position* diag_pos,
+                         message_segment* segment);
+// Appends the type's text in double quotes, highlighted.
+void form_type_fill_in(message_segment* segment, a_type* type);
+// Appends " [with " and the parameter=argument pairs of a template instance,
+// then "]" (the outermost call, started null).
+void form_template_arg_info(a_symbol* symbol, a_symbol* templ, message_segment* segment,
+                            a_boolean* started);
+// Appends "<" and the parameter names of a function template with a
+// parameter list of its own, then ">".
+void form_template_param_list(message_segment* segment, a_symbol* function_template);
+// The class template symbol of a class type that is a template instance (not
+// the template's own class); null otherwise.
+a_symbol* class_template_of_instance(a_type* class_type);
+// A member of a class template instance: the template's name, "::" and the
+// member's name; any other symbol: its name.
+void form_symbol_qualified_name(message_segment* segment, a_symbol* symbol);
+// The type's text, in the scratch segment of the diagnostics (valid until the
+// next diagnostic or call).
+const char* type_text_for_name(a_type* type, int* length);
 
 // Appends the description of a position: "at line 12" (with " of" and the
 // quoted file name when it is not the file of diag_pos), or, for a verbose

@@ -195,8 +195,8 @@ a_boolean print_typedef_name(a_type* type, an_output_control_block* block) {
             if (skipped->kind != tk_array && skipped->kind != tk_routine) {
                 size_t name_length = rendered_length(
                     block, [&](an_output_control_block* b) { form_name(type, iek_type, b); });
-                size_t type_length =
-                    rendered_length(block, [&](an_output_control_block* b) { form_type(underlying, b); });
+                size_t type_length = rendered_length(
+                    block, [&](an_output_control_block* b) { form_type(underlying, b); });
                 use_name = type_length >= name_length;
             }
         }
@@ -258,8 +258,7 @@ void form_type(a_type* type, an_output_control_block* block) {
 
 void form_type_first_part(a_type* type, a_boolean need_paren, a_boolean trailing_space,
                           a_type_qualifier_set extra_qualifiers, an_output_control_block* block) {
-    first_part(type, need_paren, trailing_space, extra_qualifiers, empty_type_qualifier_set,
-               block);
+    first_part(type, need_paren, trailing_space, extra_qualifiers, empty_type_qualifier_set, block);
 }
 
 void form_type_second_part(a_type* type, a_boolean need_paren, an_output_control_block* block) {
@@ -435,8 +434,8 @@ void form_param_list(a_type* routine_type, an_output_control_block* block) {
     if (extra != nullptr && !qualifiers_are_empty(extra->this_qualifiers)) {
         a_type_qualifier_set qualifiers = extra->this_qualifiers;
         if (!block->keep_pointee_memory_attributes && extra->this_class != nullptr)
-            qualifiers = qualifier_set_difference(default_pointee_qualifiers(extra->this_class),
-                                                  qualifiers);
+            qualifiers =
+                qualifier_set_difference(default_pointee_qualifiers(extra->this_class), qualifiers);
         if (!qualifiers_are_empty(qualifiers)) {
             put(block, " ");
             form_type_qualifiers(qualifiers, FALSE, block);
@@ -560,7 +559,8 @@ void form_string_constant(a_constant* constant, an_output_control_block* block) 
     uint64_t elements = constant->variant.string.length / element_size;
     if (elements > 0)
         elements -= 1; // the terminating zero
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(constant->variant.string.value);
+    const unsigned char* bytes =
+        reinterpret_cast<const unsigned char*>(constant->variant.string.value);
     const char* open = wide ? "L\"" : "\"";
     uint64_t shown = elements;
     a_boolean cut = FALSE;
@@ -594,10 +594,10 @@ void form_string_constant(a_constant* constant, an_output_control_block* block) 
 // The sub-object of an addressed entity that an offset reaches, as the
 // selectors "[index]" and ".field" that lead to it.
 struct an_addressed_lvalue {
-    a_type* reached;          // type of the sub-object reached
-    int64_t offset;           // bytes left over
+    a_type* reached; // type of the sub-object reached
+    int64_t offset;  // bytes left over
     struct a_selector {
-        a_field* field;       // null: an index
+        a_field* field; // null: an index
         int64_t index;
     } selectors[32];
     int count;
@@ -630,7 +630,8 @@ a_boolean types_match_for_address(a_type* a, a_type* b) {
 
 // The field of a union whose type matches.
 a_field* find_field_with_type(a_type* union_type, a_type* type) {
-    for (a_field* f = union_type->variant.class_struct_union.field_list; f != nullptr; f = f->next) {
+    for (a_field* f = union_type->variant.class_struct_union.field_list; f != nullptr;
+         f = f->next) {
         if (types_match_for_address(f->type, type))
             return f;
     }
@@ -839,8 +840,8 @@ void form_integer_kind_constant(a_constant* constant, a_boolean need_paren,
         form_name(constant, iek_constant, block);
         return;
     }
-    if (type != nullptr && type->kind == tk_integer && (type->variant.integer.int_flags & itf_enum) &&
-        is_cplusplus()) {
+    if (type != nullptr && type->kind == tk_integer &&
+        (type->variant.integer.int_flags & itf_enum) && is_cplusplus()) {
         if (a_constant* enumerator = find_enumerator_for_value(type, constant)) {
             form_name(enumerator, iek_constant, block);
             return;
@@ -870,7 +871,8 @@ void form_integer_kind_constant(a_constant* constant, a_boolean need_paren,
             put(block, ")");
         return;
     }
-    if (type != nullptr && type->kind == tk_integer && (type->variant.integer.int_flags & itf_wchar)) {
+    if (type != nullptr && type->kind == tk_integer &&
+        (type->variant.integer.int_flags & itf_wchar)) {
         put(block, "L'");
         form_hex_escape(constant->variant.integer_value, block);
         put(block, "'");
@@ -999,8 +1001,7 @@ void form_integer_constant(a_constant* constant, a_boolean no_cast, a_boolean ne
     a_boolean is_integer = type != nullptr && type->kind == tk_integer;
     an_integer_kind kind = is_integer ? type->variant.integer.int_kind : ik_int;
     int close_parens = 0;
-    if (!no_cast && is_integer &&
-        ((type->variant.integer.int_flags & itf_enum) || kind < ik_int)) {
+    if (!no_cast && is_integer && ((type->variant.integer.int_flags & itf_enum) || kind < ik_int)) {
         if (need_paren) {
             put(block, "(");
             ++close_parens;
@@ -1017,8 +1018,8 @@ void form_integer_constant(a_constant* constant, a_boolean no_cast, a_boolean ne
     a_boolean most_negative = FALSE;
     if (negative && block->compilable_output) {
         int bits = is_integer ? integer_kind_bits(kind) : 64;
-        most_negative = bits >= 64 ? value == INT64_MIN
-                                   : value == -(int64_t(1) << (bits > 0 ? bits - 1 : 0));
+        most_negative =
+            bits >= 64 ? value == INT64_MIN : value == -(int64_t(1) << (bits > 0 ? bits - 1 : 0));
     }
     if (most_negative)
         put_i64(block, value + 1);
@@ -1072,13 +1073,27 @@ int form_char_escape(uint64_t character, an_output_control_block* block) {
         }
     } else {
         switch (character) {
-        case 7: std::strcpy(text, "\\a"); break;
-        case 8: std::strcpy(text, "\\b"); break;
-        case 9: std::strcpy(text, "\\t"); break;
-        case 10: std::strcpy(text, "\\n"); break;
-        case 11: std::strcpy(text, "\\v"); break;
-        case 12: std::strcpy(text, "\\f"); break;
-        case 13: std::strcpy(text, "\\r"); break;
+        case 7:
+            std::strcpy(text, "\\a");
+            break;
+        case 8:
+            std::strcpy(text, "\\b");
+            break;
+        case 9:
+            std::strcpy(text, "\\t");
+            break;
+        case 10:
+            std::strcpy(text, "\\n");
+            break;
+        case 11:
+            std::strcpy(text, "\\v");
+            break;
+        case 12:
+            std::strcpy(text, "\\f");
+            break;
+        case 13:
+            std::strcpy(text, "\\r");
+            break;
         default: {
             uint64_t mask = targ_char_bit >= 64 ? ~uint64_t(0) : (uint64_t(1) << targ_char_bit) - 1;
             std::snprintf(text, sizeof text, "\\%03" PRIo64, character & mask);
@@ -1113,8 +1128,8 @@ void form_address_constant(a_constant* constant, a_boolean is_deref, a_boolean n
         put(block, "(");
         ++close_parens;
     };
-    if (need_paren && (constant->flags & (cf_explicit_cast | cf_reinterpret_cast) ||
-                       lvalue.offset != 0))
+    if (need_paren &&
+        (constant->flags & (cf_explicit_cast | cf_reinterpret_cast) || lvalue.offset != 0))
         open();
     if (constant->flags & cf_reinterpret_cast) {
         put(block, "reinterpret_cast<");
@@ -1132,8 +1147,8 @@ void form_address_constant(a_constant* constant, a_boolean is_deref, a_boolean n
         }
     }
     uint64_t element_size = lvalue.reached != nullptr ? f_skip_typerefs(lvalue.reached)->size : 0;
-    a_boolean bytewise = lvalue.offset != 0 &&
-                         (element_size == 0 || lvalue.offset % int64_t(element_size) != 0);
+    a_boolean bytewise =
+        lvalue.offset != 0 && (element_size == 0 || lvalue.offset % int64_t(element_size) != 0);
     int64_t offset = lvalue.offset;
     if (!bytewise && offset != 0)
         offset /= int64_t(element_size);
@@ -1211,7 +1226,8 @@ void form_dereferenced_constant(a_constant* constant, a_boolean need_paren,
             (constant->flags & cf_explicit_cast) && constant->variant.address.offset == 0 &&
             constant->type != nullptr && is_pointer_type(constant->type)) {
             a_constant* literal = constant->variant.address.constant;
-            a_type* literal_type = literal->type != nullptr ? f_skip_typerefs(literal->type) : nullptr;
+            a_type* literal_type =
+                literal->type != nullptr ? f_skip_typerefs(literal->type) : nullptr;
             plain_literal = literal_type != nullptr && literal_type->kind == tk_array &&
                             identical_types(type_pointed_to(constant->type),
                                             literal_type->variant.array.element_type);

@@ -22,6 +22,8 @@ struct a_template;
 struct a_label;
 struct a_dynamic_init;
 struct a_symbol;
+struct a_template_arg;
+struct a_routine_info;
 
 // The pointers block of a scope: the symbols declared in it (linked through
 // their next-in-scope link), the lookup-result projections made for it, and
@@ -80,14 +82,37 @@ struct a_scope_stack_entry {
     a_constant** constant_hash_table;
     uint8_t flags;
     // Second flag byte; bits 0-1: instantiation mode (read by the
-    // diagnostics' duplicate check).
+    // diagnostics' duplicate check; an instantiation in the first mode gives
+    // no context line).
     uint8_t flags2;
+    // Instantiation levels: the symbol being instantiated, or, when there is
+    // none, the template whose argument list is processed; and the template
+    // arguments.
+    a_symbol* instantiated_symbol;
+    a_symbol* template_symbol;
+    a_template_arg* template_args;
+    // The current position at push: where an instantiation or an implicit
+    // generation was requested.
+    a_source_position start_position;
+    // Function levels: the record of the routine being defined.
+    a_routine_info* routine_info;
 };
+
+// The record of a routine whose body a function level holds (the parts the
+// diagnostics read).
+struct a_routine_info {
+    uint8_t flags;
+    a_symbol* symbol;
+};
+inline constexpr uint8_t rif_implicitly_generated = 0x40;
 
 // Flags of a scope-stack level.
 inline constexpr uint8_t ssf_template_params = 0x01;     // a template-parameter level
 inline constexpr uint8_t ssf_template_definition = 0x02; // inside a template definition
 inline constexpr uint8_t ssf_no_instantiation_placeholder = 0x04;
+inline constexpr uint8_t ssf_no_context_line = 0x20; // never named in diagnostic context
+// Second flag byte: prototype instantiation (gives no context line).
+inline constexpr uint8_t ssf2_prototype_instantiation = 0x01;
 
 // Scope kinds of a level; an IL scope made for a level carries the same value.
 inline constexpr uint8_t ssk_file = 0;

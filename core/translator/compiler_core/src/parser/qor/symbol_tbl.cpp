@@ -626,6 +626,40 @@ a_boolean locator_names_constructor_or_destructor(identifier_locator* locator) {
 // ---------------------------------------------------------------------------
 // Symbol queries
 
+void form_symbol_name(a_symbol* symbol, an_output_control_block* block) {
+    an_il_entry_kind kind = iek_none;
+    void* entity = assoc_il_entry_and_kind(symbol, &kind);
+    a_boolean symbol_in_class = (symbol->flags & sf_parent_is_class) != 0;
+    switch (kind) {
+    case iek_constant:
+    case iek_type:
+    case iek_variable:
+    case iek_field:
+    case iek_routine:
+    case iek_label: {
+        const a_source_corresp* corresp = static_cast<const a_source_corresp*>(entity);
+        a_boolean entity_in_class = (corresp->flags2 & scf2_class_member) != 0;
+        a_boolean same_parent =
+            entity_in_class == symbol_in_class &&
+            (symbol_in_class ? corresp->parent.class_type == symbol->parent.class_type
+                             : corresp->parent.namespace_entry == symbol->parent.namespace_entry);
+        if (same_parent && corresp->name != nullptr) {
+            form_name(entity, kind, block);
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (language_dialect == ld_cplusplus)
+        form_parent_qualifier(symbol_in_class,
+                              symbol_in_class ? static_cast<void*>(symbol->parent.class_type)
+                                              : static_cast<void*>(symbol->parent.namespace_entry),
+                              block);
+    block->output_text(symbol->header != nullptr ? symbol->header->text : "<unnamed>", block);
+}
+
 a_boolean symbol_has_no_name(a_symbol* symbol) {
     return nameless_header != nullptr && symbol->header == nameless_header;
 }

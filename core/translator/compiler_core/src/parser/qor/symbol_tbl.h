@@ -360,6 +360,12 @@ void make_locator_for_type_name(a_type* type, identifier_locator* locator,
 a_boolean curr_identifier_name_equals(symbol_header* header);
 a_boolean locator_names_constructor_or_destructor(identifier_locator* locator);
 
+struct an_output_control_block;
+// Writes the symbol's name through the block: the name of its IL entity
+// (qualified in C++) when the entity has the symbol's parent, otherwise the
+// symbol's parent qualifier (C++) and its spelling.
+void form_symbol_name(a_symbol* symbol, an_output_control_block* block);
+
 a_boolean symbol_has_no_name(a_symbol* symbol);
 a_boolean symbol_is_unnamed_namespace(a_symbol* symbol);
 a_type* type_of_symbol(a_symbol* symbol);

@@ -38,7 +38,9 @@ struct template_symbol_supplement {
 
 inline constexpr uint8_t tssf_specialized = 0x01;
 inline constexpr uint8_t tssf_unknown_template = 0x02;
-inline constexpr uint8_t tssf_error_template = 0x04; // the shared error class template
+inline constexpr uint8_t tssf_error_template = 0x04;     // the shared error class template
+inline constexpr uint8_t tssf_own_param_list = 0x08;     // a function template's own parameters
+inline constexpr uint8_t tssf_not_class_template = 0x10; // a class template symbol of another sort
 
 // The template argument list of a class template instance: the explicit list
 // when present, else the stored one.

@@ -17,6 +17,7 @@ struct an_orphaned_list_header;
 struct a_macro_entry;
 struct a_local_entity_list_entry;
 struct a_list_pair;
+struct a_source_file_entry;
 
 // One registered per-unit global, in registration order.
 struct trans_unit_variable_entry {
@@ -49,6 +50,9 @@ struct trans_unit_record {
     a_local_entity_list_entry* local_entity_list_tail;
     // Bases whose derived-type links are dropped at the end of the unit.
     a_list_pair* bases_with_marked_type_links;
+    // The unit's primary source file: its name and its source-file entry.
+    const char* file_name;
+    a_source_file_entry* primary_source_file;
 };
 
 extern trans_unit_record* curr_trans_unit;

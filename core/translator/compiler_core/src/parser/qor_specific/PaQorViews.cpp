@@ -1,30 +1,21 @@
 #include "parser/qor_specific/PaQorViews.h"
 
-#include "parser/qor/error.h"
-
-// The type and symbol views arrive with the bridge's type and symbol classes;
-// until then no front-end type or symbol can be handed across.
+// The bridge's type and symbol classes are not built yet. Until they are, a
+// view is an opaque handle that stands for the front-end entry itself: the
+// console only carries it and hands it back to the front end's formatter.
 
 PaType* pa_type_for_il_type(a_type* type) {
-    if (type)
-        internal_error("pa_type_for_il_type: type views are not available yet");
-    return nullptr;
+    return reinterpret_cast<PaType*>(type);
 }
 
 PaSymbol* pa_symbol_for_il_symbol(a_symbol* symbol) {
-    if (symbol)
-        internal_error("pa_symbol_for_il_symbol: symbol views are not available yet");
-    return nullptr;
+    return reinterpret_cast<PaSymbol*>(symbol);
 }
 
 a_type* il_type_of_pa_type(PaType* type) {
-    if (type)
-        internal_error("il_type_of_pa_type: type views are not available yet");
-    return nullptr;
+    return reinterpret_cast<a_type*>(type);
 }
 
 a_symbol* il_symbol_of_pa_symbol(PaSymbol* symbol) {
-    if (symbol)
-        internal_error("il_symbol_of_pa_symbol: symbol views are not available yet");
-    return nullptr;
+    return reinterpret_cast<a_symbol*>(symbol);
 }
