@@ -5,3 +5,7 @@ a_type* merge_routine_type_flags(a_type* composite, a_type*) {
     // the attribute code records them.
     return composite;
 }
+
+// No attribute tables exist yet: they come with the attribute code.
+void attribute_one_time_init() {}
+void attribute_reset() {}

@@ -12,3 +12,12 @@ void report_abstract_class_error(int number, a_type* class_type, a_source_positi
 // TRUE when two derivation paths name the same classes with the same virtual
 // flags at the last step.
 a_boolean derivation_paths_equal(a_list_pair* a, a_list_pair* b);
+
+// Checks once that the target's type sizes agree with each other and with the
+// front end's 64-bit integer values; a violation is an internal error.
+void check_target_config();
+void class_decl_one_time_init();
+void class_decl_reset();
+void class_decl_init_for_trans_unit();
+// End-of-unit processing of the classes that need it.
+void process_classes_at_end_of_trans_unit();

@@ -71,3 +71,9 @@ an_expr_operator_kind which_binary_operator(const char* token, a_type* type) {
     }
     internal_error("which_binary_operator: bad operator token");
 }
+
+// The expression utilities keep no state yet; it comes with the expression
+// code.
+void exprutil_one_time_init() {}
+void exprutil_reset() {}
+void exprutil_init_for_trans_unit() {}

@@ -8,3 +8,7 @@
 // The IL operator for a binary operator token (given by its spelling) applied
 // at the class of the operand type.
 an_expr_operator_kind which_binary_operator(const char* token, a_type* type);
+
+void exprutil_one_time_init();
+void exprutil_reset();
+void exprutil_init_for_trans_unit();

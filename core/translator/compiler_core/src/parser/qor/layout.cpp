@@ -8,3 +8,11 @@ uint64_t target_size_of_type(a_type*, uint8_t* alignment) {
     *alignment = targ_alignof_pointer;
     return targ_sizeof_pointer;
 }
+
+a_boolean bitfield_disjoint_types = TRUE;
+a_boolean bitfield_reversed = FALSE;
+
+// Class layout keeps no state yet: it comes with the class code.
+void layout_one_time_init() {}
+void layout_init() {}
+void layout_init_for_trans_unit() {}

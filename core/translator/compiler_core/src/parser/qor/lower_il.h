@@ -9,3 +9,12 @@
 
 // The lowered form of a routine type (with its lowered parameter list).
 a_type* lower_routine_type(a_type* routine_type);
+
+void lower_il_one_time_init();
+void lower_il_reset();
+void lower_il_init_for_trans_unit();
+// TRUE when IL lowering runs (no errors, and the language mode needs it).
+a_boolean il_lowering_enabled();
+// Lowering of a scope's IL and of its object lifetimes.
+void lower_il_for_scope(a_scope* scope);
+void lower_scope_object_lifetimes(a_scope* scope);

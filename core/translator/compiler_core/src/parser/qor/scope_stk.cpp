@@ -4,6 +4,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/il_def.h"
+#include "parser/qor/il_walk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
 
@@ -165,4 +166,95 @@ a_boolean derivation_path_is_accessible(a_base_class*) {
     // Access control of base classes comes with the class code; every path
     // counts as accessible until then.
     return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// The file scope
+
+void scope_stk_one_time_init() {
+    f_register_trans_unit_variable(&scope_stack, sizeof scope_stack, 0);
+    f_register_trans_unit_variable(&scope_stack_allocated, sizeof scope_stack_allocated, 0);
+    f_register_trans_unit_variable(&curr_scope_depth, sizeof curr_scope_depth, 0);
+    f_register_trans_unit_variable(&function_scope_depth, sizeof function_scope_depth, 0);
+    f_register_trans_unit_variable(&innermost_namespace_depth, sizeof innermost_namespace_depth,
+                                   0);
+    f_register_trans_unit_variable(&decl_scope_depth, sizeof decl_scope_depth, 0);
+    f_register_trans_unit_variable(&innermost_function_scope, sizeof innermost_function_scope, 0);
+    f_register_trans_unit_variable(&instantiation_context_index,
+                                   sizeof instantiation_context_index, 0);
+}
+
+void scope_stk_reset() {}
+
+void scope_stk_init_for_trans_unit() {
+    // Each unit has a scope stack of its own.
+    scope_stack = nullptr;
+    scope_stack_allocated = 0;
+    curr_scope_depth = -1;
+    function_scope_depth = -1;
+    innermost_namespace_depth = 0;
+    decl_scope_depth = -1;
+    innermost_function_scope = nullptr;
+    instantiation_context_index = -1;
+}
+
+void push_file_scope(a_scope* scope, a_boolean wrap_up) {
+    if (curr_scope_depth != -1)
+        assertion_failed(__FILE__, __LINE__, "push_file_scope:", "scope stack not empty");
+    if (scope_stack_allocated == 0) {
+        scope_stack_allocated = 30;
+        scope_stack = static_cast<a_scope_stack_entry*>(
+            checked_realloc(scope_stack, size_t(scope_stack_allocated) * sizeof(a_scope_stack_entry)));
+    }
+    a_scope_stack_entry* level = &scope_stack[0];
+    *level = a_scope_stack_entry{};
+    level->number = scope->number;
+    level->kind = ssk_file;
+    level->assoc_scope = scope;
+    level->region = file_scope_region;
+    level->previous_region = curr_il_region;
+    level->list_tails = curr_trans_unit != nullptr ? &curr_trans_unit->file_scope_tails : nullptr;
+    level->lookup_parent = -1;
+    if (wrap_up)
+        level->flags |= ssf_file_scope_wrap_up;
+    scope->scope_stack_depth = 0;
+    curr_scope_depth = 0;
+    decl_scope_depth = 0;
+    innermost_namespace_depth = 0;
+    set_current_region(file_scope_region);
+}
+
+void pop_scope() {
+    if (curr_scope_depth < 0)
+        assertion_failed(__FILE__, __LINE__, "pop_scope:", "empty scope stack");
+    a_scope_stack_entry* level = &scope_stack[curr_scope_depth];
+    if (curr_scope_depth != 0)
+        internal_error("pop_scope: only the file scope can be popped yet");
+    if (level->assoc_scope != nullptr)
+        level->assoc_scope->scope_stack_depth = -1;
+    set_current_region(level->previous_region);
+    --curr_scope_depth;
+    decl_scope_depth = curr_scope_depth;
+}
+
+// End-of-scope checks (unused entities and the like) come with the
+// declaration code; no symbol needs them yet.
+void wrapup_scope(a_scope*) {}
+void wrapup_nested_scopes(a_scope*) {}
+
+void set_needed_flags_at_end_of_file_scope(a_scope* scope) {
+    // Without routine definitions nothing in the file scope is needed beyond
+    // what the IL walks already mark.
+    (void)scope;
+}
+
+void end_of_function_scope_processing(a_scope* scope) {
+    scope->flags |= scope_f_body_complete;
+    rewalk_function_scope_entities(scope);
+}
+
+void declare_global_operator_new_delete(int kind) {
+    // The allocation functions come with the class and expression code, which
+    // is needed to compile C++ at all.
+    (void)kind;
 }

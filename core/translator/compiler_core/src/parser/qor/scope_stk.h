@@ -183,3 +183,30 @@ void mark_class_and_bases_members_needed(a_type* class_type);
 int template_class_scope_depth();
 // TRUE when every step of the entry's derivation path is accessible.
 a_boolean derivation_path_is_accessible(a_base_class* base_class);
+
+// ---------------------------------------------------------------------------
+// The file scope of a translation unit and the end of scopes. Only the file
+// scope is pushed and popped so far; the other levels come with the
+// scope-stack code.
+
+void scope_stk_one_time_init();
+void scope_stk_reset();
+void scope_stk_init_for_trans_unit();
+// Pushes the current unit's file scope (IL scope) as level 0; with wrap_up,
+// the file scope pushed again for the unit's wrap-up.
+void push_file_scope(a_scope* scope, a_boolean wrap_up);
+// Pops the innermost level with its wrap-up.
+void pop_scope();
+// End-of-scope processing of the symbols of a scope, and of its nested scopes.
+void wrapup_scope(a_scope* scope);
+void wrapup_nested_scopes(a_scope* scope);
+// Marks the entities of a file or namespace scope that are needed.
+void set_needed_flags_at_end_of_file_scope(a_scope* scope);
+// Completes a function scope after its IL was lowered.
+void end_of_function_scope_processing(a_scope* scope);
+// Predeclares the global operator new and delete (kinds 1 and 2) and their
+// array forms (3 and 4).
+void declare_global_operator_new_delete(int kind);
+
+// Fifth flag byte of a level: the file scope pushed again for the wrap-up.
+inline constexpr uint8_t ssf_file_scope_wrap_up = 0x80;

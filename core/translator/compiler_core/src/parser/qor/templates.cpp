@@ -42,3 +42,12 @@ a_boolean class_templates_equivalent(a_symbol* a, a_symbol* b) {
         return TRUE;
     return ea != nullptr && eb != nullptr && entities_correspond(ea, eb, iek_template);
 }
+
+// No template is declared or instantiated yet: there is no state to set up
+// and nothing pending at the end of a unit.
+void templates_one_time_init() {}
+void templates_reset() {}
+void templates_init_for_trans_unit() {}
+void instantiate_pending_templates_at_wrapup() {}
+void mark_unreferenced_template_instances() {}
+void define_needed_static_data_members() {}

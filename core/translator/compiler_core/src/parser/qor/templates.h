@@ -59,3 +59,11 @@ struct a_symbol;
 void f_instantiate_template_class(a_type* class_type);
 // TRUE when two class template symbols denote the same template.
 a_boolean class_templates_equivalent(a_symbol* a, a_symbol* b);
+
+void templates_one_time_init();
+void templates_reset();
+void templates_init_for_trans_unit();
+// Template work at the end of the units.
+void instantiate_pending_templates_at_wrapup();
+void mark_unreferenced_template_instances();
+void define_needed_static_data_members();

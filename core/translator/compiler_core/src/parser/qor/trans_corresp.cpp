@@ -34,3 +34,15 @@ a_type* canonical_corresp_type(a_type* type) {
 a_boolean check_and_set_type_corresp(a_type* a, a_type* b) {
     return entities_correspond(a, b, iek_type);
 }
+
+// One unit per run until the unit machinery comes: no correspondences.
+void trans_corresp_one_time_init() {}
+void trans_corresp_reset() {}
+void trans_corresp_init_for_trans_unit() {}
+void set_trans_unit_correspondences() {}
+void merge_trans_unit_copies() {}
+
+void copy_entities_between_trans_units() {
+    internal_error("copy_entities_between_trans_units: merging translation units is not available "
+                   "yet");
+}

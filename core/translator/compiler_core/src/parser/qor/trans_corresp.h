@@ -17,3 +17,11 @@ a_type* builtin_imaginary_type_corresp(a_float_kind kind);
 a_type* canonical_corresp_type(a_type* type);
 // Checks whether two types correspond and records the correspondence.
 a_boolean check_and_set_type_corresp(a_type* a, a_type* b);
+
+void trans_corresp_one_time_init();
+void trans_corresp_reset();
+void trans_corresp_init_for_trans_unit();
+// Correspondence and sharing of entities between the units of a run.
+void set_trans_unit_correspondences();
+void merge_trans_unit_copies();
+void copy_entities_between_trans_units();

@@ -1,0 +1,8 @@
+#pragma once
+
+// Statements. Only the initialisation the front end's start-up calls exists
+// so far.
+
+void statements_one_time_init();
+void statements_reset();
+void statements_init_for_trans_unit();
