@@ -28,6 +28,10 @@ void report_unclosed_conditionals() {
     }
 }
 
+void pp_directive() {
+    internal_error("pp_directive: preprocessing directives are not available yet");
+}
+
 void preproc_one_time_init() {
     free_memory(conditional_stack);
     conditional_stack = nullptr;

@@ -82,6 +82,9 @@ struct a_scope_stack_entry {
     // Second flag byte; bits 0-1: instantiation mode (read by the
     // diagnostics' duplicate check).
     uint8_t flags2;
+    // Template argument lists open in the level (a ">>" ends two of them
+    // when more than one is open).
+    int32_t nested_template_arg_list_count;
 };
 
 // Flags of a scope-stack level.
