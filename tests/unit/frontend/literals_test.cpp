@@ -3,9 +3,9 @@
 // all floating types 32-bit.
 
 #include "frontend/scanner_support.h"
-#include "parser/vyr_fp.h"
 #include "parser/qor/literals.h"
 #include "parser/qor/types.h"
+#include "parser/vyr_fp.h"
 
 #include <string>
 
@@ -152,8 +152,8 @@ TEST_F(LiteralsTest, FloatingConstants) {
         } else {
             ASSERT_EQ(curr_constant.kind, ck_float);
             EXPECT_EQ(f_skip_typerefs(curr_constant.type)->variant.floating.float_kind, c.kind);
-            std::string value = vyr_fp_to_text(&curr_constant.variant.float_value, nullptr,
-                                               nullptr, nullptr);
+            std::string value =
+                vyr_fp_to_text(&curr_constant.variant.float_value, nullptr, nullptr, nullptr);
             EXPECT_EQ(value.substr(0, std::strlen(c.value)), c.value) << value;
         }
         EXPECT_EQ(Tags(), c.tags);
@@ -176,10 +176,10 @@ TEST_F(LiteralsTest, NumbersEndWherePreprocessingNumbersGoOn) {
     strict_mode = TRUE;
     ASSERT_EQ(First("1.25.3"), tok_float_constant);
     ASSERT_EQ(curr_constant.kind, ck_float);
-    EXPECT_EQ(std::string(vyr_fp_to_text(&curr_constant.variant.float_value, nullptr, nullptr,
-                                         nullptr))
-                  .substr(0, 4),
-              "1.25");
+    EXPECT_EQ(
+        std::string(vyr_fp_to_text(&curr_constant.variant.float_value, nullptr, nullptr, nullptr))
+            .substr(0, 4),
+        "1.25");
 
     TearDown();
     SetUp();
@@ -318,11 +318,8 @@ TEST_F(LiteralsTest, MisraRulesOnLiterals) {
         unsigned rule;
         const char* tags;
     } cases[] = {
-        {"017", 19, "Pm015"},
-        {"00", 19, ""},
-        {"'\\q'", 5, "Pm003"},
-        {"\"a$b\"", 5, "Pm003"},
-        {"L\"ab\"", 8, "Pm006"},
+        {"017", 19, "Pm015"},    {"00", 19, ""},          {"'\\q'", 5, "Pm003"},
+        {"\"a$b\"", 5, "Pm003"}, {"L\"ab\"", 8, "Pm006"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

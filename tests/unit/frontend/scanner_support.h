@@ -151,9 +151,7 @@ protected:
     }
 
     // The token ends what Texts and Kinds read.
-    static bool Last(a_token_kind kind) {
-        return kind == tok_end_of_source || kind == tok_newline;
-    }
+    static bool Last(a_token_kind kind) { return kind == tok_end_of_source || kind == tok_newline; }
 
     // Scans the text to its end (or to a newline token): the spellings,
     // separated by blanks.

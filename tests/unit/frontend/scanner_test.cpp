@@ -121,14 +121,18 @@ TEST_F(ScannerTokensTest, KeywordsByLanguage) {
         const char* kinds;
         const char* tags;
     } cases[] = {
-        {"C", [] {}, "identifier identifier identifier int identifier identifier identifier "
-                     "identifier identifier identifier", ""},
+        {"C", [] {},
+         "identifier identifier identifier int identifier identifier identifier "
+         "identifier identifier identifier",
+         ""},
         {"C with extensions", [] { language_extensions = TRUE; },
          "identifier identifier identifier int identifier identifier identifier inline _Bool "
-         "identifier", ""},
+         "identifier",
+         ""},
         {"C with restrict", [] { restrict_keyword_enabled = TRUE; },
          "identifier identifier identifier int identifier identifier identifier identifier "
-         "identifier restrict", ""},
+         "identifier restrict",
+         ""},
         {"C++", [] { CPlusPlus(); },
          "class new bool int wchar_t typeid identifier inline identifier identifier", ""},
         {"C++ with alternative tokens",
@@ -145,7 +149,8 @@ TEST_F(ScannerTokensTest, KeywordsByLanguage) {
              only_c_mode = TRUE;
          },
          "identifier identifier identifier int identifier identifier identifier identifier "
-         "identifier identifier", ""},
+         "identifier identifier",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,6 +341,84 @@ TEST_F(ScannerTokensTest, PositionsFollowPhysicalLines) {
     EXPECT_EQ(get_token(), tok_end_of_source);
     EXPECT_GT(curr_token_tsn, tsn);
     EXPECT_EQ(Tags(), "Pz010 Pz001");
+}
+
+TEST_F(ScannerTokensTest, ReplacementTextsAreScannedInPlace) {
+    // A modification replaces "X" by its own text, as a macro expansion
+    // does; scanning enters the text at the mark and comes back behind the
+    // replaced character.
+    Open("a X b\n");
+    fetch_source_line(TRUE, FALSE);
+    static char text[] = "1 +c\0\3";
+    a_source_line_modif* m = add_source_line_modif(line_buffer + 2, 1, text, text + 4);
+    m->cached_position = a_source_position{1, 3};
+    EXPECT_EQ(line_buffer[2], '\n');
+    struct Expected {
+        a_token_kind kind;
+        uint16_t column;
+    } expected[] = {
+        {tok_identifier, 1}, {tok_int_constant, 3}, {tok_plus, 3},
+        {tok_identifier, 3}, {tok_identifier, 5},
+    };
+    for (const Expected& e : expected) {
+        EXPECT_EQ(get_token(), e.kind);
+        EXPECT_EQ(curr_token_pos.seq, 1u);
+        EXPECT_EQ(curr_token_pos.column, e.column);
+    }
+    rem_source_line_modif(m);
+    EXPECT_EQ(line_buffer[2], 'X');
+    free_source_line_modif(m);
+
+    // A modification marked as a stop ends the stream at its end.
+    TearDown();
+    SetUp();
+    Open("a X b\n");
+    fetch_source_line(TRUE, FALSE);
+    static char stop_text[] = "c\0\3";
+    m = add_source_line_modif(line_buffer + 2, 1, stop_text, stop_text + 1);
+    m->cached_position = a_source_position{1, 3};
+    m->flags |= slmf_stop;
+    EXPECT_EQ(get_token(), tok_identifier);
+    EXPECT_EQ(get_token(), tok_identifier);
+    EXPECT_EQ(std::string(curr_identifier_locator.header->text), "c");
+    EXPECT_EQ(get_token(), tok_end_of_source);
+    EXPECT_EQ(curr_token_pos.column, 3);
+    EXPECT_EQ(get_token(), tok_end_of_source);
+}
+
+TEST_F(ScannerTokensTest, CommentsLeaveTheListingText) {
+    // For the listing a comment becomes one blank; the scanner's positions
+    // stay those of the source.
+    raw_listing_enabled = TRUE;
+    Open("a /* c */ b\n");
+    get_token();
+    EXPECT_EQ(get_token(), tok_identifier);
+    EXPECT_EQ(curr_token_pos.column, 11);
+    ASSERT_NE(source_line_modif_list, nullptr);
+    a_source_line_modif* m = source_line_modif_list;
+    EXPECT_EQ(m->line_loc, line_buffer + 2);
+    EXPECT_EQ(m->length, 7);
+    EXPECT_EQ(m->saved_char, '/');
+    EXPECT_EQ(std::string(m->text_start, m->text_end), " ");
+    EXPECT_TRUE(m->flags & slmf_not_expansion);
+    raw_listing_enabled = FALSE;
+
+    // What the macro expander blanks out covers the comments in it.
+    TearDown();
+    SetUp();
+    Open("f ( /* c */ x)\n");
+    get_token();
+    blank_out_start = curr_token_text;
+    get_token();
+    get_token();
+    ASSERT_NE(source_line_modif_list, nullptr);
+    m = source_line_modif_list;
+    EXPECT_EQ(m->line_loc, line_buffer);
+    EXPECT_EQ(m->length, 11);
+    EXPECT_EQ(m->text_start, m->text_end);
+    EXPECT_EQ(m->next, nullptr);
+    EXPECT_EQ(blank_out_start, line_buffer + 11);
+    blank_out_start = nullptr;
 }
 
 TEST_F(ScannerTokensTest, IdentifiersAreEnteredOnce) {

@@ -1557,8 +1557,9 @@ void skip_white_space() {
             white_space_skipped |= wss_white_space;
             continue;
         case '\n': {
+            // An empty replacement marked as a stop ends the stream at once.
             a_source_line_modif* m = nested_source_line_modif(p);
-            if (m->flags & slmf_stop) {
+            if ((m->flags & slmf_stop) && m->text_start == m->text_end) {
                 curr_char_loc = p;
                 return;
             }
@@ -1652,8 +1653,8 @@ void skip_white_space() {
 namespace {
 
 // What scanning one token can end with besides a token kind.
-constexpr int scan_again = -1;      // scan at the new position, same token number
-constexpr int scan_new_token = -2;  // a directive was processed: a new token
+constexpr int scan_again = -1;     // scan at the new position, same token number
+constexpr int scan_new_token = -2; // a directive was processed: a new token
 
 void set_token_text(char* start, char* last) {
     curr_token_text = start;
@@ -1743,7 +1744,7 @@ int keyword_token(a_symbol* symbol, const char* spelling) {
             if (!(kw.flags & kwf_unavailability_reported)) {
                 kw.flags |= kwf_unavailability_reported;
                 const char* why = reinterpret_cast<const char*>(kw.word_2);
-                int severity = spelling[0] != '_'     ? es_remark
+                int severity = spelling[0] != '_'    ? es_remark
                                : language_extensions ? es_discretionary_error
                                                      : es_warning;
                 diag_at_str2(severity,
@@ -1874,6 +1875,9 @@ int dispatch_token(char* p, a_boolean& no_expand) {
     char c = *p;
     a_boolean cplusplus = language_dialect == ld_cplusplus;
     switch (c) {
+    case '\n':
+        // The mark of an empty replacement marked as a stop.
+        return end_of_source_token(p);
     case '\0':
         switch (p[1]) {
         case lexical_escape_end_of_line:
@@ -1881,6 +1885,7 @@ int dispatch_token(char* p, a_boolean& no_expand) {
                 set_token_text(p, p);
                 return tok_newline;
             }
+            blank_out_passed_text(p, p + 2);
             curr_char_loc = p + 2;
             return scan_again;
         case lexical_escape_nothing:
@@ -2042,10 +2047,7 @@ int dispatch_token(char* p, a_boolean& no_expand) {
             set_token_text(p, q);
             return tok_digit_sequence;
         }
-        int kind = scan_number();
-        if (kind == tok_int_constant && in_if_expression)
-            widen_if_expression_integer();
-        return kind;
+        return scan_number();
     }
     if (identifier_char_table[static_cast<unsigned char>(c)])
         return scan_identifier(p, FALSE);
@@ -2067,9 +2069,9 @@ a_token_kind scan_token() {
             if (c == '\n' || c == '\v' || c == '\f' ||
                 (c == '/' && (p[1] == '*' || (p[1] == '/' && line_comments_allowed())) &&
                  in_line_buffer(p)) ||
-                (c == '\0' && (p[1] == lexical_escape_end_of_buffer ||
-                               p[1] == lexical_escape_end_of_modif ||
-                               p[1] == lexical_escape_nul_char))) {
+                (c == '\0' &&
+                 (p[1] == lexical_escape_end_of_buffer || p[1] == lexical_escape_end_of_modif ||
+                  p[1] == lexical_escape_nul_char))) {
                 curr_char_loc = p;
                 skip_white_space();
                 p = curr_char_loc;
@@ -2080,6 +2082,8 @@ a_token_kind scan_token() {
         if (kind == scan_new_token)
             continue;
         a_token_kind token = a_token_kind(kind);
+        if (token == tok_int_constant && in_if_expression)
+            widen_if_expression_integer();
         if (curr_token_text && token != tok_end_of_source)
             set_token_positions();
         if (token != tok_end_of_source && token != tok_newline)
@@ -2479,9 +2483,7 @@ void check_scanner_tables() {
         int o = opname_kind_for_token[k];
         if (o == 0)
             continue;
-        const char* expected = k == tok_lparen     ? "()"
-                               : k == tok_lbracket ? "[]"
-                                                   : token_names[k];
+        const char* expected = k == tok_lparen ? "()" : k == tok_lbracket ? "[]" : token_names[k];
         if (o >= number_of_opname_kinds || !opname_names[o] ||
             std::strcmp(opname_names[o], expected) != 0)
             internal_error("lexical_init: bad init of opname_names");

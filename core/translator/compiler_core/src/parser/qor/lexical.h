@@ -525,13 +525,13 @@ struct token_record {
     uint8_t entry_kind; // tre_ below
     uint32_t tsn;
     union {
-        identifier_locator locator;  // tre_locator
-        a_constant* constant;        // tre_constant
-        a_pending_pragma* pragmas;   // tre_pragmas
+        identifier_locator locator; // tre_locator
+        a_constant* constant;       // tre_constant
+        a_pending_pragma* pragmas;  // tre_pragmas
         struct {
             char* start;
             char* end;
-        } text;                  // tre_raw_text
+        } text; // tre_raw_text
         struct {
             void* symbol;
             uint8_t value;

@@ -1,7 +1,6 @@
 #include "parser/qor/literals.h"
 
 #include "parser/PaMisra.h"
-#include "parser/vyr_fp.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
@@ -10,6 +9,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/macro.h"
 #include "parser/qor/types.h"
+#include "parser/vyr_fp.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -215,7 +215,8 @@ void check_portable_integer_kind(uint64_t value, a_boolean is_unsigned, int l_co
         return;
     a_source_position position;
     a_source_line_modif* modif = conv_line_loc_to_source_pos(start, &position, nullptr);
-    if (modif && modif->macro_invocation && macro_invocation_is_misra_exempt(modif->macro_invocation))
+    if (modif && modif->macro_invocation &&
+        macro_invocation_is_misra_exempt(modif->macro_invocation))
         return;
     diag_at_type(es_discretionary_error, message_misra_suffix, &position,
                  get_integer_type(implied[l_count][is_unsigned ? 1 : 0]));
@@ -598,9 +599,8 @@ int scan_number() {
             char c = *q;
             if (identifier_char_table[static_cast<unsigned char>(c)] || c == '.') {
                 ++q;
-            } else if ((c == '+' || c == '-') &&
-                       (q[-1] == 'e' || q[-1] == 'E' ||
-                        (hex_floats && (q[-1] == 'p' || q[-1] == 'P')))) {
+            } else if ((c == '+' || c == '-') && (q[-1] == 'e' || q[-1] == 'E' ||
+                                                  (hex_floats && (q[-1] == 'p' || q[-1] == 'P')))) {
                 ++q;
             } else {
                 break;
@@ -917,8 +917,9 @@ void widen_string_constant(a_constant* constant) {
     char* bytes = alloc_literal_bytes(n * size);
     a_boolean char_signed = int_kind_is_signed[ik_char];
     for (uint64_t i = 0; i < n; ++i) {
-        uint64_t value = extend(uint64_t(static_cast<unsigned char>(constant->variant.string.value[i])),
-                                8, char_signed);
+        uint64_t value =
+            extend(uint64_t(static_cast<unsigned char>(constant->variant.string.value[i])), 8,
+                   char_signed);
         store_wide_char_bytes(bytes + i * size, value & mask_of(wchar_bits()), size);
     }
     constant->variant.string.value = bytes;
@@ -974,8 +975,8 @@ void concat_string_literals(token_record* list, a_boolean wide) {
     uint64_t elements = total / element_size;
     result->variant.string.value = bytes;
     result->variant.string.length = total;
-    result->type = wide ? get_wide_string_literal_type(elements, 0)
-                        : get_string_literal_type(elements, 0);
+    result->type =
+        wide ? get_wide_string_literal_type(elements, 0) : get_string_literal_type(elements, 0);
 }
 
 a_token_kind concat_adjacent_string_literals(a_boolean continuing) {

@@ -131,7 +131,8 @@ void process_curr_token_pragmas() {
             break;
         case pbk_immediate:
             if (d->flags_a & pka_il_entry)
-                internal_error("process_curr_token_pragmas: IL pragma entries are not available yet");
+                internal_error(
+                    "process_curr_token_pragmas: IL pragma entries are not available yet");
             if (d->handler)
                 d->handler(p);
             break;
