@@ -179,6 +179,70 @@ TEST_F(ScannerTokensTest, ReservedWordsCarryTheirDiagnostic) {
     EXPECT_EQ(Tags(), "");
 }
 
+TEST_F(ScannerTokensTest, DialectFiltersOfSingleKeywords) {
+    struct Case {
+        const char* text;
+        const char* kinds;
+        bool strict;
+        bool extensions;
+    } cases[] = {
+        {"asm __asm", "asm asm", false, false},
+        {"asm __asm", "identifier asm", true, false},
+        {"__segment_begin __sfe __func__", "identifier identifier identifier", false, false},
+        {"__segment_begin __sfe __func__", "__segment_begin __segment_end __func__", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        strict_mode = c.strict;
+        language_extensions = c.extensions;
+        EXPECT_EQ(Kinds(c.text), c.kinds);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(ScannerTokensTest, UnavailableMakersKeywords) {
+    // A memory attribute keyword that needs the extended language: an
+    // identifier without it, reported once.
+    init_keywords();
+    a_symbol* keyword = enter_keyword(tok_vyr_memory_attribute, "__xdata");
+    keyword->variant.keyword.flags |= kwf_needs_extensions;
+    keyword->variant.keyword.word_2 = reinterpret_cast<uintptr_t>(" (use -e)");
+    EXPECT_EQ(Kinds("__xdata __xdata"), "identifier identifier");
+    ASSERT_EQ(messages.seen.size(), 1u);
+    EXPECT_EQ(messages.seen[0].tag, "Pa031");
+    EXPECT_EQ(messages.seen[0].kind, MsMessageKind::Warning);
+    EXPECT_NE(messages.seen[0].text.find("\"__xdata\" used with Vyr extended language disabled "
+                                         "(use -e)"),
+              std::string::npos)
+        << messages.seen[0].text;
+
+    // Not available at all: with the extensions on the keyword is dropped.
+    TearDown();
+    SetUp();
+    language_extensions = TRUE;
+    init_keywords();
+    keyword = enter_keyword(tok_vyr_memory_attribute, "__xdata");
+    keyword->variant.keyword.flags |= kwf_unavailable;
+    EXPECT_EQ(Texts("a __xdata b __xdata"), "a b");
+    EXPECT_EQ(Tags(), "Pa043");
+    EXPECT_EQ(messages.seen[0].kind, MsMessageKind::SoftError);
+
+    // Available: the token carries the keyword's locator.
+    TearDown();
+    SetUp();
+    init_keywords();
+    enter_keyword(tok_vyr_memory_attribute, "__xdata");
+    EXPECT_EQ(First("__xdata"), tok_vyr_memory_attribute);
+    EXPECT_EQ(std::string(curr_identifier_locator.header->text), "__xdata");
+}
+
+TEST_F(ScannerTokensTest, VaArgsOutsideMacros) {
+    gnu_mode = TRUE;
+    EXPECT_EQ(Kinds("__VA_ARGS__"), "identifier");
+    EXPECT_EQ(Tags(), "Pz969");
+}
+
 TEST_F(ScannerTokensTest, GnuKeywordSpellings) {
     gnu_c_mode = TRUE;
     gnu_mode = TRUE;
