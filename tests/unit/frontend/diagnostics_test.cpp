@@ -34,7 +34,7 @@ protected:
         console.SetMessageHandler(&plain_handler);
         console.Start();
         plain_output.str("");
-        curr_token_position = a_source_position{0, 0};
+        curr_diag_pos = a_source_position{0, 0};
         include_context_option = FALSE;
         discretionary_errors_flag = FALSE;
     }
@@ -248,14 +248,14 @@ TEST_F(DiagnosticsTest, DiscretionaryErrorUnless) {
 }
 
 TEST_F(DiagnosticsTest, CommandLineError) {
-    curr_token_position = a_source_position{12, 4};
+    curr_diag_pos = a_source_position{12, 4};
     bool ended = false;
     EXPECT_EQ(Run([] { command_line_error(561, "-DX=%s1"); }, &ended),
               "\nFatal error[Pz561]: invalid macro definition: -DX=%s1\n"
               "Fatal error detected, aborting.\n");
     EXPECT_TRUE(ended);
-    EXPECT_EQ(curr_token_position.seq, 0u);
-    EXPECT_EQ(curr_token_position.column, 1);
+    EXPECT_EQ(curr_diag_pos.seq, 0u);
+    EXPECT_EQ(curr_diag_pos.column, 1);
 }
 
 TEST_F(DiagnosticsTest, TypesOfIfUsedMembersAreDroppedWithoutPlaceholder) {

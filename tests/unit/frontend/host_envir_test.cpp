@@ -300,7 +300,7 @@ TEST_F(HostEnvirTest, MissingHeaderStopsTheCompilation) {
     SetUpSearchLists(main, {Path("inc")});
     OpenPrimary(main);
     ASSERT_FALSE(fetch_source_line(TRUE, FALSE));
-    curr_token_position = a_source_position{1, 10};
+    curr_diag_pos = a_source_position{1, 10};
     unsigned failed = source_files_failed;
     // As the user sees it.
     MsMessageHandlerStdout plain;

@@ -90,7 +90,7 @@ protected:
         reset_scanner_globals();
         line_sequence_counter = 0;
         curr_line_seq_number = 0;
-        curr_token_position = a_source_position{0, 0};
+        curr_diag_pos = a_source_position{0, 0};
         gnu_mode = FALSE;
         multibyte_chars_enabled = FALSE;
         include_listing_file = nullptr;

@@ -130,6 +130,30 @@ void vyr_fp_from_text_inexact(int float_kind, const char* text, an_internal_floa
     Report(value, error, inexact);
 }
 
+namespace {
+
+void convert_literal_text(int float_kind, const char* text, an_internal_float_value* result,
+                          a_boolean* out_of_range, a_boolean* inexact) {
+    SsValue value = SsValue::FromText(FloatKindType(float_kind), text);
+    Store(value, result);
+    uint32_t flags = value.Flags();
+    *out_of_range = (flags & SsFlagOverflow) || ((flags & SsFlagUnderflow) && value.IsZero());
+    if (inexact)
+        *inexact = (flags & SsFlagInexact) != 0;
+}
+
+} // namespace
+
+void convert_decimal_float(int float_kind, const char* text, an_internal_float_value* result,
+                           a_boolean* out_of_range) {
+    convert_literal_text(float_kind, text, result, out_of_range, nullptr);
+}
+
+void convert_hex_float(int float_kind, const char* text, an_internal_float_value* result,
+                       a_boolean* out_of_range, a_boolean* inexact) {
+    convert_literal_text(float_kind, text, result, out_of_range, inexact);
+}
+
 const char* vyr_fp_to_text(const an_internal_float_value* value, a_boolean* is_infinity,
                            a_boolean* is_minus_infinity, a_boolean* is_nan) {
     static char buffer[30];

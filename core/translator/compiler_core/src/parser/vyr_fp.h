@@ -31,6 +31,14 @@ void vyr_fp_from_text(int float_kind, const char* text, an_internal_float_value*
 void vyr_fp_from_text_inexact(int float_kind, const char* text, an_internal_float_value* result,
                               a_boolean* error, a_boolean* inexact);
 
+// The conversions of a floating literal's text (without its suffix). Out of
+// range: the value overflowed, or a value that is not zero underflowed to
+// zero. Inexact: the value was rounded.
+void convert_decimal_float(int float_kind, const char* text, an_internal_float_value* result,
+                           a_boolean* out_of_range);
+void convert_hex_float(int float_kind, const char* text, an_internal_float_value* result,
+                       a_boolean* out_of_range, a_boolean* inexact);
+
 // Decimal text in a buffer of this module that every call overwrites. Each
 // of the out-parameters may be null.
 const char* vyr_fp_to_text(const an_internal_float_value* value, a_boolean* is_infinity,

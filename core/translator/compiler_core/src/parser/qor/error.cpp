@@ -47,7 +47,7 @@ struct a_deferred_assertion {
 a_deferred_assertion deferred_assertion = {false, nullptr, 0, nullptr, nullptr};
 
 [[noreturn]] void report_internal_error_text(const char* text) {
-    vyr_diag_message(0, &curr_token_position, 8, TRUE, FALSE, 0, nullptr, nullptr, nullptr, nullptr,
+    vyr_diag_message(0, &curr_diag_pos, 8, TRUE, FALSE, 0, nullptr, nullptr, nullptr, nullptr,
                      text, nullptr, nullptr, 0);
     // The console ends the compilation after an internal error.
     throw MsConsoleException{false};
@@ -252,7 +252,7 @@ int issue_info(int number, const a_diag_fill_ins& f) {
 }
 
 a_source_position* current_position() {
-    return &curr_token_position;
+    return &curr_diag_pos;
 }
 
 } // namespace
@@ -597,11 +597,11 @@ int discretionary_error_unless(int value, a_source_position* position, int numbe
 }
 
 int command_line_error(int number, const char* s1) {
-    curr_token_position = a_source_position{0, 1};
+    curr_diag_pos = a_source_position{0, 1};
     clear_diag_fill_ins();
     diag_fill_ins.string1 = s1;
     last_indentation = 0;
-    pass_on(number, &curr_token_position, es_command_line_error, TRUE, FALSE, 0);
+    pass_on(number, &curr_diag_pos, es_command_line_error, TRUE, FALSE, 0);
     return 0;
 }
 

@@ -128,3 +128,36 @@ extern a_boolean vla_marks_per_function;
 // Set in the C++ dialects that make the discretionary errors of
 // discretionary_error_unless errors.
 extern a_boolean discretionary_errors_flag;
+
+// ---------------------------------------------------------------------------
+// Language settings read by the scanner and the keyword table.
+
+// Strict mode: the standard is enforced (its diagnostics are warnings).
+extern a_boolean strict_mode;
+// C source compiled by the C++ front end: keywords entered for C++ only are
+// identifiers while the language is C.
+extern a_boolean only_c_mode;
+// The target has a long long type of its own.
+extern a_boolean targ_has_long_long;
+// Keyword switches: fixed-point types, "restrict", the C++ "overload", bool
+// as a keyword type, run-time type information, namespaces, "typename",
+// "explicit" and "export".
+extern a_boolean fixed_point_types_enabled;
+extern a_boolean restrict_keyword_enabled;
+extern a_boolean overload_keyword_enabled;
+extern a_boolean bool_is_keyword_type;
+extern a_boolean rtti_enabled;
+extern a_boolean namespaces_enabled;
+extern a_boolean typename_enabled;
+extern a_boolean explicit_enabled;
+extern a_boolean export_enabled;
+
+// ---------------------------------------------------------------------------
+// The keyword table
+
+// Enters the keywords of the current language settings into the identifier
+// table (per translation unit).
+void init_keywords();
+// Enters a keyword with its GNU underscore spellings: "__attribute" also as
+// "__attribute__", "typeof" also as "__typeof" and "__typeof__".
+void enter_gnu_keyword_variants(const char* name, int token_code);

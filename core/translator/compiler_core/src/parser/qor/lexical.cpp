@@ -6,17 +6,24 @@
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/literals.h"
 #include "parser/qor/macro.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/pragma.h"
 #include "parser/qor/preproc.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
+#include "parser/qor/types.h"
 
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
-a_source_position curr_token_position = {0, 0};
+a_source_position curr_diag_pos = {0, 0};
 
 identifier_locator curr_identifier_locator;
 
@@ -53,6 +60,7 @@ char* line_buffer = nullptr;
 uint32_t curr_line_seq_number = 0;
 an_orig_line_modif* orig_modif_list = nullptr;
 a_source_line_modif* source_line_modif_list = nullptr;
+a_source_line_modif* line_start_source_line_modif = nullptr;
 
 char* curr_char_loc = nullptr;
 a_boolean token_seen_on_curr_line = FALSE;
@@ -78,9 +86,6 @@ a_boolean pp_line_suppressed = FALSE;
 a_source_file_stack_entry* source_file_stack = nullptr;
 int source_file_stack_depth = -1;
 int source_file_stack_capacity = 0;
-
-// There are no tokens to skip until the scanner exists.
-void skip_to_stop_token() {}
 
 a_source_line_modif* nested_source_line_modif(const char* address) {
     for (a_source_line_modif* m = source_line_modif_list; m; m = m->next) {
@@ -131,10 +136,17 @@ void free_line_notes() {
     orig_modif_tail = nullptr;
 }
 
+a_source_line_modif* free_source_line_modifs = nullptr;
+
 // Modifications of the previous line end with it (the macro expander, which
 // can keep some alive across lines, does not exist yet).
 void drop_source_line_modifs() {
-    source_line_modif_list = nullptr;
+    while (a_source_line_modif* m = source_line_modif_list) {
+        source_line_modif_list = m->next;
+        m->next = free_source_line_modifs;
+        free_source_line_modifs = m;
+    }
+    line_start_source_line_modif = nullptr;
 }
 
 void store_end_escapes(size_t at) {
@@ -751,6 +763,13 @@ void set_include_guard_state(uint8_t state) {
 // ---------------------------------------------------------------------------
 // Lifecycle
 
+namespace {
+void check_scanner_tables();
+void build_character_tables();
+void register_scanner_variables();
+void reset_scanner_token_state();
+} // namespace
+
 void lexical_init() {
     if (!line_buffer) {
         line_buffer = static_cast<char*>(checked_malloc(initial_line_buffer_size));
@@ -758,8 +777,11 @@ void lexical_init() {
     }
     store_end_escapes(0);
     curr_char_loc = line_buffer;
+    check_scanner_tables();
+    build_character_tables();
     include_suffixes = parse_suffix_list("::stdh:");
     implicit_include_suffixes = parse_suffix_list("C:CPP:CXX:CC");
+    register_scanner_variables();
 }
 
 void reset_scanner_globals() {
@@ -791,6 +813,7 @@ void reset_scanner_globals() {
         store_end_escapes(0);
         curr_char_loc = line_buffer;
     }
+    reset_scanner_token_state();
 }
 
 // ---------------------------------------------------------------------------
@@ -802,4 +825,1764 @@ void gen_pp_output_for_curr_line() {
 
 void write_pp_line_directive(a_boolean) {
     internal_error("write_pp_line_directive: preprocessing output is not available yet");
+}
+
+// ===========================================================================
+// The token scanner
+// ===========================================================================
+
+// clang-format off
+const char* const token_names[number_of_token_kinds + 1] = {
+    "identifier", "float constant", "fixed-point constant", "int constant", "char constant",
+    "string literal", "end of source", "newline", "header name", "pp number", "digit sequence",
+    "cpp quote", "ptr to member", "[", "]", "(", ")", ".", "->", "++", "--", "&", "*", "+", "-",
+    "~", "!", "/", "%", "<<", ">>", "<", ">", "<=", ">=", "==", "!=", "^", "|", "&&", "||", "?",
+    ":", "=", "@", "*=", "/=", "%=", "+=", "-=", "<<=", ">>=", "&=", "^=", "|=", ",", "#", "##",
+    "<?", ">?", "{", "}", ";", "...", "auto", "break", "case", "char", "const", "continue",
+    "default", "do", "double", "else", "enum", "extern", "float", "for", "goto", "if", "int",
+    "long", "register", "return", "short", "signed", "sizeof", "static", "struct", "switch",
+    "typedef", "union", "unsigned", "void", "volatile", "while", "__generic", "__ALIGNOF__",
+    "__INTADDR__", "va_start", "va_arg", "va_end", "va_copy", "__builtin_varargs_start",
+    "restrict", "_Bool", "_Complex", "_Imaginary", "__I__", "__NAN__", "__INFINITY__", "_Fract",
+    "_Accum", "_Sat", "Vyr type qualifier", "Vyr memory attribute", "Vyr object attribute",
+    "__segment_begin", "__segment_end", "__segment_size", "__has_constructor",
+    "__has_destructor", "__assignment_by_bitwise_copy_allowed",
+    "__construction_by_bitwise_copy_allowed", "__asm", "__func__", "__FUNCTION__",
+    "__PRETTY_FUNCTION__", "__FUNCDNAME__", "__attribute__", "::", ".*", "->*", "asm", "catch",
+    "class", "delete", "friend", "inline", "new", "operator", "private", "protected", "public",
+    "template", "this", "throw", "try", "virtual", "wchar_t", "const_cast", "dynamic_cast",
+    "explicit", "export", "mutable", "namespace", "reinterpret_cast", "static_cast", "typeid",
+    "using", "bool", "false", "true", "typename", "__typeof__", "__extension__", "__null",
+    "overload", "unimplemented", "error", "removed default arg", "last",
+};
+// clang-format on
+
+// Indexed by token kind; the operator-name kinds of the operator tokens.
+// clang-format off
+const uint8_t opname_kind_for_token[number_of_token_kinds + 1] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 42, 0, 41, 0, 0, 40, 36, 37, 11, 7, 5, 6, 13, 14, 8, 9,
+    26, 27, 16, 17, 32, 33, 30, 31, 10, 12, 34, 35, 43, 0, 15, 0, 20, 21, 22, 18, 19, 29, 28, 24,
+    23, 25, 38, 0, 0, 44, 45, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 39, 0, 0, 0, 2, 0, 0, 1, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '.',
+};
+// clang-format on
+
+uint8_t spacing_class_table[256];
+
+a_token_kind curr_token = tok_error;
+a_source_position curr_token_pos = {0, 0};
+a_source_position curr_token_end_pos = {0, 0};
+char* curr_token_text = nullptr;
+char* curr_token_text_end = nullptr;
+size_t curr_token_length = 0;
+uint32_t curr_token_tsn = 0;
+uint32_t token_sequence_counter = 0;
+a_constant curr_constant;
+an_asm_entry* curr_asm_entry = nullptr;
+a_boolean curr_token_no_expand = FALSE;
+int curr_token_error_number = 0;
+
+a_boolean pp_token_mode = FALSE;
+a_boolean macro_expansion_enabled = TRUE;
+a_boolean pragma_token_mode = FALSE;
+a_boolean pragma_keywords_enabled = FALSE;
+a_boolean in_if_expression = FALSE;
+a_boolean digit_sequence_mode = FALSE;
+a_boolean angle_header_name_mode = FALSE;
+a_boolean quoted_header_name_mode = FALSE;
+a_boolean string_concatenation_enabled = TRUE;
+a_boolean macro_arg_rescan = FALSE;
+uint8_t white_space_skipped = 0;
+char* blank_out_start = nullptr;
+
+a_boolean alternative_tokens_enabled = FALSE;
+a_boolean backquote_strings_enabled = FALSE;
+a_boolean keep_comments = FALSE;
+
+token_record* pending_token_list = nullptr;
+reusable_cache_reader* reusable_cache_stack = nullptr;
+a_pending_pragma* curr_token_pragmas = nullptr;
+a_boolean tokens_pending = FALSE;
+
+stop_token_entry* stop_token_stack = nullptr;
+
+// Set by the declaration parser when the unit has a declaration.
+a_boolean declaration_seen = FALSE;
+
+namespace {
+
+// Free lists of the scanner's records.
+token_record* free_token_records = nullptr;
+a_constant* free_cached_constants = nullptr;
+reusable_cache_reader* free_cache_readers = nullptr;
+stop_token_entry* free_stop_token_entries = nullptr;
+uint32_t source_line_modif_serial = 0;
+
+constexpr int message_comment_unclosed = 6;            // Pz006
+constexpr int message_unrecognized_token = 7;          // Pz007
+constexpr int message_nested_comment = 9;              // Pz009
+constexpr int message_hash_not_expected = 10;          // Pz010
+constexpr int message_parsing_restarts = 12;           // Pz012
+constexpr int message_greater_expected = 439;          // Pz439
+constexpr int message_alt_bracket_unintended = 722;    // Pz722
+constexpr int message_alt_hash_unintended = 723;       // Pz723
+constexpr int message_space_between_greater = 868;     // Pz868
+constexpr int message_va_args_misplaced = 969;         // Pz969
+constexpr int message_nul_in_line = 1192;              // Pz1192
+constexpr int message_keyword_needs_extensions = 1374; // Pa031
+constexpr int message_keyword_unavailable = 1386;      // Pa043
+constexpr int message_misra_multibyte = 1438;          // Pm005
+constexpr int message_misra_nested_comment = 1440;     // Pm007
+constexpr int message_misra_commented_code = 1441;     // Pm008
+constexpr unsigned misra_rule_multibyte = 8;
+constexpr unsigned misra_rule_nested_comments = 9;
+constexpr unsigned misra_rule_commented_code = 10;
+
+a_boolean in_line_buffer(const char* p) {
+    return line_buffer != nullptr && p >= line_buffer && p < line_buffer + line_buffer_size;
+}
+
+// "//" comments: always in C++, in C unless strict.
+a_boolean line_comments_allowed() {
+    return language_dialect == ld_cplusplus || !strict_mode;
+}
+
+a_boolean is_escape(const char* p, char code) {
+    return p[0] == '\0' && p[1] == code;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Source line modifications
+
+a_source_line_modif* add_source_line_modif(char* line_loc, int32_t length, char* text_start,
+                                           char* text_end) {
+    a_source_line_modif* m = free_source_line_modifs;
+    uint8_t kept_flags = 0;
+    if (m) {
+        free_source_line_modifs = m->next;
+        kept_flags = m->flags & slmf_expander_bits;
+    } else {
+        m = static_cast<a_source_line_modif*>(alloc_in_region(0, sizeof(a_source_line_modif)));
+    }
+    std::memset(m, 0, sizeof *m);
+    m->flags = kept_flags;
+    m->line_loc = line_loc;
+    m->length = length;
+    m->text_start = text_start;
+    m->text_end = text_end;
+    m->serial_number = ++source_line_modif_serial;
+    m->cached_position = null_source_position;
+    if (line_loc) {
+        m->saved_char = *line_loc;
+        *line_loc = '\n';
+    } else {
+        if (line_start_source_line_modif)
+            internal_error("add_source_line_modif: more than one line_start_source_line_modif");
+        m->saved_char = ' ';
+        line_start_source_line_modif = m;
+    }
+    m->next = source_line_modif_list;
+    source_line_modif_list = m;
+    return m;
+}
+
+void rem_source_line_modif(a_source_line_modif* modif) {
+    a_source_line_modif** link = &source_line_modif_list;
+    while (*link && *link != modif)
+        link = &(*link)->next;
+    if (*link)
+        *link = modif->next;
+    if (modif == line_start_source_line_modif) {
+        line_start_source_line_modif = nullptr;
+    } else if (modif->line_loc) {
+        *modif->line_loc = modif->saved_char;
+    } else if (!(modif->flags & slmf_survives_line_end)) {
+        internal_error("rem_source_line_modif: line_loc NULL");
+    }
+    modif->next = nullptr;
+}
+
+void free_source_line_modif(a_source_line_modif* modif) {
+    modif->next = free_source_line_modifs;
+    free_source_line_modifs = modif;
+}
+
+a_source_line_modif* assoc_source_line_modif(const char* address) {
+    a_source_line_modif* prev = nullptr;
+    for (a_source_line_modif* m = source_line_modif_list; m; prev = m, m = m->next) {
+        if (m->text_start <= address && address <= m->text_end) {
+            if (prev && !(m->flags & slmf_never_moved)) {
+                prev->next = m->next;
+                m->next = source_line_modif_list;
+                source_line_modif_list = m;
+            }
+            return m;
+        }
+    }
+    internal_error("assoc_source_line_modif: bad address");
+}
+
+a_source_line_modif* enclosing_source_line_modif(a_source_line_modif* modif) {
+    if (modif->flags & slmf_enclosing_cached)
+        return modif->enclosing;
+    a_source_line_modif* enclosing = nullptr;
+    if (modif->line_loc && !in_line_buffer(modif->line_loc))
+        enclosing = assoc_source_line_modif(modif->line_loc);
+    modif->enclosing = enclosing;
+    modif->flags |= slmf_enclosing_cached;
+    return enclosing;
+}
+
+a_source_line_modif* conv_line_loc_to_source_pos(const char* address, a_source_position* position,
+                                                 a_source_position* end_position) {
+    const char* p = address;
+    a_source_line_modif* result = nullptr;
+    if (!in_line_buffer(p)) {
+        a_source_line_modif* r = assoc_source_line_modif(p);
+        result = r;
+        a_source_line_modif* outermost = r;
+        while (r && r->cached_position.seq == 0) {
+            outermost = r;
+            r = enclosing_source_line_modif(r);
+        }
+        if (r) {
+            a_source_position answer = r->cached_position;
+            *position = answer;
+            if (end_position) {
+                *end_position = answer;
+                if (r->macro_invocation) {
+                    a_source_line_modif* m = r;
+                    for (;;) {
+                        a_source_line_modif* e = enclosing_source_line_modif(m);
+                        if (!e || !e->macro_invocation)
+                            break;
+                        m = e;
+                    }
+                    if (m->line_loc)
+                        line_loc_to_source_pos(m->line_loc + m->length - 1, end_position);
+                }
+            }
+            result->cached_position = answer;
+            return result;
+        }
+        p = outermost->line_loc ? outermost->line_loc : line_buffer;
+    }
+    uint32_t seq = curr_line_seq_number;
+    ptrdiff_t correction = 0;
+    const char* line_start = line_buffer;
+    for (an_orig_line_modif* m = orig_modif_list; m && m->address <= p; m = m->next) {
+        if (m->type == 1 || m->type == 2) {
+            if (m->address == p && is_escape(p, lexical_escape_end_of_line))
+                break;
+            seq = m->value;
+            correction = 0;
+            line_start = m->address + (m->type == 2 ? 2 : 0);
+        } else if (m->type == 0) {
+            if (m->address < p)
+                correction += 2;
+        } else {
+            internal_error("conv_line_loc_to_source_pos: bad orig line modification");
+        }
+    }
+    ptrdiff_t column = correction + (p - line_start) + 1;
+    *position = make_position(seq, size_t(column < 1 ? 1 : column));
+    if (end_position)
+        *end_position = *position;
+    if (result)
+        result->cached_position = *position;
+    return result;
+}
+
+a_source_line_modif* line_loc_to_source_pos(const char* address, a_source_position* position) {
+    return conv_line_loc_to_source_pos(address, position, nullptr);
+}
+
+a_source_position position_of_char(const char* address) {
+    if (in_line_buffer(address) && !orig_modif_list)
+        return make_position(curr_line_seq_number, size_t(address - line_buffer) + 1);
+    a_source_position position;
+    conv_line_loc_to_source_pos(address, &position, nullptr);
+    return position;
+}
+
+// ---------------------------------------------------------------------------
+// Token caches
+
+namespace {
+
+token_record* alloc_token_record() {
+    token_record* r = free_token_records;
+    if (r)
+        free_token_records = r->next;
+    else
+        r = static_cast<token_record*>(alloc_in_region(0, sizeof(token_record)));
+    std::memset(static_cast<void*>(r), 0, sizeof *r);
+    return r;
+}
+
+a_constant* alloc_cached_constant() {
+    a_constant* c = free_cached_constants;
+    if (c)
+        free_cached_constants = c->next;
+    else
+        c = static_cast<a_constant*>(alloc_in_region(0, sizeof(a_constant)));
+    return c;
+}
+
+void free_cached_constant(a_constant* c) {
+    c->next = free_cached_constants;
+    free_cached_constants = c;
+}
+
+void append_record(token_cache* cache, token_record* r) {
+    r->next = nullptr;
+    if (cache->tail)
+        cache->tail->next = r;
+    else
+        cache->head = r;
+    cache->tail = r;
+}
+
+void recompute_tokens_pending() {
+    tokens_pending = pending_token_list || reusable_cache_stack || curr_token_pragmas;
+}
+
+// Loads the current-token state from a record (the pragma and raw-text
+// entries are handled by the callers).
+void load_curr_token_from_record(token_record* r) {
+    curr_token = r->kind;
+    curr_token_pos = r->start_position;
+    curr_token_end_pos = r->end_position;
+    curr_diag_pos = r->start_position;
+    curr_token_tsn = r->tsn;
+    curr_token_text = nullptr;
+    curr_token_text_end = nullptr;
+    curr_token_length = 0;
+    switch (r->entry_kind) {
+    case tre_raw_text:
+        curr_token_text = r->value.text.start;
+        curr_token_text_end = r->value.text.end;
+        curr_token_length = size_t(r->value.text.end - r->value.text.start) + 1;
+        break;
+    case tre_locator:
+        curr_identifier_locator = r->value.locator;
+        break;
+    case tre_asm:
+        curr_asm_entry = r->value.asm_entry;
+        break;
+    case tre_constant:
+        copy_constant(r->value.constant, &curr_constant);
+        break;
+    default:
+        break;
+    }
+}
+
+void get_token_from_pending_list() {
+    token_record* r = pending_token_list;
+    pending_token_list = r->next;
+    while (r->entry_kind == tre_pragmas) {
+        if (pp_token_mode || in_directive_line)
+            internal_error("get_token_from...: pragma found in suppress_pragma mode");
+        curr_token_pragmas = r->value.pragmas;
+        r->entry_kind = tre_none;
+        free_token_record(r, FALSE);
+        r = pending_token_list;
+        if (!r)
+            internal_error("get_token_from_pending_list: pragma entry without a token");
+        pending_token_list = r->next;
+    }
+    if (r->entry_kind == tre_raw_text && !pp_token_mode) {
+        while (r && r->entry_kind == tre_raw_text) {
+            free_token_record(r, FALSE);
+            r = pending_token_list;
+            if (r)
+                pending_token_list = r->next;
+        }
+        if (!r)
+            assertion_failed(__FILE__, __LINE__, "get_token_from_reusable_cache_stack:",
+                             "pp-token flush consumed all tokens");
+        error_at(message_parsing_restarts, &r->start_position);
+    }
+    load_curr_token_from_record(r);
+    if (r->entry_kind == tre_constant) {
+        free_cached_constant(r->value.constant);
+        r->entry_kind = tre_none;
+    }
+    free_token_record(r, FALSE);
+    recompute_tokens_pending();
+}
+
+// TRUE when a token was taken; FALSE when the top reader was exhausted and
+// popped (the caller looks again).
+a_boolean get_token_from_reusable_cache_stack() {
+    reusable_cache_reader* reader = reusable_cache_stack;
+    token_record* r = reader->cursor;
+    while (r && r->entry_kind == tre_pragmas) {
+        if (pp_token_mode || in_directive_line)
+            internal_error("get_token_from...: pragma found in suppress_pragma mode");
+        curr_token_pragmas = copy_pending_pragma_list(r->value.pragmas);
+        r = r->next;
+    }
+    if (r && r->entry_kind == tre_raw_text && !pp_token_mode) {
+        while (r && r->entry_kind == tre_raw_text)
+            r = r->next;
+        if (!r)
+            assertion_failed(__FILE__, __LINE__, "get_token_from_reusable_cache_stack:",
+                             "pp-token flush consumed all tokens");
+        error_at(message_parsing_restarts, &r->start_position);
+    }
+    if (!r) {
+        reusable_cache_stack = reader->below;
+        pending_token_list = reader->saved_pending_list;
+        reader->below = free_cache_readers;
+        free_cache_readers = reader;
+        recompute_tokens_pending();
+        return FALSE;
+    }
+    reader->cursor = r->next;
+    load_curr_token_from_record(r);
+    recompute_tokens_pending();
+    return TRUE;
+}
+
+} // namespace
+
+void init_token_cache(token_cache* cache, a_boolean reusable) {
+    cache->head = nullptr;
+    cache->tail = nullptr;
+    cache->reusable = uint8_t(reusable ? 1 : 0);
+}
+
+void cache_curr_token(token_cache* cache) {
+    if (curr_token_pragmas && !pp_token_mode && !in_directive_line) {
+        token_record* p = alloc_token_record();
+        p->kind = tok_error;
+        p->entry_kind = tre_pragmas;
+        p->value.pragmas = curr_token_pragmas;
+        p->start_position = curr_token_pragmas->directive_position;
+        p->end_position = p->start_position;
+        curr_token_pragmas = nullptr;
+        recompute_tokens_pending();
+        append_record(cache, p);
+    }
+    token_record* r = alloc_token_record();
+    r->kind = curr_token;
+    r->start_position = curr_token_pos;
+    r->end_position = curr_token_end_pos;
+    r->tsn = curr_token_tsn;
+    if (pp_token_mode && curr_token_text) {
+        size_t length = size_t(curr_token_text_end - curr_token_text) + 1;
+        char* copy = static_cast<char*>(alloc_in_region(0, length + 1));
+        std::memcpy(copy, curr_token_text, length);
+        copy[length] = '\0';
+        r->entry_kind = tre_raw_text;
+        r->value.text.start = copy;
+        r->value.text.end = copy + length - 1;
+    } else {
+        switch (curr_token) {
+        case tok_identifier:
+        case tok_ptr_to_member:
+        case tok_vyr_type_qualifier:
+        case tok_vyr_memory_attribute:
+        case tok_vyr_object_attribute:
+            r->entry_kind = tre_locator;
+            r->value.locator = curr_identifier_locator;
+            break;
+        case tok_float_constant:
+        case tok_int_constant:
+        case tok_char_constant:
+        case tok_string_literal:
+        case tok_false:
+        case tok_true: {
+            a_constant* c = alloc_cached_constant();
+            copy_constant(&curr_constant, c);
+            r->entry_kind = tre_constant;
+            r->value.constant = c;
+            break;
+        }
+        case tok_asm_text:
+            r->entry_kind = tre_asm;
+            r->value.asm_entry = curr_asm_entry;
+            break;
+        default:
+            break;
+        }
+    }
+    append_record(cache, r);
+}
+
+token_record* append_end_of_source_token(token_cache* cache) {
+    token_record* r = alloc_token_record();
+    r->kind = tok_end_of_source;
+    r->start_position = curr_token_pos;
+    r->end_position = curr_token_pos;
+    append_record(cache, r);
+    return r;
+}
+
+void push_back_tokens(token_cache* cache) {
+    if (!cache->head)
+        return;
+    cache_curr_token(cache);
+    cache->tail->next = pending_token_list;
+    pending_token_list = cache->head;
+    cache->head = nullptr;
+    cache->tail = nullptr;
+    tokens_pending = TRUE;
+    get_token();
+}
+
+void free_token_record(token_record* record, a_boolean keep_caches) {
+    if (record->entry_kind == tre_constant) {
+        free_cached_constant(record->value.constant);
+    } else if (record->entry_kind == tre_pragmas) {
+        if (keep_caches) {
+            for (a_pending_pragma* p = record->value.pragmas; p; p = p->next)
+                p->flags &= uint8_t(~ppf_owns_tokens);
+        }
+        free_pending_pragma_list(record->value.pragmas);
+    }
+    record->entry_kind = tre_none;
+    record->next = free_token_records;
+    free_token_records = record;
+}
+
+void free_token_cache(token_cache* cache) {
+    token_record* r = cache->head;
+    while (r) {
+        token_record* next = r->next;
+        free_token_record(r, FALSE);
+        r = next;
+    }
+    cache->head = nullptr;
+    cache->tail = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// White space and comments
+
+namespace {
+
+// Blanks the stretch from blank_out_start up to stop out of the generated
+// text; blank-out goes on at resume (null: the caller sets it).
+void blank_out_passed_text(char* stop, char* resume) {
+    if (!blank_out_start)
+        return;
+    if (stop > blank_out_start) {
+        a_source_line_modif* m = add_source_line_modif(
+            blank_out_start, int32_t(stop - blank_out_start), nullptr, nullptr);
+        m->inline_text[0] = '\0';
+        m->inline_text[1] = lexical_escape_end_of_modif;
+        m->text_start = m->inline_text;
+        m->text_end = m->inline_text;
+        m->flags |= slmf_not_expansion;
+    }
+    blank_out_start = resume;
+}
+
+// Comments are removed from the preprocessing output and the raw listing.
+a_boolean comments_blanked_for_output() {
+    return !keep_comments && ((generate_pp_output && !pp_line_suppressed) || raw_listing_enabled);
+}
+
+// Replaces a piece of a comment by one blank, or by nothing.
+void replace_comment_piece(char* start, char* end, a_boolean blank) {
+    a_source_line_modif* m = add_source_line_modif(start, int32_t(end - start), nullptr, nullptr);
+    char* t = m->inline_text;
+    if (blank) {
+        t[0] = ' ';
+        t[1] = '\0';
+        t[2] = lexical_escape_end_of_modif;
+        m->text_start = t;
+        m->text_end = t + 1;
+    } else {
+        t[0] = '\0';
+        t[1] = lexical_escape_end_of_modif;
+        m->text_start = t;
+        m->text_end = t;
+    }
+    m->flags |= slmf_not_expansion;
+}
+
+a_boolean is_ascii_alnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// ARGSUSED, NOTREACHED and VARARGS at the start of a comment's text record a
+// pragma at the comment.
+void check_lint_comment(const char* text, a_source_position position) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    int kind = 0;
+    if (std::strncmp(p, "ARGSUSED", 8) == 0) {
+        kind = pk_argsused;
+        p += 8;
+    } else if (std::strncmp(p, "NOTREACHED", 10) == 0) {
+        kind = pk_notreached;
+        p += 10;
+    } else if (std::strncmp(p, "VARARGS", 7) == 0) {
+        kind = pk_varargs;
+        p += 7;
+    } else {
+        return;
+    }
+    uint32_t count = 0;
+    if (kind == pk_varargs) {
+        const char* q = p;
+        while (*q == ' ' || *q == '\t')
+            ++q;
+        if (*q >= '0' && *q <= '9') {
+            a_boolean too_large = FALSE;
+            for (p = q; *p >= '0' && *p <= '9'; ++p) {
+                if (!too_large)
+                    count = count * 10 + uint32_t(*p - '0');
+                if (count > 32767)
+                    too_large = TRUE;
+            }
+            if (too_large)
+                count = 0;
+        }
+    }
+    if (is_ascii_alnum(*p))
+        return;
+    a_pending_pragma* pragma = new_pending_pragma_of_kind(kind, position);
+    pragma->count = count;
+}
+
+char* skip_line_comment(char* start) {
+    if (!in_directive_line && !skipping_group)
+        check_lint_comment(start + 2, position_of_char(start));
+    char* p = start + 2;
+    while (p[0] != '\0' || p[1] == lexical_escape_nul_char)
+        p += p[0] == '\0' ? 2 : 1;
+    if (!blank_out_start && comments_blanked_for_output())
+        replace_comment_piece(start, p, FALSE);
+    blank_out_passed_text(p, p);
+    return p;
+}
+
+char* skip_block_comment(char* start) {
+    a_source_position start_position = position_of_char(start);
+    if (!in_directive_line && !skipping_group)
+        check_lint_comment(start + 2, start_position);
+    a_boolean blank = !blank_out_start && comments_blanked_for_output();
+    char* piece_start = start;
+    char* p = start + 2;
+    char last_nonblank = 0;
+    a_boolean multibyte_reported = FALSE;
+    for (;;) {
+        char c = *p;
+        if (c == '*' && p[1] == '/')
+            break;
+        if (c == '/' && p[1] == '*') {
+            a_source_position at = position_of_char(p);
+            if (misra_rule_enabled(misra_rule_nested_comments))
+                diag_at(es_discretionary_error, message_misra_nested_comment, &at);
+            else
+                warning_at(message_nested_comment, &at);
+            last_nonblank = c;
+            ++p;
+            continue;
+        }
+        if (c == '\0') {
+            char code = p[1];
+            if (code == lexical_escape_nul_char) {
+                p += 2;
+                continue;
+            }
+            if (code != lexical_escape_end_of_line && code != lexical_escape_end_of_buffer)
+                internal_error("skip_white_space: bad lexical escape in comment");
+            if (blank)
+                replace_comment_piece(piece_start, p, FALSE);
+            a_boolean blanking_out = blank_out_start != nullptr;
+            blank_out_passed_text(p, nullptr);
+            if (fetch_source_line(FALSE, FALSE)) {
+                error_at(message_comment_unclosed, &start_position);
+                if (blanking_out)
+                    blank_out_start = curr_char_loc;
+                return curr_char_loc;
+            }
+            p = curr_char_loc;
+            piece_start = p;
+            if (blanking_out)
+                blank_out_start = p;
+            continue;
+        }
+        if (multibyte_chars_enabled && static_cast<unsigned char>(c) >= 0x80) {
+            int n = std::mblen(p, MB_CUR_MAX);
+            if (!multibyte_reported && misra_rule_enabled(misra_rule_multibyte)) {
+                multibyte_reported = TRUE;
+                a_source_position at = position_of_char(p);
+                diag_at(es_discretionary_error, message_misra_multibyte, &at);
+            }
+            last_nonblank = c;
+            p += n > 0 ? n : 1;
+            continue;
+        }
+        if (c != ' ' && c != '\t' && c != '\v' && c != '\f')
+            last_nonblank = c;
+        ++p;
+    }
+    char* end = p + 2;
+    if ((last_nonblank == ';' || last_nonblank == '}') &&
+        misra_rule_enabled(misra_rule_commented_code) && !skipping_group) {
+        a_source_position at = position_of_char(p + 1);
+        diag_at(es_discretionary_error, message_misra_commented_code, &at);
+    }
+    if (blank)
+        replace_comment_piece(piece_start, end, TRUE);
+    blank_out_passed_text(end, end);
+    return end;
+}
+
+} // namespace
+
+void skip_white_space() {
+    char* p = curr_char_loc;
+    curr_token_text = nullptr;
+    white_space_skipped = 0;
+    for (;;) {
+        switch (*p) {
+        case ' ':
+        case '\t':
+        case '\v':
+        case '\f':
+            ++p;
+            white_space_skipped |= wss_white_space;
+            continue;
+        case '\n': {
+            // An empty replacement marked as a stop ends the stream at once.
+            a_source_line_modif* m = nested_source_line_modif(p);
+            if ((m->flags & slmf_stop) && m->text_start == m->text_end) {
+                curr_char_loc = p;
+                return;
+            }
+            char* next = m->text_start == m->text_end ? m->line_loc + m->length : m->text_start;
+            blank_out_passed_text(p, next);
+            p = next;
+            continue;
+        }
+        case '/':
+            if (p[1] == '*' && in_line_buffer(p)) {
+                p = skip_block_comment(p);
+                white_space_skipped |= wss_comment;
+                continue;
+            }
+            if (p[1] == '/' && line_comments_allowed() && in_line_buffer(p)) {
+                p = skip_line_comment(p);
+                white_space_skipped |= wss_comment;
+                continue;
+            }
+            curr_char_loc = p;
+            return;
+        case '\0':
+            switch (p[1]) {
+            case lexical_escape_end_of_buffer: {
+                if (end_of_input_reached) {
+                    curr_char_loc = p;
+                    return;
+                }
+                a_boolean blanking_out = blank_out_start != nullptr;
+                blank_out_passed_text(p, nullptr);
+                fetch_source_line(TRUE, FALSE);
+                p = curr_char_loc;
+                if (blanking_out)
+                    blank_out_start = p;
+                white_space_skipped |= wss_white_space;
+                continue;
+            }
+            case lexical_escape_end_of_modif: {
+                a_source_line_modif* m = assoc_source_line_modif(p);
+                if (m->flags & slmf_stop) {
+                    curr_char_loc = p;
+                    return;
+                }
+                if (m->flags & slmf_conditional_stop) {
+                    if (macro_rescan_level < 2) {
+                        curr_char_loc = p;
+                        return;
+                    }
+                    m->flags &= uint8_t(~slmf_conditional_stop);
+                }
+                char* next = (m->line_loc ? m->line_loc : line_buffer) + m->length;
+                blank_out_passed_text(p, next);
+                p = next;
+                continue;
+            }
+            case lexical_escape_end_of_line:
+                if (in_directive_line || macro_arg_rescan) {
+                    curr_char_loc = p;
+                    return;
+                }
+                blank_out_passed_text(p, p + 2);
+                p += 2;
+                white_space_skipped |= wss_white_space;
+                continue;
+            case lexical_escape_nothing:
+                p += 2;
+                continue;
+            case lexical_escape_no_expansion:
+                curr_char_loc = p;
+                return;
+            case lexical_escape_nul_char: {
+                a_source_position at = position_of_char(p);
+                warning_at(message_nul_in_line, &at);
+                p += 2;
+                white_space_skipped |= wss_white_space;
+                continue;
+            }
+            default:
+                internal_error("skip_white_space: bad lexical escape");
+            }
+        default:
+            curr_char_loc = p;
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Scanning tokens
+
+namespace {
+
+// What scanning one token can end with besides a token kind.
+constexpr int scan_again = -1;     // scan at the new position, same token number
+constexpr int scan_new_token = -2; // a directive was processed: a new token
+
+void set_token_text(char* start, char* last) {
+    curr_token_text = start;
+    curr_token_text_end = last;
+    curr_token_length = size_t(last - start) + 1;
+}
+
+void set_token_positions() {
+    curr_token_pos = position_of_char(curr_token_text);
+    curr_token_end_pos = curr_token_text_end == curr_token_text
+                             ? curr_token_pos
+                             : position_of_char(curr_token_text_end);
+    curr_diag_pos = curr_token_pos;
+}
+
+// A punctuator of length characters.
+int punctuator(char* start, int length, a_token_kind kind) {
+    curr_char_loc = start + length;
+    set_token_text(start, start + length - 1);
+    return kind;
+}
+
+// A one-character error token (an invalid character, a misplaced "#").
+int error_token(char* start, char* last, int number) {
+    curr_char_loc = last + 1;
+    set_token_text(start, last);
+    set_token_positions();
+    curr_token_error_number = number;
+    if (!pp_token_mode)
+        error_at(number, &curr_token_pos);
+    return tok_error;
+}
+
+// __VA_ARGS__ is checked when variadic macros exist (an extension).
+a_boolean variadic_macros_enabled() {
+    return language_extensions || gnu_mode;
+}
+
+// The dialect rules of single keywords; FALSE: the name is an identifier.
+a_boolean keyword_allowed_in_dialect(uint32_t code, const char* spelling) {
+    a_boolean cplusplus = language_dialect == ld_cplusplus;
+    switch (code) {
+    case tok_bool_c:
+        return !cplusplus && language_extensions;
+    case tok_inline:
+        return cplusplus || language_extensions;
+    case tok_asm:
+        return cplusplus || !strict_mode || spelling[0] == '_';
+    case tok_segment_begin:
+    case tok_segment_end:
+    case tok_segment_size:
+    case tok_func:
+        return language_extensions;
+    default:
+        return TRUE;
+    }
+}
+
+// The keyword symbol's verdict: its token kind; 0 when the name stays an
+// identifier; scan_again when the keyword is dropped from the stream; -3 when
+// the symbol is passed over.
+constexpr int keyword_passed_over = -3;
+
+int keyword_token(a_symbol* symbol, const char* spelling) {
+    auto& kw = symbol->variant.keyword;
+    uint32_t code = kw.token_code;
+    if (in_directive_line && !migration_mode && !(kw.flags & kwf_in_directives) &&
+        !(pragma_token_mode && pragma_keywords_enabled) &&
+        !((code == tok_true || code == tok_false) && in_if_expression))
+        return keyword_passed_over;
+    if (code == tok_unimplemented) {
+        if (kw.word_1 != 0) {
+            int number = int(kw.word_1);
+            kw.word_1 = 0;
+            diag_at_sym(strict_mode ? es_warning : es_remark, number, &curr_token_pos, symbol);
+        }
+        return 0;
+    }
+    if (language_dialect != ld_cplusplus && only_c_mode && (kw.flags & kwf_cplusplus_only))
+        return 0;
+    if (!keyword_allowed_in_dialect(code, spelling))
+        return 0;
+    if (code >= tok_vyr_type_qualifier && code <= tok_vyr_object_attribute && !pragma_token_mode) {
+        a_boolean unavailable = (kw.flags & kwf_unavailable) ||
+                                ((kw.flags & kwf_needs_extensions) && !language_extensions);
+        if (unavailable) {
+            if (!(kw.flags & kwf_unavailability_reported)) {
+                kw.flags |= kwf_unavailability_reported;
+                const char* why = reinterpret_cast<const char*>(kw.word_2);
+                int severity = spelling[0] != '_'    ? es_remark
+                               : language_extensions ? es_discretionary_error
+                                                     : es_warning;
+                diag_at_str2(severity,
+                             language_extensions ? message_keyword_unavailable
+                                                 : message_keyword_needs_extensions,
+                             &curr_token_pos, symbol->header->text, why ? why : "");
+            }
+            return language_extensions ? scan_again : 0;
+        }
+    }
+    if (code == tok_false || code == tok_true) {
+        clear_constant(&curr_constant, ck_integer);
+        curr_constant.type = get_bool_type();
+        curr_constant.variant.integer_value = code == tok_true ? 1 : 0;
+        curr_constant.flags |= cf_octal_hex_or_bool;
+    }
+    return int(code);
+}
+
+// An identifier at start (after a no-expansion marker when no_expand is set):
+// a macro invocation, a keyword, an #if operand or an identifier.
+int scan_identifier(char* start, a_boolean no_expand) {
+    char* p = start;
+    while (identifier_char_table[static_cast<unsigned char>(*p)])
+        ++p;
+    curr_char_loc = p;
+    set_token_text(start, p - 1);
+    set_token_positions();
+    curr_identifier_locator = null_locator;
+    curr_identifier_locator.position = curr_token_pos;
+    if (!((!pp_token_mode && !in_directive_line) || macro_expansion_enabled || pragma_token_mode))
+        return tok_identifier;
+    uint32_t length = uint32_t(curr_token_length);
+    if (variadic_macros_enabled() && length == 11 && std::memcmp(start, "__VA_ARGS__", 11) == 0)
+        error_at(message_va_args_misplaced, &curr_token_pos);
+    a_symbol* symbol = find_or_enter_identifier(start, length, &curr_identifier_locator);
+    symbol_header* header = curr_identifier_locator.header;
+    if (file_scope_closed)
+        symbol = header->inactive;
+    for (; symbol; symbol = symbol->next) {
+        if (symbol->kind == sk_macro) {
+            if (!macro_expansion_enabled || no_expand)
+                continue;
+            if (macro_expansion_depth > 0 && header->length == 7 &&
+                std::memcmp(header->text, "_Pragma", 7) == 0)
+                continue;
+            a_boolean rescan = FALSE;
+            int kind = macro_invocation(symbol, &rescan);
+            if (rescan)
+                return scan_again;
+            if (kind != 0)
+                return kind;
+            continue;
+        }
+        if (symbol->kind == sk_keyword && !pp_token_mode) {
+            int kind = keyword_token(symbol, header->text);
+            if (kind == keyword_passed_over)
+                continue;
+            if (kind == scan_again)
+                return scan_again;
+            if (kind != 0)
+                return kind;
+            break;
+        }
+    }
+    if (in_if_expression && !migration_mode) {
+        int kind = make_if_expression_integer(0);
+        curr_constant.flags |= cf_from_undefined_identifier;
+        return kind;
+    }
+    return tok_identifier;
+}
+
+// In #if expressions integers are at least long.
+void widen_if_expression_integer() {
+    if (curr_constant.kind != ck_integer || !curr_constant.type)
+        return;
+    an_integer_kind kind = f_skip_typerefs(curr_constant.type)->variant.integer.int_kind;
+    if (kind == ik_long || kind == ik_unsigned_long || kind == ik_long_long ||
+        kind == ik_unsigned_long_long)
+        return;
+    curr_constant.type = get_integer_type(int_kind_is_signed[kind] ? ik_long : ik_unsigned_long);
+}
+
+// "#" (length 1) or "%:" (length 2) at start.
+int scan_hash(char* start, int length) {
+    if (in_directive_line && !pragma_token_mode) {
+        if (length == 1 && start[1] == '#')
+            return punctuator(start, 2, tok_hash_hash);
+        if (length == 2 && start[2] == '%' && start[3] == ':')
+            return punctuator(start, 4, tok_hash_hash);
+        return punctuator(start, length, tok_hash);
+    }
+    if (token_seen_on_curr_line)
+        return error_token(start, start + length - 1, message_hash_not_expected);
+    if (skipping_group)
+        return punctuator(start, length, tok_hash);
+    punctuator(start, length, tok_hash);
+    set_token_positions();
+    curr_token = tok_hash;
+    token_record* pending = pending_token_list;
+    pp_directive();
+    if (pending_token_list != pending)
+        assertion_failed(__FILE__, __LINE__, "get_token: token cache",
+                         "affected by preprocessing directive");
+    skip_white_space();
+    return scan_new_token;
+}
+
+// The end of all input, or of a modification marked as a stop.
+int end_of_source_token(char* p) {
+    set_token_text(p, p);
+    curr_token_pos = position_of_char(p);
+    if (p[1] == lexical_escape_end_of_buffer && in_line_buffer(p) && p - line_buffer >= 2) {
+        uint16_t back = p[-2] == '\0' ? 2 : 1;
+        if (curr_token_pos.column > back)
+            curr_token_pos.column = uint16_t(curr_token_pos.column - back);
+    }
+    curr_token_end_pos = curr_token_pos;
+    curr_diag_pos = curr_token_pos;
+    curr_char_loc = p;
+    return tok_end_of_source;
+}
+
+// One token at p (white space already skipped).
+int dispatch_token(char* p, a_boolean& no_expand) {
+    curr_char_loc = p;
+    char c = *p;
+    a_boolean cplusplus = language_dialect == ld_cplusplus;
+    switch (c) {
+    case '\n':
+        // The mark of an empty replacement marked as a stop.
+        return end_of_source_token(p);
+    case '\0':
+        switch (p[1]) {
+        case lexical_escape_end_of_line:
+            if (in_directive_line || macro_arg_rescan) {
+                set_token_text(p, p);
+                return tok_newline;
+            }
+            blank_out_passed_text(p, p + 2);
+            curr_char_loc = p + 2;
+            return scan_again;
+        case lexical_escape_nothing:
+            curr_char_loc = p + 2;
+            return scan_again;
+        case lexical_escape_no_expansion:
+            no_expand = TRUE;
+            return scan_identifier(p + 2, TRUE);
+        case lexical_escape_end_of_buffer:
+        case lexical_escape_end_of_modif:
+            return end_of_source_token(p);
+        default:
+            internal_error("get_token: bad lexical escape");
+        }
+    case '!':
+        return p[1] == '=' ? punctuator(p, 2, tok_ne) : punctuator(p, 1, tok_exclam);
+    case '%':
+        if (p[1] == '=')
+            return punctuator(p, 2, tok_percent_assign);
+        if (alternative_tokens_enabled && p[1] == '>')
+            return punctuator(p, 2, tok_rbrace);
+        if (alternative_tokens_enabled && p[1] == ':') {
+            if (cplusplus && p[2] == ':' && p[3] != ':') {
+                a_source_position at = position_of_char(p);
+                warning_at(message_alt_hash_unintended, &at);
+            }
+            return scan_hash(p, 2);
+        }
+        return punctuator(p, 1, tok_percent);
+    case '&':
+        if (p[1] == '&')
+            return punctuator(p, 2, tok_and_and);
+        if (p[1] == '=')
+            return punctuator(p, 2, tok_and_assign);
+        return punctuator(p, 1, tok_and);
+    case '(':
+        return punctuator(p, 1, tok_lparen);
+    case ')':
+        return punctuator(p, 1, tok_rparen);
+    case ',':
+        return punctuator(p, 1, tok_comma);
+    case ';':
+        return punctuator(p, 1, tok_semicolon);
+    case '?':
+        return punctuator(p, 1, tok_question);
+    case '@':
+        return punctuator(p, 1, tok_at);
+    case '[':
+        return punctuator(p, 1, tok_lbracket);
+    case ']':
+        return punctuator(p, 1, tok_rbracket);
+    case '{':
+        return punctuator(p, 1, tok_lbrace);
+    case '}':
+        return punctuator(p, 1, tok_rbrace);
+    case '~':
+        return punctuator(p, 1, tok_tilde);
+    case '*':
+        return p[1] == '=' ? punctuator(p, 2, tok_star_assign) : punctuator(p, 1, tok_star);
+    case '+':
+        if (p[1] == '+')
+            return punctuator(p, 2, tok_plus_plus);
+        if (p[1] == '=')
+            return punctuator(p, 2, tok_plus_assign);
+        return punctuator(p, 1, tok_plus);
+    case '-':
+        if (p[1] == '-')
+            return punctuator(p, 2, tok_minus_minus);
+        if (p[1] == '=')
+            return punctuator(p, 2, tok_minus_assign);
+        if (p[1] == '>') {
+            if (cplusplus && p[2] == '*')
+                return punctuator(p, 3, tok_arrow_star);
+            return punctuator(p, 2, tok_arrow);
+        }
+        return punctuator(p, 1, tok_minus);
+    case '.':
+        if (p[1] >= '0' && p[1] <= '9')
+            return scan_number();
+        if (p[1] == '.' && p[2] == '.')
+            return punctuator(p, 3, tok_ellipsis);
+        if (cplusplus && p[1] == '*')
+            return punctuator(p, 2, tok_dot_star);
+        return punctuator(p, 1, tok_dot);
+    case '/':
+        return p[1] == '=' ? punctuator(p, 2, tok_slash_assign) : punctuator(p, 1, tok_slash);
+    case ':':
+        if (cplusplus && p[1] == ':')
+            return punctuator(p, 2, tok_colon_colon);
+        if (alternative_tokens_enabled && p[1] == '>')
+            return punctuator(p, 2, tok_rbracket);
+        return punctuator(p, 1, tok_colon);
+    case '<':
+        if (angle_header_name_mode)
+            return scan_header_name('>');
+        if (p[1] == '<')
+            return p[2] == '=' ? punctuator(p, 3, tok_shift_left_assign)
+                               : punctuator(p, 2, tok_shift_left);
+        if (p[1] == '=')
+            return punctuator(p, 2, tok_le);
+        if (alternative_tokens_enabled && p[1] == '%')
+            return punctuator(p, 2, tok_lbrace);
+        if (alternative_tokens_enabled && p[1] == ':') {
+            if (cplusplus && p[2] == ':' && p[3] != ':' && p[3] != '>') {
+                a_source_position at = position_of_char(p);
+                warning_at(message_alt_bracket_unintended, &at);
+            }
+            return punctuator(p, 2, tok_lbracket);
+        }
+        if (gnu_mode && p[1] == '?')
+            return punctuator(p, 2, tok_min);
+        return punctuator(p, 1, tok_lt);
+    case '=':
+        return p[1] == '=' ? punctuator(p, 2, tok_eq) : punctuator(p, 1, tok_assign);
+    case '>':
+        if (p[1] == '>')
+            return p[2] == '=' ? punctuator(p, 3, tok_shift_right_assign)
+                               : punctuator(p, 2, tok_shift_right);
+        if (p[1] == '=')
+            return punctuator(p, 2, tok_ge);
+        if (gnu_mode && p[1] == '?')
+            return punctuator(p, 2, tok_max);
+        return punctuator(p, 1, tok_gt);
+    case '^':
+        return p[1] == '=' ? punctuator(p, 2, tok_xor_assign) : punctuator(p, 1, tok_xor);
+    case '|':
+        if (p[1] == '|')
+            return punctuator(p, 2, tok_or_or);
+        if (p[1] == '=')
+            return punctuator(p, 2, tok_or_assign);
+        return punctuator(p, 1, tok_or);
+    case '#':
+        return scan_hash(p, 1);
+    case '\'':
+        return scan_char_constant(FALSE);
+    case '"':
+        if (quoted_header_name_mode)
+            return scan_header_name('"');
+        return scan_string_literal(FALSE);
+    case '`':
+        if (backquote_strings_enabled && pp_token_mode)
+            return scan_backquote_string();
+        return error_token(p, p, message_unrecognized_token);
+    case 'L':
+        if (p[1] == '\'')
+            return scan_char_constant(TRUE);
+        if (p[1] == '"')
+            return scan_string_literal(TRUE);
+        return scan_identifier(p, FALSE);
+    default:
+        break;
+    }
+    if (c >= '0' && c <= '9') {
+        if (digit_sequence_mode) {
+            char* q = p;
+            while (q[1] >= '0' && q[1] <= '9')
+                ++q;
+            curr_char_loc = q + 1;
+            set_token_text(p, q);
+            return tok_digit_sequence;
+        }
+        return scan_number();
+    }
+    if (identifier_char_table[static_cast<unsigned char>(c)])
+        return scan_identifier(p, FALSE);
+    return error_token(p, p, message_unrecognized_token);
+}
+
+// Scans a token from the text.
+a_token_kind scan_token() {
+    for (;;) {
+        curr_token_tsn = ++token_sequence_counter;
+        curr_token_error_number = 0;
+        a_boolean no_expand = FALSE;
+        int kind = scan_again;
+        while (kind == scan_again) {
+            char* p = curr_char_loc;
+            while (*p == ' ' || *p == '\t')
+                ++p;
+            char c = *p;
+            if (c == '\n' || c == '\v' || c == '\f' ||
+                (c == '/' && (p[1] == '*' || (p[1] == '/' && line_comments_allowed())) &&
+                 in_line_buffer(p)) ||
+                (c == '\0' &&
+                 (p[1] == lexical_escape_end_of_buffer || p[1] == lexical_escape_end_of_modif ||
+                  p[1] == lexical_escape_nul_char))) {
+                curr_char_loc = p;
+                skip_white_space();
+                p = curr_char_loc;
+            }
+            curr_token_text = nullptr;
+            kind = dispatch_token(p, no_expand);
+        }
+        if (kind == scan_new_token)
+            continue;
+        a_token_kind token = a_token_kind(kind);
+        if (token == tok_int_constant && in_if_expression)
+            widen_if_expression_integer();
+        if (curr_token_text && token != tok_end_of_source)
+            set_token_positions();
+        if (token != tok_end_of_source && token != tok_newline)
+            token_seen_on_curr_line = TRUE;
+        curr_token = token;
+        curr_token_no_expand = no_expand;
+        if (token == tok_string_literal && !pp_token_mode &&
+            !(in_directive_line && !pragma_token_mode) && string_concatenation_enabled) {
+            concat_adjacent_string_literals(FALSE);
+            if (!in_directive_line)
+                token_outside_directive_seen = TRUE;
+            return curr_token;
+        }
+        if (!in_directive_line)
+            token_outside_directive_seen = TRUE;
+        return token;
+    }
+}
+
+} // namespace
+
+a_token_kind get_token() {
+    if (tokens_pending) {
+        if (curr_token_pragmas && !pp_token_mode && !in_directive_line) {
+            process_curr_token_pragmas();
+            recompute_tokens_pending();
+        }
+        for (;;) {
+            if (pending_token_list) {
+                get_token_from_pending_list();
+            } else if (reusable_cache_stack) {
+                if (!get_token_from_reusable_cache_stack())
+                    continue;
+            } else {
+                break;
+            }
+            curr_token_no_expand = FALSE;
+            if (!in_directive_line)
+                token_outside_directive_seen = TRUE;
+            return curr_token;
+        }
+    }
+    return scan_token();
+}
+
+// ===========================================================================
+// Look-ahead and error recovery
+// ===========================================================================
+
+a_boolean expect_token(a_token_kind kind, int diagnostic) {
+    if (curr_token == kind) {
+        get_token();
+        return TRUE;
+    }
+    add_stop_token(kind);
+    curr_diag_pos = curr_token_pos;
+    syntax_error(diagnostic);
+    remove_stop_token(kind);
+    if (curr_token == kind) {
+        get_token();
+        return TRUE;
+    }
+    return FALSE;
+}
+
+a_boolean expect_token_no_consume(a_token_kind kind, int diagnostic) {
+    if (curr_token == kind)
+        return TRUE;
+    add_stop_token(kind);
+    curr_diag_pos = curr_token_pos;
+    syntax_error(diagnostic);
+    remove_stop_token(kind);
+    return curr_token == kind;
+}
+
+a_boolean accept_token(a_token_kind kind) {
+    if (curr_token == kind) {
+        get_token();
+        return TRUE;
+    }
+    curr_diag_pos = curr_token_pos;
+    return FALSE;
+}
+
+namespace {
+
+// The first record of the pending tokens that is not a pragma entry (null
+// when the next token must be scanned).
+token_record* next_pending_record() {
+    token_record* r = pending_token_list;
+    if (!r && reusable_cache_stack)
+        r = reusable_cache_stack->cursor;
+    while (r && r->entry_kind == tre_pragmas)
+        r = r->next;
+    if (r && r->entry_kind == tre_raw_text && !pp_token_mode)
+        return nullptr;
+    return r;
+}
+
+// Leaves the pragmas of the current token where they are while it is copied.
+void cache_curr_token_without_pragmas(token_cache* cache) {
+    a_pending_pragma* pragmas = curr_token_pragmas;
+    curr_token_pragmas = nullptr;
+    cache_curr_token(cache);
+    curr_token_pragmas = pragmas;
+    recompute_tokens_pending();
+}
+
+} // namespace
+
+a_token_kind peek_next_token(uint32_t* tsn) {
+    if (in_directive_line && curr_token == tok_newline)
+        return tok_newline;
+    token_record* r = next_pending_record();
+    if (r && r->kind != tok_end_of_source) {
+        if (tsn)
+            *tsn = r->tsn;
+        return r->kind;
+    }
+    token_cache cache;
+    init_token_cache(&cache, FALSE);
+    cache_curr_token(&cache);
+    a_token_kind next = get_token();
+    uint32_t next_tsn = curr_token_tsn;
+    push_back_tokens(&cache);
+    if (tsn)
+        *tsn = next_tsn;
+    return next;
+}
+
+a_token_kind peek_next_token_and_value(a_token_kind kind, a_token_kind* second) {
+    *second = tok_error;
+    if (in_directive_line && curr_token == tok_newline)
+        return tok_newline;
+    token_record* r = next_pending_record();
+    if (r && r->kind != tok_end_of_source) {
+        if (r->kind != kind)
+            return r->kind;
+        token_record* s = r->next;
+        while (s && s->entry_kind == tre_pragmas)
+            s = s->next;
+        if (s && s->entry_kind != tre_raw_text) {
+            *second = s->kind;
+            return r->kind;
+        }
+    }
+    token_cache cache;
+    init_token_cache(&cache, FALSE);
+    cache_curr_token(&cache);
+    a_token_kind next = get_token();
+    if (next == kind && !(in_directive_line && next == tok_newline)) {
+        cache_curr_token(&cache);
+        *second = get_token();
+    }
+    push_back_tokens(&cache);
+    return next;
+}
+
+void push_back_curr_token() {
+    token_cache cache;
+    init_token_cache(&cache, FALSE);
+    cache_curr_token_without_pragmas(&cache);
+    cache.tail->next = pending_token_list;
+    pending_token_list = cache.head;
+    tokens_pending = TRUE;
+}
+
+void split_double_greater() {
+    if (curr_token == tok_shift_right && curr_scope_depth >= 0 &&
+        scope_stack[curr_scope_depth].nested_template_arg_list_count > 1) {
+        error_at(message_space_between_greater, &curr_token_pos);
+        curr_token = tok_gt;
+        a_source_position second = curr_token_pos;
+        second.column = uint16_t(second.column + 1);
+        curr_token_end_pos = curr_token_pos;
+        push_back_curr_token();
+        pending_token_list->start_position = second;
+        pending_token_list->end_position = second;
+        return;
+    }
+    syntax_error(message_greater_expected);
+}
+
+namespace {
+
+a_boolean is_group_opener(a_token_kind kind) {
+    return kind == tok_lbracket || kind == tok_lparen || kind == tok_lbrace;
+}
+
+a_token_kind closer_of(a_token_kind opener) {
+    switch (opener) {
+    case tok_lbracket:
+        return tok_rbracket;
+    case tok_lparen:
+        return tok_rparen;
+    case tok_lbrace:
+        return tok_rbrace;
+    case tok_lt:
+        return tok_gt;
+    default:
+        internal_error("flush_until_matching_token: bad opening token");
+    }
+}
+
+// The current identifier is followed by a template argument list.
+a_boolean identifier_starts_template_args() {
+    return curr_token == tok_identifier && !pp_token_mode && curr_identifier_names_class_template();
+}
+
+} // namespace
+
+void flush_until_matching_token() {
+    a_token_kind opener = curr_token;
+    a_token_kind closer = closer_of(opener);
+    uint32_t start_seq = curr_token_pos.seq;
+    uint32_t limit = opener == tok_lbrace ? 20 : 2;
+    int parens = 0;
+    int brackets = 0;
+    int braces = 0;
+    a_boolean template_name_before = FALSE;
+    for (;;) {
+        get_token();
+        a_token_kind kind = curr_token;
+        if (kind == tok_end_of_source || (kind == tok_newline && in_directive_line))
+            return;
+        if (curr_token_pos.seq > start_seq + limit)
+            return;
+        if (kind == closer && parens == 0 && brackets == 0 && braces == 0)
+            return;
+        if (kind == tok_lt && template_name_before) {
+            flush_until_matching_token();
+            if (curr_token != tok_gt)
+                return;
+            template_name_before = FALSE;
+            continue;
+        }
+        switch (kind) {
+        case tok_lparen:
+            ++parens;
+            break;
+        case tok_rparen:
+            if (parens > 0)
+                --parens;
+            break;
+        case tok_lbracket:
+            ++brackets;
+            break;
+        case tok_rbracket:
+            if (brackets > 0)
+                --brackets;
+            break;
+        case tok_lbrace:
+            ++braces;
+            break;
+        case tok_rbrace:
+            if (braces > 0)
+                --braces;
+            break;
+        default:
+            break;
+        }
+        template_name_before = identifier_starts_template_args();
+    }
+}
+
+int skip_tokens_to_stop_set(const uint8_t* set, a_boolean quiet) {
+    uint32_t start_seq = curr_token_pos.seq;
+    a_boolean template_context = FALSE;
+    for (;;) {
+        a_token_kind kind = curr_token;
+        if (set[kind] || kind == tok_end_of_source || kind == tok_newline)
+            break;
+        if (is_group_opener(kind) || (kind == tok_lt && template_context)) {
+            a_token_kind closer = closer_of(kind);
+            flush_until_matching_token();
+            template_context = FALSE;
+            if (curr_token != closer)
+                continue;
+        } else {
+            template_context = kind == tok_template || identifier_starts_template_args();
+        }
+        get_token();
+    }
+    curr_diag_pos = curr_token_pos;
+    int crossed = int(curr_token_pos.seq - start_seq);
+    if (!quiet && curr_token_pos.seq > start_seq + 2)
+        warning_at(message_parsing_restarts, &curr_token_pos);
+    return crossed;
+}
+
+int skip_to_stop_token() {
+    return skip_tokens_to_stop_set(stop_token_stack->stop_token_array, FALSE);
+}
+
+int skip_to_stop_token_ignoring_comma() {
+    uint8_t* counts = stop_token_stack->stop_token_array;
+    uint8_t saved = counts[tok_comma];
+    counts[tok_comma] = 0;
+    int crossed = skip_tokens_to_stop_set(counts, FALSE);
+    counts[tok_comma] = saved;
+    return crossed;
+}
+
+int skip_to_statement_end() {
+    static const uint8_t* const set = [] {
+        static uint8_t s[number_of_token_kinds] = {};
+        s[tok_newline] = 1;
+        s[tok_rparen] = 1;
+        s[tok_end_of_source] = 1;
+        s[tok_rbrace] = 1;
+        return s;
+    }();
+    return skip_tokens_to_stop_set(set, FALSE);
+}
+
+void push_stop_token_stack() {
+    stop_token_entry* e = free_stop_token_entries;
+    if (e)
+        free_stop_token_entries = e->next;
+    else
+        e = static_cast<stop_token_entry*>(alloc_in_region(0, sizeof(stop_token_entry)));
+    std::memset(e, 0, sizeof *e);
+    e->next = stop_token_stack;
+    stop_token_stack = e;
+}
+
+void pop_stop_token_stack() {
+    stop_token_entry* e = stop_token_stack;
+    if (!e || !e->next)
+        internal_error("pop_stop_token_stack: too many pops");
+    stop_token_stack = e->next;
+    e->next = free_stop_token_entries;
+    free_stop_token_entries = e;
+}
+
+void check_all_stop_token_entries_are_reset(stop_token_entry* entry) {
+    for (uint8_t count : entry->stop_token_array) {
+        if (count != 0)
+            assertion_failed(__FILE__, __LINE__, "check_all_stop_token_entries_are_reset:",
+                             "stop_token_array not all zero");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+a_boolean curr_identifier_names_class_template() {
+    // Ordinary lookup of types: the innermost symbol of the name that is a
+    // type or a template.
+    symbol_header* header = curr_identifier_locator.header;
+    if (!header)
+        return FALSE;
+    for (a_symbol* s = file_scope_closed ? header->inactive : header->active; s; s = s->next) {
+        switch (s->kind) {
+        case sk_class_template:
+            return TRUE;
+        case sk_type:
+        case sk_class_or_struct:
+        case sk_union: {
+            a_type* type = type_of_symbol(s);
+            if (!type)
+                return FALSE;
+            type = f_skip_typerefs(type);
+            if (type->kind != tk_class && type->kind != tk_struct && type->kind != tk_union)
+                return FALSE;
+            a_symbol* class_symbol = type->source_corresp.symbol;
+            return class_symbol &&
+                   (class_symbol->kind == sk_class_or_struct || class_symbol->kind == sk_union) &&
+                   class_symbol->variant.class_struct_union.extra_info &&
+                   class_symbol->variant.class_struct_union.extra_info->class_template != nullptr;
+        }
+        case sk_keyword:
+        case sk_macro:
+            continue;
+        default:
+            return FALSE;
+        }
+    }
+    return FALSE;
+}
+
+// ===========================================================================
+// Lifecycle of the scanner's tables and state
+// ===========================================================================
+
+namespace {
+
+void check_scanner_tables() {
+    if (std::strcmp(token_names[number_of_token_kinds], "last") != 0)
+        internal_error("lexical_init: initialization of token_names is not correct");
+    if (opname_kind_for_token[number_of_token_kinds] != '.')
+        internal_error("lexical_init: bad init of opname_kind_for_token");
+    // Every operator-name kind has its text: that of its token, "()" and "[]"
+    // for the parentheses and brackets, and the two array forms.
+    a_boolean seen[number_of_opname_kinds] = {};
+    for (int k = 0; k < number_of_token_kinds; ++k) {
+        int o = opname_kind_for_token[k];
+        if (o == 0)
+            continue;
+        const char* expected = k == tok_lparen ? "()" : k == tok_lbracket ? "[]" : token_names[k];
+        if (o >= number_of_opname_kinds || !opname_names[o] ||
+            std::strcmp(opname_names[o], expected) != 0)
+            internal_error("lexical_init: bad init of opname_names");
+        seen[o] = TRUE;
+    }
+    seen[3] = opname_names[3] && std::strcmp(opname_names[3], "new[]") == 0;
+    seen[4] = opname_names[4] && std::strcmp(opname_names[4], "delete[]") == 0;
+    for (int o = 1; o < number_of_opname_kinds; ++o) {
+        if (!seen[o])
+            internal_error("lexical_init: bad init of opname_names");
+    }
+}
+
+void build_character_tables() {
+    std::string chosen_locale;
+    if (multibyte_chars_enabled) {
+        const char* current = std::setlocale(LC_CTYPE, nullptr);
+        chosen_locale = current ? current : "C";
+        if (!std::setlocale(LC_CTYPE, "C"))
+            internal_error("lexical_init: can't change back to C locale");
+    }
+    for (int c = 0; c < 256; ++c)
+        identifier_char_table[c] = std::isalnum(c) ? 1 : 0;
+    identifier_char_table[static_cast<unsigned char>('_')] = 1;
+    for (char c : {'[', '\\', ']', '^', '{', '|', '}', '~'})
+        identifier_char_table[static_cast<unsigned char>(c)] = 0;
+    if (multibyte_chars_enabled && !std::setlocale(LC_CTYPE, chosen_locale.c_str()))
+        internal_error("lexical_init: can't change back to chosen locale");
+
+    for (int c = 0; c < 256; ++c)
+        spacing_class_table[c] = identifier_char_table[c] || c == '.' ? 2 : 3;
+    for (char c : {'\t', '\n', '\v', '\f', ' ', '(', ')', ',', ';', '?', '[', ']', '{', '}', '~'})
+        spacing_class_table[static_cast<unsigned char>(c)] = 1;
+    spacing_class_table[static_cast<unsigned char>(':')] = language_dialect == ld_cplusplus ? 3 : 1;
+}
+
+template <typename T> void register_scanner_variable(T& variable) {
+    f_register_trans_unit_variable(&variable, sizeof variable, 0);
+}
+
+void register_scanner_variables() {
+    register_scanner_variable(declaration_seen);
+    register_scanner_variable(stop_token_stack);
+    register_scanner_variable(curr_token);
+    register_scanner_variable(curr_token_pragmas);
+    register_scanner_variable(curr_constant);
+    register_scanner_variable(curr_token_pos);
+    register_scanner_variable(curr_token_end_pos);
+    register_scanner_variable(curr_token_text);
+    register_scanner_variable(curr_token_text_end);
+    register_scanner_variable(curr_token_length);
+    register_scanner_variable(pending_token_list);
+    register_scanner_variable(reusable_cache_stack);
+    register_scanner_variable(tokens_pending);
+    register_scanner_variable(macro_arg_rescan);
+    register_scanner_variable(curr_asm_entry);
+    register_scanner_variable(curr_token_tsn);
+}
+
+// The token state of a new translation unit.
+void reset_scanner_token_state() {
+    curr_token = tok_error;
+    if (multiple_trans_units)
+        token_sequence_counter = 0;
+    pending_token_list = nullptr;
+    reusable_cache_stack = nullptr;
+    curr_token_pragmas = nullptr;
+    tokens_pending = FALSE;
+    curr_asm_entry = nullptr;
+    curr_token_text = nullptr;
+    curr_token_text_end = nullptr;
+    curr_token_length = 0;
+    source_line_modif_list = nullptr;
+    line_start_source_line_modif = nullptr;
+    blank_out_start = nullptr;
+}
+
+} // namespace
+
+void reset_lexical_state() {
+    free_token_records = nullptr;
+    free_cached_constants = nullptr;
+    free_cache_readers = nullptr;
+    free_source_line_modifs = nullptr;
+    free_stop_token_entries = nullptr;
+    free_orig_modifs = nullptr;
+    source_line_modif_list = nullptr;
+    line_start_source_line_modif = nullptr;
+    source_line_modif_serial = 0;
+    token_seen_on_curr_line = FALSE;
+    end_of_file_reached = FALSE;
+    end_of_input_reached = FALSE;
+    non_native_eol_reported = FALSE;
+}
+
+void lexical_init_for_trans_unit() {
+    declaration_seen = FALSE;
+    reset_scanner_globals();
+    clear_included_file_list();
+    stop_token_stack = nullptr;
+    push_stop_token_stack();
 }

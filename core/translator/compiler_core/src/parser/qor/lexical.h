@@ -2,21 +2,19 @@
 
 #include "parser/qor/fe_common.h"
 #include "parser/qor/host_envir.h"
+#include "parser/qor/il_def.h"
+#include "parser/qor/symbol_tbl.h"
 
 #include <cstdint>
 #include <cstdio>
 
 struct a_source_file_entry;
 
-// Position of the current token; diagnostics without an explicit position use it.
-extern a_source_position curr_token_position;
+// Where diagnostics issued "at the current token" are placed: the current
+// token's position, moved by the error recovery.
+extern a_source_position curr_diag_pos;
 
-// Skips tokens up to the next stop token (error recovery after a syntax error).
-void skip_to_stop_token();
-
-// The locator of the current identifier or keyword token (the symbol table
-// defines the record).
-struct identifier_locator;
+// The locator of the current identifier or keyword token.
 extern identifier_locator curr_identifier_locator;
 
 // Operator-name kinds 1 to 45 ("new", "delete", "new[]", "delete[]", then the
@@ -230,3 +228,441 @@ an_orig_line_modif* add_orig_line_modif(char* address, uint8_t type, uint32_t va
 // there yet: with generate_pp_output they report an internal error).
 void gen_pp_output_for_curr_line();
 void write_pp_line_directive(a_boolean entering_or_leaving);
+
+// ===========================================================================
+// The token scanner
+// ===========================================================================
+
+// Token kinds, in the order of token_names.
+enum a_token_kind : uint8_t {
+    tok_identifier = 0,
+    tok_float_constant = 1,
+    tok_fixed_point_constant = 2,
+    tok_int_constant = 3,
+    tok_char_constant = 4,
+    tok_string_literal = 5,
+    tok_end_of_source = 6,
+    tok_newline = 7,
+    tok_header_name = 8,
+    tok_pp_number = 9,
+    tok_digit_sequence = 10,
+    tok_cpp_quote = 11,
+    tok_ptr_to_member = 12,
+    tok_lbracket = 13,
+    tok_rbracket = 14,
+    tok_lparen = 15,
+    tok_rparen = 16,
+    tok_dot = 17,
+    tok_arrow = 18,
+    tok_plus_plus = 19,
+    tok_minus_minus = 20,
+    tok_and = 21,
+    tok_star = 22,
+    tok_plus = 23,
+    tok_minus = 24,
+    tok_tilde = 25,
+    tok_exclam = 26,
+    tok_slash = 27,
+    tok_percent = 28,
+    tok_shift_left = 29,
+    tok_shift_right = 30,
+    tok_lt = 31,
+    tok_gt = 32,
+    tok_le = 33,
+    tok_ge = 34,
+    tok_eq = 35,
+    tok_ne = 36,
+    tok_xor = 37,
+    tok_or = 38,
+    tok_and_and = 39,
+    tok_or_or = 40,
+    tok_question = 41,
+    tok_colon = 42,
+    tok_assign = 43,
+    tok_at = 44,
+    tok_star_assign = 45,
+    tok_slash_assign = 46,
+    tok_percent_assign = 47,
+    tok_plus_assign = 48,
+    tok_minus_assign = 49,
+    tok_shift_left_assign = 50,
+    tok_shift_right_assign = 51,
+    tok_and_assign = 52,
+    tok_xor_assign = 53,
+    tok_or_assign = 54,
+    tok_comma = 55,
+    tok_hash = 56,
+    tok_hash_hash = 57,
+    tok_min = 58,
+    tok_max = 59,
+    tok_lbrace = 60,
+    tok_rbrace = 61,
+    tok_semicolon = 62,
+    tok_ellipsis = 63,
+    tok_auto = 64,
+    tok_break = 65,
+    tok_case = 66,
+    tok_char = 67,
+    tok_const = 68,
+    tok_continue = 69,
+    tok_default = 70,
+    tok_do = 71,
+    tok_double = 72,
+    tok_else = 73,
+    tok_enum = 74,
+    tok_extern = 75,
+    tok_float = 76,
+    tok_for = 77,
+    tok_goto = 78,
+    tok_if = 79,
+    tok_int = 80,
+    tok_long = 81,
+    tok_register = 82,
+    tok_return = 83,
+    tok_short = 84,
+    tok_signed = 85,
+    tok_sizeof = 86,
+    tok_static = 87,
+    tok_struct = 88,
+    tok_switch = 89,
+    tok_typedef = 90,
+    tok_union = 91,
+    tok_unsigned = 92,
+    tok_void = 93,
+    tok_volatile = 94,
+    tok_while = 95,
+    tok_generic = 96,
+    tok_alignof = 97,
+    tok_intaddr = 98,
+    tok_va_start = 99,
+    tok_va_arg = 100,
+    tok_va_end = 101,
+    tok_va_copy = 102,
+    tok_builtin_varargs_start = 103,
+    tok_restrict = 104,
+    tok_bool_c = 105,
+    tok_complex = 106,
+    tok_imaginary = 107,
+    tok_imaginary_i = 108,
+    tok_nan = 109,
+    tok_infinity = 110,
+    tok_fract = 111,
+    tok_accum = 112,
+    tok_sat = 113,
+    tok_vyr_type_qualifier = 114,
+    tok_vyr_memory_attribute = 115,
+    tok_vyr_object_attribute = 116,
+    tok_segment_begin = 117,
+    tok_segment_end = 118,
+    tok_segment_size = 119,
+    tok_has_constructor = 120,
+    tok_has_destructor = 121,
+    tok_assignment_by_bitwise_copy_allowed = 122,
+    tok_construction_by_bitwise_copy_allowed = 123,
+    tok_asm_text = 124,
+    tok_func = 125,
+    tok_function = 126,
+    tok_pretty_function = 127,
+    tok_funcdname = 128,
+    tok_attribute = 129,
+    tok_colon_colon = 130,
+    tok_dot_star = 131,
+    tok_arrow_star = 132,
+    tok_asm = 133,
+    tok_catch = 134,
+    tok_class = 135,
+    tok_delete = 136,
+    tok_friend = 137,
+    tok_inline = 138,
+    tok_new = 139,
+    tok_operator = 140,
+    tok_private = 141,
+    tok_protected = 142,
+    tok_public = 143,
+    tok_template = 144,
+    tok_this = 145,
+    tok_throw = 146,
+    tok_try = 147,
+    tok_virtual = 148,
+    tok_wchar_t = 149,
+    tok_const_cast = 150,
+    tok_dynamic_cast = 151,
+    tok_explicit = 152,
+    tok_export = 153,
+    tok_mutable = 154,
+    tok_namespace = 155,
+    tok_reinterpret_cast = 156,
+    tok_static_cast = 157,
+    tok_typeid = 158,
+    tok_using = 159,
+    tok_bool = 160,
+    tok_false = 161,
+    tok_true = 162,
+    tok_typename = 163,
+    tok_typeof = 164,
+    tok_extension = 165,
+    tok_gnu_null = 166,
+    tok_overload = 167,
+    tok_unimplemented = 168,
+    tok_error = 169,
+    tok_removed_default_arg = 170,
+};
+inline constexpr int number_of_token_kinds = 171;
+
+// One text per token kind, then "last".
+extern const char* const token_names[number_of_token_kinds + 1];
+// The operator-name kind each token kind names (0 none); the entry after the
+// last kind is '.'.
+extern const uint8_t opname_kind_for_token[number_of_token_kinds + 1];
+// Per byte value: 1 a separator, 2 an identifier character or '.', 3 any
+// other character (two adjacent characters of class 2 or 3 need a blank
+// between them when generated text puts them side by side).
+extern uint8_t spacing_class_table[256];
+
+// The lexical escapes after a NUL byte in scanned text (codes 1 and 2 above).
+inline constexpr char lexical_escape_end_of_modif = 3;
+inline constexpr char lexical_escape_nothing = 4;
+inline constexpr char lexical_escape_no_expansion = 5;
+inline constexpr char lexical_escape_nul_char = 6;
+
+// ---------------------------------------------------------------------------
+// The current token
+
+extern a_token_kind curr_token;
+extern a_source_position curr_token_pos;
+extern a_source_position curr_token_end_pos;
+// The token's first and last character in the scanned text (null for a token
+// taken from a cache, unless its raw text was cached) and its length.
+extern char* curr_token_text;
+extern char* curr_token_text_end;
+extern size_t curr_token_length;
+// Token sequence number: counts the tokens scanned from text; a cached token
+// keeps the number it was scanned with.
+extern uint32_t curr_token_tsn;
+extern uint32_t token_sequence_counter;
+// The value of a literal token (and of "true" and "false").
+extern a_constant curr_constant;
+// The asm text of an "__asm" token.
+extern an_asm_entry* curr_asm_entry;
+// The identifier followed a no-expansion marker.
+extern a_boolean curr_token_no_expand;
+// The diagnostic number kept with an error token.
+extern int curr_token_error_number;
+
+// Flags of a literal's constant: made from an undefined identifier in #if;
+// written in octal or hexadecimal, or a boolean literal; the single digit 0.
+inline constexpr uint8_t cf_from_undefined_identifier = 0x08;
+inline constexpr uint8_t cf_octal_hex_or_bool = 0x20;
+inline constexpr uint8_t cf_single_digit_zero = 0x40;
+
+// ---------------------------------------------------------------------------
+// Scanner modes (set and restored by the directive, macro and pragma code)
+
+// Raw preprocessing tokens: no lookup unless macro expansion is on, numbers
+// are pp numbers, no string concatenation, faults give silent error tokens.
+extern a_boolean pp_token_mode;
+extern a_boolean macro_expansion_enabled;
+// The tokens of a pragma are captured; keywords only with
+// pragma_keywords_enabled.
+extern a_boolean pragma_token_mode;
+extern a_boolean pragma_keywords_enabled;
+// An #if expression: unknown identifiers are 0, integers are widened.
+extern a_boolean in_if_expression;
+extern a_boolean digit_sequence_mode;
+extern a_boolean angle_header_name_mode;
+extern a_boolean quoted_header_name_mode;
+extern a_boolean string_concatenation_enabled;
+// A macro argument is rescanned: a line end is a newline token.
+extern a_boolean macro_arg_rescan;
+
+// What the last skip_white_space passed: bit 0 a comment, bit 1 white space.
+inline constexpr uint8_t wss_comment = 0x01;
+inline constexpr uint8_t wss_white_space = 0x02;
+extern uint8_t white_space_skipped;
+
+// While set (by the macro expander collecting arguments), the text that
+// skip_white_space passes from here on is blanked out of the generated text.
+extern char* blank_out_start;
+
+// ---------------------------------------------------------------------------
+// Scanner settings (set by the bridge before the first translation unit)
+
+// Alternative tokens ("<%", "%:" ... and, in C++, "and", "or" ...).
+extern a_boolean alternative_tokens_enabled;
+// Backquoted strings are tokens in preprocessing-token mode.
+extern a_boolean backquote_strings_enabled;
+// Comments stay in the preprocessing output and the raw listing.
+extern a_boolean keep_comments;
+
+// ---------------------------------------------------------------------------
+// Keyword symbols (a_symbol::variant.keyword)
+
+// flags: the keyword also names an operator ("new", "delete", "and" ...); a
+// C++ keyword (an identifier in C when only_c_mode is on); a keyword
+// recognised in directive lines; the maker's keyword that is not available
+// with the current settings, or only with the extended language; the
+// unavailability was reported.
+inline constexpr uint8_t kwf_operator_name = 0x02;
+inline constexpr uint8_t kwf_cplusplus_only = 0x04;
+inline constexpr uint8_t kwf_in_directives = 0x08;
+inline constexpr uint8_t kwf_unavailable = 0x10;
+inline constexpr uint8_t kwf_needs_extensions = 0x20;
+inline constexpr uint8_t kwf_unavailability_reported = 0x40;
+// word_1: for the token code tok_unimplemented, the diagnostic issued at the
+// first use (0 once issued). word_2: the explanatory text of an unavailable
+// keyword (a const char*, or 0).
+
+// ---------------------------------------------------------------------------
+// Token caches (tokens kept as records and read again)
+
+struct a_pending_pragma;
+
+struct token_record {
+    token_record* next;
+    a_source_position start_position;
+    a_source_position end_position;
+    a_token_kind kind;
+    uint8_t entry_kind; // tre_ below
+    uint32_t tsn;
+    union {
+        identifier_locator locator; // tre_locator
+        a_constant* constant;       // tre_constant
+        a_pending_pragma* pragmas;  // tre_pragmas
+        struct {
+            char* start;
+            char* end;
+        } text; // tre_raw_text
+        struct {
+            void* symbol;
+            uint8_t value;
+            token_record* resume;
+        } definition;            // tre_cached_definition
+        an_asm_entry* asm_entry; // tre_asm
+    } value;
+};
+
+enum {
+    tre_none = 0,
+    tre_locator = 1,
+    tre_constant = 2,
+    tre_pragmas = 3,
+    tre_raw_text = 4,
+    tre_cached_definition = 5,
+    tre_asm = 6,
+};
+
+struct token_cache {
+    token_record* head;
+    token_record* tail;
+    uint8_t reusable;
+};
+
+struct reusable_cache_reader {
+    reusable_cache_reader* below;
+    token_record* saved_pending_list;
+    token_record* cursor;
+};
+
+// Tokens to be delivered before scanning goes on.
+extern token_record* pending_token_list;
+extern reusable_cache_reader* reusable_cache_stack;
+// Pragmas captured since the last token was delivered.
+extern a_pending_pragma* curr_token_pragmas;
+// Set whenever one of the three lists above is not empty.
+extern a_boolean tokens_pending;
+
+void init_token_cache(token_cache* cache, a_boolean reusable);
+void cache_curr_token(token_cache* cache);
+token_record* append_end_of_source_token(token_cache* cache);
+// Puts the cached tokens, followed by the current token, in front of the
+// stream and makes the first of them current.
+void push_back_tokens(token_cache* cache);
+void free_token_cache(token_cache* cache);
+void free_token_record(token_record* record, a_boolean keep_caches);
+
+// ---------------------------------------------------------------------------
+// Source line modifications
+
+inline constexpr uint8_t slmf_stop = 0x01;
+inline constexpr uint8_t slmf_not_expansion = 0x02;
+inline constexpr uint8_t slmf_enclosing_cached = 0x04;
+inline constexpr uint8_t slmf_conditional_stop = 0x08;
+inline constexpr uint8_t slmf_never_moved = 0x10;
+inline constexpr uint8_t slmf_survives_line_end = 0x20;
+inline constexpr uint8_t slmf_expander_bits = 0xC0;
+
+// The modification scanned before the current line's own text (or null).
+extern a_source_line_modif* line_start_source_line_modif;
+
+a_source_line_modif* add_source_line_modif(char* line_loc, int32_t length, char* text_start,
+                                           char* text_end);
+void rem_source_line_modif(a_source_line_modif* modif);
+void free_source_line_modif(a_source_line_modif* modif);
+// The modification whose replacement text holds the address.
+a_source_line_modif* assoc_source_line_modif(const char* address);
+a_source_line_modif* enclosing_source_line_modif(a_source_line_modif* modif);
+// The source position of a character of scanned text (and, optionally, the
+// end position of a macro invocation it came from); returns the innermost
+// modification involved, or null.
+a_source_line_modif* conv_line_loc_to_source_pos(const char* address, a_source_position* position,
+                                                 a_source_position* end_position);
+// The same without the end position.
+a_source_line_modif* line_loc_to_source_pos(const char* address, a_source_position* position);
+
+// ---------------------------------------------------------------------------
+// Scanning
+
+// Makes the next token current and returns its kind.
+a_token_kind get_token();
+// Advances the scan position over blanks, comments and escapes to the next
+// token character; sets white_space_skipped.
+void skip_white_space();
+// The position of a character of scanned text.
+a_source_position position_of_char(const char* address);
+
+// Per translation unit.
+void lexical_init_for_trans_unit();
+void reset_lexical_state();
+
+// TRUE when the current identifier names a class template, or a type whose
+// class is a class template instance.
+a_boolean curr_identifier_names_class_template();
+
+// ---------------------------------------------------------------------------
+// Look-ahead and error recovery
+
+// One count per token kind: skipping stops at a kind whose count in the top
+// entry is not zero.
+struct stop_token_entry {
+    stop_token_entry* next;
+    uint8_t stop_token_array[number_of_token_kinds];
+};
+extern stop_token_entry* stop_token_stack;
+
+a_boolean expect_token(a_token_kind kind, int diagnostic);
+a_boolean expect_token_no_consume(a_token_kind kind, int diagnostic);
+a_boolean accept_token(a_token_kind kind);
+// The kind (and tsn) of the token after the current one.
+a_token_kind peek_next_token(uint32_t* tsn = nullptr);
+// The kind of the next token; when it is kind, *second gets the kind of the
+// token after it (else tok_error).
+a_token_kind peek_next_token_and_value(a_token_kind kind, a_token_kind* second);
+void push_back_curr_token();
+void split_double_greater();
+// Skips to a token of the set (171 flags); returns how many line sequence
+// numbers were crossed.
+int skip_tokens_to_stop_set(const uint8_t* set, a_boolean quiet);
+int skip_to_stop_token();
+int skip_to_stop_token_ignoring_comma();
+int skip_to_statement_end();
+void flush_until_matching_token();
+void push_stop_token_stack();
+void pop_stop_token_stack();
+void check_all_stop_token_entries_are_reset(stop_token_entry* entry);
+// Raises and lowers the count of a kind in the top entry.
+inline void add_stop_token(a_token_kind kind) {
+    ++stop_token_stack->stop_token_array[kind];
+}
+inline void remove_stop_token(a_token_kind kind) {
+    --stop_token_stack->stop_token_array[kind];
+}

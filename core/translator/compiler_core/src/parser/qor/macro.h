@@ -1,14 +1,15 @@
 #pragma once
 
 // Macro definitions and expansion. Only the record the symbol table points to
-// and what the source reader needs exist so far; the macro table comes with the
-// preprocessor.
+// and what the source reader and the scanner need exist so far; the macro
+// table and expansion come with the preprocessor.
 
 #include "parser/qor/fe_common.h"
 
 #include <cstdint>
 
 struct a_macro_parameter;
+struct a_symbol;
 struct a_macro_entry;
 
 // The definition a macro symbol points to.
@@ -31,3 +32,18 @@ a_boolean macro_name_is_defined(const char* name);
 // pointer into the old block by the same distance: the scan position, the
 // notes of the current line and the source line modifications.
 void relocate_text_pointers(char* old_start, char* old_end, char* new_start);
+
+// Invocations being expanded, and the rescan level of the expansion.
+extern int macro_expansion_depth;
+extern int macro_rescan_level;
+
+// Called by the scanner with a macro name current. Sets *rescan when the
+// replacement was installed and must be scanned next; otherwise returns the
+// token kind to deliver (0: the name is not an invocation).
+int macro_invocation(a_symbol* macro, a_boolean* rescan);
+// Makes curr_constant the long constant of the value (an identifier of an
+// #if expression that is not a macro); returns the integer-constant kind.
+int make_if_expression_integer(int64_t value);
+// TRUE when the invocation record (of a source line modification) is exempt
+// from the MISRA C check of unsuffixed constants.
+a_boolean macro_invocation_is_misra_exempt(void* invocation);

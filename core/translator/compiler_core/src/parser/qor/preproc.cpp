@@ -28,6 +28,10 @@ void report_unclosed_conditionals() {
     }
 }
 
+void pp_directive() {
+    internal_error("pp_directive: preprocessing directives are not available yet");
+}
+
 void preproc_one_time_init() {
     free_memory(conditional_stack);
     conditional_stack = nullptr;
@@ -39,4 +43,11 @@ void preproc_init_for_trans_unit() {
     file_if_base = -1;
     in_directive_line = FALSE;
     skipping_group = FALSE;
+    pp_token_mode = FALSE;
+    macro_expansion_enabled = TRUE;
+    string_concatenation_enabled = TRUE;
+    digit_sequence_mode = FALSE;
+    angle_header_name_mode = FALSE;
+    quoted_header_name_mode = FALSE;
+    in_if_expression = FALSE;
 }

@@ -27,5 +27,9 @@ void push_conditional(const a_source_position* position);
 // and dropped.
 void report_unclosed_conditionals();
 
+// Called by the scanner with a "#" that starts a line current: processes the
+// directive line.
+void pp_directive();
+
 void preproc_one_time_init();
 void preproc_init_for_trans_unit();

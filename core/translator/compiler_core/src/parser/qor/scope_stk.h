@@ -96,6 +96,9 @@ struct a_scope_stack_entry {
     a_source_position start_position;
     // Function levels: the record of the routine being defined.
     a_routine_info* routine_info;
+    // Template argument lists open in the level (a ">>" ends two of them
+    // when more than one is open).
+    int32_t nested_template_arg_list_count;
 };
 
 // The record of a routine whose body a function level holds (the parts the
