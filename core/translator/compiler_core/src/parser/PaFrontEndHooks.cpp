@@ -1,7 +1,10 @@
 #include "parser/PaFrontEndHooks.h"
 
+#include "parser/qor/error.h"
+#include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 #include "parser/vyr_fp.h"
@@ -134,3 +137,17 @@ a_type* vyr_default_promoted_pointer_type(a_type* pointer_type) {
 a_type* vyr_generic_object_pointer_type() {
     return make_pointer_type(get_void_type());
 }
+
+void set_plain_c_mode() {
+    if (curr_scope_depth != 0)
+        internal_error("It ain't only a file scope on the scope stack");
+    if (scope_stack[0].kind != ssk_file)
+        internal_error("Top scope ain't file scope");
+    language_dialect = ld_c;
+    only_c_mode = TRUE;
+}
+
+// The parser subsystem keeps no per-unit state of its own yet (its pragma and
+// debug-model records come with it).
+void pa_trans_unit_hook_primary() {}
+void pa_trans_unit_hook() {}

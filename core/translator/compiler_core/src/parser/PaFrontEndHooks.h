@@ -72,3 +72,12 @@ a_boolean vyr_pointer_cast_allowed(a_type* source, a_type* target, int* message)
 a_type* vyr_default_promoted_pointer_type(a_type* pointer_type);
 // The generic object pointer type (pointer to void of the default memory).
 a_type* vyr_generic_object_pointer_type();
+
+// The "only_C_mode" word of the language pragma: the front end compiles
+// plain C from here on. Only the file scope may be open.
+void set_plain_c_mode();
+
+// The parser subsystem's hooks at the start of a translation unit: the first
+// only for the primary unit, the second for every unit.
+void pa_trans_unit_hook_primary();
+void pa_trans_unit_hook();

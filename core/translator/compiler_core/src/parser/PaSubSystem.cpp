@@ -1,5 +1,6 @@
 #include "parser/PaSubSystem.h"
 
+#include "parser/qor/fe_init.h"
 #include "parser/qor_specific/PaQor.h"
 
 #include <string>
@@ -11,6 +12,7 @@ std::string PaSourceFileName;
 
 void PaSubSystem::Setup(SuSetup& setup, SuContinuation& next) {
     PaQor::RegisterMessages();
+    fe_early_init();
     next.Run();
     PaSourceFileName = setup.SourceFileName();
 }

@@ -288,6 +288,19 @@ void error_init_for_trans_unit() {
     clear_source_line_file_indexes();
 }
 
+void error_one_time_init() {
+    error_reset();
+}
+
+void error_reset() {
+    last_diag_suppressed = FALSE;
+    last_indentation = 0;
+    last_plain_position_ptr = nullptr;
+    last_plain_severity = es_error;
+    diag_keeps_typedef_names = FALSE;
+    clear_diag_fill_ins();
+}
+
 int issue_diag_with_context(int number, a_source_position* position, int severity, int line_kind,
                             const a_diag_fill_ins& f) {
     clear_diag_fill_ins();

@@ -203,6 +203,10 @@ a_boolean diag_was_issued(int number, int severity, const a_source_position* pos
 // Start of a translation unit: forget issued diagnostics and the file indexes
 // of the source-line echo.
 void error_init_for_trans_unit();
+// Once per process and at the start of a run: no message is open or
+// suppressed, no typedef names are kept.
+void error_one_time_init();
+void error_reset();
 
 // Context lines of a message: the instantiations and implicit generations
 // open on the scope stack, innermost first (at most ten shown in full), or the

@@ -12,3 +12,12 @@ a_boolean is_function_name_token(a_token_kind kind);
 // Turns the current function-name token into a string literal holding the
 // current function's name.
 void function_name_string_literal(a_boolean flag);
+
+struct a_constant;
+struct an_expr_node;
+
+// Scans a constant expression into the constant; TRUE when the result is a
+// constant.
+a_boolean scan_constant_expression(a_constant* result);
+// Scans the expression of an extended-asm operand.
+an_expr_node* scan_asm_operand_expression(a_boolean is_output);

@@ -2,12 +2,16 @@
 
 #include "console/MsConsole.h"
 #include "parser/qor/error.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/expr.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/lexical.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 const char asm_operand_constraint_letters[] = "@Xg0123456789rfmoV><insF~";
 
@@ -37,6 +41,15 @@ int compare_register_names(const void* a, const void* b) {
                        static_cast<const a_named_register*>(b)->name);
 }
 
+constexpr int msg_expected_rparen = 18;
+constexpr int msg_expected_lparen = 125;
+constexpr int msg_expected_string = 1038;
+constexpr int msg_too_many_operands = 1125;
+constexpr int msg_too_many_colons = 1126;
+constexpr int msg_empty_clobbers = 1132;
+constexpr int msg_expected_operand = 1133;
+constexpr int msg_expected_clobber = 1134;
+constexpr int msg_cc_clobber_ignored = 1205;
 constexpr int msg_unknown_register = 1118;
 constexpr int msg_modifier_ignored = 1119;
 constexpr int msg_unknown_modifier = 1120;
@@ -70,6 +83,117 @@ a_boolean operand_has_class(const an_asm_operand* operand, uint8_t code) {
 }
 
 } // namespace
+
+an_asm_operand* scan_asm_operands() {
+    if (curr_token != tok_colon && curr_token != tok_colon_colon)
+        assertion_failed(__FILE__, __LINE__, "scan_asm_operands:", "not at a colon");
+    a_boolean outputs = curr_token == tok_colon;
+    get_token();
+    if (outputs && curr_token == tok_colon) {
+        // An empty output section: the input section follows.
+        outputs = FALSE;
+        get_token();
+    }
+    an_asm_operand* operands = nullptr;
+    an_asm_operand** tail = &operands;
+    int count = 0;
+    while (curr_token == tok_string_literal) {
+        if (++count == max_asm_operands + 1)
+            error_at(msg_too_many_operands, &curr_token_pos);
+        an_asm_operand* operand = alloc_asm_operand();
+        scan_asm_operand(operand, outputs);
+        *tail = operand;
+        tail = &operand->next;
+        if (curr_token == tok_colon) {
+            if (!outputs)
+                return operands; // the clobbers follow
+            outputs = FALSE;
+            get_token();
+        } else if (curr_token == tok_colon_colon) {
+            if (!outputs)
+                error_at(msg_too_many_colons, &curr_token_pos);
+            break;
+        } else if (curr_token == tok_comma) {
+            get_token();
+            if (curr_token != tok_string_literal) {
+                syntax_error(msg_expected_operand);
+                break;
+            }
+        } else {
+            break;
+        }
+    }
+    return operands;
+}
+
+void scan_asm_operand(an_asm_operand* operand, a_boolean is_output) {
+    operand->position = curr_token_pos;
+    add_stop_token(tok_colon);
+    add_stop_token(tok_comma);
+    add_stop_token(tok_colon_colon);
+    // The literal's text is kept: scanning the expression reuses the
+    // current constant.
+    std::string constraint;
+    a_boolean has_constraint = FALSE;
+    an_expr_node* expression = nullptr;
+    if (curr_token == tok_string_literal) {
+        constraint = curr_constant.variant.string.value;
+        has_constraint = TRUE;
+        get_token();
+        if (expect_token(tok_lparen, msg_expected_lparen)) {
+            expression = scan_asm_operand_expression(is_output);
+            expect_token(tok_rparen, msg_expected_rparen);
+        }
+    } else {
+        syntax_error(msg_expected_string);
+    }
+    remove_stop_token(tok_colon);
+    remove_stop_token(tok_comma);
+    remove_stop_token(tok_colon_colon);
+    analyse_asm_constraint(has_constraint ? constraint.c_str() : nullptr, operand, expression,
+                           is_output);
+}
+
+an_asm_clobber* scan_asm_clobbers() {
+    if (curr_token != tok_colon && curr_token != tok_colon_colon)
+        return nullptr;
+    an_asm_clobber* clobbers = nullptr;
+    an_asm_clobber** tail = &clobbers;
+    get_token();
+    a_boolean any = FALSE;
+    while (curr_token == tok_string_literal) {
+        any = TRUE;
+        const char* name = curr_constant.variant.string.value;
+        a_source_position position = curr_token_pos;
+        uint8_t code = 0;
+        if (std::strcmp(name, "memory") == 0) {
+            code = asm_register_memory;
+        } else if (std::strcmp(name, "cc") == 0) {
+            warning_at(msg_cc_clobber_ignored, &position);
+        } else {
+            code = lookup_named_register(name, &position);
+        }
+        if (code != 0) {
+            an_asm_clobber* clobber = alloc_empty_pair();
+            clobber->register_code = code;
+            *tail = clobber;
+            tail = &clobber->next;
+        }
+        get_token();
+        if (curr_token != tok_comma)
+            break;
+        get_token();
+        if (curr_token != tok_string_literal) {
+            syntax_error(msg_expected_clobber);
+            return clobbers;
+        }
+    }
+    if (curr_token != tok_rparen)
+        syntax_error(msg_expected_rparen);
+    else if (!any)
+        error_at(msg_empty_clobbers, &curr_token_pos);
+    return clobbers;
+}
 
 void analyse_asm_constraint(const char* text, an_asm_operand* operand, an_expr_node* expression,
                             a_boolean is_output) {
@@ -201,4 +325,11 @@ void extasm_one_time_init() {
         sorted_register_names[sorted_register_count++] = {named_register_names[code], code};
     std::qsort(sorted_register_names, size_t(sorted_register_count), sizeof(a_named_register),
                compare_register_names);
+}
+
+void extasm_early_init() {
+    // The export keyword of C++ is on before the options say otherwise; the
+    // potentially narrowing conversion of 64-bit environments is a remark.
+    export_enabled = TRUE;
+    MsConsole::Instance().SetLevel(MsMessageId('P', 'z', 1257), MsConsole::Remark);
 }

@@ -1,11 +1,39 @@
 #include "parser/qor/fe_init.h"
 
+#include "parser/PaFrontEndHooks.h"
+#include "parser/PaMisra.h"
+#include "parser/qor/attribute.h"
+#include "parser/qor/class_decl.h"
+#include "parser/qor/decl_spec.h"
 #include "parser/qor/error.h"
+#include "parser/qor/exprutil.h"
+#include "parser/qor/extasm.h"
+#include "parser/qor/folding.h"
+#include "parser/qor/host_envir.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/il_walk.h"
+#include "parser/qor/layout.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/lower_c99.h"
+#include "parser/qor/lower_il.h"
+#include "parser/qor/lower_name.h"
+#include "parser/qor/macro.h"
+#include "parser/qor/mem_manage.h"
+#include "parser/qor/pragma.h"
+#include "parser/qor/preproc.h"
+#include "parser/qor/scope_stk.h"
+#include "parser/qor/statements.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
+#include "parser/qor/trans_corresp.h"
+#include "parser/qor/trans_unit.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 int front_end_error_count = 0;
 
@@ -20,6 +48,30 @@ a_boolean gnu_mode = FALSE;
 a_boolean multibyte_chars_enabled = FALSE;
 const char* date_time_text = nullptr;
 a_boolean expand_typedefs_in_output = FALSE;
+int default_bitfield_layout_style = 0;
+a_boolean c99_mode = FALSE;
+const char* multibyte_locale_name = "";
+a_boolean array_new_delete_enabled = FALSE;
+a_boolean exception_handling_enabled = FALSE;
+a_boolean preprocess_only = FALSE;
+const char* pp_output_file_name = nullptr;
+a_boolean targ_plain_char_is_signed = FALSE;
+uint8_t targ_size_t_int_kind = 6; // unsigned int
+uint64_t targ_size_base_limit = 0x7FFFFFFF;
+uint64_t targ_largest_base_class_offset = 0;
+uint64_t targ_largest_object_size = 0;
+int targ_tab_char = 9;
+int targ_newline_char = 10;
+a_boolean prototypes_enabled = TRUE;
+const char* target_builtin_preinclude = nullptr;
+
+const char* const front_end_version = "3.4.1";
+const char* default_object_file_name = nullptr;
+FILE* pp_output_file = nullptr;
+FILE* xref_output_file = nullptr;
+const char** further_source_file_names = nullptr;
+int further_source_file_count = 0;
+il_header_record* il_header = nullptr;
 
 uint64_t targ_sizeof_short = 2;
 uint8_t targ_alignof_short = 2;
@@ -81,9 +133,6 @@ a_boolean export_enabled = TRUE;
 // The keyword table
 
 namespace {
-
-// C99 features are not available in any language mode.
-constexpr a_boolean c99_mode = FALSE;
 
 // When a row of the keyword table is entered.
 enum a_keyword_condition : uint8_t {
@@ -367,4 +416,286 @@ void init_keywords() {
             enter_keyword_entry(row.name, row.token_code, keyword_entry_flags);
         keyword_entry_flags = 0;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Initialisation
+
+namespace {
+
+constexpr int msg_locale_not_set = 869;
+constexpr int msg_misra_not_c = 1434;        // Pm001
+constexpr int msg_misra_extensions = 1435;   // Pm002
+constexpr int msg_duplicate_source_file = 1104;
+constexpr int msg_invalid_pp_output = 563;
+constexpr int msg_cannot_open_pp_output = 564;
+
+il_header_record primary_il_header;
+
+} // namespace
+
+a_boolean targ_size_t_is_signed = FALSE;
+
+void fe_early_init() {
+    host_envir_early_init();
+    extasm_early_init();
+    // Precompiled headers do not exist in this compiler: there is no mapped
+    // block list to reset.
+    curr_scope_depth = -1;
+    il_header = nullptr;
+    pp_output_file = nullptr;
+    xref_output_file = nullptr;
+    in_front_end = FALSE;
+    trans_units_merged = FALSE;
+}
+
+void fe_one_time_init() {
+    curr_diag_pos = null_source_position;
+    curr_token_pos = null_source_position;
+    error_position = null_source_position;
+    if (multibyte_chars_enabled) {
+        const char* name = multibyte_locale_name != nullptr ? multibyte_locale_name : "";
+        if (std::setlocale(LC_CTYPE, name) == nullptr)
+            warning_str(msg_locale_not_set, name);
+    }
+    if (misra_rule_enabled(1)) {
+        if (language_dialect != ld_c)
+            diag(es_discretionary_error, msg_misra_not_c);
+        if (language_extensions)
+            diag(es_discretionary_error, msg_misra_extensions);
+    }
+    // The memory regions come first: the modules' one-time steps allocate
+    // their permanent tables from region 0.
+    mem_manage_one_time_init();
+    init_memory_regions();
+    check_target_config();
+    host_envir_one_time_init();
+    class_decl_one_time_init();
+    decl_spec_one_time_init();
+    language_mode_one_time_init();
+    error_one_time_init();
+    exprutil_one_time_init();
+    il_one_time_init();
+    lookup_one_time_init();
+    layout_one_time_init();
+    lexical_init();
+    macro_one_time_init();
+    // The pragma kinds are registered per run (fe_run_init); precompiled
+    // headers do not exist in this compiler.
+    preproc_one_time_init();
+    statements_one_time_init();
+    sym_tbl_init();
+    scope_stk_one_time_init();
+    templates_one_time_init();
+    trans_unit_one_time_init();
+    trans_corresp_one_time_init();
+    lower_il_one_time_init();
+    lower_c99_one_time_init();
+    lower_name_one_time_init();
+    attribute_one_time_init();
+    extasm_one_time_init();
+}
+
+void set_source_file_list(const char** names, int count) {
+    further_source_file_names = names;
+    further_source_file_count = count;
+    multiple_trans_units = count > 0;
+}
+
+void check_duplicate_source_files() {
+    // The primary name is the element just before the list.
+    const char* const* names = further_source_file_names != nullptr
+                                   ? further_source_file_names - 1
+                                   : &primary_source_file_name;
+    int count = further_source_file_names != nullptr ? further_source_file_count + 1 : 1;
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 1; j < count; ++j) {
+            if (file_names_equal(names[i], names[j]))
+                command_line_error(msg_duplicate_source_file, names[i]);
+        }
+    }
+}
+
+uint64_t target_init() {
+    int_kind_is_signed[ik_char] = targ_plain_char_is_signed ? 1 : 0;
+    if (int_kind_is_signed[number_of_integer_kinds] != 'o')
+        internal_error("target_init: initialization of int_kind_is_signed is not correct");
+    targ_tab_char = 9;
+    targ_newline_char = 10;
+    prototypes_enabled = language_dialect != ld_old_c;
+    uint64_t base = targ_size_base_limit;
+    if (targ_largest_base_class_offset == 0)
+        targ_largest_base_class_offset = base;
+    if (targ_largest_object_size == 0) {
+        targ_largest_object_size = base;
+        return base;
+    }
+    uint64_t size = 0;
+    uint8_t alignment = 0;
+    get_integer_size_and_alignment(an_integer_kind(targ_size_t_int_kind), &size, &alignment);
+    uint64_t bits = size * uint64_t(targ_char_bit) - (targ_size_t_is_signed ? 1 : 0);
+    uint64_t largest = bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+    if (largest > base)
+        largest = base;
+    if (targ_largest_object_size > largest)
+        targ_largest_object_size = largest;
+    return largest;
+}
+
+void open_preprocessing_output() {
+    if (pp_output_file_name == nullptr) {
+        pp_output_file = stdout;
+        return;
+    }
+    a_boolean open_failed = FALSE;
+    a_boolean invalid_name = FALSE;
+    FILE* file = open_output_file(pp_output_file_name, FALSE, FALSE, &open_failed, &invalid_name);
+    if (invalid_name)
+        command_line_error(msg_invalid_pp_output, pp_output_file_name);
+    else if (file == nullptr)
+        command_line_error(msg_cannot_open_pp_output, pp_output_file_name);
+    pp_output_file = file;
+}
+
+void fe_run_init() {
+    std::time_t now = std::time(nullptr);
+    const char* text = std::ctime(&now);
+    date_time_text = copy_il_string(no_region, text != nullptr ? text : "");
+    in_front_end = TRUE;
+    trans_units_merged = FALSE;
+    instantiation_context_index = -1;
+
+    error_reset();
+    // The memory regions were made by the one-time initialisation.
+    host_envir_reset();
+    default_object_file_name = replace_file_extension(primary_source_file_name, ".obj");
+    reset_il_walk_state();
+    reset_lexical_state();
+    symbol_tbl_reset();
+    scope_stk_reset();
+    class_decl_reset();
+    layout_init();
+    vyr_set_bitfield_layout_style(default_bitfield_layout_style);
+    decl_spec_reset();
+    templates_reset();
+    trans_corresp_reset();
+    exprutil_reset();
+    macro_reset();
+    statements_reset();
+    init_pragma_kind_descriptions();
+    targ_largest_size_value = target_init();
+    compute_int_kind_limits();
+    init_keywords();
+    lower_il_reset();
+    lower_name_reset();
+    attribute_reset();
+
+    primary_il_header = il_header_record{};
+    il_header = &primary_il_header;
+    il_header->old_c = language_dialect == ld_old_c;
+    il_header->not_cplusplus = language_dialect != ld_cplusplus;
+    il_header->c99 = c99_mode;
+    il_header->gnu_c = gnu_c_mode;
+    il_header->gnu_cplusplus = gnu_cplusplus_mode;
+    il_header->extensions = language_extensions;
+    il_header->strict = strict_mode;
+    il_header->exceptions = exception_handling_enabled;
+
+    if (generate_pp_output)
+        open_preprocessing_output();
+}
+
+void fe_trans_unit_init() {
+    curr_diag_pos = null_source_position;
+    if (is_primary_translation_unit)
+        pa_trans_unit_hook_primary();
+    pa_trans_unit_hook();
+
+    new_file_scope_region();
+    host_envir_init_for_trans_unit();
+    switch_il_header_layout();
+    il_per_unit_reset();
+    error_init_for_trans_unit();
+    lexical_init_for_trans_unit();
+    symbol_tbl_init_for_trans_unit();
+    scope_stk_init_for_trans_unit();
+    templates_init_for_trans_unit();
+    trans_corresp_init_for_trans_unit();
+    exprutil_init_for_trans_unit();
+    statements_init_for_trans_unit();
+    class_decl_init_for_trans_unit();
+    layout_init_for_trans_unit();
+    macro_init_for_trans_unit();
+    preproc_init_for_trans_unit();
+    lower_il_init_for_trans_unit();
+    lower_c99_init_for_trans_unit();
+
+    init_keywords();
+    enter_predefined_macros(date_time_text);
+
+    a_scope* scope = new_il_region(sck_file, file_scope_number, nullptr);
+    push_file_scope(scope, FALSE);
+    if (region_scopes[file_scope_region] != scope)
+        assertion_failed(__FILE__, __LINE__, nullptr, nullptr);
+    if (curr_trans_unit != nullptr) {
+        curr_trans_unit->file_scope = scope;
+        curr_trans_unit->file_scope_region = file_scope_region;
+    }
+
+    if (language_dialect == ld_cplusplus) {
+        identifier_locator locator = null_locator;
+        lookup_identifier_name_entry("type_info", 9, &locator);
+        if (namespaces_enabled) {
+            declare_std_namespace();
+            if (gnu_cplusplus_mode) {
+                identifier_locator std_locator = null_locator;
+                enter_std_namespace_once(&std_locator);
+            }
+        }
+        declare_global_operator_new_delete(1);
+        declare_global_operator_new_delete(2);
+        if (array_new_delete_enabled) {
+            declare_global_operator_new_delete(3);
+            declare_global_operator_new_delete(4);
+        }
+    }
+    predeclare_gnu_builtins_if_enabled();
+    // The string-literal buffers are made by the literal scanner on first
+    // use.
+}
+
+a_token_kind start_primary_source(a_boolean for_pch) {
+    open_source_file_for_input(primary_source_file_name, 0);
+    a_source_file_stack_entry* entry = curr_source_file_entry();
+    a_source_file_entry* record = entry != nullptr ? entry->entered_record : nullptr;
+    if (il_header != nullptr)
+        il_header->primary_source_file = record;
+    if (curr_trans_unit != nullptr) {
+        curr_trans_unit->primary_source_file = record;
+        curr_trans_unit->file_name = primary_source_file_name;
+    }
+    // No precompiled header is ever used.
+    if (!for_pch) {
+        mark_preinclude_list_pending();
+        open_next_source_file();
+    }
+    if (target_builtin_preinclude != nullptr) {
+        set_memory_text(target_builtin_preinclude);
+        open_source_file_for_input("internal preinclude.h", osf_memory_text | osf_preinclude);
+    }
+    return get_token();
+}
+
+a_token_kind start_primary_source_for_pch() {
+    return start_primary_source(TRUE);
+}
+
+a_token_kind start_primary_source_and_record_version() {
+    a_token_kind token = start_primary_source(FALSE);
+    if (is_primary_translation_unit && il_header != nullptr) {
+        il_header->front_end_version = front_end_version;
+        il_header->compilation_date =
+            copy_il_string(no_region, date_time_text != nullptr ? date_time_text : "");
+    }
+    return token;
 }

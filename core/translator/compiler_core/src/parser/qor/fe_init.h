@@ -1,8 +1,10 @@
 #pragma once
 
 #include "parser/qor/fe_common.h"
+#include "parser/qor/lexical.h"
 
 #include <cstdint>
+#include <cstdio>
 
 // Errors of the whole compilation, counted by the console for every error and
 // fatal message it sends, whichever subsystem reported it.
@@ -161,3 +163,101 @@ void init_keywords();
 // Enters a keyword with its GNU underscore spellings: "__attribute" also as
 // "__attribute__", "typeof" also as "__typeof" and "__typeof__".
 void enter_gnu_keyword_variants(const char* name, int token_code);
+
+// ---------------------------------------------------------------------------
+// Settings of the front end's start (set by the bridge)
+
+// The bit-field layout style the target asks for ("#pragma bitfields=default"
+// and the start of a run): 0 disjoint types, 1 reversed, 2 joined types.
+extern int default_bitfield_layout_style;
+// C99 mode: the C99 keywords.
+extern a_boolean c99_mode;
+// The locale set for multibyte characters ("": the environment's).
+extern const char* multibyte_locale_name;
+// The array forms of operator new and delete (C++).
+extern a_boolean array_new_delete_enabled;
+// Exception handling (never on in this compiler).
+extern a_boolean exception_handling_enabled;
+// The unit is only preprocessed (no IL is made).
+extern a_boolean preprocess_only;
+// Where the preprocessing output goes (null: standard output).
+extern const char* pp_output_file_name;
+// Plain char is signed.
+extern a_boolean targ_plain_char_is_signed;
+// The integer kind of size_t, and whether it is signed.
+extern uint8_t targ_size_t_int_kind;
+extern a_boolean targ_size_t_is_signed;
+// The target's limit for sizes and offsets, and the two limits derived from
+// it: the largest base-class offset and the largest object size (0: the
+// base limit).
+extern uint64_t targ_size_base_limit;
+extern uint64_t targ_largest_base_class_offset;
+extern uint64_t targ_largest_object_size;
+// The target's character codes of tab and newline.
+extern int targ_tab_char;
+extern int targ_newline_char;
+// The dialect has prototypes (is not old-style C).
+extern a_boolean prototypes_enabled;
+// The target's built-in preinclude text (null: none).
+extern const char* target_builtin_preinclude;
+
+// ---------------------------------------------------------------------------
+// The run's state
+
+// The front end's version, recorded in the IL of the primary unit.
+extern const char* const front_end_version;
+// The name of the object file that the source name suggests.
+extern const char* default_object_file_name;
+// The preprocessing output (null when none is written) and the
+// cross-reference output.
+extern FILE* pp_output_file;
+extern FILE* xref_output_file;
+// Further source files of a multi-file run and their count; the primary
+// source file name is the element just before the list.
+extern const char** further_source_file_names;
+extern int further_source_file_count;
+
+// What the IL records of the compilation as a whole.
+struct il_header_record {
+    a_source_file_entry* primary_source_file;
+    const char* front_end_version;
+    const char* compilation_date;
+    // The language settings the IL was made in.
+    a_boolean old_c;
+    a_boolean not_cplusplus;
+    a_boolean c99;
+    a_boolean gnu_c;
+    a_boolean gnu_cplusplus;
+    a_boolean extensions;
+    a_boolean strict;
+    a_boolean exceptions;
+};
+extern il_header_record* il_header;
+
+// ---------------------------------------------------------------------------
+// Initialisation
+
+// Before the options are read: signal handling, the settings of the maker's
+// front end, an empty scope stack.
+void fe_early_init();
+// Once per run, before the first translation unit: every module's one-time
+// initialisation in its order.
+void fe_one_time_init();
+// The further source files of a multi-file run (a multi-file run when count
+// is not 0).
+void set_source_file_list(const char** names, int count);
+// Pz1104 for each pair of source file names (the primary one included) that
+// denote one file.
+void check_duplicate_source_files();
+// Before the first translation unit: the run's state of every module.
+void fe_run_init();
+// At the start of every translation unit.
+void fe_trans_unit_init();
+// The target's integer settings; returns the largest size value.
+uint64_t target_init();
+// Opens the preprocessing output stream.
+void open_preprocessing_output();
+// Opens the primary source and the preincludes; returns the first token.
+a_token_kind start_primary_source(a_boolean for_pch);
+a_token_kind start_primary_source_for_pch();
+a_token_kind start_primary_source_and_record_version();

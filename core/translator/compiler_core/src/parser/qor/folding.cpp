@@ -119,3 +119,26 @@ void type_change_constant(a_constant* constant, a_type* type, a_boolean, a_boole
     constant->variant.integer_value = value;
     constant->type = type;
 }
+
+uint64_t targ_largest_size_value = 0;
+uint64_t int_kind_min_value[number_of_integer_kinds];
+uint64_t int_kind_max_value[number_of_integer_kinds];
+
+void compute_int_kind_limits() {
+    for (int kind = 0; kind < number_of_integer_kinds; ++kind) {
+        uint64_t size = 0;
+        uint8_t alignment = 0;
+        get_integer_size_and_alignment(an_integer_kind(kind), &size, &alignment);
+        uint64_t bits = size * uint64_t(targ_char_bit);
+        if (bits > 64)
+            bits = 64;
+        if (int_kind_is_signed[kind]) {
+            uint64_t max = bits == 0 ? 0 : (uint64_t(1) << (bits - 1)) - 1;
+            int_kind_max_value[kind] = max;
+            int_kind_min_value[kind] = ~max;
+        } else {
+            int_kind_max_value[kind] = bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+            int_kind_min_value[kind] = 0;
+        }
+    }
+}

@@ -23,3 +23,12 @@ void type_change_constant(a_constant* constant, a_type* type, a_boolean implicit
                           a_boolean constant_required, a_boolean may_report,
                           a_boolean allow_class_adjustment, a_boolean reinterpret,
                           a_boolean* not_folded, a_source_position* position);
+
+// The target's largest size value (set by the front end's run
+// initialisation).
+extern uint64_t targ_largest_size_value;
+// The minimum and maximum value of each integer kind, each in the kind's own
+// signedness.
+extern uint64_t int_kind_min_value[number_of_integer_kinds];
+extern uint64_t int_kind_max_value[number_of_integer_kinds];
+void compute_int_kind_limits();

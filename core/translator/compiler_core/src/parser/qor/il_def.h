@@ -372,6 +372,7 @@ inline constexpr uint8_t trf_print_decided = 0x10;
 inline constexpr uint8_t trf_print_typedef_name = 0x20;
 inline constexpr uint8_t trf_variably_modified = 0x80;
 inline constexpr uint8_t trf2_typeof = 0x01;
+inline constexpr uint8_t trf2_important_typedef = 0x02; // #pragma important_typedef
 
 struct a_routine_type_supplement {
     a_param_type* param_type_list;
@@ -898,6 +899,8 @@ inline constexpr uint8_t rf2_has_own_region = 0x01;
 inline constexpr uint8_t rf2_trivial_default_constructor = 0x08;
 inline constexpr uint8_t rf4_definition_needed = 0x40;
 inline constexpr uint8_t rf4_keep_definition = 0x80;
+inline constexpr uint8_t rf6_inline_requested = 0x01; // #pragma inline
+inline constexpr uint8_t rf6_forced_inline = 0x02;    // #pragma inline=forced
 
 struct a_variable {
     a_source_corresp source_corresp;

@@ -2419,6 +2419,25 @@ void pop_stop_token_stack() {
     free_stop_token_entries = e;
 }
 
+void begin_pragma_token_scan(a_pending_pragma* pragma) {
+    // The pragma scope level, which keeps declarations out of the pragma's
+    // operands, comes with the scope-stack code.
+    push_stop_token_stack();
+    add_stop_token(tok_end_of_source);
+    push_back_tokens(&pragma->tokens);
+}
+
+void end_pragma_token_scan(a_boolean flag) {
+    if (!flag && curr_token != tok_end_of_source)
+        warning_at(14, &curr_token_pos);
+    while (curr_token != tok_end_of_source)
+        get_token();
+    remove_stop_token(tok_end_of_source);
+    pop_stop_token_stack();
+    // The token that followed the pragma.
+    get_token();
+}
+
 void check_all_stop_token_entries_are_reset(stop_token_entry* entry) {
     for (uint8_t count : entry->stop_token_array) {
         if (count != 0)

@@ -658,6 +658,13 @@ int skip_to_statement_end();
 void flush_until_matching_token();
 void push_stop_token_stack();
 void pop_stop_token_stack();
+// Makes a pending pragma's captured tokens (ending with an end-of-source
+// token) the token stream, in a stop-token frame of its own.
+void begin_pragma_token_scan(a_pending_pragma* pragma);
+// Back to the token stream the pragma interrupted. With flag 0 the pragma was
+// well-formed and a token left before its end is Pz014; with flag 1 the rest
+// is skipped silently.
+void end_pragma_token_scan(a_boolean flag);
 void check_all_stop_token_entries_are_reset(stop_token_entry* entry);
 // Raises and lowers the count of a kind in the top entry.
 inline void add_stop_token(a_token_kind kind) {

@@ -61,3 +61,10 @@ a_boolean macro_invocation_is_misra_exempt(void*) {
     // Invocation records come with the macro expander.
     return FALSE;
 }
+
+// The macro table comes with the preprocessor: nothing to set up, and no
+// macro can be defined before #define lines are processed.
+void macro_one_time_init() {}
+void macro_reset() {}
+void macro_init_for_trans_unit() {}
+void enter_predefined_macros(const char*) {}

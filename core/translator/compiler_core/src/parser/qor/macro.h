@@ -47,3 +47,10 @@ int make_if_expression_integer(int64_t value);
 // TRUE when the invocation record (of a source line modification) is exempt
 // from the MISRA C check of unsuffixed constants.
 a_boolean macro_invocation_is_misra_exempt(void* invocation);
+
+void macro_one_time_init();
+void macro_reset();
+void macro_init_for_trans_unit();
+// Defines the predefined macros of the current language mode; the date and
+// time macros take the compilation date.
+void enter_predefined_macros(const char* compilation_date);

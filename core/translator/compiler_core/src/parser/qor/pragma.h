@@ -7,6 +7,7 @@
 // statements come with the preprocessor.
 
 #include "parser/qor/fe_common.h"
+#include "parser/qor/il_def.h"
 #include "parser/qor/lexical.h"
 
 #include <cstdint>
@@ -37,8 +38,17 @@ inline constexpr uint8_t pka_mark = 0x80;
 // Flag byte B.
 inline constexpr uint8_t pkb_not_by_name = 0x01;
 inline constexpr uint8_t pkb_in_pragma_operator = 0x08;
+// The option flag a target kind was registered with.
+inline constexpr uint8_t pkb_option_flag = 0x04;
 
 typedef void (*a_pending_pragma_handler)(a_pending_pragma* pragma);
+// Handlers of next-construct kinds: the pragma, the declared symbol (or none)
+// and the statement (or none).
+typedef void (*a_construct_pragma_handler)(a_pending_pragma* pragma, a_symbol* symbol,
+                                           a_statement* statement);
+// Handlers of directive kinds: called with the kind while the scanner stands
+// after the pragma name.
+typedef void (*a_directive_pragma_handler)(int kind);
 
 struct a_pragma_kind_description {
     a_pragma_kind_description* next; // in pragma_name_list
@@ -48,6 +58,8 @@ struct a_pragma_kind_description {
     uint8_t flags_a;
     uint8_t flags_b;
     int32_t severity; // of the misplacement diagnostics; 1: none
+    a_construct_pragma_handler construct_handler; // next-construct kinds
+    a_directive_pragma_handler directive_handler; // directive kinds
 };
 
 // The descriptions of the registered kinds, by kind (null: not registered).
@@ -66,8 +78,23 @@ struct a_pending_pragma {
 };
 inline constexpr uint8_t ppf_owns_tokens = 0x01;
 
-// Registers the kinds of the translation unit (so far the lint-comment kinds).
+// The kinds a #pragma line can name, most recently registered first.
+extern a_pragma_kind_description* pragma_name_list;
+
+// Registers the kinds of the translation unit (so far the lint-comment kinds
+// and the maker's pragmas of the front end).
 void init_pragma_kind_descriptions();
+// Registers one kind: its description goes into pragma_kind_table and, unless
+// it is not named by #pragma lines, at the front of pragma_name_list. The
+// handler is the kind's immediate, next-construct or directive handler by its
+// binding (the others null).
+a_pragma_kind_description* add_pragma_kind_description(uint8_t kind, a_pragma_binding_kind binding,
+                                                       a_pending_pragma_handler handler,
+                                                       a_boolean not_by_name, uint8_t flags_a,
+                                                       int32_t severity);
+// The name of a pragma kind (a target kind by the name it was registered
+// with).
+const char* pragma_kind_name(int kind);
 // A pending pragma of the kind at the position, appended to
 // curr_token_pragmas.
 a_pending_pragma* new_pending_pragma_of_kind(int kind, a_source_position position);
@@ -80,3 +107,58 @@ void process_curr_token_pragmas();
 // A "#pragma language = save" still open when a file is entered or left gives
 // Pa074, and is forgotten.
 void warn_open_language_save();
+
+// Records an IL pragma entry for a pending pragma: bound to the entity (of
+// the entry kind) when one is given, else in the file scope or the current
+// scope.
+a_pragma* add_pragma_to_il(a_pending_pragma* pragma, an_il_entry_kind entity_kind, void* entity,
+                           a_boolean file_scope);
+
+// ---------------------------------------------------------------------------
+// The maker's pragmas of the front end
+
+// Kinds.
+inline constexpr uint8_t pk_language = 24;
+inline constexpr uint8_t pk_warnings = 25;
+inline constexpr uint8_t pk_bitfields = 31;
+inline constexpr uint8_t pk_codeseg = 32;
+inline constexpr uint8_t pk_baseaddr = 33;
+inline constexpr uint8_t pk_alignment = 34;
+inline constexpr uint8_t pk_message = 42;
+inline constexpr uint8_t pk_inline = 43;
+inline constexpr uint8_t pk_important_typedef = 47;
+inline constexpr uint8_t pk_first_target = 55;
+inline constexpr uint8_t pk_last_target = 64;
+
+// The open "#pragma language = save": its position (sequence 0: none open)
+// and the extensions and strict modes it saved.
+struct a_language_save_state {
+    a_source_position position;
+    a_boolean extensions;
+    a_boolean second_mode;
+};
+extern a_language_save_state language_save_state;
+
+void pragma_language_handler(int kind);
+void pragma_old_unsupported_handler(a_pending_pragma* pragma);
+void pragma_bitfields_handler(a_pending_pragma* pragma);
+void pragma_message_handler(a_pending_pragma* pragma);
+void pragma_inline_handler(a_pending_pragma* pragma, a_symbol* symbol, a_statement* statement);
+void pragma_important_typedef_handler(a_pending_pragma* pragma, a_symbol* symbol,
+                                      a_statement* statement);
+// Bit-field allocation styles: 0 disjoint types, 1 reversed, 2 joined types.
+void vyr_set_bitfield_layout_style(int style);
+// A target pragma: a constant, or (list allowed) a list of constants, after
+// "=", recorded in the IL with the declaration that follows.
+void process_target_pragma(a_pending_pragma* pragma, a_symbol* symbol, a_statement* statement,
+                           a_boolean list_allowed);
+void object_pragma_single_handler(a_pending_pragma* pragma, a_symbol* symbol,
+                                  a_statement* statement);
+void object_pragma_list_handler(a_pending_pragma* pragma, a_symbol* symbol,
+                                a_statement* statement);
+// Registers a target pragma in the first free kind from 55 to 64; FALSE when
+// all ten are taken.
+a_boolean add_target_pragma_kind(const char* name, a_boolean option_flag, a_boolean has_handler,
+                                 a_boolean list_allowed);
+// TRUE when the current token, an identifier, has exactly this text.
+a_boolean pragma_identifier_is(const char* name);

@@ -1,6 +1,14 @@
 #include "parser/qor/trans_unit.h"
 
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/fe_wrapup.h"
+#include "parser/qor/host_envir.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/lexical.h"
+
+#include <cstring>
 
 trans_unit_variable_entry* trans_unit_variable_list = nullptr;
 trans_unit_variable_entry* trans_unit_variable_list_tail = nullptr;
@@ -68,4 +76,63 @@ void mark_routine_instance_referenced(a_symbol*, int, int) {
 void clear_variable_definition_link(a_variable*) {
     // Definitions are linked to correspondence records only in multi-unit
     // runs, which come with the unit machinery.
+}
+
+// ---------------------------------------------------------------------------
+// Processing translation units
+
+namespace {
+
+const char* unit_source_file_name = nullptr;
+
+} // namespace
+
+void trans_unit_one_time_init() {
+    f_register_trans_unit_variable(&is_primary_translation_unit,
+                                   sizeof is_primary_translation_unit, 0);
+    f_register_trans_unit_variable(&unit_source_file_name, sizeof unit_source_file_name, 0);
+}
+
+void reset_trans_unit_list() {
+    curr_trans_unit = nullptr;
+    primary_trans_unit = nullptr;
+}
+
+void switch_trans_unit(trans_unit_record* unit) {
+    if (curr_trans_unit == nullptr)
+        assertion_failed(__FILE__, __LINE__, "switch_trans_unit:", "no current unit");
+    if (unit != curr_trans_unit)
+        internal_error("switch_trans_unit: several translation units are not available yet");
+}
+
+void process_translation_unit(const char* file_name, a_boolean is_primary) {
+    if (curr_trans_unit != nullptr)
+        internal_error(
+            "process_translation_unit: several translation units are not available yet");
+    curr_diag_pos = null_source_position;
+    error_position = null_source_position;
+    is_primary_translation_unit = is_primary;
+    unit_source_file_name = file_name;
+    switch_il_header_layout();
+    if (is_primary) {
+        check_duplicate_source_files();
+        fe_run_init();
+    }
+    // The unit record: its saved-variable block comes with unit switching.
+    trans_unit_registration_closed = TRUE;
+    auto* unit = static_cast<trans_unit_record*>(alloc_in_region(0, sizeof(trans_unit_record)));
+    std::memset(unit, 0, sizeof *unit);
+    if (primary_trans_unit == nullptr) {
+        if (!is_primary)
+            internal_error("process_translation_unit: first unit is not the primary unit");
+        primary_trans_unit = unit;
+    }
+    curr_trans_unit = unit;
+    fe_trans_unit_init();
+    unit->file_scope_region = file_scope_region;
+    start_primary_source_and_record_version();
+    translation_unit();
+    end_of_trans_unit();
+    if (is_primary && further_source_file_count > 0)
+        internal_error("process_translation_unit: further source files are not available yet");
 }

@@ -83,3 +83,17 @@ a_boolean equiv_template_arg_lists(a_template_arg* a, a_template_arg* b, int mod
 void mark_routine_instance_referenced(a_symbol* symbol, int mode_1, int mode_2);
 // Unlinks a variable's definition from its correspondence record.
 void clear_variable_definition_link(a_variable* variable);
+
+// ---------------------------------------------------------------------------
+// Processing translation units. Only the primary unit is processed so far:
+// switching between units and further source files come with the unit
+// machinery.
+
+// Registers the per-unit globals of the unit machinery.
+void trans_unit_one_time_init();
+// Before a compilation: no unit, an empty unit stack.
+void reset_trans_unit_list();
+// Makes the unit current.
+void switch_trans_unit(trans_unit_record* unit);
+// Processes one translation unit from its initialisation to its end.
+void process_translation_unit(const char* file_name, a_boolean is_primary);

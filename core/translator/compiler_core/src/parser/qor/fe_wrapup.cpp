@@ -1,0 +1,161 @@
+#include "parser/qor/fe_wrapup.h"
+
+#include "parser/qor/class_decl.h"
+#include "parser/qor/error.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/host_envir.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_walk.h"
+#include "parser/qor/lexical.h"
+#include "parser/qor/lower_il.h"
+#include "parser/qor/lower_name.h"
+#include "parser/qor/mem_manage.h"
+#include "parser/qor/scope_stk.h"
+#include "parser/qor/templates.h"
+#include "parser/qor/trans_corresp.h"
+#include "parser/qor/trans_unit.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int msg_error_while_writing = 189;
+
+// The language settings in which classes are processed at the end of a
+// unit.
+a_boolean classes_need_processing() {
+    return language_dialect == ld_cplusplus || class_supplements_in_c;
+}
+
+a_boolean is_secondary(trans_unit_record* unit) {
+    return unit != primary_trans_unit;
+}
+
+// The file-scope wrap-up of one unit.
+void wrapup_file_scope(trans_unit_record* unit) {
+    switch_trans_unit(unit);
+    a_scope* scope = unit->file_scope;
+    if (!is_secondary(unit) && !preprocess_only && classes_need_processing())
+        process_classes_at_end_of_trans_unit();
+    wrapup_scope(scope);
+    wrapup_nested_scopes(scope);
+    // Dropping the marked entries of the IL lists (C++), the needed-entity
+    // walk and the pending flags of exception handling come with the code
+    // that marks them.
+    if (il_lowering_enabled())
+        mangle_names_at_wrapup();
+}
+
+// The removal of unneeded entities from the unit's scopes, when requested.
+a_boolean remove_unneeded_entities = FALSE;
+
+// The final steps of one unit.
+void final_unit_steps(trans_unit_record* unit) {
+    switch_trans_unit(unit);
+    a_scope* scope = unit->file_scope;
+    a_boolean primary = !is_secondary(unit);
+    if (primary)
+        lower_il_for_scope(scope);
+    clear_constant_hash_table();
+    if (primary && language_dialect == ld_cplusplus && curr_scope_depth >= 0) {
+        if (curr_object_lifetime != scope_stack[curr_scope_depth].lifetime)
+            assertion_failed(__FILE__, __LINE__, nullptr, nullptr);
+        pop_object_lifetime();
+        if (il_lowering_enabled())
+            lower_scope_object_lifetimes(scope);
+    }
+    if (curr_scope_depth >= 0)
+        pop_scope();
+    if (!primary)
+        return;
+    if (front_end_error_count == 0) {
+        set_needed_flags_at_end_of_file_scope(scope);
+        walk_scope_entries(scope, iek_scope);
+    }
+    define_needed_static_data_members();
+    if (il_lowering_enabled())
+        mangle_local_names();
+    if (front_end_error_count != 0)
+        remove_unneeded_entities = FALSE;
+    // The region of the pending scope stays: the IL is handed to the back
+    // end and released afterwards.
+}
+
+// Flushes and closes an output stream; a failure is Pz189.
+void close_output_stream(FILE* file, const char* what, a_boolean keep_open) {
+    a_boolean failed = std::fflush(file) != 0 || std::ferror(file) != 0;
+    if (!keep_open && std::fclose(file) != 0)
+        failed = TRUE;
+    if (failed)
+        error_str(msg_error_while_writing, what);
+}
+
+} // namespace
+
+void end_of_trans_unit() {
+    check_all_stop_token_entries_are_reset(stop_token_stack);
+    if (!preprocess_only && classes_need_processing())
+        process_classes_at_end_of_trans_unit();
+    pop_scope();
+    // The file scope stays reachable for the wrap-up of the unit.
+    if (curr_trans_unit != nullptr && curr_trans_unit->file_scope != nullptr)
+        push_file_scope(curr_trans_unit->file_scope, TRUE);
+    a_boolean secondary = curr_trans_unit != nullptr && is_secondary(curr_trans_unit);
+    if (secondary && !preprocess_only && front_end_error_count == 0)
+        set_trans_unit_correspondences();
+    unique_module_id();
+    if (secondary && language_dialect == ld_cplusplus && !preprocess_only)
+        mark_unreferenced_template_instances();
+}
+
+void fe_wrapup() {
+    switch_trans_unit(primary_trans_unit);
+    if (curr_trans_unit != primary_trans_unit)
+        internal_error("fe_wrapup: bad translation unit in fe_wrapup");
+    if (language_dialect == ld_cplusplus)
+        instantiate_pending_templates_at_wrapup();
+
+    // File-scope wrap-up: the secondary units, then the primary one.
+    for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next)
+        wrapup_file_scope(unit);
+    wrapup_file_scope(primary_trans_unit);
+
+    // The units meet.
+    if (primary_trans_unit->next != nullptr) {
+        if (front_end_error_count == 0)
+            merge_trans_unit_copies();
+        for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr;
+             unit = unit->next) {
+            switch_trans_unit(unit);
+            if (front_end_error_count == 0) {
+                set_needed_flags_at_end_of_file_scope(unit->file_scope);
+                walk_scope_entries(unit->file_scope, iek_scope);
+            }
+        }
+        for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr;
+             unit = unit->next)
+            final_unit_steps(unit);
+        if (front_end_error_count == 0)
+            copy_entities_between_trans_units();
+    }
+    switch_trans_unit(primary_trans_unit);
+    final_unit_steps(primary_trans_unit);
+
+    if (pp_output_file != nullptr) {
+        close_output_stream(pp_output_file, "preprocessing output", pp_output_file == stdout);
+        pp_output_file = nullptr;
+    }
+    if (xref_output_file != nullptr) {
+        close_output_stream(xref_output_file, "cross-reference", FALSE);
+        xref_output_file = nullptr;
+    }
+    curr_trans_unit = nullptr;
+    il_header = nullptr;
+}
+
+void release_il_memory() {
+    release_all_regions();
+    free_memory(scope_stack);
+    scope_stack = nullptr;
+    scope_stack_allocated = 0;
+}

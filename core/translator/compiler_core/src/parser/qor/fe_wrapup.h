@@ -1,0 +1,12 @@
+#pragma once
+
+// The end of a translation unit and of the front end: the IL of all units is
+// completed before the back end takes it, and released after.
+
+// After the unit's parse: the end-of-unit processing of the unit.
+void end_of_trans_unit();
+// After the last unit: completes the IL of all units; the primary unit's IL
+// is what the back end sees.
+void fe_wrapup();
+// After the back end: every IL memory region and the scope stack go.
+void release_il_memory();
