@@ -47,8 +47,8 @@ void check_target_config() {
         internal_error("check_target_config: target wchar_t is too large");
     if (wchar_size != targ_sizeof_wchar_t)
         internal_error("check_target_config: target wchar_t size is inconsistent");
-    uint64_t largest = targ_sizeof_long_long > targ_sizeof_long ? targ_sizeof_long_long
-                                                                 : targ_sizeof_long;
+    uint64_t largest =
+        targ_sizeof_long_long > targ_sizeof_long ? targ_sizeof_long_long : targ_sizeof_long;
     if (largest * uint64_t(targ_char_bit) > 64)
         internal_error("check_target_config: an_integer_value is too small");
 }

@@ -47,8 +47,8 @@ struct a_deferred_assertion {
 a_deferred_assertion deferred_assertion = {false, nullptr, 0, nullptr, nullptr};
 
 [[noreturn]] void report_internal_error_text(const char* text) {
-    vyr_diag_message(0, &curr_diag_pos, 8, TRUE, FALSE, 0, nullptr, nullptr, nullptr, nullptr,
-                     text, nullptr, nullptr, 0);
+    vyr_diag_message(0, &curr_diag_pos, 8, TRUE, FALSE, 0, nullptr, nullptr, nullptr, nullptr, text,
+                     nullptr, nullptr, 0);
     // The console ends the compilation after an internal error.
     throw MsConsoleException{false};
 }

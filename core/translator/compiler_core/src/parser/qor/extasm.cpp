@@ -2,8 +2,8 @@
 
 #include "console/MsConsole.h"
 #include "parser/qor/error.h"
-#include "parser/qor/fe_init.h"
 #include "parser/qor/expr.h"
+#include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
@@ -230,7 +230,7 @@ void analyse_asm_constraint(const char* text, an_asm_operand* operand, an_expr_n
         uint8_t code = constraint_class_of(*p);
         if (code == asm_constraint_none) {
             error_at_str(std::ispunct(static_cast<unsigned char>(*p)) ? msg_unknown_modifier
-                                                                        : msg_unknown_letter,
+                                                                      : msg_unknown_letter,
                          position, letter);
             erroneous = TRUE;
             continue;

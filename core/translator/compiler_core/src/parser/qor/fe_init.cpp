@@ -424,8 +424,8 @@ void init_keywords() {
 namespace {
 
 constexpr int msg_locale_not_set = 869;
-constexpr int msg_misra_not_c = 1434;        // Pm001
-constexpr int msg_misra_extensions = 1435;   // Pm002
+constexpr int msg_misra_not_c = 1434;      // Pm001
+constexpr int msg_misra_extensions = 1435; // Pm002
 constexpr int msg_duplicate_source_file = 1104;
 constexpr int msg_invalid_pp_output = 563;
 constexpr int msg_cannot_open_pp_output = 564;
@@ -504,9 +504,8 @@ void set_source_file_list(const char** names, int count) {
 
 void check_duplicate_source_files() {
     // The primary name is the element just before the list.
-    const char* const* names = further_source_file_names != nullptr
-                                   ? further_source_file_names - 1
-                                   : &primary_source_file_name;
+    const char* const* names = further_source_file_names != nullptr ? further_source_file_names - 1
+                                                                    : &primary_source_file_name;
     int count = further_source_file_names != nullptr ? further_source_file_count + 1 : 1;
     for (int i = 0; i < count; ++i) {
         for (int j = i + 1; j < count; ++j) {

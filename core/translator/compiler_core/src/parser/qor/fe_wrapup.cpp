@@ -132,8 +132,7 @@ void fe_wrapup() {
                 walk_scope_entries(unit->file_scope, iek_scope);
             }
         }
-        for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr;
-             unit = unit->next)
+        for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next)
             final_unit_steps(unit);
         if (front_end_error_count == 0)
             copy_entities_between_trans_units();

@@ -166,7 +166,6 @@ void process_curr_token_pragmas() {
     }
 }
 
-
 a_pragma* add_pragma_to_il(a_pending_pragma* pragma, an_il_entry_kind entity_kind, void* entity,
                            a_boolean file_scope) {
     // The placement rules for scopes other than the file scope and the
@@ -201,12 +200,12 @@ constexpr int msg_expected_rparen = 18;
 constexpr int msg_expected_lparen = 125;
 constexpr int msg_expected_comma = 253;
 constexpr int msg_expected_equals = 702;
-constexpr int msg_old_unsupported_pragma = 1349; // Pa006
+constexpr int msg_old_unsupported_pragma = 1349;     // Pa006
 constexpr int msg_unrecognized_pragma_syntax = 1350; // Pa007
-constexpr int msg_expected_string = 1383; // Pa040
-constexpr int msg_pragma_not_here = 1408; // Pa065
-constexpr int msg_language_save_open = 1417; // Pa074
-constexpr int msg_no_matching_save = 1418; // Pa075
+constexpr int msg_expected_string = 1383;            // Pa040
+constexpr int msg_pragma_not_here = 1408;            // Pa065
+constexpr int msg_language_save_open = 1417;         // Pa074
+constexpr int msg_no_matching_save = 1418;           // Pa075
 
 // Names of the target pragma kinds 55 to 64, once registered.
 const char* target_pragma_names[pk_last_target - pk_first_target + 1] = {};
@@ -219,8 +218,7 @@ int configured_bitfield_layout_style() {
 void register_vendor_pragma_kinds() {
     for (const char*& name : target_pragma_names)
         name = nullptr;
-    const uint8_t fs = pka_file_scope, mx = pka_macro_expansion, kw = pka_keywords,
-                  mk = pka_mark;
+    const uint8_t fs = pka_file_scope, mx = pka_macro_expansion, kw = pka_keywords, mk = pka_mark;
     add_pragma_kind_description(pk_language, pbk_directive, nullptr, FALSE, 0, 1)
         ->directive_handler = pragma_language_handler;
     add_pragma_kind_description(pk_warnings, pbk_immediate, pragma_old_unsupported_handler, FALSE,
@@ -268,8 +266,11 @@ void warn_open_language_save() {
 a_boolean pragma_identifier_is(const char* name) {
     if (curr_token != tok_identifier)
         assertion_failed(__FILE__, __LINE__, "pragma_identifier_is:", "not an identifier");
-    return curr_token_text != nullptr && curr_token_length == std::strlen(name) &&
-           std::memcmp(curr_token_text, name, curr_token_length) == 0;
+    // A token read back from a pragma's tokens has no text of its own: its
+    // spelling is its identifier's.
+    const symbol_header* header = curr_identifier_locator.header;
+    return header != nullptr && header->length == std::strlen(name) &&
+           std::memcmp(header->text, name, header->length) == 0;
 }
 
 void pragma_language_handler(int) {
@@ -386,8 +387,7 @@ void pragma_message_handler(a_pending_pragma* pragma) {
 
 void pragma_inline_handler(a_pending_pragma* pragma, a_symbol* symbol, a_statement*) {
     a_routine* routine = nullptr;
-    if (symbol != nullptr &&
-        (symbol->kind == sk_member_function || symbol->kind == sk_routine))
+    if (symbol != nullptr && (symbol->kind == sk_member_function || symbol->kind == sk_routine))
         routine = symbol->variant.routine.ptr;
     if (routine == nullptr) {
         report_pragma_not_here(pragma);
@@ -408,7 +408,8 @@ void pragma_inline_handler(a_pending_pragma* pragma, a_symbol* symbol, a_stateme
 }
 
 void pragma_important_typedef_handler(a_pending_pragma* pragma, a_symbol* symbol, a_statement*) {
-    a_type* type = symbol != nullptr && symbol->kind == sk_type ? symbol->variant.type.ptr : nullptr;
+    a_type* type =
+        symbol != nullptr && symbol->kind == sk_type ? symbol->variant.type.ptr : nullptr;
     if (type == nullptr || type->kind != tk_typeref) {
         report_pragma_not_here(pragma);
         return;
@@ -485,8 +486,8 @@ a_boolean add_target_pragma_kind(const char* name, a_boolean option_flag, a_bool
     a_pragma_kind_description* d =
         add_pragma_kind_description(uint8_t(kind), pbk_next, nullptr, FALSE, flags_a, 3);
     if (has_handler)
-        d->construct_handler = list_allowed ? object_pragma_list_handler
-                                            : object_pragma_single_handler;
+        d->construct_handler =
+            list_allowed ? object_pragma_list_handler : object_pragma_single_handler;
     d->flags_b = uint8_t(pkb_in_pragma_operator | (option_flag ? pkb_option_flag : 0));
     return TRUE;
 }

@@ -57,7 +57,7 @@ struct a_pragma_kind_description {
     a_pending_pragma_handler handler; // immediate kinds
     uint8_t flags_a;
     uint8_t flags_b;
-    int32_t severity; // of the misplacement diagnostics; 1: none
+    int32_t severity;                             // of the misplacement diagnostics; 1: none
     a_construct_pragma_handler construct_handler; // next-construct kinds
     a_directive_pragma_handler directive_handler; // directive kinds
 };
@@ -154,8 +154,7 @@ void process_target_pragma(a_pending_pragma* pragma, a_symbol* symbol, a_stateme
                            a_boolean list_allowed);
 void object_pragma_single_handler(a_pending_pragma* pragma, a_symbol* symbol,
                                   a_statement* statement);
-void object_pragma_list_handler(a_pending_pragma* pragma, a_symbol* symbol,
-                                a_statement* statement);
+void object_pragma_list_handler(a_pending_pragma* pragma, a_symbol* symbol, a_statement* statement);
 // Registers a target pragma in the first free kind from 55 to 64; FALSE when
 // all ten are taken.
 a_boolean add_target_pragma_kind(const char* name, a_boolean option_flag, a_boolean has_handler,

@@ -176,12 +176,11 @@ void scope_stk_one_time_init() {
     f_register_trans_unit_variable(&scope_stack_allocated, sizeof scope_stack_allocated, 0);
     f_register_trans_unit_variable(&curr_scope_depth, sizeof curr_scope_depth, 0);
     f_register_trans_unit_variable(&function_scope_depth, sizeof function_scope_depth, 0);
-    f_register_trans_unit_variable(&innermost_namespace_depth, sizeof innermost_namespace_depth,
-                                   0);
+    f_register_trans_unit_variable(&innermost_namespace_depth, sizeof innermost_namespace_depth, 0);
     f_register_trans_unit_variable(&decl_scope_depth, sizeof decl_scope_depth, 0);
     f_register_trans_unit_variable(&innermost_function_scope, sizeof innermost_function_scope, 0);
-    f_register_trans_unit_variable(&instantiation_context_index,
-                                   sizeof instantiation_context_index, 0);
+    f_register_trans_unit_variable(&instantiation_context_index, sizeof instantiation_context_index,
+                                   0);
 }
 
 void scope_stk_reset() {}
@@ -203,8 +202,8 @@ void push_file_scope(a_scope* scope, a_boolean wrap_up) {
         assertion_failed(__FILE__, __LINE__, "push_file_scope:", "scope stack not empty");
     if (scope_stack_allocated == 0) {
         scope_stack_allocated = 30;
-        scope_stack = static_cast<a_scope_stack_entry*>(
-            checked_realloc(scope_stack, size_t(scope_stack_allocated) * sizeof(a_scope_stack_entry)));
+        scope_stack = static_cast<a_scope_stack_entry*>(checked_realloc(
+            scope_stack, size_t(scope_stack_allocated) * sizeof(a_scope_stack_entry)));
     }
     a_scope_stack_entry* level = &scope_stack[0];
     *level = a_scope_stack_entry{};

@@ -11,7 +11,6 @@ a_template_arg* template_args_of_class(a_type* class_type) {
     return extra->template_args_2 != nullptr ? extra->template_args_2 : extra->template_args_1;
 }
 
-
 void copy_default_arg_expr_in_scope(a_param_type*, a_param_type*) {
     // Default arguments are deferred only in templates, which are not
     // instantiated yet.
@@ -31,7 +30,6 @@ void f_instantiate_template_class(a_type*) {
     // Class templates are not instantiated yet: an incomplete class stays
     // incomplete.
 }
-
 
 a_boolean class_templates_equivalent(a_symbol* a, a_symbol* b) {
     if (a == nullptr || b == nullptr)

@@ -88,8 +88,8 @@ const char* unit_source_file_name = nullptr;
 } // namespace
 
 void trans_unit_one_time_init() {
-    f_register_trans_unit_variable(&is_primary_translation_unit,
-                                   sizeof is_primary_translation_unit, 0);
+    f_register_trans_unit_variable(&is_primary_translation_unit, sizeof is_primary_translation_unit,
+                                   0);
     f_register_trans_unit_variable(&unit_source_file_name, sizeof unit_source_file_name, 0);
 }
 
@@ -107,8 +107,7 @@ void switch_trans_unit(trans_unit_record* unit) {
 
 void process_translation_unit(const char* file_name, a_boolean is_primary) {
     if (curr_trans_unit != nullptr)
-        internal_error(
-            "process_translation_unit: several translation units are not available yet");
+        internal_error("process_translation_unit: several translation units are not available yet");
     curr_diag_pos = null_source_position;
     error_position = null_source_position;
     is_primary_translation_unit = is_primary;

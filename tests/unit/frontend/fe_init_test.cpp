@@ -1,0 +1,335 @@
+// The front end's initialisation and wrap-up: the keyword table of each
+// language mode, the target settings, and a translation unit started from a
+// source file and wrapped up.
+
+#include "frontend/scanner_support.h"
+#include "parser/qor/fe_wrapup.h"
+#include "parser/qor/folding.h"
+#include "parser/qor/trans_unit.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The keyword table
+
+class KeywordTableTest : public ScannerTest {
+protected:
+    void TearDown() override {
+        c99_mode = FALSE;
+        fixed_point_types_enabled = FALSE;
+        ScannerTest::TearDown();
+    }
+
+    // The token code of the spelling's keyword entry; -1 when it has none.
+    static int TokenOf(const char* name) {
+        identifier_locator locator = null_locator;
+        symbol_header* header =
+            lookup_identifier_name_entry(name, uint32_t(std::strlen(name)), &locator);
+        for (a_symbol* s = header->active; s != nullptr; s = s->next) {
+            if (s->kind == sk_keyword)
+                return int(s->variant.keyword.token_code);
+        }
+        return -1;
+    }
+};
+
+TEST_F(KeywordTableTest, KeywordsOfEachLanguageMode) {
+    struct Case {
+        const char* mode;
+        void (*setup)();
+        std::vector<std::pair<const char*, int>> words;
+    } cases[] = {
+        {"C",
+         [] {},
+         {{"int", tok_int},
+          {"class", -1},
+          {"new", -1},
+          {"bool", -1},
+          {"_Bool", tok_bool_c},
+          {"inline", tok_inline},
+          {"restrict", -1},
+          {"_Complex", -1},
+          {"__segment_begin", tok_segment_begin},
+          {"__sfs", tok_segment_size}}},
+        {"C++ without run-time type information",
+         [] {
+             CPlusPlus();
+             rtti_enabled = FALSE;
+         },
+         {{"class", tok_class},
+          {"new", tok_new},
+          {"bool", tok_bool},
+          {"typeid", tok_unimplemented},
+          {"dynamic_cast", tok_unimplemented},
+          {"namespace", tok_namespace}}},
+        {"GNU C",
+         [] {
+             gnu_c_mode = TRUE;
+             restrict_keyword_enabled = TRUE;
+         },
+         {{"inline", tok_inline},
+          {"__inline", tok_inline},
+          {"__inline__", tok_inline},
+          {"typeof", tok_typeof},
+          {"__typeof", tok_typeof},
+          {"__typeof__", tok_typeof},
+          {"__restrict", tok_restrict},
+          {"__restrict__", tok_restrict},
+          {"restrict", -1},
+          {"__extension__", tok_extension}}},
+        {"C99 with fixed-point types",
+         [] {
+             c99_mode = TRUE;
+             fixed_point_types_enabled = TRUE;
+         },
+         {{"_Complex", tok_complex},
+          {"__I__", tok_imaginary_i},
+          {"inline", tok_inline},
+          {"_Fract", tok_fract},
+          {"__func__", tok_func}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        c.setup();
+        init_keywords();
+        for (const auto& [word, token] : c.words)
+            EXPECT_EQ(TokenOf(word), token) << word;
+        restrict_keyword_enabled = FALSE;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(KeywordTableTest, GnuVariantsStayBelowFiftyCharacters) {
+    std::string name(45, 'k');
+    enter_gnu_keyword_variants(name.c_str(), tok_inline);
+    EXPECT_EQ(TokenOf(("__" + name + "__").c_str()), tok_inline);
+    std::string underscored = "_" + std::string(46, 'u');
+    enter_gnu_keyword_variants(underscored.c_str(), tok_inline);
+    EXPECT_EQ(TokenOf((underscored + "__").c_str()), tok_inline);
+    ExpectAssertion([&] { enter_gnu_keyword_variants((name + "x").c_str(), tok_inline); },
+                    "enter_gnu_keyword_variants:");
+    ExpectAssertion([&] { enter_gnu_keyword_variants((underscored + "x").c_str(), tok_inline); },
+                    "enter_gnu_keyword_variants:");
+}
+
+// ---------------------------------------------------------------------------
+// Target settings
+
+TEST(TargetInitTest, SignednessAndSizeLimits) {
+    uint64_t saved_base = targ_size_base_limit;
+    struct Case {
+        uint64_t object_size;
+        uint64_t base_offset;
+        uint64_t result;
+        uint64_t object_size_after;
+        uint64_t base_offset_after;
+    } cases[] = {
+        {0, 0, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
+        {100000, 5, 65535, 65535, 5}, // size_t is the target's 16-bit unsigned int
+        {1000, 0, 65535, 1000, 0x7FFFFFFF},
+    };
+    for (const Case& c : cases) {
+        targ_largest_object_size = c.object_size;
+        targ_largest_base_class_offset = c.base_offset;
+        EXPECT_EQ(target_init(), c.result);
+        EXPECT_EQ(targ_largest_object_size, c.object_size_after);
+        EXPECT_EQ(targ_largest_base_class_offset, c.base_offset_after);
+    }
+    targ_plain_char_is_signed = TRUE;
+    target_init();
+    EXPECT_EQ(int_kind_is_signed[ik_char], 1);
+    compute_int_kind_limits();
+    EXPECT_EQ(int_kind_max_value[ik_char], 127u);
+    EXPECT_EQ(int64_t(int_kind_min_value[ik_int]), -32768);
+    EXPECT_EQ(int_kind_max_value[ik_unsigned_long], 0xFFFFFFFFu);
+    targ_plain_char_is_signed = FALSE;
+    target_init();
+    int_kind_is_signed[number_of_integer_kinds] = 'x';
+    ExpectInternalError([] { target_init(); },
+                        "target_init: initialization of int_kind_is_signed is not correct");
+    int_kind_is_signed[number_of_integer_kinds] = 'o';
+    targ_largest_object_size = 0;
+    targ_largest_base_class_offset = 0;
+    targ_size_base_limit = saved_base;
+}
+
+// ---------------------------------------------------------------------------
+// A translation unit from start to wrap-up
+
+class FrontEndRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MsConsoleConcrete& console = MsConsoleConcrete::TheConsole();
+        console.SetErrorLimit(0);
+        console.SetMessageHandler(&messages);
+        console.Start();
+        messages.seen.clear();
+        std::string pattern = ::testing::TempDir();
+        if (pattern.empty() || pattern.back() != '/')
+            pattern += '/';
+        pattern += "feinitXXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        source = dir + "/main.c";
+        std::ofstream(source) << "int x;\n";
+        ResetSourceFiles();
+        if (!initial_working_directory)
+            initial_working_directory = absolute_path_name(".");
+        trans_unit_registration_closed = FALSE;
+        reset_trans_unit_list();
+        // Symbols of earlier tests live in regions that are gone.
+        no_scope_symbols = no_scope_symbols_tail = nullptr;
+        primary_source_file_name = source.c_str();
+        fe_one_time_init();
+        angle_include_dirs = quoted_include_dirs;
+    }
+
+    void TearDown() override {
+        reset_scanner_globals();
+        release_il_memory();
+        stop_token_stack = nullptr;
+        include_suffixes = nullptr;
+        implicit_include_suffixes = nullptr;
+        quoted_include_dirs = quoted_include_dirs_tail = angle_include_dirs = nullptr;
+        host_envir_reset();
+        primary_source_file_name = nullptr;
+        set_source_file_list(nullptr, 0);
+        reset_trans_unit_list();
+        trans_unit_registration_closed = FALSE;
+        il_header = nullptr;
+        is_primary_translation_unit = TRUE;
+        switch_il_header_layout();
+        target_builtin_preinclude = nullptr;
+        language_dialect = ld_c;
+        curr_scope_depth = -1;
+        ResetSourceFiles();
+        error_init_for_trans_unit();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    // The steps of process_translation_unit up to the parse, for the primary
+    // unit.
+    a_token_kind StartUnit() {
+        is_primary_translation_unit = TRUE;
+        fe_run_init();
+        trans_unit_registration_closed = TRUE;
+        unit = static_cast<trans_unit_record*>(alloc_in_region(0, sizeof(trans_unit_record)));
+        std::memset(unit, 0, sizeof *unit);
+        primary_trans_unit = curr_trans_unit = unit;
+        fe_trans_unit_init();
+        return start_primary_source_and_record_version();
+    }
+
+    // Static: the console keeps the handler after the test.
+    static SeenMessages messages;
+    std::string dir;
+    std::string source;
+    trans_unit_record* unit = nullptr;
+};
+
+SeenMessages FrontEndRunTest::messages;
+
+TEST_F(FrontEndRunTest, AUnitIsStartedAndWrappedUp) {
+    EXPECT_EQ(StartUnit(), tok_int);
+    // The unit's file scope is the first level of its scope stack.
+    ASSERT_EQ(curr_scope_depth, 0);
+    EXPECT_EQ(scope_stack[0].kind, ssk_file);
+    ASSERT_NE(unit->file_scope, nullptr);
+    EXPECT_EQ(scope_stack[0].assoc_scope, unit->file_scope);
+    EXPECT_EQ(region_scopes[file_scope_region], unit->file_scope);
+    // The IL records the source, the version and the date.
+    ASSERT_NE(il_header, nullptr);
+    EXPECT_STREQ(il_header->front_end_version, "3.4.1");
+    ASSERT_NE(il_header->primary_source_file, nullptr);
+    EXPECT_EQ(il_header->primary_source_file, unit->primary_source_file);
+    EXPECT_STREQ(unit->file_name, source.c_str());
+    EXPECT_NE(il_header->compilation_date, nullptr);
+    EXPECT_TRUE(il_header->not_cplusplus);
+    EXPECT_STREQ(default_object_file_name, "main.obj");
+    EXPECT_TRUE(in_front_end);
+    ASSERT_NE(pragma_kind_table[pk_message], nullptr);
+    EXPECT_EQ(messages.Tags(), "");
+
+    end_of_trans_unit();
+    ASSERT_EQ(curr_scope_depth, 0);
+    EXPECT_TRUE(scope_stack[0].flags & ssf_file_scope_wrap_up) << "pushed again for the wrap-up";
+    EXPECT_NE(unique_module_id(), nullptr);
+    fe_wrapup();
+    EXPECT_EQ(curr_scope_depth, -1);
+    EXPECT_EQ(curr_trans_unit, nullptr);
+    EXPECT_EQ(il_header, nullptr);
+    release_il_memory();
+    EXPECT_EQ(scope_stack, nullptr);
+    EXPECT_EQ(region_block_lists[1], nullptr);
+}
+
+TEST_F(FrontEndRunTest, TheTargetsPreincludeIsReadFirst) {
+    target_builtin_preinclude = "long z;\n";
+    EXPECT_EQ(StartUnit(), tok_long);
+    std::string kinds;
+    while (get_token() != tok_end_of_source)
+        kinds += std::string(token_names[curr_token]) + " ";
+    EXPECT_EQ(kinds, "identifier ; int identifier ; ");
+}
+
+TEST_F(FrontEndRunTest, TheParseIsNotAvailableYet) {
+    try {
+        process_translation_unit(primary_source_file_name, TRUE);
+        ADD_FAILURE() << "the compilation goes on";
+    } catch (const MsConsoleException&) {
+    }
+    ASSERT_EQ(messages.seen.size(), 1u);
+    EXPECT_NE(messages.seen[0].text.find("compiling is not available yet; \"" + source +
+                                         "\" was not compiled"),
+              std::string::npos)
+        << messages.seen[0].text;
+    EXPECT_EQ(curr_trans_unit, primary_trans_unit);
+    EXPECT_NE(primary_trans_unit, nullptr);
+}
+
+TEST_F(FrontEndRunTest, DuplicateSourceFileNames) {
+    static std::string again;
+    again = dir + "/./main.c";
+    static const char* names[] = {nullptr, "other.c", again.c_str()};
+    names[0] = primary_source_file_name;
+    set_source_file_list(names + 1, 2);
+    EXPECT_TRUE(multiple_trans_units);
+    EXPECT_THROW(check_duplicate_source_files(), MsConsoleException);
+    EXPECT_EQ(messages.Tags(), "Pz1104");
+    EXPECT_NE(messages.seen[0].text.find("file name specified more than once: " + source),
+              std::string::npos)
+        << messages.seen[0].text;
+    set_source_file_list(nullptr, 0);
+    messages.seen.clear();
+    check_duplicate_source_files();
+    EXPECT_EQ(messages.Tags(), "");
+}
+
+TEST_F(FrontEndRunTest, PreprocessingOutputIsOpenedAndClosed) {
+    std::string output = dir + "/main.i";
+    pp_output_file_name = output.c_str();
+    open_preprocessing_output();
+    ASSERT_NE(pp_output_file, nullptr);
+    std::fputs("text\n", pp_output_file);
+    StartUnit(); // the run's start opens nothing without the output requested
+    end_of_trans_unit();
+    fe_wrapup();
+    EXPECT_EQ(pp_output_file, nullptr);
+    std::ifstream in(output);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "text");
+
+    // The source itself may not be overwritten.
+    pp_output_file_name = primary_source_file_name;
+    EXPECT_THROW(open_preprocessing_output(), MsConsoleException);
+    EXPECT_EQ(messages.Tags(), "Pz563");
+    pp_output_file_name = nullptr;
+}
+
+} // namespace
