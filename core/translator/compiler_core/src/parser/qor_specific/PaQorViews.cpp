@@ -1,30 +1,27 @@
 #include "parser/qor_specific/PaQorViews.h"
 
-#include "parser/qor/error.h"
+#include <memory>
+#include <unordered_map>
 
-// The type and symbol views arrive with the bridge's type and symbol classes;
-// until then no front-end type or symbol can be handed across.
+namespace {
 
-PaType* pa_type_for_il_type(a_type* type) {
-    if (type)
-        internal_error("pa_type_for_il_type: type views are not available yet");
-    return nullptr;
+// One view per IL entry, kept until exit (lookup only; never iterated).
+template <class View, class Entry> View* ViewFor(Entry* entry) {
+    static std::unordered_map<Entry*, std::unique_ptr<View>> views;
+    if (!entry)
+        return nullptr;
+    std::unique_ptr<View>& view = views[entry];
+    if (!view)
+        view = std::make_unique<View>(entry);
+    return view.get();
 }
 
-PaSymbol* pa_symbol_for_il_symbol(a_symbol* symbol) {
-    if (symbol)
-        internal_error("pa_symbol_for_il_symbol: symbol views are not available yet");
-    return nullptr;
-}
+} // namespace
 
-a_type* il_type_of_pa_type(PaType* type) {
-    if (type)
-        internal_error("il_type_of_pa_type: type views are not available yet");
-    return nullptr;
-}
+PaType* pa_type_for_il_type(a_type* type) { return ViewFor<PaType>(type); }
 
-a_symbol* il_symbol_of_pa_symbol(PaSymbol* symbol) {
-    if (symbol)
-        internal_error("il_symbol_of_pa_symbol: symbol views are not available yet");
-    return nullptr;
-}
+PaSymbol* pa_symbol_for_il_symbol(a_symbol* symbol) { return ViewFor<PaSymbol>(symbol); }
+
+a_type* il_type_of_pa_type(PaType* type) { return type ? type->IlType() : nullptr; }
+
+a_symbol* il_symbol_of_pa_symbol(PaSymbol* symbol) { return symbol ? symbol->IlSymbol() : nullptr; }
