@@ -1,21 +1,27 @@
 #include "parser/qor_specific/PaQorViews.h"
 
-// The bridge's type and symbol classes are not built yet. Until they are, a
-// view is an opaque handle that stands for the front-end entry itself: the
-// console only carries it and hands it back to the front end's formatter.
+#include <memory>
+#include <unordered_map>
 
-PaType* pa_type_for_il_type(a_type* type) {
-    return reinterpret_cast<PaType*>(type);
+namespace {
+
+// One view per IL entry, kept until exit (lookup only; never iterated).
+template <class View, class Entry> View* ViewFor(Entry* entry) {
+    static std::unordered_map<Entry*, std::unique_ptr<View>> views;
+    if (!entry)
+        return nullptr;
+    std::unique_ptr<View>& view = views[entry];
+    if (!view)
+        view = std::make_unique<View>(entry);
+    return view.get();
 }
 
-PaSymbol* pa_symbol_for_il_symbol(a_symbol* symbol) {
-    return reinterpret_cast<PaSymbol*>(symbol);
-}
+} // namespace
 
-a_type* il_type_of_pa_type(PaType* type) {
-    return reinterpret_cast<a_type*>(type);
-}
+PaType* pa_type_for_il_type(a_type* type) { return ViewFor<PaType>(type); }
 
-a_symbol* il_symbol_of_pa_symbol(PaSymbol* symbol) {
-    return reinterpret_cast<a_symbol*>(symbol);
-}
+PaSymbol* pa_symbol_for_il_symbol(a_symbol* symbol) { return ViewFor<PaSymbol>(symbol); }
+
+a_type* il_type_of_pa_type(PaType* type) { return type ? type->IlType() : nullptr; }
+
+a_symbol* il_symbol_of_pa_symbol(PaSymbol* symbol) { return symbol ? symbol->IlSymbol() : nullptr; }
