@@ -259,7 +259,12 @@ TEST_F(FrontEndRunTest, AUnitIsStartedAndWrappedUp) {
     ASSERT_EQ(curr_scope_depth, 0);
     EXPECT_TRUE(scope_stack[0].flags & ssf_file_scope_wrap_up) << "pushed again for the wrap-up";
     EXPECT_NE(unique_module_id(), nullptr);
+    // Without errors the wrap-up also walks the file scope for needed
+    // entities.
+    int saved_errors = front_end_error_count;
+    front_end_error_count = 0;
     fe_wrapup();
+    front_end_error_count = saved_errors;
     EXPECT_EQ(curr_scope_depth, -1);
     EXPECT_EQ(curr_trans_unit, nullptr);
     EXPECT_EQ(il_header, nullptr);

@@ -31,6 +31,14 @@ a_boolean is_secondary(trans_unit_record* unit) {
     return unit != primary_trans_unit;
 }
 
+// The keep walk of a unit's file scope: the only walk that enters every
+// entity.
+void keep_walk_file_scope(a_scope* scope) {
+    keep_walk_enter_all = TRUE;
+    walk_scope_entries(scope, iek_scope);
+    keep_walk_enter_all = FALSE;
+}
+
 // The file-scope wrap-up of one unit.
 void wrapup_file_scope(trans_unit_record* unit) {
     switch_trans_unit(unit);
@@ -46,9 +54,6 @@ void wrapup_file_scope(trans_unit_record* unit) {
         mangle_names_at_wrapup();
 }
 
-// The removal of unneeded entities from the unit's scopes, when requested.
-a_boolean remove_unneeded_entities = FALSE;
-
 // The final steps of one unit.
 void final_unit_steps(trans_unit_record* unit) {
     switch_trans_unit(unit);
@@ -57,7 +62,8 @@ void final_unit_steps(trans_unit_record* unit) {
     if (primary)
         lower_il_for_scope(scope);
     clear_constant_hash_table();
-    if (primary && language_dialect == ld_cplusplus && curr_scope_depth >= 0) {
+    if (primary && language_dialect == ld_cplusplus && curr_scope_depth >= 0 &&
+        curr_object_lifetime != nullptr) {
         if (curr_object_lifetime != scope_stack[curr_scope_depth].lifetime)
             assertion_failed(__FILE__, __LINE__, nullptr, nullptr);
         pop_object_lifetime();
@@ -70,13 +76,11 @@ void final_unit_steps(trans_unit_record* unit) {
         return;
     if (front_end_error_count == 0) {
         set_needed_flags_at_end_of_file_scope(scope);
-        walk_scope_entries(scope, iek_scope);
+        keep_walk_file_scope(scope);
     }
     define_needed_static_data_members();
     if (il_lowering_enabled())
         mangle_local_names();
-    if (front_end_error_count != 0)
-        remove_unneeded_entities = FALSE;
     // The region of the pending scope stays: the IL is handed to the back
     // end and released afterwards.
 }
@@ -129,7 +133,7 @@ void fe_wrapup() {
             switch_trans_unit(unit);
             if (front_end_error_count == 0) {
                 set_needed_flags_at_end_of_file_scope(unit->file_scope);
-                walk_scope_entries(unit->file_scope, iek_scope);
+                keep_walk_file_scope(unit->file_scope);
             }
         }
         for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next)
