@@ -1,6 +1,7 @@
 // Types, constants and names written as source text.
 
 #include "frontend/il_text_support.h"
+#include "parser/PaFrontEndHooks.h"
 #include "parser/qor/error.h"
 
 namespace {
@@ -40,6 +41,16 @@ TEST_F(IlTextTest, TypesInDeclaratorSyntax) {
     block_.c_bool_spelling = TRUE;
     for (const Case& c : cases)
         EXPECT_EQ(TypeText(c.type), c.text);
+}
+
+TEST_F(IlTextTest, MemoryAttributesByTheirNames) {
+    constexpr a_type_qualifier_set data8 = tq_memory_attribute | (9u << 8);
+    constexpr a_type_qualifier_set unnamed = tq_memory_attribute | (3u << 8);
+    target_memory_attribute_names[9] = "__data8";
+    a_type* p = Ptr(make_qualified_type(Int(), data8 | tq_const));
+    EXPECT_EQ(TypeText(p), "int const __data8 *");
+    EXPECT_EQ(TypeText(make_qualified_type(Int(), unnamed)), "int") << "a memory without a name";
+    target_memory_attribute_names[9] = nullptr;
 }
 
 TEST_F(IlTextTest, CPlusPlusTypes) {

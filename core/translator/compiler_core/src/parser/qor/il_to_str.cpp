@@ -95,6 +95,25 @@ void first_part(a_type* type, a_boolean need_paren, a_boolean trailing_space,
                 a_type_qualifier_set extra, a_type_qualifier_set dropped,
                 an_output_control_block* block);
 
+// TRUE when form_type_qualifiers prints a word for the set.
+a_boolean has_printable_qualifiers(a_type_qualifier_set q, an_output_control_block* block) {
+    if (q & (tq_const | tq_volatile))
+        return TRUE;
+    if ((q & tq_restrict) && !block->compilable_output)
+        return TRUE;
+    if ((q & tq_memory_attribute) &&
+        vyr_memory_attribute_name(int(memory_attribute_index(q))) != nullptr)
+        return TRUE;
+    if (q & tq_extended_attributes) {
+        uint32_t mask = extended_attribute_mask(q);
+        for (int bit = 0; bit < 32; ++bit) {
+            if ((mask & (uint32_t(1) << bit)) && vyr_extended_attribute_name(bit) != nullptr)
+                return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 // The pointee of a pointer with its qualifiers relative to the pointer's
 // default memory.
 void pointee_first_part(a_type* pointee, an_output_control_block* block) {
@@ -148,7 +167,7 @@ void first_part(a_type* type, a_boolean need_paren, a_boolean trailing_space,
         return;
     default:
         form_type_specifier(block, type);
-        if (!qualifiers_are_empty(qualifiers)) {
+        if (has_printable_qualifiers(qualifiers, block)) {
             put(block, " ");
             form_type_qualifiers(qualifiers, trailing_space, block);
         } else if (trailing_space) {
