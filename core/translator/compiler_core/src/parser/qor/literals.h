@@ -39,7 +39,7 @@ a_token_kind concat_adjacent_string_literals(a_boolean continuing);
 // Merges the string constants of the list into the first one's constant.
 void concat_string_literals(token_record* list, a_boolean wide);
 
-// The string literals "C++" and "C" (entries 2 and 3) that a linkage
-// specification is compared with; made per translation unit.
+// The string literals "C++" and "C" (entries 2 and 3) that the string of an
+// extern "..." linkage is compared with; made per translation unit.
 extern a_constant linkage_name_constants[4];
 void make_linkage_name_constants();
