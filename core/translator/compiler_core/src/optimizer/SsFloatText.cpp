@@ -1,7 +1,9 @@
 // Conversions between floating values and decimal or hexadecimal text.
 
 #include "optimizer/SsFloatType.h"
+
 #include "optimizer/SsWideBits.h"
+#include "util/GeCharClass.h"
 
 #include <cstring>
 #include <string>
@@ -49,13 +51,7 @@ bool IsDigit(char c) {
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return GeHexDigitValue(c);
 }
 
 bool IsLetter(char c) {

@@ -1,4 +1,5 @@
 #include "optimizer/SsIntegralType.h"
+#include "util/GeCharClass.h"
 
 #include <cstring>
 
@@ -117,14 +118,10 @@ bool WideUnsignedGreaterOrEqual(const uint32_t* a, const uint32_t* b) {
     return true;
 }
 
+// Digit value for radixes up to 16; 99 stops every radix.
 int DigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 99;
+    int value = GeHexDigitValue(c);
+    return value < 0 ? 99 : value;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "parser/qor/macro.h"
 #include "parser/qor/types.h"
 #include "parser/vyr_fp.h"
+#include "util/GeCharClass.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -59,13 +60,7 @@ a_boolean is_octal_digit(char c) {
 }
 
 int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return GeHexDigitValue(c);
 }
 
 a_boolean is_hex_digit(char c) {

@@ -1,0 +1,12 @@
+#pragma once
+
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+inline int GeHexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
