@@ -1,4 +1,5 @@
 #include "optimizer/SsIntegralType.h"
+
 #include "util/GeCharClass.h"
 
 #include <cstring>
