@@ -4,6 +4,14 @@
 
 #include <stdexcept>
 
+ClToken ClSeparateParameter(const ClToken& word) {
+    ClToken parameter = word;
+    // "---x" passes the value "-x".
+    if (parameter.text.compare(0, 3, "---") == 0)
+        parameter.text.erase(0, 2);
+    return parameter;
+}
+
 ClArgParser::ClArgParser(ClArg* arg, int mode) : arg_(arg), required_(mode == 1) {}
 
 std::string ClArgParser::Name() const {
@@ -26,11 +34,7 @@ int ClArgParser::Match(const ClToken& token, const ClToken* next) {
         if (!next)
             throw ClParser::ParseError{"Option requires a separate parameter: " + token.text,
                                        token.range};
-        ClToken separate = *next;
-        // "---x" passes the value "-x".
-        if (separate.text.compare(0, 3, "---") == 0)
-            separate.text.erase(0, 2);
-        occurrences_.push_back(ClOccurrence{token, separate, true});
+        occurrences_.push_back(ClOccurrence{token, ClSeparateParameter(*next), true});
     }
     return r;
 }

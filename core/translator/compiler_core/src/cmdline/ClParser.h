@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The parameter an option takes from the following word: "---x" passes "-x".
+ClToken ClSeparateParameter(const ClToken& word);
+
 // A parser records the occurrences of options while the words of the command
 // line are offered to it (Match), and afterwards parses them and applies its
 // rule (Check).

@@ -27,7 +27,8 @@ public:
             }
             if (r == 2) {
                 if (next) {
-                    occurrences_.push_back({i, ClOccurrence{token, *next, true}});
+                    occurrences_.push_back(
+                        {i, ClOccurrence{token, ClSeparateParameter(*next), true}});
                     return 2;
                 }
                 neededSeparate = true;
