@@ -1,5 +1,7 @@
 #include "parser/qor_specific/PaQorViews.h"
 
+#include "parser/qor/types.h"
+
 #include <memory>
 #include <unordered_map>
 
@@ -18,7 +20,15 @@ template <class View, class Entry> View* ViewFor(Entry* entry) {
 
 } // namespace
 
-PaType* pa_type_for_il_type(a_type* type) { return ViewFor<PaType>(type); }
+PaType* pa_type_for_il_type(a_type* type) {
+    if (!type)
+        return nullptr;
+    // Complex types have no view of their own; a message still names them.
+    a_type* skipped = f_skip_typerefs(type);
+    if (skipped->kind == tk_imaginary || skipped->kind == tk_complex)
+        return ViewFor<PaErrorType>(type);
+    return PaTypeOf(type);
+}
 
 PaSymbol* pa_symbol_for_il_symbol(a_symbol* symbol) { return ViewFor<PaSymbol>(symbol); }
 

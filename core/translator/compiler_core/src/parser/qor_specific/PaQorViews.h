@@ -1,24 +1,12 @@
 #pragma once
 
-// The bridge's class views of front-end types and symbols.
-//
-// Only the part the console needs exists so far: one view object per IL type
-// or symbol, which carries the IL pointer so that the front end's message
-// formatter can take it back. The type and symbol class trees (sizes, kinds,
-// iterators, the factory with its rules) complete these classes in place.
+// The views of front-end types and symbols that the console carries as
+// message fill-ins and hands back to the front end's formatter.
+
+#include "parser/qor_specific/PaTypeQor.h"
 
 struct a_type;
 struct a_symbol;
-
-class PaType {
-public:
-    explicit PaType(a_type* type) : il_(type) {}
-    virtual ~PaType() = default;
-    a_type* IlType() const { return il_; }
-
-private:
-    a_type* il_;
-};
 
 class PaSymbol {
 public:
