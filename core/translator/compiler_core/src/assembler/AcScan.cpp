@@ -1196,10 +1196,12 @@ int AcScan::NextToken(AcTokenValue& value) {
         case R_ESC_SELF:
             s.accumulator += Consume(best)[1];
             continue;
-        case R_ESC_OTHER:
+        case R_ESC_OTHER: {
+            std::string lexeme = Consume(best);
             ReportWarning(66);
-            s.accumulator += Consume(best)[1];
+            s.accumulator += lexeme[1];
             continue;
+        }
         case R_QUOTE_NEWLINE: {
             Consume(best);
             AsReportAt(AsError, 57, LookaheadRange());
