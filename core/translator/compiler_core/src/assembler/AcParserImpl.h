@@ -59,7 +59,7 @@ private:
     ApExprValue XName();
     ApExprValue XArgs();
     ApExprValue XString();
-    bool StartsString() const;
+    bool StartsString();
     ApAction BExpression();
     ApAction SizedExpression();
     // b_string: a quoted string or a character, as a string.

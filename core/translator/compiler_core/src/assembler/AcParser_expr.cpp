@@ -71,8 +71,9 @@ bool IsMaxq68() { return TaTargetConfig::Instance && TaTargetConfig::Instance->I
 
 } // namespace
 
-bool AcParserImpl::StartsString() const {
-    return lookahead_.kind == T_SQ_STR || lookahead_.kind == T_DQ_STR;
+bool AcParserImpl::StartsString() {
+    int k = Peek();
+    return k == T_SQ_STR || k == T_DQ_STR;
 }
 
 // x_expr: operators by precedence, every level left-associative.

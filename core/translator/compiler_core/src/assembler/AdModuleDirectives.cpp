@@ -22,11 +22,8 @@ AcState& State() { return *AcGetState(); }
 // The end argument of ENDMOD and END: nothing, a name or an expression.
 void ReadEndArgument(ApAction& arg, std::string& name, std::unique_ptr<AeExpression>& expression) {
     switch (ApActionNextKind(arg)) {
-    case ApActionNode::KEmpty: {
-        AeValue64 skipped;
-        ApActionGetToken(arg, skipped);
+    case ApActionNode::KEmpty:
         break;
-    }
     case ApActionNode::KSymbol:
         arg >> name;
         break;

@@ -14,11 +14,8 @@ AcState& State() { return *AcGetState(); }
 
 // The optional expression of a list: null for an empty node.
 std::unique_ptr<AeExpression> Optional(ApAction& list, int kind) {
-    if (ApActionNextKind(list) != ApActionNode::KExpression) {
-        AeValue64 skipped;
-        ApActionGetToken(list, skipped);
+    if (ApActionNextKind(list) != ApActionNode::KExpression)
         return nullptr;
-    }
     AeExpression e;
     list >> e;
     return std::unique_ptr<AeExpression>(e.RegisterForSolving(kind));

@@ -15,6 +15,16 @@
 namespace {
 
 int gDepth = 0;
+// The expression being evaluated: its failures are reported once.
+const AeExpressionImpl* gEvaluating = nullptr;
+
+void ReportOnce(int number, const DiSourceRange& range) {
+    if (AsIsQuiet() || (gEvaluating && gEvaluating->reported))
+        return;
+    if (gEvaluating)
+        gEvaluating->reported = true;
+    AsReportAt(AsError, number, range);
+}
 
 AeResult Unsolved() { return AeResult(); }
 
@@ -57,6 +67,8 @@ AeResult Calculate(const AeExprNode& n, AeResult a, AeResult b, AeResult c) {
     Merge(r, a);
     Merge(r, b);
     Merge(r, c);
+    if (n.code == 40034 || n.code == 40035)
+        return r; // segment begin and end are the linker's
     bool ternary = n.code == 40023;
     bool unary = !ternary && !n.operands[1] && !n.operands[2];
     if (a.kind == AeResult::String || b.kind == AeResult::String || c.kind == AeResult::String) {
@@ -72,7 +84,7 @@ AeResult Calculate(const AeExprNode& n, AeResult a, AeResult b, AeResult c) {
             r.value = AeValue64::FromInt(n.code == 40013 ? equal : !equal);
             return r;
         }
-        AsReportAt(AsError, 42, n.range);
+        ReportOnce(42, n.range);
         r.kind = AeResult::Integer;
         return r;
     }
@@ -112,8 +124,6 @@ AeResult Calculate(const AeExprNode& n, AeResult a, AeResult b, AeResult c) {
         r.value = AeValue64::FromInt64(out);
         return r;
     }
-    if (n.code == 40034 || n.code == 40035)
-        return r; // segment begin and end are the linker's
     if (!solved(a) || !solved(c))
         return r;
     AeValue64 x = a.value, y = c.value;
@@ -204,7 +214,7 @@ AeResult Eval(const AeExprNode* n) {
             return r;
         }
         if (gDepth > 200) {
-            AsReportAt(AsError, 62, n->range);
+            ReportOnce(62, n->range);
             return r;
         }
         ++gDepth;
@@ -232,7 +242,10 @@ std::string BoundText(const AeValue64& v) {
 } // namespace
 
 AeResult AeExpressionImpl::Evaluate() const {
+    const AeExpressionImpl* outer = gEvaluating;
+    gEvaluating = this;
     AeResult r = Eval(tree.get());
+    gEvaluating = outer;
     if (r.kind == AeResult::Integer && integerAsFloat) {
         r.kind = AeResult::Float;
         SsValue f(AsDoubleType());

@@ -57,7 +57,8 @@ public:
     DiSourceRange range;
     int floatKind = 0;
     bool onSolveList = false;
-    bool reported = false;
+    // Set once a failure of this expression has been reported.
+    mutable bool reported = false;
     bool integerAsFloat = false;
     std::shared_ptr<AeLimit> limit;
 
