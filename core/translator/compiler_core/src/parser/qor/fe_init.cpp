@@ -147,7 +147,6 @@ a_boolean pp_line_directives = FALSE;
 a_boolean no_path_in_file_macros = FALSE;
 a_boolean prototypes_required = FALSE;
 
-uint8_t targ_ptrdiff_t_int_kind = 5; // int
 int64_t targ_ptrdiff_t_max = 32767;
 int64_t targ_ptrdiff_t_min = -32768;
 uint64_t targ_size_t_max = 0xFFFF;

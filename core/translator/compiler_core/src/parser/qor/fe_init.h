@@ -240,8 +240,7 @@ extern a_boolean prototypes_required;
 // ---------------------------------------------------------------------------
 // Target settings set by the bridge from the target description.
 
-// ptrdiff_t and size_t: integer kinds and limits.
-extern uint8_t targ_ptrdiff_t_int_kind;
+// ptrdiff_t and size_t: limits (their kinds are above).
 extern int64_t targ_ptrdiff_t_max;
 extern int64_t targ_ptrdiff_t_min;
 extern uint64_t targ_size_t_max;

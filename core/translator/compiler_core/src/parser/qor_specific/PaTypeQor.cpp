@@ -738,7 +738,7 @@ bool PaFieldIterator::IsBitField() const { return (field_->flags & ff_bit_field)
 uint64_t PaFieldIterator::BitFieldUnitOffset() const { return field_container_offset(field_); }
 
 uint64_t PaFieldIterator::BitPosition() const {
-    return uint64_t(field_bit_offset(field_)) + 8 * uint64_t(field_offset(field_)) -
+    return uint64_t(field_bit_offset(field_)) + 8 * uint64_t(field_byte_offset(field_)) -
            8 * uint64_t(field_container_offset(field_));
 }
 
@@ -763,7 +763,7 @@ bool PaFieldIterator::BaseClassOf(PaType** type, bool* isVirtual, int* access) c
     a_type* t = Skip(container_->IlType());
     a_class_type_supplement* info = t->variant.class_struct_union.extra_info;
     for (a_base_class* b = info ? info->base_classes : nullptr; b; b = b->next) {
-        if (uint64_t(b->word_1) != uint64_t(field_offset(field_)))
+        if (uint64_t(b->word_1) != uint64_t(field_byte_offset(field_)))
             continue;
         *type = PaTypeOf(b->type);
         *isVirtual = (b->flags & bcf_virtual) != 0;
