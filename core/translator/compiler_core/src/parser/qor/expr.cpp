@@ -44,3 +44,6 @@ an_expr_node* scan_asm_operand_expression(a_boolean) {
     }
     return make_error_node();
 }
+
+// Stand-in: the expression stack comes with the expression parser.
+an_expr_stack_entry* expr_stack_top = nullptr;

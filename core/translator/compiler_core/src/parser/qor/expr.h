@@ -15,6 +15,10 @@ void function_name_string_literal(a_boolean flag);
 
 struct a_constant;
 struct an_expr_node;
+struct an_expr_stack_entry;
+
+// The innermost expression context (null outside expressions).
+extern an_expr_stack_entry* expr_stack_top;
 
 // Scans a constant expression into the constant; TRUE when the result is a
 // constant.
