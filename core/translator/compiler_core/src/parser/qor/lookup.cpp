@@ -399,11 +399,6 @@ a_symbol* merge_using_directive_members(a_lookup_state& state, symbol_header* he
 
 a_symbol* lookup_in_instantiation_context(a_lookup_state& state, symbol_header* header, int depth);
 
-a_boolean is_namespace_kind(uint8_t kind) {
-    return kind == ssk_namespace || kind == ssk_namespace_extension ||
-           kind == ssk_namespace_reactivation;
-}
-
 // Searches one level; a class level marks the class search pending.
 a_symbol* search_level(a_lookup_state& state, symbol_header* header, int depth) {
     const a_scope_stack_entry& level = scope_stack[depth];
@@ -734,12 +729,10 @@ namespace {
 // The members of the namespace (its scope number given) on a list; a tag
 // lookup prefers tags, any other lookup non-tags.
 a_symbol* namespace_member_on_list(const a_lookup_state& state, a_symbol* list, a_namespace* ns,
-                                   int32_t number, a_boolean open_list) {
+                                   int32_t number) {
     a_symbol* fallback = nullptr;
     a_boolean tag_lookup = (state.options & lo_tag) != 0;
     for (a_symbol* s = list; s != nullptr; s = s->next) {
-        if (open_list && fallback == nullptr && s->scope_number != number && s != list)
-            ; // symbols of other scopes are interleaved on the active list
         if (s->scope_number != number)
             continue;
         if (ns != nullptr && namespace_of_member(s) != ns)
@@ -809,9 +802,9 @@ a_symbol* lookup_namespace_members_with_state(a_lookup_state& state, a_namespace
     a_boolean saved_limit = state.limit_applies;
     if (state.options & (lo_no_sequence_limit | lo_redeclaration | lo_accept_hidden))
         state.limit_applies = FALSE;
-    a_symbol* result = namespace_member_on_list(state, header->inactive, ns, number, FALSE);
+    a_symbol* result = namespace_member_on_list(state, header->inactive, ns, number);
     if (result == nullptr || (gnu_cplusplus_mode && is_function_symbol(fundamental_symbol(result))))
-        if (a_symbol* open = namespace_member_on_list(state, header->active, ns, number, TRUE))
+        if (a_symbol* open = namespace_member_on_list(state, header->active, ns, number))
             if (result == nullptr)
                 result = open;
     state.limit_applies = saved_limit;
@@ -1077,10 +1070,6 @@ void free_type_list(a_type_list_node* list) {
         free_type_list_nodes = list;
         list = next;
     }
-}
-
-a_boolean is_class_type(const a_type* type) {
-    return type->kind == tk_class || type->kind == tk_struct || type->kind == tk_union;
 }
 
 a_type* strip_to_class_candidate(a_type* type) {

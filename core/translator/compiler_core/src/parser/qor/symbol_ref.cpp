@@ -26,10 +26,6 @@ a_boolean is_parameter_variable(const a_variable* variable) {
     return (variable->flags2 & (vf2_parameter | vf2_handler_variable)) != 0;
 }
 
-a_boolean is_class_type(const a_type* type) {
-    return type->kind == tk_class || type->kind == tk_struct || type->kind == tk_union;
-}
-
 // In C++ a class object, or an array of them, is checked only when its class
 // asks for it.
 a_boolean class_object_checked(a_variable* variable) {

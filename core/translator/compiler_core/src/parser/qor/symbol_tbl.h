@@ -700,3 +700,6 @@ a_boolean check_locator_symbol_ambiguity(identifier_locator* locator, a_boolean 
 a_boolean symbol_is_accessible(a_symbol* symbol, a_type* object_type);
 void f_check_protected_member_access(a_symbol* symbol, a_type* object_type,
                                      a_source_position position);
+// The label a GNU label address names in the current function (declared
+// when not yet met).
+a_label* lookup_or_declare_label_for_address(identifier_locator* locator);
