@@ -195,10 +195,10 @@ void GoIndExprCvm::UpdateAddressInfo() {
         return;
     }
     if (candidate == current) {
-        if (!offsetKnown_ && known) {
-            offset_ = walked;
-            offsetKnown_ = 1;
-        }
+        // The same variable: the offset follows the new address, known or not,
+        // so that an access never claims an offset its address no longer has.
+        offset_ = walked;
+        offsetKnown_ = known ? 1 : 0;
         return;
     }
     if (candidate->HasParts() && current->Container() == candidate)

@@ -256,9 +256,12 @@ void GoCvmList::DeleteRange(GoRootCvm* from, GoRootCvm* to) {
         from->prev_ = to;
         to->next_ = from;
     }
-    while (from->next_ != from)
-        delete from->next_;
-    delete from;
+    // Deleting a root can delete others of the range (a dependent store goes
+    // with its last load), so the walk holds on to a root of its own.
+    GoRootConcreteCvm sentinel(GoCvm::kExit);
+    GoRootCvm::SpliceAfter(from, &sentinel);
+    while (sentinel.next_ != &sentinel)
+        delete sentinel.next_;
 }
 
 void GoCvmList::Clear() {
