@@ -83,6 +83,10 @@ GoVar* GoUnrollMaker::AccessInfo(const GoIndExprCvm* old, const GoExprCvm* newAd
     bool renamed = false;
     if (variable && variable->Symbol() && variable->IsLocal())
         Renamed(variable->Instance(), &renamed);
+    // A temporary that the copy replaces by a new one is renamed as well: the
+    // access must name the variable its copied address reaches.
+    if (variable && !variable->Symbol() && (variable->Tag() != 0 || inlining_))
+        renamed = true;
     if (!renamed)
         return GoMakerBase::AccessInfo(old, newAddress, known, offset);
     return GoCvm::AddressInfo(newAddress, known, offset);
