@@ -1,6 +1,7 @@
 #include "parser/PaFrontEndHooks.h"
 
 #include "console/MsConsole.h"
+#include "parser/PaMisra.h"
 #include "parser/PaSubSystem.h"
 #include "parser/PaTypeToOther.h"
 #include "parser/qor/error.h"
@@ -179,6 +180,19 @@ a_boolean vyr_is_top_memory(unsigned memory) {
         }
     }
     return TRUE;
+}
+
+// Stand-in: the MISRA C rule 11 table comes with the bridge's MISRA code.
+void check_misra_identifier_significance(a_symbol*) {
+    if (misra_rule_enabled(11))
+        internal_error("check_misra_identifier_significance: MISRA C rule 11 is not available "
+                       "yet");
+}
+
+// Stand-in: the bridge's symbols decide with the keep pragmas; until then
+// only the routines the target keeps stay.
+a_boolean vyr_routine_may_be_dropped(a_routine* routine) {
+    return !vyr_keep_symbol(routine);
 }
 
 // Stand-in: the target description's scalar types do not reach the front end

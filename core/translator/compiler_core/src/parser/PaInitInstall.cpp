@@ -436,6 +436,7 @@ void AppendBuiltInAttributes(PaInitImpl& d) {
 
 void PaInstallMemories(PaInitImpl& d, int charBits) {
     PaTypeToOther& mapper = PaTypeToOther::Instance();
+    mapper.SetDefaultFunctionMemory(d.defaultFunctionMemory);
     for (const PaInitMemory& m : d.memories) {
         int width = m.pointerType ? m.pointerType->Width() : 0;
         GeCheck(unsigned(charBits) * m.size >= unsigned(width),
@@ -445,8 +446,9 @@ void PaInstallMemories(PaInitImpl& d, int charBits) {
                 static_cast<unsigned long>(width));
         PaRegisterKeyword(PaKeywordTable::kMemory, !m.codeMemory, m.keyword.c_str(), m.memory,
                           true, m.visible, m.hasSuffix ? m.messageSuffix.c_str() : nullptr);
+        uint16_t defaultMemory = m.codeMemory ? d.defaultFunctionMemory : d.defaultDataMemory;
         mapper.RegisterPointer(m.memory, m.pointerParst, m.pointerType, m.size, m.alignment,
-                               m.visible, m.memory == d.defaultDataMemory);
+                               m.visible, m.memory == defaultMemory);
         if (!m.indexType.empty() && m.memory < 256) {
             int kind = PaGetIK(m.indexType);
             targ_memory_index_int_kind[m.memory] = uint8_t(kind);

@@ -99,6 +99,21 @@ int PaTypeToOther::FixedPointKind(const std::string& name) const {
     return 0;
 }
 
+// Stand-in: until the memory-attribute processing gives every pointed-to
+// type its memory, a pointee without one is in the default memory of its
+// kind: the default function memory for a function, else the default data
+// memory (the memories registered with the second pointer flag set).
+unsigned PaTypeToOther::DefaultMemoryOf(const PaType* pointee) const {
+    bool function = pointee->AsFunction() != nullptr;
+    for (const auto& [memory, properties] : pointerProperties_) {
+        if (!properties.secondFlag)
+            continue;
+        if (function == (memory == defaultFunctionMemory_))
+            return memory;
+    }
+    return 255;
+}
+
 PaTypeToOther::Entry PaTypeToOther::Find(const PaType* type) const {
     if (!type || !type->AsScalar())
         return Entry();
@@ -124,7 +139,11 @@ PaTypeToOther::Entry PaTypeToOther::Find(const PaType* type) const {
     }
     if (type->AsPointer()) {
         PaType* target = type->ReferencedType();
-        unsigned memory = target ? target->MemoryAttribute() : 255;
+        unsigned memory = 255;
+        if (target && target->HasMemoryAttribute())
+            memory = target->MemoryAttribute();
+        else if (target)
+            memory = DefaultMemoryOf(target);
         auto it = pointers_.find(uint16_t(memory));
         if (it != pointers_.end())
             return it->second;

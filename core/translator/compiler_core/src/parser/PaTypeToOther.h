@@ -53,6 +53,8 @@ public:
     void SetArrayParst(uint16_t parst) { arrayParst_ = parst; }
     void AddMemoryAttribute(uint16_t memory) { memorySet_.insert(memory); }
     void EnableSingleMemberEquivalence(bool on) { singleMemberEquivalence_ = on; }
+    // The memory of functions that a pointer reaches by default.
+    void SetDefaultFunctionMemory(uint16_t memory) { defaultFunctionMemory_ = memory; }
     bool SingleMemberEquivalence() const { return singleMemberEquivalence_; }
 
     // Queries.
@@ -82,6 +84,7 @@ public:
 
 private:
     PaTypeToOther() = default;
+    unsigned DefaultMemoryOf(const PaType* pointee) const;
 
     Entry integers_[kKinds];
     Entry floats_[kKinds];
@@ -104,12 +107,16 @@ private:
     uint16_t functionParst_ = 0xFFFF;
     uint16_t arrayParst_ = 0xFFFF;
     bool singleMemberEquivalence_ = false;
+    uint16_t defaultFunctionMemory_ = 0xFFFF;
     std::vector<PaScalarType*> basicScalars_;
 };
 
 // A structure or union with one member of its own size and alignment that is
 // no array stands for that member's scalar type, when the target asked for it.
 const PaType* PaSingleMemberEquivalentType(const PaType* type);
+inline PaType* PaSingleMemberEquivalentType(PaType* type) {
+    return const_cast<PaType*>(PaSingleMemberEquivalentType(static_cast<const PaType*>(type)));
+}
 
 std::string ParstName(uint16_t parst);
 bool IsAggregateParst(uint16_t parst);

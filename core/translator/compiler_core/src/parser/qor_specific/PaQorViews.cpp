@@ -1,5 +1,6 @@
 #include "parser/qor_specific/PaQorViews.h"
 
+#include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
 #include <memory>
@@ -18,7 +19,20 @@ template <class View, class Entry> View* ViewFor(Entry* entry) {
     return view.get();
 }
 
+uint32_t next_symbol_serial = 0;
+
 } // namespace
+
+PaSymbol::PaSymbol(a_symbol* symbol) : il_(symbol), serial_(++next_symbol_serial) {}
+PaSymbol::PaSymbol() : il_(nullptr), serial_(++next_symbol_serial) {}
+
+const char* PaSymbol::Name() {
+    return il_ && il_->header && il_->header->text ? il_->header->text : "";
+}
+
+bool PaSymbolLess(const PaSymbol* a, const PaSymbol* b) {
+    return a->Serial() < b->Serial();
+}
 
 PaType* pa_type_for_il_type(a_type* type) {
     if (!type)
