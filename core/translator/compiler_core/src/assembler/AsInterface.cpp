@@ -70,7 +70,7 @@ OgAssemblerInterface* AsFactory::CreateAssembler(void* context, bool settingsFla
             DumpWriter() = writer.get();
         }
         AsSettingsConcrete settings;
-        settings.directivesInFirstColumn = settingsFlag;
+        settings.littleEndian = settingsFlag;
         AcCreateState(settings, SegmentHandler(), DumpWriter());
     }
     AsRegisterMessages();
