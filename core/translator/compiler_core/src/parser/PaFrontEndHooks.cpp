@@ -151,3 +151,9 @@ void set_plain_c_mode() {
 // debug-model records come with it).
 void pa_trans_unit_hook_primary() {}
 void pa_trans_unit_hook() {}
+
+// Stand-in: the target's memory for temporaries is not consulted yet;
+// temporaries live in the default memory.
+a_type* vyr_temp_memory_pointer_type(a_type* type, a_routine*) {
+    return make_pointer_type(type);
+}

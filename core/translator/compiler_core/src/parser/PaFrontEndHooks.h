@@ -70,6 +70,9 @@ a_type* vyr_composite_pointer_type(a_type* source, a_type* target, a_boolean is_
 a_boolean vyr_pointer_cast_allowed(a_type* source, a_type* target, int* message);
 // The pointer type used when such a pointer is passed as a promoted argument.
 a_type* vyr_default_promoted_pointer_type(a_type* pointer_type);
+// A pointer to the type; a type without memory attribute first gets the
+// memory the target chooses for temporaries of the routine (null: none).
+a_type* vyr_temp_memory_pointer_type(a_type* type, a_routine* routine);
 // The generic object pointer type (pointer to void of the default memory).
 a_type* vyr_generic_object_pointer_type();
 

@@ -159,6 +159,7 @@ inline constexpr uint8_t placeholder_class_instantiation = 2;     // typeref byt
 inline constexpr uint8_t lf_block_label = 0x02;                   // a label of the current block
 inline constexpr uint8_t vf2_compiler_generated = 0x01;           // a_variable::flags2
 inline constexpr uint8_t vf2_handler_variable = 0x02;             // a_variable::flags2
+inline constexpr uint8_t vf2_compiler_temporary = 0x04; // a_variable::flags2: initialized constant
 inline constexpr uint8_t scope_f2_local_entities_recorded = 0x01; // a_scope::flags2
 inline constexpr uint8_t tf_base_class_orphan = 0x40; // a_type::flags: base entries are orphans
 
@@ -532,6 +533,8 @@ void wrap_statement_in_block(a_statement* statement);
 
 void mark_node_value_used(an_expr_node* node);
 a_boolean operator_modifies_operand(an_expr_operator_kind op);
+// The logical not, conversion to bool, comparisons and the logical and, or.
+a_boolean operator_yields_boolean(an_expr_operator_kind op);
 
 // Constants built in place.
 void make_error_constant(a_constant* storage);
@@ -553,6 +556,10 @@ inline constexpr uint8_t vf_needs_definition = 0x04; // a_variable::flags
 inline constexpr uint8_t vf_needed = 0x08;           // a_variable::flags
 inline constexpr uint8_t lf_address_taken = 0x04;    // a_label::flags
 inline constexpr uint8_t ff_bit_field = 0x01;        // a_field::flags
+// The width in bits of a bit-field.
+inline uint8_t& field_bit_width(a_field* field) {
+    return field->bytes_1[1];
+}
 
 void f_mark_routine_defined(a_routine* routine, a_boolean flag);
 void mark_routine_defined(a_routine* routine);
