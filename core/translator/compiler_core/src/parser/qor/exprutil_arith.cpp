@@ -364,7 +364,7 @@ an_expr_operator_kind operator_for_operator_name(int name_kind, a_boolean unary)
         case onk_minus_minus:
             return 141;
         default:
-            assertion_failed(__FILE__, __LINE__, "operator_for_operator_name",
+            assertion_failed(__FILE__, __LINE__, "operator_for_operator_name:",
                              "bad unary opname kind");
         }
     }
@@ -442,7 +442,7 @@ an_expr_operator_kind operator_for_operator_name(int name_kind, a_boolean unary)
     case onk_max:
         return 153;
     default:
-        assertion_failed(__FILE__, __LINE__, "operator_for_operator_name", "bad opname kind");
+        assertion_failed(__FILE__, __LINE__, "operator_for_operator_name:", "bad opname kind");
     }
 }
 

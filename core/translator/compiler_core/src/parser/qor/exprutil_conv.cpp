@@ -104,8 +104,8 @@ void conv_lvalue_to_rvalue(an_operand* operand) {
     if (is_array_type(operand->type))
         internal_error("conv_lvalue_to_rvalue: array lvalue");
     an_operand saved = *operand;
-    add_reference_kind(operand->references, rk_reference, rk_read);
-    add_reference_kind(operand->references, rk_address_taken, rk_read);
+    add_reference_kind(operand->references, rfk_reference, rfk_read);
+    add_reference_kind(operand->references, rfk_address_taken, rfk_read);
     if (is_error_operand(operand)) {
         set_operand_to_error(operand);
         finish_operand_transformation(operand, &saved);
@@ -447,7 +447,7 @@ void add_reference_indirection(an_operand* operand) {
     a_type* referenced = type->variant.pointer.type;
     an_expr_node* node = make_node_from_operand(operand);
     if (saved.value_kind == vk_lvalue) {
-        add_reference_kind(saved.references, rk_reference, rk_read);
+        add_reference_kind(saved.references, rfk_reference, rfk_read);
         node = make_operator_node(eok_indirect, operand->type, node);
         node->variant.operation.operation_flags |= eof_implicit;
     }
@@ -659,7 +659,7 @@ void conv_function_designator_to_ptr_to_function(an_operand* operand,
     }
     operand->value_kind = vk_rvalue;
     finish_operand_transformation_with_references(operand, &saved);
-    set_reference_kind(operand->references, rk_address_taken);
+    set_reference_kind(operand->references, rfk_address_taken);
 }
 
 void conv_class_operand_to_object_pointer(an_operand* operand) {

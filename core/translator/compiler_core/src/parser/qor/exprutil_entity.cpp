@@ -20,6 +20,9 @@
 
 namespace {
 
+// The two external-name flags of a variable.
+inline constexpr uint8_t external_name_flags = 0x30;
+
 // Storage kinds with static duration.
 a_boolean has_static_storage(const a_variable* variable) {
     return variable->storage_kind == 0 || variable->storage_kind == 1 ||
@@ -71,7 +74,7 @@ void make_variable_operand(a_variable* variable, an_operand* operand, a_ref_entr
         }
         operand->type = type;
         if (misra_rule_enabled(119) && has_static_storage(variable) &&
-            (variable->source_corresp.flags1 & 0x30) == 0x30 &&
+            (variable->flags & external_name_flags) == external_name_flags &&
             std::strcmp(entity_name(&variable->source_corresp), "errno") == 0)
             diag_at(es_discretionary_error, pm_message(101), &curr_token_pos);
         operand->value_kind = vk_lvalue;
@@ -205,7 +208,7 @@ void unbound_member_to_pointer_to_member(an_operand* operand) {
     make_ptr_to_member_constant_operand(saved.variant.symbol, saved.variant.symbol, saved.position,
                                         !saved.suppress_access_check, saved.is_qualified_name,
                                         saved.standard_address_form, operand);
-    set_reference_kind(saved.references, rk_address_taken);
+    set_reference_kind(saved.references, rfk_address_taken);
     finish_operand_transformation_with_references(operand, &saved);
 }
 

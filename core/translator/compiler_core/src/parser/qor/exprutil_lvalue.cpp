@@ -108,14 +108,14 @@ void take_address_of_lvalue(an_operand* operand, a_boolean array_form) {
     }
     operand->value_kind = vk_rvalue;
     operand->type = pointer_to(operand->type, array_form);
-    set_reference_kind(operand->references, rk_address_taken);
+    set_reference_kind(operand->references, rfk_address_taken);
 }
 
 void modifying_lvalue(an_operand* operand, a_boolean also_read) {
     if (operand->value_kind != vk_lvalue && !is_error_operand(operand))
         internal_error("modifying_lvalue: not an lvalue");
     check_constant_subscript(operand);
-    set_reference_kind(operand->references, also_read ? rk_modified | rk_read : rk_modified);
+    set_reference_kind(operand->references, also_read ? rfk_modified | rfk_read : rfk_modified);
 }
 
 a_boolean check_modifiable_lvalue(an_operand* operand) {

@@ -62,15 +62,15 @@ a_boolean evaluated_context();
 // ===========================================================================
 
 // Reference kind bits (the kinds record_symbol_reference takes).
-inline constexpr uint32_t rk_reference = 0x4;
-inline constexpr uint32_t rk_read = 0x8;
-inline constexpr uint32_t rk_modified = 0x10;
-inline constexpr uint32_t rk_address_taken = 0x20;
-inline constexpr uint32_t rk_cancelled = 0x40;
-inline constexpr uint32_t rk_template_dependent = 0x2000;
-inline constexpr uint32_t rk_in_default_argument = 0x4000;
+inline constexpr uint32_t rfk_reference = 0x4;
+inline constexpr uint32_t rfk_read = 0x8;
+inline constexpr uint32_t rfk_modified = 0x10;
+inline constexpr uint32_t rfk_address_taken = 0x20;
+inline constexpr uint32_t rfk_cancelled = 0x40;
+inline constexpr uint32_t rfk_template_dependent = 0x2000;
+inline constexpr uint32_t rfk_in_default_argument = 0x4000;
 // The bits that a change of reference kind replaces.
-inline constexpr uint32_t rk_kind_changing = 0x2078;
+inline constexpr uint32_t rfk_kind_changing = 0x2078;
 
 // A class temporary whose destructor reference waits for the end of a return
 // expression.

@@ -13,9 +13,9 @@
 a_ref_entry* pending_reference_list = nullptr;
 
 // TODO(operand): symbol-reference services, until they land.
-void record_symbol_reference(uint32_t kinds, a_symbol* symbol, a_source_position* position,
+void record_symbol_reference(uint32_t kinds, a_symbol* symbol, a_source_position position,
                              a_boolean counts_as_use);
-void record_checked_symbol_reference(a_symbol* symbol, a_source_position* position,
+void record_checked_symbol_reference(a_symbol* symbol, a_source_position position,
                                      a_type* object_type, a_boolean virtual_call,
                                      a_boolean use, a_boolean instance);
 
@@ -33,7 +33,7 @@ a_ref_entry* free_ref_entries = nullptr;
 a_ref_entry* pending_reference_tail = nullptr;
 a_ref_entry* tail_list_head = nullptr;
 // Scratch bit of flush_pending_references: the entry stays pending.
-inline constexpr uint32_t rk_keep_pending = 0x80000000u;
+inline constexpr uint32_t rfk_keep_pending = 0x80000000u;
 a_pending_destructor_ref* free_destructor_refs = nullptr;
 
 a_boolean potentially_evaluated_context() {
@@ -45,7 +45,7 @@ a_boolean in_default_argument_context() {
 }
 
 void record_entry(a_ref_entry* entry) {
-    record_symbol_reference(entry->ref_kind, entry->ref_symbol, &entry->ref_position, TRUE);
+    record_symbol_reference(entry->ref_kind, entry->ref_symbol, entry->ref_position, TRUE);
     entry->recorded = TRUE;
 }
 
@@ -108,8 +108,8 @@ a_ref_entry* alloc_ref_entry(a_source_position position, a_symbol* symbol) {
         free_ref_entries = entry->next_pending;
     else
         entry = static_cast<a_ref_entry*>(alloc_in_region(0, sizeof(a_ref_entry)));
-    entry->ref_kind = in_default_argument_context() ? rk_reference | rk_in_default_argument
-                                                    : rk_reference;
+    entry->ref_kind = in_default_argument_context() ? rfk_reference | rfk_in_default_argument
+                                                    : rfk_reference;
     entry->recorded = FALSE;
     entry->ref_symbol = symbol;
     entry->ref_position = position;
@@ -137,26 +137,26 @@ a_ref_entry* ref_entry(a_symbol* symbol, a_source_position position) {
     default:
         break;
     }
-    record_symbol_reference(rk_reference, target, &position, potentially_evaluated_context());
+    record_symbol_reference(rfk_reference, target, position, potentially_evaluated_context());
     return nullptr;
 }
 
 void set_reference_kind(a_ref_entry* list, uint32_t kind) {
     for (a_ref_entry* entry = list; entry != nullptr; entry = entry->next_in_operand) {
-        if (entry->ref_kind & rk_cancelled)
+        if (entry->ref_kind & rfk_cancelled)
             continue;
-        if ((entry->ref_kind & rk_modified) && (kind & (rk_read | rk_address_taken)) &&
+        if ((entry->ref_kind & rfk_modified) && (kind & (rfk_read | rfk_address_taken)) &&
             !entry->recorded)
             record_entry(entry);
-        entry->ref_kind = kind | (entry->ref_kind & ~rk_kind_changing);
+        entry->ref_kind = kind | (entry->ref_kind & ~rfk_kind_changing);
         entry->recorded = FALSE;
-        if (kind & rk_address_taken)
+        if (kind & rfk_address_taken)
             note_address_taken(entry);
     }
 }
 
 void cancel_references(a_ref_entry* list) {
-    set_reference_kind(list, rk_cancelled);
+    set_reference_kind(list, rfk_cancelled);
 }
 
 void cancel_operand_references(an_operand* operand) {
@@ -166,17 +166,17 @@ void cancel_operand_references(an_operand* operand) {
 
 void add_reference_kind(a_ref_entry* list, uint32_t match, uint32_t kind) {
     for (a_ref_entry* entry = list; entry != nullptr; entry = entry->next_in_operand) {
-        if (match == rk_reference) {
-            if (entry->ref_kind & rk_kind_changing)
+        if (match == rfk_reference) {
+            if (entry->ref_kind & rfk_kind_changing)
                 continue;
         } else {
             if (!(entry->ref_kind & match))
                 continue;
-            entry->ref_kind &= ~rk_kind_changing;
+            entry->ref_kind &= ~rfk_kind_changing;
         }
         entry->ref_kind |= kind;
         entry->recorded = FALSE;
-        if (entry->ref_kind & rk_address_taken)
+        if (entry->ref_kind & rfk_address_taken)
             note_address_taken(entry);
     }
 }
@@ -196,7 +196,7 @@ void note_address_taken(a_ref_entry* entry) {
 void record_modifications(an_operand* operand) {
     for (a_ref_entry* entry = operand->references; entry != nullptr;
          entry = entry->next_in_operand) {
-        if ((entry->ref_kind & rk_modified) && !entry->recorded)
+        if ((entry->ref_kind & rfk_modified) && !entry->recorded)
             record_entry(entry);
     }
 }
@@ -218,9 +218,9 @@ void flush_pending_references(a_ref_entry* keep1, a_ref_entry* keep2) {
     if (pending_reference_list == nullptr)
         return;
     for (a_ref_entry* e = keep1; e != nullptr; e = e->next_in_operand)
-        e->ref_kind |= rk_keep_pending;
+        e->ref_kind |= rfk_keep_pending;
     for (a_ref_entry* e = keep2; e != nullptr; e = e->next_in_operand)
-        e->ref_kind |= rk_keep_pending;
+        e->ref_kind |= rfk_keep_pending;
     a_ref_entry* entry = pending_reference_list;
     pending_reference_list = nullptr;
     pending_reference_tail = tail_list_head = nullptr;
@@ -228,8 +228,8 @@ void flush_pending_references(a_ref_entry* keep1, a_ref_entry* keep2) {
     a_ref_entry* last = nullptr;
     while (entry != nullptr) {
         a_ref_entry* next = entry->next_pending;
-        if (entry->ref_kind & rk_keep_pending) {
-            entry->ref_kind &= ~rk_keep_pending;
+        if (entry->ref_kind & rfk_keep_pending) {
+            entry->ref_kind &= ~rfk_keep_pending;
             *link = entry;
             link = &entry->next_pending;
             last = entry;
@@ -256,7 +256,7 @@ void mark_routine_referenced_in_context(a_routine* routine) {
 
 void record_checked_reference_in_context(a_symbol* symbol, a_source_position* position,
                                          a_type* class_type, a_boolean flag) {
-    record_checked_symbol_reference(symbol, position, class_type, flag,
+    record_checked_symbol_reference(symbol, *position, class_type, flag,
                                     potentially_evaluated_context(),
                                     !in_default_argument_context());
 }
