@@ -157,3 +157,22 @@ void pa_trans_unit_hook() {}
 a_type* vyr_temp_memory_pointer_type(a_type* type, a_routine*) {
     return make_pointer_type(type);
 }
+
+// Stand-in: the target description does not give the va_list type yet; any
+// lvalue is taken as a va_list.
+a_type* vyr_va_list_type() {
+    return nullptr;
+}
+
+// Stand-in: "#pragma segment" comes with the vendor pragmas; until then no
+// segment is declared.
+a_type* vyr_segment_pointer_type(const char*) {
+    error(1343 + 53);
+    return make_pointer_type(get_void_type());
+}
+
+// Stand-in: sizes in every memory have the type of size_t until the target
+// description gives the size type per memory.
+a_type* vyr_size_type_of(a_type*) {
+    return get_integer_type(an_integer_kind(targ_size_t_int_kind));
+}

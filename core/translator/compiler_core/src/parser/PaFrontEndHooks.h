@@ -84,3 +84,12 @@ void set_plain_c_mode();
 // only for the primary unit, the second for every unit.
 void pa_trans_unit_hook_primary();
 void pa_trans_unit_hook();
+
+// The target's va_list type; null while the target description does not
+// give one.
+a_type* vyr_va_list_type();
+// A pointer to the type "#pragma segment" declared for the segment (Pa053
+// and pointer to void for a segment not declared).
+a_type* vyr_segment_pointer_type(const char* segment_name);
+// The unsigned integer type for sizes of objects in the pointer's memory.
+a_type* vyr_size_type_of(a_type* pointer_type);

@@ -555,6 +555,7 @@ inline constexpr uint8_t vf_defined_later = 0x02;    // a_variable::flags
 inline constexpr uint8_t vf_needs_definition = 0x04; // a_variable::flags
 inline constexpr uint8_t vf_needed = 0x08;           // a_variable::flags
 inline constexpr uint8_t lf_address_taken = 0x04;    // a_label::flags
+inline constexpr uint8_t rf7_statement_expressions = 0x08; // a_routine::flags7: has ({ ... })
 inline constexpr uint8_t ff_bit_field = 0x01;        // a_field::flags
 // The width in bits of a bit-field.
 inline uint8_t& field_bit_width(a_field* field) {
