@@ -188,9 +188,14 @@ TEST_F(ArithConversionTest, AVoidPointerWinsInTheSameMemory) {
     a_source_position position{1, 1};
     a_type* result = nullptr;
     EXPECT_TRUE(
-        composite_pointer_type(&left, &right, &position, FALSE, FALSE, FALSE, FALSE, &result));
+        composite_pointer_type(&left, &right, &position, FALSE, FALSE, TRUE, TRUE, &result));
     EXPECT_EQ(result, void_pointer);
     EXPECT_TRUE(Tags().empty());
+    // Where incomplete pointed-to types are not allowed (relational
+    // comparisons), void counts as one.
+    EXPECT_TRUE(
+        composite_pointer_type(&left, &right, &position, FALSE, FALSE, FALSE, FALSE, &result));
+    EXPECT_EQ(Tags(), std::vector<std::string>{"Pz042"});
 }
 
 TEST_F(ArithConversionTest, UnrelatedPointersAreIncompatible) {

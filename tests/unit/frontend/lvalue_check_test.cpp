@@ -48,8 +48,10 @@ protected:
     an_operand AssignmentOfConstant() {
         an_expr_node* target = make_address_of_variable_node(LocalVariable(Int()));
         target->next = make_integer_constant_node(1, ik_int);
+        an_expr_node* assignment = make_operator_node(40, Int(), target);
+        assignment->position = a_source_position{1, 3};
         an_operand result;
-        make_expression_operand(make_operator_node(40, Int(), target), Int(), &result);
+        make_expression_operand(assignment, Int(), &result);
         return result;
     }
 };

@@ -207,10 +207,13 @@ TEST_F(OperandConversionTest, MixedSignednessComparisonsFollowTheUsualConversion
         int64_t right;
         an_integer_kind right_kind;
         uint64_t result;
+        std::vector<std::string> tags;
     } cases[] = {
-        {-1, ik_int, 1, ik_unsigned_int, 0},  // -1 < 1u: -1 becomes 65535
-        {-1, ik_long, 1, ik_unsigned_int, 1}, // -1L < 1u: long holds 1u
-        {-1, ik_int, 1, ik_int, 1},
+        // -1 < 1u: -1 becomes 65535, with a warning.
+        {-1, ik_int, 1, ik_unsigned_int, 0, {"Pz068"}},
+        // -1L < 1u: long holds every unsigned int.
+        {-1, ik_long, 1, ik_unsigned_int, 1, {}},
+        {-1, ik_int, 1, ik_int, 1, {}},
     };
     for (const Case& c : cases) {
         an_operand left = IntOperand(c.left, c.left_kind);
@@ -223,8 +226,8 @@ TEST_F(OperandConversionTest, MixedSignednessComparisonsFollowTheUsualConversion
                                      boolean_result_type(), &result, &position);
         ASSERT_EQ(result.kind, ok_constant);
         EXPECT_EQ(result.variant.constant.variant.integer_value, c.result) << c.left;
+        EXPECT_EQ(Tags(), c.tags) << c.left;
     }
-    EXPECT_TRUE(Tags().empty());
 }
 
 TEST_F(OperandConversionTest, DefaultPromotionsUnderMisraRule77) {

@@ -14,6 +14,8 @@
 #include "parser/qor/types.h"
 #include "parser/qor_specific/PaQor.h"
 
+#include <cstdlib>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +24,13 @@
 class TagRecorder : public MsMessageHandler {
 public:
     std::vector<std::string> tags;
-    void Handle(const MsMessage& m) override { tags.push_back(MsConsole::Instance().TagText(m.Id())); }
+    void Handle(const MsMessage& m) override {
+        tags.push_back(MsConsole::Instance().TagText(m.Id()));
+        if (getenv("SHOW_MESSAGES")) {
+            uint16_t column = 0;
+            m.Render(column, 0, false, std::cerr);
+        }
+    }
 };
 
 class OperandTest : public IlScopeTest {
@@ -93,6 +101,7 @@ protected:
             type->flags |= tf_incomplete;
             return type;
         }
+        type->flags &= uint8_t(~tf_incomplete);
         a_field* field = alloc_field();
         field->type = member_type;
         type->variant.class_struct_union.field_list = field;

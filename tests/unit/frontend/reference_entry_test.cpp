@@ -10,9 +10,11 @@ namespace {
 
 class ReferenceEntryTest : public OperandTest {
 protected:
-    // The symbol of a new file-scope variable.
-    static a_symbol* VariableSymbol(uint8_t storage = 1) {
-        a_variable* variable = make_variable(Int(), storage, 0);
+    // The symbol of a new file-scope variable, or of a local one for a local
+    // storage kind.
+    a_symbol* VariableSymbol(uint8_t storage = 1) {
+        a_variable* variable =
+            storage == 1 ? make_variable(Int(), storage, 0) : LocalVariable(Int(), storage);
         a_symbol* symbol = alloc_symbol(sk_variable, nullptr, a_source_position{1, 1});
         symbol->variant.variable.ptr = variable;
         return symbol;

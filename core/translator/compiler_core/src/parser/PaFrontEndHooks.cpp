@@ -176,6 +176,7 @@ a_type* vyr_segment_pointer_type(const char*) {
 // description gives the size type per memory.
 a_type* vyr_size_type_of(a_type*) {
     return get_integer_type(an_integer_kind(targ_size_t_int_kind));
+}
 
 // Stand-in: the target description's scalar types do not reach the front end
 // yet; integers and pointers take their front-end size and signedness.

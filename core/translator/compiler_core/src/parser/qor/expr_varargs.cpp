@@ -9,6 +9,7 @@
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/statements.h"

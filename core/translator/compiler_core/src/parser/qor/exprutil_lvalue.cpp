@@ -222,9 +222,9 @@ a_boolean validate_controlling_expression(an_operand* operand) {
     return validate_boolean_controlling_expr(operand, FALSE);
 }
 
-void misra_check_type_change(unsigned rule, an_operand* operand, a_type* type_before, int code,
+void misra_check_type_change(int rule, an_operand* operand, a_type* type_before, int code,
                              a_source_position* position) {
-    if (!misra_rule_enabled(rule))
+    if (!misra_rule_enabled(unsigned(rule)))
         return;
     a_type* type = operand->type;
     if (type == type_before || identical_types(type, type_before) || is_error_type(type) ||

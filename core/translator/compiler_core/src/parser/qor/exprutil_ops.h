@@ -80,6 +80,10 @@ struct a_pending_destructor_ref {
     a_source_position position;
 };
 
+// The references of the expression being scanned, in the order they were
+// made (per unit).
+extern a_ref_entry* pending_reference_list;
+
 // Takes the pending list (pending_reference_list) aside and starts an empty
 // one; puts a list taken aside back in front of the current pending list.
 a_ref_entry* take_pending_references();
@@ -174,7 +178,7 @@ void convert_class_operand(an_expr_node** node, a_boolean* ok, a_boolean probe,
 a_boolean gnu_conditional_type(an_expr_node* then_node, an_expr_node* else_node,
                                a_type** type_out);
 a_boolean gnu_lvalue_types_compatible(a_type* type1, a_type* type2);
-void make_gnu_lvalue(an_operand* operand, a_boolean skip_casts);
+void make_gnu_lvalue(an_operand* operand, a_boolean skip_casts = FALSE);
 void class_rvalue_to_lvalue(an_operand* operand);
 // Turns a class operand into a temporary object.
 void make_temporary_object(an_operand* operand);
@@ -269,5 +273,5 @@ void modifying_lvalue(an_operand* operand, a_boolean also_read);
 a_boolean check_modifiable_lvalue(an_operand* operand);
 a_boolean validate_boolean_controlling_expr(an_operand* operand, a_boolean check_only);
 a_boolean validate_controlling_expression(an_operand* operand);
-void misra_check_type_change(unsigned rule, an_operand* operand, a_type* type_before, int code,
+void misra_check_type_change(int rule, an_operand* operand, a_type* type_before, int code,
                              a_source_position* position);
