@@ -1,5 +1,6 @@
 #include "parser/PaFrontEndHooks.h"
 
+#include "parser/PaMisra.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
@@ -176,6 +177,19 @@ a_type* vyr_segment_pointer_type(const char*) {
 // description gives the size type per memory.
 a_type* vyr_size_type_of(a_type*) {
     return get_integer_type(an_integer_kind(targ_size_t_int_kind));
+}
+
+// Stand-in: the MISRA C rule 11 table comes with the bridge's MISRA code.
+void check_misra_identifier_significance(a_symbol*) {
+    if (misra_rule_enabled(11))
+        internal_error("check_misra_identifier_significance: MISRA C rule 11 is not available "
+                       "yet");
+}
+
+// Stand-in: the bridge's symbols decide with the keep pragmas; until then
+// only the routines the target keeps stay.
+a_boolean vyr_routine_may_be_dropped(a_routine* routine) {
+    return !vyr_keep_symbol(routine);
 }
 
 // Stand-in: the target description's scalar types do not reach the front end

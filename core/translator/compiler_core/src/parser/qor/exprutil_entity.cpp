@@ -90,7 +90,7 @@ void make_variable_operand(a_variable* variable, an_operand* operand, a_ref_entr
 
 void make_constant_temporary_operand(a_constant* constant, an_operand* operand) {
     a_variable* temporary = make_temporary_variable(constant->type);
-    temporary->flags2 |= vf2_compiler_temporary;
+    temporary->flags3 |= vf3_compiler_temporary;
     temporary->init_kind = 1;
     temporary->initializer.constant = constant;
     make_variable_operand(temporary, operand, nullptr);
