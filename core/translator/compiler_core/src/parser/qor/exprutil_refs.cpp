@@ -8,16 +8,10 @@
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
 
 a_ref_entry* pending_reference_list = nullptr;
-
-// TODO(operand): symbol-reference services, until they land.
-void record_symbol_reference(uint32_t kinds, a_symbol* symbol, a_source_position position,
-                             a_boolean counts_as_use);
-void record_checked_symbol_reference(a_symbol* symbol, a_source_position position,
-                                     a_type* object_type, a_boolean virtual_call,
-                                     a_boolean use, a_boolean instance);
 
 namespace {
 
