@@ -5,6 +5,7 @@
 #include "parser/qor/error.h"
 #include "parser/qor/host_envir.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/symbol_tbl.h"
 
 #include <string>
 
@@ -17,7 +18,10 @@ void translation_unit() {
 }
 
 // Stand-in: the MISRA C checks of declarations come with the declaration code.
-void check_misra_hidden_identifier(a_symbol*) {
+// Keywords and macros hide nothing.
+void check_misra_hidden_identifier(a_symbol* symbol) {
+    if (symbol->kind == sk_keyword || symbol->kind == sk_macro)
+        return;
     if (misra_rule_enabled(21) || misra_rule_enabled(12))
         internal_error("check_misra_hidden_identifier: MISRA C rules 12 and 21 are not "
                        "available yet");
