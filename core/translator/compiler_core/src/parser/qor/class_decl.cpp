@@ -62,3 +62,14 @@ void class_decl_init_for_trans_unit() {}
 void process_classes_at_end_of_trans_unit() {
     // No class has deferred work before class definitions are parsed.
 }
+
+// Stand-in: the class and enum specifiers come with the class code.
+void class_specifier(a_boolean, a_boolean, a_boolean, a_boolean, a_boolean, a_type**, a_boolean*,
+                     a_boolean*, decl_position_block*) {
+    internal_error("class_specifier: struct, union and class types are not available yet");
+}
+
+void scan_enum_specifier(a_boolean, a_boolean, a_boolean, a_boolean, a_type**, a_boolean*,
+                         a_boolean*, decl_position_block*) {
+    internal_error("scan_enum_specifier: enumerations are not available yet");
+}

@@ -21,3 +21,16 @@ void class_decl_reset();
 void class_decl_init_for_trans_unit();
 // End-of-unit processing of the classes that need it.
 void process_classes_at_end_of_trans_unit();
+
+struct decl_position_block;
+
+// Stand-in: class, struct, union and enum specifiers come with the class
+// code; reaching one is an internal error that names what is missing.
+void class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend,
+                     a_boolean type_name_required, a_boolean explicit_instantiation,
+                     a_boolean explicit_specialization, a_type** type, a_boolean* declared,
+                     a_boolean* defined, decl_position_block* position);
+void scan_enum_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend,
+                         a_boolean type_name_required, a_boolean explicit_instantiation,
+                         a_type** type, a_boolean* declared, a_boolean* defined,
+                         decl_position_block* position);

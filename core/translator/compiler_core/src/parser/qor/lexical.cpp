@@ -26,6 +26,7 @@
 a_source_position curr_diag_pos = {0, 0};
 
 identifier_locator curr_identifier_locator;
+a_source_position prev_token_end_pos = null_source_position;
 
 const char* const opname_names[number_of_opname_kinds] = {
     nullptr, "new", "delete", "new[]", "delete[]", "+",   "-",  "*",  "/",  "%",  "^",  "&",
@@ -2106,6 +2107,7 @@ a_token_kind scan_token() {
 } // namespace
 
 a_token_kind get_token() {
+    prev_token_end_pos = curr_token_end_pos;
     if (tokens_pending) {
         if (curr_token_pragmas && !pp_token_mode && !in_directive_line) {
             process_curr_token_pragmas();

@@ -1,5 +1,7 @@
 #include "parser/qor/scope_stk.h"
 
+#include "parser/qor/lookup_standin.h"
+
 #include "parser/qor/error.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
@@ -227,8 +229,10 @@ void pop_scope() {
     if (curr_scope_depth < 0)
         assertion_failed(__FILE__, __LINE__, "pop_scope:", "empty scope stack");
     a_scope_stack_entry* level = &scope_stack[curr_scope_depth];
-    if (curr_scope_depth != 0)
-        internal_error("pop_scope: only the file scope can be popped yet");
+    if (curr_scope_depth != 0) {
+        pop_inner_scope_level();
+        return;
+    }
     if (level->assoc_scope != nullptr)
         level->assoc_scope->scope_stack_depth = -1;
     set_current_region(level->previous_region);
