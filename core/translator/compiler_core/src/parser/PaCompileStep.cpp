@@ -49,5 +49,6 @@ int CompileStep() {
 void BackEndEntry() {
     // Stand-in: the conversion of the IL into CVM trees and the back end
     // come later; a unit the front end accepted stops here.
+    GeTracerScope scope("il2cvm + GoBuilder", false);
     MsConsole::Instance().ReportInternalError("BackEndEntry", "code generation is not available yet");
 }
