@@ -2,6 +2,7 @@
 
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
+#include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/scope_stk.h"
@@ -151,3 +152,54 @@ void set_plain_c_mode() {
 // debug-model records come with it).
 void pa_trans_unit_hook_primary() {}
 void pa_trans_unit_hook() {}
+
+// Stand-in: the target description's scalar types do not reach the front end
+// yet; integers and pointers take their front-end size and signedness.
+void convert_constant_value_to_type(a_constant* constant, a_type* type) {
+    if (constant->kind != ck_integer || type == nullptr || type_contains_error_type(type) ||
+        (constant->type != nullptr && type_contains_error_type(constant->type)))
+        return;
+    a_type* target = f_skip_typerefs(type);
+    uint64_t bits = 0;
+    a_boolean is_signed = FALSE;
+    if (target->kind == tk_integer) {
+        uint64_t size = 0;
+        uint8_t alignment = 0;
+        get_integer_size_and_alignment(target->variant.integer.int_kind, &size, &alignment);
+        bits = size * uint64_t(targ_char_bit);
+        is_signed = int_kind_is_signed[target->variant.integer.int_kind] != 0;
+    } else if (target->kind == tk_pointer) {
+        bits = (target->size != 0 ? target->size : targ_sizeof_pointer) * uint64_t(targ_char_bit);
+    } else {
+        return;
+    }
+    uint64_t value = constant->variant.integer_value;
+    if (bits > 0 && bits < 64) {
+        value &= (uint64_t(1) << bits) - 1;
+        if (is_signed && ((value >> (bits - 1)) & 1))
+            value |= ~uint64_t(0) << bits;
+    }
+    constant->variant.integer_value = value;
+}
+
+// Stand-in: the target's string literal checks come with its literal rules;
+// every literal is accepted.
+a_boolean vyr_string_literal_accepted(a_constant*) {
+    return TRUE;
+}
+
+// Stand-in: the target's initializer checks come with its literal rules.
+void vyr_check_initializer_for_target(a_constant*, a_boolean) {}
+
+// Stand-in: the target's type table does not reach the front end yet.
+a_boolean vyr_names_target_type(a_type*) {
+    return FALSE;
+}
+
+// Stand-in: the target's per-memory difference types do not reach the front
+// end yet; every pointer difference has the front end's ptrdiff_t kind.
+a_type* vyr_pointer_difference_type(a_type* left, a_type* right) {
+    if (type_contains_error_type(left) || type_contains_error_type(right))
+        return get_error_type();
+    return get_integer_type(an_integer_kind(targ_ptrdiff_t_int_kind));
+}

@@ -81,3 +81,20 @@ void set_plain_c_mode();
 // only for the primary unit, the second for every unit.
 void pa_trans_unit_hook_primary();
 void pa_trans_unit_hook();
+
+// ---------------------------------------------------------------------------
+// Constants in the target's representation.
+
+// Rewrites an integer constant's value into the representation of the type's
+// scalar type (width and signedness); nothing for other constants or when
+// either type contains the error type.
+void convert_constant_value_to_type(a_constant* constant, a_type* type);
+// The target's acceptance of a string literal (FALSE: refused).
+a_boolean vyr_string_literal_accepted(a_constant* literal);
+// The target's check of an initialized object's constant.
+void vyr_check_initializer_for_target(a_constant* constant, a_boolean flag);
+// TRUE when the type is one the target's type table names (only with the
+// target option on).
+a_boolean vyr_names_target_type(a_type* type);
+// The result type of the difference of two pointers.
+a_type* vyr_pointer_difference_type(a_type* left, a_type* right);

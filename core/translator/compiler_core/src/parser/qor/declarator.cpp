@@ -14,6 +14,7 @@
 #include "parser/qor/attribute.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr.h"
 #include "parser/qor/expr_standin.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -651,9 +652,9 @@ void scan_array_declarator(a_declarator_scan& d, a_boolean first_array) {
 
 // Tokens after "(" that begin a parameter declaration.
 a_boolean tokens_begin_parameter_declaration() {
-    if (is_cplusplus())
-        return token_sequence_is_type_id(2);
-    return token_starts_declaration(FALSE, FALSE);
+    if (token_starts_declaration(FALSE, FALSE))
+        return TRUE;
+    return is_cplusplus() && token_sequence_is_type_id();
 }
 
 // "(" identifier {"," identifier} ")" followed by "{" or a declaration.

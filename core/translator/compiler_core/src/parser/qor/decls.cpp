@@ -392,7 +392,8 @@ void scan_location_operand(a_location_record* location) {
     }
     a_source_position where = curr_token_pos;
     a_constant value;
-    if (!scan_integral_constant_expression(&value))
+    scan_integral_constant_expression(&value);
+    if (value.kind != ck_integer)
         return;
     a_type* type = value.type != nullptr ? skip_typerefs(value.type) : nullptr;
     if (type != nullptr && type->kind == tk_integer &&

@@ -20,10 +20,6 @@ a_token_kind scan_template_or_explicit_instantiation(a_boolean) {
     internal_error("scan_template_or_explicit_instantiation: templates are not available yet");
 }
 
-void scan_type_from_expression(a_symbol*) {
-    internal_error("scan_type_from_expression: typedefs with a value are not available yet");
-}
-
 a_boolean class_needs_nontrivial_special_member(a_type*, a_boolean) {
     internal_error("class_needs_nontrivial_special_member: classes are not available yet");
 }

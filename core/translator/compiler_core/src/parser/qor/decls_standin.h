@@ -14,8 +14,6 @@ void scan_asm_declaration(a_boolean allowed);
 // At "template" or "export" ("extern template" with the flag); returns the
 // ending token.
 a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern);
-// GNU C typedef followed by "=".
-void scan_type_from_expression(a_symbol* symbol);
 // TRUE when default initialization of the class type needs a nontrivial
 // special member.
 a_boolean class_needs_nontrivial_special_member(a_type* type, a_boolean const_case);

@@ -1,13 +1,243 @@
 #pragma once
 
-// Expression utilities. Only what the IL code calls exists so far.
+// Expression utilities: the operand record that expression scanning works
+// on, its makers, checks and conversions, and operand lists.
 
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
 
+struct a_symbol;
+
+// A symbol reference made while an expression is scanned, recorded when the
+// expression (or the part of it that decides the reference's kind) is done.
+struct a_ref_entry {
+    uint32_t ref_kind; // reference kind bits (0x4 reference, 0x8 read, ...)
+    uint8_t recorded;
+    a_symbol* ref_symbol;
+    a_source_position ref_position;
+    a_ref_entry* next_pending;   // link of the expression's pending list
+    a_ref_entry* next_in_operand; // link of the owning operand's list
+};
+
+// Flags of expression nodes (an_expr_node::flags): the node computes the
+// address of the object it designates; written in parentheses; written
+// under __extension__.
+inline constexpr uint8_t enf_yields_address = 0x02;
+inline constexpr uint8_t enf_parenthesized = 0x04;
+inline constexpr uint8_t enf_extension = 0x10;
+// Operation flags (operation_flags): the GNU conditional without its middle
+// operand.
+inline constexpr uint8_t eof_gnu_conditional = 0x20;
+
+// ---------------------------------------------------------------------------
+// Operands
+
+enum an_operand_kind : uint8_t {
+    ok_error = 0,
+    ok_expression = 1,
+    ok_constant = 2,
+    ok_overloaded_function = 3,
+    ok_unbound_member = 4,
+    ok_undeclared_name = 5,
+};
+
+enum a_value_kind : uint8_t {
+    vk_none = 0,
+    vk_lvalue = 1,
+    vk_rvalue = 2,
+    vk_function = 3,
+};
+
+// One scanned (sub)expression. A plain record, copied by value: an
+// operation saves a copy, rebuilds the operand in place and restores the
+// positions and carried flags from the copy. An lvalue carries the address
+// of its object (type is the object's type); a function designator carries
+// the routine's address.
+struct an_operand {
+    a_type* type;
+    an_operand_kind kind; // changed only through set_operand_kind
+    a_value_kind value_kind;
+    // First flag byte.
+    uint8_t is_bound_member_function : 1;
+    uint8_t is_virtual_call : 1;
+    uint8_t is_qualified_name : 1;
+    uint8_t suppress_access_check : 1;
+    uint8_t standard_address_form : 1;
+    uint8_t has_template_args : 1;
+    uint8_t is_unaligned_member : 1;
+    uint8_t is_string_literal : 1;
+    // Second flag byte.
+    uint8_t unused_flag_0 : 1;
+    uint8_t via_using_declaration : 1;
+    uint8_t adl_call_candidate : 1;
+    uint8_t unused_flags : 5;
+    a_source_position position;
+    a_source_position end_position;
+    // Symbol references made while scanning the operand (owned until
+    // recorded or cancelled).
+    a_ref_entry* references;
+    // Explicit template arguments of a function template name.
+    a_template_arg* template_args;
+    // Where the name itself stands (kinds 3 and 5).
+    a_source_position name_position;
+    union {
+        an_expr_node* expr; // ok_expression
+        a_constant constant; // ok_constant: held in place
+        a_symbol* symbol;    // ok_overloaded_function, ok_unbound_member, ok_undeclared_name
+    } variant;
+};
+
+// An entry of an operand list (call and constructor arguments).
+struct an_operand_list_entry {
+    an_operand_list_entry* next;
+    an_operand operand;
+};
+
+// Flags of apply_standard_operand_conversions.
+inline constexpr unsigned asoc_no_function_to_pointer = 0x0001;
+inline constexpr unsigned asoc_no_array_to_pointer = 0x0002;
+inline constexpr unsigned asoc_no_lvalue_to_rvalue = 0x0004;
+inline constexpr unsigned asoc_no_template_resolution = 0x0008;
+inline constexpr unsigned asoc_allow_constructor_address = 0x0010;
+inline constexpr unsigned asoc_no_member_function_to_pointer = 0x0020;
+inline constexpr unsigned asoc_no_unaligned_warning = 0x8000;
+
+void init_operand(an_operand_kind kind, an_operand* operand);
+void set_operand_kind(an_operand* operand, an_operand_kind kind);
+an_expr_node* make_node_from_operand(an_operand* operand);
+void set_node_positions_from_operand(an_operand* operand, a_source_position* operator_position);
+void extract_constant_from_operand(an_operand* operand, a_constant* constant);
+void discard_operand(an_operand* operand);
+void finish_operand_transformation(an_operand* operand, an_operand* saved);
+void finish_operand_transformation_with_references(an_operand* operand, an_operand* saved);
+
+// TRUE for an lvalue, or a function designator other than kinds 3 and 4.
+a_boolean operand_is_lvalue(an_operand* operand);
+// TRUE for kind ok_error or an error type.
+a_boolean is_error_operand(an_operand* operand);
+
+// Makers; each starts with init_operand.
+void make_error_operand(an_operand* operand);
+void error_and_make_error_operand(int code, an_operand* operand);
+void set_operand_to_error(an_operand* operand);
+void error_and_set_operand_to_error(int code, an_operand* operand);
+void error_types_and_set_operand_to_error(int code, an_operand* operand, a_type* type1,
+                                          a_type* type2);
+void make_constant_operand(a_constant* constant, an_operand* operand);
+void make_int_constant_operand(an_operand* operand, int64_t value);
+void make_expression_operand(an_expr_node* node, a_type* type, an_operand* operand);
+void make_template_dependent_operand(an_expr_node* node, an_operand* operand);
+void make_string_literal_operand(a_constant* constant, an_operand* operand);
+void make_overloaded_function_operand(a_symbol* symbol, a_boolean from_locator,
+                                      an_operand* operand);
+void make_unbound_member_operand(a_symbol* symbol, a_boolean qualified, a_ref_entry* references,
+                                 an_operand* operand);
+// The fixed floating constants of __NAN__, __INFINITY__ and __I__.
+void make_nan_operand(an_operand* operand);
+void make_infinity_operand(an_operand* operand);
+void make_imaginary_unit_operand(an_operand* operand);
+
+// Type-class checks: TRUE when the operand's type is of the class; an error
+// operand gives FALSE silently; otherwise the operand becomes an error operand
+// with the check's diagnostic.
+a_boolean check_integral_operand(an_operand* operand);
+a_boolean check_integral_or_fixed_operand(an_operand* operand);
+a_boolean check_arithmetic_operand(an_operand* operand);
+a_boolean check_function_pointer_operand(an_operand* operand);
+a_boolean check_scalar_operand(an_operand* operand);
+a_boolean check_pointer_operand(an_operand* operand, int code);
+a_boolean check_object_pointer_operand(an_operand* operand, int code);
+
+a_boolean operand_is_zero_constant(an_operand* operand);
+a_boolean operand_is_false_constant(an_operand* operand);
+// The type after integral promotion (qualifiers of an lvalue dropped first).
+a_type* operand_promoted_type(an_operand* operand);
+
+// Operand lists.
+an_operand_list_entry* alloc_operand_list_entry();
+void free_operand_list(an_operand_list_entry* list);
+void cancel_operand_list_references(an_operand_list_entry* list);
+an_expr_node* operand_list_to_nodes(an_operand_list_entry* list);
+
+// The conversions of an operand used as a value (flags: asoc_ above).
+void apply_standard_operand_conversions(an_operand* operand, unsigned flags);
+
 // The IL operator for a binary operator token (given by its spelling) applied
 // at the class of the operand type.
 an_expr_operator_kind which_binary_operator(const char* token, a_type* type);
+
+// The fixed floating constants handed out by make_nan_operand and friends
+// (per unit).
+extern a_constant* nan_operand;
+extern a_constant* infinity_operand;
+extern a_constant* imaginary_unit_operand;
+
+// The error operator.
+inline constexpr an_expr_operator_kind eok_error = 169;
+
+// ---------------------------------------------------------------------------
+// The operand layer: symbol references, conversions, arithmetic conversions,
+// operations and casts.
+
+// Symbol references of the expression being scanned, waiting to learn their
+// kind (per unit).
+extern a_ref_entry* pending_reference_list;
+void flush_pending_references(a_ref_entry* keep1, a_ref_entry* keep2);
+void flush_all_pending_references();
+void set_reference_kind(a_ref_entry* list, unsigned kind);
+void cancel_references(a_ref_entry* list);
+void cancel_operand_references(an_operand* operand);
+void record_modifications(an_operand* operand);
+
+a_boolean resolve_explicit_template_args(an_operand* operand);
+void conv_lvalue_to_rvalue(an_operand* operand);
+void array_to_pointer(an_operand* operand);
+void reject_non_lvalue_array(an_operand* operand);
+void conv_function_designator_to_ptr_to_function(an_operand* operand,
+                                                 a_boolean allow_constructor);
+void template_value_conversion(an_operand* operand, a_boolean keep_lvalue,
+                               a_boolean keep_rvalue);
+
+a_type* usual_arithmetic_conversion_type(a_type* type1, a_type* type2);
+a_type* usual_arithmetic_conversion_type_of_operands(an_operand* operand1,
+                                                     an_operand* operand2);
+a_type* boolean_result_type();
+void convert_operands_to_type(a_type* type, an_operand* operand1, an_operand* operand2);
+void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_boolean implicit,
+                  a_boolean reinterpret_mark, a_boolean reinterpret);
+
+void make_unary_operation_operand(an_operand* operand, an_expr_operator_kind op, a_type* type,
+                                  an_operand* out);
+void make_binary_operation_operand(an_operand* left, an_operand* right, an_expr_operator_kind op,
+                                   a_type* type, an_operand* out);
+void make_conditional_operation_operand(an_operand* condition, a_type* type,
+                                        an_operand* then_or_null, an_operand* out,
+                                        an_operand* else_operand);
+void binary_operation_on_operands(an_expr_operator_kind op, an_operand* left,
+                                  an_operand* right, a_type* type, an_operand* out,
+                                  a_source_position* position);
+void unary_operation_on_operands(an_expr_operator_kind op, an_operand* operand, a_type* type,
+                                 an_operand* out, a_source_position* position);
+void conditional_operation_on_operands(an_operand* condition, an_operand* then_or_null,
+                                       an_operand* else_operand, a_type* type,
+                                       a_boolean lvalue_result, an_operand* out);
+
+a_boolean validate_boolean_controlling_expr(an_operand* operand, a_boolean check_only);
+void misra_check_type_change(int rule, an_operand* operand, a_type* type_before, int code,
+                             a_source_position* position);
+void take_address_of_lvalue(an_operand* operand, a_boolean array_form);
+void modifying_lvalue(an_operand* operand, a_boolean also_read);
+a_boolean check_modifiable_lvalue(an_operand* operand);
+void make_variable_operand(a_variable* variable, an_operand* operand, a_ref_entry* references);
+void make_gnu_lvalue(an_operand* operand);
+void unbound_member_to_pointer_to_member(an_operand* operand);
+void operand_to_pointed_to_lvalue(an_operand* operand);
+a_boolean composite_pointer_type(an_operand* operand1, an_operand* operand2,
+                                 a_source_position* position, a_boolean no_c_diagnostics,
+                                 a_boolean allow_functions, a_boolean allow_incomplete,
+                                 a_boolean incomplete_ok, a_type** type_out);
+a_boolean ptr_to_member_composite(an_operand* operand1, an_operand* operand2,
+                                  a_source_position* position, a_type** type_out);
 
 void exprutil_one_time_init();
 void exprutil_reset();

@@ -58,6 +58,7 @@ a_boolean preprocess_only = FALSE;
 const char* pp_output_file_name = nullptr;
 a_boolean targ_plain_char_is_signed = FALSE;
 uint8_t targ_size_t_int_kind = 6; // unsigned int
+uint8_t targ_ptrdiff_t_int_kind = 7; // long
 uint64_t targ_size_base_limit = 0x7FFFFFFF;
 uint64_t targ_largest_base_class_offset = 0;
 uint64_t targ_largest_object_size = 0;

@@ -187,6 +187,8 @@ extern a_boolean targ_plain_char_is_signed;
 // The integer kind of size_t, and whether it is signed.
 extern uint8_t targ_size_t_int_kind;
 extern a_boolean targ_size_t_is_signed;
+// The integer kind of pointer differences and of address offsets.
+extern uint8_t targ_ptrdiff_t_int_kind;
 // The target's limit for sizes and offsets, and the two limits derived from
 // it: the largest base-class offset and the largest object size (0: the
 // base limit).

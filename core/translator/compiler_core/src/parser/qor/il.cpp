@@ -4838,7 +4838,7 @@ void make_int_constant_of_value(int64_t value, a_constant* storage) {
     uint64_t bits = uint64_t(value);
     set_integer_constant(storage, uint32_t(bits), uint32_t(bits >> 32), ik_long_long);
     a_boolean not_folded = FALSE;
-    type_change_constant(storage, get_integer_type(ik_int), TRUE, FALSE, FALSE, FALSE, FALSE,
+    type_change_constant(storage, get_integer_type(ik_int), FALSE, FALSE, FALSE, FALSE, FALSE,
                          &not_folded, nullptr);
 }
 

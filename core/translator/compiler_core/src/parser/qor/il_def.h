@@ -554,6 +554,22 @@ struct a_constant {
     } variant;
 };
 
+// a_constant::flags: typed by a conversion; not a plain null or object
+// address; value changed by a conversion; written with an explicit cast;
+// reinterpreted; result of a bitwise operation (or of negating an unsigned
+// value).
+inline constexpr uint8_t cf_typed_by_conversion = 0x01;
+inline constexpr uint8_t cf_not_plain_address = 0x02;
+inline constexpr uint8_t cf_value_changed = 0x04;
+inline constexpr uint8_t cf_explicit_cast = 0x08;
+inline constexpr uint8_t cf_reinterpret_cast = 0x10;
+inline constexpr uint8_t cf_bitwise_result = 0x20;
+// a_constant::flags2: not an integral constant expression; written "__null";
+// folded from a short circuit.
+inline constexpr uint8_t cf2_not_integral_constant_expr = 0x01;
+inline constexpr uint8_t cf2_gnu_null = 0x04;
+inline constexpr uint8_t cf2_short_circuit = 0x08;
+
 // ---------------------------------------------------------------------------
 // Expressions
 

@@ -26,7 +26,6 @@
 a_source_position curr_diag_pos = {0, 0};
 
 identifier_locator curr_identifier_locator;
-a_source_position prev_token_end_pos = null_source_position;
 
 const char* const opname_names[number_of_opname_kinds] = {
     nullptr, "new", "delete", "new[]", "delete[]", "+",   "-",  "*",  "/",  "%",  "^",  "&",
@@ -875,6 +874,7 @@ uint8_t spacing_class_table[256];
 a_token_kind curr_token = tok_error;
 a_source_position curr_token_pos = {0, 0};
 a_source_position curr_token_end_pos = {0, 0};
+a_source_position prev_token_end_pos = {0, 0};
 char* curr_token_text = nullptr;
 char* curr_token_text_end = nullptr;
 size_t curr_token_length = 0;
@@ -2553,6 +2553,7 @@ void register_scanner_variables() {
     register_scanner_variable(curr_constant);
     register_scanner_variable(curr_token_pos);
     register_scanner_variable(curr_token_end_pos);
+    register_scanner_variable(prev_token_end_pos);
     register_scanner_variable(curr_token_text);
     register_scanner_variable(curr_token_text_end);
     register_scanner_variable(curr_token_length);

@@ -431,7 +431,7 @@ inline constexpr char lexical_escape_nul_char = 6;
 extern a_token_kind curr_token;
 extern a_source_position curr_token_pos;
 extern a_source_position curr_token_end_pos;
-// The end of the token before the current one (set by get_token).
+// The end position of the token before the current one.
 extern a_source_position prev_token_end_pos;
 // The token's first and last character in the scanned text (null for a token
 // taken from a cache, unless its raw text was cached) and its length.

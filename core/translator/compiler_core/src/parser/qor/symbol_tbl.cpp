@@ -1229,3 +1229,13 @@ void free_symbol_tbl_node_chain(a_symbol_tbl_node_kind kind, void* first) {
     *static_cast<void**>(last) = symbol_tbl_free_lists[kind];
     symbol_tbl_free_lists[kind] = first;
 }
+
+// Stand-in: entering symbols into scopes comes with the scope code.
+void enter_symbol_in_decl_scope(a_symbol*) {
+    internal_error("enter_symbol_in_decl_scope: not available yet");
+}
+
+// Stand-in: labels come with the statement code.
+a_label* lookup_or_declare_label_for_address(identifier_locator*) {
+    internal_error("lookup_or_declare_label_for_address: labels are not available yet");
+}

@@ -447,3 +447,9 @@ enum a_symbol_tbl_node_kind {
 extern void* symbol_tbl_free_lists[number_of_symbol_tbl_node_kinds];
 void* alloc_symbol_tbl_node(a_symbol_tbl_node_kind kind, size_t size);
 void free_symbol_tbl_node_chain(a_symbol_tbl_node_kind kind, void* first);
+
+// Enters a symbol into the innermost non-class declaration scope.
+void enter_symbol_in_decl_scope(a_symbol* symbol);
+// The label a GNU label address names in the current function (declared
+// when not yet met).
+a_label* lookup_or_declare_label_for_address(identifier_locator* locator);
