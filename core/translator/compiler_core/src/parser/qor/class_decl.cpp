@@ -63,6 +63,12 @@ void process_classes_at_end_of_trans_unit() {
     // No class has deferred work before class definitions are parsed.
 }
 
+// Stand-in: friend declarations come with the class code; no class has any
+// yet.
+a_symbol* friend_functions_named(a_type*, symbol_header*) {
+    return nullptr;
+}
+
 // Stand-in: the class and enum specifiers come with the class code.
 void class_specifier(a_boolean, a_boolean, a_boolean, a_boolean, a_boolean, a_type**, a_boolean*,
                      a_boolean*, decl_position_block*) {

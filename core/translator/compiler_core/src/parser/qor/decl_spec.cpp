@@ -14,7 +14,8 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/lexical_names.h"
-#include "parser/qor/lookup_standin.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
@@ -626,7 +627,7 @@ void scan_name_specifier(a_spec_state& s) {
             return;
         }
         a_symbol* type_symbol = fundamental_symbol(symbol);
-        record_symbol_reference(0, type_symbol, &curr_token_pos, TRUE);
+        record_symbol_reference(0, type_symbol, curr_token_pos, TRUE);
         s.kind = btk_type_name;
         *s.type = type_named_by_symbol(type_symbol);
         if (*s.type == nullptr)
@@ -1301,7 +1302,7 @@ void scan_typename_specifier(a_type** type, a_symbol** symbol, a_boolean keep_la
         if (!is_type) {
             error_at_sym(757, &curr_token_pos, fundamental);
         } else {
-            record_symbol_reference(0, fundamental, &curr_token_pos, TRUE);
+            record_symbol_reference(0, fundamental, curr_token_pos, TRUE);
             *type = type_named_by_symbol(fundamental);
             *symbol = fundamental;
         }
@@ -1360,7 +1361,7 @@ a_boolean names_constructor_of_class(a_type* class_type) {
         return FALSE;
     identifier_locator member = curr_identifier_locator;
     member.symbol = nullptr;
-    a_symbol* found = lookup_member_in_class(&member, class_type, 0);
+    a_symbol* found = lookup_member_in_class(&member, class_type, 0, nullptr, nullptr);
     if (found != nullptr && fundamental_symbol(found)->kind == sk_field)
         error_at_sym(1081, &found->position, found);
     change_class_locator_into_constructor_locator(&curr_identifier_locator, curr_token_pos);

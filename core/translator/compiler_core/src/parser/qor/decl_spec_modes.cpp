@@ -402,8 +402,10 @@ void enter_gnu_builtin_predeclarations() {
         a_symbol* symbol =
             declare_gnu_builtin(builtin_function_kind_names[signature.kind],
                                 types[signature.return_type], params, signature.variadic);
-        if (symbol != nullptr && symbol->kind == sk_routine && symbol->variant.routine.ptr)
+        if (symbol != nullptr && symbol->kind == sk_routine && symbol->variant.routine.ptr) {
             routine_builtin_kind(symbol->variant.routine.ptr) = signature.kind;
+            symbol->variant.routine.ptr->flags1 |= rf1_builtin;
+        }
     }
 }
 

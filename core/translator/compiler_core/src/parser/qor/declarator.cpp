@@ -20,7 +20,8 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical_names.h"
-#include "parser/qor/lookup_standin.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/types.h"
 
@@ -74,65 +75,7 @@ a_boolean is_name_token() {
 
 } // namespace
 
-// ---------------------------------------------------------------------------
-// Parameter records and declarator states
-
-namespace {
-decl_param_entry* free_param_records = nullptr;
-}
-
-void init_decl_parse_state(decl_parse_state* state) {
-    uint8_t kept = state->flags & dpsf_kept;
-    std::memset(state, 0, sizeof *state);
-    state->prototype_scope_number = -1;
-    state->flags = kept;
-}
-
-decl_param_entry* alloc_param_record() {
-    decl_param_entry* entry = free_param_records;
-    if (entry != nullptr)
-        free_param_records = entry->next;
-    else
-        entry = static_cast<decl_param_entry*>(alloc_in_region(0, sizeof(decl_param_entry)));
-    std::memset(entry, 0, sizeof *entry);
-    entry->storage_class = sc_unspecified;
-    return entry;
-}
-
-void free_decl_parse_state_list(decl_param_entry* list) {
-    while (list != nullptr) {
-        decl_param_entry* next = list->next;
-        free_attribute_list(list->attributes);
-        list->next = free_param_records;
-        free_param_records = list;
-        list = next;
-    }
-}
-
-void add_deferred_decl_diag(decl_parse_state* state, int number, a_source_position* position) {
-    auto* entry =
-        static_cast<a_deferred_decl_diag*>(alloc_in_region(0, sizeof(a_deferred_decl_diag)));
-    entry->next = nullptr;
-    entry->number = number;
-    entry->position = *position;
-    a_deferred_decl_diag** tail = &state->deferred_diags;
-    while (*tail != nullptr)
-        tail = &(*tail)->next;
-    *tail = entry;
-}
-
-void issue_deferred_decl_diagnostics(decl_parse_state* state) {
-    for (a_deferred_decl_diag* d = state->deferred_diags; d != nullptr; d = d->next) {
-        if (state->flags & dpsf_deferred_errors)
-            error_at(d->number, &d->position);
-        else if (strict_mode)
-            diag_at(strict_mode_severity, d->number, &d->position);
-    }
-    state->deferred_diags = nullptr;
-}
-
 void declarator_one_time_init() {
-    free_param_records = nullptr;
     step_pool.clear();
     nested_declarators = 0;
 }
@@ -521,9 +464,9 @@ void scan_declarator_id(a_declarator_scan& d) {
             push_class_reactivation_scope(d.class_type, 0);
             ++d.pushed_reactivation_scopes;
         } else if (locator->qualifier.namespace_entry != nullptr) {
-            if (innermost_namespace_depth >= 0 &&
-                scope_stack[innermost_namespace_depth].assoc_scope != nullptr &&
-                scope_stack[innermost_namespace_depth].assoc_scope->assoc.namespace_entry ==
+            if (namespace_scope_depth >= 0 &&
+                scope_stack[namespace_scope_depth].assoc_scope != nullptr &&
+                scope_stack[namespace_scope_depth].assoc_scope->assoc.namespace_entry ==
                     locator->qualifier.namespace_entry) {
                 if (gnu_cplusplus_mode)
                     warning_at(1285, &start);
@@ -1077,7 +1020,7 @@ int default_argument_placement() {
 
 void scan_exception_specification(decl_parse_state* state, a_boolean refused) {
     if (state != nullptr)
-        state->exception_spec_position = curr_token_pos;
+        exception_spec_position(state) = curr_token_pos;
     if (refused)
         warning_at(552, &curr_token_pos);
     get_token();
@@ -1179,12 +1122,12 @@ void function_declarator(a_type** type, decl_parse_state* parse_state,
     if (prototyped)
         info->flags3 |= rtf3_prototyped;
     a_param_type* param_tail = nullptr;
-    decl_param_entry** entry_tail = &state->params;
+    decl_param_entry** entry_tail = &state->param_list;
     while (*entry_tail != nullptr)
         entry_tail = &(*entry_tail)->next;
     if (prototyped && curr_token != tok_rparen) {
         push_scope(ssk_func_prototype, -1, routine, nullptr);
-        state->prototype_scope_number = scope_stack[curr_scope_depth].number;
+        prototype_scope_number(state) = scope_stack[curr_scope_depth].number;
         a_boolean defaults_allowed =
             !no_default_args && locator != nullptr &&
             !(locator->name_flags & ilnf_conversion_function) &&
@@ -1284,13 +1227,13 @@ void function_declarator(a_type** type, decl_parse_state* parse_state,
             // The parameter entry and its symbol.
             decl_param_entry* entry = alloc_param_record();
             entry->type = param_type;
-            entry->declared_type = declared_type;
+            param_declared_type(entry) = declared_type;
             entry->position = named ? name.position : param_start;
-            entry->storage_class = storage_class;
+            param_storage_class(entry) = storage_class;
             entry->attributes = param_attributes;
-            entry->specifier_range = param_position.range_2;
-            entry->declarator_range = param_position.range_3;
-            entry->name_range = param_position.range_1;
+            set_param_range(entry, param_specifier_range, param_position.range_2);
+            set_param_range(entry, param_declarator_range, param_position.range_3);
+            set_param_range(entry, param_name_range, param_position.range_1);
             if (named) {
                 identifier_locator lookup = name;
                 lookup.symbol = nullptr;
@@ -1344,7 +1287,7 @@ void function_declarator(a_type** type, decl_parse_state* parse_state,
                         curr_token == tok_semicolon) {
                         error_at(29, &curr_token_pos);
                     } else {
-                        cache_template_param_default_tokens(param, &state->cached_defaults,
+                        cache_template_param_default_tokens(param, &cached_defaults(state),
                                                             param, FALSE, placement == 3, index);
                         param->flags |= pf_deferred_default_arg;
                         param->flags |= pf_has_default;
@@ -1391,7 +1334,7 @@ void function_declarator(a_type** type, decl_parse_state* parse_state,
         remove_stop_token(tok_comma);
         if (copy_constructor_candidate && curr_token == tok_rparen && index > 1)
             error_at_type2(408, &lparen_position, class_type, class_type);
-        state->scope_info = uint32_t(scope_stack[curr_scope_depth].number);
+        state->word_1 = uint32_t(scope_stack[curr_scope_depth].number);
         info->param_scope = scope_stack[curr_scope_depth].assoc_scope;
         pop_scope();
     } else if (!prototyped && curr_token != tok_rparen) {
@@ -1406,7 +1349,7 @@ void function_declarator(a_type** type, decl_parse_state* parse_state,
                 if (lookup_type_name(FALSE, FALSE) != nullptr)
                     error_at(cplusplus ? 150 : 151, &curr_token_pos);
                 decl_param_entry* entry = alloc_param_record();
-                entry->identifier_position = curr_token_pos;
+                param_identifier_position(entry) = curr_token_pos;
                 entry->position = curr_token_pos;
                 identifier_locator name = curr_identifier_locator;
                 name.symbol = nullptr;
@@ -1436,12 +1379,12 @@ void function_declarator(a_type** type, decl_parse_state* parse_state,
         position->range_3.end = curr_token_end_pos;
     expect_token(tok_rparen, 18);
     if (!prototyped && misra_rule_enabled(71) && misra_rule_enabled(76)) {
-        diag_at(es_discretionary_error, pm_message(state->params != nullptr ? 65 : 71),
+        diag_at(es_discretionary_error, pm_message(state->param_list != nullptr ? 65 : 71),
                 &lparen_position);
     }
     if (cplusplus)
         scan_member_function_qualifiers(routine, class_type, is_constructor, is_destructor,
                                         locator, keep_own_class, state, no_exception_spec);
     if (state == &local_state)
-        free_decl_parse_state_list(local_state.params);
+        free_decl_parse_state_list(local_state.param_list);
 }

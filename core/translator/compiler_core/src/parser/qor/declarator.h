@@ -42,52 +42,47 @@ inline constexpr a_declarator_result dcr_constructor = 0x10;
 inline constexpr a_declarator_result dcr_destructor = 0x20;
 inline constexpr a_declarator_result dcr_attributes = 0x40;
 
-// One parameter of a function declarator.
-struct decl_param_entry {
-    decl_param_entry* next;
-    a_symbol* symbol; // null for an unnamed parameter
-    a_type* type;
-    a_type* declared_type; // before GNU attributes
-    a_source_position position;
-    uint8_t storage_class;
-    uint8_t byte_1;
-    an_attribute* attributes;
-    uint32_t word_1;
-    a_source_range specifier_range;
-    a_source_range declarator_range;
-    a_source_range name_range;
-    a_source_position identifier_position; // an old-style identifier
-};
+// Parameter records (decl_param_entry) and declarator states
+// (decl_parse_state) are the symbol table's small records; these name the
+// words the declarations keep in them.
+inline a_type*& param_declared_type(decl_param_entry* entry) {
+    return *reinterpret_cast<a_type**>(&entry->word_1);
+}
+inline uint8_t& param_storage_class(decl_param_entry* entry) {
+    return entry->kind;
+}
+inline a_source_range param_range(const decl_param_entry* entry, int index) {
+    return a_source_range{entry->positions[2 * index], entry->positions[2 * index + 1]};
+}
+inline void set_param_range(decl_param_entry* entry, int index, a_source_range range) {
+    entry->positions[2 * index] = range.start;
+    entry->positions[2 * index + 1] = range.end;
+}
+// Range indexes of a parameter record: specifiers, declarator, name; then
+// the position of an old-style identifier.
+inline constexpr int param_specifier_range = 0;
+inline constexpr int param_declarator_range = 1;
+inline constexpr int param_name_range = 2;
+inline a_source_position& param_identifier_position(decl_param_entry* entry) {
+    return entry->positions[6];
+}
 
-// A diagnostic held back until the declaration is known to be a definition
-// or a declaration.
-struct a_deferred_decl_diag {
-    a_deferred_decl_diag* next;
-    int number;
-    a_source_position position;
-};
-
-struct decl_parse_state {
-    uint32_t scope_info;
-    decl_param_entry* params;
-    uint32_t word_1;
-    a_source_position exception_spec_position;
-    a_deferred_decl_diag* deferred_diags;
-    int32_t prototype_scope_number;
-    void* level_list;
-    uint8_t flags;
-    uint8_t byte_1;
-    uint32_t word_2;
-    // Recorded by the declaration parser for a function definition.
-    a_boolean is_definition;
-    int pack_alignment;
-    a_boolean extensions;
-    // Default arguments cached for parsing once the class is complete.
-    a_cached_default* cached_defaults;
-};
+inline a_source_position& exception_spec_position(decl_parse_state* state) {
+    return state->position;
+}
+inline int32_t& prototype_scope_number(decl_parse_state* state) {
+    return state->value_1;
+}
+// byte_1 of a declarator state: a function definition, and the extensions
+// mode at its declaration; word_3: the pack alignment at the declaration.
+inline constexpr uint8_t dpsb_definition = 0x01;
+inline constexpr uint8_t dpsb_extensions = 0x02;
+// Default arguments cached for parsing once the class is complete.
+inline a_cached_default*& cached_defaults(decl_parse_state* state) {
+    return *reinterpret_cast<a_cached_default**>(&state->word_2);
+}
 
 inline constexpr uint8_t dpsf_unnamed_param = 0x01;
-inline constexpr uint8_t dpsf_deferred_errors = 0x04;
 inline constexpr uint8_t dpsf_default_arg = 0x40;
 inline constexpr uint8_t dpsf_kept = 0x80;
 
@@ -129,12 +124,5 @@ a_type_qualifier_set scan_cv_qualifier_seq(a_boolean vendor_only);
 a_type* derive_type(a_type* base, uint8_t kind, a_type_qualifier_set qualifiers,
                     a_type* class_or_entry, a_source_position* position,
                     a_boolean accept_element_kinds);
-
-// Parameter records and declarator states.
-void init_decl_parse_state(decl_parse_state* state);
-decl_param_entry* alloc_param_record();
-void free_decl_parse_state_list(decl_param_entry* list);
-void add_deferred_decl_diag(decl_parse_state* state, int number, a_source_position* position);
-void issue_deferred_decl_diagnostics(decl_parse_state* state);
 
 void declarator_one_time_init();

@@ -18,7 +18,8 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical_names.h"
-#include "parser/qor/lookup_standin.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/pragma.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/templates.h"
@@ -38,7 +39,7 @@ a_boolean in_gnu_mode() {
 
 // The declaration scope is a namespace (or the file) scope.
 a_boolean at_namespace_scope() {
-    return decl_scope_depth == innermost_namespace_depth;
+    return decl_scope_depth == namespace_scope_depth;
 }
 
 a_boolean inside_function() {
@@ -809,7 +810,7 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
     if (is_function && !(locator.state_flags & ilsf_erroneous) && locator.header != nullptr &&
         locator.header->length == 4 && std::memcmp(locator.header->text, "main", 4) == 0) {
         if (cplusplus) {
-            is_main = (!(locator.name_flags & ilnf_qualified) && innermost_namespace_depth == 0) ||
+            is_main = (!(locator.name_flags & ilnf_qualified) && namespace_scope_depth == 0) ||
                       (locator.name_flags & ilnf_global_mapping);
         } else {
             is_main = storage_class == sc_unspecified || storage_class == sc_extern;
@@ -853,12 +854,12 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                 enter_symbol_in_scope(found->symbol, curr_scope_depth, nullptr);
                 check_parameter_declaration(&type, &locator.position, attributes);
                 found->type = type;
-                found->declared_type = type;
+                param_declared_type(found) = type;
                 found->position = locator.position;
-                found->storage_class = storage_class;
-                found->specifier_range = decl.position.range_2;
-                found->declarator_range = decl.position.range_3;
-                found->name_range = decl.position.range_1;
+                param_storage_class(found) = storage_class;
+                set_param_range(found, param_specifier_range, decl.position.range_2);
+                set_param_range(found, param_declarator_range, decl.position.range_3);
+                set_param_range(found, param_name_range, decl.position.range_1);
             }
         }
         is_function = FALSE;
@@ -907,8 +908,9 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
             pop_stops();
             remove_stop_token(tok_assign);
             remove_stop_token(tok_comma);
-            parse_state.is_definition = TRUE;
-            parse_state.extensions = language_extensions;
+            parse_state.byte_1 |= dpsb_definition;
+            if (language_extensions)
+                parse_state.byte_1 |= dpsb_extensions;
             if (cplusplus)
                 issue_deferred_decl_diagnostics(&parse_state);
             if (attributes != nullptr)
@@ -921,14 +923,14 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                 routine_info.flags |= drf_inline;
             if (is_main)
                 routine_info.flags |= drf_main;
-            routine_info.exception_spec_position = parse_state.exception_spec_position;
+            routine_info.exception_spec_position = exception_spec_position(&parse_state);
             if (is_main)
                 check_main_declaration(&parse_state, type, &storage_class, &is_inline,
                                        &decl.start);
             restore_linkage(decl);
             scan_function_definition(&locator, type, &parse_state, storage_class, &routine_info,
                                      &decl.spec_info, &decl.position);
-            free_decl_parse_state_list(parse_state.params);
+            free_decl_parse_state_list(parse_state.param_list);
             decl.ending = tok_rbrace;
             return;
         }
@@ -949,7 +951,7 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
     if (is_function && type != decl.spec_type) {
         a_type* routine = skip_typerefs(type);
         a_routine_type_supplement* info = routine->variant.routine.extra_info;
-        if (!(info->flags3 & rtf3_prototyped) && parse_state.params != nullptr)
+        if (!(info->flags3 & rtf3_prototyped) && parse_state.param_list != nullptr)
             diag_at(gnu_c_mode ? es_warning : es_error, 92, &decl.start);
     }
     // Storage class by scope.
@@ -1032,7 +1034,7 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
             routine_info.flags |= drf_inline;
         if (is_main)
             routine_info.flags |= drf_main;
-        routine_info.exception_spec_position = parse_state.exception_spec_position;
+        routine_info.exception_spec_position = exception_spec_position(&parse_state);
         if (is_main)
             check_main_declaration(&parse_state, type, &storage_class, &is_inline, &decl.start);
         decl_routine(&locator, storage_class, type, &routine_info, 0x1, SRK_DECLARATION, &info, 0,
@@ -1106,7 +1108,7 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
             }
         }
     }
-    free_decl_parse_state_list(parse_state.params);
+    free_decl_parse_state_list(parse_state.param_list);
     pop_stops();
     remove_stop_token(tok_comma);
     if (curr_token == tok_comma) {

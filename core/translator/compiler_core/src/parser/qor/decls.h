@@ -29,20 +29,17 @@ inline void set_entity_linkage(a_source_corresp* entity, uint8_t linkage) {
     entity->flags1 = uint8_t((entity->flags1 & ~scf1_linkage_bits) | (linkage & scf1_linkage_bits));
 }
 
-// a_variable::flags2
-inline constexpr uint8_t vf2_defined = 0x04;
-inline constexpr uint8_t vf2_block_local = 0x08;
-inline constexpr uint8_t vf2_anonymous_union = 0x10;
-inline constexpr uint8_t vf2_volatile = 0x20;
-inline constexpr uint8_t vf2_tentative = 0x40;
+// a_variable::flags3 (the block-local mark is vf2_local)
+inline constexpr uint8_t vf3_defined = 0x04;
+inline constexpr uint8_t vf3_anonymous_union = 0x08;
+inline constexpr uint8_t vf3_volatile = 0x10;
+inline constexpr uint8_t vf3_tentative = 0x20;
 
-// a_routine::flags2 and flags3
-inline constexpr uint8_t rf2_inline = 0x20;
-inline constexpr uint8_t rf2_compiler_generated = 0x40;
-inline constexpr uint8_t rf3_gnu_extern_inline = 0x01;
+// a_routine::flags3 (the inline, GNU extern-inline, compiler-declared and
+// block-local marks are rf1_inline, rf4_gnu_extern_inline,
+// rf1_implicitly_declared and rf2_local)
 inline constexpr uint8_t rf3_defined_outside_namespace = 0x02;
 inline constexpr uint8_t rf3_in_class_definition = 0x04;
-inline constexpr uint8_t rf3_block_local = 0x08;
 
 // The GNU built-in kind of a predeclared routine (0 for any other).
 inline uint8_t& routine_builtin_kind(a_routine* routine) {
@@ -150,6 +147,11 @@ struct a_decl_linkage_info {
     a_boolean explicit_linkage;
 };
 
+// The language linkage in effect at the current level (2 C++, 3 C), and
+// whether the level is inside a linkage-specification block.
+a_name_linkage_kind scope_linkage_mode();
+a_boolean in_linkage_specification_block();
+
 void init_decl_linkage_info(a_decl_linkage_info* info, int declaration_depth);
 void id_linkage(a_decl_linkage_info* info);
 void find_prior_declaration(a_decl_linkage_info* info);
@@ -205,6 +207,9 @@ a_boolean check_routine_type_attributes(a_type_qualifier_set qualifiers,
 a_boolean check_data_type_attributes(a_type_qualifier_set qualifiers,
                                      a_source_position* position);
 void check_misra_hidden_identifier(a_symbol* symbol);
+// Declares a block-scope extern declaration of another block again in the
+// current scope (the extern symbol given); returns the new symbol.
+a_symbol* redeclare_out_of_scope_extern(a_symbol* extern_symbol, identifier_locator* locator);
 a_symbol* declare_symbol_in_scope(a_symbol_kind kind, identifier_locator* locator, int depth,
                                   a_boolean no_enter);
 

@@ -9,7 +9,8 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/lexical_names.h"
-#include "parser/qor/lookup_standin.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/types.h"
@@ -53,14 +54,19 @@ a_source_corresp* entity_of_symbol(a_symbol* symbol) {
     return nullptr;
 }
 
-int depth_of_scope_number(int32_t number) {
-    for (int d = curr_scope_depth; d >= 0; --d)
-        if (scope_stack[d].number == number)
-            return d;
-    return -1;
+} // namespace
+
+a_name_linkage_kind scope_linkage_mode() {
+    if (language_dialect != ld_cplusplus || curr_scope_depth < 0)
+        return nlk_c;
+    uint8_t linkage = level_linkage(&scope_stack[curr_scope_depth]);
+    return linkage == linkage_c ? nlk_c : nlk_cplusplus;
 }
 
-} // namespace
+a_boolean in_linkage_specification_block() {
+    return curr_scope_depth >= 0 &&
+           (scope_stack[curr_scope_depth].flags4 & ssf4_in_linkage_block) != 0;
+}
 
 void init_decl_linkage_info(a_decl_linkage_info* info, int declaration_depth) {
     if (declaration_depth >= 0 && scope_stack[declaration_depth].kind == ssk_class) {
@@ -81,7 +87,7 @@ void init_decl_linkage_info(a_decl_linkage_info* info, int declaration_depth) {
         target = 0;
     }
     info->target_depth = target;
-    if (is_cplusplus() && info->is_member && target != innermost_namespace_depth &&
+    if (is_cplusplus() && info->is_member && target != namespace_scope_depth &&
         (scope_stack[target].kind == ssk_block || scope_stack[target].kind == ssk_function))
         info->local_class_member = TRUE;
     info->c_linkage_scope = scope_linkage_mode() == nlk_c;
@@ -89,11 +95,11 @@ void init_decl_linkage_info(a_decl_linkage_info* info, int declaration_depth) {
 }
 
 a_boolean prior_counts_for_linkage(a_symbol* symbol) {
-    if (symbol->scope_number == scope_stack[innermost_namespace_depth].number)
+    if (symbol->scope_number == scope_stack[namespace_scope_depth].number)
         return TRUE;
-    if (symbol->scope_number > scope_stack[innermost_namespace_depth].number) {
+    if (symbol->scope_number > scope_stack[namespace_scope_depth].number) {
         if (symbol->kind == sk_variable && symbol->variant.variable.ptr != nullptr &&
-            (symbol->variant.variable.ptr->flags2 & vf2_block_local))
+            (symbol->variant.variable.ptr->flags2 & vf2_local))
             return FALSE;
         return TRUE;
     }
@@ -110,8 +116,8 @@ void find_prior_declaration(a_decl_linkage_info* info) {
         return;
     const a_boolean is_routine = info->routine_info != nullptr;
     a_boolean whole_stack = info->block_scope_extern || info->local_class_member;
-    int target = whole_stack ? innermost_namespace_depth : info->target_depth;
-    if (!whole_stack && !info->is_member && target != innermost_namespace_depth &&
+    int target = whole_stack ? namespace_scope_depth : info->target_depth;
+    if (!whole_stack && !info->is_member && target != namespace_scope_depth &&
         front_end_error_count == 0)
         assertion_failed(__FILE__, __LINE__, "find_prior_declaration:",
                          "target level is not the namespace scope");
@@ -149,8 +155,8 @@ void find_prior_declaration(a_decl_linkage_info* info) {
                 break;
             }
             if (f->kind == sk_variable && f->variant.variable.ptr != nullptr &&
-                (f->variant.variable.ptr->flags2 & vf2_block_local) &&
-                target == innermost_namespace_depth && !info->is_member &&
+                (f->variant.variable.ptr->flags2 & vf2_local) &&
+                target == namespace_scope_depth && !info->is_member &&
                 target != info->target_depth)
                 break;
             info->prior = f;
@@ -181,7 +187,7 @@ void id_linkage(a_decl_linkage_info* info) {
     if ((info->locator.state_flags & ilsf_erroneous) || prototype_scope ||
         !(is_routine || function_scope_depth == -1 || info->storage_class == sc_extern))
         return;
-    if (info->target_depth == innermost_namespace_depth || info->block_scope_extern ||
+    if (info->target_depth == namespace_scope_depth || info->block_scope_extern ||
         info->local_class_member) {
         if (info->storage_class == sc_static) {
             info->linkage = 1;
@@ -189,7 +195,7 @@ void id_linkage(a_decl_linkage_info* info) {
             info->linkage = 2;
             if (is_cplusplus() && !is_routine && info->type != nullptr &&
                 qualifiers_include_any(accumulated_type_qualifiers(info->type, FALSE), tq_const) &&
-                decl_scope_depth == innermost_namespace_depth &&
+                decl_scope_depth == namespace_scope_depth &&
                 info->storage_class == sc_unspecified &&
                 !(info->c_linkage_scope && info->under_linkage_specification))
                 info->linkage = 1;
@@ -336,7 +342,7 @@ a_boolean reconcile_external_symbol_types(a_symbol* extern_symbol, a_source_posi
     a_type* b = new_type;
     if (!is_routine) {
         a_variable* variable = static_cast<a_variable*>(record->entity);
-        if (variable != nullptr && (variable->flags2 & vf2_anonymous_union)) {
+        if (variable != nullptr && (variable->flags3 & vf3_anonymous_union)) {
             if (is_union_type(a) == is_union_type(b))
                 return TRUE;
         }
@@ -389,8 +395,10 @@ a_symbol* declare_extern_symbol(int language_linkage, identifier_locator* locato
     if (is_routine && type == nullptr)
         internal_error("declare_extern_symbol: routine declaration without its type");
     a_symbol* found = nullptr;
-    if (!(locator->state_flags & ilsf_erroneous) && !erroneous_redefinition)
-        found = find_prior_extern_declaration(locator, is_routine, type, nullptr);
+    if (!(locator->state_flags & ilsf_erroneous) && !erroneous_redefinition) {
+        identifier_locator found_locator;
+        found = find_prior_extern_declaration(locator, is_routine, type, &found_locator);
+    }
     a_symbol_kind wanted = is_routine ? sk_extern_routine : sk_extern_variable;
     if (found != nullptr && found->kind == wanted) {
         if (!reconcile_external_symbol_types(found, &locator->position, type,

@@ -11,7 +11,8 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical_names.h"
-#include "parser/qor/lookup_standin.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/types.h"
 
@@ -72,6 +73,7 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
         assertion_failed(__FILE__, __LINE__, "decl_routine: missing SRK_DEFINITION", nullptr);
     *prior_type_out = nullptr;
     *extern_symbol_out = nullptr;
+    const a_storage_class declared_storage_class = storage_class;
     const a_boolean cplusplus = is_cplusplus();
     a_type* type = routine_type;
     if (cplusplus) {
@@ -138,7 +140,7 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             if (gnu_c_mode && prior_defined && !is_definition) {
                 // A declaration after the definition.
             } else if (gnu_c_mode && prior_defined && is_definition &&
-                       (prior_routine->flags3 & rf3_gnu_extern_inline)) {
+                       (prior_routine->flags4 & rf4_gnu_extern_inline)) {
                 warning_at_sym(247, &locator->position, prior);
                 a_routine* copy = alloc_routine_entry(prior_routine->type,
                                                       prior_routine->storage_kind,
@@ -146,8 +148,8 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
                 a_routine* keep_next = copy->next;
                 *copy = *prior_routine;
                 copy->next = keep_next;
-                copy->flags2 &= uint8_t(~rf2_inline);
-                copy->flags3 &= uint8_t(~rf3_gnu_extern_inline);
+                copy->flags1 &= uint8_t(~rf1_inline);
+                copy->flags4 &= uint8_t(~rf4_gnu_extern_inline);
                 copy->source_corresp.flags3 &= uint8_t(~scf3_defined);
                 prior->variant.routine.ptr = copy;
                 prior->flags &= uint8_t(~sf_declaration_recorded);
@@ -251,7 +253,7 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
     int linkage = li.linkage;
     a_boolean new_routine = routine == nullptr;
     if (!new_routine) {
-        if (routine->flags2 & rf2_compiler_generated) {
+        if (routine->flags1 & rf1_implicitly_declared) {
             if (routine->source_corresp.position.seq != 0)
                 internal_error("decl_routine: compiler-generated function was already assigned a "
                                "position");
@@ -262,7 +264,7 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             int old_linkage = linkage;
             check_linkage_conflict(&routine->storage_kind, &linkage, &storage_class,
                                    &locator->position,
-                                   in_error || (routine->flags2 & rf2_compiler_generated));
+                                   in_error || (routine->flags1 & rf1_implicitly_declared));
             if (linkage != old_linkage) {
                 li.linkage = linkage;
                 set_language_linkage(&li);
@@ -274,12 +276,15 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
         if (symbol->variant.routine.ptr == nullptr)
             symbol->variant.routine.ptr = routine;
     } else {
-        int depth = innermost_namespace_depth;
+        int depth = namespace_scope_depth;
         if (linkage == 2 && scope_linkage_mode() == nlk_c)
             depth = 0;
-        uint8_t storage_kind = uint8_t(storage_class);
-        if (storage_kind == sc_extern && is_definition)
-            storage_kind = sc_unspecified;
+        // The entity keeps the storage class as written: none is the
+        // default kind (defined external).
+        uint8_t storage_kind = uint8_t(storage_class == sc_static ? sc_static
+                                       : declared_storage_class == sc_extern && !is_definition
+                                           ? sc_extern
+                                           : sc_unspecified);
         routine = alloc_routine_entry(type, storage_kind, depth);
         if (locator->name_flags & ilnf_operator_function) {
             set_routine_special_kind(routine, sfk_operator);
@@ -291,23 +296,24 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             extern_symbol->variant.extern_info->entity == nullptr)
             extern_symbol->variant.extern_info->entity = routine;
         if (linkage == 0 && function_scope_depth != -1)
-            routine->flags3 |= rf3_block_local;
+            routine->flags2 |= rf2_local;
     }
     skip_typerefs(routine->type)->variant.routine.extra_info->assoc_routine = routine;
     // Inline.
     a_boolean made_inline = FALSE;
     if (routine_info->flags & drf_inline) {
-        made_inline = !(routine->flags2 & rf2_inline);
-        routine->flags2 |= rf2_inline;
+        made_inline = !(routine->flags1 & rf1_inline);
+        routine->flags1 |= rf1_inline;
     }
     if (gnu_extern_inline)
-        routine->flags3 |= rf3_gnu_extern_inline;
+        routine->flags4 |= rf4_gnu_extern_inline;
     if (linkage != 0)
-        routine->flags3 &= uint8_t(~rf3_block_local);
+        routine->flags2 &= uint8_t(~rf2_local);
     apply_vendor_attribute_set(routine, info, &locator->position, found_as_prior, is_definition,
                                (routine_info->flags & drf_inline) != 0);
     // The main routine.
     if (routine_info->flags & drf_main) {
+        routine->flags2 |= rf2_main;
         if (main_routine == nullptr)
             main_routine = routine;
         else if (main_routine != routine && front_end_error_count == 0)
@@ -315,7 +321,7 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
     }
     reconcile_language_linkage(&li, symbol, &routine->source_corresp, extern_symbol,
                                &locator->position);
-    record_symbol_declaration(xref_flags, symbol, &locator->position, FALSE);
+    record_symbol_declaration(xref_flags, symbol, locator->position, FALSE);
     if (is_definition || new_routine)
         routine->source_corresp.decl_position = make_decl_position_info(TRUE, position);
     if ((gnu_c_mode || gnu_cplusplus_mode) && asm_name != nullptr) {
@@ -327,7 +333,7 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
     (void)attributes;
     if (is_definition) {
         apply_routine_pragmas(symbol);
-        if (cplusplus && !gnu_cplusplus_mode && !(routine->flags2 & rf2_inline) &&
+        if (cplusplus && !gnu_cplusplus_mode && !(routine->flags1 & rf1_inline) &&
             routine_info->exception_spec_position.seq != 0)
             error_at(540, &routine_info->exception_spec_position);
         vyr_attach_pending_pragmas(symbol);
@@ -500,9 +506,9 @@ void check_main_declaration(decl_parse_state* state, a_type* routine_type,
         extra->linkage_flags &= uint8_t(~rtl_explicit_linkage);
     }
     extra->linkage_flags = uint8_t((extra->linkage_flags & ~0x06) | (nlk_cplusplus << 1));
-    if (state != nullptr && state->exception_spec_position.seq != 0) {
-        warning_at(552, &state->exception_spec_position);
-        state->exception_spec_position = null_source_position;
+    if (state != nullptr && exception_spec_position(state).seq != 0) {
+        warning_at(552, &exception_spec_position(state));
+        exception_spec_position(state) = null_source_position;
     }
     if (*storage_class == sc_static) {
         error_at(378, position);

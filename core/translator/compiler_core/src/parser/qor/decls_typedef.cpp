@@ -9,7 +9,8 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
-#include "parser/qor/lookup_standin.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/types.h"
 
@@ -55,7 +56,7 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
                 } else if (!is_cplusplus()) {
                     warning_at(301, &locator->position);
                 }
-                record_symbol_declaration(0x3, f, &locator->position, FALSE);
+                record_symbol_declaration(0x3, f, locator->position, FALSE);
                 *symbol_out = f;
                 return;
             }
@@ -64,19 +65,19 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
     // C++: an unnamed class or enum takes the typedef name.
     // (Classes and enums come with the class code; none can be unnamed yet.)
     a_memory_region saved = no_region;
-    if (decl_scope_depth == innermost_namespace_depth)
+    if (decl_scope_depth == namespace_scope_depth)
         switch_to_file_scope_region(&saved);
     a_type* typeref = alloc_type(tk_typeref);
-    if (decl_scope_depth == innermost_namespace_depth)
+    if (decl_scope_depth == namespace_scope_depth)
         switch_back_to_region(saved);
     typeref->variant.typeref.type = type;
     typeref->variant.typeref.qualifiers = empty_type_qualifier_set;
     set_type_size(typeref);
     a_symbol* symbol = declare_typedef_symbol(typeref, locator, decl_scope_depth, FALSE);
     vyr_enter_symbol_scope_info(&typeref->source_corresp, symbol);
-    record_symbol_declaration(xref_flags | 0x3, symbol, &locator->position, FALSE);
+    record_symbol_declaration(xref_flags | 0x3, symbol, locator->position, FALSE);
     typeref->source_corresp.decl_position = make_decl_position_info(
-        decl_scope_depth == innermost_namespace_depth, position);
+        decl_scope_depth == namespace_scope_depth, position);
     if (!(locator->state_flags & ilsf_erroneous))
         add_to_types_list(typeref, decl_scope_depth);
     // "size_t".

@@ -12,7 +12,8 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical_names.h"
-#include "parser/qor/lookup_standin.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/types.h"
 
@@ -44,7 +45,7 @@ void decl_variable(identifier_locator* locator, a_storage_class storage_class, u
     (void)asm_position;
     *prior_type_out = nullptr;
     *extern_symbol_out = nullptr;
-    if (storage_class == sc_register && decl_scope_depth == innermost_namespace_depth)
+    if (storage_class == sc_register && decl_scope_depth == namespace_scope_depth)
         storage_class = sc_static;
     if (storage_class == sc_typedef)
         assertion_failed(__FILE__, __LINE__, "decl_variable:", "typedef storage class");
@@ -83,7 +84,7 @@ void decl_variable(identifier_locator* locator, a_storage_class storage_class, u
             a_variable* prior_variable = prior->variant.variable.ptr;
             if (prior_variable == nullptr)
                 assertion_failed(__FILE__, __LINE__, "decl_variable:", "null prior variable");
-            a_boolean prior_defined = (prior_variable->flags2 & vf2_defined) != 0;
+            a_boolean prior_defined = (prior_variable->flags3 & vf3_defined) != 0;
             a_boolean prior_initialized =
                 prior_variable->init_kind != 0 ||
                 (prior_variable->location != nullptr && prior_variable->location->has_address);
@@ -136,9 +137,9 @@ void decl_variable(identifier_locator* locator, a_storage_class storage_class, u
     int depth = li.target_depth >= 0 ? li.target_depth : decl_scope_depth;
     if (li.linkage == 0)
         depth = decl_scope_depth;
-    else if (innermost_namespace_depth == 0 ||
+    else if (namespace_scope_depth == 0 ||
              (li.c_linkage_scope && storage_class != sc_static))
-        depth = li.block_scope_extern ? 0 : (li.target_depth == innermost_namespace_depth ? 0 : depth);
+        depth = li.block_scope_extern ? 0 : (li.target_depth == namespace_scope_depth ? 0 : depth);
     if (symbol == nullptr)
         symbol = declare_symbol_from_locator(sk_variable, locator, decl_scope_depth, in_error);
     // The unit-wide extern symbol.
@@ -171,18 +172,18 @@ void decl_variable(identifier_locator* locator, a_storage_class storage_class, u
             variable->storage_kind = sc_unspecified;
         else if (storage_class == sc_static)
             variable->storage_kind = sc_static;
-        if (variable->flags2 & vf2_volatile)
+        if (variable->flags3 & vf3_volatile)
             symbol->flags |= sf_referenced;
         if (symbol->variant.variable.ptr == nullptr)
             symbol->variant.variable.ptr = variable;
     } else {
         // A new variable.
         if (li.linkage == 0 && function_scope_depth == -1 && !in_error &&
-            front_end_error_count == 0 && decl_scope_depth != innermost_namespace_depth &&
+            front_end_error_count == 0 && decl_scope_depth != namespace_scope_depth &&
             scope_stack[decl_scope_depth].kind != ssk_func_prototype)
             assertion_failed(__FILE__, __LINE__, "decl_variable:",
                              "variable without linkage outside every function");
-        int list_depth = li.linkage != 0 ? (innermost_namespace_depth == 0 ? 0 : innermost_namespace_depth)
+        int list_depth = li.linkage != 0 ? (namespace_scope_depth == 0 ? 0 : namespace_scope_depth)
                                          : decl_scope_depth;
         variable = make_variable(type, uint8_t(storage_class), list_depth);
         symbol->variant.variable.ptr = variable;
@@ -193,11 +194,11 @@ void decl_variable(identifier_locator* locator, a_storage_class storage_class, u
                 record->entity = variable;
         }
         if (li.linkage == 0 && function_scope_depth != -1)
-            variable->flags2 |= vf2_block_local;
+            variable->flags2 |= vf2_local;
     }
     (void)depth;
     if (li.linkage != 0)
-        variable->flags2 &= uint8_t(~vf2_block_local);
+        variable->flags2 &= uint8_t(~vf2_local);
     if ((gnu_c_mode || gnu_cplusplus_mode) && asm_name != nullptr) {
         if (variable->other_text_1 == nullptr) {
             variable->other_text_1 = copy_il_string(file_scope_region, asm_name);
@@ -208,19 +209,19 @@ void decl_variable(identifier_locator* locator, a_storage_class storage_class, u
     }
     apply_variable_attribute_set(variable, info, &locator->position, found_as_prior,
                                  (flags & vdf_definition) != 0);
-    record_symbol_declaration(xref_flags, symbol, &locator->position, FALSE);
+    record_symbol_declaration(xref_flags, symbol, locator->position, FALSE);
     if ((flags & vdf_definition) || !found_as_prior) {
         if (variable->source_corresp.decl_position == nullptr)
             variable->source_corresp.decl_position =
                 make_decl_position_info(TRUE, position);
     }
     if (flags & vdf_definition) {
-        variable->flags2 |= vf2_defined;
+        variable->flags3 |= vf3_defined;
         if (flags & vdf_tentative)
-            variable->flags2 |= vf2_tentative;
+            variable->flags3 |= vf3_tentative;
         if (qualifiers_include_any(accumulated_type_qualifiers(variable->type, FALSE),
                                    tq_volatile)) {
-            variable->flags2 |= vf2_volatile;
+            variable->flags3 |= vf3_volatile;
             symbol->flags |= sf_referenced;
         }
     }
@@ -379,4 +380,31 @@ a_symbol* declare_symbol_in_scope(a_symbol_kind kind, identifier_locator* locato
             warning_at(231, &locator->position);
     }
     return declare_symbol_from_locator(kind, locator, depth, no_enter);
+}
+
+a_symbol* redeclare_out_of_scope_extern(a_symbol* extern_symbol, identifier_locator* locator) {
+    an_extern_symbol_record* record = extern_symbol->variant.extern_info;
+    identifier_locator name = *locator;
+    name.symbol = nullptr;
+    decl_specifier_info info;
+    init_decl_specifier_info(&info);
+    a_symbol* symbol = nullptr;
+    int linkage = 0;
+    a_type* prior_type = nullptr;
+    a_symbol* found_extern = nullptr;
+    if (extern_symbol->kind == sk_extern_routine) {
+        a_decl_routine_info routine_info{};
+        routine_info.flags = drf_implicit;
+        decl_routine(&name, sc_extern, record->declared_type, &routine_info,
+                     SRK_DECLARATION | SRK_IMPLICIT, SRK_DECLARATION | SRK_IMPLICIT, &info, 0,
+                     nullptr, nullptr, nullptr, &symbol, &linkage, &prior_type, &found_extern,
+                     nullptr);
+    } else {
+        decl_variable(&name, sc_extern, 0, record->declared_type, vdf_declaration,
+                      vdf_declaration, &info, &name.position, nullptr, nullptr, nullptr, &symbol,
+                      &linkage, &prior_type, &found_extern, nullptr, FALSE);
+    }
+    if (symbol != nullptr)
+        locator->symbol = symbol;
+    return symbol;
 }

@@ -9,7 +9,8 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/lexical.h"
-#include "parser/qor/lookup_standin.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/types.h"
 
