@@ -31,12 +31,29 @@ public:
     }
 };
 
+// Line-sequence number n is line n of a primary source file.
+class AsmLines : public DiSourceLineSequence {
+public:
+    uint32_t Line(uint32_t n) const override { return n; }
+    uint32_t MinColumn(uint32_t) const override { return 0; }
+    bool IsEndOfSource(uint32_t) const override { return false; }
+    bool IsStandardInput(uint32_t) const override { return false; }
+    int IncludeLevel(uint32_t) const override { return 1; }
+    DiFile* File(uint32_t) const override { return nullptr; }
+    uint32_t NextFileChange(uint32_t) const override { return 0xFFFFFFFFu; }
+    void ForEachFile(Builder&) const override {}
+};
+
+inline std::string NoLineText(const DiSourcePosition&) { return std::string(); }
+
 // A fresh assembler state for every test, with messages recorded.
 class AsmTest : public ::testing::Test {
 protected:
     void SetUp() override {
         MsConsole::Instance().SetMessageHandler(&messages);
         MsConsoleConcrete::TheConsole().SetErrorLimit(0);
+        static AsmLines lines;
+        AcUseLineSequence(&lines, NoLineText);
         static AbBackend backend;
         static std::unique_ptr<OgAssemblerFactory> factory(as_factory_new(&backend));
         assembler.reset(factory->CreateAssembler(nullptr, false, false, true));

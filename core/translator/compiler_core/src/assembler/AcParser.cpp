@@ -103,13 +103,15 @@ int AcParserImpl::Run() {
             return 0;
         try {
             Line();
+        } catch (const StackOverflow&) {
+            AcScan::yyerror("parser stack overflow");
+            return 1;
         } catch (const SyntaxError&) {
             ++errors_;
-            if (Peek() <= 0) {
-                AsReportAt(AsError, 2, AcSourcePos::ToRange(lookahead_.position));
+            AcScan::SetLookaheadIsEnd(Peek() <= 0);
+            AcScan::yyerror("parse error");
+            if (Peek() <= 0)
                 return 1;
-            }
-            AcScan::ReportInvalidSyntax(lookahead_.position);
             // line -> error newline: the rest of the line is skipped.
             for (;;) {
                 if (Peek() <= 0)
@@ -501,12 +503,18 @@ int AcParse() {
 void AcParseSourceText(OgAsmSource& source, const DiSourcePosition& position) {
     AcState* state = AcGetState();
     auto input = std::make_unique<AcInputBufferString>(" " + source.text + "\n", position);
+    // The scanner lets go of the input and the parse's nodes are freed also
+    // when the console ends the run in the middle of the parse.
+    struct Cleanup {
+        ~Cleanup() {
+            ApExprNode::DeleteAll();
+            ApActionDeleteAll();
+            AcScan::Reset();
+        }
+    } cleanup;
     AcScan::Reset();
     AcScan::AttachInput(input.get());
     state->phase = 2;
     AcParse();
-    ApExprNode::DeleteAll();
-    ApActionDeleteAll();
     state->phase = 5;
-    AcScan::Reset();
 }

@@ -22,6 +22,21 @@ public:
 
 private:
     struct SyntaxError {};
+    struct StackOverflow {};
+    // Nesting deeper than the parser's 1000 states gives up the parse.
+    class Depth {
+    public:
+        explicit Depth(AcParserImpl& parser) : parser_(parser) {
+            if (++parser_.depth_ >= 1000)
+                throw StackOverflow{};
+        }
+        ~Depth() { --parser_.depth_; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+
+    private:
+        AcParserImpl& parser_;
+    };
 
     int Peek();
     Token Take();
@@ -81,4 +96,5 @@ private:
     bool haveLookahead_ = false;
     AcSourcePos lastEnd_;
     int errors_ = 0;
+    int depth_ = 0;
 };

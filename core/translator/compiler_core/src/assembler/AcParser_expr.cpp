@@ -78,6 +78,7 @@ bool AcParserImpl::StartsString() {
 
 // x_expr: operators by precedence, every level left-associative.
 ApExprValue AcParserImpl::XExpression(int level) {
+    Depth depth(*this);
     Peek();
     AcSourcePos start = lookahead_.position;
     return XContinue(XOperand(), start, level);
@@ -134,6 +135,7 @@ ApExprValue AcParserImpl::XString() {
 
 // x_primary: '(' x_expr ')' or a bare primary.
 ApExprValue AcParserImpl::XPrimary() {
+    Depth depth(*this);
     if (Peek() == '(') {
         Take();
         ApExprValue inner = XExpression(1);

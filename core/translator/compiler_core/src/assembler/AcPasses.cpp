@@ -3,6 +3,7 @@
 #include "assembler/AcAsmListItem.h"
 #include "assembler/AcItemList.h"
 #include "assembler/AcState.h"
+#include "assembler/AsMessages.h"
 
 namespace {
 
@@ -26,10 +27,16 @@ int64_t Encode(AcInstruction& item) {
     AcState* state = AcGetState();
     state->phase = 3;
     item.Stream().Reset();
-    if (!item.IsErroneous() && !item.CheckPlacement(item.StoredSize(), item.SizeDetail()))
-        item.SetErroneous();
-    if (!item.IsErroneous())
-        item.Encode(item.StoredSize(), item.SizeDetail());
+    if (item.IsErroneous())
+        return 0;
+    if (!item.CheckPlacement(item.StoredSize(), item.SizeDetail())) {
+        // A sizing pass whose reports are left to the last pass does not
+        // mark the item: the next pass may place it elsewhere.
+        if (!AsIsQuiet())
+            item.SetErroneous();
+        return 0;
+    }
+    item.Encode(item.StoredSize(), item.SizeDetail());
     return item.Stream().Count();
 }
 

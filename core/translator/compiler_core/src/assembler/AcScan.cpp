@@ -384,6 +384,7 @@ struct Scanner {
     std::string currentLine;
     std::string previousLine;
     AcSourcePos tokenPosition;
+    bool lookaheadIsEnd = false;
 };
 
 Scanner& Sc() {
@@ -1556,6 +1557,18 @@ DiSourceRange AcScan::LookaheadRange() {
     return DiSourceRange(DiSourcePosition(p.startSeq, p.startColumn, sequence),
                          DiSourcePosition(p.endSeq, p.endColumn, sequence));
 }
+
+void AcScan::yyerror(const char* text) {
+    std::string message = text ? text : "";
+    if (message == "parse error") {
+        const AcSourcePos& p = Sc().tokenPosition;
+        AsReportAt(AsError, Sc().lookaheadIsEnd ? 2 : 1, AcSourcePos::ToRange(p));
+        return;
+    }
+    AsReportFailure("AcScan::yyerror", "Parser - " + message, AcSourcePos::ToRange(Sc().tokenPosition));
+}
+
+void AcScan::SetLookaheadIsEnd(bool end) { Sc().lookaheadIsEnd = end; }
 
 void AcScan::ReportInvalidSyntax(const AcSourcePos& position) {
     AsReportAt(AsError, 1, AcSourcePos::ToRange(position));

@@ -63,8 +63,11 @@ public:
     // The look-ahead's range, made without the no-position test.
     static DiSourceRange LookaheadRange();
     static void ReportInvalidSyntax(const AcSourcePos& position);
-    // The grammar's error routine.
+    // The grammar's error routine: "parse error" reports a syntax error at
+    // the look-ahead (the end of the input when it is one); any other text is
+    // an internal failure.
     static void yyerror(const char* text);
+    static void SetLookaheadIsEnd(bool end);
 
     // Set while the comment being returned began an indented comment line.
     static bool CommentLineFlag();

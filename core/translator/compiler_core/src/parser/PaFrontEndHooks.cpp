@@ -155,8 +155,9 @@ void pa_trans_unit_hook_primary() {}
 void pa_trans_unit_hook() {}
 
 // Stand-in: the MISRA C rule 11 table comes with the bridge's MISRA code.
-void check_misra_identifier_significance(a_symbol*) {
-    if (misra_rule_enabled(11))
+// Names shorter than 32 characters have nothing to compare.
+void check_misra_identifier_significance(a_symbol* symbol) {
+    if (misra_rule_enabled(11) && symbol->header != nullptr && symbol->header->length >= 32)
         internal_error("check_misra_identifier_significance: MISRA C rule 11 is not available "
                        "yet");
 }
