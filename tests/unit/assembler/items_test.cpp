@@ -250,6 +250,16 @@ TEST_F(AsmTest, EmptyTexts) {
     assembler->DestroyListing(nullptr);
 }
 
+TEST_F(AsmTest, ByteOrderFollowsTheSettings) {
+    OgAsmSource little(" ADD #1234h");
+    assembler->Assemble(-1, 0, little, nullptr, DiSourcePosition());
+    EXPECT_EQ(little.Bytes(), (std::vector<uint8_t>{0x12, 0x0B, 0x34, 0x4A}));
+    AcGetState()->settings.littleEndian = 0;
+    OgAsmSource big(" ADD #1234h");
+    assembler->Assemble(-1, 0, big, nullptr, DiSourcePosition());
+    EXPECT_EQ(big.Bytes(), (std::vector<uint8_t>{0x0B, 0x12, 0x4A, 0x34}));
+}
+
 TEST_F(AsmTest, EndOfInputInsideALine) {
     // Without the newline that the assembler's own reader appends.
     AcInputBufferString input(" MOVE A[0],", DiSourcePosition());

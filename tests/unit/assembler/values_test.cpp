@@ -103,9 +103,38 @@ TEST_F(AsmTest, SymbolNamesAreQuotedWhenNeeded) {
 
     AsBackendDummy dummy;
     AsFactory factory(&dummy);
-    std::unique_ptr<OgAssemblerInterface> plain(factory.CreateAssembler(nullptr, false, true, true));
+    std::unique_ptr<OgAssemblerInterface> plain(factory.CreateAssembler(nullptr, true, true, false));
     EXPECT_FALSE(plain->MakeSymbolName("acc"));
     EXPECT_FALSE(plain->IsReservedWord("HIGH"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AcSourcePosTest, RangesAndTextHelpers) {
+    AsmLines lines;
+    DiSourceRange none;
+    DiSourceRange r(DiSourcePosition(3, 2, &lines), DiSourcePosition(3, 9, &lines));
+    DiSourceRange a = none;
+    AcMergeSourceRange(a, r);
+    EXPECT_TRUE(a.Equals(r));
+    DiSourceRange b(DiSourcePosition(1, 1, &lines), DiSourcePosition(1, 4, &lines));
+    AcMergeSourceRange(b, r);
+    EXPECT_EQ(b.Start().Number(), 1u);
+    EXPECT_EQ(b.End().Number(), 3u);
+    EXPECT_EQ(b.End().Column(), 9u);
+
+    const char* blanks = "   ";
+    EXPECT_EQ(AcSkipBlanks(blanks), blanks);
+    const char* text = " \tx";
+    EXPECT_EQ(AcSkipBlanks(text), text + 2);
+    EXPECT_EQ(FormatSignedDecimal(-5), "-5");
+
+    AcSourcePos p;
+    EXPECT_TRUE(AcSourcePos::ToRange(p).Equals(none));
+    AcSourcePos::Default(p);
+    EXPECT_EQ(p.startSeq + p.endSeq + p.startColumn + p.endColumn, 4u);
 }
 
 } // namespace

@@ -154,6 +154,31 @@ void set_plain_c_mode() {
 void pa_trans_unit_hook_primary() {}
 void pa_trans_unit_hook() {}
 
+// Stand-in: the target's memory for temporaries is not consulted yet;
+// temporaries live in the default memory.
+a_type* vyr_temp_memory_pointer_type(a_type* type, a_routine*) {
+    return make_pointer_type(type);
+}
+
+// Stand-in: the target description does not give the va_list type yet; any
+// lvalue is taken as a va_list.
+a_type* vyr_va_list_type() {
+    return nullptr;
+}
+
+// Stand-in: "#pragma segment" comes with the vendor pragmas; until then no
+// segment is declared.
+a_type* vyr_segment_pointer_type(const char*) {
+    error(1343 + 53);
+    return make_pointer_type(get_void_type());
+}
+
+// Stand-in: sizes in every memory have the type of size_t until the target
+// description gives the size type per memory.
+a_type* vyr_size_type_of(a_type*) {
+    return get_integer_type(an_integer_kind(targ_size_t_int_kind));
+}
+
 // Stand-in: the MISRA C rule 11 table comes with the bridge's MISRA code.
 // Names shorter than 32 characters have nothing to compare.
 void check_misra_identifier_significance(a_symbol* symbol) {

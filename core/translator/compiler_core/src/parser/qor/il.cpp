@@ -4811,6 +4811,10 @@ a_boolean operator_modifies_operand(an_expr_operator_kind op) {
            (op >= 77 && op <= 82) || op == 85 || op == 86 || op == 125 || op == 126;
 }
 
+a_boolean operator_yields_boolean(an_expr_operator_kind op) {
+    return operator_modifies_operand(op);
+}
+
 // ---------------------------------------------------------------------------
 // Constants built in place
 
