@@ -10,6 +10,7 @@
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
+#include "parser/qor/expr_builtin.h"
 #include "parser/qor/expr_standin.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"

@@ -5,6 +5,7 @@
 // arguments that are parsed later.
 
 #include "parser/qor/fe_common.h"
+#include "parser/qor/fe_messages.h"
 #include "parser/qor/il_def.h"
 #include "parser/qor/lexical.h"
 
@@ -16,13 +17,6 @@ struct a_symbol;
 // Severities of diagnostics that depend on strict mode, and of anachronisms.
 inline constexpr int strict_mode_severity = 3;
 inline constexpr int anachronism_severity = 5;
-// Front-end numbers of the maker's messages (Pa) and the MISRA C rules (Pm).
-inline constexpr int pa_message(int n) {
-    return 1343 + n;
-}
-inline constexpr int pm_message(int n) {
-    return 1433 + n;
-}
 
 // ---------------------------------------------------------------------------
 // Control and result words of decl_specifiers

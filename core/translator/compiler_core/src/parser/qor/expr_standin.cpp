@@ -4,10 +4,6 @@
 
 #include "parser/qor/error.h"
 
-a_type* scan_typeof_operand() {
-    internal_error("scan_typeof_operand: __typeof__ is not available yet");
-}
-
 void scan_template_argument_expression(a_type*, a_constant*) {
     internal_error("scan_template_argument_expression: template arguments are not available yet");
 }

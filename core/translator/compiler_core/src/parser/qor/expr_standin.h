@@ -6,5 +6,4 @@
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
 
-a_type* scan_typeof_operand();
 void scan_template_argument_expression(a_type* param_type, a_constant* result);
