@@ -138,3 +138,33 @@ TEST(AcSourcePosTest, RangesAndTextHelpers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AsmTest, MessageFamilies) {
+    MsConsole& console = MsConsole::Instance();
+    struct Case {
+        char a, b;
+        uint16_t number;
+        const char* text;
+    } cases[] = {
+        {'A', 's', 1, "Invalid syntax"},
+        {'A', 's', 40, "Use size specifier, variable instruction size not permitted in this "
+                       "context (leads to unsolved expression below)"},
+        {'A', 's', 56, "Obselete directive"},
+        {'A', 's', 73, "Each file must contain at least one directive"},
+        {'A', 'b', 1, "Illegal effective address"},
+        {'A', 'b', 12, "Sorce and destination are same"},
+        {'A', 'b', 14, "Code pointer CP not available for the selected core"},
+    };
+    for (const Case& c : cases) {
+        const char* text = console.MessageText(MsMessageId(c.a, c.b, c.number));
+        ASSERT_NE(text, nullptr) << c.number;
+        EXPECT_STREQ(text, c.text);
+    }
+    EXPECT_EQ(console.MessageText(MsMessageId('A', 's', 74)), nullptr);
+    EXPECT_EQ(console.MessageText(MsMessageId('A', 'b', 15)), nullptr);
+    EXPECT_EQ(console.TagText(MsMessageId('A', 'b', 7)), "Ab007");
+}
+
+} // namespace

@@ -1,6 +1,9 @@
 #include "parser/PaFrontEndHooks.h"
 
+#include "console/MsConsole.h"
 #include "parser/PaMisra.h"
+#include "parser/PaSubSystem.h"
+#include "parser/PaTypeToOther.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
@@ -9,6 +12,8 @@
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
+#include "parser/qor_specific/PaQor.h"
+#include "parser/qor_specific/PaTargetControl.h"
 #include "parser/vyr_fp.h"
 
 #include <cstring>
@@ -77,22 +82,21 @@ a_boolean float_values_equal(a_float_kind, const an_internal_float_value* a,
     return vyr_fp_compare(a, b, &unordered) == 0 && !unordered;
 }
 
-void notify_opened_file(const char*) {
-    // Nothing listens yet: the dependency list comes with the parser options.
+void notify_opened_file(const char* full_name) {
+    MsConsole::Instance().NoteDependency(full_name);
 }
 
-namespace {
-const char* memory_text = nullptr;
-} // namespace
-
 int next_memory_text_char() {
-    if (!memory_text || *memory_text == '\0')
-        return -1;
-    return static_cast<unsigned char>(*memory_text++);
+    return PaQor::NextPreIncludeChar();
 }
 
 void set_memory_text(const char* text) {
-    memory_text = text;
+    if (!text) {
+        PaQor::ClearPreInclude();
+        return;
+    }
+    PaQor::InitPreIncludeFile(text);
+    PaQor::RewindPreInclude();
 }
 
 // Memory attributes are not described to the front end yet: types carry no
@@ -149,10 +153,34 @@ void set_plain_c_mode() {
     only_c_mode = TRUE;
 }
 
-// The parser subsystem keeps no per-unit state of its own yet (its pragma and
-// debug-model records come with it).
-void pa_trans_unit_hook_primary() {}
-void pa_trans_unit_hook() {}
+void pa_trans_unit_hook_primary() {
+    PaInstallTargetDescription();
+}
+
+void pa_trans_unit_hook() {
+    PaRunDeferredLanguageSetup();
+}
+
+// Stand-in: the memory tables of the memory-attribute processing come later;
+// until then a memory is a top memory when its pointers convert to no other
+// memory's pointers.
+a_boolean vyr_is_top_memory(unsigned memory) {
+    PaTypeToOther& mapper = PaTypeToOther::Instance();
+    uint16_t parst = mapper.PointerParstOfMemory(uint16_t(memory));
+    if (parst == 0)
+        return FALSE;
+    for (unsigned other = 0; other < 256; ++other) {
+        uint16_t otherParst = mapper.PointerParstOfMemory(uint16_t(other));
+        if (other == memory || otherParst == 0)
+            continue;
+        try {
+            if (PaQor::TargetControl().PointerConverts(parst, otherParst))
+                return FALSE;
+        } catch (const PaTargetControl::Failure&) {
+        }
+    }
+    return TRUE;
+}
 
 // Stand-in: the target's memory for temporaries is not consulted yet;
 // temporaries live in the default memory.

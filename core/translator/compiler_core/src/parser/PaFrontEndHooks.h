@@ -84,6 +84,9 @@ a_type* vyr_temp_memory_pointer_type(a_type* type, a_routine* routine);
 // The generic object pointer type (pointer to void of the default memory).
 a_type* vyr_generic_object_pointer_type();
 
+// TRUE when no other memory's pointer can hold a pointer into the memory.
+a_boolean vyr_is_top_memory(unsigned memory);
+
 // The "only_C_mode" word of the language pragma: the front end compiles
 // plain C from here on. Only the file scope may be open.
 void set_plain_c_mode();

@@ -983,6 +983,14 @@ struct a_field {
     uintptr_t word_4;
 };
 
+// A field's placement, set by the class layout: its byte offset, the offset
+// of its storage unit (the field's own offset for ordinary fields), its bit
+// offset within the byte and its width in bits.
+inline uintptr_t& field_byte_offset(a_field* field) { return field->word_1; }
+inline uintptr_t& field_container_offset(a_field* field) { return field->word_2; }
+inline uint8_t& field_bit_offset(a_field* field) { return field->bytes_1[0]; }
+inline uint8_t& field_bit_size(a_field* field) { return field->bytes_1[1]; }
+
 struct a_label {
     a_source_corresp source_corresp;
     a_label* next;

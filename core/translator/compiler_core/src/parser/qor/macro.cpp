@@ -68,3 +68,12 @@ void macro_one_time_init() {}
 void macro_reset() {}
 void macro_init_for_trans_unit() {}
 void enter_predefined_macros(const char*) {}
+
+// Stand-in: the macro table comes with the preprocessor; until then a
+// predefined macro has nowhere to go (no source line can use it either).
+a_symbol* enter_predefined_macro(const char*, const char*, a_boolean) {
+    return nullptr;
+}
+
+// Stand-in: see enter_predefined_macro.
+void define_macro_from_option(int, const char*, size_t, const char*, a_boolean) {}

@@ -6,6 +6,7 @@
 
 #include "parser/qor/fe_common.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct a_macro_parameter;
@@ -47,6 +48,14 @@ int make_if_expression_integer(int64_t value);
 // TRUE when the invocation record (of a source line modification) is exempt
 // from the MISRA C check of unsuffixed constants.
 a_boolean macro_invocation_is_misra_exempt(void* invocation);
+
+// Defines an object-like predefined macro (value null: no replacement text);
+// an existing macro with another value is Pz1338. Returns the symbol.
+a_symbol* enter_predefined_macro(const char* value, const char* name, a_boolean protect);
+// Defines a predefined function-like macro. The replacement is the plain
+// text of the body, whose parameters are named _P1, _P2 ...
+void define_macro_from_option(int parameter_count, const char* replacement, size_t length,
+                              const char* name, a_boolean protect);
 
 void macro_one_time_init();
 void macro_reset();
