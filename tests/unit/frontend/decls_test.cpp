@@ -3,6 +3,7 @@
 // built-in routines.
 
 #include "frontend/scanner_support.h"
+#include "parser/PaMisra.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/fe_wrapup.h"
@@ -71,7 +72,8 @@ protected:
     enum Mode { C, StrictC, GnuC, CPlusPlus, StrictCPlusPlus };
 
     // Parses the text as a whole unit in the mode; returns the tags of the
-    // messages, each with its level ("W" warning, "R" remark, "E" error).
+    // messages, each with its level ("W" warning, "R" remark, "E" error, "D"
+    // discretionary error).
     std::string Parse(Mode mode, const std::string& text) {
         std::ofstream(source) << text << "\n";
         if (mode == CPlusPlus || mode == StrictCPlusPlus) {
@@ -100,6 +102,7 @@ protected:
             const char* level = m.kind == MsMessageKind::Warning  ? "W"
                                 : m.kind == MsMessageKind::Remark ? "R"
                                 : m.kind == MsMessageKind::Error  ? "E"
+                                : m.kind == MsMessageKind::SoftError ? "D"
                                                                   : "?";
             tags += (tags.empty() ? "" : " ") + std::string(level) + m.tag;
             if (*level == '?')
@@ -205,6 +208,18 @@ TEST_F(DeclarationsTest, GnuBuiltinsArePredeclaredInGnuModesOnly) {
     EXPECT_EQ(Parse(GnuC, "typedef unsigned int size_t;\n"
                           "void *__builtin_memcpy(void *, const void *, size_t);"),
               "");
+}
+
+TEST_F(DeclarationsTest, MisraRulesOnHiddenAndReusedNames) {
+    // Rule 21: a parameter that hides a file-scope variable (reported only
+    // when the rule is selected).
+    const char* text = "int v; void f(int v);";
+    EXPECT_EQ(Parse(C, text), "");
+    TearDown();
+    SetUp();
+    misra_enabled_rules.Add(21);
+    EXPECT_EQ(Parse(C, text), "DPm017");
+    misra_enabled_rules.Clear();
 }
 
 TEST_F(DeclarationsTest, ExtensionsAreAlwaysInEffectInCPlusPlus) {

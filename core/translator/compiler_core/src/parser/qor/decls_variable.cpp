@@ -365,9 +365,42 @@ void apply_vendor_attribute_set(a_routine* routine, decl_specifier_info* info,
 }
 
 void check_misra_hidden_identifier(a_symbol* symbol) {
-    (void)symbol;
-    // The MISRA C rule 21 and 12 checks run when symbols are entered (the
-    // symbol-entering code calls them).
+    if (symbol->kind == sk_keyword || symbol->kind == sk_macro || symbol->header == nullptr ||
+        (symbol->flags & sf_not_entered))
+        return;
+    a_name_space_kind space = symbol_name_space_kind[symbol->kind];
+    if (misra_rule_enabled(21)) {
+        for (a_symbol* other = symbol->header->active; other != nullptr; other = other->next) {
+            if (other == symbol || (other->flags & sf_not_entered) ||
+                other->scope_number == symbol->scope_number || other->kind >= sk_last ||
+                symbol_name_space_kind[other->kind] != space)
+                continue;
+            int depth = depth_of_scope_number(other->scope_number);
+            if (depth >= 0 && depth < depth_of_scope_number(symbol->scope_number)) {
+                diag_at_sym(es_discretionary_error, pm_message(17), &symbol->position, other);
+                break;
+            }
+        }
+    }
+    if (misra_rule_enabled(12)) {
+        for (a_symbol* other = symbol->header->active; other != nullptr; other = other->next) {
+            if (other == symbol || (other->flags & sf_not_entered) || other->kind >= sk_last ||
+                other->kind == sk_keyword || other->kind == sk_macro)
+                continue;
+            if (symbol_name_space_kind[other->kind] == space)
+                continue;
+            if (symbol->kind == sk_label && other->kind == sk_label)
+                break;
+            a_type* a = type_named_by_symbol(symbol);
+            a_type* b = type_named_by_symbol(other);
+            a_boolean type_and_tag =
+                (symbol->kind == sk_type || other->kind == sk_type) && a != nullptr &&
+                b != nullptr && identical_types(a, b);
+            if (!type_and_tag)
+                diag_at_sym(es_discretionary_error, pm_message(10), &symbol->position, other);
+            break;
+        }
+    }
 }
 
 a_symbol* declare_symbol_in_scope(a_symbol_kind kind, identifier_locator* locator, int depth,
