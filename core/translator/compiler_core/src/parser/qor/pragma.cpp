@@ -85,7 +85,7 @@ a_pending_pragma* new_pending_pragma_of_kind(int kind, a_source_position positio
         p = static_cast<a_pending_pragma*>(alloc_in_region(0, sizeof(a_pending_pragma)));
     std::memset(p, 0, sizeof *p);
     p->description = description;
-    init_token_cache(&p->tokens, FALSE);
+    init_token_cache(&p->tokens, TRUE);
     p->flags = ppf_owns_tokens;
     p->name_position = position;
     p->directive_position = position;

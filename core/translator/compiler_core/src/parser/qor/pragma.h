@@ -77,6 +77,8 @@ struct a_pending_pragma {
     uint32_t count; // VARARGS
 };
 inline constexpr uint8_t ppf_owns_tokens = 0x01;
+// Written with the pragma operator, not as a #pragma line.
+inline constexpr uint8_t ppf_operator_form = 0x02;
 
 // The kinds a #pragma line can name, most recently registered first.
 extern a_pragma_kind_description* pragma_name_list;
