@@ -19,5 +19,8 @@ struct an_expr_node;
 // Scans a constant expression into the constant; TRUE when the result is a
 // constant.
 a_boolean scan_constant_expression(a_constant* result);
+// Scans the expression of an #if or #elif line from the current token into
+// the constant (the error constant after a reported fault).
+void scan_preprocessor_expression(a_constant* result);
 // Scans the expression of an extended-asm operand.
 an_expr_node* scan_asm_operand_expression(a_boolean is_output);

@@ -1,5 +1,7 @@
 #pragma once
 
+struct a_type;
+
 #include "parser/qor/fe_common.h"
 #include "parser/qor/lexical.h"
 
@@ -200,6 +202,20 @@ extern int targ_newline_char;
 extern a_boolean prototypes_enabled;
 // The target's built-in preinclude text (null: none).
 extern const char* target_builtin_preinclude;
+// The Embedded C++ and Extended Embedded C++ dialects.
+extern a_boolean embedded_cplusplus_mode;
+extern a_boolean extended_embedded_cplusplus_mode;
+// What the predefined type macros name: the element type of jmp_buf (a type,
+// or when null an integer kind) and the element count, the integer kinds of
+// this-pointer adjustments, virtual function indexes and variable handles,
+// and the null exception-handling region number.
+extern a_type* targ_jmp_buf_element_type;
+extern uint8_t targ_jmp_buf_element_int_kind;
+extern unsigned long targ_jmp_buf_num_elements;
+extern uint8_t targ_delta_int_kind;
+extern uint8_t targ_virtual_function_index_int_kind;
+extern uint8_t targ_var_handle_int_kind;
+extern unsigned long targ_null_eh_region_number;
 
 // ---------------------------------------------------------------------------
 // The run's state

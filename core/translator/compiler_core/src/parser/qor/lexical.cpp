@@ -178,6 +178,7 @@ void mark_end_of_input() {
     token_seen_on_curr_line = FALSE;
     raw_listing_line_code = 0;
     pp_line_suppressed = generate_pp_output;
+    pp_line_written = FALSE;
     curr_line_flushed = TRUE;
 }
 
@@ -272,6 +273,20 @@ a_boolean enter_opened_file(FILE* file, const char* name, const char* full_name,
 }
 
 } // namespace
+
+void load_line_buffer_text(const char* text, size_t length) {
+    if (!line_buffer) {
+        line_buffer = static_cast<char*>(checked_malloc(initial_line_buffer_size));
+        line_buffer_size = initial_line_buffer_size;
+    }
+    free_line_notes();
+    discard_source_line_modifs_at_line_start();
+    reserve_line_buffer(length);
+    std::memcpy(line_buffer, text, length);
+    store_end_escapes(length);
+    curr_char_loc = line_buffer;
+    token_seen_on_curr_line = FALSE;
+}
 
 a_source_file_stack_entry* curr_source_file_entry() {
     return source_file_stack_depth >= 0 ? &source_file_stack[source_file_stack_depth] : nullptr;
@@ -374,6 +389,7 @@ void push_source_file(FILE* file, const char* name, const char* full_name,
         catastrophe_str(message_includes_itself, name);
     }
     flush_curr_line();
+    pp_blank_insertion_off = FALSE;
     if (source_file_stack_depth + 1 >= source_file_stack_capacity) {
         source_file_stack_capacity += 30;
         source_file_stack = static_cast<a_source_file_stack_entry*>(checked_realloc(
@@ -465,6 +481,7 @@ void pop_source_file() {
     end_of_file_reached = FALSE;
     end_of_input_reached = FALSE;
     flush_curr_line();
+    pp_blank_insertion_off = FALSE;
     report_unclosed_conditionals();
 
     const char* ending_full_name = e->full_name;
@@ -659,6 +676,7 @@ a_boolean fetch_source_line(a_boolean pop_at_eof, a_boolean append) {
     }
     curr_line_flushed = FALSE;
     pp_line_written = FALSE;
+    pp_blank_insertion_off = FALSE;
     raw_listing_line_code = skipping_group ? 'S' : 'N';
     pp_line_suppressed = generate_pp_output && (skipping_group || in_directive_line);
 
@@ -848,6 +866,7 @@ uint32_t token_sequence_counter = 0;
 a_constant curr_constant;
 an_asm_entry* curr_asm_entry = nullptr;
 a_boolean curr_token_no_expand = FALSE;
+a_boolean curr_token_white_space_before = FALSE;
 int curr_token_error_number = 0;
 
 a_boolean pp_token_mode = FALSE;
@@ -914,12 +933,8 @@ void blank_out_passed_text(char* stop, char* resume) {
     if (!blank_out_start)
         return;
     if (stop > blank_out_start) {
-        a_source_line_modif* m = add_source_line_modif(
-            blank_out_start, int32_t(stop - blank_out_start), nullptr, nullptr);
-        m->inline_text[0] = '\0';
-        m->inline_text[1] = lexical_escape_end_of_modif;
-        m->text_start = m->inline_text;
-        m->text_end = m->inline_text;
+        a_source_line_modif* m = add_inline_source_line_modif(
+            blank_out_start, int32_t(stop - blank_out_start), "", 0);
         m->flags |= slmf_not_expansion;
     }
     blank_out_start = resume;
@@ -932,20 +947,8 @@ a_boolean comments_blanked_for_output() {
 
 // Replaces a piece of a comment by one blank, or by nothing.
 void replace_comment_piece(char* start, char* end, a_boolean blank) {
-    a_source_line_modif* m = add_source_line_modif(start, int32_t(end - start), nullptr, nullptr);
-    char* t = m->inline_text;
-    if (blank) {
-        t[0] = ' ';
-        t[1] = '\0';
-        t[2] = lexical_escape_end_of_modif;
-        m->text_start = t;
-        m->text_end = t + 1;
-    } else {
-        t[0] = '\0';
-        t[1] = lexical_escape_end_of_modif;
-        m->text_start = t;
-        m->text_end = t;
-    }
+    a_source_line_modif* m =
+        add_inline_source_line_modif(start, int32_t(end - start), " ", blank ? 1 : 0);
     m->flags |= slmf_not_expansion;
 }
 
@@ -1161,6 +1164,7 @@ void skip_white_space() {
                     return;
                 }
                 blank_out_passed_text(p, p + 2);
+                token_seen_on_curr_line = FALSE;
                 p += 2;
                 white_space_skipped |= wss_white_space;
                 continue;
@@ -1191,6 +1195,9 @@ void skip_white_space() {
 // Scanning tokens
 
 namespace {
+
+// Set when dispatching passed the end of a line.
+a_boolean line_end_passed = FALSE;
 
 // What scanning one token can end with besides a token kind.
 constexpr int scan_again = -1;     // scan at the new position, same token number
@@ -1378,7 +1385,9 @@ int scan_hash(char* start, int length) {
             return punctuator(start, 4, tok_hash_hash);
         return punctuator(start, length, tok_hash);
     }
-    if (token_seen_on_curr_line)
+    // Inside the arguments of a macro invocation a directive is not
+    // processed.
+    if (token_seen_on_curr_line || macro_args_being_collected)
         return error_token(start, start + length - 1, message_hash_not_expected);
     if (skipping_group)
         return punctuator(start, length, tok_hash);
@@ -1427,6 +1436,10 @@ int dispatch_token(char* p, a_boolean& no_expand) {
             }
             blank_out_passed_text(p, p + 2);
             curr_char_loc = p + 2;
+            // What follows starts a line (after a name put back at the start
+            // of the next line, a directive may follow).
+            token_seen_on_curr_line = FALSE;
+            line_end_passed = TRUE;
             return scan_again;
         case lexical_escape_nothing:
             curr_char_loc = p + 2;
@@ -1597,14 +1610,17 @@ int dispatch_token(char* p, a_boolean& no_expand) {
 // Scans a token from the text.
 a_token_kind scan_token() {
     for (;;) {
-        curr_token_tsn = ++token_sequence_counter;
-        curr_token_error_number = 0;
         a_boolean no_expand = FALSE;
+        a_boolean white = FALSE;
         int kind = scan_again;
         while (kind == scan_again) {
             char* p = curr_char_loc;
-            while (*p == ' ' || *p == '\t')
-                ++p;
+            if (*p == ' ' || *p == '\t') {
+                white = TRUE;
+                do
+                    ++p;
+                while (*p == ' ' || *p == '\t');
+            }
             char c = *p;
             if (c == '\n' || c == '\v' || c == '\f' ||
                 (c == '/' && (p[1] == '*' || (p[1] == '/' && line_comments_allowed())) &&
@@ -1614,13 +1630,23 @@ a_token_kind scan_token() {
                   p[1] == lexical_escape_nul_char))) {
                 curr_char_loc = p;
                 skip_white_space();
+                if (white_space_skipped)
+                    white = TRUE;
                 p = curr_char_loc;
             }
             curr_token_text = nullptr;
+            curr_token_error_number = 0;
+            line_end_passed = FALSE;
             kind = dispatch_token(p, no_expand);
+            if (line_end_passed)
+                white = TRUE;
         }
         if (kind == scan_new_token)
             continue;
+        // Tokens read by a macro invocation on the way got their numbers
+        // first: this one follows them.
+        curr_token_tsn = ++token_sequence_counter;
+        curr_token_white_space_before = white;
         a_token_kind token = a_token_kind(kind);
         if (token == tok_int_constant && in_if_expression)
             widen_if_expression_integer();

@@ -87,6 +87,9 @@ extern a_boolean token_seen_on_curr_line;
 // Set whenever a token is delivered outside a directive line (include-guard
 // detection).
 extern a_boolean token_outside_directive_seen;
+// The translation unit has had a declaration (set by the declaration parser;
+// #include reads it for MISRA C rule 87).
+extern a_boolean declaration_seen;
 // Scanner modes of the directive processor.
 extern a_boolean in_directive_line;
 extern a_boolean skipping_group;
@@ -206,6 +209,9 @@ void pop_source_file();
 // (or of the file, when pop_at_eof is FALSE). With append, the next physical
 // line is appended at curr_char_loc.
 a_boolean fetch_source_line(a_boolean pop_at_eof, a_boolean append);
+// Puts a text of our own into the line buffer as a logical line (the
+// command-line macro definitions) and scans from its start.
+void load_line_buffer_text(const char* text, size_t length);
 // Entries of the stack that denote the same file as full_name.
 int count_file_on_stack(const char* full_name);
 // One line of the include listing: depth-1 blanks, the name.
@@ -467,6 +473,8 @@ extern a_constant curr_constant;
 extern an_asm_entry* curr_asm_entry;
 // The identifier followed a no-expansion marker.
 extern a_boolean curr_token_no_expand;
+// White space (or a comment, or a line end) came before the token.
+extern a_boolean curr_token_white_space_before;
 // The diagnostic number kept with an error token.
 extern int curr_token_error_number;
 
@@ -678,8 +686,17 @@ extern a_source_line_modif* line_start_source_line_modif;
 
 a_source_line_modif* add_source_line_modif(char* line_loc, int32_t length, char* text_start,
                                            char* text_end);
+// A modification whose replacement text (at most 4 bytes) is kept in the
+// record itself.
+a_source_line_modif* add_inline_source_line_modif(char* line_loc, int32_t length,
+                                                  const char* text, size_t n);
+// The replacement text of a modification moved.
+void move_source_line_modif_text(a_source_line_modif* modif, char* text_start, char* text_end);
 void rem_source_line_modif(a_source_line_modif* modif);
 void free_source_line_modif(a_source_line_modif* modif);
+// Removes and frees the modifications made since the one with the serial
+// number (that one included), newest first.
+void remove_source_line_modifs_since(uint32_t first_serial);
 // The modification whose replacement text holds the address.
 a_source_line_modif* assoc_source_line_modif(const char* address);
 a_source_line_modif* enclosing_source_line_modif(a_source_line_modif* modif);

@@ -8,6 +8,8 @@
 #include "parser/qor/mem_manage.h"
 
 #include <cstring>
+#include <map>
+#include <memory_resource>
 
 a_source_line_modif* source_line_modif_list = nullptr;
 a_source_line_modif* line_start_source_line_modif = nullptr;
@@ -21,6 +23,30 @@ uint32_t source_line_modif_serial = 0;
 // Modifications by the address of their '\n' mark.
 constexpr size_t modif_hash_table_size = 7993;
 a_source_line_modif* modif_hash_table[modif_hash_table_size];
+
+// Modifications by the start of their replacement text: the one whose text
+// holds an address is found in logarithmic time however many are live.
+std::pmr::unsynchronized_pool_resource modif_text_pool;
+std::pmr::map<const char*, a_source_line_modif*> modifs_by_text{&modif_text_pool};
+
+// The modification found last: consecutive lookups mostly ask for the same
+// replacement text.
+a_source_line_modif* last_found = nullptr;
+
+void enter_text(a_source_line_modif* m) {
+    if (m->text_start)
+        modifs_by_text[m->text_start] = m;
+}
+
+void remove_text(a_source_line_modif* m) {
+    if (m == last_found)
+        last_found = nullptr;
+    if (!m->text_start)
+        return;
+    auto found = modifs_by_text.find(m->text_start);
+    if (found != modifs_by_text.end() && found->second == m)
+        modifs_by_text.erase(found);
+}
 
 size_t hash_of(const char* address) {
     return (reinterpret_cast<uintptr_t>(address) / 8) % modif_hash_table_size;
@@ -95,10 +121,28 @@ a_source_line_modif* add_source_line_modif(char* line_loc, int32_t length, char*
     m->next = source_line_modif_list;
     source_line_modif_list = m;
     line_without_own_modifs = FALSE;
+    enter_text(m);
+    return m;
+}
+
+a_source_line_modif* add_inline_source_line_modif(char* line_loc, int32_t length,
+                                                  const char* text, size_t n) {
+    a_source_line_modif* m = add_source_line_modif(line_loc, length, nullptr, nullptr);
+    if (n + 2 > sizeof m->inline_text)
+        internal_error("add_inline_source_line_modif: text too long");
+    std::memcpy(m->inline_text, text, n);
+    m->inline_text[n] = '\0';
+    m->inline_text[n + 1] = lexical_escape_end_of_modif;
+    m->text_start = m->inline_text;
+    m->text_end = m->inline_text + n;
+    enter_text(m);
     return m;
 }
 
 void rem_source_line_modif(a_source_line_modif* modif) {
+    remove_text(modif);
+    if (modif->expander_word & mew_expansion_text)
+        --live_expansion_texts;
     a_source_line_modif** link = &source_line_modif_list;
     while (*link && *link != modif)
         link = &(*link)->next;
@@ -121,14 +165,13 @@ void free_source_line_modif(a_source_line_modif* modif) {
 }
 
 a_source_line_modif* assoc_source_line_modif(const char* address) {
-    a_source_line_modif* prev = nullptr;
-    for (a_source_line_modif* m = source_line_modif_list; m; prev = m, m = m->next) {
+    if (last_found && last_found->text_start <= address && address <= last_found->text_end)
+        return last_found;
+    auto after = modifs_by_text.upper_bound(address);
+    if (after != modifs_by_text.begin()) {
+        a_source_line_modif* m = std::prev(after)->second;
         if (m->text_start <= address && address <= m->text_end) {
-            if (prev && !(m->flags & slmf_never_moved)) {
-                prev->next = m->next;
-                m->next = source_line_modif_list;
-                source_line_modif_list = m;
-            }
+            last_found = m;
             return m;
         }
     }
@@ -244,11 +287,17 @@ void discard_source_line_modifs_at_line_start() {
         }
         if (m->line_loc)
             remove_source_line_modif_from_hash_table(m);
+        remove_text(m);
         free_source_line_modif(m);
     }
     source_line_modif_list = survivors;
     line_start_source_line_modif = nullptr;
     line_without_own_modifs = survivors != nullptr;
+    live_expansion_texts = 0;
+    for (a_source_line_modif* m = survivors; m; m = m->next) {
+        if (m->expander_word & mew_expansion_text)
+            ++live_expansion_texts;
+    }
 }
 
 void reset_source_line_modifs() {
@@ -257,6 +306,25 @@ void reset_source_line_modifs() {
     line_start_source_line_modif = nullptr;
     source_line_modif_serial = 0;
     line_without_own_modifs = FALSE;
+    live_expansion_texts = 0;
     for (a_source_line_modif*& bucket : modif_hash_table)
         bucket = nullptr;
+    modifs_by_text.clear();
+    last_found = nullptr;
+}
+
+void move_source_line_modif_text(a_source_line_modif* modif, char* text_start, char* text_end) {
+    remove_text(modif);
+    modif->text_start = text_start;
+    modif->text_end = text_end;
+    enter_text(modif);
+}
+
+void remove_source_line_modifs_since(uint32_t first_serial) {
+    // The list is kept newest first.
+    while (source_line_modif_list && source_line_modif_list->serial_number >= first_serial) {
+        a_source_line_modif* m = source_line_modif_list;
+        rem_source_line_modif(m);
+        free_source_line_modif(m);
+    }
 }

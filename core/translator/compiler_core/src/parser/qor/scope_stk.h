@@ -24,6 +24,7 @@ struct a_dynamic_init;
 struct a_symbol;
 struct a_template_arg;
 struct a_routine_info;
+struct a_pending_pragma;
 
 // The pointers block of a scope: the symbols declared in it (linked through
 // their next-in-scope link), the lookup-result projections made for it, and
@@ -99,6 +100,10 @@ struct a_scope_stack_entry {
     // Template argument lists open in the level (a ">>" ends two of them
     // when more than one is open).
     int32_t nested_template_arg_list_count;
+    // The pragmas bound to the declaration or statement being parsed, and
+    // the pragmas pending for the scope.
+    a_pending_pragma* curr_construct_pragmas;
+    a_pending_pragma* pending_pragmas;
 };
 
 // The record of a routine whose body a function level holds (the parts the

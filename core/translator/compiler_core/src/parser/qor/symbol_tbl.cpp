@@ -938,6 +938,36 @@ a_symbol* macro_symbol_of_name(symbol_header* header) {
     return nullptr;
 }
 
+// Stand-in: only symbols of no scope (macros) are removed; removing a scoped
+// symbol comes with the code that enters and hides symbols.
+void remove_symbol(a_symbol* symbol) {
+    if (symbol->scope_number != -1)
+        internal_error("remove_symbol: removing scoped symbols is not available yet");
+    symbol_header* header = symbol->header;
+    for (a_symbol** link : {&header->active, &header->inactive}) {
+        for (; *link != nullptr; link = &(*link)->next) {
+            if (*link == symbol) {
+                *link = symbol->next;
+                break;
+            }
+        }
+    }
+    a_symbol* previous = nullptr;
+    for (a_symbol* s = no_scope_symbols; s != nullptr; previous = s, s = s->next_in_scope) {
+        if (s != symbol)
+            continue;
+        if (previous != nullptr)
+            previous->next_in_scope = s->next_in_scope;
+        else
+            no_scope_symbols = s->next_in_scope;
+        if (no_scope_symbols_tail == s)
+            no_scope_symbols_tail = previous;
+        break;
+    }
+    symbol->next = nullptr;
+    symbol->next_in_scope = nullptr;
+}
+
 a_symbol* find_macro_symbol(const char* text, uint32_t length, identifier_locator* locator) {
     return macro_symbol_of_name(lookup_identifier_name_entry(text, length, locator));
 }

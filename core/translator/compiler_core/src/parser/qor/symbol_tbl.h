@@ -393,6 +393,8 @@ a_boolean symbol_is_in_trans_unit(a_symbol* symbol, trans_unit_record* unit);
 trans_unit_record* trans_unit_for_scope_number(int32_t number);
 
 a_symbol* macro_symbol_of_name(symbol_header* header);
+// Removes a symbol from its header's list and its scope's list.
+void remove_symbol(a_symbol* symbol);
 a_symbol* find_macro_symbol(const char* text, uint32_t length, identifier_locator* locator);
 a_symbol* find_label_symbol(symbol_header* header);
 
