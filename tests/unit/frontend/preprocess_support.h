@@ -52,14 +52,14 @@ protected:
         std::ofstream(dir + "/" + name, std::ios::binary) << text;
     }
 
-    // Opens the primary source with the quoted search list the compile step
-    // makes: the primary file's directory.
+    // Opens the primary source with its directory as the search list of both
+    // include forms.
     void OpenSource(const std::string& text, const std::string& name) {
         Predefine();
         Open(text, name);
-        angle_include_dirs = nullptr;
         add_to_name_list(copy_directory_part(primary_source_file_name), &quoted_include_dirs,
                          &quoted_include_dirs_tail);
+        angle_include_dirs = quoted_include_dirs;
     }
 
     // Runs f; TRUE when it ended the compilation.
@@ -119,6 +119,39 @@ protected:
             while (!Last(get_token()))
                 out += (out.empty() ? "" : " ") + Spelling();
         });
+        return out;
+    }
+
+    // The tags seen, each with its kind: "w" warning, "e" error, "d"
+    // discretionary error, "f" fatal, "r" remark, "c" command-line error.
+    std::string Diagnostics() const {
+        std::string out;
+        for (const SeenMessage& m : messages.seen) {
+            const char* kind = "?";
+            switch (m.kind) {
+            case MsMessageKind::Warning:
+                kind = "w";
+                break;
+            case MsMessageKind::Error:
+                kind = "e";
+                break;
+            case MsMessageKind::SoftError:
+                kind = "d";
+                break;
+            case MsMessageKind::Fatal:
+                kind = "f";
+                break;
+            case MsMessageKind::Remark:
+                kind = "r";
+                break;
+            case MsMessageKind::CommandLineError:
+                kind = "c";
+                break;
+            default:
+                break;
+            }
+            out += (out.empty() ? "" : " ") + m.tag + kind;
+        }
         return out;
     }
 

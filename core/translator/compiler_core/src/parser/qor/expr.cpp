@@ -46,14 +46,18 @@ an_expr_node* scan_asm_operand_expression(a_boolean) {
 }
 
 // Stand-in: until the expression parser exists an #if expression is a single
-// integer operand (after macro expansion and "defined"); anything more
+// integer operand (after macro expansion and "defined"); an operator after it
 // reports that such expressions are not available yet.
 void scan_preprocessor_expression(a_constant* result) {
     if (curr_token == tok_int_constant || curr_token == tok_char_constant ||
         curr_token == tok_true || curr_token == tok_false) {
         copy_constant(&curr_constant, result);
         get_token();
-        if (curr_token == tok_newline || curr_token == tok_end_of_source)
+        // What cannot continue an expression is left to the directive's end
+        // check.
+        if (curr_token == tok_newline || curr_token == tok_end_of_source ||
+            curr_token == tok_identifier || curr_token == tok_int_constant ||
+            curr_token == tok_char_constant || curr_token == tok_string_literal)
             return;
     }
     internal_error("scan_preprocessor_expression: #if expressions with operators are not "

@@ -1385,9 +1385,9 @@ int scan_hash(char* start, int length) {
             return punctuator(start, 4, tok_hash_hash);
         return punctuator(start, length, tok_hash);
     }
-    // Inside the arguments of a macro invocation a directive is not
-    // processed.
-    if (token_seen_on_curr_line || macro_args_being_collected)
+    // Inside the arguments of a macro invocation, and from a macro expansion,
+    // a "#" starts no directive.
+    if (token_seen_on_curr_line || macro_args_being_collected || !in_line_buffer(start))
         return error_token(start, start + length - 1, message_hash_not_expected);
     if (skipping_group)
         return punctuator(start, length, tok_hash);

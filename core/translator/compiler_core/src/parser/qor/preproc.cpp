@@ -405,7 +405,9 @@ void do_if_directive() {
     a_boolean taken = evaluate_if_expression();
     update_guard_after_other_directive();
     push_conditional(&position);
-    if (!taken)
+    if (taken)
+        check_end_of_directive_strict();
+    else
         skip_conditional_group(TRUE);
 }
 
