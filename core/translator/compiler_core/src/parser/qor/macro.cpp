@@ -160,7 +160,14 @@ struct an_expansion_block {
     char* data;
     size_t size;
 };
-std::vector<an_expansion_block> expansion_blocks;
+// The blocks live for the whole run.
+struct an_expansion_block_list : std::vector<an_expansion_block> {
+    ~an_expansion_block_list() {
+        for (an_expansion_block& b : *this)
+            free_memory(b.data);
+    }
+};
+an_expansion_block_list expansion_blocks;
 size_t expansion_block_index = 0;
 size_t expansion_block_used = 0;
 constexpr size_t expansion_block_size = 64 * 1024;
