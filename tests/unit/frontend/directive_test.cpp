@@ -28,7 +28,7 @@ protected:
     // How often h.h is entered while the text is preprocessed: its file
     // marks in the output.
     int Entries(const std::string& text) {
-        pp_line_directives_wanted = TRUE;
+        pp_line_directives = TRUE;
         std::string out = Output(text);
         int n = 0;
         for (size_t at = out.find("#line 1 \"h.h\""); at != std::string::npos;
@@ -192,7 +192,7 @@ TEST_F(DirectiveTest, IncludeGuards) {
 
 TEST_F(DirectiveTest, GuardedHeaderLeavesNoSecondFileMark) {
     Write("h.h", "#ifndef H\n#define H\nint h;\n#endif\n");
-    pp_line_directives_wanted = TRUE;
+    pp_line_directives = TRUE;
     std::string out = Output("#include \"h.h\"\n#include \"h.h\"\nx\n");
     EXPECT_EQ(out.find("#line 1 \"h.h\""), out.rfind("#line 1 \"h.h\"")) << out;
     EXPECT_NE(out.find("#line 1 \"h.h\""), std::string::npos) << out;

@@ -164,7 +164,7 @@ TEST_F(IlTextTest, CPlusPlusCharactersBooleansAndEnumerators) {
     a_constant* wide = IntConstant(0x263A);
     wide->type = get_wchar_type();
     a_constant* null = IntConstant(0);
-    null->flags |= cf_gnu_null;
+    null->flags2 |= cf2_gnu_null;
     struct Case {
         a_constant* constant;
         const char* text;

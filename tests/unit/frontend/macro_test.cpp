@@ -14,27 +14,21 @@ protected:
     void Options(std::vector<std::string> definitions, std::vector<std::string> undefinitions) {
         definition_texts = std::move(definitions);
         undefinition_names = std::move(undefinitions);
-        options.clear();
-        options.resize(definition_texts.size() + undefinition_names.size());
-        size_t k = 0;
-        command_line_macro_definitions = nullptr;
-        a_macro_option** tail = &command_line_macro_definitions;
-        for (const std::string& d : definition_texts) {
-            options[k] = a_macro_option{nullptr, d.c_str()};
-            *tail = &options[k++];
-            tail = &(*tail)->next;
-        }
-        command_line_macro_undefinitions = nullptr;
-        tail = &command_line_macro_undefinitions;
-        for (const std::string& u : undefinition_names) {
-            options[k] = a_macro_option{nullptr, u.c_str()};
-            *tail = &options[k++];
-            tail = &(*tail)->next;
-        }
+        definition_pointers.clear();
+        for (const std::string& d : definition_texts)
+            definition_pointers.push_back(d.c_str());
+        undefinition_pointers.clear();
+        for (const std::string& u : undefinition_names)
+            undefinition_pointers.push_back(u.c_str());
+        command_line_macro_definitions = definition_pointers.data();
+        command_line_macro_definition_count = int(definition_pointers.size());
+        command_line_macro_undefinitions = undefinition_pointers.data();
+        command_line_macro_undefinition_count = int(undefinition_pointers.size());
     }
     std::vector<std::string> definition_texts;
     std::vector<std::string> undefinition_names;
-    std::vector<a_macro_option> options;
+    std::vector<const char*> definition_pointers;
+    std::vector<const char*> undefinition_pointers;
 };
 
 // The examples of the C standard, with their exact results.

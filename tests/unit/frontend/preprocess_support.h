@@ -26,10 +26,13 @@ protected:
         }
         generate_pp_output = FALSE;
         preprocess_only = FALSE;
-        pp_line_directives_wanted = FALSE;
+        pp_line_directives = FALSE;
         keep_comments = FALSE;
         command_line_macro_definitions = nullptr;
+        command_line_macro_definition_count = 0;
         command_line_macro_undefinitions = nullptr;
+        command_line_macro_undefinition_count = 0;
+        no_path_in_file_macros = FALSE;
         macro_expansion_depth = 0;
         ScannerTest::TearDown();
     }

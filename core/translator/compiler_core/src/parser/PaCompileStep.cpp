@@ -10,16 +10,6 @@
 
 namespace {
 
-// The include search lists as the parser options will give them: the
-// command-line directories (there are no -I options yet), then the primary
-// file's directory in front of the quoted list.
-void set_up_search_lists() {
-    angle_include_dirs = quoted_include_dirs;
-    if (char* full = full_path_name(primary_source_file_name, FALSE))
-        add_to_name_list(copy_directory_part(full), &quoted_include_dirs,
-                         &quoted_include_dirs_tail);
-}
-
 // Closes the "Parser" scope and runs the back end.
 void start_back_end() {
     delete ParserScope;
@@ -33,8 +23,7 @@ void start_back_end() {
 int CompileStep() {
     misra_report_rules();
     fe_one_time_init();
-    primary_source_file_name = PaSourceFileName.c_str();
-    set_up_search_lists();
+    // The parser subsystem handed the source names and the search lists over.
     reset_trans_unit_list();
     // The unit's parse reports that compiling is not available yet, which
     // ends the compilation before the wrap-up.

@@ -1,12 +1,19 @@
 #include "parser/PaFrontEndHooks.h"
 
+#include "console/MsConsole.h"
+#include "parser/PaMisra.h"
+#include "parser/PaSubSystem.h"
+#include "parser/PaTypeToOther.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
+#include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
+#include "parser/qor_specific/PaQor.h"
+#include "parser/qor_specific/PaTargetControl.h"
 #include "parser/vyr_fp.h"
 
 #include <cstring>
@@ -77,8 +84,8 @@ a_boolean float_values_equal(a_float_kind, const an_internal_float_value* a,
     return vyr_fp_compare(a, b, &unordered) == 0 && !unordered;
 }
 
-void notify_opened_file(const char*) {
-    // Nothing listens yet: the dependency list comes with the parser options.
+void notify_opened_file(const char* full_name) {
+    MsConsole::Instance().NoteDependency(full_name);
 }
 
 // Stand-in: the include aliases kept in two plain maps until the vendor
@@ -97,18 +104,17 @@ void register_include_alias(a_boolean angle, const char* name, const char* alias
     include_aliases[angle ? 1 : 0][name] = alias;
 }
 
-namespace {
-const char* memory_text = nullptr;
-} // namespace
-
 int next_memory_text_char() {
-    if (!memory_text || *memory_text == '\0')
-        return -1;
-    return static_cast<unsigned char>(*memory_text++);
+    return PaQor::NextPreIncludeChar();
 }
 
 void set_memory_text(const char* text) {
-    memory_text = text;
+    if (!text) {
+        PaQor::ClearPreInclude();
+        return;
+    }
+    PaQor::InitPreIncludeFile(text);
+    PaQor::RewindPreInclude();
 }
 
 // Memory attributes are not described to the front end yet: types carry no
@@ -165,7 +171,121 @@ void set_plain_c_mode() {
     only_c_mode = TRUE;
 }
 
-// The parser subsystem keeps no per-unit state of its own yet (its pragma and
-// debug-model records come with it).
-void pa_trans_unit_hook_primary() {}
-void pa_trans_unit_hook() {}
+void pa_trans_unit_hook_primary() {
+    PaInstallTargetDescription();
+}
+
+void pa_trans_unit_hook() {
+    PaRunDeferredLanguageSetup();
+}
+
+// Stand-in: the memory tables of the memory-attribute processing come later;
+// until then a memory is a top memory when its pointers convert to no other
+// memory's pointers.
+a_boolean vyr_is_top_memory(unsigned memory) {
+    PaTypeToOther& mapper = PaTypeToOther::Instance();
+    uint16_t parst = mapper.PointerParstOfMemory(uint16_t(memory));
+    if (parst == 0)
+        return FALSE;
+    for (unsigned other = 0; other < 256; ++other) {
+        uint16_t otherParst = mapper.PointerParstOfMemory(uint16_t(other));
+        if (other == memory || otherParst == 0)
+            continue;
+        try {
+            if (PaQor::TargetControl().PointerConverts(parst, otherParst))
+                return FALSE;
+        } catch (const PaTargetControl::Failure&) {
+        }
+    }
+    return TRUE;
+}
+
+// Stand-in: the target's memory for temporaries is not consulted yet;
+// temporaries live in the default memory.
+a_type* vyr_temp_memory_pointer_type(a_type* type, a_routine*) {
+    return make_pointer_type(type);
+}
+
+// Stand-in: the target description does not give the va_list type yet; any
+// lvalue is taken as a va_list.
+a_type* vyr_va_list_type() {
+    return nullptr;
+}
+
+// Stand-in: "#pragma segment" comes with the vendor pragmas; until then no
+// segment is declared.
+a_type* vyr_segment_pointer_type(const char*) {
+    error(1343 + 53);
+    return make_pointer_type(get_void_type());
+}
+
+// Stand-in: sizes in every memory have the type of size_t until the target
+// description gives the size type per memory.
+a_type* vyr_size_type_of(a_type*) {
+    return get_integer_type(an_integer_kind(targ_size_t_int_kind));
+}
+
+// Stand-in: the MISRA C rule 11 table comes with the bridge's MISRA code.
+// Names shorter than 32 characters have nothing to compare.
+void check_misra_identifier_significance(a_symbol* symbol) {
+    if (misra_rule_enabled(11) && symbol->header != nullptr && symbol->header->length >= 32)
+        internal_error("check_misra_identifier_significance: MISRA C rule 11 is not available "
+                       "yet");
+}
+
+// Stand-in: the bridge's symbols decide with the keep pragmas; until then
+// only the routines the target keeps stay.
+a_boolean vyr_routine_may_be_dropped(a_routine* routine) {
+    return !vyr_keep_symbol(routine);
+}
+
+// Stand-in: the target description's scalar types do not reach the front end
+// yet; integers and pointers take their front-end size and signedness.
+void convert_constant_value_to_type(a_constant* constant, a_type* type) {
+    if (constant->kind != ck_integer || type == nullptr || type_contains_error_type(type) ||
+        (constant->type != nullptr && type_contains_error_type(constant->type)))
+        return;
+    a_type* target = f_skip_typerefs(type);
+    uint64_t bits = 0;
+    a_boolean is_signed = FALSE;
+    if (target->kind == tk_integer) {
+        uint64_t size = 0;
+        uint8_t alignment = 0;
+        get_integer_size_and_alignment(target->variant.integer.int_kind, &size, &alignment);
+        bits = size * uint64_t(targ_char_bit);
+        is_signed = int_kind_is_signed[target->variant.integer.int_kind] != 0;
+    } else if (target->kind == tk_pointer) {
+        bits = (target->size != 0 ? target->size : targ_sizeof_pointer) * uint64_t(targ_char_bit);
+    } else {
+        return;
+    }
+    uint64_t value = constant->variant.integer_value;
+    if (bits > 0 && bits < 64) {
+        value &= (uint64_t(1) << bits) - 1;
+        if (is_signed && ((value >> (bits - 1)) & 1))
+            value |= ~uint64_t(0) << bits;
+    }
+    constant->variant.integer_value = value;
+}
+
+// Stand-in: the target's string literal checks come with its literal rules;
+// every literal is accepted.
+a_boolean vyr_string_literal_accepted(a_constant*) {
+    return TRUE;
+}
+
+// Stand-in: the target's initializer checks come with its literal rules.
+void vyr_check_initializer_for_target(a_constant*, a_boolean) {}
+
+// Stand-in: the target's type table does not reach the front end yet.
+a_boolean vyr_names_target_type(a_type*) {
+    return FALSE;
+}
+
+// Stand-in: the target's per-memory difference types do not reach the front
+// end yet; every pointer difference has the front end's ptrdiff_t kind.
+a_type* vyr_pointer_difference_type(a_type* left, a_type* right) {
+    if (type_contains_error_type(left) || type_contains_error_type(right))
+        return get_error_type();
+    return get_integer_type(an_integer_kind(targ_ptrdiff_t_int_kind));
+}

@@ -26,6 +26,14 @@ void vyr_enter_symbol_scope_info(a_source_corresp* entity, a_symbol* symbol);
 extern const char* target_memory_attribute_names[256];
 extern int target_default_pointer_memory_attribute;
 
+struct a_symbol;
+// MISRA C rule 11: Pm009 for a name of 32 or more characters that agrees with
+// an earlier one in its first 31 characters.
+void check_misra_identifier_significance(a_symbol* symbol);
+// TRUE when an unreferenced routine may go unmarked (and be reported as
+// unreferenced); FALSE when the target keeps it.
+a_boolean vyr_routine_may_be_dropped(a_routine* routine);
+
 // The name of a memory attribute, null for an unknown number.
 const char* vyr_memory_attribute_name(int attribute);
 // The memory attribute of the default data pointer.
@@ -75,8 +83,14 @@ a_type* vyr_composite_pointer_type(a_type* source, a_type* target, a_boolean is_
 a_boolean vyr_pointer_cast_allowed(a_type* source, a_type* target, int* message);
 // The pointer type used when such a pointer is passed as a promoted argument.
 a_type* vyr_default_promoted_pointer_type(a_type* pointer_type);
+// A pointer to the type; a type without memory attribute first gets the
+// memory the target chooses for temporaries of the routine (null: none).
+a_type* vyr_temp_memory_pointer_type(a_type* type, a_routine* routine);
 // The generic object pointer type (pointer to void of the default memory).
 a_type* vyr_generic_object_pointer_type();
+
+// TRUE when no other memory's pointer can hold a pointer into the memory.
+a_boolean vyr_is_top_memory(unsigned memory);
 
 // The "only_C_mode" word of the language pragma: the front end compiles
 // plain C from here on. Only the file scope may be open.
@@ -86,3 +100,29 @@ void set_plain_c_mode();
 // only for the primary unit, the second for every unit.
 void pa_trans_unit_hook_primary();
 void pa_trans_unit_hook();
+
+// The target's va_list type; null while the target description does not
+// give one.
+a_type* vyr_va_list_type();
+// A pointer to the type "#pragma segment" declared for the segment (Pa053
+// and pointer to void for a segment not declared).
+a_type* vyr_segment_pointer_type(const char* segment_name);
+// The unsigned integer type for sizes of objects in the pointer's memory.
+a_type* vyr_size_type_of(a_type* pointer_type);
+
+// ---------------------------------------------------------------------------
+// Constants in the target's representation.
+
+// Rewrites an integer constant's value into the representation of the type's
+// scalar type (width and signedness); nothing for other constants or when
+// either type contains the error type.
+void convert_constant_value_to_type(a_constant* constant, a_type* type);
+// The target's acceptance of a string literal (FALSE: refused).
+a_boolean vyr_string_literal_accepted(a_constant* literal);
+// The target's check of an initialized object's constant.
+void vyr_check_initializer_for_target(a_constant* constant, a_boolean flag);
+// TRUE when the type is one the target's type table names (only with the
+// target option on).
+a_boolean vyr_names_target_type(a_type* type);
+// The result type of the difference of two pointers.
+a_type* vyr_pointer_difference_type(a_type* left, a_type* right);

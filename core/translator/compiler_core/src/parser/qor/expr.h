@@ -1,10 +1,289 @@
 #pragma once
 
-// Expressions. Only what the scanner calls exists so far; the expression
-// parser comes with the expression code.
+// Expressions: the operator-precedence scanner, the expression-context
+// stack, the entry points that statements, declarations, pragmas and the
+// preprocessor call, and the operator scanners.
 
+#include "parser/qor/exprutil.h"
 #include "parser/qor/fe_common.h"
 #include "parser/qor/lexical.h"
+
+struct a_constant;
+struct an_expr_node;
+struct a_dynamic_init;
+struct an_object_lifetime;
+struct a_pending_destructor_ref;
+struct a_variable;
+struct a_param_type;
+
+// ---------------------------------------------------------------------------
+// The expression-context stack
+
+enum an_expr_stack_kind : uint8_t {
+    esk_pp_expression = 0,
+    esk_integral_constant = 1,
+    esk_template_argument = 2,
+    esk_constant = 3,
+    esk_normal = 4,
+    esk_unevaluated = 5,
+};
+
+// One level of expression context; owned by whoever pushes it (normally a
+// local of the pushing routine).
+struct an_expr_stack_entry {
+    an_expr_stack_entry* previous;
+    an_expr_stack_kind kind;
+    a_ref_entry* saved_pending_references;
+    uint8_t evaluated;
+    uint8_t potentially_evaluated;
+    uint8_t in_default_argument;
+    uint8_t in_template_argument;
+    uint8_t prototype_parameters_allowed;
+    uint8_t initializes_result_object;
+    uint8_t constant_required;
+    uint8_t conditionally_evaluated;
+    a_pending_destructor_ref* pending_destructor_references;
+    int32_t paren_depth;
+    an_object_lifetime* full_expression_lifetime;
+    a_dynamic_init* lifetime_list_at_start;
+};
+
+// The innermost expression context (null when no expression is scanned).
+extern an_expr_stack_entry* expr_stack_top;
+// Where the (sub)expression being scanned starts, and where the last
+// finished expression ended.
+extern a_source_position expr_start_position;
+extern a_source_position expr_end_position;
+
+void push_expr_stack(an_expr_stack_kind kind, an_expr_stack_entry* entry, a_boolean no_lifetime);
+an_expr_stack_entry* pop_expr_stack();
+a_boolean in_expression_scan();
+
+// Flags of scan_expr_full.
+inline constexpr unsigned sef_comma_ends = 0x001;
+inline constexpr unsigned sef_cast_operand = 0x002;
+inline constexpr unsigned sef_address_operand = 0x004;
+inline constexpr unsigned sef_paren_consumed = 0x008;
+inline constexpr unsigned sef_bound_function_allowed = 0x010;
+inline constexpr unsigned sef_extension_seen = 0x040;
+inline constexpr unsigned sef_direct_address_operand = 0x100;
+inline constexpr unsigned sef_assign_ends = 0x200;
+inline constexpr unsigned sef_for_header = 0x400;
+
+// Precedence levels of the operators.
+inline constexpr int prec_comma = 1;
+inline constexpr int prec_assignment = 2;
+inline constexpr int prec_conditional = 3;
+inline constexpr int prec_logical_or = 4;
+inline constexpr int prec_logical_and = 5;
+inline constexpr int prec_bit_or = 6;
+inline constexpr int prec_bit_xor = 7;
+inline constexpr int prec_bit_and = 8;
+inline constexpr int prec_min_max = 9;
+inline constexpr int prec_equality = 10;
+inline constexpr int prec_relational = 11;
+inline constexpr int prec_shift = 12;
+inline constexpr int prec_additive = 13;
+inline constexpr int prec_multiplicative = 14;
+inline constexpr int prec_ptr_to_member = 15;
+inline constexpr int prec_cast = 16;
+inline constexpr int prec_unary = 17;
+inline constexpr int prec_postfix = 18;
+
+// Nested scans deeper than this end the compilation (Pz143) instead of
+// overflowing the native stack.
+inline constexpr int max_expr_nesting_depth = 2000;
+
+// TRUE when the token does not continue an expression scanned at level.
+a_boolean operator_ends_expression(a_token_kind token, unsigned flags, int level);
+// Scans one expression at level into result.
+void scan_expr_full(an_operand* result, an_operand* bound_function_selector, int level,
+                    unsigned flags);
+// Enters one level of nested expression scanning (Pz143 past the limit); the
+// matching leave_nested_expression undoes it.
+void enter_nested_expression();
+void leave_nested_expression();
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+an_expr_node* scan_condition_expression(a_boolean promote);
+an_expr_node* scan_loop_condition();
+an_expr_node* scan_expression_statement_expr(a_boolean extension_seen, a_boolean in_for_header,
+                                             a_boolean in_statement_expression);
+an_expr_node* scan_computed_goto_target(a_type* target_type, int diagnostic);
+void scan_default_argument_expression(a_param_type* parameter);
+an_expr_node* scan_return_expression(a_type* return_type, int diagnostic,
+                                     a_dynamic_init** init_result);
+void scan_preprocessor_expression(a_constant* result);
+void scan_integral_constant_expression(a_constant* result);
+void scan_integral_constant_expression_nested(a_constant* result);
+// TRUE when the result is not the error constant.
+a_boolean scan_constant_expression(a_constant* result);
+void scan_enumerator_value_expression(a_type* type, a_constant* result);
+void scan_pragma_constant_expression(a_constant* result, a_boolean accept_non_constant,
+                                     int diagnostic);
+// The expression of an extended-asm operand.
+an_expr_node* scan_asm_operand_expression(a_boolean is_output);
+void scan_type_from_expression(a_symbol* type_symbol);
+void scan_nonconstant_dimension_expression(a_boolean in_prototype, a_boolean* is_constant,
+                                           an_expr_node** expr, a_constant* constant);
+an_expr_node* convert_expression_for_initialization(an_expr_node* expr, a_param_type* parameter,
+                                                   a_source_position* position);
+an_expr_node* make_entity_reference_operand(a_variable* variable, a_boolean for_switch);
+
+an_expr_node* make_indirect_operator_node(an_expr_node* pointer_node,
+                                          an_expr_operator_kind operator_kind,
+                                          an_expr_node* second_operand);
+
+// Conversions of controlling expressions.
+void convert_switch_condition(an_operand* operand, a_boolean promote);
+void convert_boolean_condition(an_operand* operand, a_boolean no_class_conversion);
+
+// Full expressions (C++; nothing to do in C).
+an_expr_node* finish_full_expression(an_expr_node* node);
+void finish_full_expression_init(a_dynamic_init* init);
+void discard_full_expression_lifetime();
+
+// ---------------------------------------------------------------------------
+// Operator scanners
+
+void scan_parenthesized_operand(an_operand* result, an_operand* bound_function_selector,
+                                unsigned flags);
+void scan_multiplicative_operator(an_operand* left, an_operand* result);
+void scan_additive_operator(an_operand* left, an_operand* result);
+void scan_shift_operator(an_operand* left, an_operand* result);
+void scan_relational_operator(an_operand* left, an_operand* result);
+void scan_equality_operator(an_operand* left, an_operand* result);
+void scan_min_max_operator(an_operand* left, an_operand* result);
+void scan_bit_operator(an_operand* result, an_operand* left);
+void scan_logical_operator(an_operand* left, an_operand* result);
+void scan_conditional_operator(an_operand* condition, an_operand* result);
+void scan_assignment_operator(an_operand* result, an_operand* left);
+void scan_compound_assignment_operator(an_operand* left, an_operand* result);
+void scan_comma_operator(an_operand* left, an_operand* result);
+void scan_arith_prefix_operator(an_operand* result);
+void scan_prefix_incr_decr(an_operand* result);
+void scan_postfix_incr_decr(an_operand* operand, an_operand* result);
+void scan_address_operator(an_operand* result);
+void scan_label_address_operator(an_operand* result);
+void scan_indirection_operator(an_operand* result);
+void scan_subscript_operator(an_operand* array, an_operand* result);
+void scan_function_call(an_operand* callee, an_operand* object, an_operand* result);
+void scan_functional_cast(a_type* type, a_source_position* type_position, an_operand* result,
+                          unsigned flags);
+// C++: the type named by the simple type keyword (or typename specifier or
+// __typeof__) at the current token, before an explicit conversion in
+// functional notation.
+a_type* scan_type_of_functional_cast();
+// The operand of the "this" keyword inside a member function.
+void scan_this_operand(an_operand* result);
+// The constant zero of a type.
+void make_zero_constant_of_type(a_type* type, a_constant* constant);
+
+// Identifiers, member selection and the type-query, variable-argument,
+// allocation and named-cast operators.
+void scan_identifier(an_operand* result, unsigned flags, int level);
+void scan_field_selection_operator(an_operand* object, unsigned flags, an_operand* result,
+                                   an_operand* object_copy);
+void scan_ptr_to_member_selection(an_operand* object, an_operand* result,
+                                  an_operand* object_copy);
+void scan_sizeof_operator(an_operand* result);
+void scan_alignof_operator(an_operand* result);
+void scan_type_generic_operator(an_operand* result);
+void scan_typeid_operator(an_operand* result);
+void scan_intaddr_operator(an_operand* result);
+void scan_segment_operator(an_operand* result);
+void scan_class_trait_operator(an_operand* result, int trait);
+void scan_va_start_operator(an_operand* result, a_boolean one_argument);
+void scan_va_arg_operator(an_operand* result);
+void scan_va_end_operator(an_operand* result);
+void scan_va_copy_operator(an_operand* result);
+void scan_new_operator(an_operand* result);
+void scan_delete_operator(an_operand* result);
+void scan_throw_operator(an_operand* result);
+void scan_const_cast_operator(an_operand* result);
+void scan_dynamic_cast_operator(an_operand* result);
+void scan_reinterpret_cast_operator(an_operand* result);
+void scan_static_cast_operator(an_operand* result);
+
+// Support routines of the operator scanners.
+void warn_if_no_effect(an_operand* operand);
+a_boolean operand_needs_overload_check(an_operand* operand);
+void set_operand_positions(an_operand* operand, a_source_position start, a_source_position end,
+                           a_source_position* operator_position);
+a_boolean expect_rparen_ignoring_stop();
+void append_operand_list(an_operand_list_entry** list, an_operand_list_entry* more);
+void warn_if_mixed_enum_types(an_operand* left, an_operand* right, a_source_position* position);
+a_type* keep_enum_in_result_type(a_type* second_type, a_type* result_type, a_type* third_type);
+a_boolean types_are_compatible_for_conditional(an_operand* left, an_operand* right);
+a_boolean lvalue_types_allow_lvalue_result(a_type* type1, a_type* type2);
+a_boolean constant_compare_operand(an_operand* left, an_operand* right,
+                                   a_boolean* constant_is_right,
+                                   a_boolean* non_constant_is_signed);
+a_boolean unsigned_compared_with_constant(an_operand* left, an_operand* right,
+                                          a_boolean* constant_is_right);
+a_boolean constant_operand_sign(a_boolean constant_is_right, an_operand* left, an_operand* right,
+                                int* sign);
+void integer_operand_range(an_operand* operand, a_constant* min, a_constant* max);
+
+// MISRA C helpers and the template-argument check of operators.
+a_boolean operand_is_effectively_boolean(an_expr_node* expression, a_source_position* position);
+a_boolean operand_is_unsigned_in_effect(an_operand* operand);
+void check_misra_signed_bitwise(an_operand* operand);
+void check_misra_logical_operand(an_operand* operand, an_expr_operator_kind op, a_boolean is_right);
+void mark_prefix_result_lvalue(an_expr_node* node);
+void check_nonintegral_template_argument(an_operand* left, an_operand* right,
+                                         a_source_position* position, an_operand* result,
+                                         a_boolean* failed);
+
+// Temporaries of full expressions: the walk that binds them (one of the two
+// may be given).
+void order_full_expression_temporaries(an_expr_node* expression, a_dynamic_init* init);
+
+// ---------------------------------------------------------------------------
+// Casts
+
+// The target of a cast and where the cast stands.
+struct a_cast_state {
+    a_type* type;
+    a_source_position position;
+};
+
+a_boolean check_cast_type(a_cast_state* state, a_boolean qualified, a_boolean allow_array);
+a_boolean check_cast_to_array_type(an_operand* operand, a_type* array_type,
+                                   a_source_position* position);
+void scan_cast_operand(an_operand* operand, a_type* type, a_boolean is_functional, int level,
+                       an_operand* object);
+void scan_integral_cast_operand(an_operand* operand, a_boolean allow_floating, a_boolean no_comma,
+                                int level);
+a_boolean check_cast_in_constant_expression(an_operand* operand, a_type* type,
+                                            a_source_position* position);
+void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
+                          a_source_position* position);
+void lvalue_cast(a_type* type, an_operand* operand);
+void make_lvalue_cast_node(an_expr_node** node, a_type* type);
+void cast_to_void(a_type* type, an_operand* operand);
+void cast_to_reference(a_type* type, an_operand* operand, a_source_position* position);
+a_boolean apply_user_defined_cast(a_type* type, an_operand* operand, a_boolean* failed);
+void cast_overloaded_function(an_operand* operand, a_type* type);
+void cast_bound_member_function(a_type* type, an_operand* object, an_operand* operand,
+                                a_source_position* position);
+void scan_functional_class_construction(a_type* type, a_boolean failed,
+                                        a_source_position* type_position, an_operand* result);
+// GNU C: a union value made from the operand as the given member.
+void make_union_value_operand(an_operand* operand, a_type* union_type, a_field* member,
+                              a_source_position* position);
+
+// Statement expressions and compound literals.
+void scan_statement_expression(an_operand* result);
+void scan_compound_literal(a_type* type, a_source_position* position, an_operand* result,
+                           unsigned flags);
+// C++: whether the tokens at the current token form a type-id.
+a_boolean token_sequence_is_type_id();
+
+// ---------------------------------------------------------------------------
+// Predefined function names
 
 // The predefined function-name tokens (__func__, __FUNCTION__,
 // __PRETTY_FUNCTION__, __FUNCDNAME__).
@@ -12,15 +291,3 @@ a_boolean is_function_name_token(a_token_kind kind);
 // Turns the current function-name token into a string literal holding the
 // current function's name.
 void function_name_string_literal(a_boolean flag);
-
-struct a_constant;
-struct an_expr_node;
-
-// Scans a constant expression into the constant; TRUE when the result is a
-// constant.
-a_boolean scan_constant_expression(a_constant* result);
-// Scans the expression of an #if or #elif line from the current token into
-// the constant (the error constant after a reported fault).
-void scan_preprocessor_expression(a_constant* result);
-// Scans the expression of an extended-asm operand.
-an_expr_node* scan_asm_operand_expression(a_boolean is_output);

@@ -159,6 +159,16 @@ inline constexpr uint8_t placeholder_class_instantiation = 2;     // typeref byt
 inline constexpr uint8_t lf_block_label = 0x02;                   // a label of the current block
 inline constexpr uint8_t vf2_compiler_generated = 0x01;           // a_variable::flags2
 inline constexpr uint8_t vf2_handler_variable = 0x02;             // a_variable::flags2
+// Marks of variables set by the declaration code and read by the symbol
+// table and the end-of-scope checks (a_variable::flags2).
+inline constexpr uint8_t vf2_parameter = 0x04;
+inline constexpr uint8_t vf2_local = 0x08; // declared in a block
+inline constexpr uint8_t vf2_referenced_again = 0x10;
+inline constexpr uint8_t vf2_used_more_than_once = 0x20;
+inline constexpr uint8_t vf2_set_in_try_block = 0x40;
+inline constexpr uint8_t vf2_unused_ok = 0x80; // never reported as unreferenced
+// The type is exempt from the unreferenced checks (a_type::flags2).
+inline constexpr uint8_t tf2_unused_ok = 0x08;
 inline constexpr uint8_t scope_f2_local_entities_recorded = 0x01; // a_scope::flags2
 inline constexpr uint8_t tf_base_class_orphan = 0x40; // a_type::flags: base entries are orphans
 
@@ -321,6 +331,7 @@ a_constant* copy_template_param_con_shared(a_constant* constant, a_template_para
 inline constexpr uint8_t vik_local_static = 4;            // a_variable::init_kind held in a record
 inline constexpr uint8_t vf3_has_pragma = 0x01;           // a_variable::flags3
 inline constexpr uint8_t vf3_keep_definition_link = 0x02; // a_variable::flags3
+inline constexpr uint8_t vf3_compiler_temporary = 0x04;   // a_variable::flags3: constant-initialized
 inline constexpr uint8_t tf2_has_pragma = 0x04;           // a_type::flags2
 inline constexpr uint8_t ctf4_definition_needed = 0x01;   // class_flags4
 inline constexpr uint8_t ctf3_needed_walk_done = 0x01;    // class_flags3 (walks)
@@ -532,6 +543,8 @@ void wrap_statement_in_block(a_statement* statement);
 
 void mark_node_value_used(an_expr_node* node);
 a_boolean operator_modifies_operand(an_expr_operator_kind op);
+// The logical not, conversion to bool, comparisons and the logical and, or.
+a_boolean operator_yields_boolean(an_expr_operator_kind op);
 
 // Constants built in place.
 void make_error_constant(a_constant* storage);
@@ -552,7 +565,12 @@ inline constexpr uint8_t vf_defined_later = 0x02;    // a_variable::flags
 inline constexpr uint8_t vf_needs_definition = 0x04; // a_variable::flags
 inline constexpr uint8_t vf_needed = 0x08;           // a_variable::flags
 inline constexpr uint8_t lf_address_taken = 0x04;    // a_label::flags
+inline constexpr uint8_t rf7_statement_expressions = 0x08; // a_routine::flags7: has ({ ... })
 inline constexpr uint8_t ff_bit_field = 0x01;        // a_field::flags
+// The width in bits of a bit-field.
+inline uint8_t& field_bit_width(a_field* field) {
+    return field->bytes_1[1];
+}
 
 void f_mark_routine_defined(a_routine* routine, a_boolean flag);
 void mark_routine_defined(a_routine* routine);

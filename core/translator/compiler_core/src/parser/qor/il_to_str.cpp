@@ -866,7 +866,7 @@ void form_integer_kind_constant(a_constant* constant, a_boolean need_paren,
             return;
         }
     }
-    if (constant->flags & cf_gnu_null) {
+    if (constant->flags2 & cf2_gnu_null) {
         put(block, "__null");
         return;
     }

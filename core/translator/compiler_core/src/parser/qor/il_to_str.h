@@ -45,9 +45,6 @@ inline constexpr int nk_template_param = 50;          // named by itself
 inline constexpr int nk_template_param_argument = 55; // replaced by its argument
 
 // Marks of the IL records that the text depends on.
-inline constexpr uint8_t cf_explicit_cast = 0x02;    // a_constant::flags: written with a cast
-inline constexpr uint8_t cf_reinterpret_cast = 0x04; // a_constant::flags
-inline constexpr uint8_t cf_gnu_null = 0x10;         // a_constant::flags: written "__null"
 inline constexpr uint8_t pmf_reverse_path = 0x01;    // ptr_to_member.member_flags: toward the base
 inline constexpr uint8_t tpcf_unqualified = 0x01;    // template_param.byte_1: name unqualified
 inline constexpr uint8_t taf_not_explicit = 0x08;    // a_template_arg::flags: deduced or default

@@ -858,6 +858,7 @@ uint8_t spacing_class_table[256];
 a_token_kind curr_token = tok_error;
 a_source_position curr_token_pos = {0, 0};
 a_source_position curr_token_end_pos = {0, 0};
+a_source_position prev_token_end_pos = {0, 0};
 char* curr_token_text = nullptr;
 char* curr_token_text_end = nullptr;
 size_t curr_token_length = 0;
@@ -1672,6 +1673,7 @@ a_token_kind scan_token() {
 } // namespace
 
 a_token_kind get_token() {
+    prev_token_end_pos = curr_token_end_pos;
     if (tokens_pending) {
         if (curr_token_pragmas && !pp_token_mode && !in_directive_line) {
             process_curr_token_pragmas();
@@ -2098,6 +2100,7 @@ void register_scanner_variables() {
     register_scanner_variable(curr_constant);
     register_scanner_variable(curr_token_pos);
     register_scanner_variable(curr_token_end_pos);
+    register_scanner_variable(prev_token_end_pos);
     register_scanner_variable(curr_token_text);
     register_scanner_variable(curr_token_text_end);
     register_scanner_variable(curr_token_length);

@@ -235,9 +235,6 @@ an_orig_line_modif* add_orig_line_modif(char* address, uint8_t type, uint32_t va
 // Preprocessing output of the current line, and its file marks.
 void gen_pp_output_for_curr_line();
 void write_pp_line_directive(a_boolean entering_or_leaving);
-// "#line" directives (and line feeds for small gaps) keep the output's line
-// numbers those of the source (a setting of the bridge).
-extern a_boolean pp_line_directives_wanted;
 // No separating blanks are inserted (the line of an #include directive).
 extern a_boolean pp_blank_insertion_off;
 // The current line has been written to the preprocessing output.
@@ -458,6 +455,8 @@ inline constexpr char lexical_escape_nul_char = 6;
 extern a_token_kind curr_token;
 extern a_source_position curr_token_pos;
 extern a_source_position curr_token_end_pos;
+// The end position of the token before the current one.
+extern a_source_position prev_token_end_pos;
 // The token's first and last character in the scanned text (null for a token
 // taken from a cache, unless its raw text was cached) and its length.
 extern char* curr_token_text;

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <string>
 
-a_boolean pp_line_directives_wanted = FALSE;
 a_boolean pp_blank_insertion_off = FALSE;
 a_boolean pp_line_written = FALSE;
 uint32_t pp_output_line_counter = 1;
@@ -88,7 +87,7 @@ void write_pp_line_directive(a_boolean entering_or_leaving) {
     if (!e)
         return;
     uint32_t next_counter = entering_or_leaving ? line_sequence_counter + 1 : curr_line_seq_number;
-    if (!pp_line_directives_wanted || !pp_output_file) {
+    if (!pp_line_directives || !pp_output_file) {
         pp_output_line_counter = next_counter;
         return;
     }
@@ -145,7 +144,7 @@ void gen_pp_output_for_curr_line() {
             write_pp_line_directive(FALSE);
         } else {
             while (pp_output_line_counter < curr_line_seq_number) {
-                if (pp_line_directives_wanted)
+                if (pp_line_directives)
                     put_output_line_end();
                 else
                     ++pp_output_line_counter;

@@ -234,11 +234,11 @@ int special_macro_of(const a_symbol* symbol) {
 // The command-line definition being read (null: a #define line).
 const char* command_line_definition_text = nullptr;
 
+// The unit's macro table exists: predefined macros go into it at once.
+a_boolean macro_table_ready = FALSE;
+
 } // namespace
 
-a_macro_option* command_line_macro_definitions = nullptr;
-a_macro_option* command_line_macro_undefinitions = nullptr;
-a_boolean file_macros_without_path = FALSE;
 
 // ---------------------------------------------------------------------------
 // Lookup
@@ -261,7 +261,7 @@ a_boolean macro_name_is_defined(const char* name) {
 }
 
 void record_macro_reference(a_symbol* macro, a_source_position* position) {
-    record_symbol_reference(rk_reference, macro, position, TRUE);
+    record_symbol_reference(rk_reference, macro, *position, TRUE);
 }
 
 namespace {
@@ -789,7 +789,7 @@ void scan_macro_definition() {
     a_symbol* macro = store_definition(header, &name_position, existing, record);
     make_il_macro_entry(macro, &name_position);
     macro->flags &= uint8_t(~sf_declaration_recorded);
-    record_symbol_declaration(rk_declaration | rk_definition, macro, &name_position, TRUE);
+    record_symbol_declaration(rk_declaration | rk_definition, macro, name_position, TRUE);
 }
 
 void scan_macro_undefinition() {
@@ -1260,7 +1260,7 @@ void reinsert_name_at_line_start(const std::string& name, a_source_position posi
 
 // The text of __FILE__ and __BASE_FILE__: the name as a string literal.
 std::string file_name_literal(const char* name) {
-    if (file_macros_without_path) {
+    if (no_path_in_file_macros) {
         const char* slash = std::strrchr(name, '/');
         if (slash)
             name = slash + 1;
@@ -1536,17 +1536,15 @@ void relocate_text_pointers(char* old_start, char* old_end, char* new_start) {
 
 void macro_one_time_init() {
     f_register_trans_unit_variable(&special_macro_symbols, sizeof special_macro_symbols, 0);
-    f_register_trans_unit_variable(&command_line_macro_definitions,
-                                   sizeof command_line_macro_definitions, 0);
-    f_register_trans_unit_variable(&command_line_macro_undefinitions,
-                                   sizeof command_line_macro_undefinitions, 0);
 }
 
 void macro_reset() {
     macro_expansion_depth = 0;
+    macro_table_ready = FALSE;
 }
 
 void macro_init_for_trans_unit() {
+    macro_table_ready = TRUE;
     for (a_symbol*& s : special_macro_symbols)
         s = nullptr;
     macro_rescan_level = 0;
@@ -1633,6 +1631,16 @@ std::string decimal(unsigned long value) {
     return text;
 }
 
+// Reads "name=value" or "name(parameters)=value" like the rest of a #define
+// line, as a command-line definition.
+void read_definition_text(const std::string& text, const char* as_given) {
+    load_line_buffer_text(text.data(), text.size());
+    curr_diag_pos = a_source_position{0, 1};
+    command_line_definition_text = as_given;
+    scan_macro_definition();
+    command_line_definition_text = nullptr;
+}
+
 // The command-line definitions and undefinitions.
 void apply_macro_options() {
     a_boolean saved_directive = in_directive_line;
@@ -1643,19 +1651,16 @@ void apply_macro_options() {
     pp_token_mode = TRUE;
     macro_expansion_enabled = FALSE;
     curr_line_seq_number = 0;
-    for (a_macro_option* o = command_line_macro_definitions; o; o = o->next) {
-        if (std::strchr(o->text, '\n')) {
-            command_line_error(msg_invalid_cl_definition, o->text);
+    for (int k = 0; k < command_line_macro_definition_count; ++k) {
+        const char* definition = command_line_macro_definitions[k];
+        if (std::strchr(definition, '\n')) {
+            command_line_error(msg_invalid_cl_definition, definition);
             continue;
         }
-        std::string text = o->text;
+        std::string text = definition;
         if (text.find('=') == std::string::npos)
             text += "=1";
-        load_line_buffer_text(text.data(), text.size());
-        curr_diag_pos = a_source_position{0, 1};
-        command_line_definition_text = o->text;
-        scan_macro_definition();
-        command_line_definition_text = nullptr;
+        read_definition_text(text, definition);
     }
     load_line_buffer_text("", 0);
     curr_line_seq_number = saved_seq;
@@ -1664,8 +1669,8 @@ void apply_macro_options() {
     pp_token_mode = saved_pp_token_mode;
     macro_expansion_enabled = saved_expansion;
 
-    for (a_macro_option* o = command_line_macro_undefinitions; o; o = o->next) {
-        const char* name = o->text;
+    for (int k = 0; k < command_line_macro_undefinition_count; ++k) {
+        const char* name = command_line_macro_undefinitions[k];
         a_boolean valid = *name != '\0' && !(*name >= '0' && *name <= '9');
         for (const char* p = name; valid && *p; ++p)
             valid = identifier_char_table[static_cast<unsigned char>(*p)] != 0;
@@ -1689,7 +1694,9 @@ void apply_macro_options() {
 
 } // namespace
 
-a_symbol* enter_predefined_macro(const char* value, const char* name, a_boolean protect) {
+namespace {
+
+a_symbol* enter_predefined_now(const char* value, const char* name, a_boolean protect) {
     std::string encoded;
     if (value)
         encoded = encode_value(value);
@@ -1705,90 +1712,158 @@ a_symbol* enter_predefined_macro(const char* value, const char* name, a_boolean 
     return macro;
 }
 
-a_symbol* define_macro_from_option(a_macro_parameter* parameters, const char* encoded_text,
-                                   size_t length, const char* name, a_boolean protect) {
-    std::string encoded(encoded_text, length);
-    if (encoded.empty() || encoded.back() != char(rsk_end) ||
-        encoded_replacement_length(encoded.data()) != encoded.size())
-        internal_error("define_macro_from_option: bad replacement text");
-    return enter_predefined(name, &encoded, parameters, FALSE, protect);
+// A function-like predefined macro: its parameters are _P1, _P2 ...
+void define_function_now(int parameter_count, const std::string& body, const std::string& name,
+                         a_boolean protect) {
+    std::string text = name + "(";
+    for (int k = 1; k <= parameter_count; ++k)
+        text += (k > 1 ? ",_P" : "_P") + std::to_string(k);
+    text += ")=" + body;
+    a_boolean saved_directive = in_directive_line;
+    a_boolean saved_pp_token_mode = pp_token_mode;
+    a_boolean saved_expansion = macro_expansion_enabled;
+    uint32_t saved_seq = curr_line_seq_number;
+    in_directive_line = TRUE;
+    pp_token_mode = TRUE;
+    macro_expansion_enabled = FALSE;
+    curr_line_seq_number = 0;
+    read_definition_text(text, text.c_str());
+    load_line_buffer_text("", 0);
+    curr_line_seq_number = saved_seq;
+    in_directive_line = saved_directive;
+    pp_token_mode = saved_pp_token_mode;
+    macro_expansion_enabled = saved_expansion;
+    curr_diag_pos = null_source_position;
+    identifier_locator locator = null_locator;
+    symbol_header* header =
+        lookup_identifier_name_entry(name.data(), uint32_t(name.size()), &locator);
+    if (a_symbol* macro = macro_symbol_of_name(header)) {
+        a_macro_definition* def = macro->variant.macro;
+        def->flags |= mdf_predefined | (protect ? mdf_protected : 0);
+        if (def->il_entry) {
+            def->il_entry->flags1 &= uint8_t(~mef_command_line);
+            def->il_entry->flags1 |= mef_predefined;
+            def->il_entry->source_corresp.position = null_source_position;
+        }
+    }
+}
+
+// The macros the bridge defines before the first unit, entered again at the
+// start of every unit.
+struct a_target_macro {
+    std::string name;
+    std::string value;
+    a_boolean has_value;
+    int parameter_count; // -1: object-like
+    a_boolean protect;
+};
+std::vector<a_target_macro> target_macros;
+
+} // namespace
+
+a_symbol* enter_predefined_macro(const char* value, const char* name, a_boolean protect) {
+    if (!macro_table_ready) {
+        target_macros.push_back({name, value ? value : "", value != nullptr, -1, protect});
+        return nullptr;
+    }
+    return enter_predefined_now(value, name, protect);
+}
+
+void define_macro_from_option(int parameter_count, const char* replacement, size_t length,
+                              const char* name, a_boolean protect) {
+    if (parameter_count < 0)
+        internal_error("define_macro_from_option: bad parameter count");
+    std::string body(replacement, length);
+    if (!macro_table_ready) {
+        target_macros.push_back({name, body, TRUE, parameter_count, protect});
+        return;
+    }
+    define_function_now(parameter_count, body, name, protect);
 }
 
 void enter_predefined_macros(const char* date_time) {
     a_boolean cplusplus = language_dialect == ld_cplusplus && !only_c_mode;
     a_boolean c_language = !cplusplus;
     if (targ_plain_char_is_signed)
-        enter_predefined_macro("1", "__SIGNED_CHARS__", FALSE);
+        enter_predefined_now("1", "__SIGNED_CHARS__", FALSE);
     std::string stamp = date_time ? date_time : "";
     stamp.resize(24, ' ');
     std::string date = "\"" + stamp.substr(4, 4) + stamp.substr(8, 2) + " " + stamp.substr(20, 4) + "\"";
     if (date[5] == '0')
         date[5] = ' ';
     std::string time = "\"" + stamp.substr(11, 8) + "\"";
-    enter_predefined_macro(date.c_str(), "__DATE__", TRUE);
-    enter_predefined_macro(time.c_str(), "__TIME__", TRUE);
-    enter_predefined_macro("1", "__STDC__", c_language && strict_mode);
+    enter_predefined_now(date.c_str(), "__DATE__", TRUE);
+    enter_predefined_now(time.c_str(), "__TIME__", TRUE);
+    enter_predefined_now("1", "__STDC__", c_language && strict_mode);
     if (c_language)
-        enter_predefined_macro("199409L", "__STDC_VERSION__", TRUE);
+        enter_predefined_now("199409L", "__STDC_VERSION__", TRUE);
     if (cplusplus) {
-        enter_predefined_macro(gnu_cplusplus_mode ? "1" : "199711L", "__cplusplus", TRUE);
+        enter_predefined_now(gnu_cplusplus_mode ? "1" : "199711L", "__cplusplus", TRUE);
         if (!strict_mode)
-            enter_predefined_macro("1", "c_plusplus", TRUE);
+            enter_predefined_now("1", "c_plusplus", TRUE);
         if (embedded_cplusplus_mode)
-            enter_predefined_macro("1", "__embedded_cplusplus", TRUE);
+            enter_predefined_now("1", "__embedded_cplusplus", TRUE);
         if (extended_embedded_cplusplus_mode)
-            enter_predefined_macro("1", "__vyr_extended_embedded_cplusplus", TRUE);
+            enter_predefined_now("1", "__vyr_extended_embedded_cplusplus", TRUE);
         if (wchar_t_is_keyword_type)
-            enter_predefined_macro("1", "__WCHAR_T", TRUE);
+            enter_predefined_now("1", "__WCHAR_T", TRUE);
         if (bool_is_keyword_type)
-            enter_predefined_macro("1", "__BOOL", TRUE);
+            enter_predefined_now("1", "__BOOL", TRUE);
         if (array_new_delete_enabled)
-            enter_predefined_macro("1", "__ARRAY_OPERATORS", TRUE);
+            enter_predefined_now("1", "__ARRAY_OPERATORS", TRUE);
         if (exception_handling_enabled)
-            enter_predefined_macro("1", "__EXCEPTIONS", TRUE);
+            enter_predefined_now("1", "__EXCEPTIONS", TRUE);
         if (rtti_enabled)
-            enter_predefined_macro("1", "__RTTI", TRUE);
+            enter_predefined_now("1", "__RTTI", TRUE);
         if (exception_handling_enabled)
-            enter_predefined_macro("1", "__PLACEMENT_DELETE", TRUE);
+            enter_predefined_now("1", "__PLACEMENT_DELETE", TRUE);
     }
     if (strict_mode && !targ_has_long_long)
-        enter_predefined_macro("1", "__NO_LONG_LONG", TRUE);
-    enter_predefined_macro("1", "__QOR__", TRUE);
-    enter_predefined_macro("304", "__QOR_VERSION__", TRUE);
+        enter_predefined_now("1", "__NO_LONG_LONG", TRUE);
+    enter_predefined_now("1", "__QOR__", TRUE);
+    enter_predefined_now("304", "__QOR_VERSION__", TRUE);
     if (gnu_mode) {
-        enter_predefined_macro("3", "__GNUC__", FALSE);
+        enter_predefined_now("3", "__GNUC__", FALSE);
         if (gnu_cplusplus_mode)
-            enter_predefined_macro("3", "__GNUG__", FALSE);
-        enter_predefined_macro("0", "__GNUC_MINOR__", FALSE);
-        enter_predefined_macro("\"Qor gcc 3.0 mode\"", "__VERSION__", TRUE);
+            enter_predefined_now("3", "__GNUG__", FALSE);
+        enter_predefined_now("0", "__GNUC_MINOR__", FALSE);
+        enter_predefined_now("\"Qor gcc 3.0 mode\"", "__VERSION__", TRUE);
     }
-    a_type* jmp_buf_element = targ_jmp_buf_element_type
-                                  ? targ_jmp_buf_element_type
-                                  : get_integer_type(an_integer_kind(targ_jmp_buf_element_int_kind));
-    enter_predefined_macro(type_text(jmp_buf_element).c_str(), "__QOR_JMP_BUF_ELEMENT_TYPE", TRUE);
-    enter_predefined_macro(decimal(targ_jmp_buf_num_elements).c_str(), "__QOR_JMP_BUF_NUM_ELEMENTS",
+    a_type* jmp_buf_element =
+        targ_jmp_buf_element_is_float
+            ? get_float_type(a_float_kind(targ_jmp_buf_element_kind))
+            : get_integer_type(an_integer_kind(targ_jmp_buf_element_kind));
+    enter_predefined_now(type_text(jmp_buf_element).c_str(), "__QOR_JMP_BUF_ELEMENT_TYPE", TRUE);
+    enter_predefined_now(decimal(targ_jmp_buf_num_elements).c_str(), "__QOR_JMP_BUF_NUM_ELEMENTS",
                            TRUE);
-    enter_predefined_macro(
+    enter_predefined_now(
         type_text(get_integer_type(an_integer_kind(targ_delta_int_kind))).c_str(),
         "__QOR_DELTA_TYPE", TRUE);
-    enter_predefined_macro(
+    enter_predefined_now(
         type_text(get_integer_type(an_integer_kind(targ_virtual_function_index_int_kind))).c_str(),
         "__QOR_VIRTUAL_FUNCTION_INDEX_TYPE", TRUE);
-    enter_predefined_macro(
+    enter_predefined_now(
         type_text(get_integer_type(an_integer_kind(targ_var_handle_int_kind))).c_str(),
         "__QOR_VAR_HANDLE_TYPE", TRUE);
-    enter_predefined_macro("unsigned short", "__QOR_REGION_NUMBER_TYPE", TRUE);
-    enter_predefined_macro(decimal(targ_null_eh_region_number).c_str(),
+    enter_predefined_now("unsigned short", "__QOR_REGION_NUMBER_TYPE", TRUE);
+    enter_predefined_now(decimal(targ_null_eh_region_number).c_str(),
                            "__QOR_NULL_EH_REGION_NUMBER", TRUE);
-    enter_predefined_macro("9999", "__QOR_ABI_COMPATIBILITY_VERSION", TRUE);
-    enter_predefined_macro("1", "__QOR_ABI_CHANGES_FOR_RTTI", TRUE);
-    enter_predefined_macro("1", "__QOR_ABI_CHANGES_FOR_ARRAY_NEW_AND_DELETE", TRUE);
-    enter_predefined_macro("1", "__QOR_ABI_CHANGES_FOR_PLACEMENT_DELETE", TRUE);
-    enter_predefined_macro("0", "__QOR_BSD", TRUE);
-    enter_predefined_macro("0", "__QOR_SYSV", TRUE);
-    enter_predefined_macro("1", "__QOR_ANSIC", TRUE);
+    enter_predefined_now("9999", "__QOR_ABI_COMPATIBILITY_VERSION", TRUE);
+    enter_predefined_now("1", "__QOR_ABI_CHANGES_FOR_RTTI", TRUE);
+    enter_predefined_now("1", "__QOR_ABI_CHANGES_FOR_ARRAY_NEW_AND_DELETE", TRUE);
+    enter_predefined_now("1", "__QOR_ABI_CHANGES_FOR_PLACEMENT_DELETE", TRUE);
+    enter_predefined_now("0", "__QOR_BSD", TRUE);
+    enter_predefined_now("0", "__QOR_SYSV", TRUE);
+    enter_predefined_now("1", "__QOR_ANSIC", TRUE);
     for (const char* name :
          {"__LINE__", "__FILE__", "__VYR_EXTENSIONS__", "defined", "__BASE_FILE__", "_Pragma"})
-        enter_predefined_macro(nullptr, name, TRUE);
+        enter_predefined_now(nullptr, name, TRUE);
+    for (const a_target_macro& m : target_macros) {
+        if (m.parameter_count >= 0)
+            define_function_now(m.parameter_count, m.value, m.name, m.protect);
+        else
+            enter_predefined_now(m.has_value ? m.value.c_str() : nullptr, m.name.c_str(),
+                                 m.protect);
+    }
     apply_macro_options();
 }

@@ -108,23 +108,16 @@ void macro_init_for_trans_unit();
 // ---------------------------------------------------------------------------
 // Predefined and command-line macros
 
-// The -D texts and -U names, in command-line order (set by the bridge).
-struct a_macro_option {
-    a_macro_option* next;
-    const char* text;
-};
-extern a_macro_option* command_line_macro_definitions;
-extern a_macro_option* command_line_macro_undefinitions;
-// __FILE__ and __BASE_FILE__ give the file name without its directory.
-extern a_boolean file_macros_without_path;
-
 // Enters an object-like predefined macro (no text: a special macro); a name
-// already defined with another text is the catastrophe Pz1338.
+// already defined with another text is the catastrophe Pz1338. Called by the
+// bridge before the first translation unit, the macro is kept and entered at
+// the start of every unit (the result is then null).
 a_symbol* enter_predefined_macro(const char* value, const char* name, a_boolean protect);
-// Enters a predefined function-like macro whose replacement list is already
-// encoded.
-a_symbol* define_macro_from_option(a_macro_parameter* parameters, const char* encoded_text,
-                                   size_t length, const char* name, a_boolean protect);
+// Defines a predefined function-like macro (kept like the above): the
+// replacement is the text of the body, whose parameters are named _P1, _P2
+// and so on.
+void define_macro_from_option(int parameter_count, const char* replacement, size_t length,
+                              const char* name, a_boolean protect);
 // Defines the predefined macros of the language mode (the date and time
 // macros from the date-and-time text), then applies the -D and -U options.
 void enter_predefined_macros(const char* date_time);

@@ -25,7 +25,6 @@
 
 a_pragma_kind_description* pragma_kind_table[number_of_pragma_kinds];
 a_pragma_kind_description* pragma_name_list = nullptr;
-a_boolean pack_pragma_enabled = FALSE;
 
 namespace {
 
@@ -139,7 +138,7 @@ void init_pragma_kind_descriptions() {
         for (uint8_t kind : {pk_instantiate, pk_do_not_instantiate, pk_can_instantiate})
             add_pragma_kind_description(kind, pbk_immediate, nullptr, FALSE, mx | kw, 5);
     }
-    if (pack_pragma_enabled)
+    if (targ_pragma_pack_allowed)
         add_pragma_kind_description(pk_pack, pbk_immediate, nullptr, FALSE, mx, 5);
     add_immediate_pragma_kind_description(pk_once, pragma_once_handler, FALSE);
     add_immediate_pragma_kind_description(pk_hdrstop, skip_pragma_line, FALSE);
@@ -380,12 +379,12 @@ a_boolean select_curr_construct_pragmas(a_boolean append) {
     a_scope_stack_entry* level = curr_level();
     if (!level)
         internal_error("select_curr_construct_pragmas: no scope");
-    if (level->curr_construct_pragmas && !append) {
+    if (level->construct_pragmas && !append) {
         if (front_end_error_count == 0)
             assertion_failed(__FILE__, __LINE__,
                              "select_curr_construct_pragmas:", "previous list not NULL");
-        free_pending_pragma_list(level->curr_construct_pragmas);
-        level->curr_construct_pragmas = nullptr;
+        free_pending_pragma_list(level->construct_pragmas);
+        level->construct_pragmas = nullptr;
     }
     a_pending_pragma* rest = nullptr;
     a_pending_pragma* list = curr_token_pragmas;
@@ -394,14 +393,14 @@ a_boolean select_curr_construct_pragmas(a_boolean append) {
         a_pending_pragma* p = list;
         list = list->next;
         if (p->description->binding == pbk_next)
-            append_to_pragma_list(&level->curr_construct_pragmas, p);
+            append_to_pragma_list(&level->construct_pragmas, p);
         else
             append_to_pragma_list(&rest, p);
     }
     curr_token_pragmas = rest;
     process_curr_token_pragmas();
     tokens_pending = pending_token_list || reusable_cache_stack || curr_token_pragmas;
-    return level->curr_construct_pragmas != nullptr;
+    return level->construct_pragmas != nullptr;
 }
 
 namespace {
@@ -413,8 +412,8 @@ void process_bound(a_symbol* entity, a_statement* statement, a_boolean quiet) {
     if (!level)
         return;
     a_source_position saved_diag_pos = curr_diag_pos;
-    a_pending_pragma* list = level->curr_construct_pragmas;
-    level->curr_construct_pragmas = nullptr;
+    a_pending_pragma* list = level->construct_pragmas;
+    level->construct_pragmas = nullptr;
     while (list) {
         a_pending_pragma* p = list;
         list = list->next;
@@ -475,7 +474,7 @@ a_pending_pragma* take_pending_pragmas_of_kind(int kind, a_symbol* entity, a_sta
         }
     };
     if (d->binding == pbk_next) {
-        take_from(&scope_stack[curr_scope_depth].curr_construct_pragmas);
+        take_from(&scope_stack[curr_scope_depth].construct_pragmas);
         return taken;
     }
     for (int depth = curr_scope_depth; depth >= 0;) {
@@ -494,8 +493,8 @@ void discard_unbound_pragmas() {
     a_scope_stack_entry* level = curr_level();
     if (!level)
         return;
-    a_pending_pragma* list = level->curr_construct_pragmas;
-    level->curr_construct_pragmas = nullptr;
+    a_pending_pragma* list = level->construct_pragmas;
+    level->construct_pragmas = nullptr;
     reject_pragma_list(list);
 }
 
@@ -503,16 +502,16 @@ void free_curr_construct_pragmas() {
     a_scope_stack_entry* level = curr_level();
     if (!level)
         return;
-    free_pending_pragma_list(level->curr_construct_pragmas);
-    level->curr_construct_pragmas = nullptr;
+    free_pending_pragma_list(level->construct_pragmas);
+    level->construct_pragmas = nullptr;
 }
 
 a_pending_pragma* curr_construct_pragmas() {
     a_scope_stack_entry* level = curr_level();
     if (!level)
         return nullptr;
-    a_pending_pragma* list = level->curr_construct_pragmas;
-    level->curr_construct_pragmas = nullptr;
+    a_pending_pragma* list = level->construct_pragmas;
+    level->construct_pragmas = nullptr;
     return list;
 }
 
@@ -520,10 +519,10 @@ void reactivate_curr_construct_pragmas(a_pending_pragma* list) {
     a_scope_stack_entry* level = curr_level();
     if (!level)
         return;
-    if (level->curr_construct_pragmas)
+    if (level->construct_pragmas)
         assertion_failed(__FILE__, __LINE__,
                          "reactivate_curr_construct_pragmas:", "pragma list not already empty");
-    level->curr_construct_pragmas = copy_pending_pragma_list(list);
+    level->construct_pragmas = copy_pending_pragma_list(list);
 }
 
 void reject_pragma_list(a_pending_pragma* list) {

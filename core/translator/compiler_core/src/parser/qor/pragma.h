@@ -119,8 +119,6 @@ inline constexpr uint8_t ppf_operator_form = 0x02;
 
 // The kinds a #pragma line can name, most recently registered first.
 extern a_pragma_kind_description* pragma_name_list;
-// The pack pragma is recognised (a setting of the bridge).
-extern a_boolean pack_pragma_enabled;
 
 // Registers the kinds of the translation unit (so far the lint-comment kinds
 // and the maker's pragmas of the front end).

@@ -1,5 +1,8 @@
 #include "parser/qor_specific/PaQorViews.h"
 
+#include "parser/qor/symbol_tbl.h"
+#include "parser/qor/types.h"
+
 #include <memory>
 #include <unordered_map>
 
@@ -16,9 +19,30 @@ template <class View, class Entry> View* ViewFor(Entry* entry) {
     return view.get();
 }
 
+uint32_t next_symbol_serial = 0;
+
 } // namespace
 
-PaType* pa_type_for_il_type(a_type* type) { return ViewFor<PaType>(type); }
+PaSymbol::PaSymbol(a_symbol* symbol) : il_(symbol), serial_(++next_symbol_serial) {}
+PaSymbol::PaSymbol() : il_(nullptr), serial_(++next_symbol_serial) {}
+
+const char* PaSymbol::Name() {
+    return il_ && il_->header && il_->header->text ? il_->header->text : "";
+}
+
+bool PaSymbolLess(const PaSymbol* a, const PaSymbol* b) {
+    return a->Serial() < b->Serial();
+}
+
+PaType* pa_type_for_il_type(a_type* type) {
+    if (!type)
+        return nullptr;
+    // Complex types have no view of their own; a message still names them.
+    a_type* skipped = f_skip_typerefs(type);
+    if (skipped->kind == tk_imaginary || skipped->kind == tk_complex)
+        return ViewFor<PaErrorType>(type);
+    return PaTypeOf(type);
+}
 
 PaSymbol* pa_symbol_for_il_symbol(a_symbol* symbol) { return ViewFor<PaSymbol>(symbol); }
 

@@ -1,34 +1,71 @@
 #pragma once
 
-// The bridge's class views of front-end types and symbols.
-//
-// Only the part the console needs exists so far: one view object per IL type
-// or symbol, which carries the IL pointer so that the front end's message
-// formatter can take it back. The type and symbol class trees (sizes, kinds,
-// iterators, the factory with its rules) complete these classes in place.
+// The views of front-end types and symbols that the console carries as
+// message fill-ins and hands back to the front end's formatter, and the
+// symbol interface as far as the optimizer uses it so far.
+
+#include "parser/PaTypeToOther.h"
+#include "parser/qor_specific/PaTypeQor.h"
+
+#include <cstdint>
 
 struct a_type;
 struct a_symbol;
 
-class PaType {
-public:
-    explicit PaType(a_type* type) : il_(type) {}
-    virtual ~PaType() = default;
-    a_type* IlType() const { return il_; }
-
-private:
-    a_type* il_;
-};
+class PaDataSymbol;
+class PaVariableSymbol;
+class PaFunctionSymbol;
 
 class PaSymbol {
 public:
-    explicit PaSymbol(a_symbol* symbol) : il_(symbol) {}
+    explicit PaSymbol(a_symbol* symbol);
     virtual ~PaSymbol() = default;
     a_symbol* IlSymbol() const { return il_; }
 
+    // Stand-in: the symbol interface as far as the optimizer's trees use it;
+    // the per-kind classes of the bridge answer these.
+    virtual PaDataSymbol* AsDataSymbol() { return nullptr; }
+    virtual PaVariableSymbol* AsVariableSymbol() { return nullptr; }
+    virtual PaFunctionSymbol* AsFunctionSymbol() { return nullptr; }
+    virtual PaType* Type() { return nullptr; }
+    virtual const char* Name();
+
+    // Stand-in: creation order of the symbol object (PaSymbolLess).
+    uint32_t Serial() const { return serial_; }
+
+protected:
+    PaSymbol();
+
 private:
     a_symbol* il_;
+    uint32_t serial_;
 };
+
+// Stand-in: the data-symbol interface as far as the optimizer uses it.
+class PaDataSymbol : public virtual PaSymbol {
+public:
+    PaDataSymbol* AsDataSymbol() override { return this; }
+    virtual bool HasFlagA6() { return false; }
+    virtual bool IsAutomatic() { return false; }
+};
+
+// Stand-in: the variable-symbol interface as far as the optimizer uses it.
+class PaVariableSymbol : public virtual PaDataSymbol {
+public:
+    PaVariableSymbol* AsVariableSymbol() override { return this; }
+    virtual bool HasAbsoluteAddress() { return false; }
+    virtual uint64_t AbsoluteAddress() { return 0; }
+};
+
+// Stand-in: the function-symbol interface as far as the optimizer uses it.
+class PaFunctionSymbol : public virtual PaSymbol {
+public:
+    PaFunctionSymbol* AsFunctionSymbol() override { return this; }
+    virtual int MemoryForTemps() { return 255; }
+};
+
+// Stand-in: order of two symbols by their creation serial numbers.
+bool PaSymbolLess(const PaSymbol* a, const PaSymbol* b);
 
 PaType* pa_type_for_il_type(a_type* type);
 PaSymbol* pa_symbol_for_il_symbol(a_symbol* symbol);

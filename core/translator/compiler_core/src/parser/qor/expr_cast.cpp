@@ -1,0 +1,562 @@
+// Parenthesized expressions, casts and compound literals after "(", the
+// functional-notation casts of C++, and the cast operations behind them.
+
+#include "parser/PaFrontEndHooks.h"
+#include "parser/PaMisra.h"
+#include "parser/qor/decl_spec.h"
+#include "parser/qor/decls.h"
+#include "parser/qor/error.h"
+#include "parser/qor/expr.h"
+#include "parser/qor/expr_conv.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/folding.h"
+#include "parser/qor/il.h"
+#include "parser/qor/templates.h"
+#include "parser/qor/types.h"
+
+namespace {
+
+constexpr int msg_expected_rparen = 18;
+constexpr int msg_not_constant = 28;
+constexpr int msg_expected_arithmetic = 32;
+constexpr int msg_expected_scalar = 41;
+constexpr int msg_incomplete_type = 70;
+constexpr int msg_cast_not_allowed = 119;
+constexpr int msg_expected_lparen = 125;
+constexpr int msg_expected_lvalue = 126;
+constexpr int msg_integral_constant_required = 157;
+constexpr int msg_invalid_conversion = 171;
+constexpr int msg_cast_must_be_integral = 183;
+constexpr int msg_cast_must_be_scalar = 184;
+constexpr int msg_meaningless_qualifier = 191;
+constexpr int msg_unresolved_overload = 299;
+constexpr int msg_bound_function = 300;
+constexpr int msg_abstract_class_cast = 389;
+constexpr int msg_nonarithmetic_template_argument = 543;
+constexpr int msg_expected_arithmetic_or_enum = 848;
+constexpr int msg_expected_scalar_or_enum = 849;
+constexpr int msg_cast_must_be_integral_or_enum = 850;
+constexpr int msg_cast_must_be_scalar_or_enum = 851;
+constexpr int msg_nonintegral_template_argument = 873;
+constexpr int msg_array_cast_ignored = 1211;
+constexpr int msg_two_representation_casts = 1343 + 44; // Pa044
+constexpr int msg_misra_pointer_cast = 1433 + 38;       // Pm038
+constexpr int msg_misra_function_pointer_cast = 1433 + 90; // Pm090
+constexpr int msg_misra_function_pointer_types = 1433 + 91; // Pm091
+
+a_boolean in_cplusplus() {
+    return language_dialect == ld_cplusplus;
+}
+
+a_type* skip(a_type* type) {
+    return f_skip_typerefs(type);
+}
+
+int arithmetic_code() {
+    return in_cplusplus() ? msg_expected_arithmetic_or_enum : msg_expected_arithmetic;
+}
+
+a_boolean is_object_pointer(a_type* type) {
+    return is_pointer_type(type) && !is_routine_type(type_pointed_to(skip(type)));
+}
+
+a_boolean is_function_pointer(a_type* type) {
+    return is_pointer_type(type) && is_routine_type(type_pointed_to(skip(type)));
+}
+
+} // namespace
+
+// ===========================================================================
+// Cast operations
+// ===========================================================================
+
+a_boolean check_cast_type(a_cast_state* state, a_boolean qualified, a_boolean allow_array) {
+    a_type* type = state->type;
+    if (in_cplusplus() && is_class_kind_type(skip(type)) && is_incomplete_type(type))
+        f_instantiate_template_class(skip(type));
+    if (is_error_type(type))
+        return TRUE;
+    int failure = 0;
+    if (!is_template_param_type(type)) {
+        a_type* t = skip(type);
+        if (is_incomplete_type(type) && t->kind != tk_void && t->kind != tk_array) {
+            failure = msg_incomplete_type;
+        } else if (is_class_kind_type(t)) {
+            if (!in_cplusplus())
+                failure = msg_cast_not_allowed;
+            else if (expr_stack_top->kind <= esk_constant)
+                failure = msg_not_constant;
+            else if (is_abstract_class_type(t))
+                failure = msg_abstract_class_cast;
+        } else if (t->kind == tk_array && !allow_array) {
+            failure = msg_cast_not_allowed;
+        } else if (t->kind == tk_routine) {
+            failure = msg_cast_not_allowed;
+        }
+    }
+    if (failure != 0) {
+        if (failure == msg_incomplete_type || failure == msg_not_constant)
+            error_at(failure, &state->position);
+        else
+            error_at_type(failure, &state->position, type);
+        state->type = get_error_type();
+        return TRUE;
+    }
+    if (qualified && !(in_cplusplus() && is_class_kind_type(skip(type))) &&
+        (accumulated_type_qualifiers(type, FALSE) & (tq_const | tq_volatile | tq_restrict))) {
+        warning_at(msg_meaningless_qualifier, &state->position);
+        state->type = unqualified_type(type);
+    }
+    return FALSE;
+}
+
+a_boolean check_cast_to_array_type(an_operand* operand, a_type* array_type,
+                                   a_source_position* position) {
+    if (!is_error_operand(operand) && identical_types(operand->type, array_type)) {
+        warning_at(msg_array_cast_ignored, position);
+        return TRUE;
+    }
+    if (!is_error_operand(operand))
+        error_at_type(msg_cast_not_allowed, position, array_type);
+    set_operand_to_error(operand);
+    return FALSE;
+}
+
+void scan_integral_cast_operand(an_operand* operand, a_boolean allow_floating, a_boolean no_comma,
+                                int level) {
+    an_expr_stack_entry entry;
+    push_expr_stack(esk_constant, &entry, FALSE);
+    scan_expr_full(operand, nullptr, level, no_comma ? sef_comma_ends : 0);
+    apply_standard_operand_conversions(operand, 0);
+    pop_expr_stack();
+    if (operand->kind == ok_error)
+        return;
+    a_boolean accepted = FALSE;
+    if (operand->kind == ok_constant) {
+        a_constant* constant = &operand->variant.constant;
+        a_type* type = operand->type;
+        a_boolean integral = is_integral_type(type) || is_template_param_type(type);
+        if (constant->kind == ck_integer || constant->kind == ck_template_param)
+            accepted = integral;
+        else if (allow_floating && constant->kind == ck_float)
+            accepted = TRUE;
+    }
+    if (!accepted)
+        error_and_set_operand_to_error(msg_integral_constant_required, operand);
+}
+
+void scan_cast_operand(an_operand* operand, a_type* type, a_boolean is_functional, int level,
+                       an_operand* object) {
+    an_expr_stack_kind kind = expr_stack_top->kind;
+    if (!strict_mode && (kind == esk_integral_constant || kind == esk_template_argument) &&
+        is_integral_type(type)) {
+        scan_integral_cast_operand(operand, TRUE, is_functional, level);
+        return;
+    }
+    unsigned flags = in_cplusplus() ? sef_bound_function_allowed | sef_cast_operand
+                                    : sef_cast_operand;
+    if (is_functional)
+        flags |= sef_comma_ends;
+    scan_expr_full(operand, object, level, flags);
+}
+
+a_boolean check_cast_in_constant_expression(an_operand* operand, a_type* type,
+                                            a_source_position* position) {
+    if (is_error_operand(operand) || is_error_type(type))
+        return FALSE;
+    a_type* source = operand->type;
+    a_type* target = skip(type);
+    a_boolean target_integral = is_integral_type(type);
+    a_boolean representation_changed = operand->kind == ok_constant &&
+                                       (operand->variant.constant.flags & cf_not_plain_address);
+    a_boolean integer_valued_pointer =
+        operand->kind == ok_constant && is_integral_type(source) &&
+        (operand->variant.constant.flags & cf_typed_by_conversion);
+    if (gnu_c_mode && !in_cplusplus() && is_class_kind_type(target) &&
+        identical_types(source, type))
+        return TRUE;
+    switch (expr_stack_top->kind) {
+    case esk_pp_expression:
+    case esk_integral_constant:
+        if (is_template_param_type(type) || is_template_param_type(source))
+            return TRUE;
+        if (target_integral) {
+            if (is_arithmetic_type(source) && !integer_valued_pointer)
+                return TRUE;
+            error_at(arithmetic_code(), &operand->position);
+            return FALSE;
+        }
+        error_at(in_cplusplus() ? msg_cast_must_be_integral_or_enum : msg_cast_must_be_integral,
+                 position);
+        return FALSE;
+    case esk_template_argument:
+        if (target_integral) {
+            if (is_arithmetic_type(source) && !integer_valued_pointer)
+                return TRUE;
+            if (integer_valued_pointer || is_pointer_type(source)) {
+                error_at(arithmetic_code(), &operand->position);
+                return FALSE;
+            }
+            error_at(msg_nonarithmetic_template_argument, position);
+            return FALSE;
+        }
+        if ((target->kind == tk_pointer || target->kind == tk_ptr_to_member) &&
+            operand->kind == ok_constant && is_null_pointer_constant(&operand->variant.constant))
+            return TRUE;
+        error_at(msg_nonintegral_template_argument, position);
+        return FALSE;
+    case esk_constant:
+        if (is_arithmetic_type(source) && is_arithmetic_type(type) && !integer_valued_pointer)
+            return TRUE;
+        if ((is_pointer_type(source) || integer_valued_pointer) && target_integral) {
+            if (representation_changed) {
+                error_at(msg_two_representation_casts, position);
+                return FALSE;
+            }
+            if (strict_mode)
+                warning_at(arithmetic_code(), &operand->position);
+            return TRUE;
+        }
+        if (target->kind == tk_pointer &&
+            ((is_integral_type(source) && !is_pointer_type(source)) ||
+             (is_pointer_type(source) && !vyr_pointed_to_memory_compatible(source, type)))) {
+            if (representation_changed) {
+                error_at(msg_two_representation_casts, position);
+                return FALSE;
+            }
+            return TRUE;
+        }
+        if (operand->kind == ok_overloaded_function && is_function_pointer(type))
+            return TRUE;
+        if (target->kind == tk_pointer) {
+            if (is_arithmetic_type(source) || is_pointer_type(source) ||
+                is_template_param_type(source))
+                return TRUE;
+            error_at(in_cplusplus() ? msg_expected_scalar_or_enum : msg_expected_scalar,
+                     &operand->position);
+            return FALSE;
+        }
+        error_at(in_cplusplus() ? msg_cast_must_be_scalar_or_enum : msg_cast_must_be_scalar,
+                 position);
+        return FALSE;
+    default:
+        return TRUE;
+    }
+}
+
+void make_lvalue_cast_node(an_expr_node** node, a_type* type) {
+    if (in_cplusplus())
+        assertion_failed(__FILE__, __LINE__, "make_lvalue_cast_node:", "lvalue cast in C++ mode");
+    an_expr_node* cast = make_operator_node(10, make_pointer_type(type), *node);
+    cast->flags |= enf_yields_address;
+    *node = cast;
+}
+
+void lvalue_cast(a_type* type, an_operand* operand) {
+    if (in_cplusplus())
+        assertion_failed(__FILE__, __LINE__, "lvalue_cast:", "lvalue cast in C++ mode");
+    an_operand saved = *operand;
+    if (expr_stack_top->kind > esk_constant) {
+        an_expr_node* node = make_node_from_operand(operand);
+        make_lvalue_cast_node(&node, type);
+        make_expression_operand(node, make_pointer_type(type), operand);
+    } else {
+        take_address_of_lvalue(operand, FALSE);
+        cast_operand(make_pointer_type(type), operand, TRUE, FALSE, FALSE, FALSE);
+    }
+    finish_operand_transformation_with_references(operand, &saved);
+    operand->type = type;
+    operand->value_kind = vk_lvalue;
+}
+
+void cast_to_void(a_type* type, an_operand* operand) {
+    apply_standard_operand_conversions(operand, in_cplusplus() ? 7 : 0);
+    if (operand->kind == ok_error)
+        return;
+    an_operand saved = *operand;
+    a_boolean lvalue = operand->value_kind == vk_lvalue;
+    an_expr_node* node = make_cast_node(make_node_from_operand(operand), type);
+    if (lvalue && in_cplusplus())
+        node->flags |= enf_yields_address;
+    make_expression_operand(node, type, operand);
+    finish_operand_transformation_with_references(operand, &saved);
+}
+
+void cast_bound_member_function(a_type*, an_operand*, an_operand* operand,
+                                a_source_position* position) {
+    if (!operand->is_bound_member_function)
+        assertion_failed(__FILE__, __LINE__, "cast_bound_member_function:", "not bound");
+    error_at(msg_bound_function, position);
+    set_operand_to_error(operand);
+    operand->is_bound_member_function = 0;
+}
+
+void cast_overloaded_function(an_operand* operand, a_type*) {
+    error_at_sym(msg_unresolved_overload, &operand->position, operand->variant.symbol);
+    set_operand_to_error(operand);
+}
+
+namespace {
+
+// The MISRA C checks of a valid cast; TRUE when one reported.
+a_boolean misra_cast_checks(an_operand* operand, a_type* type, a_boolean identity,
+                            a_source_position* position) {
+    a_type* source = operand->type;
+    a_boolean reported = FALSE;
+    if (misra_rule_enabled(45) && !identity &&
+        (is_object_pointer(source) || is_object_pointer(type))) {
+        diag_at(es_discretionary_error, msg_misra_pointer_cast, position);
+        reported = TRUE;
+    }
+    if (misra_rule_enabled(104) && operand->kind != ok_constant && !is_function_pointer(source) &&
+        is_function_pointer(type)) {
+        diag_at(es_discretionary_error, msg_misra_function_pointer_cast, position);
+        reported = TRUE;
+    }
+    if (misra_rule_enabled(105) && is_function_pointer(source) && is_function_pointer(type) &&
+        !identical_types(source, type)) {
+        diag_at(es_discretionary_error, msg_misra_function_pointer_types, position);
+        reported = TRUE;
+    }
+    return reported;
+}
+
+// GNU C: a cast to a union from the type of one of its members.
+a_boolean union_member_cast(an_operand* operand, a_type* type, a_source_position* position) {
+    a_type* target = skip(type);
+    if (!gnu_c_mode || in_cplusplus() || target->kind != tk_union)
+        return FALSE;
+    for (a_field* field = target->variant.class_struct_union.field_list; field != nullptr;
+         field = field->next) {
+        if (identical_types(field->type, operand->type) ||
+            f_types_are_compatible(field->type, operand->type, 1)) {
+            make_union_value_operand(operand, type, field, position);
+            return TRUE;
+        }
+    }
+    error_at_type(msg_cast_not_allowed, position, type);
+    set_operand_to_error(operand);
+    return TRUE;
+}
+
+} // namespace
+
+void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
+                          a_source_position* position) {
+    if (operand->is_bound_member_function) {
+        cast_bound_member_function(type, object, operand, position);
+        return;
+    }
+    if (is_error_type(type)) {
+        cancel_operand_references(operand);
+        set_operand_to_error(operand);
+        return;
+    }
+    if (is_void_type(type)) {
+        cast_to_void(type, operand);
+        return;
+    }
+    a_boolean user_types = only_c_mode && (vyr_names_target_type(operand->type) ||
+                                           vyr_names_target_type(type));
+    if ((in_cplusplus() || user_types) &&
+        (is_reference_type(type) || is_class_kind_type(skip(type)) ||
+         is_class_kind_type(skip(operand->type)) || user_types)) {
+        a_boolean failed = FALSE;
+        if (apply_user_defined_cast(type, operand, &failed))
+            return;
+        if (failed)
+            return;
+    }
+    unsigned flags = asoc_no_lvalue_to_rvalue;
+    if (operand->kind == ok_overloaded_function)
+        flags |= asoc_no_template_resolution | asoc_no_function_to_pointer;
+    apply_standard_operand_conversions(operand, flags);
+    if (!check_cast_in_constant_expression(operand, type, position)) {
+        cancel_operand_references(operand);
+        set_operand_to_error(operand);
+        return;
+    }
+    if (is_reference_type(type)) {
+        cast_to_reference(type, operand, position);
+        return;
+    }
+    if (operand->kind == ok_overloaded_function) {
+        cast_overloaded_function(operand, type);
+        return;
+    }
+    if (gnu_c_mode && !in_cplusplus() && operand->value_kind == vk_lvalue &&
+        !is_array_type(operand->type) && f_types_are_compatible(operand->type, type, 1)) {
+        if (is_class_kind_type(skip(type)))
+            return;
+        lvalue_cast(type, operand);
+        return;
+    }
+    if (operand->value_kind == vk_lvalue)
+        conv_lvalue_to_rvalue(operand);
+    if (is_error_operand(operand))
+        return;
+    int warning_code = 0;
+    a_boolean reinterpret = FALSE;
+    a_boolean valid = explicit_cast_conversion_possible(
+        operand->type, operand->kind == ok_constant, operand->is_string_literal,
+        operand->kind == ok_constant ? &operand->variant.constant : nullptr, type, 0,
+        &reinterpret, &warning_code);
+    if (valid) {
+        a_boolean identity = identical_types(operand->type, type);
+        if (misra_cast_checks(operand, type, identity, position))
+            warning_code = 0;
+        a_type* source_type = operand->type;
+        cast_operand(type, operand, TRUE, FALSE, reinterpret, reinterpret);
+        if (warning_code != 0)
+            warning_at_type2(warning_code, position, source_type, type);
+        return;
+    }
+    if (union_member_cast(operand, type, position))
+        return;
+    if (is_class_kind_type(skip(type)))
+        error_at_type(msg_cast_not_allowed, position, type);
+    else
+        error_at(msg_invalid_conversion, position);
+    set_operand_to_error(operand);
+}
+
+// The C++ paths of casts: user-defined conversions and references.
+a_boolean apply_user_defined_cast(a_type*, an_operand*, a_boolean* failed) {
+    *failed = FALSE;
+    internal_error("apply_user_defined_cast: class and reference casts are not available yet");
+}
+
+void cast_to_reference(a_type*, an_operand*, a_source_position*) {
+    internal_error("cast_to_reference: reference casts are not available yet");
+}
+
+void scan_functional_class_construction(a_type*, a_boolean, a_source_position*, an_operand*) {
+    internal_error("scan_functional_cast: class construction is not available yet");
+}
+
+void make_union_value_operand(an_operand*, a_type*, a_field*, a_source_position*) {
+    internal_error("make_union_value_operand: union values are not available yet");
+}
+
+// ===========================================================================
+// Parenthesized expressions and C casts
+// ===========================================================================
+
+namespace {
+
+a_boolean compound_literals_enabled() {
+    return gnu_mode || c99_mode;
+}
+
+// TRUE when the tokens after "(" start a type-id.
+a_boolean parenthesis_holds_type() {
+    if (expr_stack_top->kind == esk_pp_expression && !migration_mode)
+        return FALSE;
+    if (!token_starts_declaration(FALSE))
+        return FALSE;
+    return !in_cplusplus() || token_sequence_is_type_id();
+}
+
+} // namespace
+
+void scan_parenthesized_operand(an_operand* result, an_operand* selector, unsigned flags) {
+    a_source_position lparen = curr_token_pos;
+    if (!(flags & sef_paren_consumed))
+        get_token();
+    if (gnu_mode && curr_token == tok_lbrace) {
+        scan_statement_expression(result);
+        return;
+    }
+    add_stop_token(tok_rparen);
+    ++expr_stack_top->paren_depth;
+    if (!(flags & sef_paren_consumed) && parenthesis_holds_type()) {
+        a_cast_state state{};
+        state.position = lparen;
+        state.type = scan_type_id();
+        remove_stop_token(tok_rparen);
+        --expr_stack_top->paren_depth;
+        expect_token(tok_rparen, msg_expected_rparen);
+        if (curr_token == tok_lbrace && compound_literals_enabled()) {
+            scan_compound_literal(state.type, &lparen, result, flags);
+            return;
+        }
+        expr_start_position = lparen;
+        a_boolean qualified = (accumulated_type_qualifiers(state.type, FALSE) &
+                               (tq_const | tq_volatile | tq_restrict)) != 0;
+        check_cast_type(&state, qualified, FALSE);
+        an_operand object;
+        init_operand(ok_error, &object);
+        scan_cast_operand(result, state.type, FALSE, prec_cast, &object);
+        c_style_cast_operand(state.type, result, &object, &lparen);
+        a_source_position end = result->end_position;
+        result->position = lparen;
+        result->end_position = end;
+        set_node_positions_from_operand(result, &lparen);
+        return;
+    }
+    unsigned inner = (flags & (sef_cast_operand | sef_address_operand)) | sef_bound_function_allowed;
+    scan_expr_full(result, selector, 0, inner);
+    if (result->kind == ok_expression && result->variant.expr->kind == enk_operation)
+        result->variant.expr->flags |= enf_parenthesized;
+    remove_stop_token(tok_rparen);
+    --expr_stack_top->paren_depth;
+    a_source_position end = prev_token_end_pos;
+    expect_token(tok_rparen, msg_expected_rparen);
+    result->position = lparen;
+    result->end_position = end;
+    expr_end_position = end;
+    set_node_positions_from_operand(result, nullptr);
+}
+
+void scan_functional_cast(a_type* type, a_source_position* type_position, an_operand* result,
+                          unsigned) {
+    a_cast_state state{};
+    state.type = type;
+    state.position = *type_position;
+    a_boolean failed = check_cast_type(&state, FALSE, TRUE);
+    type = state.type;
+    expect_token(tok_lparen, msg_expected_lparen);
+    a_type* target = skip(type);
+    if (is_class_kind_type(target)) {
+        scan_functional_class_construction(type, failed, type_position, result);
+        return;
+    }
+    add_stop_token(tok_rparen);
+    ++expr_stack_top->paren_depth;
+    if (curr_token != tok_rparen) {
+        an_operand object;
+        init_operand(ok_error, &object);
+        scan_cast_operand(result, type, TRUE, 0, &object);
+        if (target->kind == tk_array) {
+            if (!check_cast_to_array_type(result, type, type_position))
+                failed = TRUE;
+        } else if (!failed) {
+            c_style_cast_operand(type, result, &object, type_position);
+        }
+        if (failed)
+            set_operand_to_error(result);
+    } else if (failed) {
+        make_error_operand(result);
+    } else if (is_reference_type(type)) {
+        error_at(msg_invalid_conversion, type_position);
+        make_error_operand(result);
+    } else if (target->kind == tk_array) {
+        error_at_type(msg_cast_not_allowed, type_position, type);
+        make_error_operand(result);
+    } else {
+        an_operand zero;
+        make_int_constant_operand(&zero, 0);
+        if (is_void_type(type))
+            cast_to_void(type, &zero);
+        else
+            cast_operand(type, &zero, TRUE, FALSE, FALSE, FALSE);
+        *result = zero;
+    }
+    remove_stop_token(tok_rparen);
+    --expr_stack_top->paren_depth;
+    a_source_position end = prev_token_end_pos;
+    expect_rparen_ignoring_stop();
+    result->position = *type_position;
+    result->end_position = end;
+    set_node_positions_from_operand(result, type_position);
+}
