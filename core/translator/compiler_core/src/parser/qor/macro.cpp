@@ -1409,14 +1409,10 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
             break;
         case spm_pragma:
             install = FALSE;
-            if (scan_pragma_operator(&text)) {
-                if (preprocess_only && generate_pp_output) {
-                    install = TRUE;
-                } else {
-                    // The scanner goes on after the operator.
-                    *rescan = TRUE;
-                }
-            }
+            if (scan_pragma_operator(&text) && preprocess_only && generate_pp_output)
+                install = TRUE;
+            else
+                *rescan = TRUE; // the scanner goes on after the operator
             break;
         default:
             internal_error("macro_invocation: unknown special predefined macro");

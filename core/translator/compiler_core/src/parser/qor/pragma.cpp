@@ -272,6 +272,11 @@ void capture_pending_pragma(a_pragma_kind_description* description,
     macro_expansion_enabled = (description->flags_a & pka_macro_expansion) != 0;
     pragma_keywords_enabled = (description->flags_a & pka_keywords) != 0;
     string_concatenation_enabled = (description->flags_a & pka_keywords) != 0;
+    // The name was read without lookup; the cached copy names its spelling.
+    curr_identifier_locator = null_locator;
+    curr_identifier_locator.position = curr_token_pos;
+    lookup_identifier_name_entry(curr_token_text, uint32_t(curr_token_length),
+                                 &curr_identifier_locator);
     cache_curr_token(&p->tokens);
     for (;;) {
         get_token();
@@ -737,7 +742,8 @@ a_boolean scan_pragma_operator(std::string* output_text) {
     get_token();
     a_boolean valid = FALSE;
     std::string text;
-    if (curr_token == tok_lparen) {
+    a_boolean saw_lparen = curr_token == tok_lparen;
+    if (saw_lparen) {
         get_token();
         if (curr_token == tok_string_literal && curr_token_text && *curr_token_text == '"') {
             const char* p = curr_token_text + 1;
@@ -756,6 +762,15 @@ a_boolean scan_pragma_operator(std::string* output_text) {
     string_concatenation_enabled = saved_concatenation;
     if (!valid) {
         error_at(msg_expected_lparen_pragma, &curr_token_pos);
+        // The rest of a parenthesized operand goes with it.
+        a_boolean saved = pp_token_mode;
+        pp_token_mode = TRUE;
+        macro_expansion_enabled = FALSE;
+        while (saw_lparen && curr_token != tok_rparen && curr_token != tok_newline &&
+               curr_token != tok_end_of_source)
+            get_token();
+        pp_token_mode = saved;
+        macro_expansion_enabled = saved_expansion;
         return FALSE;
     }
     process_pragma_operator_text(text);
