@@ -275,6 +275,8 @@ void scan_statement_expression(an_operand* result) {
                                       : msg_statement_expression_in_default_argument,
                      &start);
         flush_until_matching_token();
+        if (curr_token == tok_rbrace)
+            get_token();
         make_error_operand(result);
     } else {
         an_expr_stack_entry* saved = expr_stack_top;

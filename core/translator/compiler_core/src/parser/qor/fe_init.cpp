@@ -66,6 +66,10 @@ int targ_tab_char = 9;
 int targ_newline_char = 10;
 a_boolean prototypes_enabled = TRUE;
 const char* target_builtin_preinclude = nullptr;
+uint8_t targ_delta_int_kind = ik_int;
+uint8_t targ_virtual_function_index_int_kind = ik_int;
+uint8_t targ_var_handle_int_kind = ik_int;
+unsigned long targ_null_eh_region_number = 0;
 
 const char* const front_end_version = "3.4.1";
 const char* default_object_file_name = nullptr;
