@@ -184,7 +184,7 @@ extern a_boolean number_scanning_extensions;
 extern a_boolean initializer_extensions_a;
 extern a_boolean initializer_designators_enabled;
 extern a_boolean expression_extensions;
-extern a_boolean macro_extensions;
+extern a_boolean macro_extension_flag;
 extern a_boolean literal_extensions;
 extern a_boolean anonymous_members_enabled;
 extern int keyword_entry_modes[3];

@@ -19,7 +19,7 @@ a_boolean number_scanning_extensions = FALSE;
 a_boolean initializer_extensions_a = FALSE;
 a_boolean initializer_designators_enabled = FALSE;
 a_boolean expression_extensions = FALSE;
-a_boolean macro_extensions = FALSE;
+a_boolean macro_extension_flag = FALSE;
 a_boolean literal_extensions = FALSE;
 a_boolean anonymous_members_enabled = FALSE;
 int keyword_entry_modes[3] = {6, 6, 6};
@@ -54,7 +54,7 @@ void set_extension_dependent_flags() {
     initializer_extensions_a = on || gnu;
     initializer_designators_enabled = gnu;
     expression_extensions = on ? !cplusplus : gnu_c_mode;
-    macro_extensions = gnu;
+    macro_extension_flag = gnu;
     literal_extensions = FALSE;
     extensions_in_effect = on || cplusplus;
     anonymous_members_enabled = on || gnu;
