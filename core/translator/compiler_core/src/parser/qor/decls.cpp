@@ -51,8 +51,22 @@ a_boolean inside_function() {
 // ---------------------------------------------------------------------------
 // The translation unit
 
+namespace {
+
+// The current token comes from a preinclude file.
+a_boolean in_preinclude_file() {
+    a_source_file_stack_entry* entry = curr_source_file_entry();
+    return entry != nullptr && (entry->flags & sfs_preinclude_file) != 0;
+}
+
+} // namespace
+
 void translation_unit() {
-    // The first token was fetched when the primary source was opened.
+    // The first token was fetched when the primary source was opened. The
+    // declarations of the preinclude files come first; whether the unit is
+    // empty is the primary source's matter.
+    while (curr_token != tok_end_of_source && in_preinclude_file())
+        scan_declaration(TRUE, FALSE, TRUE, FALSE, nullptr, nullptr);
     if (curr_token == tok_end_of_source) {
         if (!is_cplusplus() && strict_mode)
             warning_at(96, &curr_token_pos);
