@@ -68,6 +68,7 @@ struct a_line_range_entry;
 struct a_list_pair;
 struct a_small_list_entry;
 struct a_string_list_entry;
+struct a_location_record;
 struct a_vector_list;
 
 // ---------------------------------------------------------------------------
@@ -914,6 +915,7 @@ struct a_routine {
     char* other_text_2;
     a_routine* related_routine; // kept and needed together with this one
     a_routine* routine_2;
+    a_location_record* location; // "@" placement of the declaration
     // The maker's additions, set by the vendor declaration hooks and pragmas
     // and read by the bridge's function symbols: three flag bytes (rvf_*),
     // the absolute placement, the segment name, the interrupt vectors (pairs
@@ -984,6 +986,7 @@ struct a_variable {
     a_template* template_entry;
     char* other_text_2;
     a_variable* related_variable;
+    a_location_record* location; // "@" placement of the declaration
     // The maker's additions, set by the vendor declaration hooks and pragmas
     // and read by the bridge's variable symbols: three flag bytes (vvf_*),
     // the absolute placement, the segment name, an explicit alignment (0:
