@@ -43,6 +43,16 @@ std::string WithoutLabel(const std::string& line) {
     return identifier ? line.substr(colon + 1) : line;
 }
 
+// The order of positions for the parts: the position that stands for no
+// position comes after every other one.
+bool PositionLess(const DiSourcePosition& a, const DiSourcePosition& b) {
+    if (b.IsNone())
+        return !a.IsNone();
+    if (a.IsNone())
+        return false;
+    return a.Less(b);
+}
+
 } // namespace
 
 OgOutputConcrete::OgOutputConcrete(const OgSettingsConcrete& settings)
@@ -119,8 +129,48 @@ void OgOutputConcrete::EndModule(bool firstOfFile, bool lastOfFile) {
         ~Discard() { output.Teardown(); }
     } discard{*this};
     MsConsole& console = MsConsole::Instance();
+    CompletedModule done = CompleteModule();
+    std::vector<OgSegmentPartConcrete*>& parts = done.parts;
+    bool noErrors = done.noErrors;
 
-    // 1. Segments the source placed variables in become known to every output.
+    // Assembler files.
+    for (const OgListFileRequest& request : settings_.compilerListFiles) {
+        if (noErrors && (request.kind == 0 || request.kind == 1))
+            DoAssemblerListing(parts, request, lastOfFile, done.listLines);
+    }
+
+    // Assembly.
+    if (noErrors) {
+        for (OgSegmentPartConcrete* part : parts)
+            part->RunAssembler();
+        noErrors = console.ErrorCount() == 0;
+    }
+
+    // C listings, with or without errors.
+    for (const OgListFileRequest& request : settings_.compilerListFiles) {
+        if (request.kind < 2 || request.kind > 4)
+            continue;
+        std::vector<OgSegmentPartConcrete*> listed = parts;
+        OrderSegmentParts(listed, *labels_, false);
+        DoCompilerListing(listed, request, noErrors, lastOfFile, done.listLines);
+    }
+
+    if (noErrors) {
+        if (settings_.elfOutput)
+            DoElfOutput(parts, lastOfFile);
+        else
+            DoObjectOutput(parts, firstOfFile, lastOfFile);
+        for (const std::string& line : done.memoryLines)
+            console.WriteText(line + "\n");
+    }
+    lastMemoryLines_ = done.memoryLines;
+}
+
+OgOutputConcrete::CompletedModule OgOutputConcrete::CompleteModule() {
+    MsConsole& console = MsConsole::Instance();
+    CompletedModule done;
+
+    // Segments the source placed variables in become known to every output.
     for (const OgSegmentRequest& request : module_.segmentRequests) {
         if (FindSegmentPart(request.name))
             continue;
@@ -134,8 +184,8 @@ void OgOutputConcrete::EndModule(bool firstOfFile, bool lastOfFile) {
         NewNormalSegmentPart(request.name, request.alignment, type, 0, 2, 0);
     }
 
-    // 2. Absolute and common parts get the lowest numbers.
-    std::vector<OgSegmentPartConcrete*> parts;
+    // Absolute and common parts get the lowest numbers.
+    std::vector<OgSegmentPartConcrete*>& parts = done.parts;
     int32_t number = 1;
     for (auto& part : otherParts_) {
         part->SetNumber(number++);
@@ -146,7 +196,7 @@ void OgOutputConcrete::EndModule(bool firstOfFile, bool lastOfFile) {
         parts.push_back(part.get());
     }
 
-    // 3. and 4. Object order, then the module tables.
+    // Object order, then the module tables.
     OrderSegmentParts(parts, *labels_, true);
     for (OgSegmentPartConcrete* part : parts)
         part->Resolve(*labels_, labelUses_.get(), *functions_);
@@ -156,7 +206,7 @@ void OgOutputConcrete::EndModule(bool firstOfFile, bool lastOfFile) {
         functions_->SetFdef(value.first, value.second);
     functions_->Finish();
 
-    // 5. What the source said about the module.
+    // What the source said about the module.
     std::vector<std::pair<std::string, int32_t>> equates = settings_.publicEqus;
     if (DiDebugStuff* source = module_.debugStuff) {
         for (const auto& [name, value] : source->RuntimeModel())
@@ -174,7 +224,7 @@ void OgOutputConcrete::EndModule(bool firstOfFile, bool lastOfFile) {
             moduleName_ = "?" + settings_.defaultModuleName;
     }
 
-    // 6. Public equates become public absolute symbols.
+    // Public equates become public absolute symbols.
     for (const auto& [name, value] : equates) {
         if (labels_->UseLabel(name)) {
             console.ReportText(MsConsole::Error, MsMessageId('O', 'g', 9), DiSourceRange(), name,
@@ -184,22 +234,21 @@ void OgOutputConcrete::EndModule(bool firstOfFile, bool lastOfFile) {
         DefineLabelValue(PublicLabel(name), static_cast<uint32_t>(value));
     }
 
-    // 7. and 8.
     labels_->ForEachSegmentName([this](const std::string& name) { DeclareSegment(name); });
-    bool noErrors = console.ErrorCount() == 0;
+    done.noErrors = console.ErrorCount() == 0;
 
-    // 9. Summary lines.
-    std::vector<std::string> memoryLines, listLines;
-    if (noErrors) {
+    // Summary lines.
+    if (done.noErrors) {
         OgSetupAccessor::MemoryUsageCustomizer defaultUnits;
         const OgSetupAccessor::MemoryUsageCustomizer& units =
             settings_.memoryUsageCustomizer ? *settings_.memoryUsageCustomizer : defaultUnits;
-        memoryLines = OgMemoryUsageLines(parts, units);
-        listLines = OgSegmentUsageLines(parts, units);
-        listLines.insert(listLines.end(), memoryLines.begin(), memoryLines.end());
+        done.memoryLines = OgMemoryUsageLines(parts, units);
+        done.listLines = OgSegmentUsageLines(parts, units);
+        done.listLines.insert(done.listLines.end(), done.memoryLines.begin(),
+                              done.memoryLines.end());
     }
 
-    // 10. Debug naming.
+    // Debug naming.
     typeHandler_ = std::make_unique<OgTypeHandler>(settings_.pelixLevel2   ? 9
                                                    : settings_.pelixLevel1 ? 8
                                                                            : 7);
@@ -208,44 +257,12 @@ void OgOutputConcrete::EndModule(bool firstOfFile, bool lastOfFile) {
         typeHandler_->AttachNameHandler(nameHandler_.get());
     }
 
-    // 11. Stack segments.
+    // Stack segments.
     for (uint32_t i = 0; const OgFrameKind* stack = functions_->GetStack(i); ++i) {
         if (stack->Owner())
             DeclareSegment(stack->Owner()->Name());
     }
-
-    // 12. Assembler files.
-    for (const OgListFileRequest& request : settings_.compilerListFiles) {
-        if (noErrors && (request.kind == 0 || request.kind == 1))
-            DoAssemblerListing(parts, request, lastOfFile, listLines);
-    }
-
-    // 13. Assembly.
-    if (noErrors) {
-        for (OgSegmentPartConcrete* part : parts)
-            part->RunAssembler();
-        noErrors = console.ErrorCount() == 0;
-    }
-
-    // 14. C listings, with or without errors.
-    for (const OgListFileRequest& request : settings_.compilerListFiles) {
-        if (request.kind < 2 || request.kind > 4)
-            continue;
-        std::vector<OgSegmentPartConcrete*> listed = parts;
-        OrderSegmentParts(listed, *labels_, false);
-        DoCompilerListing(listed, request, noErrors, lastOfFile, listLines);
-    }
-
-    // 15. and 16.
-    if (noErrors) {
-        if (settings_.elfOutput)
-            DoElfOutput(parts, lastOfFile);
-        else
-            DoObjectOutput(parts, firstOfFile, lastOfFile);
-        for (const std::string& line : memoryLines)
-            console.WriteText(line + "\n");
-    }
-    lastMemoryLines_ = memoryLines;
+    return done;
 }
 
 void OgOutputConcrete::DoObjectOutput(const std::vector<OgSegmentPartConcrete*>& parts,
@@ -376,7 +393,7 @@ void OgOutputConcrete::OrderSegmentParts(std::vector<OgSegmentPartConcrete*>& pa
             found = groups.find(part->Name());
         } else if (found->second.chain) {
             Entry& entry = found->second.entries.back();
-            if (start.Less(entry.position))
+            if (PositionLess(start, entry.position))
                 entry.position = start;
             else if (start.IsNone())
                 key.range = DiSourceRange(entry.position, entry.position);
@@ -391,7 +408,9 @@ void OgOutputConcrete::OrderSegmentParts(std::vector<OgSegmentPartConcrete*>& pa
     std::vector<std::vector<Key>> sequences;
     for (auto& [name, group] : groups) {
         std::stable_sort(group.entries.begin(), group.entries.end(),
-                         [](const Entry& a, const Entry& b) { return a.position.Less(b.position); });
+                         [](const Entry& a, const Entry& b) {
+                             return PositionLess(a.position, b.position);
+                         });
         std::vector<Key> sequence;
         for (Entry& entry : group.entries) {
             for (size_t k = entry.keys.size(); k-- > 1;) {
@@ -406,7 +425,7 @@ void OgOutputConcrete::OrderSegmentParts(std::vector<OgSegmentPartConcrete*>& pa
     auto before = [](const Key& a, const Key& b) {
         DiSourcePosition pa = a.Position(), pb = b.Position();
         if (!pa.Equals(pb))
-            return pa.Less(pb);
+            return PositionLess(pa, pb);
         if (a.name != b.name)
             return a.name < b.name;
         return a.place < b.place;

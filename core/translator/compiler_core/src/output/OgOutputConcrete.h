@@ -83,6 +83,16 @@ public:
     void DeclareSegment(const std::string& name) override;
     const std::string& ModeDirectiveText(int mode) override;
 
+    // The module's parts numbered, resolved and in object order, with what the
+    // outputs need to know; the first steps of EndModule.
+    struct CompletedModule {
+        std::vector<OgSegmentPartConcrete*> parts;
+        bool noErrors = false;
+        std::vector<std::string> memoryLines;
+        std::vector<std::string> listLines;
+    };
+    CompletedModule CompleteModule();
+
     // The first part of the segment, relocatable parts first.
     OgSegmentPartConcrete* FindSegmentPart(const std::string& name) const;
     // Sends the module to one output.
@@ -93,6 +103,7 @@ public:
                                   OgModuleLabels& labels, bool objectOrder);
 
     bool ModuleOpen() const { return labels_ != nullptr; }
+    const std::map<std::string, std::string>& RuntimeModel() const { return runtimeModel_; }
     OgModuleLabels& Labels();
     OgModuleFunctionsConcrete& Functions();
     const OgSettingsConcrete& Settings() const { return settings_; }
