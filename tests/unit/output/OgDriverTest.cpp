@@ -3,8 +3,8 @@
 #include "output_support.h"
 
 #include "output/OgMemoryUsage.h"
-#include "output/OgSubSystem.h"
 #include "output/OgSourceLineSequence.h"
+#include "output/OgSubSystem.h"
 #include "parser/DiBlock.h"
 
 #include <gtest/gtest.h>
@@ -299,8 +299,7 @@ TEST_F(DriverTest, MeasuringInlineAssemblerText) {
     EXPECT_EQ(output->MeasureAssemblerText("", 0), 0u);
     EXPECT_TRUE(Asm().measured.empty());
     EXPECT_EQ(output->MeasureAssemblerText("L1: BYTES=3\n: BYTES=5\n9x: BYTES=7", 0), 15u);
-    EXPECT_EQ(Asm().measured,
-              (std::vector<std::string>{" BYTES=3", " BYTES=5", "9x: BYTES=7"}));
+    EXPECT_EQ(Asm().measured, (std::vector<std::string>{" BYTES=3", " BYTES=5", "9x: BYTES=7"}));
     EXPECT_EQ(output->AssemblerName("main"), "_A_main");
 }
 

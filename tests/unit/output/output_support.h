@@ -97,23 +97,21 @@ struct RecordingFilter : OgOutputFilter {
     void ExternalsDone() override { Add("ExternalsDone"); }
     void LabelDeclaration(OgAsmLabelConcrete* label, OgSegmentPart* part, uint32_t value,
                           const std::string&, bool isPublic) override {
-        Add("LabelDeclaration " + Name(label) + " " + PartName(part) + " " +
-            std::to_string(value) + " " + std::to_string(isPublic));
+        Add("LabelDeclaration " + Name(label) + " " + PartName(part) + " " + std::to_string(value) +
+            " " + std::to_string(isPublic));
     }
     void DeclarationsDone() override { Add("DeclarationsDone"); }
     bool RelocatableSegmentBegin(OgSegmentPart* part, uint32_t alignment, int, int sortKind,
                                  int root, uint8_t special) override {
         Add("RelocatableSegmentBegin " + PartName(part) + " " + std::to_string(alignment) + " " +
-            std::to_string(sortKind) + " " + std::to_string(root) + " " +
-            std::to_string(special));
+            std::to_string(sortKind) + " " + std::to_string(root) + " " + std::to_string(special));
         return acceptParts;
     }
     bool AbsoluteSegmentBegin(OgSegmentPart* part, uint32_t address, int, uint8_t) override {
         Add("AbsoluteSegmentBegin " + PartName(part) + " " + std::to_string(address));
         return acceptParts;
     }
-    bool CommonSegmentBegin(OgSegmentPart* part, uint32_t, uint32_t origin, int,
-                            uint8_t) override {
+    bool CommonSegmentBegin(OgSegmentPart* part, uint32_t, uint32_t origin, int, uint8_t) override {
         Add("CommonSegmentBegin " + PartName(part) + " " + std::to_string(origin));
         return acceptParts;
     }

@@ -17,8 +17,8 @@ void ReportFileProblem(uint16_t number, const std::string& name) {
 // they fill it already.
 std::string Pad(const std::string& left, const std::string& right) {
     size_t used = left.size() + right.size();
-    return left + std::string(used < OgListingHeader::kWidth ? OgListingHeader::kWidth - used : 0,
-                              ' ') +
+    return left +
+           std::string(used < OgListingHeader::kWidth ? OgListingHeader::kWidth - used : 0, ' ') +
            right;
 }
 

@@ -16,8 +16,7 @@ class OgFileStream {
 public:
     // An open failure is the fatal error Og002.
     explicit OgFileStream(const std::string& name,
-                          std::ios_base::openmode mode = std::ios_base::out |
-                                                         std::ios_base::trunc);
+                          std::ios_base::openmode mode = std::ios_base::out | std::ios_base::trunc);
     ~OgFileStream();
     OgFileStream(const OgFileStream&) = delete;
     OgFileStream& operator=(const OgFileStream&) = delete;

@@ -4,5 +4,6 @@
 #include "console/MsConsole.h"
 
 OgAssemblerListingFilter::OgAssemblerListingFilter(std::ostream&) {
-    MsConsole::Instance().ReportInternalError("OgAssemblerListingFilter", "the assembler-source writer is not built yet");
+    MsConsole::Instance().ReportInternalError("OgAssemblerListingFilter",
+                                              "the assembler-source writer is not built yet");
 }

@@ -4,5 +4,6 @@
 #include "console/MsConsole.h"
 
 OgCompilerListingFilter::OgCompilerListingFilter(std::ostream&) {
-    MsConsole::Instance().ReportInternalError("OgCompilerListingFilter", "the compiler list file is not built yet");
+    MsConsole::Instance().ReportInternalError("OgCompilerListingFilter",
+                                              "the compiler list file is not built yet");
 }

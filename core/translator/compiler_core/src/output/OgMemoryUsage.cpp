@@ -20,8 +20,8 @@ std::pair<std::string, std::string> Count(const Units& units, int32_t type, uint
     uint32_t low = static_cast<uint32_t>(total);
     uint32_t converted = units.ConvertCount(type, low);
     uint64_t printed = converted == low ? total : converted;
-    return {OgGroupedNumber(printed), printed == 1 ? units.UnitSingular(type)
-                                                   : units.UnitPlural(type)};
+    return {OgGroupedNumber(printed),
+            printed == 1 ? units.UnitSingular(type) : units.UnitPlural(type)};
 }
 
 std::vector<std::string> Lines(const std::vector<GeTextRow>& rows) {
@@ -39,8 +39,12 @@ std::vector<std::string> Lines(const std::vector<GeTextRow>& rows) {
     return lines;
 }
 
-GeTextCell Number(const std::string& text) { return GeTextCell(text, GeTextCell::Right); }
-GeTextCell Text(const std::string& text) { return GeTextCell(text); }
+GeTextCell Number(const std::string& text) {
+    return GeTextCell(text, GeTextCell::Right);
+}
+GeTextCell Text(const std::string& text) {
+    return GeTextCell(text);
+}
 
 } // namespace
 
@@ -71,8 +75,7 @@ std::vector<std::string> OgMemoryUsageLines(const std::vector<OgSegmentPartConcr
                       Text("memory")};
         if (total.second != 0) {
             auto [shared, sharedUnit] = Count(units, type, total.second);
-            row.insert(row.end(),
-                       {Text("(+"), Number(shared), Text(sharedUnit), Text("shared)")});
+            row.insert(row.end(), {Text("(+"), Number(shared), Text(sharedUnit), Text("shared)")});
         }
         rows.push_back(row);
     }

@@ -27,8 +27,7 @@ void OgIdVector::RaiseTo(const OgIdVector& other) {
         values_[i] = std::max(values_[i], other.values_[i]);
 }
 
-bool OgModuleFunctionsQuery::LabelLess::operator()(const OgAsmLabel* a,
-                                                   const OgAsmLabel* b) const {
+bool OgModuleFunctionsQuery::LabelLess::operator()(const OgAsmLabel* a, const OgAsmLabel* b) const {
     uint32_t na = NumberOf(a), nb = NumberOf(b);
     if (na != nb)
         return na < nb;
@@ -45,7 +44,9 @@ const OgFunctionRecord* OgModuleFunctionsQuery::Find(const OgAsmLabel* label) co
     return it == functions_.end() ? nullptr : &it->second;
 }
 
-uint8_t OgModuleFunctionsQuery::GetModuleFlags() const { return Query().moduleFlags_; }
+uint8_t OgModuleFunctionsQuery::GetModuleFlags() const {
+    return Query().moduleFlags_;
+}
 
 const OgFrameKind* OgModuleFunctionsQuery::GetStack(uint32_t index) const {
     Query();
@@ -152,15 +153,16 @@ OgFrameKind* OgModuleFunctionsConcrete::NewFrameKind(BeStackObject* owner, uint3
     return frameKinds_.back().get();
 }
 
-OgFrameKind* OgModuleFunctionsConcrete::NewFrameKindAlternative(BeStackObject* owner, uint32_t value) {
+OgFrameKind* OgModuleFunctionsConcrete::NewFrameKindAlternative(BeStackObject* owner,
+                                                                uint32_t value) {
     Mutable();
     frameKinds_.push_back(std::make_unique<OgFrameKindConcrete>(
         1, owner, static_cast<uint32_t>(frameKinds_.size()), value));
     return frameKinds_.back().get();
 }
 
-void OgModuleFunctionsConcrete::DefineFunction(const OgFunctionRecord& record,
-                                               OgSegmentPart* part, uint32_t offset) {
+void OgModuleFunctionsConcrete::DefineFunction(const OgFunctionRecord& record, OgSegmentPart* part,
+                                               uint32_t offset) {
     Mutable();
     if (functions_.count(record.label)) {
         GeCheck(false, "OgModuleFunctions -- Function declared twice");

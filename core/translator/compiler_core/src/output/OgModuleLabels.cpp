@@ -158,7 +158,8 @@ OgAsmLabelConcrete* OgModuleLabels::SymbolLabel(const OgSymbolKey& key, bool ext
         static const char* const words[] = {"SFB", "SFE", "SIZEOF"};
         if (q.segmentKind < 1 || q.segmentKind > 3) {
             MsConsole::Instance().ReportInternalError(
-                "CoreUtil/General", "OgModuleLabels::SymbolLabelHelper - unknown segment symbol kind");
+                "CoreUtil/General",
+                "OgModuleLabels::SymbolLabelHelper - unknown segment symbol kind");
             return nullptr;
         }
         segmentNames_.insert(q.segmentName);
@@ -181,8 +182,7 @@ OgAsmLabelConcrete* OgModuleLabels::SymbolLabel(const OgSymbolKey& key, bool ext
     } else {
         bool local = q.linkageA || q.linkageB ||
                      (q.hasFunction && !q.functionKindA && !q.functionKindB && !q.naming);
-        std::string name =
-            (labelText_ && q.hasLabelText ? q.labelText : q.name) + key.text;
+        std::string name = (labelText_ && q.hasLabelText ? q.labelText : q.name) + key.text;
         bool unique = (uniqueLocalNames_ && local) ||
                       (!q.spellingDiffers && !externalRequest && (q.linkageA || q.naming)) ||
                       (key.symbol && !key.text.empty());

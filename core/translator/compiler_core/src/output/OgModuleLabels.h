@@ -105,8 +105,7 @@ public:
 
     OgAsmLabelConcrete* DefineNewLabel(const std::string& name, const OgLabelDefinition& entry);
     OgAsmLabelConcrete* GetOrDefineLabel(const std::string& name, const OgLabelDefinition& entry);
-    OgAsmLabelConcrete* GetExternalLabel(const std::string& name, PaSymbol* symbol,
-                                         bool function);
+    OgAsmLabelConcrete* GetExternalLabel(const std::string& name, PaSymbol* symbol, bool function);
     OgAsmLabelConcrete* GetExternal(const std::string& name);
     OgAsmLabelConcrete* GetUsedExternalFunction(const std::string& name);
     std::string MakeUniqueName(const std::string& text, bool forceSuffix);

@@ -56,10 +56,9 @@ public:
     virtual OgSegmentPart* NewCommonSegmentPart(const std::string& segment, uint32_t alignment,
                                                 uint32_t origin, int32_t segmentType,
                                                 int rootFlag) = 0;
-    virtual OgSegmentPart* NewCommonSegmentPartWeak(const std::string& segment,
-                                                    uint32_t alignment, uint32_t origin,
-                                                    int32_t segmentType, int weakKind,
-                                                    int rootFlag) = 0;
+    virtual OgSegmentPart* NewCommonSegmentPartWeak(const std::string& segment, uint32_t alignment,
+                                                    uint32_t origin, int32_t segmentType,
+                                                    int weakKind, int rootFlag) = 0;
     virtual OgAsmLabelConcrete* SymbolLabel(PaSymbol* symbol) = 0;
     virtual OgAsmLabelConcrete* NamedSymbolLabel(const std::string& name, PaSymbol* symbol) = 0;
     virtual OgAsmLabelConcrete* ExternalSymbolLabel(const std::string& name, PaSymbol* symbol) = 0;

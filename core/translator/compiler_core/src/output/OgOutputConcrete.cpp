@@ -71,7 +71,9 @@ OgOutputConcrete::OgOutputConcrete(const OgSettingsConcrete& settings)
         messageHandler_ = std::make_unique<OgMessageHandler>();
 }
 
-OgOutputConcrete::~OgOutputConcrete() { Teardown(); }
+OgOutputConcrete::~OgOutputConcrete() {
+    Teardown();
+}
 
 OgOutputConcrete* OgOutputConcrete::ProcessInstance(const OgSettingsConcrete& settings) {
     static std::unique_ptr<OgOutputConcrete> instance;
@@ -265,14 +267,14 @@ OgOutputConcrete::CompletedModule OgOutputConcrete::CompleteModule() {
     return done;
 }
 
-void OgOutputConcrete::DoObjectOutput(const std::vector<OgSegmentPartConcrete*>& parts,
-                                      bool first, bool last) {
+void OgOutputConcrete::DoObjectOutput(const std::vector<OgSegmentPartConcrete*>& parts, bool first,
+                                      bool last) {
     GeTracerScope scope("DoObjectOutput", false);
     try {
         if (first)
             objectFile_ = std::make_unique<OgFileStream>(
-                settings_.objectFileName, std::ios_base::out | std::ios_base::binary |
-                                              std::ios_base::trunc);
+                settings_.objectFileName,
+                std::ios_base::out | std::ios_base::binary | std::ios_base::trunc);
         GeCheck(objectFile_ != nullptr, "OgOutputConcrete -- no object file open");
         OgPelixModule writer(objectFile_->Stream());
         EmitModule(parts, last, writer);
@@ -321,8 +323,8 @@ void OgOutputConcrete::DoAssemblerListing(const std::vector<OgSegmentPartConcret
 }
 
 void OgOutputConcrete::DoCompilerListing(const std::vector<OgSegmentPartConcrete*>& parts,
-                                         const OgListFileRequest& request, bool noErrors,
-                                         bool last, const std::vector<std::string>& listLines) {
+                                         const OgListFileRequest& request, bool noErrors, bool last,
+                                         const std::vector<std::string>& listLines) {
     GeTracerScope scope("DoCompilerListing", false);
     OgFileStream stream(request.fileName);
     OgListingHeader header;
@@ -344,8 +346,8 @@ void OgOutputConcrete::DoCompilerListing(const std::vector<OgSegmentPartConcrete
 
 // --- Events -------------------------------------------------------------------
 
-void OgOutputConcrete::EmitModule(const std::vector<OgSegmentPartConcrete*>& parts,
-                                  bool lastModule, OgOutputFilter& filter) {
+void OgOutputConcrete::EmitModule(const std::vector<OgSegmentPartConcrete*>& parts, bool lastModule,
+                                  OgOutputFilter& filter) {
     filter.ModuleBegin(moduleName_, programModule_);
     size_t remaining = declaredSegments_.size();
     for (const std::string& name : declaredSegments_)
@@ -407,10 +409,9 @@ void OgOutputConcrete::OrderSegmentParts(std::vector<OgSegmentPartConcrete*>& pa
     // One sequence of keys per group, entries by position.
     std::vector<std::vector<Key>> sequences;
     for (auto& [name, group] : groups) {
-        std::stable_sort(group.entries.begin(), group.entries.end(),
-                         [](const Entry& a, const Entry& b) {
-                             return PositionLess(a.position, b.position);
-                         });
+        std::stable_sort(
+            group.entries.begin(), group.entries.end(),
+            [](const Entry& a, const Entry& b) { return PositionLess(a.position, b.position); });
         std::vector<Key> sequence;
         for (Entry& entry : group.entries) {
             for (size_t k = entry.keys.size(); k-- > 1;) {
@@ -470,8 +471,7 @@ void OgOutputConcrete::SetStartLabel(OgAsmLabelConcrete* label, uint32_t offset)
     hasStart_ = 1;
 }
 
-void OgOutputConcrete::SetRuntimeModelAttribute(const std::string& name,
-                                                const std::string& value) {
+void OgOutputConcrete::SetRuntimeModelAttribute(const std::string& name, const std::string& value) {
     runtimeModel_[name] = value;
 }
 
@@ -492,8 +492,7 @@ OgSegmentPartServices OgOutputConcrete::Services() {
     return OgSegmentPartServices{assembler_.get(), this, &settings_, this};
 }
 
-OgSegmentPart* OgOutputConcrete::AddPart(std::unique_ptr<OgSegmentPartConcrete> part,
-                                         bool normal) {
+OgSegmentPart* OgOutputConcrete::AddPart(std::unique_ptr<OgSegmentPartConcrete> part, bool normal) {
     GeCheck(ModuleOpen(), "OgOutputConcrete -- no module open");
     OgSegmentPartConcrete* made = part.get();
     (normal ? normalParts_ : otherParts_).push_back(std::move(part));
@@ -501,24 +500,23 @@ OgSegmentPart* OgOutputConcrete::AddPart(std::unique_ptr<OgSegmentPartConcrete> 
 }
 
 OgSegmentPart* OgOutputConcrete::NewSegmentPart(const std::string& segment, uint32_t alignment,
-                                                int32_t segmentType, int sortKind,
-                                                int rootFlag) {
+                                                int32_t segmentType, int sortKind, int rootFlag) {
     return NewNormalSegmentPart(segment, alignment, segmentType, 0, sortKind, rootFlag);
 }
 
 OgSegmentPart* OgOutputConcrete::NewNormalSegmentPart(const std::string& segment,
                                                       uint32_t alignment, int32_t segmentType,
                                                       int weakKind, int sortKind, int rootFlag) {
-    return AddPart(std::make_unique<OgNormalSegmentPart>(segment, alignment, segmentType,
-                                                         weakKind, sortKind, rootFlag, Services()),
+    return AddPart(std::make_unique<OgNormalSegmentPart>(segment, alignment, segmentType, weakKind,
+                                                         sortKind, rootFlag, Services()),
                    true);
 }
 
 OgSegmentPart* OgOutputConcrete::NewAbsoluteSegmentPart(const std::string& segment,
                                                         uint32_t address, int32_t segmentType,
                                                         int weakKind, int rootFlag) {
-    return AddPart(std::make_unique<OgAbsoluteSegmentPart>(segment, address, segmentType,
-                                                           weakKind, rootFlag, Services()),
+    return AddPart(std::make_unique<OgAbsoluteSegmentPart>(segment, address, segmentType, weakKind,
+                                                           rootFlag, Services()),
                    false);
 }
 
@@ -541,8 +539,7 @@ OgAsmLabelConcrete* OgOutputConcrete::SymbolLabel(PaSymbol* symbol) {
     return Labels().SymbolLabel(symbol);
 }
 
-OgAsmLabelConcrete* OgOutputConcrete::NamedSymbolLabel(const std::string& name,
-                                                       PaSymbol* symbol) {
+OgAsmLabelConcrete* OgOutputConcrete::NamedSymbolLabel(const std::string& name, PaSymbol* symbol) {
     return Labels().SymbolLabel(OgSymbolKey{name, symbol}, OgQuerySymbol(symbol).publicLinkage,
                                 true);
 }
@@ -618,13 +615,14 @@ uint32_t OgOutputConcrete::MeasureInlineStatement(const OgInlineAssemblerStateme
     return MeasureAssemblerText(text, mode);
 }
 
-std::string OgOutputConcrete::AssemblerName(const std::string& name) { return "_A_" + name; }
+std::string OgOutputConcrete::AssemblerName(const std::string& name) {
+    return "_A_" + name;
+}
 
 // --- Label finder -------------------------------------------------------------
 
-bool OgOutputConcrete::FindLabelInfo(const std::string& name, bool& externalOut,
-                                     int32_t& numberOut, uint32_t& offsetOut,
-                                     int32_t& functionOut) {
+bool OgOutputConcrete::FindLabelInfo(const std::string& name, bool& externalOut, int32_t& numberOut,
+                                     uint32_t& offsetOut, int32_t& functionOut) {
     OgAsmLabelConcrete* label = Labels().UseLabel(name);
     if (!label)
         return false;
@@ -655,7 +653,9 @@ bool OgOutputConcrete::FindSegment(const std::string& name, int32_t* numberOut) 
     return part != nullptr;
 }
 
-void OgOutputConcrete::DeclareSegment(const std::string& name) { declaredSegments_.insert(name); }
+void OgOutputConcrete::DeclareSegment(const std::string& name) {
+    declaredSegments_.insert(name);
+}
 
 const std::string& OgOutputConcrete::ModeDirectiveText(int mode) {
     return settings_.ModeDirectiveText(mode);

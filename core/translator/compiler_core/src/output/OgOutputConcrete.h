@@ -50,8 +50,7 @@ public:
                                         int32_t segmentType, int weakKind, int sortKind,
                                         int rootFlag) override;
     OgSegmentPart* NewAbsoluteSegmentPart(const std::string& segment, uint32_t address,
-                                          int32_t segmentType, int weakKind,
-                                          int rootFlag) override;
+                                          int32_t segmentType, int weakKind, int rootFlag) override;
     OgSegmentPart* NewCommonSegmentPart(const std::string& segment, uint32_t alignment,
                                         uint32_t origin, int32_t segmentType,
                                         int rootFlag) override;
@@ -71,8 +70,7 @@ public:
     OgFrameKind* NewFrameKind(BeStackObject* owner, uint32_t value) override;
     OgFrameKind* NewFrameKindAlternative(BeStackObject* owner, uint32_t value) override;
     uint32_t MeasureAssemblerText(const std::string& text, int mode) override;
-    uint32_t MeasureInlineStatement(const OgInlineAssemblerStatement& statement,
-                                    int mode) override;
+    uint32_t MeasureInlineStatement(const OgInlineAssemblerStatement& statement, int mode) override;
     std::string AssemblerName(const std::string& name) override;
 
     // OgLabelFinder

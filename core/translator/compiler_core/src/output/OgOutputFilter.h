@@ -56,8 +56,8 @@ public:
     virtual void LabelDefinition(OgAsmLabelConcrete* label) = 0;
     virtual void ModeDirective(int mode) = 0;
     virtual void InstructionLine(const OgAsmSource& item, uint32_t size) = 0;
-    virtual void CallSiteInfo(OgAsmLabel* caller, const OgIdVector& callerFrame,
-                              OgAsmLabel* callee, const OgIdVector& calleeArgumentFrame) = 0;
+    virtual void CallSiteInfo(OgAsmLabel* caller, const OgIdVector& callerFrame, OgAsmLabel* callee,
+                              const OgIdVector& calleeArgumentFrame) = 0;
     virtual void DoCallFrameInfo(const OgCallFrameInfo& info,
                                  const std::vector<OgLabelSource>& labelSources) = 0;
     virtual void FrameValue(BeStackObject*, uint32_t) {}

@@ -23,9 +23,9 @@
 namespace {
 
 const char* const kSegmentTypeNames[17] = {
-    "UNTYPED",  "CODE",     "CONST",    "DATA",      "NEARCODE", "NEARCONST",
-    "NEARDATA", "FARCODE",  "FARCONST", "FARDATA",   "HUGECODE", "HUGECONST",
-    "HUGEDATA", "XDATA",    "IDATA",    "BIT",       "REGISTER"};
+    "UNTYPED",  "CODE",    "CONST",    "DATA",    "NEARCODE", "NEARCONST",
+    "NEARDATA", "FARCODE", "FARCONST", "FARDATA", "HUGECODE", "HUGECONST",
+    "HUGEDATA", "XDATA",   "IDATA",    "BIT",     "REGISTER"};
 
 bool IsIdentifier(const std::string& text) {
     if (text.empty() || !(text[0] == '_' || std::isalpha(static_cast<unsigned char>(text[0]))))
@@ -62,15 +62,17 @@ void Widen(DiSourceRange& range, const DiSourceRange& more) {
 
 std::string OgSegmentConstants::AsmName(int32_t type) {
     if (type < 0 || type > 16) {
-        MsInternalError(("OgSegmentConstants::AsmName - Unknown segment type: " +
-                         std::to_string(type))
-                            .c_str());
+        MsInternalError(
+            ("OgSegmentConstants::AsmName - Unknown segment type: " + std::to_string(type))
+                .c_str());
         return std::string();
     }
     return kSegmentTypeNames[type];
 }
 
-void OgSegmentConstants::AsmNameTo(std::ostream& os, int32_t type) { os << AsmName(type); }
+void OgSegmentConstants::AsmNameTo(std::ostream& os, int32_t type) {
+    os << AsmName(type);
+}
 
 std::string OgNormalizeText(const std::string& text) {
     if (text.empty())
@@ -83,8 +85,8 @@ std::string OgNormalizeText(const std::string& text) {
     if (std::isspace(static_cast<unsigned char>(text[0])) && text.compare(0, 8, "        ") != 0) {
         result = std::string(8, ' ');
         size_t first = text.find_first_not_of(" \t");
-        start = std::min({first == std::string::npos ? text.size() : first, size_t(8),
-                          text.size()});
+        start =
+            std::min({first == std::string::npos ? text.size() : first, size_t(8), text.size()});
     }
     size_t tab = text.find('\t', start);
     if (tab != std::string::npos && tab < q) {
@@ -175,8 +177,7 @@ public:
     uint32_t Measure(OgAsmSource& item) {
         if (!services.assembler)
             return 0;
-        return services.assembler->MeasureSize(item, services.labelFinder,
-                                               LastStatementPosition());
+        return services.assembler->MeasureSize(item, services.labelFinder, LastStatementPosition());
     }
 
     std::vector<uint32_t> Offsets() const {
@@ -241,12 +242,14 @@ public:
 OgSegmentPartConcrete::OgSegmentPartConcrete(const std::string& segmentName, int32_t segmentType,
                                              int weakKind, int rootFlag,
                                              const OgSegmentPartServices& services)
-    : impl_(std::make_unique<OgSegmentPartImpl>(*this, segmentName, segmentType, weakKind,
-                                                rootFlag, services)) {}
+    : impl_(std::make_unique<OgSegmentPartImpl>(*this, segmentName, segmentType, weakKind, rootFlag,
+                                                services)) {}
 
 OgSegmentPartConcrete::~OgSegmentPartConcrete() = default;
 
-void OgSegmentPartConcrete::SetSpecialFlag() { impl_->special = 1; }
+void OgSegmentPartConcrete::SetSpecialFlag() {
+    impl_->special = 1;
+}
 
 void OgSegmentPartConcrete::Org(uint32_t offset) {
     OgSegmentPartImpl& p = *impl_;
@@ -329,8 +332,8 @@ std::string OgInlineStatementText(const OgInlineAssemblerStatement& statement, O
     return text;
 }
 
-uint32_t OgSegmentPartConcrete::AddInlineAssemblerStatement(
-    const OgInlineAssemblerStatement& statement) {
+uint32_t
+OgSegmentPartConcrete::AddInlineAssemblerStatement(const OgInlineAssemblerStatement& statement) {
     return AddInlineAssembler(OgInlineStatementText(statement, *impl_->services.output));
 }
 
@@ -348,13 +351,17 @@ void OgSegmentPartConcrete::AddStatementEdge(DiStep* from, DiStep* to) {
     impl_->statementEdges.insert({from, to});
 }
 
-void OgSegmentPartConcrete::MarkStatement(DiStep* step) { impl_->markedSteps.insert(step); }
+void OgSegmentPartConcrete::MarkStatement(DiStep* step) {
+    impl_->markedSteps.insert(step);
+}
 
 void OgSegmentPartConcrete::PlaceBlockEnd(int32_t blockValue) {
     impl_->blockEnds.emplace_back(blockValue, impl_->NextIndex());
 }
 
-void OgSegmentPartConcrete::SetMainBlock(int32_t blockValue) { impl_->mainBlock = blockValue; }
+void OgSegmentPartConcrete::SetMainBlock(int32_t blockValue) {
+    impl_->mainBlock = blockValue;
+}
 
 void OgSegmentPartConcrete::Require(OgAsmLabelConcrete* label) {
     if (!impl_->required.insert(label).second)
@@ -384,8 +391,7 @@ void OgSegmentPartConcrete::SetStackValue(BeStackObject* stack, uint32_t value) 
 }
 
 void OgSegmentPartConcrete::DefineFunction(OgAsmLabelConcrete* label, uint32_t value,
-                                           const OgIdVector& argumentFrame,
-                                           const OgIdVector& enter,
+                                           const OgIdVector& argumentFrame, const OgIdVector& enter,
                                            const OgIdVector& localMaximum, bool attribute0,
                                            bool attribute1, bool attribute2, int32_t adjustment) {
     OgFunctionRecord record;
@@ -404,9 +410,9 @@ void OgSegmentPartConcrete::DefineFunction(OgAsmLabelConcrete* label, uint32_t v
 void OgSegmentPartConcrete::DefineFunctionOfSymbol(PaSymbol* symbol, uint32_t value,
                                                    const OgIdVector& argumentFrame,
                                                    const OgIdVector& enter,
-                                                   const OgIdVector& localMaximum,
-                                                   bool attribute0, bool attribute1,
-                                                   bool attribute2, int32_t adjustment) {
+                                                   const OgIdVector& localMaximum, bool attribute0,
+                                                   bool attribute1, bool attribute2,
+                                                   int32_t adjustment) {
     DefineFunction(impl_->services.labelFinder->SymbolLabel(symbol), value, argumentFrame, enter,
                    localMaximum, attribute0, attribute1, attribute2, adjustment);
 }
@@ -445,23 +451,42 @@ void OgSegmentPartConcrete::AddMarkedCallFrameInfo(uint32_t offset, const OgCall
 }
 
 void OgSegmentPartConcrete::AddCallFrameInfoWithLabels(
-    uint32_t offset, const std::vector<OgLabelSource>& labelSources,
-    const OgCallFrameInfo& info) {
+    uint32_t offset, const std::vector<OgLabelSource>& labelSources, const OgCallFrameInfo& info) {
     impl_->frameInfos.insert_or_assign(offset, OgSegmentPartImpl::FrameInfo{labelSources, info});
     for (const OgLabelSource& source : labelSources)
         impl_->services.labelFinder->UseLabelByName(source.name);
 }
 
-uint32_t OgSegmentPartConcrete::Size() const { return impl_->size; }
-const std::string& OgSegmentPartConcrete::Name() const { return impl_->name; }
-int32_t OgSegmentPartConcrete::SegmentType() const { return impl_->segmentType; }
-int32_t OgSegmentPartConcrete::Number() const { return impl_->number; }
-void OgSegmentPartConcrete::SetNumber(int32_t number) { impl_->number = number; }
-int OgSegmentPartConcrete::WeakKind() const { return impl_->weakKind; }
-int OgSegmentPartConcrete::RootFlag() const { return impl_->rootFlag; }
-uint8_t OgSegmentPartConcrete::SpecialFlag() const { return impl_->special; }
-bool OgSegmentPartConcrete::HasFunction() const { return impl_->currentFunction != nullptr; }
-bool OgSegmentPartConcrete::HasStatementMarkers() const { return !impl_->markers.empty(); }
+uint32_t OgSegmentPartConcrete::Size() const {
+    return impl_->size;
+}
+const std::string& OgSegmentPartConcrete::Name() const {
+    return impl_->name;
+}
+int32_t OgSegmentPartConcrete::SegmentType() const {
+    return impl_->segmentType;
+}
+int32_t OgSegmentPartConcrete::Number() const {
+    return impl_->number;
+}
+void OgSegmentPartConcrete::SetNumber(int32_t number) {
+    impl_->number = number;
+}
+int OgSegmentPartConcrete::WeakKind() const {
+    return impl_->weakKind;
+}
+int OgSegmentPartConcrete::RootFlag() const {
+    return impl_->rootFlag;
+}
+uint8_t OgSegmentPartConcrete::SpecialFlag() const {
+    return impl_->special;
+}
+bool OgSegmentPartConcrete::HasFunction() const {
+    return impl_->currentFunction != nullptr;
+}
+bool OgSegmentPartConcrete::HasStatementMarkers() const {
+    return !impl_->markers.empty();
+}
 
 std::vector<std::string> OgSegmentPartConcrete::ItemTexts() const {
     std::vector<std::string> texts;
@@ -470,7 +495,9 @@ std::vector<std::string> OgSegmentPartConcrete::ItemTexts() const {
     return texts;
 }
 
-std::vector<uint32_t> OgSegmentPartConcrete::ItemOffsets() const { return impl_->Offsets(); }
+std::vector<uint32_t> OgSegmentPartConcrete::ItemOffsets() const {
+    return impl_->Offsets();
+}
 
 // --- Module end -----------------------------------------------------------------
 
@@ -519,18 +546,17 @@ void OgSegmentPartConcrete::RunAssembler() {
             continue;
         }
         OgAsmSource& item = p.items[i];
-        uint32_t assembled =
-            p.services.assembler->Assemble(p.number, running, item, p.services.labelFinder,
-                                           position);
+        uint32_t assembled = p.services.assembler->Assemble(p.number, running, item,
+                                                            p.services.labelFinder, position);
         running += assembled;
         if (assembled == p.sizes[i])
             continue;
         if (item.inlineFlag) {
             MsConsole::Instance().ReportText(MsConsole::Error, MsMessageId('O', 'g', 10),
-                                             DiSourceRange(position, position), item.text,
-                                             nullptr);
+                                             DiSourceRange(position, position), item.text, nullptr);
         } else {
-            GeCheck(false, "Size mismatch for \"%s\", inserted as %lu bytes, assembled as %lu bytes",
+            GeCheck(false,
+                    "Size mismatch for \"%s\", inserted as %lu bytes, assembled as %lu bytes",
                     item.text.c_str(), static_cast<unsigned long>(p.sizes[i]),
                     static_cast<unsigned long>(assembled));
         }
@@ -652,8 +678,8 @@ void OgSegmentPartConcrete::Write(OgOutputFilter& filter, const OgModuleLabels& 
         sendLabels(i);
         for (const auto& call : p.calls) {
             if (call.index == i)
-                filter.CallSiteInfo(call.record.caller, call.record.callerFrame,
-                                    call.record.callee, call.record.calleeArgumentFrame);
+                filter.CallSiteInfo(call.record.caller, call.record.callerFrame, call.record.callee,
+                                    call.record.calleeArgumentFrame);
         }
         if (nextOrigin < p.origins.size() && p.origins[nextOrigin].second == i) {
             running = p.origins[nextOrigin++].first;

@@ -7,19 +7,23 @@ uint32_t OgSetupAccessor::MemoryUsageCustomizer::ConvertCount(int32_t, uint32_t 
     return count;
 }
 
-std::string OgSetupAccessor::MemoryUsageCustomizer::UnitSingular(int32_t) const { return "byte"; }
+std::string OgSetupAccessor::MemoryUsageCustomizer::UnitSingular(int32_t) const {
+    return "byte";
+}
 
-std::string OgSetupAccessor::MemoryUsageCustomizer::UnitPlural(int32_t) const { return "bytes"; }
+std::string OgSetupAccessor::MemoryUsageCustomizer::UnitPlural(int32_t) const {
+    return "bytes";
+}
 
 std::string OgSetupAccessor::MemoryUsageCustomizer::MemoryName(int32_t segmentType) const {
     return OgSegmentConstants::AsmName(segmentType);
 }
 
 OgSettingsConcrete::OgSettingsConcrete()
-    : directiveWords{"NAME",   "MODULE", "END",     "ENDMOD",   "RSEG",     "ASEGN",
-                     "COMMON", "ORG",    "RTMODEL", "EXTERN",   "PUBLIC",   "PUBWEAK",
-                     "MULTWEAK", "SYMBOL", "BLOCK", "FUNCTION", "FUNCALL",  "ARGFRAME",
-                     "LOCFRAME", "EQU",  "CFI",     "ERROR"} {}
+    : directiveWords{"NAME",     "MODULE", "END",     "ENDMOD",   "RSEG",    "ASEGN",
+                     "COMMON",   "ORG",    "RTMODEL", "EXTERN",   "PUBLIC",  "PUBWEAK",
+                     "MULTWEAK", "SYMBOL", "BLOCK",   "FUNCTION", "FUNCALL", "ARGFRAME",
+                     "LOCFRAME", "EQU",    "CFI",     "ERROR"} {}
 
 void OgSettingsConcrete::SetElfOutput(bool flag) {
     elfOutput = flag;
@@ -70,11 +74,19 @@ void OgSettingsConcrete::SetSymbolPrefix(uint8_t a, uint16_t value, uint8_t b) {
 
 void OgSettingsConcrete::SetPelixLevel(int level) {
     switch (level) {
-    case 3: pelixLevel3 = 1; [[fallthrough]];
-    case 2: pelixLevel2 = 1; [[fallthrough]];
-    case 1: pelixLevel1 = 1; [[fallthrough]];
-    case 0: break;
-    default: GeCheck(false, "Unexpected PELIX version");
+    case 3:
+        pelixLevel3 = 1;
+        [[fallthrough]];
+    case 2:
+        pelixLevel2 = 1;
+        [[fallthrough]];
+    case 1:
+        pelixLevel1 = 1;
+        [[fallthrough]];
+    case 0:
+        break;
+    default:
+        GeCheck(false, "Unexpected PELIX version");
     }
 }
 

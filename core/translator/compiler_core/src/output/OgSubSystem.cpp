@@ -74,11 +74,20 @@ std::string Quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        default: out += c;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        default:
+            out += c;
         }
     }
     return out + "\"";
@@ -117,15 +126,32 @@ void OgCompilerListFileArg::ParseLetters(const std::string& text) {
     std::string letters = text.empty() ? "C" : text;
     size_t i = 0;
     switch (letters[0]) {
-    case 'c': value_.kind = 2, value_.withCode = 0, i = 1; break;
-    case 'C': value_.kind = 2, i = 1; break;
-    case 'D': value_.kind = 3, i = 1; break;
-    case 'E': value_.kind = 4, i = 1; break;
-    case 'a': value_.kind = 0, value_.withCode = 0, i = 1; break;
-    case 'A': value_.kind = 0, i = 1; break;
-    case 'b': value_.kind = 1, value_.withCode = 0, i = 1; break;
-    case 'B': value_.kind = 1, i = 1; break;
-    default: break;
+    case 'c':
+        value_.kind = 2, value_.withCode = 0, i = 1;
+        break;
+    case 'C':
+        value_.kind = 2, i = 1;
+        break;
+    case 'D':
+        value_.kind = 3, i = 1;
+        break;
+    case 'E':
+        value_.kind = 4, i = 1;
+        break;
+    case 'a':
+        value_.kind = 0, value_.withCode = 0, i = 1;
+        break;
+    case 'A':
+        value_.kind = 0, i = 1;
+        break;
+    case 'b':
+        value_.kind = 1, value_.withCode = 0, i = 1;
+        break;
+    case 'B':
+        value_.kind = 1, i = 1;
+        break;
+    default:
+        break;
     }
     for (; i < letters.size(); ++i) {
         if (letters[i] == 'H')
@@ -148,7 +174,8 @@ void OgSymDefArg::SetValue(const std::string& text) {
         definition_ = {text, 0};
         return;
     }
-    int value = GeParseInteger(text.substr(equals + 1), INT_MIN, INT_MAX, std::ios_base::fmtflags());
+    int value =
+        GeParseInteger(text.substr(equals + 1), INT_MIN, INT_MAX, std::ios_base::fmtflags());
     definition_ = {text.substr(0, equals), value};
 }
 
@@ -158,8 +185,8 @@ OgMaxStringArg::OgMaxStringArg(const char* name, char letter, const char* parame
 
 void OgMaxStringArg::SetValue(const std::string& text) {
     if (text.size() > maximum_)
-        throw std::invalid_argument("Parameter cannot have more than " +
-                                    std::to_string(maximum_) + " characters");
+        throw std::invalid_argument("Parameter cannot have more than " + std::to_string(maximum_) +
+                                    " characters");
     ClStringArg::SetValue(text);
 }
 
@@ -168,14 +195,15 @@ std::string OgCommandLineText(const ClLine& line) {
     int level = 0;
     bool first = true;
     for (const ClToken& token : line.Tokens()) {
+        // A command file's words close right after its last word.
+        int tokenLevel = NestingLevel(token);
+        for (; level > tokenLevel; --level)
+            text += ')';
         if (!first)
             text += ' ';
         first = false;
-        int tokenLevel = NestingLevel(token);
         for (; level < tokenLevel; ++level)
             text += '(';
-        for (; level > tokenLevel; --level)
-            text += ')';
         text += NeedsQuotes(token.text) ? Quoted(token.text) : token.text;
     }
     for (; level > 0; --level)
@@ -250,8 +278,8 @@ void OgSubSystem::Setup(SuSetup& setup, SuContinuation& next) {
     std::list<std::string> sources{primary};
     for (unsigned i = 0; const char* further = setup.FurtherSourceFileName(i); ++i)
         sources.push_back(PaCompleteSourceName(further));
-    std::string sourceName = std::string(setup.SourceFileName()) == "-" ? "stdin"
-                                                                         : setup.SourceFileName();
+    std::string sourceName =
+        std::string(setup.SourceFileName()) == "-" ? "stdin" : setup.SourceFileName();
 
     s.defaultModuleName = PaDefaultModuleName(sourceName);
     s.moduleName = moduleName.IsGiven() ? moduleName.Value() : s.defaultModuleName;
