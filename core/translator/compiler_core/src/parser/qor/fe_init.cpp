@@ -5,6 +5,7 @@
 #include "parser/qor/attribute.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/extasm.h"
@@ -65,6 +66,10 @@ int targ_tab_char = 9;
 int targ_newline_char = 10;
 a_boolean prototypes_enabled = TRUE;
 const char* target_builtin_preinclude = nullptr;
+uint8_t targ_delta_int_kind = ik_int;
+uint8_t targ_virtual_function_index_int_kind = ik_int;
+uint8_t targ_var_handle_int_kind = ik_int;
+unsigned long targ_null_eh_region_number = 0;
 
 const char* const front_end_version = "3.4.1";
 const char* default_object_file_name = nullptr;
@@ -524,6 +529,7 @@ void fe_one_time_init() {
     host_envir_one_time_init();
     class_decl_one_time_init();
     decl_spec_one_time_init();
+    declarator_one_time_init();
     language_mode_one_time_init();
     error_one_time_init();
     exprutil_one_time_init();
@@ -628,6 +634,7 @@ void fe_run_init() {
     layout_init();
     vyr_set_bitfield_layout_style(default_bitfield_layout_style);
     decl_spec_reset();
+    decls_reset();
     templates_reset();
     trans_corresp_reset();
     exprutil_reset();

@@ -202,6 +202,13 @@ extern int targ_newline_char;
 extern a_boolean prototypes_enabled;
 // The target's built-in preinclude text (null: none).
 extern const char* target_builtin_preinclude;
+// What further predefined type macros name: the integer kinds of
+// this-pointer adjustments, virtual function indexes and variable handles,
+// and the null exception-handling region number.
+extern uint8_t targ_delta_int_kind;
+extern uint8_t targ_virtual_function_index_int_kind;
+extern uint8_t targ_var_handle_int_kind;
+extern unsigned long targ_null_eh_region_number;
 
 // ---------------------------------------------------------------------------
 // Dialect switches of the C++ modes, set by the bridge's dialect presets.

@@ -874,7 +874,6 @@ PaType* MakeView(a_type* type) {
     case tk_ptr_to_member:
         return new PaPtrToMemberType(type);
     default:
-        Report("PaType - PaAllTypesQor - Create", "Unknown kind");
         return nullptr;
     }
 }
@@ -884,7 +883,11 @@ PaType* MakeView(a_type* type) {
 PaType* PaAllTypesQor::Create(a_type* type) {
     if (!type)
         return nullptr;
+    bool remake = false;
     if (type->kind == tk_typeref) {
+        // A typeref that refers, on some level, to a secondary type gets its
+        // view made again once; the old view stays alive, as others may still
+        // point to it.
         bool secondary = false;
         for (a_type* level = type; level && level->kind == tk_typeref;
              level = level->variant.typeref.type) {
@@ -893,21 +896,17 @@ PaType* PaAllTypesQor::Create(a_type* type) {
                 break;
             }
         }
-        if (secondary) {
-            if (recreated_.insert(type).second) {
-                // The old view stays alive: others may still point to it.
-                PaType* view = Keep(MakeView(type));
-                set_pa_object(type, view ? view : NullView());
-                return view;
-            }
-            if (PaType* view = pa_object(type))
-                return view == NullView() ? nullptr : view;
-        }
+        remake = secondary && recreated_.insert(type).second;
     }
-    if (PaType* view = pa_object(type))
-        return view == NullView() ? nullptr : view;
+    if (!remake) {
+        if (PaType* view = pa_object(type))
+            return view == NullView() ? nullptr : view;
+    }
     PaType* view = Keep(MakeView(type));
     set_pa_object(type, view ? view : NullView());
+    // The kind is reported once: the slot remembers the missing view.
+    if (!view)
+        Report("PaType - PaAllTypesQor - Create", "Unknown kind");
     return view;
 }
 
