@@ -1373,7 +1373,11 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
         case -1: {
             std::vector<a_macro_argument*> none;
             substitute(def, none);
-            text.assign(replacement_buffer.data, replacement_buffer.length);
+            install_replacement(replacement_buffer.data, replacement_buffer.length,
+                                blank_out_start, def, name_position);
+            record_macro_reference(macro, &name_position);
+            *rescan = TRUE;
+            install = FALSE;
             break;
         }
         case spm_line: {
