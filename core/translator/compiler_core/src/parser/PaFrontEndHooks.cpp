@@ -234,9 +234,9 @@ void check_misra_identifier_significance(a_symbol* symbol) {
 }
 
 // Stand-in: the bridge's symbols decide with the keep pragmas; until then
-// only the routines the target keeps stay.
+// the routines with external linkage and those the target keeps stay.
 a_boolean vyr_routine_may_be_dropped(a_routine* routine) {
-    return !vyr_keep_symbol(routine);
+    return routine->storage_kind != 0 && !vyr_keep_symbol(routine);
 }
 
 // Stand-in: the target description's scalar types do not reach the front end

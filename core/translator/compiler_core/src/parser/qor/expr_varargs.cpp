@@ -202,7 +202,7 @@ void scan_va_arg_operator(an_operand* result) {
     a_source_position type_position = curr_token_pos;
     if (expect_va_comma(&frame)) {
         type_position = curr_token_pos;
-        type = scan_type_id();
+        scan_type_id(&type, nullptr);
     }
     if (is_routine_type(type) || is_array_type(type) || is_reference_type(type)) {
         error_at(msg_va_arg_misused, &type_position);

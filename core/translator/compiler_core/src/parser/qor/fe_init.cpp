@@ -5,6 +5,7 @@
 #include "parser/qor/attribute.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/extasm.h"
@@ -528,6 +529,7 @@ void fe_one_time_init() {
     host_envir_one_time_init();
     class_decl_one_time_init();
     decl_spec_one_time_init();
+    declarator_one_time_init();
     language_mode_one_time_init();
     error_one_time_init();
     exprutil_one_time_init();
@@ -632,6 +634,7 @@ void fe_run_init() {
     layout_init();
     vyr_set_bitfield_layout_style(default_bitfield_layout_style);
     decl_spec_reset();
+    decls_reset();
     templates_reset();
     trans_corresp_reset();
     exprutil_reset();
