@@ -68,11 +68,11 @@ constexpr int msg_misra_setjmp = 1433 + 104;           // Pm104
 // The preprocessor extensions (variadic macros, __VA_ARGS__ checks) and the
 // GNU macro extensions (named variadic parameters, ", ##__VA_ARGS__").
 a_boolean preprocessor_extensions() {
-    return language_extensions || gnu_mode;
+    return pp_extensions_enabled;
 }
 
 a_boolean macro_extensions() {
-    return gnu_mode;
+    return macro_extension_flag;
 }
 
 // A growable byte string.

@@ -46,7 +46,7 @@ constexpr int msg_system_include_mismatch = 1343 + 71; // Pa071
 void register_vendor_pragma_kinds();
 
 a_boolean preprocessor_extensions() {
-    return language_extensions || gnu_mode;
+    return pp_extensions_enabled;
 }
 
 // The current scope-stack level (null before the file scope exists).
