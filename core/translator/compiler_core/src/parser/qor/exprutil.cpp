@@ -190,8 +190,9 @@ void copy_carried_flags(an_operand* operand, an_operand* saved) {
 } // namespace
 
 void finish_operand_transformation(an_operand* operand, an_operand* saved) {
-    a_boolean new_tree = operand->kind == ok_expression &&
-                         (saved->kind != ok_expression || saved->variant.expr != operand->variant.expr);
+    a_boolean new_tree =
+        operand->kind == ok_expression &&
+        (saved->kind != ok_expression || saved->variant.expr != operand->variant.expr);
     copy_carried_flags(operand, saved);
     if (new_tree)
         set_node_positions_from_operand(operand, nullptr);
@@ -316,13 +317,13 @@ void make_string_literal_operand(a_constant* constant, an_operand* operand) {
         make_constant_operand(&literal, operand);
         return;
     }
-    a_constant* copy = share_string_literals ? alloc_shareable_constant(&literal)
-                                             : duplicate_constant(&literal);
+    a_constant* copy =
+        share_string_literals ? alloc_shareable_constant(&literal) : duplicate_constant(&literal);
     if (!in_pp) {
         vyr_check_initializer_for_target(copy, FALSE);
         if (!identical_types(copy->type, literal.type))
-            assertion_failed(__FILE__, __LINE__, "make_string_literal_operand:",
-                             "literal type changed");
+            assertion_failed(__FILE__, __LINE__,
+                             "make_string_literal_operand:", "literal type changed");
     }
     a_constant address;
     std::memset(static_cast<void*>(&address), 0, sizeof address);
@@ -343,8 +344,7 @@ void make_overloaded_function_operand(a_symbol* symbol, a_boolean from_locator,
     if (from_locator) {
         operand->is_qualified_name = (curr_identifier_locator.name_flags & 0x01) != 0;
         operand->has_template_args = (curr_identifier_locator.state_flags & 0x20) != 0;
-        operand->template_args =
-            static_cast<a_template_arg*>(curr_identifier_locator.lookup_word);
+        operand->template_args = static_cast<a_template_arg*>(curr_identifier_locator.lookup_word);
         operand->name_position = curr_identifier_locator.position;
     }
 }
@@ -595,9 +595,8 @@ void apply_standard_operand_conversions(an_operand* operand, unsigned flags) {
         }
     }
     if (operand->value_kind == vk_function) {
-        unsigned skip =
-            operand->kind == ok_unbound_member ? asoc_no_member_function_to_pointer
-                                               : asoc_no_function_to_pointer;
+        unsigned skip = operand->kind == ok_unbound_member ? asoc_no_member_function_to_pointer
+                                                           : asoc_no_function_to_pointer;
         if (!(flags & skip))
             conv_function_designator_to_ptr_to_function(
                 operand, (flags & asoc_allow_constructor_address) != 0);
@@ -642,28 +641,31 @@ struct a_binary_operator_row {
 };
 
 const a_binary_operator_row binary_operators[] = {
-    {"*", {30, 43, 68, 59, 0, 0, 0}},     {"/", {31, 44, 44, 60, 0, 0, 0}},
-    {"%", {74, 0, 0, 0, 0, 0, 0}},        {"+", {28, 41, 41, 57, 54, 0, 0}},
-    {"-", {29, 42, 42, 58, 55, 0, 0}},    {"<<", {116, 0, 0, 0, 0, 0, 0}},
-    {">>", {117, 0, 0, 0, 0, 0, 0}},      {"<", {35, 48, 0, 0, 80, 0, 0}},
-    {">", {34, 47, 0, 0, 79, 0, 0}},      {"<=", {37, 50, 0, 0, 82, 0, 0}},
-    {">=", {36, 49, 0, 0, 81, 0, 0}},     {"==", {32, 45, 45, 61, 77, 85, 0}},
-    {"!=", {33, 46, 46, 62, 78, 86, 0}},  {"&", {118, 0, 0, 0, 0, 0, 0}},
-    {"^", {120, 0, 0, 0, 0, 0, 0}},       {"|", {119, 0, 0, 0, 0, 0, 0}},
-    {"&&", {125, 0, 0, 0, 0, 0, 0}},      {"||", {126, 0, 0, 0, 0, 0, 0}},
-    {"=", {40, 53, 53, 63, 56, 89, 87}},  {"*=", {92, 97, 97, 66, 0, 0, 0}},
-    {"/=", {93, 98, 98, 67, 0, 0, 0}},    {"%=", {94, 0, 0, 0, 0, 0, 0}},
-    {"+=", {90, 95, 95, 64, 99, 0, 0}},   {"-=", {91, 96, 96, 65, 100, 0, 0}},
-    {"<<=", {101, 0, 0, 0, 0, 0, 0}},     {">>=", {102, 0, 0, 0, 0, 0, 0}},
-    {"&=", {103, 0, 0, 0, 0, 0, 0}},      {"^=", {105, 0, 0, 0, 0, 0, 0}},
-    {"|=", {104, 0, 0, 0, 0, 0, 0}},      {"<?", {38, 51, 0, 0, 83, 0, 0}},
+    {"*", {30, 43, 68, 59, 0, 0, 0}},    {"/", {31, 44, 44, 60, 0, 0, 0}},
+    {"%", {74, 0, 0, 0, 0, 0, 0}},       {"+", {28, 41, 41, 57, 54, 0, 0}},
+    {"-", {29, 42, 42, 58, 55, 0, 0}},   {"<<", {116, 0, 0, 0, 0, 0, 0}},
+    {">>", {117, 0, 0, 0, 0, 0, 0}},     {"<", {35, 48, 0, 0, 80, 0, 0}},
+    {">", {34, 47, 0, 0, 79, 0, 0}},     {"<=", {37, 50, 0, 0, 82, 0, 0}},
+    {">=", {36, 49, 0, 0, 81, 0, 0}},    {"==", {32, 45, 45, 61, 77, 85, 0}},
+    {"!=", {33, 46, 46, 62, 78, 86, 0}}, {"&", {118, 0, 0, 0, 0, 0, 0}},
+    {"^", {120, 0, 0, 0, 0, 0, 0}},      {"|", {119, 0, 0, 0, 0, 0, 0}},
+    {"&&", {125, 0, 0, 0, 0, 0, 0}},     {"||", {126, 0, 0, 0, 0, 0, 0}},
+    {"=", {40, 53, 53, 63, 56, 89, 87}}, {"*=", {92, 97, 97, 66, 0, 0, 0}},
+    {"/=", {93, 98, 98, 67, 0, 0, 0}},   {"%=", {94, 0, 0, 0, 0, 0, 0}},
+    {"+=", {90, 95, 95, 64, 99, 0, 0}},  {"-=", {91, 96, 96, 65, 100, 0, 0}},
+    {"<<=", {101, 0, 0, 0, 0, 0, 0}},    {">>=", {102, 0, 0, 0, 0, 0, 0}},
+    {"&=", {103, 0, 0, 0, 0, 0, 0}},     {"^=", {105, 0, 0, 0, 0, 0, 0}},
+    {"|=", {104, 0, 0, 0, 0, 0, 0}},     {"<?", {38, 51, 0, 0, 83, 0, 0}},
     {">?", {39, 52, 0, 0, 84, 0, 0}},
 };
 
 const char* const bad_operator_texts[7] = {
-    "which_binary_operator: bad int operator",   "which_binary_operator: bad float operator",
-    "which_binary_operator: bad float operator", "which_binary_operator: bad float operator",
-    "which_binary_operator: bad ptr operator",   "which_binary_operator: bad ptr-to-member operator",
+    "which_binary_operator: bad int operator",
+    "which_binary_operator: bad float operator",
+    "which_binary_operator: bad float operator",
+    "which_binary_operator: bad float operator",
+    "which_binary_operator: bad ptr operator",
+    "which_binary_operator: bad ptr-to-member operator",
     "which_binary_operator: bad struct operator",
 };
 
@@ -865,8 +867,7 @@ a_type* usual_arithmetic_conversion_type_of_operands(an_operand* operand1, an_op
 a_type* boolean_result_type() {
     if (bool_is_keyword_type && in_cplusplus())
         return get_bool_type();
-    if (expr_stack_top != nullptr && expr_stack_top->kind == esk_pp_expression &&
-        !migration_mode)
+    if (expr_stack_top != nullptr && expr_stack_top->kind == esk_pp_expression && !migration_mode)
         return get_integer_type(ik_long);
     return get_integer_type(ik_int);
 }
@@ -976,9 +977,8 @@ a_boolean context_evaluated() {
 
 // Stand-in: folding and node building of binary operations; template
 // dependence comes with the operand layer.
-void binary_operation_on_operands(an_expr_operator_kind op, an_operand* left,
-                                  an_operand* right, a_type* type, an_operand* out,
-                                  a_source_position* position) {
+void binary_operation_on_operands(an_expr_operator_kind op, an_operand* left, an_operand* right,
+                                  a_type* type, an_operand* out, a_source_position* position) {
     if (is_error_operand(left) || is_error_operand(right)) {
         make_error_operand(out);
         out->value_kind = vk_rvalue;
@@ -997,8 +997,8 @@ void binary_operation_on_operands(an_expr_operator_kind op, an_operand* left,
             make_error_constant(&result);
         else
             binary_operation(op, &left_copy.variant.constant, &right_copy.variant.constant, type,
-                             &result, context_requires_constant(), context_evaluated(),
-                             &not_folded, &dependent, position);
+                             &result, context_requires_constant(), context_evaluated(), &not_folded,
+                             &dependent, position);
         if (!not_folded) {
             make_constant_operand(&result, out);
             out->position = left_copy.position;
@@ -1069,7 +1069,7 @@ void conditional_operation_on_operands(an_operand* condition, an_operand* then_o
         }
         if (fold) {
             a_boolean is_false = is_false_constant(&condition->variant.constant);
-            an_operand* chosen = is_false ? else_operand
+            an_operand* chosen = is_false                  ? else_operand
                                  : then_or_null != nullptr ? then_or_null
                                                            : condition;
             an_operand* other = chosen == else_operand
@@ -1090,7 +1090,8 @@ void conditional_operation_on_operands(an_operand* condition, an_operand* then_o
             return;
         }
     }
-    if (is_error_operand(condition) || (then_or_null != nullptr && is_error_operand(then_or_null)) ||
+    if (is_error_operand(condition) ||
+        (then_or_null != nullptr && is_error_operand(then_or_null)) ||
         is_error_operand(else_operand)) {
         make_error_operand(out);
         return;
@@ -1183,8 +1184,8 @@ void operand_to_pointed_to_lvalue(an_operand* operand) {
 }
 
 // Stand-in: composite pointer types come with the operand layer.
-a_boolean composite_pointer_type(an_operand*, an_operand*, a_source_position*, a_boolean,
-                                 a_boolean, a_boolean, a_boolean, a_type** type_out) {
+a_boolean composite_pointer_type(an_operand*, an_operand*, a_source_position*, a_boolean, a_boolean,
+                                 a_boolean, a_boolean, a_type** type_out) {
     *type_out = nullptr;
     operand_layer_missing("composite_pointer_type");
 }

@@ -15,7 +15,7 @@ struct a_ref_entry {
     uint8_t recorded;
     a_symbol* ref_symbol;
     a_source_position ref_position;
-    a_ref_entry* next_pending;   // link of the expression's pending list
+    a_ref_entry* next_pending;    // link of the expression's pending list
     a_ref_entry* next_in_operand; // link of the owning operand's list
 };
 
@@ -81,7 +81,7 @@ struct an_operand {
     // Where the name itself stands (kinds 3 and 5).
     a_source_position name_position;
     union {
-        an_expr_node* expr; // ok_expression
+        an_expr_node* expr;  // ok_expression
         a_constant constant; // ok_constant: held in place
         a_symbol* symbol;    // ok_overloaded_function, ok_unbound_member, ok_undeclared_name
     } variant;
@@ -193,14 +193,11 @@ a_boolean resolve_explicit_template_args(an_operand* operand);
 void conv_lvalue_to_rvalue(an_operand* operand);
 void array_to_pointer(an_operand* operand);
 void reject_non_lvalue_array(an_operand* operand);
-void conv_function_designator_to_ptr_to_function(an_operand* operand,
-                                                 a_boolean allow_constructor);
-void template_value_conversion(an_operand* operand, a_boolean keep_lvalue,
-                               a_boolean keep_rvalue);
+void conv_function_designator_to_ptr_to_function(an_operand* operand, a_boolean allow_constructor);
+void template_value_conversion(an_operand* operand, a_boolean keep_lvalue, a_boolean keep_rvalue);
 
 a_type* usual_arithmetic_conversion_type(a_type* type1, a_type* type2);
-a_type* usual_arithmetic_conversion_type_of_operands(an_operand* operand1,
-                                                     an_operand* operand2);
+a_type* usual_arithmetic_conversion_type_of_operands(an_operand* operand1, an_operand* operand2);
 a_type* boolean_result_type();
 void convert_operands_to_type(a_type* type, an_operand* operand1, an_operand* operand2);
 void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_boolean implicit,
@@ -213,9 +210,8 @@ void make_binary_operation_operand(an_operand* left, an_operand* right, an_expr_
 void make_conditional_operation_operand(an_operand* condition, a_type* type,
                                         an_operand* then_or_null, an_operand* out,
                                         an_operand* else_operand);
-void binary_operation_on_operands(an_expr_operator_kind op, an_operand* left,
-                                  an_operand* right, a_type* type, an_operand* out,
-                                  a_source_position* position);
+void binary_operation_on_operands(an_expr_operator_kind op, an_operand* left, an_operand* right,
+                                  a_type* type, an_operand* out, a_source_position* position);
 void unary_operation_on_operands(an_expr_operator_kind op, an_operand* operand, a_type* type,
                                  an_operand* out, a_source_position* position);
 void conditional_operation_on_operands(an_operand* condition, an_operand* then_or_null,

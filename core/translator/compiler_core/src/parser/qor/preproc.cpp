@@ -51,3 +51,8 @@ void preproc_init_for_trans_unit() {
     quoted_header_name_mode = FALSE;
     in_if_expression = FALSE;
 }
+
+// Stand-in: the preprocessing output comes with the preprocessor.
+void start_preprocessing_output() {
+    internal_error("start_preprocessing_output: preprocessing output is not available yet");
+}

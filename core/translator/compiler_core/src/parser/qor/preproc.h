@@ -33,3 +33,7 @@ void pp_directive();
 
 void preproc_one_time_init();
 void preproc_init_for_trans_unit();
+
+// Preprocess-only mode: reads the current unit's source and writes the
+// preprocessing output.
+void start_preprocessing_output();

@@ -257,3 +257,12 @@ void declare_global_operator_new_delete(int kind) {
     // is needed to compile C++ at all.
     (void)kind;
 }
+
+// Stand-in: using-directives and hiding records come with the scope code;
+// until then there are no marks to set or clear.
+void update_scope_symbol_depth_marks(int, a_boolean, int) {}
+
+// Stand-in: instantiation scopes come with the template code.
+int curr_instantiation_scope_value() {
+    return instantiation_context_index;
+}

@@ -213,3 +213,11 @@ void declare_global_operator_new_delete(int kind);
 
 // Fifth flag byte of a level: the file scope pushed again for the wrap-up.
 inline constexpr uint8_t ssf_file_scope_wrap_up = 0x80;
+
+// Sets (on) or clears (off) the visible-depth marks of the using-directive
+// and hiding records from depth outward; with marking on, entries above limit
+// in non-namespace scopes are skipped.
+void update_scope_symbol_depth_marks(int depth, a_boolean on, int limit);
+// A value of the innermost instantiation scope's information (the limit of
+// update_scope_symbol_depth_marks).
+int curr_instantiation_scope_value();
