@@ -4,7 +4,7 @@ import lit.formats
 
 config.name = "yemmaxq"
 config.test_format = lit.formats.ShTest(execute_external=True)
-config.suffixes = [".c", ".cpp", ".test"]
+config.suffixes = [".c", ".cpp", ".test", ".s"]
 config.excludes = ["Inputs"]
 config.test_source_root = os.path.dirname(__file__)
 # Test outputs go to the build tree, never into the sources.
@@ -26,3 +26,8 @@ for var in ["ASAN_OPTIONS", "UBSAN_OPTIONS"]:
     if var in os.environ:
         config.environment[var] = os.environ[var]
 config.substitutions.append(("%yemmaxq", yemmaxq))
+# The assembler's test driver (tests/asm); the assembler tests need it.
+asmdrive = lit_config.params.get("asmdrive")
+if asmdrive:
+    config.substitutions.append(("%asmdrive", asmdrive))
+config.available_features.update(["asmdrive"] if asmdrive else [])

@@ -257,7 +257,7 @@ TEST_F(FrontEndRunTest, AUnitIsStartedAndWrappedUp) {
 
     end_of_trans_unit();
     ASSERT_EQ(curr_scope_depth, 0);
-    EXPECT_TRUE(scope_stack[0].flags & ssf_file_scope_wrap_up) << "pushed again for the wrap-up";
+    EXPECT_TRUE(scope_stack[0].flags5 & ssf5_wrap_up_file_scope) << "pushed again for the wrap-up";
     EXPECT_NE(unique_module_id(), nullptr);
     // Without errors the wrap-up also walks the file scope for needed
     // entities.

@@ -70,7 +70,7 @@ TEST_F(IlListsTest, VariableListErrors) {
 
 TEST_F(IlListsTest, PrototypeParametersStayOffTheLists) {
     a_scope_stack_entry& level = PushLevel(ssk_func_prototype);
-    level.routine_type = alloc_type(tk_routine);
+    level.assoc_type = alloc_type(tk_routine);
     a_variable* param = Variable(2);
     add_to_variables_list(param, curr_scope_depth, nullptr);
     EXPECT_EQ(file_scope_->variables, nullptr);
@@ -80,7 +80,7 @@ TEST_F(IlListsTest, PrototypeParametersStayOffTheLists) {
     EXPECT_EQ(scope->variables, nullptr);
     EXPECT_EQ(scope->block_variables, nullptr);
     EXPECT_EQ(scope->kind, sck_func_prototype);
-    EXPECT_EQ(level.routine_type->variant.routine.extra_info->param_scope, scope);
+    EXPECT_EQ(level.assoc_type->variant.routine.extra_info->param_scope, scope);
 }
 
 TEST_F(IlListsTest, RemovingKeepsTheTailRight) {

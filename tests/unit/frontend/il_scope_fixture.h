@@ -35,7 +35,7 @@ protected:
         level.region = file_scope_region;
         level.list_tails = &unit_.file_scope_tails;
         curr_scope_depth = 0;
-        innermost_namespace_depth = 0;
+        namespace_scope_depth = 0;
         file_scope_->scope_stack_depth = 0;
     }
 
@@ -44,7 +44,7 @@ protected:
         local_entity_list = nullptr;
         curr_object_lifetime = nullptr;
         innermost_function_scope = nullptr;
-        instantiation_context_index = -1;
+        instantiation_scope_depth = -1;
         language_dialect = ld_c;
         share_string_literals = FALSE;
         eh_dependent_lifetime_tests = FALSE;

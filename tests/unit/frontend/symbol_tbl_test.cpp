@@ -903,7 +903,7 @@ TEST_F(SymbolTableTest, NamespaceStdIsPredeclaredAndEnteredOnce) {
     EXPECT_EQ(file_scope_->nested_scopes, ns_scope);
     EXPECT_EQ(curr_scope_depth, 0);
     EXPECT_EQ(decl_scope_depth, 0);
-    EXPECT_EQ(innermost_namespace_depth, 0);
+    EXPECT_EQ(namespace_scope_depth, 0);
     EXPECT_EQ(curr_il_region, file_scope_region);
     EXPECT_TRUE(namespace_pointers_block(std_symbol)->flags & pbf_closed);
     EXPECT_EQ(std_symbol->header->active, nullptr) << "not visible yet";
@@ -1156,7 +1156,7 @@ TEST_F(SymbolTableTest, NamespaceMembership) {
     ns_symbol->variant.namespace_info.ptr = ns;
     ns->source_corresp.symbol = ns_symbol;
     push_namespace_scope(ssk_namespace, ns);
-    EXPECT_EQ(innermost_namespace_depth, 1);
+    EXPECT_EQ(namespace_scope_depth, 1);
     a_symbol* inside = alloc_symbol(sk_type, Enter("V"), null_source_position);
     set_namespace_membership(inside, nullptr, nullptr);
     EXPECT_EQ(inside->parent.namespace_entry, ns);

@@ -31,6 +31,7 @@ class TransUnitTest : public IlScopeTest {
 protected:
     void SetUp() override {
         IlScopeTest::SetUp();
+        levels_[0].lookup_parent = -1;
         // A registry of the test's own globals.
         saved_list_ = trans_unit_variable_list;
         saved_tail_ = trans_unit_variable_list_tail;

@@ -1,5 +1,6 @@
 #include "parser/PaFrontEndHooks.h"
 
+#include "parser/PaMisra.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
@@ -152,6 +153,20 @@ void set_plain_c_mode() {
 // debug-model records come with it).
 void pa_trans_unit_hook_primary() {}
 void pa_trans_unit_hook() {}
+
+// Stand-in: the MISRA C rule 11 table comes with the bridge's MISRA code.
+// Names shorter than 32 characters have nothing to compare.
+void check_misra_identifier_significance(a_symbol* symbol) {
+    if (misra_rule_enabled(11) && symbol->header != nullptr && symbol->header->length >= 32)
+        internal_error("check_misra_identifier_significance: MISRA C rule 11 is not available "
+                       "yet");
+}
+
+// Stand-in: the bridge's symbols decide with the keep pragmas; until then
+// only the routines the target keeps stay.
+a_boolean vyr_routine_may_be_dropped(a_routine* routine) {
+    return !vyr_keep_symbol(routine);
+}
 
 // Stand-in: the target description's scalar types do not reach the front end
 // yet; integers and pointers take their front-end size and signedness.

@@ -26,6 +26,14 @@ void vyr_enter_symbol_scope_info(a_source_corresp* entity, a_symbol* symbol);
 extern const char* target_memory_attribute_names[256];
 extern int target_default_pointer_memory_attribute;
 
+struct a_symbol;
+// MISRA C rule 11: Pm009 for a name of 32 or more characters that agrees with
+// an earlier one in its first 31 characters.
+void check_misra_identifier_significance(a_symbol* symbol);
+// TRUE when an unreferenced routine may go unmarked (and be reported as
+// unreferenced); FALSE when the target keeps it.
+a_boolean vyr_routine_may_be_dropped(a_routine* routine);
+
 // The name of a memory attribute, null for an unknown number.
 const char* vyr_memory_attribute_name(int attribute);
 // The memory attribute of the default data pointer.

@@ -1,5 +1,6 @@
 #include "setup/TSuTargetSetupSystem.h"
 
+#include "assembler/AbBackend.h"
 #include "backend/BeSettings.h"
 #include "backend/TBeBackend.h"
 #include "console/MsConsole.h"
@@ -69,8 +70,12 @@ void SetRuntimeModelAndAssembler(const TaTargetConfig& config, OgSetupAccessor& 
     output.SetTargetThirdByte(0);
     output.SetTargetSecondByte(0);
     output.SetTargetValueWithFlag(1);
-    // The built-in assembler's MAXQ back end and its factory join here when
-    // the assembler lands.
+    // The built-in assembler with its MAXQ back end; both live until exit.
+    static AbBackend assemblerBackEnd;
+    static std::unique_ptr<OgAssemblerFactory> assemblerFactory;
+    if (!assemblerFactory)
+        assemblerFactory.reset(as_factory_new(&assemblerBackEnd));
+    output.SetAssemblerFactory(assemblerFactory.get());
     auto attribute = [&output](const std::string& key, const std::string& value) {
         output.SetRuntimeAttribute(key, value);
         output.AddRuntimeAttribute(key, value);

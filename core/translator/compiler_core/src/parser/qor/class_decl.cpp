@@ -62,3 +62,9 @@ void class_decl_init_for_trans_unit() {}
 void process_classes_at_end_of_trans_unit() {
     // No class has deferred work before class definitions are parsed.
 }
+
+// Stand-in: friend declarations come with the class code; no class has any
+// yet.
+a_symbol* friend_functions_named(a_type*, symbol_header*) {
+    return nullptr;
+}

@@ -21,3 +21,9 @@ void class_decl_reset();
 void class_decl_init_for_trans_unit();
 // End-of-unit processing of the classes that need it.
 void process_classes_at_end_of_trans_unit();
+
+struct a_symbol;
+struct symbol_header;
+// The friend functions of the class with the name, linked through their
+// next-in-scope links (argument-dependent lookup of operators).
+a_symbol* friend_functions_named(a_type* class_type, symbol_header* header);

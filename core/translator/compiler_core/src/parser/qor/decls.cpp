@@ -1,9 +1,11 @@
 #include "parser/qor/decls.h"
 
 #include "console/MsConsole.h"
+#include "parser/PaMisra.h"
 #include "parser/qor/error.h"
 #include "parser/qor/host_envir.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/symbol_tbl.h"
 
 #include <string>
 
@@ -13,6 +15,22 @@ void translation_unit() {
     std::string name = primary_source_file_name != nullptr ? primary_source_file_name : "";
     MsConsole::Instance().ReportInternalError(
         "translation_unit", "compiling is not available yet; \"" + name + "\" was not compiled");
+}
+
+// Stand-in: the MISRA C checks of declarations come with the declaration code.
+// Keywords and macros hide nothing.
+void check_misra_hidden_identifier(a_symbol* symbol) {
+    if (symbol->kind == sk_keyword || symbol->kind == sk_macro)
+        return;
+    if (misra_rule_enabled(21) || misra_rule_enabled(12))
+        internal_error("check_misra_hidden_identifier: MISRA C rules 12 and 21 are not "
+                       "available yet");
+}
+
+// Stand-in: declaring variables and routines comes with the declaration code.
+a_symbol* redeclare_out_of_scope_extern(a_symbol*, identifier_locator*) {
+    internal_error("redeclare_out_of_scope_extern: declaring variables and routines is not "
+                   "available yet");
 }
 
 // Stand-in: declaration specifiers are not scanned yet; the keywords that

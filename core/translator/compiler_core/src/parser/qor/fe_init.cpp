@@ -549,7 +549,7 @@ void fe_run_init() {
     date_time_text = copy_il_string(no_region, text != nullptr ? text : "");
     in_front_end = TRUE;
     trans_units_merged = FALSE;
-    instantiation_context_index = -1;
+    instantiation_scope_depth = -1;
 
     error_reset();
     // The memory regions were made by the one-time initialisation.

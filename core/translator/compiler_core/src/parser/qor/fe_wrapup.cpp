@@ -45,7 +45,7 @@ void wrapup_file_scope(trans_unit_record* unit) {
     a_scope* scope = unit->file_scope;
     if (!is_secondary(unit) && !preprocess_only && classes_need_processing())
         process_classes_at_end_of_trans_unit();
-    wrapup_scope(scope);
+    wrapup_scope(scope, ssk_file, get_pointers_block_for_scope(scope), TRUE);
     wrapup_nested_scopes(scope);
     // Dropping the marked entries of the IL lists (C++), the needed-entity
     // walk and the pending flags of exception handling come with the code

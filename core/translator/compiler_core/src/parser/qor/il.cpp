@@ -560,13 +560,13 @@ a_scope* ensure_il_scope_exists(int depth) {
     case ssk_func_prototype:
         if (curr_il_region != file_scope_region)
             list_assertion("ensure_il_scope_exists:", "prototype scope outside file scope region");
-        if (level->routine_type == nullptr)
+        if (level->assoc_type == nullptr)
             list_assertion("ensure_il_scope_exists:", "routine_type is NULL");
         scope = alloc_scope(sck_func_prototype, level->number, nullptr);
         if (depth > 0 && scope_stack[depth - 1].kind == ssk_func_prototype)
             append_child_scope(&scope_stack[depth - 1], scope);
-        scope->assoc.routine_type = level->routine_type;
-        level->routine_type->variant.routine.extra_info->param_scope = scope;
+        scope->assoc.routine_type = level->assoc_type;
+        level->assoc_type->variant.routine.extra_info->param_scope = scope;
         break;
     case ssk_pragma:
         return nullptr;
@@ -751,7 +751,7 @@ void add_to_variables_list(a_variable* variable, int depth, a_scope_list_tails* 
     if (tails == nullptr)
         tails = found_tails;
     a_scope_stack_entry* level = nullptr;
-    if (depth > 0 && depth != innermost_namespace_depth) {
+    if (depth > 0 && depth != namespace_scope_depth) {
         level = level_at(depth);
         if (level->kind == ssk_func_prototype)
             return;
@@ -797,7 +797,7 @@ a_variable* make_temporary_variable(a_type* type) {
         variable = alloc_variable(1);
         variable->type = type;
         variable->flags2 |= vf2_compiler_generated;
-        add_to_variables_list(variable, innermost_namespace_depth, nullptr);
+        add_to_variables_list(variable, namespace_scope_depth, nullptr);
     } else {
         variable = alloc_variable(2);
         variable->type = type;
@@ -886,7 +886,7 @@ void add_to_asm_entries_list(an_asm_entry* entry) {
 void add_to_templates_list(a_template* templ, int depth) {
     if (!il_lowering_mode) {
         a_boolean param_level = depth > 0 && depth <= curr_scope_depth &&
-                                (scope_stack[depth].flags & ssf_template_params);
+                                scope_stack[depth].kind == ssk_template_params;
         if (param_level || (templ->source_corresp.flags2 & scf2_class_member))
             depth = 0;
     }
@@ -1459,7 +1459,7 @@ void mark_object_lifetime_as_useless(an_object_lifetime* lifetime) {
 a_boolean in_template_definition_context() {
     if (scope_stack == nullptr || curr_scope_depth < 0)
         return FALSE;
-    return instantiation_context_index >= 0 ||
+    return instantiation_scope_depth >= 0 ||
            (scope_stack[curr_scope_depth].flags & ssf_template_definition) != 0;
 }
 
@@ -2716,7 +2716,9 @@ void copy_type_into(a_type* source, a_type* destination) {
     if (named != nullptr) {
         named = f_skip_typerefs(named);
         if (is_class_kind_type(named) && (named->flags & tf_incomplete))
-            add_dependent_type_fixup(named, 0, destination, 0, source->source_corresp.position);
+            add_dependent_type_fixup(named, destination->kind == tk_array ? dtfk_array_size : dtfk_param_type,
+                                     destination, destination->kind == tk_array ? 6 : 3,
+                                     source->source_corresp.position);
     }
 }
 
@@ -3868,10 +3870,6 @@ a_list_pair*& bases_to_clean(trans_unit_record* unit) {
     assertion_failed(__FILE__, __LINE__, routine, detail);
 }
 
-// Kinds of the dependent-type fixups recorded for class parameter and return
-// types.
-inline constexpr int dtfk_param_class = 1;
-inline constexpr int dtfk_return_class = 2;
 
 // A built-in type made on first request: sized, orphaned unless a list holds
 // it, and recorded for correspondence across units.
@@ -4481,7 +4479,7 @@ void check_param_type_class(a_type* type, a_source_position* position) {
     if (skipped->kind != tk_class && skipped->kind != tk_struct && skipped->kind != tk_union)
         return;
     if (skipped->flags & tf_incomplete) {
-        add_dependent_type_fixup(skipped, dtfk_param_class, type, 0,
+        add_dependent_type_fixup(skipped, dtfk_param_type, type, 3,
                                  position != nullptr ? *position : null_source_position);
         return;
     }
@@ -4499,7 +4497,7 @@ void check_return_type_class(a_type* routine_type, a_source_position* position) 
     if (skipped->kind != tk_class && skipped->kind != tk_struct && skipped->kind != tk_union)
         return;
     if (skipped->flags & tf_incomplete) {
-        add_dependent_type_fixup(skipped, dtfk_return_class, routine_type, 0,
+        add_dependent_type_fixup(skipped, dtfk_param_type, routine_type, 3,
                                  position != nullptr ? *position : null_source_position);
         return;
     }

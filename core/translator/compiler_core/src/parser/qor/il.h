@@ -159,6 +159,16 @@ inline constexpr uint8_t placeholder_class_instantiation = 2;     // typeref byt
 inline constexpr uint8_t lf_block_label = 0x02;                   // a label of the current block
 inline constexpr uint8_t vf2_compiler_generated = 0x01;           // a_variable::flags2
 inline constexpr uint8_t vf2_handler_variable = 0x02;             // a_variable::flags2
+// Marks of variables set by the declaration code and read by the symbol
+// table and the end-of-scope checks (a_variable::flags2).
+inline constexpr uint8_t vf2_parameter = 0x04;
+inline constexpr uint8_t vf2_local = 0x08; // declared in a block
+inline constexpr uint8_t vf2_referenced_again = 0x10;
+inline constexpr uint8_t vf2_used_more_than_once = 0x20;
+inline constexpr uint8_t vf2_set_in_try_block = 0x40;
+inline constexpr uint8_t vf2_unused_ok = 0x80; // never reported as unreferenced
+// The type is exempt from the unreferenced checks (a_type::flags2).
+inline constexpr uint8_t tf2_unused_ok = 0x08;
 inline constexpr uint8_t scope_f2_local_entities_recorded = 0x01; // a_scope::flags2
 inline constexpr uint8_t tf_base_class_orphan = 0x40; // a_type::flags: base entries are orphans
 

@@ -267,6 +267,12 @@ inline constexpr uint8_t scf2_class_member = 0x01;
 inline constexpr uint8_t scf2_use_alternate_name = 0x02;
 inline constexpr uint8_t scf2_walk_subtree = 0x20;
 inline constexpr uint8_t scf2_copied = 0x40;
+// Third flag byte: access (0 public, 1 protected, 2 private, 3 none), the
+// referenced mark, the defined mark of routines and classes, and the
+// deprecated mark.
+inline constexpr uint8_t scf3_access = 0x03;
+inline constexpr uint8_t scf3_referenced = 0x04;
+inline constexpr uint8_t scf3_deprecated = 0x10;
 
 // Declaration position record: three source ranges.
 struct a_decl_position_info {
@@ -917,6 +923,21 @@ inline constexpr uint8_t rf4_definition_needed = 0x40;
 inline constexpr uint8_t rf4_keep_definition = 0x80;
 inline constexpr uint8_t rf6_inline_requested = 0x01; // #pragma inline
 inline constexpr uint8_t rf6_forced_inline = 0x02;    // #pragma inline=forced
+// Marks of routines set by the declaration code and read by the symbol table
+// and the end-of-scope checks.
+inline constexpr uint8_t rf1_virtual = 0x04;
+inline constexpr uint8_t rf1_inline = 0x08;
+inline constexpr uint8_t rf1_implicitly_declared = 0x10; // declared by the compiler
+inline constexpr uint8_t rf1_pure = 0x40;
+inline constexpr uint8_t rf1_builtin = 0x80;
+inline constexpr uint8_t rf2_not_generated = 0x02; // its body is not generated
+inline constexpr uint8_t rf2_local = 0x04;         // declared inside a function
+inline constexpr uint8_t rf2_used = 0x10;          // marked used (attribute or reference)
+inline constexpr uint8_t rf2_needed = 0x20;        // must be emitted
+inline constexpr uint8_t rf2_unused_ok = 0x40;     // never reported as unreferenced
+inline constexpr uint8_t rf2_main = 0x80;          // the program's main routine
+inline constexpr uint8_t rf4_gnu_extern_inline = 0x01;
+inline constexpr uint8_t rf4_no_definition_needed = 0x02;
 
 struct a_variable {
     a_source_corresp source_corresp;

@@ -491,3 +491,10 @@ a_boolean add_target_pragma_kind(const char* name, a_boolean option_flag, a_bool
     d->flags_b = uint8_t(pkb_in_pragma_operator | (option_flag ? pkb_option_flag : 0));
     return TRUE;
 }
+
+// Stand-in: scope pragmas are not bound to levels yet, so no level holds a
+// list to reject.
+void reject_pragma_list(a_pending_pragma* list) {
+    if (list != nullptr)
+        internal_error("reject_pragma_list: scope pragmas are not available yet");
+}

@@ -100,6 +100,9 @@ const char* pragma_kind_name(int kind);
 a_pending_pragma* new_pending_pragma_of_kind(int kind, a_source_position position);
 void free_pending_pragma(a_pending_pragma* pragma);
 void free_pending_pragma_list(a_pending_pragma* list);
+// Pz609 for each pragma of the list (unless its severity is 1), then frees
+// them (pragmas left on a scope level that is popped).
+void reject_pragma_list(a_pending_pragma* list);
 a_pending_pragma* copy_pending_pragma_list(a_pending_pragma* list);
 // Handles curr_token_pragmas where no declaration or statement follows.
 void process_curr_token_pragmas();

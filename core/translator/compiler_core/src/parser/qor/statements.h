@@ -6,3 +6,7 @@
 void statements_one_time_init();
 void statements_reset();
 void statements_init_for_trans_unit();
+
+struct a_scope;
+// Frees the control-flow descriptors of a function scope being popped.
+void free_control_flow_descrs(a_scope* scope);

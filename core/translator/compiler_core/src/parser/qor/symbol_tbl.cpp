@@ -626,38 +626,8 @@ a_boolean locator_names_constructor_or_destructor(identifier_locator* locator) {
 // ---------------------------------------------------------------------------
 // Symbol queries
 
-void form_symbol_name(a_symbol* symbol, an_output_control_block* block) {
-    an_il_entry_kind kind = iek_none;
-    void* entity = assoc_il_entry_and_kind(symbol, &kind);
-    a_boolean symbol_in_class = (symbol->flags & sf_parent_is_class) != 0;
-    switch (kind) {
-    case iek_constant:
-    case iek_type:
-    case iek_variable:
-    case iek_field:
-    case iek_routine:
-    case iek_label: {
-        const a_source_corresp* corresp = static_cast<const a_source_corresp*>(entity);
-        a_boolean entity_in_class = (corresp->flags2 & scf2_class_member) != 0;
-        a_boolean same_parent =
-            entity_in_class == symbol_in_class &&
-            (symbol_in_class ? corresp->parent.class_type == symbol->parent.class_type
-                             : corresp->parent.namespace_entry == symbol->parent.namespace_entry);
-        if (same_parent && corresp->name != nullptr) {
-            form_name(entity, kind, block);
-            return;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    if (language_dialect == ld_cplusplus)
-        form_parent_qualifier(symbol_in_class,
-                              symbol_in_class ? static_cast<void*>(symbol->parent.class_type)
-                                              : static_cast<void*>(symbol->parent.namespace_entry),
-                              block);
-    block->output_text(symbol->header != nullptr ? symbol->header->text : "<unnamed>", block);
+a_boolean is_error_header(const symbol_header* header) {
+    return header != nullptr && header == error_header;
 }
 
 a_boolean symbol_has_no_name(a_symbol* symbol) {
@@ -839,7 +809,7 @@ void enter_symbol_scope_info_without_scope(a_source_corresp* entity, a_symbol* s
 
 void set_namespace_membership(a_symbol* symbol, a_type* type, a_namespace* ns) {
     if (ns == nullptr) {
-        if (curr_scope_depth <= 0 || curr_scope_depth != innermost_namespace_depth)
+        if (curr_scope_depth <= 0 || curr_scope_depth != namespace_scope_depth)
             return;
         a_scope* scope = scope_stack[curr_scope_depth].assoc_scope;
         if (scope == nullptr || scope->kind != sck_namespace)
@@ -1082,133 +1052,7 @@ a_symbol* error_class_template_symbol() {
 }
 
 // ---------------------------------------------------------------------------
-// Scope lists and header lists
-
-a_symbol* add_symbol_to_scope_list(int depth, a_symbol* symbol, a_boolean* reported) {
-    if (reported != nullptr)
-        *reported = FALSE;
-    a_pointers_block* block = nullptr;
-    if (depth == -1) {
-        a_namespace* ns =
-            (symbol->flags & sf_parent_is_class) ? nullptr : symbol->parent.namespace_entry;
-        if (ns != nullptr) {
-            ns = f_skip_namespace_aliases(ns);
-            a_symbol* ns_symbol = ns->source_corresp.symbol;
-            block = ns_symbol != nullptr ? namespace_pointers_block(ns_symbol) : nullptr;
-            if (block == nullptr || ns->variant.scope == nullptr)
-                assertion_failed(__FILE__, __LINE__,
-                                 "add_symbol_to_scope_list:", "namespace without scope");
-            symbol->scope_number = ns->variant.scope->number;
-        }
-    } else {
-        if (depth < 0 || depth > curr_scope_depth)
-            internal_error("add_symbol_to_scope_list: bad scope depth");
-        symbol->scope_number = scope_stack[depth].number;
-        block = list_tails_of_level(&scope_stack[depth]);
-    }
-    if (symbol->flags & sf_not_entered)
-        return nullptr;
-    a_symbol** head = block != nullptr ? &block->symbols : &no_scope_symbols;
-    a_symbol** tail = block != nullptr ? &block->symbols_tail : &no_scope_symbols_tail;
-    a_symbol* previous_tail = *head != nullptr ? *tail : nullptr;
-    symbol->next_in_scope = nullptr;
-    if (previous_tail != nullptr)
-        previous_tail->next_in_scope = symbol;
-    else
-        *head = symbol;
-    *tail = symbol;
-    return previous_tail;
-}
-
-void add_symbol_to_inactive_list(a_symbol* symbol) {
-    if (symbol->kind == sk_extern_variable || symbol->kind == sk_extern_routine)
-        assertion_failed(__FILE__, __LINE__, "add_symbol_to_inactive_list:", "bad symbol kind");
-    symbol->next = symbol->header->inactive;
-    symbol->header->inactive = symbol;
-}
-
-void link_symbol_into_symbol_table(a_symbol* symbol, int depth, a_boolean) {
-    if (symbol->flags & sf_not_entered)
-        return;
-    symbol_header* header = symbol->header;
-    if (header == nullptr || header == error_header)
-        internal_error("link_symbol_into_symbol_table: NULL or error header");
-    if (symbol->kind == sk_extern_variable || symbol->kind == sk_extern_routine)
-        assertion_failed(__FILE__, __LINE__, "link_symbol_into_symbol_table:", "bad symbol kind");
-    if (depth == -1) {
-        if (file_scope_closed) {
-            add_symbol_to_inactive_list(symbol);
-        } else {
-            symbol->next = header->active;
-            header->active = symbol;
-        }
-        return;
-    }
-    if (depth < 0 || depth > curr_scope_depth)
-        internal_error("link_symbol_into_symbol_table: bad scope depth");
-    a_scope_stack_entry* level = &scope_stack[depth];
-    if (level->kind == ssk_pragma)
-        assertion_failed(__FILE__, __LINE__, "link_symbol_into_symbol_table:",
-                         "attemping to add symbol to pragma scope");
-    if ((level->kind == ssk_file || level->kind == ssk_namespace_extension) &&
-        (list_tails_of_level(level)->flags & pbf_closed)) {
-        add_symbol_to_inactive_list(symbol);
-        return;
-    }
-    // Behind the symbols of the levels inside the target level.
-    a_symbol* insert_after = nullptr;
-    a_symbol* p = header->active;
-    for (int d = curr_scope_depth; d > depth; --d) {
-        while (p != nullptr && p->scope_number == scope_stack[d].number) {
-            insert_after = p;
-            p = p->next;
-        }
-    }
-    if (insert_after != nullptr) {
-        symbol->next = insert_after->next;
-        insert_after->next = symbol;
-    } else {
-        symbol->next = header->active;
-        header->active = symbol;
-    }
-}
-
-void enter_symbol_in_scope(a_symbol* symbol, int depth, a_boolean* reported) {
-    a_boolean local_reported = FALSE;
-    add_symbol_to_scope_list(depth, symbol, &local_reported);
-    link_symbol_into_symbol_table(symbol, depth, local_reported);
-    if (reported != nullptr)
-        *reported = local_reported;
-}
-
-a_symbol* declare_symbol_from_locator(a_symbol_kind kind, identifier_locator* locator, int depth,
-                                      a_boolean suppress) {
-    a_symbol* symbol = alloc_symbol(kind, locator->header, locator->position);
-    if (locator->state_flags & ilsf_erroneous) {
-        symbol->flags |= sf_not_entered;
-        if (locator->state_flags & ilsf_qualifier_is_class) {
-            symbol->parent.class_type = locator->qualifier.class_type;
-            symbol->flags |= sf_parent_is_class;
-        } else {
-            symbol->parent.namespace_entry = locator->qualifier.namespace_entry;
-        }
-    }
-    locator->name_flags &= uint8_t(~0x01);
-    locator->symbol = symbol;
-    a_boolean reported = FALSE;
-    add_symbol_to_scope_list(depth, symbol, &reported);
-    link_symbol_into_symbol_table(symbol, depth, suppress || reported);
-    return symbol;
-}
-
-// ---------------------------------------------------------------------------
 // Small records
-
-template_param_list* alloc_template_param_info() {
-    template_param_list* list = alloc_cleared<template_param_list>();
-    list->scope_number = -1;
-    return list;
-}
 
 void* alloc_symbol_tbl_node(a_symbol_tbl_node_kind kind, size_t size) {
     void* node = symbol_tbl_free_lists[kind];
@@ -1230,9 +1074,58 @@ void free_symbol_tbl_node_chain(a_symbol_tbl_node_kind kind, void* first) {
     symbol_tbl_free_lists[kind] = first;
 }
 
-// Stand-in: entering symbols into scopes comes with the scope code.
-void enter_symbol_in_decl_scope(a_symbol*) {
-    internal_error("enter_symbol_in_decl_scope: not available yet");
+// ---------------------------------------------------------------------------
+// Stand-in: base-class member lookup (projections) comes with the class code.
+// A class without base classes has no members to project.
+a_boolean find_projected_symbol(a_type* class_type, identifier_locator*, unsigned, a_boolean,
+                                a_boolean, a_boolean, a_boolean, a_boolean, a_symbol**,
+                                a_symbol** result, a_boolean) {
+    *result = nullptr;
+    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+    if (extra == nullptr || extra->base_classes == nullptr)
+        return FALSE;
+    internal_error("find_projected_symbol: base-class member lookup is not available yet");
+}
+
+// Stand-in: access checking comes with the class code. The ambiguity part is
+// complete; a member that is not public cannot be checked yet.
+a_boolean check_locator_symbol_ambiguity(identifier_locator* locator, a_boolean allow) {
+    a_symbol* symbol = locator->symbol;
+    if (symbol == nullptr)
+        return FALSE;
+    if (symbol->lookup_flags & slf_ambiguous) {
+        a_boolean benign =
+            allow && symbol->kind == sk_projection && (symbol->variant.projection.flags & 0x20);
+        if (!benign) {
+            diag_at_sym(es_error, 266, &locator->position, symbol);
+            symbol_header* header = locator->header;
+            *locator = null_locator;
+            locator->header = header;
+            locator->position = error_position;
+            locator->state_flags |= ilsf_erroneous;
+            return TRUE;
+        }
+    }
+    if (!symbol_is_accessible(symbol, nullptr))
+        internal_error("check_locator_symbol_ambiguity: access checking is not available yet");
+    return FALSE;
+}
+
+// Stand-in: access checking comes with the class code; public members and
+// non-members are accessible.
+a_boolean symbol_is_accessible(a_symbol* symbol, a_type*) {
+    a_symbol* f = fundamental_symbol(symbol);
+    if (!(f->flags & sf_parent_is_class) && !(symbol->flags & sf_parent_is_class))
+        return TRUE;
+    a_source_corresp* corresp = source_corresp_for_symbol(f);
+    if (corresp == nullptr || (corresp->flags3 & scf3_access) == 0)
+        return TRUE;
+    internal_error("symbol_is_accessible: access checking is not available yet");
+}
+
+// Stand-in: the protected-member rule comes with the class code.
+void f_check_protected_member_access(a_symbol*, a_type*, a_source_position) {
+    internal_error("f_check_protected_member_access: access checking is not available yet");
 }
 
 // Stand-in: labels come with the statement code.

@@ -122,6 +122,10 @@ struct a_class_symbol_supplement {
     uint8_t flags4;
 };
 
+// a_class_symbol_supplement::flags1: an explicit specialization; the
+// used-before-set check applies to objects of the class.
+inline constexpr uint8_t csf1_specialization = 0x01;
+inline constexpr uint8_t csf1_check_used_before_set = 0x40;
 // a_class_symbol_supplement::flags4: the language the class was declared in.
 inline constexpr uint8_t csf4_not_cplusplus = 0x03;
 // a_class_symbol_supplement::flags4: the copy-assignment search finds nothing.
@@ -153,7 +157,14 @@ struct a_namespace_symbol_supplement {
     a_pointers_block pointers_block;
     int32_t visibility_depth;        // -1 when no directive is active
     int32_t deepest_directive_depth; // -1 when none
+    uint8_t flags;                   // nsf_
+    // Namespaces searched for the operator functions of the namespace's
+    // classes (made on first need).
+    a_using_directive_node* operator_lookup_namespaces;
 };
+// The namespace is being searched through its using-directives (ends
+// searches of namespaces that nominate each other).
+inline constexpr uint8_t nsf_being_searched = 0x01;
 
 struct a_symbol {
     symbol_header* header;   // the error header when made without one
@@ -211,7 +222,7 @@ struct a_symbol {
         struct {
             a_label* ptr;
             a_control_flow_descr* control_flow_descrs;
-            uint8_t flags;
+            uint8_t flags; // slbf_
         } label;
         an_extern_symbol_record* extern_info; // sk_extern_variable, sk_extern_routine
         struct {
@@ -235,6 +246,9 @@ struct a_symbol {
 // a_symbol::flags
 inline constexpr uint8_t sf_referenced = 0x01;
 inline constexpr uint8_t sf_declaration_recorded = 0x02;
+// An outer symbol that a for-init declaration hid under the old for-init
+// scoping rules.
+inline constexpr uint8_t sf_for_init_hidden = 0x04;
 inline constexpr uint8_t sf_parameter_reentered = 0x08;
 inline constexpr uint8_t sf_parent_is_class = 0x10;
 inline constexpr uint8_t sf_not_entered = 0x20; // never on a header or scope list
@@ -253,6 +267,9 @@ inline constexpr uint8_t smf_overload_set_member = 0x10;
 // A field hidden by another anonymous-union field; a projection whose path
 // starts at a dependent base.
 inline constexpr uint8_t smf_hidden_field_or_dependent_path = 0x20;
+
+// variant.label.flags: the label is defined.
+inline constexpr uint8_t slbf_defined = 0x01;
 
 // variant.variable.flags
 inline constexpr uint8_t svf_set = 0x01; // assigned, initialized, modified or address taken
@@ -360,13 +377,9 @@ void make_locator_for_type_name(a_type* type, identifier_locator* locator,
 a_boolean curr_identifier_name_equals(symbol_header* header);
 a_boolean locator_names_constructor_or_destructor(identifier_locator* locator);
 
-struct an_output_control_block;
-// Writes the symbol's name through the block: the name of its IL entity
-// (qualified in C++) when the entity has the symbol's parent, otherwise the
-// symbol's parent qualifier (C++) and its spelling.
-void form_symbol_name(a_symbol* symbol, an_output_control_block* block);
-
 a_boolean symbol_has_no_name(a_symbol* symbol);
+// TRUE for the shared header of symbols made without a name.
+a_boolean is_error_header(const symbol_header* header);
 a_boolean symbol_is_unnamed_namespace(a_symbol* symbol);
 a_type* type_of_symbol(a_symbol* symbol);
 int special_function_kind_of_symbol(a_symbol* symbol);
@@ -411,23 +424,85 @@ a_symbol* enter_std_namespace_once(identifier_locator* locator);
 a_symbol* error_class_template_symbol();
 
 // ---------------------------------------------------------------------------
-// Entering symbols into scope lists and header lists. Only what the
-// predeclared names need exists so far: the redeclaration checks, the
-// member-name check of class scopes and the MISRA C checks come with the code
-// that declares names from the source.
+// Entering, hiding and removing symbols
 
+// Appends the symbol to the symbol list of the level (depth -1: its parent
+// namespace, or the no-scope list) and gives it the level's scope number;
+// *reported is set when a class member was refused. Returns the previous
+// tail.
 a_symbol* add_symbol_to_scope_list(int depth, a_symbol* symbol, a_boolean* reported);
+// Links the symbol into its header's lists at the place of its level;
+// reports a redeclaration in the same scope unless suppress.
 void link_symbol_into_symbol_table(a_symbol* symbol, int depth, a_boolean suppress);
 void enter_symbol_in_scope(a_symbol* symbol, int depth, a_boolean* reported);
+void enter_symbol_in_decl_scope(a_symbol* symbol);
+void reenter_symbols_in_scope(a_symbol* first);
+void unlink_symbol_from_symbol_table(a_symbol* symbol);
+a_symbol* remove_symbol_from_scope_list(a_symbol* symbol);
+void remove_symbol(a_symbol* symbol);
 void add_symbol_to_inactive_list(a_symbol* symbol);
+a_symbol** find_anonymous_union_member_link(a_symbol* symbol);
+// The end of the file scope: the no-scope symbols go to the inactive lists.
+void close_no_scope_list();
+
 a_symbol* declare_symbol_from_locator(a_symbol_kind kind, identifier_locator* locator, int depth,
                                       a_boolean suppress);
+a_symbol* declare_symbol_in_curr_scope(a_symbol_kind kind, identifier_locator* locator,
+                                       a_boolean reported);
+a_symbol* find_prior_extern_declaration(identifier_locator* locator, a_boolean routine,
+                                        a_type* type, identifier_locator* out);
+a_symbol* declare_overload_of_symbol(a_symbol_kind kind, identifier_locator* locator,
+                                     a_boolean flag, a_symbol* existing, a_symbol** set);
+a_symbol* enter_overloaded_symbol(a_symbol* symbol, a_symbol* existing, a_boolean in_namespace,
+                                  a_namespace* ns);
+a_symbol* make_namespace_projection_symbol(a_symbol* symbol, a_source_position position, int depth);
+a_symbol* enter_namespace_projection_symbol(a_symbol* symbol, identifier_locator* locator,
+                                            int depth, a_boolean* reported);
+a_symbol* make_lookup_result_projection(a_symbol* symbol, identifier_locator* locator,
+                                        a_boolean in_namespace, a_namespace* ns, unsigned options);
+void set_namespace_projection_target(a_symbol* projection, a_symbol* symbol, int depth);
+void copy_lookup_flags(a_symbol* symbol, a_symbol* other);
+a_symbol* copy_symbol_into_scope(a_symbol* symbol, int depth, a_boolean* reported);
+a_symbol* find_or_make_undefined_symbol(identifier_locator* locator);
+a_symbol* declare_undefined_symbol_for_locator(identifier_locator* locator);
+a_symbol* make_injected_class_name_symbol(a_symbol* class_symbol);
+a_symbol* declare_typedef_symbol(a_type* type, identifier_locator* locator, int depth,
+                                 a_boolean reported);
+a_symbol* make_template_class_symbol(a_symbol* class_template);
+a_symbol* make_member_function_template_symbol(a_symbol* member_function);
+a_symbol* make_routine_symbol_for_template(a_symbol* template_symbol, a_routine* routine,
+                                           a_template_arg* template_args);
+a_symbol* make_member_symbol_for_instance(a_symbol* symbol, a_source_position position,
+                                          a_type* type);
+a_symbol* find_member_symbol_in_class(a_symbol* symbol, a_type* class_type);
+void check_misra_typedef_reuse(a_symbol* symbol);
+
+// One parameter of a function declarator.
+struct a_gnu_attribute;
+struct decl_param_entry {
+    decl_param_entry* next;
+    a_symbol* symbol;
+    a_type* type;
+    uintptr_t word_1;
+    a_source_position position;
+    uint8_t kind; // 3 when made
+    uint8_t byte_1;
+    a_gnu_attribute* attributes;
+    uintptr_t word_2;
+    a_source_position positions[7];
+};
+// Records one parameter of a function declarator: a duplicate name is Pz100;
+// with a type the parameter symbol is declared in the current scope
+// (prototype form), without one only made (identifier-list form). Returns the
+// record, appended to *list.
+decl_param_entry* check_parameter_name_declarations(identifier_locator* locator, a_type* type,
+                                                    a_source_position position, uint8_t flags,
+                                                    a_gnu_attribute* attributes,
+                                                    decl_param_entry** list, void* reserved,
+                                                    decl_param_entry** tail);
 
 // ---------------------------------------------------------------------------
 // Small records
-
-// The template parameter list record: empty, scope number -1.
-template_param_list* alloc_template_param_info();
 
 // Free lists of the small nodes of the symbol table. Every node starts with
 // its next link; a node taken from a list (or made in the permanent region
@@ -448,8 +523,183 @@ extern void* symbol_tbl_free_lists[number_of_symbol_tbl_node_kinds];
 void* alloc_symbol_tbl_node(a_symbol_tbl_node_kind kind, size_t size);
 void free_symbol_tbl_node_chain(a_symbol_tbl_node_kind kind, void* first);
 
-// Enters a symbol into the innermost non-class declaration scope.
-void enter_symbol_in_decl_scope(a_symbol* symbol);
+struct a_symbol_list_node {
+    a_symbol_list_node* next;
+    a_symbol* symbol;
+    uintptr_t word;
+};
+struct a_cache_stack_entry {
+    a_cache_stack_entry* next;
+    uintptr_t words[2];
+};
+struct an_associated_class_node {
+    an_associated_class_node* next;
+    a_type* class_type;
+};
+struct a_using_directive_node {
+    a_using_directive_node* next;
+    a_namespace* ns;
+};
+struct a_template_cache_segment {
+    a_template_cache_segment* next;
+    a_symbol* symbol;
+    void* data;
+    uint8_t flags;
+};
+// A use of a class or enum type that waits until the type is complete.
+struct a_dependent_type_fixup {
+    a_dependent_type_fixup* next;
+    a_source_position position;
+    uint8_t fixup_kind;
+    uint8_t check_value;
+    a_type* data;
+};
+// Fix-up kinds: a parameter (or return) type checked again (check value
+// 3), a routine type whose member class must be complete (6), an array
+// type sized (6).
+inline constexpr int dtfk_param_type = 0;
+inline constexpr int dtfk_routine_type = 1;
+inline constexpr int dtfk_array_size = 2;
+
+a_symbol_list_node* alloc_symbol_list_node();
+void free_symbol_list(a_symbol_list_node* list);
+a_cache_stack_entry* alloc_cache_stack_entry();
+void free_cache_stack_entries(a_cache_stack_entry* list);
+an_associated_class_node* alloc_associated_class_node();
+void free_associated_class_list(an_associated_class_node* list);
+a_using_directive_node* alloc_using_directive_node();
+void free_using_directive_list(a_using_directive_node* list);
+// Appended to the template cache segments of the innermost instantiation
+// (or template parameter) level.
+a_template_cache_segment* alloc_template_cache_segment(a_symbol* symbol, void* data);
+void free_template_cache_segment(a_template_cache_segment* segment);
+decl_param_entry* alloc_param_record();
+void free_decl_parse_state_list(decl_param_entry* list);
+decl_param_entry* find_param_record_by_header(symbol_header* header, decl_param_entry* list);
+
+// Template records.
+struct template_param_record {
+    template_param_record* next;
+    a_symbol* symbol;
+    void* token_cache;
+    uintptr_t word_1;
+    uint8_t flags; // tprf_
+    union {
+        a_type* type;
+        a_constant* constant;
+        template_symbol_supplement* template_info;
+    } variant;
+    uintptr_t word_2;
+    void* token_cache_2;
+    uintptr_t word_3;
+};
+// The parameter has no argument at the innermost instantiation.
+inline constexpr uint8_t tprf_unbound = 0x01;
+struct a_template_instance_entry {
+    uintptr_t words[4];
+    uint8_t flags;
+};
+struct a_template_decl_info {
+    uintptr_t words[2];
+    uint8_t cache_kind; // 1 when made
+    void* token_cache;
+    void* info;
+};
+struct a_small_list_node {
+    a_small_list_node* next;
+    uintptr_t words[2];
+};
+struct a_block_extern_state {
+    a_block_extern_state* previous;
+    uintptr_t words[3];
+};
+// The template parameter list record: empty, depth -1.
+template_param_list* alloc_template_param_info();
+template_param_record* alloc_template_param_symbol_info(a_symbol* symbol);
+a_template_instance_entry* alloc_template_instance_entry();
+template_symbol_supplement* alloc_routine_template_info();
+a_template_decl_info* alloc_template_decl_info();
+a_small_list_node* alloc_small_list_node();
+void copy_position_and_info(a_source_position* destination, const a_source_position* source,
+                            void* info, a_template_decl_info* record);
+a_block_extern_state* push_block_extern_state();
+
+// Declarator states and their deferred diagnostics.
+struct a_deferred_decl_diagnostic {
+    a_deferred_decl_diagnostic* next;
+    a_source_position position;
+    int number;
+};
+struct decl_parse_state {
+    uintptr_t word_1;
+    decl_param_entry* param_list;
+    uintptr_t word_2;
+    a_source_position position;
+    a_deferred_decl_diagnostic* deferred_diagnostics;
+    int32_t value_1; // -1 when made
+    void* pointer_1;
+    uint8_t flags; // dpsf_; the top bit is kept by init_decl_parse_state
+    uint8_t byte_1;
+    uintptr_t word_3;
+};
+inline constexpr uint8_t dpsf_deferred_errors = 0x04;
+// The severity of deferred declarator diagnostics in strict mode (1: none).
+extern int deferred_decl_diagnostic_severity;
+void init_decl_parse_state(decl_parse_state* state);
+void add_deferred_decl_diagnostic(decl_parse_state* state, a_source_position position, int number);
+void issue_deferred_decl_diagnostics(decl_parse_state* state);
+
+// The operator-lookup cache of an instantiation: ordered by operator kind.
+struct an_operator_lookup_cache_node {
+    an_operator_lookup_cache_node* previous;
+    an_operator_lookup_cache_node* next;
+    int operator_kind;
+    void* result;
+};
+an_operator_lookup_cache_node* lookup_cached_operator_functions(int operator_kind);
+void cache_operator_function_lookup(void* result, int operator_kind);
+// The namespaces searched for the operator functions of a class, at the end
+// of its definition.
+void deterine_operator_lookup_namespace(a_type* class_type);
+
+void add_dependent_type_fixup(a_type* type, int fixup_kind, a_type* data, int check_value,
+                              a_source_position position);
+void check_dependent_type_fixup_list(a_symbol* symbol);
+
+struct an_output_control_block;
+// Writes the symbol's name through the block: the name of its IL entity
+// (qualified in C++) when the entity has the symbol's parent, otherwise the
+// symbol's parent qualifier (C++, unless no_qualifier is set) and its
+// spelling.
+void form_symbol_name_with_flags(a_symbol* symbol, an_output_control_block* block,
+                                 a_boolean no_qualifier);
+void form_symbol_name(a_symbol* symbol, an_output_control_block* block);
+a_boolean symbol_hidden_in_outer_scope(a_symbol* symbol);
+a_boolean symbol_hidden_in_outer_scope_or_set(a_symbol* symbol);
+
+a_symbol* corresp_prototype_for_class_symbol(a_symbol* class_symbol);
+a_symbol* template_symbol_of_class_symbol(a_symbol* class_symbol);
+a_symbol* template_symbol_for_class_instance(a_type* class_type);
+a_symbol* class_template_for_type_symbol(a_symbol* type_symbol);
+template_symbol_supplement* get_template_supplement(a_symbol* symbol);
+
+// ---------------------------------------------------------------------------
+// Parts of other subsystems the symbol table calls
+
+// Base-class member lookup: the projection of the locator's name found in
+// the class or its bases.
+a_boolean find_projected_symbol(a_type* class_type, identifier_locator* locator, unsigned options,
+                                a_boolean include_dependent_bases, a_boolean class_names_only,
+                                a_boolean templates_only, a_boolean no_projection, a_boolean enter,
+                                a_symbol** list, a_symbol** result, a_boolean allow_non_real);
+// Pz266 for an ambiguous locator symbol (the locator becomes erroneous), and
+// the access check of the symbol; TRUE when something was reported.
+a_boolean check_locator_symbol_ambiguity(identifier_locator* locator, a_boolean allow);
+// Whether the current context may use the symbol (an implicitly used special
+// member), and the protected-object rule.
+a_boolean symbol_is_accessible(a_symbol* symbol, a_type* object_type);
+void f_check_protected_member_access(a_symbol* symbol, a_type* object_type,
+                                     a_source_position position);
 // The label a GNU label address names in the current function (declared
 // when not yet met).
 a_label* lookup_or_declare_label_for_address(identifier_locator* locator);

@@ -49,3 +49,49 @@ void templates_init_for_trans_unit() {}
 void instantiate_pending_templates_at_wrapup() {}
 void mark_unreferenced_template_instances() {}
 void define_needed_static_data_members() {}
+
+// Stand-ins: class templates and their instantiation come with the template
+// code; until then no class or routine has template information.
+template_param_list* class_template_info(a_type*) {
+    internal_error("class_template_info: class templates are not available yet");
+}
+
+a_boolean instantiation_in_same_class_context(a_type*) {
+    internal_error("instantiation_in_same_class_context: class templates are not available yet");
+}
+
+a_boolean template_is_member_of_enclosing_instantiation(a_symbol*) {
+    internal_error("template_is_member_of_enclosing_instantiation: member templates are not "
+                   "available yet");
+}
+
+a_namespace* template_definition_namespace(a_symbol*) {
+    internal_error("template_definition_namespace: templates are not available yet");
+}
+
+void push_template_token_stream(a_symbol*) {
+    internal_error("push_template_token_stream: templates are not available yet");
+}
+
+void pop_template_token_stream() {
+    internal_error("pop_template_token_stream: templates are not available yet");
+}
+
+void mark_routine_as_template_instance(a_routine*) {
+    internal_error("mark_routine_as_template_instance: function templates are not available yet");
+}
+
+a_symbol* original_class_template_symbol(a_symbol* class_template) {
+    // No template is copied from another yet.
+    return class_template;
+}
+
+a_boolean routine_is_uninstantiated_template_entity(a_routine*) {
+    // No routine belongs to a template definition yet.
+    return FALSE;
+}
+
+a_boolean routine_instance_is_needed(a_routine*) {
+    // No routine is a template instance yet.
+    return TRUE;
+}

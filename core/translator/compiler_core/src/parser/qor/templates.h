@@ -11,10 +11,17 @@ struct template_param_record;
 // One template header: its parameters and the number of its template
 // parameter scope while that scope is pushed. Only the fields the symbol
 // table sets exist so far; the template code adds the rest.
+struct an_operator_lookup_cache_node;
 struct template_param_list {
     template_param_record* parameters;
     int32_t scope_number; // -1 until the parameter scope is pushed
     template_param_list* enclosing_list;
+    // Names declared after this value are invisible in an instantiation.
+    int32_t sequence_limit;
+    // An instantiation's cache of operator-function lookups: the list
+    // ordered by operator kind, and the node last touched.
+    an_operator_lookup_cache_node* operator_cache;
+    an_operator_lookup_cache_node* operator_cache_cursor;
 };
 
 // The template information of a class or function template, or of a class,
@@ -59,6 +66,22 @@ struct a_symbol;
 void f_instantiate_template_class(a_type* class_type);
 // TRUE when two class template symbols denote the same template.
 a_boolean class_templates_equivalent(a_symbol* a, a_symbol* b);
+
+// The template facts the scope stack and the symbol table read.
+struct a_scope;
+template_param_list* class_template_info(a_type* class_type);
+a_boolean instantiation_in_same_class_context(a_type* class_type);
+a_boolean template_is_member_of_enclosing_instantiation(a_symbol* template_symbol);
+a_namespace* template_definition_namespace(a_symbol* template_symbol);
+void push_template_token_stream(a_symbol* template_symbol);
+void pop_template_token_stream();
+void mark_routine_as_template_instance(a_routine* routine);
+a_symbol* original_class_template_symbol(a_symbol* class_template);
+// TRUE when the routine belongs to a template definition that is not
+// instantiated (its body is not generated).
+a_boolean routine_is_uninstantiated_template_entity(a_routine* routine);
+// TRUE when the instance is needed.
+a_boolean routine_instance_is_needed(a_routine* routine);
 
 void templates_one_time_init();
 void templates_reset();

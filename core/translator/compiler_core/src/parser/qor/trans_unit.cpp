@@ -11,6 +11,7 @@
 #include "parser/qor/host_envir.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/lookup.h"
 #include "parser/qor/preproc.h"
 #include "parser/qor/symbol_tbl.h"
 
@@ -120,7 +121,7 @@ void*& tracked_field_of(trans_unit_record* unit, size_t field) {
 void unmark_scope_stack_of_trans_unit() {
     if (curr_scope_depth < 0 || scope_stack == nullptr)
         return;
-    update_scope_symbol_depth_marks(curr_scope_depth, FALSE, -1);
+    update_scope_symbol_depth_marks(curr_scope_depth, FALSE, 0);
     for (int depth = curr_scope_depth; depth >= 0; --depth) {
         a_scope* scope = scope_stack[depth].assoc_scope;
         if (scope != nullptr)
@@ -140,7 +141,7 @@ void remark_scope_stack_of_trans_unit() {
         if (scope_stack[depth].kind == ssk_file)
             break;
     }
-    int limit = instantiation_context_index >= 0 ? curr_instantiation_scope_value() : -1;
+    int limit = instantiation_scope_depth >= 0 ? curr_instantiation_scope_value() : 0;
     update_scope_symbol_depth_marks(curr_scope_depth, TRUE, limit);
 }
 

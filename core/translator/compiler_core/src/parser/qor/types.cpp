@@ -2282,12 +2282,7 @@ a_boolean exception_spec_conversion_allowed(a_type*, a_type*) {
 // Type sizes
 // ===========================================================================
 
-namespace {
 
-// Kinds of the dependent-type fixups recorded here.
-inline constexpr int dtfk_array_size = 0;
-
-} // namespace
 
 void set_type_size(a_type* type) {
     if (type->size != 0)
@@ -2378,7 +2373,7 @@ a_boolean set_array_type_size(a_type* array_type, a_boolean quiet) {
         (is_class_kind_type(innermost_skipped) ||
          (innermost_skipped->kind == tk_integer &&
           (innermost_skipped->variant.integer.int_flags & itf_enum)))) {
-        add_dependent_type_fixup(innermost_skipped, dtfk_array_size, array_type, 0,
+        add_dependent_type_fixup(innermost_skipped, dtfk_array_size, array_type, 6,
                                  array_type->source_corresp.position);
         return TRUE;
     }
@@ -3044,7 +3039,7 @@ a_boolean is_vla_type(a_type* type) {
 }
 
 void note_type_info_needed(a_type* type) {
-    if (in_template_definition_context() && instantiation_context_index < 0)
+    if (in_template_definition_context() && instantiation_scope_depth < 0)
         return;
     if (type->flags & tf_type_info_needed)
         return;
@@ -3065,4 +3060,11 @@ void note_type_info_needed(a_type* type) {
             break;
         }
     }
+}
+
+// Stand-in: pointers to members of incomplete classes come with the class
+// code, which records these fix-ups.
+void check_ptr_to_member_class_complete(a_type*, a_source_position*) {
+    internal_error("check_ptr_to_member_class_complete: member pointers of incomplete classes "
+                   "are not available yet");
 }

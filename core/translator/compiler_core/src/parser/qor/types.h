@@ -269,6 +269,9 @@ a_boolean exception_spec_conversion_allowed(a_type* target, a_type* source);
 // ===========================================================================
 
 void set_type_size(a_type* type);
+// The class of a pointer-to-member parameter of a routine type must be
+// complete.
+void check_ptr_to_member_class_complete(a_type* routine_type, a_source_position* position);
 a_boolean set_array_type_size(a_type* array_type, a_boolean quiet);
 
 // ===========================================================================

@@ -1,0 +1,54 @@
+#pragma once
+// Stand-in: the segment handler records the segments that the directives open
+// and numbers their parts; placement of segments, their writers and the
+// output receiver are not built yet.
+
+#include "parser/DiSourcePosition.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class AcAsmListItem;
+class AeExpression;
+
+class AcSegmentHandler {
+public:
+    struct Segment {
+        std::string name; // empty for an unnamed absolute segment
+        int type = 0;
+        int placement = 0;
+        bool root = true;
+        int kind = 0; // 0 absolute, 1 relocatable, 2 common
+        std::shared_ptr<AeExpression> start;     // may be null
+        std::shared_ptr<AeExpression> alignment; // may be null
+    };
+
+    AcSegmentHandler();
+    virtual ~AcSegmentHandler();
+
+    // Each returns the new segment part's number.
+    int OpenAbsolute(const AeExpression* start, const DiSourceRange& range);
+    int OpenNamed(const std::string& name, const AeExpression* start, int type, int placement,
+                  bool root, const AeExpression* alignment, int kind, const DiSourceRange& range);
+    // Re-opens the current absolute part at a new start (ORG).
+    void ReopenAbsolute(const AeExpression& start);
+
+    int CurrentPart() const { return current_; }
+    // 0 absolute, 1 and 2 relocatable; -1 for no part.
+    int PartKind(int part) const;
+    const Segment* PartSegment(int part) const;
+    AeExpression* StartExpression(int part) const;
+    void MarkWeak(int part);
+    // Whether the part requires weak definitions (nothing marks one yet).
+    bool RequiresWeak(int) const { return false; }
+    void ItemAdded(AcAsmListItem*) {}
+    void SetReceiver(void* receiver) { receiver_ = receiver; }
+    // Forgets the parts of the previous call.
+    void Reset();
+
+private:
+    std::vector<Segment> parts_;
+    int current_ = -1;
+    void* receiver_ = nullptr;
+};

@@ -1,0 +1,26 @@
+#include "assembler/AoPelix.h"
+
+#include "assembler/AeExpression.h"
+
+void AoPelix::DumpExpression(AeExpression& value, int width, const AeExpression&,
+                             std::vector<uint8_t>& bytes) {
+    AeValue64 v;
+    if (value.Validate(AeExpression::Absolute, 1))
+        value.Value(v);
+    uint64_t pattern = v.ToUnsigned64();
+    int count = width / 8;
+    for (int i = 0; i < count; ++i) {
+        int shift = littleEndian_ ? i : count - 1 - i;
+        bytes.push_back(static_cast<uint8_t>(pattern >> (8 * shift)));
+    }
+}
+
+std::string AoPelix::HexText(const std::vector<uint8_t>& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}

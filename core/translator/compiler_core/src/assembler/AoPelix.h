@@ -1,0 +1,31 @@
+#pragma once
+// Stand-in: the object dump writer writes solved values only; relocation
+// records, limit checks, required-symbol records and the module writer are not
+// built yet (an unsolved value is reported and written as 0).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class AeExpression;
+
+class AoOutput {
+public:
+    virtual ~AoOutput() = default;
+    // Appends the value's width / 8 bytes to the vector.
+    virtual void DumpExpression(AeExpression& value, int width, const AeExpression& location,
+                                std::vector<uint8_t>& bytes) = 0;
+    // Upper-case hexadecimal text of the bytes, two digits each.
+    virtual std::string HexText(const std::vector<uint8_t>& bytes) = 0;
+};
+
+class AoPelix : public AoOutput {
+public:
+    explicit AoPelix(bool littleEndian) : littleEndian_(littleEndian) {}
+    void DumpExpression(AeExpression& value, int width, const AeExpression& location,
+                        std::vector<uint8_t>& bytes) override;
+    std::string HexText(const std::vector<uint8_t>& bytes) override;
+
+private:
+    bool littleEndian_;
+};

@@ -1,0 +1,186 @@
+#include "assembler/AsInterface.h"
+
+#include "assembler/AcAsmListItem.h"
+#include "assembler/AcItemList.h"
+#include "assembler/AcModuleHandler.h"
+#include "assembler/AcParser.h"
+#include "assembler/AcPasses.h"
+#include "assembler/AcSegmentHandler.h"
+#include "assembler/AcState.h"
+#include "assembler/AcSymbolTable.h"
+#include "assembler/AoPelix.h"
+#include "assembler/AsMessages.h"
+#include "output/OgAsmSource.h"
+#include "util/GeChunkArena.h"
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+GeChunkArena& BytePool() {
+    static GeChunkArena pool(1024);
+    return pool;
+}
+
+AcSegmentHandler*& SegmentHandler() {
+    static AcSegmentHandler* handler = nullptr;
+    return handler;
+}
+
+AoPelix*& DumpWriter() {
+    static AoPelix* writer = nullptr;
+    return writer;
+}
+
+// The state's current symbol table for one call.
+class SymbolTableScope {
+public:
+    SymbolTableScope() : table_(std::make_unique<AcSymbolTable>()) {
+        AcGetState()->symbolTable = table_.get();
+    }
+    ~SymbolTableScope() { AcGetState()->symbolTable = nullptr; }
+    SymbolTableScope(const SymbolTableScope&) = delete;
+    SymbolTableScope& operator=(const SymbolTableScope&) = delete;
+
+private:
+    std::unique_ptr<AcSymbolTable> table_;
+};
+
+// Per-call bookkeeping that the call's items leave behind.
+void PrepareCall() {
+    AcState* state = AcGetState();
+    state->moduleHandler->Reset();
+    if (state->segmentHandler)
+        state->segmentHandler->Reset();
+}
+
+} // namespace
+
+OgAssemblerInterface* AsFactory::CreateAssembler(void* context, bool settingsFlag, bool keepState,
+                                                 bool dumpFlag) {
+    if (!keepState) {
+        static std::unique_ptr<AcSegmentHandler> segments;
+        static std::unique_ptr<AoPelix> writer;
+        if (!segments) {
+            segments = std::make_unique<AcSegmentHandler>();
+            writer = std::make_unique<AoPelix>(dumpFlag);
+            SegmentHandler() = segments.get();
+            DumpWriter() = writer.get();
+        }
+        AsSettingsConcrete settings;
+        settings.directivesInFirstColumn = settingsFlag;
+        AcCreateState(settings, SegmentHandler(), DumpWriter());
+    }
+    AsRegisterMessages();
+    backend_->RegisterMessages();
+    return new AsInterfaceConcrete(context, backend_);
+}
+
+OgAssemblerFactory* as_factory_new(AsBackendInterface* backend) {
+    // The console takes message families only before it starts; the factory
+    // is made during the setup, the assembler itself much later.
+    AsRegisterMessages();
+    backend->RegisterMessages();
+    return new AsFactory(backend);
+}
+
+std::string* AsInterfaceConcrete::MakeSymbolName(const std::string& name) {
+    bool plain = !name.empty();
+    for (char c : name) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (!(u < 128 && std::isalnum(u)) && c != '?' && c != '_') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain && !IsReservedWord(name))
+        return nullptr;
+    std::string* quoted = new std::string("`");
+    for (char c : name) {
+        if (c == '\\' || c == '`')
+            *quoted += '\\';
+        *quoted += c;
+    }
+    *quoted += '`';
+    return quoted;
+}
+
+bool AsInterfaceConcrete::IsReservedWord(const char* word) {
+    return IsReservedWord(std::string(word ? word : ""));
+}
+
+uint32_t AsInterfaceConcrete::Assemble(int segment, uint32_t startAddress, OgAsmSource& source,
+                                       OgLabelFinder* target, const DiSourcePosition& position) {
+    AcState* state = AcGetState();
+    std::vector<uint8_t> bytes;
+    std::string listText;
+    state->pass = 2;
+    if (state->segmentHandler)
+        state->segmentHandler->SetReceiver(target);
+    AeValue64 total;
+    if (source.preparedItem) {
+        source.preparedItem->Stream().Reset();
+        AcEncodeItem(*source.preparedItem, bytes, listText);
+        total = AeValue64::FromInt64(source.preparedItem->Stream().Count());
+    } else {
+        AcItemListScope scope;
+        SymbolTableScope symbols;
+        PrepareCall();
+        AcParseSourceText(source, position);
+        // Sizing passes first, so that every label has its place before an
+        // instruction that refers to it is encoded.
+        AeValue64 start = AeValue64::FromUnsigned(startAddress);
+        {
+            AsQuietScope quiet(true);
+            for (int32_t n = state->items->Count(); n > 0; --n)
+                AcSizePass(source, start);
+        }
+        total = AcEncodePass(bytes, listText, segment, start);
+    }
+    uint8_t* stored = nullptr;
+    if (!bytes.empty()) {
+        stored = static_cast<uint8_t*>(BytePool().Allocate(bytes.size()));
+        std::memcpy(stored, bytes.data(), bytes.size());
+    }
+    char* text = static_cast<char*>(BytePool().Allocate(listText.size() + 1));
+    std::memcpy(text, listText.c_str(), listText.size() + 1);
+    source.SetResult(static_cast<uint32_t>(bytes.size()), stored, text);
+    state->pass = 0;
+    return total.Low();
+}
+
+uint32_t AsInterfaceConcrete::MeasureSize(OgAsmSource& source, OgLabelFinder* target,
+                                          const DiSourcePosition& position) {
+    AcState* state = AcGetState();
+    state->pass = 1;
+    if (state->segmentHandler)
+        state->segmentHandler->SetReceiver(target);
+    AeValue64 total;
+    if (source.preparedItem) {
+        total = AeValue64::FromInt(AcSizeItem(*source.preparedItem));
+    } else {
+        AcItemListScope scope;
+        SymbolTableScope symbols;
+        PrepareCall();
+        AcParseSourceText(source, position);
+        for (int32_t n = state->items->Count(); n > 0; --n) {
+            AsQuietScope quiet(n > 1);
+            total = AcSizePass(source, AeValue64());
+        }
+    }
+    state->pass = 0;
+    return total.Low();
+}
+
+void* AsInterfaceConcrete::CreateListing(OgFileStream*, OgMessageHandler*,
+                                         const OgAssemblerListFlags&) {
+    if (!AcGetState()->listingWanted)
+        return nullptr;
+    AsReportFailure("AsInterfaceConcrete::CreateListing",
+                    "the assembler's own listing is not available yet", DiSourceRange());
+    return nullptr;
+}
+
+void AsInterfaceConcrete::DestroyListing(void*) {}

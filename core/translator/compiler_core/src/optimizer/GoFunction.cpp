@@ -1,0 +1,10 @@
+#include "optimizer/GoFunction.h"
+
+#include "optimizer/GoMaker.h"
+
+GoFunctionImpl::GoFunctionImpl(PaSymbol* symbol)
+    : symbol_(symbol), maker_(std::make_unique<GoSimpleMaker>(this)) {}
+
+GoFunctionImpl::~GoFunctionImpl() {
+    statements_.Clear();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "parser/DiSourcePosition.h"
+
+#include <cstdint>
+#include <string>
+
+class OgAsmSource;
+class OgLabelFinder;
+class OgFileStream;
+class OgMessageHandler;
+struct OgAssemblerListFlags;
+
+// The built-in assembler as the output generator reaches it.
+class OgAssemblerInterface {
+public:
+    virtual ~OgAssemblerInterface() = default;
+    // Null when the name can be written as it is, else a new quoted spelling.
+    virtual std::string* MakeSymbolName(const std::string& name) = 0;
+    virtual bool IsReservedWord(const char* word) = 0;
+    // Assembles the record at the start address of the segment part; stores
+    // the bytes and the list text in the record and returns the byte count.
+    virtual uint32_t Assemble(int segment, uint32_t startAddress, OgAsmSource& source,
+                              OgLabelFinder* target, const DiSourcePosition& position) = 0;
+    // The byte count the record would occupy.
+    virtual uint32_t MeasureSize(OgAsmSource& source, OgLabelFinder* target,
+                                 const DiSourcePosition& position) = 0;
+    virtual void* CreateListing(OgFileStream* file, OgMessageHandler* messages,
+                                const OgAssemblerListFlags& flags) = 0;
+    virtual void DestroyListing(void* listing) = 0;
+};
+
+class OgAssemblerFactory {
+public:
+    virtual ~OgAssemblerFactory() = default;
+    virtual OgAssemblerInterface* CreateAssembler(void* context, bool settingsFlag,
+                                                  bool keepState, bool dumpFlag) = 0;
+};
