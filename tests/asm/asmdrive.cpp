@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     AbBackend backend;
     std::unique_ptr<OgAssemblerFactory> factory(as_factory_new(&backend));
     std::unique_ptr<OgAssemblerInterface> assembler(
-        factory->CreateAssembler(nullptr, false, false, true));
+        factory->CreateAssembler(nullptr, true, false, false));
     DiSourcePosition origin(1, 0, &lines);
     try {
         if (mode == "tokens") {

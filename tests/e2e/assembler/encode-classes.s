@@ -1,6 +1,11 @@
 ; RUN: %asmdrive words %s > %t
 ; RUN: FileCheck %s < %t
 ; RUN: FileCheck %s --check-prefix=MSG < %t
+; The same words on the MAXQ68 core with 32 accumulators, without the
+; messages about CP and the accumulators:
+; RUN: %asmdrive words --core=MAXQ68 --accumulators=32 %s > %t68
+; RUN: FileCheck %s < %t68
+; RUN: not grep -e Ab014 -e Ab008 %t68
 ; Every instruction class with each of its operand kinds, on the MAXQ20 core
 ; with 16 accumulators: the address, the words in the order in which they
 ; are written (prefix first) and the line; "-" for an item refused at once.

@@ -56,7 +56,7 @@ protected:
         AcUseLineSequence(&lines, NoLineText);
         static AbBackend backend;
         static std::unique_ptr<OgAssemblerFactory> factory(as_factory_new(&backend));
-        assembler.reset(factory->CreateAssembler(nullptr, false, false, true));
+        assembler.reset(factory->CreateAssembler(nullptr, true, false, false));
     }
 
     AsmMessages messages;

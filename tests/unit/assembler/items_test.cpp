@@ -10,7 +10,9 @@
 #include "assembler/AdModuleDirectives.h"
 #include "assembler/AdSegmentDirectives.h"
 #include "assembler/AeExpression.h"
+#include "assembler/AcListing.h"
 #include "assembler/AoStream.h"
+#include "assembler/OgSegmentPart.h"
 #include "assembler/ApAction.h"
 #include "assembler/OgAssemblerListFlags.h"
 #include "optimizer/SsValue.h"
@@ -28,10 +30,74 @@ public:
         SetLocation(AeValue64::FromUnsigned(address));
     }
     void Encode(int, int) override { Stream().Bytes() = code_; }
+    int Size(bool, int&) override { return static_cast<int>(code_.size()); }
 
 private:
     std::vector<uint8_t> code_;
 };
+
+// Records what the items tell the listing.
+class Listing : public AcListing {
+public:
+    std::vector<std::string> calls;
+    void Advance(const DiSourceRange& p) override {
+        calls.push_back("advance " + std::to_string(p.Start().Number()));
+    }
+    void AddLine(int, const std::string& text, DiFile*, uint32_t line) override {
+        calls.push_back("line " + std::to_string(line) + " [" + text.substr(0, 20) + "]");
+    }
+    void MarkListed(const DiSourceRange& p) override {
+        calls.push_back("listed " + std::to_string(p.Start().Number()));
+    }
+};
+
+// A segment part that records what the items write into it.
+class Part : public OgSegmentPart, public AcDumpContext {
+public:
+    std::vector<std::string> calls;
+    int64_t CurrentOffset() override { return 0x40; }
+    void SetOffset(int64_t offset) override { calls.push_back("offset " + std::to_string(offset)); }
+    void AddStatement(int kind, const DiSourceRange& r) override {
+        calls.push_back("statement " + std::to_string(kind) + " " +
+                        std::to_string(r.Start().Column()) + "-" + std::to_string(r.End().Column()));
+    }
+    void WriteItem(AcInstruction&, int64_t bytes) override {
+        calls.push_back("item " + std::to_string(bytes));
+    }
+    OgSegmentPart* SegmentPart(int) override { return this; }
+};
+
+std::string SixChars(const DiSourcePosition&) { return "abcdef"; }
+
+TEST_F(AsmTest, ListingAndObjectCodeDump) {
+    AsmLines lines;
+    AcUseLineSequence(&lines, SixChars);
+    DiSourceRange at(DiSourcePosition(5, 1, &lines), DiSourcePosition(5, 6, &lines));
+    CodeItem shown(0x10, {0x3A, 0xDA});
+    shown.SetSourceRange(at);
+    shown.Encode(0, 0);
+    CodeItem hidden(0x10, {});
+    hidden.SetSourceRange(at);
+    hidden.SuppressListing();
+    Listing listing;
+    AcListFlags flags;
+    shown.ListTo(1, flags, 0, listing);
+    hidden.ListTo(1, flags, 0, listing);
+    EXPECT_EQ(listing.calls, (std::vector<std::string>{"advance 5", "line 5 [000010 3ADA         ]",
+                                                       "listed 5", "advance 5"}));
+
+    Part part;
+    shown.SetStoredSize(2);
+    shown.DumpObjectCode(part, 0, 0);
+    AeValue64 location;
+    shown.Location(location);
+    EXPECT_EQ(location.ToInt64(), 0x40);
+    CodeItem empty(0x10, {});
+    empty.SetSourceRange(at);
+    empty.DumpObjectCode(part, 0, 0);
+    EXPECT_EQ(part.calls, (std::vector<std::string>{"statement 15 1-6", "item 2", "item 0"}));
+    AcUseLineSequence(&lines, NoLineText);
+}
 
 TEST_F(AsmTest, ListLines) {
     CodeItem item(0x12, {0x12, 0x0B, 0x34, 0x4A});
@@ -248,6 +314,16 @@ TEST_F(AsmTest, EmptyTexts) {
     EXPECT_EQ(assembler->MeasureSize(one, nullptr, DiSourcePosition()), 4u);
     EXPECT_EQ(assembler->CreateListing(nullptr, nullptr, OgAssemblerListFlags()), nullptr);
     assembler->DestroyListing(nullptr);
+}
+
+TEST_F(AsmTest, ByteOrderFollowsTheSettings) {
+    OgAsmSource little(" ADD #1234h");
+    assembler->Assemble(-1, 0, little, nullptr, DiSourcePosition());
+    EXPECT_EQ(little.Bytes(), (std::vector<uint8_t>{0x12, 0x0B, 0x34, 0x4A}));
+    AcGetState()->settings.littleEndian = 0;
+    OgAsmSource big(" ADD #1234h");
+    assembler->Assemble(-1, 0, big, nullptr, DiSourcePosition());
+    EXPECT_EQ(big.Bytes(), (std::vector<uint8_t>{0x0B, 0x12, 0x4A, 0x34}));
 }
 
 TEST_F(AsmTest, EndOfInputInsideALine) {

@@ -103,9 +103,68 @@ TEST_F(AsmTest, SymbolNamesAreQuotedWhenNeeded) {
 
     AsBackendDummy dummy;
     AsFactory factory(&dummy);
-    std::unique_ptr<OgAssemblerInterface> plain(factory.CreateAssembler(nullptr, false, true, true));
+    std::unique_ptr<OgAssemblerInterface> plain(factory.CreateAssembler(nullptr, true, true, false));
     EXPECT_FALSE(plain->MakeSymbolName("acc"));
     EXPECT_FALSE(plain->IsReservedWord("HIGH"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(AcSourcePosTest, RangesAndTextHelpers) {
+    AsmLines lines;
+    DiSourceRange none;
+    DiSourceRange r(DiSourcePosition(3, 2, &lines), DiSourcePosition(3, 9, &lines));
+    DiSourceRange a = none;
+    AcMergeSourceRange(a, r);
+    EXPECT_TRUE(a.Equals(r));
+    DiSourceRange b(DiSourcePosition(1, 1, &lines), DiSourcePosition(1, 4, &lines));
+    AcMergeSourceRange(b, r);
+    EXPECT_EQ(b.Start().Number(), 1u);
+    EXPECT_EQ(b.End().Number(), 3u);
+    EXPECT_EQ(b.End().Column(), 9u);
+
+    const char* blanks = "   ";
+    EXPECT_EQ(AcSkipBlanks(blanks), blanks);
+    const char* text = " \tx";
+    EXPECT_EQ(AcSkipBlanks(text), text + 2);
+    EXPECT_EQ(FormatSignedDecimal(-5), "-5");
+
+    AcSourcePos p;
+    EXPECT_TRUE(AcSourcePos::ToRange(p).Equals(none));
+    AcSourcePos::Default(p);
+    EXPECT_EQ(p.startSeq + p.endSeq + p.startColumn + p.endColumn, 4u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AsmTest, MessageFamilies) {
+    MsConsole& console = MsConsole::Instance();
+    struct Case {
+        char a, b;
+        uint16_t number;
+        const char* text;
+    } cases[] = {
+        {'A', 's', 1, "Invalid syntax"},
+        {'A', 's', 40, "Use size specifier, variable instruction size not permitted in this "
+                       "context (leads to unsolved expression below)"},
+        {'A', 's', 56, "Obselete directive"},
+        {'A', 's', 73, "Each file must contain at least one directive"},
+        {'A', 'b', 1, "Illegal effective address"},
+        {'A', 'b', 12, "Sorce and destination are same"},
+        {'A', 'b', 14, "Code pointer CP not available for the selected core"},
+    };
+    for (const Case& c : cases) {
+        const char* text = console.MessageText(MsMessageId(c.a, c.b, c.number));
+        ASSERT_NE(text, nullptr) << c.number;
+        EXPECT_STREQ(text, c.text);
+    }
+    EXPECT_EQ(console.MessageText(MsMessageId('A', 's', 74)), nullptr);
+    EXPECT_EQ(console.MessageText(MsMessageId('A', 'b', 15)), nullptr);
+    EXPECT_EQ(console.TagText(MsMessageId('A', 'b', 7)), "Ab007");
 }
 
 } // namespace

@@ -282,17 +282,10 @@ TEST_F(FrontEndRunTest, TheTargetsPreincludeIsReadFirst) {
     EXPECT_EQ(kinds, "identifier ; int identifier ; ");
 }
 
-TEST_F(FrontEndRunTest, TheParseIsNotAvailableYet) {
-    try {
-        process_translation_unit(primary_source_file_name, TRUE);
-        ADD_FAILURE() << "the compilation goes on";
-    } catch (const MsConsoleException&) {
-    }
-    ASSERT_EQ(messages.seen.size(), 1u);
-    EXPECT_NE(messages.seen[0].text.find("compiling is not available yet; \"" + source +
-                                         "\" was not compiled"),
-              std::string::npos)
-        << messages.seen[0].text;
+TEST_F(FrontEndRunTest, TheUnitIsParsedToItsEnd) {
+    process_translation_unit(primary_source_file_name, TRUE);
+    EXPECT_TRUE(messages.seen.empty()) << messages.seen[0].text;
+    EXPECT_EQ(curr_token, tok_end_of_source);
     EXPECT_EQ(curr_trans_unit, primary_trans_unit);
     EXPECT_NE(primary_trans_unit, nullptr);
 }

@@ -38,6 +38,9 @@ class SeenMessages : public MsMessageHandler {
 public:
     std::vector<SeenMessage> seen;
     void Handle(const MsMessage& m) override {
+        // The notes of files the front end opened are no diagnostics.
+        if (m.Kind() == MsMessageKind::Dependency)
+            return;
         std::ostringstream os;
         uint16_t column = 0;
         m.Render(column, 0, false, os);

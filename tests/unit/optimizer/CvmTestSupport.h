@@ -14,6 +14,7 @@
 #include "optimizer/GoFunction.h"
 #include "optimizer/GoMaker.h"
 #include "optimizer/GoVar.h"
+#include "parser/maxq_types_support.h"
 #include "parser/qor/types.h"
 #include "parser/qor_specific/PaQorViews.h"
 
@@ -80,6 +81,7 @@ class CvmTest : public IlScopeTest {
 protected:
     void SetUp() override {
         IlScopeTest::SetUp();
+        RegisterMaxqScalarTypes();
         MsConsole::Instance().SetMessageHandler(&recorder_);
         MsConsole::Instance().Start();
         recorder_.texts.clear();

@@ -1,4 +1,7 @@
 #pragma once
+// Stand-in: the placement and encoding passes over one call's items; the
+// module handler's and symbol table's preparation of each item is not built
+// yet.
 
 #include "assembler/AeValue64.h"
 

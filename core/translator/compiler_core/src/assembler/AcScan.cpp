@@ -1406,8 +1406,11 @@ int AcScan::NextToken(AcTokenValue& value) {
         }
         case R_ANY_CHAR: {
             std::string lexeme = Consume(best);
-            value.code = static_cast<unsigned char>(lexeme[0]);
-            return static_cast<unsigned char>(lexeme[0]);
+            int c = static_cast<unsigned char>(lexeme[0]);
+            value.code = c;
+            // A NUL character must not read as the end of the input: it
+            // becomes a kind that no rule of the grammar accepts.
+            return c == 0 ? LAST_KIND + 1 : c;
         }
         }
     }

@@ -31,3 +31,5 @@ void AcCreateState(const AsSettingsConcrete& settings, AcSegmentHandler* segment
                    AoPelix* objectOutput) {
     TheState() = std::make_unique<AcState>(settings, segmentHandler, objectOutput);
 }
+
+void SettingsSetWord(AsSettingsConcrete& settings, uint32_t value) { settings.optionWord = value; }

@@ -19,7 +19,10 @@ public:
     AsSettingsConcrete() = default;
     virtual ~AsSettingsConcrete() = default;
 
-    uint32_t littleEndian = 1;
+    // 16- and 32-bit fields are written low part first.
+    uint32_t littleEndian = 0;
+    // The option word (SettingsSetWord).
+    uint32_t optionWord = 0;
     // Directives and macro calls may stand in the first column.
     bool directivesInFirstColumn = false;
     // Instruction mnemonics may stand in the first column.
@@ -53,6 +56,9 @@ public:
     bool standalone = false;
     bool listingWanted = false;
 };
+
+// Sets the option word of the settings; nothing else.
+void SettingsSetWord(AsSettingsConcrete& settings, uint32_t value);
 
 // The process-wide state; null before the first CreateAssembler.
 AcState* AcGetState();

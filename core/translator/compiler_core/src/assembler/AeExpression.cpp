@@ -224,3 +224,5 @@ AeValue64 AeValueOrZero(AeExpression expression) {
     }
     return AeValue64();
 }
+
+uint32_t SsValueWord(const SsValue& value, int n) { return value.ToWord(n); }

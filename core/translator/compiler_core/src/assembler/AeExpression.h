@@ -82,5 +82,8 @@ protected:
 // The assembler state, for item code that has no other way to it.
 AcState* AcGetStateFromItem();
 
+// 32-bit word n of a target scalar value.
+uint32_t SsValueWord(const SsValue& value, int n);
+
 // The expression's integer value when it is absolute (reported otherwise), else 0.
 AeValue64 AeValueOrZero(AeExpression expression);

@@ -1,5 +1,6 @@
 #include "assembler/AoPelix.h"
 
+#include "assembler/AcState.h"
 #include "assembler/AeExpression.h"
 
 void AoPelix::DumpExpression(AeExpression& value, int width, const AeExpression&,
@@ -9,8 +10,9 @@ void AoPelix::DumpExpression(AeExpression& value, int width, const AeExpression&
         value.Value(v);
     uint64_t pattern = v.ToUnsigned64();
     int count = width / 8;
+    bool little = AcGetState()->settings.littleEndian != 0;
     for (int i = 0; i < count; ++i) {
-        int shift = littleEndian_ ? i : count - 1 - i;
+        int shift = little ? i : count - 1 - i;
         bytes.push_back(static_cast<uint8_t>(pattern >> (8 * shift)));
     }
 }

@@ -12,7 +12,8 @@ class AeExpression;
 class AoOutput {
 public:
     virtual ~AoOutput() = default;
-    // Appends the value's width / 8 bytes to the vector.
+    // Appends the value's width / 8 bytes to the vector, in the byte order of
+    // the assembler's settings.
     virtual void DumpExpression(AeExpression& value, int width, const AeExpression& location,
                                 std::vector<uint8_t>& bytes) = 0;
     // Upper-case hexadecimal text of the bytes, two digits each.
@@ -21,11 +22,12 @@ public:
 
 class AoPelix : public AoOutput {
 public:
-    explicit AoPelix(bool littleEndian) : littleEndian_(littleEndian) {}
+    // level3: the third level of the object format (kept, not read yet).
+    explicit AoPelix(bool level3) : level3_(level3) {}
     void DumpExpression(AeExpression& value, int width, const AeExpression& location,
                         std::vector<uint8_t>& bytes) override;
     std::string HexText(const std::vector<uint8_t>& bytes) override;
 
 private:
-    bool littleEndian_;
+    bool level3_;
 };

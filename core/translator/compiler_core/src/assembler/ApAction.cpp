@@ -1,5 +1,6 @@
 #include "assembler/ApAction.h"
 
+#include "assembler/AcAsmListItem.h"
 #include "assembler/AcInputSymbol.h"
 #include "assembler/AcState.h"
 #include "assembler/AeExpression.h"
@@ -281,4 +282,14 @@ std::string ApActionText(const ApAction& list) {
             break;
     }
     return text;
+}
+
+AeValue64 ApActionValueOrZero(ApAction& list) {
+    AeExpression e;
+    list >> e;
+    return AeValueOrZero(e);
+}
+
+const AeLabelExpression* AdPlcAtCurrent(const ApAction& list) {
+    return AdPlc::Create(ApActionCurrentRange(list));
 }

@@ -82,5 +82,10 @@ void ApActionUnget(ApAction& list);
 DiSourceRange ApActionCurrentRange(const ApAction& list);
 void ApActionDeleteAll();
 
+// The integer value of the list's next expression when it is absolute, else 0.
+AeValue64 ApActionValueOrZero(ApAction& list);
+// A location mark at the range of the list's current node.
+const class AeLabelExpression* AdPlcAtCurrent(const ApAction& list);
+
 // The list's nodes as text, for tests: kinds and values in order.
 std::string ApActionText(const ApAction& list);

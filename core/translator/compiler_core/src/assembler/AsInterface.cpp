@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -48,6 +49,36 @@ private:
     std::unique_ptr<AcSymbolTable> table_;
 };
 
+// Where every instruction item lies and how long it is.
+std::vector<int64_t> Layout() {
+    std::vector<int64_t> layout;
+    AcItemList& items = *AcGetState()->items;
+    for (auto it = items.Begin(); it != items.End(); ++it) {
+        if (AcInstruction* item = (*it)->AsInstruction()) {
+            AeValue64 location;
+            item->Location(location);
+            layout.push_back(location.ToInt64());
+            layout.push_back(item->StoredSize());
+        }
+    }
+    return layout;
+}
+
+// Size passes without reports, at most passes of them, stopping early once a
+// pass leaves every item where the previous one put it (a further pass could
+// only repeat it).
+void SettleQuietly(OgAsmSource& source, const AeValue64& start, int32_t passes) {
+    AsQuietScope quiet(true);
+    std::vector<int64_t> previous;
+    for (int32_t n = 0; n < passes; ++n) {
+        AcSizePass(source, start);
+        std::vector<int64_t> layout = Layout();
+        if (n > 0 && layout == previous)
+            return;
+        previous = std::move(layout);
+    }
+}
+
 // Per-call bookkeeping that the call's items leave behind.
 void PrepareCall() {
     AcState* state = AcGetState();
@@ -70,7 +101,7 @@ OgAssemblerInterface* AsFactory::CreateAssembler(void* context, bool settingsFla
             DumpWriter() = writer.get();
         }
         AsSettingsConcrete settings;
-        settings.directivesInFirstColumn = settingsFlag;
+        settings.littleEndian = settingsFlag;
         AcCreateState(settings, SegmentHandler(), DumpWriter());
     }
     AsRegisterMessages();
@@ -132,11 +163,7 @@ uint32_t AsInterfaceConcrete::Assemble(int segment, uint32_t startAddress, OgAsm
         // Sizing passes first, so that every label has its place before an
         // instruction that refers to it is encoded.
         AeValue64 start = AeValue64::FromUnsigned(startAddress);
-        {
-            AsQuietScope quiet(true);
-            for (int32_t n = state->items->Count(); n > 0; --n)
-                AcSizePass(source, start);
-        }
+        SettleQuietly(source, start, state->items->Count());
         total = AcEncodePass(bytes, listText, segment, start);
     }
     uint8_t* stored = nullptr;
@@ -165,8 +192,9 @@ uint32_t AsInterfaceConcrete::MeasureSize(OgAsmSource& source, OgLabelFinder* ta
         SymbolTableScope symbols;
         PrepareCall();
         AcParseSourceText(source, position);
-        for (int32_t n = state->items->Count(); n > 0; --n) {
-            AsQuietScope quiet(n > 1);
+        int32_t passes = state->items->Count();
+        if (passes > 0) {
+            SettleQuietly(source, AeValue64(), passes - 1);
             total = AcSizePass(source, AeValue64());
         }
     }

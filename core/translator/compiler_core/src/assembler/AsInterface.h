@@ -21,6 +21,9 @@ public:
     bool IsReservedWord(const std::string&) override { return false; }
 };
 
+// CreateAssembler (context, settings flag: little-endian object code, keep
+// state: use the existing assembler state, dump flag: for the object dump
+// writer).
 class AsFactory : public OgAssemblerFactory {
 public:
     explicit AsFactory(AsBackendInterface* backend) : backend_(backend) {}

@@ -1,3 +1,5 @@
+// Stand-in: block queries until the control-flow builder makes blocks and trees.
+
 #include "optimizer/GoCtrlFlow.h"
 
 bool GoBasicBlock::Dominates(const GoBasicBlock* a, const GoBasicBlock* b) {

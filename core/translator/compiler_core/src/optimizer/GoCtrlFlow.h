@@ -1,8 +1,8 @@
-#pragma once
-
 // Stand-in: the basic blocks of a function's control flow as far as the trees
 // ask them (number, dominance, first successor). The control-flow builder
 // cuts the statement list into blocks and fills the dominator tree.
+
+#pragma once
 
 #include "optimizer/GoCvmRoot.h"
 

@@ -1,7 +1,7 @@
-#pragma once
-
 // Stand-in: the data flow of a function as the memory accesses of the CVM
 // trees ask it; the data-flow object implements these questions.
+
+#pragma once
 
 class GeBitVector;
 class GoCvm;

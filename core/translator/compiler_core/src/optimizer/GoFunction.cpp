@@ -1,3 +1,5 @@
+// Stand-in: the per-function object until the optimizer main builds it.
+
 #include "optimizer/GoFunction.h"
 
 #include "optimizer/GoMaker.h"

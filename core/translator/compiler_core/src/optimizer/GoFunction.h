@@ -1,9 +1,9 @@
-#pragma once
-
 // Stand-in: the optimizer's per-function object as far as the trees and the
 // makers use it: symbol, variable table, statement list, settings, maker and
 // the stale mark of the control flow. The pass sequences, analyses and input
 // come with the optimizer main.
+
+#pragma once
 
 #include "optimizer/GoCvmRoot.h"
 #include "optimizer/GoOptimizeSettings.h"

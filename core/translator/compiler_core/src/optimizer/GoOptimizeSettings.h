@@ -1,8 +1,8 @@
-#pragma once
-
 // Stand-in: a function's optimization settings as far as the trees and makers
 // read them (the goal); the level classes and switches come with the
 // optimizer's settings.
+
+#pragma once
 
 #include <cstdint>
 

@@ -1,3 +1,5 @@
+// Stand-in: the variable table until its owner builds renumbering and the pointer scan.
+
 #include "optimizer/GoVarTab.h"
 
 #include "console/MsConsole.h"

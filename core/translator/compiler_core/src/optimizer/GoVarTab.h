@@ -1,8 +1,8 @@
-#pragma once
-
 // Stand-in: the variable table of a function as far as the trees, scopes and
 // makers use it: numbering, lookup by symbol and instance, and the creation of
 // variables. Renumbering and the pointer scan come with the table's owner.
+
+#pragma once
 
 #include "optimizer/GoVar.h"
 

@@ -1,6 +1,9 @@
 #include "parser/PaFrontEndHooks.h"
 
+#include "console/MsConsole.h"
 #include "parser/PaMisra.h"
+#include "parser/PaSubSystem.h"
+#include "parser/PaTypeToOther.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
@@ -9,9 +12,13 @@
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
+#include "parser/qor_specific/PaQor.h"
+#include "parser/qor_specific/PaTargetControl.h"
 #include "parser/vyr_fp.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 
 // The bridge's symbol objects do not exist yet, so a routine is kept only for
 // the two reasons the front end records itself.
@@ -77,22 +84,37 @@ a_boolean float_values_equal(a_float_kind, const an_internal_float_value* a,
     return vyr_fp_compare(a, b, &unordered) == 0 && !unordered;
 }
 
-void notify_opened_file(const char*) {
-    // Nothing listens yet: the dependency list comes with the parser options.
+void notify_opened_file(const char* full_name) {
+    MsConsole::Instance().NoteDependency(full_name);
 }
 
+// Stand-in: the include aliases kept in two plain maps until the vendor
+// pragma hooks of the bridge exist.
 namespace {
-const char* memory_text = nullptr;
+std::map<std::string, std::string> include_aliases[2];
 } // namespace
 
+const char* lookup_include_alias(a_boolean angle, const char* name) {
+    auto& aliases = include_aliases[angle ? 1 : 0];
+    auto found = aliases.find(name);
+    return found == aliases.end() ? name : found->second.c_str();
+}
+
+void register_include_alias(a_boolean angle, const char* name, const char* alias) {
+    include_aliases[angle ? 1 : 0][name] = alias;
+}
+
 int next_memory_text_char() {
-    if (!memory_text || *memory_text == '\0')
-        return -1;
-    return static_cast<unsigned char>(*memory_text++);
+    return PaQor::NextPreIncludeChar();
 }
 
 void set_memory_text(const char* text) {
-    memory_text = text;
+    if (!text) {
+        PaQor::ClearPreInclude();
+        return;
+    }
+    PaQor::InitPreIncludeFile(text);
+    PaQor::RewindPreInclude();
 }
 
 // Memory attributes are not described to the front end yet: types carry no
@@ -149,10 +171,59 @@ void set_plain_c_mode() {
     only_c_mode = TRUE;
 }
 
-// The parser subsystem keeps no per-unit state of its own yet (its pragma and
-// debug-model records come with it).
-void pa_trans_unit_hook_primary() {}
-void pa_trans_unit_hook() {}
+void pa_trans_unit_hook_primary() {
+    PaInstallTargetDescription();
+}
+
+void pa_trans_unit_hook() {
+    PaRunDeferredLanguageSetup();
+}
+
+// Stand-in: the memory tables of the memory-attribute processing come later;
+// until then a memory is a top memory when its pointers convert to no other
+// memory's pointers.
+a_boolean vyr_is_top_memory(unsigned memory) {
+    PaTypeToOther& mapper = PaTypeToOther::Instance();
+    uint16_t parst = mapper.PointerParstOfMemory(uint16_t(memory));
+    if (parst == 0)
+        return FALSE;
+    for (unsigned other = 0; other < 256; ++other) {
+        uint16_t otherParst = mapper.PointerParstOfMemory(uint16_t(other));
+        if (other == memory || otherParst == 0)
+            continue;
+        try {
+            if (PaQor::TargetControl().PointerConverts(parst, otherParst))
+                return FALSE;
+        } catch (const PaTargetControl::Failure&) {
+        }
+    }
+    return TRUE;
+}
+
+// Stand-in: the target's memory for temporaries is not consulted yet;
+// temporaries live in the default memory.
+a_type* vyr_temp_memory_pointer_type(a_type* type, a_routine*) {
+    return make_pointer_type(type);
+}
+
+// Stand-in: the target description does not give the va_list type yet; any
+// lvalue is taken as a va_list.
+a_type* vyr_va_list_type() {
+    return nullptr;
+}
+
+// Stand-in: "#pragma segment" comes with the vendor pragmas; until then no
+// segment is declared.
+a_type* vyr_segment_pointer_type(const char*) {
+    error(1343 + 53);
+    return make_pointer_type(get_void_type());
+}
+
+// Stand-in: sizes in every memory have the type of size_t until the target
+// description gives the size type per memory.
+a_type* vyr_size_type_of(a_type*) {
+    return get_integer_type(an_integer_kind(targ_size_t_int_kind));
+}
 
 // Stand-in: the MISRA C rule 11 table comes with the bridge's MISRA code.
 // Names shorter than 32 characters have nothing to compare.
@@ -163,9 +234,9 @@ void check_misra_identifier_significance(a_symbol* symbol) {
 }
 
 // Stand-in: the bridge's symbols decide with the keep pragmas; until then
-// only the routines the target keeps stay.
+// the routines with external linkage and those the target keeps stay.
 a_boolean vyr_routine_may_be_dropped(a_routine* routine) {
-    return !vyr_keep_symbol(routine);
+    return routine->storage_kind != 0 && !vyr_keep_symbol(routine);
 }
 
 // Stand-in: the target description's scalar types do not reach the front end

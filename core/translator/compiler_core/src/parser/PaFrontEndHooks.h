@@ -51,6 +51,11 @@ a_boolean float_values_equal(a_float_kind kind, const an_internal_float_value* a
 // The front end entered an included file (its absolute name).
 void notify_opened_file(const char* full_name);
 
+// The include aliases of the include_alias pragma, one table per form (angle
+// brackets or quotes): the alias of a header name, or the name itself.
+const char* lookup_include_alias(a_boolean angle, const char* name);
+void register_include_alias(a_boolean angle, const char* name, const char* alias);
+
 // The memory-text reader: the next character of the text the front end reads
 // from memory (the target's built-in preinclude), -1 at its end.
 int next_memory_text_char();
@@ -78,8 +83,14 @@ a_type* vyr_composite_pointer_type(a_type* source, a_type* target, a_boolean is_
 a_boolean vyr_pointer_cast_allowed(a_type* source, a_type* target, int* message);
 // The pointer type used when such a pointer is passed as a promoted argument.
 a_type* vyr_default_promoted_pointer_type(a_type* pointer_type);
+// A pointer to the type; a type without memory attribute first gets the
+// memory the target chooses for temporaries of the routine (null: none).
+a_type* vyr_temp_memory_pointer_type(a_type* type, a_routine* routine);
 // The generic object pointer type (pointer to void of the default memory).
 a_type* vyr_generic_object_pointer_type();
+
+// TRUE when no other memory's pointer can hold a pointer into the memory.
+a_boolean vyr_is_top_memory(unsigned memory);
 
 // The "only_C_mode" word of the language pragma: the front end compiles
 // plain C from here on. Only the file scope may be open.
@@ -89,6 +100,15 @@ void set_plain_c_mode();
 // only for the primary unit, the second for every unit.
 void pa_trans_unit_hook_primary();
 void pa_trans_unit_hook();
+
+// The target's va_list type; null while the target description does not
+// give one.
+a_type* vyr_va_list_type();
+// A pointer to the type "#pragma segment" declared for the segment (Pa053
+// and pointer to void for a segment not declared).
+a_type* vyr_segment_pointer_type(const char* segment_name);
+// The unsigned integer type for sizes of objects in the pointer's memory.
+a_type* vyr_size_type_of(a_type* pointer_type);
 
 // ---------------------------------------------------------------------------
 // Constants in the target's representation.

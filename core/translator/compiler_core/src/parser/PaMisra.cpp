@@ -16,17 +16,34 @@ constexpr ClMisrac::RuleSet MakeUncheckedRules() {
     return set;
 }
 
-std::string RuleListText(const ClMisrac::RuleSet& set) {
-    std::ostringstream os;
-    ClMisrac::WriteRuleList(os, set);
-    return os.str();
-}
-
 } // namespace
 
 ClMisrac::RuleSet misra_enabled_rules;
 const ClMisrac::RuleSet misra_unchecked_rules = MakeUncheckedRules();
 bool misra_verbose = false;
+
+void MisraEnableRules(const ClMisrac::RuleSet& rules) { misra_enabled_rules.Add(rules); }
+
+ClMisrac::RuleSet MisraComplement(const ClMisrac::RuleSet& rules) {
+    ClMisrac::RuleSet all;
+    all.AddAll();
+    all.Remove(rules);
+    return all;
+}
+
+void MisraRemoveRules(ClMisrac::RuleSet& rules, const ClMisrac::RuleSet& removed) {
+    rules.Remove(removed);
+}
+
+ClMisrac::RuleSet MisraSnapshot() { return misra_enabled_rules; }
+
+std::string MisraRuleListText(const ClMisrac::RuleSet& rules) {
+    std::ostringstream os;
+    ClMisrac::WriteRuleList(os, rules);
+    return os.str();
+}
+
+void MisraSetVerbose() { misra_verbose = true; }
 
 bool misra_rule_enabled(unsigned rule) {
     return misra_enabled_rules.Has(rule);
@@ -42,7 +59,7 @@ void misra_report_rules() {
     if (!misra_verbose)
         return;
     MsConsole& console = MsConsole::Instance();
-    console.WriteText("\n  Enabled MISRA C rules: " + RuleListText(misra_enabled_rules));
-    console.WriteText("  Checked MISRA C rules: " + RuleListText(misra_checked_rules()));
+    console.WriteText("\n  Enabled MISRA C rules: " + MisraRuleListText(misra_enabled_rules));
+    console.WriteText("  Checked MISRA C rules: " + MisraRuleListText(misra_checked_rules()));
     console.WriteText("\n");
 }

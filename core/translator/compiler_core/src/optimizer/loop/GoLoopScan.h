@@ -1,8 +1,8 @@
-#pragma once
-
 // Stand-in: the loop state of a loop pass as far as the loop maker copies its
 // entries from a node to the node's clone. The loop passes own the meaning of
 // the entries and of the value-range record.
+
+#pragma once
 
 class GoCvm;
 

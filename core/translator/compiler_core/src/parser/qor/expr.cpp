@@ -66,8 +66,7 @@ void push_expr_stack(an_expr_stack_kind kind, an_expr_stack_entry* entry, a_bool
     an_expr_stack_entry* enclosing = expr_stack_top;
     entry->previous = enclosing;
     entry->kind = kind;
-    entry->saved_pending_references = pending_reference_list;
-    pending_reference_list = nullptr;
+    entry->saved_pending_references = take_pending_references();
     entry->evaluated = 1;
     entry->potentially_evaluated = 1;
     entry->in_default_argument = 0;
@@ -109,7 +108,7 @@ an_expr_stack_entry* pop_expr_stack() {
     if (entry->full_expression_lifetime != nullptr)
         pop_object_lifetime();
     flush_all_pending_references();
-    pending_reference_list = entry->saved_pending_references;
+    restore_pending_references(entry->saved_pending_references);
     expr_stack_top = entry->previous;
     return entry;
 }
@@ -647,16 +646,6 @@ void scan_operator(an_operand* left, an_operand* result, an_operand* selector, u
     }
 }
 
-// Appends list to the end of the pending list.
-void append_pending_references(a_ref_entry* list) {
-    if (list == nullptr)
-        return;
-    a_ref_entry** tail = &pending_reference_list;
-    while (*tail != nullptr)
-        tail = &(*tail)->next_pending;
-    *tail = list;
-}
-
 } // namespace
 
 void scan_expr_full(an_operand* result, an_operand* selector, int level, unsigned flags) {
@@ -668,8 +657,7 @@ void scan_expr_full(an_operand* result, an_operand* selector, int level, unsigne
     }
     a_source_position start = curr_token_pos;
     expr_start_position = start;
-    a_ref_entry* outer_pending = pending_reference_list;
-    pending_reference_list = nullptr;
+    a_ref_entry* outer_pending = take_pending_references();
 
     // GNU: a constant operand that is not evaluated is scanned as an
     // ordinary expression and replaced by zero.
@@ -738,9 +726,7 @@ void scan_expr_full(an_operand* result, an_operand* selector, int level, unsigne
 
     flush_pending_references(result->references,
                              selector != nullptr ? selector->references : nullptr);
-    a_ref_entry* inner = pending_reference_list;
-    pending_reference_list = outer_pending;
-    append_pending_references(inner);
+    restore_pending_references(outer_pending);
 }
 
 void make_zero_constant_of_type(a_type* type, a_constant* constant) {
@@ -1437,72 +1423,6 @@ void scan_field_selection_operator(an_operand*, unsigned, an_operand*, an_operan
 // Stand-in: see scan_field_selection_operator.
 void scan_ptr_to_member_selection(an_operand*, an_operand*, an_operand*) {
     scanner_missing("scan_ptr_to_member_selection");
-}
-
-// Stand-in: sizeof and alignment-of come with the operand layer.
-void scan_sizeof_operator(an_operand*) {
-    scanner_missing("scan_sizeof_operator");
-}
-
-// Stand-in: see scan_sizeof_operator.
-void scan_alignof_operator(an_operand*) {
-    scanner_missing("scan_alignof_operator");
-}
-
-// Stand-in: the type-query and built-in operators come with the operand
-// layer.
-void scan_type_generic_operator(an_operand*) {
-    scanner_missing("scan_type_generic_operator");
-}
-
-// Stand-in: see scan_type_generic_operator.
-void scan_typeid_operator(an_operand*) {
-    scanner_missing("scan_typeid_operator");
-}
-
-// Stand-in: see scan_type_generic_operator.
-void scan_intaddr_operator(an_operand*) {
-    scanner_missing("scan_intaddr_operator");
-}
-
-// Stand-in: see scan_type_generic_operator.
-void scan_segment_operator(an_operand*) {
-    scanner_missing("scan_segment_operator");
-}
-
-// Stand-in: see scan_type_generic_operator.
-void scan_class_trait_operator(an_operand*, int) {
-    scanner_missing("scan_class_trait_operator");
-}
-
-// Stand-in: the variable-argument operators come with the operand layer.
-void scan_va_start_operator(an_operand*, a_boolean) {
-    scanner_missing("scan_va_start_operator");
-}
-
-// Stand-in: see scan_va_start_operator.
-void scan_va_arg_operator(an_operand*) {
-    scanner_missing("scan_va_arg_operator");
-}
-
-// Stand-in: see scan_va_start_operator.
-void scan_va_end_operator(an_operand*) {
-    scanner_missing("scan_va_end_operator");
-}
-
-// Stand-in: see scan_va_start_operator.
-void scan_va_copy_operator(an_operand*) {
-    scanner_missing("scan_va_copy_operator");
-}
-
-// Stand-in: statement expressions come with the operand layer.
-void scan_statement_expression(an_operand*) {
-    scanner_missing("scan_statement_expression");
-}
-
-// Stand-in: compound literals come with the operand layer.
-void scan_compound_literal(a_type*, a_source_position*, an_operand*, unsigned) {
-    scanner_missing("scan_compound_literal");
 }
 
 // Stand-in: new, delete and throw are C++ and come with the C++ operators.

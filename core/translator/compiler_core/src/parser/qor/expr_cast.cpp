@@ -451,7 +451,7 @@ a_boolean compound_literals_enabled() {
 a_boolean parenthesis_holds_type() {
     if (expr_stack_top->kind == esk_pp_expression && !migration_mode)
         return FALSE;
-    if (!token_starts_declaration(FALSE))
+    if (!token_starts_declaration(FALSE, FALSE))
         return FALSE;
     return !in_cplusplus() || token_sequence_is_type_id();
 }
@@ -471,7 +471,7 @@ void scan_parenthesized_operand(an_operand* result, an_operand* selector, unsign
     if (!(flags & sef_paren_consumed) && parenthesis_holds_type()) {
         a_cast_state state{};
         state.position = lparen;
-        state.type = scan_type_id();
+        scan_type_id(&state.type, nullptr);
         remove_stop_token(tok_rparen);
         --expr_stack_top->paren_depth;
         expect_token(tok_rparen, msg_expected_rparen);

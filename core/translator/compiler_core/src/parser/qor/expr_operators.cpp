@@ -302,15 +302,6 @@ void check_pointless_comparison(a_token_kind token, an_operand* left, an_operand
         warning_at(msg_pointless_range_comparison, position);
 }
 
-// Both operands get their own integral promotion.
-void promote_operand(an_operand* operand) {
-    if (is_error_operand(operand) || !is_integral_type(operand->type))
-        return;
-    a_type* promoted = operand_promoted_type(operand);
-    if (!identical_types(promoted, operand->type))
-        cast_operand(promoted, operand, TRUE, TRUE, FALSE, FALSE);
-}
-
 void check_misra_boolean_operand(an_operand* operand) {
     if (misra_rule_enabled(36) && operand->kind == ok_expression &&
         operand_is_effectively_boolean(operand->variant.expr, &operand->position))

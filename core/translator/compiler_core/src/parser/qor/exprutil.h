@@ -15,7 +15,7 @@ struct a_ref_entry {
     uint8_t recorded;
     a_symbol* ref_symbol;
     a_source_position ref_position;
-    a_ref_entry* next_pending;    // link of the expression's pending list
+    a_ref_entry* next_pending;   // link of the expression's pending list
     a_ref_entry* next_in_operand; // link of the owning operand's list
 };
 
@@ -81,7 +81,7 @@ struct an_operand {
     // Where the name itself stands (kinds 3 and 5).
     a_source_position name_position;
     union {
-        an_expr_node* expr;  // ok_expression
+        an_expr_node* expr; // ok_expression
         a_constant constant; // ok_constant: held in place
         a_symbol* symbol;    // ok_overloaded_function, ok_unbound_member, ok_undeclared_name
     } variant;
@@ -175,66 +175,9 @@ extern a_constant* imaginary_unit_operand;
 // The error operator.
 inline constexpr an_expr_operator_kind eok_error = 169;
 
-// ---------------------------------------------------------------------------
-// The operand layer: symbol references, conversions, arithmetic conversions,
-// operations and casts.
-
-// Symbol references of the expression being scanned, waiting to learn their
-// kind (per unit).
-extern a_ref_entry* pending_reference_list;
-void flush_pending_references(a_ref_entry* keep1, a_ref_entry* keep2);
-void flush_all_pending_references();
-void set_reference_kind(a_ref_entry* list, unsigned kind);
-void cancel_references(a_ref_entry* list);
-void cancel_operand_references(an_operand* operand);
-void record_modifications(an_operand* operand);
-
-a_boolean resolve_explicit_template_args(an_operand* operand);
-void conv_lvalue_to_rvalue(an_operand* operand);
-void array_to_pointer(an_operand* operand);
-void reject_non_lvalue_array(an_operand* operand);
-void conv_function_designator_to_ptr_to_function(an_operand* operand, a_boolean allow_constructor);
-void template_value_conversion(an_operand* operand, a_boolean keep_lvalue, a_boolean keep_rvalue);
-
-a_type* usual_arithmetic_conversion_type(a_type* type1, a_type* type2);
-a_type* usual_arithmetic_conversion_type_of_operands(an_operand* operand1, an_operand* operand2);
-a_type* boolean_result_type();
-void convert_operands_to_type(a_type* type, an_operand* operand1, an_operand* operand2);
-void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_boolean implicit,
-                  a_boolean reinterpret_mark, a_boolean reinterpret);
-
-void make_unary_operation_operand(an_operand* operand, an_expr_operator_kind op, a_type* type,
-                                  an_operand* out);
-void make_binary_operation_operand(an_operand* left, an_operand* right, an_expr_operator_kind op,
-                                   a_type* type, an_operand* out);
-void make_conditional_operation_operand(an_operand* condition, a_type* type,
-                                        an_operand* then_or_null, an_operand* out,
-                                        an_operand* else_operand);
-void binary_operation_on_operands(an_expr_operator_kind op, an_operand* left, an_operand* right,
-                                  a_type* type, an_operand* out, a_source_position* position);
-void unary_operation_on_operands(an_expr_operator_kind op, an_operand* operand, a_type* type,
-                                 an_operand* out, a_source_position* position);
-void conditional_operation_on_operands(an_operand* condition, an_operand* then_or_null,
-                                       an_operand* else_operand, a_type* type,
-                                       a_boolean lvalue_result, an_operand* out);
-
-a_boolean validate_boolean_controlling_expr(an_operand* operand, a_boolean check_only);
-void misra_check_type_change(int rule, an_operand* operand, a_type* type_before, int code,
-                             a_source_position* position);
-void take_address_of_lvalue(an_operand* operand, a_boolean array_form);
-void modifying_lvalue(an_operand* operand, a_boolean also_read);
-a_boolean check_modifiable_lvalue(an_operand* operand);
-void make_variable_operand(a_variable* variable, an_operand* operand, a_ref_entry* references);
-void make_gnu_lvalue(an_operand* operand);
-void unbound_member_to_pointer_to_member(an_operand* operand);
-void operand_to_pointed_to_lvalue(an_operand* operand);
-a_boolean composite_pointer_type(an_operand* operand1, an_operand* operand2,
-                                 a_source_position* position, a_boolean no_c_diagnostics,
-                                 a_boolean allow_functions, a_boolean allow_incomplete,
-                                 a_boolean incomplete_ok, a_type** type_out);
-a_boolean ptr_to_member_composite(an_operand* operand1, an_operand* operand2,
-                                  a_source_position* position, a_type** type_out);
-
 void exprutil_one_time_init();
 void exprutil_reset();
 void exprutil_init_for_trans_unit();
+
+// The operand layer.
+#include "parser/qor/exprutil_ops.h"

@@ -5,6 +5,7 @@
 #include "parser/qor/attribute.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/extasm.h"
@@ -65,6 +66,10 @@ int targ_tab_char = 9;
 int targ_newline_char = 10;
 a_boolean prototypes_enabled = TRUE;
 const char* target_builtin_preinclude = nullptr;
+uint8_t targ_delta_int_kind = ik_int;
+uint8_t targ_virtual_function_index_int_kind = ik_int;
+uint8_t targ_var_handle_int_kind = ik_int;
+unsigned long targ_null_eh_region_number = 0;
 
 const char* const front_end_version = "3.4.1";
 const char* default_object_file_name = nullptr;
@@ -129,6 +134,57 @@ a_boolean namespaces_enabled = TRUE;
 a_boolean typename_enabled = TRUE;
 a_boolean explicit_enabled = TRUE;
 a_boolean export_enabled = TRUE;
+
+a_boolean embedded_cplusplus_mode = FALSE;
+a_boolean extended_embedded_cplusplus_mode = FALSE;
+a_boolean templates_enabled = TRUE;
+a_boolean new_style_casts_enabled = TRUE;
+a_boolean mutable_enabled = TRUE;
+a_boolean multiple_inheritance_enabled = TRUE;
+a_boolean const_string_literals_set_explicitly = FALSE;
+a_boolean c_behind_cplusplus_preinclude = FALSE;
+
+const char** command_line_macro_definitions = nullptr;
+int command_line_macro_definition_count = 0;
+const char** command_line_macro_undefinitions = nullptr;
+int command_line_macro_undefinition_count = 0;
+a_boolean pp_line_directives = FALSE;
+a_boolean no_path_in_file_macros = FALSE;
+a_boolean prototypes_required = FALSE;
+
+int64_t targ_ptrdiff_t_max = 32767;
+int64_t targ_ptrdiff_t_min = -32768;
+uint64_t targ_size_t_max = 0xFFFF;
+a_boolean targ_jmp_buf_element_is_float = FALSE;
+uint8_t targ_jmp_buf_element_kind = 2; // unsigned char
+uint32_t targ_jmp_buf_num_elements = 0;
+uint8_t targ_shift_count_int_kind = 2; // unsigned char
+uint16_t targ_minimum_struct_alignment = 1;
+uint16_t targ_layout_value_1 = 1;
+uint16_t targ_layout_value_2 = 128;
+a_boolean targ_layout_flag = TRUE;
+a_boolean targ_pragma_pack_allowed = FALSE;
+uint8_t targ_member_offset_int_kind = 5; // int
+uint64_t targ_sizeof_third_pointer = 2;
+uint8_t targ_alignof_third_pointer = 2;
+uint64_t targ_ptr_to_member_value_1 = ~uint64_t(0);
+uint64_t targ_ptr_to_member_value_2 = ~uint64_t(0);
+uint64_t targ_ptr_to_member_value_3 = 4;
+uint16_t targ_third_pointer_memory = 255;
+a_boolean targ_multiple_inheritance_allowed = FALSE;
+a_boolean targ_enum_switch = TRUE;
+a_boolean targ_truncate_oversized_bit_fields = FALSE;
+a_boolean targ_const_dynamic_init_allowed = TRUE;
+a_boolean targ_located_constants_allowed = TRUE;
+int nonstandard_usage_severity_1 = 3;
+int nonstandard_usage_severity_2 = 3;
+uint8_t targ_memory_index_int_kind[256] = {};
+a_boolean memory_pragma_allowed = FALSE;
+a_boolean function_pragma_allowed = FALSE;
+a_boolean assembler_mode_1 = FALSE;
+a_boolean assembler_mode_2 = FALSE;
+a_boolean assembler_flag_3 = FALSE;
+a_boolean target_types_nameable = FALSE;
 
 // ---------------------------------------------------------------------------
 // The keyword table
@@ -472,6 +528,7 @@ void fe_one_time_init() {
     host_envir_one_time_init();
     class_decl_one_time_init();
     decl_spec_one_time_init();
+    declarator_one_time_init();
     language_mode_one_time_init();
     error_one_time_init();
     exprutil_one_time_init();
@@ -563,6 +620,7 @@ void fe_run_init() {
     layout_init();
     vyr_set_bitfield_layout_style(default_bitfield_layout_style);
     decl_spec_reset();
+    decls_reset();
     templates_reset();
     trans_corresp_reset();
     exprutil_reset();

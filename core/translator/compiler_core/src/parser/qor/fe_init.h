@@ -202,6 +202,101 @@ extern int targ_newline_char;
 extern a_boolean prototypes_enabled;
 // The target's built-in preinclude text (null: none).
 extern const char* target_builtin_preinclude;
+// What further predefined type macros name: the integer kinds of
+// this-pointer adjustments, virtual function indexes and variable handles,
+// and the null exception-handling region number.
+extern uint8_t targ_delta_int_kind;
+extern uint8_t targ_virtual_function_index_int_kind;
+extern uint8_t targ_var_handle_int_kind;
+extern unsigned long targ_null_eh_region_number;
+
+// ---------------------------------------------------------------------------
+// Dialect switches of the C++ modes, set by the bridge's dialect presets.
+
+// Embedded C++ (defines __embedded_cplusplus) and Extended Embedded C++
+// (defines __vyr_extended_embedded_cplusplus).
+extern a_boolean embedded_cplusplus_mode;
+extern a_boolean extended_embedded_cplusplus_mode;
+// Templates, new-style casts, "mutable" and multiple and virtual
+// inheritance (namespaces and using-declarations: namespaces_enabled).
+extern a_boolean templates_enabled;
+extern a_boolean new_style_casts_enabled;
+extern a_boolean mutable_enabled;
+extern a_boolean multiple_inheritance_enabled;
+// const_string_literals was set by an option; the presets keep it.
+extern a_boolean const_string_literals_set_explicitly;
+// A C source compiled behind a pre-include that was compiled as C++.
+extern a_boolean c_behind_cplusplus_preinclude;
+
+// ---------------------------------------------------------------------------
+// Parser settings set by the bridge from the options.
+
+// The -D texts (a name, name=value or name(params)=value) and the -U names,
+// in command-line order.
+extern const char** command_line_macro_definitions;
+extern int command_line_macro_definition_count;
+extern const char** command_line_macro_undefinitions;
+extern int command_line_macro_undefinition_count;
+// "#line" directives in the preprocessing output.
+extern a_boolean pp_line_directives;
+// __FILE__ and __BASE_FILE__ without their directory.
+extern a_boolean no_path_in_file_macros;
+// Calls of functions without a prototype are errors (Pa045).
+extern a_boolean prototypes_required;
+
+// ---------------------------------------------------------------------------
+// Target settings set by the bridge from the target description.
+
+// ptrdiff_t and size_t: limits (their kinds are above).
+extern int64_t targ_ptrdiff_t_max;
+extern int64_t targ_ptrdiff_t_min;
+extern uint64_t targ_size_t_max;
+// jmp_buf: the element's kind (an integer kind, or a float kind when
+// targ_jmp_buf_element_is_float) and the number of elements.
+extern a_boolean targ_jmp_buf_element_is_float;
+extern uint8_t targ_jmp_buf_element_kind;
+extern uint32_t targ_jmp_buf_num_elements;
+// The integer kind of shift counts.
+extern uint8_t targ_shift_count_int_kind;
+// Structure layout: the minimum alignment of a structure, two further layout
+// values (1 and 128) and a layout flag; whether #pragma pack is allowed.
+extern uint16_t targ_minimum_struct_alignment;
+extern uint16_t targ_layout_value_1;
+extern uint16_t targ_layout_value_2;
+extern a_boolean targ_layout_flag;
+extern a_boolean targ_pragma_pack_allowed;
+// Member pointers: the integer kind of member offsets, the size and
+// alignment of a pointer into the third pointer memory, the layout values.
+extern uint8_t targ_member_offset_int_kind;
+extern uint64_t targ_sizeof_third_pointer;
+extern uint8_t targ_alignof_third_pointer;
+extern uint64_t targ_ptr_to_member_value_1;
+extern uint64_t targ_ptr_to_member_value_2;
+extern uint64_t targ_ptr_to_member_value_3;
+extern uint16_t targ_third_pointer_memory;
+// Multiple inheritance is allowed in Extended Embedded C++.
+extern a_boolean targ_multiple_inheritance_allowed;
+// Switches of the target: enums, over-wide bit-fields (truncated with
+// Pz959), dynamic initialisation of const objects (Pa088 when off), location
+// addresses for constants (Pa090 when off).
+extern a_boolean targ_enum_switch;
+extern a_boolean targ_truncate_oversized_bit_fields;
+extern a_boolean targ_const_dynamic_init_allowed;
+extern a_boolean targ_located_constants_allowed;
+// The two severities of diagnostics about non-standard usage.
+extern int nonstandard_usage_severity_1;
+extern int nonstandard_usage_severity_2;
+// The index type of each memory (an integer kind, 11 when none).
+extern uint8_t targ_memory_index_int_kind[256];
+// "#pragma memory" and "#pragma function" are allowed.
+extern a_boolean memory_pragma_allowed;
+extern a_boolean function_pragma_allowed;
+// The front end serves the assembler's preprocessor.
+extern a_boolean assembler_mode_1;
+extern a_boolean assembler_mode_2;
+extern a_boolean assembler_flag_3;
+// Source code may name the target's own types (fixed-point classes).
+extern a_boolean target_types_nameable;
 
 // ---------------------------------------------------------------------------
 // The run's state

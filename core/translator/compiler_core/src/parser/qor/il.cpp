@@ -247,6 +247,8 @@ void il_per_unit_reset() {
         list = an_orphaned_list_header{nullptr, nullptr};
     line_range_cache = a_line_range_cache{};
     reset_line_range_tail();
+    // The unit's #define and #undef entries start afresh.
+    macro_entry_list = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -4809,6 +4811,10 @@ void mark_node_value_used(an_expr_node* node) {
 a_boolean operator_modifies_operand(an_expr_operator_kind op) {
     return op == 4 || op == 12 || (op >= 32 && op <= 37) || (op >= 45 && op <= 50) ||
            (op >= 77 && op <= 82) || op == 85 || op == 86 || op == 125 || op == 126;
+}
+
+a_boolean operator_yields_boolean(an_expr_operator_kind op) {
+    return operator_modifies_operand(op);
 }
 
 // ---------------------------------------------------------------------------

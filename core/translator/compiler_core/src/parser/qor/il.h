@@ -331,6 +331,7 @@ a_constant* copy_template_param_con_shared(a_constant* constant, a_template_para
 inline constexpr uint8_t vik_local_static = 4;            // a_variable::init_kind held in a record
 inline constexpr uint8_t vf3_has_pragma = 0x01;           // a_variable::flags3
 inline constexpr uint8_t vf3_keep_definition_link = 0x02; // a_variable::flags3
+inline constexpr uint8_t vf3_compiler_temporary = 0x04;   // a_variable::flags3: constant-initialized
 inline constexpr uint8_t tf2_has_pragma = 0x04;           // a_type::flags2
 inline constexpr uint8_t ctf4_definition_needed = 0x01;   // class_flags4
 inline constexpr uint8_t ctf3_needed_walk_done = 0x01;    // class_flags3 (walks)
@@ -542,6 +543,8 @@ void wrap_statement_in_block(a_statement* statement);
 
 void mark_node_value_used(an_expr_node* node);
 a_boolean operator_modifies_operand(an_expr_operator_kind op);
+// The logical not, conversion to bool, comparisons and the logical and, or.
+a_boolean operator_yields_boolean(an_expr_operator_kind op);
 
 // Constants built in place.
 void make_error_constant(a_constant* storage);
@@ -562,7 +565,12 @@ inline constexpr uint8_t vf_defined_later = 0x02;    // a_variable::flags
 inline constexpr uint8_t vf_needs_definition = 0x04; // a_variable::flags
 inline constexpr uint8_t vf_needed = 0x08;           // a_variable::flags
 inline constexpr uint8_t lf_address_taken = 0x04;    // a_label::flags
+inline constexpr uint8_t rf7_statement_expressions = 0x08; // a_routine::flags7: has ({ ... })
 inline constexpr uint8_t ff_bit_field = 0x01;        // a_field::flags
+// The width in bits of a bit-field.
+inline uint8_t& field_bit_width(a_field* field) {
+    return field->bytes_1[1];
+}
 
 void f_mark_routine_defined(a_routine* routine, a_boolean flag);
 void mark_routine_defined(a_routine* routine);

@@ -68,6 +68,7 @@ struct a_line_range_entry;
 struct a_list_pair;
 struct a_small_list_entry;
 struct a_string_list_entry;
+struct a_location_record;
 
 // ---------------------------------------------------------------------------
 // Entry kinds and the entry prefix
@@ -913,6 +914,7 @@ struct a_routine {
     char* other_text_2;
     a_routine* related_routine; // kept and needed together with this one
     a_routine* routine_2;
+    a_location_record* location; // "@" placement of the declaration
 };
 
 inline constexpr uint8_t rf1_address_taken = 0x01;
@@ -962,6 +964,7 @@ struct a_variable {
     a_template* template_entry;
     char* other_text_2;
     a_variable* related_variable;
+    a_location_record* location; // "@" placement of the declaration
 };
 
 inline constexpr uint8_t vf_other_text = 0x10;
@@ -979,6 +982,14 @@ struct a_field {
     uint8_t flags;
     uintptr_t word_4;
 };
+
+// A field's placement, set by the class layout: its byte offset, the offset
+// of its storage unit (the field's own offset for ordinary fields), its bit
+// offset within the byte and its width in bits.
+inline uintptr_t& field_byte_offset(a_field* field) { return field->word_1; }
+inline uintptr_t& field_container_offset(a_field* field) { return field->word_2; }
+inline uint8_t& field_bit_offset(a_field* field) { return field->bytes_1[0]; }
+inline uint8_t& field_bit_size(a_field* field) { return field->bytes_1[1]; }
 
 struct a_label {
     a_source_corresp source_corresp;

@@ -145,8 +145,7 @@ a_boolean symbol_acceptable(const a_lookup_state& state, const a_symbol* symbol)
     if (symbol_name_space_kind[f->kind] != state.name_space)
         return FALSE;
     if (!(state.options & (lo_accept_hidden | lo_redeclaration)) &&
-        ((symbol->member_flags | f->member_flags) & smf_hidden_field_or_dependent_path) &&
-        (f->kind == sk_field || symbol->kind == sk_projection))
+        ((symbol->member_flags | f->member_flags) & smf_hidden_field_or_dependent_path))
         return FALSE;
     if (!passes_kind_filters(f, state.options))
         return FALSE;
@@ -579,8 +578,7 @@ a_symbol* lookup_identifier_with_options(identifier_locator* locator, unsigned o
     else
         result = fast_path_lookup(state, header);
     if (result == nullptr && !state.stop && !cplusplus() &&
-        !(options & (lo_accept_hidden | lo_redeclaration | lo_skip_fields)) && !strict_mode &&
-        curr_scope_depth > 0)
+        !(options & (lo_accept_hidden | lo_redeclaration | lo_skip_fields)) && !strict_mode)
         result = use_out_of_scope_extern_declaration(state, locator);
     if (result == nullptr)
         return nullptr;

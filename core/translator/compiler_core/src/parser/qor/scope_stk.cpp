@@ -586,9 +586,9 @@ void pop_scope() {
     if (!(level->flags5 & ssf5_wrap_up_file_scope)) {
         wrapup_scope(level->assoc_scope, kind, list_tails_of_level(level), FALSE);
         level = &scope_stack[depth];
+        if (kind == ssk_file)
+            close_no_scope_list();
     }
-    if (kind == ssk_file)
-        close_no_scope_list();
 
     // 2. Pragmas left on the level.
     if (level->construct_pragmas != nullptr) {

@@ -48,6 +48,8 @@ void push_instantiation_context_scopes(template_param_list* template_info, a_typ
                                        a_symbol* template_symbol, a_template_arg* template_args,
                                        unsigned options);
 int instantiation_context_stop_depth(int orig_depth);
+void reactivate_class_and_instantiation_scopes(template_param_list* template_info,
+                                               a_type* class_type);
 
 // The expression scanner's context, saved in each level.
 extern an_expr_stack_entry* expr_stack_top;

@@ -762,6 +762,29 @@ an_operator_lookup_cache_node* template_operator_lookup_cache(template_param_lis
     return info->operator_cache;
 }
 
+// For a class and each class that encloses it, outermost first: its
+// instantiation level when it is a template instance, then its class
+// reactivation level.
+void reactivate_class_and_instantiation_scopes(template_param_list* template_info,
+                                               a_type* class_type) {
+    a_symbol* symbol = class_type->source_corresp.symbol;
+    if (symbol == nullptr)
+        assertion_failed(__FILE__, __LINE__, "reactivate_class_and_instantiation_scopes:",
+                         "class type has NULL assoc_info");
+    if (class_type->source_corresp.flags2 & scf2_class_member)
+        reactivate_class_and_instantiation_scopes(template_info,
+                                                  class_type->source_corresp.parent.class_type);
+    if (class_has_template_info(class_type)) {
+        template_param_list* info = class_template_info(class_type);
+        push_scope_full(scope_stack[curr_scope_depth].number, ssk_template_instantiation,
+                        class_type, nullptr, nullptr, nullptr,
+                        template_symbol_for_class_instance(class_type),
+                        template_args_of_class(class_type), info, nullptr,
+                        pso_keep_template_params);
+    }
+    push_single_class_reactivation_scope(class_type);
+}
+
 // The levels of an instantiation's definition context: a lookup reset, the
 // namespaces of the template's definition, the class levels of a member,
 // and the instantiation level itself.
@@ -777,12 +800,9 @@ void push_instantiation_context_scopes(template_param_list* template_info, a_typ
         (definition != context_namespace || instantiation_scope_depth != -1)) {
         push_namespace_chain(ssk_namespace_extension, definition, TRUE, nullptr, 0);
     }
-    const a_source_corresp* member_of =
-        class_type != nullptr && (class_type->source_corresp.flags2 & scf2_class_member)
-            ? &class_type->source_corresp
-            : nullptr;
-    if (member_of != nullptr)
-        push_class_reactivation_with_namespaces(member_of->parent.class_type);
+    if (class_type != nullptr && (class_type->source_corresp.flags2 & scf2_class_member))
+        reactivate_class_and_instantiation_scopes(template_info,
+                                                  class_type->source_corresp.parent.class_type);
     push_scope_full(scope_stack[curr_scope_depth].number, ssk_template_instantiation, assoc_type,
                     nullptr, nullptr, instantiated_symbol, template_symbol, template_args,
                     template_info, nullptr, options);

@@ -541,19 +541,12 @@ void end_of_function_scope_processing(a_scope* scope, a_boolean not_generated) {
 // ---------------------------------------------------------------------------
 // The end of the translation unit
 
-namespace {
-a_boolean setting_needed_flags = FALSE;
-}
-
 void set_needed_flags_at_end_of_file_scope(a_scope* scope) {
     if (scope == nullptr)
         return;
     if (scope->kind != sck_file && scope->kind != sck_namespace && scope->kind != sck_class)
         assertion_failed(__FILE__, __LINE__,
                          "set_needed_flags_at_end_of_file_scope:", "bad scope kind");
-    a_boolean file = scope->kind == sck_file;
-    if (file)
-        setting_needed_flags = TRUE;
     for (a_scope* child = scope->nested_scopes; child != nullptr; child = child->next) {
         if (child->kind == sck_namespace)
             set_needed_flags_at_end_of_file_scope(child);
@@ -571,6 +564,7 @@ void set_needed_flags_at_end_of_file_scope(a_scope* scope) {
         if ((routine->flags2 & rf2_needed) || routine_needed_by_reference(routine))
             mark_as_needed(routine, iek_routine);
     }
-    if (file)
-        setting_needed_flags = FALSE;
+    // What the scope's variables refer to is needed with them.
+    for (a_variable* variable = scope->variables; variable != nullptr; variable = variable->next)
+        walk_entry_for_needed(variable, iek_variable);
 }

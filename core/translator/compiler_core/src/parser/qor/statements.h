@@ -10,3 +10,9 @@ void statements_init_for_trans_unit();
 struct a_scope;
 // Frees the control-flow descriptors of a function scope being popped.
 void free_control_flow_descrs(a_scope* scope);
+
+struct a_statement;
+
+// Parses a compound statement (at "{") in the current function and returns
+// its block statement.
+a_statement* scan_compound_statement();

@@ -1,3 +1,5 @@
+// Stand-in: block scopes until the symbol layer records them.
+
 #include "parser/qor_specific/PaBlockScopes.h"
 
 #include "util/GeCheck.h"

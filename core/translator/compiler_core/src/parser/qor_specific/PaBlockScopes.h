@@ -1,7 +1,7 @@
-#pragma once
-
 // Stand-in: the block scopes of the bridge, as far as the debug blocks record
 // into them; the lookups and the class-member rule come with the symbol layer.
+
+#pragma once
 
 class DiBlock;
 

@@ -1,7 +1,14 @@
 #include "parser/qor_specific/PaQor.h"
 
 #include "console/MsConsole.h"
+#include "parser/PaKeywords.h"
 #include "parser/qor/error.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/il.h"
+#include "parser/qor/scope_stk.h"
+#include "parser/qor_specific/PaTargetControl.h"
+#include "parser/qor_specific/PaTypeQor.h"
+#include "util/GeCheck.h"
 
 namespace {
 
@@ -13,6 +20,95 @@ constexpr int pa_first_entry = 1343;
 constexpr int pa_count = 90;
 constexpr int pm_first_entry = 1433;
 constexpr int pm_count = 113;
+
+// The file-scope entry's flags the switch back to C sets.
+constexpr uint8_t kFileScopeCFlags = 0x06;
+
+struct PreInclude {
+    const char* text = nullptr;
+    const char* cursor = nullptr;
+    bool present = false;
+    void (*endCallback)() = nullptr;
+};
+
+PreInclude preInclude;
+bool fixedPointEnabled = false;
+bool buildingRuntime = false;
+bool discardUnusedPublics = false;
+PaTargetControl* targetControl = nullptr;
+
+// Answers of a target that described nothing: every declaration and type is
+// accepted as it is, no memory converts to another, nothing is removed.
+class PaNoTargetControl : public PaTargetControl {
+public:
+    PaType* ApplyMemory(PaType* type, unsigned, const DiSourcePosition&) override { return type; }
+    PaType* ApplyFunctionTypeAttribute(PaType* type, unsigned, const DiSourcePosition&) override {
+        return type;
+    }
+    PaType* ApplyDataTypeAttribute(PaType* type, unsigned, const DiSourcePosition&) override {
+        return type;
+    }
+    PaType* ApplyInterrupt(PaType* type, const DiSourcePosition&) override { return type; }
+    PaType* ApplyTrap(PaType* type, const DiSourcePosition&) override { return type; }
+    PaType* ApplyMonitor(PaType* type, const DiSourcePosition&) override { return type; }
+    PaType* ApplyTask(PaType* type, const DiSourcePosition&) override { return type; }
+    PaType* OkToPointTo(PaType* type, const DiSourcePosition&) override {
+        return type ? type->PointerToUnqualified() : nullptr;
+    }
+    PaType* SegmentType(const char*, PaType* type, const DiSourcePosition&) override {
+        return type;
+    }
+    bool CheckDataDeclaration(PaSymbol*, unsigned, PaDataSymbol*, bool,
+                              const DiSourcePosition&) override {
+        return true;
+    }
+    bool CheckRoutineDeclaration(PaFunctionSymbol*, const DiSourcePosition&) override {
+        return true;
+    }
+    bool CheckInitializer(PaDataSymbol*, const DiSourcePosition&) override { return true; }
+    unsigned RequiredAlignment(PaDataSymbol*) override { return 1; }
+    bool CheckCallWithCallee(PaFunctionSymbol*, PaType*, const DiSourcePosition&,
+                             PaFunctionSymbol*) override {
+        return true;
+    }
+    bool CheckCall(PaFunctionSymbol*, PaType*, const DiSourcePosition&) override { return true; }
+    bool TypesCompatible(const PaType*, const PaType*, uint32_t*) override { return true; }
+    PaType* CompositePointerType(PaType* a, PaType*, uint32_t*) override { return a; }
+    bool CanReinterpret(const PaType*, const PaType*, uint32_t*) override { return true; }
+    bool RoutineMayBeRemoved(PaFunctionSymbol*) override { return false; }
+    bool VariableMayBeRemoved(PaVariableSymbol*) override { return false; }
+    bool CallSiteQuery(PaFunctionSymbol*, int) override { return false; }
+    bool CallQuery(PaFunctionSymbol*, int) override { return false; }
+    void* Segment(const char*, int, bool, unsigned, const DiSourcePosition&, bool) override {
+        return nullptr;
+    }
+    bool PointerConverts(uint16_t, uint16_t) override { return false; }
+    bool HasCompanionRoutine(PaFunctionSymbol*) override { return true; }
+};
+
+// The switches every dialect preset starts from.
+void BaseReset() {
+    embedded_cplusplus_mode = FALSE;
+    extended_embedded_cplusplus_mode = FALSE;
+    wchar_t_is_keyword_type = FALSE;
+    bool_is_keyword_type = FALSE;
+}
+
+// String literals are const in C++ and not in C unless an option said
+// otherwise.
+void ApplyConstStringLiterals(bool cplusplus) {
+    if (!const_string_literals_set_explicitly)
+        const_string_literals = cplusplus ? TRUE : FALSE;
+}
+
+void CommonCplusplusPreset() {
+    language_dialect = ld_cplusplus;
+    wchar_t_is_keyword_type = TRUE;
+    bool_is_keyword_type = TRUE;
+    array_new_delete_enabled = TRUE;
+    only_c_mode = FALSE;
+    ApplyConstStringLiterals(true);
+}
 
 } // namespace
 
@@ -33,3 +129,126 @@ void PaQor::RegisterMessages() {
 void register_front_end_message_families() {
     PaQor::RegisterMessages();
 }
+
+void PaQor::SetDialect(int language) {
+    BaseReset();
+    switch (language) {
+    case C:
+        language_dialect = ld_c;
+        ApplyConstStringLiterals(false);
+        break;
+    case EmbeddedCplusplus:
+        CommonCplusplusPreset();
+        embedded_cplusplus_mode = TRUE;
+        multiple_inheritance_enabled = FALSE;
+        break;
+    case ExtendedEmbeddedCplusplus:
+        CommonCplusplusPreset();
+        embedded_cplusplus_mode = TRUE;
+        extended_embedded_cplusplus_mode = TRUE;
+        templates_enabled = TRUE;
+        namespaces_enabled = TRUE;
+        new_style_casts_enabled = TRUE;
+        mutable_enabled = TRUE;
+        multiple_inheritance_enabled = targ_multiple_inheritance_allowed;
+        break;
+    default:
+        CommonCplusplusPreset();
+        break;
+    }
+}
+
+void PaQor::SetConstStringLiterals(bool value) {
+    const_string_literals = value ? TRUE : FALSE;
+    const_string_literals_set_explicitly = TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Pre-include text
+
+void PaQor::InitPreIncludeFile(const char* text) {
+    GeCheck(text != nullptr, "No file content given to PaQor::InitPreIncludeFile");
+    preInclude.text = text;
+    preInclude.cursor = text;
+    preInclude.present = text != nullptr;
+}
+
+bool PaQor::HasPreInclude() { return preInclude.present; }
+
+void PaQor::ClearPreInclude() { preInclude = PreInclude(); }
+
+void PaQor::RewindPreInclude() { preInclude.cursor = preInclude.text; }
+
+int PaQor::NextPreIncludeChar() {
+    if (!preInclude.cursor)
+        return -1;
+    if (*preInclude.cursor == '\0') {
+        preInclude.cursor = nullptr;
+        if (preInclude.endCallback)
+            preInclude.endCallback();
+        return -1;
+    }
+    return static_cast<unsigned char>(*preInclude.cursor++);
+}
+
+void PaQor::SetPreIncludeEndCallback(void (*callback)()) {
+    if (callback) {
+        preInclude.endCallback = callback;
+        return;
+    }
+    preInclude.endCallback = EndOfPreInclude;
+    c_behind_cplusplus_preinclude = TRUE;
+}
+
+void PaQor::EndOfPreInclude() {
+    c_behind_cplusplus_preinclude = TRUE;
+    language_dialect = ld_c;
+    BaseReset();
+    ApplyConstStringLiterals(false);
+    only_c_mode = TRUE;
+    GeCheck(curr_scope_depth == 0, "It ain't only a file scope on the scope stack");
+    GeCheck(scope_stack && scope_stack[0].kind == ssk_file, "Top scope ain't file scope");
+    if (scope_stack)
+        scope_stack[0].flags |= kFileScopeCFlags;
+    clear_string_literal_type_caches();
+}
+
+// ---------------------------------------------------------------------------
+
+const PaSegmentTable::Segment* PaSegmentTable::Find(const std::string& name) const {
+    auto it = segments_.find(name);
+    return it != segments_.end() ? &it->second : nullptr;
+}
+
+void PaSegmentTable::Set(const std::string& name, PaType* type, uint64_t alignment) {
+    segments_[name] = Segment{type, alignment};
+}
+
+PaSegmentTable& PaQor::SegmentTable() {
+    static PaSegmentTable table;
+    return table;
+}
+
+void PaQor::EnableFixedPoint() { fixedPointEnabled = true; }
+bool PaQor::FixedPointEnabled() { return fixedPointEnabled; }
+void PaQor::SetBuildingRuntime(bool value) { buildingRuntime = value; }
+bool PaQor::BuildingRuntime() { return buildingRuntime; }
+void PaQor::SetDiscardUnusedPublics(bool value) { discardUnusedPublics = value; }
+bool PaQor::DiscardUnusedPublics() { return discardUnusedPublics; }
+
+void PaQor::ThrowOutOfMemory() { throw MsConsole::BadAlloc(); }
+
+void PaQor::SetTargetControl(PaTargetControl* control) { targetControl = control; }
+
+bool PaQor::HasTargetControl() { return targetControl != nullptr; }
+
+PaTargetControl& PaQor::TargetControl() {
+    if (targetControl)
+        return *targetControl;
+    static PaNoTargetControl none;
+    return none;
+}
+
+const char* PaDataAttributeName(unsigned n) { return PaDataObjectAttributeName(n); }
+
+const char* PaFunctionAttributeName(unsigned n) { return PaFunctionObjectAttributeName(n); }

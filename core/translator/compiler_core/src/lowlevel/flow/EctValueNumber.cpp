@@ -1,0 +1,844 @@
+// Value numbers: the leaf kinds, handles, printing, the creation loop, the
+// unary operators and the multiplicative, comparison and uninterpreted
+// operators. The additive, bitwise, cast and shift rules have files of their
+// own.
+#include "lowlevel/flow/EctValueNumberImpl.h"
+
+#include "console/MsConsole.h"
+#include "util/GeCheck.h"
+
+#include <algorithm>
+#include <bit>
+#include <cinttypes>
+#include <cstdio>
+
+using namespace EctValueNumberFactory;
+
+namespace {
+
+uint32_t NextSerial() {
+    static uint32_t serial = 0;
+    return ++serial;
+}
+
+const char* const kOperatorTexts[36] = {
+    "!",   "~",   "-",   "[cast]",   "(cast)",     "*",          "/",    "%",    "/",
+    "%",   "+",   "-",   "<<",       ">>",         ">>",         ">",    ">=",   "<",
+    "<=",  "==",  "!=",  "&",        "^",          "|",          "&&",   "||",   "<Constant>",
+    "[+]", "[-]", "[*]", "SatShift", "LogicShift", "ArithShift", "+[C]", "-[C]", "-[B]"};
+
+} // namespace
+
+const char* EctValueConstants::OperatorText(int32_t op) {
+    return op >= 0 && op < 36 ? kOperatorTexts[op] : "<unknown>";
+}
+
+// --- EctValueNumber ---------------------------------------------------------
+
+EctValueNumber::EctValueNumber() : serial_(NextSerial()) {}
+
+EctValueNumber::EctValueNumber(const EctValueNumberRef& first, const EctValueNumberRef& second)
+    : first_(first), second_(second), serial_(NextSerial()) {}
+
+bool EctValueNumber::IsEqual(const EctValueNumberRef& other) const {
+    if (!other)
+        return false;
+    return static_cast<const Impl*>(this)->Accept(*static_cast<const Impl*>(other.Get()));
+}
+
+uint64_t EctValueNumber::GetConstant() const {
+    GeCheck(false, "Illegal call");
+    return 0;
+}
+
+int32_t EctValueNumber::GetConstantInt32(bool&) const {
+    GeCheck(false, "Illegal call");
+    return 0;
+}
+
+int32_t EctValueNumber::GetOperator() const {
+    GeCheck(false, "Illegal call");
+    return -1;
+}
+
+const std::string& EctValueNumber::GetBaseName() const {
+    GeCheck(false, "Illegal call");
+    static const std::string none;
+    return none;
+}
+
+EctValueNumberRef EctValueNumber::Substitute(const EctValueNumberRef& from,
+                                             const EctValueNumberRef& to) {
+    if (from.Get() == this)
+        return to;
+    return EctValueNumberRef(this);
+}
+
+EctValueNumberRef EctValueNumber::MakeConstant(int32_t value) {
+    return Impl::ConstValue::Make(static_cast<uint64_t>(static_cast<int64_t>(value)));
+}
+
+EctValueNumberRef EctValueNumber::MakeConstantData(uint64_t value) {
+    return Impl::ConstValue::Make(value);
+}
+
+EctValueNumberRef EctValueNumber::MakeMask(int32_t k) {
+    // The constants of the common widths stay alive for the whole run.
+    static const std::vector<EctValueNumberRef> table = [] {
+        std::vector<EctValueNumberRef> masks;
+        for (int32_t i = 0; i <= 64; ++i)
+            masks.push_back(Impl::ConstValue::Make(EctBits::Mask(i)));
+        return masks;
+    }();
+    if (k >= 0 && k <= 64)
+        return table[static_cast<size_t>(k)];
+    return Impl::ConstValue::Make(EctBits::Mask(k));
+}
+
+// --- Handles ----------------------------------------------------------------
+
+EctValueNumberRef& EctValueNumberRef::AssignConstant(int32_t value) {
+    *this = EctValueNumber::MakeConstant(value);
+    return *this;
+}
+
+EctValueNumberRef& EctValueNumberRef::AssignConstantPair(uint32_t low, uint32_t high) {
+    *this = EctValueNumber::MakeConstantData(uint64_t(high) << 32 | low);
+    return *this;
+}
+
+EctValueNumberRef& EctValueNumberRef::AssignConstantData(uint64_t value) {
+    *this = EctValueNumber::MakeConstantData(value);
+    return *this;
+}
+
+EctValueNumberRef EctValueNumberRef::MakeUnknown(int32_t width) {
+    return EctValueNumberRef(new Impl::Unknown(width));
+}
+
+EctValueNumberRef EctValueNumberRef::MakeTop(int32_t width) {
+    return EctValueNumberRef(new Impl::Top(width));
+}
+
+EctValueNumberRef EctValueNumberRef::MakeBaseAddress(int32_t width, const std::string& name,
+                                                     bool isStatic) {
+    return Impl::BaseAddr::Make(width, name, isStatic);
+}
+
+EctValueNumberRef EctValueNumberRef::MakeMask(int32_t bits) {
+    return EctValueNumber::MakeMask(bits);
+}
+
+bool EctValueNumberRef::IsUnknown() const {
+    return number_ && number_->IsUnknown();
+}
+bool EctValueNumberRef::IsTop() const {
+    return number_ && number_->IsTop();
+}
+bool EctValueNumberRef::IsConstant() const {
+    return number_ && number_->IsConstant();
+}
+bool EctValueNumberRef::IsOperator(int32_t op) const {
+    return number_ && number_->IsOperator(op);
+}
+bool EctValueNumberRef::IsConstantEqual(int32_t value) const {
+    return number_ && number_->IsConstantEqual(value);
+}
+int32_t EctValueNumberRef::GetMaskWidth() const {
+    return number_ ? number_->GetMaskWidth() : -1;
+}
+
+EctValueNumberRef EctValueNumberRef::GetFirstOperand() const {
+    return number_ ? number_->FirstOperand() : EctValueNumberRef();
+}
+
+EctValueNumberRef EctValueNumberRef::GetSecondOperand() const {
+    return number_ ? number_->SecondOperand() : EctValueNumberRef();
+}
+
+std::string EctValueNumberRef::ToString() const {
+    return number_ ? number_->ToString(true) : "[Undefined]";
+}
+
+EctValueNumberRef EctValueNumberRef::LogicalNot() const {
+    return EctValueNumber::Create(EctValueConstants::OpNot, *this);
+}
+EctValueNumberRef EctValueNumberRef::Negate() const {
+    return EctValueNumber::Create(EctValueConstants::OpNeg, *this);
+}
+EctValueNumberRef EctValueNumberRef::Invert() const {
+    return EctValueNumber::Create(EctValueConstants::OpInv, *this);
+}
+
+EctValueNumberRef EctValueNumberRef::CastTo(int32_t width, int32_t bits, bool isSigned) const {
+    return EctValueNumber::CastTo(*this, width, bits, isSigned);
+}
+
+EctValueNumberRef EctValueNumberRef::Narrow(int32_t bits) const {
+    return EctValueNumber::Narrow(*this, bits);
+}
+
+EctValueNumberRef EctValueNumberRef::Binary(int32_t op, const EctValueNumberRef& b) const {
+    return EctValueNumber::CreateBinary(op, *this, b);
+}
+
+// --- Constants and base addresses -------------------------------------------
+
+EctDictionary<Impl::ConstValue>& Impl::ConstValue::Dictionary() {
+    static EctDictionary<ConstValue>* dictionary = new EctDictionary<ConstValue>;
+    return *dictionary;
+}
+
+Impl::ConstValue::ConstValue(uint64_t value) : value_(value) {}
+
+Impl::ConstValue::~ConstValue() {
+    Dictionary().Remove(this);
+}
+
+EctValueNumberRef Impl::ConstValue::Make(uint64_t value) {
+    uint32_t hash = static_cast<uint32_t>(value) ^ static_cast<uint32_t>(value >> 32);
+    ConstValue* found =
+        Dictionary().Find(hash, [&](const ConstValue& c) { return c.value_ == value; });
+    if (found)
+        return EctValueNumberRef(found);
+    ConstValue* made = new ConstValue(value);
+    made->dictHash = hash;
+    Dictionary().Insert(made);
+    return EctValueNumberRef(made);
+}
+
+std::string Impl::ConstValue::ToString(bool hexConstants) const {
+    char text[64];
+    if (hexConstants)
+        std::snprintf(text, sizeof text, "0x%" PRIX64, value_);
+    else
+        std::snprintf(text, sizeof text, "%" PRIu64, value_);
+    return text;
+}
+
+int32_t Impl::ConstValue::GetMaskWidth() const {
+    if (value_ & (value_ + 1))
+        return -1;
+    return value_ == ~uint64_t(0) ? 64 : std::countr_one(value_);
+}
+
+int32_t Impl::ConstValue::GetExactLog2() const {
+    if (value_ == 0 || (value_ & (value_ - 1)))
+        return -1;
+    return std::countr_zero(value_);
+}
+
+bool Impl::ConstValue::GetConstantInRange(int32_t& out, int32_t lo, int32_t hi) const {
+    int64_t v = static_cast<int64_t>(value_);
+    if (v < INT32_MIN || v > INT32_MAX || v < lo || v > hi)
+        return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+int32_t Impl::ConstValue::GetConstantInt32(bool& overflow) const {
+    overflow = false;
+    uint32_t low = static_cast<uint32_t>(value_);
+    uint32_t high = static_cast<uint32_t>(value_ >> 32);
+    if (high == 0 || (high == 0xFFFFFFFFu && (low & 0x80000000u)))
+        return static_cast<int32_t>(low);
+    overflow = true;
+    return (high & 0x80000000u) ? INT32_MIN : INT32_MAX;
+}
+
+uint32_t Impl::ConstValue::GetUnsignedBits() const {
+    return value_ == 0 ? 0 : 64 - static_cast<uint32_t>(std::countl_zero(value_));
+}
+
+EctDictionary<Impl::BaseAddr>& Impl::BaseAddr::Dictionary() {
+    static EctDictionary<BaseAddr>* dictionary = new EctDictionary<BaseAddr>;
+    return *dictionary;
+}
+
+Impl::BaseAddr::BaseAddr(int32_t width, const std::string& name, bool isStatic)
+    : width_(width), name_(name), static_(isStatic) {}
+
+Impl::BaseAddr::~BaseAddr() {
+    Dictionary().Remove(this);
+}
+
+EctValueNumberRef Impl::BaseAddr::Make(int32_t width, const std::string& name, bool isStatic) {
+    uint32_t h = static_cast<uint32_t>(width);
+    for (char c : name) {
+        uint32_t byte = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+        h = (h >> 29) | ((byte ^ (h << 3)) & 0xFFFF);
+    }
+    h = h ^ (h >> 16) ^ (h << 16);
+    BaseAddr* found = Dictionary().Find(
+        h, [&](const BaseAddr& b) { return b.width_ == width && b.name_ == name; });
+    if (found)
+        return EctValueNumberRef(found);
+    BaseAddr* made = new BaseAddr(width, name, isStatic);
+    made->dictHash = h;
+    Dictionary().Insert(made);
+    return EctValueNumberRef(made);
+}
+
+// --- Expressions ------------------------------------------------------------
+
+Impl::ExpressionBase::ExpressionBase(int32_t op, int32_t width, const EctValueNumberRef& first,
+                                     const EctValueNumberRef& second)
+    : Impl(first, second), op_(op), width_(width) {
+    static_ = first && first->IsStatic();
+    if (static_ && second)
+        static_ = second->IsStatic();
+}
+
+uint32_t Impl::ExpressionBase::GetUnsignedBits() const {
+    if (unsignedBits_ < 0)
+        unsignedBits_ = static_cast<int32_t>(ComputeUnsignedBits());
+    return static_cast<uint32_t>(unsignedBits_);
+}
+
+uint32_t Impl::ExpressionBase::GetSignedBits() const {
+    if (signedBits_ < 0)
+        signedBits_ = static_cast<int32_t>(ComputeSignedBits());
+    return static_cast<uint32_t>(signedBits_);
+}
+
+int32_t Impl::ExpressionBase::PrecedenceOf(int32_t op) {
+    static const int8_t table[36] = {1, 1, 1, 2, 2, 3,  3,  3,  3,  3, 4, 4, 5, 5, 5, 6,  6,  6,
+                                     6, 7, 7, 8, 9, 10, 11, 12, -1, 4, 4, 3, 5, 5, 5, -1, -1, -1};
+    if (op >= 0 && op < 36 && table[op] >= 0)
+        return table[op];
+    MsConsole::Instance().ReportInternalError(
+        "EctValueNumber::Precedence", std::string("Unhandled operator '") + OperatorText(op) + "'");
+    return 255;
+}
+
+int32_t Impl::ExpressionBase::Precedence() const {
+    return PrecedenceOf(op_);
+}
+
+std::string Impl::ExpressionBase::ToString(bool) const {
+    int32_t own = Precedence();
+    auto wrap = [own](const EctValueNumber& v, std::string text) {
+        return v.Precedence() >= own ? "(" + text + ")" : text;
+    };
+    std::string left = wrap(*first_, first_->ToString(true));
+    if (!second_)
+        return OperatorText(op_) + left;
+    int32_t op = op_;
+    std::string right;
+    if (second_->IsConstant()) {
+        uint64_t c = second_->GetConstant();
+        bool additive = op == OpAdd || op == OpSub;
+        if (additive && width_ >= 1 && width_ <= 64 && ((c >> (width_ - 1)) & 1)) {
+            c = (0 - c) & EctBits::Mask(width_);
+            op = op == OpAdd ? OpSub : OpAdd;
+        }
+        right = MakeConstantData(c)->ToString(!(op >= OpAdd && op <= OpAsr));
+    } else {
+        right = wrap(*second_, second_->ToString(true));
+    }
+    return left + " " + OperatorText(op) + " " + right;
+}
+
+EctValueNumberRef Impl::ExpressionBase::Substitute(const EctValueNumberRef& from,
+                                                   const EctValueNumberRef& to) {
+    if (from.Get() == this)
+        return to;
+    bool changed = false;
+    EctValueNumberRef a = first_, b = second_;
+    if (a.Get() == from.Get()) {
+        a = to;
+        changed = true;
+    }
+    if (b && b.Get() == from.Get()) {
+        b = to;
+        changed = true;
+    }
+    if (!changed)
+        return EctValueNumberRef(this);
+    return b ? CreateBinary(op_, a, b) : Create(op_, a);
+}
+
+std::string Impl::SCast::ToString(bool hexConstants) const {
+    return "(" + first_->ToString(hexConstants) + " SE " + second_->ToString(false) + ") [[" +
+           std::to_string(width_) + "]]";
+}
+
+std::string Impl::UCast::ToString(bool hexConstants) const {
+    char middle[64];
+    std::snprintf(middle, sizeof middle, " (%d -> (%d, ", first_->GetWidth(), width_);
+    return "[" + first_->ToString(hexConstants) + middle + second_->ToString(false) + "))]";
+}
+
+// Bit bounds. Counts are clamped so that they never wrap around.
+
+namespace {
+uint32_t Min(uint32_t a, uint32_t b) {
+    return a < b ? a : b;
+}
+uint32_t Max(uint32_t a, uint32_t b) {
+    return a > b ? a : b;
+}
+uint32_t Sum(uint32_t a, uint32_t b) {
+    return a > 0xFFFFFFFFu - b ? 0xFFFFFFFFu : a + b;
+}
+uint32_t W(int32_t width) {
+    return static_cast<uint32_t>(width);
+}
+} // namespace
+
+uint32_t Impl::Mul::ComputeUnsignedBits() const {
+    return Min(W(width_), Sum(first_->GetUnsignedBits(), second_->GetUnsignedBits()));
+}
+uint32_t Impl::Mul::ComputeSignedBits() const {
+    return Min(W(width_), Sum(first_->GetSignedBits(), second_->GetSignedBits()));
+}
+uint32_t Impl::Add::ComputeSignedBits() const {
+    return Min(W(width_), Sum(Max(first_->GetSignedBits(), second_->GetSignedBits()), 1));
+}
+uint32_t Impl::Sub::ComputeSignedBits() const {
+    return Min(W(width_), Sum(Max(first_->GetSignedBits(), second_->GetSignedBits()), 1));
+}
+uint32_t Impl::And::ComputeUnsignedBits() const {
+    return Min(first_->GetUnsignedBits(), second_->GetUnsignedBits());
+}
+uint32_t Impl::And::ComputeSignedBits() const {
+    return Min(W(width_), Sum(Min(first_->GetUnsignedBits(), second_->GetUnsignedBits()), 1));
+}
+uint32_t Impl::Ior::ComputeUnsignedBits() const {
+    return Max(first_->GetUnsignedBits(), second_->GetUnsignedBits());
+}
+uint32_t Impl::Ior::ComputeSignedBits() const {
+    return Max(first_->GetSignedBits(), second_->GetSignedBits());
+}
+uint32_t Impl::Lsl::ComputeUnsignedBits() const {
+    int64_t k;
+    if (ConstIn(second_, 0, 63, k))
+        return Min(W(width_), Sum(first_->GetUnsignedBits(), static_cast<uint32_t>(k)));
+    return W(width_);
+}
+uint32_t Impl::Lsr::ComputeUnsignedBits() const {
+    uint32_t bits = first_->GetUnsignedBits();
+    int64_t k;
+    if (ConstIn(second_, 1, 63, k))
+        return bits > k ? bits - static_cast<uint32_t>(k) : 0;
+    return bits;
+}
+uint32_t Impl::Asr::ComputeSignedBits() const {
+    uint32_t bits = first_->GetSignedBits();
+    int64_t k;
+    if (ConstIn(second_, 1, 63, k))
+        return bits > k ? bits - static_cast<uint32_t>(k) : 1;
+    return bits;
+}
+uint32_t Impl::UCast::ComputeUnsignedBits() const {
+    int64_t n;
+    return ConstIn(second_, 1, 64, n) ? static_cast<uint32_t>(n) : W(width_);
+}
+uint32_t Impl::SCast::ComputeSignedBits() const {
+    int64_t n;
+    return ConstIn(second_, 1, 64, n) ? static_cast<uint32_t>(n) : W(width_);
+}
+
+// --- Creation ---------------------------------------------------------------
+
+bool EctValueNumberFactory::ConstIn(const Ref& v, int64_t lo, int64_t hi, int64_t& out) {
+    if (!IsConst(v))
+        return false;
+    uint64_t c = ConstOf(v);
+    if (c > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    int64_t s = static_cast<int64_t>(c);
+    if (s < lo || s > hi)
+        return false;
+    out = s;
+    return true;
+}
+
+BinaryFactory* EctValueNumber::GetFactory(int32_t op) {
+    static MulFactory mul;
+    static DivFactory div;
+    static ModFactory mod;
+    static SDivFactory sdiv;
+    static SModFactory smod;
+    static AddFactory add;
+    static SubFactory sub;
+    static LslFactory lsl;
+    static LsrFactory lsr;
+    static AsrFactory asr;
+    static CmpFactory cmp;
+    static AndFactory andf;
+    static XorFactory xorf;
+    static IorFactory ior;
+    static SCastFactory scast;
+    static UCastFactory ucast;
+    static CrapFactory crap;
+    switch (op) {
+    case OpUCast:
+        return &ucast;
+    case OpSCast:
+        return &scast;
+    case OpMul:
+        return &mul;
+    case OpDiv:
+        return &div;
+    case OpMod:
+        return &mod;
+    case OpSDiv:
+        return &sdiv;
+    case OpSMod:
+        return &smod;
+    case OpAdd:
+        return &add;
+    case OpSub:
+        return &sub;
+    case OpLsl:
+        return &lsl;
+    case OpLsr:
+        return &lsr;
+    case OpAsr:
+        return &asr;
+    case OpAnd:
+        return &andf;
+    case OpXor:
+        return &xorf;
+    case OpIor:
+        return &ior;
+    default:
+        break;
+    }
+    if (op >= OpGt && op <= OpNe)
+        return &cmp;
+    if (op >= OpBracketAdd && op <= OpArithShift)
+        return &crap;
+    MsConsole::Instance().ReportInternalError("EctValueNumber::GetFactory",
+                                              "Not a binary operator");
+    return nullptr;
+}
+
+EctValueNumberRef EctValueNumber::CreateBinary(int32_t op, const EctValueNumberRef& a,
+                                               const EctValueNumberRef& b) {
+    return CreateBinaryWidth(op, std::max(a->GetWidth(), b->GetWidth()), a, b);
+}
+
+EctValueNumberRef EctValueNumber::CreateBinaryWidth(int32_t op, int32_t width,
+                                                    const EctValueNumberRef& a,
+                                                    const EctValueNumberRef& b) {
+    EctValueNumberRef x = a, y = b;
+    for (;;) {
+        BinaryFactory* factory = GetFactory(op);
+        if (!factory)
+            return {};
+        if (EctValueNumberRef folded = factory->Fold(op, width, x, y))
+            return folded;
+        // A node is made only from operands that neither step changes any
+        // more: x - (v + c) becomes (x - v) - c in one round and (x - v) + -c
+        // in the next, so that no Sub node has a constant second operand.
+        int32_t before = op;
+        EctValueNumberRef x0 = x, y0 = y;
+        factory->Prepare(op, width, x, y);
+        if (op != before)
+            continue;
+        if (EctValueNumberRef result = factory->Simplify(op, width, x, y))
+            return result;
+        if (op == before && x.Get() == x0.Get() && y.Get() == y0.Get())
+            return factory->Create(op, width, x, y);
+    }
+}
+
+EctValueNumberRef EctValueNumber::FoldConstants(int32_t op, int32_t width,
+                                                const EctValueNumberRef& a,
+                                                const EctValueNumberRef& b) {
+    if (!IsConst(a) || !IsConst(b))
+        return {};
+    uint64_t x = ConstOf(a), y = ConstOf(b);
+    int64_t sx = static_cast<int64_t>(EctBits::SignExtend(x, width));
+    int64_t sy = static_cast<int64_t>(EctBits::SignExtend(y, width));
+    // Shift counts beyond 63 count modulo 64, as the shift factories reduce them.
+    unsigned s = static_cast<unsigned>(y & 63);
+    uint64_t r;
+    switch (op) {
+    case OpUCast:
+        r = x & EctBits::Mask(static_cast<int64_t>(std::min<uint64_t>(y, 64)));
+        break;
+    case OpSCast:
+        r = EctBits::SignExtend(x, static_cast<int64_t>(std::min<uint64_t>(y, 64)));
+        break;
+    case OpMul:
+        r = x * y;
+        break;
+    case OpDiv:
+        if (y == 0)
+            return {};
+        r = x / y;
+        break;
+    case OpMod:
+        if (y == 0)
+            return {};
+        r = x % y;
+        break;
+    case OpSDiv:
+        if (sy == 0)
+            return {};
+        r = (sx == INT64_MIN && sy == -1) ? static_cast<uint64_t>(sx)
+                                          : static_cast<uint64_t>(sx / sy);
+        break;
+    case OpSMod:
+        if (sy == 0)
+            return {};
+        r = (sx == INT64_MIN && sy == -1) ? 0 : static_cast<uint64_t>(sx % sy);
+        break;
+    case OpAdd:
+        r = x + y;
+        break;
+    case OpSub:
+        r = x - y;
+        break;
+    case OpLsl:
+        r = x << s;
+        break;
+    case OpLsr:
+        r = x >> s;
+        break;
+    case OpAsr:
+        r = static_cast<uint64_t>(sx >> s);
+        break;
+    case OpGt:
+        r = x > y;
+        break;
+    case OpGe:
+        r = x >= y;
+        break;
+    case OpLt:
+        r = x < y;
+        break;
+    case OpLe:
+        r = x <= y;
+        break;
+    case OpEq:
+        r = x == y;
+        break;
+    case OpNe:
+        r = x != y;
+        break;
+    case OpAnd:
+        r = x & y;
+        break;
+    case OpXor:
+        r = x ^ y;
+        break;
+    case OpIor:
+        r = x | y;
+        break;
+    default:
+        return {};
+    }
+    return MakeConstantData(r);
+}
+
+// --- Shared factory steps ---------------------------------------------------
+
+Ref BinaryFactory::Fold(int32_t op, int32_t width, const Ref& x, const Ref& y) const {
+    return EctValueNumber::FoldConstants(op, width, x, y);
+}
+
+void BinaryFactory::Prepare(int32_t&, int32_t, Ref&, Ref&) const {}
+
+Ref BinaryFactory::Simplify(int32_t&, int32_t, Ref&, Ref&) const {
+    return {};
+}
+
+bool EctValueNumberFactory::OrderOperands(int32_t, Ref& x, Ref& y) {
+    bool swapped = false;
+    if (IsConst(x) && !IsConst(y)) {
+        std::swap(x, y);
+        swapped = true;
+    }
+    if (!IsConst(x) && !IsConst(y) && x->Serial() > y->Serial()) {
+        std::swap(x, y);
+        swapped = !swapped;
+    }
+    return swapped;
+}
+
+void EctValueNumberFactory::Reassociate(int32_t op, int32_t width, Ref& x, Ref& y) {
+    if (IsConst(y) && IsOpConst(x, op)) {
+        y = Eval(op, width, B(x), y);
+        x = Ref(A(x));
+    }
+    if (IsOpConst(y, op) && !IsConst(A(y)) && !IsConst(x)) {
+        Ref c = B(y);
+        x = MakeW(op, width, x, A(y));
+        y = c;
+    }
+}
+
+void EctValueNumberFactory::MaskConstantToWidth(int32_t width, Ref& x) {
+    if (IsConst(x) && width != 0)
+        x = K(ConstOf(x) & EctBits::Mask(width));
+}
+
+void EctValueNumberFactory::SplitFactor(const Ref& v, int32_t width, Ref& f, Ref& g) {
+    if (IsOp(v, EctValueConstants::OpMul)) {
+        f = A(v);
+        g = B(v);
+    } else if (IsOpConst(v, EctValueConstants::OpLsl)) {
+        Ref k = B(v);
+        f = A(v);
+        g = Eval(EctValueConstants::OpLsl, width, EctValueNumber::MakeConstant(1), k);
+    } else {
+        f = v;
+        g = EctValueNumber::MakeConstant(1);
+    }
+}
+
+// --- Unary operators --------------------------------------------------------
+
+EctValueNumberRef EctValueNumber::Create(int32_t op, const EctValueNumberRef& operand) {
+    if (op != OpNot && op != OpInv && op != OpNeg) {
+        MsConsole::Instance().ReportInternalError("EctValueNumber::Create(op, vn)",
+                                                  "Not a unary operator");
+        return {};
+    }
+    const Ref& x = operand;
+    if (IsConst(x)) {
+        uint64_t c = ConstOf(x);
+        return MakeConstantData(op == OpNot ? c == 0 : op == OpInv ? ~c : 0 - c);
+    }
+    switch (op) {
+    case OpInv:
+        if (IsOp(x, OpInv))
+            return A(x);
+        return Impl::Inv::FindOrCreate(op, x->GetWidth(), x, Ref());
+    case OpNeg:
+        if (IsOp(x, OpNeg))
+            return A(x);
+        if (IsOp(x, OpSub))
+            return CreateBinary(OpSub, B(x), A(x));
+        if (IsOpConst(x, OpAdd))
+            return CreateBinary(OpSub, Create(OpNeg, B(x)), A(x));
+        return Impl::Neg::FindOrCreate(op, x->GetWidth(), x, Ref());
+    default:
+        // Not: the opposite comparison, or a comparison with 0; no Not node is
+        // ever made.
+        if (x->IsExpression() && x->GetOperator() >= OpGt && x->GetOperator() <= OpNe) {
+            static const int32_t opposite[] = {OpLe, OpLt, OpGe, OpGt, OpNe, OpEq};
+            return CreateBinaryWidth(opposite[x->GetOperator() - OpGt], x->GetWidth(), A(x), B(x));
+        }
+        return CreateBinary(OpEq, x, MakeConstant(0));
+    }
+}
+
+// --- Multiplicative operators ---------------------------------------------------
+
+void MulFactory::Prepare(int32_t& op, int32_t width, Ref& x, Ref& y) const {
+    OrderOperands(op, x, y);
+    Reassociate(op, width, x, y);
+    MaskConstantToWidth(width, y);
+    if (IsConst(y) && y->GetExactLog2() >= 0) {
+        op = OpLsl;
+        y = EctValueNumber::MakeConstant(y->GetExactLog2());
+    }
+}
+
+Ref MulFactory::Simplify(int32_t&, int32_t, Ref& x, Ref& y) const {
+    if (y.IsConstantEqual(0))
+        return y;
+    if (y.IsConstantEqual(1))
+        return x;
+    return {};
+}
+
+void DivFactory::Prepare(int32_t& op, int32_t width, Ref&, Ref& y) const {
+    MaskConstantToWidth(width, y);
+    if (IsConst(y) && y->GetExactLog2() >= 0) {
+        op = OpLsr;
+        y = EctValueNumber::MakeConstant(y->GetExactLog2());
+    }
+}
+
+Ref DivFactory::Simplify(int32_t&, int32_t, Ref& x, Ref& y) const {
+    if (x.IsConstantEqual(0) && !y.IsConstantEqual(0))
+        return x;
+    if (y.IsConstantEqual(1))
+        return x;
+    return {};
+}
+
+void ModFactory::Prepare(int32_t& op, int32_t width, Ref&, Ref& y) const {
+    MaskConstantToWidth(width, y);
+    if (IsConst(y) && y->GetExactLog2() >= 0) {
+        op = OpAnd;
+        y = EctValueNumber::MakeMask(y->GetExactLog2());
+    }
+}
+
+Ref ModFactory::Simplify(int32_t&, int32_t, Ref& x, Ref& y) const {
+    if (x.IsConstantEqual(0) && !y.IsConstantEqual(0))
+        return x;
+    if (y.IsConstantEqual(1))
+        return EctValueNumber::MakeConstant(0);
+    return {};
+}
+
+void SDivFactory::Prepare(int32_t&, int32_t width, Ref& x, Ref& y) const {
+    MaskConstantToWidth(width, x);
+    MaskConstantToWidth(width, y);
+}
+
+Ref SDivFactory::Simplify(int32_t&, int32_t width, Ref& x, Ref& y) const {
+    if (x.IsConstantEqual(0) && !y.IsConstantEqual(0))
+        return x;
+    if (y.IsConstantEqual(1))
+        return x;
+    if (IsConst(y) && ConstOf(y) == EctBits::Mask(width == 0 ? 64 : width))
+        return EctValueNumber::Create(OpNeg, x);
+    return {};
+}
+
+void SModFactory::Prepare(int32_t&, int32_t width, Ref&, Ref& y) const {
+    MaskConstantToWidth(width, y);
+}
+
+Ref SModFactory::Simplify(int32_t&, int32_t, Ref& x, Ref& y) const {
+    if (x.IsConstantEqual(0) && !y.IsConstantEqual(0))
+        return x;
+    return {};
+}
+
+// --- Comparisons ----------------------------------------------------------------
+
+void CmpFactory::Prepare(int32_t& op, int32_t width, Ref& x, Ref& y) const {
+    if (OrderOperands(op, x, y)) {
+        switch (op) {
+        case OpGt:
+            op = OpLt;
+            break;
+        case OpLt:
+            op = OpGt;
+            break;
+        case OpGe:
+            op = OpLe;
+            break;
+        case OpLe:
+            op = OpGe;
+            break;
+        case OpEq:
+        case OpNe:
+            break;
+        default:
+            MsConsole::Instance().ReportInternalError("EctValueNumber::FlipCondition",
+                                                      "Not a conditional operator");
+        }
+    }
+    MaskConstantToWidth(width, y);
+}
+
+Ref CmpFactory::Simplify(int32_t& op, int32_t, Ref& x, Ref& y) const {
+    if (op != OpEq && op != OpNe)
+        return {};
+    if (Same(x, y))
+        return EctValueNumber::MakeConstant(op == OpEq ? 1 : 0);
+    if (y.IsConstantEqual(0) && IsOpConst(x, OpIor) && ConstOf(B(x)) != 0)
+        return EctValueNumber::MakeConstant(op == OpEq ? 0 : 1);
+    return {};
+}

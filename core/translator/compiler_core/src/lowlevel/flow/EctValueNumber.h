@@ -1,0 +1,319 @@
+#pragma once
+// Stand-in: location values, chain values, the location and base-address
+// decompositions and the print context are not built yet; of the leaf kinds
+// only constants, unknown, top and base-address values exist.
+
+#include <cstdint>
+#include <string>
+
+// Operator codes of value-number expressions.
+class EctValueConstants {
+public:
+    enum Operator : int32_t {
+        OpNot = 0,
+        OpInv = 1,
+        OpNeg = 2,
+        OpUCast = 3,
+        OpSCast = 4,
+        OpMul = 5,
+        OpDiv = 6,
+        OpMod = 7,
+        OpSDiv = 8,
+        OpSMod = 9,
+        OpAdd = 10,
+        OpSub = 11,
+        OpLsl = 12,
+        OpLsr = 13,
+        OpAsr = 14,
+        OpGt = 15,
+        OpGe = 16,
+        OpLt = 17,
+        OpLe = 18,
+        OpEq = 19,
+        OpNe = 20,
+        OpAnd = 21,
+        OpXor = 22,
+        OpIor = 23,
+        OpLogicalAnd = 24,
+        OpLogicalOr = 25,
+        OpConstant = 26,
+        OpBracketAdd = 27,
+        OpBracketSub = 28,
+        OpBracketMul = 29,
+        OpSatShift = 30,
+        OpLogicShift = 31,
+        OpArithShift = 32,
+        OpAddCarry = 33,
+        OpSubCarry = 34,
+        OpSubBorrow = 35,
+    };
+
+    // The printed text of an operator code; "<unknown>" for other codes.
+    static const char* OperatorText(int32_t op);
+};
+
+class EctValueNumber;
+
+// Counted handle of a value number; may be null.
+class EctValueNumberRef {
+public:
+    EctValueNumberRef() = default;
+    // Takes a reference to the number.
+    explicit EctValueNumberRef(EctValueNumber* number) { Attach(number); }
+    EctValueNumberRef(const EctValueNumberRef& other) { Attach(other.number_); }
+    EctValueNumberRef(EctValueNumberRef&& other) noexcept : number_(other.number_) {
+        other.number_ = nullptr;
+    }
+    ~EctValueNumberRef() { Release(); }
+    EctValueNumberRef& operator=(const EctValueNumberRef& other) {
+        Assign(other);
+        return *this;
+    }
+    EctValueNumberRef& operator=(EctValueNumberRef&& other) noexcept;
+
+    // Drops the reference; the handle becomes null.
+    void Release();
+    // Refers to the number (adding a reference) in place of the current one.
+    void Attach(EctValueNumber* number);
+    void Assign(const EctValueNumberRef& other) { Attach(other.number_); }
+    EctValueNumberRef Copy() const { return *this; }
+
+    EctValueNumber* Get() const { return number_; }
+    EctValueNumber* operator->() const { return number_; }
+    EctValueNumber& operator*() const { return *number_; }
+    explicit operator bool() const { return number_ != nullptr; }
+
+    // Both non-null and the same number.
+    static bool IsSame(const EctValueNumberRef& a, const EctValueNumberRef& b) {
+        return a.number_ && a.number_ == b.number_;
+    }
+
+    // Makers: the handle refers to the new or interned number.
+    EctValueNumberRef& AssignConstant(int32_t value);
+    EctValueNumberRef& AssignConstantPair(uint32_t low, uint32_t high);
+    EctValueNumberRef& AssignConstantData(uint64_t value);
+    static EctValueNumberRef MakeUnknown(int32_t width);
+    static EctValueNumberRef MakeTop(int32_t width);
+    static EctValueNumberRef MakeBaseAddress(int32_t width, const std::string& name, bool isStatic);
+    static EctValueNumberRef MakeMask(int32_t bits);
+
+    // Tests; false (or -1) for a null handle.
+    bool IsUnknown() const;
+    bool IsTop() const;
+    bool IsConstant() const;
+    bool IsOperator(int32_t op) const;
+    bool IsConstantEqual(int32_t value) const;
+    int32_t GetMaskWidth() const;
+
+    EctValueNumberRef GetFirstOperand() const;
+    EctValueNumberRef GetSecondOperand() const;
+    // The text with hexadecimal constants; "[Undefined]" for a null handle.
+    std::string ToString() const;
+
+    // Arithmetic; the result is made by the operator's factory.
+    EctValueNumberRef Equal(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpEq, b);
+    }
+    EctValueNumberRef NotEqual(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpNe, b);
+    }
+    EctValueNumberRef Greater(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpGt, b);
+    }
+    EctValueNumberRef GreaterEqual(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpGe, b);
+    }
+    EctValueNumberRef Less(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpLt, b);
+    }
+    EctValueNumberRef LessEqual(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpLe, b);
+    }
+    EctValueNumberRef LogicalNot() const;
+    EctValueNumberRef Negate() const;
+    EctValueNumberRef Invert() const;
+    EctValueNumberRef Add(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpAdd, b);
+    }
+    EctValueNumberRef Sub(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpSub, b);
+    }
+    EctValueNumberRef Mul(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpMul, b);
+    }
+    EctValueNumberRef Div(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpDiv, b);
+    }
+    EctValueNumberRef Mod(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpMod, b);
+    }
+    EctValueNumberRef And(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpAnd, b);
+    }
+    EctValueNumberRef Ior(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpIor, b);
+    }
+    EctValueNumberRef Xor(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpXor, b);
+    }
+    EctValueNumberRef Lsl(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpLsl, b);
+    }
+    EctValueNumberRef Lsr(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpLsr, b);
+    }
+    // The value's low `bits` bits extended to `width` bits.
+    EctValueNumberRef CastTo(int32_t width, int32_t bits, bool isSigned) const;
+    // The value's low `bits` bits as a value of that width.
+    EctValueNumberRef Narrow(int32_t bits) const;
+
+private:
+    EctValueNumberRef Binary(int32_t op, const EctValueNumberRef& b) const;
+
+    EctValueNumber* number_ = nullptr;
+};
+
+namespace EctValueNumberFactory {
+class BinaryFactory;
+}
+
+// A symbolic, immutable, hash-consed machine value. Two values that the rules
+// can see to be equal are the same object.
+class EctValueNumber : public EctValueConstants {
+public:
+    EctValueNumber();
+    EctValueNumber(const EctValueNumberRef& first, const EctValueNumberRef& second);
+    EctValueNumber(const EctValueNumber&) = delete;
+    EctValueNumber& operator=(const EctValueNumber&) = delete;
+    virtual ~EctValueNumber() = default;
+
+    // Destroys the number and returns its memory to its pool.
+    virtual void Delete() = 0;
+    virtual std::string ToString(bool hexConstants) const = 0;
+    bool IsEqual(const EctValueNumberRef& other) const;
+    virtual int32_t GetWidth() const = 0;
+    virtual bool IsUnknown() const { return false; }
+    virtual bool IsTop() const { return false; }
+    virtual bool IsConstantEqual(int32_t) const { return false; }
+    virtual bool IsConstant() const { return false; }
+    virtual bool IsLocation() const { return false; }
+    virtual bool IsBaseAddress() const { return false; }
+    virtual bool IsOperator(int32_t) const { return false; }
+    virtual bool IsExpression() const { return false; }
+    virtual bool IsChain() const { return false; }
+    // k when the number is the constant 2^k - 1, else -1.
+    virtual int32_t GetMaskWidth() const { return -1; }
+    // k when the number is the constant 2^k, else -1.
+    virtual int32_t GetExactLog2() const { return -1; }
+    virtual uint64_t GetConstant() const;
+    // True and the value when the constant is a sign-extended 32-bit integer in
+    // [lo, hi].
+    virtual bool GetConstantInRange(int32_t&, int32_t, int32_t) const { return false; }
+    // The constant as a 32-bit integer, saturated with the overflow flag set
+    // when it does not fit.
+    virtual int32_t GetConstantInt32(bool& overflow) const;
+    virtual int32_t GetOperator() const;
+    // Built only from constants and static base addresses.
+    virtual bool IsStatic() const { return false; }
+    virtual const std::string& GetBaseName() const;
+    // Printing precedence; a smaller number binds tighter; 0 for leaves.
+    virtual int32_t Precedence() const { return 0; }
+    // `to` when this number is `from`; expressions replace operands one level.
+    virtual EctValueNumberRef Substitute(const EctValueNumberRef& from,
+                                         const EctValueNumberRef& to);
+    // The number of low bits that can be non-zero.
+    virtual uint32_t GetUnsignedBits() const { return static_cast<uint32_t>(GetWidth()); }
+    // The number of low bits whose sign extension gives the value.
+    virtual uint32_t GetSignedBits() const { return static_cast<uint32_t>(GetWidth()); }
+
+    const EctValueNumberRef& FirstOperand() const { return first_; }
+    const EctValueNumberRef& SecondOperand() const { return second_; }
+    // Creation order; stands for the object's identity in hashes and in the
+    // canonical order of operands, so that the output does not depend on
+    // addresses.
+    uint32_t Serial() const { return serial_; }
+    int32_t ReferenceCount() const { return count_; }
+
+    void AddReference() { ++count_; }
+    void ReleaseReference() {
+        if (--count_ == 0)
+            Delete();
+    }
+
+    // Unary expression (0 not, 1 invert, 2 negate); null after an internal
+    // error for any other code.
+    static EctValueNumberRef Create(int32_t op, const EctValueNumberRef& operand);
+    // Binary expression at the larger of the operands' widths.
+    static EctValueNumberRef CreateBinary(int32_t op, const EctValueNumberRef& a,
+                                          const EctValueNumberRef& b);
+    // Binary expression at the given width: the factory loop.
+    static EctValueNumberRef CreateBinaryWidth(int32_t op, int32_t width,
+                                               const EctValueNumberRef& a,
+                                               const EctValueNumberRef& b);
+    static EctValueNumberFactory::BinaryFactory* GetFactory(int32_t op);
+    // The value of an operator over constants, in 64 bits without reduction to
+    // the width; null when an operand is not constant or for a division by 0.
+    static EctValueNumberRef FoldConstants(int32_t op, int32_t width, const EctValueNumberRef& a,
+                                           const EctValueNumberRef& b);
+    static EctValueNumberRef MakeConstant(int32_t value);
+    static EctValueNumberRef MakeConstantData(uint64_t value);
+    // The constant 2^k - 1; all 64 bits for k from 64 up.
+    static EctValueNumberRef MakeMask(int32_t k);
+    // The low n bits of p as a value of width n.
+    static EctValueNumberRef Narrow(const EctValueNumberRef& p, int32_t n);
+    // The low `bits` bits of x, sign- or zero-extended to `width` bits.
+    static EctValueNumberRef CastTo(const EctValueNumberRef& x, int32_t width, int32_t bits,
+                                    bool isSigned);
+
+protected:
+    EctValueNumberRef first_;
+    EctValueNumberRef second_;
+
+private:
+    int32_t count_ = 0;
+    uint32_t serial_;
+};
+
+inline void EctValueNumberRef::Release() {
+    if (number_) {
+        EctValueNumber* old = number_;
+        number_ = nullptr;
+        old->ReleaseReference();
+    }
+}
+
+inline void EctValueNumberRef::Attach(EctValueNumber* number) {
+    if (number)
+        number->AddReference();
+    Release();
+    number_ = number;
+}
+
+inline EctValueNumberRef& EctValueNumberRef::operator=(EctValueNumberRef&& other) noexcept {
+    if (this != &other) {
+        EctValueNumber* taken = other.number_;
+        other.number_ = nullptr;
+        Release();
+        number_ = taken;
+    }
+    return *this;
+}
+
+// 64-bit helpers of the value-number algebra.
+namespace EctBits {
+// Bits 0 .. k-1 set; all bits for k >= 64, none for k <= 0.
+inline uint64_t Mask(int64_t k) {
+    return k <= 0 ? 0 : k >= 64 ? ~uint64_t(0) : (uint64_t(1) << k) - 1;
+}
+// Bits s .. 63 set.
+inline uint64_t High(int64_t s) {
+    return ~Mask(s);
+}
+// The low n bits of v sign-extended to 64 bits; v itself for n outside 1..63.
+inline uint64_t SignExtend(uint64_t v, int64_t n) {
+    if (n <= 0 || n >= 64)
+        return v;
+    uint64_t m = uint64_t(1) << (n - 1);
+    return ((v & Mask(n)) ^ m) - m;
+}
+} // namespace EctBits

@@ -1,0 +1,430 @@
+#include "lowlevel/flow/EctValueNumberImpl.h"
+
+#include "console/MsConsole.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Ref = EctValueNumberRef;
+using C = EctValueConstants;
+using Impl = EctValueNumberFactory::Impl;
+
+// A named value of a width; the same name and width give the same value.
+Ref V(const char* name, int32_t width) {
+    return Ref::MakeBaseAddress(width, name, false);
+}
+Ref K(uint64_t value) {
+    return EctValueNumber::MakeConstantData(value);
+}
+// The node of exactly this key, made without any simplification.
+Ref N(int32_t op, int32_t width, const Ref& a, const Ref& b) {
+    return EctValueNumber::GetFactory(op)->Create(op, width, a, b);
+}
+Ref Make(int32_t op, const Ref& a, const Ref& b) {
+    return EctValueNumber::CreateBinary(op, a, b);
+}
+Ref NU(int32_t op, int32_t width, const Ref& a) {
+    return op == EctValueConstants::OpNeg ? Impl::Neg::FindOrCreate(op, width, a, Ref())
+                                          : Impl::Inv::FindOrCreate(op, width, a, Ref());
+}
+Ref MakeW(int32_t op, int32_t width, const Ref& a, const Ref& b) {
+    return EctValueNumber::CreateBinaryWidth(op, width, a, b);
+}
+
+struct Case {
+    const char* what;
+    std::function<Ref()> made;
+    std::function<Ref()> expected;
+};
+
+void Check(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        Ref made = c.made();
+        Ref expected = c.expected();
+        EXPECT_TRUE(Ref::IsSame(made, expected))
+            << c.what << ": made " << made.ToString() << ", expected " << expected.ToString();
+    }
+}
+
+TEST(EctValueNumberTest, NodesAreUniquePerKey) {
+    Ref a = V("a", 16), b = V("b", 16);
+    Ref lt = N(C::OpLt, 16, a, b);
+    EXPECT_TRUE(Ref::IsSame(lt, N(C::OpLt, 16, a, b)));
+    EXPECT_FALSE(Ref::IsSame(lt, N(C::OpGt, 16, a, b)));
+    EXPECT_FALSE(Ref::IsSame(lt, N(C::OpLt, 8, a, b)));
+    EXPECT_FALSE(Ref::IsSame(lt, N(C::OpLt, 16, b, a)));
+    EXPECT_TRUE(lt->IsEqual(N(C::OpLt, 16, a, b)));
+    EXPECT_FALSE(lt->IsEqual(N(C::OpAnd, 16, a, b)));
+    EXPECT_TRUE(Ref::IsSame(K(5), K(5)));
+    EXPECT_FALSE(Ref::MakeUnknown(16)->IsEqual(Ref::MakeUnknown(16)));
+
+    // Releasing the last handle removes the node; the key then makes a new one.
+    uint32_t serial = lt->Serial();
+    EXPECT_EQ(lt->ReferenceCount(), 1);
+    lt.Release();
+    Ref again = N(C::OpLt, 16, a, b);
+    EXPECT_NE(again->Serial(), serial);
+}
+
+struct TestNode : EctDictionaryLinks<TestNode> {
+    int key = 0;
+};
+
+TEST(EctValueNumberTest, DictionaryBuckets) {
+    EctDictionary<TestNode> dictionary;
+    auto find = [&](uint32_t hash, int key) {
+        return dictionary.Find(hash, [key](const TestNode& n) { return n.key == key; });
+    };
+    EXPECT_EQ(find(1515, 1), nullptr);
+    TestNode first, second, third;
+    first.key = 1;
+    first.dictHash = 1515; // bucket 4
+    second.key = 2;
+    second.dictHash = 4; // bucket 4, another hash
+    third.key = 3;
+    third.dictHash = 1515;
+    dictionary.Insert(&first);
+    EXPECT_EQ(dictionary.ArrayLength(), 5u); // grown to exactly index + 1
+    dictionary.Insert(&second);
+    dictionary.Insert(&third);
+    EXPECT_EQ(find(1515, 1), &first);
+    EXPECT_EQ(find(1515, 3), &third);
+    EXPECT_EQ(find(4, 1), nullptr);  // the stored hash must match
+    EXPECT_EQ(find(10, 1), nullptr); // beyond the array
+    dictionary.Remove(&second);
+    EXPECT_EQ(find(1515, 3), &third);
+    dictionary.Remove(&first);
+    dictionary.Remove(&third);
+    EXPECT_FALSE(dictionary.HasBucket(4));   // the emptied bucket is deleted
+    EXPECT_EQ(dictionary.ArrayLength(), 5u); // the array never shrinks
+    dictionary.Insert(&first);
+    EXPECT_TRUE(dictionary.HasBucket(4));
+    dictionary.Remove(&first);
+}
+
+TEST(EctValueNumberTest, BitBounds) {
+    Ref x = V("x", 16), p = V("p", 16), q = V("q", 8);
+    Ref andX3 = N(C::OpAnd, 16, x, K(3));   // unsigned bits 2
+    Ref sext4 = N(C::OpSCast, 16, x, K(4)); // signed bits 4
+    struct Bounds {
+        const char* what;
+        Ref value;
+        uint32_t unsignedBits, signedBits;
+    };
+    const Bounds cases[] = {
+        {"constant 0", K(0), 0, 1},
+        {"constant 0x80", K(0x80), 8, 9},
+        {"x & 3", andX3, 2, 3},
+        {"x | q", N(C::OpIor, 16, x, q), 16, 16},
+        {"(x & 3) | q", N(C::OpIor, 16, andX3, q), 8, 8},
+        {"(x & 3) - q", N(C::OpSub, 16, andX3, q), 16, 9},
+        {"(x & 3) << 5", N(C::OpLsl, 16, andX3, K(5)), 7, 16},
+        {"(x & 3) << 20", N(C::OpLsl, 16, andX3, K(20)), 16, 16},
+        {"x << p", N(C::OpLsl, 16, x, p), 16, 16},
+        // Clamped: a count beyond the bound gives 0 unsigned bits, 1 signed bit.
+        {"(x & 3) >> 3", N(C::OpLsr, 16, andX3, K(3)), 0, 16},
+        {"(x & 3) >> 1", N(C::OpLsr, 16, andX3, K(1)), 1, 16},
+        {"(x & 3) >> p", N(C::OpLsr, 16, andX3, p), 2, 16},
+        {"sext4 >> 6", N(C::OpAsr, 16, sext4, K(6)), 16, 1},
+        {"sext4 >> 1", N(C::OpAsr, 16, sext4, K(1)), 16, 3},
+        {"UCast(q, 8)", N(C::OpUCast, 16, q, K(8)), 8, 16},
+        {"UCast(x, p)", N(C::OpUCast, 16, x, p), 16, 16},
+        {"SCast(x, 4)", sext4, 16, 4},
+        {"(sext4 >> 6) - (sext4 >> 6)",
+         N(C::OpSub, 16, N(C::OpAsr, 16, sext4, K(6)), N(C::OpAsr, 16, sext4, K(7))), 16, 2},
+    };
+    for (const Bounds& c : cases) {
+        EXPECT_EQ(c.value->GetUnsignedBits(), c.unsignedBits) << c.what;
+        EXPECT_EQ(c.value->GetSignedBits(), c.signedBits) << c.what;
+    }
+}
+
+TEST(EctValueNumberTest, CastsHaveNoPlainOperands) {
+    Ref g = Ref::MakeBaseAddress(16, "g", true);
+    EXPECT_TRUE(N(C::OpAnd, 16, g, K(1))->IsStatic());
+    EXPECT_FALSE(N(C::OpAnd, 16, V("x", 16), K(1))->IsStatic());
+    EXPECT_FALSE(N(C::OpUCast, 16, g, K(8))->IsStatic());
+    EXPECT_FALSE(N(C::OpSCast, 16, g, K(8))->IsStatic());
+    EXPECT_FALSE(N(C::OpBracketAdd, 16, g, K(8))->IsStatic());
+}
+
+TEST(EctValueNumberTest, Printing) {
+    Ref r0 = V("R0", 8), x = V("x", 16);
+    EXPECT_EQ(N(C::OpSCast, 16, r0, K(8)).ToString(), "(R0 SE 8) [[16]]");
+    EXPECT_EQ(N(C::OpUCast, 16, r0, K(8)).ToString(), "[R0 (8 -> (16, 8))]");
+    EXPECT_EQ(N(C::OpAdd, 16, x, K(0xFFFF)).ToString(), "x - 1");
+    EXPECT_EQ(N(C::OpAnd, 16, x, K(0xF0)).ToString(), "x & 0xF0");
+    Ref sum = N(C::OpAdd, 16, x, V("b", 16));
+    EXPECT_EQ(N(C::OpAdd, 16, sum, V("c", 16)).ToString(), "(x + b) + c");
+    EXPECT_EQ(N(C::OpBracketMul, 16, x, V("c", 16)).ToString(), "x [*] c");
+    EXPECT_EQ(Ref().ToString(), "[Undefined]");
+}
+
+TEST(EctValueNumberTest, Additive) {
+    Ref x = V("x", 16), y = V("y", 16), u = V("u", 16), v = V("v", 16);
+    Ref a = V("a", 16), b = V("b", 16), u8 = V("u8", 8);
+    Check({
+        {"0 + x", [&] { return Make(C::OpAdd, K(0), x); }, [&] { return x; }},
+        {"x + 0", [&] { return Make(C::OpAdd, x, K(0)); }, [&] { return x; }},
+        {"x + x", [&] { return Make(C::OpAdd, x, x); }, [&] { return N(C::OpLsl, 16, x, K(1)); }},
+        {"(u8 + 250) + 10 at 8 bits",
+         [&] { return Make(C::OpAdd, Make(C::OpAdd, u8, K(250)), K(10)); },
+         [&] { return N(C::OpAdd, 8, u8, K(4)); }},
+        {"x - 5 at 16 bits", [&] { return Make(C::OpSub, x, K(5)); },
+         [&] { return N(C::OpAdd, 16, x, K(0xFFFB)); }},
+        {"5 - x", [&] { return Make(C::OpSub, K(5), x); },
+         [&] { return N(C::OpSub, 16, K(5), x); }},
+        {"(7 - u) + 3", [&] { return Make(C::OpAdd, Make(C::OpSub, K(7), u), K(3)); },
+         [&] { return N(C::OpSub, 16, K(10), u); }},
+        {"x + (7 - v)", [&] { return Make(C::OpAdd, x, Make(C::OpSub, K(7), v)); },
+         [&] { return N(C::OpAdd, 16, N(C::OpSub, 16, x, v), K(7)); }},
+        {"(a - b) + b", [&] { return Make(C::OpAdd, Make(C::OpSub, a, b), b); }, [&] { return a; }},
+        {"b + (a - b)", [&] { return Make(C::OpAdd, b, Make(C::OpSub, a, b)); }, [&] { return a; }},
+        {"(a - b) + a", [&] { return Make(C::OpAdd, Make(C::OpSub, a, b), a); },
+         [&] { return N(C::OpSub, 16, N(C::OpLsl, 16, a, K(1)), b); }},
+        {"(a - b) + (b - x)",
+         [&] {
+             Ref first = Make(C::OpSub, a, b);
+             return Make(C::OpAdd, first, Make(C::OpSub, b, x));
+         },
+         [&] { return N(C::OpSub, 16, a, x); }},
+        {"x - x", [&] { return Make(C::OpSub, x, x); }, [&] { return K(0); }},
+        {"0 - y", [&] { return Make(C::OpSub, K(0), y); }, [&] { return NU(C::OpNeg, 16, y); }},
+        {"-u - y", [&] { return Make(C::OpSub, u.Negate(), y); },
+         [&] { return NU(C::OpNeg, 16, Make(C::OpAdd, u, y)); }},
+        {"x + -y", [&] { return Make(C::OpAdd, x, y.Negate()); },
+         [&] { return N(C::OpSub, 16, x, y); }},
+        {"carry: ((u + 6) >> 2) - ((u + 2) >> 2)",
+         [&] {
+             return Make(C::OpSub, Make(C::OpLsr, Make(C::OpAdd, u, K(6)), K(2)),
+                         Make(C::OpLsr, Make(C::OpAdd, u, K(2)), K(2)));
+         },
+         [&] { return K(1); }},
+        {"no carry rule: ((u + 5) >> 2) - ((u + 2) >> 2)",
+         [&] {
+             return Make(C::OpSub, Make(C::OpLsr, Make(C::OpAdd, u, K(5)), K(2)),
+                         Make(C::OpLsr, Make(C::OpAdd, u, K(2)), K(2)));
+         },
+         [&] {
+             return N(C::OpSub, 16, N(C::OpLsr, 16, N(C::OpAdd, 16, u, K(5)), K(2)),
+                      N(C::OpLsr, 16, N(C::OpAdd, 16, u, K(2)), K(2)));
+         }},
+        {"a*3 + a*5",
+         [&] { return Make(C::OpAdd, Make(C::OpMul, a, K(3)), Make(C::OpMul, a, K(5))); },
+         [&] { return N(C::OpLsl, 16, a, K(3)); }},
+        {"a + a*5", [&] { return Make(C::OpAdd, a, Make(C::OpMul, a, K(5))); },
+         [&] { return N(C::OpMul, 16, a, K(6)); }},
+        {"(a << 2) - (b << 2)",
+         [&] { return Make(C::OpSub, Make(C::OpLsl, a, K(2)), Make(C::OpLsl, b, K(2))); },
+         [&] { return N(C::OpLsl, 16, N(C::OpSub, 16, a, b), K(2)); }},
+        {"(u + 3) - (v + 1)",
+         [&] { return Make(C::OpSub, Make(C::OpAdd, u, K(3)), Make(C::OpAdd, v, K(1))); },
+         [&] { return N(C::OpAdd, 16, N(C::OpSub, 16, u, v), K(2)); }},
+        {"(u + 3) - 10", [&] { return Make(C::OpSub, Make(C::OpAdd, u, K(3)), K(10)); },
+         [&] { return N(C::OpAdd, 16, u, K(0xFFF9)); }},
+        {"x - (v + 4)", [&] { return Make(C::OpSub, x, Make(C::OpAdd, v, K(4))); },
+         [&] { return N(C::OpAdd, 16, N(C::OpSub, 16, x, v), K(0xFFFC)); }},
+        {"x - (a - b)", [&] { return Make(C::OpSub, x, Make(C::OpSub, a, b)); },
+         [&] { return N(C::OpAdd, 16, x, N(C::OpSub, 16, b, a)); }},
+        {"(w32 & 0xFFFF) + 2 at 16 bits",
+         [&] { return Make(C::OpAdd, MakeW(C::OpAnd, 16, V("w", 32), K(0xFFFF)), K(2)); },
+         [&] { return N(C::OpAnd, 16, N(C::OpAdd, 32, V("w", 32), K(2)), K(0xFFFF)); }},
+    });
+}
+
+TEST(EctValueNumberTest, Bitwise) {
+    Ref x = V("x", 16), u = V("u", 16), v = V("v", 16), p = V("p", 16), q = V("q", 16);
+    Ref a = V("a", 16), b = V("b", 16), u8 = V("u8", 8);
+    Ref cast8 = [&] { return u8.CastTo(16, 8, false); }();
+    // (p & 1) | ((q & 1) ^ 1), its pieces made in that order.
+    Ref pick = [&] {
+        Ref low = Make(C::OpAnd, p, K(1));
+        return Make(C::OpIor, low, Make(C::OpXor, Make(C::OpAnd, q, K(1)), K(1)));
+    }();
+    Check({
+        {"x & x", [&] { return Make(C::OpAnd, x, x); }, [&] { return x; }},
+        {"x & 0", [&] { return Make(C::OpAnd, x, K(0)); }, [&] { return K(0); }},
+        {"x & ~x", [&] { return Make(C::OpAnd, x, x.Invert()); }, [&] { return K(0); }},
+        {"x | x", [&] { return Make(C::OpIor, x, x); }, [&] { return x; }},
+        {"x | 0", [&] { return Make(C::OpIor, x, K(0)); }, [&] { return x; }},
+        {"x ^ x", [&] { return Make(C::OpXor, x, x); }, [&] { return K(0); }},
+        {"(a & b) & b", [&] { return Make(C::OpAnd, Make(C::OpAnd, a, b), b); },
+         [&] { return N(C::OpAnd, 16, a, b); }},
+        {"a & (a | b)", [&] { return Make(C::OpAnd, a, Make(C::OpIor, a, b)); }, [&] { return a; }},
+        {"(a | b) | (a & b)",
+         [&] { return Make(C::OpIor, Make(C::OpIor, a, b), Make(C::OpAnd, a, b)); },
+         [&] { return N(C::OpIor, 16, a, b); }},
+        {"(x ^ 0xFFFF) & x", [&] { return Make(C::OpAnd, Make(C::OpXor, x, K(0xFFFF)), x); },
+         [&] { return K(0); }},
+        {"UCast(u8, 8) is a cast node", [&] { return cast8; },
+         [&] { return N(C::OpUCast, 16, u8, K(8)); }},
+        {"UCast(u8, 8) & 0x100", [&] { return Make(C::OpAnd, cast8, K(0x100)); },
+         [&] { return K(0); }},
+        {"UCast(u8, 8) & 0x7F", [&] { return Make(C::OpAnd, cast8, K(0x7F)); },
+         [&] { return N(C::OpAnd, 16, u8, K(0x7F)); }},
+        {"UCast(u8, 8) & 0x3FF", [&] { return Make(C::OpAnd, cast8, K(0x3FF)); },
+         [&] { return cast8; }},
+        {"(u + 0x1FF) & 0xFF at 8 bits",
+         [&] { return MakeW(C::OpAnd, 8, Make(C::OpAdd, u, K(0x1FF)), K(0xFF)); },
+         [&] { return N(C::OpAnd, 8, N(C::OpAdd, 16, u, K(0xFF)), K(0xFF)); }},
+        // The and moves inside the or, then the or drops the bits it sets anyway.
+        {"(u | 0xF0) & 0x3C", [&] { return Make(C::OpAnd, Make(C::OpIor, u, K(0xF0)), K(0x3C)); },
+         [&] { return N(C::OpIor, 16, N(C::OpAnd, 16, u, K(0x0C)), K(0x30)); }},
+        {"(u & 0x0F) | (u & 0xF0)",
+         [&] { return Make(C::OpIor, Make(C::OpAnd, u, K(0x0F)), Make(C::OpAnd, u, K(0xF0))); },
+         [&] { return N(C::OpAnd, 16, u, K(0xFF)); }},
+        {"(u & 0xFF) | 0xFF", [&] { return Make(C::OpIor, Make(C::OpAnd, u, K(0xFF)), K(0xFF)); },
+         [&] { return K(0xFF); }},
+        // Both bytes of one 16-bit value: the whole value.
+        {"(v & 0xFF) | ((v + 0x100) & 0xFF00)",
+         [&] {
+             Ref low = Make(C::OpAnd, v, K(0xFF));
+             return Make(C::OpIor, low, Make(C::OpAnd, Make(C::OpAdd, v, K(0x100)), K(0xFF00)));
+         },
+         [&] { return N(C::OpAdd, 16, v, K(0x100)); }},
+        {"(v & 0xFF) | ((v + 0x100) & 0xFF00) at 32 bits",
+         [&] {
+             Ref low = Make(C::OpAnd, v, K(0xFF));
+             return MakeW(C::OpIor, 32, low,
+                          Make(C::OpAnd, Make(C::OpAdd, v, K(0x100)), K(0xFF00)));
+         },
+         [&] { return N(C::OpAnd, 32, N(C::OpAdd, 16, v, K(0x100)), K(0xFFFF)); }},
+        {"(p >> 4) & 0xFFF", [&] { return Make(C::OpAnd, Make(C::OpLsr, p, K(4)), K(0xFFF)); },
+         [&] { return N(C::OpLsr, 16, p, K(4)); }},
+        {"(p << 4) & 0x0F", [&] { return Make(C::OpAnd, Make(C::OpLsl, p, K(4)), K(0x0F)); },
+         [&] { return K(0); }},
+        {"(UCast(u8, 8) >> 3) & 0xFF",
+         [&] { return Make(C::OpAnd, Make(C::OpLsr, cast8, K(3)), K(0xFF)); },
+         [&] { return N(C::OpAnd, 16, N(C::OpLsr, 8, u8, K(3)), K(0x1F)); }},
+        // At the shift's own width the mask keeps the one bit the shift leaves.
+        {"boolean sign pick at 16 bits",
+         [&] { return Make(C::OpAnd, Make(C::OpLsr, pick.Negate(), K(15)), K(1)); },
+         [&] { return N(C::OpLsr, 16, NU(C::OpNeg, 16, pick), K(15)); }},
+        {"boolean sign pick at 8 bits",
+         [&] { return MakeW(C::OpAnd, 8, Make(C::OpLsr, pick.Negate(), K(15)), K(1)); },
+         [&] {
+             return N(C::OpIor, 16, N(C::OpAnd, 16, p, K(1)),
+                      N(C::OpXor, 16, N(C::OpAnd, 16, q, K(1)), K(1)));
+         }},
+        {"(u & 0xF0) ^ 0x0F", [&] { return Make(C::OpXor, Make(C::OpAnd, u, K(0xF0)), K(0x0F)); },
+         [&] { return N(C::OpIor, 16, N(C::OpAnd, 16, u, K(0xF0)), K(0x0F)); }},
+        {"(u | 0x0F) ^ 0xFF", [&] { return Make(C::OpXor, Make(C::OpIor, u, K(0x0F)), K(0xFF)); },
+         [&] { return N(C::OpXor, 16, N(C::OpAnd, 16, u, K(0xFFF0)), K(0xF0)); }},
+    });
+}
+
+TEST(EctValueNumberTest, MaskIndexSaturates) {
+    // n + s of the shifted cast exceeds 64: the mask keeps all bits.
+    Ref u64 = V("w", 64);
+    Ref cast = MakeW(C::OpUCast, 64, u64, K(60));
+    Ref shifted = Make(C::OpLsl, cast, K(10));
+    Ref made = MakeW(C::OpAnd, 64, shifted, K(0xFFFF));
+    EXPECT_TRUE(Ref::IsSame(made, N(C::OpAnd, 64, shifted, K(0xFC00)))) << made.ToString();
+}
+
+TEST(EctValueNumberTest, Casts) {
+    Ref x = V("x", 16), u = V("u", 16), u8 = V("u8", 8);
+    Ref sext8 = [&] { return u8.CastTo(16, 8, true); }();
+    Check({
+        {"x to its own width, signed", [&] { return x.CastTo(16, 16, true); }, [&] { return x; }},
+        {"x to its own width, unsigned", [&] { return x.CastTo(16, 16, false); },
+         [&] { return x; }},
+        {"unsigned from 8 bits at x's width", [&] { return x.CastTo(16, 8, false); },
+         [&] { return N(C::OpAnd, 16, x, K(0xFF)); }},
+        {"unsigned 0x1234 from 8 bits", [&] { return K(0x1234).CastTo(16, 8, false); },
+         [&] { return K(0x34); }},
+        {"signed 0x80 from 8 bits to 16", [&] { return K(0x80).CastTo(16, 8, true); },
+         [&] { return K(0xFF80); }},
+        {"signed u8 is a cast node", [&] { return sext8; },
+         [&] { return N(C::OpSCast, 16, u8, K(8)); }},
+        {"signed cast of that cast", [&] { return sext8.CastTo(16, 8, true); },
+         [&] { return sext8; }},
+        {"signed cast of UCast(u8, 8)", [&] { return u8.CastTo(16, 8, false).CastTo(16, 8, true); },
+         [&] { return sext8; }},
+        {"unsigned from 8 bits of (u | 0x1F0) to 32",
+         [&] { return Make(C::OpIor, u, K(0x1F0)).CastTo(32, 8, false); },
+         [&] { return N(C::OpIor, 32, N(C::OpUCast, 32, u, K(8)), K(0xF0)); }},
+        {"unsigned from 8 bits of (u & 0x1F0) to 8",
+         [&] { return Make(C::OpAnd, u, K(0x1F0)).CastTo(8, 8, false); },
+         [&] { return N(C::OpAnd, 8, u, K(0xF0)); }},
+        {"SCast(SCast(u, 4), 8)",
+         [&] { return MakeW(C::OpSCast, 16, MakeW(C::OpSCast, 16, u, K(4)), K(8)); },
+         [&] { return N(C::OpSCast, 16, u, K(4)); }},
+        {"SCast(SCast(u, 8), 4)",
+         [&] { return MakeW(C::OpSCast, 16, MakeW(C::OpSCast, 16, u, K(8)), K(4)); },
+         [&] { return N(C::OpSCast, 16, u, K(4)); }},
+        {"SCast(u & 0x7F, 8)",
+         [&] { return MakeW(C::OpSCast, 16, Make(C::OpAnd, u, K(0x7F)), K(8)); },
+         [&] { return N(C::OpAnd, 16, u, K(0x7F)); }},
+        {"SCast(u & 0xF0, 8)",
+         [&] { return MakeW(C::OpSCast, 16, Make(C::OpAnd, u, K(0xF0)), K(8)); },
+         [&] { return N(C::OpAnd, 16, N(C::OpSCast, 16, u, K(8)), K(0xFFF0)); }},
+        {"UCast(UCast(u8, 8), 8)",
+         [&] { return MakeW(C::OpUCast, 16, u8.CastTo(16, 8, false), K(8)); },
+         [&] { return N(C::OpUCast, 16, u8, K(8)); }},
+        {"narrow (u & 0xFF) to 8", [&] { return Make(C::OpAnd, u, K(0xFF)).Narrow(8); },
+         [&] { return N(C::OpAnd, 8, u, K(0xFF)); }},
+        {"narrow UCast(u8, 8) to 8", [&] { return u8.CastTo(16, 8, false).Narrow(8); },
+         [&] { return u8; }},
+    });
+}
+
+TEST(EctValueNumberTest, Shifts) {
+    Ref x = V("x", 16), u = V("u", 16), a = V("a", 16), b = V("b", 16);
+    Ref u8 = V("u8", 8), a8 = V("a8", 8);
+    Ref cast8 = [&] { return u8.CastTo(16, 8, false); }();
+    Check({
+        {"x << 0", [&] { return Make(C::OpLsl, x, K(0)); }, [&] { return x; }},
+        {"x >> 0", [&] { return Make(C::OpLsr, x, K(0)); }, [&] { return x; }},
+        {"(u >> 4) << 4", [&] { return Make(C::OpLsl, Make(C::OpLsr, u, K(4)), K(4)); },
+         [&] { return N(C::OpAnd, 16, u, K(0xFFF0)); }},
+        {"(u >> 2) << 4", [&] { return Make(C::OpLsl, Make(C::OpLsr, u, K(2)), K(4)); },
+         [&] { return N(C::OpAnd, 16, N(C::OpLsl, 16, u, K(2)), K(0xFFF0)); }},
+        {"(u >> 4) << 2", [&] { return Make(C::OpLsl, Make(C::OpLsr, u, K(4)), K(2)); },
+         [&] { return N(C::OpAnd, 16, N(C::OpLsr, 16, u, K(2)), K(0x3FFC)); }},
+        {"(u << 4) >> 4", [&] { return Make(C::OpLsr, Make(C::OpLsl, u, K(4)), K(4)); },
+         [&] { return N(C::OpAnd, 16, u, K(0x0FFF)); }},
+        {"(UCast(u8, 8) << 4) >> 4",
+         [&] { return Make(C::OpLsr, Make(C::OpLsl, cast8, K(4)), K(4)); },
+         [&] { return N(C::OpAnd, 16, u8, K(0xFF)); }},
+        {"x >> 16", [&] { return Make(C::OpLsr, x, K(16)); }, [&] { return K(0); }},
+        {"UCast(u8, 8) >> 8", [&] { return Make(C::OpLsr, cast8, K(8)); }, [&] { return K(0); }},
+        {"UCast(u8, 8) >> 63", [&] { return Make(C::OpLsr, cast8, K(63)); }, [&] { return K(0); }},
+        // A count of 64 counts modulo 64, as every count above 63 does.
+        {"UCast(u8, 8) >> 64", [&] { return Make(C::OpLsr, cast8, K(64)); }, [&] { return cast8; }},
+        {"x >> 70", [&] { return Make(C::OpLsr, x, K(70)); },
+         [&] { return N(C::OpLsr, 16, x, K(6)); }},
+        {"(x >> 3) >> 2", [&] { return Make(C::OpLsr, Make(C::OpLsr, x, K(3)), K(2)); },
+         [&] { return N(C::OpLsr, 16, x, K(5)); }},
+        {"(u & 0xF0) << 4", [&] { return Make(C::OpLsl, Make(C::OpAnd, u, K(0xF0)), K(4)); },
+         [&] { return N(C::OpAnd, 16, N(C::OpLsl, 16, u, K(4)), K(0xF00)); }},
+        {"(u8 & 0xF0) << 4 at 16 bits",
+         [&] { return MakeW(C::OpLsl, 16, Make(C::OpAnd, u8, K(0xF0)), K(4)); },
+         [&] { return N(C::OpAnd, 16, N(C::OpLsl, 16, cast8, K(4)), K(0xF00)); }},
+        {"(a | b) >> 3", [&] { return Make(C::OpLsr, Make(C::OpIor, a, b), K(3)); },
+         [&] { return N(C::OpIor, 16, N(C::OpLsr, 16, a, K(3)), N(C::OpLsr, 16, b, K(3))); }},
+        {"(a8 & b) >> 3", [&] { return Make(C::OpLsr, Make(C::OpAnd, a8, b), K(3)); },
+         [&] {
+             return N(C::OpAnd, 16, N(C::OpLsr, 16, b, K(3)),
+                      N(C::OpLsr, 16, N(C::OpUCast, 16, a8, K(8)), K(3)));
+         }},
+        {"x >> 0 arithmetic", [&] { return Make(C::OpAsr, x, K(0)); }, [&] { return x; }},
+        {"x >> 64 arithmetic", [&] { return Make(C::OpAsr, x, K(64)); }, [&] { return x; }},
+        {"0x8000 >> 4 arithmetic at 16 bits", [&] { return MakeW(C::OpAsr, 16, K(0x8000), K(4)); },
+         [&] { return K(0xFFFFFFFFFFFFF800ull); }},
+    });
+}
+
+TEST(EctValueNumberTest, OperatorCodeErrors) {
+    Ref x = V("x", 16);
+    EXPECT_THROW(EctValueNumber::Create(C::OpMul, x), MsConsoleException);
+    EXPECT_THROW(EctValueNumber::CreateBinary(C::OpLogicalAnd, x, x), MsConsoleException);
+    EXPECT_THROW(Impl::ExpressionBase::PrecedenceOf(C::OpConstant), MsConsoleException);
+}
+
+} // namespace
