@@ -42,13 +42,17 @@ int64_t Encode(AcInstruction& item) {
     return item.Stream().Count();
 }
 
-// Walks the items of a pass: every expression is solved afresh against the
-// new locations, each item in its own module, and each item learns the
-// nearest instruction of variable size before it.
+// Walks the items of a pass, each in its own module; each item learns the
+// nearest instruction of variable size before it. Every expression is solved
+// afresh against the locations of the previous pass before any item moves,
+// so that sizes are decided on one consistent layout: forward and backward
+// distances alike only grow from pass to pass, and the layout settles in a
+// few passes.
 class PassWalk {
 public:
     PassWalk() : state_(*AcGetState()) {
         state_.autoSolveLists->ForgetWorkEverywhere();
+        state_.autoSolveLists->SolveEverywhere();
         state_.moduleHandler->SetModule(0);
     }
 

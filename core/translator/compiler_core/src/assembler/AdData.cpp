@@ -268,9 +268,10 @@ ApAction AdSpace::Create(ApAction dir, ApAction size) {
 }
 
 int AdSpace::Size(bool, int&) {
+    // What fails is reported once, by the validation at the module's end.
     count_->Solve(0, 0);
     if (!count_->Validate(
-            AeExpression::NotForward | AeExpression::NotExternal | AeExpression::Absolute, 1))
+            AeExpression::NotForward | AeExpression::NotExternal | AeExpression::Absolute, 0))
         return 0;
     AeValue64 n = count_->Value();
     return n < AeValue64() ? 0 : static_cast<int>(n.ToInt64());

@@ -204,14 +204,13 @@ AeLimit::AeLimit(int32_t kind, const AeExpression& minimum, const AeExpression& 
 
 AeLimit::AeLimit(int32_t kind, const AeExpression& minimum, const AeExpression& maximum,
                  const std::string& message, const DiSourceRange& range)
-    : mKind(kind), mMin(std::make_unique<AeExpression>(minimum)),
-      mMax(std::make_unique<AeExpression>(maximum)), mMessage(message), mState(AcGetState()),
+    : mKind(kind), mMin(minimum), mMax(maximum), mMessage(message), mState(AcGetState()),
       mRange(range) {}
 
 AeLimit::~AeLimit() = default;
 
 void AeLimit::SolveBounds() {
-    for (AeExpression* bound : {mMin.get(), mMax.get()}) {
+    for (AeExpression* bound : {&mMin, &mMax}) {
         bound->Impl()->ForgetWork();
         bound->Impl()->Solve(false, false);
     }
@@ -229,16 +228,16 @@ std::string BoundText(const AeValue64& v) {
     return buffer;
 }
 
-AeValue64 BoundValue(AeExpression& bound) {
+AeValue64 BoundValue(const AeExpression& bound) {
     AeValue64 v;
-    bound.Value(v);
+    const_cast<AeExpression&>(bound).Value(v);
     return v;
 }
 
 } // namespace
 
 std::string AeLimit::FailureText(const AeValue64& value) const {
-    AeValue64 min = BoundValue(*mMin), max = BoundValue(*mMax);
+    AeValue64 min = BoundValue(mMin), max = BoundValue(mMax);
     std::string text;
     if (!mMessage.empty())
         text = "'" + mMessage + "': ";
@@ -266,19 +265,19 @@ bool AeLimit::Check(const AeValue64& value, bool report) {
     case 0:
         break;
     case 1:
-        if (!absolute(*mMin))
+        if (!absolute(mMin))
             return true;
-        passed = !(value < BoundValue(*mMin));
+        passed = !(value < BoundValue(mMin));
         break;
     case 2:
-        if (!absolute(*mMax))
+        if (!absolute(mMax))
             return true;
-        passed = !(value > BoundValue(*mMax));
+        passed = !(value > BoundValue(mMax));
         break;
     case 3:
-        if (!absolute(*mMin) || !absolute(*mMax))
+        if (!absolute(mMin) || !absolute(mMax))
             return true;
-        passed = !(value < BoundValue(*mMin)) && !(value > BoundValue(*mMax));
+        passed = !(value < BoundValue(mMin)) && !(value > BoundValue(mMax));
         break;
     default:
         AsReportFailure("AeLimit::Check", "Unimplemnted check type " + std::to_string(mKind),

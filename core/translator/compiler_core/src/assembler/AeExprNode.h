@@ -48,6 +48,9 @@ public:
     int32_t mRefCount = 1;
     DiSourceRange mRange;
     uint8_t mResolveSymbol = 1;
+    // A cycle through this source node has been reported; every expression
+    // that meets it stays quiet about it.
+    uint8_t mCycleReported = 0;
     AcRcPtr<AeLimit> mLimit;
 
 protected:

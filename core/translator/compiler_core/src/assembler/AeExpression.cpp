@@ -48,14 +48,14 @@ void AeExpression::AndWith(const AeExpression& other) { impl_->Combine(AeOpBinAn
 void AeExpression::AddWith(const AeExpression& other) { impl_->Combine(AeOpAdd, *other.impl_); }
 void AeExpression::MulWith(const AeExpression& other) { impl_->Combine(AeOpMul, *other.impl_); }
 
-namespace {
-void Make(AeExpression& result, int32_t code, const AeExpression& a, const AeExpression& b) {
-    AeExpression made(a);
-    made.Impl()->Combine(code, *b.Impl());
-    made.Impl()->mRange = MergeRanges(a.GetSourceRange(), b.GetSourceRange());
-    result = made;
+void AeExpression::Make(AeExpression& result, int32_t code, const AeExpression& a,
+                        const AeExpression& b) {
+    AeExpressionImpl* made = new AeExpressionImpl(&result, *a.impl_);
+    made->Combine(code, *b.impl_);
+    made->mRange = MergeRanges(a.GetSourceRange(), b.GetSourceRange());
+    delete result.impl_;
+    result.impl_ = made;
 }
-} // namespace
 
 void AeExpression::MakeOr(AeExpression& r, const AeExpression& a, const AeExpression& b) {
     Make(r, AeOpBinOr, a, b);

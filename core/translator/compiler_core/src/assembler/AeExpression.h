@@ -114,6 +114,10 @@ public:
     AeExpressionImpl* Impl() const { return impl_; }
 
 protected:
+    // result = a code b.
+    static void Make(AeExpression& result, int32_t code, const AeExpression& a,
+                     const AeExpression& b);
+
     AeExpressionImpl* impl_;
 };
 

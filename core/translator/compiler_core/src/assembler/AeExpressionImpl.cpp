@@ -148,9 +148,13 @@ DiSourceRange MergeRanges(const DiSourceRange& first, const DiSourceRange& secon
     if (first.Sequence() != second.Sequence() || !first.Sequence() || s1.IsNone() ||
         e1.IsNone() || s2.IsNone() || e2.IsNone())
         return second;
-    DiFile* file = s1.File();
-    if (e1.File() != file || s2.File() != file || e2.File() != file)
-        return second;
+    // Positions on one line lie in one file.
+    uint32_t line = s1.Number();
+    if (e1.Number() != line || s2.Number() != line || e2.Number() != line) {
+        DiFile* file = s1.File();
+        if (e1.File() != file || s2.File() != file || e2.File() != file)
+            return second;
+    }
     return DiSourceRange(s2.Less(s1) ? s2 : s1, e1.Less(e2) ? e2 : e1);
 }
 
@@ -188,10 +192,12 @@ AeExprNode* ExpandExprTree(AeExpressionImpl& e, AeExprNode* parent, AeExprNode* 
     if (!node)
         return nullptr;
     if (e.mSolveState != 2 && std::find(path.begin(), path.end(), node) != path.end()) {
-        bool reported = !AsIsQuiet();
-        if (reported)
+        bool reporting = !AsIsQuiet();
+        if (reporting && !node->mCycleReported) {
             AsReportAt(AsError, 62, node->mRange);
-        throw CircularReference(reported);
+            node->mCycleReported = 1;
+        }
+        throw CircularReference(reporting);
     }
     path.push_back(node);
     TreeHolder left(ExpandExprTree(e, node, node->mLeft, report, path));
@@ -679,6 +685,15 @@ void AeAutoSolveLists::ForgetWorkEverywhere() {
         for (AeExpressionImpl* e : list.entries)
             if (e)
                 e->ForgetWork();
+}
+
+void AeAutoSolveLists::SolveEverywhere() {
+    ++walking_;
+    for (List& list : lists_)
+        for (size_t i = 0; i < list.entries.size(); ++i)
+            if (AeExpressionImpl* e = list.entries[i])
+                e->Solve(false, false);
+    --walking_;
 }
 
 void AeAutoSolveLists::SolveAll(bool report) {

@@ -3,6 +3,7 @@
 // tree that solving expands and folds from it, and the solving and validation
 // state; and the per-module auto-solve lists of expressions.
 
+#include "assembler/AcPoolObject.h"
 #include "assembler/AeExprNode.h"
 #include "parser/DiSourcePosition.h"
 
@@ -18,11 +19,12 @@ class CircularReference : public std::runtime_error {
 public:
     explicit CircularReference(bool reported)
         : std::runtime_error("Circular reference in ExpandExprTree"), reported(reported) {}
-    // The cycle has been reported (not in a quiet pass).
+    // Met outside a quiet pass, where the cycle is reported.
     bool reported;
 };
 
-class AeExpressionImpl {
+// Implementations are many and short-lived: they come from a pool too.
+class AeExpressionImpl : public AcPoolObject<AeExpressionImpl> {
 public:
     explicit AeExpressionImpl(AeExpression* owner);
     // A copy of other's trees for a new owner; never on an auto-solve list.
@@ -104,6 +106,8 @@ public:
     void ValidateAll();
     // Forget-work over the lists of every module.
     void ForgetWorkEverywhere();
+    // Solves every expression of every module's list, without reports.
+    void SolveEverywhere();
     // Takes every expression off the current list.
     void Empty();
 

@@ -1,6 +1,8 @@
 #pragma once
 // Range checks attached to expression nodes.
 
+#include "assembler/AcPoolObject.h"
+#include "assembler/AeExpression.h"
 #include "assembler/AeValue64.h"
 #include "parser/DiSourcePosition.h"
 #include "util/GeRcObject.h"
@@ -15,7 +17,7 @@ class AeExpression;
 class AeExpressionImpl;
 
 // A range check: kind 0 none, 1 minimum only, 2 maximum only, 3 both.
-class AeLimit : public GeRcObjectShare {
+class AeLimit : public GeRcObjectShare, public AcPoolObject<AeLimit> {
 public:
     AeLimit(int32_t kind, const AeExpression& minimum, const AeExpression& maximum,
             const DiSourceRange& range);
@@ -31,8 +33,8 @@ public:
     std::string FailureText(const AeValue64& value) const;
 
     int32_t mKind;
-    std::unique_ptr<AeExpression> mMin;
-    std::unique_ptr<AeExpression> mMax;
+    AeExpression mMin;
+    AeExpression mMax;
     std::string mMessage;
     uint8_t mChecked = 0;
     uint8_t mReportedOnce = 0;
