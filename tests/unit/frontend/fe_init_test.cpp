@@ -282,17 +282,10 @@ TEST_F(FrontEndRunTest, TheTargetsPreincludeIsReadFirst) {
     EXPECT_EQ(kinds, "identifier ; int identifier ; ");
 }
 
-TEST_F(FrontEndRunTest, TheParseIsNotAvailableYet) {
-    try {
-        process_translation_unit(primary_source_file_name, TRUE);
-        ADD_FAILURE() << "the compilation goes on";
-    } catch (const MsConsoleException&) {
-    }
-    ASSERT_EQ(messages.seen.size(), 1u);
-    EXPECT_NE(messages.seen[0].text.find("compiling is not available yet; \"" + source +
-                                         "\" was not compiled"),
-              std::string::npos)
-        << messages.seen[0].text;
+TEST_F(FrontEndRunTest, TheUnitIsParsedToItsEnd) {
+    process_translation_unit(primary_source_file_name, TRUE);
+    EXPECT_TRUE(messages.seen.empty()) << messages.seen[0].text;
+    EXPECT_EQ(curr_token, tok_end_of_source);
     EXPECT_EQ(curr_trans_unit, primary_trans_unit);
     EXPECT_NE(primary_trans_unit, nullptr);
 }
@@ -304,15 +297,40 @@ TEST_F(FrontEndRunTest, DuplicateSourceFileNames) {
     names[0] = primary_source_file_name;
     set_source_file_list(names + 1, 2);
     EXPECT_TRUE(multiple_trans_units);
-    EXPECT_THROW(check_duplicate_source_files(), MsConsoleException);
+    EXPECT_THROW(check_duplicate_source_file_names(), MsConsoleException);
     EXPECT_EQ(messages.Tags(), "Pz1104");
     EXPECT_NE(messages.seen[0].text.find("file name specified more than once: " + source),
               std::string::npos)
         << messages.seen[0].text;
     set_source_file_list(nullptr, 0);
     messages.seen.clear();
-    check_duplicate_source_files();
+    check_duplicate_source_file_names();
     EXPECT_EQ(messages.Tags(), "");
+}
+
+TEST_F(FrontEndRunTest, DuplicateSourceFileNamesAreComparedExactly) {
+    // Two names that differ in letter case are two files here.
+    static std::string lower, upper, again;
+    lower = dir + "/a.c";
+    upper = dir + "/A.c";
+    again = dir + "/../" + std::filesystem::path(dir).filename().string() + "/a.c";
+    std::ofstream(lower) << "int a;\n";
+    std::ofstream(upper) << "int b;\n";
+    static const char* names[] = {nullptr, nullptr, nullptr, nullptr};
+    names[0] = primary_source_file_name;
+    names[1] = lower.c_str();
+    names[2] = upper.c_str();
+    set_source_file_list(names + 1, 2);
+    check_duplicate_source_file_names();
+    EXPECT_EQ(messages.Tags(), "");
+    // The second and third name the same file: the error names the second.
+    names[2] = again.c_str();
+    EXPECT_THROW(check_duplicate_source_file_names(), MsConsoleException);
+    ASSERT_EQ(messages.Tags(), "Pz1104");
+    EXPECT_NE(messages.seen[0].text.find("file name specified more than once: " + lower),
+              std::string::npos)
+        << messages.seen[0].text;
+    set_source_file_list(nullptr, 0);
 }
 
 TEST_F(FrontEndRunTest, PreprocessingOutputIsOpenedAndClosed) {

@@ -8,7 +8,7 @@
 #include "assembler/AcState.h"
 #include "assembler/AoPelix.h"
 #include "assembler/AsMessages.h"
-#include "assembler/OgSegmentPart.h"
+#include "assembler/OgSegmentPartWriter.h"
 #include "assembler/AcSourcePos.h"
 #include "assembler/AeExpressionImpl.h"
 
@@ -190,7 +190,7 @@ void AcInstruction::FormatListLine(int pass, const AcListFlags& flags, AcListing
 }
 
 void AcInstruction::DumpObjectCode(AcDumpContext& context, int, int) {
-    OgSegmentPart* part = context.SegmentPart(LocationSegment());
+    OgSegmentPartWriter* part = context.SegmentPart(LocationSegment());
     if (!part)
         return;
     if (!AcGetState()->standaloneListing)

@@ -1,5 +1,6 @@
 #include "parser/PaCompileStep.h"
 
+#include "console/MsConsole.h"
 #include "driver/CompileDriver.h"
 #include "parser/PaMisra.h"
 #include "parser/qor/fe_init.h"
@@ -25,14 +26,18 @@ int CompileStep() {
     fe_one_time_init();
     // The parser subsystem handed the source names and the search lists over.
     reset_trans_unit_list();
-    // The unit's parse reports that compiling is not available yet, which
-    // ends the compilation before the wrap-up.
     process_translation_unit(primary_source_file_name, TRUE);
     fe_wrapup();
-    if (!preprocess_only)
+    // The back end does not run after front-end errors.
+    if (!preprocess_only && front_end_error_count == 0)
         start_back_end();
     release_il_memory();
     return 0;
 }
 
-void BackEndEntry() {}
+void BackEndEntry() {
+    // Stand-in: the conversion of the IL into CVM trees and the back end
+    // come later; a unit the front end accepted stops here.
+    GeTracerScope scope("il2cvm + GoBuilder", false);
+    MsConsole::Instance().ReportInternalError("BackEndEntry", "code generation is not available yet");
+}

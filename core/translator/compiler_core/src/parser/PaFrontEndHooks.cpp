@@ -17,6 +17,8 @@
 #include "parser/vyr_fp.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 
 // The bridge's symbol objects do not exist yet, so a routine is kept only for
 // the two reasons the front end records itself.
@@ -84,6 +86,22 @@ a_boolean float_values_equal(a_float_kind, const an_internal_float_value* a,
 
 void notify_opened_file(const char* full_name) {
     MsConsole::Instance().NoteDependency(full_name);
+}
+
+// Stand-in: the include aliases kept in two plain maps until the vendor
+// pragma hooks of the bridge exist.
+namespace {
+std::map<std::string, std::string> include_aliases[2];
+} // namespace
+
+const char* lookup_include_alias(a_boolean angle, const char* name) {
+    auto& aliases = include_aliases[angle ? 1 : 0];
+    auto found = aliases.find(name);
+    return found == aliases.end() ? name : found->second.c_str();
+}
+
+void register_include_alias(a_boolean angle, const char* name, const char* alias) {
+    include_aliases[angle ? 1 : 0][name] = alias;
 }
 
 int next_memory_text_char() {
@@ -216,9 +234,9 @@ void check_misra_identifier_significance(a_symbol* symbol) {
 }
 
 // Stand-in: the bridge's symbols decide with the keep pragmas; until then
-// only the routines the target keeps stay.
+// the routines with external linkage and those the target keeps stay.
 a_boolean vyr_routine_may_be_dropped(a_routine* routine) {
-    return !vyr_keep_symbol(routine);
+    return routine->storage_kind != 0 && !vyr_keep_symbol(routine);
 }
 
 // Stand-in: the target description's scalar types do not reach the front end

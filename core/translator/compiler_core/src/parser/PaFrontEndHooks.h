@@ -51,6 +51,11 @@ a_boolean float_values_equal(a_float_kind kind, const an_internal_float_value* a
 // The front end entered an included file (its absolute name).
 void notify_opened_file(const char* full_name);
 
+// The include aliases of the include_alias pragma, one table per form (angle
+// brackets or quotes): the alias of a header name, or the name itself.
+const char* lookup_include_alias(a_boolean angle, const char* name);
+void register_include_alias(a_boolean angle, const char* name, const char* alias);
+
 // The memory-text reader: the next character of the text the front end reads
 // from memory (the target's built-in preinclude), -1 at its end.
 int next_memory_text_char();

@@ -68,3 +68,14 @@ void process_classes_at_end_of_trans_unit() {
 a_symbol* friend_functions_named(a_type*, symbol_header*) {
     return nullptr;
 }
+
+// Stand-in: the class and enum specifiers come with the class code.
+void class_specifier(a_boolean, a_boolean, a_boolean, a_boolean, a_boolean, a_type**, a_boolean*,
+                     a_boolean*, decl_position_block*) {
+    internal_error("class_specifier: struct, union and class types are not available yet");
+}
+
+void scan_enum_specifier(a_boolean, a_boolean, a_boolean, a_boolean, a_type**, a_boolean*,
+                         a_boolean*, decl_position_block*) {
+    internal_error("scan_enum_specifier: enumerations are not available yet");
+}

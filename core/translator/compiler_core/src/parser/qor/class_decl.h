@@ -27,3 +27,16 @@ struct symbol_header;
 // The friend functions of the class with the name, linked through their
 // next-in-scope links (argument-dependent lookup of operators).
 a_symbol* friend_functions_named(a_type* class_type, symbol_header* header);
+
+struct decl_position_block;
+
+// Stand-in: class, struct, union and enum specifiers come with the class
+// code; reaching one is an internal error that names what is missing.
+void class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend,
+                     a_boolean type_name_required, a_boolean explicit_instantiation,
+                     a_boolean explicit_specialization, a_type** type, a_boolean* declared,
+                     a_boolean* defined, decl_position_block* position);
+void scan_enum_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend,
+                         a_boolean type_name_required, a_boolean explicit_instantiation,
+                         a_type** type, a_boolean* declared, a_boolean* defined,
+                         decl_position_block* position);

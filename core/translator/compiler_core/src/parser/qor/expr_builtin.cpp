@@ -58,7 +58,7 @@ void close_operator_frame(an_operator_frame* frame, an_operand* result) {
 
 // TRUE when the tokens at the current token form a type-id.
 a_boolean type_id_follows() {
-    if (!token_starts_declaration(FALSE))
+    if (!token_starts_declaration(FALSE, FALSE))
         return FALSE;
     return language_dialect != ld_cplusplus || token_sequence_is_type_id();
 }
@@ -72,7 +72,7 @@ a_type* scan_unevaluated_type_operand(an_operand* expression, a_boolean* is_expr
     entry.potentially_evaluated = 0;
     a_type* type;
     if (type_id_follows()) {
-        type = scan_type_id();
+        scan_type_id(&type, nullptr);
         *is_expression = FALSE;
     } else {
         scan_expr_full(expression, nullptr, 0, 0);
@@ -222,7 +222,7 @@ a_type* scan_typeof_operator() {
     entry.potentially_evaluated = 0;
     a_type* type;
     if (type_id_follows()) {
-        type = scan_type_id();
+        scan_type_id(&type, nullptr);
     } else {
         scan_expr_full(&expression, nullptr, 0, 0);
         if (expression.kind == ok_overloaded_function) {

@@ -49,14 +49,15 @@ void scan_size_query_operand(a_size_query_operand* query, an_expr_stack_entry* e
         get_token();
         consumed = TRUE;
         query->parenthesized = TRUE;
-        a_boolean type_id = token_starts_declaration(FALSE);
+        a_boolean type_id = token_starts_declaration(FALSE, FALSE);
         if (type_id && language_dialect == ld_cplusplus)
             type_id = token_sequence_is_type_id();
         if (type_id) {
             add_stop_token(tok_rparen);
             ++expr_stack_top->paren_depth;
             a_boolean is_void = curr_token == tok_void;
-            a_type* type = scan_type_id();
+            a_type* type = nullptr;
+            scan_type_id(&type, nullptr);
             remove_stop_token(tok_rparen);
             --expr_stack_top->paren_depth;
             expect_token(tok_rparen, msg_expected_rparen);

@@ -202,7 +202,7 @@ void scan_va_arg_operator(an_operand* result) {
     a_source_position type_position = curr_token_pos;
     if (expect_va_comma(&frame)) {
         type_position = curr_token_pos;
-        type = scan_type_id();
+        scan_type_id(&type, nullptr);
     }
     if (is_routine_type(type) || is_array_type(type) || is_reference_type(type)) {
         error_at(msg_va_arg_misused, &type_position);
@@ -275,6 +275,8 @@ void scan_statement_expression(an_operand* result) {
                                       : msg_statement_expression_in_default_argument,
                      &start);
         flush_until_matching_token();
+        if (curr_token == tok_rbrace)
+            get_token();
         make_error_operand(result);
     } else {
         an_expr_stack_entry* saved = expr_stack_top;

@@ -7,6 +7,7 @@
 
 #include "parser/qor/exprutil.h"
 #include "parser/qor/fe_common.h"
+#include "parser/qor/fe_messages.h"
 #include "parser/qor/il_def.h"
 
 #include <cstdint>
@@ -40,13 +41,6 @@ inline constexpr uint8_t eof_caller_flag = 0x08;
 inline constexpr uint8_t eof_intermediate = 0x10;
 inline constexpr uint8_t eof_lvalue_cast = 0x80;
 
-// The front-end numbers of the maker's (Pa) and the MISRA C (Pm) messages.
-inline constexpr int pa_message(int n) {
-    return 1343 + n;
-}
-inline constexpr int pm_message(int n) {
-    return 1433 + n;
-}
 
 // The expression context: a constant expression (kinds 0 to 3), a result
 // that must be constant, and evaluation.

@@ -5,6 +5,7 @@
 #include "parser/qor/attribute.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/extasm.h"
@@ -56,7 +57,7 @@ a_boolean exception_handling_enabled = FALSE;
 a_boolean preprocess_only = FALSE;
 const char* pp_output_file_name = nullptr;
 a_boolean targ_plain_char_is_signed = FALSE;
-uint8_t targ_size_t_int_kind = 6; // unsigned int
+uint8_t targ_size_t_int_kind = 6;    // unsigned int
 uint8_t targ_ptrdiff_t_int_kind = 7; // long
 uint64_t targ_size_base_limit = 0x7FFFFFFF;
 uint64_t targ_largest_base_class_offset = 0;
@@ -65,6 +66,10 @@ int targ_tab_char = 9;
 int targ_newline_char = 10;
 a_boolean prototypes_enabled = TRUE;
 const char* target_builtin_preinclude = nullptr;
+uint8_t targ_delta_int_kind = ik_int;
+uint8_t targ_virtual_function_index_int_kind = ik_int;
+uint8_t targ_var_handle_int_kind = ik_int;
+unsigned long targ_null_eh_region_number = 0;
 
 const char* const front_end_version = "3.4.1";
 const char* default_object_file_name = nullptr;
@@ -478,7 +483,6 @@ namespace {
 constexpr int msg_locale_not_set = 869;
 constexpr int msg_misra_not_c = 1434;      // Pm001
 constexpr int msg_misra_extensions = 1435; // Pm002
-constexpr int msg_duplicate_source_file = 1104;
 constexpr int msg_invalid_pp_output = 563;
 constexpr int msg_cannot_open_pp_output = 564;
 
@@ -524,6 +528,7 @@ void fe_one_time_init() {
     host_envir_one_time_init();
     class_decl_one_time_init();
     decl_spec_one_time_init();
+    declarator_one_time_init();
     language_mode_one_time_init();
     error_one_time_init();
     exprutil_one_time_init();
@@ -552,19 +557,6 @@ void set_source_file_list(const char** names, int count) {
     further_source_file_names = names;
     further_source_file_count = count;
     multiple_trans_units = count > 0;
-}
-
-void check_duplicate_source_files() {
-    // The primary name is the element just before the list.
-    const char* const* names = further_source_file_names != nullptr ? further_source_file_names - 1
-                                                                    : &primary_source_file_name;
-    int count = further_source_file_names != nullptr ? further_source_file_count + 1 : 1;
-    for (int i = 0; i < count; ++i) {
-        for (int j = i + 1; j < count; ++j) {
-            if (file_names_equal(names[i], names[j]))
-                command_line_error(msg_duplicate_source_file, names[i]);
-        }
-    }
 }
 
 uint64_t target_init() {
@@ -628,6 +620,7 @@ void fe_run_init() {
     layout_init();
     vyr_set_bitfield_layout_style(default_bitfield_layout_style);
     decl_spec_reset();
+    decls_reset();
     templates_reset();
     trans_corresp_reset();
     exprutil_reset();

@@ -202,6 +202,13 @@ extern int targ_newline_char;
 extern a_boolean prototypes_enabled;
 // The target's built-in preinclude text (null: none).
 extern const char* target_builtin_preinclude;
+// What further predefined type macros name: the integer kinds of
+// this-pointer adjustments, virtual function indexes and variable handles,
+// and the null exception-handling region number.
+extern uint8_t targ_delta_int_kind;
+extern uint8_t targ_virtual_function_index_int_kind;
+extern uint8_t targ_var_handle_int_kind;
+extern unsigned long targ_null_eh_region_number;
 
 // ---------------------------------------------------------------------------
 // Dialect switches of the C++ modes, set by the bridge's dialect presets.
@@ -336,9 +343,6 @@ void fe_one_time_init();
 // The further source files of a multi-file run (a multi-file run when count
 // is not 0).
 void set_source_file_list(const char** names, int count);
-// Pz1104 for each pair of source file names (the primary one included) that
-// denote one file.
-void check_duplicate_source_files();
 // Before the first translation unit: the run's state of every module.
 void fe_run_init();
 // At the start of every translation unit.

@@ -13,3 +13,11 @@
 inline constexpr int fe_message_table_size = 1547;
 
 extern const char* const fe_message_texts[fe_message_table_size];
+
+// The front-end numbers of the maker's (Pa) and the MISRA C (Pm) messages.
+inline constexpr int pa_message(int n) {
+    return 1343 + n;
+}
+inline constexpr int pm_message(int n) {
+    return 1433 + n;
+}

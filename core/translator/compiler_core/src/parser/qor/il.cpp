@@ -247,6 +247,8 @@ void il_per_unit_reset() {
         list = an_orphaned_list_header{nullptr, nullptr};
     line_range_cache = a_line_range_cache{};
     reset_line_range_tail();
+    // The unit's #define and #undef entries start afresh.
+    macro_entry_list = nullptr;
 }
 
 // ---------------------------------------------------------------------------

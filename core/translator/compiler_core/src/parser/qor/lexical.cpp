@@ -1,4 +1,5 @@
 #include "parser/qor/lexical.h"
+#include "parser/qor/lexical_internal.h"
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
@@ -59,8 +60,6 @@ uint8_t identifier_char_table[256] = {
 char* line_buffer = nullptr;
 uint32_t curr_line_seq_number = 0;
 an_orig_line_modif* orig_modif_list = nullptr;
-a_source_line_modif* source_line_modif_list = nullptr;
-a_source_line_modif* line_start_source_line_modif = nullptr;
 
 char* curr_char_loc = nullptr;
 a_boolean token_seen_on_curr_line = FALSE;
@@ -86,14 +85,6 @@ a_boolean pp_line_suppressed = FALSE;
 a_source_file_stack_entry* source_file_stack = nullptr;
 int source_file_stack_depth = -1;
 int source_file_stack_capacity = 0;
-
-a_source_line_modif* nested_source_line_modif(const char* address) {
-    for (a_source_line_modif* m = source_line_modif_list; m; m = m->next) {
-        if (m->line_loc == address)
-            return m;
-    }
-    internal_error("nested_source_line_modif: not found in hash table");
-}
 
 namespace {
 
@@ -136,18 +127,6 @@ void free_line_notes() {
     orig_modif_tail = nullptr;
 }
 
-a_source_line_modif* free_source_line_modifs = nullptr;
-
-// Modifications of the previous line end with it (the macro expander, which
-// can keep some alive across lines, does not exist yet).
-void drop_source_line_modifs() {
-    while (a_source_line_modif* m = source_line_modif_list) {
-        source_line_modif_list = m->next;
-        m->next = free_source_line_modifs;
-        free_source_line_modifs = m;
-    }
-    line_start_source_line_modif = nullptr;
-}
 
 void store_end_escapes(size_t at) {
     line_buffer[at] = '\0';
@@ -180,7 +159,7 @@ void flush_curr_line() {
     a_source_file_stack_entry* e = curr_source_file_entry();
     if (e && is_memory_text(e))
         return;
-    if (generate_pp_output && !pp_line_suppressed)
+    if (generate_pp_output)
         gen_pp_output_for_curr_line();
     if (raw_listing_enabled && raw_listing_line_code != 0)
         gen_raw_listing_output_for_curr_line(TRUE);
@@ -192,13 +171,14 @@ void mark_end_of_input() {
     end_of_input_reached = TRUE;
     end_of_file_reached = TRUE;
     free_line_notes();
-    drop_source_line_modifs();
+    discard_source_line_modifs_at_line_start();
     store_end_escapes(0);
     curr_char_loc = line_buffer;
     curr_line_seq_number = line_sequence_counter + 1;
     token_seen_on_curr_line = FALSE;
     raw_listing_line_code = 0;
     pp_line_suppressed = generate_pp_output;
+    pp_line_written = FALSE;
     curr_line_flushed = TRUE;
 }
 
@@ -259,10 +239,6 @@ char trigraph_replacement(int c) {
     }
 }
 
-a_source_position make_position(uint32_t seq, size_t column) {
-    return a_source_position{seq, static_cast<uint16_t>(column > 0xFFFF ? 0xFFFF : column)};
-}
-
 // The file's directory as the front of the quoted-include search holds it
 // while the file at index k is current.
 const char* search_directory_at(int k) {
@@ -298,6 +274,20 @@ a_boolean enter_opened_file(FILE* file, const char* name, const char* full_name,
 
 } // namespace
 
+void load_line_buffer_text(const char* text, size_t length) {
+    if (!line_buffer) {
+        line_buffer = static_cast<char*>(checked_malloc(initial_line_buffer_size));
+        line_buffer_size = initial_line_buffer_size;
+    }
+    free_line_notes();
+    discard_source_line_modifs_at_line_start();
+    reserve_line_buffer(length);
+    std::memcpy(line_buffer, text, length);
+    store_end_escapes(length);
+    curr_char_loc = line_buffer;
+    token_seen_on_curr_line = FALSE;
+}
+
 a_source_file_stack_entry* curr_source_file_entry() {
     return source_file_stack_depth >= 0 ? &source_file_stack[source_file_stack_depth] : nullptr;
 }
@@ -317,6 +307,7 @@ an_orig_line_modif* add_orig_line_modif(char* address, uint8_t type, uint32_t va
     else
         orig_modif_list = m;
     orig_modif_tail = m;
+    line_without_own_modifs = FALSE;
     return m;
 }
 
@@ -398,6 +389,7 @@ void push_source_file(FILE* file, const char* name, const char* full_name,
         catastrophe_str(message_includes_itself, name);
     }
     flush_curr_line();
+    pp_blank_insertion_off = FALSE;
     if (source_file_stack_depth + 1 >= source_file_stack_capacity) {
         source_file_stack_capacity += 30;
         source_file_stack = static_cast<a_source_file_stack_entry*>(checked_realloc(
@@ -489,6 +481,7 @@ void pop_source_file() {
     end_of_file_reached = FALSE;
     end_of_input_reached = FALSE;
     flush_curr_line();
+    pp_blank_insertion_off = FALSE;
     report_unclosed_conditionals();
 
     const char* ending_full_name = e->full_name;
@@ -560,7 +553,7 @@ a_boolean fetch_source_line(a_boolean pop_at_eof, a_boolean append) {
             end_of_file_reached = TRUE;
             if (!pop_at_eof || (e->flags & sfs_no_pop_at_eof)) {
                 free_line_notes();
-                drop_source_line_modifs();
+                discard_source_line_modifs_at_line_start();
                 store_end_escapes(0);
                 curr_char_loc = line_buffer;
                 curr_line_seq_number = line_sequence_counter + 1;
@@ -571,7 +564,7 @@ a_boolean fetch_source_line(a_boolean pop_at_eof, a_boolean append) {
             pop_source_file();
         }
         free_line_notes();
-        drop_source_line_modifs();
+        discard_source_line_modifs_at_line_start();
     } else {
         e = curr_source_file_entry();
         if (!e || end_of_input_reached)
@@ -682,6 +675,8 @@ a_boolean fetch_source_line(a_boolean pop_at_eof, a_boolean append) {
         token_seen_on_curr_line = FALSE;
     }
     curr_line_flushed = FALSE;
+    pp_line_written = FALSE;
+    pp_blank_insertion_off = FALSE;
     raw_listing_line_code = skipping_group ? 'S' : 'N';
     pp_line_suppressed = generate_pp_output && (skipping_group || in_directive_line);
 
@@ -798,7 +793,7 @@ void reset_scanner_globals() {
     orig_modif_list = nullptr;
     orig_modif_tail = nullptr;
     free_orig_modifs = nullptr;
-    source_line_modif_list = nullptr;
+    reset_source_line_modifs();
     end_of_file_reached = FALSE;
     end_of_input_reached = FALSE;
     non_native_eol_reported = FALSE;
@@ -814,17 +809,6 @@ void reset_scanner_globals() {
         curr_char_loc = line_buffer;
     }
     reset_scanner_token_state();
-}
-
-// ---------------------------------------------------------------------------
-// Preprocessing output
-
-void gen_pp_output_for_curr_line() {
-    internal_error("gen_pp_output_for_curr_line: preprocessing output is not available yet");
-}
-
-void write_pp_line_directive(a_boolean) {
-    internal_error("write_pp_line_directive: preprocessing output is not available yet");
 }
 
 // ===========================================================================
@@ -883,6 +867,7 @@ uint32_t token_sequence_counter = 0;
 a_constant curr_constant;
 an_asm_entry* curr_asm_entry = nullptr;
 a_boolean curr_token_no_expand = FALSE;
+a_boolean curr_token_white_space_before = FALSE;
 int curr_token_error_number = 0;
 
 a_boolean pp_token_mode = FALSE;
@@ -902,11 +887,6 @@ a_boolean alternative_tokens_enabled = FALSE;
 a_boolean backquote_strings_enabled = FALSE;
 a_boolean keep_comments = FALSE;
 
-token_record* pending_token_list = nullptr;
-reusable_cache_reader* reusable_cache_stack = nullptr;
-a_pending_pragma* curr_token_pragmas = nullptr;
-a_boolean tokens_pending = FALSE;
-
 stop_token_entry* stop_token_stack = nullptr;
 
 // Set by the declaration parser when the unit has a declaration.
@@ -914,12 +894,7 @@ a_boolean declaration_seen = FALSE;
 
 namespace {
 
-// Free lists of the scanner's records.
-token_record* free_token_records = nullptr;
-a_constant* free_cached_constants = nullptr;
-reusable_cache_reader* free_cache_readers = nullptr;
 stop_token_entry* free_stop_token_entries = nullptr;
-uint32_t source_line_modif_serial = 0;
 
 constexpr int message_comment_unclosed = 6;            // Pz006
 constexpr int message_unrecognized_token = 7;          // Pz007
@@ -941,428 +916,12 @@ constexpr unsigned misra_rule_multibyte = 8;
 constexpr unsigned misra_rule_nested_comments = 9;
 constexpr unsigned misra_rule_commented_code = 10;
 
-a_boolean in_line_buffer(const char* p) {
-    return line_buffer != nullptr && p >= line_buffer && p < line_buffer + line_buffer_size;
-}
-
 // "//" comments: always in C++, in C unless strict.
 a_boolean line_comments_allowed() {
     return language_dialect == ld_cplusplus || !strict_mode;
 }
 
-a_boolean is_escape(const char* p, char code) {
-    return p[0] == '\0' && p[1] == code;
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Source line modifications
-
-a_source_line_modif* add_source_line_modif(char* line_loc, int32_t length, char* text_start,
-                                           char* text_end) {
-    a_source_line_modif* m = free_source_line_modifs;
-    uint8_t kept_flags = 0;
-    if (m) {
-        free_source_line_modifs = m->next;
-        kept_flags = m->flags & slmf_expander_bits;
-    } else {
-        m = static_cast<a_source_line_modif*>(alloc_in_region(0, sizeof(a_source_line_modif)));
-    }
-    std::memset(m, 0, sizeof *m);
-    m->flags = kept_flags;
-    m->line_loc = line_loc;
-    m->length = length;
-    m->text_start = text_start;
-    m->text_end = text_end;
-    m->serial_number = ++source_line_modif_serial;
-    m->cached_position = null_source_position;
-    if (line_loc) {
-        m->saved_char = *line_loc;
-        *line_loc = '\n';
-    } else {
-        if (line_start_source_line_modif)
-            internal_error("add_source_line_modif: more than one line_start_source_line_modif");
-        m->saved_char = ' ';
-        line_start_source_line_modif = m;
-    }
-    m->next = source_line_modif_list;
-    source_line_modif_list = m;
-    return m;
-}
-
-void rem_source_line_modif(a_source_line_modif* modif) {
-    a_source_line_modif** link = &source_line_modif_list;
-    while (*link && *link != modif)
-        link = &(*link)->next;
-    if (*link)
-        *link = modif->next;
-    if (modif == line_start_source_line_modif) {
-        line_start_source_line_modif = nullptr;
-    } else if (modif->line_loc) {
-        *modif->line_loc = modif->saved_char;
-    } else if (!(modif->flags & slmf_survives_line_end)) {
-        internal_error("rem_source_line_modif: line_loc NULL");
-    }
-    modif->next = nullptr;
-}
-
-void free_source_line_modif(a_source_line_modif* modif) {
-    modif->next = free_source_line_modifs;
-    free_source_line_modifs = modif;
-}
-
-a_source_line_modif* assoc_source_line_modif(const char* address) {
-    a_source_line_modif* prev = nullptr;
-    for (a_source_line_modif* m = source_line_modif_list; m; prev = m, m = m->next) {
-        if (m->text_start <= address && address <= m->text_end) {
-            if (prev && !(m->flags & slmf_never_moved)) {
-                prev->next = m->next;
-                m->next = source_line_modif_list;
-                source_line_modif_list = m;
-            }
-            return m;
-        }
-    }
-    internal_error("assoc_source_line_modif: bad address");
-}
-
-a_source_line_modif* enclosing_source_line_modif(a_source_line_modif* modif) {
-    if (modif->flags & slmf_enclosing_cached)
-        return modif->enclosing;
-    a_source_line_modif* enclosing = nullptr;
-    if (modif->line_loc && !in_line_buffer(modif->line_loc))
-        enclosing = assoc_source_line_modif(modif->line_loc);
-    modif->enclosing = enclosing;
-    modif->flags |= slmf_enclosing_cached;
-    return enclosing;
-}
-
-a_source_line_modif* conv_line_loc_to_source_pos(const char* address, a_source_position* position,
-                                                 a_source_position* end_position) {
-    const char* p = address;
-    a_source_line_modif* result = nullptr;
-    if (!in_line_buffer(p)) {
-        a_source_line_modif* r = assoc_source_line_modif(p);
-        result = r;
-        a_source_line_modif* outermost = r;
-        while (r && r->cached_position.seq == 0) {
-            outermost = r;
-            r = enclosing_source_line_modif(r);
-        }
-        if (r) {
-            a_source_position answer = r->cached_position;
-            *position = answer;
-            if (end_position) {
-                *end_position = answer;
-                if (r->macro_invocation) {
-                    a_source_line_modif* m = r;
-                    for (;;) {
-                        a_source_line_modif* e = enclosing_source_line_modif(m);
-                        if (!e || !e->macro_invocation)
-                            break;
-                        m = e;
-                    }
-                    if (m->line_loc)
-                        line_loc_to_source_pos(m->line_loc + m->length - 1, end_position);
-                }
-            }
-            result->cached_position = answer;
-            return result;
-        }
-        p = outermost->line_loc ? outermost->line_loc : line_buffer;
-    }
-    uint32_t seq = curr_line_seq_number;
-    ptrdiff_t correction = 0;
-    const char* line_start = line_buffer;
-    for (an_orig_line_modif* m = orig_modif_list; m && m->address <= p; m = m->next) {
-        if (m->type == 1 || m->type == 2) {
-            if (m->address == p && is_escape(p, lexical_escape_end_of_line))
-                break;
-            seq = m->value;
-            correction = 0;
-            line_start = m->address + (m->type == 2 ? 2 : 0);
-        } else if (m->type == 0) {
-            if (m->address < p)
-                correction += 2;
-        } else {
-            internal_error("conv_line_loc_to_source_pos: bad orig line modification");
-        }
-    }
-    ptrdiff_t column = correction + (p - line_start) + 1;
-    *position = make_position(seq, size_t(column < 1 ? 1 : column));
-    if (end_position)
-        *end_position = *position;
-    if (result)
-        result->cached_position = *position;
-    return result;
-}
-
-a_source_line_modif* line_loc_to_source_pos(const char* address, a_source_position* position) {
-    return conv_line_loc_to_source_pos(address, position, nullptr);
-}
-
-a_source_position position_of_char(const char* address) {
-    if (in_line_buffer(address) && !orig_modif_list)
-        return make_position(curr_line_seq_number, size_t(address - line_buffer) + 1);
-    a_source_position position;
-    conv_line_loc_to_source_pos(address, &position, nullptr);
-    return position;
-}
-
-// ---------------------------------------------------------------------------
-// Token caches
-
-namespace {
-
-token_record* alloc_token_record() {
-    token_record* r = free_token_records;
-    if (r)
-        free_token_records = r->next;
-    else
-        r = static_cast<token_record*>(alloc_in_region(0, sizeof(token_record)));
-    std::memset(static_cast<void*>(r), 0, sizeof *r);
-    return r;
-}
-
-a_constant* alloc_cached_constant() {
-    a_constant* c = free_cached_constants;
-    if (c)
-        free_cached_constants = c->next;
-    else
-        c = static_cast<a_constant*>(alloc_in_region(0, sizeof(a_constant)));
-    return c;
-}
-
-void free_cached_constant(a_constant* c) {
-    c->next = free_cached_constants;
-    free_cached_constants = c;
-}
-
-void append_record(token_cache* cache, token_record* r) {
-    r->next = nullptr;
-    if (cache->tail)
-        cache->tail->next = r;
-    else
-        cache->head = r;
-    cache->tail = r;
-}
-
-void recompute_tokens_pending() {
-    tokens_pending = pending_token_list || reusable_cache_stack || curr_token_pragmas;
-}
-
-// Loads the current-token state from a record (the pragma and raw-text
-// entries are handled by the callers).
-void load_curr_token_from_record(token_record* r) {
-    curr_token = r->kind;
-    curr_token_pos = r->start_position;
-    curr_token_end_pos = r->end_position;
-    curr_diag_pos = r->start_position;
-    curr_token_tsn = r->tsn;
-    curr_token_text = nullptr;
-    curr_token_text_end = nullptr;
-    curr_token_length = 0;
-    switch (r->entry_kind) {
-    case tre_raw_text:
-        curr_token_text = r->value.text.start;
-        curr_token_text_end = r->value.text.end;
-        curr_token_length = size_t(r->value.text.end - r->value.text.start) + 1;
-        break;
-    case tre_locator:
-        curr_identifier_locator = r->value.locator;
-        break;
-    case tre_asm:
-        curr_asm_entry = r->value.asm_entry;
-        break;
-    case tre_constant:
-        copy_constant(r->value.constant, &curr_constant);
-        break;
-    default:
-        break;
-    }
-}
-
-void get_token_from_pending_list() {
-    token_record* r = pending_token_list;
-    pending_token_list = r->next;
-    while (r->entry_kind == tre_pragmas) {
-        if (pp_token_mode || in_directive_line)
-            internal_error("get_token_from...: pragma found in suppress_pragma mode");
-        curr_token_pragmas = r->value.pragmas;
-        r->entry_kind = tre_none;
-        free_token_record(r, FALSE);
-        r = pending_token_list;
-        if (!r)
-            internal_error("get_token_from_pending_list: pragma entry without a token");
-        pending_token_list = r->next;
-    }
-    if (r->entry_kind == tre_raw_text && !pp_token_mode) {
-        while (r && r->entry_kind == tre_raw_text) {
-            free_token_record(r, FALSE);
-            r = pending_token_list;
-            if (r)
-                pending_token_list = r->next;
-        }
-        if (!r)
-            assertion_failed(__FILE__, __LINE__, "get_token_from_reusable_cache_stack:",
-                             "pp-token flush consumed all tokens");
-        error_at(message_parsing_restarts, &r->start_position);
-    }
-    load_curr_token_from_record(r);
-    if (r->entry_kind == tre_constant) {
-        free_cached_constant(r->value.constant);
-        r->entry_kind = tre_none;
-    }
-    free_token_record(r, FALSE);
-    recompute_tokens_pending();
-}
-
-// TRUE when a token was taken; FALSE when the top reader was exhausted and
-// popped (the caller looks again).
-a_boolean get_token_from_reusable_cache_stack() {
-    reusable_cache_reader* reader = reusable_cache_stack;
-    token_record* r = reader->cursor;
-    while (r && r->entry_kind == tre_pragmas) {
-        if (pp_token_mode || in_directive_line)
-            internal_error("get_token_from...: pragma found in suppress_pragma mode");
-        curr_token_pragmas = copy_pending_pragma_list(r->value.pragmas);
-        r = r->next;
-    }
-    if (r && r->entry_kind == tre_raw_text && !pp_token_mode) {
-        while (r && r->entry_kind == tre_raw_text)
-            r = r->next;
-        if (!r)
-            assertion_failed(__FILE__, __LINE__, "get_token_from_reusable_cache_stack:",
-                             "pp-token flush consumed all tokens");
-        error_at(message_parsing_restarts, &r->start_position);
-    }
-    if (!r) {
-        reusable_cache_stack = reader->below;
-        pending_token_list = reader->saved_pending_list;
-        reader->below = free_cache_readers;
-        free_cache_readers = reader;
-        recompute_tokens_pending();
-        return FALSE;
-    }
-    reader->cursor = r->next;
-    load_curr_token_from_record(r);
-    recompute_tokens_pending();
-    return TRUE;
-}
-
-} // namespace
-
-void init_token_cache(token_cache* cache, a_boolean reusable) {
-    cache->head = nullptr;
-    cache->tail = nullptr;
-    cache->reusable = uint8_t(reusable ? 1 : 0);
-}
-
-void cache_curr_token(token_cache* cache) {
-    if (curr_token_pragmas && !pp_token_mode && !in_directive_line) {
-        token_record* p = alloc_token_record();
-        p->kind = tok_error;
-        p->entry_kind = tre_pragmas;
-        p->value.pragmas = curr_token_pragmas;
-        p->start_position = curr_token_pragmas->directive_position;
-        p->end_position = p->start_position;
-        curr_token_pragmas = nullptr;
-        recompute_tokens_pending();
-        append_record(cache, p);
-    }
-    token_record* r = alloc_token_record();
-    r->kind = curr_token;
-    r->start_position = curr_token_pos;
-    r->end_position = curr_token_end_pos;
-    r->tsn = curr_token_tsn;
-    if (pp_token_mode && curr_token_text) {
-        size_t length = size_t(curr_token_text_end - curr_token_text) + 1;
-        char* copy = static_cast<char*>(alloc_in_region(0, length + 1));
-        std::memcpy(copy, curr_token_text, length);
-        copy[length] = '\0';
-        r->entry_kind = tre_raw_text;
-        r->value.text.start = copy;
-        r->value.text.end = copy + length - 1;
-    } else {
-        switch (curr_token) {
-        case tok_identifier:
-        case tok_ptr_to_member:
-        case tok_vyr_type_qualifier:
-        case tok_vyr_memory_attribute:
-        case tok_vyr_object_attribute:
-            r->entry_kind = tre_locator;
-            r->value.locator = curr_identifier_locator;
-            break;
-        case tok_float_constant:
-        case tok_int_constant:
-        case tok_char_constant:
-        case tok_string_literal:
-        case tok_false:
-        case tok_true: {
-            a_constant* c = alloc_cached_constant();
-            copy_constant(&curr_constant, c);
-            r->entry_kind = tre_constant;
-            r->value.constant = c;
-            break;
-        }
-        case tok_asm_text:
-            r->entry_kind = tre_asm;
-            r->value.asm_entry = curr_asm_entry;
-            break;
-        default:
-            break;
-        }
-    }
-    append_record(cache, r);
-}
-
-token_record* append_end_of_source_token(token_cache* cache) {
-    token_record* r = alloc_token_record();
-    r->kind = tok_end_of_source;
-    r->start_position = curr_token_pos;
-    r->end_position = curr_token_pos;
-    append_record(cache, r);
-    return r;
-}
-
-void push_back_tokens(token_cache* cache) {
-    if (!cache->head)
-        return;
-    cache_curr_token(cache);
-    cache->tail->next = pending_token_list;
-    pending_token_list = cache->head;
-    cache->head = nullptr;
-    cache->tail = nullptr;
-    tokens_pending = TRUE;
-    get_token();
-}
-
-void free_token_record(token_record* record, a_boolean keep_caches) {
-    if (record->entry_kind == tre_constant) {
-        free_cached_constant(record->value.constant);
-    } else if (record->entry_kind == tre_pragmas) {
-        if (keep_caches) {
-            for (a_pending_pragma* p = record->value.pragmas; p; p = p->next)
-                p->flags &= uint8_t(~ppf_owns_tokens);
-        }
-        free_pending_pragma_list(record->value.pragmas);
-    }
-    record->entry_kind = tre_none;
-    record->next = free_token_records;
-    free_token_records = record;
-}
-
-void free_token_cache(token_cache* cache) {
-    token_record* r = cache->head;
-    while (r) {
-        token_record* next = r->next;
-        free_token_record(r, FALSE);
-        r = next;
-    }
-    cache->head = nullptr;
-    cache->tail = nullptr;
-}
 
 // ---------------------------------------------------------------------------
 // White space and comments
@@ -1375,12 +934,8 @@ void blank_out_passed_text(char* stop, char* resume) {
     if (!blank_out_start)
         return;
     if (stop > blank_out_start) {
-        a_source_line_modif* m = add_source_line_modif(
-            blank_out_start, int32_t(stop - blank_out_start), nullptr, nullptr);
-        m->inline_text[0] = '\0';
-        m->inline_text[1] = lexical_escape_end_of_modif;
-        m->text_start = m->inline_text;
-        m->text_end = m->inline_text;
+        a_source_line_modif* m = add_inline_source_line_modif(
+            blank_out_start, int32_t(stop - blank_out_start), "", 0);
         m->flags |= slmf_not_expansion;
     }
     blank_out_start = resume;
@@ -1393,20 +948,8 @@ a_boolean comments_blanked_for_output() {
 
 // Replaces a piece of a comment by one blank, or by nothing.
 void replace_comment_piece(char* start, char* end, a_boolean blank) {
-    a_source_line_modif* m = add_source_line_modif(start, int32_t(end - start), nullptr, nullptr);
-    char* t = m->inline_text;
-    if (blank) {
-        t[0] = ' ';
-        t[1] = '\0';
-        t[2] = lexical_escape_end_of_modif;
-        m->text_start = t;
-        m->text_end = t + 1;
-    } else {
-        t[0] = '\0';
-        t[1] = lexical_escape_end_of_modif;
-        m->text_start = t;
-        m->text_end = t;
-    }
+    a_source_line_modif* m =
+        add_inline_source_line_modif(start, int32_t(end - start), " ", blank ? 1 : 0);
     m->flags |= slmf_not_expansion;
 }
 
@@ -1622,6 +1165,7 @@ void skip_white_space() {
                     return;
                 }
                 blank_out_passed_text(p, p + 2);
+                token_seen_on_curr_line = FALSE;
                 p += 2;
                 white_space_skipped |= wss_white_space;
                 continue;
@@ -1652,6 +1196,9 @@ void skip_white_space() {
 // Scanning tokens
 
 namespace {
+
+// Set when dispatching passed the end of a line.
+a_boolean line_end_passed = FALSE;
 
 // What scanning one token can end with besides a token kind.
 constexpr int scan_again = -1;     // scan at the new position, same token number
@@ -1839,7 +1386,9 @@ int scan_hash(char* start, int length) {
             return punctuator(start, 4, tok_hash_hash);
         return punctuator(start, length, tok_hash);
     }
-    if (token_seen_on_curr_line)
+    // Inside the arguments of a macro invocation, and from a macro expansion,
+    // a "#" starts no directive.
+    if (token_seen_on_curr_line || macro_args_being_collected || !in_line_buffer(start))
         return error_token(start, start + length - 1, message_hash_not_expected);
     if (skipping_group)
         return punctuator(start, length, tok_hash);
@@ -1888,6 +1437,10 @@ int dispatch_token(char* p, a_boolean& no_expand) {
             }
             blank_out_passed_text(p, p + 2);
             curr_char_loc = p + 2;
+            // What follows starts a line (after a name put back at the start
+            // of the next line, a directive may follow).
+            token_seen_on_curr_line = FALSE;
+            line_end_passed = TRUE;
             return scan_again;
         case lexical_escape_nothing:
             curr_char_loc = p + 2;
@@ -2058,14 +1611,17 @@ int dispatch_token(char* p, a_boolean& no_expand) {
 // Scans a token from the text.
 a_token_kind scan_token() {
     for (;;) {
-        curr_token_tsn = ++token_sequence_counter;
-        curr_token_error_number = 0;
         a_boolean no_expand = FALSE;
+        a_boolean white = FALSE;
         int kind = scan_again;
         while (kind == scan_again) {
             char* p = curr_char_loc;
-            while (*p == ' ' || *p == '\t')
-                ++p;
+            if (*p == ' ' || *p == '\t') {
+                white = TRUE;
+                do
+                    ++p;
+                while (*p == ' ' || *p == '\t');
+            }
             char c = *p;
             if (c == '\n' || c == '\v' || c == '\f' ||
                 (c == '/' && (p[1] == '*' || (p[1] == '/' && line_comments_allowed())) &&
@@ -2075,13 +1631,23 @@ a_token_kind scan_token() {
                   p[1] == lexical_escape_nul_char))) {
                 curr_char_loc = p;
                 skip_white_space();
+                if (white_space_skipped)
+                    white = TRUE;
                 p = curr_char_loc;
             }
             curr_token_text = nullptr;
+            curr_token_error_number = 0;
+            line_end_passed = FALSE;
             kind = dispatch_token(p, no_expand);
+            if (line_end_passed)
+                white = TRUE;
         }
         if (kind == scan_new_token)
             continue;
+        // Tokens read by a macro invocation on the way got their numbers
+        // first: this one follows them.
+        curr_token_tsn = ++token_sequence_counter;
+        curr_token_white_space_before = white;
         a_token_kind token = a_token_kind(kind);
         if (token == tok_int_constant && in_if_expression)
             widen_if_expression_integer();
@@ -2421,25 +1987,6 @@ void pop_stop_token_stack() {
     free_stop_token_entries = e;
 }
 
-void begin_pragma_token_scan(a_pending_pragma* pragma) {
-    // The pragma scope level, which keeps declarations out of the pragma's
-    // operands, comes with the scope-stack code.
-    push_stop_token_stack();
-    add_stop_token(tok_end_of_source);
-    push_back_tokens(&pragma->tokens);
-}
-
-void end_pragma_token_scan(a_boolean flag) {
-    if (!flag && curr_token != tok_end_of_source)
-        warning_at(14, &curr_token_pos);
-    while (curr_token != tok_end_of_source)
-        get_token();
-    remove_stop_token(tok_end_of_source);
-    pop_stop_token_stack();
-    // The token that followed the pragma.
-    get_token();
-}
-
 void check_all_stop_token_entries_are_reset(stop_token_entry* entry) {
     for (uint8_t count : entry->stop_token_array) {
         if (count != 0)
@@ -2578,23 +2125,17 @@ void reset_scanner_token_state() {
     curr_token_text = nullptr;
     curr_token_text_end = nullptr;
     curr_token_length = 0;
-    source_line_modif_list = nullptr;
-    line_start_source_line_modif = nullptr;
     blank_out_start = nullptr;
 }
 
 } // namespace
 
 void reset_lexical_state() {
-    free_token_records = nullptr;
-    free_cached_constants = nullptr;
-    free_cache_readers = nullptr;
-    free_source_line_modifs = nullptr;
+    reset_token_cache_free_lists();
+    reset_source_line_modifs();
+    reset_pp_output_state();
     free_stop_token_entries = nullptr;
     free_orig_modifs = nullptr;
-    source_line_modif_list = nullptr;
-    line_start_source_line_modif = nullptr;
-    source_line_modif_serial = 0;
     token_seen_on_curr_line = FALSE;
     end_of_file_reached = FALSE;
     end_of_input_reached = FALSE;

@@ -74,6 +74,8 @@ struct a_source_line_modif {
 extern a_source_line_modif* source_line_modif_list;
 // The modification whose '\n' mark is at address.
 a_source_line_modif* nested_source_line_modif(const char* address);
+void enter_source_line_modif_in_hash_table(a_source_line_modif* modif);
+void remove_source_line_modif_from_hash_table(a_source_line_modif* modif);
 
 // ---------------------------------------------------------------------------
 // Scanner state that reading lines sets and reads.
@@ -85,6 +87,9 @@ extern a_boolean token_seen_on_curr_line;
 // Set whenever a token is delivered outside a directive line (include-guard
 // detection).
 extern a_boolean token_outside_directive_seen;
+// The translation unit has had a declaration (set by the declaration parser;
+// #include reads it for MISRA C rule 87).
+extern a_boolean declaration_seen;
 // Scanner modes of the directive processor.
 extern a_boolean in_directive_line;
 extern a_boolean skipping_group;
@@ -204,6 +209,9 @@ void pop_source_file();
 // (or of the file, when pop_at_eof is FALSE). With append, the next physical
 // line is appended at curr_char_loc.
 a_boolean fetch_source_line(a_boolean pop_at_eof, a_boolean append);
+// Puts a text of our own into the line buffer as a logical line (the
+// command-line macro definitions) and scans from its start.
+void load_line_buffer_text(const char* text, size_t length);
 // Entries of the stack that denote the same file as full_name.
 int count_file_on_stack(const char* full_name);
 // One line of the include listing: depth-1 blanks, the name.
@@ -224,10 +232,26 @@ void reset_scanner_globals();
 // Changes to the current line kept for positions and listings: a new note.
 an_orig_line_modif* add_orig_line_modif(char* address, uint8_t type, uint32_t value);
 
-// Preprocessing output of the current line and file marks (the output is not
-// there yet: with generate_pp_output they report an internal error).
+// Preprocessing output of the current line, and its file marks.
 void gen_pp_output_for_curr_line();
 void write_pp_line_directive(a_boolean entering_or_leaving);
+// No separating blanks are inserted (the line of an #include directive).
+extern a_boolean pp_blank_insertion_off;
+// The current line has been written to the preprocessing output.
+extern a_boolean pp_line_written;
+// The line sequence number the next output line stands for, and whether the
+// output stands at the start of a line.
+extern uint32_t pp_output_line_counter;
+extern a_boolean pp_output_at_line_start;
+// When installed, receives each character of the preprocessing output with
+// its source position and each line end, and says whether the output file
+// also receives them.
+struct a_preprocessing_output_sink {
+    void (*put_char)(char c, a_source_position position);
+    void (*line_end)();
+    a_boolean (*file_also_receives)();
+};
+extern a_preprocessing_output_sink* preprocessing_output_sink;
 
 // ===========================================================================
 // The token scanner
@@ -448,6 +472,8 @@ extern a_constant curr_constant;
 extern an_asm_entry* curr_asm_entry;
 // The identifier followed a no-expansion marker.
 extern a_boolean curr_token_no_expand;
+// White space (or a comment, or a line end) came before the token.
+extern a_boolean curr_token_white_space_before;
 // The diagnostic number kept with an error token.
 extern int curr_token_error_number;
 
@@ -574,13 +600,74 @@ extern a_pending_pragma* curr_token_pragmas;
 extern a_boolean tokens_pending;
 
 void init_token_cache(token_cache* cache, a_boolean reusable);
+// Appends a copy of the current token (after a pragma entry for the pragmas
+// waiting for it).
 void cache_curr_token(token_cache* cache);
 token_record* append_end_of_source_token(token_cache* cache);
+// A free-standing record of the kind at the position.
+token_record* make_synthesized_token(a_token_kind kind, uint32_t tsn, a_source_position position);
 // Puts the cached tokens, followed by the current token, in front of the
-// stream and makes the first of them current.
+// stream and makes the first of them current; the cache is emptied.
 void push_back_tokens(token_cache* cache);
+// Makes a reusable cache the token stream, read in place (the cache is not
+// changed); past its end the token that was current comes back.
+void insert_cached_tokens_into_stream(token_cache* cache);
+// The same, with the cached tokens delivered as ordinary consumed tokens.
+void reinsert_cached_token_list(token_cache* cache);
+// Appends to list copies of the cache's tokens from first_tsn up to, not
+// including, last_tsn (or the first end-of-source marker).
+void copy_tokens_from_cache(uint32_t first_tsn, uint32_t last_tsn, token_cache* cache,
+                            token_cache* list);
+// Moves the tokens from the one with tsn (or the one before it) to the end
+// into new_cache; the old cache gets a new end-of-source marker. Both caches
+// are reusable.
+void split_token_cache(token_cache* cache, token_cache* new_cache, uint32_t tsn,
+                       a_boolean include_previous, a_boolean quiet);
+// The target becomes the chain from first to its end, with an end-of-source
+// marker.
+void move_cached_tokens(token_record* first, token_cache* source, token_cache* target);
 void free_token_cache(token_cache* cache);
 void free_token_record(token_record* record, a_boolean keep_caches);
+// Frees a chain; the token caches of its pragmas survive.
+void free_cached_tokens_and_pragmas(token_record* first);
+void pop_first_cached_token(token_cache* cache);
+// Unlinks and frees the last record (the cache holds at least two).
+void drop_last_cached_token(token_cache* cache);
+a_token_kind get_token_while_caching();
+
+// Caching balanced stretches. The opener ("[", "(" or "{") is current; caches
+// up to the matching closer, which stays current and is not cached. Returns 1
+// when an unmatched "}" stopped it.
+int cache_token_stream_until_matching_token(token_cache* cache, a_boolean coalescing,
+                                            uint32_t end_tsn);
+// Caches tokens up to one of the set (171 flags) or the end, nested groups
+// balanced; the stop token is not cached.
+void cache_tokens_until_stop_set(token_cache* cache, const uint8_t* stop_set);
+// A function body (with a constructor initializer and try handlers) up to its
+// closing "}", which stays current; an end-of-source marker is appended.
+// TRUE when the body was complete; otherwise cfb_incomplete is set in flags.
+a_boolean cache_function_body_tokens(token_cache* cache, a_boolean allow_initializer,
+                                     uint8_t* flags, uint32_t* first_tsn, uint32_t* last_tsn,
+                                     a_source_position* brace_position,
+                                     a_source_position* end_position);
+inline constexpr uint8_t cfb_incomplete = 0x01;
+// Caches up to ";" (and ":" or "{" on request) and puts the stretch back, so
+// that the stream is unchanged and the cache holds a re-readable copy.
+void cache_tokens_until_delimiter(token_cache* cache, a_boolean stop_at_colon,
+                                  a_boolean stop_at_brace);
+
+// Token lists as text: begin, add records, take a copy. With layout, line
+// breaks and columns are reproduced; without, tokens are separated by single
+// blanks (none before "," and ";").
+void begin_token_text(a_source_position start_position, a_boolean layout);
+void add_token_to_string(token_record* record);
+// The records from the first whose tsn is at least from_tsn, up to an
+// end-of-source record or the tsn to_tsn.
+void add_token_list_to_string(token_record* list, uint32_t from_tsn, uint32_t to_tsn);
+void add_pragmas_to_string(a_pending_pragma* list);
+void token_list_to_string(token_record* list);
+// The text so far, as a new string.
+char* token_text_copy();
 
 // ---------------------------------------------------------------------------
 // Source line modifications
@@ -598,8 +685,17 @@ extern a_source_line_modif* line_start_source_line_modif;
 
 a_source_line_modif* add_source_line_modif(char* line_loc, int32_t length, char* text_start,
                                            char* text_end);
+// A modification whose replacement text (at most 4 bytes) is kept in the
+// record itself.
+a_source_line_modif* add_inline_source_line_modif(char* line_loc, int32_t length,
+                                                  const char* text, size_t n);
+// The replacement text of a modification moved.
+void move_source_line_modif_text(a_source_line_modif* modif, char* text_start, char* text_end);
 void rem_source_line_modif(a_source_line_modif* modif);
 void free_source_line_modif(a_source_line_modif* modif);
+// Removes and frees the modifications made since the one with the serial
+// number (that one included), newest first.
+void remove_source_line_modifs_since(uint32_t first_serial);
 // The modification whose replacement text holds the address.
 a_source_line_modif* assoc_source_line_modif(const char* address);
 a_source_line_modif* enclosing_source_line_modif(a_source_line_modif* modif);

@@ -1,17 +1,26 @@
 #pragma once
 
-// Macro definitions and expansion. Only the record the symbol table points to
-// and what the source reader and the scanner need exist so far; the macro
-// table and expansion come with the preprocessor.
+// Macro definitions and expansion: #define and #undef, the encoded
+// replacement lists, the expansion of invocations as source line
+// modifications that the scanner rescans, the special macros, and the
+// predefined and command-line macros.
 
 #include "parser/qor/fe_common.h"
 
 #include <cstddef>
 #include <cstdint>
 
-struct a_macro_parameter;
 struct a_symbol;
 struct a_macro_entry;
+struct symbol_header;
+
+struct a_macro_parameter {
+    a_macro_parameter* next;
+    const char* name;
+    uint8_t flags;
+};
+// The replacement list uses the argument in its expanded form.
+inline constexpr uint8_t mpf_expanded = 0x01;
 
 // The definition a macro symbol points to.
 struct a_macro_definition {
@@ -26,17 +35,56 @@ inline constexpr uint8_t mdf_protected = 0x02;
 inline constexpr uint8_t mdf_variadic = 0x08;
 inline constexpr uint8_t mdf_predefined = 0x10;
 
+// The sections of an encoded replacement list: a kind byte and a 24-bit count
+// (least significant byte first); a single 0 byte ends the list.
+enum a_replacement_section_kind : uint8_t {
+    rsk_end = 0,
+    rsk_text = 1,           // count bytes of text follow
+    rsk_paste = 2,          // "##": the neighbours join without a boundary
+    rsk_raw_param = 3,      // the argument (count: parameter number) as written
+    rsk_stringize = 4,      // the argument as a string literal
+    rsk_charize = 5,        // the argument as a character constant
+    rsk_expanded_param = 6, // the argument after full expansion
+};
+// The number of bytes of an encoded replacement list, its end byte included.
+size_t encoded_replacement_length(const char* text);
+
+// Flags of an IL macro entry (flags1).
+inline constexpr uint8_t mef_command_line = 0x01;
+inline constexpr uint8_t mef_predefined = 0x02;
+inline constexpr uint8_t mef_used = 0x04;
+inline constexpr uint8_t mef_undef = 0x08;
+
 // TRUE when name is defined as a macro (the special names never count).
 a_boolean macro_name_is_defined(const char* name);
+// The macro symbol of a name, or null when there is none or it is "defined"
+// or "_Pragma".
+a_symbol* macro_symbol_if_defined(symbol_header* header);
+// A reference to a macro (a use).
+void record_macro_reference(a_symbol* macro, a_source_position* position);
+
+// The #define directive (current token "define"); also reads command-line
+// definitions while a command-line definition text is set.
+void scan_macro_definition();
+// The #undef directive (current token "undef").
+void scan_macro_undefinition();
 
 // After a text buffer moved from old_start..old_end to new_start, moves every
 // pointer into the old block by the same distance: the scan position, the
-// notes of the current line and the source line modifications.
+// current token's text, the blank-out start, the notes of the current line
+// and the source line modifications (re-hashed).
 void relocate_text_pointers(char* old_start, char* old_end, char* new_start);
 
-// Invocations being expanded, and the rescan level of the expansion.
+// Invocations being expanded, and the object-like invocations among them.
 extern int macro_expansion_depth;
 extern int macro_rescan_level;
+// Set while the arguments of an invocation are collected.
+extern int macro_args_being_collected;
+// Live source line modifications whose text the expander built; when there
+// is none, the expansion texts are given back.
+extern int live_expansion_texts;
+// The expander_word of such a modification.
+inline constexpr uintptr_t mew_expansion_text = 0x01;
 
 // Called by the scanner with a macro name current. Sets *rescan when the
 // replacement was installed and must be scanned next; otherwise returns the
@@ -49,17 +97,27 @@ int make_if_expression_integer(int64_t value);
 // from the MISRA C check of unsuffixed constants.
 a_boolean macro_invocation_is_misra_exempt(void* invocation);
 
-// Defines an object-like predefined macro (value null: no replacement text);
-// an existing macro with another value is Pz1338. Returns the symbol.
-a_symbol* enter_predefined_macro(const char* value, const char* name, a_boolean protect);
-// Defines a predefined function-like macro. The replacement is the plain
-// text of the body, whose parameters are named _P1, _P2 ...
-void define_macro_from_option(int parameter_count, const char* replacement, size_t length,
-                              const char* name, a_boolean protect);
+// IL entries of #define and #undef.
+void make_il_macro_entry(a_symbol* macro, a_source_position* position);
+void make_il_undef_entry(a_symbol* macro, a_source_position* position);
 
 void macro_one_time_init();
 void macro_reset();
 void macro_init_for_trans_unit();
-// Defines the predefined macros of the current language mode; the date and
-// time macros take the compilation date.
-void enter_predefined_macros(const char* compilation_date);
+
+// ---------------------------------------------------------------------------
+// Predefined and command-line macros
+
+// Enters an object-like predefined macro (no text: a special macro); a name
+// already defined with another text is the catastrophe Pz1338. Called by the
+// bridge before the first translation unit, the macro is kept and entered at
+// the start of every unit (the result is then null).
+a_symbol* enter_predefined_macro(const char* value, const char* name, a_boolean protect);
+// Defines a predefined function-like macro (kept like the above): the
+// replacement is the text of the body, whose parameters are named _P1, _P2
+// and so on.
+void define_macro_from_option(int parameter_count, const char* replacement, size_t length,
+                              const char* name, a_boolean protect);
+// Defines the predefined macros of the language mode (the date and time
+// macros from the date-and-time text), then applies the -D and -U options.
+void enter_predefined_macros(const char* date_time);

@@ -1,16 +1,16 @@
 #pragma once
 
-// Pragmas. Only what the source reader and the scanner call exists so far:
-// the kind descriptions of the pragmas the scanner makes from comments, the
-// pending-pragma records and their handling when nothing binds them. The
-// #pragma line, the other kinds and the binding to declarations and
-// statements come with the preprocessor.
+// Pragmas: the kind descriptions, the #pragma line and the _Pragma operator,
+// pending pragmas that travel with the token stream until they are bound to
+// a declaration or statement, their IL entries, and the maker's pragmas of
+// the front end.
 
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
 #include "parser/qor/lexical.h"
 
 #include <cstdint>
+#include <string>
 
 // When a pragma takes effect.
 enum a_pragma_binding_kind : uint32_t {
@@ -20,10 +20,47 @@ enum a_pragma_binding_kind : uint32_t {
     pbk_directive = 3, // while the #pragma line is read
 };
 
-// Kinds the scanner makes from lint comments.
+// Pragma kinds (the kinds 3 to 5 are made by the scanner from lint
+// comments; 55 to 64 are the target's).
+inline constexpr uint8_t pk_printf_args = 1;
+inline constexpr uint8_t pk_scanf_args = 2;
 inline constexpr uint8_t pk_argsused = 3;
 inline constexpr uint8_t pk_varargs = 4;
 inline constexpr uint8_t pk_notreached = 5;
+inline constexpr uint8_t pk_instantiate = 6;
+inline constexpr uint8_t pk_do_not_instantiate = 7;
+inline constexpr uint8_t pk_can_instantiate = 8;
+inline constexpr uint8_t pk_pack = 9;
+inline constexpr uint8_t pk_once = 10;
+inline constexpr uint8_t pk_hdrstop = 11;
+inline constexpr uint8_t pk_no_pch = 12;
+inline constexpr uint8_t pk_define_type_info = 13;
+inline constexpr uint8_t pk_function = 20;
+inline constexpr uint8_t pk_type_attribute = 21;
+inline constexpr uint8_t pk_object_attribute = 22;
+inline constexpr uint8_t pk_memory = 23;
+inline constexpr uint8_t pk_diag_suppress = 26;
+inline constexpr uint8_t pk_diag_remark = 27;
+inline constexpr uint8_t pk_diag_warning = 28;
+inline constexpr uint8_t pk_diag_error = 29;
+inline constexpr uint8_t pk_diag_default = 30;
+inline constexpr uint8_t pk_optimize = 35;
+inline constexpr uint8_t pk_location = 36;
+inline constexpr uint8_t pk_dataseg = 37;
+inline constexpr uint8_t pk_constseg = 38;
+inline constexpr uint8_t pk_segment = 39;
+inline constexpr uint8_t pk_vector = 40;
+inline constexpr uint8_t pk_required = 41;
+inline constexpr uint8_t pk_data_alignment = 44;
+inline constexpr uint8_t pk_basic_template_matching = 45;
+inline constexpr uint8_t pk_system_include = 46;
+inline constexpr uint8_t pk_rtmodel = 48;
+inline constexpr uint8_t pk_vusk_support = 49;
+inline constexpr uint8_t pk_module_name = 50;
+inline constexpr uint8_t pk_public_equ = 51;
+inline constexpr uint8_t pk_include_alias = 52;
+inline constexpr uint8_t pk_keep_definition = 53;
+inline constexpr uint8_t pk_building_runtime = 54;
 inline constexpr int number_of_pragma_kinds = 65; // 0 to 64
 
 // Flag byte A of a kind description.
@@ -77,6 +114,8 @@ struct a_pending_pragma {
     uint32_t count; // VARARGS
 };
 inline constexpr uint8_t ppf_owns_tokens = 0x01;
+// Written with the pragma operator, not as a #pragma line.
+inline constexpr uint8_t ppf_operator_form = 0x02;
 
 // The kinds a #pragma line can name, most recently registered first.
 extern a_pragma_kind_description* pragma_name_list;
@@ -95,17 +134,81 @@ a_pragma_kind_description* add_pragma_kind_description(uint8_t kind, a_pragma_bi
 // The name of a pragma kind (a target kind by the name it was registered
 // with).
 const char* pragma_kind_name(int kind);
+// A directive-time kind: its handler is called with the kind while the
+// scanner stands after the pragma name.
+a_pragma_kind_description* add_immediate_pragma_kind_description(uint8_t kind,
+                                                                 a_directive_pragma_handler handler,
+                                                                 a_boolean in_pragma_operator);
+// A cleared record of the kind, owning an empty token cache.
+a_pending_pragma* alloc_pending_pragma(a_pragma_kind_description* description);
+// Appends the record to curr_token_pragmas.
+void append_pending_pragma(a_pending_pragma* pragma);
 // A pending pragma of the kind at the position, appended to
 // curr_token_pragmas.
 a_pending_pragma* new_pending_pragma_of_kind(int kind, a_source_position position);
 void free_pending_pragma(a_pending_pragma* pragma);
 void free_pending_pragma_list(a_pending_pragma* list);
-// Pz609 for each pragma of the list (unless its severity is 1), then frees
-// them (pragmas left on a scope level that is popped).
-void reject_pragma_list(a_pending_pragma* list);
 a_pending_pragma* copy_pending_pragma_list(a_pending_pragma* list);
 // Handles curr_token_pragmas where no declaration or statement follows.
 void process_curr_token_pragmas();
+
+// The #pragma line (from the directive processor, the scanner after the
+// "pragma" name).
+void do_pragma_directive(a_source_position directive_position);
+// Reads the pragma name; its description, or null when it names none.
+a_pragma_kind_description* find_pragma_kind(a_source_position* name_position);
+// Runs a directive-time kind, captures any other kind, or reports Pz161.
+void dispatch_pragma(a_pragma_kind_description* description, a_source_position directive_position,
+                     a_source_position name_position);
+// Captures the rest of the line as the operand tokens (or text) of a pending
+// pragma appended to curr_token_pragmas.
+void capture_pending_pragma(a_pragma_kind_description* description,
+                            a_source_position directive_position,
+                            a_source_position name_position);
+// The rest of the #pragma line goes to the preprocessing output, macros
+// expanded when the kind asks for it.
+void pass_pragma_directive_to_output(a_pragma_kind_description* description);
+
+// Binding. At the start of a declaration or statement: the next-construct
+// pragmas of curr_token_pragmas become the level's construct pragmas (the
+// others are processed); TRUE when the level has construct pragmas.
+a_boolean select_curr_construct_pragmas(a_boolean append);
+// Applies the construct pragmas to the declared symbol or the statement
+// (exactly one of them) and frees them.
+void process_bound_pragmas(a_symbol* entity, a_statement* statement);
+// The same without Pz609 for pragmas that do nothing.
+void process_bound_pragmas_quietly(a_symbol* entity, a_statement* statement);
+// Removes and returns, in order, the pending pragmas of one kind (their IL
+// entries made when the kind has them); the caller applies and frees them.
+a_pending_pragma* take_pending_pragmas_of_kind(int kind, a_symbol* entity, a_statement* statement,
+                                               a_boolean current_level_only);
+// The construct pragmas get Pz609 and are freed.
+void discard_unbound_pragmas();
+void free_curr_construct_pragmas();
+// Detaches and returns the construct pragmas.
+a_pending_pragma* curr_construct_pragmas();
+// Installs a copy of a saved list as the construct pragmas.
+void reactivate_curr_construct_pragmas(a_pending_pragma* list);
+// Pz609 for each pragma of the list, which is freed.
+void reject_pragma_list(a_pending_pragma* list);
+// The IL entry of a bound (or immediate) pragma.
+a_pragma* create_il_entry_for_pragma(a_pending_pragma* pragma, a_symbol* entity,
+                                     a_statement* statement);
+
+// Directive-time handlers.
+void skip_pragma_line(int kind);
+void pragma_once_handler(int kind);
+void pragma_system_include_handler(int kind);
+void pragma_include_alias_handler(int kind);
+// TRUE when the current identifier token has exactly this text.
+a_boolean curr_identifier_is(const char* text);
+
+// The _Pragma operator (the name current): reads its operand and processes
+// the pragma; *output_text gets the operator's text for the preprocessing
+// output. FALSE (after a diagnostic) when the operand is not "(" string ")".
+a_boolean scan_pragma_operator(std::string* output_text);
+// The destringized text of a _Pragma operator, processed as a #pragma line.
+void process_pragma_operator_text(const std::string& text);
 
 // A "#pragma language = save" still open when a file is entered or left gives
 // Pa074, and is forgotten.

@@ -478,7 +478,7 @@ a_symbol* find_member_symbol_in_class(a_symbol* symbol, a_type* class_type);
 void check_misra_typedef_reuse(a_symbol* symbol);
 
 // One parameter of a function declarator.
-struct a_gnu_attribute;
+struct an_attribute;
 struct decl_param_entry {
     decl_param_entry* next;
     a_symbol* symbol;
@@ -487,7 +487,7 @@ struct decl_param_entry {
     a_source_position position;
     uint8_t kind; // 3 when made
     uint8_t byte_1;
-    a_gnu_attribute* attributes;
+    an_attribute* attributes;
     uintptr_t word_2;
     a_source_position positions[7];
 };
@@ -497,7 +497,7 @@ struct decl_param_entry {
 // record, appended to *list.
 decl_param_entry* check_parameter_name_declarations(identifier_locator* locator, a_type* type,
                                                     a_source_position position, uint8_t flags,
-                                                    a_gnu_attribute* attributes,
+                                                    an_attribute* attributes,
                                                     decl_param_entry** list, void* reserved,
                                                     decl_param_entry** tail);
 

@@ -1084,7 +1084,7 @@ a_symbol* find_member_symbol_in_class(a_symbol* symbol, a_type* class_type) {
 
 decl_param_entry* check_parameter_name_declarations(identifier_locator* locator, a_type* type,
                                                     a_source_position position, uint8_t flags,
-                                                    a_gnu_attribute* attributes,
+                                                    an_attribute* attributes,
                                                     decl_param_entry** list, void*,
                                                     decl_param_entry** tail) {
     a_boolean duplicate = FALSE;

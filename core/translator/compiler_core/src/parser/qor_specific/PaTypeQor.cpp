@@ -12,6 +12,7 @@
 #include "parser/qor/lower_il.h"
 #include "parser/qor/types.h"
 #include "parser/qor_specific/PaQor.h"
+#include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTargetControl.h"
 #include "util/GeCheck.h"
 
@@ -373,6 +374,12 @@ PaType* PaType::AdjustToContainer(PaType* member) const {
             m = PaTypeWithAttribute(m, 1, n)->IlType();
     }
     return PaTypeOf(m);
+}
+
+PaSymbol* PaType::TypedefSymbol() const {
+    if (type_->kind != tk_typeref || !type_->source_corresp.name)
+        return nullptr;
+    return PaSymbolOfTypedef(type_);
 }
 
 PaType* PaType::TyperefSecondaryType() const {
@@ -874,7 +881,6 @@ PaType* MakeView(a_type* type) {
     case tk_ptr_to_member:
         return new PaPtrToMemberType(type);
     default:
-        Report("PaType - PaAllTypesQor - Create", "Unknown kind");
         return nullptr;
     }
 }
@@ -884,7 +890,11 @@ PaType* MakeView(a_type* type) {
 PaType* PaAllTypesQor::Create(a_type* type) {
     if (!type)
         return nullptr;
+    bool remake = false;
     if (type->kind == tk_typeref) {
+        // A typeref that refers, on some level, to a secondary type gets its
+        // view made again once; the old view stays alive, as others may still
+        // point to it.
         bool secondary = false;
         for (a_type* level = type; level && level->kind == tk_typeref;
              level = level->variant.typeref.type) {
@@ -893,21 +903,17 @@ PaType* PaAllTypesQor::Create(a_type* type) {
                 break;
             }
         }
-        if (secondary) {
-            if (recreated_.insert(type).second) {
-                // The old view stays alive: others may still point to it.
-                PaType* view = Keep(MakeView(type));
-                set_pa_object(type, view ? view : NullView());
-                return view;
-            }
-            if (PaType* view = pa_object(type))
-                return view == NullView() ? nullptr : view;
-        }
+        remake = secondary && recreated_.insert(type).second;
     }
-    if (PaType* view = pa_object(type))
-        return view == NullView() ? nullptr : view;
+    if (!remake) {
+        if (PaType* view = pa_object(type))
+            return view == NullView() ? nullptr : view;
+    }
     PaType* view = Keep(MakeView(type));
     set_pa_object(type, view ? view : NullView());
+    // The kind is reported once: the slot remembers the missing view.
+    if (!view)
+        Report("PaType - PaAllTypesQor - Create", "Unknown kind");
     return view;
 }
 
@@ -1219,6 +1225,36 @@ SsValue PaConstantValue(a_constant* constant) {
     if (scalar && constant->kind == ck_integer)
         value.SetFromText(integer_constant_text(constant).c_str());
     return value;
+}
+
+PaSymbol* PaConstantAddressedSymbol(a_constant* constant) {
+    if (!constant || constant->kind != ck_address)
+        return nullptr;
+    switch (constant->variant.address.kind) {
+    case abk_routine:
+        return PaSymbolOfRoutine(constant->variant.address.routine);
+    case abk_variable:
+        return PaSymbolOfVariable(constant->variant.address.variable);
+    default:
+        return nullptr;
+    }
+}
+
+PaSymbol* PaConstantAddressedSymbolOfPointer(a_constant* constant) {
+    return constant && is_pointer_type(constant->type) ? PaConstantAddressedSymbol(constant)
+                                                        : nullptr;
+}
+
+PaSymbol* PaConstantAddressedSymbolOfReference(a_constant* constant) {
+    return constant && is_reference_type(constant->type) ? PaConstantAddressedSymbol(constant)
+                                                          : nullptr;
+}
+
+PaSymbol* PaTemplateArgSymbol(const a_template_arg* arg) {
+    if (arg->kind != tak_template || !arg->variant.templ)
+        return nullptr;
+    a_symbol* symbol = arg->variant.templ->source_corresp.symbol;
+    return symbol ? PaSymbolOfSymbol(symbol) : nullptr;
 }
 
 bool PaConstantIsInteger(const a_constant* constant) { return constant->kind == ck_integer; }

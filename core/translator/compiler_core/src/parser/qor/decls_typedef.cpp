@@ -1,0 +1,108 @@
+// Typedef declarations: a typeref type and its type symbol, redeclarations
+// of typedef names, class names taken from a typedef, and the check of a
+// declared "size_t".
+#include "parser/qor/decls.h"
+
+#include "parser/PaFrontEndHooks.h"
+#include "parser/qor/attribute.h"
+#include "parser/qor/error.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/symbol_ref.h"
+#include "parser/qor/scope_stk.h"
+#include "parser/qor/types.h"
+
+#include <cstring>
+
+namespace {
+
+a_boolean is_cplusplus() {
+    return language_dialect == ld_cplusplus;
+}
+
+} // namespace
+
+void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
+                  an_attribute* attributes, uint32_t xref_flags, decl_specifier_info* info,
+                  a_symbol** symbol_out, decl_position_block* position) {
+    (void)info;
+    type = apply_type_attributes(attributes, type);
+    *symbol_out = nullptr;
+    a_symbol* earlier = nullptr;
+    if (!(locator->state_flags & ilsf_erroneous)) {
+        identifier_locator lookup = *locator;
+        lookup.symbol = nullptr;
+        earlier = curr_scope_id_lookup(&lookup, 0);
+    }
+    if (earlier != nullptr) {
+        a_symbol* f = fundamental_symbol(earlier);
+        a_boolean is_typedef = f->kind == sk_type && !f->variant.type.is_injected_class_name;
+        a_boolean is_tag = is_cplusplus() && (f->kind == sk_class_or_struct ||
+                                              f->kind == sk_union || f->kind == sk_enum);
+        if (is_typedef || is_tag) {
+            a_type* earlier_type = type_named_by_symbol(f);
+            if (is_typedef && earlier_type != nullptr && earlier_type->kind == tk_typeref)
+                earlier_type = earlier_type->variant.typeref.type;
+            a_boolean same = earlier_type != nullptr &&
+                             (earlier_type == type || identical_types(earlier_type, type));
+            if (same && is_typedef) {
+                if (is_cplusplus() && class_type != nullptr) {
+                    if (strict_mode)
+                        error_at(1307, &locator->position);
+                    else
+                        warning_at(1307, &locator->position);
+                } else if (!is_cplusplus()) {
+                    warning_at(301, &locator->position);
+                }
+                record_symbol_declaration(0x3, f, locator->position, FALSE);
+                *symbol_out = f;
+                return;
+            }
+        }
+    }
+    // C++: an unnamed class or enum takes the typedef name.
+    // (Classes and enums come with the class code; none can be unnamed yet.)
+    a_memory_region saved = no_region;
+    if (decl_scope_depth == namespace_scope_depth)
+        switch_to_file_scope_region(&saved);
+    a_type* typeref = alloc_type(tk_typeref);
+    if (decl_scope_depth == namespace_scope_depth)
+        switch_back_to_region(saved);
+    typeref->variant.typeref.type = type;
+    typeref->variant.typeref.qualifiers = empty_type_qualifier_set;
+    set_type_size(typeref);
+    a_symbol* symbol = declare_typedef_symbol(typeref, locator, decl_scope_depth, FALSE);
+    vyr_enter_symbol_scope_info(&typeref->source_corresp, symbol);
+    record_symbol_declaration(xref_flags | 0x3, symbol, locator->position, FALSE);
+    typeref->source_corresp.decl_position = make_decl_position_info(
+        decl_scope_depth == namespace_scope_depth, position);
+    if (!(locator->state_flags & ilsf_erroneous))
+        add_to_types_list(typeref, decl_scope_depth);
+    // "size_t".
+    if (!is_error_type(type) && decl_scope_depth == 0 && locator->header != nullptr &&
+        locator->header->length == 6 && std::memcmp(locator->header->text, "size_t", 6) == 0) {
+        a_type* size_type = get_integer_type(an_integer_kind(targ_size_t_int_kind));
+        a_type* skipped = skip_typerefs(type);
+        a_boolean matches = skipped->kind == tk_integer &&
+                            !(skipped->variant.integer.int_flags & itf_enum) &&
+                            skipped->variant.integer.int_kind == targ_size_t_int_kind &&
+                            qualifiers_are_empty(accumulated_type_qualifiers(type, FALSE));
+        if (!matches)
+            warning_at_type(867, &locator->position, size_type);
+    }
+    *symbol_out = symbol;
+}
+
+void set_class_member_linkage(a_type* class_type) {
+    if (!is_class_kind_type(class_type))
+        assertion_failed(__FILE__, __LINE__, "set_class_member_linkage:", "not a class");
+    // Members of classes come with the class code.
+}
+
+void set_enumerator_linkage(a_type* enum_type) {
+    uint8_t linkage = entity_linkage(&enum_type->source_corresp);
+    for (a_constant* c = enum_type->variant.integer.enum_constants; c != nullptr; c = c->next)
+        set_entity_linkage(&c->source_corresp, linkage);
+}

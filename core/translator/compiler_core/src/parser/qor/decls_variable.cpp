@@ -1,0 +1,443 @@
+// Variable declarations: a declarator of an object becomes a variable
+// symbol and entry, or a redeclaration of an earlier one; the vendor
+// attribute checks that variables and routines share.
+#include "parser/qor/decls.h"
+
+#include "parser/PaDeclHooksStandin.h"
+#include "parser/PaFrontEndHooks.h"
+#include "parser/PaMisra.h"
+#include "parser/qor/attribute.h"
+#include "parser/qor/error.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/lexical_names.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/symbol_ref.h"
+#include "parser/qor/scope_stk.h"
+#include "parser/qor/types.h"
+
+#include <cstring>
+
+namespace {
+
+a_boolean is_cplusplus() {
+    return language_dialect == ld_cplusplus;
+}
+
+void make_erroneous(identifier_locator* locator) {
+    symbol_header* header = locator->header;
+    *locator = null_locator;
+    locator->header = header;
+    locator->position = error_position;
+    locator->state_flags |= ilsf_erroneous;
+}
+
+} // namespace
+
+void decl_variable(identifier_locator* locator, a_storage_class storage_class, uint32_t,
+                   a_type* type, uint32_t xref_flags, uint32_t flags, decl_specifier_info* info,
+                   a_source_position* specifier_position, an_attribute* attributes,
+                   const char* asm_name, a_source_position* asm_position, a_symbol** symbol_out,
+                   int* linkage_out, a_type** prior_type_out, a_symbol** extern_symbol_out,
+                   decl_position_block* position, a_boolean initializer_present) {
+    (void)specifier_position;
+    (void)asm_position;
+    *prior_type_out = nullptr;
+    *extern_symbol_out = nullptr;
+    if (storage_class == sc_register && decl_scope_depth == namespace_scope_depth)
+        storage_class = sc_static;
+    if (storage_class == sc_typedef)
+        assertion_failed(__FILE__, __LINE__, "decl_variable:", "typedef storage class");
+    if ((locator->state_flags & ilsf_template_args) && !(locator->state_flags & ilsf_erroneous)) {
+        error_at(891, &locator->position);
+        make_erroneous(locator);
+    }
+    type = apply_type_attributes(attributes, type);
+    a_decl_linkage_info li{};
+    li.locator = *locator;
+    li.storage_class = storage_class;
+    li.type = type;
+    li.target_depth = -1;
+    li.is_definition = (flags & vdf_definition) != 0;
+    li.under_linkage_specification = (info->flag_byte & dsif_linkage_specification) != 0;
+    init_decl_linkage_info(&li, decl_scope_depth);
+    if (is_cplusplus() && locator->symbol != nullptr &&
+        (locator->name_flags & (ilnf_global_mapping | ilnf_qualified)) &&
+        !(locator->state_flags & ilsf_qualifier_is_class))
+        declare_qualified_name(&li);
+    else
+        id_linkage(&li);
+    storage_class = li.storage_class;
+    *locator = li.locator;
+    a_boolean in_error = FALSE;
+    a_variable* variable = nullptr;
+    a_symbol* symbol = nullptr;
+    a_boolean found_as_prior = FALSE;
+    // A redeclaration.
+    if (li.linkage != 0 && li.prior != nullptr) {
+        a_symbol* prior = li.prior;
+        if (prior->kind != sk_variable) {
+            error_at_sym(147, &locator->position, prior);
+            in_error = TRUE;
+        } else {
+            a_variable* prior_variable = prior->variant.variable.ptr;
+            if (prior_variable == nullptr)
+                assertion_failed(__FILE__, __LINE__, "decl_variable:", "null prior variable");
+            a_boolean prior_defined = (prior_variable->flags3 & vf3_defined) != 0;
+            a_boolean prior_initialized =
+                prior_variable->init_kind != 0 ||
+                (prior_variable->location != nullptr && prior_variable->location->has_address);
+            if (!is_cplusplus() && prior_initialized) {
+                if ((flags & vdf_definition) &&
+                    vyr_variable_exempt_from_init_check(info->object_attributes)) {
+                    error_at_sym(247, &locator->position, prior);
+                    make_erroneous(locator);
+                    prior->flags |= sf_referenced;
+                    in_error = TRUE;
+                } else {
+                    flags &= ~(vdf_definition | vdf_tentative);
+                }
+            } else if (is_cplusplus() && prior_defined && (flags & vdf_definition)) {
+                error_at_sym(247, &locator->position, prior);
+                make_erroneous(locator);
+                in_error = TRUE;
+            }
+            if (!in_error) {
+                a_boolean compatible =
+                    f_types_are_compatible(prior_variable->type, type, 0x5);
+                if (!compatible && gnu_c_mode &&
+                    f_types_are_compatible(prior_variable->type, type, 0x7)) {
+                    warning_at_sym(147, &locator->position, prior);
+                    a_type_qualifier_set merged =
+                        merge_type_qualifiers(accumulated_type_qualifiers(prior_variable->type, TRUE),
+                                              accumulated_type_qualifiers(type, TRUE));
+                    type = make_qualified_type(type, merged);
+                    prior_variable->type = make_qualified_type(prior_variable->type, merged);
+                    compatible = TRUE;
+                }
+                if (!compatible) {
+                    error_at_sym(147, &locator->position, prior);
+                    in_error = TRUE;
+                } else {
+                    *prior_type_out = prior_variable->type;
+                    a_type* composite = composite_type(prior_variable->type, type);
+                    if (composite != nullptr)
+                        prior_variable->type = composite;
+                    type = prior_variable->type;
+                    variable = prior_variable;
+                    symbol = prior;
+                    found_as_prior = TRUE;
+                }
+            }
+        }
+    }
+    if (in_error && !(locator->state_flags & ilsf_erroneous))
+        make_erroneous(locator);
+    int depth = li.target_depth >= 0 ? li.target_depth : decl_scope_depth;
+    if (li.linkage == 0)
+        depth = decl_scope_depth;
+    else if (namespace_scope_depth == 0 ||
+             (li.c_linkage_scope && storage_class != sc_static))
+        depth = li.block_scope_extern ? 0 : (li.target_depth == namespace_scope_depth ? 0 : depth);
+    if (symbol == nullptr)
+        symbol = declare_symbol_from_locator(sk_variable, locator, decl_scope_depth, in_error);
+    // The unit-wide extern symbol.
+    a_symbol* extern_symbol = nullptr;
+    if (li.linkage != 0) {
+        a_routine* no_routine = nullptr;
+        a_variable* reached = variable;
+        extern_symbol = declare_extern_symbol(li.language_linkage, locator, type, nullptr,
+                                              found_as_prior, &in_error, FALSE, &reached,
+                                              &no_routine);
+        if (variable == nullptr && reached != nullptr && !in_error) {
+            variable = reached;
+            type = variable->type;
+        }
+        *extern_symbol_out = extern_symbol;
+    }
+    int linkage = li.linkage;
+    if (variable != nullptr && !in_error) {
+        // A redeclared variable.
+        if (li.linkage != 0) {
+            int old_linkage = linkage;
+            check_linkage_conflict(&variable->storage_kind, &linkage, &storage_class,
+                                   &locator->position, FALSE);
+            if (linkage != old_linkage) {
+                li.linkage = linkage;
+                set_language_linkage(&li);
+            }
+        }
+        if (storage_class == sc_unspecified)
+            variable->storage_kind = sc_unspecified;
+        else if (storage_class == sc_static)
+            variable->storage_kind = sc_static;
+        if (variable->flags3 & vf3_volatile)
+            symbol->flags |= sf_referenced;
+        if (symbol->variant.variable.ptr == nullptr)
+            symbol->variant.variable.ptr = variable;
+    } else {
+        // A new variable.
+        if (li.linkage == 0 && function_scope_depth == -1 && !in_error &&
+            front_end_error_count == 0 && decl_scope_depth != namespace_scope_depth &&
+            scope_stack[decl_scope_depth].kind != ssk_func_prototype)
+            assertion_failed(__FILE__, __LINE__, "decl_variable:",
+                             "variable without linkage outside every function");
+        int list_depth = li.linkage != 0 ? (namespace_scope_depth == 0 ? 0 : namespace_scope_depth)
+                                         : decl_scope_depth;
+        variable = make_variable(type, uint8_t(storage_class), list_depth);
+        symbol->variant.variable.ptr = variable;
+        vyr_enter_symbol_scope_info(&variable->source_corresp, symbol);
+        if (extern_symbol != nullptr && !in_error) {
+            an_extern_symbol_record* record = extern_symbol->variant.extern_info;
+            if (record->entity == nullptr)
+                record->entity = variable;
+        }
+        if (li.linkage == 0 && function_scope_depth != -1)
+            variable->flags2 |= vf2_local;
+    }
+    (void)depth;
+    if (li.linkage != 0)
+        variable->flags2 &= uint8_t(~vf2_local);
+    if ((gnu_c_mode || gnu_cplusplus_mode) && asm_name != nullptr) {
+        if (variable->other_text_1 == nullptr) {
+            variable->other_text_1 = copy_il_string(file_scope_region, asm_name);
+            variable->flags |= vf_other_text;
+        } else if (std::strcmp(variable->other_text_1, asm_name) != 0) {
+            warning_at(1306, asm_position);
+        }
+    }
+    apply_variable_attribute_set(variable, info, &locator->position, found_as_prior,
+                                 (flags & vdf_definition) != 0);
+    record_symbol_declaration(xref_flags, symbol, locator->position, FALSE);
+    if ((flags & vdf_definition) || !found_as_prior) {
+        if (variable->source_corresp.decl_position == nullptr)
+            variable->source_corresp.decl_position =
+                make_decl_position_info(TRUE, position);
+    }
+    if (flags & vdf_definition) {
+        variable->flags3 |= vf3_defined;
+        if (flags & vdf_tentative)
+            variable->flags3 |= vf3_tentative;
+        if (qualifiers_include_any(accumulated_type_qualifiers(variable->type, FALSE),
+                                   tq_volatile)) {
+            variable->flags3 |= vf3_volatile;
+            symbol->flags |= sf_referenced;
+        }
+    }
+    reconcile_language_linkage(&li, symbol, &variable->source_corresp, extern_symbol,
+                               &locator->position);
+    vyr_check_variable_declaration(variable, initializer_present);
+    if (extern_symbol != nullptr && !in_error)
+        extern_symbol->variant.extern_info->declared_type = variable->type;
+    check_class_object_construction(variable->type);
+    *symbol_out = symbol;
+    *linkage_out = linkage;
+}
+
+a_boolean reconcile_variable_types(a_symbol* symbol, a_type* new_type,
+                                   a_source_position* position) {
+    a_variable* variable = symbol->kind == sk_static_data_member
+                               ? symbol->variant.static_data_member.ptr
+                               : symbol->variant.variable.ptr;
+    if (variable == nullptr)
+        return TRUE;
+    if (!f_types_are_compatible(variable->type, new_type, 0x5)) {
+        error_at_sym(147, position, symbol);
+        return TRUE;
+    }
+    a_type* composite = composite_type(variable->type, new_type);
+    if (composite != nullptr)
+        variable->type = composite;
+    return FALSE;
+}
+
+void define_static_data_member(a_storage_class, identifier_locator*, a_type*, uint32_t, uint32_t,
+                               a_symbol**, int*, an_attribute*, decl_position_block*) {
+    internal_error("define_static_data_member: static data members are not available yet");
+}
+
+void make_anonymous_union_variable(a_type*, a_storage_class) {
+    internal_error("make_anonymous_union_variable: anonymous unions are not available yet");
+}
+
+// ---------------------------------------------------------------------------
+// Vendor attributes
+
+a_boolean check_routine_type_attributes(a_type_qualifier_set qualifiers,
+                                        a_source_position* position) {
+    if (qualifiers_include_any(qualifiers, tq_extended_attributes)) {
+        uint32_t mask = extended_attribute_mask(qualifiers);
+        for (int n = 0; n < 32; ++n) {
+            if ((mask & (uint32_t(1) << n)) && !vyr_type_attribute_allowed_on_function(n)) {
+                diag_at_str(es_discretionary_error, pa_message(2), position,
+                            vyr_type_attribute_name(n));
+                return FALSE;
+            }
+        }
+    }
+    if (qualifiers_include_any(qualifiers, tq_memory_attribute)) {
+        int memory = int(memory_attribute_index(qualifiers));
+        if (vyr_is_data_memory_attribute(memory) && vyr_memory_attribute_name(memory) != nullptr &&
+            !vyr_type_attribute_allowed_on_function(-1 - memory)) {
+            diag_at_str(es_discretionary_error, pa_message(2), position,
+                        vyr_memory_attribute_name(memory));
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+a_boolean check_data_type_attributes(a_type_qualifier_set qualifiers,
+                                     a_source_position* position) {
+    if (qualifiers_include_any(qualifiers, tq_extended_attributes)) {
+        uint32_t mask = extended_attribute_mask(qualifiers);
+        for (int n = 0; n < 32; ++n) {
+            if ((mask & (uint32_t(1) << n)) && !vyr_type_attribute_allowed_on_data(n)) {
+                diag_at_str(es_discretionary_error, pa_message(2), position,
+                            vyr_type_attribute_name(n));
+                return FALSE;
+            }
+        }
+    }
+    if (qualifiers_include_any(qualifiers, tq_memory_attribute)) {
+        int memory = int(memory_attribute_index(qualifiers));
+        if (!vyr_is_data_memory_attribute(memory)) {
+            const char* name = vyr_memory_attribute_name(memory);
+            diag_at_str(es_discretionary_error, pa_message(2), position, name != nullptr ? name : "");
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+void apply_memory_attributes_to_entity(a_type** type, decl_specifier_info* info,
+                                       a_source_position* position, int placement_kind) {
+    a_type_qualifier_set memory = info->object_memory;
+    if (is_routine_type(*type)) {
+        if (!check_routine_type_attributes(memory, position))
+            return;
+        vyr_apply_routine_memory_attribute(type, info);
+    } else {
+        if (!check_data_type_attributes(memory, position))
+            return;
+        vyr_apply_data_memory_attribute(type, info, placement_kind);
+    }
+}
+
+a_boolean check_class_object_construction(a_type* type) {
+    a_type* t = skip_typerefs(type);
+    while (t->kind == tk_array)
+        t = skip_typerefs(t->variant.array.element_type);
+    // Classes with constructors or destructors come with the class code.
+    return TRUE;
+}
+
+void apply_variable_attribute_set(a_variable* variable, decl_specifier_info* info,
+                                  a_source_position* position, a_boolean redeclaration,
+                                  a_boolean definition) {
+    (void)redeclaration;
+    for (int n = 0; n < 64; ++n) {
+        if ((info->object_attributes[n / 32] & (uint32_t(1) << (n % 32))) &&
+            !vyr_object_attribute_allowed_on_data(n))
+            diag_at_str(es_discretionary_error, pa_message(2), position,
+                        vyr_object_attribute_name(n));
+    }
+    if (info->placement[0].word_1 != 0)
+        error_at(pa_message(4), position);
+    (void)variable;
+    (void)definition;
+}
+
+void apply_vendor_attribute_set(a_routine* routine, decl_specifier_info* info,
+                                a_source_position* position, a_boolean redeclaration,
+                                a_boolean definition, a_boolean is_inline) {
+    (void)routine;
+    (void)redeclaration;
+    (void)definition;
+    (void)is_inline;
+    for (int n = 0; n < 64; ++n) {
+        if ((info->object_attributes[n / 32] & (uint32_t(1) << (n % 32))) &&
+            !vyr_object_attribute_allowed_on_function(n))
+            diag_at_str(es_discretionary_error, pa_message(2), position,
+                        vyr_object_attribute_name(n));
+    }
+}
+
+void check_misra_hidden_identifier(a_symbol* symbol) {
+    if (symbol->kind == sk_keyword || symbol->kind == sk_macro || symbol->header == nullptr ||
+        (symbol->flags & sf_not_entered))
+        return;
+    a_name_space_kind space = symbol_name_space_kind[symbol->kind];
+    if (misra_rule_enabled(21)) {
+        for (a_symbol* other = symbol->header->active; other != nullptr; other = other->next) {
+            if (other == symbol || (other->flags & sf_not_entered) ||
+                other->scope_number == symbol->scope_number || other->kind >= sk_last ||
+                symbol_name_space_kind[other->kind] != space)
+                continue;
+            int depth = depth_of_scope_number(other->scope_number);
+            if (depth >= 0 && depth < depth_of_scope_number(symbol->scope_number)) {
+                diag_at_sym(es_discretionary_error, pm_message(17), &symbol->position, other);
+                break;
+            }
+        }
+    }
+    if (misra_rule_enabled(12)) {
+        for (a_symbol* other = symbol->header->active; other != nullptr; other = other->next) {
+            if (other == symbol || (other->flags & sf_not_entered) || other->kind >= sk_last ||
+                other->kind == sk_keyword || other->kind == sk_macro)
+                continue;
+            if (symbol_name_space_kind[other->kind] == space)
+                continue;
+            if (symbol->kind == sk_label && other->kind == sk_label)
+                break;
+            a_type* a = type_named_by_symbol(symbol);
+            a_type* b = type_named_by_symbol(other);
+            a_boolean type_and_tag =
+                (symbol->kind == sk_type || other->kind == sk_type) && a != nullptr &&
+                b != nullptr && identical_types(a, b);
+            if (!type_and_tag)
+                diag_at_sym(es_discretionary_error, pm_message(10), &symbol->position, other);
+            break;
+        }
+    }
+}
+
+a_symbol* declare_symbol_in_scope(a_symbol_kind kind, identifier_locator* locator, int depth,
+                                  a_boolean no_enter) {
+    if (!is_cplusplus() && kind != sk_variable && depth >= 0 &&
+        scope_stack[depth].kind == ssk_func_prototype) {
+        if ((kind == sk_type || kind == sk_class_or_struct || kind == sk_union ||
+             kind == sk_enum) &&
+            !(locator->state_flags & ilsf_erroneous))
+            warning_at(231, &locator->position);
+    }
+    return declare_symbol_from_locator(kind, locator, depth, no_enter);
+}
+
+a_symbol* redeclare_out_of_scope_extern(a_symbol* extern_symbol, identifier_locator* locator) {
+    an_extern_symbol_record* record = extern_symbol->variant.extern_info;
+    identifier_locator name = *locator;
+    name.symbol = nullptr;
+    decl_specifier_info info;
+    init_decl_specifier_info(&info);
+    a_symbol* symbol = nullptr;
+    int linkage = 0;
+    a_type* prior_type = nullptr;
+    a_symbol* found_extern = nullptr;
+    if (extern_symbol->kind == sk_extern_routine) {
+        a_decl_routine_info routine_info{};
+        routine_info.flags = drf_implicit;
+        decl_routine(&name, sc_extern, record->declared_type, &routine_info,
+                     SRK_DECLARATION | SRK_IMPLICIT, SRK_DECLARATION | SRK_IMPLICIT, &info, 0,
+                     nullptr, nullptr, nullptr, &symbol, &linkage, &prior_type, &found_extern,
+                     nullptr);
+    } else {
+        decl_variable(&name, sc_extern, 0, record->declared_type, vdf_declaration,
+                      vdf_declaration, &info, &name.position, nullptr, nullptr, nullptr, &symbol,
+                      &linkage, &prior_type, &found_extern, nullptr, FALSE);
+    }
+    if (symbol != nullptr)
+        locator->symbol = symbol;
+    return symbol;
+}

@@ -1,0 +1,330 @@
+// Source line modifications (stretches of scanned text replaced by other
+// text: macro expansions, blanked comments) and the mapping of any address of
+// scanned text back to the source position it came from.
+
+#include "parser/qor/error.h"
+#include "parser/qor/lexical_internal.h"
+#include "parser/qor/macro.h"
+#include "parser/qor/mem_manage.h"
+
+#include <cstring>
+#include <map>
+#include <memory_resource>
+
+a_source_line_modif* source_line_modif_list = nullptr;
+a_source_line_modif* line_start_source_line_modif = nullptr;
+a_boolean line_without_own_modifs = FALSE;
+
+namespace {
+
+a_source_line_modif* free_source_line_modifs = nullptr;
+uint32_t source_line_modif_serial = 0;
+
+// Modifications by the address of their '\n' mark.
+constexpr size_t modif_hash_table_size = 7993;
+a_source_line_modif* modif_hash_table[modif_hash_table_size];
+
+// Modifications by the start of their replacement text: the one whose text
+// holds an address is found in logarithmic time however many are live.
+std::pmr::unsynchronized_pool_resource modif_text_pool;
+std::pmr::map<const char*, a_source_line_modif*> modifs_by_text{&modif_text_pool};
+
+// The modification found last: consecutive lookups mostly ask for the same
+// replacement text.
+a_source_line_modif* last_found = nullptr;
+
+void enter_text(a_source_line_modif* m) {
+    if (m->text_start)
+        modifs_by_text[m->text_start] = m;
+}
+
+void remove_text(a_source_line_modif* m) {
+    if (m == last_found)
+        last_found = nullptr;
+    if (!m->text_start)
+        return;
+    auto found = modifs_by_text.find(m->text_start);
+    if (found != modifs_by_text.end() && found->second == m)
+        modifs_by_text.erase(found);
+}
+
+size_t hash_of(const char* address) {
+    return (reinterpret_cast<uintptr_t>(address) / 8) % modif_hash_table_size;
+}
+
+a_boolean is_escape(const char* p, char code) {
+    return p[0] == '\0' && p[1] == code;
+}
+
+} // namespace
+
+a_boolean in_line_buffer(const char* p) {
+    return line_buffer != nullptr && p >= line_buffer && p < line_buffer + line_buffer_size;
+}
+
+a_source_position make_position(uint32_t seq, size_t column) {
+    return a_source_position{seq, static_cast<uint16_t>(column > 0xFFFF ? 0xFFFF : column)};
+}
+
+void enter_source_line_modif_in_hash_table(a_source_line_modif* modif) {
+    a_source_line_modif*& bucket = modif_hash_table[hash_of(modif->line_loc)];
+    modif->hash_next = bucket;
+    bucket = modif;
+}
+
+void remove_source_line_modif_from_hash_table(a_source_line_modif* modif) {
+    a_source_line_modif** link = &modif_hash_table[hash_of(modif->line_loc)];
+    while (*link && *link != modif)
+        link = &(*link)->hash_next;
+    if (!*link)
+        internal_error("rem_source_line_modif_from_hash_table: not found in hash table");
+    *link = modif->hash_next;
+    modif->hash_next = nullptr;
+}
+
+a_source_line_modif* nested_source_line_modif(const char* address) {
+    for (a_source_line_modif* m = modif_hash_table[hash_of(address)]; m; m = m->hash_next) {
+        if (m->line_loc == address)
+            return m;
+    }
+    internal_error("nested_source_line_modif: not found in hash table");
+}
+
+a_source_line_modif* add_source_line_modif(char* line_loc, int32_t length, char* text_start,
+                                           char* text_end) {
+    a_source_line_modif* m = free_source_line_modifs;
+    uint8_t kept_flags = 0;
+    if (m) {
+        free_source_line_modifs = m->next;
+        kept_flags = m->flags & slmf_expander_bits;
+    } else {
+        m = static_cast<a_source_line_modif*>(alloc_in_region(0, sizeof(a_source_line_modif)));
+    }
+    std::memset(m, 0, sizeof *m);
+    m->flags = kept_flags;
+    m->line_loc = line_loc;
+    m->length = length;
+    m->text_start = text_start;
+    m->text_end = text_end;
+    m->serial_number = ++source_line_modif_serial;
+    m->cached_position = null_source_position;
+    if (line_loc) {
+        m->saved_char = *line_loc;
+        *line_loc = '\n';
+        enter_source_line_modif_in_hash_table(m);
+    } else {
+        if (line_start_source_line_modif)
+            internal_error("add_source_line_modif: more than one line_start_source_line_modif");
+        m->saved_char = ' ';
+        line_start_source_line_modif = m;
+    }
+    m->next = source_line_modif_list;
+    source_line_modif_list = m;
+    line_without_own_modifs = FALSE;
+    enter_text(m);
+    return m;
+}
+
+a_source_line_modif* add_inline_source_line_modif(char* line_loc, int32_t length,
+                                                  const char* text, size_t n) {
+    a_source_line_modif* m = add_source_line_modif(line_loc, length, nullptr, nullptr);
+    if (n + 2 > sizeof m->inline_text)
+        internal_error("add_inline_source_line_modif: text too long");
+    std::memcpy(m->inline_text, text, n);
+    m->inline_text[n] = '\0';
+    m->inline_text[n + 1] = lexical_escape_end_of_modif;
+    m->text_start = m->inline_text;
+    m->text_end = m->inline_text + n;
+    enter_text(m);
+    return m;
+}
+
+void rem_source_line_modif(a_source_line_modif* modif) {
+    remove_text(modif);
+    if (modif->expander_word & mew_expansion_text)
+        --live_expansion_texts;
+    a_source_line_modif** link = &source_line_modif_list;
+    while (*link && *link != modif)
+        link = &(*link)->next;
+    if (*link)
+        *link = modif->next;
+    if (modif == line_start_source_line_modif) {
+        line_start_source_line_modif = nullptr;
+    } else if (modif->line_loc) {
+        *modif->line_loc = modif->saved_char;
+        remove_source_line_modif_from_hash_table(modif);
+    } else if (!(modif->flags & slmf_survives_line_end)) {
+        internal_error("rem_source_line_modif: line_loc NULL");
+    }
+    modif->next = nullptr;
+}
+
+void free_source_line_modif(a_source_line_modif* modif) {
+    modif->next = free_source_line_modifs;
+    free_source_line_modifs = modif;
+}
+
+a_source_line_modif* assoc_source_line_modif(const char* address) {
+    if (last_found && last_found->text_start <= address && address <= last_found->text_end)
+        return last_found;
+    auto after = modifs_by_text.upper_bound(address);
+    if (after != modifs_by_text.begin()) {
+        a_source_line_modif* m = std::prev(after)->second;
+        if (m->text_start <= address && address <= m->text_end) {
+            last_found = m;
+            return m;
+        }
+    }
+    internal_error("assoc_source_line_modif: bad address");
+}
+
+a_source_line_modif* enclosing_source_line_modif(a_source_line_modif* modif) {
+    if (modif->flags & slmf_enclosing_cached)
+        return modif->enclosing;
+    a_source_line_modif* enclosing = nullptr;
+    if (modif->line_loc && !in_line_buffer(modif->line_loc))
+        enclosing = assoc_source_line_modif(modif->line_loc);
+    modif->enclosing = enclosing;
+    modif->flags |= slmf_enclosing_cached;
+    return enclosing;
+}
+
+a_source_line_modif* conv_line_loc_to_source_pos(const char* address, a_source_position* position,
+                                                 a_source_position* end_position) {
+    const char* p = address;
+    a_source_line_modif* result = nullptr;
+    if (!in_line_buffer(p)) {
+        a_source_line_modif* r = assoc_source_line_modif(p);
+        result = r;
+        a_source_line_modif* outermost = r;
+        while (r && r->cached_position.seq == 0) {
+            outermost = r;
+            r = enclosing_source_line_modif(r);
+        }
+        if (r) {
+            a_source_position answer = r->cached_position;
+            *position = answer;
+            if (end_position) {
+                *end_position = answer;
+                if (r->macro_invocation) {
+                    // The last character of the outermost invocation that
+                    // this expansion is part of.
+                    a_source_line_modif* m = r;
+                    for (;;) {
+                        a_source_line_modif* e = enclosing_source_line_modif(m);
+                        if (!e || !e->macro_invocation)
+                            break;
+                        m = e;
+                    }
+                    if (m->line_loc && m->length > 0)
+                        line_loc_to_source_pos(m->line_loc + m->length - 1, end_position);
+                }
+            }
+            result->cached_position = answer;
+            return result;
+        }
+        p = outermost->line_loc ? outermost->line_loc : line_buffer;
+    }
+    uint32_t seq = curr_line_seq_number;
+    ptrdiff_t correction = 0;
+    const char* line_start = line_buffer;
+    for (an_orig_line_modif* m = orig_modif_list; m && m->address <= p; m = m->next) {
+        if (m->type == 1 || m->type == 2) {
+            if (m->address == p && is_escape(p, lexical_escape_end_of_line))
+                break;
+            seq = m->value;
+            correction = 0;
+            line_start = m->address + (m->type == 2 ? 2 : 0);
+        } else if (m->type == 0) {
+            if (m->address < p)
+                correction += 2;
+        } else {
+            internal_error("conv_line_loc_to_source_pos: bad orig line modification");
+        }
+    }
+    ptrdiff_t column = correction + (p - line_start) + 1;
+    *position = make_position(seq, size_t(column < 1 ? 1 : column));
+    if (end_position)
+        *end_position = *position;
+    if (result)
+        result->cached_position = *position;
+    return result;
+}
+
+a_source_line_modif* line_loc_to_source_pos(const char* address, a_source_position* position) {
+    return conv_line_loc_to_source_pos(address, position, nullptr);
+}
+
+a_source_position position_of_char(const char* address) {
+    if (in_line_buffer(address) && (!orig_modif_list || line_without_own_modifs))
+        return make_position(curr_line_seq_number, size_t(address - line_buffer) + 1);
+    a_source_position position;
+    conv_line_loc_to_source_pos(address, &position, nullptr);
+    return position;
+}
+
+void discard_source_line_modifs_at_line_start() {
+    a_source_line_modif* survivors = nullptr;
+    a_source_line_modif** survivors_tail = &survivors;
+    a_boolean keep_marked = macro_rescan_level > 0;
+    while (a_source_line_modif* m = source_line_modif_list) {
+        source_line_modif_list = m->next;
+        m->next = nullptr;
+        a_boolean in_buffer = m->line_loc && in_line_buffer(m->line_loc);
+        if (keep_marked && (m->flags & slmf_survives_line_end) &&
+            m != line_start_source_line_modif) {
+            // The text it replaced goes with the line: the replacement stays,
+            // detached from it.
+            if (in_buffer) {
+                remove_source_line_modif_from_hash_table(m);
+                m->line_loc = nullptr;
+                m->length = 0;
+                m->flags &= uint8_t(~slmf_enclosing_cached);
+            }
+            *survivors_tail = m;
+            survivors_tail = &m->next;
+            continue;
+        }
+        if (m->line_loc)
+            remove_source_line_modif_from_hash_table(m);
+        remove_text(m);
+        free_source_line_modif(m);
+    }
+    source_line_modif_list = survivors;
+    line_start_source_line_modif = nullptr;
+    line_without_own_modifs = survivors != nullptr;
+    live_expansion_texts = 0;
+    for (a_source_line_modif* m = survivors; m; m = m->next) {
+        if (m->expander_word & mew_expansion_text)
+            ++live_expansion_texts;
+    }
+}
+
+void reset_source_line_modifs() {
+    free_source_line_modifs = nullptr;
+    source_line_modif_list = nullptr;
+    line_start_source_line_modif = nullptr;
+    source_line_modif_serial = 0;
+    line_without_own_modifs = FALSE;
+    live_expansion_texts = 0;
+    for (a_source_line_modif*& bucket : modif_hash_table)
+        bucket = nullptr;
+    modifs_by_text.clear();
+    last_found = nullptr;
+}
+
+void move_source_line_modif_text(a_source_line_modif* modif, char* text_start, char* text_end) {
+    remove_text(modif);
+    modif->text_start = text_start;
+    modif->text_end = text_end;
+    enter_text(modif);
+}
+
+void remove_source_line_modifs_since(uint32_t first_serial) {
+    // The list is kept newest first.
+    while (source_line_modif_list && source_line_modif_list->serial_number >= first_serial) {
+        a_source_line_modif* m = source_line_modif_list;
+        rem_source_line_modif(m);
+        free_source_line_modif(m);
+    }
+}

@@ -1,0 +1,290 @@
+// Qualified and generalized identifiers: the C++ names spelled with several
+// tokens, read and coalesced into one identifier token.
+#include "parser/qor/lexical_names.h"
+
+#include "parser/PaFrontEndHooks.h"
+#include "parser/qor/decl_spec.h"
+#include "parser/qor/decls.h"
+#include "parser/qor/error.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/il.h"
+#include "parser/qor/lexical.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/symbol_ref.h"
+#include "parser/qor/scope_stk.h"
+#include "parser/qor/types.h"
+
+const unsigned name_kind_lookup_options[12] = {0x0,   0x2,   0x4,    0x8,     0x808,  0x200,
+                                               0x400, 0x800, 0x2020, 0x10000, 0x10400, 0x400000};
+
+namespace {
+
+constexpr int opname_new = 1;
+constexpr int opname_delete = 2;
+constexpr int opname_new_array = 3;
+constexpr int opname_delete_array = 4;
+constexpr int opname_call = 41;
+constexpr int opname_subscript = 42;
+
+// Makes the current token the identifier of the locator at start: the token
+// that ended the sequence becomes the next one.
+void make_coalesced_token(const identifier_locator& locator, a_source_position start,
+                          uint32_t tsn, a_source_position diag_position) {
+    push_back_curr_token();
+    curr_token = tok_identifier;
+    curr_identifier_locator = locator;
+    curr_identifier_locator.state_flags |= ilsf_coalesced;
+    curr_token_pos = start;
+    curr_token_tsn = tsn;
+    curr_diag_pos = diag_position;
+}
+
+a_boolean designates_class(a_symbol* symbol) {
+    a_symbol* f = fundamental_symbol(symbol);
+    if (f->kind == sk_class_or_struct || f->kind == sk_union)
+        return TRUE;
+    if (f->kind == sk_type && f->variant.type.ptr != nullptr)
+        return is_class_type(f->variant.type.ptr);
+    return FALSE;
+}
+
+// At "operator": an operator-function or conversion-function name. The
+// locator becomes the name's; the tokens of the name are consumed.
+void scan_operator_function_name(identifier_locator* locator, a_source_position start) {
+    get_token();
+    if (token_starts_type_specifier(FALSE)) {
+        if (scan_conversion_type_name(&start, FALSE, nullptr, nullptr)) {
+            *locator = curr_identifier_locator;
+            get_token();
+            return;
+        }
+    }
+    a_token_kind token = curr_token;
+    int kind = opname_kind_for_token[token];
+    int memory = vyr_default_pointer_memory_attribute();
+    if (token == tok_lparen) {
+        get_token();
+        if (curr_token != tok_rparen) {
+            error_at(297, &start);
+            *locator = null_locator;
+            locator->position = start;
+            locator->state_flags |= ilsf_erroneous;
+            return;
+        }
+        kind = opname_call;
+    } else if (token == tok_lbracket) {
+        get_token();
+        if (curr_token != tok_rbracket) {
+            error_at(297, &start);
+            *locator = null_locator;
+            locator->position = start;
+            locator->state_flags |= ilsf_erroneous;
+            return;
+        }
+        kind = opname_subscript;
+    } else if (kind == 0 || token == tok_question) {
+        error_at(297, &curr_token_pos);
+        *locator = null_locator;
+        locator->position = start;
+        locator->state_flags |= ilsf_erroneous;
+        return;
+    }
+    if (kind == opname_new || kind == opname_delete) {
+        if (peek_next_token() == tok_lbracket) {
+            get_token();
+            if (peek_next_token() == tok_rbracket) {
+                get_token();
+                if (!array_new_delete_enabled)
+                    error_at(828, &start);
+                kind = kind == opname_new ? opname_new_array : opname_delete_array;
+            }
+        }
+        if (peek_next_token() == tok_vyr_memory_attribute) {
+            get_token();
+            memory = int(vendor_keyword_number(&curr_identifier_locator, curr_token));
+        }
+    }
+    make_operator_name_locator(kind, memory, locator, start);
+    get_token();
+}
+
+} // namespace
+
+a_boolean figis(unsigned options, a_type* object_type) {
+    (void)object_type;
+    if (language_dialect != ld_cplusplus)
+        return curr_token == tok_identifier;
+    if (curr_token == tok_ptr_to_member)
+        return FALSE;
+    if (curr_token == tok_identifier && (curr_identifier_locator.state_flags & ilsf_coalesced))
+        return TRUE;
+    a_source_position start = curr_token_pos;
+    uint32_t start_tsn = curr_token_tsn;
+    a_source_position diag_position = curr_diag_pos;
+    identifier_locator locator = null_locator;
+    a_boolean global = FALSE;
+    if (curr_token == tok_colon_colon) {
+        a_token_kind next = peek_next_token();
+        if (next != tok_new && next != tok_delete && next != tok_star) {
+            if (options & fgo_template_keyword)
+                error_at(40, &curr_token_pos);
+            global = TRUE;
+            get_token();
+        }
+    }
+    if (curr_token == tok_operator) {
+        scan_operator_function_name(&locator, curr_token_pos);
+    } else if (curr_token == tok_tilde && (options & fgo_destructor_may_follow)) {
+        // A destructor name outside a class qualifier is read by the
+        // declarator.
+        return FALSE;
+    } else if (curr_token != tok_identifier) {
+        if (!global)
+            return FALSE;
+        if (!(options & fgo_quiet))
+            error_at(40, &curr_token_pos);
+        locator = null_locator;
+        locator.position = start;
+        locator.state_flags |= ilsf_erroneous;
+        locator.name_flags |= ilnf_qualified | ilnf_global_qualifier;
+        make_coalesced_token(locator, start, start_tsn, diag_position);
+        return TRUE;
+    } else {
+        locator = curr_identifier_locator;
+        a_token_kind second = tok_error;
+        a_token_kind next = peek_next_token_and_value(tok_colon_colon, &second);
+        if (!global && next != tok_colon_colon && next != tok_lt) {
+            // A plain name: nothing to coalesce.
+            curr_identifier_locator.state_flags |= ilsf_coalesced;
+            return TRUE;
+        }
+        if (next == tok_colon_colon || next == tok_lt) {
+            a_symbol* symbol = lookup_identifier_with_options(&curr_identifier_locator,
+                                                              next == tok_colon_colon ? 0x1 : 0x8000);
+            if (symbol != nullptr && (symbol->kind == sk_class_template ||
+                                      symbol->kind == sk_function_template))
+                internal_error("figis: templates are not available yet");
+            if (next == tok_colon_colon) {
+                if (symbol == nullptr ||
+                    !(designates_class(symbol) || symbol->kind == sk_namespace)) {
+                    if (!(options & fgo_quiet))
+                        error_at(second == tok_tilde ? 476 : 276, &curr_token_pos);
+                    get_token();
+                    get_token();
+                    locator = null_locator;
+                    locator.position = start;
+                    locator.state_flags |= ilsf_erroneous;
+                    locator.name_flags |= ilnf_qualified;
+                    if (curr_token == tok_identifier) {
+                        locator.header = curr_identifier_locator.header;
+                        get_token();
+                    }
+                    make_coalesced_token(locator, start, start_tsn, diag_position);
+                    return TRUE;
+                }
+                if (designates_class(symbol))
+                    internal_error("figis: class qualifiers are not available yet");
+                internal_error("figis: namespace qualifiers are not available yet");
+            }
+        } else if (global) {
+            // "::" name: looked up in the global scope.
+            locator = curr_identifier_locator;
+        }
+        get_token();
+    }
+    if (global) {
+        locator.name_flags |= ilnf_qualified | ilnf_global_qualifier;
+        if (locator.symbol == nullptr && locator.header != nullptr) {
+            for (a_symbol* s = locator.header->active; s != nullptr; s = s->next) {
+                if (s->scope_number == scope_stack[0].number && s->kind != sk_keyword &&
+                    s->kind != sk_macro) {
+                    locator.symbol = s;
+                    break;
+                }
+            }
+        }
+    }
+    make_coalesced_token(locator, start, start_tsn, diag_position);
+    check_qualified_name_options(&start, options);
+    return TRUE;
+}
+
+a_boolean coalesce_generalized_identifier(unsigned options, int name_kind, a_boolean* error) {
+    *error = FALSE;
+    if (language_dialect != ld_cplusplus)
+        return FALSE;
+    if (!(curr_token == tok_identifier && (curr_identifier_locator.state_flags & ilsf_coalesced)))
+        figis(options, nullptr);
+    if (!(curr_identifier_locator.name_flags & ilnf_qualified))
+        return FALSE;
+    if (curr_identifier_locator.symbol == nullptr &&
+        !(curr_identifier_locator.state_flags & ilsf_erroneous)) {
+        if (!(options & fgo_quiet) && name_kind != 2 && curr_identifier_locator.header != nullptr) {
+            if (curr_identifier_locator.name_flags & ilnf_global_qualifier) {
+                int number = name_kind == 1 ? 470 : (name_kind == 4 || name_kind == 7) ? 1019 : 282;
+                error_at_str(number, &curr_token_pos, curr_identifier_locator.header->text);
+            }
+        }
+        *error = TRUE;
+        declare_undefined_symbol_for_locator(&curr_identifier_locator);
+    }
+    return TRUE;
+}
+
+a_symbol* coalesce_and_lookup_generalized_identifier(unsigned options, int name_kind,
+                                                     a_boolean* error) {
+    *error = FALSE;
+    if (language_dialect == ld_cplusplus &&
+        coalesce_generalized_identifier(options, name_kind, error)) {
+        if (*error)
+            return nullptr;
+        a_symbol* symbol = curr_identifier_locator.symbol;
+        if (symbol == nullptr) {
+            if (name_kind != 2)
+                internal_error("coalesce_and_lookup_generalized_identifier: specific_symbol is NULL");
+            return nullptr;
+        }
+        return fundamental_symbol(symbol);
+    }
+    if (curr_token != tok_identifier)
+        internal_error("coalesce_and_lookup_generalized_identifier: not identifier");
+    unsigned lookup_options =
+        name_kind >= 0 && name_kind < 12 ? name_kind_lookup_options[name_kind] : 0;
+    return lookup_identifier_with_options(&curr_identifier_locator, lookup_options);
+}
+
+a_template_arg* scan_template_argument_list(a_symbol*, a_boolean* error) {
+    *error = TRUE;
+    internal_error("scan_template_argument_list: templates are not available yet");
+}
+
+a_template_arg* scan_template_args_without_parameters(a_boolean) {
+    internal_error("scan_template_args_without_parameters: templates are not available yet");
+}
+
+a_symbol* scan_template_template_argument(a_symbol*, a_source_position*) {
+    internal_error("scan_template_template_argument: templates are not available yet");
+}
+
+void get_destructor_name(a_type* class_type, a_boolean, a_symbol*) {
+    if (class_type != nullptr && class_type->source_corresp.symbol == nullptr)
+        assertion_failed(__FILE__, __LINE__, "get_destructor_name:", "NULL assoc_info");
+    internal_error("get_destructor_name: destructor names are not available yet");
+}
+
+void check_qualified_name_options(a_source_position* position, unsigned options) {
+    if (options & fgo_quiet)
+        return;
+    uint8_t flags = curr_identifier_locator.name_flags;
+    if ((options & fgo_report_global) && (flags & ilnf_global_qualifier)) {
+        error_at(281, position);
+    } else if ((options & fgo_report_qualified) && (flags & ilnf_qualified)) {
+        error_at(283, position);
+    }
+    if ((options & fgo_report_operator) && (flags & ilnf_operator_function))
+        error_at(502, position);
+}
+
+void check_qualified_declarator_name(unsigned options, a_source_position* position) {
+    check_qualified_name_options(position, options);
+}

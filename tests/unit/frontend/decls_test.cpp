@@ -1,0 +1,243 @@
+// Declarations parsed from a translation unit in each language mode: the
+// diagnostics a unit gives in C, strict C, GNU C and C++, and the GNU
+// built-in routines.
+
+#include "frontend/scanner_support.h"
+#include "parser/PaMisra.h"
+#include "parser/qor/decl_spec.h"
+#include "parser/qor/decls.h"
+#include "parser/qor/fe_wrapup.h"
+#include "parser/qor/trans_unit.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class DeclarationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MsConsoleConcrete& console = MsConsoleConcrete::TheConsole();
+        console.SetErrorLimit(0);
+        console.SetRemarksOn(true);
+        console.SetMessageHandler(&messages);
+        console.Start();
+        messages.seen.clear();
+        std::string pattern = ::testing::TempDir();
+        if (pattern.empty() || pattern.back() != '/')
+            pattern += '/';
+        pattern += "declsXXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        source = dir + "/unit.c";
+        ResetSourceFiles();
+        if (!initial_working_directory)
+            initial_working_directory = absolute_path_name(".");
+        trans_unit_registration_closed = FALSE;
+        reset_trans_unit_list();
+        no_scope_symbols = no_scope_symbols_tail = nullptr;
+        primary_source_file_name = source.c_str();
+    }
+
+    void TearDown() override {
+        MsConsoleConcrete::TheConsole().SetRemarksOn(false);
+        reset_scanner_globals();
+        release_il_memory();
+        stop_token_stack = nullptr;
+        include_suffixes = nullptr;
+        implicit_include_suffixes = nullptr;
+        quoted_include_dirs = quoted_include_dirs_tail = angle_include_dirs = nullptr;
+        host_envir_reset();
+        primary_source_file_name = nullptr;
+        set_source_file_list(nullptr, 0);
+        reset_trans_unit_list();
+        trans_unit_registration_closed = FALSE;
+        il_header = nullptr;
+        is_primary_translation_unit = TRUE;
+        switch_il_header_layout();
+        target_builtin_preinclude = nullptr;
+        language_dialect = ld_c;
+        bool_is_keyword_type = FALSE;
+        wchar_t_is_keyword_type = FALSE;
+        gnu_c_mode = gnu_cplusplus_mode = gnu_mode = FALSE;
+        set_default_strict_mode(FALSE);
+        set_default_extensions_mode(FALSE);
+        curr_scope_depth = -1;
+        ResetSourceFiles();
+        error_init_for_trans_unit();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    enum Mode { C, StrictC, GnuC, CPlusPlus, StrictCPlusPlus };
+
+    // Parses the text as a whole unit in the mode; returns the tags of the
+    // messages, each with its level ("W" warning, "R" remark, "E" error, "D"
+    // discretionary error).
+    std::string Parse(Mode mode, const std::string& text) {
+        std::ofstream(source) << text << "\n";
+        if (mode == CPlusPlus || mode == StrictCPlusPlus) {
+            language_dialect = ld_cplusplus;
+            bool_is_keyword_type = TRUE;
+            wchar_t_is_keyword_type = TRUE;
+        }
+        if (mode == GnuC)
+            gnu_c_mode = gnu_mode = TRUE;
+        fe_one_time_init();
+        angle_include_dirs = quoted_include_dirs;
+        set_default_strict_mode(mode == StrictC || mode == StrictCPlusPlus);
+        set_default_extensions_mode(FALSE);
+        messages.seen.clear();
+        try {
+            process_translation_unit(primary_source_file_name, TRUE);
+        } catch (const MsConsoleException&) {
+        }
+        std::string tags;
+        for (const SeenMessage& m : messages.seen) {
+            // Parts of the compiler that come later say so; that is no
+            // diagnostic of the declarations.
+            if (m.kind == MsMessageKind::InternalError &&
+                m.text.find("not available yet") != std::string::npos)
+                continue;
+            const char* level = m.kind == MsMessageKind::Warning  ? "W"
+                                : m.kind == MsMessageKind::Remark ? "R"
+                                : m.kind == MsMessageKind::Error  ? "E"
+                                : m.kind == MsMessageKind::SoftError ? "D"
+                                                                  : "?";
+            tags += (tags.empty() ? "" : " ") + std::string(level) + m.tag;
+            if (*level == '?')
+                tags += "(" + m.text + ")";
+        }
+        return tags;
+    }
+
+    static SeenMessages messages;
+    std::string dir;
+    std::string source;
+};
+
+SeenMessages DeclarationsTest::messages;
+
+TEST_F(DeclarationsTest, DiagnosticsDependOnTheLanguageMode) {
+    struct Case {
+        Mode mode;
+        const char* text;
+        const char* tags;
+    } cases[] = {
+        // Repeated typedefs: a warning in C only.
+        {C, "typedef int T; typedef int T;", "WPz301"},
+        {CPlusPlus, "typedef int T; typedef int T;", ""},
+        // A second initialization: C keeps one variable, C++ refuses the
+        // second definition.
+        {C, "int x = 1; int x = 2;", "EPz148"},
+        {CPlusPlus, "int x = 1; int x = 2;", "EPz247"},
+        // Linkage conflicts are remarks, warnings in strict mode.
+        {C, "static int v; int v;", "RPz172"},
+        {StrictC, "static int v; int v;", "WPz172"},
+        // An empty unit.
+        {C, "", ""},
+        {StrictC, "", "WPz096"},
+        {StrictCPlusPlus, "", ""},
+        // A stray semicolon.
+        {C, "int y;;", "RPz381"},
+        {StrictC, "int y;;", "WPz381"},
+        // Storage classes at file scope.
+        {C, "auto int a;", "EPz149"},
+        {GnuC, "auto int a;", "WPz1159"},
+        {C, "register int r;", "EPz149"},
+        // Repeated and zero-sized things that GNU C accepts.
+        {C, "short short s;", "EPz240"},
+        {GnuC, "short short s;", "WPz240"},
+        {GnuC, "int int i;", "WPz240"},
+        {C, "int z[0];", "EPz094"},
+        {GnuC, "int z[0];", ""},
+        // A qualifier given twice: an error in C, a warning in C++.
+        {C, "const const int c = 1;", "EPz083"},
+        {CPlusPlus, "const const int c = 1;", "WPz083"},
+        // long float is double, with a warning in strict mode.
+        {C, "long float d;", ""},
+        {StrictC, "long float d;", "WPz084"},
+        // Identifier lists.
+        {C, "int f(a, b);", "EPz092"},
+        {GnuC, "int f(a, b);", "WPz092"},
+        // An empty parameter list is a prototype in C++ only: a later
+        // declaration with parameters is incompatible there.
+        {C, "int g(); int g(int);", ""},
+        {C, "int g(void); int g(long);", "EPz147"},
+        // References.
+        {CPlusPlus, "void &r;", "EPz250"},
+        {CPlusPlus, "int &*p;", "EPz248"},
+        {CPlusPlus, "int &a[2];", "EPz251"},
+        {CPlusPlus, "int & &rr;", "EPz249"},
+        // Routines without a return type; main is exempt in C.
+        {C, "f(void);", "WPz077"},
+        {C, "static f(void);", "RPz260"},
+        {C, "main(void);", ""},
+        {CPlusPlus, "main();", "RPz938"},
+        {StrictCPlusPlus, "main();", "WPz938"},
+        // Linkage specifications.
+        {CPlusPlus, "extern \"C\" int e1(int); extern \"C\" { int e2; }", ""},
+        {CPlusPlus, "extern \"X\" int e3;", "EPz336"},
+        // "inline" on an object.
+        {CPlusPlus, "inline int n;", "EPz325"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Parse(c.mode, c.text), c.tags) << "mode " << int(c.mode);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(DeclarationsTest, GnuBuiltinsArePredeclaredInGnuModesOnly) {
+    // A predeclared built-in makes the variable an incompatible
+    // redeclaration; a name that is not predeclared stays free.
+    EXPECT_EQ(Parse(GnuC, "int __builtin_memcpy;"), "EPz147");
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Parse(GnuC, "int __builtin_expect; int __builtin_printf;"), "EPz147 EPz147");
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Parse(GnuC, "int __builtin_isgreater; int __builtin_llabs;"), "");
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Parse(C, "int __builtin_memcpy;"), "");
+    TearDown();
+    SetUp();
+    // A redeclaration with the built-in's own type is accepted.
+    EXPECT_EQ(Parse(GnuC, "typedef unsigned int size_t;\n"
+                          "void *__builtin_memcpy(void *, const void *, size_t);"),
+              "");
+}
+
+TEST_F(DeclarationsTest, MisraRulesOnHiddenAndReusedNames) {
+    // Rule 21: a parameter that hides a file-scope variable (reported only
+    // when the rule is selected).
+    const char* text = "int v; void f(int v);";
+    EXPECT_EQ(Parse(C, text), "");
+    TearDown();
+    SetUp();
+    misra_enabled_rules.Add(21);
+    EXPECT_EQ(Parse(C, text), "DPm017");
+    misra_enabled_rules.Clear();
+}
+
+TEST_F(DeclarationsTest, ExtensionsAreAlwaysInEffectInCPlusPlus) {
+    language_dialect = ld_cplusplus;
+    set_default_extensions_mode(FALSE);
+    EXPECT_FALSE(language_extensions_enabled());
+    EXPECT_TRUE(extensions_in_effect);
+    language_dialect = ld_c;
+    set_language_extensions_mode(1);
+    EXPECT_TRUE(extensions_in_effect);
+    set_language_extensions_mode(2);
+    EXPECT_FALSE(extensions_in_effect);
+    // A mode other than 0, 1 and 2 keeps the value.
+    set_language_extensions_mode(1);
+    set_language_extensions_mode(7);
+    EXPECT_TRUE(language_extensions_enabled());
+    set_language_extensions_mode(0);
+    EXPECT_FALSE(language_extensions_enabled());
+}
+
+} // namespace
