@@ -8,8 +8,9 @@
 #include "assembler/AeExpressionImpl.h"
 #include "assembler/AeLabelExpression.h"
 #include "output/OgAsmLabel.h"
-#include "output/OgLabelFinder.h"
+#include "output/OgOutputFilter.h"
 #include "output/OgOutput.h"
+#include "output/OgOutputConcrete.h"
 
 #include <map>
 #include <set>
@@ -168,7 +169,7 @@ class Labels : public OgLabelFinder {
 public:
     std::vector<std::string> used;
     std::set<std::string> declared;
-    bool FindLabelInfo(const std::string& name, bool& external, int32_t& number, int64_t& offset,
+    bool FindLabelInfo(const std::string& name, bool& external, int32_t& number, uint32_t& offset,
                        int32_t& functionInfo) override {
         if (name == "here") {
             external = false;
@@ -186,10 +187,13 @@ public:
         }
         return false;
     }
-    OgAsmLabel* UseLabelByName(const std::string& name) override {
+    OgAsmLabelConcrete* UseLabelByName(const std::string& name) override {
         used.push_back(name);
         return nullptr;
     }
+    OgAsmLabelConcrete* SymbolLabel(PaSymbol*) override { return nullptr; }
+    const std::string& ModeDirectiveText(int) override { return text; }
+    std::string text;
     bool FindSegment(const std::string& name, int32_t* number) override {
         if (name != "DATA")
             return false;
@@ -257,27 +261,22 @@ TEST_F(AsmTest, BuiltinTableAsksTheCompilersLabels) {
 }
 
 // Records the labels the symbols are exported as.
-class Output : public OgOutput, public OgLabelFinder {
+class Output : public OgOutputConcrete {
 public:
+    Output() : OgOutputConcrete(OgSettingsConcrete()) {}
     std::vector<std::string> made;
-    OgAsmLabel* ExternalDataLabel(const std::string& n) override { return Make("data " + n); }
-    OgAsmLabel* ExternalFunctionLabel(const std::string& n) override {
-        return Make("function " + n);
+    OgAsmLabelConcrete* ExternalDataLabel(const std::string& n) override {
+        return Made("data " + n);
     }
-    OgAsmLabel* PublicLabel(const std::string& n) override { return Make("public " + n); }
-    OgAsmLabel* ModuleLabel(const std::string& n) override { return Make("module " + n); }
-    bool FindLabelInfo(const std::string&, bool&, int32_t&, int64_t&, int32_t&) override {
-        return false;
+    OgAsmLabelConcrete* ExternalFunctionLabel(const std::string& n) override {
+        return Made("function " + n);
     }
-    OgAsmLabel* UseLabelByName(const std::string& n) override {
-        made.push_back("used " + n);
-        return nullptr;
-    }
-    bool FindSegment(const std::string&, int32_t*) override { return false; }
-    void DeclareSegment(const std::string&) override {}
+    OgAsmLabelConcrete* PublicLabel(const std::string& n) override { return Made("public " + n); }
+    OgAsmLabelConcrete* ModuleLabel(const std::string& n) override { return Made("module " + n); }
+    OgAsmLabelConcrete* UseLabelByName(const std::string& n) override { return Made("used " + n); }
 
 private:
-    OgAsmLabel* Make(const std::string& what) {
+    OgAsmLabelConcrete* Made(const std::string& what) {
         made.push_back(what);
         return nullptr;
     }

@@ -3,7 +3,7 @@
 #include "assembler/AcState.h"
 #include "assembler/AeExpression.h"
 #include "assembler/AsMessages.h"
-#include "output/OgLabelFinder.h"
+#include "output/OgOutputFilter.h"
 
 AcSegmentHandler::AcSegmentHandler() = default;
 AcSegmentHandler::~AcSegmentHandler() = default;

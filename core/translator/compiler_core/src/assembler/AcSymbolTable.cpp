@@ -7,7 +7,8 @@
 #include "assembler/AeLabelExpression.h"
 #include "assembler/AsMessages.h"
 #include "output/OgAsmLabel.h"
-#include "output/OgLabelFinder.h"
+#include "output/OgModuleLabels.h"
+#include "output/OgOutputFilter.h"
 #include "output/OgOutput.h"
 
 #include <algorithm>
@@ -308,7 +309,7 @@ void AcSymbolTableInterface::UpdateInfo(const std::string& name, AcSymbol& symbo
         return;
     bool external = false;
     int32_t number = 0, functionInfo = -1;
-    int64_t offset = 0;
+    uint32_t offset = 0;
     if (!labels->FindLabelInfo(name, external, number, offset, functionInfo)) {
         AsReportFailure("AcSymbolTableInterface::UpdateInfo",
                         "Symbol " + name + " not found by Og", At(position));
@@ -341,7 +342,7 @@ int AcSymbolTableBuiltin::Lookup(const std::string& name, AcSymbol*& symbol) {
         return count;
     bool external = false;
     int32_t part = -1, functionInfo = -1;
-    int64_t offset = 0;
+    uint32_t offset = 0;
     bool found = labels_->FindLabelInfo(name, external, part, offset, functionInfo);
     if (found)
         symbol->placeholder = false;
@@ -351,7 +352,7 @@ int AcSymbolTableBuiltin::Lookup(const std::string& name, AcSymbol*& symbol) {
     }
     symbol->kind = AcSymbol::Label;
     symbol->segment = part;
-    AeLabelExpression label(AeValue64::FromInt64(offset), DiSourceRange());
+    AeLabelExpression label(AeValue64::FromUnsigned(offset), DiSourceRange());
     label.SetSegment(part);
     label.SetSegmentMode(1);
     label.MarkAsLabel();
