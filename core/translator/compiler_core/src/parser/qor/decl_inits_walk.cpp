@@ -537,13 +537,6 @@ a_boolean default_init_remaining_members(a_current_object* level, an_init_state*
     return FALSE;
 }
 
-// The list {0}: one element, written as the constant zero.
-a_boolean is_zero_list(a_current_object* level, a_boolean zero_first) {
-    a_constant* first = level->first_element;
-    return zero_first && first != nullptr && first == level->last_element &&
-           (first->kind == ck_integer || first->kind == ck_float) && is_zero_constant(first);
-}
-
 } // namespace
 
 void init_init_state(an_init_state* state, a_boolean constant_required, a_boolean in_expression) {
@@ -729,7 +722,7 @@ a_constant* get_initializer(a_type** type_ref, an_init_state* state, a_current_o
 
     // The braces of an aggregate.
     a_boolean braces = FALSE;
-    a_boolean zero_first = FALSE;
+    a_boolean zero_list = FALSE;
     if (curr_token == tok_lbrace && !pending) {
         if (is_class_kind_type(type) && !class_is_aggregate(type)) {
             if (!(type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
@@ -740,7 +733,8 @@ a_constant* get_initializer(a_type** type_ref, an_init_state* state, a_current_o
         accept_initializer_lbrace();
         braces = TRUE;
         state->designator_state = 0;
-        zero_first = token_is_zero_constant();
+        // The list "{0}".
+        zero_list = token_is_zero_constant() && peek_next_token() == tok_rbrace;
     }
 
     // Character arrays.
@@ -887,8 +881,8 @@ a_constant* get_initializer(a_type** type_ref, an_init_state* state, a_current_o
         if (!trailing_comma)
             accept_token(tok_comma);
     }
-    if (misra_31 && level.elements_remain && !is_error_type(level.type) && !nested_brace_mode &&
-        !(top_level && is_zero_list(&level, zero_first)))
+    if (misra_31 && level.elements_remain && !is_error_type(level.type) && !nested_braces &&
+        !(top_level && zero_list))
         diag_at(es_discretionary_error, msg_misra_missing_elements, &curr_token_pos);
     if (level.dynamic && enclosing != nullptr)
         enclosing->dynamic = TRUE;
