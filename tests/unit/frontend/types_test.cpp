@@ -4,6 +4,7 @@
 
 #include "console/MsConsoleConcrete.h"
 #include "frontend/il_scope_fixture.h"
+#include "parser/maxq_types_support.h"
 #include "parser/qor/error.h"
 #include "parser/qor/types.h"
 #include "parser/qor_specific/PaQor.h"
@@ -53,6 +54,14 @@ protected:
     }
 
     static void CPlusPlus() { language_dialect = ld_cplusplus; }
+
+    // The MAXQ pointers as a compilation registers them: the size of objects
+    // in a memory follows from the index type of its pointers.
+    static void RegisterMaxqMemories() {
+        RegisterMaxqScalarTypes();
+        PaPointerType::InsertIndexType(9, PaTypeOf(Int(ik_signed_char))->AsInteger());
+        PaPointerType::InsertIndexType(11, PaTypeOf(Int(ik_int))->AsInteger());
+    }
 
     static a_type* Int(an_integer_kind kind = ik_int) { return get_integer_type(kind); }
 
@@ -275,6 +284,7 @@ TEST_F(TypesTest, ArrayBeyondTheSizeRangeBecomesTheErrorType) {
 }
 
 TEST_F(TypesTest, ArraysInASmallMemoryAreClampedAtItsLimit) {
+    RegisterMaxqMemories();
     a_type* element = make_qualified_type(Int(ik_char), data8_memory);
     struct Case {
         uint64_t count;
@@ -291,6 +301,7 @@ TEST_F(TypesTest, ArraysInASmallMemoryAreClampedAtItsLimit) {
 }
 
 TEST_F(TypesTest, ClassesTooLargeForTheirMemoryAreReported) {
+    RegisterMaxqMemories();
     struct Case {
         bool cplusplus;
         uint64_t size;

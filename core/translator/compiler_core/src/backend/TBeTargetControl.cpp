@@ -12,36 +12,56 @@ PaType* TBeTargetControl::ApplyMemory(PaType* type, unsigned memory, const DiSou
     return type ? type->WithMemoryAttribute(memory) : nullptr;
 }
 
-PaType* TBeTargetControl::ApplyFunctionTypeAttribute(PaType* type, unsigned,
+// Type attributes are taken as they are given: the type gets the attribute.
+PaType* TBeTargetControl::ApplyFunctionTypeAttribute(PaType* type, unsigned n,
                                                      const DiSourcePosition&) {
-    return type;
+    return type ? type->WithExtendedAttribute(n) : nullptr;
 }
 
-PaType* TBeTargetControl::ApplyDataTypeAttribute(PaType* type, unsigned, const DiSourcePosition&) {
-    return type;
+PaType* TBeTargetControl::ApplyDataTypeAttribute(PaType* type, unsigned n, const DiSourcePosition&) {
+    return type ? type->WithAttribute(n) : nullptr;
 }
 
-PaType* TBeTargetControl::ApplyInterrupt(PaType* type, const DiSourcePosition&) { return type; }
-PaType* TBeTargetControl::ApplyTrap(PaType* type, const DiSourcePosition&) { return type; }
-PaType* TBeTargetControl::ApplyMonitor(PaType* type, const DiSourcePosition&) { return type; }
-PaType* TBeTargetControl::ApplyTask(PaType* type, const DiSourcePosition&) { return type; }
+PaType* TBeTargetControl::ApplyInterrupt(PaType* type, const DiSourcePosition&) {
+    return type ? type->WithAttribute0() : nullptr;
+}
+PaType* TBeTargetControl::ApplyTrap(PaType* type, const DiSourcePosition&) {
+    return type ? type->WithAttribute2() : nullptr;
+}
+PaType* TBeTargetControl::ApplyMonitor(PaType* type, const DiSourcePosition&) {
+    return type ? type->WithAttribute1() : nullptr;
+}
+PaType* TBeTargetControl::ApplyTask(PaType* type, const DiSourcePosition&) {
+    return type ? type->WithAttribute3() : nullptr;
+}
 
+// A pointee without memory is in the default memory of pointers to its kind:
+// role 8 for functions, role 15 for data.
 PaType* TBeTargetControl::OkToPointTo(PaType* type, const DiSourcePosition&) {
-    return type ? type->PointerToUnqualified() : nullptr;
+    if (!type)
+        return nullptr;
+    PaType* pointee = type;
+    if (!type->HasMemoryAttribute()) {
+        const TaMemoryAttributeTable::Entry& role = table_.entries[type->AsFunction() ? 8 : 15];
+        if (role.set)
+            pointee = type->WithMemoryAttribute(role.attribute);
+    }
+    return pointee->PointerToUnqualified();
 }
 
 PaType* TBeTargetControl::SegmentType(const char*, PaType* type, const DiSourcePosition&) {
     return type;
 }
 
-// An object without memory goes to the default memory of its kind: role 1
-// for automatic objects, else role 0.
+// An automatic object without memory goes to the memory of role 1. Objects
+// of static storage keep the type they were declared with, so that their
+// redeclarations still match; the back end's placement rules come later.
 bool TBeTargetControl::CheckDataDeclaration(PaSymbol*, unsigned, PaDataSymbol* data, bool,
                                             const DiSourcePosition&) {
     PaType* type = data ? data->Type() : nullptr;
-    if (!type || type->HasMemoryAttribute())
+    if (!type || type->HasMemoryAttribute() || !data->IsAutomatic())
         return true;
-    const TaMemoryAttributeTable::Entry& role = table_.entries[data->IsAutomatic() ? 1 : 0];
+    const TaMemoryAttributeTable::Entry& role = table_.entries[1];
     if (role.set)
         data->SetType(type->WithMemoryAttribute(role.attribute));
     return true;
@@ -64,7 +84,15 @@ bool TBeTargetControl::CheckCall(PaFunctionSymbol*, PaType*, const DiSourcePosit
     return true;
 }
 
-bool TBeTargetControl::TypesCompatible(const PaType*, const PaType*, uint32_t*) { return true; }
+// A pointer converts to one of the same representation, or to one into a
+// memory that the table lets it convert to.
+bool TBeTargetControl::TypesCompatible(const PaType* a, const PaType* b, uint32_t*) {
+    if (!a || !b || !a->AsPointer() || !b->AsPointer())
+        return true;
+    uint16_t from = a->Parst();
+    uint16_t to = b->Parst();
+    return from == to || PointerConverts(from, to);
+}
 
 PaType* TBeTargetControl::CompositePointerType(PaType* a, PaType*, uint32_t*) { return a; }
 

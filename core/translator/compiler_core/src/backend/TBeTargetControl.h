@@ -2,8 +2,8 @@
 
 // Stand-in: the MAXQ back end's target control. Only what the bridge asks so
 // far is answered (pointer conversions from the memory table, default memories
-// of declarations); the declaration checks and their "Ta" messages come with
-// the back end.
+// of declarations and pointees, attributes taken as given); the declaration
+// checks and their "Ta" messages come with the back end.
 
 #include "parser/qor_specific/PaTargetControl.h"
 #include "target/maxq/TaTargetConfig.h"

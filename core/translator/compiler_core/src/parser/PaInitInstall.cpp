@@ -10,6 +10,7 @@
 #include "optimizer/SsIntegralType.h"
 #include "optimizer/SsValue.h"
 #include "parser/PaCompileStep.h"
+#include "parser/PaFrontEndHooks.h"
 #include "parser/PaKeywords.h"
 #include "parser/PaTypeToOther.h"
 #include "parser/qor/class_decl.h"
@@ -22,6 +23,7 @@
 #include "parser/qor/macro.h"
 #include "parser/qor/pragma.h"
 #include "parser/qor_specific/PaQor.h"
+#include "parser/qor_specific/PaQorPragmas.h"
 #include "parser/qor_specific/PaTypeQor.h"
 #include "util/GeCheck.h"
 
@@ -458,6 +460,13 @@ void PaInstallMemories(PaInitImpl& d, int charBits) {
     }
     for (uint16_t memory : d.halfSizeMemories)
         mapper.AddMemoryAttribute(memory);
+    // The front end's table of memory names, by memory number.
+    static std::string names[256];
+    for (int m = 0; m < 256; ++m) {
+        const char* name = PaKeywordText(PaKeywordTable::kMemory, unsigned(m));
+        names[m] = name ? name : "";
+        target_memory_attribute_names[m] = name ? names[m].c_str() : nullptr;
+    }
 }
 
 void PaRegisterKeywordTables(PaInitImpl& d) {
@@ -553,6 +562,11 @@ void PaInit::InstallTargetDescription() {
         shiftKind = PaGetUnsignedIK(shiftKind);
     targ_shift_count_int_kind = uint8_t(shiftKind);
 
+    // Pointers may be made from here on: the memory of the default data
+    // pointer and the memory tables follow from the target's answers.
+    PaResetMemoryTables();
+    PaResetVendorPragmas();
+    vyr_compute_default_pointer_memory_attribute();
     PaDefinePredefinedMacros(d);
 
     if (d.preIncludeText) {

@@ -6,7 +6,6 @@
 
 #include "parser/qor/decl_inits.h"
 
-#include "parser/PaDeclHooksStandin.h"
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls_standin.h"
@@ -188,7 +187,7 @@ a_constant* scan_scalar_declaration_initializer(a_type* type, a_boolean is_stati
 void update_initialized_variable_type(a_variable* variable, a_type* type) {
     variable->type = type;
     if (!type_contains_error_type(type))
-        vyr_check_completed_variable(variable);
+        vyr_finish_variable_alignment(variable);
 }
 
 // A brace-enclosed (or string) initializer of a variable.

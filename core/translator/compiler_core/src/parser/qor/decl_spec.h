@@ -92,12 +92,6 @@ enum a_type_size : uint8_t { tsz_none = 0, tsz_short = 1, tsz_long = 2, tsz_long
 // ---------------------------------------------------------------------------
 // What the specifiers give the declared entity
 
-struct a_placement_group {
-    a_source_position position;
-    uint32_t word_1;
-    uint32_t word_2;
-};
-
 struct decl_specifier_info {
     uint16_t flags;
     // Bit 0: the declaration stands directly under a linkage specification
@@ -106,8 +100,13 @@ struct decl_specifier_info {
     uint32_t object_attributes[4];
     a_type_qualifier_set object_memory;
     uint32_t placement_word;
-    a_placement_group placement[3];
-    uint32_t last_words[2];
+    // What the location operator and the vendor's declaration pragmas bind
+    // to the declaration; the variable and routine declarations copy it.
+    a_vector_list* vectors;       // interrupt vectors (routines only)
+    a_required_entry* required;   // symbols named by "#pragma required"
+    uint64_t data_alignment;      // "#pragma data_alignment"; 0: none
+    a_location_record* location;  // "@" or "#pragma location"
+    void* segment;                // the segment "#pragma memory" and the like put in force
 };
 
 inline constexpr uint8_t dsif_linkage_specification = 0x01;

@@ -7,7 +7,6 @@
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
 #include "parser/qor/attribute.h"
-#include "parser/PaDeclHooksStandin.h"
 #include "parser/qor/decl_inits.h"
 #include "parser/qor/decls_standin.h"
 #include "parser/qor/error.h"
@@ -606,12 +605,17 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
     }
     decl.start = curr_token_pos;
     error_position = decl.start;
+    // The pragmas pending before a top-level declaration belong to it.
+    a_boolean pragmas_selected = top_level && linkage_positions == nullptr &&
+                                 select_curr_construct_pragmas(FALSE);
     const a_boolean cplusplus = is_cplusplus();
     a_boolean semicolon_pushed = FALSE;
     if (cplusplus) {
         switch (curr_token) {
         case tok_extern:
             if (peek_next_token() == tok_string_literal) {
+                if (pragmas_selected)
+                    discard_unbound_pragmas();
                 scan_linkage_specification(old_style_params, param_list, top_level,
                                            end_at_top_level);
                 restore_linkage(decl);
@@ -753,6 +757,9 @@ end_of_declaration:
         remove_stop_token(tok_semicolon);
         semicolon_pushed = FALSE;
     }
+    // Pragmas that nothing declared took are misplaced.
+    if (pragmas_selected)
+        discard_unbound_pragmas();
     restore_linkage(decl);
     if (curr_token == decl.ending && curr_token != tok_end_of_source)
         get_token();
@@ -1025,11 +1032,14 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                     : storage_class == sc_typedef ? 2
                                                   : 0;
     decl_specifier_info info = decl.spec_info;
+    info.location = location;
     apply_memory_attributes_to_entity(&type, &info, &decl.position.type_specifier_position,
                                       placement);
+    // "#pragma location" may have given the declaration its location.
+    location = info.location;
     if (storage_class == sc_typedef || !is_function || (decl.spec_result & dsf_type_given))
-        vyr_check_type_attributes(decl.spec_type, &decl.position.type_specifier_position,
-                                  storage_class == sc_typedef);
+        vyr_misra_basic_type_check(decl.spec_type, &decl.position.type_specifier_position,
+                                   storage_class == sc_typedef);
     // Routing.
     a_symbol* symbol = nullptr;
     int linkage = 0;

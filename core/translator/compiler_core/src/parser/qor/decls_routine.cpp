@@ -3,7 +3,6 @@
 // functions and the merging of redeclared routine types.
 #include "parser/qor/decls.h"
 
-#include "parser/PaDeclHooksStandin.h"
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/attribute.h"
 #include "parser/qor/error.h"
@@ -12,6 +11,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/lookup.h"
+#include "parser/qor/pragma.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/types.h"
@@ -338,6 +338,7 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             error_at(540, &routine_info->exception_spec_position);
         vyr_attach_pending_pragmas(symbol);
     }
+    process_bound_pragmas(symbol, nullptr);
     vyr_check_declaration_for_target(routine);
     if (found_as_prior && !in_error && *prior_type_out != nullptr &&
         !f_types_are_compatible(*prior_type_out, routine->type, 0x1))

@@ -10,6 +10,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lookup.h"
+#include "parser/qor/pragma.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/types.h"
@@ -92,6 +93,7 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
         if (!matches)
             warning_at_type(867, &locator->position, size_type);
     }
+    process_bound_pragmas(symbol, nullptr);
     *symbol_out = symbol;
 }
 

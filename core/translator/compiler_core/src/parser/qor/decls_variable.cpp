@@ -3,7 +3,6 @@
 // attribute checks that variables and routines share.
 #include "parser/qor/decls.h"
 
-#include "parser/PaDeclHooksStandin.h"
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
 #include "parser/qor/attribute.h"
@@ -13,10 +12,12 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/lookup.h"
+#include "parser/qor/pragma.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/types.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -227,6 +228,7 @@ void decl_variable(identifier_locator* locator, a_storage_class storage_class, u
     }
     reconcile_language_linkage(&li, symbol, &variable->source_corresp, extern_symbol,
                                &locator->position);
+    process_bound_pragmas(symbol, nullptr);
     vyr_check_variable_declaration(variable, initializer_present);
     if (extern_symbol != nullptr && !in_error)
         extern_symbol->variant.extern_info->declared_type = variable->type;
@@ -276,15 +278,8 @@ a_boolean check_routine_type_attributes(a_type_qualifier_set qualifiers,
             }
         }
     }
-    if (qualifiers_include_any(qualifiers, tq_memory_attribute)) {
-        int memory = int(memory_attribute_index(qualifiers));
-        if (vyr_is_data_memory_attribute(memory) && vyr_memory_attribute_name(memory) != nullptr &&
-            !vyr_type_attribute_allowed_on_function(-1 - memory)) {
-            diag_at_str(es_discretionary_error, pa_message(2), position,
-                        vyr_memory_attribute_name(memory));
-            return FALSE;
-        }
-    }
+    // A memory on the wrong kind of type is reported where the memory is
+    // applied (Pa041, Pa042).
     return TRUE;
 }
 
@@ -298,14 +293,6 @@ a_boolean check_data_type_attributes(a_type_qualifier_set qualifiers,
                             vyr_type_attribute_name(n));
                 return FALSE;
             }
-        }
-    }
-    if (qualifiers_include_any(qualifiers, tq_memory_attribute)) {
-        int memory = int(memory_attribute_index(qualifiers));
-        if (!vyr_is_data_memory_attribute(memory)) {
-            const char* name = vyr_memory_attribute_name(memory);
-            diag_at_str(es_discretionary_error, pa_message(2), position, name != nullptr ? name : "");
-            return FALSE;
         }
     }
     return TRUE;
@@ -333,34 +320,95 @@ a_boolean check_class_object_construction(a_type* type) {
     return TRUE;
 }
 
+namespace {
+
+// The object attributes of the declaration that mean something on its side
+// (Pa002 for the others) merged into the entity's 128-bit set.
+void merge_object_attributes(uint8_t* entity_set, decl_specifier_info* info,
+                             a_source_position* position, a_boolean data) {
+    for (int n = 0; n < 128; ++n) {
+        if (!(info->object_attributes[n / 32] & (uint32_t(1) << (n % 32))))
+            continue;
+        a_boolean allowed = data ? vyr_object_attribute_allowed_on_data(n)
+                                 : vyr_object_attribute_allowed_on_function(n);
+        if (!allowed) {
+            diag_at_str(es_discretionary_error, pa_message(2), position,
+                        vyr_object_attribute_name(n));
+            continue;
+        }
+        entity_set[n / 8] = uint8_t(entity_set[n / 8] | (1u << (n % 8)));
+    }
+}
+
+} // namespace
+
 void apply_variable_attribute_set(a_variable* variable, decl_specifier_info* info,
                                   a_source_position* position, a_boolean redeclaration,
                                   a_boolean definition) {
     (void)redeclaration;
-    for (int n = 0; n < 64; ++n) {
-        if ((info->object_attributes[n / 32] & (uint32_t(1) << (n % 32))) &&
-            !vyr_object_attribute_allowed_on_data(n))
-            diag_at_str(es_discretionary_error, pa_message(2), position,
-                        vyr_object_attribute_name(n));
-    }
-    if (info->placement[0].word_1 != 0)
+    merge_object_attributes(variable->bytes_1, info, position, TRUE);
+    if (info->vectors != nullptr)
         error_at(pa_message(4), position);
-    (void)variable;
-    (void)definition;
+    if (info->required != nullptr) {
+        if (!definition || variable->storage_kind == sc_extern)
+            error_at(pa_message(52), position);
+        else
+            variable->required = info->required;
+    }
+    if (info->data_alignment != 0) {
+        if (variable->explicit_alignment != 0 &&
+            variable->explicit_alignment != info->data_alignment) {
+            char given[32];
+            char earlier[32];
+            std::snprintf(given, sizeof given, "%lu", static_cast<unsigned long>(info->data_alignment));
+            std::snprintf(earlier, sizeof earlier, "%lu",
+                          static_cast<unsigned long>(variable->explicit_alignment));
+            warning_at_str2(pa_message(63), position, given, earlier);
+        } else {
+            variable->explicit_alignment = info->data_alignment;
+        }
+    }
+    if (a_location_record* location = info->location) {
+        if (location->has_address) {
+            variable->has_absolute_address = 1;
+            variable->absolute_address = location->address;
+        } else if (location->segment_name != nullptr) {
+            variable->segment_name = const_cast<char*>(location->segment_name);
+        }
+    }
+    if (info->segment != nullptr)
+        variable->segment = info->segment;
+    variable->placement_word |= info->placement_word;
 }
 
 void apply_vendor_attribute_set(a_routine* routine, decl_specifier_info* info,
                                 a_source_position* position, a_boolean redeclaration,
                                 a_boolean definition, a_boolean is_inline) {
-    (void)routine;
     (void)redeclaration;
-    (void)definition;
     (void)is_inline;
-    for (int n = 0; n < 64; ++n) {
-        if ((info->object_attributes[n / 32] & (uint32_t(1) << (n % 32))) &&
-            !vyr_object_attribute_allowed_on_function(n))
-            diag_at_str(es_discretionary_error, pa_message(2), position,
-                        vyr_object_attribute_name(n));
+    merge_object_attributes(reinterpret_cast<uint8_t*>(routine->function_attributes), info,
+                            position, FALSE);
+    if (info->vectors != nullptr) {
+        // A placement request that differs from the routine's makes the
+        // redeclaration incompatible.
+        if (routine->vectors == nullptr)
+            routine->vectors = info->vectors;
+        else if (!vyr_vector_lists_equal(routine->vectors, info->vectors))
+            error_at_sym(147, position, routine->source_corresp.symbol);
+    }
+    if (info->required != nullptr) {
+        if (!definition)
+            error_at(pa_message(52), position);
+        else
+            routine->required = info->required;
+    }
+    if (a_location_record* location = info->location) {
+        if (location->has_address) {
+            routine->has_absolute_address = 1;
+            routine->absolute_address = location->address;
+        } else if (location->segment_name != nullptr) {
+            routine->segment_name = const_cast<char*>(location->segment_name);
+        }
     }
 }
 

@@ -449,7 +449,7 @@ void scan_additive_operator(an_operand* left, an_operand* result) {
         if (differ)
             warning_at_type2(msg_pointer_subtraction_nonstandard, &token.position, left->type,
                              right.type);
-        type = vyr_pointer_difference_type(left->type, right.type);
+        type = vyr_larger_index_type(left->type, right.type);
         op = 76;
         if (misra_rule_enabled(101))
             diag_at(es_discretionary_error, msg_misra_pointer_arithmetic, &token.position);

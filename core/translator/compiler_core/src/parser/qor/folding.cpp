@@ -190,7 +190,7 @@ namespace {
 uint64_t null_pointer_value(a_constant* constant, an_integer_kind zero_kind) {
     a_constant zero;
     set_integer_constant(&zero, 0, 0, zero_kind);
-    convert_constant_value_to_type(&zero, constant->type);
+    vyr_retype_integer_constant(&zero, constant->type);
     return zero.variant.integer_value;
 }
 

@@ -576,7 +576,7 @@ void fold_derived_class_cast(a_constant* constant, a_base_class* derivation, a_t
 
 void set_constant_type(a_constant* constant, a_type* type) {
     if (constant->kind == ck_integer)
-        convert_constant_value_to_type(constant, type);
+        vyr_retype_integer_constant(constant, type);
     constant->type = type;
     constant->flags |= cf_typed_by_conversion;
 }

@@ -836,6 +836,7 @@ a_routine* alloc_routine() {
     routine->vectors = nullptr;
     routine->link_word = 0;
     std::memset(routine->function_attributes, 0, sizeof routine->function_attributes);
+    routine->required = nullptr;
     return routine;
 }
 
@@ -878,6 +879,8 @@ a_variable* alloc_variable(uint8_t storage_kind) {
     variable->absolute_address = 0;
     variable->segment_name = nullptr;
     variable->explicit_alignment = 0;
+    variable->required = nullptr;
+    variable->segment = nullptr;
     return variable;
 }
 

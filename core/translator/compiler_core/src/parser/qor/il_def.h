@@ -70,6 +70,7 @@ struct a_small_list_entry;
 struct a_string_list_entry;
 struct a_location_record;
 struct a_vector_list;
+struct a_required_entry;
 
 // ---------------------------------------------------------------------------
 // Entry kinds and the entry prefix
@@ -931,12 +932,20 @@ struct a_routine {
     a_vector_list* vectors;
     uintptr_t link_word;
     uint32_t function_attributes[4];
+    a_required_entry* required; // "#pragma required" on the definition
 };
 
 // A routine's interrupt vectors: count pairs of words.
 struct a_vector_list {
     uint32_t count;
     uint32_t (*pairs)[2];
+};
+
+// The symbols a declaration names with "#pragma required", most recent
+// first: its definition keeps them.
+struct a_required_entry {
+    a_required_entry* next;
+    a_symbol* symbol;
 };
 
 inline constexpr uint8_t rf1_address_taken = 0x01;
@@ -1000,6 +1009,8 @@ struct a_variable {
     uint64_t absolute_address;
     char* segment_name;
     uint64_t explicit_alignment;
+    a_required_entry* required; // "#pragma required" on the definition
+    void* segment;              // the segment pragma in force at the declaration
 };
 
 // vendor_flags_a: kept by "#pragma keep_definition".

@@ -164,6 +164,7 @@ void init_pragma_kind_descriptions() {
     add_immediate_pragma_kind_description(pk_system_include, pragma_system_include_handler, TRUE);
     add_immediate_pragma_kind_description(pk_include_alias, pragma_include_alias_handler, TRUE);
     register_vendor_pragma_kinds();
+    vyr_install_pragma_handlers();
 }
 
 // ---------------------------------------------------------------------------

@@ -177,7 +177,7 @@ void check_routine_symbol(a_symbol* symbol) {
         return;
     if (routine->flags2 & rf2_used)
         return;
-    if (vyr_routine_may_be_dropped(routine))
+    if (vyr_routine_may_be_removed(routine))
         report_unreferenced_entity(msg_declared_not_referenced, symbol, FALSE);
 }
 
@@ -534,7 +534,7 @@ void end_of_function_scope_processing(a_scope* scope, a_boolean not_generated) {
     if (routine->flags2 & rf2_has_own_region)
         redo_routine_marks(routine);
     if ((routine->flags2 & rf2_needed) || routine_must_be_kept(routine) ||
-        !vyr_routine_may_be_dropped(routine))
+        !vyr_routine_may_be_removed(routine))
         mark_as_needed(routine, iek_routine);
 }
 

@@ -397,7 +397,7 @@ a_boolean is_overloadable_operand_type(a_type* type) {
 a_boolean is_pointer_to_void_or_object(a_type* type) {
     if (!is_pointer_type(type) || !is_void_type(type_pointed_to(type)))
         return FALSE;
-    return f_identical_types(type, vyr_generic_object_pointer_type(), 0);
+    return f_identical_types(type, vyr_void_pointer_type(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -1618,7 +1618,7 @@ a_type* type_after_default_promotion(a_type* type) {
         if (sk->variant.pointer.is_reference ||
             skip_typerefs(sk->variant.pointer.type)->kind == tk_template_param)
             return type;
-        return vyr_default_promoted_pointer_type(type);
+        return vyr_pointer_promotion(type);
     default:
         return type;
     }
@@ -2128,7 +2128,7 @@ a_boolean reinterpret_cast_conversion_possible(a_type* source, a_type* target, i
         return TRUE;
     }
     if (is_pointer_type(s) && is_pointer_type(t))
-        return vyr_pointer_cast_allowed(s, t, message);
+        return vyr_reinterpret_cast_possible(s, t, message);
     if (s->kind == tk_ptr_to_member && t->kind == tk_ptr_to_member)
         return is_routine_type(s->variant.ptr_to_member.type) ==
                is_routine_type(t->variant.ptr_to_member.type);

@@ -13,6 +13,10 @@ class PaType;
 class PaFunctionSymbol;
 class PaPointerType;
 struct a_routine;
+struct a_symbol;
+struct a_pending_pragma;
+struct a_location_record;
+struct decl_specifier_info;
 
 // The segments declared with "#pragma segment": their pointed-to type and
 // alignment by name.
@@ -67,6 +71,19 @@ public:
     // goes into the memory for temporaries of the routine.
     static PaPointerType* PointerToTemporary(PaType* type, a_routine* routine);
     static PaPointerType* PointerToTemporaryHere(PaType* type);
+
+    // The symbol a pragma names after "=": a function, or a variable with
+    // static storage; null (after Pa051) for anything else.
+    static a_symbol* PragmaSymbolArgument(a_pending_pragma* pragma);
+    // The pending "#pragma location" of a declaration merged into the
+    // declaration's own location; false when there is none.
+    static bool TakeLocationPragma(a_location_record* record);
+    // The pending "#pragma data_alignment": true with a power of two not
+    // below the minimum (Pa061 for any other value).
+    static bool TakeDataAlignmentPragma(uint64_t* value, uint64_t minimum);
+    // The symbols the pending "#pragma required" name, put on the
+    // declaration's list.
+    static void TakeRequiredPragmas(decl_specifier_info* info);
 
     static PaSegmentTable& SegmentTable();
     static void EnableFixedPoint();
