@@ -182,6 +182,25 @@ TEST_F(ScannerTest, BrokenMultibyteCharacterAtBufferShift) {
     EXPECT_EQ(third, T_EOL);
 }
 
+// A backslash before the newline that ends an unterminated literal is
+// passed over; nothing of it reaches the standard output, which may carry
+// the object file.
+TEST_F(ScannerTest, UnmatchedCharacterIsNotEchoed) {
+    Attach(" DC8 \"ab\\\n NOP\n");
+    std::string text;
+    testing::internal::CaptureStdout();
+    int dc = Next();
+    int literal = Next(&text);
+    std::string echoed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dc, DC8);
+    EXPECT_EQ(literal, T_DQ_STR);
+    EXPECT_EQ(text, "ab");
+    EXPECT_EQ(echoed, "");
+    ASSERT_EQ(messages.seen.size(), 1u);
+    EXPECT_NE(messages.seen[0].find("Unterminated string literal"), std::string::npos)
+        << messages.seen[0];
+}
+
 TEST_F(ScannerTest, LineTexts) {
     Attach(" NOP\n ADD #1\n");
     while (Next() != T_EOL) {

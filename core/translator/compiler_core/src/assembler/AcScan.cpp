@@ -1087,9 +1087,10 @@ int AcScan::NextToken(AcTokenValue& value) {
             }
         }
         if (rule < 0) {
-            // No rule of the state takes the character: echo it and go on.
-            std::string lexeme = Consume(1);
-            std::fputs(lexeme.c_str(), stdout);
+            // No rule of the state takes the character (a backslash before
+            // the newline of a literal): it is passed over. It is not echoed,
+            // since the standard output may carry the object file.
+            Consume(1);
             continue;
         }
         switch (rule) {
