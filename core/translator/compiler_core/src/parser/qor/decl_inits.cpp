@@ -1,12 +1,13 @@
 // Stand-in: declaration initializers come with the initializer code. Until
-// then a scalar object may be initialized with what the expression stand-in
-// reads (one literal); the checks that come before the initializer itself
-// (parameters, objects initialized twice, incomplete types) are made here so
-// that redeclarations are told apart.
+// then a scalar object with static storage may be initialized with a
+// constant expression converted to its type; the checks that come before the
+// initializer itself (parameters, objects initialized twice, incomplete
+// types) are made here so that redeclarations are told apart.
 #include "parser/qor/decl_inits.h"
 
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
+#include "parser/qor/expr_conv.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/types.h"
@@ -49,8 +50,17 @@ void scan_declaration_initializer(a_symbol* symbol, a_source_position* position,
         is_class_kind_type(skipped))
         internal_error("scan_declaration_initializer: initializers are not available yet");
     a_constant value;
-    if (!scan_constant_expression(&value))
-        make_error_constant(&value);
+    an_expr_stack_entry entry;
+    push_expr_stack(esk_constant, &entry, FALSE);
+    an_operand operand;
+    scan_expr_full(&operand, nullptr, 0, sef_comma_ends);
+    initialize_from_operand(&operand, type, 144, &operand.position);
+    if (operand.kind != ok_constant && operand.kind != ok_error) {
+        error_at(28, &operand.position);
+        set_operand_to_error(&operand);
+    }
+    extract_constant_from_operand(&operand, &value);
+    pop_expr_stack();
     if (failed || variable == nullptr)
         return;
     a_constant* constant = alloc_constant(ck_error);

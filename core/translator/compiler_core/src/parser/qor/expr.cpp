@@ -1432,4 +1432,3 @@ a_type* scan_type_of_functional_cast() {
     // come with the declaration parser.
     scanner_missing("scan_type_of_functional_cast");
 }
-
