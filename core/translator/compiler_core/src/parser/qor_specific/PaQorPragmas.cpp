@@ -90,6 +90,12 @@ std::string IdentifierText() {
     return header ? std::string(header->text, header->length) : std::string();
 }
 
+// Directive-time pragmas read preprocessing tokens, which carry only their
+// text.
+std::string DirectiveTokenText() {
+    return curr_token_text ? std::string(curr_token_text, curr_token_length) : std::string();
+}
+
 // The keyword id of the current vendor keyword token.
 unsigned CurrentKeywordId() { return vendor_keyword_number(&curr_identifier_locator, curr_token); }
 
@@ -538,7 +544,7 @@ void process_vyr_diag_pragma(int kind) {
             return;
         }
         MsMessageId id;
-        std::string tag = IdentifierText();
+        std::string tag = DirectiveTokenText();
         if (!console.ParseTag(tag, id)) {
             warning_at(pa_message(29), &curr_token_pos);
         } else {
