@@ -147,8 +147,8 @@ TEST_F(BuiltinOperatorTest, StatementExpressionsOutsideFunctions) {
 
 namespace {
 
-// The predefined function names inside a routine named f of type int(int).
-class FunctionNameTest : public BuiltinOperatorTest {
+// Expressions inside a routine named f of type int(int).
+class InFunctionTest : public BuiltinOperatorTest {
 protected:
     an_operand ScanInFunction(const std::string& text) {
         auto seen = messages.seen;
@@ -193,7 +193,7 @@ protected:
     }
 };
 
-TEST_F(FunctionNameTest, FuncIsAStaticArrayOfConstChar) {
+TEST_F(InFunctionTest, FuncIsAStaticArrayOfConstChar) {
     language_extensions = TRUE;
     an_operand result = ScanInFunction("__func__");
     ASSERT_EQ(result.kind, ok_constant) << Tags();
@@ -207,7 +207,7 @@ TEST_F(FunctionNameTest, FuncIsAStaticArrayOfConstChar) {
     EXPECT_EQ(Tags(), "");
 }
 
-TEST_F(FunctionNameTest, TheVariableIsMadeOncePerFunction) {
+TEST_F(InFunctionTest, TheVariableIsMadeOncePerFunction) {
     language_extensions = TRUE;
     ScanInFunction("__func__ == __func__");
     int made = 0;
@@ -218,7 +218,7 @@ TEST_F(FunctionNameTest, TheVariableIsMadeOncePerFunction) {
     EXPECT_EQ(Tags(), "");
 }
 
-TEST_F(FunctionNameTest, GnuCFunctionNamesAreStringLiterals) {
+TEST_F(InFunctionTest, GnuCFunctionNamesAreStringLiterals) {
     gnu_mode = gnu_c_mode = TRUE;
     an_operand result = ScanInFunction("__FUNCTION__ \"_x\"");
     ASSERT_EQ(result.kind, ok_constant) << Tags();
@@ -228,14 +228,14 @@ TEST_F(FunctionNameTest, GnuCFunctionNamesAreStringLiterals) {
     EXPECT_EQ(curr_token, tok_end_of_source);
 }
 
-TEST_F(FunctionNameTest, PrettyFunctionNamesTheSignatureInCPlusPlus) {
+TEST_F(InFunctionTest, PrettyFunctionNamesTheSignatureInCPlusPlus) {
     CPlusPlus();
     an_operand result = ScanInFunction("__PRETTY_FUNCTION__");
     ASSERT_EQ(result.kind, ok_constant) << Tags();
     EXPECT_EQ(InitialText(result), "int f(int)");
 }
 
-TEST_F(FunctionNameTest, NotInIntegralConstantExpressions) {
+TEST_F(InFunctionTest, NotInIntegralConstantExpressions) {
     language_extensions = TRUE;
     Open(Lines("__func__"));
     get_token();
@@ -250,6 +250,33 @@ TEST_F(FunctionNameTest, NotInIntegralConstantExpressions) {
     pop_expr_stack();
     EXPECT_EQ(result.kind, ok_error);
     EXPECT_EQ(Tags(), "Pz031");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InFunctionTest, CompoundLiteralsInAFunctionAreObjects) {
+    language_extensions = TRUE;
+    an_operand result = ScanInFunction("(int[]){1, 2, 3}");
+    ASSERT_EQ(result.kind, ok_expression) << Tags();
+    EXPECT_EQ(result.value_kind, vk_lvalue);
+    a_type* type = skip_typerefs(result.type);
+    ASSERT_EQ(type->kind, tk_array);
+    EXPECT_EQ(type->variant.array.number_of_elements, 3u);
+    an_expr_node* node = result.variant.expr;
+    ASSERT_EQ(node->kind, enk_dynamic_init);
+    EXPECT_TRUE(node->variant.dynamic_init.flags & dinf_address);
+    EXPECT_TRUE(node->variant.dynamic_init.dynamic_init->flags2 & dif2_compound_literal);
+    EXPECT_EQ(Tags(), "");
+}
+
+TEST_F(InFunctionTest, CompoundLiteralsOfFunctionTypeAreRefused) {
+    language_extensions = TRUE;
+    an_operand result = ScanInFunction("(int (void)){0}");
+    EXPECT_EQ(result.kind, ok_error);
+    EXPECT_EQ(Tags(), "Pz977");
+    EXPECT_EQ(curr_token, tok_end_of_source);
 }
 
 } // namespace
