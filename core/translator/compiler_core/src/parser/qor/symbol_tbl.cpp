@@ -355,6 +355,7 @@ void set_symbol_kind(a_symbol* symbol, int kind) {
     case sk_union: {
         auto* supplement = alloc_cleared<a_class_symbol_supplement>();
         supplement->template_depth = -1;
+        supplement->scope_number = -1;
         if (language_dialect != ld_cplusplus)
             supplement->flags4 |= csf4_not_cplusplus;
         v.class_struct_union.extra_info = supplement;
