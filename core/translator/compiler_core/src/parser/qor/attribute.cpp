@@ -53,10 +53,6 @@ struct a_pending_alias {
 a_pending_alias* pending_aliases = nullptr;
 a_pending_alias* free_pending_aliases = nullptr;
 
-a_boolean is_cplusplus() {
-    return language_dialect == ld_cplusplus;
-}
-
 // The name equals the entry, or is the entry with two underscores on both
 // sides.
 a_boolean name_matches(const char* name, const char* entry) {
@@ -102,6 +98,26 @@ void skip_attribute_arguments() {
     }
 }
 
+// Inside the argument list of an attribute: skips to its ")" and takes it.
+void skip_rest_of_arguments() {
+    int depth = 0;
+    for (;;) {
+        a_token_kind token = curr_token;
+        if (token == tok_end_of_source || token == tok_semicolon || token == tok_lbrace ||
+            token == tok_rbrace)
+            return;
+        if (token == tok_lparen) {
+            ++depth;
+        } else if (token == tok_rparen) {
+            if (depth-- == 0) {
+                get_token();
+                return;
+            }
+        }
+        get_token();
+    }
+}
+
 // A constant that must be a non-negative 32-bit value; FALSE otherwise.
 a_boolean scan_index_constant(int32_t* value, a_boolean* not_constant) {
     a_constant constant;
@@ -136,9 +152,9 @@ a_type_mode_kind word_mode() {
 // The arguments of one attribute, the "(" consumed; FALSE when they fail.
 // *silent is set when the attribute is dropped without a diagnostic.
 a_boolean scan_attribute_arguments(an_attribute* attribute, a_boolean* silent,
-                                   a_boolean* unknown_format) {
+                                   const char** unknown_format) {
     *silent = FALSE;
-    *unknown_format = FALSE;
+    *unknown_format = nullptr;
     switch (attribute->kind) {
     case atk_mode: {
         if (curr_token != tok_identifier)
@@ -184,9 +200,9 @@ a_boolean scan_attribute_arguments(an_attribute* attribute, a_boolean* silent,
     case atk_format: {
         if (curr_token != tok_identifier)
             return FALSE;
-        int kind = find_name(curr_identifier_locator.header->text, format_attribute_kind_names,
-                             fak_printf, fak_strftime);
-        attribute->argument = kind < 0 ? fak_last : uint32_t(kind);
+        const char* format_name = curr_identifier_locator.header->text;
+        int kind = find_name(format_name, format_attribute_kind_names, fak_printf, fak_strftime);
+        attribute->argument = kind < 0 ? uint32_t(fak_last) : uint32_t(kind);
         get_token();
         if (!expect_token(tok_comma, 253))
             return FALSE;
@@ -197,7 +213,8 @@ a_boolean scan_attribute_arguments(an_attribute* attribute, a_boolean* silent,
             return FALSE;
         if (!scan_index_constant(&attribute->first_to_check, &not_constant))
             return FALSE;
-        *unknown_format = kind < 0;
+        if (kind < 0)
+            *unknown_format = format_name;
         return TRUE;
     }
     case atk_format_arg: {
@@ -258,19 +275,22 @@ an_attribute* scan_one_attribute() {
         }
         get_token();
         a_boolean silent = FALSE;
-        a_boolean unknown_format = FALSE;
+        const char* unknown_format = nullptr;
         if (!scan_attribute_arguments(attribute, &silent, &unknown_format)) {
             if (!silent)
                 error_at_str(1099, &position, name);
             free_attribute_list(attribute);
-            skip_to_stop_token();
-            if (curr_token == tok_rparen && peek_next_token() != tok_rparen)
-                get_token();
+            skip_rest_of_arguments();
             return nullptr;
         }
-        expect_token(tok_rparen, 18);
-        if (unknown_format) {
-            warning_at_str(1217, &position, name);
+        if (curr_token == tok_rparen) {
+            get_token();
+        } else {
+            error_at(18, &curr_token_pos);
+            skip_rest_of_arguments();
+        }
+        if (unknown_format != nullptr) {
+            warning_at_str(1217, &position, unknown_format);
             free_attribute_list(attribute);
             return nullptr;
         }

@@ -232,6 +232,9 @@ void report_uninitialized_members(a_symbol* class_symbol);
 void check_operator_new_delete_pairs(a_symbol* class_symbol);
 void check_class_allocation_function(a_type* class_type);
 void check_class_operator_delete(a_type* class_type, a_routine* routine);
+// TRUE when default initialization of an object of the type (arrays: their
+// element) needs a nontrivial special member; const_case for a const object.
+a_boolean class_needs_nontrivial_special_member(a_type* type, a_boolean const_case);
 
 // Reports an error about an abstract class type (the message's fill-in is the
 // class type).

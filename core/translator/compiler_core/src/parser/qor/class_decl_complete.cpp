@@ -188,8 +188,7 @@ a_symbol* declare_implicit_member(a_type* class_type, uint8_t kind, a_type* para
     set_class_membership(symbol, nullptr, class_type);
     vyr_enter_symbol_scope_info(&routine->source_corresp, symbol);
     add_symbol_to_scope_list(depth, symbol, nullptr);
-    if (!(kind & imk_constructor))
-        link_symbol_into_symbol_table(symbol, depth, TRUE);
+    link_symbol_into_symbol_table(symbol, depth, TRUE);
     a_symbol** slot = (kind & imk_constructor)  ? &supplement->constructor
                       : (kind & imk_destructor) ? &supplement->destructor
                                                 : &supplement->copy_assignment;
@@ -430,6 +429,28 @@ void check_class_operator_delete(a_type* class_type, a_routine* routine) {
         found = lookup_global_operator_function(opname_delete);
     if (found != nullptr)
         supplement->deallocation_function = fundamental_symbol(found);
+}
+
+a_boolean class_needs_nontrivial_special_member(a_type* type, a_boolean const_case) {
+    a_type* class_type = class_under_arrays(type);
+    if (class_type == nullptr)
+        return FALSE;
+    a_class_symbol_supplement* supplement = supplement_of(class_type);
+    if (supplement == nullptr)
+        return FALSE;
+    a_symbol* implicit = supplement->implicit_default_constructor;
+    a_boolean nontrivial_construction =
+        (supplement->special_flags & csb1_user_default_constructor) ||
+        (implicit != nullptr && implicit->variant.routine.ptr != nullptr &&
+         !(implicit->variant.routine.ptr->flags2 & rf2_trivial_default_constructor));
+    a_boolean const_member =
+        (class_type->variant.class_struct_union.class_flags2 & ctf2_has_const_member) ||
+        (supplement->special_flags & csb1_reference_member);
+    if (nontrivial_construction)
+        return TRUE;
+    if (const_member)
+        return !const_case;
+    return supplement->destructor != nullptr && !const_case;
 }
 
 // ===========================================================================

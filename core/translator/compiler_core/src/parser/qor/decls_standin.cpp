@@ -19,7 +19,3 @@ void scan_asm_declaration(a_boolean) {
 a_token_kind scan_template_or_explicit_instantiation(a_boolean) {
     internal_error("scan_template_or_explicit_instantiation: templates are not available yet");
 }
-
-a_boolean class_needs_nontrivial_special_member(a_type*, a_boolean) {
-    internal_error("class_needs_nontrivial_special_member: classes are not available yet");
-}

@@ -14,6 +14,3 @@ void scan_asm_declaration(a_boolean allowed);
 // At "template" or "export" ("extern template" with the flag); returns the
 // ending token.
 a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern);
-// TRUE when default initialization of the class type needs a nontrivial
-// special member.
-a_boolean class_needs_nontrivial_special_member(a_type* type, a_boolean const_case);
