@@ -4,14 +4,6 @@
 
 #include "parser/qor/error.h"
 
-a_token_kind scan_namespace_definition() {
-    internal_error("scan_namespace_definition: namespaces are not available yet");
-}
-
-void scan_using_declaration_or_directive() {
-    internal_error("scan_using_declaration_or_directive: using-declarations are not available yet");
-}
-
 void scan_asm_declaration(a_boolean) {
     internal_error("scan_asm_declaration: asm declarations are not available yet");
 }

@@ -180,6 +180,8 @@ struct a_namespace_symbol_supplement {
 // The namespace is being searched through its using-directives (ends
 // searches of namespaces that nominate each other).
 inline constexpr uint8_t nsf_being_searched = 0x01;
+// An unnamed namespace, or a namespace inside one.
+inline constexpr uint8_t nsf_unnamed = 0x02;
 
 struct a_symbol {
     symbol_header* header;   // the error header when made without one
