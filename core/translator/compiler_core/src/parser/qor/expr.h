@@ -129,7 +129,7 @@ void scan_type_from_expression(a_symbol* type_symbol);
 void scan_nonconstant_dimension_expression(a_boolean in_prototype, a_boolean* is_constant,
                                            an_expr_node** expr, a_constant* constant);
 an_expr_node* convert_expression_for_initialization(an_expr_node* expr, a_param_type* parameter,
-                                                   a_source_position* position);
+                                                    a_source_position* position);
 an_expr_node* make_entity_reference_operand(a_variable* variable, a_boolean for_switch);
 
 an_expr_node* make_indirect_operator_node(an_expr_node* pointer_node,
@@ -186,8 +186,7 @@ void make_zero_constant_of_type(a_type* type, a_constant* constant);
 void scan_identifier(an_operand* result, unsigned flags, int level);
 void scan_field_selection_operator(an_operand* object, unsigned flags, an_operand* result,
                                    an_operand* object_copy);
-void scan_ptr_to_member_selection(an_operand* object, an_operand* result,
-                                  an_operand* object_copy);
+void scan_ptr_to_member_selection(an_operand* object, an_operand* result, an_operand* object_copy);
 void scan_sizeof_operator(an_operand* result);
 void scan_alignof_operator(an_operand* result);
 void scan_type_generic_operator(an_operand* result);
@@ -219,8 +218,7 @@ a_type* keep_enum_in_result_type(a_type* second_type, a_type* result_type, a_typ
 a_boolean types_are_compatible_for_conditional(an_operand* left, an_operand* right);
 a_boolean lvalue_types_allow_lvalue_result(a_type* type1, a_type* type2);
 a_boolean constant_compare_operand(an_operand* left, an_operand* right,
-                                   a_boolean* constant_is_right,
-                                   a_boolean* non_constant_is_signed);
+                                   a_boolean* constant_is_right, a_boolean* non_constant_is_signed);
 a_boolean unsigned_compared_with_constant(an_operand* left, an_operand* right,
                                           a_boolean* constant_is_right);
 a_boolean constant_operand_sign(a_boolean constant_is_right, an_operand* left, an_operand* right,
