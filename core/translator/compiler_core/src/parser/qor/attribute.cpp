@@ -46,7 +46,7 @@ an_attribute* free_attributes = nullptr;
 struct a_pending_alias {
     a_pending_alias* next;
     a_symbol* symbol;
-    uintptr_t word;
+    uintptr_t word; // the scope number of the declaration
     const char* target_name;
     a_source_position position;
 };
@@ -408,6 +408,7 @@ void record_pending_alias(a_symbol* symbol, const char* name, a_source_position 
         alias = static_cast<a_pending_alias*>(alloc_in_region(0, sizeof(a_pending_alias)));
     std::memset(alias, 0, sizeof *alias);
     alias->symbol = symbol;
+    alias->word = uintptr_t(uint32_t(symbol->scope_number));
     alias->target_name = name;
     alias->position = position;
     alias->next = pending_aliases;
@@ -705,8 +706,26 @@ a_type* extract_mode_attributes(a_type* type, an_attribute** list) {
 }
 
 void apply_attributes_to_typedef(an_attribute* list, a_type* typedef_type, a_boolean reuse) {
+    // Modes and routine flags were applied to the declared type already.
+    an_attribute* own = nullptr;
+    an_attribute** tail = &own;
+    for (an_attribute* a = list; a != nullptr; a = a->next) {
+        if (a->kind == atk_mode || a->kind == atk_noreturn || a->kind == atk_volatile ||
+            a->kind == atk_const)
+            continue;
+        an_attribute* copy = copy_attribute_list(a);
+        free_attribute_list(copy->next);
+        copy->next = nullptr;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    list = own;
     if (list == nullptr)
         return;
+    struct a_list_release {
+        an_attribute* list;
+        ~a_list_release() { free_attribute_list(list); }
+    } release{own};
     a_type* underlying = typedef_type->kind == tk_typeref ? typedef_type->variant.typeref.type
                                                             : typedef_type;
     a_type* skipped = skip_typerefs(underlying);
@@ -983,9 +1002,17 @@ void check_param_list_attributes(decl_param_entry* list) {
 }
 
 void process_pending_attributes_at_scope_end() {
-    while (pending_aliases != nullptr) {
-        a_pending_alias* alias = pending_aliases;
-        pending_aliases = alias->next;
+    // The aliases declared in the ending scope (all of them at the end of
+    // the file scope), newest first.
+    a_boolean all = curr_scope_depth <= 0;
+    uint32_t number = all ? 0 : uint32_t(scope_stack[curr_scope_depth].number);
+    for (a_pending_alias** link = &pending_aliases; *link != nullptr;) {
+        a_pending_alias* alias = *link;
+        if (!all && uint32_t(alias->word) != number) {
+            link = &alias->next;
+            continue;
+        }
+        *link = alias->next;
         a_symbol* symbol = alias->symbol;
         a_symbol* entity_symbol = fundamental_symbol(symbol);
         a_boolean is_variable = entity_symbol->kind == sk_variable ||

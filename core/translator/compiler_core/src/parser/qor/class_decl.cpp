@@ -572,14 +572,13 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
     }
     if (tag_symbol != nullptr) {
         class_type = tag_symbol->variant.class_struct_union.type;
-        if (is_definition && !(class_type->flags & tf_incomplete)) {
+        if (is_definition &&
+            (!(class_type->flags & tf_incomplete) || definition_is_open(class_type))) {
+            // The second definition makes an unnamed class of its own.
             error_at_sym(247, &locator.position, tag_symbol);
             tag_symbol = nullptr;
             class_type = nullptr;
-        } else if (is_definition && definition_is_open(class_type)) {
-            error_at_sym(247, &locator.position, tag_symbol);
-            tag_symbol = nullptr;
-            class_type = nullptr;
+            locator.state_flags |= ilsf_erroneous;
         } else if (is_definition && cplusplus && (locator.name_flags & ilnf_qualified) &&
                    !symbol_declared_in_scope(tag_symbol, decl_scope_depth) &&
                    scope_stack[decl_scope_depth].kind != ssk_class) {
@@ -684,6 +683,7 @@ void scan_enum_specifier(a_boolean tag_declaration_allowed, a_type** type, a_boo
             error_at_sym(247, &locator.position, tag_symbol);
             tag_symbol = nullptr;
             enum_type = nullptr;
+            locator.state_flags |= ilsf_erroneous;
         } else if (is_definition && cplusplus && curr_scope_depth >= 0 &&
                    scope_stack[curr_scope_depth].kind == ssk_class) {
             uint8_t access = scope_stack[curr_scope_depth].member_access;
