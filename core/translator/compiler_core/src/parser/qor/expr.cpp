@@ -8,6 +8,7 @@
 #include "parser/PaMisra.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr_conv.h"
+#include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
@@ -1315,6 +1316,80 @@ an_expr_node* make_entity_reference_operand(a_variable* variable, a_boolean for_
     an_expr_node* node = make_node_from_operand(&operand);
     expr_end_position = operand.end_position;
     return node;
+}
+
+// ---------------------------------------------------------------------------
+// Template arguments
+
+namespace {
+
+constexpr int msg_template_argument_type = 458;
+
+} // namespace
+
+void convert_to_template_param_type(a_type* parameter_type, an_operand* operand,
+                                    a_constant* constant_result) {
+    initialize_from_operand(operand, parameter_type, msg_template_argument_type,
+                            &operand->position);
+    if (operand->kind != ok_constant && operand->kind != ok_error) {
+        error_at(msg_not_constant, &operand->position);
+        set_operand_to_error(operand);
+    }
+    extract_constant_from_operand(operand, constant_result);
+    if (is_reference_type(parameter_type) && constant_result->kind != ck_error) {
+        if (!is_pointer_type(constant_result->type))
+            assertion_failed(__FILE__, __LINE__, "convert_to_template_param_type:",
+                             "reference argument is not an address");
+        constant_result->type = parameter_type;
+    }
+}
+
+void scan_template_argument_expression(a_type* parameter_type, a_constant* result) {
+    a_memory_region saved_region = no_region;
+    switch_to_file_scope_region(&saved_region);
+    an_expr_stack_entry entry;
+    push_expr_stack(esk_template_argument, &entry, FALSE);
+    entry.in_template_argument = 1;
+    an_operand operand;
+    scan_expr_full(&operand, nullptr, 0, sef_comma_ends);
+    if (parameter_type != nullptr) {
+        convert_to_template_param_type(parameter_type, &operand, result);
+    } else if (in_template_definition_context()) {
+        template_constant_operand(&operand);
+        extract_constant_from_operand(&operand, result);
+    } else {
+        // Reached only after an error was counted.
+        if (front_end_error_count == 0)
+            assertion_failed(__FILE__, __LINE__, "scan_template_argument_expression:",
+                             "no parameter type");
+        if (operand.kind == ok_overloaded_function)
+            report_unresolved_overloaded_function(&operand);
+        else if (operand.kind == ok_unbound_member)
+            unbound_member_to_pointer_to_member(&operand);
+        if (operand.kind != ok_constant && operand.kind != ok_error)
+            set_operand_to_error(&operand);
+        extract_constant_from_operand(&operand, result);
+    }
+    pop_expr_stack();
+    expr_end_position = operand.end_position;
+    switch_back_to_region(saved_region);
+}
+
+an_operand_list_entry* scan_template_nontype_argument_expression() {
+    a_memory_region saved_region = no_region;
+    switch_to_file_scope_region(&saved_region);
+    an_expr_stack_entry entry;
+    push_expr_stack(esk_template_argument, &entry, FALSE);
+    entry.in_template_argument = 1;
+    an_operand_list_entry* argument = alloc_operand_list_entry();
+    scan_expr_full(&argument->operand, nullptr, 0, sef_comma_ends);
+    // The operand is converted later, against its parameter.
+    cancel_references(pending_reference_list);
+    pending_reference_list = nullptr;
+    pop_expr_stack();
+    expr_end_position = argument->operand.end_position;
+    switch_back_to_region(saved_region);
+    return argument;
 }
 
 an_expr_node* make_indirect_operator_node(an_expr_node* pointer_node,
