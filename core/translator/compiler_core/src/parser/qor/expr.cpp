@@ -1360,8 +1360,8 @@ void scan_template_argument_expression(a_type* parameter_type, a_constant* resul
     } else {
         // Reached only after an error was counted.
         if (front_end_error_count == 0)
-            assertion_failed(__FILE__, __LINE__, "scan_template_argument_expression:",
-                             "no parameter type");
+            assertion_failed(__FILE__, __LINE__,
+                             "scan_template_argument_expression:", "no parameter type");
         if (operand.kind == ok_overloaded_function)
             report_unresolved_overloaded_function(&operand);
         else if (operand.kind == ok_unbound_member)
@@ -1403,12 +1403,25 @@ an_expr_node* make_indirect_operator_node(an_expr_node* pointer_node,
 // ---------------------------------------------------------------------------
 // Full expressions
 
+namespace {
+
+// The destruction list gained more than one entry since the context was
+// pushed.
+a_boolean more_than_one_new_temporary(an_expr_stack_entry* entry) {
+    if (curr_object_lifetime == nullptr)
+        return FALSE;
+    a_dynamic_init* head = curr_object_lifetime->destructions;
+    a_dynamic_init* saved = entry->lifetime_list_at_start;
+    return head != nullptr && head != saved && head->next_destruction != saved;
+}
+
+} // namespace
+
 an_expr_node* finish_full_expression(an_expr_node* node) {
     if (!in_cplusplus() || expr_stack_top == nullptr || expr_stack_top->previous != nullptr)
         return node;
     an_expr_stack_entry* entry = expr_stack_top;
-    if (curr_object_lifetime != nullptr &&
-        curr_object_lifetime->destructions != entry->lifetime_list_at_start)
+    if (more_than_one_new_temporary(entry))
         order_full_expression_temporaries(node, nullptr);
     an_object_lifetime* lifetime = entry->full_expression_lifetime;
     if (lifetime == nullptr || is_useless_object_lifetime(lifetime))
@@ -1430,8 +1443,7 @@ void finish_full_expression_init(a_dynamic_init* init) {
     if (!in_cplusplus() || expr_stack_top == nullptr || expr_stack_top->previous != nullptr)
         return;
     an_expr_stack_entry* entry = expr_stack_top;
-    if (curr_object_lifetime != nullptr &&
-        curr_object_lifetime->destructions != entry->lifetime_list_at_start)
+    if (more_than_one_new_temporary(entry))
         order_full_expression_temporaries(nullptr, init);
     an_object_lifetime* lifetime = entry->full_expression_lifetime;
     if (lifetime == nullptr)

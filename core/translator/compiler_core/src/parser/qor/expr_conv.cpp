@@ -37,16 +37,15 @@ a_boolean involves_class(an_operand* operand, a_type* dest_type) {
 // for it) accepts an operand that one of its members accepts; the operand is
 // converted to that member and wrapped into a union value.
 a_boolean transparent_union_conversion(an_operand* operand, a_type* dest_type, unsigned options,
-                                       a_source_position* position,
-                                       a_user_conversion* conversion) {
+                                       a_source_position* position, a_user_conversion* conversion) {
     a_type* target = f_skip_typerefs(dest_type);
     if (target->kind != tk_union)
         return FALSE;
     if (!(target->variant.class_struct_union.class_flags3 & ctf3_transparent_union) &&
         !(options & cpo_transparent_union))
         return FALSE;
-    a_boolean null_pointer = operand->kind == ok_constant &&
-                             is_null_pointer_constant(&operand->variant.constant);
+    a_boolean null_pointer =
+        operand->kind == ok_constant && is_null_pointer_constant(&operand->variant.constant);
     for (a_field* member = target->variant.class_struct_union.field_list; member != nullptr;
          member = member->next) {
         a_type* member_type = member->type;
@@ -113,8 +112,8 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
         }
         return TRUE;
     }
-    if (gnu_c_mode && !in_cplusplus() && transparent_union_conversion(operand, dest_type, options,
-                                                                      position, conversion))
+    if (gnu_c_mode && !in_cplusplus() &&
+        transparent_union_conversion(operand, dest_type, options, position, conversion))
         return TRUE;
     if (options & cpo_no_diagnostics) {
         set_operand_to_error(operand);
