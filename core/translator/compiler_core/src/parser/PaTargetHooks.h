@@ -121,6 +121,9 @@ void vyr_attach_pending_pragmas(a_symbol* symbol);
 // MISRA C rules 13 and 14 on a declaration's basic type (rule 14 only with
 // char_only).
 void vyr_misra_basic_type_check(a_type* type, a_source_position* position, a_boolean char_only);
+// The vendor checks of a declaration's specifier type (the MISRA C basic
+// type rules; a typedef only gets the char check).
+void vyr_check_type_attributes(a_type* type, a_source_position* position, a_boolean is_typedef);
 
 // ---------------------------------------------------------------------------
 // Calls and removal

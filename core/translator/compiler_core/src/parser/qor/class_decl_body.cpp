@@ -4,7 +4,6 @@
 
 #include "parser/qor/class_decl.h"
 
-#include "parser/PaDeclHooksStandin.h"
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/attribute.h"
 #include "parser/qor/class_decl_internal.h"

@@ -1038,8 +1038,8 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
     // "#pragma location" may have given the declaration its location.
     location = info.location;
     if (storage_class == sc_typedef || !is_function || (decl.spec_result & dsf_type_given))
-        vyr_misra_basic_type_check(decl.spec_type, &decl.position.type_specifier_position,
-                                   storage_class == sc_typedef);
+        vyr_check_type_attributes(decl.spec_type, &decl.position.type_specifier_position,
+                                  storage_class == sc_typedef);
     // Routing.
     a_symbol* symbol = nullptr;
     int linkage = 0;
