@@ -1,14 +1,17 @@
 // Stand-in: declaration initializers come with the initializer code. Until
-// then a scalar object may be initialized with what the expression stand-in
-// reads (one literal); the checks that come before the initializer itself
-// (parameters, objects initialized twice, incomplete types) are made here so
-// that redeclarations are told apart.
+// then a scalar object may be initialized with a constant expression; the
+// checks that come before the initializer itself (parameters, objects
+// initialized twice, incomplete types) are made here so that redeclarations
+// are told apart, and an automatic object is initialized by an
+// initialization statement of its block.
 #include "parser/qor/decl_inits.h"
 
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/scope_stk.h"
+#include "parser/qor/statements.h"
 #include "parser/qor/types.h"
 
 void scan_declaration_initializer(a_symbol* symbol, a_source_position* position,
@@ -55,6 +58,25 @@ void scan_declaration_initializer(a_symbol* symbol, a_source_position* position,
         return;
     a_constant* constant = alloc_constant(ck_error);
     copy_constant(&value, constant);
-    variable->init_kind = 1;
-    variable->initializer.constant = constant;
+    a_boolean automatic = variable->storage_kind != 0 && variable->storage_kind != 1 &&
+                          variable->storage_kind != 3;
+    if (!automatic || !in_routine_body()) {
+        variable->init_kind = 1;
+        variable->initializer.constant = constant;
+        return;
+    }
+    // Every automatic initialization runs where the declaration stands.
+    a_dynamic_init* init = alloc_dynamic_init(dik_constant);
+    init->operand.constant = constant;
+    init->variable = variable;
+    variable->init_kind = 2;
+    variable->initializer.dynamic_init = init;
+    if (curr_scope_depth >= 0 && scope_stack[curr_scope_depth].kind == ssk_condition)
+        return;
+    a_source_position where = *position;
+    report_unreachable_statement(185, &where);
+    a_statement* statement = add_statement_of_kind(stmk_init, where);
+    statement->header_end_position = prev_token_end_pos;
+    statement->variant.init = init;
+    push_control_flow_descr_for_statement(statement);
 }

@@ -12,10 +12,6 @@ void scan_using_declaration_or_directive() {
     internal_error("scan_using_declaration_or_directive: using-declarations are not available yet");
 }
 
-void scan_asm_declaration(a_boolean) {
-    internal_error("scan_asm_declaration: asm declarations are not available yet");
-}
-
 a_token_kind scan_template_or_explicit_instantiation(a_boolean) {
     internal_error("scan_template_or_explicit_instantiation: templates are not available yet");
 }
