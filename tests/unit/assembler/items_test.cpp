@@ -12,7 +12,7 @@
 #include "assembler/AeExpression.h"
 #include "assembler/AcListing.h"
 #include "assembler/AoStream.h"
-#include "assembler/OgSegmentPart.h"
+#include "assembler/OgSegmentPartWriter.h"
 #include "assembler/ApAction.h"
 #include "assembler/OgAssemblerListFlags.h"
 #include "optimizer/SsValue.h"
@@ -52,7 +52,7 @@ public:
 };
 
 // A segment part that records what the items write into it.
-class Part : public OgSegmentPart, public AcDumpContext {
+class Part : public OgSegmentPartWriter, public AcDumpContext {
 public:
     std::vector<std::string> calls;
     int64_t CurrentOffset() override { return 0x40; }
@@ -64,7 +64,7 @@ public:
     void WriteItem(AcInstruction&, int64_t bytes) override {
         calls.push_back("item " + std::to_string(bytes));
     }
-    OgSegmentPart* SegmentPart(int) override { return this; }
+    OgSegmentPartWriter* SegmentPart(int) override { return this; }
 };
 
 std::string SixChars(const DiSourcePosition&) { return "abcdef"; }

@@ -202,3 +202,45 @@ TEST_F(ScopeTest, UnreferencedStaticRoutinesAreReported) {
 }
 
 } // namespace
+
+namespace {
+
+// An extern record of the file scope for a variable of the type.
+a_variable* ExternVariable(const char* name, a_type* type, uint8_t storage) {
+    identifier_locator locator = null_locator;
+    lookup_identifier_name_entry(name, uint32_t(std::strlen(name)), &locator);
+    locator.position = a_source_position{2, 1};
+    a_symbol* record = declare_symbol_in_curr_scope(sk_extern_variable, &locator, FALSE);
+    a_variable* variable = alloc_variable(storage);
+    variable->type = type;
+    record->variant.extern_info->entity = variable;
+    record->variant.extern_info->declared_type = type;
+    return variable;
+}
+
+TEST_F(ScopeTest, ArraysWithoutBoundGetOneElementAtTheEndOfTheUnit) {
+    a_type* unbounded = alloc_type(tk_array);
+    unbounded->variant.array.element_type = get_integer_type(ik_int);
+    a_variable* array = ExternVariable("arr", unbounded, 3);
+    a_type* incomplete = alloc_type(tk_struct);
+    incomplete->flags |= tf_incomplete;
+    ExternVariable("never", incomplete, 3);
+    a_variable* declared_only = ExternVariable("declared", incomplete, 0);
+    pop_scope();
+    wrapup_scope(file_scope_, ssk_file, &unit_.file_scope_tails, TRUE);
+    a_type* completed = array->type;
+    ASSERT_EQ(completed->kind, tk_array);
+    EXPECT_NE(completed, unbounded) << "a copy of the array type";
+    EXPECT_EQ(completed->variant.array.number_of_elements, 1u);
+    EXPECT_EQ(completed->size, get_integer_type(ik_int)->size);
+    EXPECT_TRUE(array->source_corresp.flags3 & scf3_defined);
+    std::string messages = Messages();
+    EXPECT_EQ(Count(messages, "Pz235"), 1u) << messages;
+    EXPECT_NE(messages.find("\"never\" was declared with a never-completed type"),
+              std::string::npos)
+        << messages;
+    EXPECT_FALSE(declared_only->source_corresp.flags3 & scf3_defined);
+    push_file_scope(file_scope_, TRUE);
+}
+
+} // namespace

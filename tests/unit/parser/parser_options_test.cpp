@@ -18,9 +18,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Takes the console's notices (a committed file is announced as an output).
+class QuietHandler : public MsMessageHandler {
+public:
+    void Handle(const MsMessage&) override {}
+};
+
 class ParserOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Another fixture may have left its own, by now destroyed, handler.
+        static QuietHandler quiet;
+        MsConsole::Instance().SetMessageHandler(&quiet);
         dir_ = fs::path(::testing::TempDir()) /
                ("paopt" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());

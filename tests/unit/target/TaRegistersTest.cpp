@@ -1,7 +1,7 @@
 #include "target/maxq/TaRegisters.h"
 #include "console/MsConsole.h"
-#include "output/OgAsmLabel.h"
-#include "output/OgOutput.h"
+#include "output/OgModuleLabels.h"
+#include "output/OgOutputConcrete.h"
 #include "setup/SuSetup.h"
 #include "setup/TSuTargetSetupSystem.h"
 #include "target/maxq/TaLibRoutineTable.h"
@@ -131,22 +131,16 @@ TEST(TaRegistersTest, MasksAndResourceSets) {
     EXPECT_EQ(Members(TaResourceSet::FromList({94, 33, 94, 70, 1})), (std::vector<int>{1, 33, 70}));
 }
 
-// Hands out one label per name and counts the requests.
-struct CountingOutput : OgOutput {
-    struct Label : OgAsmLabel {
-        std::string name;
-        explicit Label(std::string n) : name(std::move(n)) {}
-        const std::string& AsmName() override { return name; }
-        const std::string& Name() const override { return name; }
-        uint8_t IsExternal() const override { return 1; }
-        uint8_t IsUsed() const override { return 0; }
-    };
-    std::vector<std::unique_ptr<Label>> labels;
+// An output whose external labels carry a prefix; counts the requests.
+struct CountingOutput : OgOutputConcrete {
     std::string prefix;
-    explicit CountingOutput(std::string p) : prefix(std::move(p)) {}
-    OgAsmLabel* ExternalDataLabel(const std::string& name) override {
-        labels.push_back(std::make_unique<Label>(prefix + name));
-        return labels.back().get();
+    int requests = 0;
+    explicit CountingOutput(std::string p) : OgOutputConcrete(OgSettingsConcrete()), prefix(p) {
+        StartModule(OgModuleRecord());
+    }
+    OgAsmLabelConcrete* ExternalDataLabel(const std::string& name) override {
+        ++requests;
+        return OgOutputConcrete::ExternalDataLabel(prefix + name);
     }
 };
 
@@ -238,9 +232,9 @@ TEST(TaLibRoutineTableTest, LabelsPerOutput) {
     OgAsmLabel* label = table.Label(TaLibRoutineId::CstartInitZero, &first);
     EXPECT_EQ(label->Name(), "first:?cstart_init_zero");
     EXPECT_EQ(table.Label(TaLibRoutineId::CstartInitZero, &first), label);
-    EXPECT_EQ(first.labels.size(), 1u);
+    EXPECT_EQ(first.requests, 1);
     EXPECT_NE(table.Label(TaLibRoutineId::CstartInitZero, &second), label);
-    EXPECT_EQ(second.labels.size(), 1u);
+    EXPECT_EQ(second.requests, 1);
     EXPECT_EQ(table.OperandName(TaLibRoutineId::UL_SHL, nullptr), "?UL_SHL_L03");
     EXPECT_EQ(table.OperandName(TaLibRoutineId::UL_SHL, &second), "second:?UL_SHL_L03");
 }

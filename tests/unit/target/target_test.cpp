@@ -1,5 +1,5 @@
 #include "console/KvConsoleAgent.h"
-#include "output/OgSetupAccessor.h"
+#include "output/OgSettings.h"
 #include "setup/TSuTargetSetupSystem.h"
 #include "target/maxq/TaCommandLine.h"
 #include "target/maxq/TaTargetConfig.h"
@@ -32,28 +32,17 @@ TEST(MapperArgTest, DescriptionSyntaxAndLookup) {
 }
 
 // Records the calls the target setup makes on the output settings.
-struct RecordingOutput : OgSetupAccessor {
+struct RecordingOutput : OgSettingsConcrete {
     std::vector<std::string> calls;
     void SetTargetNumber(uint8_t n) override { calls.push_back("number " + std::to_string(n)); }
     void SetObjectExtension(const std::string& e) override { calls.push_back("object " + e); }
     void SetAssemblerExtension(const std::string& e) override { calls.push_back("asm " + e); }
-    void SetTargetFlags(uint8_t, uint8_t, uint8_t) override {}
-    void SetTargetSignedValue(int32_t) override {}
-    void SetTargetValueWithFlag(uint32_t) override {}
-    void SetProcessorName(const std::string& n) override { calls.push_back("processor " + n); }
-    void SetCompilerVersion(const std::string& v) override { calls.push_back("version " + v); }
-    void SetTargetSymbol(const std::string& s) override { calls.push_back("symbol " + s); }
-    void SetTargetSecondByte(uint8_t) override {}
-    void SetTargetThirdByte(uint8_t) override {}
-    void SetTargetWordValue(uint32_t) override {}
-    void SetAssemblerFactory(OgAssemblerFactory*) override {}
-    void SetLittleEndian(bool) override {}
-    void SetObjectFormatVersion(int) override {}
-    void SetRuntimeAttribute(const std::string&, const std::string&) override {}
-    void AddRuntimeAttribute(const std::string& k, const std::string& v) override {
+    void SetSpaceDirective(const std::string& n) override { calls.push_back("space " + n); }
+    void SetVersionText(const std::string& v) override { calls.push_back("version " + v); }
+    void SetModuleComment(const std::string& s) override { calls.push_back("comment " + s); }
+    void AddOptionLine(const std::string& k, const std::string& v) override {
         calls.push_back(k + "=" + v);
     }
-    void AddHeaderLine(const std::string&) override {}
 };
 
 TEST(TargetSetupTest, RuntimeModelAttributes) {
@@ -76,7 +65,7 @@ TEST(TargetSetupTest, RuntimeModelAttributes) {
                                                     "__data_model=l", "__code_model=s",
                                                     "__cpu_core=MAXQ68"}));
     EXPECT_EQ(output.calls.front(), "version 2.30.1.40002");
-    EXPECT_EQ(output.calls[1], "symbol ?CLmaxq_N");
+    EXPECT_EQ(output.calls[1], "comment ?CLmaxq_N");
 
     std::vector<const char*> small = {"yemmaxq", "--accumulators=8", "a.c"};
     ASSERT_TRUE(RunSetup(static_cast<int>(small.size()), const_cast<char**>(small.data()),
@@ -91,7 +80,7 @@ TEST(TargetSetupTest, RuntimeModelAttributes) {
     RecordingOutput objects;
     SetObjectAndAssemblerSettings(objects);
     EXPECT_EQ(objects.calls, (std::vector<std::string>{"number 66", "object r66", "asm s66",
-                                                       "processor DS8"}));
+                                                       "space DS8"}));
 }
 
 TEST(TargetFactsTest, SegmentsVersionAndPreinclude) {

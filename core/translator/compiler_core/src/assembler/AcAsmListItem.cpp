@@ -9,7 +9,7 @@
 #include "assembler/AcState.h"
 #include "assembler/AoPelix.h"
 #include "assembler/AsMessages.h"
-#include "assembler/OgSegmentPart.h"
+#include "assembler/OgSegmentPartWriter.h"
 #include "assembler/AcSourcePos.h"
 
 #include <cinttypes>
@@ -178,7 +178,7 @@ void AcInstruction::FormatListLine(int pass, const AcListFlags& flags, AcListing
 }
 
 void AcInstruction::DumpObjectCode(AcDumpContext& context, int, int) {
-    OgSegmentPart* part = context.SegmentPart(LocationSegment());
+    OgSegmentPartWriter* part = context.SegmentPart(LocationSegment());
     if (!part)
         return;
     if (!AcGetState()->standalone)

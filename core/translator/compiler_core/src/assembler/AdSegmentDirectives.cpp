@@ -6,7 +6,7 @@
 #include "assembler/AdData.h"
 #include "assembler/AeExpression.h"
 #include "assembler/AsMessages.h"
-#include "assembler/OgSegmentPart.h"
+#include "assembler/OgSegmentPartWriter.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ void AdOrg::NextLocation(AeValue64& out, const AeValue64& current) {
 }
 
 void AdOrgRseg::DumpObjectCode(AcDumpContext& context, int type, int sizeDetail) {
-    if (OgSegmentPart* part = context.SegmentPart(LocationSegment()))
+    if (OgSegmentPartWriter* part = context.SegmentPart(LocationSegment()))
         part->SetOffset(newLocation_.ToInt64());
     AdOrg::DumpObjectCode(context, type, sizeDetail);
 }

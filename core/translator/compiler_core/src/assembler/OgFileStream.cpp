@@ -1,4 +1,3 @@
-// Stand-in: see OgFileStream.h.
 #include "assembler/OgFileStream.h"
 
 #include "console/MsConsole.h"
@@ -7,22 +6,40 @@
 #include <cstdio>
 #include <iostream>
 
+namespace {
+
+void ReportFileProblem(uint16_t number, const std::string& name) {
+    MsConsole::Instance().ReportText(MsConsole::Fatal, MsMessageId('O', 'g', number),
+                                     DiSourceRange(), name, nullptr);
+}
+
+// Left and right parts with blanks between them to the full width; none when
+// they fill it already.
+std::string Pad(const std::string& left, const std::string& right) {
+    size_t used = left.size() + right.size();
+    return left +
+           std::string(used < OgListingHeader::kWidth ? OgListingHeader::kWidth - used : 0, ' ') +
+           right;
+}
+
+} // namespace
+
 OgFileStream::OgFileStream(const std::string& name, std::ios_base::openmode mode) : name_(name) {
     if (name == "-")
         return;
     file_ = std::make_unique<std::ofstream>(name, mode);
-    opened_ = file_->good();
-    if (!opened_)
-        MsConsole::Instance().ReportInternalError(
-            "OgFileStream", "Couldn't open file \"" + name + "\" for writing");
+    if (!file_->good()) {
+        // Nothing was made that needs removing.
+        file_.reset();
+        ReportFileProblem(2, name);
+    }
 }
 
 OgFileStream::~OgFileStream() {
     if (!file_)
         return;
     file_.reset();
-    // Only a file this stream made is removed.
-    if (opened_ && !committed_)
+    if (!committed_)
         std::remove(name_.c_str());
 }
 
@@ -35,11 +52,107 @@ std::ostream& OgFileStream::Stream() {
 
 void OgFileStream::Commit() {
     GeCheck(!committed_, "OgFileStream::Commit -- already committed");
-    if (committed_)
-        return;
-    if (file_)
-        file_->flush();
-    else
-        std::cout.flush();
+    std::ostream& stream = file_ ? static_cast<std::ostream&>(*file_) : std::cout;
+    if (file_ && (stream.fail() || stream.bad()))
+        ReportFileProblem(3, name_);
+    stream.flush();
+    if (file_) {
+        file_->close();
+        if (file_->fail() || file_->bad())
+            ReportFileProblem(4, name_);
+    }
     committed_ = true;
+    MsConsole::Instance().NoteOutputFile(name_);
+}
+
+std::string OgWrapValue(const std::string& value, size_t width) {
+    if (width == 0)
+        width = 1;
+    std::string out;
+    std::string rest = value;
+    bool first = true;
+    do {
+        size_t take = rest.size();
+        if (rest.size() > width) {
+            size_t blank = rest.rfind(' ', width - 1);
+            size_t cut = std::string::npos;
+            if (blank != std::string::npos && blank != 0)
+                cut = blank;
+            else
+                cut = rest.find_last_of(",=", width - 1);
+            take = cut == std::string::npos || cut + 1 < width / 2 ? width : cut + 1;
+        }
+        if (!first)
+            out += '\n';
+        first = false;
+        std::string piece = rest.substr(0, take);
+        out += piece + std::string(width - piece.size(), ' ');
+        rest.erase(0, take);
+    } while (!rest.empty());
+    return out;
+}
+
+std::string OgListingHeader::Format() const {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (now == static_cast<std::time_t>(-1) || !localtime_r(&now, &local))
+        local = std::tm{};
+    return FormatAt(local);
+}
+
+std::string OgListingHeader::FormatAt(const std::tm& time) const {
+    std::string border(kWidth, fill);
+    border.replace(0, std::min(comment.size(), kWidth), comment.substr(0, kWidth));
+    const std::string close = std::string(1, fill);
+    const std::string empty = Pad(comment, close);
+    std::string text = border + "\n" + empty + "\n";
+
+    char date[64];
+    if (std::strftime(date, sizeof date, "%d/%b/%Y  %H:%M:%S", &time) == 0)
+        date[0] = 0;
+    for (size_t i = 0; i < titleLines.size(); ++i) {
+        std::string left = comment + " " + titleLines[i];
+        if (i == 0) {
+            std::string dated = std::string(date) + " " + close;
+            if (left.size() + dated.size() < kWidth) {
+                text += Pad(left, dated) + "\n";
+                continue;
+            }
+            text += Pad(comment + " ", dated) + "\n";
+        }
+        text += Pad(left, " " + close) + "\n";
+    }
+    text += empty + "\n";
+
+    size_t longest = 0;
+    for (const std::string& name : optionNames)
+        longest = std::max(longest, name.size());
+    const std::string prefix = comment + " " + "   ";
+    for (size_t i = 0; i < optionNames.size(); ++i) {
+        std::string namePart =
+            optionNames[i] + std::string(longest - optionNames[i].size(), ' ') + " =  ";
+        size_t used = 2 + prefix.size() + namePart.size();
+        size_t width = used < kWidth ? kWidth - used : 1;
+        std::string value = i < optionValues.size() ? optionValues[i] : std::string();
+        std::string wrapped = OgWrapValue(value, width);
+        size_t start = 0;
+        bool first = true;
+        while (start <= wrapped.size()) {
+            size_t end = wrapped.find('\n', start);
+            std::string piece = wrapped.substr(start, end == std::string::npos ? end : end - start);
+            if (first)
+                text += prefix + namePart + piece + " " + close + "\n";
+            else
+                text += comment + "    " + std::string(namePart.size(), ' ') + piece + " " + close +
+                        "\n";
+            first = false;
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    text += empty + "\n";
+    text += Pad(comment, footer + " " + close) + "\n";
+    text += border + "\n\n";
+    return text;
 }

@@ -2,6 +2,7 @@
 #include "backend/TBeTargetControl.h"
 
 #include "parser/PaTypeToOther.h"
+#include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
 TBeTargetControl::TBeTargetControl(void*, const TaMemoryAttributeTable& table, bool)
@@ -33,8 +34,16 @@ PaType* TBeTargetControl::SegmentType(const char*, PaType* type, const DiSourceP
     return type;
 }
 
-bool TBeTargetControl::CheckDataDeclaration(PaSymbol*, unsigned, PaDataSymbol*, bool,
+// An object without memory goes to the default memory of its kind: role 1
+// for automatic objects, else role 0.
+bool TBeTargetControl::CheckDataDeclaration(PaSymbol*, unsigned, PaDataSymbol* data, bool,
                                             const DiSourcePosition&) {
+    PaType* type = data ? data->Type() : nullptr;
+    if (!type || type->HasMemoryAttribute())
+        return true;
+    const TaMemoryAttributeTable::Entry& role = table_.entries[data->IsAutomatic() ? 1 : 0];
+    if (role.set)
+        data->SetType(type->WithMemoryAttribute(role.attribute));
     return true;
 }
 

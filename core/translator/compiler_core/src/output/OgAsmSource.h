@@ -1,7 +1,4 @@
 #pragma once
-// Stand-in: the output generator's assembler source record with the fields the
-// assembler reads and its result; the segment parts that own such records are
-// not built yet.
 
 #include <cstdint>
 #include <string>
@@ -10,12 +7,16 @@
 
 class AcInstruction;
 
+// One item of a segment part: an assembler-source line, or a data object that
+// the assembler turns into bytes directly, and what the assembler made of it.
 class OgAsmSource {
 public:
-    explicit OgAsmSource(const std::string& text) : text(text) {}
+    explicit OgAsmSource(const std::string& text, bool inlineText = false)
+        : inlineFlag(inlineText ? 1 : 0), text(text) {}
+    explicit OgAsmSource(AcInstruction* dataObject) : preparedItem(dataObject) {}
 
-    uint8_t mode = 0;
-    uint8_t flags[3] = {0, 0, 0};
+    // 1 for user inline assembler, 0 for text the compiler made.
+    uint8_t inlineFlag = 0;
     std::string text;
     AcInstruction* preparedItem = nullptr;
 

@@ -33,6 +33,6 @@ public:
 class OgAssemblerFactory {
 public:
     virtual ~OgAssemblerFactory() = default;
-    virtual OgAssemblerInterface* CreateAssembler(void* context, bool settingsFlag,
-                                                  bool keepState, bool dumpFlag) = 0;
+    virtual OgAssemblerInterface* CreateAssembler(void* context, bool settingsFlag, bool keepState,
+                                                  bool dumpFlag) = 0;
 };

@@ -12,9 +12,16 @@ std::string PaTemplateDirName(const std::string& value, const std::string& baseN
     if (value == "-")
         return value;
     std::error_code ec;
+    char last = value.back();
+    if (last == '/' || last == '\\')
+        return value + defaultName;
     if (fs::is_directory(value, ec))
         return (fs::path(value) / defaultName).string();
     if (!fs::path(value).has_extension())
         return value + "." + extension;
     return value;
+}
+
+std::string PaDefaultModuleName(const std::string& sourceName) {
+    return fs::path(sourceName).stem().string();
 }

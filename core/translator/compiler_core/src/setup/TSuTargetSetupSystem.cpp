@@ -28,7 +28,7 @@ void BroadcastDialectAndFormat(SuTargetSetup& setup, int dialect, int dialectKin
     if (PaSetupAll* parser = setup.ParserSettings())
         parser->InitCDialectAllowed(dialect, dialectKind);
     if (OgSetupAccessor* output = setup.OutputSettings())
-        output->SetObjectFormatVersion(3);
+        output->SetPelixLevel(3);
 }
 
 void BroadcastLittleEndian(SuTargetSetup& setup, bool little) {
@@ -46,10 +46,10 @@ void SetObjectAndAssemblerSettings(OgSetupAccessor& output) {
     output.SetTargetNumber(kTargetNumber);
     output.SetObjectExtension("r" + std::to_string(kTargetNumber));
     output.SetAssemblerExtension("s" + std::to_string(kTargetNumber));
-    output.SetTargetFlags(1, 0, 0);
-    output.SetTargetSignedValue(0);
-    output.SetTargetValueWithFlag(2);
-    output.SetProcessorName("DS8");
+    output.SetTargetAttributeFlags(1, 0, 0);
+    output.SetDebugKind(0);
+    output.SetProcessorOption(2);
+    output.SetSpaceDirective("DS8");
 }
 
 void PrintBanner(SuTargetSetup& setup) {
@@ -59,26 +59,26 @@ void PrintBanner(SuTargetSetup& setup) {
     console.WriteText("\n   " + product + "\n");
     console.WriteText("   " + copyright + "\n");
     if (OgSetupAccessor* output = setup.OutputSettings()) {
-        output->AddHeaderLine(product);
-        output->AddHeaderLine(copyright);
+        output->AddTitleLine(product);
+        output->AddTitleLine(copyright);
     }
 }
 
 void SetRuntimeModelAndAssembler(const TaTargetConfig& config, OgSetupAccessor& output) {
-    output.SetCompilerVersion(TaVersionText());
-    output.SetTargetSymbol(std::string("?CLmaxq") + "_N");
-    output.SetTargetThirdByte(0);
-    output.SetTargetSecondByte(0);
-    output.SetTargetValueWithFlag(1);
+    output.SetVersionText(TaVersionText());
+    output.SetRevisionLow(0);
+    output.SetRevisionHigh(0);
+    output.SetProcessorOption(1);
     // The built-in assembler with its MAXQ back end; both live until exit.
     static AbBackend assemblerBackEnd;
     static std::unique_ptr<OgAssemblerFactory> assemblerFactory;
     if (!assemblerFactory)
         assemblerFactory.reset(as_factory_new(&assemblerBackEnd));
     output.SetAssemblerFactory(assemblerFactory.get());
+    output.SetModuleComment(std::string("?CLmaxq") + "_N");
     auto attribute = [&output](const std::string& key, const std::string& value) {
-        output.SetRuntimeAttribute(key, value);
-        output.AddRuntimeAttribute(key, value);
+        output.SetRuntimeModelAttribute(key, value);
+        output.AddOptionLine(key, value);
     };
     attribute("__rt_version", config.IsMaxq68() ? "3" : "2");
     attribute("__accumulators", config.GetAccumulatorCount() == 8 ? "8" : "16+");
@@ -88,7 +88,7 @@ void SetRuntimeModelAndAssembler(const TaTargetConfig& config, OgSetupAccessor& 
     attribute("__data_model", config.IsSmallDataModel() ? "s" : "l");
     attribute("__code_model", config.IsSmallCodeModel() ? "s" : "l");
     attribute("__cpu_core", config.IsMaxq68() ? "MAXQ68" : "MAXQ20");
-    output.SetTargetWordValue(0);
+    output.SetVariant(0);
 }
 
 void SetOptimizerTarget(const TaTargetConfig& config, GoSetupAccessor& optimizer) {

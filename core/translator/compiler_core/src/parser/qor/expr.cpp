@@ -1403,21 +1403,6 @@ namespace {
 
 } // namespace
 
-// Stand-in: identifiers come with the operand layer.
-void scan_identifier(an_operand*, unsigned, int) {
-    scanner_missing("scan_identifier");
-}
-
-// Stand-in: member selection comes with the operand layer.
-void scan_field_selection_operator(an_operand*, unsigned, an_operand*, an_operand*) {
-    scanner_missing("scan_field_selection_operator");
-}
-
-// Stand-in: see scan_field_selection_operator.
-void scan_ptr_to_member_selection(an_operand*, an_operand*, an_operand*) {
-    scanner_missing("scan_ptr_to_member_selection");
-}
-
 // Stand-in: new, delete and throw are C++ and come with the C++ operators.
 void scan_new_operator(an_operand*) {
     scanner_missing("scan_new_operator");
@@ -1465,13 +1450,3 @@ a_type* scan_type_of_functional_cast() {
     scanner_missing("scan_type_of_functional_cast");
 }
 
-a_boolean is_function_name_token(a_token_kind kind) {
-    return kind == tok_func || kind == tok_function || kind == tok_pretty_function ||
-           kind == tok_funcdname;
-}
-
-// Stand-in: the name of the current function is known once functions are
-// parsed.
-void function_name_string_literal(a_boolean) {
-    internal_error("function_name_string_literal: function names are not available yet");
-}

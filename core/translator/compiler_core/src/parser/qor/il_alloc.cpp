@@ -827,6 +827,15 @@ a_routine* alloc_routine() {
     routine->other_text_2 = nullptr;
     routine->related_routine = nullptr;
     routine->routine_2 = nullptr;
+    routine->vendor_flags_f = 0;
+    routine->vendor_flags_s = 0;
+    routine->vendor_flags_t = 0;
+    routine->has_absolute_address = 0;
+    routine->absolute_address = 0;
+    routine->segment_name = nullptr;
+    routine->vectors = nullptr;
+    routine->link_word = 0;
+    std::memset(routine->function_attributes, 0, sizeof routine->function_attributes);
     return routine;
 }
 
@@ -861,6 +870,14 @@ a_variable* alloc_variable(uint8_t storage_kind) {
     variable->template_entry = nullptr;
     variable->other_text_2 = nullptr;
     variable->related_variable = nullptr;
+    variable->vendor_flags_a = 0;
+    variable->vendor_flags_b = 0;
+    variable->vendor_flags_c = 0;
+    variable->has_absolute_address = 0;
+    variable->placement_word = 0;
+    variable->absolute_address = 0;
+    variable->segment_name = nullptr;
+    variable->explicit_alignment = 0;
     return variable;
 }
 

@@ -69,6 +69,7 @@ struct a_list_pair;
 struct a_small_list_entry;
 struct a_string_list_entry;
 struct a_location_record;
+struct a_vector_list;
 
 // ---------------------------------------------------------------------------
 // Entry kinds and the entry prefix
@@ -915,6 +916,27 @@ struct a_routine {
     a_routine* related_routine; // kept and needed together with this one
     a_routine* routine_2;
     a_location_record* location; // "@" placement of the declaration
+    // The maker's additions, set by the vendor declaration hooks and pragmas
+    // and read by the bridge's function symbols: three flag bytes (rvf_*),
+    // the absolute placement, the segment name, the interrupt vectors (pairs
+    // of words, null when the routine has none), the link word and the
+    // 128-bit set of function attributes (bit numbers from the target's
+    // attribute table).
+    uint8_t vendor_flags_f;
+    uint8_t vendor_flags_s;
+    uint8_t vendor_flags_t;
+    uint8_t has_absolute_address;
+    uint64_t absolute_address;
+    char* segment_name;
+    a_vector_list* vectors;
+    uintptr_t link_word;
+    uint32_t function_attributes[4];
+};
+
+// A routine's interrupt vectors: count pairs of words.
+struct a_vector_list {
+    uint32_t count;
+    uint32_t (*pairs)[2];
 };
 
 inline constexpr uint8_t rf1_address_taken = 0x01;
@@ -965,7 +987,29 @@ struct a_variable {
     char* other_text_2;
     a_variable* related_variable;
     a_location_record* location; // "@" placement of the declaration
+    // The maker's additions, set by the vendor declaration hooks and pragmas
+    // and read by the bridge's variable symbols: three flag bytes (vvf_*),
+    // the absolute placement, the segment name, an explicit alignment (0:
+    // none) and the placement word. The 128-bit set of symbol attributes is
+    // bytes_1, the allocation kind byte_1 and the flag word value_1.
+    uint8_t vendor_flags_a;
+    uint8_t vendor_flags_b;
+    uint8_t vendor_flags_c;
+    uint8_t has_absolute_address;
+    uint32_t placement_word;
+    uint64_t absolute_address;
+    char* segment_name;
+    uint64_t explicit_alignment;
 };
+
+// vendor_flags_a: kept by "#pragma keep_definition".
+inline constexpr uint8_t vvfa_keep_definition = 0x04;
+// vendor_flags_b: the implicit object parameter of a member routine or thunk.
+inline constexpr uint8_t vvfb_object_parameter = 0x80;
+// vendor_flags_c: never placed in read-only memory.
+inline constexpr uint8_t vvfc_not_read_only = 0x40;
+// vendor_flags_t: kept by "#pragma keep_definition".
+inline constexpr uint8_t rvft_keep_definition = 0x40;
 
 inline constexpr uint8_t vf_other_text = 0x10;
 

@@ -5,7 +5,9 @@
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTargetControl.h"
 #include "parser/qor_specific/PaTypeQor.h"
 #include "util/GeCheck.h"
@@ -227,6 +229,55 @@ void PaSegmentTable::Set(const std::string& name, PaType* type, uint64_t alignme
 PaSegmentTable& PaQor::SegmentTable() {
     static PaSegmentTable table;
     return table;
+}
+
+// ---------------------------------------------------------------------------
+// Temporaries
+
+namespace {
+
+constexpr int kIllegalDeclaration = 1347; // Pa004
+
+} // namespace
+
+unsigned PaQor::MemoryForTemps(PaFunctionSymbol* routine) {
+    static bool computed = false;
+    static unsigned memory = 255;
+    if (computed)
+        return memory;
+    computed = true;
+    // A variable of the routine as the target places its temporaries.
+    a_variable* variable = alloc_variable(2);
+    variable->type = get_integer_type(ik_int);
+    variable->source_corresp.name = const_cast<char*>("fake variable for PaQor::MemoryForTemps");
+    PaVariableSymbolQor symbol(variable, nullptr);
+    bool ok = false;
+    try {
+        ok = TargetControl().CheckDataDeclaration(routine, 0, &symbol, false,
+                                                  DiSourcePosition::sNone);
+    } catch (const PaTargetControl::Failure&) {
+        ok = false;
+    }
+    if (!ok) {
+        error(kIllegalDeclaration);
+        GeCheck(false, "MemoryForTemps -- not ok");
+    }
+    memory = PaTypeOf(variable->type)->MemoryAttribute();
+    return memory;
+}
+
+PaPointerType* PaQor::PointerToTemporary(PaType* type, a_routine* routine) {
+    if (!type)
+        return nullptr;
+    if (!type->HasMemoryAttribute() && routine)
+        type = type->WithMemoryAttribute(MemoryForTemps(PaAllSymbolsQor::Instance().Routine(routine)));
+    return type->PointerTo();
+}
+
+PaPointerType* PaQor::PointerToTemporaryHere(PaType* type) {
+    a_routine* routine = innermost_function_scope ? innermost_function_scope->assoc.assoc_routine
+                                                  : nullptr;
+    return PointerToTemporary(type, routine);
 }
 
 void PaQor::EnableFixedPoint() { fixedPointEnabled = true; }

@@ -19,20 +19,7 @@ template <class View, class Entry> View* ViewFor(Entry* entry) {
     return view.get();
 }
 
-uint32_t next_symbol_serial = 0;
-
 } // namespace
-
-PaSymbol::PaSymbol(a_symbol* symbol) : il_(symbol), serial_(++next_symbol_serial) {}
-PaSymbol::PaSymbol() : il_(nullptr), serial_(++next_symbol_serial) {}
-
-const char* PaSymbol::Name() {
-    return il_ && il_->header && il_->header->text ? il_->header->text : "";
-}
-
-bool PaSymbolLess(const PaSymbol* a, const PaSymbol* b) {
-    return a->Serial() < b->Serial();
-}
 
 PaType* pa_type_for_il_type(a_type* type) {
     if (!type)
@@ -44,7 +31,10 @@ PaType* pa_type_for_il_type(a_type* type) {
     return PaTypeOf(type);
 }
 
-PaSymbol* pa_symbol_for_il_symbol(a_symbol* symbol) { return ViewFor<PaSymbol>(symbol); }
+// The symbol itself, as the front end's formatter gets it back.
+PaSymbol* pa_symbol_for_il_symbol(a_symbol* symbol) {
+    return symbol ? PaAllSymbolsQor::Instance().Other(symbol) : nullptr;
+}
 
 a_type* il_type_of_pa_type(PaType* type) { return type ? type->IlType() : nullptr; }
 

@@ -12,6 +12,7 @@
 #include "parser/qor/lower_il.h"
 #include "parser/qor/types.h"
 #include "parser/qor_specific/PaQor.h"
+#include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTargetControl.h"
 #include "util/GeCheck.h"
 
@@ -373,6 +374,12 @@ PaType* PaType::AdjustToContainer(PaType* member) const {
             m = PaTypeWithAttribute(m, 1, n)->IlType();
     }
     return PaTypeOf(m);
+}
+
+PaSymbol* PaType::TypedefSymbol() const {
+    if (type_->kind != tk_typeref || !type_->source_corresp.name)
+        return nullptr;
+    return PaSymbolOfTypedef(type_);
 }
 
 PaType* PaType::TyperefSecondaryType() const {
@@ -1218,6 +1225,36 @@ SsValue PaConstantValue(a_constant* constant) {
     if (scalar && constant->kind == ck_integer)
         value.SetFromText(integer_constant_text(constant).c_str());
     return value;
+}
+
+PaSymbol* PaConstantAddressedSymbol(a_constant* constant) {
+    if (!constant || constant->kind != ck_address)
+        return nullptr;
+    switch (constant->variant.address.kind) {
+    case abk_routine:
+        return PaSymbolOfRoutine(constant->variant.address.routine);
+    case abk_variable:
+        return PaSymbolOfVariable(constant->variant.address.variable);
+    default:
+        return nullptr;
+    }
+}
+
+PaSymbol* PaConstantAddressedSymbolOfPointer(a_constant* constant) {
+    return constant && is_pointer_type(constant->type) ? PaConstantAddressedSymbol(constant)
+                                                        : nullptr;
+}
+
+PaSymbol* PaConstantAddressedSymbolOfReference(a_constant* constant) {
+    return constant && is_reference_type(constant->type) ? PaConstantAddressedSymbol(constant)
+                                                          : nullptr;
+}
+
+PaSymbol* PaTemplateArgSymbol(const a_template_arg* arg) {
+    if (arg->kind != tak_template || !arg->variant.templ)
+        return nullptr;
+    a_symbol* symbol = arg->variant.templ->source_corresp.symbol;
+    return symbol ? PaSymbolOfSymbol(symbol) : nullptr;
 }
 
 bool PaConstantIsInteger(const a_constant* constant) { return constant->kind == ck_integer; }

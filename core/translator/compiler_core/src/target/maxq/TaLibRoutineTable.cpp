@@ -1,6 +1,6 @@
 #include "target/maxq/TaLibRoutineTable.h"
 
-#include "output/OgAsmLabel.h"
+#include "output/OgModuleLabels.h"
 #include "output/OgOutput.h"
 #include "target/maxq/TaTargetConfig.h"
 #include "util/GeCheck.h"

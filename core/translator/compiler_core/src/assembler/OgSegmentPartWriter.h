@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in: the output generator's segment part as the assembler items write
-// into it; the segment parts themselves are not built yet.
+// Stand-in: the writer of a segment part as the assembler's items write into it
+// in the assembler's own listing mode, which this program does not turn on.
 
 #include "parser/DiSourcePosition.h"
 
@@ -8,9 +8,9 @@
 
 class AcInstruction;
 
-class OgSegmentPart {
+class OgSegmentPartWriter {
 public:
-    virtual ~OgSegmentPart() = default;
+    virtual ~OgSegmentPartWriter() = default;
     virtual int64_t CurrentOffset() = 0;
     virtual void SetOffset(int64_t offset) = 0;
     // A debug statement of the kind over the range.
@@ -22,5 +22,5 @@ public:
 class AcDumpContext {
 public:
     virtual ~AcDumpContext() = default;
-    virtual OgSegmentPart* SegmentPart(int segmentPart) = 0;
+    virtual OgSegmentPartWriter* SegmentPart(int segmentPart) = 0;
 };

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "output/OgOutput.h"
+#include "output/OgOutputFilter.h"
+#include "output/OgSettings.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class OgAssemblerInterface;
+class OgFileStream;
+class OgMessageHandler;
+class OgModuleFunctionsConcrete;
+class OgModuleLabels;
+class OgNameHandler;
+class OgSegmentPartConcrete;
+class OgTypeHandler;
+class OgVariableLocationTable;
+struct OgSegmentPartServices;
+
+// The output driver: keeps the module between StartModule and EndModule, then
+// writes the requested list files, the assembler source and the object module
+// and prints the memory usage. One per process.
+class OgOutputConcrete : public OgOutput, public OgLabelFinder {
+public:
+    explicit OgOutputConcrete(const OgSettingsConcrete& settings);
+    ~OgOutputConcrete() override;
+    OgOutputConcrete(const OgOutputConcrete&) = delete;
+    OgOutputConcrete& operator=(const OgOutputConcrete&) = delete;
+
+    // The process' driver, made from the settings of the first setup.
+    static OgOutputConcrete* ProcessInstance(const OgSettingsConcrete& settings);
+
+    // OgOutput
+    void StartModule(const OgModuleRecord& record) override;
+    void EndModule(bool firstOfFile, bool lastOfFile) override;
+    void SetModuleName(const std::string& name) override;
+    void SetProgramModule(bool programModule) override;
+    void SetStartLabel(OgAsmLabelConcrete* label, uint32_t offset) override;
+    void SetRuntimeModelAttribute(const std::string& name, const std::string& value) override;
+    std::string GetRuntimeModelAttribute(const std::string& name) override;
+    bool HasRuntimeModelAttribute(const std::string& name) override;
+    OgSegmentPart* NewSegmentPart(const std::string& segment, uint32_t alignment,
+                                  int32_t segmentType, int sortKind, int rootFlag) override;
+    OgSegmentPart* NewNormalSegmentPart(const std::string& segment, uint32_t alignment,
+                                        int32_t segmentType, int weakKind, int sortKind,
+                                        int rootFlag) override;
+    OgSegmentPart* NewAbsoluteSegmentPart(const std::string& segment, uint32_t address,
+                                          int32_t segmentType, int weakKind, int rootFlag) override;
+    OgSegmentPart* NewCommonSegmentPart(const std::string& segment, uint32_t alignment,
+                                        uint32_t origin, int32_t segmentType,
+                                        int rootFlag) override;
+    OgSegmentPart* NewCommonSegmentPartWeak(const std::string& segment, uint32_t alignment,
+                                            uint32_t origin, int32_t segmentType, int weakKind,
+                                            int rootFlag) override;
+    OgAsmLabelConcrete* SymbolLabel(PaSymbol* symbol) override;
+    OgAsmLabelConcrete* NamedSymbolLabel(const std::string& name, PaSymbol* symbol) override;
+    OgAsmLabelConcrete* ExternalSymbolLabel(const std::string& name, PaSymbol* symbol) override;
+    OgAsmLabelConcrete* PublicLabel(const std::string& name) override;
+    OgAsmLabelConcrete* ExternalDataLabel(const std::string& name) override;
+    OgAsmLabelConcrete* ExternalFunctionLabel(const std::string& name) override;
+    OgAsmLabelConcrete* UniqueLocalLabel(const std::string& text, bool forceSuffix) override;
+    OgAsmLabelConcrete* ModuleLabel(const std::string& name) override;
+    void SetFunctionValue(OgAsmLabelConcrete* function, uint32_t value) override;
+    void DefineLabelValue(OgAsmLabelConcrete* label, uint32_t value) override;
+    OgFrameKind* NewFrameKind(BeStackObject* owner, uint32_t value) override;
+    OgFrameKind* NewFrameKindAlternative(BeStackObject* owner, uint32_t value) override;
+    uint32_t MeasureAssemblerText(const std::string& text, int mode) override;
+    uint32_t MeasureInlineStatement(const OgInlineAssemblerStatement& statement, int mode) override;
+    std::string AssemblerName(const std::string& name) override;
+
+    // OgLabelFinder
+    bool FindLabelInfo(const std::string& name, bool& externalOut, int32_t& numberOut,
+                       uint32_t& offsetOut, int32_t& functionOut) override;
+    OgAsmLabelConcrete* UseLabelByName(const std::string& name) override;
+    bool FindSegment(const std::string& name, int32_t* numberOut) override;
+    void DeclareSegment(const std::string& name) override;
+    const std::string& ModeDirectiveText(int mode) override;
+
+    // The module's parts numbered, resolved and in object order, with what the
+    // outputs need to know; the first steps of EndModule.
+    struct CompletedModule {
+        std::vector<OgSegmentPartConcrete*> parts;
+        bool noErrors = false;
+        std::vector<std::string> memoryLines;
+        std::vector<std::string> listLines;
+    };
+    CompletedModule CompleteModule();
+
+    // The first part of the segment, relocatable parts first.
+    OgSegmentPartConcrete* FindSegmentPart(const std::string& name) const;
+    // Sends the module to one output.
+    void EmitModule(const std::vector<OgSegmentPartConcrete*>& parts, bool lastModule,
+                    OgOutputFilter& filter);
+    // Orders parts for the object module (objectOrder) or for a listing.
+    static void OrderSegmentParts(std::vector<OgSegmentPartConcrete*>& parts,
+                                  OgModuleLabels& labels, bool objectOrder);
+
+    bool ModuleOpen() const { return labels_ != nullptr; }
+    const std::map<std::string, std::string>& RuntimeModel() const { return runtimeModel_; }
+    OgModuleLabels& Labels();
+    OgModuleFunctionsConcrete& Functions();
+    const OgSettingsConcrete& Settings() const { return settings_; }
+    const std::set<std::string>& DeclaredSegments() const { return declaredSegments_; }
+    const std::string& CurrentModuleName() const { return moduleName_; }
+    // The memory lines of the last module, as printed on the console.
+    const std::vector<std::string>& LastMemoryLines() const { return lastMemoryLines_; }
+
+private:
+    OgSegmentPartServices Services();
+    OgSegmentPart* AddPart(std::unique_ptr<OgSegmentPartConcrete> part, bool normal);
+    void Teardown();
+    void DoObjectOutput(const std::vector<OgSegmentPartConcrete*>& parts, bool first, bool last);
+    void DoElfOutput(const std::vector<OgSegmentPartConcrete*>& parts, bool last);
+    void DoAssemblerListing(const std::vector<OgSegmentPartConcrete*>& parts,
+                            const OgListFileRequest& request, bool last,
+                            const std::vector<std::string>& listLines);
+    void DoCompilerListing(const std::vector<OgSegmentPartConcrete*>& parts,
+                           const OgListFileRequest& request, bool noErrors, bool last,
+                           const std::vector<std::string>& listLines);
+
+    std::unique_ptr<OgAssemblerInterface> assembler_;
+    std::unique_ptr<OgModuleLabels> labels_;
+    std::unique_ptr<OgModuleFunctionsConcrete> functions_;
+    std::unique_ptr<OgVariableLocationTable> labelUses_;
+    std::vector<std::unique_ptr<OgSegmentPartConcrete>> normalParts_;
+    std::vector<std::unique_ptr<OgSegmentPartConcrete>> otherParts_;
+    OgModuleRecord module_;
+    OgSettingsConcrete settings_;
+    std::map<std::string, std::string> runtimeModel_;
+    std::unique_ptr<OgMessageHandler> messageHandler_;
+    std::set<std::string> declaredSegments_;
+    std::string moduleName_;
+    uint8_t programModule_;
+    uint8_t hasStart_ = 0;
+    OgAsmLabelConcrete* startLabel_ = nullptr;
+    uint32_t startOffset_ = 0;
+    std::unique_ptr<OgFileStream> objectFile_;
+    // Ordered by the function label's number.
+    std::map<uint32_t, std::pair<OgAsmLabelConcrete*, uint32_t>> startFunctionValues_;
+    std::vector<std::string> lastMemoryLines_;
+    std::unique_ptr<OgTypeHandler> typeHandler_;
+    std::unique_ptr<OgNameHandler> nameHandler_;
+};

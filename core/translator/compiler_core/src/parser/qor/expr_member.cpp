@@ -1,0 +1,355 @@
+// Member selection: "." and "->" with a member name, and the
+// pointer-to-member selections ".*" and "->*".
+
+#include "parser/qor/expr_ident.h"
+
+#include "parser/qor/error.h"
+#include "parser/qor/expr.h"
+#include "parser/qor/exprutil_ops.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/folding.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/lexical.h"
+#include "parser/qor/lexical_names.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/symbol_ref.h"
+#include "parser/qor/symbol_tbl.h"
+#include "parser/qor/types.h"
+
+namespace {
+
+constexpr int msg_not_constant = 28;
+constexpr int msg_pointer_required = 44;
+constexpr int msg_not_in_pp_expression = 58;
+constexpr int msg_not_in_integral_constant = 60;
+constexpr int msg_incomplete_type = 70;
+constexpr int msg_pointer_to_class_required = 131;
+constexpr int msg_pointer_to_struct_required = 132;
+constexpr int msg_member_name_expected = 133;
+constexpr int msg_field_name_expected = 134;
+constexpr int msg_no_member = 135;
+constexpr int msg_no_field = 136;
+constexpr int msg_bit_field_address = 139;
+constexpr int msg_class_required = 153;
+constexpr int msg_struct_required = 154;
+constexpr int msg_type_name_not_allowed = 254;
+constexpr int msg_ptr_to_member_required = 380;
+constexpr int msg_incomplete_class_pointer = 393;
+constexpr int msg_ptr_to_member_classes = 521;
+constexpr int msg_not_in_template_argument = 529;
+constexpr int msg_template_keyword_outside = 1139;
+
+inline constexpr an_expr_operator_kind eok_ptr_to_member_select = 112;
+
+a_boolean cplusplus() {
+    return language_dialect == ld_cplusplus;
+}
+
+// The message of the context when member selection is not allowed there.
+int context_message() {
+    switch (expr_stack_top->kind) {
+    case esk_pp_expression:
+        return msg_not_in_pp_expression;
+    case esk_integral_constant:
+        return msg_not_in_integral_constant;
+    case esk_template_argument:
+        return msg_not_in_template_argument;
+    default:
+        return 0;
+    }
+}
+
+// Appends the entry to the end of an operand's reference list.
+void append_reference(an_operand* operand, a_ref_entry* entry) {
+    if (entry == nullptr)
+        return;
+    a_ref_entry** link = &operand->references;
+    while (*link != nullptr)
+        link = &(*link)->next_in_operand;
+    *link = entry;
+}
+
+// The class an object of the type belongs to for a selection, or null.
+a_type* selection_class(a_type* type) {
+    a_type* sk = skip_typerefs(type);
+    return is_class_kind_type(sk) ? sk : nullptr;
+}
+
+} // namespace
+
+void make_field_selection(an_operand* object, a_field* field, a_boolean arrow,
+                          an_operand* result) {
+    a_type* object_type = arrow ? type_pointed_to(object->type) : object->type;
+    a_type_qualifier_set qualifiers = accumulated_type_qualifiers(object_type, FALSE);
+    a_type* type = qualifiers_are_empty(qualifiers) ? field->type
+                                                    : make_qualified_type(field->type, qualifiers);
+    a_boolean lvalue = arrow || object->value_kind == vk_lvalue;
+    a_boolean bit_field = (field->flags & ff_bit_field) != 0;
+    an_operand saved = *object;
+    a_source_position position = object->position;
+    a_boolean not_folded = FALSE;
+    if (object->kind == ok_constant && lvalue && !bit_field && evaluated_context() &&
+        constant_required_context()) {
+        a_constant folded;
+        a_field* fields[1] = {field};
+        fold_member_address(&object->variant.constant, fields, 1, make_pointer_type(type),
+                            &folded, &not_folded);
+        if (!not_folded) {
+            make_constant_operand(&folded, result);
+            result->type = type;
+            result->value_kind = vk_lvalue;
+        }
+    }
+    if (object->kind != ok_constant || !lvalue || bit_field || !evaluated_context() ||
+        !constant_required_context() || not_folded) {
+        if (constant_expression_context() && evaluated_context() && !not_folded) {
+            error_at(msg_not_constant, &position);
+            make_error_operand(result);
+            result->position = position;
+            return;
+        }
+        an_expr_node* object_node = make_node_from_operand(object);
+        an_expr_node* node;
+        if (lvalue) {
+            node = make_field_selection_node(object_node, field);
+        } else {
+            an_expr_node* field_node = alloc_expr_node(enk_field);
+            field_node->type = field->type;
+            field_node->variant.field = field;
+            object_node->next = field_node;
+            node = make_operator_node(bit_field ? eok_bit_field_value_select
+                                                : eok_rvalue_field_select,
+                                      type, object_node);
+        }
+        make_expression_operand(node, type, result);
+        result->value_kind = lvalue ? vk_lvalue : vk_rvalue;
+    }
+    result->references = saved.references;
+    result->is_unaligned_member = saved.is_unaligned_member;
+    result->position = position;
+    if (cplusplus() && is_reference_type(field->type))
+        add_reference_indirection(result);
+}
+
+void scan_field_selection_operator(an_operand* object, unsigned flags, an_operand* result,
+                                   an_operand* object_copy) {
+    (void)object_copy;
+    a_boolean arrow = curr_token == tok_arrow;
+    an_operand left = *object;
+    a_source_position start = left.position;
+    int context_error = context_message();
+    if (context_error != 0)
+        error_at(context_error, &curr_token_pos);
+    a_boolean failed = context_error != 0 || is_error_operand(&left);
+    if (!failed) {
+        if (arrow && cplusplus() && selection_class(left.type) != nullptr)
+            internal_error("scan_field_selection_operator: operator-> is not available yet");
+        if (!arrow && (gnu_c_mode || gnu_cplusplus_mode))
+            make_gnu_lvalue(&left, FALSE);
+        apply_standard_operand_conversions(&left, arrow ? 0 : asoc_no_lvalue_to_rvalue);
+        if (!arrow && left.value_kind == vk_lvalue)
+            check_constant_subscript(&left);
+        failed = is_error_operand(&left);
+    }
+    a_type* class_type = nullptr;
+    a_type* examined = nullptr;
+    if (!failed) {
+        if (arrow) {
+            if (!is_pointer_type(left.type)) {
+                error_at(msg_pointer_required, &left.position);
+                failed = TRUE;
+            } else {
+                examined = type_pointed_to(left.type);
+            }
+        } else {
+            examined = left.type;
+        }
+        if (examined != nullptr) {
+            class_type = selection_class(examined);
+            if (class_type != nullptr && is_incomplete_type(class_type))
+                class_type = nullptr;
+        }
+    }
+    get_token();
+    if (cplusplus() && curr_token == tok_template) {
+        if (!in_template_definition_context())
+            warning_at(msg_template_keyword_outside, &curr_token_pos);
+        get_token();
+    }
+    if (cplusplus()) {
+        a_boolean error = FALSE;
+        coalesce_generalized_identifier(0, 0, &error);
+    }
+    if (curr_token != tok_identifier) {
+        error_at(cplusplus() ? msg_member_name_expected : msg_field_name_expected,
+                 &curr_token_pos);
+        make_error_operand(result);
+        result->position = start;
+        return;
+    }
+    identifier_locator locator = curr_identifier_locator;
+    a_source_position name_position = curr_token_pos;
+    a_symbol* member = nullptr;
+    if (!failed && examined != nullptr) {
+        if (class_type != nullptr) {
+            member = lookup_member_in_class(&locator, class_type, 0, nullptr, nullptr);
+            if (member == nullptr) {
+                diag_at_str_sym(es_error, cplusplus() ? msg_no_member : msg_no_field,
+                                &name_position, locator.header->text,
+                                class_type->source_corresp.symbol);
+                a_symbol* undefined = alloc_symbol(sk_undefined, locator.header, name_position);
+                undefined->flags |= sf_not_entered;
+                record_symbol_reference(rfk_reference, undefined, name_position, FALSE);
+                failed = TRUE;
+            }
+        } else if (selection_class(examined) != nullptr) {
+            error_at(arrow ? msg_incomplete_class_pointer : msg_incomplete_type, &left.position);
+            failed = TRUE;
+        } else {
+            int code = arrow ? (cplusplus() ? msg_pointer_to_class_required
+                                            : msg_pointer_to_struct_required)
+                             : (cplusplus() ? msg_class_required : msg_struct_required);
+            error_at(code, &left.position);
+            failed = TRUE;
+        }
+    }
+    get_token();
+    if (failed || member == nullptr) {
+        cancel_operand_references(&left);
+        make_error_operand(result);
+    } else {
+        a_symbol* target = fundamental_symbol(member);
+        switch (target->kind) {
+        case sk_field: {
+            a_field* field = target->variant.field.ptr;
+            if ((flags & sef_address_operand) && (field->flags & ff_bit_field) &&
+                expr_stack_top->kind == esk_constant) {
+                error_at(msg_bit_field_address, &name_position);
+                cancel_operand_references(&left);
+                make_error_operand(result);
+                break;
+            }
+            a_ref_entry* reference = ref_entry(member, name_position);
+            make_field_selection(&left, field, arrow, result);
+            append_reference(result, reference);
+            break;
+        }
+        case sk_type:
+        case sk_class_or_struct:
+        case sk_union:
+        case sk_enum:
+            error_at(msg_type_name_not_allowed, &name_position);
+            cancel_operand_references(&left);
+            make_error_operand(result);
+            break;
+        case sk_constant:
+        case sk_static_data_member:
+        case sk_member_function:
+        case sk_overloaded_function:
+        case sk_function_template:
+            internal_error("scan_field_selection_operator: class members are not available yet");
+        default:
+            internal_error("scan_field_selection_operator: bad symbol kind");
+        }
+    }
+    result->position = start;
+    result->end_position = prev_token_end_pos;
+    if (result->kind == ok_expression)
+        set_node_positions_from_operand(result, nullptr);
+}
+
+void scan_ptr_to_member_selection(an_operand* object, an_operand* result,
+                                  an_operand* object_copy) {
+    (void)object_copy;
+    a_boolean arrow = curr_token == tok_arrow_star;
+    an_operand left = *object;
+    a_source_position start = left.position;
+    int context_error = context_message();
+    if (context_error != 0)
+        error_at(context_error, &curr_token_pos);
+    get_token();
+    an_operand right;
+    scan_expr_full(&right, nullptr, prec_ptr_to_member, 0);
+    a_boolean failed = context_error != 0 || is_error_operand(&left);
+    if (!failed && in_template_definition_context() &&
+        (type_tree_is_dependent(left.type) || type_tree_is_dependent(right.type)))
+        templates_not_available("scan_ptr_to_member_selection");
+    if (!failed && arrow && (selection_class(left.type) != nullptr ||
+                             selection_class(right.type) != nullptr))
+        internal_error("scan_ptr_to_member_selection: operator->* is not available yet");
+    a_type* class_type = nullptr;
+    if (!failed) {
+        apply_standard_operand_conversions(&left, arrow ? 0 : asoc_no_lvalue_to_rvalue);
+        if (!arrow && left.value_kind == vk_lvalue)
+            check_constant_subscript(&left);
+        if (arrow) {
+            if (!is_pointer_type(left.type)) {
+                error_at(msg_pointer_required, &left.position);
+                failed = TRUE;
+            } else {
+                class_type = selection_class(type_pointed_to(left.type));
+            }
+        } else {
+            class_type = selection_class(left.type);
+        }
+        if (!failed && class_type == nullptr) {
+            error_at(arrow ? msg_pointer_to_class_required : msg_class_required, &left.position);
+            failed = TRUE;
+        }
+    }
+    apply_standard_operand_conversions(&right, 0);
+    if (!failed && !is_error_operand(&right) && !is_ptr_to_member_type(right.type)) {
+        error_at(msg_ptr_to_member_required, &right.position);
+        failed = TRUE;
+    }
+    if (!failed && is_error_operand(&right))
+        failed = TRUE;
+    if (!failed) {
+        a_type* member_class = skip_typerefs(pm_class_type(right.type));
+        if (!identical_types(member_class, class_type)) {
+            a_base_class* base = find_base_class(class_type, member_class);
+            if (base == nullptr) {
+                error_at_type2(msg_ptr_to_member_classes, &right.position, class_type,
+                               member_class);
+                failed = TRUE;
+            } else {
+                a_boolean done = arrow;
+                convert_object_pointer_to_base(&left, base, &done, TRUE, TRUE, FALSE, FALSE);
+                arrow = TRUE;
+            }
+        }
+    }
+    if (failed) {
+        cancel_operand_references(&left);
+        cancel_operand_references(&right);
+        make_error_operand(result);
+    } else if (is_routine_type(pm_member_type(right.type))) {
+        internal_error("scan_ptr_to_member_selection: member functions are not available yet");
+    } else {
+        a_boolean lvalue = arrow || left.value_kind == vk_lvalue;
+        if (!arrow && left.value_kind == vk_lvalue)
+            take_address_of_lvalue(&left, FALSE);
+        a_type* object_type = type_pointed_to(left.type);
+        a_type_qualifier_set qualifiers =
+            remove_type_qualifiers(accumulated_type_qualifiers(object_type, FALSE),
+                                   tq_memory_attribute);
+        a_type* member_type = pm_member_type(right.type);
+        a_type* type = qualifiers_are_empty(qualifiers)
+                           ? member_type
+                           : make_qualified_type(member_type, qualifiers);
+        an_expr_node* object_node = make_node_from_operand(&left);
+        object_node->next = make_node_from_operand(&right);
+        object_node->next->next = nullptr;
+        an_expr_node* node =
+            make_operator_node(eok_ptr_to_member_select, make_pointer_type(type), object_node);
+        make_expression_operand(node, make_pointer_type(type), result);
+        operand_to_pointed_to_lvalue(result);
+        if (!lvalue)
+            conv_lvalue_to_rvalue(result);
+        if (is_reference_type(type))
+            add_reference_indirection(result);
+    }
+    result->position = start;
+    result->end_position = right.end_position;
+}

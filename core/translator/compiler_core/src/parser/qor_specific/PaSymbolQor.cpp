@@ -1,0 +1,1182 @@
+#include "parser/qor_specific/PaSymbolQor.h"
+
+#include "console/MsConsole.h"
+#include "parser/DiBlock.h"
+#include "parser/PaKeywords.h"
+#include "parser/PaSourceLineSequenceQor.h"
+#include "parser/qor/error.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/il_to_str.h"
+#include "parser/qor/lexical.h"
+#include "parser/qor/mem_manage.h"
+#include "parser/qor/symbol_tbl.h"
+#include "parser/qor/trans_unit.h"
+#include "parser/qor/types.h"
+#include "parser/qor_specific/PaBlockScopes.h"
+#include "parser/qor_specific/PaQor.h"
+#include "parser/qor_specific/PaTargetControl.h"
+#include "parser/qor_specific/PaTypeQor.h"
+#include "util/GeCheck.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+uint32_t next_symbol_serial = 0;
+
+// Entity flags of the correspondence header (flag byte 1).
+constexpr uint8_t kEntityHasPragmas = 0x40;
+constexpr uint8_t kEntityLocal = 0x80;
+// Routine-type supplement: the inline flag of its first flag byte.
+constexpr uint8_t kSupplementInline = 0x08;
+// The longest rendering of a constant a name keeps.
+constexpr size_t kConstantNameLength = 200;
+
+void Report(const char* category, const char* text) {
+    MsConsole::Instance().ReportInternalError(category, text);
+}
+
+void AppendText(const char* text, an_output_control_block* block) {
+    static_cast<std::string*>(block->output_data)->append(text);
+}
+
+// Text rendered by the front end into a string.
+class TextBlock {
+public:
+    TextBlock() {
+        init_output_control_block(&block_);
+        block_.output_text = AppendText;
+        block_.output_data = &text_;
+    }
+    an_output_control_block* operator&() { return &block_; }
+    const std::string& Text() const { return text_; }
+
+private:
+    an_output_control_block block_;
+    std::string text_;
+};
+
+// A bit of a 128-bit attribute set kept in 16 bytes or four words.
+bool TestBit(const uint8_t* bytes, int bit) { return (bytes[bit / 8] >> (bit % 8)) & 1u; }
+void SetBit(uint8_t* bytes, int bit, bool on) {
+    if (on)
+        bytes[bit / 8] = uint8_t(bytes[bit / 8] | (1u << (bit % 8)));
+    else
+        bytes[bit / 8] = uint8_t(bytes[bit / 8] & ~(1u << (bit % 8)));
+}
+
+// The bit of object attribute (side, number) in an attribute set; -1 when it
+// has none. A bit beyond the set is a broken table.
+int ObjectAttributeBit(bool dataSide, unsigned number, int line) {
+    int bit = PaKeywordIdOfNumber(PaKeywordTable::kObjectAttribute, dataSide, number);
+    if (bit >= 128)
+        assertion_failed("qor_specific/PaSymbolQor", line, nullptr, nullptr);
+    return bit;
+}
+
+char* CopyText(const char* text) {
+    if (!text)
+        return nullptr;
+    size_t n = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(alloc_in_region(0, n));
+    std::memcpy(copy, text, n);
+    return copy;
+}
+
+DiSourceRange RangeOf(const a_source_range& range) {
+    return DiSourceRange(ToDiSourcePosition(&range.start), ToDiSourcePosition(&range.end));
+}
+
+// Creation order of the symbols, for maps that must not depend on addresses.
+std::map<uint32_t, unsigned long>& UnnamedNumbers() {
+    static std::map<uint32_t, unsigned long> numbers;
+    return numbers;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// PaSymbol
+
+PaSymbol::PaSymbol() : il_(nullptr), serial_(++next_symbol_serial) {}
+PaSymbol::PaSymbol(a_symbol* symbol) : il_(symbol), serial_(++next_symbol_serial) {}
+
+const char* PaSymbol::Name() {
+    return il_ && il_->header && il_->header->text ? il_->header->text : "";
+}
+
+const char* PaSymbol::AttributeNameText(unsigned n) { return PaDataAttributeName(n); }
+const char* PaSymbol::FunctionAttributeNameText(unsigned n) { return PaFunctionAttributeName(n); }
+PaSymbolPragmaIterator PaSymbol::PragmasBegin() { return PaSymbolPragmaIterator(); }
+
+DiBlock* PaSymbolExpanded::BlockScope() {
+    GeCheck(false, "not available: PaSymbolExpanded::BlockScope()");
+    return nullptr;
+}
+
+unsigned long PaUnnamedSymbolNumber(const PaSymbol* symbol) {
+    static unsigned long counter = 0;
+    auto [it, inserted] = UnnamedNumbers().emplace(symbol->Serial(), counter);
+    if (inserted)
+        ++counter;
+    return it->second;
+}
+
+// ---------------------------------------------------------------------------
+// PaSymbolQor
+
+a_source_corresp* PaSymbolQor::Header() { return static_cast<a_source_corresp*>(Entity()); }
+
+a_symbol* PaSymbolQor::SymbolEntry() {
+    a_source_corresp* h = Header();
+    if (!h || !h->symbol) {
+        Report("PaSymbolQor", "Failed to find corresponding a_symbol_ptr");
+        return nullptr;
+    }
+    return h->symbol;
+}
+
+a_symbol* PaSymbolQor::IlSymbol() const {
+    a_source_corresp* h = const_cast<PaSymbolQor*>(this)->Header();
+    return h ? h->symbol : nullptr;
+}
+
+const char* PaSymbolQor::RawName() {
+    a_source_corresp* h = Header();
+    return h ? h->name : nullptr;
+}
+
+bool PaSymbolQor::IsGlobal() {
+    a_source_corresp* h = Header();
+    return h && !(h->flags1 & kEntityLocal) && !(h->flags2 & scf2_class_member);
+}
+
+bool PaSymbolQor::IsStatic() { return false; }
+bool PaSymbolQor::IsExternal() { return false; }
+
+bool PaSymbolQor::HasNoEntity() {
+    a_source_corresp* h = Header();
+    return !h || !h->symbol;
+}
+
+bool PaSymbolQor::IsLocal() {
+    a_source_corresp* h = Header();
+    return h && (h->flags1 & kEntityLocal);
+}
+
+int PaSymbolQor::Access() {
+    a_source_corresp* h = Header();
+    return h ? PaEntityAccess(h) : 0;
+}
+
+PaStructureType* PaSymbolQor::MemberClass() {
+    a_source_corresp* h = Header();
+    return h ? PaEntityMemberClass(h) : nullptr;
+}
+
+DiBlock* PaSymbolQor::BlockScope() { return PaBlockScopes::BlockOfScope(this); }
+
+namespace {
+
+// The routine type's parameter list follows the name unless the routine has
+// C linkage rules.
+void AppendParameters(std::string& text, a_type* routineType) {
+    TextBlock block;
+    form_param_list(f_skip_typerefs(routineType), &block);
+    text += block.Text();
+}
+
+} // namespace
+
+const char* PaSymbolQor::Name() {
+    name_ = SpecialName();
+    if (!name_.empty())
+        return name_.c_str();
+    if (HasNoEntity()) {
+        char text[48];
+        std::snprintf(text, sizeof text, "<Unnamed %lu>", PaUnnamedSymbolNumber(this));
+        name_ = text;
+        return name_.c_str();
+    }
+    a_source_corresp* h = Header();
+    if (!h->alternate_name && (h->flags2 & scf2_use_alternate_name) && h->name) {
+        name_ = h->name;
+        return name_.c_str();
+    }
+    PaFunctionSymbolQor* function = dynamic_cast<PaFunctionSymbolQor*>(this);
+    int kind = function ? 11 : dynamic_cast<PaTypedefSymbolQor*>(this) ? 6
+                             : dynamic_cast<PaLabelSymbolQor*>(this)    ? 12
+                                                                         : 7;
+    TextBlock block;
+    form_name(Entity(), kind, &block);
+    name_ = block.Text();
+    if (function && !function->LinkageRule())
+        AppendParameters(name_, function->Routine()->type);
+    return name_.c_str();
+}
+
+const char* PaSymbolQor::DisplayName() {
+    a_source_corresp* h = Header();
+    if (h && h->alternate_name)
+        displayName_ = h->alternate_name;
+    else if (h && h->name && !(h->flags2 & scf2_use_alternate_name))
+        displayName_ = h->name;
+    else
+        displayName_ = Name();
+    return displayName_.c_str();
+}
+
+DiSourceRange PaSymbolQor::Position() {
+    a_source_corresp* h = Header();
+    if (!h)
+        return DiSourceRange();
+    if (h->decl_position)
+        return RangeOf(h->decl_position->identifier_range);
+    DiSourcePosition at = ToDiSourcePosition(&h->position);
+    return DiSourceRange(at, at);
+}
+
+DiSourceRange PaSymbolQor::VisibilityRange() {
+    DiSourcePosition start = Position().Start();
+    if (!IsLocal())
+        return DiSourceRange(start, DiSourcePosition::sEnd);
+    DiBlock* block = PaBlockScopes::BlockOfScope(this);
+    if (!block || !block->OpeningStatement())
+        return DiSourceRange(start, start);
+    DiSourceRange extent = block->OpeningStatement()->Extent();
+    if (start.IsNone() || start.Less(extent.Start()))
+        start = extent.Start();
+    return DiSourceRange(start, extent.End());
+}
+
+bool PaSymbolQor::HasAssociatedPragmas() {
+    a_source_corresp* h = Header();
+    return h && (h->flags1 & kEntityHasPragmas);
+}
+
+PaSymbolPragmaIterator PaSymbolQor::PragmasBegin() {
+    GeCheck(HasAssociatedPragmas(), "Must check if has associated pragmas before calling here");
+    a_scope* scope = nullptr;
+    a_source_corresp* h = Header();
+    bool withParent = h && !(h->flags2 & scf2_class_member) && h->parent.namespace_entry;
+    if (IsLocal() || withParent) {
+        a_symbol* symbol = IlSymbol();
+        if (symbol)
+            scope = PaScopeOfNumber(symbol->scope_number);
+    }
+    return PaSymbolPragmaIterator(this, scope);
+}
+
+void PaSymbolQor::DeclarationText(std::string& text) {
+    if (IsStatic())
+        text += "static ";
+    else if (!IsDefined())
+        text += "extern ";
+    PaType* type = Type();
+    std::string name = Name();
+    text += type ? type->DeclarationText(name) : name;
+}
+
+// ---------------------------------------------------------------------------
+// Variables and constants used as objects
+
+PaVariableSymbolQor::PaVariableSymbolQor(a_variable* variable, a_constant* constant)
+    : variable_(variable), constant_(constant) {}
+
+void* PaVariableSymbolQor::Entity() {
+    return variable_ ? static_cast<void*>(variable_) : static_cast<void*>(constant_);
+}
+
+a_source_corresp* PaVariableSymbolQor::Header() {
+    return variable_ ? &variable_->source_corresp : &constant_->source_corresp;
+}
+
+PaType* PaVariableSymbolQor::Type() {
+    return PaTypeOf(variable_ ? variable_->type : constant_->type);
+}
+
+bool PaVariableSymbolQor::IsGlobal() { return PaSymbolQor::IsGlobal(); }
+
+bool PaVariableSymbolQor::IsStatic() {
+    return variable_ && variable_->storage_kind == 1 && IsGlobal();
+}
+
+bool PaVariableSymbolQor::IsExternal() {
+    return variable_ && (variable_->storage_kind == 0 || variable_->storage_kind == 3);
+}
+
+bool PaVariableSymbolQor::HasNoEntity() {
+    if (IsThisParameter())
+        return false;
+    return PaSymbolQor::HasNoEntity();
+}
+
+bool PaVariableSymbolQor::IsDefined() {
+    if (variable_)
+        return variable_->storage_kind != 0;
+    bool segment = constant_->kind == ck_address &&
+                   constant_->variant.address.kind == abk_segment &&
+                   constant_->variant.address.segment;
+    return !segment;
+}
+
+bool PaVariableSymbolQor::IsCompilerSpecial() {
+    if (!variable_)
+        return false;
+    if (variable_->storage_kind == 3 && IsLocal())
+        return true;
+    if (HasAbsoluteAddress() || (variable_->vendor_flags_b & 0x02))
+        return true;
+    const char* name = variable_->source_corresp.name;
+    return name && std::strncmp(name, "__TID_", 6) == 0;
+}
+
+std::string PaVariableSymbolQor::SpecialName() {
+    if (IsThisParameter())
+        return "this";
+    if (!variable_ && PaSymbolQor::HasNoEntity()) {
+        TextBlock block;
+        form_constant(constant_, FALSE, &block);
+        std::string text = block.Text();
+        if (text.size() > kConstantNameLength)
+            text.resize(kConstantNameLength);
+        return "<Constant " + text + ">";
+    }
+    return std::string();
+}
+
+const char* PaVariableSymbolQor::DisplayName() {
+    std::string special = SpecialName();
+    if (!special.empty()) {
+        displayName_ = special;
+        return displayName_.c_str();
+    }
+    return PaSymbolQor::DisplayName();
+}
+
+const char* PaVariableSymbolQor::AttributeNameText(unsigned n) { return PaDataAttributeName(n); }
+
+void PaVariableSymbolQor::DeclarationText(std::string& text) {
+    if (IsStatic())
+        text += "static ";
+    else if (!IsDefined())
+        text += "extern ";
+    for (unsigned n = 0; n <= AttributeCount(); ++n) {
+        if (HasAttribute(n))
+            text += std::string(AttributeNameText(n) ? AttributeNameText(n) : "") + " ";
+    }
+    // The numbers of the interface start after no_init and root.
+    if (HasAttributeNoInit())
+        text += std::string(PaKeywordText(PaKeywordTable::kObjectAttribute,
+                                          unsigned(ObjectAttributeBit(true, 0, __LINE__)))) +
+                " ";
+    if (HasAttributeRoot())
+        text += std::string(PaKeywordText(PaKeywordTable::kObjectAttribute,
+                                          unsigned(ObjectAttributeBit(true, 1, __LINE__)))) +
+                " ";
+    PaType* type = Type();
+    std::string name = Name();
+    text += type ? type->DeclarationText(name) : name;
+}
+
+PaType* PaVariableSymbolQor::SetType(PaType* type) {
+    if (variable_)
+        variable_->type = type->IlType();
+    else
+        constant_->type = type->IlType();
+    return type;
+}
+
+uint64_t PaVariableSymbolQor::Alignment() {
+    if (variable_ && variable_->explicit_alignment)
+        return variable_->explicit_alignment;
+    PaType* type = Type();
+    return type ? type->Alignment() : 1;
+}
+
+uint64_t PaVariableSymbolQor::AlignedSize() {
+    PaType* type = Type();
+    uint64_t size = type ? type->Size() : 0;
+    uint64_t alignment = Alignment();
+    if (alignment == 0)
+        return size;
+    return (size + alignment - 1) / alignment * alignment;
+}
+
+bool PaVariableSymbolQor::HasFlagA6() { return variable_ && (variable_->vendor_flags_a & 0x40); }
+bool PaVariableSymbolQor::HasFlagA5() { return variable_ && (variable_->vendor_flags_a & 0x20); }
+
+bool PaVariableSymbolQor::IsStaticStorage() {
+    if (!variable_)
+        return true;
+    uint8_t k = variable_->storage_kind;
+    return k == 0 || k == 1 || k == 3;
+}
+
+bool PaVariableSymbolQor::IsAutomatic() {
+    return variable_ && (variable_->storage_kind == 2 || variable_->storage_kind == 5);
+}
+
+bool PaVariableSymbolQor::HasAllocation() {
+    if (!variable_)
+        return true;
+    return variable_->byte_1 != 0 && variable_->byte_1 != 3;
+}
+
+void PaVariableSymbolQor::SetAlignment(uint64_t alignment) {
+    PaType* type = Type();
+    GeCheck(!type || alignment >= type->Alignment(),
+            "Cannot set object alignment to less than type alignment");
+    if (variable_)
+        variable_->explicit_alignment = alignment;
+}
+
+bool PaVariableSymbolQor::HasExplicitAlignment() {
+    return variable_ && variable_->explicit_alignment != 0;
+}
+
+bool PaVariableSymbolQor::HasAttribute(unsigned n) {
+    if (!variable_)
+        return false;
+    int bit = ObjectAttributeBit(true, n + 2, 1372);
+    return bit >= 0 && TestBit(variable_->bytes_1, bit);
+}
+
+void PaVariableSymbolQor::SetAttribute(unsigned n) {
+    int bit = ObjectAttributeBit(true, n + 2, 1381);
+    if (variable_ && bit >= 0)
+        SetBit(variable_->bytes_1, bit, true);
+}
+
+void PaVariableSymbolQor::ClearAttribute(unsigned n) {
+    int bit = ObjectAttributeBit(true, n + 2, 1390);
+    if (variable_ && bit >= 0)
+        SetBit(variable_->bytes_1, bit, false);
+}
+
+unsigned PaVariableSymbolQor::AttributeCount() { return variable_ ? 29 : 0; }
+
+bool PaVariableSymbolQor::HasFlagC1() { return variable_ && (variable_->vendor_flags_c & 0x02); }
+
+bool PaVariableSymbolQor::IsReadOnly() {
+    if (!variable_)
+        return true;
+    if ((variable_->vendor_flags_c & vvfc_not_read_only) || variable_->byte_1 == 2)
+        return false;
+    PaType* type = Type();
+    return type && type->IsConst() && !type->IsVolatile();
+}
+
+bool PaVariableSymbolQor::HasAbsoluteAddress() {
+    return variable_ && variable_->has_absolute_address;
+}
+
+uint64_t PaVariableSymbolQor::AbsoluteAddress() {
+    return HasAbsoluteAddress() ? variable_->absolute_address : 0;
+}
+
+void PaVariableSymbolQor::SetAbsoluteAddress(bool flag, uint64_t address) {
+    if (!variable_)
+        return;
+    variable_->has_absolute_address = flag ? 1 : 0;
+    variable_->absolute_address = address & 0xFFFFFFFFu;
+}
+
+const char* PaVariableSymbolQor::SegmentName() {
+    return variable_ ? variable_->segment_name : nullptr;
+}
+
+void PaVariableSymbolQor::SetSegmentName(const char* text) {
+    if (variable_)
+        variable_->segment_name = CopyText(text);
+}
+
+namespace {
+
+bool TestNumber(a_variable* variable, unsigned number, int line) {
+    int bit = ObjectAttributeBit(true, number, line);
+    return variable && bit >= 0 && TestBit(variable->bytes_1, bit);
+}
+
+void SetNumber(a_variable* variable, unsigned number, bool on, const char* constantCheck,
+               int line) {
+    if (!variable) {
+        GeCheck(false, "%s", constantCheck);
+        return;
+    }
+    int bit = ObjectAttributeBit(true, number, line);
+    if (bit >= 0)
+        SetBit(variable->bytes_1, bit, on);
+}
+
+} // namespace
+
+bool PaVariableSymbolQor::HasAttributeNoInit() { return TestNumber(variable_, 0, 1372); }
+void PaVariableSymbolQor::ClearAttributeNoInit() {
+    SetNumber(variable_, 0, false, "ClearAttributeNoInit on a constant", 1390);
+}
+void PaVariableSymbolQor::SetAttributeNoInit() {
+    SetNumber(variable_, 0, true, "SetAttributeNoInit on a constant", 1381);
+}
+bool PaVariableSymbolQor::HasAttributeRoot() { return TestNumber(variable_, 1, 1372); }
+void PaVariableSymbolQor::ClearAttributeRoot() {
+    SetNumber(variable_, 1, false, "ClearAttributeRoot on a constant", 1390);
+}
+void PaVariableSymbolQor::SetAttributeRoot() {
+    SetNumber(variable_, 1, true, "SetAttributeRoot on a constant", 1381);
+}
+
+bool PaVariableSymbolQor::MayBeRemoved() {
+    if (!variable_)
+        return false;
+    if (variable_->storage_kind == 3 && !PaQor::DiscardUnusedPublics()) {
+        if (!IsCompilerSpecial())
+            return false;
+        if (variable_->value_1 & 0x02)
+            return false;
+    }
+    if (HasAttributeRoot())
+        return false;
+    if (variable_->vendor_flags_a & vvfa_keep_definition)
+        return false;
+    try {
+        return PaQor::TargetControl().VariableMayBeRemoved(this);
+    } catch (const PaTargetControl::Failure&) {
+        return false;
+    }
+}
+
+bool PaVariableSymbolQor::HasFlagW0OrB7() {
+    return variable_ && ((variable_->value_1 & 0x01) || (variable_->vendor_flags_b & 0x80));
+}
+
+bool PaVariableSymbolQor::IsThisParameter() {
+    return variable_ && (variable_->vendor_flags_b & vvfb_object_parameter);
+}
+
+// ---------------------------------------------------------------------------
+// Routines
+
+namespace {
+
+a_routine_type_supplement* SupplementOf(a_type* type) {
+    a_type* t = type ? f_skip_typerefs(type) : nullptr;
+    return t && t->kind == tk_routine ? t->variant.routine.extra_info : nullptr;
+}
+
+} // namespace
+
+PaFunctionSymbolQor::PaFunctionSymbolQor(a_routine* routine) : routine_(routine) {}
+
+a_source_corresp* PaFunctionSymbolQor::Header() { return &routine_->source_corresp; }
+
+PaType* PaFunctionSymbolQor::Type() { return PaTypeOf(routine_->type); }
+
+bool PaFunctionSymbolQor::IsGlobal() {
+    return !(routine_->source_corresp.flags2 & scf2_class_member);
+}
+
+bool PaFunctionSymbolQor::IsStatic() { return routine_->storage_kind == 1; }
+
+bool PaFunctionSymbolQor::IsExternal() {
+    return routine_->storage_kind == 0 || routine_->storage_kind == 3;
+}
+
+bool PaFunctionSymbolQor::IsDefined() {
+    return (routine_->flags2 & rf2_has_own_region) ||
+           (routine_->source_corresp.flags3 & scf3_defined);
+}
+
+bool PaFunctionSymbolQor::IsCompilerSpecial() {
+    if (routine_->storage_kind == 3 && IsInlineRequested())
+        return true;
+    if ((routine_->vendor_flags_s & 0x10) && !(routine_->vendor_flags_s & 0x20))
+        return true;
+    return routine_->vendor_flags_t & 0x01;
+}
+
+const char* PaFunctionSymbolQor::DisplayName() {
+    a_source_corresp& h = routine_->source_corresp;
+    if (!h.name && !h.alternate_name) {
+        switch (routine_->special_kind) {
+        case sfk_constructor:
+            return displayName_ = "<Constructor>", displayName_.c_str();
+        case sfk_destructor:
+            return displayName_ = "<Destructor>", displayName_.c_str();
+        case sfk_conversion:
+            return displayName_ = "<Conversion>", displayName_.c_str();
+        case sfk_operator: {
+            int op = int(routine_->special_kind_data) - 1;
+            if (op >= 0 && op < number_of_opname_kinds && opname_names[op]) {
+                displayName_ = opname_names[op];
+                return displayName_.c_str();
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return PaSymbolQor::DisplayName();
+}
+
+const char* PaFunctionSymbolQor::FunctionAttributeNameText(unsigned n) {
+    return PaFunctionAttributeName(n);
+}
+
+void PaFunctionSymbolQor::DeclarationText(std::string& text) {
+    if (IsStatic())
+        text += "static ";
+    else if (!IsDefined())
+        text += "extern ";
+    for (unsigned n = 0; n <= AttributeCount(); ++n) {
+        if (HasAttribute(n)) {
+            const char* name = FunctionAttributeNameText(n);
+            text += std::string(name ? name : "") + " ";
+        }
+    }
+    if (HasAttribute0())
+        text += "__intrinsic ";
+    PaType* type = Type();
+    std::string name = Name();
+    text += type ? type->DeclarationText(name) : name;
+}
+
+PaType* PaFunctionSymbolQor::SetType(PaType* type) {
+    routine_->type = type->IlType();
+    return type;
+}
+
+// The front end keeps no routine of its own aside (such as the program's
+// main routine) for this question.
+bool PaFunctionSymbolQor::IsRecordedRoutine() { return false; }
+
+bool PaFunctionSymbolQor::IsStaticInitializer() {
+    if (!(routine_->vendor_flags_f & 0x40) || HasNoEntity())
+        return false;
+    TextBlock block;
+    form_name(routine_, 7, &block);
+    return block.Text().find("__sti__") != std::string::npos;
+}
+
+namespace {
+
+bool TestFunctionNumber(a_routine* routine, unsigned number) {
+    int bit = ObjectAttributeBit(false, number, 1372);
+    return bit >= 0 && TestBit(reinterpret_cast<const uint8_t*>(routine->function_attributes), bit);
+}
+
+void SetFunctionNumber(a_routine* routine, unsigned number, bool on, int line) {
+    int bit = ObjectAttributeBit(false, number, line);
+    if (bit >= 0)
+        SetBit(reinterpret_cast<uint8_t*>(routine->function_attributes), bit, on);
+}
+
+} // namespace
+
+bool PaFunctionSymbolQor::HasAttribute(unsigned n) { return TestFunctionNumber(routine_, n + 3); }
+void PaFunctionSymbolQor::SetAttribute(unsigned n) { SetFunctionNumber(routine_, n + 3, true, 1381); }
+void PaFunctionSymbolQor::ClearAttribute(unsigned n) {
+    SetFunctionNumber(routine_, n + 3, false, 1390);
+}
+bool PaFunctionSymbolQor::HasAttribute0() { return TestFunctionNumber(routine_, 0); }
+void PaFunctionSymbolQor::SetAttribute0() { SetFunctionNumber(routine_, 0, true, 1381); }
+void PaFunctionSymbolQor::ClearAttribute0() { SetFunctionNumber(routine_, 0, false, 1390); }
+bool PaFunctionSymbolQor::HasAttribute1() { return TestFunctionNumber(routine_, 1); }
+void PaFunctionSymbolQor::SetAttribute1() { SetFunctionNumber(routine_, 1, true, 1381); }
+void PaFunctionSymbolQor::ClearAttribute1() { SetFunctionNumber(routine_, 1, false, 1390); }
+bool PaFunctionSymbolQor::HasAttribute2() { return TestFunctionNumber(routine_, 2); }
+void PaFunctionSymbolQor::SetAttribute2() { SetFunctionNumber(routine_, 2, true, 1381); }
+void PaFunctionSymbolQor::ClearAttribute2() { SetFunctionNumber(routine_, 2, false, 1390); }
+
+bool PaFunctionSymbolQor::HasAbsoluteAddress() { return routine_->has_absolute_address; }
+
+uint64_t PaFunctionSymbolQor::AbsoluteAddress() {
+    return HasAbsoluteAddress() ? routine_->absolute_address : 0;
+}
+
+void PaFunctionSymbolQor::SetAbsoluteAddress(bool flag, uint64_t address) {
+    routine_->has_absolute_address = flag ? 1 : 0;
+    routine_->absolute_address = address & 0xFFFFFFFFu;
+}
+
+const char* PaFunctionSymbolQor::SegmentName() { return routine_->segment_name; }
+
+void PaFunctionSymbolQor::SetSegmentName(const char* text) {
+    routine_->segment_name = CopyText(text);
+}
+
+bool PaFunctionSymbolQor::HasVectors() { return routine_->vectors != nullptr; }
+
+std::vector<std::pair<uint32_t, uint32_t>> PaFunctionSymbolQor::Vectors() {
+    std::vector<std::pair<uint32_t, uint32_t>> vectors;
+    if (!HasVectors())
+        return vectors;
+    for (uint32_t i = 0; i < routine_->vectors->count; ++i)
+        vectors.emplace_back(routine_->vectors->pairs[i][0], routine_->vectors->pairs[i][1]);
+    std::stable_sort(vectors.begin(), vectors.end());
+    return vectors;
+}
+
+void PaFunctionSymbolQor::SetVectors(const std::vector<std::pair<uint32_t, uint32_t>>& vectors) {
+    if (!HasVectors()) {
+        Report("PaFunctionSymbolQor", "Changing vector on a non vectorized symbol");
+        return;
+    }
+    a_vector_list* list = routine_->vectors;
+    list->pairs = static_cast<uint32_t(*)[2]>(
+        alloc_in_region(0, sizeof(uint32_t[2]) * (vectors.empty() ? 1 : vectors.size())));
+    list->count = uint32_t(vectors.size());
+    for (size_t i = 0; i < vectors.size(); ++i) {
+        list->pairs[i][0] = vectors[i].first;
+        list->pairs[i][1] = vectors[i].second;
+    }
+}
+
+bool PaFunctionSymbolQor::TargetAcceptsCall(int n) {
+    if (!IsDefined())
+        return false;
+    try {
+        return PaQor::TargetControl().CallQuery(this, n);
+    } catch (const PaTargetControl::Failure&) {
+        return false;
+    }
+}
+
+bool PaFunctionSymbolQor::IsAddressTaken() { return routine_->flags1 & rf1_address_taken; }
+
+int PaFunctionSymbolQor::MemoryForTemps() { return int(PaQor::MemoryForTemps(this)); }
+
+bool PaFunctionSymbolQor::IsInlineRequested() { return routine_->flags6 & rf6_inline_requested; }
+bool PaFunctionSymbolQor::IsInlineForced() { return routine_->flags6 & rf6_forced_inline; }
+
+bool PaFunctionSymbolQor::MayBeRemoved() {
+    if (routine_->storage_kind == 3 && !PaQor::DiscardUnusedPublics()) {
+        if (!IsInlineRequested())
+            return false;
+    }
+    if (IsRecordedRoutine() || HasAttribute1() || (routine_->vendor_flags_t & rvft_keep_definition) ||
+        IsStaticInitializer())
+        return false;
+    PaType* type = Type();
+    if (type && (type->HasAttribute0() || type->HasAttribute2()))
+        return false;
+    try {
+        return PaQor::TargetControl().RoutineMayBeRemoved(this);
+    } catch (const PaTargetControl::Failure&) {
+        return false;
+    }
+}
+
+bool PaFunctionSymbolQor::TargetAcceptsCallSite(int n) {
+    PaType* type = Type();
+    if (type && type->HasAttribute1())
+        return false;
+    try {
+        return PaQor::TargetControl().CallSiteQuery(this, n);
+    } catch (const PaTargetControl::Failure&) {
+        return false;
+    }
+}
+
+bool PaFunctionSymbolQor::LinkageRule() {
+    if (a_routine_type_supplement* info = SupplementOf(routine_->type))
+        return ((info->linkage_flags >> 1) & 3) != 2;
+    unsigned bits = routine_->source_corresp.flags1 & 0x30;
+    return language_dialect == ld_cplusplus ? bits != 0x20 : bits == 0x30;
+}
+
+int PaFunctionSymbolQor::SpecialKind() {
+    switch (routine_->special_kind) {
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 4;
+    case 4:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+bool PaFunctionSymbolQor::HasFlagS2() { return routine_->vendor_flags_s & 0x04; }
+
+bool PaFunctionSymbolQor::IsMemberFunction() {
+    a_routine_type_supplement* info = SupplementOf(routine_->type);
+    return info && info->this_class;
+}
+
+bool PaFunctionSymbolQor::IsFlaggedMember() {
+    return IsMemberFunction() && (routine_->flags1 & rf1_kept_with_class);
+}
+
+bool PaFunctionSymbolQor::HasFlagF6() { return routine_->vendor_flags_f & 0x40; }
+
+// ---------------------------------------------------------------------------
+// Typedefs, labels and other symbols
+
+PaTypedefSymbolQor::PaTypedefSymbolQor(a_type* type) : type_(type) {}
+a_source_corresp* PaTypedefSymbolQor::Header() { return &type_->source_corresp; }
+PaType* PaTypedefSymbolQor::Type() { return PaTypeOf(type_); }
+bool PaTypedefSymbolQor::IsGlobal() { return PaSymbolQor::IsGlobal(); }
+
+PaLabelSymbolQor::PaLabelSymbolQor(a_label* label) : label_(label) {}
+a_source_corresp* PaLabelSymbolQor::Header() { return &label_->source_corresp; }
+PaType* PaLabelSymbolQor::Type() { return PaType::VoidType(); }
+
+PaOtherSymbolQor::PaOtherSymbolQor(a_symbol* symbol)
+    : symbol_(symbol), entity_(nullptr), header_(nullptr) {
+    switch (symbol->kind) {
+    case sk_constant:
+    case sk_type:
+    case sk_class_or_struct:
+    case sk_union:
+    case sk_enum:
+    case sk_variable:
+    case sk_field:
+    case sk_static_data_member:
+    case sk_member_function:
+    case sk_routine:
+    case sk_label:
+    case sk_class_template:
+    case sk_function_template:
+    case sk_namespace:
+        header_ = source_corresp_for_symbol(symbol);
+        entity_ = header_;
+        break;
+    default:
+        break;
+    }
+}
+
+bool PaOtherSymbolQor::IsStatic() { return header_ && ((header_->flags1 >> 4) & 3) == 1; }
+bool PaOtherSymbolQor::IsExternal() { return header_ && ((header_->flags1 >> 4) & 3) != 1; }
+
+bool PaOtherSymbolQor::HasNoEntity() {
+    if (header_)
+        return header_->name == nullptr;
+    return symbol_has_no_name(symbol_);
+}
+
+// ---------------------------------------------------------------------------
+// The symbol factory
+
+PaAllSymbolsQor& PaAllSymbolsQor::Instance() {
+    static PaAllSymbolsQor instance;
+    return instance;
+}
+
+PaAllSymbolsQor::~PaAllSymbolsQor() {
+    others_.objects.clear();
+    types_.objects.clear();
+    labels_.objects.clear();
+    routines_.objects.clear();
+    constants_.objects.clear();
+    variables_.objects.clear();
+}
+
+namespace {
+
+template <class Map, class Entry, class Make>
+auto* FindOrMake(Map& map, Entry* entry, Make make) {
+    using Object = typename decltype(map.objects)::value_type::element_type;
+    if (!entry)
+        return static_cast<Object*>(nullptr);
+    Object*& slot = map.byEntry[entry];
+    if (!slot) {
+        map.objects.emplace_back(make());
+        slot = map.objects.back().get();
+    }
+    return slot;
+}
+
+} // namespace
+
+PaVariableSymbolQor* PaAllSymbolsQor::Variable(a_variable* variable) {
+    return FindOrMake(variables_, variable,
+                      [&] { return new PaVariableSymbolQor(variable, nullptr); });
+}
+
+PaVariableSymbolQor* PaAllSymbolsQor::Constant(a_constant* constant) {
+    return FindOrMake(constants_, constant,
+                      [&] { return new PaVariableSymbolQor(nullptr, constant); });
+}
+
+PaFunctionSymbolQor* PaAllSymbolsQor::Routine(a_routine* routine) {
+    return FindOrMake(routines_, routine, [&] { return new PaFunctionSymbolQor(routine); });
+}
+
+PaLabelSymbolQor* PaAllSymbolsQor::Label(a_label* label) {
+    return FindOrMake(labels_, label, [&] { return new PaLabelSymbolQor(label); });
+}
+
+PaTypedefSymbolQor* PaAllSymbolsQor::Typedef(a_type* type) {
+    return FindOrMake(types_, type, [&] { return new PaTypedefSymbolQor(type); });
+}
+
+PaOtherSymbolQor* PaAllSymbolsQor::Other(a_symbol* symbol) {
+    return FindOrMake(others_, symbol, [&] { return new PaOtherSymbolQor(symbol); });
+}
+
+PaSymbol* PaAllSymbolsQor::OfSymbol(a_symbol* symbol) {
+    if (!symbol)
+        return nullptr;
+    switch (symbol->kind) {
+    case sk_constant:
+        return Constant(symbol->variant.constant);
+    case sk_type:
+        return Typedef(symbol->variant.type.ptr);
+    case sk_variable:
+        return Variable(symbol->variant.variable.ptr);
+    case sk_static_data_member:
+        return Variable(symbol->variant.static_data_member.ptr);
+    case sk_member_function:
+    case sk_routine:
+        return Routine(symbol->variant.routine.ptr);
+    case sk_label:
+        return Label(symbol->variant.label.ptr);
+    case sk_extern_variable:
+        return Variable(symbol->variant.extern_info
+                            ? static_cast<a_variable*>(symbol->variant.extern_info->entity)
+                            : nullptr);
+    case sk_extern_routine:
+        return Routine(symbol->variant.extern_info
+                           ? static_cast<a_routine*>(symbol->variant.extern_info->entity)
+                           : nullptr);
+    default:
+        return Other(symbol);
+    }
+}
+
+PaSymbol* PaSymbolOfVariable(a_variable* v) { return PaAllSymbolsQor::Instance().Variable(v); }
+PaSymbol* PaSymbolOfConstant(a_constant* c) { return PaAllSymbolsQor::Instance().Constant(c); }
+PaSymbol* PaSymbolOfRoutine(a_routine* r) { return PaAllSymbolsQor::Instance().Routine(r); }
+PaSymbol* PaSymbolOfLabel(a_label* l) { return PaAllSymbolsQor::Instance().Label(l); }
+PaSymbol* PaSymbolOfTypedef(a_type* t) { return PaAllSymbolsQor::Instance().Typedef(t); }
+PaSymbol* PaSymbolOfSymbol(a_symbol* s) { return PaAllSymbolsQor::Instance().OfSymbol(s); }
+
+// ---------------------------------------------------------------------------
+// Pragma iterator
+
+PaSymbolPragmaIterator::PaSymbolPragmaIterator(PaSymbolQor* symbol, a_scope* scope)
+    : symbol_(symbol), scope_(scope) {
+    Next();
+}
+
+void PaSymbolPragmaIterator::Next() {
+    if (!symbol_)
+        return;
+    a_source_corresp* h = symbol_->Header();
+    a_type* cls = h && (h->flags2 & scf2_class_member) ? h->parent.class_type : nullptr;
+    pragma_ = find_assoc_pragma(symbol_->Entity(), scope_, cls, pragma_);
+    if (!pragma_)
+        symbol_ = nullptr;
+}
+
+const char* PaSymbolPragmaIterator::Name() const {
+    GeCheck(pragma_ != nullptr, "PaSymbolPragmaIterator - using value beyond end");
+    if (!pragma_ || pragma_->kind > number_of_pragma_ids)
+        return nullptr;
+    return pragma_ids[pragma_->kind];
+}
+
+const char* PaSymbolPragmaIterator::Content() const {
+    GeCheck(pragma_ != nullptr, "PaSymbolPragmaIterator - using value beyond end");
+    if (!pragma_)
+        return nullptr;
+    bool text = pragma_->kind >= 55 && pragma_->kind <= 64 && pragma_->text;
+    GeCheck(text, "PaSymbolPragmaIterator - Content() can only be called for text pragmas");
+    return text ? pragma_->text : nullptr;
+}
+
+DiSourceRange PaSymbolPragmaIterator::Range() const {
+    GeCheck(pragma_ != nullptr, "PaSymbolPragmaIterator - using value beyond end");
+    if (!pragma_)
+        return DiSourceRange();
+    DiSourcePosition at = ToDiSourcePosition(&pragma_->position);
+    return DiSourceRange(at, at);
+}
+
+// ---------------------------------------------------------------------------
+
+a_scope* PaScopeOfNumber(int32_t number) {
+    if (number < 0 || number >= il_scope_table_size)
+        return nullptr;
+    return il_scope_table[number];
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+namespace {
+
+PaSymbolQor* Qor(PaSymbol* symbol) { return dynamic_cast<PaSymbolQor*>(symbol); }
+PaFunctionSymbolQor* FunctionQor(PaSymbol* symbol) {
+    return dynamic_cast<PaFunctionSymbolQor*>(symbol);
+}
+PaVariableSymbolQor* VariableQor(PaSymbol* symbol) {
+    return dynamic_cast<PaVariableSymbolQor*>(symbol);
+}
+
+} // namespace
+
+a_symbol* PaSymbolQorSymbolEntry(PaSymbol* symbol) {
+    PaSymbolQor* q = Qor(symbol);
+    return q ? q->SymbolEntry() : nullptr;
+}
+
+PaStructureType* PaSymbolQorVirtualForward(PaSymbol* symbol) {
+    PaSymbolExpanded* e = symbol ? symbol->AsExpanded() : nullptr;
+    return e ? e->MemberClass() : nullptr;
+}
+
+int PaSymbolAccess(PaSymbol* symbol) {
+    PaSymbolExpanded* e = symbol ? symbol->AsExpanded() : nullptr;
+    return e ? e->Access() : 0;
+}
+
+bool PaSymbolIsNonMemberWithParent(PaSymbol* symbol) {
+    PaSymbolQor* q = Qor(symbol);
+    a_source_corresp* h = q ? q->Header() : nullptr;
+    return h && !(h->flags2 & scf2_class_member) && h->parent.namespace_entry;
+}
+
+void* PaSymbolParentScope(PaSymbol* symbol) {
+    PaSymbolQor* q = Qor(symbol);
+    a_source_corresp* h = q ? q->Header() : nullptr;
+    return h ? PaEntityParentScope(h) : nullptr;
+}
+
+bool PaSymbolInOtherUnit(PaSymbol* symbol) {
+    a_symbol* entry = symbol ? symbol->IlSymbol() : nullptr;
+    if (!entry || entry->scope_number < 0)
+        return curr_trans_unit != nullptr;
+    return trans_unit_for_symbol(entry) != curr_trans_unit;
+}
+
+const char* PaSymbolRawText(PaSymbol* symbol) {
+    PaSymbolQor* q = Qor(symbol);
+    a_source_corresp* h = q ? q->Header() : nullptr;
+    if (!h)
+        return nullptr;
+    return h->name ? h->name : h->alternate_name;
+}
+
+bool PaSymbolLess(const PaSymbol* a, const PaSymbol* b) { return a->Serial() < b->Serial(); }
+
+bool PaTypedefIsFlagged(PaSymbol* symbol) {
+    auto* t = dynamic_cast<PaTypedefSymbolQor*>(symbol);
+    a_type* type = t ? static_cast<a_type*>(t->Entity()) : nullptr;
+    return type && type->kind == tk_typeref && (type->variant.typeref.typeref_flags & 0x40);
+}
+
+bool PaFunctionSymbolQorVirtualForward(PaSymbol* symbol) {
+    PaFunctionSymbolQor* f = FunctionQor(symbol);
+    return f && f->IsMemberFunction();
+}
+
+bool PaFunctionLinkageRule(PaSymbol* symbol) {
+    PaFunctionSymbolQor* f = FunctionQor(symbol);
+    return f && f->LinkageRule();
+}
+
+int PaFunctionSpecialKind(PaSymbol* symbol) {
+    PaFunctionSymbolQor* f = FunctionQor(symbol);
+    return f ? f->SpecialKind() : 0;
+}
+
+bool PaFunctionHasFlagS2(PaSymbol* symbol) {
+    PaFunctionSymbolQor* f = FunctionQor(symbol);
+    return f && f->HasFlagS2();
+}
+
+bool PaFunctionIsFlaggedMember(PaSymbol* symbol) {
+    PaFunctionSymbolQor* f = FunctionQor(symbol);
+    return f && f->IsFlaggedMember();
+}
+
+bool PaFunctionHasFlagF6(PaSymbol* symbol) {
+    PaFunctionSymbolQor* f = FunctionQor(symbol);
+    return f && f->HasFlagF6();
+}
+
+bool PaFunctionSymbolIsInline(PaSymbol* symbol) {
+    PaFunctionSymbolQor* f = FunctionQor(symbol);
+    if (!f)
+        return false;
+    a_routine_type_supplement* info = SupplementOf(f->Routine()->type);
+    return (f->Routine()->vendor_flags_s & 0x01) && info && (info->byte_1 & kSupplementInline);
+}
+
+bool PaFunctionHasFlag7(PaSymbol* symbol) {
+    PaFunctionSymbolQor* f = FunctionQor(symbol);
+    return f && (f->Routine()->vendor_flags_f & 0x80);
+}
+
+bool PaFunctionHasLinkWord(PaSymbol* symbol) { return PaFunctionLinkWord(symbol) != 0; }
+
+uintptr_t PaFunctionLinkWord(PaSymbol* symbol) {
+    PaFunctionSymbolQor* f = FunctionQor(symbol);
+    return f ? f->Routine()->link_word : 0;
+}
+
+bool PaSymbolIsFlaggedObject(PaSymbol* symbol) {
+    if (PaVariableSymbolQor* v = VariableQor(symbol))
+        return v->Variable() && (v->Variable()->vendor_flags_b & 0x04);
+    if (PaFunctionSymbolQor* f = FunctionQor(symbol))
+        return f->Routine()->vendor_flags_s & 0x20;
+    return false;
+}
+
+bool PaMemberClassIsPlain(PaSymbol* symbol) {
+    PaSymbolQor* q = Qor(symbol);
+    a_source_corresp* h = q ? q->Header() : nullptr;
+    if (!h || !(h->flags2 & scf2_class_member))
+        return true;
+    a_type* cls = h->parent.class_type ? f_skip_typerefs(h->parent.class_type) : nullptr;
+    return !cls || !(cls->variant.class_struct_union.class_flags1 & 0x20);
+}
+
+bool PaVariableHasFlagW0OrB7(PaSymbol* symbol) {
+    PaVariableSymbol* v = symbol ? symbol->AsVariableSymbol() : nullptr;
+    PaVariableSymbolExpanded* e = v ? v->AsVariableExpanded() : nullptr;
+    return e && e->HasFlagW0OrB7();
+}
+
+bool PaVariableIsThisParameter(PaSymbol* symbol) {
+    PaVariableSymbol* v = symbol ? symbol->AsVariableSymbol() : nullptr;
+    PaVariableSymbolExpanded* e = v ? v->AsVariableExpanded() : nullptr;
+    return e && e->IsThisParameter();
+}
+
+bool PaIsSegmentSymbol(PaSymbol* symbol) {
+    PaVariableSymbolQor* v = VariableQor(symbol);
+    a_constant* c = v ? v->Constant() : nullptr;
+    return c && c->kind == ck_address && c->variant.address.kind == abk_segment &&
+           c->variant.address.segment;
+}
+
+unsigned PaTargetSymbolQuery(PaSymbol* symbol) {
+    PaDataSymbol* data = symbol ? symbol->AsDataSymbol() : nullptr;
+    try {
+        return PaQor::TargetControl().RequiredAlignment(data);
+    } catch (const PaTargetControl::Failure&) {
+        return 1;
+    }
+}
+
+std::string PaSymbolDisplayNameText(PaSymbol* symbol) {
+    return symbol ? symbol->DisplayName() : std::string();
+}
+
+std::string PaSymbolOwnerFileName(PaSymbol* symbol) {
+    a_symbol* entry = symbol ? symbol->IlSymbol() : nullptr;
+    trans_unit_record* unit = entry ? trans_unit_for_symbol(entry) : nullptr;
+    return unit && unit->file_name ? unit->file_name : "";
+}

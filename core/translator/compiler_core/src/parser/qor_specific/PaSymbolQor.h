@@ -1,0 +1,510 @@
+#pragma once
+
+// The rest of the compiler sees the front end's named entities (variables,
+// constants used as objects, routines, typedefs, labels and any other symbol)
+// only through PaSymbol: one view object per IL entity, made by the symbol
+// factory PaAllSymbolsQor. Interfaces and implementations join by virtual
+// inheritance, so that each object holds one PaSymbol part.
+
+#include "parser/DiSourcePosition.h"
+#include "parser/qor/il_def.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct a_symbol;
+class PaType;
+class PaStructureType;
+class PaDataSymbol;
+class PaVariableSymbol;
+class PaVariableSymbolExpanded;
+class PaFunctionSymbol;
+class PaFunctionSymbolExpanded;
+class PaLabelSymbol;
+class PaTypedefSymbol;
+class PaSymbolExpanded;
+class PaSymbolPragmaIterator;
+class DiBlock;
+
+class PaSymbol {
+public:
+    virtual ~PaSymbol() = default;
+    PaSymbol(const PaSymbol&) = delete;
+    PaSymbol& operator=(const PaSymbol&) = delete;
+
+    virtual PaDataSymbol* AsDataSymbol() { return nullptr; }
+    virtual PaVariableSymbol* AsVariableSymbol() { return nullptr; }
+    virtual PaFunctionSymbol* AsFunctionSymbol() { return nullptr; }
+    virtual PaLabelSymbol* AsLabelSymbol() { return nullptr; }
+    virtual PaTypedefSymbol* AsTypedefSymbol() { return nullptr; }
+    virtual PaType* Type() { return nullptr; }
+    virtual bool IsGlobal() { return false; }
+    virtual bool IsStatic() { return false; }
+    virtual bool IsExternal() { return false; }
+    virtual const char* Name();
+    virtual const char* DisplayName() { return Name(); }
+    virtual bool HasNoEntity() { return true; }
+    virtual bool IsDefined() { return false; }
+    virtual bool IsCompilerSpecial() { return false; }
+    virtual void DeclarationText(std::string& text) { text += Name(); }
+    virtual DiSourceRange Position() { return DiSourceRange(); }
+    virtual DiSourceRange VisibilityRange() { return DiSourceRange(); }
+    virtual const char* AttributeNameText(unsigned n);
+    virtual const char* FunctionAttributeNameText(unsigned n);
+    virtual bool HasAssociatedPragmas() { return false; }
+    virtual PaSymbolPragmaIterator PragmasBegin();
+    virtual PaSymbolExpanded* AsExpanded() { return nullptr; }
+
+    // The front end's symbol table entry behind the view (null for none).
+    virtual a_symbol* IlSymbol() const { return il_; }
+    // Creation order of the symbol objects: orders symbols without looking at
+    // addresses.
+    uint32_t Serial() const { return serial_; }
+
+protected:
+    PaSymbol();
+    explicit PaSymbol(a_symbol* symbol);
+
+private:
+    a_symbol* il_;
+    uint32_t serial_;
+};
+
+class PaSymbolExpanded : public virtual PaSymbol {
+public:
+    virtual int Access() { return 0; }
+    virtual PaStructureType* MemberClass() { return nullptr; }
+    virtual DiBlock* BlockScope();
+    virtual bool IsLocal() { return false; }
+};
+
+class PaDataSymbol : public virtual PaSymbol {
+public:
+    PaDataSymbol* AsDataSymbol() override { return this; }
+    virtual PaType* SetType(PaType* type) { return type; }
+    virtual uint64_t AlignedSize() { return 0; }
+    virtual uint64_t Alignment() { return 1; }
+    virtual bool IsLocal() { return false; }
+    virtual bool HasFlagA6() { return false; }
+    virtual bool IsStaticStorage() { return false; }
+    virtual bool IsAutomatic() { return false; }
+    virtual bool HasAllocation() { return false; }
+};
+
+class PaVariableSymbol : public virtual PaDataSymbol {
+public:
+    PaVariableSymbol* AsVariableSymbol() override { return this; }
+    virtual bool HasAttribute(unsigned) { return false; }
+    virtual void SetAttribute(unsigned) {}
+    virtual void ClearAttribute(unsigned) {}
+    virtual unsigned AttributeCount() { return 0; }
+    virtual bool HasFlagC1() { return false; }
+    virtual bool IsReadOnly() { return false; }
+    virtual bool IsMarked() { return false; }
+    virtual bool HasAbsoluteAddress() { return false; }
+    virtual uint64_t AbsoluteAddress() { return 0; }
+    virtual void SetAbsoluteAddress(bool, uint64_t) {}
+    virtual const char* SegmentName() { return nullptr; }
+    virtual void SetSegmentName(const char*) {}
+    virtual bool HasAttributeNoInit() { return false; }
+    virtual void ClearAttributeNoInit() {}
+    virtual void SetAttributeNoInit() {}
+    virtual bool HasAttributeRoot() { return false; }
+    virtual void ClearAttributeRoot() {}
+    virtual void SetAttributeRoot() {}
+    virtual bool HasFlagA5() { return false; }
+    virtual bool MayBeRemoved() { return false; }
+    virtual PaVariableSymbolExpanded* AsVariableExpanded() { return nullptr; }
+};
+
+class PaVariableSymbolExpanded : public virtual PaVariableSymbol {
+public:
+    virtual bool HasFlagW0OrB7() { return false; }
+    virtual bool IsThisParameter() { return false; }
+};
+
+class PaFunctionSymbol : public virtual PaSymbol {
+public:
+    PaFunctionSymbol* AsFunctionSymbol() override { return this; }
+    virtual PaType* SetType(PaType* type) { return type; }
+    virtual bool IsRecordedRoutine() { return false; }
+    virtual bool IsStaticInitializer() { return false; }
+    virtual bool HasAttribute(unsigned) { return false; }
+    virtual void SetAttribute(unsigned) {}
+    virtual void ClearAttribute(unsigned) {}
+    virtual unsigned AttributeCount() { return 28; }
+    virtual bool HasAbsoluteAddress() { return false; }
+    virtual uint64_t AbsoluteAddress() { return 0; }
+    virtual void SetAbsoluteAddress(bool, uint64_t) {}
+    virtual const char* SegmentName() { return nullptr; }
+    virtual void SetSegmentName(const char*) {}
+    virtual bool HasVectors() { return false; }
+    // The vectors as pairs of words, sorted.
+    virtual std::vector<std::pair<uint32_t, uint32_t>> Vectors() { return {}; }
+    virtual void SetVectors(const std::vector<std::pair<uint32_t, uint32_t>>&) {}
+    virtual bool HasAttribute0() { return false; }
+    virtual void SetAttribute0() {}
+    virtual void ClearAttribute0() {}
+    virtual bool TargetAcceptsCall(int) { return false; }
+    virtual bool HasAttribute1() { return false; }
+    virtual void SetAttribute1() {}
+    virtual void ClearAttribute1() {}
+    virtual bool HasAttribute2() { return false; }
+    virtual void SetAttribute2() {}
+    virtual void ClearAttribute2() {}
+    virtual bool IsAddressTaken() { return false; }
+    virtual int MemoryForTemps() { return 255; }
+    virtual bool IsInlineRequested() { return false; }
+    virtual bool IsInlineForced() { return false; }
+    virtual bool MayBeRemoved() { return false; }
+    virtual bool TargetAcceptsCallSite(int) { return false; }
+    virtual PaFunctionSymbolExpanded* AsFunctionExpanded() { return nullptr; }
+};
+
+class PaFunctionSymbolExpanded : public virtual PaFunctionSymbol {
+public:
+    virtual bool LinkageRule() { return false; }
+    virtual int SpecialKind() { return 0; }
+    virtual bool HasFlagS2() { return false; }
+    virtual bool IsMemberFunction() { return false; }
+    virtual bool IsFlaggedMember() { return false; }
+    virtual bool HasFlagF6() { return false; }
+};
+
+class PaTypedefSymbol : public virtual PaSymbol {
+public:
+    PaTypedefSymbol* AsTypedefSymbol() override { return this; }
+};
+
+class PaLabelSymbol : public virtual PaSymbol {
+public:
+    PaLabelSymbol* AsLabelSymbol() override { return this; }
+};
+
+// ---------------------------------------------------------------------------
+// The implementations over the front end's entities
+
+class PaSymbolQor : public virtual PaSymbolExpanded {
+public:
+    // The symbol table entry of the entity; an internal error when it has
+    // none.
+    virtual a_symbol* SymbolEntry();
+    virtual void* Entity() = 0;
+    virtual const char* RawName();
+    a_symbol* IlSymbol() const override;
+
+    bool IsGlobal() override;
+    bool IsStatic() override;
+    bool IsExternal() override;
+    const char* Name() override;
+    const char* DisplayName() override;
+    bool HasNoEntity() override;
+    void DeclarationText(std::string& text) override;
+    DiSourceRange Position() override;
+    DiSourceRange VisibilityRange() override;
+    bool HasAssociatedPragmas() override;
+    PaSymbolPragmaIterator PragmasBegin() override;
+    PaSymbolExpanded* AsExpanded() override { return this; }
+    int Access() override;
+    PaStructureType* MemberClass() override;
+    DiBlock* BlockScope() override;
+    bool IsLocal() override;
+
+    // The entity's correspondence header (null when it has none).
+    virtual a_source_corresp* Header();
+    // The name the name rules give before the entity's own rules ("this",
+    // "<Constant ...>"); empty when none.
+    virtual std::string SpecialName() { return std::string(); }
+
+protected:
+    PaSymbolQor() = default;
+
+    std::string name_;
+    std::string displayName_;
+};
+
+class PaDataSymbolQor : public virtual PaSymbolQor, public virtual PaDataSymbol {
+public:
+    bool IsLocal() override { return PaSymbolQor::IsLocal(); }
+};
+
+class PaVariableSymbolQor : public virtual PaDataSymbolQor,
+                            public virtual PaVariableSymbolExpanded {
+public:
+    PaVariableSymbolQor(a_variable* variable, a_constant* constant);
+
+    void* Entity() override;
+    a_source_corresp* Header() override;
+    PaType* Type() override;
+    bool IsGlobal() override;
+    bool IsStatic() override;
+    bool IsExternal() override;
+    bool HasNoEntity() override;
+    bool IsDefined() override;
+    bool IsCompilerSpecial() override;
+    const char* Name() override { return PaSymbolQor::Name(); }
+    const char* DisplayName() override;
+    std::string SpecialName() override;
+    const char* AttributeNameText(unsigned n) override;
+    void DeclarationText(std::string& text) override;
+
+    PaType* SetType(PaType* type) override;
+    uint64_t AlignedSize() override;
+    uint64_t Alignment() override;
+    bool IsLocal() override { return PaSymbolQor::IsLocal(); }
+    bool HasFlagA6() override;
+    bool IsStaticStorage() override;
+    bool IsAutomatic() override;
+    bool HasAllocation() override;
+    void SetAlignment(uint64_t alignment);
+    bool HasExplicitAlignment();
+
+    bool HasAttribute(unsigned n) override;
+    void SetAttribute(unsigned n) override;
+    void ClearAttribute(unsigned n) override;
+    unsigned AttributeCount() override;
+    bool HasFlagC1() override;
+    bool IsReadOnly() override;
+    bool IsMarked() override { return marked_; }
+    void SetMarked(bool marked) { marked_ = marked; }
+    bool HasAbsoluteAddress() override;
+    uint64_t AbsoluteAddress() override;
+    void SetAbsoluteAddress(bool flag, uint64_t address) override;
+    const char* SegmentName() override;
+    void SetSegmentName(const char* text) override;
+    bool HasAttributeNoInit() override;
+    void ClearAttributeNoInit() override;
+    void SetAttributeNoInit() override;
+    bool HasAttributeRoot() override;
+    void ClearAttributeRoot() override;
+    void SetAttributeRoot() override;
+    bool HasFlagA5() override;
+    bool MayBeRemoved() override;
+    PaVariableSymbolExpanded* AsVariableExpanded() override { return this; }
+    bool HasFlagW0OrB7() override;
+    bool IsThisParameter() override;
+
+    a_variable* Variable() const { return variable_; }
+    a_constant* Constant() const { return constant_; }
+
+private:
+    a_variable* variable_;
+    a_constant* constant_;
+    bool marked_ = false;
+};
+
+class PaFunctionSymbolQor : public virtual PaSymbolQor, public virtual PaFunctionSymbolExpanded {
+public:
+    explicit PaFunctionSymbolQor(a_routine* routine);
+
+    void* Entity() override { return routine_; }
+    a_source_corresp* Header() override;
+    PaType* Type() override;
+    bool IsGlobal() override;
+    bool IsStatic() override;
+    bool IsExternal() override;
+    bool IsDefined() override;
+    bool IsCompilerSpecial() override;
+    const char* Name() override { return PaSymbolQor::Name(); }
+    const char* DisplayName() override;
+    const char* FunctionAttributeNameText(unsigned n) override;
+    void DeclarationText(std::string& text) override;
+
+    PaType* SetType(PaType* type) override;
+    bool IsRecordedRoutine() override;
+    bool IsStaticInitializer() override;
+    bool HasAttribute(unsigned n) override;
+    void SetAttribute(unsigned n) override;
+    void ClearAttribute(unsigned n) override;
+    bool HasAbsoluteAddress() override;
+    uint64_t AbsoluteAddress() override;
+    void SetAbsoluteAddress(bool flag, uint64_t address) override;
+    const char* SegmentName() override;
+    void SetSegmentName(const char* text) override;
+    bool HasVectors() override;
+    std::vector<std::pair<uint32_t, uint32_t>> Vectors() override;
+    void SetVectors(const std::vector<std::pair<uint32_t, uint32_t>>& vectors) override;
+    bool HasAttribute0() override;
+    void SetAttribute0() override;
+    void ClearAttribute0() override;
+    bool TargetAcceptsCall(int n) override;
+    bool HasAttribute1() override;
+    void SetAttribute1() override;
+    void ClearAttribute1() override;
+    bool HasAttribute2() override;
+    void SetAttribute2() override;
+    void ClearAttribute2() override;
+    bool IsAddressTaken() override;
+    int MemoryForTemps() override;
+    bool IsInlineRequested() override;
+    bool IsInlineForced() override;
+    bool MayBeRemoved() override;
+    bool TargetAcceptsCallSite(int n) override;
+    PaFunctionSymbolExpanded* AsFunctionExpanded() override { return this; }
+    bool LinkageRule() override;
+    int SpecialKind() override;
+    bool HasFlagS2() override;
+    bool IsMemberFunction() override;
+    bool IsFlaggedMember() override;
+    bool HasFlagF6() override;
+
+    a_routine* Routine() const { return routine_; }
+
+private:
+    a_routine* routine_;
+};
+
+class PaTypedefSymbolQor : public virtual PaSymbolQor, public virtual PaTypedefSymbol {
+public:
+    explicit PaTypedefSymbolQor(a_type* type);
+    void* Entity() override { return type_; }
+    a_source_corresp* Header() override;
+    PaType* Type() override;
+    bool IsGlobal() override;
+    bool IsStatic() override { return false; }
+    bool IsExternal() override { return false; }
+    bool IsDefined() override { return true; }
+    bool IsCompilerSpecial() override { return false; }
+
+private:
+    a_type* type_;
+};
+
+class PaLabelSymbolQor : public virtual PaSymbolQor, public virtual PaLabelSymbol {
+public:
+    explicit PaLabelSymbolQor(a_label* label);
+    void* Entity() override { return label_; }
+    a_source_corresp* Header() override;
+    PaType* Type() override;
+    bool IsGlobal() override { return false; }
+    bool IsStatic() override { return false; }
+    bool IsExternal() override { return false; }
+    bool IsDefined() override { return true; }
+    bool IsCompilerSpecial() override { return false; }
+
+private:
+    a_label* label_;
+};
+
+class PaOtherSymbolQor : public PaSymbolQor {
+public:
+    explicit PaOtherSymbolQor(a_symbol* symbol);
+    void* Entity() override { return entity_; }
+    a_source_corresp* Header() override { return header_; }
+    a_symbol* SymbolEntry() override { return symbol_; }
+    a_symbol* IlSymbol() const override { return symbol_; }
+    bool IsGlobal() override { return false; }
+    bool IsStatic() override;
+    bool IsExternal() override;
+    bool HasNoEntity() override;
+    bool IsDefined() override { return false; }
+    bool IsCompilerSpecial() override { return false; }
+
+private:
+    a_symbol* symbol_;
+    void* entity_;
+    a_source_corresp* header_;
+};
+
+// ---------------------------------------------------------------------------
+// The symbol factory
+
+class PaAllSymbolsQor {
+public:
+    static PaAllSymbolsQor& Instance();
+    PaVariableSymbolQor* Variable(a_variable* variable);
+    PaVariableSymbolQor* Constant(a_constant* constant);
+    PaFunctionSymbolQor* Routine(a_routine* routine);
+    PaLabelSymbolQor* Label(a_label* label);
+    PaTypedefSymbolQor* Typedef(a_type* type);
+    PaOtherSymbolQor* Other(a_symbol* symbol);
+    // The symbol of a symbol table entry, by its kind.
+    PaSymbol* OfSymbol(a_symbol* symbol);
+
+private:
+    PaAllSymbolsQor() = default;
+    ~PaAllSymbolsQor();
+
+    // Each map keeps its objects in creation order; the lookups go by entry.
+    template <class Entry, class Object> struct Map {
+        std::map<Entry*, Object*> byEntry;
+        std::vector<std::unique_ptr<Object>> objects;
+    };
+    Map<a_variable, PaVariableSymbolQor> variables_;
+    Map<a_constant, PaVariableSymbolQor> constants_;
+    Map<a_routine, PaFunctionSymbolQor> routines_;
+    Map<a_label, PaLabelSymbolQor> labels_;
+    Map<a_type, PaTypedefSymbolQor> types_;
+    Map<a_symbol, PaOtherSymbolQor> others_;
+};
+
+PaSymbol* PaSymbolOfVariable(a_variable* variable);
+PaSymbol* PaSymbolOfConstant(a_constant* constant);
+PaSymbol* PaSymbolOfRoutine(a_routine* routine);
+PaSymbol* PaSymbolOfLabel(a_label* label);
+PaSymbol* PaSymbolOfTypedef(a_type* type);
+PaSymbol* PaSymbolOfSymbol(a_symbol* symbol);
+
+// ---------------------------------------------------------------------------
+// Pragmas attached to an entity
+
+class PaSymbolPragmaIterator {
+public:
+    PaSymbolPragmaIterator() = default;
+    PaSymbolPragmaIterator(PaSymbolQor* symbol, a_scope* scope);
+    bool AtEnd() const { return pragma_ == nullptr; }
+    void Next();
+    const char* Name() const;
+    const char* Content() const;
+    DiSourceRange Range() const;
+
+private:
+    PaSymbolQor* symbol_ = nullptr;
+    a_scope* scope_ = nullptr;
+    a_pragma* pragma_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// The table of IL scopes
+
+// The IL scope of a scope number (null when none): the table the front end's
+// scope allocation fills.
+a_scope* PaScopeOfNumber(int32_t number);
+
+// ---------------------------------------------------------------------------
+// Queries for the optimizer, the back end and the output
+
+a_symbol* PaSymbolQorSymbolEntry(PaSymbol* symbol);
+PaStructureType* PaSymbolQorVirtualForward(PaSymbol* symbol);
+int PaSymbolAccess(PaSymbol* symbol);
+bool PaSymbolIsNonMemberWithParent(PaSymbol* symbol);
+void* PaSymbolParentScope(PaSymbol* symbol);
+bool PaSymbolInOtherUnit(PaSymbol* symbol);
+const char* PaSymbolRawText(PaSymbol* symbol);
+bool PaSymbolLess(const PaSymbol* a, const PaSymbol* b);
+bool PaTypedefIsFlagged(PaSymbol* symbol);
+bool PaFunctionSymbolQorVirtualForward(PaSymbol* symbol);
+bool PaFunctionLinkageRule(PaSymbol* symbol);
+int PaFunctionSpecialKind(PaSymbol* symbol);
+bool PaFunctionHasFlagS2(PaSymbol* symbol);
+bool PaFunctionIsFlaggedMember(PaSymbol* symbol);
+bool PaFunctionHasFlagF6(PaSymbol* symbol);
+bool PaFunctionSymbolIsInline(PaSymbol* symbol);
+bool PaFunctionHasFlag7(PaSymbol* symbol);
+bool PaFunctionHasLinkWord(PaSymbol* symbol);
+uintptr_t PaFunctionLinkWord(PaSymbol* symbol);
+bool PaSymbolIsFlaggedObject(PaSymbol* symbol);
+bool PaMemberClassIsPlain(PaSymbol* symbol);
+bool PaVariableHasFlagW0OrB7(PaSymbol* symbol);
+bool PaVariableIsThisParameter(PaSymbol* symbol);
+bool PaIsSegmentSymbol(PaSymbol* symbol);
+unsigned PaTargetSymbolQuery(PaSymbol* symbol);
+std::string PaSymbolDisplayNameText(PaSymbol* symbol);
+std::string PaSymbolOwnerFileName(PaSymbol* symbol);
+
+// The number an unnamed symbol is shown with: given in the order the symbols
+// are first named, kept for the run.
+unsigned long PaUnnamedSymbolNumber(const PaSymbol* symbol);
