@@ -56,6 +56,8 @@ void scan_declaration_initializer(a_symbol* symbol, a_source_position* position,
         make_error_constant(&value);
     if (failed || variable == nullptr)
         return;
+    if (symbol->kind == sk_variable)
+        symbol->variant.variable.flags |= svf_set;
     a_constant* constant = alloc_constant(ck_error);
     copy_constant(&value, constant);
     a_boolean automatic = variable->storage_kind != 0 && variable->storage_kind != 1 &&

@@ -76,6 +76,7 @@ enum a_compound_kind : uint8_t {
 
 // What a frame does when the statement inside it is done.
 enum a_frame_state : uint8_t {
+    fs_statement, // a statement is to be parsed
     fs_block_items,
     fs_if_then_done,
     fs_if_else_done,
@@ -91,6 +92,8 @@ enum a_frame_state : uint8_t {
 struct a_stmt_frame {
     a_frame_state state;
     a_compound_kind compound_kind;
+    a_boolean dependent;
+    a_boolean extension_seen;
     a_boolean condition_scope;
     a_boolean for_init_scope;
     a_boolean explicit_return_mark;
@@ -114,6 +117,14 @@ void push_frame(a_frame_state state, a_statement* statement) {
 
 void begin_statement(a_boolean dependent, a_boolean extension_seen);
 void begin_compound(a_compound_kind kind, a_boolean explicit_return_mark);
+
+// A statement inside the current one is parsed by the frame loop, so that
+// nested statements never nest calls.
+void request_statement(a_boolean dependent, a_boolean extension_seen) {
+    push_frame(fs_statement, nullptr);
+    frames.back().dependent = dependent;
+    frames.back().extension_seen = extension_seen;
+}
 void resume_frame(size_t index);
 
 // Runs the frames above base until they are all done.
@@ -664,7 +675,7 @@ void begin_dependent_statement() {
         a_statement* block = push_block(FALSE, TRUE, nullptr);
         push_frame(fs_dependent_done, block);
     }
-    begin_statement(TRUE, FALSE);
+    request_statement(TRUE, FALSE);
 }
 
 // Parses "(" condition ")" of an if, while or switch.
@@ -1151,6 +1162,13 @@ void resume_frame(size_t index) {
     a_stmt_frame& frame = frames[index];
     a_statement* statement = frame.statement;
     switch (frame.state) {
+    case fs_statement: {
+        a_boolean dependent = frame.dependent;
+        a_boolean extension_seen = frame.extension_seen;
+        frames.pop_back();
+        begin_statement(dependent, extension_seen);
+        return;
+    }
     case fs_block_items:
         block_item(index);
         return;

@@ -34,7 +34,11 @@ constexpr int msg_jump_out_of_stmt_expr = 1228;
 void grow_container_if_full(int needed_index) {
     if (needed_index < struct_stmt_capacity)
         return;
-    int capacity = struct_stmt_capacity + stmt_stack_growth;
+    // Growing by a fixed step would copy the stack quadratically often under
+    // deep nesting: the step doubles with the size.
+    int capacity = struct_stmt_capacity +
+                   (struct_stmt_capacity > stmt_stack_growth ? struct_stmt_capacity
+                                                             : stmt_stack_growth);
     struct_stmt_container = static_cast<a_struct_stmt_stack_entry*>(checked_realloc(
         struct_stmt_container, size_t(capacity) * sizeof(a_struct_stmt_stack_entry)));
     struct_stmt_capacity = capacity;
