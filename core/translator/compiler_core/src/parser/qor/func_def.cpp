@@ -283,6 +283,12 @@ void scan_function_body(a_routine* routine, decl_parse_state* parse_state, unsig
     }
     if (!instance && prototype_symbols(parse_state) != nullptr)
         reenter_symbols_in_scope(prototype_symbols(parse_state));
+    // A body parsed out of line sees the extensions mode of its declaration.
+    a_boolean saved_extensions = language_extensions_enabled();
+    if (options & sfb_declaration_modes) {
+        scope_stack[curr_scope_depth].flags4 |= ssf4_declaration_pack_state;
+        set_language_extensions_mode((parse_state->byte_1 & dpsb_extensions) ? 1 : 0);
+    }
     a_struct_stmt_stack_save saved_stack;
     if (options & sfb_save_stmt_stack)
         save_struct_stmt_stack(&saved_stack);
@@ -305,6 +311,8 @@ void scan_function_body(a_routine* routine, decl_parse_state* parse_state, unsig
                             : scan_compound_statement(TRUE, explicit_return_mark, FALSE, FALSE);
     if (scope != nullptr)
         scope->assoc_statement = body;
+    if (options & sfb_declaration_modes)
+        set_language_extensions_mode(saved_extensions ? 1 : 0);
     pop_scope();
     if (options & sfb_save_stmt_stack)
         restore_struct_stmt_stack(&saved_stack);

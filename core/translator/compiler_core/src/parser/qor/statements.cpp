@@ -330,9 +330,9 @@ void null_statement() {
 a_boolean null_statement_is_alone_on_line() {
     if (prev_token_end_pos.seq != 0 && prev_token_end_pos.seq == curr_token_pos.seq)
         return FALSE;
-    const char* p = curr_token_text_end;
-    if (p == nullptr)
+    if (curr_token_text == nullptr)
         return TRUE;
+    const char* p = curr_token_text + curr_token_length;
     a_boolean blank = FALSE;
     while (*p == ' ' || *p == '\t') {
         ++p;

@@ -154,14 +154,15 @@ void push_stmt_stack(a_statement* statement, a_struct_stmt_kind kind, an_object_
         if (below != nullptr && below->kind == sse_switch) {
             if (in_cplusplus())
                 below->lifetime = lifetime;
-        } else if (below != nullptr && below->kind == sse_try) {
-            descr_flags |= cfdf_try_block;
-        } else if (curr_scope_depth >= 0) {
-            a_scope* scope = scope_stack[curr_scope_depth].assoc_scope;
-            if (scope_stack[curr_scope_depth].kind == ssk_block && scope != nullptr &&
+        } else {
+            a_scope* scope =
+                curr_scope_depth >= 0 ? scope_stack[curr_scope_depth].assoc_scope : nullptr;
+            if (scope != nullptr && scope_stack[curr_scope_depth].kind == ssk_block &&
                 scope->assoc.handler != nullptr) {
                 descr_flags |= cfdf_handler_block;
                 entry->flags |= ssef_handler_body;
+            } else if (below != nullptr && below->kind == sse_try) {
+                descr_flags |= cfdf_try_block;
             }
         }
         add_block_begin_descr(descr_flags, in_cplusplus() ? lifetime : nullptr);
