@@ -18,6 +18,7 @@ protected:
     void SetUp() override {
         ScannerTest::SetUp();
         compute_int_kind_limits();
+        exprutil_reset();
         exprutil_init_for_trans_unit();
     }
     void TearDown() override {
@@ -80,10 +81,10 @@ TEST_F(ExprTest, PreprocessorArithmetic) {
         {"-1 < 0u", 0, "Pz068"}, // -1 becomes the largest unsigned long
         {"-1 < 0", 1, ""},
         {"1 + 2 * 3", 7, ""},
-        {"10 - 4 - 3", 3, ""},  // left to right
+        {"10 - 4 - 3", 3, ""}, // left to right
         {"2 * 3 % 4", 2, ""},
         {"1 << 4 | 1", 17, ""},
-        {"6 & 3 ^ 1", 3, ""},   // & binds tighter than ^
+        {"6 & 3 ^ 1", 3, ""}, // & binds tighter than ^
         {"1 | 2 ^ 3", 1, ""},
         {"1 ? 2 : 0 ? 3 : 4", 2, ""},
         {"0 ? 2 : 0 ? 3 : 4", 4, ""}, // right to left

@@ -297,15 +297,40 @@ TEST_F(FrontEndRunTest, DuplicateSourceFileNames) {
     names[0] = primary_source_file_name;
     set_source_file_list(names + 1, 2);
     EXPECT_TRUE(multiple_trans_units);
-    EXPECT_THROW(check_duplicate_source_files(), MsConsoleException);
+    EXPECT_THROW(check_duplicate_source_file_names(), MsConsoleException);
     EXPECT_EQ(messages.Tags(), "Pz1104");
     EXPECT_NE(messages.seen[0].text.find("file name specified more than once: " + source),
               std::string::npos)
         << messages.seen[0].text;
     set_source_file_list(nullptr, 0);
     messages.seen.clear();
-    check_duplicate_source_files();
+    check_duplicate_source_file_names();
     EXPECT_EQ(messages.Tags(), "");
+}
+
+TEST_F(FrontEndRunTest, DuplicateSourceFileNamesAreComparedExactly) {
+    // Two names that differ in letter case are two files here.
+    static std::string lower, upper, again;
+    lower = dir + "/a.c";
+    upper = dir + "/A.c";
+    again = dir + "/../" + std::filesystem::path(dir).filename().string() + "/a.c";
+    std::ofstream(lower) << "int a;\n";
+    std::ofstream(upper) << "int b;\n";
+    static const char* names[] = {nullptr, nullptr, nullptr, nullptr};
+    names[0] = primary_source_file_name;
+    names[1] = lower.c_str();
+    names[2] = upper.c_str();
+    set_source_file_list(names + 1, 2);
+    check_duplicate_source_file_names();
+    EXPECT_EQ(messages.Tags(), "");
+    // The second and third name the same file: the error names the second.
+    names[2] = again.c_str();
+    EXPECT_THROW(check_duplicate_source_file_names(), MsConsoleException);
+    ASSERT_EQ(messages.Tags(), "Pz1104");
+    EXPECT_NE(messages.seen[0].text.find("file name specified more than once: " + lower),
+              std::string::npos)
+        << messages.seen[0].text;
+    set_source_file_list(nullptr, 0);
 }
 
 TEST_F(FrontEndRunTest, PreprocessingOutputIsOpenedAndClosed) {

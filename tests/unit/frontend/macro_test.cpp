@@ -83,7 +83,7 @@ TEST_F(MacroTest, StandardExamples) {
     TearDown();
     SetUp();
 
-    language_extensions = TRUE;
+    Extensions(true, false);
     EXPECT_EQ(Output("#define t(x,y,z) x ## y ## z\n"
                      "int j[] = { t(1,2,3), t(,4,5), t(6,,7), t(8,9,),\n"
                      "t(10,,), t(,11,), t(,,12), t(,,) };\n"
@@ -156,7 +156,7 @@ TEST_F(MacroTest, StringizingAndPasting) {
 }
 
 TEST_F(MacroTest, VariadicMacros) {
-    gnu_mode = TRUE;
+    Extensions(false, true);
     EXPECT_EQ(Flat("#define e(fmt, ...) p(fmt, ##__VA_ARGS__)\ne(x) e(x,1) e(x,)\n"
                    "#define g(fmt, args...) q(fmt, ## args)\ng(1) g(1,2,3)\n"),
               "p(x) p(x,1) p(x)|q(1) q(1,2,3)");
@@ -164,7 +164,7 @@ TEST_F(MacroTest, VariadicMacros) {
     TearDown();
     SetUp();
     // The extensions without the GNU mode: accepted, but the comma stays.
-    language_extensions = TRUE;
+    Extensions(true, false);
     EXPECT_EQ(Flat("#define e(fmt, ...) p(fmt, ##__VA_ARGS__)\ne(x) e(x,1)\n"), "p(x,) p(x,1)");
     EXPECT_EQ(Diagnostics(), "Pz054d");
     TearDown();
@@ -336,7 +336,7 @@ TEST_F(MacroTest, PredefinedMacrosAreProtectedByMode) {
 }
 
 TEST_F(MacroTest, CommandLineDefinitionsAndUndefinitions) {
-    gnu_mode = TRUE;
+    Extensions(false, true);
     Options({"DEBUG", "EMPTY=", "F(x)=x*2", "X=5", "__GNUC__=4", "U=1"}, {"U", "NOTHING"});
     EXPECT_EQ(Flat("[DEBUG] [EMPTY] F(3) X __GNUC__ U\n"), "[1] [] 3*2 5 4 U");
     EXPECT_EQ(Tags(), "");

@@ -94,6 +94,26 @@ TEST_F(PpOutputTest, ASinkGetsTheCharactersWithTheirPositions) {
     EXPECT_EQ(seen, " 1a2 3x4y4|");
 }
 
+TEST_F(PpOutputTest, RawListingShowsExpandedLines) {
+    raw_listing_file = std::tmpfile();
+    OpenSource("#define A (1)\nx A/**/y\nz\n", "t.c");
+    std::string listed;
+    while (get_token() != tok_end_of_source) {
+        if (curr_token_pos.seq != 0 && Spelling() == "y")
+            gen_expanded_raw_listing(FALSE);
+        if (Spelling() == "z")
+            gen_expanded_raw_listing(FALSE);
+    }
+    std::rewind(raw_listing_file);
+    int c;
+    while ((c = std::fgetc(raw_listing_file)) != EOF)
+        listed += char(c);
+    std::fclose(raw_listing_file);
+    raw_listing_file = nullptr;
+    // The comment alone does not make a line expanded.
+    EXPECT_EQ(listed, "Xx (1)/**/y\n");
+}
+
 TEST_F(PpOutputTest, TokenListsAsText) {
     OpenSource("f ( a,\n    b ) ;\n", "t.c");
     token_cache cache;

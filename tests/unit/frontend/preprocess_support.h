@@ -5,6 +5,7 @@
 // temporary file.
 
 #include "frontend/scanner_support.h"
+#include "parser/qor/decl_spec.h"
 #include "parser/qor/macro.h"
 #include "parser/qor/preproc.h"
 
@@ -33,6 +34,9 @@ protected:
         command_line_macro_undefinitions = nullptr;
         command_line_macro_undefinition_count = 0;
         no_path_in_file_macros = FALSE;
+        gnu_mode = FALSE;
+        gnu_c_mode = FALSE;
+        set_language_extensions_mode(0);
         macro_expansion_depth = 0;
         ScannerTest::TearDown();
     }
@@ -42,6 +46,13 @@ protected:
         pp_output_at_line_start = TRUE;
         pp_line_written = FALSE;
         pp_blank_insertion_off = FALSE;
+    }
+
+    // The vendor extensions, and the GNU C mode (the dialect flags follow).
+    static void Extensions(bool extensions, bool gnu) {
+        gnu_mode = gnu;
+        gnu_c_mode = gnu;
+        set_language_extensions_mode(extensions ? 1 : 0);
     }
 
     // The macros every unit starts with (a fixed date and time).

@@ -82,9 +82,8 @@ TEST_F(TargetArithTest, BitsNeeded) {
         an_integer_kind kind;
         int bits;
     } cases[] = {
-        {0, ik_int, 1},  {1, ik_int, 1},          {-1, ik_int, 1},
-        {-2, ik_int, 2}, {-3, ik_int, 3},         {2, ik_int, 2},
-        {255, ik_int, 8}, {-1, ik_unsigned_long_long, 64},
+        {0, ik_int, 1},  {1, ik_int, 1}, {-1, ik_int, 1},  {-2, ik_int, 2},
+        {-3, ik_int, 3}, {2, ik_int, 2}, {255, ik_int, 8}, {-1, ik_unsigned_long_long, 64},
     };
     for (const Case& c : cases) {
         a_constant constant = Integer(c.value, c.kind);

@@ -167,7 +167,7 @@ ApAction AbMoveC::Create(ApAction mnem, ApAction value) {
     AbMoveC* item = new AbMoveC(ApActionGetInt(mnem));
     AeExpression e = TakeExpression(value);
     item->value_ = Operand(e, 0, 1);
-    if (e.Solve(0, 0)) {
+    if (e.Validate(AeExpression::Absolute, 0)) {
         AeValue64 v;
         e.Value(v);
         if (v > AeValue64::FromInt(1))
@@ -381,7 +381,7 @@ ApAction AbMoveDstBit::Create(ApAction mnem, ApAction destination, ApAction bit,
     item->bit_ = Operand(TakeExpression(bit), 0, 7);
     AeExpression v = TakeExpression(value);
     item->value_ = Operand(v, 0, 1);
-    if (v.Solve(0, 0)) {
+    if (v.Validate(AeExpression::Absolute, 0)) {
         AeValue64 x;
         v.Value(x);
         if (x > AeValue64::FromInt(1))
@@ -496,10 +496,12 @@ void AbJump::Encode(int size, int) {
         Emit(word);
         return;
     }
-    // A displacement in words from the word after the instruction.
-    AeExpression here, delta, low, word;
-    AeExpression::MakeDiv(here, *location_, K(2, r));
-    AeExpression::MakeSub(delta, words, here);
+    // A displacement in words from the word after the instruction; the
+    // distance is taken first, so that it is absolute also between two
+    // locations of one relocatable segment.
+    AeExpression distance, delta, low, word;
+    AeExpression::MakeSub(distance, *target_, *location_);
+    AeExpression::MakeShiftRight(delta, distance, K(1, r));
     AeExpression::MakeSub(delta, delta, K(1, r));
     AeExpression::MakeAnd(low, delta, K(0xFF, r));
     AeExpression::MakeOr(word, K(base_, r), low);

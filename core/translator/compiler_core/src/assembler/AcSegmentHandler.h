@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in: the segment handler records the segments that the directives open
-// and numbers their parts; placement of segments, their writers and the
-// output receiver are not built yet.
+// and numbers their parts; the placement of a text's own segments and their
+// writers are not built yet (with the compiler's output, the built-in handler
+// below takes segment names from the output driver).
 
 #include "parser/DiSourcePosition.h"
 
@@ -11,6 +12,7 @@
 
 class AcAsmListItem;
 class AeExpression;
+class OgLabelFinder;
 
 class AcSegmentHandler {
 public:
@@ -47,8 +49,31 @@ public:
     // Forgets the parts of the previous call.
     void Reset();
 
+    // Module bookkeeping: the parts are the same in every module.
+    virtual void CreateModule(int) {}
+    virtual void SelectModule(int) {}
+    // Lays out the module's segments; the measure of the layout.
+    virtual int64_t Layout(bool, bool) { return 0; }
+    virtual void EndRound() {}
+    // The number of a segment given by name, -1 when there is none.
+    virtual int32_t LookupName(const std::string& name);
+    // The name of a part's segment.
+    virtual std::string SegmentName(int part) const;
+
 private:
     std::vector<Segment> parts_;
     int current_ = -1;
     void* receiver_ = nullptr;
+};
+
+// The segment handler of the compiler's assembler runs: segment names are
+// those of the compiler's output.
+class AcSegmentHandlerBuiltin : public AcSegmentHandler {
+public:
+    void SetLabelInterface(OgLabelFinder* labels) { labels_ = labels; }
+    OgLabelFinder* LabelInterface() const { return labels_; }
+    int32_t LookupName(const std::string& name) override;
+
+private:
+    OgLabelFinder* labels_ = nullptr;
 };

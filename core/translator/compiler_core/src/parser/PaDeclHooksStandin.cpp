@@ -51,3 +51,5 @@ void vyr_attach_pending_pragmas(a_symbol*) {}
 a_boolean vyr_routine_never_returns(a_routine*) {
     return FALSE;
 }
+
+void vyr_check_completed_variable(a_variable*) {}

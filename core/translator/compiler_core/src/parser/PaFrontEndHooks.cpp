@@ -7,6 +7,7 @@
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
+#include "parser/qor/host_envir.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/scope_stk.h"
@@ -173,6 +174,14 @@ void set_plain_c_mode() {
 
 void pa_trans_unit_hook_primary() {
     PaInstallTargetDescription();
+    // The primary source is a file the compilation reads, like the files it
+    // includes: it opens the dependency list.
+    if (primary_source_file_name && std::strcmp(primary_source_file_name, "-") != 0) {
+        if (char* full = absolute_path_name(primary_source_file_name)) {
+            MsConsole::Instance().NoteDependency(full);
+            free_memory(full);
+        }
+    }
 }
 
 void pa_trans_unit_hook() {
@@ -288,4 +297,10 @@ a_type* vyr_pointer_difference_type(a_type* left, a_type* right) {
     if (type_contains_error_type(left) || type_contains_error_type(right))
         return get_error_type();
     return get_integer_type(an_integer_kind(targ_ptrdiff_t_int_kind));
+}
+
+// Stand-in: the target control's call checks do not reach the front end yet;
+// every call is allowed.
+a_boolean vyr_routine_is_callable(a_routine*, a_type*, a_source_position*, a_routine*) {
+    return TRUE;
 }

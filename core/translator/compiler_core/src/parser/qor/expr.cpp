@@ -4,8 +4,8 @@
 
 #include "parser/qor/expr.h"
 
-#include "parser/PaMisra.h"
 #include "parser/PaFrontEndHooks.h"
+#include "parser/PaMisra.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr_conv.h"
 #include "parser/qor/fe_init.h"
@@ -18,8 +18,6 @@
 
 #include <cstring>
 #include <string>
-
-an_expr_node* scan_asm_operand_expression_full(a_boolean is_output);
 
 an_expr_stack_entry* expr_stack_top = nullptr;
 a_source_position expr_start_position = {0, 0};
@@ -44,9 +42,6 @@ constexpr int msg_misra_comma = 1433 + 35;           // Pm035
 
 // Nested scans under way.
 int expr_nesting_depth = 0;
-
-// Identifiers can be scanned as operands (set when their scanner exists).
-constexpr a_boolean identifier_operands_available = FALSE;
 
 a_boolean in_cplusplus() {
     return language_dialect == ld_cplusplus;
@@ -704,8 +699,8 @@ void scan_expr_full(an_operand* result, an_operand* selector, int level, unsigne
         a_boolean constant_rvalue = operand.kind == ok_constant && operand.value_kind == vk_rvalue;
         if (!constant_rvalue && !string_literal && operand.kind != ok_error) {
             a_type* type = operand.type;
-            if (type != nullptr &&
-                (is_arithmetic_type(type) || is_pointer_type(type) || is_template_param_type(type))) {
+            if (type != nullptr && (is_arithmetic_type(type) || is_pointer_type(type) ||
+                                    is_template_param_type(type))) {
                 a_source_position position = operand.position;
                 a_source_position end = operand.end_position;
                 discard_operand(&operand);
@@ -738,8 +733,9 @@ void make_zero_constant_of_type(a_type* type, a_constant* constant) {
 }
 
 void scan_this_operand(an_operand* result) {
-    a_variable* this_param =
-        innermost_function_scope != nullptr ? innermost_function_scope->function.variable_1 : nullptr;
+    a_variable* this_param = innermost_function_scope != nullptr
+                                 ? innermost_function_scope->function.variable_1
+                                 : nullptr;
     if (this_param == nullptr) {
         error_at(msg_this_outside_member, &curr_token_pos);
         make_error_operand(result);
@@ -828,7 +824,8 @@ namespace {
 // The current routine returns its value through a caller-provided object:
 // a class result in C++.
 a_boolean routine_returns_through_object(a_type* return_type) {
-    return in_cplusplus() && return_type != nullptr && is_class_kind_type(f_skip_typerefs(return_type));
+    return in_cplusplus() && return_type != nullptr &&
+           is_class_kind_type(f_skip_typerefs(return_type));
 }
 
 // The destructor references a return expression left pending.
@@ -862,8 +859,9 @@ void convert_switch_condition(an_operand* operand, a_boolean promote) {
 }
 
 void convert_boolean_condition(an_operand* operand, a_boolean no_class_conversion) {
-    a_boolean class_operand = (in_cplusplus() && is_class_kind_type(f_skip_typerefs(operand->type))) ||
-                              (only_c_mode && vyr_names_target_type(operand->type));
+    a_boolean class_operand =
+        (in_cplusplus() && is_class_kind_type(f_skip_typerefs(operand->type))) ||
+        (only_c_mode && vyr_names_target_type(operand->type));
     if (class_operand && !no_class_conversion) {
         a_boolean handled = FALSE;
         convert_class_operand_to_builtin_category(operand, 64, &handled);
@@ -911,7 +909,8 @@ an_expr_node* scan_expression_statement_expr(a_boolean extension_seen, a_boolean
                                              a_boolean in_statement_expression) {
     assert_no_expression_scan("scan_expression_statement_expr:");
     an_entry_frame frame(esk_normal, FALSE);
-    unsigned flags = (extension_seen ? sef_extension_seen : 0) | (in_for_header ? sef_for_header : 0);
+    unsigned flags =
+        (extension_seen ? sef_extension_seen : 0) | (in_for_header ? sef_for_header : 0);
     an_operand operand;
     scan_expr_full(&operand, nullptr, 0, flags);
     a_boolean value_kept = FALSE;
@@ -930,8 +929,8 @@ an_expr_node* scan_expression_statement_expr(a_boolean extension_seen, a_boolean
     an_expr_node* node = make_node_from_operand(&operand);
     if (operand.value_kind == vk_lvalue) {
         if (!in_cplusplus())
-            assertion_failed(__FILE__, __LINE__, "scan_expression_statement_expr:",
-                             "lvalue result in C");
+            assertion_failed(__FILE__, __LINE__,
+                             "scan_expression_statement_expr:", "lvalue result in C");
         node->flags |= enf_yields_address;
     }
     node = finish_full_expression(node);
@@ -1077,9 +1076,10 @@ namespace {
 void check_gnu_integral_constant(a_constant* constant) {
     if (constant->kind == ck_error)
         return;
-    a_boolean integral = (constant->kind == ck_integer || constant->kind == ck_template_param) &&
-                         constant->type != nullptr &&
-                         (is_integral_type(constant->type) || is_template_param_type(constant->type));
+    a_boolean integral =
+        (constant->kind == ck_integer || constant->kind == ck_template_param) &&
+        constant->type != nullptr &&
+        (is_integral_type(constant->type) || is_template_param_type(constant->type));
     if (!integral) {
         error_at(msg_integral_constant_required, &constant->source_corresp.position);
         make_error_constant(constant);
@@ -1189,25 +1189,6 @@ void scan_pragma_constant_expression(a_constant* result, a_boolean accept_non_co
 }
 
 an_expr_node* scan_asm_operand_expression(a_boolean is_output) {
-    // Until identifiers are scanned an operand (almost always a variable) is
-    // skipped up to the ")" that ends it and stands for an error expression;
-    // scan_asm_operand_expression_full takes over with the identifiers.
-    if (!identifier_operands_available) {
-        int depth = 0;
-        while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
-               !(depth == 0 && curr_token == tok_rparen)) {
-            if (curr_token == tok_lparen)
-                ++depth;
-            else if (curr_token == tok_rparen)
-                --depth;
-            get_token();
-        }
-        return make_error_node();
-    }
-    return scan_asm_operand_expression_full(is_output);
-}
-
-an_expr_node* scan_asm_operand_expression_full(a_boolean is_output) {
     assert_no_expression_scan("scan_asm_operand_expression:");
     an_entry_frame frame(esk_normal, FALSE);
     an_operand operand;
@@ -1217,7 +1198,8 @@ an_expr_node* scan_asm_operand_expression_full(a_boolean is_output) {
         convert_class_operand_to_builtin_category(&operand, 1 | 2 | 4 | 64 | 128, &handled);
     } else {
         apply_standard_operand_conversions(&operand, is_output ? asoc_no_lvalue_to_rvalue : 0);
-        if (!is_template_param_type(operand.type) && !is_class_kind_type(f_skip_typerefs(operand.type)))
+        if (!is_template_param_type(operand.type) &&
+            !is_class_kind_type(f_skip_typerefs(operand.type)))
             check_scalar_operand(&operand);
     }
     if (is_output && !is_error_operand(&operand)) {
@@ -1243,7 +1225,8 @@ void scan_type_from_expression(a_symbol* type_symbol) {
     entry.potentially_evaluated = 0;
     an_operand operand;
     scan_expr_full(&operand, nullptr, 0, sef_comma_ends);
-    apply_standard_operand_conversions(&operand, asoc_no_function_to_pointer | asoc_no_array_to_pointer);
+    apply_standard_operand_conversions(&operand,
+                                       asoc_no_function_to_pointer | asoc_no_array_to_pointer);
     type_symbol->variant.type.ptr = operand.type;
     pop_expr_stack();
 }
@@ -1305,7 +1288,7 @@ void scan_nonconstant_dimension_expression(a_boolean in_prototype, a_boolean* is
 }
 
 an_expr_node* convert_expression_for_initialization(an_expr_node* expr, a_param_type* parameter,
-                                                   a_source_position* position) {
+                                                    a_source_position* position) {
     an_entry_frame frame(esk_normal, TRUE);
     an_operand operand;
     make_expression_operand(expr, expr->type, &operand);
@@ -1449,4 +1432,3 @@ a_type* scan_type_of_functional_cast() {
     // come with the declaration parser.
     scanner_missing("scan_type_of_functional_cast");
 }
-

@@ -7,6 +7,7 @@
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
+#include "parser/qor/expr_builtin.h"
 #include "parser/qor/expr_conv.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
@@ -39,9 +40,9 @@ constexpr int msg_cast_must_be_integral_or_enum = 850;
 constexpr int msg_cast_must_be_scalar_or_enum = 851;
 constexpr int msg_nonintegral_template_argument = 873;
 constexpr int msg_array_cast_ignored = 1211;
-constexpr int msg_two_representation_casts = 1343 + 44; // Pa044
-constexpr int msg_misra_pointer_cast = 1433 + 38;       // Pm038
-constexpr int msg_misra_function_pointer_cast = 1433 + 90; // Pm090
+constexpr int msg_two_representation_casts = 1343 + 44;     // Pa044
+constexpr int msg_misra_pointer_cast = 1433 + 38;           // Pm038
+constexpr int msg_misra_function_pointer_cast = 1433 + 90;  // Pm090
 constexpr int msg_misra_function_pointer_types = 1433 + 91; // Pm091
 
 a_boolean in_cplusplus() {
@@ -153,8 +154,8 @@ void scan_cast_operand(an_operand* operand, a_type* type, a_boolean is_functiona
         scan_integral_cast_operand(operand, TRUE, is_functional, level);
         return;
     }
-    unsigned flags = in_cplusplus() ? sef_bound_function_allowed | sef_cast_operand
-                                    : sef_cast_operand;
+    unsigned flags =
+        in_cplusplus() ? sef_bound_function_allowed | sef_cast_operand : sef_cast_operand;
     if (is_functional)
         flags |= sef_comma_ends;
     scan_expr_full(operand, object, level, flags);
@@ -167,11 +168,10 @@ a_boolean check_cast_in_constant_expression(an_operand* operand, a_type* type,
     a_type* source = operand->type;
     a_type* target = skip(type);
     a_boolean target_integral = is_integral_type(type);
-    a_boolean representation_changed = operand->kind == ok_constant &&
-                                       (operand->variant.constant.flags & cf_not_plain_address);
-    a_boolean integer_valued_pointer =
-        operand->kind == ok_constant && is_integral_type(source) &&
-        (operand->variant.constant.flags & cf_typed_by_conversion);
+    a_boolean representation_changed =
+        operand->kind == ok_constant && (operand->variant.constant.flags & cf_not_plain_address);
+    a_boolean integer_valued_pointer = operand->kind == ok_constant && is_integral_type(source) &&
+                                       (operand->variant.constant.flags & cf_typed_by_conversion);
     if (gnu_c_mode && !in_cplusplus() && is_class_kind_type(target) &&
         identical_types(source, type))
         return TRUE;
@@ -356,8 +356,8 @@ void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
         cast_to_void(type, operand);
         return;
     }
-    a_boolean user_types = only_c_mode && (vyr_names_target_type(operand->type) ||
-                                           vyr_names_target_type(type));
+    a_boolean user_types =
+        only_c_mode && (vyr_names_target_type(operand->type) || vyr_names_target_type(type));
     if ((in_cplusplus() || user_types) &&
         (is_reference_type(type) || is_class_kind_type(skip(type)) ||
          is_class_kind_type(skip(operand->type)) || user_types)) {
@@ -399,8 +399,8 @@ void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
     a_boolean reinterpret = FALSE;
     a_boolean valid = explicit_cast_conversion_possible(
         operand->type, operand->kind == ok_constant, operand->is_string_literal,
-        operand->kind == ok_constant ? &operand->variant.constant : nullptr, type, 0,
-        &reinterpret, &warning_code);
+        operand->kind == ok_constant ? &operand->variant.constant : nullptr, type, 0, &reinterpret,
+        &warning_code);
     if (valid) {
         a_boolean identity = identical_types(operand->type, type);
         if (misra_cast_checks(operand, type, identity, position))
@@ -443,10 +443,6 @@ void make_union_value_operand(an_operand*, a_type*, a_field*, a_source_position*
 // ===========================================================================
 
 namespace {
-
-a_boolean compound_literals_enabled() {
-    return gnu_mode || c99_mode;
-}
 
 // TRUE when the tokens after "(" start a type-id.
 a_boolean parenthesis_holds_type() {
@@ -494,7 +490,8 @@ void scan_parenthesized_operand(an_operand* result, an_operand* selector, unsign
         set_node_positions_from_operand(result, &lparen);
         return;
     }
-    unsigned inner = (flags & (sef_cast_operand | sef_address_operand)) | sef_bound_function_allowed;
+    unsigned inner =
+        (flags & (sef_cast_operand | sef_address_operand)) | sef_bound_function_allowed;
     scan_expr_full(result, selector, 0, inner);
     if (result->kind == ok_expression && result->variant.expr->kind == enk_operation)
         result->variant.expr->flags |= enf_parenthesized;

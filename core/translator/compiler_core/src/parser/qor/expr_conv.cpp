@@ -46,8 +46,8 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
     clear_user_conversion(conversion);
     if (is_reference_type(dest_type))
         internal_error("conversion_possible: dest_type is reference");
-    a_boolean target_types = only_c_mode && (vyr_names_target_type(operand->type) ||
-                                             vyr_names_target_type(dest_type));
+    a_boolean target_types =
+        only_c_mode && (vyr_names_target_type(operand->type) || vyr_names_target_type(dest_type));
     if ((in_cplusplus() || target_types) && !in_constant_context() &&
         (involves_class(operand, dest_type) || target_types)) {
         a_boolean diagnosed = FALSE;
@@ -68,8 +68,8 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
     a_boolean is_constant = operand->kind == ok_constant;
     a_constant* constant = is_constant ? &operand->variant.constant : nullptr;
     a_conversion_info* info = &conversion->std_conversion;
-    if (standard_conversion_sequence(source_type, is_constant, operand->is_string_literal,
-                                     constant, dest_type, FALSE, strict_mode, diagnostic, info)) {
+    if (standard_conversion_sequence(source_type, is_constant, operand->is_string_literal, constant,
+                                     dest_type, FALSE, strict_mode, diagnostic, info)) {
         if (info->diagnostic != 0 && !(options & cpo_no_diagnostics)) {
             diag_at_type2(info->severity, info->diagnostic, position, source_type, dest_type);
             info->diagnostic = 0;
@@ -111,8 +111,8 @@ void convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* 
 }
 
 void prep_conversion_operand(an_operand* operand, a_type* dest_type,
-                             a_user_conversion* known_conversion, unsigned options,
-                             int diagnostic, a_source_position* position) {
+                             a_user_conversion* known_conversion, unsigned options, int diagnostic,
+                             a_source_position* position) {
     if (is_reference_type(dest_type))
         internal_error("prep_conversion_operand: dest_type is reference");
     a_user_conversion conversion;

@@ -42,8 +42,8 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
                               a_user_conversion* conversion);
 void convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion);
 void prep_conversion_operand(an_operand* operand, a_type* dest_type,
-                             a_user_conversion* known_conversion, unsigned options,
-                             int diagnostic, a_source_position* position);
+                             a_user_conversion* known_conversion, unsigned options, int diagnostic,
+                             a_source_position* position);
 void prep_assignment_operand(an_operand* operand, a_type* dest_type, int diagnostic,
                              a_source_position* position);
 void initialize_from_operand(an_operand* operand, a_type* dest_type, int diagnostic,
@@ -53,9 +53,8 @@ void initialize_parameter(an_operand* operand, a_param_type* parameter, int diag
 
 // Class paths (C++).
 void bind_reference(an_operand* operand, a_type* reference_type, int diagnostic);
-a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type,
-                                           unsigned options, a_user_conversion* conversion,
-                                           a_boolean* diagnosed);
+a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type, unsigned options,
+                                           a_user_conversion* conversion, a_boolean* diagnosed);
 void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion);
 void convert_class_operand_to_builtin_category(an_operand* operand, unsigned type_set,
                                                a_boolean* handled);

@@ -121,7 +121,8 @@ a_boolean offer_to_overloading(an_operator_token* token, an_operand* left, an_op
                                an_operand* result, a_boolean every_mode) {
     if (!(every_mode || in_cplusplus() || only_c_mode))
         return FALSE;
-    if (!operand_needs_overload_check(left) && (right == nullptr || !operand_needs_overload_check(right)))
+    if (!operand_needs_overload_check(left) &&
+        (right == nullptr || !operand_needs_overload_check(right)))
         return FALSE;
     return check_for_operator_overloading(opname_kind_for_token[token->kind], left, right,
                                           &token->position, token->tsn, result);
@@ -226,8 +227,8 @@ void integer_operand_range(an_operand* operand, a_constant* min, a_constant* max
     // A conversion from a narrower integer type keeps the narrower range.
     if (operand->kind == ok_expression) {
         an_expr_node* node = operand->variant.expr;
-        if (node != nullptr && node->kind == enk_operation && node->variant.operation.op == eok_cast &&
-            node->variant.operation.operands != nullptr) {
+        if (node != nullptr && node->kind == enk_operation &&
+            node->variant.operation.op == eok_cast && node->variant.operation.operands != nullptr) {
             a_type* from = skip(node->variant.operation.operands->type);
             if (from->kind == tk_integer &&
                 (from->size < type->size ||
@@ -309,9 +310,11 @@ void check_misra_boolean_operand(an_operand* operand) {
 
 // The shift-count diagnostic of a variable shifted by a constant count.
 void check_shift_count_operand(an_operand* right, an_operand* left) {
+    // Two constants are diagnosed by folding.
+    a_boolean left_folds = left->kind == ok_constant && left->value_kind == vk_rvalue;
     if (!context_evaluated() || right->kind != ok_constant ||
-        right->variant.constant.kind != ck_integer || left->kind == ok_constant ||
-        is_error_operand(left) || !is_integer_type(left->type))
+        right->variant.constant.kind != ck_integer || left_folds || is_error_operand(left) ||
+        !is_integer_type(left->type))
         return;
     int code = 0;
     check_shift_count(&right->variant.constant, left->type, &code);
@@ -324,8 +327,7 @@ void check_shift_count_operand(an_operand* right, an_operand* left) {
 }
 
 // Pointer comparisons: both operands converted to the composite pointer type.
-a_type* pointer_comparison_type(an_operand* left, an_operand* right,
-                                a_source_position* position) {
+a_type* pointer_comparison_type(an_operand* left, an_operand* right, a_source_position* position) {
     a_type* type = nullptr;
     if (!composite_pointer_type(left, right, position, FALSE, TRUE, TRUE, FALSE, &type))
         return get_error_type();
@@ -835,8 +837,7 @@ void scan_logical_operator(an_operand* left, an_operand* result) {
         a_constant value;
         set_integer_constant(&value, decided_value ? 1 : 0, 0, ik_int);
         a_boolean not_folded = FALSE;
-        type_change_constant(&value, type, FALSE, FALSE, FALSE, FALSE, FALSE, &not_folded,
-                             nullptr);
+        type_change_constant(&value, type, FALSE, FALSE, FALSE, FALSE, FALSE, &not_folded, nullptr);
         value.flags2 |= cf2_short_circuit;
         make_constant_operand(&value, result);
         finish_positions(result, start, end, &token.position);
@@ -907,11 +908,12 @@ a_type* conditional_pointer_type(an_operand* second, an_operand* third,
     a_type* pointed = type_pointed_to(skip(composite));
     if (same_type_entry(skip(p2), skip(p3)) || f_types_are_compatible(p2, p3, 1))
         pointed = composite_type(p2, p3);
-    a_type_qualifier_set qualifiers = accumulated_type_qualifiers(type_pointed_to(skip(composite)),
-                                                                  FALSE) &
-                                      ~a_type_qualifier_set(tq_const | tq_volatile);
-    qualifiers |= (accumulated_type_qualifiers(p2, FALSE) | accumulated_type_qualifiers(p3, FALSE)) &
-                  (tq_const | tq_volatile);
+    a_type_qualifier_set qualifiers =
+        accumulated_type_qualifiers(type_pointed_to(skip(composite)), FALSE) &
+        ~a_type_qualifier_set(tq_const | tq_volatile);
+    qualifiers |=
+        (accumulated_type_qualifiers(p2, FALSE) | accumulated_type_qualifiers(p3, FALSE)) &
+        (tq_const | tq_volatile);
     return make_pointer_type(make_qualified_type(unqualified_type(pointed), qualifiers));
 }
 
@@ -1181,7 +1183,8 @@ void scan_compound_assignment_operator(an_operand* left, an_operand* result) {
                 warning_at(msg_void_pointer_arithmetic, &token.position);
             pointer_arithmetic = TRUE;
         } else {
-            ok = check_object_pointer_operand(left, scalar_code()) && check_integral_operand(&right);
+            ok =
+                check_object_pointer_operand(left, scalar_code()) && check_integral_operand(&right);
             pointer_arithmetic = TRUE;
         }
         break;
@@ -1246,8 +1249,8 @@ void scan_comma_operator(an_operand* left, an_operand* result) {
     }
     warn_if_no_effect(left);
     if (in_cplusplus() || gnu_c_mode)
-        apply_standard_operand_conversions(&right, asoc_no_lvalue_to_rvalue |
-                                                       asoc_no_function_to_pointer);
+        apply_standard_operand_conversions(&right,
+                                           asoc_no_lvalue_to_rvalue | asoc_no_function_to_pointer);
     else
         apply_standard_operand_conversions(&right, 0);
     if (is_error_operand(left) || is_error_operand(&right)) {

@@ -131,7 +131,8 @@ a_boolean operand_is_unsigned_in_effect(an_operand* operand) {
     }
     if (operand->kind == ok_constant && operand->variant.constant.kind == ck_integer) {
         a_constant* constant = &operand->variant.constant;
-        if (!(is_signed_integer_constant(constant) && int64_t(constant->variant.integer_value) < 0) &&
+        if (!(is_signed_integer_constant(constant) &&
+              int64_t(constant->variant.integer_value) < 0) &&
             value_fits_in_int_kind(constant->variant.integer_value,
                                    is_signed_integer_constant(constant), ik_int))
             return TRUE;
@@ -147,7 +148,8 @@ void check_misra_signed_bitwise(an_operand* operand) {
         diag_at(es_discretionary_error, msg_misra_signed_bitwise, &operand->position);
 }
 
-void check_misra_logical_operand(an_operand* operand, an_expr_operator_kind op, a_boolean is_right) {
+void check_misra_logical_operand(an_operand* operand, an_expr_operator_kind op,
+                                 a_boolean is_right) {
     if (operand->kind != ok_expression || operand->variant.expr == nullptr)
         return;
     an_expr_node* node = operand->variant.expr;
@@ -284,9 +286,9 @@ void scan_postfix_incr_decr(an_operand* operand, an_operand* result) {
     if ((in_cplusplus() || only_c_mode) && operand_needs_overload_check(operand)) {
         an_operand zero;
         make_int_constant_operand(&zero, 0);
-        if (check_for_operator_overloading(opname_kind_for_token[increment ? tok_plus_plus
-                                                                           : tok_minus_minus],
-                                           operand, &zero, &position, tsn, result)) {
+        if (check_for_operator_overloading(
+                opname_kind_for_token[increment ? tok_plus_plus : tok_minus_minus], operand, &zero,
+                &position, tsn, result)) {
             finish_unary_positions(result, start, end, &position);
             return;
         }
@@ -391,8 +393,7 @@ void scan_address_operator(an_operand* result) {
     a_boolean allowed = address_context_allowed(&position, FALSE);
     get_token();
     an_operand operand;
-    scan_expr_full(&operand, nullptr, prec_unary,
-                   sef_address_operand | sef_direct_address_operand);
+    scan_expr_full(&operand, nullptr, prec_unary, sef_address_operand | sef_direct_address_operand);
     a_source_position end = operand.end_position;
     if (!allowed) {
         error_result(result, &operand, position);
@@ -400,13 +401,13 @@ void scan_address_operator(an_operand* result) {
     }
     if (in_cplusplus() && operand.kind != ok_unbound_member &&
         operand_needs_overload_check(&operand) &&
-        check_for_operator_overloading(opname_kind_for_token[tok_and], &operand, nullptr,
-                                       &position, tsn, result)) {
+        check_for_operator_overloading(opname_kind_for_token[tok_and], &operand, nullptr, &position,
+                                       tsn, result)) {
         finish_unary_positions(result, position, end, &position);
         return;
     }
-    a_boolean class_rvalue = in_cplusplus() && operand.value_kind == vk_rvalue &&
-                             is_class_kind_type(skip(operand.type));
+    a_boolean class_rvalue =
+        in_cplusplus() && operand.value_kind == vk_rvalue && is_class_kind_type(skip(operand.type));
     a_boolean void_dereference = gnu_c_mode && !in_cplusplus() && is_void_dereference(&operand);
     apply_standard_operand_conversions(
         &operand, asoc_no_array_to_pointer | asoc_no_lvalue_to_rvalue |
@@ -520,7 +521,8 @@ void scan_indirection_operator(an_operand* result) {
             error_result(result, &operand, position);
             return;
         }
-        a_boolean qualified = accumulated_type_qualifiers(pointed, FALSE) & (tq_const | tq_volatile);
+        a_boolean qualified =
+            accumulated_type_qualifiers(pointed, FALSE) & (tq_const | tq_volatile);
         if (!qualified && !(gnu_c_mode || gnu_cplusplus_mode)) {
             // An rvalue of void type: operation 0 over the pointer.
             a_ref_entry* references = operand.references;

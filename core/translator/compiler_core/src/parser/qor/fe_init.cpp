@@ -7,6 +7,7 @@
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/extasm.h"
 #include "parser/qor/folding.h"
@@ -57,7 +58,7 @@ a_boolean exception_handling_enabled = FALSE;
 a_boolean preprocess_only = FALSE;
 const char* pp_output_file_name = nullptr;
 a_boolean targ_plain_char_is_signed = FALSE;
-uint8_t targ_size_t_int_kind = 6; // unsigned int
+uint8_t targ_size_t_int_kind = 6;    // unsigned int
 uint8_t targ_ptrdiff_t_int_kind = 7; // long
 uint64_t targ_size_base_limit = 0x7FFFFFFF;
 uint64_t targ_largest_base_class_offset = 0;
@@ -483,7 +484,6 @@ namespace {
 constexpr int msg_locale_not_set = 869;
 constexpr int msg_misra_not_c = 1434;      // Pm001
 constexpr int msg_misra_extensions = 1435; // Pm002
-constexpr int msg_duplicate_source_file = 1104;
 constexpr int msg_invalid_pp_output = 563;
 constexpr int msg_cannot_open_pp_output = 564;
 
@@ -558,19 +558,6 @@ void set_source_file_list(const char** names, int count) {
     further_source_file_names = names;
     further_source_file_count = count;
     multiple_trans_units = count > 0;
-}
-
-void check_duplicate_source_files() {
-    // The primary name is the element just before the list.
-    const char* const* names = further_source_file_names != nullptr ? further_source_file_names - 1
-                                                                    : &primary_source_file_name;
-    int count = further_source_file_names != nullptr ? further_source_file_count + 1 : 1;
-    for (int i = 0; i < count; ++i) {
-        for (int j = i + 1; j < count; ++j) {
-            if (file_names_equal(names[i], names[j]))
-                command_line_error(msg_duplicate_source_file, names[i]);
-        }
-    }
 }
 
 uint64_t target_init() {
@@ -680,6 +667,7 @@ void fe_trans_unit_init() {
     templates_init_for_trans_unit();
     trans_corresp_init_for_trans_unit();
     exprutil_init_for_trans_unit();
+    expr_call_init_for_trans_unit();
     statements_init_for_trans_unit();
     class_decl_init_for_trans_unit();
     layout_init_for_trans_unit();

@@ -343,9 +343,6 @@ void fe_one_time_init();
 // The further source files of a multi-file run (a multi-file run when count
 // is not 0).
 void set_source_file_list(const char** names, int count);
-// Pz1104 for each pair of source file names (the primary one included) that
-// denote one file.
-void check_duplicate_source_files();
 // Before the first translation unit: the run's state of every module.
 void fe_run_init();
 // At the start of every translation unit.

@@ -209,16 +209,16 @@ int compare_constant_with_integer(a_constant* constant, int64_t value) {
     if (value == 0 && is_pointer_constant(constant))
         return compare_unsigned_words(constant->variant.integer_value,
                                       null_pointer_value(constant, ik_long));
-    return compare_int_values(constant->variant.integer_value,
-                              is_signed_integer_constant(constant), uint64_t(value), TRUE);
+    return compare_int_values(constant->variant.integer_value, is_signed_integer_constant(constant),
+                              uint64_t(value), TRUE);
 }
 
 int compare_constant_with_unsigned(a_constant* constant, uint64_t value) {
     if (value == 0 && is_pointer_constant(constant))
         return compare_unsigned_words(constant->variant.integer_value,
                                       null_pointer_value(constant, ik_unsigned_long));
-    return compare_int_values(constant->variant.integer_value,
-                              is_signed_integer_constant(constant), value, FALSE);
+    return compare_int_values(constant->variant.integer_value, is_signed_integer_constant(constant),
+                              value, FALSE);
 }
 
 a_boolean constant_in_range_of_int_kind(a_constant* low, a_constant* high, an_integer_kind kind) {
@@ -235,9 +235,8 @@ a_boolean value_fits_in_int_kind(uint64_t value, a_boolean is_signed, an_integer
 }
 
 a_boolean constant_equals_int_kind_max(a_constant* constant, an_integer_kind kind) {
-    return compare_int_values(constant->variant.integer_value,
-                              is_signed_integer_constant(constant), int_kind_max_value[kind],
-                              int_kind_is_signed[kind] != 0) == 0;
+    return compare_int_values(constant->variant.integer_value, is_signed_integer_constant(constant),
+                              int_kind_max_value[kind], int_kind_is_signed[kind] != 0) == 0;
 }
 
 int num_bits_for_integer_constant(a_constant* constant) {
@@ -605,9 +604,8 @@ void copy_as_result(a_constant* source, a_constant* result) {
 }
 
 // The ending shared by unary_operation and binary_operation.
-void finish_folding(a_fold_status* status, a_source_position* position,
-                    a_boolean constant_required, a_boolean may_report, a_constant* result,
-                    a_constant* left, a_constant* right) {
+void finish_folding(a_fold_status* status, a_source_position* position, a_boolean constant_required,
+                    a_boolean may_report, a_constant* result, a_constant* left, a_constant* right) {
     if (status->code != 0)
         report_folding_diagnostic(status->severity, position, status->code, &status->not_folded,
                                   constant_required, may_report, result);
@@ -746,8 +744,8 @@ void fold_integer_binary(an_expr_operator_kind op, a_constant* left, a_constant*
 }
 
 // Logical and and or; the right operand may stay link-time.
-void fold_logical(an_expr_operator_kind op, a_constant* left, a_constant* right,
-                  a_constant* result, a_fold_status* status) {
+void fold_logical(an_expr_operator_kind op, a_constant* left, a_constant* right, a_constant* result,
+                  a_fold_status* status) {
     if (!constant_is_known_value(left)) {
         status->not_folded = TRUE;
         return;
@@ -806,8 +804,7 @@ an_internal_float_value float_value_in_kind(a_constant* constant, a_boolean imag
 void fold_float_compare(an_expr_operator_kind op, a_constant* left, a_constant* right,
                         a_constant* result) {
     a_boolean unordered = FALSE;
-    int order = vyr_fp_compare(&left->variant.float_value, &right->variant.float_value,
-                               &unordered);
+    int order = vyr_fp_compare(&left->variant.float_value, &right->variant.float_value, &unordered);
     a_boolean value = FALSE;
     if (unordered) {
         value = op == op_float_ne;
@@ -935,8 +932,8 @@ void fold_float_binary(an_expr_operator_kind op, a_constant* left, a_constant* r
     case op_float_min:
     case op_float_max: {
         a_boolean unordered = FALSE;
-        int order = vyr_fp_compare(&left->variant.float_value, &right->variant.float_value,
-                                   &unordered);
+        int order =
+            vyr_fp_compare(&left->variant.float_value, &right->variant.float_value, &unordered);
         a_boolean take_left = !unordered && (op == op_float_min ? order < 0 : order > 0);
         copy_as_result(take_left ? left : right, result);
         return;
@@ -1012,8 +1009,8 @@ uint64_t element_size(a_type* pointer_type, const char* zero_size_text) {
 }
 
 // Pointer plus or minus an integer, and subscripts.
-void do_padd(an_expr_operator_kind op, a_constant* pointer, a_constant* integer,
-             a_constant* result, a_fold_status* status) {
+void do_padd(an_expr_operator_kind op, a_constant* pointer, a_constant* integer, a_constant* result,
+             a_fold_status* status) {
     a_boolean converted = address_converted_to_integer(pointer);
     uint64_t size = converted ? 1 : element_size(pointer->type, "do_padd: size is zero");
     uint64_t step = integer->variant.integer_value;
@@ -1066,8 +1063,8 @@ void do_pdiff(a_constant* left, a_constant* right, a_constant* result, a_fold_st
     store_folded_integer(value, result, TRUE, TRUE, &status->code, &status->severity);
 }
 
-void do_pcompare(an_expr_operator_kind op, a_constant* left, a_constant* right,
-                 a_constant* result, a_fold_status* status) {
+void do_pcompare(an_expr_operator_kind op, a_constant* left, a_constant* right, a_constant* result,
+                 a_fold_status* status) {
     if (op == op_pointer_min || op == op_pointer_max) {
         status->not_folded = TRUE;
         return;
@@ -1122,7 +1119,8 @@ a_boolean ptr_to_member_constants_equal(a_constant* a, a_constant* b) {
         return x.routine == y.routine;
     if (x.field == y.field)
         return TRUE;
-    return x.field != nullptr && y.field != nullptr && field_offset(x.field) == field_offset(y.field);
+    return x.field != nullptr && y.field != nullptr &&
+           field_offset(x.field) == field_offset(y.field);
 }
 
 } // namespace
@@ -1175,8 +1173,7 @@ void* base_object(a_constant* constant) {
 a_boolean is_zero_constant(a_constant* constant) {
     switch (constant->kind) {
     case ck_integer:
-        return constant->variant.integer_value == 0 &&
-               !(constant->flags & cf_typed_by_conversion);
+        return constant->variant.integer_value == 0 && !(constant->flags & cf_typed_by_conversion);
     case ck_float:
     case ck_imaginary:
         return vyr_fp_is_zero(&constant->variant.float_value);
@@ -1487,8 +1484,7 @@ void binary_operation(an_expr_operator_kind op, a_constant* left_in, a_constant*
         // an integer constant (either side for +).
         if (op == op_add && left_converted && !right_converted && right.kind == ck_integer) {
             do_padd(op_pointer_add, &left, &right, result, &status);
-        } else if (op == op_add && right_converted && !left_converted &&
-                   left.kind == ck_integer) {
+        } else if (op == op_add && right_converted && !left_converted && left.kind == ck_integer) {
             do_padd(op_pointer_add, &right, &left, result, &status);
         } else if (op == op_subtract && left_converted && !right_converted &&
                    right.kind == ck_integer) {

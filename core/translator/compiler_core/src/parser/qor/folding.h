@@ -126,8 +126,8 @@ a_boolean is_null_pointer_constant(a_constant* constant);
 void make_template_param_address_constant(a_constant* constant, a_type* type,
                                           a_boolean explicit_cast, a_constant* result);
 void fold_base_class_cast(a_constant* constant, a_base_class* derivation, a_type* result_type,
-                          a_boolean check_access, a_boolean* not_folded, int* code,
-                          int* severity, a_source_position* position);
-void fold_derived_class_cast(a_constant* constant, a_base_class* derivation,
-                             a_type* result_type, a_boolean* not_folded, int* code,
-                             int* severity, a_source_position* position);
+                          a_boolean check_access, a_boolean* not_folded, int* code, int* severity,
+                          a_source_position* position);
+void fold_derived_class_cast(a_constant* constant, a_base_class* derivation, a_type* result_type,
+                             a_boolean* not_folded, int* code, int* severity,
+                             a_source_position* position);

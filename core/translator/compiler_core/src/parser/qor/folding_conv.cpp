@@ -220,8 +220,8 @@ void conv_float_to_integer(a_constant* source, a_type* type, a_constant* result,
     set_result_kind(result, ck_integer, type);
     int code = 0;
     int severity = es_warning;
-    store_folded_integer((uint64_t(high_word) << 32) | low_word, result, target_signed, TRUE,
-                         &code, &severity);
+    store_folded_integer((uint64_t(high_word) << 32) | low_word, result, target_signed, TRUE, &code,
+                         &severity);
     if (out_of_range || error || code != 0)
         set_code(status, msg_float_to_integer_range, es_error);
 }
@@ -349,7 +349,8 @@ void conv_pointer_to_whatever(a_constant* source, a_type* type, a_boolean implic
             if (from_class != nullptr && to_class != nullptr &&
                 !same_type_entry(from_class, to_class)) {
                 a_base_class* up = find_base_class(from_class, to_class);
-                a_base_class* down = up == nullptr ? find_base_class(to_class, from_class) : nullptr;
+                a_base_class* down =
+                    up == nullptr ? find_base_class(to_class, from_class) : nullptr;
                 if (up != nullptr || down != nullptr) {
                     if (!allow_class_adjustment) {
                         status->not_folded = TRUE;
@@ -446,7 +447,8 @@ a_boolean adjust_ptr_to_member(a_constant* constant, a_type* new_class, int64_t 
     if (is_class_kind_type(from) && from->variant.class_struct_union.extra_info) {
         for (a_base_class* entry = from->variant.class_struct_union.extra_info->base_classes;
              entry != nullptr; entry = entry->next) {
-            if (entry->type != nullptr && same_type_entry(f_skip_typerefs(entry->type), new_class) &&
+            if (entry->type != nullptr &&
+                same_type_entry(f_skip_typerefs(entry->type), new_class) &&
                 base_class_offset(entry) == -adjustment) {
                 ptm.base_class_path = entry;
                 ptm.member_flags |= 0x01;
@@ -613,7 +615,8 @@ a_boolean is_null_pointer_constant(a_constant* constant) {
     if (type == nullptr || (type->kind != tk_integer && type->kind != tk_template_param))
         return FALSE;
     a_constant* link = constant;
-    while (link->kind == ck_template_param && link->variant.template_param.kind == tpck_conversion &&
+    while (link->kind == ck_template_param &&
+           link->variant.template_param.kind == tpck_conversion &&
            link->variant.template_param.operand_1.constant != nullptr)
         link = link->variant.template_param.operand_1.constant;
     return !(link->kind == ck_template_param && link->variant.template_param.kind == 6);
@@ -694,9 +697,10 @@ void type_change_constant(a_constant* constant, a_type* type, a_boolean implicit
                 conv_float_to_float(constant, type, &result, &status);
             } else {
                 assertion_failed(__FILE__, __LINE__, nullptr,
-                                 from->kind == tk_float       ? "type_change_constant: float to bad type"
-                                 : from->kind == tk_imaginary ? "type_change_constant: imaginary to bad type"
-                                                              : "type_change_constant: complex to bad type");
+                                 from->kind == tk_float ? "type_change_constant: float to bad type"
+                                 : from->kind == tk_imaginary
+                                     ? "type_change_constant: imaginary to bad type"
+                                     : "type_change_constant: complex to bad type");
             }
             break;
         case tk_pointer:
@@ -722,8 +726,8 @@ void type_change_constant(a_constant* constant, a_type* type, a_boolean implicit
         return;
     }
     if (result.kind != ck_error) {
-        a_boolean keep = language_dialect != ld_cplusplus && from_integer_to_object_pointer(
-                                                                 source_type, target);
+        a_boolean keep =
+            language_dialect != ld_cplusplus && from_integer_to_object_pointer(source_type, target);
         if (!keep && (target->kind != tk_integer ||
                       (source_type != nullptr && !is_arithmetic_type(source_type))))
             result.flags2 |= cf2_not_integral_constant_expr;

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 struct a_source_file_entry;
+struct a_scope;
 
 // Where diagnostics issued "at the current token" are placed: the current
 // token's position, moved by the error recovery.
@@ -243,6 +244,10 @@ extern a_boolean pp_line_written;
 // output stands at the start of a line.
 extern uint32_t pp_output_line_counter;
 extern a_boolean pp_output_at_line_start;
+// The raw listing's file (null: none): gen_expanded_raw_listing writes the
+// current line there, after an 'X', when a macro expansion changed it.
+extern FILE* raw_listing_file;
+void gen_expanded_raw_listing(a_boolean from_line_start);
 // When installed, receives each character of the preprocessing output with
 // its source position and each line end, and says whether the output file
 // also receives them.
@@ -757,8 +762,9 @@ void flush_until_matching_token();
 void push_stop_token_stack();
 void pop_stop_token_stack();
 // Makes a pending pragma's captured tokens (ending with an end-of-source
-// token) the token stream, in a stop-token frame of its own.
-void begin_pragma_token_scan(a_pending_pragma* pragma);
+// token) the token stream, in a stop-token frame and a pragma scope level of
+// their own; returns the level's scope.
+a_scope* begin_pragma_token_scan(a_pending_pragma* pragma);
 // Back to the token stream the pragma interrupted. With flag 0 the pragma was
 // well-formed and a token left before its end is Pz014; with flag 1 the rest
 // is skipped silently.

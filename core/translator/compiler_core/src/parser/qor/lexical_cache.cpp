@@ -7,6 +7,7 @@
 #include "parser/qor/lexical_internal.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/pragma.h"
+#include "parser/qor/scope_stk.h"
 
 #include <cstring>
 
@@ -479,12 +480,12 @@ void reinsert_cached_token_list(token_cache* cache) {
     push_back_tokens(&copy);
 }
 
-void begin_pragma_token_scan(a_pending_pragma* pragma) {
-    // The pragma scope level, which keeps declarations out of the pragma's
-    // operands, comes with the scope-stack code.
+a_scope* begin_pragma_token_scan(a_pending_pragma* pragma) {
     push_stop_token_stack();
     add_stop_token(tok_end_of_source);
     insert_cached_tokens_into_stream(&pragma->tokens);
+    // A pragma level keeps declarations out of the pragma's operands.
+    return curr_scope_depth >= 0 ? push_scope(ssk_pragma, -1, nullptr, nullptr) : nullptr;
 }
 
 void end_pragma_token_scan(a_boolean quiet) {
@@ -496,6 +497,8 @@ void end_pragma_token_scan(a_boolean quiet) {
     }
     remove_stop_token(tok_end_of_source);
     pop_stop_token_stack();
+    if (curr_scope_depth > 0 && scope_stack[curr_scope_depth].kind == ssk_pragma)
+        pop_scope();
     // Past the end of the pragma's tokens: the token that was current.
     get_token();
 }

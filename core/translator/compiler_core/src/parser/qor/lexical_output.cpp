@@ -230,6 +230,73 @@ void gen_pp_output_for_curr_line() {
     }
 }
 
+FILE* raw_listing_file = nullptr;
+
+void gen_expanded_raw_listing(a_boolean from_line_start) {
+    if (!raw_listing_file || is_memory_text_file(current_file()))
+        return;
+    std::string line;
+    a_boolean expanded = FALSE;
+    const char* p = from_line_start && line_start_source_line_modif
+                        ? line_start_source_line_modif->text_start
+                        : line_buffer;
+    char previous = '\n';
+    a_boolean blank_check = FALSE;
+    for (;;) {
+        char c = *p;
+        if (c == '\n') {
+            a_source_line_modif* m = nested_source_line_modif(p);
+            if (!(m->flags & slmf_not_expansion))
+                expanded = TRUE;
+            const char* t = m->text_start;
+            blank_check = !(t[0] == '\0' && t[1] == lexical_escape_no_expansion);
+            p = t;
+            continue;
+        }
+        if (c == '\0') {
+            switch (p[1]) {
+            case lexical_escape_end_of_modif: {
+                a_source_line_modif* m = assoc_source_line_modif(p);
+                p = (m->line_loc ? m->line_loc : line_buffer) + m->length;
+                blank_check = TRUE;
+                continue;
+            }
+            case lexical_escape_nothing:
+                blank_check = TRUE;
+                p += 2;
+                continue;
+            case lexical_escape_no_expansion:
+                p += 2;
+                continue;
+            case lexical_escape_nul_char:
+                c = ' ';
+                break;
+            case lexical_escape_end_of_line:
+                line += '\n';
+                if (expanded) {
+                    std::fputc('X', raw_listing_file);
+                    std::fputs(line.c_str(), raw_listing_file);
+                }
+                line.clear();
+                previous = '\n';
+                blank_check = FALSE;
+                p += 2;
+                continue;
+            case lexical_escape_end_of_buffer:
+                return;
+            default:
+                internal_error("gen_expanded_raw_listing_...: bad lexical escape");
+            }
+        }
+        if (blank_check && !pp_blank_insertion_off && needs_separating_blank(previous, c))
+            line += ' ';
+        blank_check = FALSE;
+        line += c;
+        previous = c;
+        p += p[0] == '\0' ? 2 : 1;
+    }
+}
+
 void reset_pp_output_state() {
     pp_output_line_counter = 1;
     pp_output_at_line_start = TRUE;

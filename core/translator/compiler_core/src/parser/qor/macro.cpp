@@ -68,11 +68,11 @@ constexpr int msg_misra_setjmp = 1433 + 104;           // Pm104
 // The preprocessor extensions (variadic macros, __VA_ARGS__ checks) and the
 // GNU macro extensions (named variadic parameters, ", ##__VA_ARGS__").
 a_boolean preprocessor_extensions() {
-    return language_extensions || gnu_mode;
+    return pp_extensions_enabled;
 }
 
 a_boolean macro_extensions() {
-    return gnu_mode;
+    return macro_extension_flag;
 }
 
 // A growable byte string.
@@ -1373,7 +1373,11 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
         case -1: {
             std::vector<a_macro_argument*> none;
             substitute(def, none);
-            text.assign(replacement_buffer.data, replacement_buffer.length);
+            install_replacement(replacement_buffer.data, replacement_buffer.length,
+                                blank_out_start, def, name_position);
+            record_macro_reference(macro, &name_position);
+            *rescan = TRUE;
+            install = FALSE;
             break;
         }
         case spm_line: {

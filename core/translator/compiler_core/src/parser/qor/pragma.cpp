@@ -46,7 +46,7 @@ constexpr int msg_system_include_mismatch = 1343 + 71; // Pa071
 void register_vendor_pragma_kinds();
 
 a_boolean preprocessor_extensions() {
-    return language_extensions || gnu_mode;
+    return pp_extensions_enabled;
 }
 
 // The current scope-stack level (null before the file scope exists).
@@ -482,14 +482,12 @@ a_pending_pragma* take_pending_pragmas_of_kind(int kind, a_symbol* entity, a_sta
         take_from(&scope_stack[curr_scope_depth].construct_pragmas);
         return taken;
     }
-    for (int depth = curr_scope_depth; depth >= 0;) {
+    for (int depth = curr_scope_depth;;) {
         take_from(&scope_stack[depth].pending_pragmas);
-        if (current_level_only)
+        if (current_level_only || depth == 0)
             break;
         // From an instantiation level straight to the file scope.
         depth = scope_stack[depth].kind == ssk_template_instantiation ? 0 : depth - 1;
-        if (depth == 0 && scope_stack[0].pending_pragmas == nullptr)
-            break;
     }
     return taken;
 }

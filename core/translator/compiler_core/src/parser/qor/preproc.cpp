@@ -7,6 +7,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
+#include "parser/qor/decl_spec.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
@@ -74,7 +75,7 @@ enum a_directive_kind {
 
 // The preprocessor extensions ("__VA_ARGS__" checks and the like).
 a_boolean preprocessor_extensions() {
-    return language_extensions || gnu_mode;
+    return pp_extensions_enabled;
 }
 
 a_boolean curr_token_is(const char* name) {
