@@ -3,7 +3,7 @@
 // routine body being parsed, from which jumps past initializations and into
 // protected blocks are diagnosed. Blocks that can no longer matter are
 // dropped from the list as parsing goes on.
-#include "parser/qor/decls_standin.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
