@@ -70,6 +70,8 @@ TEST_F(DirectiveTest, ConditionalGroups) {
         // Unrecognized directives, also in a false group.
         {"#foo\n#if 0\n#bar\n#endif\na", "a", "Pz011d"},
         {"#\na", "a", ""},
+        // Only a "#" that starts the line starts a directive.
+        {"#define EMPTY\nEMPTY # define X 1\nX", " # define X 1|X", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

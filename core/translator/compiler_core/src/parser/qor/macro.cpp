@@ -93,6 +93,8 @@ void text_reserve(a_text& t, size_t extra) {
 }
 
 void text_append(a_text& t, const char* bytes, size_t n) {
+    if (n == 0)
+        return;
     text_reserve(t, n);
     std::memcpy(t.data + t.length, bytes, n);
     t.length += n;
@@ -203,7 +205,8 @@ void restart_expansion_texts() {
 // ended by the escape 3.
 char* make_expansion_text(const char* bytes, size_t n) {
     char* t = alloc_expansion_text(n + 2);
-    std::memcpy(t, bytes, n);
+    if (n > 0)
+        std::memcpy(t, bytes, n);
     t[n] = '\0';
     t[n + 1] = lexical_escape_end_of_modif;
     return t;
@@ -1349,6 +1352,9 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
     char* name_start = curr_token_text;
     std::string name(curr_token_text, curr_token_length);
     a_source_position name_position = curr_token_pos;
+    // The name is a token of the line: a "#" after its expansion starts no
+    // directive.
+    token_seen_on_curr_line = TRUE;
     ++macro_expansion_depth;
     if (def->il_entry)
         def->il_entry->flags1 |= mef_used;
