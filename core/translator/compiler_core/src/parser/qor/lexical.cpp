@@ -127,7 +127,6 @@ void free_line_notes() {
     orig_modif_tail = nullptr;
 }
 
-
 void store_end_escapes(size_t at) {
     line_buffer[at] = '\0';
     line_buffer[at + 1] = lexical_escape_end_of_line;
@@ -934,8 +933,8 @@ void blank_out_passed_text(char* stop, char* resume) {
     if (!blank_out_start)
         return;
     if (stop > blank_out_start) {
-        a_source_line_modif* m = add_inline_source_line_modif(
-            blank_out_start, int32_t(stop - blank_out_start), "", 0);
+        a_source_line_modif* m =
+            add_inline_source_line_modif(blank_out_start, int32_t(stop - blank_out_start), "", 0);
         m->flags |= slmf_not_expansion;
     }
     blank_out_start = resume;

@@ -692,8 +692,8 @@ a_source_line_modif* add_source_line_modif(char* line_loc, int32_t length, char*
                                            char* text_end);
 // A modification whose replacement text (at most 4 bytes) is kept in the
 // record itself.
-a_source_line_modif* add_inline_source_line_modif(char* line_loc, int32_t length,
-                                                  const char* text, size_t n);
+a_source_line_modif* add_inline_source_line_modif(char* line_loc, int32_t length, const char* text,
+                                                  size_t n);
 // The replacement text of a modification moved.
 void move_source_line_modif_text(a_source_line_modif* modif, char* text_start, char* text_end);
 void rem_source_line_modif(a_source_line_modif* modif);

@@ -57,7 +57,6 @@ void append_record(token_cache* cache, token_record* r) {
     cache->tail = r;
 }
 
-
 // Loads the current-token state from a record (the pragma and raw-text
 // entries are handled by the callers).
 void load_curr_token_from_record(token_record* r) {
@@ -272,7 +271,6 @@ void free_token_cache(token_cache* cache) {
     cache->tail = nullptr;
 }
 
-
 void reset_token_cache_free_lists() {
     free_token_records = nullptr;
     free_cached_constants = nullptr;
@@ -409,8 +407,8 @@ void move_cached_tokens(token_record* first, token_cache* source, token_cache* t
     while (tail && tail->next)
         tail = tail->next;
     target->tail = tail;
-    append_record(target, make_end_of_source_marker(tail ? tail->end_position
-                                                         : null_source_position));
+    append_record(target,
+                  make_end_of_source_marker(tail ? tail->end_position : null_source_position));
 }
 
 void free_cached_tokens_and_pragmas(token_record* first) {
@@ -454,8 +452,8 @@ void insert_cached_tokens_into_stream(token_cache* cache) {
     if (reader)
         free_cache_readers = reader->below;
     else
-        reader = static_cast<reusable_cache_reader*>(
-            alloc_in_region(0, sizeof(reusable_cache_reader)));
+        reader =
+            static_cast<reusable_cache_reader*>(alloc_in_region(0, sizeof(reusable_cache_reader)));
     reader->below = reusable_cache_stack;
     reader->saved_pending_list = current.head;
     reader->cursor = cache->head;

@@ -100,8 +100,8 @@ void write_pp_line_directive(a_boolean entering_or_leaving) {
         if (source_file_and_line_for_seq(curr_line_seq_number, &line, &past_end, 0))
             number = line;
     }
-    const char* name = e->curr_record && e->curr_record->file_name ? e->curr_record->file_name
-                                                                    : e->name;
+    const char* name =
+        e->curr_record && e->curr_record->file_name ? e->curr_record->file_name : e->name;
     if (!pp_output_at_line_start)
         put_output_line_end();
     std::string text = "#line " + std::to_string(number) + " \"";
@@ -165,8 +165,8 @@ void gen_pp_output_for_curr_line() {
         return;
     }
 
-    const char* p = line_start_source_line_modif ? line_start_source_line_modif->text_start
-                                                 : line_buffer;
+    const char* p =
+        line_start_source_line_modif ? line_start_source_line_modif->text_start : line_buffer;
     char previous = '\n';
     a_boolean blank_check = FALSE;
     for (;;) {

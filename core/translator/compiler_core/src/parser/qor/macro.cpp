@@ -176,8 +176,8 @@ constexpr size_t expansion_block_size = 64 * 1024;
 
 char* alloc_expansion_text(size_t n) {
     if (expansion_blocks.empty()) {
-        expansion_blocks.push_back({static_cast<char*>(checked_malloc(expansion_block_size)),
-                                    expansion_block_size});
+        expansion_blocks.push_back(
+            {static_cast<char*>(checked_malloc(expansion_block_size)), expansion_block_size});
         expansion_block_index = 0;
         expansion_block_used = 0;
     }
@@ -241,7 +241,6 @@ const char* command_line_definition_text = nullptr;
 a_boolean macro_table_ready = FALSE;
 
 } // namespace
-
 
 // ---------------------------------------------------------------------------
 // Lookup
@@ -350,8 +349,8 @@ void append_replacement_source(std::string& out, const a_macro_definition* def) 
     }
 }
 
-a_macro_entry* new_macro_entry(a_symbol* macro, a_source_position* position, const std::string& text,
-                               uint8_t flags) {
+a_macro_entry* new_macro_entry(a_symbol* macro, a_source_position* position,
+                               const std::string& text, uint8_t flags) {
     a_macro_entry* entry = alloc_macro_entry();
     entry->source_corresp.symbol = macro;
     entry->source_corresp.name = macro->header->text;
@@ -495,8 +494,8 @@ a_boolean misra_parenthesized(const std::vector<a_replacement_token>& tokens) {
             continue;
         a_boolean operand_of_operator =
             k > 0 && (tokens[k - 1].kind == tok_hash || tokens[k - 1].kind == tok_hash_hash);
-        operand_of_operator = operand_of_operator ||
-                              (k + 1 < n && tokens[k + 1].kind == tok_hash_hash);
+        operand_of_operator =
+            operand_of_operator || (k + 1 < n && tokens[k + 1].kind == tok_hash_hash);
         if (operand_of_operator)
             continue;
         if (k == 0 || k + 1 == n || tokens[k - 1].kind != tok_lparen ||
@@ -528,8 +527,8 @@ a_boolean same_definition(const a_macro_definition* a, const a_macro_definition*
 // character outside the basic source character set.
 a_boolean is_extended_source_char(char c) {
     unsigned char u = static_cast<unsigned char>(c);
-    return u >= 0x7F || c == '$' || c == '@' || c == '`' || (u < ' ' && c != '\t' && c != '\v' &&
-                                                              c != '\f' && c != '\0');
+    return u >= 0x7F || c == '$' || c == '@' || c == '`' ||
+           (u < ' ' && c != '\t' && c != '\v' && c != '\f' && c != '\0');
 }
 
 // Makes or updates the macro symbol of a definition.
@@ -756,8 +755,7 @@ void scan_macro_definition() {
         first = FALSE;
     }
     enc.out += char(rsk_end);
-    if (function_like && !tokens.empty() && misra_rule_enabled(96) &&
-        !misra_parenthesized(tokens))
+    if (function_like && !tokens.empty() && misra_rule_enabled(96) && !misra_parenthesized(tokens))
         diag_at(es_discretionary_error, msg_misra_parentheses, &name_position);
 
     if (dropped)
@@ -770,7 +768,8 @@ void scan_macro_definition() {
     if (existing) {
         a_macro_definition* old = existing->variant.macro;
         if (from_command_line && !(old->flags & mdf_protected)) {
-            record = static_cast<a_macro_definition*>(alloc_in_region(0, sizeof(a_macro_definition)));
+            record =
+                static_cast<a_macro_definition*>(alloc_in_region(0, sizeof(a_macro_definition)));
             *record = def;
             existing->variant.macro = record;
         } else if (same_definition(old, &def)) {
@@ -901,13 +900,14 @@ a_paren_search peek_for_paren(const char* p) {
             continue;
         }
         case '/':
-            if (in_line_buffer(p) && (p[1] == '*' || (p[1] == '/' && (language_dialect ==
-                                                                          ld_cplusplus ||
-                                                                      !strict_mode)))) {
+            if (in_line_buffer(p) &&
+                (p[1] == '*' ||
+                 (p[1] == '/' && (language_dialect == ld_cplusplus || !strict_mode)))) {
                 if (p[1] == '/')
                     return in_directive_line ? paren_absent : paren_after_line_end;
                 const char* q = p + 2;
-                while (!(q[0] == '*' && q[1] == '/') && !(q[0] == '\0' && q[1] != lexical_escape_nul_char))
+                while (!(q[0] == '*' && q[1] == '/') &&
+                       !(q[0] == '\0' && q[1] != lexical_escape_nul_char))
                     q += q[0] == '\0' ? 2 : 1;
                 if (q[0] == '\0')
                     return in_directive_line ? paren_absent : paren_after_line_end;
@@ -1012,8 +1012,8 @@ void expand_argument(a_macro_argument* arg) {
     // The argument is scanned in a stop modification placed at the current
     // position, so that the expansions around it enclose it.
     uint32_t first_serial = 0;
-    a_source_line_modif* stop = add_source_line_modif(resume, 0, arg->raw.data,
-                                                      arg->raw.data + raw_length(arg));
+    a_source_line_modif* stop =
+        add_source_line_modif(resume, 0, arg->raw.data, arg->raw.data + raw_length(arg));
     stop->flags |= slmf_stop;
     stop->cached_position = arg->position;
     first_serial = stop->serial_number;
@@ -1223,8 +1223,8 @@ void check_argument_count(const a_macro_definition* def, std::vector<a_macro_arg
     if (int(args.size()) > params) {
         error_at(msg_too_many_arguments, name_position);
     } else if (int(args.size()) < params) {
-        a_boolean only_variable_part = macro_extensions() && (def->flags & mdf_variadic) &&
-                                       int(args.size()) == params - 1;
+        a_boolean only_variable_part =
+            macro_extensions() && (def->flags & mdf_variadic) && int(args.size()) == params - 1;
         if (!only_variable_part)
             diag_at(es_discretionary_error, msg_too_few_arguments, name_position);
         while (int(args.size()) < params) {
@@ -1303,8 +1303,7 @@ a_boolean scan_defined_operator(std::string* text) {
         ++p;
     char c = *p;
     a_boolean starts_name = identifier_char_table[static_cast<unsigned char>(c)] &&
-                            !(c >= '0' && c <= '9') &&
-                            !(c == 'L' && (p[1] == '\'' || p[1] == '"'));
+                            !(c >= '0' && c <= '9') && !(c == 'L' && (p[1] == '\'' || p[1] == '"'));
     if (c != '(' && !starts_name && c != '\n' && c != '\0')
         return FALSE;
     a_boolean saved_expansion = macro_expansion_enabled;
@@ -1379,8 +1378,8 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
         case -1: {
             std::vector<a_macro_argument*> none;
             substitute(def, none);
-            install_replacement(replacement_buffer.data, replacement_buffer.length,
-                                blank_out_start, def, name_position);
+            install_replacement(replacement_buffer.data, replacement_buffer.length, blank_out_start,
+                                def, name_position);
             record_macro_reference(macro, &name_position);
             *rescan = TRUE;
             install = FALSE;
@@ -1471,8 +1470,7 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
                 check_argument_count(def, args, &name_position);
                 int params = parameter_count(def);
                 for (const char* p = def->replacement_text; *p != rsk_end; p = next_section(p)) {
-                    if (uint8_t(*p) == rsk_expanded_param &&
-                        int(section_count(p)) <= params)
+                    if (uint8_t(*p) == rsk_expanded_param && int(section_count(p)) <= params)
                         expand_argument(args[section_count(p) - 1]);
                 }
                 substitute(def, args);
@@ -1598,8 +1596,8 @@ a_symbol* enter_predefined(const char* name, const std::string* encoded,
     }
     auto* def = static_cast<a_macro_definition*>(alloc_in_region(0, sizeof(a_macro_definition)));
     std::memset(def, 0, sizeof *def);
-    def->flags = mdf_predefined | (object_like ? mdf_object_like : 0) |
-                 (protect ? mdf_protected : 0);
+    def->flags =
+        mdf_predefined | (object_like ? mdf_object_like : 0) | (protect ? mdf_protected : 0);
     def->parameters = parameters;
     for (a_macro_parameter* p = parameters; p; p = p->next) {
         if (!p->next && std::strcmp(p->name, "__VA_ARGS__") == 0)
@@ -1794,7 +1792,8 @@ void enter_predefined_macros(const char* date_time) {
         enter_predefined_now("1", "__SIGNED_CHARS__", FALSE);
     std::string stamp = date_time ? date_time : "";
     stamp.resize(24, ' ');
-    std::string date = "\"" + stamp.substr(4, 4) + stamp.substr(8, 2) + " " + stamp.substr(20, 4) + "\"";
+    std::string date =
+        "\"" + stamp.substr(4, 4) + stamp.substr(8, 2) + " " + stamp.substr(20, 4) + "\"";
     if (date[5] == '0')
         date[5] = ' ';
     std::string time = "\"" + stamp.substr(11, 8) + "\"";
@@ -1835,16 +1834,14 @@ void enter_predefined_macros(const char* date_time) {
         enter_predefined_now("0", "__GNUC_MINOR__", FALSE);
         enter_predefined_now("\"Qor gcc 3.0 mode\"", "__VERSION__", TRUE);
     }
-    a_type* jmp_buf_element =
-        targ_jmp_buf_element_is_float
-            ? get_float_type(a_float_kind(targ_jmp_buf_element_kind))
-            : get_integer_type(an_integer_kind(targ_jmp_buf_element_kind));
+    a_type* jmp_buf_element = targ_jmp_buf_element_is_float
+                                  ? get_float_type(a_float_kind(targ_jmp_buf_element_kind))
+                                  : get_integer_type(an_integer_kind(targ_jmp_buf_element_kind));
     enter_predefined_now(type_text(jmp_buf_element).c_str(), "__QOR_JMP_BUF_ELEMENT_TYPE", TRUE);
     enter_predefined_now(decimal(targ_jmp_buf_num_elements).c_str(), "__QOR_JMP_BUF_NUM_ELEMENTS",
-                           TRUE);
-    enter_predefined_now(
-        type_text(get_integer_type(an_integer_kind(targ_delta_int_kind))).c_str(),
-        "__QOR_DELTA_TYPE", TRUE);
+                         TRUE);
+    enter_predefined_now(type_text(get_integer_type(an_integer_kind(targ_delta_int_kind))).c_str(),
+                         "__QOR_DELTA_TYPE", TRUE);
     enter_predefined_now(
         type_text(get_integer_type(an_integer_kind(targ_virtual_function_index_int_kind))).c_str(),
         "__QOR_VIRTUAL_FUNCTION_INDEX_TYPE", TRUE);
@@ -1852,8 +1849,8 @@ void enter_predefined_macros(const char* date_time) {
         type_text(get_integer_type(an_integer_kind(targ_var_handle_int_kind))).c_str(),
         "__QOR_VAR_HANDLE_TYPE", TRUE);
     enter_predefined_now("unsigned short", "__QOR_REGION_NUMBER_TYPE", TRUE);
-    enter_predefined_now(decimal(targ_null_eh_region_number).c_str(),
-                           "__QOR_NULL_EH_REGION_NUMBER", TRUE);
+    enter_predefined_now(decimal(targ_null_eh_region_number).c_str(), "__QOR_NULL_EH_REGION_NUMBER",
+                         TRUE);
     enter_predefined_now("9999", "__QOR_ABI_COMPATIBILITY_VERSION", TRUE);
     enter_predefined_now("1", "__QOR_ABI_CHANGES_FOR_RTTI", TRUE);
     enter_predefined_now("1", "__QOR_ABI_CHANGES_FOR_ARRAY_NEW_AND_DELETE", TRUE);
