@@ -43,6 +43,12 @@ public:
     void ForEachFile(Builder&) const override {}
 };
 
+// The file's lines keep their numbers in the assembler's messages.
+std::unique_ptr<AcInputBuffer> NumberedLines(const std::string& text,
+                                             const DiSourcePosition& position) {
+    return std::make_unique<AcInputBufferString>(text, position);
+}
+
 std::string LineText(const DiSourcePosition& p) {
     uint32_t n = p.Number();
     return n >= 1 && n <= gLines.size() ? gLines[n - 1] : std::string();
@@ -202,6 +208,7 @@ int main(int argc, char** argv) {
     MsConsoleConcrete::TheConsole().SetErrorLimit(0);
     static FileLines lines;
     AcUseLineSequence(&lines, LineText);
+    AcSetTextInputMaker(NumberedLines);
 
     AbBackend backend;
     std::unique_ptr<OgAssemblerFactory> factory(as_factory_new(&backend));

@@ -1,6 +1,7 @@
 ; RUN: %asmdrive words %s > %t
 ; RUN: FileCheck %s < %t
 ; RUN: FileCheck %s --check-prefix=MSG < %t
+; RUN: FileCheck %s --check-prefix=END < %t
 ; The same words on the MAXQ68 core with 32 accumulators, without the
 ; messages about CP and the accumulators:
 ; RUN: %asmdrive words --core=MAXQ68 --accumulators=32 %s > %t68
@@ -9,6 +10,7 @@
 ; Every instruction class with each of its operand kinds, on the MAXQ20 core
 ; with 16 accumulators: the address, the words in the order in which they
 ; are written (prefix first) and the line; "-" for an item refused at once.
+; Range checks (END) report once the text has been read.
  NOP
 ; CHECK: 000000: DA3A |  NOP
  RET
@@ -63,7 +65,7 @@
 ; CHECK-NEXT: 000032: DA1A |  MOVE C, 1
  MOVE C, #2
 ; CHECK-NEXT: 000034: - |  MOVE C, #2
-; MSG: [[@LINE-2]]:11: Error[As026]: Limit exceeded: Allowed range is 0 - 1, value is 2
+; END: [[@LINE-2]]:11: Error[As026]: Limit exceeded: Allowed range is 0 - 1, value is 2
  ADD #12
 ; CHECK-NEXT: 000036: 4A0C |  ADD #12
  ADD #1234h
@@ -80,7 +82,7 @@
 ; CHECK-NEXT: 000048: 6A07 |  ADDC 7
  SUBB #70000
 ; CHECK-NEXT: 00004A: 0B11 7A70 |  SUBB #70000
-; MSG: [[@LINE-2]]:8: Error[As026]: Limit exceeded: Allowed range is 0xffff8000 - 0xffff (-32768 - 65535), value is 0x11170 (70000)
+; END: [[@LINE-2]]:8: Error[As026]: Limit exceeded: Allowed range is 0xffff8000 - 0xffff (-32768 - 65535), value is 0x11170 (70000)
  ADD A[3]
 ; CHECK-NEXT: 00004E: CA39 |  ADD A[3]
  ADD A[17]

@@ -83,11 +83,11 @@ ov OVERLOAD p2, 2
  DS32 4
  DF 1.5, 2
  DQ15 0.5
-; CHECK-NEXT: AdDataConstant(dir:30012; expr:'ab' expr:1 expr:40013("c", "d"))
-; CHECK-NEXT: AdDataConstant(dir:30013; expr:1 expr:2)
-; CHECK-NEXT: AdDataSpace(dir:30025; expr:4)
-; CHECK-NEXT: AdDataConstant(dir:30018; expr:1.5 expr:2)
-; CHECK-NEXT: AdDataConstant(dir:30020; expr:5.0E-1)
+; CHECK-NEXT: AdConstant(dir:30012; expr:'ab' expr:1 expr:40013("c", "d"))
+; CHECK-NEXT: AdConstant(dir:30013; expr:1 expr:2)
+; CHECK-NEXT: AdSpace(dir:30025; expr:4)
+; CHECK-NEXT: AdConstant(dir:30018; expr:1.5 expr:2)
+; CHECK-NEXT: AdConstant(dir:30020; expr:5.0E-1)
  LSTOUT -
  COL 100
  PAGE
@@ -98,9 +98,9 @@ ov OVERLOAD p2, 2
  ARGFRAME CSTACK, 4, STACK
  __??TEST_DC 5
  CFI BLOCK b1 USING c1
-; CHECK-NEXT: AdListControl(dir:30049; token:45)
-; CHECK-NEXT: AdListControl(dir:30009; expr:100)
-; CHECK-NEXT: AdListControl(dir:30060; empty)
+; CHECK-NEXT: AdList(dir:30049; token:45)
+; CHECK-NEXT: AdList(dir:30009; expr:100)
+; CHECK-NEXT: AdList(dir:30060; empty)
 ; CHECK-NEXT: AdCase(dir:30007)
 ; CHECK-NEXT: AdRadix(expr:10)
 ; CHECK-NEXT: AdFunction(symbol:f; expr:2)

@@ -162,7 +162,10 @@ TEST_F(AsmTest, MessageFamilies) {
         ASSERT_NE(text, nullptr) << c.number;
         EXPECT_STREQ(text, c.text);
     }
-    EXPECT_EQ(console.MessageText(MsMessageId('A', 's', 74)), nullptr);
+    EXPECT_STREQ(console.MessageText(MsMessageId('A', 's', 74)), "Division by zero");
+    EXPECT_STREQ(console.MessageText(MsMessageId('A', 's', 75)),
+                 "Illegal operation on floating-point constant");
+    EXPECT_EQ(console.MessageText(MsMessageId('A', 's', 76)), nullptr);
     EXPECT_EQ(console.MessageText(MsMessageId('A', 'b', 15)), nullptr);
     EXPECT_EQ(console.TagText(MsMessageId('A', 'b', 7)), "Ab007");
 }

@@ -18,6 +18,7 @@ protected:
     void SetUp() override {
         ScannerTest::SetUp();
         compute_int_kind_limits();
+        exprutil_reset();
         exprutil_init_for_trans_unit();
     }
     void TearDown() override {
@@ -140,6 +141,115 @@ TEST_F(BuiltinOperatorTest, StatementExpressionsOutsideFunctions) {
     EXPECT_EQ(result.kind, ok_error);
     EXPECT_EQ(Tags(), "Pz1166");
     EXPECT_EQ(curr_token, tok_end_of_source);
+}
+
+} // namespace
+
+namespace {
+
+// The predefined function names inside a routine named f of type int(int).
+class FunctionNameTest : public BuiltinOperatorTest {
+protected:
+    an_operand ScanInFunction(const std::string& text) {
+        auto seen = messages.seen;
+        a_boolean extensions = language_extensions, gnu = gnu_mode, gnu_c = gnu_c_mode;
+        a_boolean cplusplus = language_dialect == ld_cplusplus;
+        TearDown();
+        SetUp();
+        messages.seen = seen;
+        language_extensions = extensions;
+        gnu_mode = gnu;
+        gnu_c_mode = gnu_c;
+        if (cplusplus)
+            CPlusPlus();
+        Open(Lines(text));
+        a_routine* routine = alloc_routine();
+        routine->source_corresp.name = const_cast<char*>("f");
+        a_type* type = alloc_type(tk_routine);
+        type->variant.routine.return_type = get_integer_type(ik_int);
+        type->variant.routine.extra_info->param_type_list =
+            alloc_param_type(get_integer_type(ik_int));
+        type->variant.routine.extra_info->flags3 |= rtf3_prototyped;
+        routine->type = type;
+        PushFunction(routine);
+        get_token();
+        an_expr_stack_entry entry;
+        push_expr_stack(esk_normal, &entry, TRUE);
+        an_operand result;
+        scan_expr_full(&result, nullptr, 0, 0);
+        pop_expr_stack();
+        return result;
+    }
+
+    // The text a variable made for a function name is initialized with.
+    static std::string InitialText(const an_operand& operand) {
+        a_variable* variable = nullptr;
+        if (operand.kind == ok_constant)
+            address_constant_target_variable(const_cast<a_constant*>(&operand.variant.constant),
+                                             &variable);
+        if (variable == nullptr || variable->initializer.constant == nullptr)
+            return "<none>";
+        return variable->initializer.constant->variant.string.value;
+    }
+};
+
+TEST_F(FunctionNameTest, FuncIsAStaticArrayOfConstChar) {
+    language_extensions = TRUE;
+    an_operand result = ScanInFunction("__func__");
+    ASSERT_EQ(result.kind, ok_constant) << Tags();
+    EXPECT_EQ(result.value_kind, vk_lvalue);
+    EXPECT_EQ(InitialText(result), "f");
+    a_type* type = skip_typerefs(result.type);
+    ASSERT_EQ(type->kind, tk_array);
+    EXPECT_EQ(type->variant.array.number_of_elements, 2u);
+    EXPECT_TRUE(
+        qualifiers_include_any(accumulated_type_qualifiers(array_element_type(type), FALSE), tq_const));
+    EXPECT_EQ(Tags(), "");
+}
+
+TEST_F(FunctionNameTest, TheVariableIsMadeOncePerFunction) {
+    language_extensions = TRUE;
+    ScanInFunction("__func__ == __func__");
+    int made = 0;
+    for (a_variable* v = innermost_function_scope->variables; v != nullptr; v = v->next)
+        made += v->source_corresp.name != nullptr &&
+                std::string(v->source_corresp.name) == "__func__";
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(Tags(), "");
+}
+
+TEST_F(FunctionNameTest, GnuCFunctionNamesAreStringLiterals) {
+    gnu_mode = gnu_c_mode = TRUE;
+    an_operand result = ScanInFunction("__FUNCTION__ \"_x\"");
+    ASSERT_EQ(result.kind, ok_constant) << Tags();
+    EXPECT_FALSE(result.is_string_literal);
+    a_constant* literal = result.variant.constant.variant.address.constant;
+    EXPECT_EQ(std::string(literal->variant.string.value), "f_x");
+    EXPECT_EQ(curr_token, tok_end_of_source);
+}
+
+TEST_F(FunctionNameTest, PrettyFunctionNamesTheSignatureInCPlusPlus) {
+    CPlusPlus();
+    an_operand result = ScanInFunction("__PRETTY_FUNCTION__");
+    ASSERT_EQ(result.kind, ok_constant) << Tags();
+    EXPECT_EQ(InitialText(result), "int f(int)");
+}
+
+TEST_F(FunctionNameTest, NotInIntegralConstantExpressions) {
+    language_extensions = TRUE;
+    Open(Lines("__func__"));
+    get_token();
+    a_routine* routine = alloc_routine();
+    routine->source_corresp.name = const_cast<char*>("f");
+    routine->type = alloc_type(tk_routine);
+    PushFunction(routine);
+    an_expr_stack_entry entry;
+    push_expr_stack(esk_integral_constant, &entry, TRUE);
+    an_operand result;
+    scan_expr_full(&result, nullptr, 0, 0);
+    pop_expr_stack();
+    EXPECT_EQ(result.kind, ok_error);
+    EXPECT_EQ(Tags(), "Pz031");
 }
 
 } // namespace

@@ -43,9 +43,12 @@ protected:
         MsConsoleConcrete& console = MsConsoleConcrete::TheConsole();
         console.SetErrorLimit(0);
         console.SetRemarksOn(true);
-        console.SetMessageHandler(&recorder_);
+        // The console keeps the handler after the test: it must outlive it.
+        static TagRecorder recorder;
+        recorder_ = &recorder;
+        console.SetMessageHandler(recorder_);
         console.Start();
-        recorder_.tags.clear();
+        recorder_->tags.clear();
         compute_int_kind_limits();
         reset_ref_entry_free_lists();
         entry_ = an_expr_stack_entry{};
@@ -78,8 +81,8 @@ protected:
 
     // The tags issued since the last call.
     std::vector<std::string> Tags() {
-        std::vector<std::string> tags = recorder_.tags;
-        recorder_.tags.clear();
+        std::vector<std::string> tags = recorder_->tags;
+        recorder_->tags.clear();
         return tags;
     }
 
@@ -139,5 +142,5 @@ protected:
     }
 
     an_expr_stack_entry entry_{};
-    TagRecorder recorder_;
+    TagRecorder* recorder_ = nullptr;
 };

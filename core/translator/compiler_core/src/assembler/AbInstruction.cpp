@@ -167,7 +167,7 @@ ApAction AbMoveC::Create(ApAction mnem, ApAction value) {
     AbMoveC* item = new AbMoveC(ApActionGetInt(mnem));
     AeExpression e = TakeExpression(value);
     item->value_ = Operand(e, 0, 1);
-    if (e.Solve(0, 0)) {
+    if (e.Validate(AeExpression::Absolute, 0)) {
         AeValue64 v;
         e.Value(v);
         if (v > AeValue64::FromInt(1))
@@ -381,7 +381,7 @@ ApAction AbMoveDstBit::Create(ApAction mnem, ApAction destination, ApAction bit,
     item->bit_ = Operand(TakeExpression(bit), 0, 7);
     AeExpression v = TakeExpression(value);
     item->value_ = Operand(v, 0, 1);
-    if (v.Solve(0, 0)) {
+    if (v.Validate(AeExpression::Absolute, 0)) {
         AeValue64 x;
         v.Value(x);
         if (x > AeValue64::FromInt(1))

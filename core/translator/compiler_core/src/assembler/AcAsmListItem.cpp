@@ -1,6 +1,5 @@
 #include "assembler/AcAsmListItem.h"
 
-#include "assembler/AcInput.h"
 #include "assembler/AcItemList.h"
 #include "assembler/AcListing.h"
 #include "assembler/AcModuleHandler.h"
@@ -11,6 +10,7 @@
 #include "assembler/AsMessages.h"
 #include "assembler/OgSegmentPartWriter.h"
 #include "assembler/AcSourcePos.h"
+#include "assembler/AeExpressionImpl.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -34,16 +34,16 @@ void AcAsmListItem::GenerateListLine(AcListFlags&) {}
 void AcAsmListItem::UpdateListState(AcListFlags&) {}
 
 void AcAsmListItem::OnAppend() {
-    AcInput* input = AcGetState()->input;
-    if (input->ExpansionCount() > 0) {
+    AcInputManager* input = AcGetState()->input;
+    if (input->CallDepth() > 0) {
         expansionRange_ = AcParserCurrentRange();
         fromExpansion_ = true;
     }
 }
 
 void AcAsmListItem::CaptureExpansionText() {
-    AcInput* input = AcGetState()->input;
-    if (input->ExpansionCount() > 0)
+    AcInputManager* input = AcGetState()->input;
+    if (input->CallDepth() > 0)
         savedLineText_ = input->ExpansionLineText();
 }
 
@@ -87,9 +87,10 @@ AcInstruction::AcInstruction(const DiSourceRange& range) : AcAsmListItem(range) 
     if (start.IsNone() || end.IsNone())
         range_ = AcParserCurrentRange();
     stream_.SetBase(&location_);
+    location_.SetDefiningItem(this);
     AcSegmentHandler* segments = AcGetState()->segmentHandler;
     if (segments)
-        location_.SetSegmentPart(segments->CurrentPart());
+        SetSegment(segments->CurrentPart());
 }
 
 AcInstruction::~AcInstruction() = default;
@@ -109,9 +110,20 @@ void AcInstruction::SetLocation(const AeValue64& location) {
 
 void AcInstruction::Location(AeValue64& out) { out = location_.LocationValue(); }
 
-int AcInstruction::LocationSegment() { return location_.SegmentPart(); }
+int AcInstruction::LocationSegment() { return location_.GetSegment(); }
 
-void AcInstruction::SetSegment(int segmentPart) { location_.SetSegmentPart(segmentPart); }
+void AcInstruction::SetSegment(int segmentPart) {
+    // A location in a relocatable segment is relative to it.
+    AcSegmentHandler* segments = AcGetState()->segmentHandler;
+    int kind = segments && segmentPart >= 0 ? segments->PartKind(segmentPart) : 0;
+    location_.SetSegment(segmentPart);
+    location_.SetSegmentMode(kind > 0 ? kind : 0);
+}
+
+void AcInstruction::SetVariableMark(int32_t mark, AcAsmListItem* item) {
+    variableMark_ = mark;
+    variableItem_ = item;
+}
 
 void AcInstruction::AppendBytes(std::vector<uint8_t>& bytes) {
     const std::vector<uint8_t>& own = stream_.Bytes();
@@ -181,7 +193,7 @@ void AcInstruction::DumpObjectCode(AcDumpContext& context, int, int) {
     OgSegmentPartWriter* part = context.SegmentPart(LocationSegment());
     if (!part)
         return;
-    if (!AcGetState()->standalone)
+    if (!AcGetState()->standaloneListing)
         SetLocation(AeValue64::FromInt64(part->CurrentOffset()));
     int detail = 0;
     if (Size(false, detail) != 0) {
@@ -208,6 +220,10 @@ const AeLabelExpression* AdPlc::Create(const DiSourceRange& range) {
                         range);
     AdPlc* mark = new AdPlc;
     mark->SetSourceRange(range);
+    mark->location_.Impl()->mTree->mRange = range;
+    mark->location_.Impl()->mRange = range;
+    mark->location_.MarkAsLabel();
+    mark->location_.SetLocationMark(true);
     mark->SetDefinesLocation();
     mark->SuppressListing();
     state->items->Append(mark);

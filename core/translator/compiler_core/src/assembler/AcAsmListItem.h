@@ -28,6 +28,8 @@ public:
     virtual void WriteModuleInfo(OgModuleReceiver* receiver);
     virtual void CheckModuleInfo(OgModuleReceiver* receiver);
     virtual AcInstruction* AsInstruction();
+    // The number of the module a MODULE or NAME item opens, else -1.
+    virtual int ModuleNumber() const { return -1; }
     virtual bool IsListed(AcListing& listing);
     virtual void DumpObjectCode(AcDumpContext& context, int type, int sizeDetail);
     virtual void WriteModuleHeader(OgModuleReceiver* receiver);
@@ -100,6 +102,11 @@ public:
     void SetStoredSize(int size) { size_ = size; }
     void SetDefinesLocation() { definesLocation_ = true; }
     bool DefinesLocation() const { return definesLocation_; }
+    // The nearest instruction of variable size before this item: its mark
+    // (0 none, -1 not known yet) and its item.
+    int32_t VariableMark() const { return variableMark_; }
+    AcAsmListItem* VariableItem() const { return variableItem_; }
+    void SetVariableMark(int32_t mark, AcAsmListItem* item);
 
 protected:
     AoStream stream_;
@@ -109,6 +116,8 @@ protected:
     void* links_[2] = {nullptr, nullptr};
     bool definesLocation_ = false;
     bool moduleState_ = false;
+    int32_t variableMark_ = -1;
+    AcAsmListItem* variableItem_ = nullptr;
 };
 
 // A location mark: no bytes; its location is the address of the next item.

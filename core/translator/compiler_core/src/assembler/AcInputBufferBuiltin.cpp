@@ -1,13 +1,34 @@
 #include "assembler/AcInputBufferBuiltin.h"
 
+#include "assembler/AcScan.h"
+
+AcInputBufferBuiltin::AcInputBufferBuiltin(const std::string& text,
+                                           const DiSourcePosition& position)
+    : stream(text), position(position) {}
+
+int AcInputBufferBuiltin::GetChar() {
+    int c = stream.get();
+    if (c == std::char_traits<char>::eof()) {
+        position = DiSourcePosition::sEnd;
+        return -1;
+    }
+    return static_cast<unsigned char>(c);
+}
+
 AcInputBufferString::AcInputBufferString(const std::string& text, const DiSourcePosition& origin)
     : text_(text), number_(origin.Number()), column_(origin.Column()),
       sequence_(origin.Sequence()) {}
 
-int AcInputBufferString::NextChar() {
-    if (next_ >= text_.size())
+int AcInputBufferString::GetChar() {
+    if (next_ >= text_.size()) {
+        last_ = DiSourcePosition::sNone;
         return -1;
+    }
     char c = text_[next_++];
+    if (number_ == 0 || c == '\n')
+        last_ = DiSourcePosition::sNone;
+    else
+        last_ = DiSourcePosition(number_, column_, sequence_);
     if (number_ != 0) {
         if (c == '\n') {
             ++number_;
@@ -19,9 +40,12 @@ int AcInputBufferString::NextChar() {
     return static_cast<unsigned char>(c);
 }
 
-void AcInputBufferString::NextPosition(DiSourcePosition& position) {
-    if (number_ == 0 || next_ >= text_.size() || text_[next_] == '\n')
-        position = DiSourcePosition::sNone;
-    else
-        position = DiSourcePosition(number_, column_, sequence_);
+void AcInputBufferFromFlex::PushText(const std::string& text, const DiSourceRange& range) {
+    AcScan::PushText(text, range);
 }
+
+int AcInputBufferFromFlex::GetChar() { return AcScan::ReadChar(); }
+
+void AcInputBufferFromFlex::FlushBuffer() { AcScan::Flush(); }
+
+void AcInputBufferFromFlex::FlushAndStop() { AcScan::EndInput(); }

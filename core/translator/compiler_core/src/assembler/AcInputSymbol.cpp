@@ -2,6 +2,7 @@
 
 #include "assembler/AcSourcePos.h"
 #include "assembler/AcState.h"
+#include "assembler/AsMessages.h"
 
 std::string AcInputSymbol::Key(const std::string& name) const {
     std::string key = name;
@@ -22,6 +23,19 @@ void* AcInputSymbol::FindSymbol(const std::string& name, int* kind, bool* found)
     return it->second.object;
 }
 
-void AcInputSymbol::InsertSymbol(const std::string& name, int kind, void* object) {
-    entries_[Key(name)] = Entry{kind, object};
+int AcInputSymbol::InsertSymbol(const std::string& name, int kind, void* object) {
+    std::string key = Key(name);
+    if (entries_.count(key)) {
+        AsReportFailure("AcInputSymbol::InsertSymbol", "Input symbol " + name + " already inserted",
+                        DiSourceRange());
+        return entries_[key].number;
+    }
+    int number = static_cast<int>(entries_.size()) + 1;
+    entries_.emplace(key, Entry{kind, object, number});
+    return number;
+}
+
+int AcInputSymbol::Number(const std::string& name) const {
+    auto it = entries_.find(Key(name));
+    return it == entries_.end() ? 0 : it->second.number;
 }

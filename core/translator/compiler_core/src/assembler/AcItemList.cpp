@@ -17,7 +17,7 @@ void AcItemList::Append(AcAsmListItem* item) {
     items_.push_back(item);
     if (state->segmentHandler)
         state->segmentHandler->ItemAdded(item);
-    state->moduleHandler->TakeItem(item);
+    state->moduleHandler->AddItem(item);
 }
 
 int32_t AcItemList::FinishNewItems() {

@@ -500,9 +500,19 @@ int AcParse() {
     return parser.Run();
 }
 
+namespace {
+std::unique_ptr<AcInputBuffer> BuiltinInput(const std::string& text,
+                                            const DiSourcePosition& position) {
+    return std::make_unique<AcInputBufferBuiltin>(text, position);
+}
+AcTextInputMaker gTextInput = BuiltinInput;
+} // namespace
+
+void AcSetTextInputMaker(AcTextInputMaker maker) { gTextInput = maker ? maker : BuiltinInput; }
+
 void AcParseSourceText(OgAsmSource& source, const DiSourcePosition& position) {
     AcState* state = AcGetState();
-    auto input = std::make_unique<AcInputBufferString>(" " + source.text + "\n", position);
+    std::unique_ptr<AcInputBuffer> input = gTextInput(" " + source.text + "\n", position);
     // The scanner lets go of the input and the parse's nodes are freed also
     // when the console ends the run in the middle of the parse.
     struct Cleanup {

@@ -336,8 +336,8 @@ void AcParserImpl::Directive() {
         bool floats = k == DF32 || k == DF64 || k == DQ15 || k == DQ31;
         ApAction values = ValueList(k == DC8, floats);
         SetCurrent(start);
-        Trace("AdDataConstant", {&dir, &values});
-        AdDataConstant::Create(dir, values);
+        Trace("AdConstant", {&dir, &values});
+        AdConstant::Create(dir, values);
         return;
     }
     case DS8:
@@ -349,8 +349,8 @@ void AcParserImpl::Directive() {
         ApAction dir = ApActionMakeDir(code, d.position);
         ApAction size = SizedExpression();
         SetCurrent(start);
-        Trace("AdDataSpace", {&dir, &size});
-        AdDataSpace::Create(dir, size);
+        Trace("AdSpace", {&dir, &size});
+        AdSpace::Create(dir, size);
         return;
     }
     case CASEOFF:
@@ -386,8 +386,8 @@ void AcParserImpl::Directive() {
             operand = TokenNode();
         }
         SetCurrent(start);
-        Trace("AdListControl", {&dir, &operand});
-        AdListControl::Create(dir, operand);
+        Trace("AdList", {&dir, &operand});
+        AdList::Create(dir, operand);
         return;
     }
     case IF:

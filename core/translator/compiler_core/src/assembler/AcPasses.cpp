@@ -2,7 +2,9 @@
 
 #include "assembler/AcAsmListItem.h"
 #include "assembler/AcItemList.h"
+#include "assembler/AcModuleHandler.h"
 #include "assembler/AcState.h"
+#include "assembler/AeExpressionImpl.h"
 #include "assembler/AsMessages.h"
 
 namespace {
@@ -40,16 +42,57 @@ int64_t Encode(AcInstruction& item) {
     return item.Stream().Count();
 }
 
+// Walks the items of a pass, each in its own module; each item learns the
+// nearest instruction of variable size before it. Every expression is solved
+// afresh against the locations of the previous pass before any item moves,
+// so that sizes are decided on one consistent layout: forward and backward
+// distances alike only grow from pass to pass, and the layout settles in a
+// few passes.
+class PassWalk {
+public:
+    PassWalk() : state_(*AcGetState()) {
+        state_.autoSolveLists->ForgetWorkEverywhere();
+        state_.autoSolveLists->SolveEverywhere();
+        state_.moduleHandler->SetModule(0);
+    }
+
+    // The next instruction item, or null at the end.
+    AcInstruction* Next() {
+        if (instruction_ && !instruction_->IsSizeFixed()) {
+            mark_ = ++count_;
+            markItem_ = instruction_;
+        }
+        instruction_ = nullptr;
+        while (it_ != state_.items->End()) {
+            AcAsmListItem* item = *it_++;
+            int module = item->ModuleNumber();
+            if (module >= 0 && module < state_.moduleHandler->ModuleCount())
+                state_.moduleHandler->SetModule(module);
+            if (AcInstruction* instruction = item->AsInstruction()) {
+                instruction->SetVariableMark(mark_, markItem_);
+                instruction_ = instruction;
+                return instruction;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    AcState& state_;
+    AcItemList::Iterator it_ = state_.items->Begin();
+    AcInstruction* instruction_ = nullptr;
+    int32_t mark_ = 0;
+    int32_t count_ = 0;
+    AcAsmListItem* markItem_ = nullptr;
+};
+
 } // namespace
 
 AeValue64 AcSizePass(OgAsmSource&, const AeValue64& start) {
-    AcState* state = AcGetState();
     AeValue64 running = start;
     AeValue64 total;
-    for (auto it = state->items->Begin(); it != state->items->End(); ++it) {
-        AcInstruction* item = (*it)->AsInstruction();
-        if (!item)
-            continue;
+    PassWalk walk;
+    while (AcInstruction* item = walk.Next()) {
         running = Place(*item, running);
         total += AeValue64::FromInt64(Encode(*item));
     }
@@ -58,13 +101,10 @@ AeValue64 AcSizePass(OgAsmSource&, const AeValue64& start) {
 
 AeValue64 AcEncodePass(std::vector<uint8_t>& bytes, std::string& listText, int segment,
                        const AeValue64& start) {
-    AcState* state = AcGetState();
     AeValue64 running = start;
     AeValue64 total;
-    for (auto it = state->items->Begin(); it != state->items->End(); ++it) {
-        AcInstruction* item = (*it)->AsInstruction();
-        if (!item)
-            continue;
+    PassWalk walk;
+    while (AcInstruction* item = walk.Next()) {
         if (segment >= 0)
             item->SetSegment(segment);
         running = Place(*item, running);

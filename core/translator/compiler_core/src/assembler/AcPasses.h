@@ -1,7 +1,5 @@
 #pragma once
-// Stand-in: the placement and encoding passes over one call's items; the
-// module handler's and symbol table's preparation of each item is not built
-// yet.
+// The placement and encoding passes over one run's items.
 
 #include "assembler/AeValue64.h"
 

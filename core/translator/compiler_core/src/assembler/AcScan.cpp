@@ -373,7 +373,7 @@ const Form kOperandForms[] = {
 
 struct Scanner {
     std::vector<std::unique_ptr<Buffer>> buffers; // the last one is current
-    AcInputBufferBuiltin* input = nullptr;
+    AcInputBuffer* input = nullptr;
     bool inputEnded = false;
     bool started = false;
     int state = AcScan::LineStart;
@@ -404,11 +404,10 @@ int Peek(size_t i) {
             return -1;
         if (b.next + i >= b.next + kScanBufferSize - 1)
             ScannerFatal("input buffer overflow, can't enlarge buffer because scanner uses REJECT");
-        DiSourcePosition position;
-        s.input->NextPosition(position);
-        int c = s.input->NextChar();
+        int c = s.input->GetChar();
         if (c < 0)
             return -1;
+        DiSourcePosition position = s.input->GetPosition();
         if (b.next > kScanBufferSize) {
             b.chars.erase(0, b.next);
             b.positions.erase(b.positions.begin(), b.positions.begin() + static_cast<long>(b.next));
@@ -1013,16 +1012,6 @@ int ResolveName(const std::string& word, AcTokenValue& value) {
 }
 
 // The text of a quoted identifier without its backquotes and escapes.
-std::string Unquote(const std::string& quoted) {
-    std::string out;
-    for (size_t i = 1; i + 1 < quoted.size(); ++i) {
-        if (quoted[i] == '\\' && i + 2 < quoted.size())
-            ++i;
-        out += quoted[i];
-    }
-    return out;
-}
-
 AeValue64* Number(const std::string& lexeme, size_t from, int radix) {
     return new AeValue64(AeValue64::FromText(lexeme.substr(from), radix));
 }
@@ -1051,7 +1040,7 @@ int AcScan::NextToken(AcTokenValue& value) {
     if (!s.started) {
         GeCheck(s.input != nullptr, "Scanner not initialized");
         if (s.input)
-            s.input->StartReading();
+            s.input->Commit();
         if (s.buffers.empty()) {
             s.buffers.push_back(std::make_unique<Buffer>());
             s.buffers.back()->builtin = true;
@@ -1244,7 +1233,7 @@ int AcScan::NextToken(AcTokenValue& value) {
             size_t from = static_cast<size_t>(extra) >> 16, to = static_cast<size_t>(extra) & 0xFFFF;
             std::string name = lexeme.substr(from, to - from);
             if (rule == R_QLABEL)
-                name = Unquote(name);
+                name = AcUnquoteString(name);
             value.text = new std::string(name);
             s.leadingBlanks += 1;
             s.state = Operation;
@@ -1278,7 +1267,7 @@ int AcScan::NextToken(AcTokenValue& value) {
         case R_NAME:
             return ResolveName(Consume(best), value);
         case R_QNAME:
-            return ResolveName(Unquote(Consume(best)), value);
+            return ResolveName(AcUnquoteString(Consume(best)), value);
         case R_CFI_WORD:
         case R_OPERAND_WORD:
         case R_OPERATOR_WORD: {
@@ -1350,7 +1339,7 @@ int AcScan::NextToken(AcTokenValue& value) {
             value.text = new std::string(Consume(best));
             return T_IDENT;
         case R_QID:
-            value.text = new std::string(Unquote(Consume(best)));
+            value.text = new std::string(AcUnquoteString(Consume(best)));
             return T_IDENT;
         case R_MACRO_ARGS:
             value.text = new std::string(Consume(best));
@@ -1422,7 +1411,7 @@ void AcScan::SetMode(int mode) {
         Sc().state = states[mode];
 }
 
-void AcScan::AttachInput(AcInputBufferBuiltin* input) {
+void AcScan::AttachInput(AcInputBuffer* input) {
     Scanner& s = Sc();
     s.input = input;
     s.inputEnded = false;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-class AcInputBufferBuiltin;
+class AcInputBuffer;
 class AeValue64;
 class SsValue;
 
@@ -44,7 +44,7 @@ public:
     // 0 LineStart, 1 Operation, 2 Operands, 3 SkipBlock; others change nothing.
     static void SetMode(int mode);
 
-    static void AttachInput(AcInputBufferBuiltin* input);
+    static void AttachInput(AcInputBuffer* input);
     // Scans a copy of the text before the rest of the current input; its
     // characters get positions counted from the origin's start.
     static void PushText(const std::string& text, const DiSourceRange& origin);

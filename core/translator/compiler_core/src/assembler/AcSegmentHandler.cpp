@@ -1,6 +1,9 @@
 #include "assembler/AcSegmentHandler.h"
 
+#include "assembler/AcState.h"
 #include "assembler/AeExpression.h"
+#include "assembler/AsMessages.h"
+#include "output/OgOutputFilter.h"
 
 AcSegmentHandler::AcSegmentHandler() = default;
 AcSegmentHandler::~AcSegmentHandler() = default;
@@ -62,4 +65,35 @@ void AcSegmentHandler::MarkWeak(int) {}
 void AcSegmentHandler::Reset() {
     parts_.clear();
     current_ = -1;
+}
+
+int32_t AcSegmentHandler::LookupName(const std::string& name) {
+    for (size_t i = 0; i < parts_.size(); ++i)
+        if (!parts_[i].name.empty() && parts_[i].name == name)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+std::string AcSegmentHandler::SegmentName(int part) const {
+    const Segment* s = PartSegment(part);
+    return s ? s->name : std::string();
+}
+
+int32_t AcSegmentHandlerBuiltin::LookupName(const std::string& name) {
+    AcState* state = AcGetState();
+    int mode = state ? state->mode : 0;
+    if (!labels_)
+        return AcSegmentHandler::LookupName(name);
+    if (mode == 1) {
+        labels_->DeclareSegment(name);
+        return 4711;
+    }
+    if (mode == 2) {
+        int32_t number = -1;
+        if (!labels_->FindSegment(name, &number))
+            AsReportFailure("AcSegmentHandlerBuiltin::LookupName", "Og unknown segment: " + name,
+                            DiSourceRange());
+        return number;
+    }
+    return -1;
 }

@@ -11,6 +11,7 @@
 
 class AcAsmListItem;
 class AeExpression;
+class OgLabelFinder;
 
 class AcSegmentHandler {
 public:
@@ -47,8 +48,31 @@ public:
     // Forgets the parts of the previous call.
     void Reset();
 
+    // Module bookkeeping: the parts are the same in every module.
+    virtual void CreateModule(int) {}
+    virtual void SelectModule(int) {}
+    // Lays out the module's segments; the measure of the layout.
+    virtual int64_t Layout(bool, bool) { return 0; }
+    virtual void EndRound() {}
+    // The number of a segment given by name, -1 when there is none.
+    virtual int32_t LookupName(const std::string& name);
+    // The name of a part's segment.
+    virtual std::string SegmentName(int part) const;
+
 private:
     std::vector<Segment> parts_;
     int current_ = -1;
     void* receiver_ = nullptr;
+};
+
+// The segment handler of the compiler's assembler runs: segment names are
+// those of the compiler's output.
+class AcSegmentHandlerBuiltin : public AcSegmentHandler {
+public:
+    void SetLabelInterface(OgLabelFinder* labels) { labels_ = labels; }
+    OgLabelFinder* LabelInterface() const { return labels_; }
+    int32_t LookupName(const std::string& name) override;
+
+private:
+    OgLabelFinder* labels_ = nullptr;
 };

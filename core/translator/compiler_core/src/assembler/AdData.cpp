@@ -1,181 +1,347 @@
-// Stand-in: labels, comment lines, assignments, data definitions and listing
-// control.
 #include "assembler/AdData.h"
 
 #include "assembler/AcItemList.h"
 #include "assembler/AcParser.h"
 #include "assembler/AcScan.h"
+#include "assembler/AcSegmentHandler.h"
 #include "assembler/AcState.h"
 #include "assembler/AcSymbolTable.h"
 #include "assembler/AeExpression.h"
 #include "assembler/AsMessages.h"
+#include "assembler/OgAssemblerListFlags.h"
+
+namespace {
+
+AcState& State() { return *AcGetState(); }
+
+int32_t CurrentSegment() {
+    AcSegmentHandler* segments = State().segmentHandler;
+    return segments ? segments->CurrentPart() : -1;
+}
+
+// The element size in bytes of a data directive, 0 for any other.
+int ElementSize(int32_t code) {
+    switch (code) {
+    case 30012: return 1; // DC8
+    case 30013: return 2; // DC16
+    case 30014: return 3; // DC24
+    case 30015: return 4; // DC32
+    case 30016: return 8; // DC64
+    case 30018: return 4; // DF32
+    case 30019: return 8; // DF64
+    case 30020: return 2; // DQ15
+    case 30021: return 4; // DQ31
+    case 30022: return 1; // DS8
+    case 30023: return 2; // DS16
+    case 30024: return 3; // DS24
+    case 30025: return 4; // DS32
+    case 30026: return 8; // DS64
+    }
+    return 0;
+}
+
+bool IsConstantToken(int32_t code) { return code >= 30012 && code <= 30021 && code != 30017; }
+bool IsSpaceToken(int32_t code) { return code >= 30022 && code <= 30026; }
+
+// Directive codes of the listing controls.
+enum {
+    kCol = 30009,
+    kLstCnd = 30045,
+    kLstCod = 30046,
+    kLstExp = 30047,
+    kLstMac = 30048,
+    kLstOut = 30049,
+    kLstPag = 30050,
+    kLstRep = 30051,
+    kLstXrf = 30052,
+    kPage = 30060,
+    kPagSiz = 30061,
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Labels and comment lines
 
 ApAction AdLabel::CreateLabel(ApAction label) {
-    AcState* state = AcGetState();
+    AcState& state = State();
     std::string name;
     label >> name;
     DiSourceRange range = ApActionCurrentRange(label);
-    AcSymbolTable* table = state->symbolTable;
-    AcSymbol* symbol = table->Lookup(name);
-    if (symbol && (symbol->defined || symbol->kind == AcSymbol::External)) {
-        int number = symbol->kind == AcSymbol::Label || symbol->kind == AcSymbol::External ? 7
-                     : symbol->kind == AcSymbol::Set                                       ? 20
-                                                                                            : 8;
+    AcSymbolTable& table = *state.symbolTable;
+    AcSymbol* symbol = nullptr;
+    if (table.Lookup(name, symbol) && symbol->kind != AcSymbol::Undefined) {
+        int number = symbol->kind == AcSymbol::Label || symbol->kind == AcSymbol::Extern ? 7
+                     : symbol->kind == AcSymbol::Set                                      ? 20
+                                                                                           : 8;
         AsReportAt(AsError, number, range, name.c_str());
         return label;
     }
     AdLabel* item = new AdLabel;
     item->SetSourceRange(range);
     item->SetDefinesLocation();
-    state->items->Append(item);
-    if (!symbol)
-        symbol = table->Create(name, range);
-    table->SetValue(*symbol, AcSymbol::Label, item->LocationExpression(), item->LocationSegment());
+    item->LocationExpression().MarkAsLabel();
+    state.items->Append(item);
+    table.Define(name, range.Start(), CurrentSegment(), &item->LocationExpression(),
+                 AcSymbol::Label);
+    table.Lookup(name, item->symbol_);
+    if (item->symbol_ && item->symbol_->pubweak && state.segmentHandler)
+        state.segmentHandler->MarkWeak(item->symbol_->segment);
     label.labelItem = item;
     return label;
 }
 
 ApAction AdComment::Create() {
-    AcState* state = AcGetState();
-    if (!state->listingWanted || AcScan::CommentLineFlag())
-        state->items->Append(new AdComment);
+    AcState& state = State();
+    if (!state.standaloneListing || AcScan::CommentLineFlag())
+        state.items->Append(new AdComment);
     return ApActionMakeEmpty();
 }
 
+// ---------------------------------------------------------------------------
+// Assignments
+
 ApAction AdAssign::Create(int kind, ApAction label, ApAction dir, ApAction value) {
-    AcState* state = AcGetState();
+    AcState& state = State();
     std::string name;
     label >> name;
     DiSourceRange range = ApActionCurrentRange(label);
+    ApActionGetInt(dir);
+    DiSourcePosition at = ApActionCurrentRange(dir).Start();
     AeExpression e;
     value >> e;
-    if (e.IsStringValue()) {
+    AcSymbolTable& table = *state.symbolTable;
+    AdAssign* item = new AdAssign;
+    bool defined = false;
+    if (e.IsString()) {
         AsReportAt(AsError, 60, e.GetSourceRange());
+        table.Reference(name, range.Start());
     } else {
-        AcSymbolTable* table = state->symbolTable;
-        AcSymbol* symbol = table->Lookup(name);
-        bool redefinable = symbol && symbol->kind == AcSymbol::Set && kind == AcSymbol::Set;
-        if (symbol && symbol->defined && !redefinable) {
-            AsReportAt(AsError, 7, range, name.c_str());
-        } else {
-            if (!symbol)
-                symbol = table->Create(name, range);
-            if (kind == AcSymbol::Set && e.Validate(AeExpression::Absolute, 0)) {
-                // A SET symbol keeps the value it has at this point.
-                AeValue64 v;
-                e.Value(v);
-                e = AeExpression(v, e.GetSourceRange());
-            }
-            table->SetValue(*symbol, kind, e, -1);
-        }
+        item->value_.reset(e.SetAutoSolve(0));
+        defined = table.Define(name, at, CurrentSegment(), item->value_.get(), kind);
     }
-    state->items->Append(new AdAssign);
-    (void)dir;
+    if (!item->value_ || !defined)
+        item->SetErroneous();
+    table.Lookup(name, item->symbol_);
+    state.items->Append(item);
     return label;
 }
 
-namespace {
+AeValue64 AdAssign::ListValue() {
+    AeValue64 v;
+    if (value_ && value_->Validate(AeExpression::Absolute, 0))
+        value_->Value(v);
+    return v;
+}
 
-int DataWidth(int code) {
-    switch (code) {
-    case 30012: return 8;
-    case 30013: return 16;
-    case 30014: return 24;
-    case 30015: return 32;
-    case 30016: return 64;
-    case 30018: return 32;
-    case 30019: return 64;
-    case 30020: return 16;
-    case 30021: return 32;
-    case 30022: return 8;
-    case 30023: return 16;
-    case 30024: return 24;
-    case 30025: return 32;
-    case 30026: return 64;
+void AdAssign::ListAddress(AeValue64& address, bool& hasAddress, bool& flag) {
+    address = ListValue();
+    hasAddress = true;
+    flag = false;
+}
+
+// ---------------------------------------------------------------------------
+// Constant data
+
+ApAction AdConstant::Create(ApAction dir, ApAction values) {
+    int32_t code = ApActionGetInt(dir);
+    if (!IsConstantToken(code)) {
+        AsReportFailure("AdConstant::Create", "Illegal token " + std::to_string(code),
+                        ApActionCurrentRange(dir));
+        return dir;
     }
-    return 8;
-}
-
-} // namespace
-
-AdDataConstant::~AdDataConstant() {
-    for (AeExpression* e : values_)
-        delete e;
-}
-
-ApAction AdDataConstant::Create(ApAction dir, ApAction values) {
-    int code = ApActionGetInt(dir);
-    AdDataConstant* item = new AdDataConstant;
-    item->width_ = DataWidth(code);
-    item->floatKind_ = code == 30020 || code == 30021 ? 1 : (code == 30018 || code == 30019) ? 2 : 0;
+    AdConstant* item = new AdConstant;
+    item->token_ = code;
+    item->elementSize_ = ElementSize(code);
+    item->real_ = code >= 30018 && code <= 30021;
+    item->fraction_ = code == 30020 || code == 30021;
+    int flags = item->real_ ? AeExpression::Absolute | AeExpression::NotExternal : 0;
     while (int kind = ApActionNextKind(values)) {
         if (kind != ApActionNode::KExpression) {
+            // The no-prefix mark of a sized operand.
             AeValue64 skipped;
             ApActionGetToken(values, skipped);
             continue;
         }
-        AeExpression* e = new AeExpression;
-        values >> *e;
-        item->values_.push_back(e);
+        AeExpression e;
+        values >> e;
+        item->values_.emplace_back(e.SetAutoSolve(flags));
     }
-    AcGetState()->items->Append(item);
+    State().items->Append(item);
     return dir;
 }
 
-int AdDataConstant::Size(bool, int&) {
+namespace {
+
+// The string of a solved string operand, or null.
+bool SolvedString(AeExpression& e, std::string& text, bool& doubleQuoted) {
+    e.Solve(0, 0);
+    if (!e.Validate(AeExpression::Solved, 0) || !e.IsString())
+        return false;
+    text = e.StringValue();
+    doubleQuoted = e.DoubleQuote();
+    return true;
+}
+
+} // namespace
+
+int AdConstant::Size(bool, int&) {
+    if (cachedSize_ >= 0)
+        return cachedSize_;
     int size = 0;
-    for (AeExpression* e : values_) {
-        if (width_ == 8 && e->IsStringValue())
-            size += static_cast<int>(e->StringValue().size());
-        else
-            size += width_ / 8;
+    for (auto& e : values_) {
+        std::string text;
+        bool doubleQuoted = false;
+        if (SolvedString(*e, text, doubleQuoted)) {
+            size += static_cast<int>(text.size()) + (doubleQuoted ? 1 : 0);
+            size += (elementSize_ - size % elementSize_) % elementSize_;
+        } else {
+            size += elementSize_;
+        }
     }
-    size_ = size;
+    cachedSize_ = size;
     return size;
 }
 
-void AdDataConstant::Encode(int, int) {
-    for (AeExpression* e : values_) {
-        if (width_ == 8 && e->IsStringValue()) {
-            for (char c : e->StringValue()) {
-                AeExpression byte(AeValue64::FromInt(static_cast<unsigned char>(c)),
-                                  e->GetSourceRange());
+void AdConstant::Encode(int, int) {
+    int bits = elementSize_ * 8;
+    int64_t written = 0;
+    DiSourceRange none;
+    for (auto& e : values_) {
+        std::string text;
+        bool doubleQuoted = false;
+        if (SolvedString(*e, text, doubleQuoted)) {
+            for (char c : text) {
+                AeExpression byte(static_cast<int32_t>(static_cast<unsigned char>(c)), none);
                 stream_.Data(8, byte);
+            }
+            written += static_cast<int64_t>(text.size());
+            if (doubleQuoted) {
+                AeExpression zero(0, none);
+                stream_.Data(8, zero);
+                ++written;
+            }
+            for (; written % elementSize_; ++written) {
+                AeExpression zero(0, none);
+                stream_.Data(8, zero);
             }
             continue;
         }
-        if (floatKind_ && e->Validate(AeExpression::Absolute, 0)) {
+        written += elementSize_;
+        if (!real_) {
+            stream_.Data(bits, *e);
+            continue;
+        }
+        if (e->Validate(AeExpression::Absolute, 0)) {
             if (!e->IsFloat())
                 e->TransformIntegerToFloat();
-            e->SetFloatKind(floatKind_);
+            e->SetFloatTag(fraction_ ? 1 : 0);
+            stream_.Data(bits, *e);
+        } else {
+            AeExpression zero(0, e->GetSourceRange());
+            stream_.Data(bits, zero);
         }
-        stream_.Data(width_, *e);
     }
 }
 
-ApAction AdDataSpace::Create(ApAction dir, ApAction size) {
-    AdDataSpace* item = new AdDataSpace;
-    item->width_ = DataWidth(ApActionGetInt(dir));
-    item->count_ = new AeExpression;
-    size >> *item->count_;
-    AcGetState()->items->Append(item);
-    return dir;
-}
+// ---------------------------------------------------------------------------
+// Space
 
-int AdDataSpace::Size(bool, int&) {
-    AeValue64 n;
-    if (count_->Validate(AeExpression::Absolute, 0))
-        count_->Value(n);
-    size_ = static_cast<int>(n.ToInt64() * (width_ / 8));
-    return size_ < 0 ? 0 : size_;
-}
-
-void AdDataSpace::Encode(int, int) {
+ApAction AdSpace::Create(ApAction dir, ApAction size) {
+    int32_t code = ApActionGetInt(dir);
+    if (!IsSpaceToken(code)) {
+        AsReportFailure("AdSpace::Create", "Illegal token " + std::to_string(code),
+                        ApActionCurrentRange(dir));
+        return dir;
+    }
+    AdSpace* item = new AdSpace;
+    item->token_ = code;
+    AeExpression count;
+    size >> count;
+    count.MulWith(AeExpression(ElementSize(code), count.GetSourceRange()));
+    item->count_.reset(count.SetAutoSolve(AeExpression::NotForward | AeExpression::NotExternal |
+                                          AeExpression::Absolute));
     AeExpression zero(0, DiSourceRange());
-    stream_.FillData(*count_, width_, zero);
+    item->count_->SetLimit(1, zero, zero);
+    State().items->Append(item);
+    return dir;
 }
 
-ApAction AdListControl::Create(ApAction dir, ApAction) {
-    AcGetState()->items->Append(new AdListControl);
+int AdSpace::Size(bool, int&) {
+    // What fails is reported once, by the validation at the module's end.
+    count_->Solve(0, 0);
+    if (!count_->Validate(
+            AeExpression::NotForward | AeExpression::NotExternal | AeExpression::Absolute, 0))
+        return 0;
+    AeValue64 n = count_->Value();
+    return n < AeValue64() ? 0 : static_cast<int>(n.ToInt64());
+}
+
+void AdSpace::Encode(int, int) {
+    if (!count_->Validate(AeExpression::Absolute, 0))
+        return;
+    AeExpression zero(0, DiSourceRange());
+    stream_.FillData(*count_, 8, zero);
+}
+
+// ---------------------------------------------------------------------------
+// Listing controls
+
+ApAction AdList::Create(ApAction dir, ApAction operand) {
+    int32_t code = ApActionGetInt(dir);
+    DiSourceRange range = ApActionCurrentRange(dir);
+    int32_t value = -1;
+    switch (code) {
+    case kCol:
+    case kPagSiz: {
+        AeExpression e;
+        operand >> e;
+        std::unique_ptr<AeExpression> copy(e.SetAutoSolve(0));
+        if (copy->Validate(AeExpression::NotForward | AeExpression::NotExternal |
+                               AeExpression::Absolute,
+                           1))
+            value = static_cast<int32_t>(copy->Value().Low());
+        break;
+    }
+    case kLstCnd:
+    case kLstCod:
+    case kLstExp:
+    case kLstMac:
+    case kLstOut:
+    case kLstPag:
+    case kLstRep:
+    case kLstXrf:
+        value = ApActionGetInt(operand) == '+' ? 1 : 0;
+        break;
+    case kPage:
+        break;
+    default:
+        AsReportFailure("AdList::Create", "Illegal token " + std::to_string(code), range);
+        return dir;
+    }
+    State().items->Append(new AdList(code, value));
     return dir;
+}
+
+void AdList::UpdateListState(AcListFlags& state) { state.d = true; }
+
+void AdList::GenerateListLine(AcListFlags& state) {
+    bool on = value_ != 0;
+    switch (token_) {
+    case kCol: state.columns = value_; break;
+    case kLstCnd: state.a = on; break;
+    case kLstCod: state.o = on; break;
+    case kLstExp: state.e = on; break;
+    case kLstMac: state.m = on; break;
+    case kLstOut: state.d = on; break;
+    case kLstPag: state.paging = on; break;
+    case kLstRep: state.repeatListing = on; break;
+    case kLstXrf: state.x = on; break;
+    case kPage:
+    case kPagSiz: break;
+    default:
+        AsReportFailure("AdList::GenerateListLine", "Illegal token " + std::to_string(token_),
+                        DiSourceRange());
+        break;
+    }
 }

@@ -1,6 +1,5 @@
 #include "assembler/AdModuleDirectives.h"
 
-#include "assembler/AcInput.h"
 #include "assembler/AcItemList.h"
 #include "assembler/AcListing.h"
 #include "assembler/AcModuleHandler.h"
@@ -39,14 +38,23 @@ void ReadEndArgument(ApAction& arg, std::string& name, std::unique_ptr<AeExpress
     }
 }
 
+// The symbol of a name, created at the range when missing.
+AcSymbol* Entry(const std::string& name, const DiSourceRange& range) {
+    AcSymbolTable& table = *State().symbolTable;
+    table.Reference(name, range.Start());
+    AcSymbol* symbol = nullptr;
+    table.AcSymbolTable::Lookup(name, symbol);
+    return symbol;
+}
+
 // The symbol of the list's next name, created at the name's range when missing.
 AcSymbol* NextSymbol(ApAction& list, std::string& name, DiSourceRange& range) {
     list >> name;
     range = ApActionCurrentRange(list);
-    AcSymbolTable* table = State().symbolTable;
-    AcSymbol* symbol = table->Lookup(name);
-    return symbol ? symbol : table->Create(name, range);
+    return Entry(name, range);
 }
+
+DiSourceRange At(const DiSourcePosition& position) { return DiSourceRange(position, position); }
 
 } // namespace
 
@@ -60,10 +68,13 @@ ApAction AdModule::Create(ApAction dir, ApAction args) {
     std::string name;
     args >> name;
     int attribute = 0;
+    // The item keeps the attribute on the solve list, whose passes report
+    // its range check.
+    std::unique_ptr<AeExpression> value;
     if (ApActionNextKind(args) == ApActionNode::KExpression) {
         AeExpression e;
         args >> e;
-        std::unique_ptr<AeExpression> value(e.RegisterForSolving(0));
+        value.reset(e.RegisterForSolving(0));
         value->AttachLimit(3, AeValue64(), AeValue64::FromInt(255));
         if (value->Validate(AeExpression::NotForward | AeExpression::NotExternal |
                                 AeExpression::Absolute | AeExpression::OnSolveList,
@@ -79,19 +90,21 @@ ApAction AdModule::Create(ApAction dir, ApAction args) {
     int kind = code == 30055 ? 2 : 1;
     int index;
     if (modules.ModuleSeen()) {
-        index = modules.AddModule(name, attribute, kind);
-        modules.SwitchModule(index, dirRange);
+        index = modules.CreateModule(name, attribute, kind);
+        modules.SwitchModule(index, dirRange.Start());
     } else {
         modules.SetModuleSeen();
         index = modules.CurrentModule();
-        AcModuleHandler::Module& m = modules.Info(index);
-        m.position = dirRange;
+        AcModuleInfo& m = modules.Info(index);
+        m.directivePos = dirRange.Start();
         m.kind = kind;
         m.name = name;
-        m.attribute = attribute;
+        m.number = attribute;
     }
     modules.SetMode(1);
-    state.items->Append(new AdModule(index, code == 30056));
+    AdModule* item = new AdModule(index, code == 30056);
+    item->attribute_ = std::move(value);
+    state.items->Append(item);
     return dir;
 }
 
@@ -112,7 +125,7 @@ ApAction AdEndmod::Create(ApAction dir, ApAction arg) {
     std::string name;
     std::unique_ptr<AeExpression> expression;
     ReadEndArgument(arg, name, expression);
-    state.moduleHandler->SetEndInformation(name, expression.get(), range);
+    state.moduleHandler->SetEntry(name, expression.get(), range);
     AdEndmod* item = new AdEndmod(name, expression.get());
     item->SetSourceRange(range);
     if (state.moduleHandler->Mode() == 2) {
@@ -140,11 +153,11 @@ ApAction AdEnd::Create(ApAction dir, ApAction arg) {
     std::string name;
     std::unique_ptr<AeExpression> expression;
     ReadEndArgument(arg, name, expression);
-    state.moduleHandler->SetEndInformation(name, expression.get(), range);
+    state.moduleHandler->SetEntry(name, expression.get(), range);
     AdEnd* item = new AdEnd(name, expression.get());
     item->SetSourceRange(range);
     state.items->Append(item);
-    state.input->StopReading();
+    state.input->FlushAndStop();
     return dir;
 }
 
@@ -194,7 +207,7 @@ ApAction AdPublic::Create(ApAction dir, ApAction symbols) {
         DiSourceRange range;
         AcSymbol* symbol = NextSymbol(symbols, name, range);
         if (!symbol->isPublic) {
-            if (symbol->kind == AcSymbol::External)
+            if (symbol->kind == AcSymbol::Extern)
                 AsReportAt(AsError, 13, range);
             else if (symbol->kind == AcSymbol::Set)
                 AsReportAt(AsError, 20, range, name.c_str());
@@ -202,9 +215,9 @@ ApAction AdPublic::Create(ApAction dir, ApAction symbols) {
                 symbol->isPublic = true;
         }
         if (weak) {
-            symbol->weak = true;
-            if (symbol->segmentPart >= 0 && state.segmentHandler)
-                state.segmentHandler->MarkWeak(symbol->segmentPart);
+            symbol->pubweak = true;
+            if (symbol->segment >= 0 && state.segmentHandler)
+                state.segmentHandler->MarkWeak(symbol->segment);
         }
         if (!item) {
             item = new AdPublic;
@@ -218,9 +231,9 @@ ApAction AdPublic::Create(ApAction dir, ApAction symbols) {
 void AdPublic::CheckModuleInfo(OgModuleReceiver*) {
     AcSegmentHandler* segments = State().segmentHandler;
     for (AcSymbol* symbol : entries_) {
-        if (symbol->kind == AcSymbol::Label && !symbol->weak && segments &&
-            segments->RequiresWeak(symbol->segmentPart))
-            AsReportAt(AsWarning, 69, symbol->range, symbol->name.c_str());
+        if (symbol->kind == AcSymbol::Label && !symbol->pubweak && segments &&
+            segments->RequiresWeak(symbol->segment))
+            AsReportAt(AsWarning, 69, At(symbol->definitionPos), symbol->name.c_str());
     }
 }
 
@@ -236,19 +249,15 @@ ApAction AdExtern::Create(ApAction symbols) {
             ApActionGetToken(symbols, colon);
             symbols >> import;
         }
-        AcSymbolTable* table = state.symbolTable;
-        AcSymbol* symbol = table->Lookup(name);
-        if (!symbol) {
-            symbol = table->Create(name, range);
-            symbol->defined = false;
-        }
-        if (symbol->kind == AcSymbol::External)
+        AcSymbol* symbol = Entry(name, range);
+        if (symbol->kind == AcSymbol::Extern)
             continue;
         if (symbol->isPublic)
             AsReportAt(AsError, 13, range);
-        if (symbol->undefined) {
-            symbol->kind = AcSymbol::External;
-            symbol->undefined = false;
+        if (symbol->placeholder) {
+            symbol->kind = AcSymbol::Extern;
+            symbol->placeholder = false;
+            symbol->definitionPos = range.Start();
             symbol->importText = import;
         } else if (symbol->kind == AcSymbol::Set) {
             AsReportAt(AsError, 20, range, name.c_str());
@@ -273,11 +282,9 @@ ApAction AdSymbol::Create(ApAction label, ApAction dir, ApAction args) {
     if (ApActionNextKind(args) == ApActionNode::KSymbol) {
         std::string second;
         args >> second;
-        if (!state.symbolTable->Lookup(second))
-            state.symbolTable->Create(second, ApActionCurrentRange(args));
+        Entry(second, ApActionCurrentRange(args));
     }
-    if (!state.symbolTable->Lookup(name))
-        state.symbolTable->Create(name, range);
+    Entry(name, range);
     state.items->Append(new AdSymbol);
     return dir;
 }
@@ -292,8 +299,7 @@ ApAction BlockCreate(ApAction label, ApAction dir, ApAction symbol, ApAction val
     symbol >> second;
     AeExpression e;
     value >> e;
-    if (!state.symbolTable->Lookup(name))
-        state.symbolTable->Create(name, range);
+    Entry(name, range);
     state.items->Append(new Item);
     return dir;
 }

@@ -16,12 +16,14 @@ public:
         : AcAsmListItem(DiSourceRange()), index_(index), isName_(isName) {}
     static ApAction Create(ApAction dir, ApAction args);
     void NextLocation(AeValue64& out, const AeValue64& current) override;
+    int ModuleNumber() const override { return index_; }
     int Index() const { return index_; }
     bool IsName() const { return isName_; }
 
 private:
     int index_;
     bool isName_;
+    std::unique_ptr<AeExpression> attribute_;
 };
 
 // ENDMOD: the module ends, with an optional entry name or value.

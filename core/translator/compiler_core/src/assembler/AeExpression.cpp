@@ -3,26 +3,26 @@
 #include "assembler/AcState.h"
 #include "assembler/AeExpressionImpl.h"
 #include "assembler/AeLabelExpression.h"
+#include "assembler/AeCalculate.h"
+#include "assembler/AeLimit.h"
 #include "assembler/ApExprNode.h"
 #include "assembler/AsMessages.h"
 #include "optimizer/SsFloatType.h"
-
-#include <typeinfo>
+#include "util/GeCheck.h"
 
 const SsAbstractType* AsDoubleType() {
     static const SsFloatType type(64, 11, true, SsFloatType::RoundToNearest);
     return &type;
 }
 
-AeExpression::AeExpression() : impl_(new AeExpressionImpl) {}
+AeExpression::AeExpression() : impl_(new AeExpressionImpl(this)) {}
 
 AeExpression::AeExpression(const AeExpression& other)
-    : impl_(new AeExpressionImpl(*other.impl_)) {}
+    : impl_(new AeExpressionImpl(this, *other.impl_)) {}
 
 AeExpression::AeExpression(const AeValue64& value, const DiSourceRange& range)
-    : impl_(new AeExpressionImpl) {
-    impl_->tree = AeExpressionImpl::MakeInteger(value, range);
-    impl_->range = range;
+    : impl_(new AeExpressionImpl(this)) {
+    impl_->SetRoot(new AeExprConstantInteger(value, range), range);
 }
 
 AeExpression::AeExpression(int32_t value, const DiSourceRange& range)
@@ -32,7 +32,7 @@ AeExpression::~AeExpression() { delete impl_; }
 
 AeExpression& AeExpression::operator=(const AeExpression& other) {
     if (this != &other) {
-        AeExpressionImpl* copy = new AeExpressionImpl(*other.impl_);
+        AeExpressionImpl* copy = new AeExpressionImpl(this, *other.impl_);
         delete impl_;
         impl_ = copy;
     }
@@ -40,147 +40,147 @@ AeExpression& AeExpression::operator=(const AeExpression& other) {
 }
 
 void AeExpression::SetTree(const ApExprValue& value) {
-    impl_->tree = AeExpressionImpl::FromParser(value.node);
-    impl_->range = AcSourcePos::ToRange(value.position);
+    AeExprNode* root = value.node ? value.node->ToExprTree() : nullptr;
+    impl_->SetRoot(root, AcSourcePos::ToRange(value.position));
 }
 
-namespace {
-void Combine(AeExpression& into, int code, const AeExpression& a, const AeExpression& b) {
-    DiSourceRange range = a.GetSourceRange();
-    AcMergeSourceRange(range, b.GetSourceRange());
-    AeExprNodeRef tree = AeExpressionImpl::MakeOperator(code, a.Impl()->tree, b.Impl()->tree, range);
-    AeExpressionImpl* impl = into.Impl();
-    impl->tree = tree;
-    impl->range = range;
+void AeExpression::AndWith(const AeExpression& other) { impl_->Combine(AeOpBinAnd, *other.impl_); }
+void AeExpression::AddWith(const AeExpression& other) { impl_->Combine(AeOpAdd, *other.impl_); }
+void AeExpression::MulWith(const AeExpression& other) { impl_->Combine(AeOpMul, *other.impl_); }
+
+void AeExpression::Make(AeExpression& result, int32_t code, const AeExpression& a,
+                        const AeExpression& b) {
+    AeExpressionImpl* made = new AeExpressionImpl(&result, *a.impl_);
+    made->Combine(code, *b.impl_);
+    made->mRange = MergeRanges(a.GetSourceRange(), b.GetSourceRange());
+    delete result.impl_;
+    result.impl_ = made;
 }
-} // namespace
 
-void AeExpression::AndWith(const AeExpression& other) { Combine(*this, 40007, *this, other); }
-void AeExpression::AddWith(const AeExpression& other) { Combine(*this, 40003, *this, other); }
-void AeExpression::MulWith(const AeExpression& other) { Combine(*this, 40000, *this, other); }
+void AeExpression::MakeOr(AeExpression& r, const AeExpression& a, const AeExpression& b) {
+    Make(r, AeOpBinOr, a, b);
+}
+void AeExpression::MakeAnd(AeExpression& r, const AeExpression& a, const AeExpression& b) {
+    Make(r, AeOpBinAnd, a, b);
+}
+void AeExpression::MakeShiftLeft(AeExpression& r, const AeExpression& a, const AeExpression& b) {
+    Make(r, AeOpShl, a, b);
+}
+void AeExpression::MakeShiftRight(AeExpression& r, const AeExpression& a, const AeExpression& b) {
+    Make(r, AeOpShr, a, b);
+}
+void AeExpression::MakeSub(AeExpression& r, const AeExpression& a, const AeExpression& b) {
+    Make(r, AeOpSub, a, b);
+}
+void AeExpression::MakeMul(AeExpression& r, const AeExpression& a, const AeExpression& b) {
+    Make(r, AeOpMul, a, b);
+}
+void AeExpression::MakeDiv(AeExpression& r, const AeExpression& a, const AeExpression& b) {
+    Make(r, AeOpDiv, a, b);
+}
 
-#define AE_MAKER(name, code)                                                                   \
-    void AeExpression::name(AeExpression& result, const AeExpression& a, const AeExpression& b) { \
-        AeExpression r;                                                                        \
-        Combine(r, code, a, b);                                                                \
-        result = r;                                                                            \
-    }
-AE_MAKER(MakeOr, 40005)
-AE_MAKER(MakeAnd, 40007)
-AE_MAKER(MakeShiftLeft, 40021)
-AE_MAKER(MakeShiftRight, 40022)
-AE_MAKER(MakeSub, 40004)
-AE_MAKER(MakeMul, 40000)
-AE_MAKER(MakeDiv, 40001)
-#undef AE_MAKER
-
-AeExpression* AeExpression::RegisterForSolving(int) const {
+AeExpression* AeExpression::SetAutoSolve(int flags) const {
     AeExpression* copy = new AeExpression(*this);
-    copy->impl_->onSolveList = true;
+    copy->impl_->mAutoValidateFlags = flags;
+    AcState* state = AcGetState();
+    if (state && state->autoSolveLists)
+        state->autoSolveLists->Add(*copy->impl_);
     return copy;
 }
 
-int AeExpression::Solve(int reportFlags, int) {
-    AeResult r = impl_->Evaluate();
-    if (r.kind == AeResult::Unsolved) {
-        if (reportFlags)
-            AsReportAt(AsError, 38, impl_->range);
-        return 0;
-    }
-    impl_->CheckLimit(r);
-    return 1;
+int AeExpression::Solve(int report, int reportLimits) {
+    return impl_->Solve(report != 0, reportLimits != 0);
 }
 
-bool AeExpression::Validate(int flags, int report) {
-    AeResult r = impl_->Evaluate();
-    auto fail = [&](int number, const char* fill = nullptr) {
-        if (report && !impl_->reported && !AsIsQuiet()) {
-            impl_->reported = true;
-            AsReportAt(AsError, number, impl_->range, fill);
-        }
-        return false;
-    };
-    if ((flags & NotForward) && r.forward && r.kind == AeResult::Unsolved)
-        return fail(15);
-    if ((flags & NotExternal) && r.external)
-        return fail(37);
-    if ((flags & (Solved | Absolute)) && r.kind == AeResult::Unsolved) {
-        if (!r.undefinedName.empty())
-            return fail(12, r.undefinedName.c_str());
-        return fail(38);
-    }
-    if (flags & Relocatable)
-        return fail(41);
-    if ((flags & OnSolveList) && !impl_->onSolveList)
-        return false;
-    if (report)
-        impl_->CheckLimit(r);
-    return true;
-}
+bool AeExpression::Validate(int flags, int report) { return impl_->Validate(flags, report != 0); }
 
-bool AeExpression::IsFixed() {
-    AeResult r = impl_->Evaluate();
-    return r.external || r.kind != AeResult::Unsolved;
-}
+bool AeExpression::IsSolvable() { return impl_->IsSolvable(); }
 
-bool AeExpression::IsStringValue() {
-    return impl_->tree && impl_->tree->kind == AeExprNode::String;
-}
+int AeExpression::GetExpressionProperties() { return impl_->GetExpressionProperties(); }
 
-namespace {
-// The solved constant, or null after reporting why there is none.
-bool Constant(AeExpressionImpl& impl, AeResult& r, const char* category) {
-    r = impl.Evaluate();
-    if (r.kind == AeResult::Unsolved) {
-        AsReportFailure(category, "Null mWork pointer", impl.range);
-        return false;
-    }
-    return true;
+bool AeExpression::IsString() const {
+    AeExprConstant* c = impl_->SourceConstant();
+    return c && c->AsString();
 }
-} // namespace
 
 bool AeExpression::IsFloat() {
-    AeResult r;
-    return Constant(*impl_, r, "AeExpression::IsFloat") && r.kind == AeResult::Float;
+    AeExprConstant* c = impl_->WorkConstant("AeExpression::IsFloat");
+    return c && c->AsFloat();
 }
 
-void AeExpression::SetFloatKind(int kind) {
-    AeResult r;
-    if (Constant(*impl_, r, "AeExpression::IsFloat"))
-        impl_->floatKind = kind;
+void AeExpression::SetFloatTag(uint32_t tag) {
+    AeExprConstant* c = impl_->WorkConstant("AeExpression::IsFloat");
+    if (AeExprConstantFloat* f = c ? c->AsFloat() : nullptr)
+        f->mFloatTag = tag;
 }
 
-int AeExpression::FloatKind() {
-    AeResult r;
-    return Constant(*impl_, r, "AeExpression::IsFloat") ? impl_->floatKind : 0;
+uint32_t AeExpression::GetFloatTag() {
+    AeExprConstant* c = impl_->WorkConstant("AeExpression::IsFloat");
+    AeExprConstantFloat* f = c ? c->AsFloat() : nullptr;
+    return f ? f->mFloatTag : 0;
 }
 
 void AeExpression::Value(AeValue64& out) {
-    AeResult r = impl_->Evaluate();
-    out = r.kind == AeResult::Integer ? r.value : AeValue64();
+    out = AeValue64();
+    if (impl_->mReported && (!impl_->mWork || !impl_->mWork->AsConstant()))
+        return;
+    AeExprConstant* c = impl_->WorkConstant("AeExpression::Value");
+    if (!c)
+        return;
+    AeExprConstantInteger* i = c->AsInteger();
+    GeCheck(i != nullptr, "Attempt to get integer value of non-integer");
+    if (i)
+        out = i->mValue;
+}
+
+AeValue64 AeExpression::Value() {
+    AeValue64 v;
+    Value(v);
+    return v;
 }
 
 std::string AeExpression::StringValue() {
-    AeResult r = impl_->Evaluate();
-    if (r.kind == AeResult::String)
-        return r.text;
-    if (r.kind == AeResult::Integer)
-        return std::to_string(r.value.ToInt64());
-    return std::string();
+    AeExprConstant* c = impl_->WorkConstant("AeExpression::StringValue");
+    AeExprConstantString* s = c ? c->AsString() : nullptr;
+    GeCheck(!c || s, "Attempt to get string value of a non-string");
+    return s ? s->mText : std::string();
 }
 
 SsValue AeExpression::FloatValue() {
-    AeResult r = impl_->Evaluate();
-    if (r.kind == AeResult::Float && r.floatValue)
-        return *r.floatValue;
-    return SsValue(AsDoubleType());
+    AeExprConstant* c = impl_->WorkConstant("AeExpression::FloatValue");
+    AeExprConstantFloat* f = c ? c->AsFloat() : nullptr;
+    GeCheck(!c || f, "Attempt to get float value of a non-float");
+    return f ? f->mValue : SsValue(AsDoubleType());
 }
 
-void AeExpression::TransformIntegerToFloat() { impl_->integerAsFloat = true; }
+void AeExpression::TransformIntegerToFloat() {
+    AeExprConstant* c = impl_->WorkConstant("AeExpression::TransformIntegerToFloat");
+    AeExprConstantInteger* i = c ? c->AsInteger() : nullptr;
+    GeCheck(!c || i, "Attempt to get integer value of non-integer");
+    if (!i)
+        return;
+    SsValue value(AsDoubleType());
+    value.SetInt64(i->mValue.Low(), i->mValue.High());
+    AeExprConstantFloat* f = new AeExprConstantFloat(value, i->mRange);
+    DeleteTree(impl_->mWork);
+    impl_->mWork = f;
+    impl_->mConstant = 0;
+}
 
 bool AeExpression::DoubleQuote() {
-    AeResult r;
-    return Constant(*impl_, r, "AeExpression::DoubleQuote") && r.doubleQuoted;
+    AeExprConstant* c = impl_->WorkConstant("AeExpression::DoubleQuote");
+    AeExprConstantString* s = c ? c->AsString() : nullptr;
+    return s && s->mDoubleQuoted;
+}
+
+void AeExpression::SetLimit(int kind, const AeExpression& minimum, const AeExpression& maximum) {
+    SetLimit(kind, minimum, maximum, std::string());
+}
+
+void AeExpression::SetLimit(int kind, const AeExpression& minimum, const AeExpression& maximum,
+                            const std::string& message) {
+    if (impl_->mTree)
+        impl_->mTree->mLimit = new AeLimit(kind, minimum, maximum, message, impl_->mRange);
 }
 
 void AeExpression::AttachLimit(int kind, const AeValue64& minimum, const AeValue64& maximum) {
@@ -189,29 +189,77 @@ void AeExpression::AttachLimit(int kind, const AeValue64& minimum, const AeValue
 
 void AeExpression::AttachLimitWithText(int kind, const AeValue64& minimum,
                                        const AeValue64& maximum, const std::string& text) {
-    auto limit = std::make_shared<AeLimit>();
-    limit->kind = kind;
-    limit->minimum = minimum;
-    limit->maximum = maximum;
-    limit->text = text;
-    impl_->limit = limit;
+    SetLimit(kind, AeExpression(minimum, impl_->mRange), AeExpression(maximum, impl_->mRange),
+             text);
 }
 
-DiSourceRange AeExpression::GetSourceRange() const { return impl_->range; }
+DiSourceRange AeExpression::GetSourceRange() const { return impl_->mRange; }
 
-int AeExpression::SolverFlag() const { return 0; }
+int AeExpression::GetLimitState() const { return impl_->mLimitState; }
 
-bool AeExpression::IsEmpty() const {
-    return !impl_->tree || impl_->tree->kind == AeExprNode::Empty;
+void AeExpression::BindSymbols(int mode) { impl_->BindSymbols(mode); }
+
+bool AeExpression::IsEmpty() const { return impl_->mTree == nullptr; }
+
+std::string AeExpression::TreeText() const { return AeExprTree::Text(impl_->mTree); }
+
+void AeExpression::SetConstantValue(const AeValue64& value) {
+    if (AeExprConstantInteger* i = impl_->SourceConstant() ? impl_->SourceConstant()->AsInteger()
+                                                           : nullptr)
+        i->mValue = value;
+    Solve(0, 0);
 }
 
-std::string AeExpression::TreeText() const { return AeExpressionImpl::Text(impl_->tree.get()); }
+void AeExpression::SetSegment(int32_t segment) {
+    if (AeExprConstant* c = impl_->SourceConstant())
+        c->mSegment = segment;
+}
 
-AeLabelExpression::AeLabelExpression() {
-    auto node = std::make_shared<AeExprNode>();
-    node->kind = AeExprNode::Location;
-    node->location = this;
-    impl_->tree = node;
+int32_t AeExpression::GetSegment() const {
+    AeExprConstant* c = impl_->SourceConstant();
+    return c ? c->mSegment : -1;
+}
+
+void AeExpression::SetSegmentMode(int32_t mode) {
+    if (AeExprConstant* c = impl_->SourceConstant())
+        c->mSegmentMode = mode;
+}
+
+void AeExpression::SetLocationMark(bool mark) {
+    if (AeExprConstant* c = impl_->SourceConstant())
+        c->mLocationMark = mark ? 1 : 0;
+}
+
+void AeExpression::MarkAsLabel() {
+    if (AeExprConstant* c = impl_->SourceConstant()) {
+        c->mIsLabel = 1;
+        c->mMovable = 1;
+    }
+}
+
+void AeExpression::SetDefiningItem(AcInstruction* item) {
+    if (AeExprConstant* c = impl_->SourceConstant())
+        c->mDefiningItem = item;
+}
+
+void AeExpression::SwitchSymbolTable(int module) {
+    AcState* state = AcGetState();
+    if (state && state->autoSolveLists)
+        state->autoSolveLists->Select(module);
+}
+
+AeLabelExpression::AeLabelExpression() : AeLabelExpression(AeValue64(), DiSourceRange()) {}
+
+AeLabelExpression::AeLabelExpression(const AeValue64& value, const DiSourceRange& range)
+    : AeExpression(value, range) {}
+
+AeLabelExpression::AeLabelExpression(int32_t value, const DiSourceRange& range)
+    : AeExpression(value, range) {}
+
+AeValue64 AeLabelExpression::LocationValue() const {
+    AeExprConstant* c = impl_->SourceConstant();
+    AeExprConstantInteger* i = c ? c->AsInteger() : nullptr;
+    return i ? i->mValue : AeValue64();
 }
 
 AcState* AcGetStateFromItem() { return AcGetState(); }

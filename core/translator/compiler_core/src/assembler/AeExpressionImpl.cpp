@@ -1,373 +1,740 @@
-// Stand-in: the stand-in solver's tree conversion, evaluation and range checks.
+// The solver: expansion of source trees through symbol values, folding of
+// constant subtrees, validation and the auto-solve lists.
 #include "assembler/AeExpressionImpl.h"
 
+#include "assembler/AcAsmListItem.h"
+#include "assembler/AcSegmentHandler.h"
 #include "assembler/AcState.h"
 #include "assembler/AcSymbolTable.h"
 #include "assembler/AeExpression.h"
-#include "assembler/AeLabelExpression.h"
-#include "assembler/ApExprNode.h"
+#include "assembler/AeCalculate.h"
+#include "assembler/AeLimit.h"
 #include "assembler/AsMessages.h"
+#include "util/GeCheck.h"
 
-#include <cinttypes>
-#include <cstdio>
-#include <ctime>
+#include <algorithm>
 
 namespace {
 
-int gDepth = 0;
-// The expression being evaluated: its failures are reported once.
-const AeExpressionImpl* gEvaluating = nullptr;
+// Frees a partly built tree when an expansion is given up.
+class TreeHolder {
+public:
+    explicit TreeHolder(AeExprNode* root) : root_(root) {}
+    ~TreeHolder() { DeleteTree(root_); }
+    TreeHolder(const TreeHolder&) = delete;
+    TreeHolder& operator=(const TreeHolder&) = delete;
+    AeExprNode* Release() {
+        AeExprNode* root = root_;
+        root_ = nullptr;
+        return root;
+    }
 
-void ReportOnce(int number, const DiSourceRange& range) {
-    if (AsIsQuiet() || (gEvaluating && gEvaluating->reported))
-        return;
-    if (gEvaluating)
-        gEvaluating->reported = true;
-    AsReportAt(AsError, number, range);
+private:
+    AeExprNode* root_;
+};
+
+bool Reporting(bool report) { return report && !AsIsQuiet(); }
+
+int32_t OperatorCode(const AeExprNode* node) {
+    AeExprOperator* op = node ? const_cast<AeExprNode*>(node)->AsOperator() : nullptr;
+    return op ? op->mOperator : 0;
 }
 
-AeResult Unsolved() { return AeResult(); }
-
-AeResult Integer(const AeValue64& v) {
-    AeResult r;
-    r.kind = AeResult::Integer;
-    r.value = v;
-    return r;
+bool IsSegmentOperator(int32_t code) {
+    return code == AeOpLoc || code == AeOpPrm || code == AeOpSfb || code == AeOpSfe;
 }
 
-void Merge(AeResult& into, const AeResult& from) {
-    into.forward = into.forward || from.forward;
-    into.external = into.external || from.external;
-    if (into.undefinedName.empty())
-        into.undefinedName = from.undefinedName;
+// The variable-size mark of a label constant: that of its defining item.
+int32_t MarkOf(const AeExprConstant& c) {
+    return c.mDefiningItem ? c.mDefiningItem->VariableMark() : 0;
 }
 
-int64_t DateField(int64_t which) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (!localtime_r(&now, &local)) {
-        std::time_t zero = 0;
-        localtime_r(&zero, &local);
-    }
-    switch (which) {
-    case 1: return local.tm_sec;
-    case 2: return local.tm_min;
-    case 3: return local.tm_hour;
-    case 4: return local.tm_mday;
-    case 5: return local.tm_mon + 1;
-    case 6: return local.tm_year % 100;
-    }
-    return 0;
+DiSourceRange MarkRange(const AeExprConstant& c) {
+    AcAsmListItem* item = c.mDefiningItem ? c.mDefiningItem->VariableItem() : nullptr;
+    return item ? item->SourceRange() : DiSourceRange();
 }
 
-// a, b and c are the first, middle and last operand; a binary operator has
-// its operands first and last.
-AeResult Calculate(const AeExprNode& n, AeResult a, AeResult b, AeResult c) {
-    AeResult r;
-    Merge(r, a);
-    Merge(r, b);
-    Merge(r, c);
-    if (n.code == 40034 || n.code == 40035)
-        return r; // segment begin and end are the linker's
-    bool ternary = n.code == 40023;
-    bool unary = !ternary && !n.operands[1] && !n.operands[2];
-    if (a.kind == AeResult::String || b.kind == AeResult::String || c.kind == AeResult::String) {
-        if ((n.code == 40013 || n.code == 40014) && !unary) {
-            auto text = [](const AeResult& x) {
-                return x.kind == AeResult::String ? x.text
-                                                  : std::string(1, static_cast<char>(x.value.Low()));
-            };
-            if (a.kind == AeResult::Unsolved || c.kind == AeResult::Unsolved)
-                return r;
-            bool equal = text(a) == text(c);
-            r.kind = AeResult::Integer;
-            r.value = AeValue64::FromInt(n.code == 40013 ? equal : !equal);
-            return r;
-        }
-        ReportOnce(42, n.range);
-        r.kind = AeResult::Integer;
-        return r;
-    }
-    auto solved = [](const AeResult& x) { return x.kind == AeResult::Integer; };
-    if (ternary) {
-        if (!solved(a) || !solved(b) || !solved(c))
-            return r;
-        r.kind = AeResult::Integer;
-        r.value = a.value != AeValue64() ? b.value : c.value;
-        return r;
-    }
-    if (unary) {
-        if (!solved(a))
-            return r;
-        int64_t v = a.value.ToInt64();
-        int64_t out = 0;
-        switch (n.code) {
-        case 40008: out = ~v; break;
-        case 40012: out = v == 0; break;
-        case 40024: out = 0; break;
-        case 40025: out = v & 0xFF; break;
-        case 40026: out = (v >> 8) & 0xFF; break;
-        case 40027: out = (v >> 16) & 0xFF; break;
-        case 40028: out = (v >> 24) & 0xFF; break;
-        case 40029: out = DateField(v); break;
-        case 40030: out = (v >> 16) & 0xFFFF; break;
-        case 40032: out = v & 0xFFFF; break;
-        case 40037: out = static_cast<int64_t>(0 - static_cast<uint64_t>(v)); break;
-        case 40038: out = v; break;
-        default:
-            AsReportFailure("AeExpression::Calculate",
-                            "Unary operator " + std::to_string(n.code) + " not implemented",
-                            n.range);
-            return r;
-        }
-        r.kind = AeResult::Integer;
-        r.value = AeValue64::FromInt64(out);
-        return r;
-    }
-    if (!solved(a) || !solved(c))
-        return r;
-    AeValue64 x = a.value, y = c.value;
-    AeValue64 out;
-    auto flag = [](bool f) { return AeValue64::FromInt(f ? 1 : 0); };
-    AeValue64 zero;
-    switch (n.code) {
-    case 40000: AeValue64::MakeMultiply(out, x, y); break;
-    case 40001: AeValue64::MakeDivide(out, x, y); break;
-    case 40002: AeValue64::MakeRemainder(out, x, y); break;
-    case 40003: AeValue64::MakeAdd(out, x, y); break;
-    case 40004: AeValue64::MakeSubtract(out, x, y); break;
-    case 40005: AeValue64::MakeOr(out, x, y); break;
-    case 40006: AeValue64::MakeXor(out, x, y); break;
-    case 40007: AeValue64::MakeAnd(out, x, y); break;
-    case 40009: out = flag(x != zero || y != zero); break;
-    case 40010: out = flag((x != zero) != (y != zero)); break;
-    case 40011: out = flag(x != zero && y != zero); break;
-    case 40013: out = flag(x == y); break;
-    case 40014: out = flag(x != y); break;
-    case 40015: out = flag(x < y); break;
-    case 40016: out = flag(x <= y); break;
-    case 40017: out = flag(x > y); break;
-    case 40018: out = flag(x >= y); break;
-    case 40019: out = flag(x.UnsignedGreater(y)); break;
-    case 40020: out = flag(x.UnsignedLess(y)); break;
-    case 40021:
-    case 40022: {
-        AeValue64 count = AeValue64::FromUnsigned(y.Low() & 0xFF);
-        if (n.code == 40021)
-            AeValue64::MakeShiftLeft(out, x, count);
-        else
-            AeValue64::MakeShiftRight(out, x, count);
-        break;
-    }
-    case 44: out = y; break;
-    default:
-        AsReportFailure("AeExpression::Calculate",
-                        "Binary integer operator " + std::to_string(n.code) + " not implemented",
-                        n.range);
-        return r;
-    }
-    r.kind = AeResult::Integer;
-    r.value = out;
-    return r;
+AeExprConstantInteger* NewAbsolute(const AeValue64& value, const DiSourceRange& range,
+                                   bool movable) {
+    AeExprConstantInteger* c = new AeExprConstantInteger(value, range);
+    c->mMovable = movable ? 1 : 0;
+    return c;
 }
 
-AeResult Eval(const AeExprNode* n) {
-    if (!n)
-        return Unsolved();
-    switch (n->kind) {
-    case AeExprNode::Empty:
-        return Unsolved();
-    case AeExprNode::Integer:
-        return Integer(n->value);
-    case AeExprNode::Float: {
-        AeResult r;
-        r.kind = AeResult::Float;
-        r.floatValue = n->floatValue;
-        return r;
-    }
-    case AeExprNode::String: {
-        AeResult r;
-        r.kind = AeResult::String;
-        r.text = n->text;
-        r.doubleQuoted = n->doubleQuoted;
-        return r;
-    }
-    case AeExprNode::Location: {
-        if (n->location && n->location->IsPlaced())
-            return Integer(n->location->LocationValue());
-        AeResult r;
-        r.forward = true;
-        return r;
-    }
-    case AeExprNode::Symbol: {
-        AcState* state = AcGetState();
-        AcSymbolTable* table = state ? state->symbolTable : nullptr;
-        AcSymbol* symbol = table ? table->Lookup(n->text) : nullptr;
-        AeResult r;
-        if (symbol && symbol->kind == AcSymbol::External) {
-            r.external = true;
-            return r;
-        }
-        if (!symbol || !symbol->defined || !symbol->value) {
-            r.forward = true;
-            r.undefinedName = n->text;
-            return r;
-        }
-        if (gDepth > 200) {
-            ReportOnce(62, n->range);
-            return r;
-        }
-        ++gDepth;
-        AeResult inner = symbol->value->Impl()->Evaluate();
-        --gDepth;
-        return inner;
-    }
-    case AeExprNode::Operator:
-        return Calculate(*n, Eval(n->operands[0].get()), Eval(n->operands[1].get()),
-                         Eval(n->operands[2].get()));
-    }
-    return Unsolved();
-}
-
-bool Small(int64_t v) { return v >= 0 && v <= 9; }
-
-std::string BoundText(const AeValue64& v) {
-    if (Small(v.ToInt64()))
-        return std::to_string(v.ToInt64());
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "0x%x", v.Low());
-    return buffer;
+AcSymbolTable* CurrentTable() {
+    AcState* state = AcGetState();
+    return state ? state->symbolTable : nullptr;
 }
 
 } // namespace
 
-AeResult AeExpressionImpl::Evaluate() const {
-    const AeExpressionImpl* outer = gEvaluating;
-    gEvaluating = this;
-    AeResult r = Eval(tree.get());
-    gEvaluating = outer;
-    if (r.kind == AeResult::Integer && integerAsFloat) {
-        r.kind = AeResult::Float;
-        SsValue f(AsDoubleType());
-        f.SetInt64(r.value.Low(), r.value.High());
-        r.floatValue = std::make_shared<SsValue>(f);
+// ---------------------------------------------------------------------------
+// Construction and trees
+
+AeExpressionImpl::AeExpressionImpl(AeExpression* owner) : mOwner(owner) {}
+
+AeExpressionImpl::AeExpressionImpl(AeExpression* owner, const AeExpressionImpl& other)
+    : mOwner(owner) {
+    mTree = other.mTree;
+    AeExprTree::AddRef(mTree);
+    mRange = other.mRange;
+    if (other.mConstant) {
+        mWork = mTree;
+        AeExprTree::AddRef(mWork);
+        mConstant = 1;
     }
-    return r;
 }
 
-bool AeExpressionImpl::CheckLimit(const AeResult& result) {
-    if (!limit || result.kind != AeResult::Integer || limit->kind == 0)
-        return true;
-    const AeValue64& v = result.value;
-    bool failed = (limit->kind != 2 && v < limit->minimum) || (limit->kind != 1 && v > limit->maximum);
-    if (failed && !limit->reportedOnce && !AsIsQuiet()) {
-        limit->reportedOnce = true;
-        std::string text;
-        if (!limit->text.empty())
-            text = "'" + limit->text + "': ";
-        text += "Allowed range is ";
-        if (Small(limit->minimum.ToInt64()) && Small(limit->maximum.ToInt64()))
-            text += std::to_string(limit->minimum.ToInt64()) + " - " +
-                    std::to_string(limit->maximum.ToInt64());
-        else
-            text += BoundText(limit->minimum) + " - " + BoundText(limit->maximum) + " (" +
-                    std::to_string(limit->minimum.ToInt64()) + " - " +
-                    std::to_string(limit->maximum.ToInt64()) + ")";
-        text += ", value is ";
-        if (Small(v.ToInt64()))
-            text += std::to_string(v.ToInt64());
-        else
-            text += BoundText(v) + " (" + std::to_string(v.ToInt64()) + ")";
-        AsReportAt(AsError, 26, range, text.c_str());
-    }
-    return !failed;
+AeExpressionImpl::~AeExpressionImpl() {
+    if (mOnAutoSolveList && mLists)
+        mLists->Remove(*this);
+    DeleteTree(mTree);
+    DeleteTree(mWork);
 }
 
-AeExprNodeRef AeExpressionImpl::FromParser(const ApExprNode* p) {
-    if (!p)
+void AeExpressionImpl::SetRoot(AeExprNode* root, const DiSourceRange& range) {
+    DeleteTree(mWork);
+    DeleteTree(mTree);
+    mWork = nullptr;
+    mTree = root;
+    mRange = range;
+    mConstant = 0;
+    if (root && root->AsConstant()) {
+        mWork = root;
+        AeExprTree::AddRef(mWork);
+        mConstant = 1;
+    }
+}
+
+void AeExpressionImpl::Combine(int32_t code, const AeExpressionImpl& other) {
+    mConstant = 0;
+    AeExprOperator* node = new AeExprOperator(code, MergeRanges(mRange, other.mRange));
+    node->mLeft = mTree;
+    node->mRight = other.mTree;
+    AeExprTree::AddRef(node->mRight);
+    mTree = node;
+    DeleteTree(mWork);
+    mWork = nullptr;
+}
+
+void AeExpressionImpl::ForgetWork() {
+    if (!mConstant && mWork && mWork != mTree) {
+        DeleteTree(mWork);
+        mWork = nullptr;
+    }
+}
+
+AeExprConstant* AeExpressionImpl::SourceConstant() const {
+    return mTree ? mTree->AsConstant() : nullptr;
+}
+
+AeExprConstant* AeExpressionImpl::WorkConstant(const char* caller) {
+    if (!mWork) {
+        AsReportFailure(caller, "Null mWork pointer", mRange);
         return nullptr;
-    auto n = std::make_shared<AeExprNode>();
-    n->range = AcSourcePos::ToRange(p->position);
-    switch (p->kind) {
-    case ApExprNode::Empty:
-        n->kind = AeExprNode::Empty;
-        break;
-    case ApExprNode::Symbol:
-        n->kind = AeExprNode::Symbol;
-        n->text = p->text;
-        break;
-    case ApExprNode::ConstantInteger:
-        n->kind = AeExprNode::Integer;
-        n->value = p->value;
-        break;
-    case ApExprNode::ConstantFloat:
-        n->kind = AeExprNode::Float;
-        n->floatValue = std::make_shared<SsValue>(*p->floatValue);
-        break;
-    case ApExprNode::ConstantString:
-        n->kind = AeExprNode::String;
-        n->text = p->text;
-        n->doubleQuoted = p->doubleQuoted;
-        break;
-    case ApExprNode::Plc:
-        n->kind = AeExprNode::Location;
-        n->location = p->location;
-        break;
-    case ApExprNode::Operator:
-        n->kind = AeExprNode::Operator;
-        n->code = p->code;
-        for (int i = 0; i < 3; ++i)
-            n->operands[i] = FromParser(p->operands[i]);
-        break;
     }
-    return n;
+    AeExprConstant* c = mWork->AsConstant();
+    if (!c)
+        AsReportFailure(caller, std::string("Bad type ") + mWork->ClassName(), mRange);
+    return c;
 }
 
-AeExprNodeRef AeExpressionImpl::MakeInteger(const AeValue64& value, const DiSourceRange& range) {
-    auto n = std::make_shared<AeExprNode>();
-    n->kind = AeExprNode::Integer;
-    n->value = value;
-    n->range = range;
-    return n;
-}
-
-AeExprNodeRef AeExpressionImpl::MakeOperator(int code, AeExprNodeRef a, AeExprNodeRef b,
-                                             const DiSourceRange& range) {
-    auto n = std::make_shared<AeExprNode>();
-    n->kind = AeExprNode::Operator;
-    n->code = code;
-    n->operands[0] = std::move(a);
-    n->operands[2] = std::move(b);
-    n->range = range;
-    return n;
-}
-
-std::string AeExpressionImpl::Text(const AeExprNode* n) {
-    if (!n)
-        return "-";
-    switch (n->kind) {
-    case AeExprNode::Empty: return "empty";
-    case AeExprNode::Integer: return std::to_string(n->value.ToInt64());
-    case AeExprNode::Float: {
-        char buffer[64];
-        return n->floatValue->ToDecimalString(buffer, sizeof buffer);
+DiSourceRange MergeRanges(const DiSourceRange& first, const DiSourceRange& second) {
+    if (first.IsEmpty())
+        return second;
+    if (second.IsEmpty())
+        return first;
+    DiSourcePosition s1 = first.Start(), e1 = first.End(), s2 = second.Start(), e2 = second.End();
+    if (first.Sequence() != second.Sequence() || !first.Sequence() || s1.IsNone() ||
+        e1.IsNone() || s2.IsNone() || e2.IsNone())
+        return second;
+    // Positions on one line lie in one file.
+    uint32_t line = s1.Number();
+    if (e1.Number() != line || s2.Number() != line || e2.Number() != line) {
+        DiFile* file = s1.File();
+        if (e1.File() != file || s2.File() != file || e2.File() != file)
+            return second;
     }
-    case AeExprNode::String: return (n->doubleQuoted ? "\"" : "'") + n->text + (n->doubleQuoted ? "\"" : "'");
-    case AeExprNode::Symbol: return n->text;
-    case AeExprNode::Location: return "$";
-    case AeExprNode::Operator: {
-        std::string text = std::to_string(n->code) + "(";
-        bool first = true;
-        for (const auto& o : n->operands) {
-            if (!o)
-                continue;
-            if (!first)
-                text += ", ";
-            text += Text(o.get());
-            first = false;
+    return DiSourceRange(s2.Less(s1) ? s2 : s1, e1.Less(e2) ? e2 : e1);
+}
+
+// ---------------------------------------------------------------------------
+// Binding and expansion
+
+namespace {
+
+void Bind(AeExprNode* node, int mode, AcSymbolTable& table) {
+    if (!node)
+        return;
+    Bind(node->mLeft, mode, table);
+    Bind(node->mMiddle, mode, table);
+    Bind(node->mRight, mode, table);
+    AeExprSymbol* s = node->AsSymbol();
+    if (!s || s->mSymbol)
+        return;
+    AcSymbol* found = nullptr;
+    int count = table.Lookup(s->mName, found);
+    if (!count)
+        return;
+    if (mode == 0 || (count == 1 && found->kind != AcSymbol::Set))
+        s->mSymbol = found;
+}
+
+} // namespace
+
+void AeExpressionImpl::BindSymbols(int mode) {
+    if (AcSymbolTable* table = CurrentTable())
+        Bind(mTree, mode, *table);
+}
+
+AeExprNode* ExpandExprTree(AeExpressionImpl& e, AeExprNode* parent, AeExprNode* node,
+                           bool report, std::vector<AeExprNode*>& path) {
+    if (!node)
+        return nullptr;
+    if (e.mSolveState != 2 && std::find(path.begin(), path.end(), node) != path.end()) {
+        bool reporting = !AsIsQuiet();
+        if (reporting && !node->mCycleReported) {
+            AsReportAt(AsError, 62, node->mRange);
+            node->mCycleReported = 1;
         }
-        return text + ")";
+        throw CircularReference(reporting);
     }
+    path.push_back(node);
+    TreeHolder left(ExpandExprTree(e, node, node->mLeft, report, path));
+    TreeHolder middle(ExpandExprTree(e, node, node->mMiddle, report, path));
+    TreeHolder right(ExpandExprTree(e, node, node->mRight, report, path));
+    int32_t parentCode = OperatorCode(parent);
+    AeExprNode* result = nullptr;
+    bool expandedSymbol = false;
+    if (AeExprConstant* c = node->AsConstant()) {
+        AeExprConstant* copy;
+        AeExprConstantString* text = c->AsString();
+        if (IsSegmentOperator(parentCode) && text) {
+            // A string under a segment operator names a segment.
+            AcState* state = AcGetState();
+            int32_t number = state && state->segmentHandler
+                                 ? state->segmentHandler->LookupName(text->mText)
+                                 : -1;
+            if (number == -1) {
+                if (Reporting(report))
+                    AsReportAt(AsError, 11, node->mRange);
+                number = 0;
+            }
+            copy = new AeExprConstantInteger(AeValue64::FromInt(number), node->mRange);
+        } else {
+            copy = static_cast<AeExprConstant*>(c->Clone());
+        }
+        copy->mSegment = c->mSegment;
+        copy->mSegmentMode = c->mSegmentMode;
+        copy->mLocationMark = c->mLocationMark;
+        copy->mDefiningItem = c->mDefiningItem;
+        copy->mIsLabel = c->mIsLabel;
+        copy->mMovable = c->mMovable || c->mIsLabel;
+        result = copy;
+    } else if (AeExprOperator* op = node->AsOperator()) {
+        result = new AeExprOperator(op->mOperator, op->mRange);
+    } else if (AeExprSymbol* s = node->AsSymbol()) {
+        bool functionOperand =
+            (parentCode == AeOpLoc || parentCode == AeOpPrm) && parent->mLeft == node;
+        AcSymbol* symbol = s->mSymbol;
+        if (!functionOperand && symbol && symbol->value) {
+            result = ExpandExprTree(e, parent, symbol->value->Impl()->mTree, report, path);
+            if (result)
+                result->mLimit = node->mLimit;
+            expandedSymbol = true;
+        } else {
+            result = new AeExprSymbol(*s, s->mRange);
+            if (symbol && symbol->unresolved)
+                e.mReported = 1;
+        }
+    } else {
+        AsReportFailure("AeExpression::ExpandExprTree",
+                        std::string("Type ") + node->ClassName() + " not implemented",
+                        node->mRange);
+        path.pop_back();
+        return nullptr;
     }
-    return "?";
+    if (!expandedSymbol) {
+        result->mLeft = left.Release();
+        result->mMiddle = middle.Release();
+        result->mRight = right.Release();
+        result->mLimit = node->mLimit;
+    }
+    if (result) {
+        result->mOrigin = node;
+        if (parentCode == AeOpDate) {
+            AeExpression one(1, DiSourceRange()), six(6, DiSourceRange());
+            result->mLimit = new AeLimit(3, one, six, "DATE argument out of range.",
+                                         node->mRange);
+        }
+    }
+    path.pop_back();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Folding
+
+namespace {
+
+struct FoldContext {
+    AeExpressionImpl& e;
+    bool strict;
+    DiSourceRange& outRange;
+    bool report;
+    bool reportLimits;
+};
+
+AeExprNode* FoldTernary(FoldContext& f, AeExprOperator& op, AeExprConstant& a) {
+    AeExprConstant* b = op.mMiddle->AsConstant();
+    AeExprConstant* c = op.mRight ? op.mRight->AsConstant() : nullptr;
+    if (!b || !c || a.Mode() || b->Mode() || c->Mode())
+        return nullptr;
+    if (f.strict && a.mIsLabel && b->mIsLabel && c->mIsLabel &&
+        (MarkOf(a) || MarkOf(*b) || MarkOf(*c)))
+        return nullptr;
+    bool ok = true;
+    AeValue64 value = Calculate(f.e, op, a, *b, *c, ok, f.report);
+    if (!ok)
+        return nullptr;
+    return NewAbsolute(value, MergeRanges(MergeRanges(a.mRange, b->mRange), c->mRange),
+                       a.mMovable || b->mMovable || c->mMovable);
+}
+
+AeExprNode* FoldBinary(FoldContext& f, AeExprOperator& op, AeExprConstant& a) {
+    AeExprConstant* b = op.mRight->AsConstant();
+    if (!b)
+        return nullptr;
+    int32_t code = op.mOperator;
+    int32_t ma = a.Mode(), mb = b->Mode();
+    bool relocatableResult = false;
+    if (ma || mb) {
+        if (code == AeOpSub) {
+            if (ma && !mb)
+                relocatableResult = true;
+            else if (!(ma && mb && a.mSegment == b->mSegment))
+                return nullptr;
+        } else {
+            relocatableResult = true;
+        }
+    }
+    bool movable = a.mMovable || b->mMovable;
+    DiSourceRange range = MergeRanges(a.mRange, b->mRange);
+    bool ok = true;
+    if (!relocatableResult) {
+        if (f.strict && (a.mIsLabel || b->mIsLabel)) {
+            int32_t markA = MarkOf(a), markB = MarkOf(*b);
+            if (a.mIsLabel != b->mIsLabel) {
+                if ((a.mIsLabel ? markA : markB) != 0)
+                    return nullptr;
+            } else if (!(code == AeOpSub && a.mSegment == b->mSegment && markA == markB &&
+                         markA != -1)) {
+                if (code == AeOpSub && a.mSegment == b->mSegment && f.outRange.IsEmpty())
+                    f.outRange = markA > markB ? MarkRange(a) : MarkRange(*b);
+                return nullptr;
+            }
+        }
+        AeValue64 value = Calculate(f.e, op, a, *b, ok, f.report);
+        return ok ? NewAbsolute(value, range, movable) : nullptr;
+    }
+    const AeExprConstant* base = nullptr;
+    if ((code == AeOpAdd || code == AeOpSub) && ma && !mb)
+        base = &a;
+    else if (code == AeOpAdd && !ma && mb)
+        base = b;
+    if (!base)
+        return nullptr;
+    AeValue64 value = Calculate(f.e, op, a, *b, ok, f.report);
+    if (!ok)
+        return nullptr;
+    AeExprConstantInteger* result = new AeExprConstantInteger(value, range);
+    result->mSegment = base->mSegment;
+    result->mSegmentMode = 1;
+    result->mLocationMark = base->mLocationMark;
+    result->mMovable = movable;
+    return result;
+}
+
+AeExprNode* FoldUnary(FoldContext& f, AeExprOperator& op, AeExprConstant& a) {
+    if (a.Mode())
+        return nullptr;
+    if (f.strict && a.mIsLabel && MarkOf(a) != 0)
+        return nullptr;
+    bool ok = true;
+    AeValue64 value = Calculate(f.e, op, a, ok, f.report);
+    return ok ? NewAbsolute(value, a.mRange, a.mMovable) : nullptr;
+}
+
+int FoldNode(FoldContext& f, AeExprNode*& slot) {
+    AeExprNode* node = slot;
+    if (!node)
+        return 0;
+    int steps = FoldNode(f, node->mLeft) + FoldNode(f, node->mMiddle) + FoldNode(f, node->mRight);
+    AeExprOperator* op = node->AsOperator();
+    AeExprConstant* a = op && op->mLeft ? op->mLeft->AsConstant() : nullptr;
+    if (a) {
+        AeExprNode* replacement = op->mMiddle  ? FoldTernary(f, *op, *a)
+                                  : op->mRight ? FoldBinary(f, *op, *a)
+                                               : FoldUnary(f, *op, *a);
+        if (replacement) {
+            replacement->mLimit = node->mLimit;
+            replacement->mOrigin = node->mOrigin;
+            slot = replacement;
+            DeleteTree(node);
+            node = replacement;
+            ++steps;
+        }
+    }
+    AeExprConstant* c = node->AsConstant();
+    AeExprConstantInteger* value = c ? c->AsInteger() : nullptr;
+    if (value && node->mLimit && c->Mode() == 0) {
+        AeLimit& limit = *node->mLimit;
+        if (f.e.mLimitState == 0 && !limit.Check(value->mValue, false))
+            f.e.mLimitState = 1;
+        if (f.e.mLimitState == 1 && Reporting(f.reportLimits)) {
+            limit.Check(value->mValue, true);
+            f.e.mLimitState = 2;
+        }
+    }
+    return steps;
+}
+
+} // namespace
+
+int Fold(AeExpressionImpl& e, AeExprNode*, AeExprNode*& node, bool strict,
+         DiSourceRange& outRange, bool report, bool reportLimits) {
+    FoldContext f{e, strict, outRange, report, reportLimits};
+    return FoldNode(f, node);
+}
+
+// ---------------------------------------------------------------------------
+// Solving
+
+int AeExpressionImpl::Solve(bool report, bool reportLimits) {
+    if (mSolveState == 2)
+        return 0;
+    if (mConstant) {
+        if (report || reportLimits) {
+            DiSourceRange unused;
+            Fold(*this, nullptr, mWork, false, unused, report, reportLimits);
+        }
+        return 0;
+    }
+    if (mLimitState != 2)
+        mLimitState = 0;
+    int sum = 0;
+    try {
+        if (!mWork) {
+            std::vector<AeExprNode*> path;
+            mWork = ExpandExprTree(*this, nullptr, mTree, report, path);
+        }
+        for (;;) {
+            DiSourceRange unused;
+            int steps = Fold(*this, nullptr, mWork, false, unused, report, reportLimits);
+            if (!steps)
+                break;
+            sum += steps;
+        }
+    } catch (const CircularReference& c) {
+        // A cycle met in a quiet pass is left for a pass that reports it.
+        if (c.reported)
+            mSolveState = 2;
+        return 0;
+    }
+    mSolveState = 1;
+    return sum;
+}
+
+int AeExpressionImpl::GetExpressionProperties() {
+    if (!mWork) {
+        AsReportFailure("AeExpression::GetExpressionProperties",
+                        "Null mWork pointer - missing call to Solve()", mRange);
+        return 0;
+    }
+    AcSymbolTable* table = CurrentTable();
+    int properties = 0;
+    std::vector<AeExprNode*> pending{mWork};
+    while (!pending.empty()) {
+        AeExprNode* node = pending.back();
+        pending.pop_back();
+        for (AeExprNode* operand : {node->mLeft, node->mMiddle, node->mRight})
+            if (operand)
+                pending.push_back(operand);
+        if (AeExprConstant* c = node->AsConstant()) {
+            if (c->mMovable)
+                properties |= 4;
+        } else if (AeExprSymbol* s = node->AsSymbol(); s && table) {
+            AcSymbol* symbol = nullptr;
+            if (table->AcSymbolTable::Lookup(s->mName, symbol)) {
+                if (symbol->placeholder)
+                    properties |= 2;
+                if (symbol->kind == AcSymbol::Extern)
+                    properties |= 1;
+            }
+        }
+    }
+    return properties;
+}
+
+namespace {
+
+// The label constants left in a tree whose variable-size marks are not 0.
+void CollectMarkedLabels(AeExprNode* node, std::vector<AeExprConstant*>& out) {
+    if (!node)
+        return;
+    CollectMarkedLabels(node->mLeft, out);
+    CollectMarkedLabels(node->mMiddle, out);
+    CollectMarkedLabels(node->mRight, out);
+    AeExprConstant* c = node->AsConstant();
+    if (c && c->mIsLabel && MarkOf(*c) != 0)
+        out.push_back(c);
+}
+
+} // namespace
+
+bool AeExpressionImpl::DependsOnVariableSize(bool report) {
+    AeExpressionImpl temporary(nullptr);
+    temporary.mTree = mTree;
+    AeExprTree::AddRef(mTree);
+    temporary.mReported = mReported;
+    std::vector<AeExprNode*> path;
+    temporary.mWork = ExpandExprTree(temporary, nullptr, mTree, false, path);
+    for (;;) {
+        DiSourceRange unused;
+        if (!Fold(temporary, nullptr, temporary.mWork, true, unused, false, false))
+            break;
+    }
+    mReported = temporary.mReported;
+    bool reporting = Reporting(report);
+    if (reporting) {
+        DiSourceRange at;
+        Fold(temporary, nullptr, temporary.mWork, true, at, false, false);
+        if (!at.IsEmpty()) {
+            AsReportAt(AsError, 40, at);
+            return true;
+        }
+    }
+    std::vector<AeExprConstant*> marked;
+    CollectMarkedLabels(temporary.mWork, marked);
+    if (reporting)
+        for (AeExprConstant* c : marked)
+            AsReportAt(AsError, 40, MarkRange(*c));
+    return !marked.empty();
+}
+
+bool AeExpressionImpl::Validate(int flags, bool report) {
+    if (mSolveState == 2)
+        return false;
+    Solve(report, false);
+    if (mSolveState == 2)
+        return false;
+    bool reporting = Reporting(report);
+    int properties = 0;
+    if (flags & (AeExpression::NotForward | AeExpression::NotExternal | AeExpression::OnSolveList))
+        properties = GetExpressionProperties();
+    if ((flags & AeExpression::NotExternal) && (properties & 1)) {
+        if (reporting) {
+            AsReportAt(AsError, 37, mRange);
+            mReported = 1;
+        }
+        return false;
+    }
+    if ((flags & AeExpression::NotForward) && (properties & 2)) {
+        if (reporting) {
+            AsReportAt(AsError, 15, mRange);
+            mReported = 1;
+        }
+        return false;
+    }
+    auto fail = [&](int number) {
+        if (reporting && !mReported) {
+            AsReportAt(AsError, number, mRange);
+            mReported = 1;
+        }
+        return false;
+    };
+    AeExprConstant* constant = mWork ? mWork->AsConstant() : nullptr;
+    if ((flags & AeExpression::Solved) && !constant)
+        return fail(38);
+    if (flags & AeExpression::Absolute) {
+        if (!constant)
+            return fail(38);
+        if (constant->mSegmentMode != 0)
+            return fail(14);
+    }
+    if (flags & AeExpression::Relocatable) {
+        if (!constant)
+            return fail(38);
+        if (constant->mSegmentMode == 0)
+            return fail(41);
+    }
+    if (!(flags & AeExpression::OnSolveList))
+        return true;
+    if (!mOnAutoSolveList) {
+        AsReportFailure("AeExpression::Validate", "Expression not on auto solve list", mRange);
+        return false;
+    }
+    // The layout is settled by the assembling passes; what is left to ask is
+    // whether the value still depends on an instruction of variable size.
+    AcState* state = AcGetState();
+    if (state && state->phase <= 3 && (properties & 4) && constant &&
+        DependsOnVariableSize(report))
+        return fail(38);
+    return true;
+}
+
+bool AeExpressionImpl::IsSolvable() {
+    try {
+        if (!Validate(AeExpression::NotExternal, false))
+            return true;
+        return Validate(AeExpression::Solved, false) && !DependsOnVariableSize(false);
+    } catch (const CircularReference&) {
+        mSolveState = 2;
+        return true;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Auto-solve lists
+
+AeAutoSolveLists::~AeAutoSolveLists() {
+    for (List& list : lists_)
+        for (AeExpressionImpl* e : list.entries)
+            if (e) {
+                e->mOnAutoSolveList = 0;
+                e->mLists = nullptr;
+                e->mListIndex = -1;
+            }
+}
+
+void AeAutoSolveLists::CreateList(int module) {
+    if (static_cast<int>(lists_.size()) <= module)
+        lists_.resize(static_cast<size_t>(module) + 1);
+    else
+        lists_[static_cast<size_t>(module)] = List();
+}
+
+void AeAutoSolveLists::Select(int module) {
+    if (module < 0 || module >= ListCount()) {
+        AsReportFailure("AeExpression::SwitchSymbolTable",
+                        "Module number " + std::to_string(module) + " out of range 0 - " +
+                            std::to_string(ListCount() - 1),
+                        DiSourceRange());
+        return;
+    }
+    current_ = module;
+}
+
+AeAutoSolveLists::List& AeAutoSolveLists::Selected() {
+    GeCheck(current_ >= 0 && current_ < ListCount(), "No auto-solve list selected");
+    return lists_[static_cast<size_t>(current_)];
+}
+
+int AeAutoSolveLists::Count() const {
+    return current_ < 0 ? 0 : static_cast<int>(lists_[static_cast<size_t>(current_)].live);
+}
+
+void AeAutoSolveLists::Add(AeExpressionImpl& e) {
+    List& list = Selected();
+    if (!walking_ && list.entries.size() > 64 && list.live * 2 < list.entries.size())
+        Compact(list, current_);
+    e.mLists = this;
+    e.mListIndex = current_;
+    e.mListSlot = static_cast<int32_t>(list.entries.size());
+    e.mOnAutoSolveList = 1;
+    list.entries.push_back(&e);
+    ++list.live;
+}
+
+void AeAutoSolveLists::Remove(AeExpressionImpl& e) {
+    if (e.mListIndex < 0 || e.mListIndex >= ListCount())
+        return;
+    List& list = lists_[static_cast<size_t>(e.mListIndex)];
+    if (e.mListSlot >= 0 && static_cast<size_t>(e.mListSlot) < list.entries.size() &&
+        list.entries[static_cast<size_t>(e.mListSlot)] == &e) {
+        list.entries[static_cast<size_t>(e.mListSlot)] = nullptr;
+        --list.live;
+    }
+    e.mOnAutoSolveList = 0;
+    e.mLists = nullptr;
+    e.mListIndex = -1;
+    e.mListSlot = -1;
+}
+
+void AeAutoSolveLists::Compact(List& list, int index) {
+    std::vector<AeExpressionImpl*> kept;
+    kept.reserve(list.live);
+    for (AeExpressionImpl* e : list.entries) {
+        if (!e)
+            continue;
+        e->mListIndex = index;
+        e->mListSlot = static_cast<int32_t>(kept.size());
+        kept.push_back(e);
+    }
+    list.entries.swap(kept);
+}
+
+void AeAutoSolveLists::ForgetWork() {
+    for (AeExpressionImpl* e : Selected().entries)
+        if (e)
+            e->ForgetWork();
+}
+
+void AeAutoSolveLists::ForgetWorkEverywhere() {
+    for (List& list : lists_)
+        for (AeExpressionImpl* e : list.entries)
+            if (e)
+                e->ForgetWork();
+}
+
+void AeAutoSolveLists::SolveEverywhere() {
+    ++walking_;
+    for (List& list : lists_)
+        for (size_t i = 0; i < list.entries.size(); ++i)
+            if (AeExpressionImpl* e = list.entries[i])
+                e->Solve(false, false);
+    --walking_;
+}
+
+void AeAutoSolveLists::SolveAll(bool report) {
+    ++walking_;
+    int module = current_;
+    for (;;) {
+        int sum = 0;
+        // Entries added while walking are solved in the same round.
+        for (size_t i = 0; i < lists_[static_cast<size_t>(module)].entries.size(); ++i) {
+            AeExpressionImpl* e = lists_[static_cast<size_t>(module)].entries[i];
+            if (!e)
+                continue;
+            e->BindSymbols(1);
+            sum += e->Solve(report, report);
+        }
+        if (!sum)
+            break;
+    }
+    --walking_;
+}
+
+void AeAutoSolveLists::ValidateAll() {
+    ++walking_;
+    int module = current_;
+    for (size_t i = 0; i < lists_[static_cast<size_t>(module)].entries.size(); ++i) {
+        AeExpressionImpl* e = lists_[static_cast<size_t>(module)].entries[i];
+        if (e)
+            e->Validate(e->mAutoValidateFlags, true);
+    }
+    --walking_;
+}
+
+void AeAutoSolveLists::Empty() {
+    List& list = Selected();
+    for (AeExpressionImpl* e : list.entries)
+        if (e) {
+            e->mOnAutoSolveList = 0;
+            e->mLists = nullptr;
+            e->mListIndex = -1;
+            e->mListSlot = -1;
+        }
+    list.entries.clear();
+    list.live = 0;
 }

@@ -1,74 +1,125 @@
 #pragma once
-// Stand-in: a small expression solver. It evaluates a tree whenever asked, over
-// the current symbol table and the placed item locations; every value is
-// absolute (segment placement and relocation are not built yet), and the
-// auto-solve lists and module resolution passes are not built.
+// The implementation behind an expression handle: a source tree, the working
+// tree that solving expands and folds from it, and the solving and validation
+// state; and the per-module auto-solve lists of expressions.
 
-#include "assembler/AeValue64.h"
-#include "optimizer/SsValue.h"
+#include "assembler/AcPoolObject.h"
+#include "assembler/AeExprNode.h"
 #include "parser/DiSourcePosition.h"
 
-#include <memory>
-#include <string>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
 
-class AeLabelExpression;
-struct ApExprNode;
+class AeAutoSolveLists;
+class AeExpression;
 
-// A node of the solver's tree; shared between copies of an expression.
-struct AeExprNode {
-    enum Kind { Empty, Integer, Float, String, Symbol, Location, Operator };
-    Kind kind = Empty;
-    AeValue64 value;
-    std::shared_ptr<SsValue> floatValue;
-    std::string text;
-    bool doubleQuoted = false;
-    const AeLabelExpression* location = nullptr;
-    int code = 0;
-    std::shared_ptr<const AeExprNode> operands[3];
-    DiSourceRange range;
-};
-
-using AeExprNodeRef = std::shared_ptr<const AeExprNode>;
-
-// What an evaluation gives.
-struct AeResult {
-    enum Kind { Unsolved, Integer, Float, String };
-    Kind kind = Unsolved;
-    AeValue64 value;
-    std::shared_ptr<SsValue> floatValue;
-    std::string text;
-    bool doubleQuoted = false;
-    bool forward = false;  // depends on a symbol not defined yet
-    bool external = false; // depends on an external symbol
-    std::string undefinedName;
-};
-
-struct AeLimit {
-    int kind = 0;
-    AeValue64 minimum;
-    AeValue64 maximum;
-    std::string text;
-    bool reportedOnce = false;
-};
-
-class AeExpressionImpl {
+// A symbol whose value refers back to itself.
+class CircularReference : public std::runtime_error {
 public:
-    AeExprNodeRef tree;
-    DiSourceRange range;
-    int floatKind = 0;
-    bool onSolveList = false;
-    // Set once a failure of this expression has been reported.
-    mutable bool reported = false;
-    bool integerAsFloat = false;
-    std::shared_ptr<AeLimit> limit;
+    explicit CircularReference(bool reported)
+        : std::runtime_error("Circular reference in ExpandExprTree"), reported(reported) {}
+    // Met outside a quiet pass, where the cycle is reported.
+    bool reported;
+};
 
-    AeResult Evaluate() const;
-    // Checks the attached limit against a solved integer, reporting once.
-    bool CheckLimit(const AeResult& result);
+// Implementations are many and short-lived: they come from a pool too.
+class AeExpressionImpl : public AcPoolObject<AeExpressionImpl> {
+public:
+    explicit AeExpressionImpl(AeExpression* owner);
+    // A copy of other's trees for a new owner; never on an auto-solve list.
+    AeExpressionImpl(AeExpression* owner, const AeExpressionImpl& other);
+    AeExpressionImpl(const AeExpressionImpl&) = delete;
+    AeExpressionImpl& operator=(const AeExpressionImpl&) = delete;
+    virtual ~AeExpressionImpl();
 
-    static AeExprNodeRef FromParser(const ApExprNode* node);
-    static AeExprNodeRef MakeInteger(const AeValue64& value, const DiSourceRange& range);
-    static AeExprNodeRef MakeOperator(int code, AeExprNodeRef a, AeExprNodeRef b,
-                                      const DiSourceRange& range);
-    static std::string Text(const AeExprNode* node);
+    // Replaces both trees by root (one count held), with the range.
+    void SetRoot(AeExprNode* root, const DiSourceRange& range);
+    // The source root becomes code(old root, other's root); the range stays.
+    void Combine(int32_t code, const AeExpressionImpl& other);
+    // Releases the working tree unless it is the source tree itself.
+    void ForgetWork();
+
+    void BindSymbols(int mode);
+    // The number of folding steps made.
+    int Solve(bool report, bool reportLimits);
+    bool Validate(int flags, bool report);
+    bool IsSolvable();
+    // 1 external, 2 forward, 4 movable.
+    int GetExpressionProperties();
+    bool DependsOnVariableSize(bool report);
+
+    // The constant at the working root; an internal error of the caller's
+    // category when there is none.
+    AeExprConstant* WorkConstant(const char* caller);
+    // The constant at the source root, or null.
+    AeExprConstant* SourceConstant() const;
+
+    uint8_t mConstant = 0;
+    AeExprNode* mTree = nullptr;
+    AeExprNode* mWork = nullptr;
+    AeExpression* mOwner;
+    uint8_t mOnAutoSolveList = 0;
+    int32_t mSolveState = 0;
+    DiSourceRange mRange;
+    int32_t mAutoValidateFlags = 0;
+    int32_t mLimitState = 0;
+    uint8_t mReported = 0;
+    // Where the expression sits in the auto-solve lists.
+    AeAutoSolveLists* mLists = nullptr;
+    int32_t mListIndex = -1;
+    int32_t mListSlot = -1;
+};
+
+// MergeRanges: the union of two ranges within one file, else the second.
+DiSourceRange MergeRanges(const DiSourceRange& first, const DiSourceRange& second);
+
+// Expands node into a fresh working tree for e (operands first; symbols by
+// their values). Throws CircularReference.
+AeExprNode* ExpandExprTree(AeExpressionImpl& e, AeExprNode* parent, AeExprNode* node,
+                           bool report, std::vector<AeExprNode*>& path);
+// Replaces constant subtrees of a working tree; the number of replacements.
+int Fold(AeExpressionImpl& e, AeExprNode* parent, AeExprNode*& node, bool strict,
+         DiSourceRange& outRange, bool report, bool reportLimits);
+
+// The auto-solve lists, one per module: expressions whose validation waits
+// for the end of their module. The lists do not own their expressions.
+class AeAutoSolveLists {
+public:
+    AeAutoSolveLists() = default;
+    AeAutoSolveLists(const AeAutoSolveLists&) = delete;
+    AeAutoSolveLists& operator=(const AeAutoSolveLists&) = delete;
+    ~AeAutoSolveLists();
+
+    void CreateList(int module);
+    void Select(int module);
+    int Current() const { return current_; }
+    int ListCount() const { return static_cast<int>(lists_.size()); }
+    // Expressions on the current list.
+    int Count() const;
+
+    void Add(AeExpressionImpl& e);
+    void Remove(AeExpressionImpl& e);
+
+    void ForgetWork();
+    void SolveAll(bool report);
+    void ValidateAll();
+    // Forget-work over the lists of every module.
+    void ForgetWorkEverywhere();
+    // Solves every expression of every module's list, without reports.
+    void SolveEverywhere();
+    // Takes every expression off the current list.
+    void Empty();
+
+private:
+    struct List {
+        std::vector<AeExpressionImpl*> entries;
+        size_t live = 0;
+    };
+    List& Selected();
+    void Compact(List& list, int index);
+
+    std::vector<List> lists_;
+    int current_ = -1;
+    int walking_ = 0;
 };

@@ -2,25 +2,16 @@
 
 #include "assembler/AeExpression.h"
 
-// The address of an item: a segment part and an offset in it, set by the
-// placement passes.
+// The address of a label or an item: a constant whose value, segment and
+// label attributes are set as the item is placed.
 class AeLabelExpression : public AeExpression {
 public:
     AeLabelExpression();
+    AeLabelExpression(const AeValue64& value, const DiSourceRange& range);
+    AeLabelExpression(int32_t value, const DiSourceRange& range);
     AeLabelExpression(const AeLabelExpression&) = delete;
     AeLabelExpression& operator=(const AeLabelExpression&) = delete;
 
-    void SetLocationValue(const AeValue64& value) {
-        value_ = value;
-        placed_ = true;
-    }
-    const AeValue64& LocationValue() const { return value_; }
-    bool IsPlaced() const { return placed_; }
-    void SetSegmentPart(int part) { segmentPart_ = part; }
-    int SegmentPart() const { return segmentPart_; }
-
-private:
-    AeValue64 value_;
-    bool placed_ = false;
-    int segmentPart_ = -1;
+    void SetLocationValue(const AeValue64& value) { SetConstantValue(value); }
+    AeValue64 LocationValue() const;
 };

@@ -2,12 +2,17 @@
 
 #include "assembler/AcState.h"
 #include "assembler/AeExpression.h"
+#include "assembler/AsMessages.h"
 
 void AoPelix::DumpExpression(AeExpression& value, int width, const AeExpression&,
                              std::vector<uint8_t>& bytes) {
     AeValue64 v;
-    if (value.Validate(AeExpression::Absolute, 1))
-        value.Value(v);
+    if (value.Validate(AeExpression::Absolute, 1)) {
+        if (value.IsString())
+            AsReportAt(AsError, 42, value.GetSourceRange());
+        else
+            value.Value(v);
+    }
     uint64_t pattern = v.ToUnsigned64();
     int count = width / 8;
     bool little = AcGetState()->settings.littleEndian != 0;

@@ -147,6 +147,7 @@ ApAction& ApAction::operator>>(AeExpression& expression) {
         if (!nextNode)
             throw ApActionNode::TypeError{"(none)"};
         expression.SetTree(nextNode->ExpressionValue());
+        expression.BindSymbols(0);
     } catch (const ApActionNode::TypeError& e) {
         Failure(*this, "ApAction::operator>>(AeExpression*& exp)", e, "expression");
     }

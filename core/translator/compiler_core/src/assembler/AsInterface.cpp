@@ -35,20 +35,6 @@ AoPelix*& DumpWriter() {
     return writer;
 }
 
-// The state's current symbol table for one call.
-class SymbolTableScope {
-public:
-    SymbolTableScope() : table_(std::make_unique<AcSymbolTable>()) {
-        AcGetState()->symbolTable = table_.get();
-    }
-    ~SymbolTableScope() { AcGetState()->symbolTable = nullptr; }
-    SymbolTableScope(const SymbolTableScope&) = delete;
-    SymbolTableScope& operator=(const SymbolTableScope&) = delete;
-
-private:
-    std::unique_ptr<AcSymbolTable> table_;
-};
-
 // Where every instruction item lies and how long it is.
 std::vector<int64_t> Layout() {
     std::vector<int64_t> layout;
@@ -79,12 +65,28 @@ void SettleQuietly(OgAsmSource& source, const AeValue64& start, int32_t passes) 
     }
 }
 
-// Per-call bookkeeping that the call's items leave behind.
+// Per-run bookkeeping that the previous run's items leave behind.
 void PrepareCall() {
     AcState* state = AcGetState();
-    state->moduleHandler->Reset();
     if (state->segmentHandler)
         state->segmentHandler->Reset();
+}
+
+// Checks, resolves and validates every module before its code is produced.
+std::vector<std::unique_ptr<AcModuleAssembly>> BeginModules() {
+    AcModuleHandler& modules = *AcGetState()->moduleHandler;
+    std::vector<std::unique_ptr<AcModuleAssembly>> assemblies;
+    for (int n = 0; n < modules.ModuleCount(); ++n)
+        assemblies.push_back(modules.BeginModuleAssembly(n, AcGetState()->objectOutput));
+    return assemblies;
+}
+
+void FinishModules(std::vector<std::unique_ptr<AcModuleAssembly>>& assemblies) {
+    AcModuleHandler& modules = *AcGetState()->moduleHandler;
+    for (auto& assembly : assemblies) {
+        modules.SetModule(assembly->module);
+        modules.FinishModuleAssembly(*assembly);
+    }
 }
 
 } // namespace
@@ -95,14 +97,14 @@ OgAssemblerInterface* AsFactory::CreateAssembler(void* context, bool settingsFla
         static std::unique_ptr<AcSegmentHandler> segments;
         static std::unique_ptr<AoPelix> writer;
         if (!segments) {
-            segments = std::make_unique<AcSegmentHandler>();
+            segments = std::make_unique<AcSegmentHandlerBuiltin>();
             writer = std::make_unique<AoPelix>(dumpFlag);
             SegmentHandler() = segments.get();
             DumpWriter() = writer.get();
         }
         AsSettingsConcrete settings;
         settings.littleEndian = settingsFlag;
-        AcCreateState(settings, SegmentHandler(), DumpWriter());
+        AcStartUp(settings, nullptr, SegmentHandler(), DumpWriter());
     }
     AsRegisterMessages();
     backend_->RegisterMessages();
@@ -128,14 +130,7 @@ std::string* AsInterfaceConcrete::MakeSymbolName(const std::string& name) {
     }
     if (plain && !IsReservedWord(name))
         return nullptr;
-    std::string* quoted = new std::string("`");
-    for (char c : name) {
-        if (c == '\\' || c == '`')
-            *quoted += '\\';
-        *quoted += c;
-    }
-    *quoted += '`';
-    return quoted;
+    return new std::string(AcQuoteName(name));
 }
 
 bool AsInterfaceConcrete::IsReservedWord(const char* word) {
@@ -147,24 +142,27 @@ uint32_t AsInterfaceConcrete::Assemble(int segment, uint32_t startAddress, OgAsm
     AcState* state = AcGetState();
     std::vector<uint8_t> bytes;
     std::string listText;
-    state->pass = 2;
     if (state->segmentHandler)
         state->segmentHandler->SetReceiver(target);
     AeValue64 total;
     if (source.preparedItem) {
+        state->mode = 2;
         source.preparedItem->Stream().Reset();
         AcEncodeItem(*source.preparedItem, bytes, listText);
         total = AeValue64::FromInt64(source.preparedItem->Stream().Count());
+        state->mode = 0;
     } else {
         AcItemListScope scope;
-        SymbolTableScope symbols;
+        AcRunScope run(2, target);
         PrepareCall();
         AcParseSourceText(source, position);
         // Sizing passes first, so that every label has its place before an
         // instruction that refers to it is encoded.
         AeValue64 start = AeValue64::FromUnsigned(startAddress);
         SettleQuietly(source, start, state->items->Count());
+        auto modules = BeginModules();
         total = AcEncodePass(bytes, listText, segment, start);
+        FinishModules(modules);
     }
     uint8_t* stored = nullptr;
     if (!bytes.empty()) {
@@ -174,22 +172,22 @@ uint32_t AsInterfaceConcrete::Assemble(int segment, uint32_t startAddress, OgAsm
     char* text = static_cast<char*>(BytePool().Allocate(listText.size() + 1));
     std::memcpy(text, listText.c_str(), listText.size() + 1);
     source.SetResult(static_cast<uint32_t>(bytes.size()), stored, text);
-    state->pass = 0;
     return total.Low();
 }
 
 uint32_t AsInterfaceConcrete::MeasureSize(OgAsmSource& source, OgLabelFinder* target,
                                           const DiSourcePosition& position) {
     AcState* state = AcGetState();
-    state->pass = 1;
     if (state->segmentHandler)
         state->segmentHandler->SetReceiver(target);
     AeValue64 total;
     if (source.preparedItem) {
+        state->mode = 1;
         total = AeValue64::FromInt(AcSizeItem(*source.preparedItem));
+        state->mode = 0;
     } else {
         AcItemListScope scope;
-        SymbolTableScope symbols;
+        AcRunScope run(1, target);
         PrepareCall();
         AcParseSourceText(source, position);
         int32_t passes = state->items->Count();
@@ -198,13 +196,12 @@ uint32_t AsInterfaceConcrete::MeasureSize(OgAsmSource& source, OgLabelFinder* ta
             total = AcSizePass(source, AeValue64());
         }
     }
-    state->pass = 0;
     return total.Low();
 }
 
 void* AsInterfaceConcrete::CreateListing(OgFileStream*, OgMessageHandler*,
                                          const OgAssemblerListFlags&) {
-    if (!AcGetState()->listingWanted)
+    if (!AcGetState()->standaloneListing)
         return nullptr;
     AsReportFailure("AsInterfaceConcrete::CreateListing",
                     "the assembler's own listing is not available yet", DiSourceRange());

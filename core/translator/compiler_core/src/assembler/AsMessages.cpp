@@ -5,7 +5,7 @@
 namespace {
 
 // Indexed by message number; entry 0 is empty.
-const char* const kAsTexts[74] = {
+const char* const kAsTexts[76] = {
     nullptr,
     "Invalid syntax",
     "Unexpected end of file encountered",
@@ -81,6 +81,9 @@ const char* const kAsTexts[74] = {
     "A CFI data block must reside entirely inside a single segment part",
     "Fractional constant saturated (constant %s)",
     "Each file must contain at least one directive",
+    // The solver's own: a zero divisor and an operator on a floating value.
+    "Division by zero",
+    "Illegal operation on floating-point constant",
 };
 
 const char* const kAbTexts[15] = {
@@ -137,7 +140,7 @@ void AsRegisterMessages() {
     if (done)
         return;
     done = true;
-    MsConsole::Instance().InsertSubSystem("As", kAsTexts, 1, 73, "As", nullptr);
+    MsConsole::Instance().InsertSubSystem("As", kAsTexts, 1, 75, "As", nullptr);
 }
 
 void AbRegisterMessages() {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-// The assembler's message families: "As" (73 messages) and its MAXQ back end's
+// The assembler's message families: "As" (75 messages) and its MAXQ back end's
 // "Ab" (14 messages). Each registers once per process.
 void AsRegisterMessages();
 void AbRegisterMessages();

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -212,10 +213,11 @@ void MaxqFrontEndDescription::Describe() {
         d_.InitPredefinedMacros("__CODE_MODEL_S", "0");
     }
 
-    // One target control per description; kept until the process ends.
-    static std::unique_ptr<TBeTargetControl> control;
-    control = std::make_unique<TBeTargetControl>(nullptr, ProcessMemoryTable(), true);
-    d_.SetTargetControl(control.get());
+    // One target control per description; each is kept until the process
+    // ends, as a description keeps pointing to its own.
+    static std::vector<std::unique_ptr<TBeTargetControl>> controls;
+    controls.push_back(std::make_unique<TBeTargetControl>(nullptr, ProcessMemoryTable(), true));
+    d_.SetTargetControl(controls.back().get());
 }
 
 } // namespace

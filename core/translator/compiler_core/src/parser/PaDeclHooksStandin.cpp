@@ -46,3 +46,5 @@ a_boolean vyr_is_data_memory_attribute(int) {
 void vyr_check_declaration_for_target(a_routine*) {}
 
 void vyr_attach_pending_pragmas(a_symbol*) {}
+
+void vyr_check_completed_variable(a_variable*) {}

@@ -7,6 +7,7 @@
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
+#include "parser/qor/host_envir.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/scope_stk.h"
@@ -173,6 +174,14 @@ void set_plain_c_mode() {
 
 void pa_trans_unit_hook_primary() {
     PaInstallTargetDescription();
+    // The primary source is a file the compilation reads, like the files it
+    // includes: it opens the dependency list.
+    if (primary_source_file_name && std::strcmp(primary_source_file_name, "-") != 0) {
+        if (char* full = absolute_path_name(primary_source_file_name)) {
+            MsConsole::Instance().NoteDependency(full);
+            free_memory(full);
+        }
+    }
 }
 
 void pa_trans_unit_hook() {

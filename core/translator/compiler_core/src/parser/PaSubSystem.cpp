@@ -6,6 +6,7 @@
 #include "parser/PaCompileStep.h"
 #include "parser/PaDependHandler.h"
 #include "parser/PaMisra.h"
+#include "parser/qor/decl_spec.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/host_envir.h"
 #include "parser/qor_specific/PaQor.h"
@@ -114,6 +115,9 @@ void PaRunDeferredLanguageSetup() {
     gnu_mode = d.gnu;
     gnu_c_mode = d.gnu && !cplusplus;
     gnu_cplusplus_mode = d.gnu && cplusplus;
+    // The dialect flags that follow the extensions also follow the GNU modes
+    // just set.
+    set_language_extensions_mode(3);
 }
 
 void PaSubSystem::Setup(SuSetup& setup, SuContinuation& next) {

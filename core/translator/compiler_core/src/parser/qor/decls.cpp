@@ -1092,6 +1092,16 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                                          FALSE, &incomplete, &decl.position);
             type_completed = !incomplete;
         }
+    } else if (!initializer && symbol != nullptr && symbol->kind == sk_variable &&
+               !decl.old_style_params && symbol->variant.variable.ptr != nullptr &&
+               !vyr_variable_exempt_from_init_check(decl.spec_info.object_attributes)) {
+        // A definition without initializer is default-initialized.
+        a_boolean tentative = FALSE;
+        if (variable_flags(decl, storage_class, type, FALSE, location != nullptr, &tentative) &
+            vdf_definition) {
+            if (!check_default_initialization(symbol, &locator.position))
+                check_new_initializer(symbol, symbol->variant.variable.ptr->type);
+        }
     } else if (initializer && curr_token == tok_assign) {
         // Nothing was declared: the initializer is read and dropped.
         get_token();

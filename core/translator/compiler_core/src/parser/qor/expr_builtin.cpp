@@ -40,13 +40,16 @@ a_boolean open_operator_frame(an_operator_frame* frame) {
     get_token();
     frame->open = expect_token(tok_lparen, msg_expected_lparen);
     add_stop_token(tok_rparen);
-    ++expr_stack_top->paren_depth;
+    // __typeof__ in a declaration stands outside any expression.
+    if (expr_stack_top != nullptr)
+        ++expr_stack_top->paren_depth;
     return frame->open;
 }
 
 void close_operator_frame(an_operator_frame* frame, an_operand* result) {
     remove_stop_token(tok_rparen);
-    --expr_stack_top->paren_depth;
+    if (expr_stack_top != nullptr)
+        --expr_stack_top->paren_depth;
     a_source_position end = curr_token_end_pos;
     if (!expect_token(tok_rparen, msg_expected_rparen))
         end = prev_token_end_pos;

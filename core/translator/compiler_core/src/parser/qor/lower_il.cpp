@@ -16,5 +16,6 @@ a_boolean il_lowering_enabled() {
     return FALSE;
 }
 
+void lower_dynamic_init_if_enabled(a_constant*) {}
 void lower_il_for_scope(a_scope*) {}
 void lower_scope_object_lifetimes(a_scope*) {}

@@ -15,6 +15,8 @@ void lower_il_reset();
 void lower_il_init_for_trans_unit();
 // TRUE when IL lowering runs (no errors, and the language mode needs it).
 a_boolean il_lowering_enabled();
+// Lowers the constant of a dynamic initializer at once when lowering runs.
+void lower_dynamic_init_if_enabled(a_constant* constant);
 // Lowering of a scope's IL and of its object lifetimes.
 void lower_il_for_scope(a_scope* scope);
 void lower_scope_object_lifetimes(a_scope* scope);

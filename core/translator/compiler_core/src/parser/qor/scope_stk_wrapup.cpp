@@ -211,8 +211,8 @@ void check_extern_variable_symbol(a_symbol* symbol) {
                 switch_to_file_scope_region(&saved);
                 a_type* copy = alloc_type(tk_array);
                 copy_type_into(skipped, copy);
-                copy->variant.array.array_flags &= uint8_t(~(atf_expr_bound | atf_vla));
-                copy->variant.array.array_flags |= atf_constant_bound;
+                copy->variant.array.array_flags &=
+                    uint8_t(~(atf_expr_bound | atf_vla | atf_constant_bound));
                 copy->variant.array.number_of_elements = 1;
                 copy->size = 0;
                 set_type_size(copy);

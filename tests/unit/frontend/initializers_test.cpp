@@ -1,0 +1,351 @@
+// Initializers parsed from a whole unit: the constant trees that lists with
+// brace elision, designators and strings build (seen through a compact
+// rendering), the bounds they give arrays of unknown bound, and the
+// diagnostics of each language mode.
+
+#include "frontend/scanner_support.h"
+#include "parser/PaMisra.h"
+#include "parser/qor/decl_inits.h"
+#include "parser/qor/decl_spec.h"
+#include "parser/qor/fe_wrapup.h"
+#include "parser/qor/trans_unit.h"
+#include "parser/qor/types.h"
+
+#include <cinttypes>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// The constant tree as text: integers in decimal, "{...}" for aggregates,
+// "[i]" and ".f" for designators, "n*x" for repeats, strings with their
+// byte length, "dyn" for a dynamic initialization.
+std::string Render(const a_constant* c) {
+    if (c == nullptr)
+        return "null";
+    switch (c->kind) {
+    case ck_error:
+        return "error";
+    case ck_integer: {
+        a_type* type = c->type;
+        if (type != nullptr && is_signed_integer_type(type))
+            return std::to_string(int64_t(c->variant.integer_value));
+        return std::to_string(c->variant.integer_value);
+    }
+    case ck_string: {
+        std::string text(c->variant.string.value, size_t(c->variant.string.length));
+        std::string shown;
+        for (char ch : text)
+            shown += ch == '\0' ? std::string("\\0") : std::string(1, ch);
+        return "\"" + shown + "\"";
+    }
+    case ck_aggregate: {
+        std::string text = "{";
+        for (const a_constant* e = c->variant.aggregate.first; e != nullptr; e = e->next)
+            text += (text.size() > 1 ? "," : "") + Render(e);
+        return text + "}";
+    }
+    case ck_designator:
+        if (c->variant.designator.field != nullptr)
+            return std::string(".") + c->variant.designator.field->source_corresp.name;
+        return "[" + std::to_string(c->variant.designator.index) + "]";
+    case ck_init_repeat:
+        return std::to_string(c->variant.init_repeat.count) + "*" +
+               Render(c->variant.init_repeat.constant);
+    case ck_dynamic_init:
+        return "dyn";
+    case ck_address:
+        return "&";
+    default:
+        return "kind" + std::to_string(int(c->kind));
+    }
+}
+
+class InitializersTest : public ::testing::Test {
+public:
+    // C, C with the language extensions ("-e"), GNU C, C++.
+    enum Mode { C, Ext, GnuC, CPlusPlus };
+
+protected:
+    void SetUp() override {
+        MsConsoleConcrete& console = MsConsoleConcrete::TheConsole();
+        console.SetErrorLimit(0);
+        console.SetRemarksOn(false);
+        console.SetMessageHandler(&messages);
+        console.Start();
+        messages.seen.clear();
+        std::string pattern = ::testing::TempDir();
+        if (pattern.empty() || pattern.back() != '/')
+            pattern += '/';
+        pattern += "initsXXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        source = dir + "/unit.c";
+        ResetSourceFiles();
+        if (!initial_working_directory)
+            initial_working_directory = absolute_path_name(".");
+        trans_unit_registration_closed = FALSE;
+        reset_trans_unit_list();
+        no_scope_symbols = no_scope_symbols_tail = nullptr;
+        primary_source_file_name = source.c_str();
+    }
+
+    void TearDown() override {
+        misra_enabled_rules.Clear();
+        reset_scanner_globals();
+        release_il_memory();
+        stop_token_stack = nullptr;
+        include_suffixes = nullptr;
+        implicit_include_suffixes = nullptr;
+        quoted_include_dirs = quoted_include_dirs_tail = angle_include_dirs = nullptr;
+        host_envir_reset();
+        primary_source_file_name = nullptr;
+        set_source_file_list(nullptr, 0);
+        reset_trans_unit_list();
+        trans_unit_registration_closed = FALSE;
+        il_header = nullptr;
+        is_primary_translation_unit = TRUE;
+        switch_il_header_layout();
+        target_builtin_preinclude = nullptr;
+        language_dialect = ld_c;
+        bool_is_keyword_type = FALSE;
+        wchar_t_is_keyword_type = FALSE;
+        gnu_c_mode = gnu_cplusplus_mode = gnu_mode = FALSE;
+        set_default_strict_mode(FALSE);
+        set_default_extensions_mode(FALSE);
+        curr_scope_depth = -1;
+        ResetSourceFiles();
+        error_init_for_trans_unit();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    // Parses the text as a whole unit; returns the tags of the messages with
+    // their levels ("W" warning, "E" error, "D" discretionary error).
+    std::string Parse(Mode mode, const std::string& text) {
+        std::ofstream(source) << text << "\n";
+        if (mode == CPlusPlus) {
+            language_dialect = ld_cplusplus;
+            bool_is_keyword_type = TRUE;
+            wchar_t_is_keyword_type = TRUE;
+        }
+        if (mode == GnuC)
+            gnu_c_mode = gnu_mode = TRUE;
+        fe_one_time_init();
+        angle_include_dirs = quoted_include_dirs;
+        set_default_strict_mode(FALSE);
+        set_default_extensions_mode(mode == Ext);
+        messages.seen.clear();
+        try {
+            process_translation_unit(primary_source_file_name, TRUE);
+        } catch (const MsConsoleException&) {
+        }
+        std::string tags;
+        for (const SeenMessage& m : messages.seen) {
+            // Later parts of the compiler say that they are missing.
+            if (m.kind == MsMessageKind::Remark ||
+                (m.kind == MsMessageKind::InternalError &&
+                 m.text.find("not available yet") != std::string::npos))
+                continue;
+            const char* level = m.kind == MsMessageKind::Warning     ? "W"
+                                : m.kind == MsMessageKind::Error     ? "E"
+                                : m.kind == MsMessageKind::SoftError ? "D"
+                                                                     : "?";
+            tags += (tags.empty() ? "" : " ") + std::string(level) + m.tag;
+            if (*level == '?')
+                tags += "(" + m.text + ")";
+        }
+        return tags;
+    }
+
+    // The file-scope variable of the name, or null.
+    static a_variable* Variable(const char* name) {
+        if (primary_trans_unit == nullptr || primary_trans_unit->file_scope == nullptr)
+            return nullptr;
+        for (a_variable* v = primary_trans_unit->file_scope->variables; v != nullptr; v = v->next) {
+            if (v->source_corresp.name != nullptr && std::strcmp(v->source_corresp.name, name) == 0)
+                return v;
+        }
+        return nullptr;
+    }
+
+    // The variable's initializer rendered, "none" without one.
+    static std::string Initializer(const char* name) {
+        a_variable* v = Variable(name);
+        if (v == nullptr)
+            return "no variable";
+        if (v->init_kind == 1)
+            return Render(v->initializer.constant);
+        if (v->init_kind == 2)
+            return "dynamic";
+        return "none";
+    }
+
+    // The number of elements of the variable's array type.
+    static uint64_t Elements(const char* name) {
+        a_variable* v = Variable(name);
+        if (v == nullptr)
+            return ~uint64_t(0);
+        a_type* type = skip_typerefs(v->type);
+        return type->kind == tk_array ? type->variant.array.number_of_elements : ~uint64_t(0);
+    }
+
+    void Restart() {
+        TearDown();
+        SetUp();
+    }
+
+    static SeenMessages messages;
+    std::string dir;
+    std::string source;
+};
+
+SeenMessages InitializersTest::messages;
+
+struct ListCase {
+    InitializersTest::Mode mode;
+    const char* text; // declares "v"
+    const char* tags;
+    const char* value;
+    uint64_t elements; // of v's array type (0: v is not an array)
+};
+
+TEST_F(InitializersTest, ListsBuildTheirConstantTrees) {
+    const ListCase cases[] = {
+        // Arrays of unknown bound take their bound from the list.
+        {C, "int v[] = {1, 2, 3};", "", "{1,2,3}", 3},
+        {C, "int v[] = {1, 2, 3,};", "", "{1,2,3}", 3},
+        {C, "int v[2] = {1, 2, 3};", "EPz146", "{1,2,error}", 2},
+        {GnuC, "int v[2] = {1, 2, 3, 4};", "WPz1162", "{1,2}", 2},
+        {C, "int v[3] = {1};", "", "{1}", 3},
+        // Brace elision: the inner arrays take their elements from the
+        // enclosing list.
+        {C, "int v[2][3] = {1, 2, 3, 4, 5, 6};", "", "{{1,2,3},{4,5,6}}", 2},
+        {C, "int v[][2] = {{1, 2}, {3}, 4, 5, 6};", "", "{{1,2},{3},{4,5},{6}}", 4},
+        {C, "int v[2][2][2] = {1, 2, 3, {4}, 5};", "WPz991", "{{{1,2},{3,4}},{{5}}}", 2},
+        // A scalar in braces; braces around an element's scalar.
+        {C, "int v = {7};", "", "7", 0},
+        {C, "int v = {7,};", "", "7", 0},
+        {C, "int v[2] = {{1}, 2};", "WPz991", "{1,2}", 2},
+        // Strings for character arrays, with and without braces.
+        {C, "char v[] = \"abc\";", "", "\"abc\\0\"", 4},
+        {C, "char v[] = {\"ab\"};", "", "\"ab\\0\"", 3},
+        {C, "char v[5] = \"ab\";", "", "\"ab\\0\"", 5},
+        {C, "char v[3] = \"abc\";", "", "\"abc\"", 3},
+        {C, "char v[2] = \"abc\";", "EPz144", "error", 2},
+        {CPlusPlus, "char v[3] = \"abc\";", "EPz144", "error", 3},
+        {C, "char v[2][3] = {\"ab\", \"c\"};", "", "{\"ab\\0\",\"c\\0\"}", 2},
+        {C, "char v[] = {'a', 'b'};", "", "{97,98}", 2},
+        // Designators: plain ones with the extensions and in GNU C, ranges
+        // and the "[i] value" form in GNU C only.
+        {Ext, "int v[] = {[5] = 1, 2};", "", "{[5],1,2}", 7},
+        {Ext, "int v[2][2] = {[1][0] = 1, [0] = {2}};", "", "{[1],{[0],1},[0],{2}}", 2},
+        {GnuC, "int v[10] = {[2] = 5, [7 ... 9] = 1};", "", "{[2],5,[7],3*1}", 10},
+        {GnuC, "int v[] = {[2 ... 3] = 4};", "", "{[2],2*4}", 4},
+        {GnuC, "int v[3] = {[1] 5};", "", "{[1],5}", 3},
+        // An empty list: refused in C, accepted in GNU C.
+        {GnuC, "int v[] = {};", "", "{}", 0},
+        {CPlusPlus, "int v[2] = {};", "", "{}", 2},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Parse(c.mode, c.text), c.tags);
+        EXPECT_EQ(Initializer("v"), c.value);
+        if (c.elements != 0) {
+            EXPECT_EQ(Elements("v"), c.elements);
+        }
+        Restart();
+    }
+}
+
+TEST_F(InitializersTest, FaultyListsAreReported) {
+    struct Case {
+        Mode mode;
+        const char* text;
+        const char* tags;
+    } cases[] = {
+        // Designators are not part of plain C.
+        {C, "int v[3] = {[1] = 2};", "EPz029"},
+        {Ext, "int v[3] = {[3] = 1};", "EPz175"},
+        {Ext, "int v[3] = {[-1] = 1};", "EPz175"},
+        {Ext, "int v[3] = {[1] 5};", "EPz702"},
+        {Ext, "int v[3] = {.x = 1};", "EPz1045"},
+        {Ext, "int v[4] = {[1 ... 2] = 1};", "EPz017"},
+        {GnuC, "int v[4] = {[3 ... 1] = 1};", "EPz956"},
+        {C, "int v[] = {};", "EPz029 EPz070"},
+        // An aggregate without braces.
+        {C, "int v[2] = 1;", "WPz520"},
+        {CPlusPlus, "int v[2] = 1;", "EPz520"},
+        {C, "int v[2] = {1, 2;", "EPz067"},
+        // A wide string cannot initialize a narrow character array.
+        {C, "char v[4] = L\"ab\";", "EPz144"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Parse(c.mode, c.text), c.tags);
+        Restart();
+    }
+}
+
+TEST_F(InitializersTest, BracesFollowMisraRule31) {
+    struct Case {
+        const char* text;
+        const char* tags;
+    } cases[] = {
+        {"int v[2][2] = {1, 2, 3, 4};", "DPm022 DPm022"},
+        {"int v[2][2] = {0};", ""},
+        {"int v[2][2] = {{1, 2}, {3, 4}};", ""},
+        {"int v[3] = {1};", "DPm023"},
+        {"int v[3] = {0};", ""},
+        {"int v[1] = {{1}};", "DPm024"},
+        {"int v[2] = 1;", "DPm022 DPm023"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        misra_enabled_rules.Add(31);
+        EXPECT_EQ(Parse(C, c.text), c.tags);
+        Restart();
+    }
+}
+
+TEST_F(InitializersTest, StaticObjectsNeedConstants) {
+    EXPECT_EQ(Parse(C, "int y; static int z = y; int w = y + 1;"), "EPz028 EPz028");
+    Restart();
+    EXPECT_EQ(Parse(C, "int y; int *p = &y; int a[2] = {1, 2}; int *q = a + 1;"), "");
+    EXPECT_EQ(Initializer("p"), "&");
+    Restart();
+    EXPECT_EQ(Parse(C, "int y; int a[2] = {y, 1};"), "EPz028");
+}
+
+TEST_F(InitializersTest, ASecondInitializerIsRefusedAndTheFirstStays) {
+    EXPECT_EQ(Parse(C, "int x = 1; int x = 2;"), "EPz148");
+    EXPECT_EQ(Initializer("x"), "1");
+    Restart();
+    EXPECT_EQ(Parse(C, "int a[]; int a[] = {1, 2};"), "");
+    EXPECT_EQ(Elements("a"), 2u);
+}
+
+TEST_F(InitializersTest, ObjectsWithoutInitializer) {
+    struct Case {
+        Mode mode;
+        const char* text;
+        const char* tags;
+    } cases[] = {
+        // C: a const object with linkage may be defined elsewhere.
+        {C, "const int c;", ""},
+        {C, "static const int c;", ""},
+        {CPlusPlus, "const int c;", "EPz257"},
+        {CPlusPlus, "static const int c;", "EPz257"},
+        {CPlusPlus, "const int c[3];", "EPz257"},
+        {CPlusPlus, "extern const int c;", ""},
+        {CPlusPlus, "int &r;", "EPz252"},
+        {CPlusPlus, "extern int &r;", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Parse(c.mode, c.text), c.tags);
+        Restart();
+    }
+}
+
+} // namespace
