@@ -841,14 +841,41 @@ a_boolean reserved_name_tables_sorted() {
 // ---------------------------------------------------------------------------
 // Preprocess-only runs and preinclude files
 
-void scan_preinclude_files() {
-    a_boolean saved_output = generate_pp_output;
-    generate_pp_output = FALSE;
-    // The primary file is the bottom entry: the preincludes above it are read
-    // to their ends.
-    while (source_file_stack_depth > 0 && get_token() != tok_end_of_source) {
+namespace {
+
+// A preinclude file (or a file it includes) is still being read.
+a_boolean reading_preinclude() {
+    for (int k = 1; k <= source_file_stack_depth; ++k) {
+        if (source_file_stack[k].flags & sfs_preinclude_file)
+            return TRUE;
     }
-    generate_pp_output = saved_output;
+    return FALSE;
+}
+
+// The output setting while the preinclude files are read without output.
+a_boolean preinclude_scan_active = FALSE;
+a_boolean output_after_preincludes = FALSE;
+
+} // namespace
+
+void preinclude_file_ended() {
+    // The output comes back as soon as the last preinclude ends, before the
+    // primary file's lines are read by the same scan.
+    if (preinclude_scan_active && !reading_preinclude()) {
+        preinclude_scan_active = FALSE;
+        generate_pp_output = output_after_preincludes;
+    }
+}
+
+void scan_preinclude_files() {
+    if (!reading_preinclude())
+        return;
+    output_after_preincludes = generate_pp_output;
+    preinclude_scan_active = TRUE;
+    generate_pp_output = FALSE;
+    while (preinclude_scan_active && get_token() != tok_end_of_source) {
+    }
+    preinclude_file_ended();
 }
 
 void start_preprocessing_output() {
