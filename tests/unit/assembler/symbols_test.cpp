@@ -10,6 +10,7 @@
 #include "output/OgAsmLabel.h"
 #include "output/OgOutputFilter.h"
 #include "output/OgOutput.h"
+#include "output/OgAsmSource.h"
 #include "output/OgOutputConcrete.h"
 
 #include <map>
@@ -347,6 +348,49 @@ TEST_F(SymbolTest, Modules) {
         EXPECT_THROW(restlessModules.ResolveModule(), AcModuleHandler::ResolveError);
     EXPECT_EQ(messages.seen, (std::vector<std::string>{
                                  "As064 21:2 Unable to resolve expressions in module 'wild'"}));
+}
+
+} // namespace
+
+namespace {
+
+// The output driver as the assembling run sees it: one label of its own,
+// in segment part 4 at offset 0x30.
+class Driver : public Output {
+public:
+    bool FindLabelInfo(const std::string& name, bool& external, int32_t& number, uint32_t& offset,
+                       int32_t& functionInfo) override {
+        if (name != "here")
+            return false;
+        external = false;
+        number = 4;
+        offset = 0x30;
+        functionInfo = -1;
+        return true;
+    }
+};
+
+TEST_F(AsmTest, AssemblingIntoAnOutputSegmentPart) {
+    Driver driver;
+    // Both ends of a short jump lie in the part: the distance is absolute.
+    OgAsmSource jump(" SJUMP here");
+    EXPECT_EQ(assembler->MeasureSize(jump, &driver, DiSourcePosition()), 2u);
+    EXPECT_EQ(assembler->Assemble(4, 0x20, jump, &driver, DiSourcePosition()), 2u);
+    EXPECT_EQ(jump.Bytes(), (std::vector<uint8_t>{0x07, 0x0C}));
+    EXPECT_TRUE(messages.seen.empty());
+
+    // The module's symbols are exported to the driver.
+    OgAsmSource equ(" \nx EQU 5\n NOP");
+    driver.made.clear();
+    assembler->Assemble(4, 0, equ, &driver, DiSourcePosition());
+    EXPECT_EQ(driver.made, (std::vector<std::string>{"module x"}));
+
+    // An address in the part needs a relocation, which is not written yet.
+    OgAsmSource far(" LJUMP here");
+    EXPECT_THROW(assembler->Assemble(4, 0x20, far, &driver, DiSourcePosition()),
+                 MsConsoleException);
+    EXPECT_EQ(messages.seen.back(), "Internal 0:0 [AoPelix::DumpExpression]: relocatable and "
+                                    "external values are not written yet");
 }
 
 } // namespace

@@ -18,6 +18,7 @@ protected:
     void SetUp() override {
         ScannerTest::SetUp();
         compute_int_kind_limits();
+        exprutil_reset();
         exprutil_init_for_trans_unit();
     }
     void TearDown() override {

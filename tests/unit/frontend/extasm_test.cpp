@@ -2,6 +2,8 @@
 // sections, and the register tables.
 
 #include "frontend/scanner_support.h"
+#include "parser/qor/decls.h"
+#include "parser/qor/exprutil.h"
 #include "parser/qor/extasm.h"
 
 #include <string>
@@ -14,6 +16,8 @@ protected:
     void SetUp() override {
         ScannerTest::SetUp();
         extasm_one_time_init();
+        exprutil_reset();
+        exprutil_init_for_trans_unit();
     }
 
     // The operand's classes as their letters, and its flags.
@@ -25,10 +29,12 @@ protected:
     }
 
     // Scans the sections of the text (which starts at ":" or "::"); the
-    // operands and the clobbers.
+    // operands and the clobbers. The variables the operands name are
+    // declared first.
     an_asm_operand* Scan(const std::string& text, an_asm_clobber** clobbers = nullptr) {
-        Open(text + "\n");
+        Open("int x, y, z;\n" + text + "\n");
         get_token();
+        scan_declaration(TRUE, FALSE, FALSE, FALSE, nullptr, nullptr);
         an_asm_operand* operands = scan_asm_operands();
         an_asm_clobber* c = scan_asm_clobbers();
         if (clobbers != nullptr)

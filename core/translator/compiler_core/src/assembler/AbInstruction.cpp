@@ -496,10 +496,12 @@ void AbJump::Encode(int size, int) {
         Emit(word);
         return;
     }
-    // A displacement in words from the word after the instruction.
-    AeExpression here, delta, low, word;
-    AeExpression::MakeDiv(here, *location_, K(2, r));
-    AeExpression::MakeSub(delta, words, here);
+    // A displacement in words from the word after the instruction; the
+    // distance is taken first, so that it is absolute also between two
+    // locations of one relocatable segment.
+    AeExpression distance, delta, low, word;
+    AeExpression::MakeSub(distance, *target_, *location_);
+    AeExpression::MakeShiftRight(delta, distance, K(1, r));
     AeExpression::MakeSub(delta, delta, K(1, r));
     AeExpression::MakeAnd(low, delta, K(0xFF, r));
     AeExpression::MakeOr(word, K(base_, r), low);

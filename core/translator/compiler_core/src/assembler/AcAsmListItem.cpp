@@ -120,6 +120,11 @@ void AcInstruction::SetSegment(int segmentPart) {
     location_.SetSegmentMode(kind > 0 ? kind : 0);
 }
 
+void AcInstruction::SetOutputPart(int part) {
+    location_.SetSegment(part);
+    location_.SetSegmentMode(1);
+}
+
 void AcInstruction::SetVariableMark(int32_t mark, AcAsmListItem* item) {
     variableMark_ = mark;
     variableItem_ = item;

@@ -87,6 +87,9 @@ public:
     virtual void Location(AeValue64& out);
     virtual int LocationSegment();
     virtual void SetSegment(int segmentPart);
+    // Places the item in a segment part of the compiler's output, whose
+    // address the linker decides.
+    void SetOutputPart(int part);
     virtual void AppendBytes(std::vector<uint8_t>& bytes);
     virtual bool CheckPlacement(int size, int sizeDetail);
     virtual void Encode(int size, int sizeDetail) = 0;

@@ -8,6 +8,8 @@
 #include "assembler/AeExpressionImpl.h"
 #include "assembler/AsMessages.h"
 #include "output/OgAsmLabel.h"
+#include "output/OgOutput.h"
+#include "output/OgOutputFilter.h"
 
 AcModuleInfo::AcModuleInfo() = default;
 AcModuleInfo::~AcModuleInfo() = default;
@@ -164,6 +166,12 @@ std::unique_ptr<AcModuleAssembly> AcModuleHandler::BeginModuleAssembly(int modul
         if (lists_)
             lists_->ValidateAll();
         state->phase = 4;
+        // In the compiler the label finder is the output driver, to which
+        // the module's symbols are exported.
+        auto* segments = dynamic_cast<AcSegmentHandlerBuiltin*>(segments_);
+        auto* output = segments ? dynamic_cast<OgOutput*>(segments->LabelInterface()) : nullptr;
+        if (output && symbolTable_)
+            symbolTable_->ExportSymbols(*output);
     } catch (const ResolveError&) {
         assembly->info = nullptr;
     }

@@ -106,7 +106,7 @@ AeValue64 AcEncodePass(std::vector<uint8_t>& bytes, std::string& listText, int s
     PassWalk walk;
     while (AcInstruction* item = walk.Next()) {
         if (segment >= 0)
-            item->SetSegment(segment);
+            item->SetOutputPart(segment);
         running = Place(*item, running);
         total += AeValue64::FromInt64(Encode(*item));
         item->AppendBytes(bytes);

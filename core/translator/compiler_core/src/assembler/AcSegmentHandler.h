@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in: the segment handler records the segments that the directives open
-// and numbers their parts; placement of segments, their writers and the
-// output receiver are not built yet.
+// and numbers their parts; the placement of a text's own segments and their
+// writers are not built yet (with the compiler's output, the built-in handler
+// below takes segment names from the output driver).
 
 #include "parser/DiSourcePosition.h"
 

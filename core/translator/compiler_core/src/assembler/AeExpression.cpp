@@ -5,6 +5,7 @@
 #include "assembler/AeLabelExpression.h"
 #include "assembler/AeCalculate.h"
 #include "assembler/AeLimit.h"
+#include "assembler/AoPelix.h"
 #include "assembler/ApExprNode.h"
 #include "assembler/AsMessages.h"
 #include "optimizer/SsFloatType.h"
@@ -240,6 +241,11 @@ void AeExpression::MarkAsLabel() {
 void AeExpression::SetDefiningItem(AcInstruction* item) {
     if (AeExprConstant* c = impl_->SourceConstant())
         c->mDefiningItem = item;
+}
+
+void AeExpression::DumpToObject(int bits, const AeExpression& location,
+                                std::vector<uint8_t>& bytes) {
+    AcGetState()->objectOutput->DumpExpression(*this, bits, location, bytes);
 }
 
 void AeExpression::SwitchSymbolTable(int module) {

@@ -108,6 +108,10 @@ public:
     void MarkAsLabel();
     void SetDefiningItem(AcInstruction* item);
 
+    // Writes the expression as a value of the bits at the location into the
+    // byte buffer, through the assembler's object output.
+    void DumpToObject(int bits, const AeExpression& location, std::vector<uint8_t>& bytes);
+
     // Makes module n's auto-solve list the current one.
     static void SwitchSymbolTable(int module);
 

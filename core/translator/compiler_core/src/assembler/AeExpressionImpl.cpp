@@ -526,7 +526,8 @@ bool AeExpressionImpl::Validate(int flags, bool report) {
     if (mSolveState == 2)
         return false;
     Solve(report, false);
-    if (mSolveState == 2)
+    // A cycle met in a quiet pass leaves no working tree either.
+    if (mSolveState == 2 || (mTree && !mWork))
         return false;
     bool reporting = Reporting(report);
     int properties = 0;

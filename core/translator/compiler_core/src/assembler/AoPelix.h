@@ -1,7 +1,8 @@
 #pragma once
-// Stand-in: the object dump writer writes solved values only; relocation
+// Stand-in: the object dump writer writes absolute values only; relocation
 // records, limit checks, required-symbol records and the module writer are not
-// built yet (an unsolved value is reported and written as 0).
+// built yet (an unsolved value is reported and written as 0; a value that
+// needs a relocation is an internal error of the assembling run).
 
 #include <cstdint>
 #include <string>

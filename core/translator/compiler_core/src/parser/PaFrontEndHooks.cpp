@@ -298,3 +298,9 @@ a_type* vyr_pointer_difference_type(a_type* left, a_type* right) {
         return get_error_type();
     return get_integer_type(an_integer_kind(targ_ptrdiff_t_int_kind));
 }
+
+// Stand-in: the target control's call checks do not reach the front end yet;
+// every call is allowed.
+a_boolean vyr_routine_is_callable(a_routine*, a_type*, a_source_position*, a_routine*) {
+    return TRUE;
+}

@@ -126,3 +126,6 @@ void vyr_check_initializer_for_target(a_constant* constant, a_boolean flag);
 a_boolean vyr_names_target_type(a_type* type);
 // The result type of the difference of two pointers.
 a_type* vyr_pointer_difference_type(a_type* left, a_type* right);
+// TRUE when the routine may be called from the calling routine.
+a_boolean vyr_routine_is_callable(a_routine* routine, a_type* routine_type,
+                                  a_source_position* position, a_routine* caller);

@@ -7,6 +7,7 @@
 #include "optimizer/SsAbstractType.h"
 #include "parser/PaTypeToOther.h"
 #include "parser/qor/fe_init.h"
+#include "parser/qor_specific/PaQor.h"
 #include "util/GeCheck.h"
 
 #include <cstdio>
@@ -525,6 +526,7 @@ const char* PaInit::SetPreIncludeText(const char* text) {
 
 bool PaInit::EnableFixedPointTypes() {
     fixed_point_types_enabled = TRUE;
+    PaQor::EnableFixedPoint();
     impl_->fixedPointAllowed = true;
     return true;
 }

@@ -19,8 +19,6 @@
 #include <cstring>
 #include <string>
 
-an_expr_node* scan_asm_operand_expression_full(a_boolean is_output);
-
 an_expr_stack_entry* expr_stack_top = nullptr;
 a_source_position expr_start_position = {0, 0};
 a_source_position expr_end_position = {0, 0};
@@ -44,9 +42,6 @@ constexpr int msg_misra_comma = 1433 + 35;           // Pm035
 
 // Nested scans under way.
 int expr_nesting_depth = 0;
-
-// Identifiers can be scanned as operands (set when their scanner exists).
-constexpr a_boolean identifier_operands_available = FALSE;
 
 a_boolean in_cplusplus() {
     return language_dialect == ld_cplusplus;
@@ -1194,25 +1189,6 @@ void scan_pragma_constant_expression(a_constant* result, a_boolean accept_non_co
 }
 
 an_expr_node* scan_asm_operand_expression(a_boolean is_output) {
-    // Until identifiers are scanned an operand (almost always a variable) is
-    // skipped up to the ")" that ends it and stands for an error expression;
-    // scan_asm_operand_expression_full takes over with the identifiers.
-    if (!identifier_operands_available) {
-        int depth = 0;
-        while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
-               !(depth == 0 && curr_token == tok_rparen)) {
-            if (curr_token == tok_lparen)
-                ++depth;
-            else if (curr_token == tok_rparen)
-                --depth;
-            get_token();
-        }
-        return make_error_node();
-    }
-    return scan_asm_operand_expression_full(is_output);
-}
-
-an_expr_node* scan_asm_operand_expression_full(a_boolean is_output) {
     assert_no_expression_scan("scan_asm_operand_expression:");
     an_entry_frame frame(esk_normal, FALSE);
     an_operand operand;
@@ -1456,4 +1432,3 @@ a_type* scan_type_of_functional_cast() {
     // come with the declaration parser.
     scanner_missing("scan_type_of_functional_cast");
 }
-

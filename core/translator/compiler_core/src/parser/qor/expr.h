@@ -240,6 +240,95 @@ void check_nonintegral_template_argument(an_operand* left, an_operand* right,
 void order_full_expression_temporaries(an_expr_node* expression, a_dynamic_init* init);
 
 // ---------------------------------------------------------------------------
+// Calls and their arguments
+
+// The format description a routine type carries: the format kind (1
+// printf-like, 2 scanf-like), the 1-based number of the format argument (0:
+// the last declared parameter) and the argument count an unprototyped
+// routine records (-1: none).
+inline uint8_t& routine_format_kind(a_routine_type_supplement* extra) {
+    return extra->byte_2;
+}
+inline uint8_t& routine_format_arg_index(a_routine_type_supplement* extra) {
+    return extra->byte_1;
+}
+inline int16_t& routine_recorded_arg_count(a_routine_type_supplement* extra) {
+    return extra->value_1;
+}
+
+// The arguments of one call as they are processed.
+struct a_call_argument_state {
+    a_routine* routine;
+    a_boolean is_template_dependent;
+    a_boolean has_param_info;
+    a_param_type* next_param;
+    a_boolean is_prototyped;
+    a_boolean has_ellipsis;
+    uint8_t format_kind;
+    int32_t required_count;
+    int32_t arg_count;
+    an_expr_node* arg_nodes;
+    an_expr_node* last_arg_node;
+    int32_t format_arg_index;
+    const char* format_cursor;
+    int format_state;
+    a_source_position position;
+    // Parameters are no longer compared (too many arguments).
+    a_boolean stop_param_checks;
+    // The format argument was met.
+    a_boolean format_done;
+    // Where the argument list ends.
+    a_source_position end_position;
+};
+
+void start_call_argument_processing(a_type* routine_type, a_routine* routine,
+                                    a_call_argument_state* state);
+void process_call_argument(an_operand* operand, a_call_argument_state* state);
+void finish_call_argument_processing(a_call_argument_state* state);
+int argument_matches_unprototyped_param(a_type* param_type, an_operand* operand);
+// The type the next format conversion expects (null at the end of the
+// string, or with invalid set after Pz226).
+a_type* next_format_conversion(a_boolean scanf_like, const char** cursor, int* format_state,
+                               a_source_position* position, a_boolean* pointer_expected,
+                               a_boolean* sign_insensitive, a_type** alternative,
+                               a_boolean* invalid);
+void check_format_argument(a_call_argument_state* state, an_operand* operand);
+
+// Scans the arguments of a call: converted at once (the IL nodes are
+// returned) or, with make_list, kept as operands in *list.
+an_expr_node* scan_call_arguments(a_type* routine_type, a_routine* routine,
+                                  an_operand_list_entry** list, a_boolean paren_consumed,
+                                  int* count, a_boolean make_list, a_boolean dependent,
+                                  a_source_position* end_position);
+// Start of a translation unit: the call checks forget what they reported.
+void expr_call_init_for_trans_unit();
+// GNU: replaces a call of a foldable built-in by its constant; TRUE when it
+// did.
+a_boolean fold_gnu_builtin_call(an_operand* call);
+
+// Call nodes and temporaries.
+a_dynamic_init* alloc_dynamic_init_in_context(a_dynamic_init_kind kind);
+a_dynamic_init* alloc_class_temp_init(a_dynamic_init_kind kind, a_type* type,
+                                      a_source_position* position);
+an_expr_node* make_temporary_object_node(a_type* type, a_dynamic_init* init,
+                                         a_boolean yields_address, a_boolean caller_flag);
+void bind_temporary_of_node(an_expr_node* node);
+an_expr_node* make_class_temporary(a_type* type, a_boolean yields_address, a_boolean caller_flag,
+                                   a_boolean allow_abstract, a_dynamic_init_kind kind,
+                                   a_source_position* position, a_dynamic_init** init_out);
+an_expr_node* make_call_node(an_expr_node* callee, a_type* routine_type, a_boolean virtual_call,
+                             a_boolean qualified, a_boolean implicit, a_boolean flag_a,
+                             a_boolean flag_b, a_source_position* position);
+void make_call_operand(an_expr_node* callee, a_type* routine_type, a_boolean virtual_call,
+                       a_boolean qualified, a_boolean implicit, a_boolean flag_a, a_boolean flag_b,
+                       a_source_position* position, a_source_position* end_position,
+                       an_operand* out);
+void make_call_from_function_operand(an_operand* function, an_operand* object,
+                                     an_expr_node* arguments, a_boolean implicit, a_boolean flag_a,
+                                     a_boolean flag_b, a_source_position* position,
+                                     a_source_position* end_position, an_operand* out);
+
+// ---------------------------------------------------------------------------
 // Casts
 
 // The target of a cast and where the cast stands.

@@ -1,12 +1,23 @@
 // Subscripts, calls and the support routines the operator scanners share:
 // the effect test, the overload check, operand positions and operand lists.
 
+#include "parser/PaFrontEndHooks.h"
+#include "parser/PaMisra.h"
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/expr_conv.h"
+#include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
+#include "parser/qor/folding.h"
 #include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
+#include "parser/vyr_fp.h"
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -201,14 +212,347 @@ void scan_subscript_operator(an_operand* array, an_operand* result) {
 // Calls
 // ===========================================================================
 
-void scan_function_call(an_operand*, an_operand*, an_operand*) {
-    internal_error("scan_function_call: calls are not available yet");
+namespace {
+
+constexpr int msg_function_type_expected = 109;
+constexpr int msg_call_in_constant_expression = 59;
+constexpr int msg_too_many_arguments = 140;
+constexpr int msg_undefined_identifier = 20;
+constexpr int msg_implicit_declaration = 223;
+constexpr int msg_no_prototype = 1343 + 45;          // Pa045
+constexpr int msg_type_has_no_prototype = 1343 + 46; // Pa046
+constexpr int msg_not_callable = 1343 + 37;          // Pa037
+constexpr int msg_misra_undeclared = 1433 + 16;      // Pm016
+constexpr int msg_misra_variadic = 1433 + 64;        // Pm064
+constexpr int msg_misra_no_prototype = 1433 + 66;    // Pm066
+
+const char* const foldable_builtins[] = {
+    "__builtin_classify_type", "__builtin_constant_p", "__builtin_huge_val", "__builtin_huge_valf",
+    "__builtin_huge_vall",     "__builtin_nan",        "__builtin_nanf",     "__builtin_nanl",
+};
+
+const char* routine_name(a_routine* routine) {
+    return routine != nullptr ? routine->source_corresp.name : nullptr;
 }
 
-// ===========================================================================
-// Temporaries of full expressions
-// ===========================================================================
+a_boolean is_foldable_builtin(a_routine* routine) {
+    const char* name = routine_name(routine);
+    if (name == nullptr)
+        return FALSE;
+    for (const char* builtin : foldable_builtins) {
+        if (std::strcmp(name, builtin) == 0)
+            return TRUE;
+    }
+    return FALSE;
+}
 
-void order_full_expression_temporaries(an_expr_node*, a_dynamic_init*) {
-    internal_error("order_full_expression_temporaries: temporaries are not available yet");
+// Routine types reported for having no prototype (each once per unit).
+std::vector<a_type*> types_reported_without_prototype;
+
+// The routine symbol an implicit declaration made for an undeclared name.
+a_symbol* implicitly_declared_routine(a_symbol* undefined) {
+    symbol_header* header = undefined->header;
+    for (a_symbol* symbol = header != nullptr ? header->active : nullptr; symbol != nullptr;
+         symbol = symbol->next) {
+        a_symbol* target = fundamental_symbol(symbol);
+        if (target->kind == sk_routine)
+            return target;
+    }
+    return nullptr;
+}
+
+// An undeclared name before "(" in C: the routine is declared implicitly.
+void declare_called_routine(an_operand* callee) {
+    a_symbol* undefined = callee->variant.symbol;
+    a_source_position position = callee->name_position;
+    declare_implicit_routine(undefined);
+    const char* name = undefined->header != nullptr ? undefined->header->text : "";
+    if (misra_rule_enabled(20))
+        diag_at(es_discretionary_error, msg_misra_undeclared, &position);
+    else
+        diag_at_str(prototypes_required ? es_error : es_remark, msg_implicit_declaration, &position,
+                    name);
+    if (misra_rule_enabled(71))
+        diag_at(es_discretionary_error, msg_misra_no_prototype, &position);
+    a_symbol* routine = implicitly_declared_routine(undefined);
+    a_ref_entry* references = callee->references;
+    if (routine == nullptr) {
+        set_operand_to_error(callee);
+        return;
+    }
+    a_source_position start = callee->position;
+    make_function_designator_operand(routine, FALSE, position, nullptr, callee);
+    callee->position = start;
+    cancel_references(references);
+}
+
+// The C checks of the routine type of a call.
+void check_c_routine_type(an_operand* callee, a_type* routine_type) {
+    a_type* type = f_skip_typerefs(routine_type);
+    a_routine_type_supplement* extra = type->variant.routine.extra_info;
+    a_boolean prototyped = (extra->flags3 & rtf3_prototyped) != 0;
+    a_routine* routine = operand_designated_routine(callee);
+    if (!prototyped && prototypes_required) {
+        a_boolean reported = FALSE;
+        for (a_type* t : types_reported_without_prototype)
+            reported |= t == type;
+        if (!reported) {
+            types_reported_without_prototype.push_back(type);
+            if (routine != nullptr && routine->source_corresp.symbol != nullptr)
+                error_at_sym(msg_no_prototype, &callee->position, routine->source_corresp.symbol);
+            else
+                error_at(msg_type_has_no_prototype, &callee->position);
+        }
+    }
+    if (!prototyped && routine != nullptr && misra_rule_enabled(71))
+        diag_at(es_discretionary_error, msg_misra_no_prototype, &callee->position);
+    if ((extra->flags3 & rtf3_has_ellipsis) && misra_rule_enabled(69))
+        diag_at(es_discretionary_error, msg_misra_variadic, &callee->position);
+}
+
+a_boolean in_cpp() {
+    return language_dialect == ld_cplusplus;
+}
+
+// The routine whose body is being scanned, or null.
+a_routine* innermost_function_routine() {
+    return innermost_function_scope != nullptr ? innermost_function_scope->assoc.assoc_routine
+                                               : nullptr;
+}
+
+} // namespace
+
+void expr_call_init_for_trans_unit() {
+    types_reported_without_prototype.clear();
+}
+
+an_expr_node* scan_call_arguments(a_type* routine_type, a_routine* routine,
+                                  an_operand_list_entry** list, a_boolean paren_consumed,
+                                  int* count, a_boolean make_list, a_boolean,
+                                  a_source_position* end_position) {
+    if (!paren_consumed)
+        get_token();
+    add_stop_token(tok_rparen);
+    ++expr_stack_top->paren_depth;
+    a_call_argument_state state;
+    start_call_argument_processing(make_list ? nullptr : routine_type, routine, &state);
+    an_operand_list_entry** tail = list;
+    int n = 0;
+    if (curr_token != tok_rparen) {
+        add_stop_token(tok_comma);
+        for (;;) {
+            an_operand argument;
+            scan_expr_full(&argument, nullptr, prec_comma, sef_comma_ends);
+            ++n;
+            if (make_list) {
+                an_operand_list_entry* entry = alloc_operand_list_entry();
+                entry->operand = argument;
+                *tail = entry;
+                tail = &entry->next;
+            } else {
+                process_call_argument(&argument, &state);
+            }
+            if (curr_token != tok_comma)
+                break;
+            get_token();
+        }
+        remove_stop_token(tok_comma);
+    }
+    remove_stop_token(tok_rparen);
+    --expr_stack_top->paren_depth;
+    state.end_position = curr_token_pos;
+    if (!make_list)
+        finish_call_argument_processing(&state);
+    expect_token(tok_rparen, 18);
+    if (end_position != nullptr)
+        *end_position = prev_token_end_pos;
+    if (count != nullptr)
+        *count = n;
+    return state.arg_nodes;
+}
+
+a_boolean fold_gnu_builtin_call(an_operand* call) {
+    if (call->kind != ok_expression)
+        return FALSE;
+    an_expr_node* node = call->variant.expr;
+    if (node->kind != enk_operation || node->variant.operation.op != 129)
+        return FALSE;
+    an_expr_node* callee = node->variant.operation.operands;
+    if (callee == nullptr || callee->kind != enk_routine_address)
+        return FALSE;
+    const char* name = routine_name(callee->variant.routine);
+    if (name == nullptr || !(callee->variant.routine->flags1 & rf1_builtin))
+        return FALSE;
+    an_expr_node* argument = callee->next;
+    int arguments = 0;
+    for (an_expr_node* a = argument; a != nullptr; a = a->next)
+        ++arguments;
+    a_type* result_type = node->type;
+    a_constant value;
+    std::memset(static_cast<void*>(&value), 0, sizeof value);
+    auto integer_result = [&](int64_t v) {
+        set_integer_constant(&value, uint32_t(uint64_t(v)), uint32_t(uint64_t(v) >> 32), ik_int);
+        a_boolean not_folded = FALSE;
+        type_change_constant(&value, result_type, FALSE, FALSE, FALSE, FALSE, FALSE, &not_folded,
+                             nullptr);
+    };
+    if (std::strcmp(name, "__builtin_classify_type") == 0) {
+        if (arguments != 1 || !is_integral_type(result_type))
+            return FALSE;
+        a_type* type = f_skip_typerefs(argument->type);
+        int type_class = -1;
+        switch (type->kind) {
+        case tk_error:
+            type_class = -1;
+            break;
+        case tk_void:
+            type_class = 0;
+            break;
+        case tk_integer:
+            type_class = is_bool_type(type) ? 4 : is_character_type(type) ? 2 : 1;
+            break;
+        case tk_pointer:
+            type_class = type->variant.pointer.is_reference ? 6 : 5;
+            break;
+        case tk_float:
+            type_class = 8;
+            break;
+        case tk_complex:
+        case tk_imaginary:
+            type_class = 9;
+            break;
+        case tk_routine:
+            type_class = 10;
+            break;
+        case tk_class:
+        case tk_struct:
+            type_class = 12;
+            break;
+        case tk_union:
+            type_class = 13;
+            break;
+        case tk_array:
+            type_class = is_character_array_type(type) ? 15 : 14;
+            break;
+        case tk_ptr_to_member:
+            type_class = 5; // classified with the pointers
+            break;
+        default:
+            type_class = -1; // template parameters: no class yet
+            break;
+        }
+        integer_result(type_class);
+    } else if (std::strcmp(name, "__builtin_constant_p") == 0) {
+        if (arguments != 1)
+            return FALSE;
+        integer_result(argument->kind == enk_constant ? 1 : 0);
+    } else if (std::strncmp(name, "__builtin_huge_val", 18) == 0 ||
+               std::strncmp(name, "__builtin_nan", 13) == 0) {
+        a_boolean nan = name[10] == 'n';
+        if (!is_floating_type(result_type))
+            return FALSE;
+        if (nan) {
+            if (arguments != 1 || argument->kind != enk_constant)
+                return FALSE;
+            a_constant* text = argument->variant.constant;
+            if (text->kind != ck_address || text->variant.address.kind != abk_constant ||
+                text->variant.address.constant == nullptr ||
+                text->variant.address.constant->kind != ck_string ||
+                text->variant.address.constant->variant.string.length != 1)
+                return FALSE;
+        } else if (arguments != 0) {
+            return FALSE;
+        }
+        a_float_kind kind = f_skip_typerefs(result_type)->variant.floating.float_kind;
+        clear_constant(&value, ck_float);
+        value.type = result_type;
+        if (nan)
+            vyr_fp_nan(kind, &value.variant.float_value);
+        else
+            vyr_fp_infinity(kind, &value.variant.float_value);
+    } else {
+        return FALSE;
+    }
+    a_source_position start = call->position;
+    a_source_position end = call->end_position;
+    make_constant_operand(&value, call);
+    call->position = start;
+    call->end_position = end;
+    return TRUE;
+}
+
+void scan_function_call(an_operand* callee, an_operand* object, an_operand* result) {
+    a_source_position position = curr_token_pos;
+    a_source_position start =
+        callee->is_bound_member_function && object != nullptr ? object->position : callee->position;
+    a_boolean constant_context = expr_stack_top->kind <= esk_constant;
+    a_boolean gnu = gnu_c_mode || gnu_cplusplus_mode;
+    a_boolean refused = FALSE;
+    if (constant_context && !(gnu && is_foldable_builtin(operand_designated_routine(callee)))) {
+        error_at(msg_call_in_constant_expression, &position);
+        refused = TRUE;
+    }
+    auto fail = [&](a_source_position end) {
+        cancel_operand_references(callee);
+        make_error_operand(result);
+        set_operand_positions(result, start, end, &position);
+    };
+    if (refused || callee->kind == ok_error) {
+        a_source_position end;
+        an_operand_list_entry* ignored = nullptr;
+        scan_call_arguments(nullptr, nullptr, &ignored, FALSE, nullptr, TRUE, FALSE, &end);
+        cancel_operand_list_references(ignored);
+        free_operand_list(ignored);
+        fail(end);
+        return;
+    }
+    if (callee->kind == ok_undeclared_name) {
+        if (in_cpp())
+            internal_error("scan_function_call: argument-dependent lookup is not available yet");
+        declare_called_routine(callee);
+    }
+    if (callee->kind == ok_overloaded_function || callee->kind == ok_unbound_member ||
+        ((in_cpp() || only_c_mode) && callee->type != nullptr &&
+         is_class_kind_type(f_skip_typerefs(callee->type))))
+        internal_error("scan_function_call: C++ calls are not available yet");
+    apply_standard_operand_conversions(callee, 0);
+    a_type* routine_type = nullptr;
+    if (!is_error_operand(callee)) {
+        a_type* type = f_skip_typerefs(callee->type);
+        if (type->kind == tk_pointer && is_routine_type(type_pointed_to(type)))
+            routine_type = type_pointed_to(type);
+        else if (type->kind == tk_ptr_to_member && is_routine_type(pm_member_type(type)))
+            routine_type = pm_member_type(type);
+        else
+            error_and_set_operand_to_error(msg_function_type_expected, callee);
+    }
+    if (routine_type == nullptr) {
+        a_source_position end;
+        an_operand_list_entry* ignored = nullptr;
+        scan_call_arguments(nullptr, nullptr, &ignored, FALSE, nullptr, TRUE, FALSE, &end);
+        cancel_operand_list_references(ignored);
+        free_operand_list(ignored);
+        fail(end);
+        return;
+    }
+    if (!in_cpp())
+        check_c_routine_type(callee, routine_type);
+    a_routine* routine = operand_designated_routine(callee);
+    a_source_position end;
+    an_expr_node* arguments =
+        scan_call_arguments(routine_type, routine, nullptr, FALSE, nullptr, FALSE, FALSE, &end);
+    if (routine != nullptr &&
+        !vyr_routine_is_callable(routine, routine_type, &position, innermost_function_routine())) {
+        error_and_set_operand_to_error(msg_not_callable, callee);
+        fail(end);
+        return;
+    }
+    make_call_from_function_operand(callee, object, arguments, FALSE, FALSE, FALSE, &position, &end,
+                                    result);
+    set_operand_positions(result, start, end, &position);
+    a_boolean folded = gnu && fold_gnu_builtin_call(result);
+    if (constant_context && !folded && !is_error_operand(result)) {
+        error_at(msg_call_in_constant_expression, &position);
+        set_operand_to_error(result);
+    }
 }

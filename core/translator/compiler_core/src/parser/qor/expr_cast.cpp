@@ -7,6 +7,7 @@
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
+#include "parser/qor/expr_builtin.h"
 #include "parser/qor/expr_conv.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
@@ -442,10 +443,6 @@ void make_union_value_operand(an_operand*, a_type*, a_field*, a_source_position*
 // ===========================================================================
 
 namespace {
-
-a_boolean compound_literals_enabled() {
-    return gnu_mode || c99_mode;
-}
 
 // TRUE when the tokens after "(" start a type-id.
 a_boolean parenthesis_holds_type() {

@@ -310,9 +310,11 @@ void check_misra_boolean_operand(an_operand* operand) {
 
 // The shift-count diagnostic of a variable shifted by a constant count.
 void check_shift_count_operand(an_operand* right, an_operand* left) {
+    // Two constants are diagnosed by folding.
+    a_boolean left_folds = left->kind == ok_constant && left->value_kind == vk_rvalue;
     if (!context_evaluated() || right->kind != ok_constant ||
-        right->variant.constant.kind != ck_integer || left->kind == ok_constant ||
-        is_error_operand(left) || !is_integer_type(left->type))
+        right->variant.constant.kind != ck_integer || left_folds || is_error_operand(left) ||
+        !is_integer_type(left->type))
         return;
     int code = 0;
     check_shift_count(&right->variant.constant, left->type, &code);

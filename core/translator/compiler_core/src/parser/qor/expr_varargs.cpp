@@ -2,6 +2,7 @@
 // __builtin_varargs_start), GNU statement expressions and compound literals.
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/qor/decl_inits.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
@@ -270,10 +271,9 @@ void scan_statement_expression(an_operand* result) {
     a_boolean outside_function = innermost_function_scope == nullptr;
     a_boolean in_default_argument = expr_stack_top->in_default_argument;
     if (outside_function || in_default_argument) {
-        if (!failed)
-            error_at(outside_function ? msg_statement_expression_at_file_scope
-                                      : msg_statement_expression_in_default_argument,
-                     &start);
+        error_at(outside_function ? msg_statement_expression_at_file_scope
+                                  : msg_statement_expression_in_default_argument,
+                 &start);
         flush_until_matching_token();
         if (curr_token == tok_rbrace)
             get_token();
@@ -316,7 +316,6 @@ void scan_statement_expression(an_operand* result) {
 
 void scan_compound_literal(a_type* type, a_source_position* position, an_operand* result,
                            unsigned flags) {
-    (void)flags;
     if (expr_stack_top->kind == esk_integral_constant) {
         error_at(msg_compound_literal_in_constant, position);
         type = get_error_type();
@@ -333,10 +332,48 @@ void scan_compound_literal(a_type* type, a_source_position* position, an_operand
     if (is_error_type(type)) {
         if (curr_token == tok_lbrace)
             flush_until_matching_token();
+        if (curr_token == tok_rbrace)
+            get_token();
         make_error_operand(result);
         result->position = *position;
         result->end_position = prev_token_end_pos;
         return;
     }
-    internal_error("scan_compound_literal: braced initializers are not available yet");
+    // The initializer is scanned as one of its own; in a constant context
+    // the object has static storage and lives in the file-scope region.
+    a_boolean constant_context = expr_stack_top->kind <= esk_constant;
+    an_expr_stack_entry* saved_entry = expr_stack_top;
+    expr_stack_top = nullptr;
+    a_memory_region saved_region = no_region;
+    if (constant_context)
+        switch_to_file_scope_region(&saved_region);
+    a_dynamic_init* init = nullptr;
+    a_boolean incomplete = FALSE;
+    scan_braced_initializer_for_expr(&type, !constant_context, &incomplete, &init);
+    if (constant_context)
+        switch_back_to_region(saved_region);
+    expr_stack_top = saved_entry;
+    if (init == nullptr || is_error_type(type)) {
+        make_error_operand(result);
+    } else if (constant_context && init->kind == dik_constant) {
+        a_constant* constant = init->operand.constant;
+        if (gnu_mode && !(flags & sef_address_operand)) {
+            make_constant_operand(constant, result);
+            result->type = type;
+        } else {
+            make_constant_temporary_operand(constant, result);
+        }
+    } else {
+        init->flags2 |= dif2_compound_literal;
+        an_expr_node* node = alloc_expr_node(enk_dynamic_init);
+        node->variant.dynamic_init.dynamic_init = init;
+        node->variant.dynamic_init.flags |= dinf_address;
+        node->type = make_pointer_type(type);
+        make_expression_operand(node, type, result);
+        result->value_kind = vk_lvalue;
+    }
+    result->position = *position;
+    result->end_position = prev_token_end_pos;
+    if (result->kind == ok_expression)
+        set_node_positions_from_operand(result, nullptr);
 }

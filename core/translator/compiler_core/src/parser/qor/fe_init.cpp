@@ -7,6 +7,7 @@
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/extasm.h"
 #include "parser/qor/folding.h"
@@ -666,6 +667,7 @@ void fe_trans_unit_init() {
     templates_init_for_trans_unit();
     trans_corresp_init_for_trans_unit();
     exprutil_init_for_trans_unit();
+    expr_call_init_for_trans_unit();
     statements_init_for_trans_unit();
     class_decl_init_for_trans_unit();
     layout_init_for_trans_unit();

@@ -229,6 +229,9 @@ inline constexpr uint8_t olf_has_block_after_label_child = 0x01;
 inline constexpr uint8_t olf_has_useful_function_body = 0x02;
 inline constexpr uint8_t dif_destruction_registered = 0x08; // a_dynamic_init::flags
 inline constexpr uint8_t dif2_position_marker = 0x02;       // a_dynamic_init::flags2
+// a_dynamic_init::flags2: kept as a dynamic initialization (a compound
+// literal's object).
+inline constexpr uint8_t dif2_compound_literal = 0x08;
 
 void push_object_lifetime(an_il_entry_kind entity_kind, void* entity, an_object_lifetime_kind kind);
 a_boolean pop_object_lifetime();

@@ -1,0 +1,204 @@
+// Call nodes and the temporaries of expressions: making calls from function
+// operands, class temporaries with their dynamic initialisations, and the
+// walk that orders the temporaries of a full expression.
+
+#include "parser/PaFrontEndHooks.h"
+#include "parser/qor/error.h"
+#include "parser/qor/expr.h"
+#include "parser/qor/exprutil_ops.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/il_walk.h"
+#include "parser/qor/types.h"
+
+#include <string>
+
+namespace {
+
+constexpr int msg_pure_virtual_call = 662;
+
+constexpr an_expr_operator_kind eok_call = 129;
+constexpr an_expr_operator_kind eok_virtual_call = 130;
+constexpr an_expr_operator_kind eok_ptr_to_member_call = 131;
+
+constexpr uint8_t dif_conditionally_evaluated = 0x02; // made while conditionally evaluated
+constexpr uint8_t dif_construction_flag = 0x04;       // construction recorded at run time
+constexpr uint8_t dif_block_bound = 0x08;             // bound to the innermost block
+constexpr uint8_t dif2_caller_flag = 0x04;
+
+constexpr uint8_t tnf_yields_address = 0x01; // temporary-object node flags
+constexpr uint8_t tnf_static_lifetime = 0x02;
+
+a_boolean in_cplusplus() {
+    return language_dialect == ld_cplusplus;
+}
+
+[[noreturn]] void class_temporaries_missing(const char* what) {
+    std::string text = std::string(what) + ": class temporaries are not available yet";
+    internal_error(text.c_str());
+}
+
+// The callee of a sequencing operation (113 to 115) is its second operand.
+an_expr_node* callee_node(an_expr_node* callee) {
+    if (callee != nullptr && callee->kind == enk_operation && callee->variant.operation.op >= 113 &&
+        callee->variant.operation.op <= 115 && callee->variant.operation.operands != nullptr)
+        return callee->variant.operation.operands->next;
+    return callee;
+}
+
+} // namespace
+
+// ===========================================================================
+// Temporaries
+// ===========================================================================
+
+a_dynamic_init* alloc_dynamic_init_in_context(a_dynamic_init_kind kind) {
+    a_dynamic_init* init = alloc_dynamic_init(kind);
+    if (expr_stack_top != nullptr && expr_stack_top->conditionally_evaluated)
+        init->flags |= dif_conditionally_evaluated;
+    return init;
+}
+
+a_dynamic_init* alloc_class_temp_init(a_dynamic_init_kind kind, a_type* type, a_source_position*) {
+    a_dynamic_init* init = alloc_dynamic_init_in_context(kind);
+    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(type)))
+        class_temporaries_missing("alloc_class_temp_init");
+    return init;
+}
+
+void bind_temporary_of_node(an_expr_node* node) {
+    if (expr_stack_top == nullptr || !expr_stack_top->potentially_evaluated)
+        return;
+    a_dynamic_init* init = node->variant.dynamic_init.dynamic_init;
+    if (init == nullptr || init->destructor == nullptr)
+        return;
+    class_temporaries_missing("bind_temporary_of_node");
+}
+
+an_expr_node* make_temporary_object_node(a_type* type, a_dynamic_init* init,
+                                         a_boolean yields_address, a_boolean caller_flag) {
+    an_expr_node* node = alloc_expr_node(enk_dynamic_init);
+    a_type* pointer = vyr_temp_memory_pointer_type(type, nullptr);
+    node->type = yields_address ? pointer : unqualified_type(type_pointed_to(pointer));
+    node->variant.dynamic_init.dynamic_init = init;
+    if (yields_address)
+        node->variant.dynamic_init.flags |= tnf_yields_address;
+    if (caller_flag)
+        init->flags2 |= dif2_caller_flag;
+    if (curr_scope_depth >= 0) {
+        uint8_t kind = scope_stack[curr_scope_depth].kind;
+        if (kind != ssk_func_prototype && kind != ssk_template_params)
+            ensure_il_scope_exists(curr_scope_depth);
+    }
+    bind_temporary_of_node(node);
+    return node;
+}
+
+an_expr_node* make_class_temporary(a_type* type, a_boolean yields_address, a_boolean caller_flag,
+                                   a_boolean allow_abstract, a_dynamic_init_kind kind,
+                                   a_source_position* position, a_dynamic_init** init_out) {
+    a_dynamic_init* init = alloc_class_temp_init(kind, type, position);
+    if (!allow_abstract && !yields_address && is_abstract_class_type(type))
+        class_temporaries_missing("make_class_temporary");
+    if (init_out != nullptr)
+        *init_out = init;
+    return make_temporary_object_node(type, init, yields_address, caller_flag);
+}
+
+// ===========================================================================
+// Calls
+// ===========================================================================
+
+an_expr_node* make_call_node(an_expr_node* callee, a_type* routine_type, a_boolean virtual_call,
+                             a_boolean qualified, a_boolean implicit, a_boolean flag_a,
+                             a_boolean flag_b, a_source_position* position) {
+    a_type* routine = f_skip_typerefs(routine_type);
+    if (routine->kind != tk_routine)
+        internal_error("make_call_node: bad routine type");
+    an_expr_node* target = callee_node(callee);
+    an_expr_operator_kind op = eok_call;
+    if (is_ptr_to_member_type(callee->type))
+        op = eok_ptr_to_member_call;
+    else if (virtual_call)
+        op = eok_virtual_call;
+    if (target != nullptr && target->kind == enk_routine_address) {
+        a_routine* called = target->variant.routine;
+        if (expr_stack_top != nullptr && expr_stack_top->potentially_evaluated)
+            called->flags4 |= rf4_called;
+        if ((called->flags1 & rf1_pure) && !virtual_call && !qualified)
+            warning_at(msg_pure_virtual_call, position);
+    }
+    a_type* result_type = unqualified_return_type(routine);
+    an_expr_node* node = make_operator_node(op, result_type, callee);
+    if (implicit)
+        node->variant.operation.operation_flags |= eof_implicit;
+    node->bytes_1[0] = uint8_t((flag_a ? 0x01 : 0) | (flag_b ? 0x02 : 0));
+    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(result_type)))
+        class_temporaries_missing("make_call_node");
+    return node;
+}
+
+void make_call_operand(an_expr_node* callee, a_type* routine_type, a_boolean virtual_call,
+                       a_boolean qualified, a_boolean implicit, a_boolean flag_a, a_boolean flag_b,
+                       a_source_position* position, a_source_position* end_position,
+                       an_operand* out) {
+    an_expr_node* node = make_call_node(callee, routine_type, virtual_call, qualified, implicit,
+                                        flag_a, flag_b, position);
+    node->range.start = *position;
+    node->range.end = *end_position;
+    make_expression_operand(node, node->type, out);
+    out->position = *position;
+    out->end_position = *end_position;
+    a_type* return_type = f_skip_typerefs(routine_type)->variant.routine.return_type;
+    if (return_type != nullptr && is_reference_type(return_type)) {
+        node->type = f_skip_typerefs(return_type);
+        out->type = node->type;
+        operand_to_pointed_to_lvalue(out);
+        node->flags |= enf_yields_address;
+    }
+}
+
+void make_call_from_function_operand(an_operand* function, an_operand* object,
+                                     an_expr_node* arguments, a_boolean implicit, a_boolean flag_a,
+                                     a_boolean flag_b, a_source_position* position,
+                                     a_source_position* end_position, an_operand* out) {
+    if (is_error_operand(function)) {
+        make_error_operand(out);
+        out->position = *position;
+        out->end_position = *end_position;
+        return;
+    }
+    an_expr_node* callee = make_node_from_operand(function);
+    a_type* type = f_skip_typerefs(function->type);
+    a_type* routine_type = type->kind == tk_ptr_to_member ? pm_member_type(type)
+                           : type->kind == tk_pointer     ? type_pointed_to(type)
+                                                          : type;
+    an_expr_node* first = arguments;
+    if (function->is_bound_member_function && object != nullptr) {
+        an_expr_node* object_node = make_node_from_operand(object);
+        if (!in_template_definition_context() || !type_tree_is_dependent(object->type)) {
+            a_type* this_type = this_param_type_for_routine_type(routine_type);
+            cast_node(&object_node, this_type, FALSE, TRUE, FALSE, FALSE, position);
+        }
+        object_node->next = arguments;
+        first = object_node;
+    }
+    callee->next = first;
+    make_call_operand(callee, routine_type, function->is_virtual_call, function->is_qualified_name,
+                      implicit, flag_a, flag_b, position, end_position, out);
+}
+
+// ===========================================================================
+// Temporaries of full expressions
+// ===========================================================================
+
+void order_full_expression_temporaries(an_expr_node* expression, a_dynamic_init* init) {
+    // Only class temporaries need ordering; none are made before the class
+    // temporaries exist.
+    if (curr_object_lifetime == nullptr || curr_object_lifetime->destructions == nullptr)
+        return;
+    (void)expression;
+    (void)init;
+    class_temporaries_missing("order_full_expression_temporaries");
+}
