@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string_view>
 #include <new>
 #include <pthread.h>
 #include <string>
@@ -144,6 +145,29 @@ void free_macro_argument(a_macro_argument* a) {
     a->next = free_macro_arguments;
     free_macro_arguments = a;
 }
+
+// The argument records of the invocations in progress, innermost last. Each
+// invocation owns the part above the size it found, so that no invocation
+// allocates a list of its own; the stack keeps its capacity.
+std::vector<a_macro_argument*> argument_stack;
+
+class an_argument_frame {
+public:
+    an_argument_frame() : base_(argument_stack.size()) {}
+    ~an_argument_frame() { argument_stack.resize(base_); }
+    an_argument_frame(const an_argument_frame&) = delete;
+    an_argument_frame& operator=(const an_argument_frame&) = delete;
+    size_t size() const { return argument_stack.size() - base_; }
+    a_macro_argument* operator[](size_t k) const { return argument_stack[base_ + k]; }
+    // Only while no inner invocation has a frame.
+    a_macro_argument* back() const { return argument_stack.back(); }
+    void push_back(a_macro_argument* a) { argument_stack.push_back(a); }
+    a_macro_argument* const* begin() const { return argument_stack.data() + base_; }
+    a_macro_argument* const* end() const { return argument_stack.data() + argument_stack.size(); }
+
+private:
+    size_t base_;
+};
 
 // The raw text without its closing escape.
 size_t raw_length(const a_macro_argument* a) {
@@ -1108,7 +1132,7 @@ void append_paste_operand(a_text& out, const a_macro_argument* arg, a_boolean af
 // The substituted replacement list of an invocation.
 a_text replacement_buffer;
 
-void substitute(const a_macro_definition* def, std::vector<a_macro_argument*>& args) {
+void substitute(const a_macro_definition* def, an_argument_frame& args) {
     a_text& out = replacement_buffer;
     out.length = 0;
     int params = parameter_count(def);
@@ -1161,7 +1185,7 @@ void substitute(const a_macro_definition* def, std::vector<a_macro_argument*>& a
 
 // Collects the arguments after "(" (current); FALSE when the list is not
 // closed before the end of the line or input.
-a_boolean collect_arguments(const a_macro_definition* def, std::vector<a_macro_argument*>& args) {
+a_boolean collect_arguments(const a_macro_definition* def, an_argument_frame& args) {
     a_boolean saved_pp_token_mode = pp_token_mode;
     a_boolean saved_expansion = macro_expansion_enabled;
     pp_token_mode = TRUE;
@@ -1212,7 +1236,7 @@ a_boolean collect_arguments(const a_macro_definition* def, std::vector<a_macro_a
 }
 
 // The number check of the arguments; missing ones become empty.
-void check_argument_count(const a_macro_definition* def, std::vector<a_macro_argument*>& args,
+void check_argument_count(const a_macro_definition* def, an_argument_frame& args,
                           a_source_position* name_position) {
     int params = parameter_count(def);
     if (params == 0) {
@@ -1248,7 +1272,7 @@ void check_argument_count(const a_macro_definition* def, std::vector<a_macro_arg
 
 // A name put back at the start of the current line, marked as no invocation,
 // followed by the line end of the line it came from.
-void reinsert_name_at_line_start(const std::string& name, a_source_position position) {
+void reinsert_name_at_line_start(std::string_view name, a_source_position position) {
     std::string text("\0\5", 2);
     text += name;
     text += std::string("\0\2", 2);
@@ -1345,11 +1369,15 @@ a_boolean scan_defined_operator(std::string* text) {
 
 } // namespace
 
+// Text built by one step of an invocation before any inner invocation runs;
+// it keeps its capacity.
+std::string scratch_text;
+
 int macro_invocation(a_symbol* macro, a_boolean* rescan) {
     *rescan = FALSE;
     a_macro_definition* def = macro->variant.macro;
     char* name_start = curr_token_text;
-    std::string name(curr_token_text, curr_token_length);
+    std::string_view name(curr_token_text, curr_token_length);
     a_source_position name_position = curr_token_pos;
     // The name is a token of the line: a "#" after its expansion starts no
     // directive.
@@ -1365,7 +1393,8 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
 
     if (name_in_own_expansion(name_start, def)) {
         // Inside its own expansion: never expanded, not even later.
-        std::string text("\0\5", 2);
+        std::string& text = scratch_text;
+        text.assign("\0\5", 2);
         text += name;
         install_replacement(text.data(), text.size(), name_start, nullptr, name_position);
         *rescan = TRUE;
@@ -1376,7 +1405,7 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
         a_boolean install = TRUE;
         switch (special) {
         case -1: {
-            std::vector<a_macro_argument*> none;
+            an_argument_frame none;
             substitute(def, none);
             install_replacement(replacement_buffer.data, replacement_buffer.length, blank_out_start,
                                 def, name_position);
@@ -1437,7 +1466,11 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
         a_paren_search search = peek_for_paren(curr_char_loc);
         a_boolean found = search == paren_found;
         if (search == paren_after_line_end) {
+            // The lines read next replace the name's text.
+            std::string& saved_name = scratch_text;
+            saved_name.assign(name);
             skip_white_space();
+            name = saved_name;
             found = *curr_char_loc == '(';
             if (!found) {
                 reinsert_name_at_line_start(name, name_position);
@@ -1451,7 +1484,7 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
                 diag_at(es_discretionary_error, msg_misra_offsetof, &name_position);
             if (misra_rule_enabled(122) && name == "setjmp")
                 diag_at(es_discretionary_error, msg_misra_setjmp, &name_position);
-            std::vector<a_macro_argument*> args;
+            an_argument_frame args;
             if (!collect_arguments(def, args)) {
                 error_at(msg_expected_rparen, &curr_token_pos);
                 error_at(msg_improper_invocation, &name_position);
