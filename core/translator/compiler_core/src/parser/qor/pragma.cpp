@@ -9,6 +9,7 @@
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMessageBridge.h"
 #include "parser/qor/decl_spec.h"
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
@@ -129,8 +130,10 @@ void init_pragma_kind_descriptions() {
     // handlers belong to the routine, template, layout, class and target
     // code: kinds without a handler are recognised and bound, and do nothing
     // more.
-    add_pragma_kind_description(pk_printf_args, pbk_next, nullptr, FALSE, decl, 3);
-    add_pragma_kind_description(pk_scanf_args, pbk_next, nullptr, FALSE, decl, 3);
+    add_pragma_kind_description(pk_printf_args, pbk_next, nullptr, FALSE, decl, 3)
+        ->construct_handler = set_routine_format_kind;
+    add_pragma_kind_description(pk_scanf_args, pbk_next, nullptr, FALSE, decl, 3)
+        ->construct_handler = set_routine_format_kind;
     add_pragma_kind_description(pk_argsused, pbk_next, nullptr, TRUE, decl, 1);
     add_pragma_kind_description(pk_varargs, pbk_next, nullptr, TRUE, decl, 1);
     add_pragma_kind_description(pk_notreached, pbk_next, nullptr, TRUE, stmt, 1);
