@@ -165,6 +165,14 @@ TEST_F(COperatorsTest, Diagnostics) {
         Statement(c.expression, c.gnu);
         EXPECT_EQ(EffectTags(), c.tags) << c.expression << (c.gnu ? " (GNU)" : "");
     }
+    // At run time a division by zero or a too large shift count is only a
+    // warning; the value is not folded.
+    for (const char* expression : {"i / 0", "i <<= 100"}) {
+        an_expr_node* node = Statement(expression);
+        ASSERT_FALSE(messages.seen.empty()) << expression;
+        EXPECT_EQ(messages.seen[0].kind, MsMessageKind::Warning) << expression;
+        EXPECT_NE(node->kind, enk_constant) << expression;
+    }
 }
 
 TEST_F(COperatorsTest, NoEffect) {
