@@ -111,6 +111,8 @@ TEST_F(COperatorsTest, ResultTypesWithSixteenBitInt) {
         {"i && d", "int"},
         {"i ? f : l", "float"},
         {"i ? p : 0", "int *"},
+        {"i ? v : p", "void *"}, // the void pointer wins
+        {"i ? 1 : 2.0", "double"},
         {"p + 1", "int *"},
         {"1 + p", "int *"},
         {"p - p", "long"},
@@ -149,6 +151,17 @@ TEST_F(COperatorsTest, Diagnostics) {
         {"v + 1", "Pz852", false},
         {"v + 1", "Pz1143", true},
         {"p - s", "Pz042", false},
+        {"p == v", "", false}, // equality takes a void pointer
+        {"p < v", "Pz042", false}, // ordering does not
+        {"i ? p : s", "Pz042", false},
+        {"(i = 1) = 2", "Pz137", false},
+        {"(two(1, 2), i) = 1", "Pz137", false},
+        {"(two(1, 2), i) = 1", "", true}, // GNU C: the comma yields an lvalue
+        {"v += 1", "Pz852", false},
+        {"v += 1", "Pz1143", true},
+        {"(unsigned char)i > 300", "Pa084", false},
+        {"uc != 300", "Pa084", false},
+        {"c > 200", "", false},
         {"d % 2", "Pz031", false},
         {"p * 2", "Pz032", false},
         {"~d", "Pz031", false},

@@ -327,9 +327,13 @@ void check_shift_count_operand(an_operand* right, an_operand* left) {
 }
 
 // Pointer comparisons: both operands converted to the composite pointer type.
-a_type* pointer_comparison_type(an_operand* left, an_operand* right, a_source_position* position) {
+// Equality and the conditional operator (incomplete_ok) take a pointer to
+// void or to an incomplete type with a pointer to an object; ordering and
+// subtraction do not.
+a_type* pointer_comparison_type(an_operand* left, an_operand* right, a_source_position* position,
+                                a_boolean incomplete_ok = FALSE) {
     a_type* type = nullptr;
-    if (!composite_pointer_type(left, right, position, FALSE, TRUE, TRUE, FALSE, &type))
+    if (!composite_pointer_type(left, right, position, FALSE, TRUE, TRUE, incomplete_ok, &type))
         return get_error_type();
     return type;
 }
@@ -602,7 +606,7 @@ void scan_equality_operator(an_operand* left, an_operand* result) {
         return;
     }
     if (is_pointer_type(left->type) || is_pointer_type(right.type)) {
-        type = pointer_comparison_type(left, &right, &token.position);
+        type = pointer_comparison_type(left, &right, &token.position, TRUE);
     } else if (is_ptr_to_member_type(left->type) || is_ptr_to_member_type(right.type)) {
         if (!ptr_to_member_composite(left, &right, &token.position, &type))
             type = get_error_type();
@@ -898,7 +902,7 @@ a_boolean is_throw_operand(an_operand* operand) {
 // type composed when compatible, with the qualifiers of both sides.
 a_type* conditional_pointer_type(an_operand* second, an_operand* third,
                                  a_source_position* position) {
-    a_type* composite = pointer_comparison_type(second, third, position);
+    a_type* composite = pointer_comparison_type(second, third, position, TRUE);
     if (is_error_type(composite))
         return composite;
     if (!is_pointer_type(second->type) || !is_pointer_type(third->type))
