@@ -41,11 +41,14 @@ protected:
 
     // Scans one expression statement after the declarations; the node's
     // type and the tags of the messages.
-    an_expr_node* Statement(const std::string& expression, a_boolean gnu = FALSE) {
+    an_expr_node* Statement(const std::string& expression, a_boolean gnu = FALSE,
+                            int misra_rule = 0) {
         a_boolean prototypes = prototypes_required;
         TearDown();
         SetUp();
         prototypes_required = prototypes;
+        if (misra_rule != 0)
+            misra_enabled_rules.Add(misra_rule);
         gnu_mode = gnu_c_mode = gnu;
         Open(Lines(std::string(declarations) + expression + ";"));
         get_token();
@@ -151,8 +154,10 @@ TEST_F(COperatorsTest, Diagnostics) {
         {"v + 1", "Pz852", false},
         {"v + 1", "Pz1143", true},
         {"p - s", "Pz042", false},
-        {"p == v", "", false}, // equality takes a void pointer
-        {"p < v", "Pz042", false}, // ordering does not
+        {"p == v", "", false},
+        {"i ? p : v", "", false},
+        {"i ? v : p", "", false},
+        {"p < v", "Pz042", false}, // ordered: void is an incomplete type
         {"i ? p : s", "Pz042", false},
         {"(i = 1) = 2", "Pz137", false},
         {"(two(1, 2), i) = 1", "Pz137", false},
@@ -186,6 +191,15 @@ TEST_F(COperatorsTest, Diagnostics) {
         EXPECT_EQ(messages.seen[0].kind, MsMessageKind::Warning) << expression;
         EXPECT_NE(node->kind, enk_constant) << expression;
     }
+}
+
+TEST_F(COperatorsTest, PointerArithmeticIsReportedOnceUnderMisraRule101) {
+    for (const char* expression : {"p + 1", "1 + p", "p - 1", "p - p", "p += 1"}) {
+        Statement(expression, FALSE, 101);
+        EXPECT_EQ(EffectTags(), "Pm088") << expression;
+    }
+    Statement("a[1]", FALSE, 101);
+    EXPECT_EQ(EffectTags(), "");
 }
 
 TEST_F(COperatorsTest, NoEffect) {

@@ -317,6 +317,21 @@ TEST_F(InitializersTest, StaticObjectsNeedConstants) {
     EXPECT_EQ(Parse(C, "int y; int a[2] = {y, 1};"), "EPz028");
 }
 
+TEST_F(InitializersTest, CPlusPlusInitializesFileScopeObjectsDynamically) {
+    EXPECT_EQ(Parse(CPlusPlus, "int y; int z = y; int w = 3;"), "");
+    EXPECT_EQ(Initializer("z"), "dynamic");
+    EXPECT_EQ(Initializer("w"), "3");
+    a_variable* z = Variable("z");
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->initializer.dynamic_init->kind, dik_expression);
+    EXPECT_EQ(z->initializer.dynamic_init->variable, z);
+    Restart();
+    // A const object initialized at run time, where the target refuses it.
+    targ_const_dynamic_init_allowed = FALSE;
+    EXPECT_EQ(Parse(CPlusPlus, "int y; const int k = y;"), "EPa088");
+    targ_const_dynamic_init_allowed = TRUE;
+}
+
 TEST_F(InitializersTest, ASecondInitializerIsRefusedAndTheFirstStays) {
     EXPECT_EQ(Parse(C, "int x = 1; int x = 2;"), "EPz148");
     EXPECT_EQ(Initializer("x"), "1");

@@ -9,6 +9,7 @@
 #include "parser/qor/attribute.h"
 #include "parser/PaDeclHooksStandin.h"
 #include "parser/qor/decl_inits.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/decls_standin.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"

@@ -104,6 +104,18 @@ void apply_object_attributes_to_param(a_type** type, decl_specifier_info* info,
                                       a_source_position* position);
 
 // ---------------------------------------------------------------------------
+// Namespaces and using-declarations (C++)
+
+// At "namespace": returns the ending token.
+a_token_kind scan_namespace_definition();
+// At "using": a using-directive or a using-declaration.
+void scan_using_declaration_or_directive();
+void scan_using_directive();
+void scan_using_declaration();
+void add_using_directive_entry(a_namespace* ns, int depth, a_source_position position,
+                               a_boolean implicit, an_attribute* attributes);
+
+// ---------------------------------------------------------------------------
 // Type-ids and missing type specifiers
 
 void check_type_of_declaration(a_source_position* position, a_type* type, a_boolean is_function,

@@ -332,7 +332,8 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
         else if (std::strcmp(routine->other_text_1, asm_name) != 0)
             warning_at(1306, asm_position);
     }
-    (void)attributes;
+    if ((gnu_c_mode || gnu_cplusplus_mode) && attributes != nullptr)
+        apply_routine_attributes(attributes, routine);
     if (is_definition) {
         apply_routine_pragmas(symbol);
         if (cplusplus && !gnu_cplusplus_mode && !(routine->flags1 & rf1_inline) &&

@@ -200,6 +200,8 @@ void decl_variable(identifier_locator* locator, a_storage_class storage_class, u
     (void)depth;
     if (li.linkage != 0)
         variable->flags2 &= uint8_t(~vf2_local);
+    if ((gnu_c_mode || gnu_cplusplus_mode) && attributes != nullptr)
+        apply_attributes_to_entity(attributes, variable);
     if ((gnu_c_mode || gnu_cplusplus_mode) && asm_name != nullptr) {
         if (variable->other_text_1 == nullptr) {
             variable->other_text_1 = copy_il_string(file_scope_region, asm_name);

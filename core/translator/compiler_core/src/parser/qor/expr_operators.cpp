@@ -327,13 +327,12 @@ void check_shift_count_operand(an_operand* right, an_operand* left) {
 }
 
 // Pointer comparisons: both operands converted to the composite pointer type.
-// Equality and the conditional operator (incomplete_ok) take a pointer to
-// void or to an incomplete type with a pointer to an object; ordering and
-// subtraction do not.
+// Equality and the conditional operator (unordered) also take a pointer to an
+// incomplete type (void among them) against an object pointer.
 a_type* pointer_comparison_type(an_operand* left, an_operand* right, a_source_position* position,
-                                a_boolean incomplete_ok = FALSE) {
+                                a_boolean unordered = FALSE) {
     a_type* type = nullptr;
-    if (!composite_pointer_type(left, right, position, FALSE, TRUE, TRUE, incomplete_ok, &type))
+    if (!composite_pointer_type(left, right, position, FALSE, TRUE, TRUE, unordered, &type))
         return get_error_type();
     return type;
 }
@@ -457,8 +456,6 @@ void scan_additive_operator(an_operand* left, an_operand* result) {
                              right.type);
         type = vyr_pointer_difference_type(left->type, right.type);
         op = 76;
-        if (misra_rule_enabled(101))
-            diag_at(es_discretionary_error, msg_misra_pointer_arithmetic, &token.position);
         binary_operation_on_operands(op, left, &right, type, result, &token.position);
         finish_positions(result, start, end, &token.position);
         return;
@@ -476,8 +473,6 @@ void scan_additive_operator(an_operand* left, an_operand* result) {
         warn_if_mixed_enum_types(left, &right, &token.position);
         convert_operands_to_type(type, left, &right);
     }
-    if ((op == eok_pointer_add || op == eok_pointer_subtract) && misra_rule_enabled(101))
-        diag_at(es_discretionary_error, msg_misra_pointer_arithmetic, &token.position);
     binary_operation_on_operands(op, first, second, type, result, &token.position);
     finish_positions(result, start, end, &token.position);
 }

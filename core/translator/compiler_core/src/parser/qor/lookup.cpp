@@ -908,10 +908,7 @@ a_symbol* lookup_member_in_class(identifier_locator* locator, a_type* class_type
         locator->symbol = supplement->copy_assignment;
         return fundamental_symbol(locator->symbol);
     }
-    a_scope* scope = klass->variant.class_struct_union.extra_info != nullptr
-                         ? klass->variant.class_struct_union.extra_info->assoc_scope
-                         : nullptr;
-    int32_t number = scope != nullptr ? scope->number : -1;
+    int32_t number = supplement != nullptr ? supplement->scope_number : -1;
     a_symbol* result = nullptr;
     if (number != -1) {
         a_symbol* tag = nullptr;
