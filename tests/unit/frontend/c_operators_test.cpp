@@ -41,11 +41,14 @@ protected:
 
     // Scans one expression statement after the declarations; the node's
     // type and the tags of the messages.
-    an_expr_node* Statement(const std::string& expression, a_boolean gnu = FALSE) {
+    an_expr_node* Statement(const std::string& expression, a_boolean gnu = FALSE,
+                            int misra_rule = 0) {
         a_boolean prototypes = prototypes_required;
         TearDown();
         SetUp();
         prototypes_required = prototypes;
+        if (misra_rule != 0)
+            misra_enabled_rules.Add(misra_rule);
         gnu_mode = gnu_c_mode = gnu;
         Open(Lines(std::string(declarations) + expression + ";"));
         get_token();
@@ -149,6 +152,10 @@ TEST_F(COperatorsTest, Diagnostics) {
         {"v + 1", "Pz852", false},
         {"v + 1", "Pz1143", true},
         {"p - s", "Pz042", false},
+        {"p == v", "", false},
+        {"i ? p : v", "", false},
+        {"i ? v : p", "", false},
+        {"p < v", "Pz042", false}, // ordered: void is an incomplete type
         {"d % 2", "Pz031", false},
         {"p * 2", "Pz032", false},
         {"~d", "Pz031", false},
@@ -165,6 +172,15 @@ TEST_F(COperatorsTest, Diagnostics) {
         Statement(c.expression, c.gnu);
         EXPECT_EQ(EffectTags(), c.tags) << c.expression << (c.gnu ? " (GNU)" : "");
     }
+}
+
+TEST_F(COperatorsTest, PointerArithmeticIsReportedOnceUnderMisraRule101) {
+    for (const char* expression : {"p + 1", "1 + p", "p - 1", "p - p", "p += 1"}) {
+        Statement(expression, FALSE, 101);
+        EXPECT_EQ(EffectTags(), "Pm088") << expression;
+    }
+    Statement("a[1]", FALSE, 101);
+    EXPECT_EQ(EffectTags(), "");
 }
 
 TEST_F(COperatorsTest, NoEffect) {
