@@ -9,6 +9,7 @@
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMessageBridge.h"
 #include "parser/qor/decl_spec.h"
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
@@ -126,11 +127,13 @@ void init_pragma_kind_descriptions() {
     const uint8_t decl = pka_declarations, stmt = pka_statements, fs = pka_file_scope,
                   text = pka_text, mx = pka_macro_expansion, kw = pka_keywords, mk = pka_mark;
     a_boolean cplusplus = language_dialect == ld_cplusplus;
-    // The format-checking, instantiation and target handlers belong to the
-    // routine, template and target code: kinds without a handler are
-    // recognised and bound, and do nothing more.
-    add_pragma_kind_description(pk_printf_args, pbk_next, nullptr, FALSE, decl, 3);
-    add_pragma_kind_description(pk_scanf_args, pbk_next, nullptr, FALSE, decl, 3);
+    // The instantiation and target handlers belong to the template and
+    // target code: kinds without a handler are recognised and bound, and do
+    // nothing more.
+    add_pragma_kind_description(pk_printf_args, pbk_next, nullptr, FALSE, decl, 3)
+        ->construct_handler = set_routine_format_kind;
+    add_pragma_kind_description(pk_scanf_args, pbk_next, nullptr, FALSE, decl, 3)
+        ->construct_handler = set_routine_format_kind;
     add_pragma_kind_description(pk_argsused, pbk_next, nullptr, TRUE, decl, 1);
     add_pragma_kind_description(pk_varargs, pbk_next, nullptr, TRUE, decl, 1);
     add_pragma_kind_description(pk_notreached, pbk_next, nullptr, TRUE, stmt, 1);
