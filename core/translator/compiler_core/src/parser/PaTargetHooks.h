@@ -136,6 +136,9 @@ a_boolean vyr_check_call_for_target(a_routine* routine, a_type* function_type,
 a_boolean vyr_routine_may_be_removed(a_routine* routine);
 a_boolean vyr_variable_may_be_removed(a_variable* variable);
 a_boolean vyr_routine_has_attribute2(a_routine* routine);
+// TRUE when a direct call of the routine does not return (the target's
+// attribute 2).
+a_boolean vyr_routine_never_returns(a_routine* routine);
 // TRUE when both lists hold the same vectors.
 a_boolean vyr_vector_lists_equal(const a_vector_list* a, const a_vector_list* b);
 // TRUE when the target places void in the memory.

@@ -9,9 +9,11 @@
 #include "parser/qor/attribute.h"
 #include "parser/qor/decl_inits.h"
 #include "parser/qor/class_decl.h"
+#include "parser/qor/decls_labels.h"
 #include "parser/qor/decls_standin.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
+#include "parser/qor/exprutil.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/func_def.h"
 #include "parser/qor/il.h"
@@ -406,7 +408,14 @@ void scan_location_operand(a_location_record* location) {
     }
     a_source_position where = curr_token_pos;
     a_constant value;
-    scan_integral_constant_expression(&value);
+    // An "=" after the address starts the initializer.
+    an_expr_stack_entry entry;
+    push_expr_stack(esk_integral_constant, &entry, FALSE);
+    an_operand operand;
+    scan_expr_full(&operand, nullptr, 0, sef_comma_ends | sef_assign_ends);
+    apply_standard_operand_conversions(&operand, 0);
+    extract_constant_from_operand(&operand, &value);
+    pop_expr_stack();
     if (value.kind != ck_integer)
         return;
     a_type* type = value.type != nullptr ? skip_typerefs(value.type) : nullptr;
@@ -605,16 +614,20 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
     }
     decl.start = curr_token_pos;
     error_position = decl.start;
-    // The pragmas pending before a top-level declaration belong to it.
-    a_boolean pragmas_selected = top_level && linkage_positions == nullptr &&
-                                 select_curr_construct_pragmas(FALSE);
     const a_boolean cplusplus = is_cplusplus();
     a_boolean semicolon_pushed = FALSE;
+    // The pragmas before a top-level declaration bind to it. Before a lone
+    // ";" or "{" they stay with the token and are reported as misplaced.
+    const a_boolean binds_pragmas = top_level && linkage_positions == nullptr &&
+                                    curr_token != tok_semicolon && curr_token != tok_lbrace;
+    a_boolean pragmas_dropped = FALSE;
+    if (binds_pragmas)
+        select_curr_construct_pragmas(FALSE);
     if (cplusplus) {
         switch (curr_token) {
         case tok_extern:
             if (peek_next_token() == tok_string_literal) {
-                if (pragmas_selected)
+                if (binds_pragmas)
                     discard_unbound_pragmas();
                 scan_linkage_specification(old_style_params, param_list, top_level,
                                            end_at_top_level);
@@ -651,7 +664,7 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
     add_stop_token(tok_semicolon);
     semicolon_pushed = TRUE;
     if (curr_token == tok_asm || curr_token == tok_asm_text) {
-        scan_asm_declaration(!old_style_params);
+        scan_asm_declaration(!old_style_params, FALSE);
         goto end_of_declaration;
     }
     if (!token_starts_declaration(FALSE, TRUE)) {
@@ -694,6 +707,7 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
             } else {
                 curr_diag_pos = curr_token_pos;
                 syntax_error(169);
+                pragmas_dropped = TRUE;
                 goto end_of_declaration;
             }
         }
@@ -753,13 +767,17 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
         }
     }
 end_of_declaration:
+    // Pragmas that no declared entity took.
+    if (binds_pragmas) {
+        if (pragmas_dropped)
+            free_curr_construct_pragmas();
+        else
+            discard_unbound_pragmas();
+    }
     if (semicolon_pushed) {
         remove_stop_token(tok_semicolon);
         semicolon_pushed = FALSE;
     }
-    // Pragmas that nothing declared took are misplaced.
-    if (pragmas_selected)
-        discard_unbound_pragmas();
     restore_linkage(decl);
     if (curr_token == decl.ending && curr_token != tok_end_of_source)
         get_token();

@@ -6,6 +6,7 @@
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/attribute.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
@@ -486,6 +487,16 @@ void apply_routine_pragmas(a_symbol* symbol) {
     (void)symbol;
     // ARGSUSED and VARARGS pragmas bind to the routine when pending pragmas of
     // those kinds are recorded by the pragma code.
+}
+
+void set_routine_format_kind(a_pending_pragma* pragma, a_symbol* symbol, a_statement*) {
+    if (symbol == nullptr || (symbol->kind != sk_routine && symbol->kind != sk_member_function))
+        return;
+    a_type* type = skip_typerefs(symbol->variant.routine.ptr->type);
+    if (type->kind != tk_routine || type->variant.routine.extra_info == nullptr)
+        return;
+    // The kind's number is the format kind: 1 printf-like, 2 scanf-like.
+    routine_format_kind(type->variant.routine.extra_info) = pragma->description->kind;
 }
 
 void check_main_declaration(decl_parse_state* state, a_type* routine_type,

@@ -581,6 +581,11 @@ a_boolean vyr_routine_has_attribute2(a_routine* routine) {
     return PaAllSymbolsQor::Instance().Routine(routine)->HasAttribute2() ? TRUE : FALSE;
 }
 
+a_boolean vyr_routine_never_returns(a_routine* routine) {
+    return routine && routine->type && !is_error_type(routine->type) &&
+           vyr_routine_has_attribute2(routine);
+}
+
 a_boolean vyr_vector_lists_equal(const a_vector_list* a, const a_vector_list* b) {
     uint32_t countA = a ? a->count : 0;
     uint32_t countB = b ? b->count : 0;
