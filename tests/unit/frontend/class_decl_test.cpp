@@ -497,6 +497,23 @@ TEST_F(ClassDeclTest, AnonymousMembersAreFoundThroughTheEnclosingStruct) {
     EXPECT_EQ(field_byte_offset(d->variant.field.ptr), 1u);
 }
 
+TEST_F(ClassDeclTest, MembersAreFoundInEveryMode) {
+    // Plain C keeps members in a name space of their own.
+    for (Mode mode : {C, ExtendedC, GnuC, CPlusPlus}) {
+        SCOPED_TRACE(int(mode));
+        EXPECT_EQ(Parse(mode, "int b; struct X { int a; char b; };"), "");
+        identifier_locator locator = null_locator;
+        find_or_enter_identifier("b", 1, &locator);
+        a_symbol* b = lookup_member_in_class(&locator, Type("X"), 0, nullptr, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->kind, sk_field);
+        locator = null_locator;
+        find_or_enter_identifier("nope", 4, &locator);
+        EXPECT_EQ(lookup_member_in_class(&locator, Type("X"), 0, nullptr, nullptr), nullptr);
+        Reset();
+    }
+}
+
 TEST_F(ClassDeclTest, ImplicitSpecialMembersOfCplusplusClasses) {
     EXPECT_EQ(Parse(CPlusPlus, "struct P { int a; };"), "");
     a_class_symbol_supplement* p = class_symbol_supplement(Type("P"));
@@ -504,6 +521,7 @@ TEST_F(ClassDeclTest, ImplicitSpecialMembersOfCplusplusClasses) {
     EXPECT_EQ(p->constructor, nullptr);
     EXPECT_EQ(p->destructor, nullptr);
     ASSERT_NE(p->copy_assignment, nullptr) << "every class gets a copy assignment";
+    EXPECT_TRUE(p->copy_assignment->variant.routine.ptr->flags1 & rf1_inline);
     EXPECT_TRUE(p->aggregate_flags & csb2_aggregate);
     EXPECT_TRUE(p->aggregate_flags & csb2_trivial_default_construction);
     Reset();

@@ -131,6 +131,7 @@ protected:
         }
         if (mode == GnuC)
             gnu_c_mode = gnu_mode = TRUE;
+        set_default_extensions_mode(mode == Ext);
         fe_one_time_init();
         angle_include_dirs = quoted_include_dirs;
         set_default_strict_mode(FALSE);

@@ -176,7 +176,9 @@ a_symbol* declare_implicit_member(a_type* class_type, uint8_t kind, a_type* para
     }
     int depth = curr_scope_depth;
     a_routine* routine = alloc_routine_entry(routine_type, sc_unspecified, depth);
-    routine->flags1 |= rf1_implicitly_declared;
+    // Implicit members are inline: their definitions are made where they
+    // are used.
+    routine->flags1 |= rf1_implicitly_declared | rf1_inline;
     if ((kind & imk_constructor) && (kind & imk_trivial_initialisation))
         routine->flags2 |= rf2_trivial_default_constructor;
     set_routine_special_kind(routine, (kind & imk_constructor)  ? sfk_constructor

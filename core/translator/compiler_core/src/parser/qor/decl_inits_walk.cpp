@@ -113,13 +113,6 @@ a_field* named_member_from(a_field* field) {
     return field;
 }
 
-a_field* last_member(a_type* class_type) {
-    a_field* last = nullptr;
-    for (a_field* f = class_type->variant.class_struct_union.field_list; f != nullptr; f = f->next)
-        last = f;
-    return last;
-}
-
 void append_element(a_current_object* level, a_constant* element) {
     element->next = nullptr;
     if (level->last_element == nullptr)
@@ -480,8 +473,10 @@ void advance_to_next_element(a_current_object* level, a_boolean* too_large_repor
                             ? named_member_from(level->current_member->next)
                             : nullptr;
         level->current_member = next;
-        level->elements_remain = next != nullptr && !(next == last_member(type) &&
-                                                      is_incomplete_type(next->type));
+        // A flexible array member (the last member, of incomplete type)
+        // takes no element of the list.
+        level->elements_remain =
+            next != nullptr && !(next->next == nullptr && is_incomplete_type(next->type));
         return;
     }
     case tk_union:
@@ -505,7 +500,7 @@ a_type* current_element_type(a_current_object* level, a_boolean excess) {
     if (member == nullptr)
         return get_error_type();
     if (is_incomplete_type(member->type)) {
-        if (member == last_member(type) && is_array_type(member->type)) {
+        if (member->next == nullptr && is_array_type(member->type)) {
             error_at(msg_flexible_member_initializer, &curr_token_pos);
             return get_error_type();
         }

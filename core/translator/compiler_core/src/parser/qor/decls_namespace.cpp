@@ -36,6 +36,12 @@ a_namespace* namespace_of_symbol(a_symbol* symbol) {
                                                              : nullptr;
 }
 
+// Embedded C++ has neither namespaces nor using-declarations; the keywords
+// stay so that the constructs are still parsed.
+a_boolean dialect_has_namespaces() {
+    return namespaces_enabled && (!embedded_cplusplus_mode || extended_embedded_cplusplus_mode);
+}
+
 // The namespace of the current level (null for the file scope).
 a_namespace* current_namespace() {
     if (namespace_scope_depth <= 0)
@@ -188,7 +194,7 @@ void add_using_directive_entry(a_namespace* ns, int depth, a_source_position pos
 }
 
 a_token_kind scan_namespace_definition() {
-    if (!namespaces_enabled)
+    if (!dialect_has_namespaces())
         diag_at(es_discretionary_error, 877, &curr_token_pos);
     a_source_position namespace_position = curr_token_pos;
     get_token();
@@ -353,7 +359,7 @@ a_token_kind scan_namespace_definition() {
 }
 
 void scan_using_directive() {
-    if (!namespaces_enabled)
+    if (!dialect_has_namespaces())
         diag_at(es_discretionary_error, 877, &curr_token_pos);
     a_source_position using_position = curr_token_pos;
     get_token(); // "using"
@@ -381,7 +387,7 @@ void scan_using_directive() {
 }
 
 void scan_using_declaration() {
-    if (!namespaces_enabled)
+    if (!dialect_has_namespaces())
         diag_at(es_discretionary_error, 880, &curr_token_pos);
     get_token(); // "using"
     add_stop_token(tok_semicolon);
