@@ -453,7 +453,6 @@ void advance_to_next_element(a_current_object* level, a_boolean* too_large_repor
             if (!*too_large_reported)
                 error_at(msg_array_too_large, &curr_diag_pos);
             *too_large_reported = TRUE;
-            level->elements_remain = is_unknown_bound_array(type);
             return;
         }
         ++level->index;
