@@ -229,6 +229,12 @@ TEST_F(ClassDeclTest, DiagnosticsOfClassAndEnumDeclarations) {
         {CPlusPlus, "struct S { const int a = 1; };", "WPz382"},
         {CPlusPlus, "struct S { virtual int a; };", "EPz377"},
         {CPlusPlus, "class C { int &r; };", "WPz368"},
+        // Member classes declared again in their class.
+        {CPlusPlus, "struct A { struct B; struct B { int b; }; };", ""},
+        {CPlusPlus, "struct A { struct B; struct B; };", "WPz1028"},
+        {CPlusPlus, "struct A { struct B { int b; }; struct B; };", "WPz1028"},
+        {CPlusPlus, "class A { struct B; public: struct B { int b; }; };", "WPz936"},
+        {CPlusPlus, "class A { struct B { int b; }; public: struct B; };", "WPz720 WPz1028"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -553,6 +559,10 @@ TEST_F(ClassDeclTest, Namespaces) {
         {"namespace N { namespace M { } } using N::M;", "EPz728"},
         {"namespace N { } using N::nothere;", "EPz020"},
         {"int N; namespace N { }", "EPz101"},
+        // Functions of a using-declaration join the scope's own.
+        {"namespace N { void f(int); void f(char); } void f(long); using N::f;", ""},
+        {"namespace N { void f(int); void f(char); } using N::f; void f(long);", ""},
+        {"namespace N { void f(int); } using N::f; using N::f;", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
