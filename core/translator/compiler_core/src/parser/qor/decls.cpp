@@ -953,6 +953,8 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
     // Not a definition.
     if (is_function && (dresult & dcr_class_qualified) && !(decl.control & dsc_member))
         report_member_redeclaration(&locator);
+    if (is_function)
+        check_param_list_attributes(parse_state.param_list);
     if (cplusplus && is_function)
         issue_deferred_decl_diagnostics(&parse_state);
     a_boolean typedef_with_value = gnu_c_mode && storage_class == sc_typedef &&
