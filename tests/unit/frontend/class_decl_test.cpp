@@ -225,6 +225,13 @@ TEST_F(ClassDeclTest, DiagnosticsOfClassAndEnumDeclarations) {
         {CPlusPlus, "struct S { union { int a; char b; }; };", ""},
         {CPlusPlus, "struct S { union { private: int a; int b; }; };", "EPz363"},
         {CPlusPlus, "struct S { union { int a; }; int a; };", "EPz101"},
+        // Anonymous union objects: their members belong to the file scope.
+        {CPlusPlus, "static union { int a; char b; }; int *p = &a; char *q = &b;", ""},
+        {CPlusPlus, "union { int a; };", "EPz365"},
+        {CPlusPlus, "static union { int a; }; int a;", "EPz147"},
+        {ExtendedC, "static union { struct { int x, y; }; long l; }; int *p = &y;", ""},
+        {ExtendedC, "union { int q; }; int *p = &q;", ""},
+        {C, "static union { int a; }; int *p = &a;", "WPz064 WPz1000 EPz020"},
         // C++ members.
         {CPlusPlus, "struct S { int a = 1; };", "EPz321"},
         {CPlusPlus, "struct S { const int a = 1; };", "WPz382"},
