@@ -248,6 +248,8 @@ TEST(AdAlignTest, Padding) {
         int64_t location, pad;
     } cases[] = {
         {2, 5, 3}, {2, 8, 0}, {1, 7, 1}, {1, 6, 0}, {-1, 6, 1}, {-1, 7, 0}, {0, 9, 0}, {40, 1, 0x7FFFFFFF},
+        // Locations at the ends of the value range do not overflow.
+        {1, INT64_MAX, 1}, {31, INT64_MAX, 1}, {-1, INT64_MAX - 1, 1}, {2, INT64_MIN + 1, 3},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AdAlignPad(c.exponent, AeValue64::FromInt64(c.location)).ToInt64(), c.pad)

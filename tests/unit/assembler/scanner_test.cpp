@@ -6,6 +6,8 @@
 #include "assembler/AcTokens.h"
 #include "assembler/AeValue64.h"
 
+#include <clocale>
+
 namespace {
 
 using namespace AcTok;
@@ -160,6 +162,43 @@ TEST_F(ScannerTest, MultibyteCharactersStayWhole) {
     EXPECT_EQ(text, "\xC3\xA9");
     EXPECT_EQ(Next(), T_EOL);
     EXPECT_EQ(Next(), I_NOP);
+}
+
+// A byte sequence that only starts a character is given back but for its
+// first byte, also when the input buffer moved its text in between.
+TEST_F(ScannerTest, BrokenMultibyteCharacterAtBufferShift) {
+    std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    // The lead byte stands just before the point where the buffer drops
+    // the characters already read.
+    std::string comment = ";" + std::string(16382, 'a') + "\xE9\x80" + "A";
+    Attach(comment + "\n NOP\n");
+    int first = Next();
+    int second = Next();
+    int third = Next();
+    std::setlocale(LC_CTYPE, saved.c_str());
+    EXPECT_EQ(first, T_EOL);
+    EXPECT_EQ(second, I_NOP);
+    EXPECT_EQ(third, T_EOL);
+}
+
+// A backslash before the newline that ends an unterminated literal is
+// passed over; nothing of it reaches the standard output, which may carry
+// the object file.
+TEST_F(ScannerTest, UnmatchedCharacterIsNotEchoed) {
+    Attach(" DC8 \"ab\\\n NOP\n");
+    std::string text;
+    testing::internal::CaptureStdout();
+    int dc = Next();
+    int literal = Next(&text);
+    std::string echoed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dc, DC8);
+    EXPECT_EQ(literal, T_DQ_STR);
+    EXPECT_EQ(text, "ab");
+    EXPECT_EQ(echoed, "");
+    ASSERT_EQ(messages.seen.size(), 1u);
+    EXPECT_NE(messages.seen[0].find("Unterminated string literal"), std::string::npos)
+        << messages.seen[0];
 }
 
 TEST_F(ScannerTest, LineTexts) {

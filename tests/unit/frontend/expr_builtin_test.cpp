@@ -9,6 +9,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/types.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -39,9 +40,7 @@ protected:
         gnu_mode = gnu;
         gnu_c_mode = gnu_c;
         Open(Lines(text));
-        // The target enters the variable-argument keywords.
-        enter_keyword(tok_va_start, "va_start");
-        enter_keyword(tok_va_end, "va_end");
+        EnterVariableArgumentKeywords();
         get_token();
         an_expr_stack_entry entry;
         push_expr_stack(kind, &entry, TRUE);
@@ -49,6 +48,13 @@ protected:
         scan_expr_full(&result, nullptr, 0, 0);
         pop_expr_stack();
         return result;
+    }
+
+    // The target enters the variable-argument keywords.
+    static void EnterVariableArgumentKeywords() {
+        enter_keyword(tok_va_start, "va_start");
+        enter_keyword(tok_va_arg, "va_arg");
+        enter_keyword(tok_va_end, "va_end");
     }
 
     // The value of an integer constant result.
@@ -62,13 +68,10 @@ TEST_F(BuiltinOperatorTest, SizeofOfExpressions) {
         const char* text;
         uint64_t value;
     } cases[] = {
-        {"sizeof \"abc\"", 4},
-        {"sizeof 'a'", 2},     // a character constant is an int
-        {"sizeof 1L", 4},
-        {"sizeof 1.0", 4},     // double has 32 bits
-        {"sizeof (1) * 3", 6}, // (sizeof (1)) * 3
-        {"sizeof (1 + 2L)", 4},
-        {"sizeof (1 / 0)", 2}, // not evaluated
+        {"sizeof \"abc\"", 4},  {"sizeof 'a'", 2},     // a character constant is an int
+        {"sizeof 1L", 4},       {"sizeof 1.0", 4},     // double has 32 bits
+        {"sizeof (1) * 3", 6},                         // (sizeof (1)) * 3
+        {"sizeof (1 + 2L)", 4}, {"sizeof (1 / 0)", 2}, // not evaluated
     };
     for (const Case& c : cases) {
         messages.seen.clear();
@@ -147,10 +150,13 @@ TEST_F(BuiltinOperatorTest, StatementExpressionsOutsideFunctions) {
 
 namespace {
 
-// The predefined function names inside a routine named f of type int(int).
-class FunctionNameTest : public BuiltinOperatorTest {
+// Expressions inside a routine named f of type int(int).
+class InFunctionTest : public BuiltinOperatorTest {
 protected:
-    an_operand ScanInFunction(const std::string& text) {
+    // With locals: the parameter n (int) and the automatic variables ap
+    // (char *) and local (int); with_ellipsis gives f a "...".
+    an_operand ScanInFunction(const std::string& text, a_boolean with_locals = FALSE,
+                              a_boolean with_ellipsis = FALSE) {
         auto seen = messages.seen;
         a_boolean extensions = language_extensions, gnu = gnu_mode, gnu_c = gnu_c_mode;
         a_boolean cplusplus = language_dialect == ld_cplusplus;
@@ -163,6 +169,7 @@ protected:
         if (cplusplus)
             CPlusPlus();
         Open(Lines(text));
+        EnterVariableArgumentKeywords();
         a_routine* routine = alloc_routine();
         routine->source_corresp.name = const_cast<char*>("f");
         a_type* type = alloc_type(tk_routine);
@@ -170,8 +177,22 @@ protected:
         type->variant.routine.extra_info->param_type_list =
             alloc_param_type(get_integer_type(ik_int));
         type->variant.routine.extra_info->flags3 |= rtf3_prototyped;
+        if (with_ellipsis)
+            type->variant.routine.extra_info->flags3 |= rtf3_has_ellipsis;
         routine->type = type;
-        PushFunction(routine);
+        a_scope* scope = PushFunction(routine);
+        levels_[curr_scope_depth].lookup_parent = 0;
+        decl_scope_depth = curr_scope_depth;
+        if (with_locals) {
+            a_variable* n = alloc_variable(2);
+            n->type = get_integer_type(ik_int);
+            n->flags2 |= vf2_parameter;
+            scope->function.parameters = n;
+            Local("n", n);
+            Local("ap",
+                  make_variable(make_pointer_type(get_integer_type(ik_char)), 2, curr_scope_depth));
+            Local("local", make_variable(get_integer_type(ik_int), 2, curr_scope_depth));
+        }
         get_token();
         an_expr_stack_entry entry;
         push_expr_stack(esk_normal, &entry, TRUE);
@@ -179,6 +200,14 @@ protected:
         scan_expr_full(&result, nullptr, 0, 0);
         pop_expr_stack();
         return result;
+    }
+
+    // Enters the variable under the name at the function level.
+    void Local(const char* name, a_variable* variable) {
+        a_symbol* symbol =
+            enter_symbol_for_name(name, uint32_t(std::strlen(name)), sk_variable, curr_scope_depth);
+        symbol->variant.variable.ptr = variable;
+        variable->source_corresp.name = const_cast<char*>(name);
     }
 
     // The text a variable made for a function name is initialized with.
@@ -193,7 +222,7 @@ protected:
     }
 };
 
-TEST_F(FunctionNameTest, FuncIsAStaticArrayOfConstChar) {
+TEST_F(InFunctionTest, FuncIsAStaticArrayOfConstChar) {
     language_extensions = TRUE;
     an_operand result = ScanInFunction("__func__");
     ASSERT_EQ(result.kind, ok_constant) << Tags();
@@ -202,23 +231,23 @@ TEST_F(FunctionNameTest, FuncIsAStaticArrayOfConstChar) {
     a_type* type = skip_typerefs(result.type);
     ASSERT_EQ(type->kind, tk_array);
     EXPECT_EQ(type->variant.array.number_of_elements, 2u);
-    EXPECT_TRUE(
-        qualifiers_include_any(accumulated_type_qualifiers(array_element_type(type), FALSE), tq_const));
+    EXPECT_TRUE(qualifiers_include_any(accumulated_type_qualifiers(array_element_type(type), FALSE),
+                                       tq_const));
     EXPECT_EQ(Tags(), "");
 }
 
-TEST_F(FunctionNameTest, TheVariableIsMadeOncePerFunction) {
+TEST_F(InFunctionTest, TheVariableIsMadeOncePerFunction) {
     language_extensions = TRUE;
     ScanInFunction("__func__ == __func__");
     int made = 0;
     for (a_variable* v = innermost_function_scope->variables; v != nullptr; v = v->next)
-        made += v->source_corresp.name != nullptr &&
-                std::string(v->source_corresp.name) == "__func__";
+        made +=
+            v->source_corresp.name != nullptr && std::string(v->source_corresp.name) == "__func__";
     EXPECT_EQ(made, 1);
     EXPECT_EQ(Tags(), "");
 }
 
-TEST_F(FunctionNameTest, GnuCFunctionNamesAreStringLiterals) {
+TEST_F(InFunctionTest, GnuCFunctionNamesAreStringLiterals) {
     gnu_mode = gnu_c_mode = TRUE;
     an_operand result = ScanInFunction("__FUNCTION__ \"_x\"");
     ASSERT_EQ(result.kind, ok_constant) << Tags();
@@ -228,14 +257,14 @@ TEST_F(FunctionNameTest, GnuCFunctionNamesAreStringLiterals) {
     EXPECT_EQ(curr_token, tok_end_of_source);
 }
 
-TEST_F(FunctionNameTest, PrettyFunctionNamesTheSignatureInCPlusPlus) {
+TEST_F(InFunctionTest, PrettyFunctionNamesTheSignatureInCPlusPlus) {
     CPlusPlus();
     an_operand result = ScanInFunction("__PRETTY_FUNCTION__");
     ASSERT_EQ(result.kind, ok_constant) << Tags();
     EXPECT_EQ(InitialText(result), "int f(int)");
 }
 
-TEST_F(FunctionNameTest, NotInIntegralConstantExpressions) {
+TEST_F(InFunctionTest, NotInIntegralConstantExpressions) {
     language_extensions = TRUE;
     Open(Lines("__func__"));
     get_token();
@@ -250,6 +279,78 @@ TEST_F(FunctionNameTest, NotInIntegralConstantExpressions) {
     pop_expr_stack();
     EXPECT_EQ(result.kind, ok_error);
     EXPECT_EQ(Tags(), "Pz031");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InFunctionTest, CompoundLiteralsInAFunctionAreObjects) {
+    language_extensions = TRUE;
+    an_operand result = ScanInFunction("(int[]){1, 2, 3}");
+    ASSERT_EQ(result.kind, ok_expression) << Tags();
+    EXPECT_EQ(result.value_kind, vk_lvalue);
+    a_type* type = skip_typerefs(result.type);
+    ASSERT_EQ(type->kind, tk_array);
+    EXPECT_EQ(type->variant.array.number_of_elements, 3u);
+    an_expr_node* node = result.variant.expr;
+    ASSERT_EQ(node->kind, enk_dynamic_init);
+    EXPECT_TRUE(node->variant.dynamic_init.flags & dinf_address);
+    EXPECT_TRUE(node->variant.dynamic_init.dynamic_init->flags2 & dif2_compound_literal);
+    EXPECT_EQ(Tags(), "");
+}
+
+TEST_F(InFunctionTest, CompoundLiteralsOfFunctionTypeAreRefused) {
+    language_extensions = TRUE;
+    an_operand result = ScanInFunction("(int (void)){0}");
+    EXPECT_EQ(result.kind, ok_error);
+    EXPECT_EQ(Tags(), "Pz977");
+    EXPECT_EQ(curr_token, tok_end_of_source);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InFunctionTest, VaArgFetchesThePromotedType) {
+    an_operand result = ScanInFunction("va_arg(ap, char)", TRUE, TRUE);
+    ASSERT_EQ(result.kind, ok_expression) << Tags();
+    EXPECT_EQ(Tags(), "Pz1145");
+    EXPECT_EQ(result.type, get_integer_type(ik_char));
+    an_expr_node* cast = result.variant.expr;
+    ASSERT_EQ(cast->kind, enk_operation);
+    EXPECT_EQ(cast->variant.operation.op, eok_cast);
+    an_expr_node* fetch = cast->variant.operation.operands;
+    EXPECT_EQ(fetch->variant.operation.op, 133);
+    EXPECT_EQ(fetch->type, get_integer_type(ik_int));
+
+    messages.seen.clear();
+    an_operand plain = ScanInFunction("va_arg(ap, int)", TRUE, TRUE);
+    ASSERT_EQ(plain.kind, ok_expression);
+    EXPECT_EQ(plain.variant.expr->variant.operation.op, 133);
+    EXPECT_EQ(Tags(), "");
+
+    messages.seen.clear();
+    EXPECT_EQ(ScanInFunction("va_arg(ap, int[2])", TRUE, TRUE).kind, ok_error);
+    EXPECT_EQ(Tags(), "Pz929");
+}
+
+TEST_F(InFunctionTest, VaStartNeedsAParameterAndAnEllipsis) {
+    an_operand started = ScanInFunction("va_start(ap, n)", TRUE, TRUE);
+    ASSERT_EQ(started.kind, ok_expression) << Tags();
+    EXPECT_EQ(started.variant.expr->variant.operation.op, 132);
+    EXPECT_EQ(started.type, get_void_type());
+    EXPECT_EQ(Tags(), "");
+
+    messages.seen.clear();
+    EXPECT_EQ(ScanInFunction("va_start(ap, local)", TRUE, TRUE).kind, ok_error);
+    EXPECT_EQ(Tags(), "Pz928");
+
+    // A prototyped function without "...": a warning, an error in GNU mode.
+    messages.seen.clear();
+    ScanInFunction("va_start(ap, n)", TRUE, FALSE);
+    EXPECT_EQ(Tags(), "Pz1163");
+    EXPECT_EQ(messages.seen[0].kind, MsMessageKind::Warning);
 }
 
 } // namespace

@@ -143,8 +143,8 @@ TEST_F(LvalueCheckTest, LibraryNamesUnderMisraRules) {
         const char* name;
         const char* tag;
     } cases[] = {
-        {118, "malloc", "Pm100"}, {118, "mallocate", nullptr}, {121, "setlocale", "Pm103"},
-        {122, "longjmp", "Pm104"}, {125, "atoi", "Pm107"},     {126, "getenv", "Pm108"},
+        {118, "malloc", "Pm100"},  {118, "mallocate", nullptr}, {121, "setlocale", "Pm103"},
+        {122, "longjmp", "Pm104"}, {125, "atoi", "Pm107"},      {126, "getenv", "Pm108"},
     };
     for (const Case& c : cases) {
         misra_enabled_rules = ClMisrac::RuleSet();

@@ -22,16 +22,8 @@ public:
 ::testing::Environment* const kOgMessages =
     ::testing::AddGlobalTestEnvironment(new OgMessagesEnvironment);
 
-class DriverTest : public ::testing::Test {
+class DriverTest : public OutputTest {
 protected:
-    void SetUp() override {
-        static MessageRecorder recorder;
-        messages = &recorder;
-        messages->texts.clear();
-        MsConsole::Instance().SetMessageHandler(messages);
-        MsConsole::Instance().Start();
-    }
-
     void Open(OgSettingsConcrete settings, OgModuleRecord record = OgModuleRecord()) {
         output = std::make_unique<OgOutputConcrete>(settings);
         output->StartModule(record);
@@ -51,7 +43,6 @@ protected:
 
     FakeAssemblerFactory factory;
     std::unique_ptr<OgOutputConcrete> output;
-    MessageRecorder* messages = nullptr;
     OgSourceLineSequence lines;
 };
 

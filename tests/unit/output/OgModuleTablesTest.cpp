@@ -18,15 +18,7 @@ private:
     const char* name_;
 };
 
-class ModuleTablesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        static MessageRecorder recorder;
-        recorder.texts.clear();
-        MsConsole::Instance().SetMessageHandler(&recorder);
-        MsConsole::Instance().Start();
-    }
-};
+using ModuleTablesTest = OutputTest;
 
 TEST_F(ModuleTablesTest, UniqueNames) {
     OgModuleLabels labels(false, false, nullptr);

@@ -19,14 +19,10 @@ private:
     const char* name_;
 };
 
-class SegmentPartTest : public ::testing::Test {
+class SegmentPartTest : public OutputTest {
 protected:
     void SetUp() override {
-        static MessageRecorder recorder;
-        messages = &recorder;
-        messages->texts.clear();
-        MsConsole::Instance().SetMessageHandler(messages);
-        MsConsole::Instance().Start();
+        OutputTest::SetUp();
         output = std::make_unique<OgOutputConcrete>(TestSettings(factory));
         output->StartModule(OgModuleRecord());
     }
@@ -40,7 +36,6 @@ protected:
 
     FakeAssemblerFactory factory;
     std::unique_ptr<OgOutputConcrete> output;
-    MessageRecorder* messages = nullptr;
 };
 
 TEST(SegmentTextTest, Normalizing) {

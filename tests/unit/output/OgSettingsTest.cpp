@@ -19,14 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public OutputTest {
 protected:
     void SetUp() override {
-        static MessageRecorder recorder;
-        messages = &recorder;
-        messages->texts.clear();
-        MsConsole::Instance().SetMessageHandler(messages);
-        MsConsole::Instance().Start();
+        OutputTest::SetUp();
         dir = fs::path(::testing::TempDir()) /
               ("ogset" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -36,7 +32,6 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
     std::string Path(const std::string& name) const { return (dir / name).string(); }
 
-    MessageRecorder* messages = nullptr;
     fs::path dir;
 };
 

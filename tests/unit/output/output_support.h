@@ -14,6 +14,8 @@
 #include "output/OgSegmentPart.h"
 #include "parser/DiStatement.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <sstream>
 #include <string>
@@ -176,4 +178,18 @@ struct MessageRecorder : MsMessageHandler {
         m.Render(column, 0, false, os);
         texts.push_back(MsConsole::Instance().TagText(m.Id()) + ": " + os.str());
     }
+};
+
+// A test whose console messages go to a recorder, emptied before each test.
+class OutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static MessageRecorder recorder;
+        messages = &recorder;
+        messages->texts.clear();
+        MsConsole::Instance().SetMessageHandler(messages);
+        MsConsole::Instance().Start();
+    }
+
+    MessageRecorder* messages = nullptr;
 };

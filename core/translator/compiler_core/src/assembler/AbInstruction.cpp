@@ -52,6 +52,23 @@ AeExpression TakeExpression(ApAction& list) {
     return e;
 }
 
+// An instruction whose only operand is its mnemonic.
+template <class T> ApAction AppendPlain(ApAction mnem) {
+    Items().Append(new T(ApActionGetInt(mnem)));
+    return mnem;
+}
+
+// A value operand that can only be 0 or 1: a known value above 1 marks the
+// item, whose range check reports it.
+void CheckBitValue(AeExpression& value, AbInstruction& item) {
+    if (!value.Validate(AeExpression::Absolute, 0))
+        return;
+    AeValue64 v;
+    value.Value(v);
+    if (v > AeValue64::FromInt(1))
+        item.SetErroneous();
+}
+
 AbJumpFamily Family(int mnemonic) {
     switch (mnemonic) {
     case I_JUMP: case I_CALL: case I_DJNZ: case I_JUMPC: return AbJumpFamily::Plain;
@@ -107,6 +124,23 @@ void AbInstruction::EmitRegisterPrefix(int dstIndex, int srcIndex) {
     Emit(0x0B00 + (AbUtil::PrefixRegister(dstIndex, srcIndex) << 12));
 }
 
+void AbInstruction::EmitImmediate(int32_t code, AeExpression& immediate, int size) {
+    immediate.Solve(0, 0);
+    DiSourceRange r = immediate.GetSourceRange();
+    if (size == 4) {
+        // 0x0B00 + ((imm >> 8) AND 0xFF)
+        AeExpression high, prefix;
+        AeExpression::MakeShiftRight(high, immediate, K(8, r));
+        high.AndWith(K(0xFF, r));
+        AeExpression::MakeOr(prefix, K(0x0B00, r), high);
+        Emit(prefix);
+    }
+    AeExpression low, word;
+    AeExpression::MakeAnd(low, immediate, K(0xFF, r));
+    AeExpression::MakeOr(word, K(code, r), low);
+    Emit(word);
+}
+
 std::unique_ptr<AeExpression> AbInstruction::Operand(const AeExpression& e, int64_t minimum,
                                                      int64_t maximum) {
     std::unique_ptr<AeExpression> copy(e.RegisterForSolving(0));
@@ -116,24 +150,21 @@ std::unique_ptr<AeExpression> AbInstruction::Operand(const AeExpression& e, int6
 }
 
 // 1. No operands.
-ApAction AbSimple::Create(ApAction mnem) {
-    Items().Append(new AbSimple(ApActionGetInt(mnem)));
-    return mnem;
-}
+ApAction AbSimple::Create(ApAction mnem) { return AppendPlain<AbSimple>(mnem); }
 
 void AbSimple::Encode(int, int) { Emit(AbUtil::LookupCode(kSimple, mnemonic_, range_)); }
 
 // 2. CPL C
-ApAction AbCplC::Create(ApAction mnem) {
-    Items().Append(new AbCplC(ApActionGetInt(mnem)));
-    return mnem;
-}
+ApAction AbCplC::Create(ApAction mnem) { return AppendPlain<AbCplC>(mnem); }
 
 void AbCplC::Encode(int, int) { Emit(AbUtil::LookupCode(kCplC, mnemonic_, range_)); }
 
 // 3. Accumulator bits.
 ApAction AbAccBit::Create(ApAction mnem, ApAction bit) {
-    AbAccBit* item = new AbAccBit(ApActionGetInt(mnem));
+    return Append(new AbAccBit(ApActionGetInt(mnem)), mnem, bit);
+}
+
+ApAction AbAccBit::Append(AbAccBit* item, ApAction mnem, ApAction bit) {
     item->bit_ = ApActionGetInt(bit);
     if (item->bit_ > 15) {
         AbReportAt(AsError, 10, ApActionCurrentRange(bit));
@@ -148,14 +179,7 @@ void AbAccBit::Encode(int, int) {
 }
 
 ApAction AbMoveAccBit::Create(ApAction mnem, ApAction bit) {
-    AbMoveAccBit* item = new AbMoveAccBit(ApActionGetInt(mnem));
-    item->bit_ = ApActionGetInt(bit);
-    if (item->bit_ > 15) {
-        AbReportAt(AsError, 10, ApActionCurrentRange(bit));
-        item->SetErroneous();
-    }
-    Items().Append(item);
-    return mnem;
+    return Append(new AbMoveAccBit(ApActionGetInt(mnem)), mnem, bit);
 }
 
 void AbMoveAccBit::Encode(int, int) {
@@ -167,12 +191,7 @@ ApAction AbMoveC::Create(ApAction mnem, ApAction value) {
     AbMoveC* item = new AbMoveC(ApActionGetInt(mnem));
     AeExpression e = TakeExpression(value);
     item->value_ = Operand(e, 0, 1);
-    if (e.Validate(AeExpression::Absolute, 0)) {
-        AeValue64 v;
-        e.Value(v);
-        if (v > AeValue64::FromInt(1))
-            item->SetErroneous();
-    }
+    CheckBitValue(e, *item);
     Items().Append(item);
     return mnem;
 }
@@ -206,21 +225,7 @@ int AbImmSource::Size(bool estimate, int&) {
 }
 
 void AbImmSource::Encode(int size, int) {
-    immediate_->Solve(0, 0);
-    DiSourceRange r = immediate_->GetSourceRange();
-    int32_t code = AbUtil::LookupCode(kImmSource, mnemonic_, range_);
-    if (size == 4) {
-        // 0x0B00 + ((imm >> 8) AND 0xFF)
-        AeExpression high, prefix;
-        AeExpression::MakeShiftRight(high, *immediate_, K(8, r));
-        high.AndWith(K(0xFF, r));
-        AeExpression::MakeOr(prefix, K(0x0B00, r), high);
-        Emit(prefix);
-    }
-    AeExpression low, word;
-    AeExpression::MakeAnd(low, *immediate_, K(0xFF, r));
-    AeExpression::MakeOr(word, K(code, r), low);
-    Emit(word);
+    EmitImmediate(AbUtil::LookupCode(kImmSource, mnemonic_, range_), *immediate_, size);
 }
 
 // 6. Register sources.
@@ -381,12 +386,7 @@ ApAction AbMoveDstBit::Create(ApAction mnem, ApAction destination, ApAction bit,
     item->bit_ = Operand(TakeExpression(bit), 0, 7);
     AeExpression v = TakeExpression(value);
     item->value_ = Operand(v, 0, 1);
-    if (v.Validate(AeExpression::Absolute, 0)) {
-        AeValue64 x;
-        v.Value(x);
-        if (x > AeValue64::FromInt(1))
-            item->SetErroneous();
-    }
+    CheckBitValue(v, *item);
     Items().Append(item);
     return mnem;
 }
@@ -531,21 +531,7 @@ int AbJumpImm::Size(bool estimate, int&) {
     return size_;
 }
 
-void AbJumpImm::Encode(int size, int) {
-    immediate_->Solve(0, 0);
-    DiSourceRange r = immediate_->GetSourceRange();
-    if (size == 4) {
-        AeExpression high, prefix;
-        AeExpression::MakeShiftRight(high, *immediate_, K(8, r));
-        high.AndWith(K(0xFF, r));
-        AeExpression::MakeOr(prefix, K(0x0B00, r), high);
-        Emit(prefix);
-    }
-    AeExpression low, word;
-    AeExpression::MakeAnd(low, *immediate_, K(0xFF, r));
-    AeExpression::MakeOr(word, K(base_, r), low);
-    Emit(word);
-}
+void AbJumpImm::Encode(int size, int) { EmitImmediate(base_, *immediate_, size); }
 
 // 14. Jumps through a register.
 ApAction AbJumpReg::Create(ApAction mnem, ApAction source) {
@@ -572,7 +558,7 @@ int AbJumpReg::Size(bool, int&) {
 
 void AbJumpReg::Encode(int size, int) {
     if (size == 4)
-        Emit(0x0B00 + (AbUtil::PrefixRegister(-1, sourceIndex_) << 12));
+        EmitRegisterPrefix(-1, sourceIndex_);
     Emit(0x8000 | base_ | sourceCode_);
 }
 

@@ -22,6 +22,9 @@ protected:
     void Emit(int32_t word);
     // A prefix for register indexes: PFX[n] for the indexes.
     void EmitRegisterPrefix(int dstIndex, int srcIndex);
+    // The code with the low byte of the immediate; with size 4 a prefix word
+    // with its high byte first.
+    void EmitImmediate(int32_t code, AeExpression& immediate, int size);
     // Registers an operand for solving with a range limit.
     static std::unique_ptr<AeExpression> Operand(const AeExpression& e, int64_t minimum,
                                                  int64_t maximum);
@@ -51,6 +54,9 @@ public:
     void Encode(int size, int sizeDetail) override;
 
 protected:
+    // Reads the bit number into the item and appends it.
+    static ApAction Append(AbAccBit* item, ApAction mnem, ApAction bit);
+
     int bit_ = 0;
 };
 

@@ -29,20 +29,26 @@ void AccumulatorCheck(int n, const DiSourceRange& range) {
         AbReportAt(AsWarning, 8, range);
 }
 
+// The code of A[n] or Mk[n] (the operand list holds n next): the module in
+// the low nibble, n modulo the registers the field can name in the high one.
+int IndexedRegisterCode(int token, ApAction& operand, int& index, int fieldSize,
+                        const DiSourceRange& range) {
+    int n = ApActionGetInt(operand);
+    index = n;
+    if (token == AREGS) {
+        AccumulatorCheck(n, range);
+        return 0x09 + 16 * (n % fieldSize);
+    }
+    return (token - M0) + 16 * (n % fieldSize);
+}
+
 } // namespace
 
 int AbUtil::SourceRegisterCode(ApAction& operand, int& index) {
     int token = ApActionGetInt(operand);
     DiSourceRange range = ApActionCurrentRange(operand);
-    if (token == AREGS || (token >= M0 && token <= M15)) {
-        int n = ApActionGetInt(operand);
-        index = n;
-        if (token == AREGS) {
-            AccumulatorCheck(n, range);
-            return 0x09 + 16 * (n % 16);
-        }
-        return (token - M0) + 16 * (n % 16);
-    }
+    if (token == AREGS || (token >= M0 && token <= M15))
+        return IndexedRegisterCode(token, operand, index, 16, range);
     switch (token) {
     case AP: return 0x08;
     case APC: return 0x18;
@@ -93,17 +99,10 @@ int AbUtil::SourceRegisterCode(ApAction& operand, int& index) {
 int AbUtil::DestinationRegisterCode(ApAction& operand, int& index) {
     int token = ApActionGetInt(operand);
     DiSourceRange range = ApActionCurrentRange(operand);
-    if (token == AREGS || token == PFXREGS || (token >= M0 && token <= M15)) {
-        int n = ApActionGetInt(operand);
-        if (token == PFXREGS)
-            return 0x0B + 16 * n;
-        index = n;
-        if (token == AREGS) {
-            AccumulatorCheck(n, range);
-            return 0x09 + 16 * (n % 8);
-        }
-        return (token - M0) + 16 * (n % 8);
-    }
+    if (token == PFXREGS)
+        return 0x0B + 16 * ApActionGetInt(operand);
+    if (token == AREGS || (token >= M0 && token <= M15))
+        return IndexedRegisterCode(token, operand, index, 8, range);
     switch (token) {
     case AP: return 0x08;
     case APC: return 0x18;

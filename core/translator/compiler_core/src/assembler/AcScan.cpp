@@ -1087,9 +1087,10 @@ int AcScan::NextToken(AcTokenValue& value) {
             }
         }
         if (rule < 0) {
-            // No rule of the state takes the character: echo it and go on.
-            std::string lexeme = Consume(1);
-            std::fputs(lexeme.c_str(), stdout);
+            // No rule of the state takes the character (a backslash before
+            // the newline of a literal): it is passed over. It is not echoed,
+            // since the standard output may carry the object file.
+            Consume(1);
             continue;
         }
         switch (rule) {
@@ -1493,6 +1494,8 @@ void AcScan::EndLine() {
 }
 
 int AcScan::ReadMultibyteChar(std::string* out) {
+    // The bytes are looked at before any is taken, so that a sequence that
+    // turns out invalid gives back all but its first byte.
     char bytes[16];
     int count = 0;
     std::mbstate_t mbs{};
@@ -1502,10 +1505,9 @@ int AcScan::ReadMultibyteChar(std::string* out) {
             GeCheck(false, "Multibyte >%d encountered", 16);
             break;
         }
-        int c = Peek(0);
+        int c = Peek(static_cast<size_t>(count));
         if (c < 0)
             break;
-        Consume(1);
         bytes[count++] = static_cast<char>(c);
         std::mbstate_t probe = mbs;
         size_t r = std::mbrtowc(&wc, bytes, static_cast<size_t>(count), &probe);
@@ -1514,16 +1516,12 @@ int AcScan::ReadMultibyteChar(std::string* out) {
         if (r == static_cast<size_t>(-1)) {
             // Not a character of the locale: the byte stands for itself.
             wc = static_cast<unsigned char>(bytes[0]);
-            if (count > 1) {
-                // Only the first byte belongs to it; the rest is read again.
-                Buffer& b = Current();
-                b.next -= static_cast<size_t>(count - 1);
-                Sc().currentLine.resize(Sc().currentLine.size() - static_cast<size_t>(count - 1));
-                count = 1;
-            }
+            count = 1;
         }
         break;
     }
+    for (int i = 0; i < count; ++i)
+        Consume(1);
     if (out)
         out->append(bytes, static_cast<size_t>(count));
     return static_cast<int>(wc);

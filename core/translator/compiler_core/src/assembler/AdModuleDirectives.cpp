@@ -118,18 +118,28 @@ AdEndmod::AdEndmod(const std::string& name, const AeExpression* expression) : na
         expression_ = std::make_unique<AeExpression>(*expression);
 }
 
-ApAction AdEndmod::Create(ApAction dir, ApAction arg) {
-    AcState& state = State();
+namespace {
+
+// The item of END or ENDMOD, with its entry given to the module handler.
+template <class T> T* NewEndItem(ApAction& dir, ApAction& arg) {
     ApActionGetInt(dir);
     DiSourceRange range = ApActionCurrentRange(dir);
     std::string name;
     std::unique_ptr<AeExpression> expression;
     ReadEndArgument(arg, name, expression);
-    state.moduleHandler->SetEntry(name, expression.get(), range);
-    AdEndmod* item = new AdEndmod(name, expression.get());
+    State().moduleHandler->SetEntry(name, expression.get(), range);
+    T* item = new T(name, expression.get());
     item->SetSourceRange(range);
+    return item;
+}
+
+} // namespace
+
+ApAction AdEndmod::Create(ApAction dir, ApAction arg) {
+    AcState& state = State();
+    AdEndmod* item = NewEndItem<AdEndmod>(dir, arg);
     if (state.moduleHandler->Mode() == 2) {
-        AsReportAt(AsError, 6, range);
+        AsReportAt(AsError, 6, item->SourceRange());
         item->SetErroneous();
     }
     state.items->Append(item);
@@ -148,15 +158,7 @@ void AdEndmod::FormatListLine(int pass, const AcListFlags&, AcListing& listing) 
 
 ApAction AdEnd::Create(ApAction dir, ApAction arg) {
     AcState& state = State();
-    ApActionGetInt(dir);
-    DiSourceRange range = ApActionCurrentRange(dir);
-    std::string name;
-    std::unique_ptr<AeExpression> expression;
-    ReadEndArgument(arg, name, expression);
-    state.moduleHandler->SetEntry(name, expression.get(), range);
-    AdEnd* item = new AdEnd(name, expression.get());
-    item->SetSourceRange(range);
-    state.items->Append(item);
+    state.items->Append(NewEndItem<AdEnd>(dir, arg));
     state.input->FlushAndStop();
     return dir;
 }

@@ -201,14 +201,13 @@ AeValue64 AdAlignPad(int64_t e, const AeValue64& x) {
         e = 31;
     int64_t m = int64_t{1} << e;
     int64_t location = x.ToInt64();
-    int64_t rest = (location + m) % m;
+    int64_t rest = location % m;
     if (rest < 0)
         rest += m;
-    int64_t pad = m - rest;
-    if (pad == m)
-        pad = 0;
-    if (negative && ((location + pad) & 1) == 0)
-        ++pad;
+    int64_t pad = rest == 0 ? 0 : m - rest;
+    // ODD: m is 1 and nothing is padded but the byte that makes it odd.
+    if (negative && (location & 1) == 0)
+        pad = 1;
     return AeValue64::FromInt64(pad);
 }
 

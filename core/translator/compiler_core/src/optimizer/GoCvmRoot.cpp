@@ -166,16 +166,7 @@ GoRootCvm* GoCvmList::Insert(GoRootCvm* root) {
     return root;
 }
 
-void GoCvmList::PushBack(GoRootCvm* root) {
-    if (root->IsAttached() || root == first_) {
-        Insert(root);
-        return;
-    }
-    if (!first_)
-        first_ = root;
-    else
-        root->InsertBefore(first_);
-}
+void GoCvmList::PushBack(GoRootCvm* root) { InsertBefore(End(), root); }
 
 void GoCvmList::InsertBefore(const Iterator& iterator, GoRootCvm* root) {
     if (iterator.list != this) {

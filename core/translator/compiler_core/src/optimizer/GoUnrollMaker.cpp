@@ -10,6 +10,20 @@
 #include "parser/DiStatementClone.h"
 #include "parser/qor_specific/PaQorViews.h"
 
+namespace {
+
+// The copy of a label in a copied body: made on first use, then kept.
+GoLabelCvm* CopyOfLabel(std::map<GoLabelCvm*, GoLabelCvm*>& labels, GoLabelCvm* label) {
+    if (!label)
+        return nullptr;
+    auto [it, added] = labels.emplace(label, nullptr);
+    if (added)
+        it->second = GoCvm::NewLabel();
+    return it->second;
+}
+
+} // namespace
+
 GoUnrollMaker::GoUnrollMaker(GoFunctionImpl* function, GoBasicBlock* targetBlock,
                              const std::vector<uint32_t>* renaming, DiStatementCloner* cloner,
                              uint8_t inlining)
@@ -207,16 +221,7 @@ GoRootCvm* GoInlineCloner::Cloned(GoRootCvm* old, GoRootCvm* copy) {
     return copy;
 }
 
-GoLabelCvm* GoInlineCloner::MapLabel(GoLabelCvm* label) {
-    if (!label)
-        return nullptr;
-    auto it = labels_.find(label);
-    if (it != labels_.end())
-        return it->second;
-    GoLabelCvm* copy = GoCvm::NewLabel();
-    labels_.emplace(label, copy);
-    return copy;
-}
+GoLabelCvm* GoInlineCloner::MapLabel(GoLabelCvm* label) { return CopyOfLabel(labels_, label); }
 
 GoVar* GoInlineCloner::AccessInfo(const GoIndExprCvm*, const GoExprCvm* newAddress, bool* known,
                                   int32_t* offset) {
@@ -264,13 +269,4 @@ GoPeelMaker::GoPeelMaker(GoLabelCvm* oldLabel, GoLabelCvm* newLabel, GoFunctionI
     labels_.emplace(oldLabel, newLabel);
 }
 
-GoLabelCvm* GoPeelMaker::MapLabel(GoLabelCvm* label) {
-    if (!label)
-        return nullptr;
-    auto it = labels_.find(label);
-    if (it != labels_.end())
-        return it->second;
-    GoLabelCvm* copy = GoCvm::NewLabel();
-    labels_.emplace(label, copy);
-    return copy;
-}
+GoLabelCvm* GoPeelMaker::MapLabel(GoLabelCvm* label) { return CopyOfLabel(labels_, label); }

@@ -11,7 +11,6 @@
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/expr_builtin.h"
-#include "parser/qor/expr_standin.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/lexical_names.h"

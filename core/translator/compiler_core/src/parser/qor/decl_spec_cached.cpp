@@ -6,7 +6,6 @@
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
-#include "parser/qor/expr_standin.h"
 #include "parser/qor/il.h"
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/mem_manage.h"

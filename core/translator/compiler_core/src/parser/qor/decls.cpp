@@ -12,7 +12,6 @@
 #include "parser/qor/decls_standin.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
-#include "parser/qor/expr_standin.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/func_def.h"
 #include "parser/qor/il.h"

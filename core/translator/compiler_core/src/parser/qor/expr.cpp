@@ -8,6 +8,7 @@
 #include "parser/PaMisra.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr_conv.h"
+#include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
@@ -1317,6 +1318,80 @@ an_expr_node* make_entity_reference_operand(a_variable* variable, a_boolean for_
     return node;
 }
 
+// ---------------------------------------------------------------------------
+// Template arguments
+
+namespace {
+
+constexpr int msg_template_argument_type = 458;
+
+} // namespace
+
+void convert_to_template_param_type(a_type* parameter_type, an_operand* operand,
+                                    a_constant* constant_result) {
+    initialize_from_operand(operand, parameter_type, msg_template_argument_type,
+                            &operand->position);
+    if (operand->kind != ok_constant && operand->kind != ok_error) {
+        error_at(msg_not_constant, &operand->position);
+        set_operand_to_error(operand);
+    }
+    extract_constant_from_operand(operand, constant_result);
+    if (is_reference_type(parameter_type) && constant_result->kind != ck_error) {
+        if (!is_pointer_type(constant_result->type))
+            assertion_failed(__FILE__, __LINE__, "convert_to_template_param_type:",
+                             "reference argument is not an address");
+        constant_result->type = parameter_type;
+    }
+}
+
+void scan_template_argument_expression(a_type* parameter_type, a_constant* result) {
+    a_memory_region saved_region = no_region;
+    switch_to_file_scope_region(&saved_region);
+    an_expr_stack_entry entry;
+    push_expr_stack(esk_template_argument, &entry, FALSE);
+    entry.in_template_argument = 1;
+    an_operand operand;
+    scan_expr_full(&operand, nullptr, 0, sef_comma_ends);
+    if (parameter_type != nullptr) {
+        convert_to_template_param_type(parameter_type, &operand, result);
+    } else if (in_template_definition_context()) {
+        template_constant_operand(&operand);
+        extract_constant_from_operand(&operand, result);
+    } else {
+        // Reached only after an error was counted.
+        if (front_end_error_count == 0)
+            assertion_failed(__FILE__, __LINE__,
+                             "scan_template_argument_expression:", "no parameter type");
+        if (operand.kind == ok_overloaded_function)
+            report_unresolved_overloaded_function(&operand);
+        else if (operand.kind == ok_unbound_member)
+            unbound_member_to_pointer_to_member(&operand);
+        if (operand.kind != ok_constant && operand.kind != ok_error)
+            set_operand_to_error(&operand);
+        extract_constant_from_operand(&operand, result);
+    }
+    pop_expr_stack();
+    expr_end_position = operand.end_position;
+    switch_back_to_region(saved_region);
+}
+
+an_operand_list_entry* scan_template_nontype_argument_expression() {
+    a_memory_region saved_region = no_region;
+    switch_to_file_scope_region(&saved_region);
+    an_expr_stack_entry entry;
+    push_expr_stack(esk_template_argument, &entry, FALSE);
+    entry.in_template_argument = 1;
+    an_operand_list_entry* argument = alloc_operand_list_entry();
+    scan_expr_full(&argument->operand, nullptr, 0, sef_comma_ends);
+    // The operand is converted later, against its parameter.
+    cancel_references(pending_reference_list);
+    pending_reference_list = nullptr;
+    pop_expr_stack();
+    expr_end_position = argument->operand.end_position;
+    switch_back_to_region(saved_region);
+    return argument;
+}
+
 an_expr_node* make_indirect_operator_node(an_expr_node* pointer_node,
                                           an_expr_operator_kind operator_kind,
                                           an_expr_node* second_operand) {
@@ -1328,12 +1403,25 @@ an_expr_node* make_indirect_operator_node(an_expr_node* pointer_node,
 // ---------------------------------------------------------------------------
 // Full expressions
 
+namespace {
+
+// The destruction list gained more than one entry since the context was
+// pushed.
+a_boolean more_than_one_new_temporary(an_expr_stack_entry* entry) {
+    if (curr_object_lifetime == nullptr)
+        return FALSE;
+    a_dynamic_init* head = curr_object_lifetime->destructions;
+    a_dynamic_init* saved = entry->lifetime_list_at_start;
+    return head != nullptr && head != saved && head->next_destruction != saved;
+}
+
+} // namespace
+
 an_expr_node* finish_full_expression(an_expr_node* node) {
     if (!in_cplusplus() || expr_stack_top == nullptr || expr_stack_top->previous != nullptr)
         return node;
     an_expr_stack_entry* entry = expr_stack_top;
-    if (curr_object_lifetime != nullptr &&
-        curr_object_lifetime->destructions != entry->lifetime_list_at_start)
+    if (more_than_one_new_temporary(entry))
         order_full_expression_temporaries(node, nullptr);
     an_object_lifetime* lifetime = entry->full_expression_lifetime;
     if (lifetime == nullptr || is_useless_object_lifetime(lifetime))
@@ -1355,8 +1443,7 @@ void finish_full_expression_init(a_dynamic_init* init) {
     if (!in_cplusplus() || expr_stack_top == nullptr || expr_stack_top->previous != nullptr)
         return;
     an_expr_stack_entry* entry = expr_stack_top;
-    if (curr_object_lifetime != nullptr &&
-        curr_object_lifetime->destructions != entry->lifetime_list_at_start)
+    if (more_than_one_new_temporary(entry))
         order_full_expression_temporaries(nullptr, init);
     an_object_lifetime* lifetime = entry->full_expression_lifetime;
     if (lifetime == nullptr)

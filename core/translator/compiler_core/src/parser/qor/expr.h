@@ -128,6 +128,11 @@ an_expr_node* scan_asm_operand_expression(a_boolean is_output);
 void scan_type_from_expression(a_symbol* type_symbol);
 void scan_nonconstant_dimension_expression(a_boolean in_prototype, a_boolean* is_constant,
                                            an_expr_node** expr, a_constant* constant);
+// Template arguments.
+void convert_to_template_param_type(a_type* parameter_type, an_operand* operand,
+                                    a_constant* constant_result);
+void scan_template_argument_expression(a_type* parameter_type, a_constant* result);
+an_operand_list_entry* scan_template_nontype_argument_expression();
 an_expr_node* convert_expression_for_initialization(an_expr_node* expr, a_param_type* parameter,
                                                     a_source_position* position);
 an_expr_node* make_entity_reference_operand(a_variable* variable, a_boolean for_switch);

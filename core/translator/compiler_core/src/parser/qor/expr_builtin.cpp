@@ -205,8 +205,8 @@ void scan_intaddr_operator(an_operand* result) {
     } else {
         a_constant constant;
         copy_constant(&operand.variant.constant, &constant);
-        constant.type = is_pointer_type(operand.type) ? vyr_size_type_of(operand.type)
-                                                      : get_error_type();
+        constant.type =
+            is_pointer_type(operand.type) ? vyr_size_type_of(operand.type) : get_error_type();
         if (is_error_type(constant.type))
             make_error_constant(&constant);
         make_constant_operand(&constant, result);

@@ -12,8 +12,11 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
 #include "parser/qor/templates.h"
 #include "parser/qor/types.h"
+
+#include <cstring>
 
 namespace {
 
@@ -434,8 +437,32 @@ void scan_functional_class_construction(a_type*, a_boolean, a_source_position*, 
     internal_error("scan_functional_cast: class construction is not available yet");
 }
 
-void make_union_value_operand(an_operand*, a_type*, a_field*, a_source_position*) {
-    internal_error("make_union_value_operand: union values are not available yet");
+void make_union_value_operand(an_operand* operand, a_type* union_type, a_field* member,
+                              a_source_position*) {
+    if (is_error_operand(operand))
+        return;
+    an_operand saved = *operand;
+    apply_standard_operand_conversions(operand, 0);
+    cast_operand(member->type, operand, TRUE, TRUE, FALSE, FALSE);
+    if (operand->kind == ok_error)
+        return;
+    if (operand->kind != ok_constant)
+        internal_error("make_union_value_operand: union values of non-constant operands are not "
+                       "available yet");
+    // The union's aggregate constant: the member designated, then its value.
+    a_constant* designator = alloc_constant(ck_designator);
+    designator->variant.designator.field = member;
+    a_constant* value = alloc_constant(ck_error);
+    copy_constant(&operand->variant.constant, value);
+    designator->next = value;
+    a_constant aggregate;
+    std::memset(static_cast<void*>(&aggregate), 0, sizeof aggregate);
+    clear_constant(&aggregate, ck_aggregate);
+    aggregate.type = union_type;
+    aggregate.variant.aggregate.first = designator;
+    aggregate.variant.aggregate.last = value;
+    make_constant_operand(&aggregate, operand);
+    finish_operand_transformation_with_references(operand, &saved);
 }
 
 // ===========================================================================

@@ -33,6 +33,42 @@ a_boolean involves_class(an_operand* operand, a_type* dest_type) {
            is_class_kind_type(f_skip_typerefs(dest_type));
 }
 
+// GNU C: a union with the transparent-union attribute (or a caller that asks
+// for it) accepts an operand that one of its members accepts; the operand is
+// converted to that member and wrapped into a union value.
+a_boolean transparent_union_conversion(an_operand* operand, a_type* dest_type, unsigned options,
+                                       a_source_position* position, a_user_conversion* conversion) {
+    a_type* target = f_skip_typerefs(dest_type);
+    if (target->kind != tk_union)
+        return FALSE;
+    if (!(target->variant.class_struct_union.class_flags3 & ctf3_transparent_union) &&
+        !(options & cpo_transparent_union))
+        return FALSE;
+    a_boolean null_pointer =
+        operand->kind == ok_constant && is_null_pointer_constant(&operand->variant.constant);
+    for (a_field* member = target->variant.class_struct_union.field_list; member != nullptr;
+         member = member->next) {
+        a_type* member_type = member->type;
+        a_boolean fits = f_types_are_compatible(operand->type, member_type, 1);
+        if (!fits && is_pointer_type(member_type)) {
+            fits = null_pointer;
+            if (!fits && is_pointer_type(operand->type)) {
+                a_type* pointed = type_pointed_to(f_skip_typerefs(operand->type));
+                a_type* member_pointed = type_pointed_to(f_skip_typerefs(member_type));
+                fits = is_void_type(pointed) || is_void_type(member_pointed) ||
+                       f_types_are_compatible(pointed, member_pointed, 3);
+            }
+        }
+        if (fits) {
+            make_union_value_operand(operand, dest_type, member, position);
+            clear_user_conversion(conversion);
+            conversion->std_conversion.needs_conversion = 0;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 } // namespace
 
 void clear_user_conversion(a_user_conversion* conversion) {
@@ -76,6 +112,9 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
         }
         return TRUE;
     }
+    if (gnu_c_mode && !in_cplusplus() &&
+        transparent_union_conversion(operand, dest_type, options, position, conversion))
+        return TRUE;
     if (options & cpo_no_diagnostics) {
         set_operand_to_error(operand);
         return FALSE;

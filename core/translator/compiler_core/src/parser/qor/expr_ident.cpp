@@ -121,8 +121,8 @@ void scan_identifier(an_operand* result, unsigned flags, int level) {
                 make_variable_operand(variable, result, references);
             } else if (cplusplus() &&
                        ((is_integral_type(variable->type) &&
-                         qualifiers_include_any(
-                             accumulated_type_qualifiers(variable->type, FALSE), tq_const)) ||
+                         qualifiers_include_any(accumulated_type_qualifiers(variable->type, FALSE),
+                                                tq_const)) ||
                         is_template_param_type(variable->type))) {
                 a_constant* value = const_variable_constant(variable);
                 if (value != nullptr) {
@@ -164,11 +164,10 @@ void scan_identifier(an_operand* result, unsigned flags, int level) {
         }
         case sk_member_function: {
             a_routine* routine = target->variant.routine.ptr;
-            a_boolean is_static = routine->type != nullptr &&
-                                  skip_typerefs(routine->type)->kind == tk_routine &&
-                                  skip_typerefs(routine->type)->variant.routine.extra_info != nullptr &&
-                                  skip_typerefs(routine->type)
-                                          ->variant.routine.extra_info->this_class == nullptr;
+            a_boolean is_static =
+                routine->type != nullptr && skip_typerefs(routine->type)->kind == tk_routine &&
+                skip_typerefs(routine->type)->variant.routine.extra_info != nullptr &&
+                skip_typerefs(routine->type)->variant.routine.extra_info->this_class == nullptr;
             if (is_static) {
                 if (kind == esk_integral_constant) {
                     cancel_references(references);
@@ -290,7 +289,8 @@ a_boolean bad_nested_function_variable_ref(a_symbol* symbol, an_operand* result,
         }
         if (level.kind == ssk_function) {
             // The variable belongs to an enclosing function.
-            if (strict_mode || (expr_stack_top != nullptr && expr_stack_top->potentially_evaluated)) {
+            if (strict_mode ||
+                (expr_stack_top != nullptr && expr_stack_top->potentially_evaluated)) {
                 error_at(394, &curr_token_pos);
                 cancel_references(references);
                 make_error_operand(result);
@@ -397,10 +397,9 @@ std::string pretty_function_name(a_routine* routine) {
     a_boolean special = routine->special_kind == sfk_constructor ||
                         routine->special_kind == sfk_destructor ||
                         routine->special_kind == sfk_conversion;
-    a_routine_type_supplement* extra =
-        type != nullptr && skip_typerefs(type)->kind == tk_routine
-            ? skip_typerefs(type)->variant.routine.extra_info
-            : nullptr;
+    a_routine_type_supplement* extra = type != nullptr && skip_typerefs(type)->kind == tk_routine
+                                           ? skip_typerefs(type)->variant.routine.extra_info
+                                           : nullptr;
     if (gnu_cplusplus_mode && (routine->source_corresp.flags2 & scf2_class_member) &&
         extra != nullptr && extra->this_class == nullptr)
         text += "static ";

@@ -27,5 +27,4 @@ const char* spelling_for_function_name_token(a_token_kind token);
 std::string pretty_function_name(a_routine* routine);
 
 // The field of the object (a pointer for "->") selected into result.
-void make_field_selection(an_operand* object, a_field* field, a_boolean arrow,
-                          an_operand* result);
+void make_field_selection(an_operand* object, a_field* field, a_boolean arrow, an_operand* result);

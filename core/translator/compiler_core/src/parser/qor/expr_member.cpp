@@ -78,8 +78,7 @@ a_type* selection_class(a_type* type) {
 
 } // namespace
 
-void make_field_selection(an_operand* object, a_field* field, a_boolean arrow,
-                          an_operand* result) {
+void make_field_selection(an_operand* object, a_field* field, a_boolean arrow, an_operand* result) {
     a_type* object_type = arrow ? type_pointed_to(object->type) : object->type;
     a_type_qualifier_set qualifiers = accumulated_type_qualifiers(object_type, FALSE);
     a_type* type = qualifiers_are_empty(qualifiers) ? field->type
@@ -93,8 +92,8 @@ void make_field_selection(an_operand* object, a_field* field, a_boolean arrow,
         constant_required_context()) {
         a_constant folded;
         a_field* fields[1] = {field};
-        fold_member_address(&object->variant.constant, fields, 1, make_pointer_type(type),
-                            &folded, &not_folded);
+        fold_member_address(&object->variant.constant, fields, 1, make_pointer_type(type), &folded,
+                            &not_folded);
         if (!not_folded) {
             make_constant_operand(&folded, result);
             result->type = type;
@@ -118,9 +117,9 @@ void make_field_selection(an_operand* object, a_field* field, a_boolean arrow,
             field_node->type = field->type;
             field_node->variant.field = field;
             object_node->next = field_node;
-            node = make_operator_node(bit_field ? eok_bit_field_value_select
-                                                : eok_rvalue_field_select,
-                                      type, object_node);
+            node =
+                make_operator_node(bit_field ? eok_bit_field_value_select : eok_rvalue_field_select,
+                                   type, object_node);
         }
         make_expression_operand(node, type, result);
         result->value_kind = lvalue ? vk_lvalue : vk_rvalue;
@@ -182,8 +181,7 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
         coalesce_generalized_identifier(0, 0, &error);
     }
     if (curr_token != tok_identifier) {
-        error_at(cplusplus() ? msg_member_name_expected : msg_field_name_expected,
-                 &curr_token_pos);
+        error_at(cplusplus() ? msg_member_name_expected : msg_field_name_expected, &curr_token_pos);
         make_error_operand(result);
         result->position = start;
         return;
@@ -259,8 +257,7 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
         set_node_positions_from_operand(result, nullptr);
 }
 
-void scan_ptr_to_member_selection(an_operand* object, an_operand* result,
-                                  an_operand* object_copy) {
+void scan_ptr_to_member_selection(an_operand* object, an_operand* result, an_operand* object_copy) {
     (void)object_copy;
     a_boolean arrow = curr_token == tok_arrow_star;
     an_operand left = *object;
@@ -275,8 +272,8 @@ void scan_ptr_to_member_selection(an_operand* object, an_operand* result,
     if (!failed && in_template_definition_context() &&
         (type_tree_is_dependent(left.type) || type_tree_is_dependent(right.type)))
         templates_not_available("scan_ptr_to_member_selection");
-    if (!failed && arrow && (selection_class(left.type) != nullptr ||
-                             selection_class(right.type) != nullptr))
+    if (!failed && arrow &&
+        (selection_class(left.type) != nullptr || selection_class(right.type) != nullptr))
         internal_error("scan_ptr_to_member_selection: operator->* is not available yet");
     a_type* class_type = nullptr;
     if (!failed) {
@@ -331,9 +328,8 @@ void scan_ptr_to_member_selection(an_operand* object, an_operand* result,
         if (!arrow && left.value_kind == vk_lvalue)
             take_address_of_lvalue(&left, FALSE);
         a_type* object_type = type_pointed_to(left.type);
-        a_type_qualifier_set qualifiers =
-            remove_type_qualifiers(accumulated_type_qualifiers(object_type, FALSE),
-                                   tq_memory_attribute);
+        a_type_qualifier_set qualifiers = remove_type_qualifiers(
+            accumulated_type_qualifiers(object_type, FALSE), tq_memory_attribute);
         a_type* member_type = pm_member_type(right.type);
         a_type* type = qualifiers_are_empty(qualifiers)
                            ? member_type

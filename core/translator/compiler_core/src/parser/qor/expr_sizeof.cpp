@@ -24,11 +24,11 @@ constexpr int msg_alignof_incomplete = 1273;
 // What sizeof or __ALIGNOF__ applies to.
 struct a_size_query_operand {
     a_type* type;
-    a_boolean is_expression;    // an expression rather than a type-id
-    a_boolean parenthesized;    // a type-id or expression in parentheses
-    a_boolean is_void_type_id;  // the type-id "void"
-    an_operand expression;      // the expression operand
-    a_source_position keyword;  // where the keyword stands
+    a_boolean is_expression;   // an expression rather than a type-id
+    a_boolean parenthesized;   // a type-id or expression in parentheses
+    a_boolean is_void_type_id; // the type-id "void"
+    an_operand expression;     // the expression operand
+    a_source_position keyword; // where the keyword stands
 };
 
 // Scans the operand of sizeof or __ALIGNOF__ in an unevaluated context
@@ -74,10 +74,9 @@ void scan_size_query_operand(a_size_query_operand* query, an_expr_stack_entry* e
         }
     }
     scan_expr_full(&query->expression, nullptr, prec_unary, consumed ? sef_paren_consumed : 0);
-    apply_standard_operand_conversions(&query->expression, asoc_no_function_to_pointer |
-                                                              asoc_no_array_to_pointer |
-                                                              asoc_no_lvalue_to_rvalue |
-                                                              asoc_no_member_function_to_pointer);
+    apply_standard_operand_conversions(
+        &query->expression, asoc_no_function_to_pointer | asoc_no_array_to_pointer |
+                                asoc_no_lvalue_to_rvalue | asoc_no_member_function_to_pointer);
     if (consumed)
         query->expression.position = lparen;
     query->is_expression = TRUE;
@@ -106,8 +105,7 @@ void scan_sizeof_operator(an_operand* result) {
     a_size_query_operand query;
     scan_size_query_operand(&query, &entry);
     a_type* type = query.type;
-    a_source_position* position =
-        query.is_expression ? &query.expression.position : &query.keyword;
+    a_source_position* position = query.is_expression ? &query.expression.position : &query.keyword;
     if (query.is_expression && operand_is_bit_field(&query.expression)) {
         error_at(msg_sizeof_bit_field, position);
         type = get_error_type();

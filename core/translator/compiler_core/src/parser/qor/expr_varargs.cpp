@@ -96,7 +96,8 @@ void make_va_operation(an_expr_operator_kind op, a_type* type, an_operand* first
 }
 
 a_routine_type_supplement* current_routine_type_info() {
-    if (innermost_function_scope == nullptr || innermost_function_scope->assoc.assoc_routine == nullptr)
+    if (innermost_function_scope == nullptr ||
+        innermost_function_scope->assoc.assoc_routine == nullptr)
         return nullptr;
     a_type* type = skip_typerefs(innermost_function_scope->assoc.assoc_routine->type);
     return type->kind == tk_routine ? type->variant.routine.extra_info : nullptr;

@@ -92,8 +92,7 @@ an_expr_node* promote_integral_node(an_expr_node* node) {
     a_type* sk = skip_typerefs(type);
     if (sk->kind != tk_error) {
         a_boolean not_folded = FALSE;
-        type_change_constant(&zero, type, TRUE, FALSE, FALSE, FALSE, FALSE, &not_folded,
-                             nullptr);
+        type_change_constant(&zero, type, TRUE, FALSE, FALSE, FALSE, FALSE, &not_folded, nullptr);
     }
     an_expr_node* zero_node = make_constant_node(&zero);
     an_expr_operator_kind op = which_binary_operator("!=", type);
@@ -208,36 +207,21 @@ struct a_binary_operator_row {
 };
 
 const a_binary_operator_row binary_operators[] = {
-    {"*", {30, 43, 68, 59, 0, 0, 0}},
-    {"/", {31, 44, 44, 60, 0, 0, 0}},
-    {"%", {74, 0, 0, 0, 0, 0, 0}},
-    {"+", {28, 41, 41, 57, 54, 0, 0}},
-    {"-", {29, 42, 42, 58, 55, 0, 0}},
-    {"<<", {116, 0, 0, 0, 0, 0, 0}},
-    {">>", {117, 0, 0, 0, 0, 0, 0}},
-    {"<", {35, 48, 0, 0, 80, 0, 0}},
-    {">", {34, 47, 0, 0, 79, 0, 0}},
-    {"<=", {37, 50, 0, 0, 82, 0, 0}},
-    {">=", {36, 49, 0, 0, 81, 0, 0}},
-    {"==", {32, 45, 45, 61, 77, 85, 0}},
-    {"!=", {33, 46, 46, 62, 78, 86, 0}},
-    {"&", {118, 0, 0, 0, 0, 0, 0}},
-    {"^", {120, 0, 0, 0, 0, 0, 0}},
-    {"|", {119, 0, 0, 0, 0, 0, 0}},
-    {"&&", {125, 0, 0, 0, 0, 0, 0}},
-    {"||", {126, 0, 0, 0, 0, 0, 0}},
-    {"=", {40, 53, 53, 63, 56, 89, 87}},
-    {"*=", {92, 97, 97, 66, 0, 0, 0}},
-    {"/=", {93, 98, 98, 67, 0, 0, 0}},
-    {"%=", {94, 0, 0, 0, 0, 0, 0}},
-    {"+=", {90, 95, 95, 64, 99, 0, 0}},
-    {"-=", {91, 96, 96, 65, 100, 0, 0}},
-    {"<<=", {101, 0, 0, 0, 0, 0, 0}},
-    {">>=", {102, 0, 0, 0, 0, 0, 0}},
-    {"&=", {103, 0, 0, 0, 0, 0, 0}},
-    {"^=", {105, 0, 0, 0, 0, 0, 0}},
-    {"|=", {104, 0, 0, 0, 0, 0, 0}},
-    {"<?", {38, 51, 0, 0, 83, 0, 0}},
+    {"*", {30, 43, 68, 59, 0, 0, 0}},    {"/", {31, 44, 44, 60, 0, 0, 0}},
+    {"%", {74, 0, 0, 0, 0, 0, 0}},       {"+", {28, 41, 41, 57, 54, 0, 0}},
+    {"-", {29, 42, 42, 58, 55, 0, 0}},   {"<<", {116, 0, 0, 0, 0, 0, 0}},
+    {">>", {117, 0, 0, 0, 0, 0, 0}},     {"<", {35, 48, 0, 0, 80, 0, 0}},
+    {">", {34, 47, 0, 0, 79, 0, 0}},     {"<=", {37, 50, 0, 0, 82, 0, 0}},
+    {">=", {36, 49, 0, 0, 81, 0, 0}},    {"==", {32, 45, 45, 61, 77, 85, 0}},
+    {"!=", {33, 46, 46, 62, 78, 86, 0}}, {"&", {118, 0, 0, 0, 0, 0, 0}},
+    {"^", {120, 0, 0, 0, 0, 0, 0}},      {"|", {119, 0, 0, 0, 0, 0, 0}},
+    {"&&", {125, 0, 0, 0, 0, 0, 0}},     {"||", {126, 0, 0, 0, 0, 0, 0}},
+    {"=", {40, 53, 53, 63, 56, 89, 87}}, {"*=", {92, 97, 97, 66, 0, 0, 0}},
+    {"/=", {93, 98, 98, 67, 0, 0, 0}},   {"%=", {94, 0, 0, 0, 0, 0, 0}},
+    {"+=", {90, 95, 95, 64, 99, 0, 0}},  {"-=", {91, 96, 96, 65, 100, 0, 0}},
+    {"<<=", {101, 0, 0, 0, 0, 0, 0}},    {">>=", {102, 0, 0, 0, 0, 0, 0}},
+    {"&=", {103, 0, 0, 0, 0, 0, 0}},     {"^=", {105, 0, 0, 0, 0, 0, 0}},
+    {"|=", {104, 0, 0, 0, 0, 0, 0}},     {"<?", {38, 51, 0, 0, 83, 0, 0}},
     {">?", {39, 52, 0, 0, 84, 0, 0}},
 };
 
@@ -364,8 +348,8 @@ an_expr_operator_kind operator_for_operator_name(int name_kind, a_boolean unary)
         case onk_minus_minus:
             return 141;
         default:
-            assertion_failed(__FILE__, __LINE__, "operator_for_operator_name:",
-                             "bad unary opname kind");
+            assertion_failed(__FILE__, __LINE__,
+                             "operator_for_operator_name:", "bad unary opname kind");
         }
     }
     switch (name_kind) {
@@ -490,7 +474,8 @@ a_boolean imaginary_operation(const char* token, an_operand* left, an_operand* r
             an_operand* other = left_imaginary ? right : left;
             a_float_kind imaginary_kind = a_float_kind(left_imaginary ? left_kind : right_kind);
             if (is_real_floating_type(other->type))
-                kind = merge_floating_kinds(imaginary_kind, a_float_kind(floating_kind_of(other->type)));
+                kind = merge_floating_kinds(imaginary_kind,
+                                            a_float_kind(floating_kind_of(other->type)));
             else if (is_integer_type(other->type))
                 kind = imaginary_kind;
             else
@@ -529,10 +514,12 @@ a_boolean imaginary_operation(const char* token, an_operand* left, an_operand* r
     if (!additive && !assignment)
         return FALSE;
     if (left_imaginary && right_imaginary) {
-        a_float_kind kind =
-            merge_floating_kinds(a_float_kind(left_kind), a_float_kind(right_kind));
+        a_float_kind kind = merge_floating_kinds(a_float_kind(left_kind), a_float_kind(right_kind));
         *result_type = get_imaginary_type(kind);
-        *op = token_is(token, "+") ? 41 : token_is(token, "-") ? 42 : token_is(token, "+=") ? 95 : 96;
+        *op = token_is(token, "+")    ? 41
+              : token_is(token, "-")  ? 42
+              : token_is(token, "+=") ? 95
+                                      : 96;
         if (!assignment)
             convert_to_floating_kind(left, kind);
         convert_to_floating_kind(right, kind);
@@ -559,8 +546,8 @@ void convert_to_floating_kind(an_operand* operand, a_float_kind kind) {
         assertion_failed(__FILE__, __LINE__, "convert_to_floating_kind:", "complex operand");
     if (floating_kind_of(operand->type) == kind)
         return;
-    a_type* target = is_imaginary_type(operand->type) ? get_imaginary_type(kind)
-                                                      : get_float_type(kind);
+    a_type* target =
+        is_imaginary_type(operand->type) ? get_imaginary_type(kind) : get_float_type(kind);
     cast_operand(target, operand, TRUE, TRUE, FALSE, FALSE);
 }
 
@@ -662,7 +649,8 @@ a_boolean composite_pointer_type(an_operand* operand1, an_operand* operand2,
         a_boolean incomplete2 = points_to(type2, is_incomplete_type);
         a_boolean object1 = points_to(type1, is_object_type) && !incomplete1;
         a_boolean object2 = points_to(type2, is_object_type) && !incomplete2;
-        if ((functions && !allow_functions) || ((incomplete1 || incomplete2) && !allow_incomplete) ||
+        if ((functions && !allow_functions) ||
+            ((incomplete1 || incomplete2) && !allow_incomplete) ||
             (!incomplete_ok && ((incomplete1 && object2) || (incomplete2 && object1)))) {
             diag_at_type2(es_discretionary_error, 42, position, type1, type2);
             discretionary = TRUE;

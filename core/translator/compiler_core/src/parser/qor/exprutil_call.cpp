@@ -193,12 +193,173 @@ void make_call_from_function_operand(an_operand* function, an_operand* object,
 // Temporaries of full expressions
 // ===========================================================================
 
-void order_full_expression_temporaries(an_expr_node* expression, a_dynamic_init* init) {
-    // Only class temporaries need ordering; none are made before the class
-    // temporaries exist.
-    if (curr_object_lifetime == nullptr || curr_object_lifetime->destructions == nullptr)
+namespace {
+
+// The state of the walk that orders a full expression's temporaries.
+struct a_temporaries_walk {
+    a_boolean created;     // this subtree created temporaries
+    a_boolean conditional; // temporaries met now need a construction flag
+    a_boolean reorder;     // the destruction list follows the walk
+    a_dynamic_init* last;  // the initialisation processed last
+};
+
+a_temporaries_walk* walk_state(a_traversal_control* control) {
+    return reinterpret_cast<a_temporaries_walk*>(control->caller_words[0]);
+}
+
+void walk_tree(an_expr_node* node, a_traversal_control* control);
+void walk_init(a_dynamic_init* init, a_traversal_control* control);
+
+// The temporaries of the current lifetime, newest first: put init directly
+// before the one processed last.
+void update_last_processed_dynamic_init(a_dynamic_init* init, a_temporaries_walk* walk) {
+    if (!walk->reorder || init == nullptr || init->lifetime != curr_object_lifetime ||
+        init == walk->last)
         return;
-    (void)expression;
-    (void)init;
-    class_temporaries_missing("order_full_expression_temporaries");
+    an_object_lifetime* lifetime = curr_object_lifetime;
+    a_dynamic_init* last = walk->last;
+    if (last != nullptr && init->next_destruction != last) {
+        a_dynamic_init** link = &lifetime->destructions;
+        while (*link != nullptr && *link != init)
+            link = &(*link)->next_destruction;
+        if (*link == nullptr)
+            assertion_failed(__FILE__, __LINE__,
+                             "update_last_processed_dynamic_init:", "dip not found");
+        *link = init->next_destruction;
+        link = &lifetime->destructions;
+        while (*link != nullptr && *link != last)
+            link = &(*link)->next_destruction;
+        if (*link == nullptr)
+            assertion_failed(__FILE__, __LINE__,
+                             "update_last_processed_dynamic_init:", "insert point not found");
+        init->next_destruction = last;
+        *link = init;
+    }
+    walk->last = init;
+}
+
+// Operands whose order of evaluation is not defined: when two of them made
+// temporaries, the temporaries of the operands between them may or may not
+// exist when an exception leaves the expression.
+void walk_operand_list(an_expr_node* list, a_boolean ordered, a_traversal_control* control) {
+    a_temporaries_walk* walk = walk_state(control);
+    a_boolean any = walk->created;
+    an_expr_node* first_creating = nullptr;
+    for (an_expr_node* operand = list; operand != nullptr; operand = operand->next) {
+        walk->created = FALSE;
+        walk_tree(operand, control);
+        if (!walk->created || walk->conditional)
+            continue;
+        any = TRUE;
+        if (first_creating == nullptr) {
+            first_creating = operand;
+        } else if (!ordered) {
+            a_boolean reorder = walk->reorder;
+            walk->conditional = TRUE;
+            walk->reorder = FALSE;
+            for (an_expr_node* again = first_creating;; again = again->next) {
+                walk_tree(again, control);
+                if (again == operand)
+                    break;
+            }
+            walk->conditional = FALSE;
+            walk->reorder = reorder;
+        }
+    }
+    walk->created = any || walk->created;
+}
+
+void temporaries_expr_pre(an_expr_node* node, a_traversal_control* control) {
+    a_temporaries_walk* walk = walk_state(control);
+    if (node->kind == enk_operation) {
+        an_expr_operator_kind op = node->variant.operation.op;
+        a_boolean ordered = op == eok_comma || op == 125 || op == 126 || op == eok_conditional ||
+                            op == eok_void_sequence;
+        walk_operand_list(node->variant.operation.operands, ordered, control);
+        control->skip_children = 1;
+        return;
+    }
+    if (node->kind == enk_new_delete && node->variant.new_delete != nullptr) {
+        a_new_delete_supplement* supplement = node->variant.new_delete;
+        a_boolean before = walk->created;
+        a_boolean was_conditional = walk->conditional;
+        walk->created = FALSE;
+        walk_operand_list(supplement->args, FALSE, control);
+        a_boolean operands_created = walk->created;
+        a_dynamic_init* bound = supplement->dynamic_init_2;
+        if (bound != nullptr) {
+            if (walk->conditional)
+                bound->flags |= dif_construction_flag;
+            update_last_processed_dynamic_init(bound, walk);
+        }
+        walk->created = FALSE;
+        walk->conditional = was_conditional || operands_created || bound != nullptr;
+        walk_init(supplement->dynamic_init, control);
+        a_boolean init_created = walk->created;
+        walk->conditional = was_conditional;
+        walk->created = before || operands_created || init_created;
+        if ((operands_created || bound != nullptr) && init_created && !was_conditional) {
+            a_boolean reorder = walk->reorder;
+            walk->conditional = TRUE;
+            walk->reorder = FALSE;
+            walk_operand_list(supplement->args, FALSE, control);
+            if (bound != nullptr)
+                bound->flags |= dif_construction_flag;
+            walk->reorder = reorder;
+            walk->conditional = was_conditional;
+        }
+        control->skip_children = 1;
+        return;
+    }
+    if (node->kind == enk_statement_expr)
+        control->skip_children = 1;
+}
+
+void temporaries_init_pre(a_dynamic_init* init, a_traversal_control* control) {
+    a_temporaries_walk* walk = walk_state(control);
+    if (init->kind == dik_constructor) {
+        walk_operand_list(init->operand_2.args, FALSE, control);
+        control->skip_children = 1;
+    }
+    if (init->lifetime != nullptr) {
+        walk->created = TRUE;
+        if (walk->conditional)
+            init->flags |= dif_construction_flag;
+    }
+}
+
+void temporaries_init_post(a_dynamic_init* init, a_traversal_control* control) {
+    update_last_processed_dynamic_init(init, walk_state(control));
+}
+
+void set_up_walk(a_traversal_control* control, a_temporaries_walk* walk) {
+    clear_walk_callbacks(control);
+    control->expr_pre = temporaries_expr_pre;
+    control->dynamic_init_pre = temporaries_init_pre;
+    control->dynamic_init_post = temporaries_init_post;
+    control->caller_words[0] = reinterpret_cast<uintptr_t>(walk);
+}
+
+void walk_tree(an_expr_node* node, a_traversal_control* control) {
+    a_traversal_control inner;
+    set_up_walk(&inner, walk_state(control));
+    traverse_expr(node, &inner);
+}
+
+void walk_init(a_dynamic_init* init, a_traversal_control* control) {
+    a_traversal_control inner;
+    set_up_walk(&inner, walk_state(control));
+    traverse_dynamic_init(init, &inner);
+}
+
+} // namespace
+
+void order_full_expression_temporaries(an_expr_node* expression, a_dynamic_init* init) {
+    a_temporaries_walk walk{FALSE, FALSE, TRUE, nullptr};
+    a_traversal_control control;
+    set_up_walk(&control, &walk);
+    if (expression != nullptr)
+        traverse_expr(expression, &control);
+    if (init != nullptr)
+        traverse_dynamic_init(init, &control);
 }

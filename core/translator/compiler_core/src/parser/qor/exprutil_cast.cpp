@@ -50,9 +50,8 @@ a_boolean is_reference(a_type* type) {
 
 } // namespace
 
-void cast_node(an_expr_node** node_slot, a_type* type, a_boolean check_access,
-               a_boolean implicit, a_boolean reinterpret_mark, a_boolean reinterpret,
-               a_source_position* position) {
+void cast_node(an_expr_node** node_slot, a_type* type, a_boolean check_access, a_boolean implicit,
+               a_boolean reinterpret_mark, a_boolean reinterpret, a_source_position* position) {
     an_expr_node* node = *node_slot;
     a_type* target = unqualified_type_except_class(type);
     a_boolean same = node->type == target || identical_types(node->type, target);
@@ -84,8 +83,8 @@ void cast_node(an_expr_node** node_slot, a_type* type, a_boolean check_access,
         a_constant copy;
         copy_constant(node->variant.constant, &copy);
         a_boolean not_folded = FALSE;
-        type_change_constant(&copy, target, implicit, FALSE, TRUE, FALSE, reinterpret,
-                             &not_folded, position);
+        type_change_constant(&copy, target, implicit, FALSE, TRUE, FALSE, reinterpret, &not_folded,
+                             position);
         if (!not_folded) {
             if (reinterpret_mark)
                 copy.flags |= cf_reinterpret_cast;
@@ -137,9 +136,8 @@ void make_cast_nodes(a_boolean implicit, an_expr_node** node_slot, a_type* type,
 }
 
 void cast_to_base_class_pointer(a_base_class* derivation, a_type* target_pointed_to_type,
-                                a_boolean check_access, a_boolean implicit,
-                                a_boolean caller_flag, an_expr_node** node_slot,
-                                a_source_position* position) {
+                                a_boolean check_access, a_boolean implicit, a_boolean caller_flag,
+                                an_expr_node** node_slot, a_source_position* position) {
     if (derivation->flags & bcf_ambiguous) {
         error_at_type(286, position, derivation->type);
         *node_slot = make_error_node();
@@ -216,8 +214,8 @@ void ptm_to_base_class(a_source_position* position, a_base_class* derivation,
     *node_slot = node;
 }
 
-void ptm_to_derived_class(a_base_class* derivation, a_type* target_class,
-                          a_boolean check_access, a_boolean implicit, an_expr_node** node_slot,
+void ptm_to_derived_class(a_base_class* derivation, a_type* target_class, a_boolean check_access,
+                          a_boolean implicit, an_expr_node** node_slot,
                           a_source_position* position) {
     (void)target_class;
     if (derivation->flags & bcf_ambiguous) {

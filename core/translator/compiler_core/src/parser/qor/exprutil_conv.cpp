@@ -364,7 +364,8 @@ a_type* addressed_array_type(an_expr_node* node) {
     if (node->kind == enk_variable_address)
         return node->variant.variable->type;
     a_constant* constant = node_constant(node);
-    if (constant == nullptr || constant->kind != ck_address || constant->variant.address.offset != 0)
+    if (constant == nullptr || constant->kind != ck_address ||
+        constant->variant.address.offset != 0)
         return nullptr;
     if (constant->variant.address.kind == abk_variable)
         return constant->variant.address.variable->type;
@@ -375,9 +376,8 @@ a_type* addressed_array_type(an_expr_node* node) {
 }
 
 a_boolean is_subscript_operation(an_expr_node* node) {
-    return node->kind == enk_operation &&
-           (node->variant.operation.op == eok_pointer_add ||
-            node->variant.operation.op == eok_address_select);
+    return node->kind == enk_operation && (node->variant.operation.op == eok_pointer_add ||
+                                           node->variant.operation.op == eok_address_select);
 }
 
 } // namespace
@@ -605,8 +605,7 @@ void reject_non_lvalue_array(an_operand* operand) {
     }
 }
 
-void conv_function_designator_to_ptr_to_function(an_operand* operand,
-                                                 a_boolean allow_constructor) {
+void conv_function_designator_to_ptr_to_function(an_operand* operand, a_boolean allow_constructor) {
     an_operand saved = *operand;
     if (operand->kind == ok_overloaded_function || operand->kind == ok_unbound_member) {
         a_symbol* symbol = fundamental_symbol(operand->variant.symbol);
@@ -703,9 +702,9 @@ void ensure_object_pointer(an_operand* operand, a_boolean* done) {
     *done = TRUE;
 }
 
-void convert_object_pointer_to_base(an_operand* operand, a_base_class* derivation,
-                                    a_boolean* done, a_boolean check_access, a_boolean implicit,
-                                    a_boolean flag, a_boolean fold_flag) {
+void convert_object_pointer_to_base(an_operand* operand, a_base_class* derivation, a_boolean* done,
+                                    a_boolean check_access, a_boolean implicit, a_boolean flag,
+                                    a_boolean fold_flag) {
     ensure_object_pointer(operand, done);
     if (is_error_operand(operand))
         return;
@@ -721,8 +720,8 @@ void convert_object_pointer_to_base(an_operand* operand, a_base_class* derivatio
         fold_base_class_cast(&constant, derivation, make_pointer_type(derivation->type),
                              check_access, &not_folded, &code, &severity, &operand->position);
         if (code != 0)
-            report_folding_diagnostic(severity, &operand->position, code, &not_folded, TRUE,
-                                      TRUE, &constant);
+            report_folding_diagnostic(severity, &operand->position, code, &not_folded, TRUE, TRUE,
+                                      &constant);
         make_constant_operand(&constant, operand);
     } else if (operand->kind == ok_constant && constant_expression_context()) {
         error_at(28, &operand->position);

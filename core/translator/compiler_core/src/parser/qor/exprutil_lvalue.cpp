@@ -85,8 +85,7 @@ a_boolean node_designates_bit_field(an_expr_node* node, a_boolean lvalue) {
     default:
         break;
     }
-    if ((node->flags & enf_yields_address) &&
-        operator_kind_in_special_set(op))
+    if ((node->flags & enf_yields_address) && operator_kind_in_special_set(op))
         return node_designates_bit_field(first, TRUE);
     return FALSE;
 }
@@ -210,8 +209,8 @@ a_boolean validate_boolean_controlling_expr(an_operand* operand, a_boolean check
             break;
         }
         default:
-            assertion_failed(__FILE__, __LINE__, "validate_boolean_controlling_expr:",
-                             "bad operand kind");
+            assertion_failed(__FILE__, __LINE__,
+                             "validate_boolean_controlling_expr:", "bad operand kind");
         }
     }
     finish_operand_transformation(operand, &saved);

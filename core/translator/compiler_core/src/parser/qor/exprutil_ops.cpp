@@ -148,8 +148,7 @@ void unary_operation_on_operands(an_expr_operator_kind op, an_operand* operand, 
         a_constant result;
         a_boolean not_folded = FALSE;
         unary_operation(op, &operand->variant.constant, type, &result,
-                        constant_expression_context(), evaluated_context(), &not_folded,
-                        position);
+                        constant_expression_context(), evaluated_context(), &not_folded, position);
         if (!not_folded) {
             make_constant_operand(&result, out);
             out->value_kind = out->kind == ok_error ? vk_none : vk_rvalue;
@@ -193,14 +192,15 @@ void conditional_operation_on_operands(an_operand* condition, an_operand* then_o
         }
         if (fold) {
             a_boolean is_false = is_false_constant(&condition->variant.constant);
-            an_operand* chosen = is_false ? else_operand
+            an_operand* chosen = is_false                  ? else_operand
                                  : then_or_null != nullptr ? then_or_null
                                                            : condition;
-            an_operand* other = is_false ? (then_or_null != nullptr ? then_or_null : condition)
-                                         : else_operand;
-            a_boolean not_ice = (condition->variant.constant.flags2 & cf2_not_integral_constant_expr) != 0 ||
-                                other->kind != ok_constant ||
-                                (other->variant.constant.flags2 & cf2_not_integral_constant_expr) != 0;
+            an_operand* other =
+                is_false ? (then_or_null != nullptr ? then_or_null : condition) : else_operand;
+            a_boolean not_ice =
+                (condition->variant.constant.flags2 & cf2_not_integral_constant_expr) != 0 ||
+                other->kind != ok_constant ||
+                (other->variant.constant.flags2 & cf2_not_integral_constant_expr) != 0;
             an_operand result = *chosen;
             result.is_string_literal = FALSE;
             if (result.kind == ok_constant) {
@@ -212,7 +212,8 @@ void conditional_operation_on_operands(an_operand* condition, an_operand* then_o
             return;
         }
     }
-    if (is_error_operand(condition) || (then_or_null != nullptr && is_error_operand(then_or_null)) ||
+    if (is_error_operand(condition) ||
+        (then_or_null != nullptr && is_error_operand(then_or_null)) ||
         is_error_operand(else_operand)) {
         make_error_rvalue(out);
         return;
@@ -261,8 +262,7 @@ void template_binary_operation(an_expr_operator_kind, an_operand*, an_operand*, 
     templates_not_available("template_binary_operation");
 }
 
-void template_unary_operation(an_expr_operator_kind, an_operand*, an_operand*,
-                              a_source_position*) {
+void template_unary_operation(an_expr_operator_kind, an_operand*, an_operand*, a_source_position*) {
     templates_not_available("template_unary_operation");
 }
 

@@ -41,7 +41,6 @@ inline constexpr uint8_t eof_caller_flag = 0x08;
 inline constexpr uint8_t eof_intermediate = 0x10;
 inline constexpr uint8_t eof_lvalue_cast = 0x80;
 
-
 // The expression context: a constant expression (kinds 0 to 3), a result
 // that must be constant, and evaluation.
 a_boolean constant_expression_context();
@@ -164,13 +163,12 @@ void reject_non_lvalue_array(an_operand* operand);
 void conv_function_designator_to_ptr_to_function(an_operand* operand, a_boolean allow_constructor);
 void conv_class_operand_to_object_pointer(an_operand* operand);
 void ensure_object_pointer(an_operand* operand, a_boolean* done);
-void convert_object_pointer_to_base(an_operand* operand, a_base_class* derivation,
-                                    a_boolean* done, a_boolean check_access, a_boolean implicit,
-                                    a_boolean flag, a_boolean fold_flag);
-void convert_class_operand(an_expr_node** node, a_boolean* ok, a_boolean probe,
-                           a_boolean gnu_mode, a_boolean skip_casts, a_type** object_type);
-a_boolean gnu_conditional_type(an_expr_node* then_node, an_expr_node* else_node,
-                               a_type** type_out);
+void convert_object_pointer_to_base(an_operand* operand, a_base_class* derivation, a_boolean* done,
+                                    a_boolean check_access, a_boolean implicit, a_boolean flag,
+                                    a_boolean fold_flag);
+void convert_class_operand(an_expr_node** node, a_boolean* ok, a_boolean probe, a_boolean gnu_mode,
+                           a_boolean skip_casts, a_type** object_type);
+a_boolean gnu_conditional_type(an_expr_node* then_node, an_expr_node* else_node, a_type** type_out);
 a_boolean gnu_lvalue_types_compatible(a_type* type1, a_type* type2);
 void make_gnu_lvalue(an_operand* operand, a_boolean skip_casts = FALSE);
 void class_rvalue_to_lvalue(an_operand* operand);
@@ -237,20 +235,17 @@ void template_question_operation(an_operand* condition, an_operand* then_operand
 
 void cast_node(an_expr_node** node, a_type* type, a_boolean check_access, a_boolean implicit,
                a_boolean reinterpret_mark, a_boolean reinterpret, a_source_position* position);
-void make_cast_nodes(a_boolean implicit, an_expr_node** node, a_type* type,
-                     a_boolean check_access, a_boolean reinterpret_mark, a_boolean reinterpret,
+void make_cast_nodes(a_boolean implicit, an_expr_node** node, a_type* type, a_boolean check_access,
+                     a_boolean reinterpret_mark, a_boolean reinterpret,
                      a_source_position* position);
 void cast_to_base_class_pointer(a_base_class* derivation, a_type* target_pointed_to_type,
-                                a_boolean check_access, a_boolean implicit,
-                                a_boolean caller_flag, an_expr_node** node,
-                                a_source_position* position);
+                                a_boolean check_access, a_boolean implicit, a_boolean caller_flag,
+                                an_expr_node** node, a_source_position* position);
 void cast_to_derived_class_pointer(a_base_class* derivation, a_type* target_pointed_to_type,
                                    an_expr_node** node, a_source_position* position);
-void ptm_to_base_class(a_source_position* position, a_base_class* derivation,
-                       an_expr_node** node);
-void ptm_to_derived_class(a_base_class* derivation, a_type* target_class,
-                          a_boolean check_access, a_boolean implicit, an_expr_node** node,
-                          a_source_position* position);
+void ptm_to_base_class(a_source_position* position, a_base_class* derivation, an_expr_node** node);
+void ptm_to_derived_class(a_base_class* derivation, a_type* target_class, a_boolean check_access,
+                          a_boolean implicit, an_expr_node** node, a_source_position* position);
 void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_boolean implicit,
                   a_boolean reinterpret_mark, a_boolean reinterpret);
 void generic_cast_operand(an_operand* operand, a_type* type, an_expr_operator_kind op,

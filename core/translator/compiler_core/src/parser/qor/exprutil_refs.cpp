@@ -78,8 +78,8 @@ void restore_pending_references(a_ref_entry* saved) {
     if (saved == nullptr)
         return;
     a_ref_entry* current = pending_reference_list;
-    a_ref_entry* tail = current != nullptr && tail_list_head == current ? pending_reference_tail
-                                                                      : nullptr;
+    a_ref_entry* tail =
+        current != nullptr && tail_list_head == current ? pending_reference_tail : nullptr;
     a_ref_entry* last = saved;
     while (last->next_pending != nullptr)
         last = last->next_pending;
@@ -102,8 +102,8 @@ a_ref_entry* alloc_ref_entry(a_source_position position, a_symbol* symbol) {
         free_ref_entries = entry->next_pending;
     else
         entry = static_cast<a_ref_entry*>(alloc_in_region(0, sizeof(a_ref_entry)));
-    entry->ref_kind = in_default_argument_context() ? rfk_reference | rfk_in_default_argument
-                                                    : rfk_reference;
+    entry->ref_kind =
+        in_default_argument_context() ? rfk_reference | rfk_in_default_argument : rfk_reference;
     entry->recorded = FALSE;
     entry->ref_symbol = symbol;
     entry->ref_position = position;

@@ -1105,7 +1105,7 @@ void do_pcompare(an_expr_operator_kind op, a_constant* left, a_constant* right, 
 
 // The byte offset a field adds to its object.
 uint64_t field_offset(a_field* field) {
-    return uint64_t(field->word_1);
+    return uint64_t(field_byte_offset(field));
 }
 
 a_boolean ptr_to_member_constants_equal(a_constant* a, a_constant* b) {

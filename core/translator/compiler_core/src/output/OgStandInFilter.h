@@ -1,0 +1,35 @@
+#pragma once
+// Stand-in: the base of the writers that are not built yet (object modules,
+// assembler source, compiler list file). It takes every event of the module
+// and writes nothing; each writer reports itself as missing when it is made.
+
+#include "output/OgOutputFilter.h"
+
+class OgStandInFilter : public OgOutputFilter {
+public:
+    void ModuleBegin(const std::string&, uint8_t) override {}
+    void ModuleEnd(bool, uint8_t, OgAsmLabel*, uint32_t) override {}
+    void ListHeader(const OgListingHeader&, int) override {}
+    void SegmentDeclaration(OgSegmentPart*, bool) override {}
+    void ExternalLabel(OgAsmLabelConcrete*, int32_t, const std::string&) override {}
+    void LabelDeclaration(OgAsmLabelConcrete*, OgSegmentPart*, uint32_t, const std::string&,
+                          bool) override {}
+    bool RelocatableSegmentBegin(OgSegmentPart*, uint32_t, int, int, int, uint8_t) override {
+        return true;
+    }
+    bool AbsoluteSegmentBegin(OgSegmentPart*, uint32_t, int, uint8_t) override { return true; }
+    bool CommonSegmentBegin(OgSegmentPart*, uint32_t, uint32_t, int, uint8_t) override {
+        return true;
+    }
+    void SourcePosition(const DiSourcePosition&) override {}
+    void ScopeBegin(const void*, intptr_t, uint32_t) override {}
+    void ScopeEnd(const void*, intptr_t, uint32_t) override {}
+    void StatementMarker(DiStatement*) override {}
+    void StatementInfo(const OgStatementInfoMap&) override {}
+    void Origin(uint32_t) override {}
+    void LabelDefinition(OgAsmLabelConcrete*) override {}
+    void ModeDirective(int) override {}
+    void InstructionLine(const OgAsmSource&, uint32_t) override {}
+    void CallSiteInfo(OgAsmLabel*, const OgIdVector&, OgAsmLabel*, const OgIdVector&) override {}
+    void DoCallFrameInfo(const OgCallFrameInfo&, const std::vector<OgLabelSource>&) override {}
+};
