@@ -884,6 +884,9 @@ a_symbol* lookup_member_in_class(identifier_locator* locator, a_type* class_type
     a_boolean dependent =
         (klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent) != 0;
     a_lookup_state state = make_lookup_state(locator, options);
+    // Plain C keeps fields in a name space of their own.
+    if (!(options & lo_tag))
+        state.name_space = symbol_name_space_kind[sk_field];
     if (locator->symbol != nullptr) {
         a_symbol* held = locator->symbol;
         a_symbol* f = fundamental_symbol(held);
