@@ -41,11 +41,14 @@ protected:
 
     // Scans one expression statement after the declarations; the node's
     // type and the tags of the messages.
-    an_expr_node* Statement(const std::string& expression, a_boolean gnu = FALSE) {
+    an_expr_node* Statement(const std::string& expression, a_boolean gnu = FALSE,
+                            int misra_rule = 0) {
         a_boolean prototypes = prototypes_required;
         TearDown();
         SetUp();
         prototypes_required = prototypes;
+        if (misra_rule != 0)
+            misra_enabled_rules.Add(misra_rule);
         gnu_mode = gnu_c_mode = gnu;
         Open(Lines(std::string(declarations) + expression + ";"));
         get_token();
@@ -111,6 +114,8 @@ TEST_F(COperatorsTest, ResultTypesWithSixteenBitInt) {
         {"i && d", "int"},
         {"i ? f : l", "float"},
         {"i ? p : 0", "int *"},
+        {"i ? v : p", "void *"}, // the void pointer wins
+        {"i ? 1 : 2.0", "double"},
         {"p + 1", "int *"},
         {"1 + p", "int *"},
         {"p - p", "long"},
@@ -149,6 +154,19 @@ TEST_F(COperatorsTest, Diagnostics) {
         {"v + 1", "Pz852", false},
         {"v + 1", "Pz1143", true},
         {"p - s", "Pz042", false},
+        {"p == v", "", false},
+        {"i ? p : v", "", false},
+        {"i ? v : p", "", false},
+        {"p < v", "Pz042", false}, // ordered: void is an incomplete type
+        {"i ? p : s", "Pz042", false},
+        {"(i = 1) = 2", "Pz137", false},
+        {"(two(1, 2), i) = 1", "Pz137", false},
+        {"(two(1, 2), i) = 1", "", true}, // GNU C: the comma yields an lvalue
+        {"v += 1", "Pz852", false},
+        {"v += 1", "Pz1143", true},
+        {"(unsigned char)i > 300", "Pa084", false},
+        {"uc != 300", "Pa084", false},
+        {"c > 200", "", false},
         {"d % 2", "Pz031", false},
         {"p * 2", "Pz032", false},
         {"~d", "Pz031", false},
@@ -165,6 +183,23 @@ TEST_F(COperatorsTest, Diagnostics) {
         Statement(c.expression, c.gnu);
         EXPECT_EQ(EffectTags(), c.tags) << c.expression << (c.gnu ? " (GNU)" : "");
     }
+    // At run time a division by zero or a too large shift count is only a
+    // warning; the value is not folded.
+    for (const char* expression : {"i / 0", "i <<= 100"}) {
+        an_expr_node* node = Statement(expression);
+        ASSERT_FALSE(messages.seen.empty()) << expression;
+        EXPECT_EQ(messages.seen[0].kind, MsMessageKind::Warning) << expression;
+        EXPECT_NE(node->kind, enk_constant) << expression;
+    }
+}
+
+TEST_F(COperatorsTest, PointerArithmeticIsReportedOnceUnderMisraRule101) {
+    for (const char* expression : {"p + 1", "1 + p", "p - 1", "p - p", "p += 1"}) {
+        Statement(expression, FALSE, 101);
+        EXPECT_EQ(EffectTags(), "Pm088") << expression;
+    }
+    Statement("a[1]", FALSE, 101);
+    EXPECT_EQ(EffectTags(), "");
 }
 
 TEST_F(COperatorsTest, NoEffect) {

@@ -447,7 +447,7 @@ TEST_F(IlListsTest, PruningDropsUnmarkedEntriesAndUnneededClassDefinitions) {
         t->flags &= ~tf_incomplete;
         add_to_types_list(t, 0);
     }
-    used->variant.class_struct_union.class_flags4 |= ctf4_definition_needed;
+    used->variant.class_struct_union.class_flags3 |= ctf3_definition_needed;
     add_to_variables_list(kept, 0, nullptr);
     add_to_variables_list(dropped, 0, nullptr);
     for (void* e : {static_cast<void*>(kept), static_cast<void*>(used)})

@@ -131,6 +131,7 @@ protected:
         }
         if (mode == GnuC)
             gnu_c_mode = gnu_mode = TRUE;
+        set_default_extensions_mode(mode == Ext);
         fe_one_time_init();
         angle_include_dirs = quoted_include_dirs;
         set_default_strict_mode(FALSE);
@@ -315,6 +316,21 @@ TEST_F(InitializersTest, StaticObjectsNeedConstants) {
     EXPECT_EQ(Initializer("p"), "&");
     Restart();
     EXPECT_EQ(Parse(C, "int y; int a[2] = {y, 1};"), "EPz028");
+}
+
+TEST_F(InitializersTest, CPlusPlusInitializesFileScopeObjectsDynamically) {
+    EXPECT_EQ(Parse(CPlusPlus, "int y; int z = y; int w = 3;"), "");
+    EXPECT_EQ(Initializer("z"), "dynamic");
+    EXPECT_EQ(Initializer("w"), "3");
+    a_variable* z = Variable("z");
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->initializer.dynamic_init->kind, dik_expression);
+    EXPECT_EQ(z->initializer.dynamic_init->variable, z);
+    Restart();
+    // A const object initialized at run time, where the target refuses it.
+    targ_const_dynamic_init_allowed = FALSE;
+    EXPECT_EQ(Parse(CPlusPlus, "int y; const int k = y;"), "EPa088");
+    targ_const_dynamic_init_allowed = TRUE;
 }
 
 TEST_F(InitializersTest, ASecondInitializerIsRefusedAndTheFirstStays) {

@@ -204,10 +204,15 @@ TEST_F(NamespaceTest, ALocalClassHidesTheFunctionLevelWhileOpen) {
     std::memset(type->variant.class_struct_union.extra_info, 0, sizeof(a_class_type_supplement));
     a_memory_region saved;
     switch_to_file_scope_region(&saved);
+    const int32_t tag_scope = klass->scope_number;
     push_scope(ssk_class, -1, type, nullptr);
     EXPECT_EQ(function_scope_depth, -1);
     EXPECT_TRUE(in_local_class);
-    EXPECT_EQ(klass->scope_number, scope_stack[curr_scope_depth].number);
+    // The members' scope number goes to the class supplement; the tag stays
+    // in the scope that declared it.
+    EXPECT_EQ(klass->variant.class_struct_union.extra_info->scope_number,
+              scope_stack[curr_scope_depth].number);
+    EXPECT_EQ(klass->scope_number, tag_scope);
     pop_scope();
     switch_back_to_region(saved);
     EXPECT_EQ(function_scope_depth, function_depth);

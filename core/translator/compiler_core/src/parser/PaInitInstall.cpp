@@ -295,8 +295,8 @@ void PaInit::SetQorVariables(const char* primarySource, const std::list<std::str
                                     "jmp_buf element type not set up correctly");
 
     targ_minimum_struct_alignment = d.minStructureAlignment;
-    targ_layout_value_1 = 1;
-    targ_layout_value_2 = 128;
+    targ_minimum_pack_alignment = 1;
+    targ_maximum_pack_alignment = 128;
     targ_pragma_pack_allowed = d.pragmaPackAllowed;
     targ_layout_flag = TRUE;
     SetMemberPointerLayout(d, ptrdiff);

@@ -9,6 +9,7 @@
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/host_envir.h"
+#include "parser/qor/symbol_tbl.h"
 #include "parser/qor_specific/PaQor.h"
 
 #include <sys/stat.h>
@@ -115,9 +116,11 @@ void PaRunDeferredLanguageSetup() {
     gnu_mode = d.gnu;
     gnu_c_mode = d.gnu && !cplusplus;
     gnu_cplusplus_mode = d.gnu && cplusplus;
-    // The dialect flags that follow the extensions also follow the GNU modes
-    // just set.
-    set_language_extensions_mode(3);
+    // The flags that follow the language and GNU modes, the enumerator value
+    // limit and the name spaces of the symbol kinds are computed again now
+    // that the modes are known.
+    language_mode_one_time_init();
+    set_symbol_name_space_kinds();
 }
 
 void PaSubSystem::Setup(SuSetup& setup, SuContinuation& next) {

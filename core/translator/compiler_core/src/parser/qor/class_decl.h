@@ -1,10 +1,240 @@
 #pragma once
 
-// Classes. Only what the type code calls exists so far; class declarations,
-// base-class lists and virtual functions come with the class code.
+// Classes: class, struct, union and enum specifiers, class bodies with their
+// member declarations, data members and bit-fields, anonymous unions and
+// structs, class completion with the implicit special members, and the check
+// of the target configuration.
 
+#include "parser/qor/decl_spec.h"
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
+
+#include <cstdint>
+
+struct a_symbol;
+struct symbol_header;
+struct identifier_locator;
+struct an_attribute;
+struct decl_position_block;
+struct a_class_symbol_supplement;
+
+// ---------------------------------------------------------------------------
+// Marks kept on class types (a_type::variant.class_struct_union)
+
+// class_flags1 (0x08 abstract and 0x40 polymorphic are the IL's own).
+inline constexpr uint8_t ctf1_empty_class = 0x01;
+inline constexpr uint8_t ctf1_extensions = 0x02;       // vendor extensions on at the definition
+inline constexpr uint8_t ctf1_prototype_scope = 0x04;  // declared in a prototype scope
+inline constexpr uint8_t ctf1_layout_in_progress = 0x80;
+// class_flags2.
+inline constexpr uint8_t ctf2_has_const_member = 0x01;
+inline constexpr uint8_t ctf2_has_mutable_member = 0x04;
+inline constexpr uint8_t ctf2_has_scalar_member = 0x80;
+// class_flags3.
+inline constexpr uint8_t ctf3_layout_done = 0x08;
+inline constexpr uint8_t ctf3_packed = 0x10;
+inline constexpr uint8_t ctf3_flexible_array_member = 0x20;
+// class_flags4 holds the pack value recorded at the definition (0: none).
+inline uint8_t& class_pack_alignment(a_type* class_type) {
+    return class_type->variant.class_struct_union.class_flags4;
+}
+// a_type::byte_1 of a class type.
+inline constexpr uint8_t ctb_declared_by_member = 0x01; // an unnamed class of an anonymous member
+inline constexpr uint8_t ctb_template_prototype = 0x02;
+inline constexpr uint8_t ctb_out_of_class_typeref = 0x04;
+inline constexpr uint8_t ctb_no_members = 0x08; // GNU C: defined with an empty body
+// How an anonymous union is used (C++): 1 an anonymous object, 2 an
+// anonymous member (the supplement's field is then the member).
+inline constexpr uint8_t anonymous_union_object = 1;
+inline constexpr uint8_t anonymous_union_member = 2;
+
+// Integer flags of enum types (a_type::variant.integer.int_flags).
+inline constexpr uint8_t itf_enumerator_type = 0x04; // the int type an enum's enumerators carry
+inline constexpr uint8_t itf_packed_enum = 0x20;
+
+// ---------------------------------------------------------------------------
+// Fields (a_field)
+
+// a_field::flags.
+inline constexpr uint8_t ff_class_flag_copy = 0x01;
+inline constexpr uint8_t ff_signed_bit_field = 0x04;
+inline constexpr uint8_t ff_anonymous_member = 0x08;
+inline constexpr uint8_t ff_mutable = 0x10;
+inline constexpr uint8_t ff_generated = 0x20;
+inline constexpr uint8_t ff_base_subobject = 0x40;
+inline constexpr uint8_t ff_packed = 0x80;
+// The width written in the declaration (kept when the width was cut).
+inline uint32_t& field_declared_width(a_field* field) {
+    return field->value_1;
+}
+// The alignment an "aligned" attribute asks for (0: none).
+inline uint8_t field_alignment_override(const a_field* field) {
+    return uint8_t(field->value_2 & 0xFF);
+}
+inline void set_field_alignment_override(a_field* field, uint8_t alignment) {
+    field->value_2 = (field->value_2 & ~uint32_t(0xFF)) | alignment;
+}
+
+// ---------------------------------------------------------------------------
+// The state of one class body being parsed
+
+struct a_class_definition_state {
+    a_type* class_type;
+    uint8_t flags_a;
+    uint8_t flags_b;
+    uint8_t access; // 0 public, 1 protected, 2 private
+    void* hidden_virtual_candidates;
+    a_field* last_field;
+    void* prototype_member_info;
+};
+
+// flags_a
+inline constexpr uint8_t cdsa_no_data_member = 0x01;
+inline constexpr uint8_t cdsa_not_aggregate = 0x02;
+inline constexpr uint8_t cdsa_nontrivial_construction = 0x04;
+inline constexpr uint8_t cdsa_named_member = 0x08;
+inline constexpr uint8_t cdsa_friend = 0x10;
+inline constexpr uint8_t cdsa_const_or_reference_member = 0x20;
+inline constexpr uint8_t cdsa_instantiation = 0x40;
+inline constexpr uint8_t cdsa_template_prototype = 0x80;
+// flags_b
+inline constexpr uint8_t cdsb_local_class = 0x01;
+inline constexpr uint8_t cdsb_flexible_array_member = 0x02;
+inline constexpr uint8_t cdsb_construction_needs_work = 0x04;
+inline constexpr uint8_t cdsb_destructor_due = 0x08;
+
+// The class-symbol supplement's flag bytes.
+// special_flags (byte 1).
+inline constexpr uint8_t csb1_default_constructor = 0x01;
+inline constexpr uint8_t csb1_user_default_constructor = 0x02;
+inline constexpr uint8_t csb1_copy_constructor = 0x04;
+inline constexpr uint8_t csb1_copy_constructor_const = 0x08;
+inline constexpr uint8_t csb1_trivial_copy_assignment = 0x10;
+inline constexpr uint8_t csb1_trivial_copy_construction = 0x20;
+inline constexpr uint8_t csb1_conversion_target = 0x40;
+inline constexpr uint8_t csb1_reference_member = 0x80;
+// aggregate_flags (byte 2).
+inline constexpr uint8_t csb2_aggregate = 0x01;
+inline constexpr uint8_t csb2_trivial_default_construction = 0x02;
+inline constexpr uint8_t csb2_member_new = 0x04;
+inline constexpr uint8_t csb2_member_array_new = 0x08;
+inline constexpr uint8_t csb2_member_delete = 0x10;
+inline constexpr uint8_t csb2_member_array_delete = 0x20;
+inline constexpr uint8_t csb2_data_member = 0x40;
+inline constexpr uint8_t csb2_dependent_base = 0x80;
+// dependency_flags (byte 3).
+inline constexpr uint8_t csb3_dependent_base_class = 0x01;
+inline constexpr uint8_t csb3_dependent_member = 0x02;
+inline constexpr uint8_t csb3_user_member_function = 0x08;
+
+// One member declaration.
+struct a_member_decl_info {
+    a_source_position position;
+    a_type_qualifier_set qualifiers;
+    decl_specifier_info info;
+    decl_position_block position_block;
+    a_storage_class storage_class;
+    a_decl_spec_result spec_result;
+    uint8_t flags;  // mdf_ below
+    uint8_t access;
+    a_symbol* symbol;
+};
+inline constexpr uint8_t mdf_anonymous_member = 0x01;
+inline constexpr uint8_t mdf_anonymous_struct_extension = 0x02;
+inline constexpr uint8_t mdf_mutable = 0x04;
+inline constexpr uint8_t mdf_member_template = 0x08;
+
+void init_member_decl_parse_info(a_member_decl_info* record, a_source_position position);
+
+// Number of class bodies being parsed.
+extern int class_definition_nesting;
+
+// The class-symbol supplement of a class type (null when its symbol has
+// none).
+a_class_symbol_supplement* class_symbol_supplement(a_type* class_type);
+
+// ---------------------------------------------------------------------------
+// Class, struct, union and enum specifiers
+
+a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend,
+                          a_boolean type_name_required, a_boolean explicit_instantiation,
+                          a_boolean explicit_specialization, a_type** type, a_boolean* declared,
+                          a_boolean* defined, decl_position_block* position);
+void scan_enum_specifier(a_boolean tag_declaration_allowed, a_type** type, a_boolean* declared,
+                         a_boolean* defined, decl_position_block* position);
+a_symbol* class_head_tag_lookup(a_symbol_kind kind, identifier_locator* tag_locator,
+                                a_boolean* is_friend, a_boolean* tag_declaration,
+                                a_boolean type_name_required, int* declaring_depth,
+                                a_boolean* redeclaration, a_boolean* predeclared_entered,
+                                decl_position_block* position);
+// A qualifier set and a type given with "__memory_of".
+struct a_memory_of_record {
+    a_type_qualifier_set qualifiers;
+    a_type* type;
+};
+void scan_memory_of_operator(a_boolean flag, a_memory_of_record* record);
+// Stores the class's memory qualification and ORs the flags into the type's
+// declaration information.
+void set_type_decl_position_info(a_type* type, a_type_qualifier_set qualifiers, uint16_t flags);
+// The memory qualification recorded for a class or enum type.
+a_type_qualifier_set class_memory_qualifiers(a_type* type);
+
+// ---------------------------------------------------------------------------
+// Class bodies and members
+
+a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int declaration_depth,
+                                uint8_t flags, a_boolean qualified_definition,
+                                a_boolean instantiation, a_boolean explicit_specialization,
+                                a_source_position* end_position);
+a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state* state,
+                                   void* template_info, a_boolean member_template,
+                                   void* template_params, a_boolean* consumed, a_type** type_out,
+                                   decl_specifier_info* info_out);
+a_boolean scan_member_access_specifiers(a_class_definition_state* state);
+void declare_member_with_no_declarator(a_type* type, a_type* class_type,
+                                       a_member_decl_info* record,
+                                       a_class_definition_state* state);
+// The handler of the define_type_info pragma kind (C++).
+void pragma_define_type_info_handler(a_pending_pragma* pragma, a_symbol* symbol,
+                                     a_statement* statement);
+
+// Data members.
+void declare_field(a_member_decl_info* record, a_type* class_type, a_type* type,
+                   an_attribute* attributes, a_class_definition_state* state,
+                   identifier_locator* locator);
+void check_field_type(a_class_definition_state* state, a_member_decl_info* record, a_type** type,
+                      identifier_locator* locator);
+void scan_bit_field_size(a_field* field, a_boolean* unnamed, a_type** type,
+                         a_member_decl_info* record);
+void declare_static_data_member(a_member_decl_info* record, a_type* class_type, a_type* type,
+                                a_class_definition_state* state, identifier_locator* locator,
+                                an_attribute* attributes);
+void declare_member_constant(a_member_decl_info* record, identifier_locator* locator,
+                             a_type* class_type, a_type* type, a_class_definition_state* state);
+a_boolean check_union_member_class(a_type* type, a_source_position* position);
+
+// Anonymous unions and structs.
+a_boolean is_anonymous_member_declaration(a_type* type, a_member_decl_info* record);
+void check_anonymous_union_symbols(a_symbol* symbol, a_type* enclosing_class,
+                                   a_boolean extension);
+// The symbol of the anonymous object or member that holds a moved member
+// (null for a member of a named class).
+a_symbol* anonymous_union_container(a_symbol* symbol);
+
+// Class completion.
+void complete_class_definition(a_type* class_type, a_class_definition_state* state,
+                               int type_list_depth);
+void declare_implicit_special_members(a_type* class_type, a_class_definition_state* state);
+a_boolean special_copy_or_assign_kind(a_symbol* routine, a_boolean* is_reference,
+                                      a_type_qualifier_set* qualifiers, a_boolean* base_mark);
+a_boolean user_copy_assignment_takes_const(a_symbol* symbol, a_boolean* takes_const);
+void report_uninitialized_members(a_symbol* class_symbol);
+void check_operator_new_delete_pairs(a_symbol* class_symbol);
+void check_class_allocation_function(a_type* class_type);
+void check_class_operator_delete(a_type* class_type, a_routine* routine);
+// TRUE when default initialization of an object of the type (arrays: their
+// element) needs a nontrivial special member; const_case for a const object.
+a_boolean class_needs_nontrivial_special_member(a_type* type, a_boolean const_case);
 
 // Reports an error about an abstract class type (the message's fill-in is the
 // class type).
@@ -13,30 +243,20 @@ void report_abstract_class_error(int number, a_type* class_type, a_source_positi
 // flags at the last step.
 a_boolean derivation_paths_equal(a_list_pair* a, a_list_pair* b);
 
+// ---------------------------------------------------------------------------
+// Target configuration
+
 // Checks once that the target's type sizes agree with each other and with the
 // front end's 64-bit integer values; a violation is an internal error.
 void check_target_config();
+void check_target_config_at_init();
+
 void class_decl_one_time_init();
 void class_decl_reset();
 void class_decl_init_for_trans_unit();
 // End-of-unit processing of the classes that need it.
 void process_classes_at_end_of_trans_unit();
 
-struct a_symbol;
-struct symbol_header;
 // The friend functions of the class with the name, linked through their
 // next-in-scope links (argument-dependent lookup of operators).
 a_symbol* friend_functions_named(a_type* class_type, symbol_header* header);
-
-struct decl_position_block;
-
-// Stand-in: class, struct, union and enum specifiers come with the class
-// code; reaching one is an internal error that names what is missing.
-void class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend,
-                     a_boolean type_name_required, a_boolean explicit_instantiation,
-                     a_boolean explicit_specialization, a_type** type, a_boolean* declared,
-                     a_boolean* defined, decl_position_block* position);
-void scan_enum_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend,
-                         a_boolean type_name_required, a_boolean explicit_instantiation,
-                         a_type** type, a_boolean* declared, a_boolean* defined,
-                         decl_position_block* position);

@@ -442,6 +442,9 @@ void scan_declaration_initializer(a_symbol* symbol, a_source_position* position,
         variable->flags |= vf_initialized;
         lower_initializer_constant(constant);
     }
+    // An initialized variable has its value before any use.
+    if (symbol->kind == sk_variable)
+        symbol->variant.variable.flags |= svf_set;
     variable->init_range.start = positions != nullptr && positions->range_4.start.seq != 0
                                      ? positions->range_4.start
                                      : start;

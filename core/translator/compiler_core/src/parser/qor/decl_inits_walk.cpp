@@ -113,13 +113,6 @@ a_field* named_member_from(a_field* field) {
     return field;
 }
 
-a_field* last_member(a_type* class_type) {
-    a_field* last = nullptr;
-    for (a_field* f = class_type->variant.class_struct_union.field_list; f != nullptr; f = f->next)
-        last = f;
-    return last;
-}
-
 void append_element(a_current_object* level, a_constant* element) {
     element->next = nullptr;
     if (level->last_element == nullptr)
@@ -128,6 +121,16 @@ void append_element(a_current_object* level, a_constant* element) {
         level->last_element->next = element;
     level->last_element = element;
 }
+
+// Each level of the walk counts as a level of nested expressions, so that
+// braces nested without end stop the compilation (Pz143) instead of
+// exhausting the stack.
+struct a_walk_nesting_guard {
+    a_walk_nesting_guard() { enter_nested_expression(); }
+    ~a_walk_nesting_guard() { leave_nested_expression(); }
+    a_walk_nesting_guard(const a_walk_nesting_guard&) = delete;
+    a_walk_nesting_guard& operator=(const a_walk_nesting_guard&) = delete;
+};
 
 a_boolean token_is_zero_constant() {
     return (curr_token == tok_int_constant || curr_token == tok_float_constant) &&
@@ -450,7 +453,6 @@ void advance_to_next_element(a_current_object* level, a_boolean* too_large_repor
             if (!*too_large_reported)
                 error_at(msg_array_too_large, &curr_diag_pos);
             *too_large_reported = TRUE;
-            level->elements_remain = is_unknown_bound_array(type);
             return;
         }
         ++level->index;
@@ -470,8 +472,10 @@ void advance_to_next_element(a_current_object* level, a_boolean* too_large_repor
                             ? named_member_from(level->current_member->next)
                             : nullptr;
         level->current_member = next;
-        level->elements_remain = next != nullptr && !(next == last_member(type) &&
-                                                      is_incomplete_type(next->type));
+        // A flexible array member (the last member, of incomplete type)
+        // takes no element of the list.
+        level->elements_remain =
+            next != nullptr && !(next->next == nullptr && is_incomplete_type(next->type));
         return;
     }
     case tk_union:
@@ -495,7 +499,7 @@ a_type* current_element_type(a_current_object* level, a_boolean excess) {
     if (member == nullptr)
         return get_error_type();
     if (is_incomplete_type(member->type)) {
-        if (member == last_member(type) && is_array_type(member->type)) {
+        if (member->next == nullptr && is_array_type(member->type)) {
             error_at(msg_flexible_member_initializer, &curr_token_pos);
             return get_error_type();
         }
@@ -691,6 +695,7 @@ a_constant* scan_scalar_initializer(a_boolean dynamic_allowed, a_boolean constan
 
 a_constant* get_initializer(a_type** type_ref, an_init_state* state, a_current_object* enclosing,
                             a_boolean* consumed_nothing, a_boolean nested_brace_mode) {
+    a_walk_nesting_guard nesting;
     if (consumed_nothing != nullptr)
         *consumed_nothing = FALSE;
     a_boolean misra_31 = misra_rule_enabled(31);

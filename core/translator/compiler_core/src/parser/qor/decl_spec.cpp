@@ -463,10 +463,7 @@ void scan_class_or_enum_specifier(a_spec_state& s) {
     a_boolean defined = FALSE;
     a_source_position start = curr_token_pos;
     if (key == tok_enum) {
-        scan_enum_specifier(tag_allowed, (s.seen & seen_friend) != 0,
-                            (s.control & dsc_type_name_required) != 0,
-                            (s.control & dsc_explicit_instantiation) != 0, &type, &declared,
-                            &defined, s.position);
+        scan_enum_specifier(tag_allowed, &type, &declared, &defined, s.position);
     } else {
         class_specifier(tag_allowed, (s.seen & seen_friend) != 0,
                         (s.control & dsc_type_name_required) != 0,

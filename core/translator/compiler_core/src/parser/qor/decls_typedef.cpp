@@ -72,6 +72,7 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
         switch_back_to_region(saved);
     typeref->variant.typeref.type = type;
     typeref->variant.typeref.qualifiers = empty_type_qualifier_set;
+    apply_attributes_to_typedef(attributes, typeref, FALSE);
     set_type_size(typeref);
     a_symbol* symbol = declare_typedef_symbol(typeref, locator, decl_scope_depth, FALSE);
     vyr_enter_symbol_scope_info(&typeref->source_corresp, symbol);

@@ -327,9 +327,12 @@ void check_shift_count_operand(an_operand* right, an_operand* left) {
 }
 
 // Pointer comparisons: both operands converted to the composite pointer type.
-a_type* pointer_comparison_type(an_operand* left, an_operand* right, a_source_position* position) {
+// Equality and the conditional operator (unordered) also take a pointer to an
+// incomplete type (void among them) against an object pointer.
+a_type* pointer_comparison_type(an_operand* left, an_operand* right, a_source_position* position,
+                                a_boolean unordered = FALSE) {
     a_type* type = nullptr;
-    if (!composite_pointer_type(left, right, position, FALSE, TRUE, TRUE, FALSE, &type))
+    if (!composite_pointer_type(left, right, position, FALSE, TRUE, TRUE, unordered, &type))
         return get_error_type();
     return type;
 }
@@ -453,8 +456,6 @@ void scan_additive_operator(an_operand* left, an_operand* result) {
                              right.type);
         type = vyr_pointer_difference_type(left->type, right.type);
         op = 76;
-        if (misra_rule_enabled(101))
-            diag_at(es_discretionary_error, msg_misra_pointer_arithmetic, &token.position);
         binary_operation_on_operands(op, left, &right, type, result, &token.position);
         finish_positions(result, start, end, &token.position);
         return;
@@ -472,8 +473,6 @@ void scan_additive_operator(an_operand* left, an_operand* result) {
         warn_if_mixed_enum_types(left, &right, &token.position);
         convert_operands_to_type(type, left, &right);
     }
-    if ((op == eok_pointer_add || op == eok_pointer_subtract) && misra_rule_enabled(101))
-        diag_at(es_discretionary_error, msg_misra_pointer_arithmetic, &token.position);
     binary_operation_on_operands(op, first, second, type, result, &token.position);
     finish_positions(result, start, end, &token.position);
 }
@@ -602,7 +601,7 @@ void scan_equality_operator(an_operand* left, an_operand* result) {
         return;
     }
     if (is_pointer_type(left->type) || is_pointer_type(right.type)) {
-        type = pointer_comparison_type(left, &right, &token.position);
+        type = pointer_comparison_type(left, &right, &token.position, TRUE);
     } else if (is_ptr_to_member_type(left->type) || is_ptr_to_member_type(right.type)) {
         if (!ptr_to_member_composite(left, &right, &token.position, &type))
             type = get_error_type();
@@ -898,7 +897,7 @@ a_boolean is_throw_operand(an_operand* operand) {
 // type composed when compatible, with the qualifiers of both sides.
 a_type* conditional_pointer_type(an_operand* second, an_operand* third,
                                  a_source_position* position) {
-    a_type* composite = pointer_comparison_type(second, third, position);
+    a_type* composite = pointer_comparison_type(second, third, position, TRUE);
     if (is_error_type(composite))
         return composite;
     if (!is_pointer_type(second->type) || !is_pointer_type(third->type))

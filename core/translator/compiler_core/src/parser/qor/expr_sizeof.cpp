@@ -142,7 +142,9 @@ void scan_sizeof_operator(an_operand* result) {
         make_error_operand(result);
     } else {
         a_type* sized = skip_typerefs(type);
-        set_type_size(sized);
+        // Class sizes come from their layout.
+        if (!is_class_kind_type(sized))
+            set_type_size(sized);
         make_size_constant(sized->size, vyr_size_int_kind_of(type), result);
     }
     finish_size_query(result, &query);
@@ -169,7 +171,7 @@ void scan_alignof_operator(an_operand* result) {
                                              !query.is_expression && !query.is_void_type_id);
         diag_at(is_error ? es_error : es_warning, msg_alignof_incomplete,
                 query.is_expression ? &query.expression.position : &query.keyword);
-    } else {
+    } else if (!is_class_kind_type(skip_typerefs(type))) {
         set_type_size(skip_typerefs(type));
     }
     alignment = type_alignment(type);

@@ -82,6 +82,8 @@ extern uint8_t targ_alignof_ptr_to_member_function;
 // Integer kinds of wchar_t and bool, and the target size of wchar_t.
 extern uint8_t targ_wchar_t_int_kind;
 extern uint64_t targ_sizeof_wchar_t;
+// Bits of a character of a string in the host's representation.
+extern int targ_host_string_char_bit;
 extern uint8_t targ_bool_int_kind;
 
 // The target's special integer kind (11: none).
@@ -258,11 +260,12 @@ extern uint8_t targ_jmp_buf_element_kind;
 extern uint32_t targ_jmp_buf_num_elements;
 // The integer kind of shift counts.
 extern uint8_t targ_shift_count_int_kind;
-// Structure layout: the minimum alignment of a structure, two further layout
-// values (1 and 128) and a layout flag; whether #pragma pack is allowed.
+// Structure layout: the minimum alignment of a structure, the smallest and
+// largest "#pragma pack" values and a layout flag; whether #pragma pack is
+// allowed.
 extern uint16_t targ_minimum_struct_alignment;
-extern uint16_t targ_layout_value_1;
-extern uint16_t targ_layout_value_2;
+extern uint8_t targ_minimum_pack_alignment;
+extern uint8_t targ_maximum_pack_alignment;
 extern a_boolean targ_layout_flag;
 extern a_boolean targ_pragma_pack_allowed;
 // Member pointers: the integer kind of member offsets, the size and

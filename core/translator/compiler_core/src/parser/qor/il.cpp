@@ -3351,7 +3351,7 @@ void eliminate_references_from_befriended_entities(a_type* class_type) {
 
 void turn_class_definition_into_declaration(a_type* class_type) {
     auto& info = class_type->variant.class_struct_union;
-    if (info.class_flags4 & ctf4_definition_needed)
+    if (info.class_flags3 & ctf3_definition_needed)
         internal_error("turn_class_definition_into_declaration: class def needed");
     if (language_dialect == ld_cplusplus && info.extra_info != nullptr) {
         eliminate_references_from_befriended_entities(class_type);
@@ -3453,7 +3453,7 @@ void report_dropped_instance(a_source_corresp* header, a_template* templ) {
 // nested in a class that stays are visited too.
 void visit_kept_class(a_type* type) {
     auto& info = type->variant.class_struct_union;
-    if (!(info.class_flags4 & ctf4_definition_needed) && type->size != 0) {
+    if (!(info.class_flags3 & ctf3_definition_needed) && type->size != 0) {
         turn_class_definition_into_declaration(type);
         return;
     }
@@ -3503,7 +3503,7 @@ void prune_scope_lists(a_scope* scope) {
     prune_list(scope->types, &tails->types, [](a_type* t) {
         if (!is_class_kind_type(t))
             return;
-        if (!(t->variant.class_struct_union.class_flags4 & ctf4_definition_needed))
+        if (!(t->variant.class_struct_union.class_flags3 & ctf3_definition_needed))
             turn_class_definition_into_declaration(t); // drops the friend references too
         else if (language_dialect == ld_cplusplus)
             eliminate_references_from_befriended_entities(t);

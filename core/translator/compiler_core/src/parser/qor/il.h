@@ -336,7 +336,7 @@ inline constexpr uint8_t vf3_has_pragma = 0x01;           // a_variable::flags3
 inline constexpr uint8_t vf3_keep_definition_link = 0x02; // a_variable::flags3
 inline constexpr uint8_t vf3_compiler_temporary = 0x04;   // a_variable::flags3: constant-initialized
 inline constexpr uint8_t tf2_has_pragma = 0x04;           // a_type::flags2
-inline constexpr uint8_t ctf4_definition_needed = 0x01;   // class_flags4
+inline constexpr uint8_t ctf3_definition_needed = 0x80;   // class_flags3
 inline constexpr uint8_t ctf3_needed_walk_done = 0x01;    // class_flags3 (walks)
 inline constexpr uint8_t ctf3_keep_walk_done = 0x02;      // class_flags3 (walks)
 
@@ -569,7 +569,7 @@ inline constexpr uint8_t vf_needs_definition = 0x04; // a_variable::flags
 inline constexpr uint8_t vf_needed = 0x08;           // a_variable::flags
 inline constexpr uint8_t lf_address_taken = 0x04;    // a_label::flags
 inline constexpr uint8_t rf7_statement_expressions = 0x08; // a_routine::flags7: has ({ ... })
-inline constexpr uint8_t ff_bit_field = 0x01;        // a_field::flags
+inline constexpr uint8_t ff_bit_field = 0x02;        // a_field::flags
 // The width in bits of a bit-field.
 inline uint8_t& field_bit_width(a_field* field) {
     return field->bytes_1[1];

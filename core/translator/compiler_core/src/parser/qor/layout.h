@@ -1,21 +1,67 @@
 #pragma once
 
-// Class layout and the target configuration. Only what the type code calls
-// exists so far.
+// Class layout: offsets of the bases and fields of a class, struct or union,
+// bit-field positions and containers, the type's size and alignment; the
+// "#pragma pack" value with its push/pop stack.
 
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
 
 #include <cstdint>
 
+struct a_pending_pragma;
+
 // The size in bytes of a pointer to the type (it depends on the memory of the
 // pointed-to type) and its alignment.
 uint64_t target_size_of_type(a_type* type, uint8_t* alignment);
 
 // Bit-field allocation: fields of different declared types never share an
-// allocation unit; fields are allocated from the other end of the unit.
+// allocation unit (containers); fields are allocated from the most
+// significant end of their unit.
 extern a_boolean bitfield_disjoint_types;
 extern a_boolean bitfield_reversed;
+
+// Layout parameters of the target. The sizes and alignments of the pointers
+// a class gets for its virtual functions and for each virtual base; the size
+// of an empty class (also the alignment a class starts with).
+extern uint64_t targ_sizeof_vtbl_ptr;
+extern uint8_t targ_alignof_vtbl_ptr;
+extern uint64_t targ_sizeof_virtual_base_ptr;
+extern uint8_t targ_alignof_virtual_base_ptr;
+extern uint64_t targ_sizeof_empty_class;
+
+// The alignment a bare "aligned" attribute asks for.
+uint8_t default_aligned_attribute_value();
+
+// Lays the class out once: field and base offsets, size and alignment.
+void layout_class_type(a_type* class_type);
+
+// What the layout records in a class-type supplement: the size and alignment
+// of the class without its virtual bases.
+uint64_t class_non_virtual_size(a_type* class_type);
+uint8_t class_non_virtual_alignment(a_type* class_type);
+
+// ---------------------------------------------------------------------------
+// "#pragma pack"
+
+// The current pack value (0: none set).
+uint8_t curr_pack_alignment();
+// TRUE for a value "#pragma pack" accepts: a power of two from the smallest
+// to the largest pack value.
+a_boolean is_valid_pack_alignment(uint64_t value);
+
+struct a_pack_stack_entry;
+// The pack state saved around a deferred body.
+struct a_pack_alignment_save_area {
+    uint8_t value;
+    a_pack_stack_entry* stack;
+    a_boolean saved;
+};
+void save_pack_alignment_state(uint8_t value, a_pack_alignment_save_area* save);
+void restore_pack_alignment_state(a_pack_alignment_save_area* save);
+
+// The handler of the pack pragma kind.
+void pragma_pack_handler(a_pending_pragma* pragma);
 
 void layout_one_time_init();
 void layout_init();

@@ -108,6 +108,115 @@ void scan_operator_function_name(identifier_locator* locator, a_source_position 
     get_token();
 }
 
+// The class a qualifier symbol designates (typedefs skipped), or null.
+a_type* qualifier_class(a_symbol* symbol) {
+    a_symbol* f = fundamental_symbol(symbol);
+    if (f->kind == sk_class_or_struct || f->kind == sk_union)
+        return f->variant.class_struct_union.type;
+    if (f->kind == sk_type && f->variant.type.ptr != nullptr && is_class_type(f->variant.type.ptr))
+        return skip_typerefs(f->variant.type.ptr);
+    return nullptr;
+}
+
+// The nested-name-specifiers from a class or namespace symbol that the
+// current identifier names and "::" follows, up to the last name: the
+// locator gets that name with its qualifier and the symbol found in it.
+// FALSE when the sequence is erroneous (the locator says so).
+a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
+                                      identifier_locator* locator) {
+    const a_boolean quiet = (options & fgo_quiet) != 0;
+    a_source_position start = curr_token_pos;
+    for (;;) {
+        a_type* class_type = qualifier_class(qualifier);
+        a_namespace* ns = nullptr;
+        if (class_type == nullptr)
+            ns = f_skip_namespace_aliases(fundamental_symbol(qualifier)->variant.namespace_info.ptr);
+        record_symbol_reference(0x1, fundamental_symbol(qualifier), curr_token_pos, FALSE);
+        a_source_position qualifier_position = curr_token_pos;
+        get_token(); // the name
+        get_token(); // "::"
+        auto erroneous = [&](symbol_header* header) {
+            *locator = null_locator;
+            locator->position = start;
+            locator->header = header;
+            locator->state_flags |= ilsf_erroneous;
+            locator->name_flags |= ilnf_qualified;
+            if (class_type != nullptr) {
+                locator->qualifier.class_type = class_type;
+                locator->state_flags |= ilsf_qualifier_is_class;
+            } else {
+                locator->qualifier.namespace_entry = ns;
+            }
+        };
+        if (class_type != nullptr && (class_type->flags & tf_incomplete)) {
+            if (!quiet)
+                error_at(70, &qualifier_position);
+            erroneous(nullptr);
+            return FALSE;
+        }
+        a_boolean operator_name = curr_token == tok_operator;
+        if (operator_name) {
+            scan_operator_function_name(locator, curr_token_pos);
+        } else if (curr_token == tok_identifier) {
+            *locator = curr_identifier_locator;
+        } else {
+            if (curr_token == tok_star && class_type != nullptr)
+                internal_error("figis: pointers to members are not available yet");
+            if (curr_token == tok_tilde)
+                internal_error("figis: destructor names are not available yet");
+            if (!quiet)
+                error_at(40, &curr_token_pos);
+            erroneous(nullptr);
+            return FALSE;
+        }
+        a_boolean more = FALSE;
+        a_token_kind second = tok_error;
+        if (!operator_name && curr_token == tok_identifier &&
+            peek_next_token_and_value(tok_colon_colon, &second) == tok_colon_colon)
+            more = TRUE;
+        identifier_locator lookup = *locator;
+        lookup.symbol = nullptr;
+        unsigned lookup_options = more ? lo_qualifier_names : 0;
+        a_symbol* found = class_type != nullptr
+                              ? lookup_member_in_class(&lookup, class_type, lookup_options,
+                                                       nullptr, nullptr)
+                              : lookup_in_namespace(&lookup, ns, lookup_options);
+        if (more) {
+            if (found == nullptr ||
+                !(qualifier_class(found) != nullptr || fundamental_symbol(found)->kind == sk_namespace)) {
+                if (!quiet)
+                    error_at(second == tok_tilde ? 476 : 276, &curr_token_pos);
+                symbol_header* header = locator->header;
+                get_token();
+                get_token();
+                if (curr_token == tok_identifier) {
+                    header = curr_identifier_locator.header;
+                    get_token();
+                }
+                erroneous(header);
+                return FALSE;
+            }
+            qualifier = found;
+            continue;
+        }
+        locator->position = start;
+        locator->symbol = found != nullptr ? lookup.symbol : nullptr;
+        if (locator->symbol == nullptr)
+            locator->symbol = found;
+        locator->name_flags |= ilnf_qualified;
+        if (class_type != nullptr) {
+            locator->qualifier.class_type = class_type;
+            locator->state_flags |= ilsf_qualifier_is_class;
+        } else {
+            locator->qualifier.namespace_entry = ns;
+            locator->state_flags &= uint8_t(~ilsf_qualifier_is_class);
+        }
+        if (!operator_name)
+            get_token();
+        return TRUE;
+    }
+}
+
 } // namespace
 
 a_boolean figis(unsigned options, a_type* object_type) {
@@ -182,9 +291,15 @@ a_boolean figis(unsigned options, a_type* object_type) {
                     make_coalesced_token(locator, start, start_tsn, diag_position);
                     return TRUE;
                 }
-                if (designates_class(symbol))
-                    internal_error("figis: class qualifiers are not available yet");
-                internal_error("figis: namespace qualifiers are not available yet");
+                if (!scan_nested_name_specifiers(symbol, options, &locator)) {
+                    make_coalesced_token(locator, start, start_tsn, diag_position);
+                    return TRUE;
+                }
+                if (global)
+                    locator.name_flags |= ilnf_global_qualifier;
+                make_coalesced_token(locator, start, start_tsn, diag_position);
+                check_qualified_name_options(&start, options);
+                return TRUE;
             }
         } else if (global) {
             // "::" name: looked up in the global scope.

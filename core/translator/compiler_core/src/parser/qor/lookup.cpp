@@ -884,8 +884,9 @@ a_symbol* lookup_member_in_class(identifier_locator* locator, a_type* class_type
     a_boolean dependent =
         (klass->variant.class_struct_union.class_flags2 & ctf2_template_dependent) != 0;
     a_lookup_state state = make_lookup_state(locator, options);
-    // Plain C keeps fields in a name space of their own.
-    if (!(options & lo_tag))
+    // Plain C keeps the members of a struct or union in a name space of
+    // their own.
+    if (!cplusplus() && !(options & lo_tag))
         state.name_space = symbol_name_space_kind[sk_field];
     if (locator->symbol != nullptr) {
         a_symbol* held = locator->symbol;
@@ -911,10 +912,7 @@ a_symbol* lookup_member_in_class(identifier_locator* locator, a_type* class_type
         locator->symbol = supplement->copy_assignment;
         return fundamental_symbol(locator->symbol);
     }
-    a_scope* scope = klass->variant.class_struct_union.extra_info != nullptr
-                         ? klass->variant.class_struct_union.extra_info->assoc_scope
-                         : nullptr;
-    int32_t number = scope != nullptr ? scope->number : -1;
+    int32_t number = supplement != nullptr ? supplement->scope_number : -1;
     a_symbol* result = nullptr;
     if (number != -1) {
         a_symbol* tag = nullptr;

@@ -69,6 +69,14 @@ a_lookup_candidate* lookup_operator_in_associated_scopes(a_symbol* first_candida
                                                          a_type_list_node* operand_types);
 
 a_boolean symbols_denote_same_entity(a_symbol* a, a_symbol* b);
+// Base-class member lookup: a projection of a base's member into the class
+// (find_projected_symbol is declared with the symbol table).
+struct a_list_pair;
+a_symbol* make_projection_symbol(a_symbol* symbol, a_type* class_type, a_base_class* base,
+                                 a_list_pair* path, a_boolean ambiguous);
+// TRUE when one symbol is an injected class name and the other names the
+// same type.
+a_boolean symbols_name_same_type(a_symbol* a, a_symbol* b);
 a_symbol* find_or_make_template_param_constant_symbol(a_symbol* symbol, int index);
 // A placeholder member of a dependent class for the lookup options.
 a_symbol* make_dependent_member_for_options(a_type* class_type, identifier_locator* locator,

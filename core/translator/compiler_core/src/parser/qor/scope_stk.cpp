@@ -237,10 +237,11 @@ a_scope* push_level(int32_t number, uint8_t kind, a_scope* given_scope, a_type* 
     level->assoc_scope = scope;
     if (scope != nullptr)
         scope->scope_stack_depth = depth;
-    if (kind == ssk_class && cplusplus() && assoc_type != nullptr) {
+    if (kind == ssk_class && assoc_type != nullptr) {
         a_symbol* class_symbol = assoc_type->source_corresp.symbol;
-        if (class_symbol != nullptr)
-            class_symbol->scope_number = level->number;
+        if (class_symbol != nullptr &&
+            (class_symbol->kind == sk_class_or_struct || class_symbol->kind == sk_union))
+            class_symbol->variant.class_struct_union.extra_info->scope_number = level->number;
     }
     if (kind == ssk_class || kind == ssk_class_reactivation || kind == ssk_func_prototype ||
         kind == ssk_template_instantiation)

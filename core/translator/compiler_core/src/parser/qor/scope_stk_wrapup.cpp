@@ -4,6 +4,7 @@
 // must be emitted at the end of a translation unit.
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/qor/attribute.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -367,6 +368,8 @@ void end_of_scope_symbol_check(a_symbol* symbol, a_routine* routine) {
 void wrapup_scope(a_scope* scope, uint8_t kind, a_pointers_block* block, a_boolean checks) {
     if (block == nullptr)
         return;
+    // Alias attributes name entities the scope declared.
+    process_pending_attributes_at_scope_end();
     a_wrapup_context saved_context = wrapup_context;
     wrapup_context = {kind, checks};
     a_boolean file_level =

@@ -355,6 +355,7 @@ void set_symbol_kind(a_symbol* symbol, int kind) {
     case sk_union: {
         auto* supplement = alloc_cleared<a_class_symbol_supplement>();
         supplement->template_depth = -1;
+        supplement->scope_number = -1;
         if (language_dialect != ld_cplusplus)
             supplement->flags4 |= csf4_not_cplusplus;
         v.class_struct_union.extra_info = supplement;
@@ -1075,18 +1076,6 @@ void free_symbol_tbl_node_chain(a_symbol_tbl_node_kind kind, void* first) {
 }
 
 // ---------------------------------------------------------------------------
-// Stand-in: base-class member lookup (projections) comes with the class code.
-// A class without base classes has no members to project.
-a_boolean find_projected_symbol(a_type* class_type, identifier_locator*, unsigned, a_boolean,
-                                a_boolean, a_boolean, a_boolean, a_boolean, a_symbol**,
-                                a_symbol** result, a_boolean) {
-    *result = nullptr;
-    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
-    if (extra == nullptr || extra->base_classes == nullptr)
-        return FALSE;
-    internal_error("find_projected_symbol: base-class member lookup is not available yet");
-}
-
 // Stand-in: access checking comes with the class code. The ambiguity part is
 // complete; a member that is not public cannot be checked yet.
 a_boolean check_locator_symbol_ambiguity(identifier_locator* locator, a_boolean allow) {

@@ -100,8 +100,7 @@ enum a_name_space_kind : uint8_t {
 };
 extern a_name_space_kind symbol_name_space_kind[sk_last];
 
-// The class part of a class, struct or union symbol. Only the fields the
-// symbol table sets and reads exist so far; the class code adds the rest.
+// The class part of a class, struct or union symbol.
 struct a_class_symbol_supplement {
     a_symbol* constructor;                  // a routine or an overload set
     a_symbol* implicit_default_constructor; // when the class declares none
@@ -120,6 +119,22 @@ struct a_class_symbol_supplement {
     uint8_t flags2;
     uint8_t flags3;
     uint8_t flags4;
+    // The class code's part: the scope number of the class's members (-1
+    // before the body is entered), the symbols of the class scope (set at
+    // the end of the body), conversion functions and templates, befriended
+    // classes, deferred member work, the cached allocation and deallocation
+    // functions, and the flag bytes of the class definition.
+    int32_t scope_number;
+    a_symbol* member_list;
+    a_symbol* conversion_functions;
+    a_symbol* conversion_function_templates;
+    a_list_pair* friend_classes;
+    void* routine_fixups;
+    a_symbol* allocation_function;
+    a_symbol* deallocation_function;
+    uint8_t special_flags;
+    uint8_t aggregate_flags;
+    uint8_t dependency_flags;
 };
 
 // a_class_symbol_supplement::flags1: an explicit specialization; the
@@ -165,6 +180,8 @@ struct a_namespace_symbol_supplement {
 // The namespace is being searched through its using-directives (ends
 // searches of namespaces that nominate each other).
 inline constexpr uint8_t nsf_being_searched = 0x01;
+// An unnamed namespace, or a namespace inside one.
+inline constexpr uint8_t nsf_unnamed = 0x02;
 
 struct a_symbol {
     symbol_header* header;   // the error header when made without one
@@ -181,6 +198,9 @@ struct a_symbol {
     uint8_t flags;
     uint8_t lookup_flags;
     uint8_t member_flags;
+    // A member moved out of an anonymous union or struct: the symbol of the
+    // anonymous object or member that holds it.
+    a_symbol* anonymous_parent;
     union {
         struct {
             uint32_t token_code;

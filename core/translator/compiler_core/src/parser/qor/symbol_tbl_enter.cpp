@@ -295,6 +295,11 @@ a_symbol* add_symbol_to_scope_list(int depth, a_symbol* symbol, a_boolean* repor
         a_scope_stack_entry* level = &scope_stack[depth];
         symbol->scope_number = level->number;
         block = list_tails_of_level(level);
+        // A symbol declared in a namespace is a member of it.
+        if ((level->kind == ssk_namespace || level->kind == ssk_namespace_extension) &&
+            !(symbol->flags & sf_parent_is_class) && symbol->parent.namespace_entry == nullptr &&
+            symbol->kind != sk_namespace_projection)
+            symbol->parent.namespace_entry = level->assoc_namespace;
         // A member named like its class must be its constructor, or a field
         // of a class without constructors.
         if (cplusplus() && level->kind == ssk_class && level->assoc_type != nullptr) {
