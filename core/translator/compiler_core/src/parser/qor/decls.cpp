@@ -10,6 +10,7 @@
 #include "parser/PaDeclHooksStandin.h"
 #include "parser/qor/decl_inits.h"
 #include "parser/qor/class_decl.h"
+#include "parser/qor/decls_labels.h"
 #include "parser/qor/decls_standin.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
@@ -656,7 +657,7 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
     add_stop_token(tok_semicolon);
     semicolon_pushed = TRUE;
     if (curr_token == tok_asm || curr_token == tok_asm_text) {
-        scan_asm_declaration(!old_style_params);
+        scan_asm_declaration(!old_style_params, FALSE);
         goto end_of_declaration;
     }
     if (!token_starts_declaration(FALSE, TRUE)) {
