@@ -114,6 +114,8 @@ TEST_F(COperatorsTest, ResultTypesWithSixteenBitInt) {
         {"i && d", "int"},
         {"i ? f : l", "float"},
         {"i ? p : 0", "int *"},
+        {"i ? v : p", "void *"}, // the void pointer wins
+        {"i ? 1 : 2.0", "double"},
         {"p + 1", "int *"},
         {"1 + p", "int *"},
         {"p - p", "long"},
@@ -156,6 +158,15 @@ TEST_F(COperatorsTest, Diagnostics) {
         {"i ? p : v", "", false},
         {"i ? v : p", "", false},
         {"p < v", "Pz042", false}, // ordered: void is an incomplete type
+        {"i ? p : s", "Pz042", false},
+        {"(i = 1) = 2", "Pz137", false},
+        {"(two(1, 2), i) = 1", "Pz137", false},
+        {"(two(1, 2), i) = 1", "", true}, // GNU C: the comma yields an lvalue
+        {"v += 1", "Pz852", false},
+        {"v += 1", "Pz1143", true},
+        {"(unsigned char)i > 300", "Pa084", false},
+        {"uc != 300", "Pa084", false},
+        {"c > 200", "", false},
         {"d % 2", "Pz031", false},
         {"p * 2", "Pz032", false},
         {"~d", "Pz031", false},
@@ -171,6 +182,14 @@ TEST_F(COperatorsTest, Diagnostics) {
     for (const Case& c : cases) {
         Statement(c.expression, c.gnu);
         EXPECT_EQ(EffectTags(), c.tags) << c.expression << (c.gnu ? " (GNU)" : "");
+    }
+    // At run time a division by zero or a too large shift count is only a
+    // warning; the value is not folded.
+    for (const char* expression : {"i / 0", "i <<= 100"}) {
+        an_expr_node* node = Statement(expression);
+        ASSERT_FALSE(messages.seen.empty()) << expression;
+        EXPECT_EQ(messages.seen[0].kind, MsMessageKind::Warning) << expression;
+        EXPECT_NE(node->kind, enk_constant) << expression;
     }
 }
 

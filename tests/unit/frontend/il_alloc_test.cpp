@@ -666,10 +666,12 @@ TEST_F(IlAllocTest, Scopes) {
     ASSERT_GT(il_scope_table_size, 7);
     EXPECT_EQ(il_scope_table[7], fn);
 
-    a_scope* block = alloc_scope(sck_block, 40, nullptr);
+    // A number past the table's end (earlier tests may have grown it).
+    int32_t number = il_scope_table_size > 40 ? il_scope_table_size : 40;
+    a_scope* block = alloc_scope(sck_block, number, nullptr);
     EXPECT_EQ(block->assoc.handler, nullptr);
-    EXPECT_GE(il_scope_table_size, 80) << "the table grows to twice the number";
-    EXPECT_EQ(il_scope_table[40], block);
+    EXPECT_GE(il_scope_table_size, 2 * number) << "the table grows to twice the number";
+    EXPECT_EQ(il_scope_table[number], block);
     EXPECT_EQ(il_scope_table[7], fn);
 
     ExpectInternalError([&] { alloc_scope(sck_block, 41, routine); },

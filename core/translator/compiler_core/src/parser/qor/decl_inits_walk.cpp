@@ -453,7 +453,6 @@ void advance_to_next_element(a_current_object* level, a_boolean* too_large_repor
             if (!*too_large_reported)
                 error_at(msg_array_too_large, &curr_diag_pos);
             *too_large_reported = TRUE;
-            level->elements_remain = is_unknown_bound_array(type);
             return;
         }
         ++level->index;
@@ -519,7 +518,8 @@ a_boolean default_init_remaining_elements(a_current_object* level, an_init_state
         return FALSE;
     a_type* element = innermost_array_element_type(type);
     a_type* element_skipped = skip_typerefs(element);
-    if (is_reference_type(element))
+    if (is_reference_type(element) ||
+        (is_class_kind_type(element_skipped) && class_has_const_or_reference_mark(element_skipped)))
         state->uninitialized_const_member = TRUE;
     if (!is_class_kind_type(element_skipped) || !class_has_constructors(element_skipped))
         return FALSE;

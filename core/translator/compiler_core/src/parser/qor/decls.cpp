@@ -10,6 +10,7 @@
 #include "parser/PaDeclHooksStandin.h"
 #include "parser/qor/decl_inits.h"
 #include "parser/qor/class_decl.h"
+#include "parser/qor/decls_labels.h"
 #include "parser/qor/decls_standin.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
@@ -661,10 +662,19 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
     error_position = decl.start;
     const a_boolean cplusplus = is_cplusplus();
     a_boolean semicolon_pushed = FALSE;
+    // The pragmas before a top-level declaration bind to it. Before a lone
+    // ";" or "{" they stay with the token and are reported as misplaced.
+    const a_boolean binds_pragmas = top_level && linkage_positions == nullptr &&
+                                    curr_token != tok_semicolon && curr_token != tok_lbrace;
+    a_boolean pragmas_dropped = FALSE;
+    if (binds_pragmas)
+        select_curr_construct_pragmas(FALSE);
     if (cplusplus) {
         switch (curr_token) {
         case tok_extern:
             if (peek_next_token() == tok_string_literal) {
+                if (binds_pragmas)
+                    discard_unbound_pragmas();
                 scan_linkage_specification(old_style_params, param_list, top_level,
                                            end_at_top_level);
                 restore_linkage(decl);
@@ -700,7 +710,7 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
     add_stop_token(tok_semicolon);
     semicolon_pushed = TRUE;
     if (curr_token == tok_asm || curr_token == tok_asm_text) {
-        scan_asm_declaration(!old_style_params);
+        scan_asm_declaration(!old_style_params, FALSE);
         goto end_of_declaration;
     }
     if (!token_starts_declaration(FALSE, TRUE)) {
@@ -743,6 +753,7 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
             } else {
                 curr_diag_pos = curr_token_pos;
                 syntax_error(169);
+                pragmas_dropped = TRUE;
                 goto end_of_declaration;
             }
         }
@@ -802,6 +813,13 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
         }
     }
 end_of_declaration:
+    // Pragmas that no declared entity took.
+    if (binds_pragmas) {
+        if (pragmas_dropped)
+            free_curr_construct_pragmas();
+        else
+            discard_unbound_pragmas();
+    }
     if (semicolon_pushed) {
         remove_stop_token(tok_semicolon);
         semicolon_pushed = FALSE;

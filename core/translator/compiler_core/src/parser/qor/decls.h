@@ -15,6 +15,7 @@
 #include <cstdint>
 
 struct an_attribute;
+struct a_pending_pragma;
 
 // ---------------------------------------------------------------------------
 // Marks this code keeps on entities
@@ -264,6 +265,9 @@ void check_exception_specification(a_type* type, a_symbol* symbol, a_source_posi
                                    a_boolean redeclaration);
 a_routine* alloc_routine_entry(a_type* type, uint8_t storage_kind, int depth);
 void apply_routine_pragmas(a_symbol* symbol);
+// Handler of the printf and scanf format pragmas: records the format kind in
+// the routine type.
+void set_routine_format_kind(a_pending_pragma* pragma, a_symbol* symbol, a_statement* statement);
 void check_main_declaration(decl_parse_state* state, a_type* routine_type,
                             a_storage_class* storage_class, a_boolean* is_inline,
                             a_source_position* position);

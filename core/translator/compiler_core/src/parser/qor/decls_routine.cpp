@@ -7,11 +7,13 @@
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/attribute.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/lookup.h"
+#include "parser/qor/pragma.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/types.h"
@@ -339,6 +341,7 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             error_at(540, &routine_info->exception_spec_position);
         vyr_attach_pending_pragmas(symbol);
     }
+    process_bound_pragmas(symbol, nullptr);
     vyr_check_declaration_for_target(routine);
     if (found_as_prior && !in_error && *prior_type_out != nullptr &&
         !f_types_are_compatible(*prior_type_out, routine->type, 0x1))
@@ -485,6 +488,16 @@ void apply_routine_pragmas(a_symbol* symbol) {
     (void)symbol;
     // ARGSUSED and VARARGS pragmas bind to the routine when pending pragmas of
     // those kinds are recorded by the pragma code.
+}
+
+void set_routine_format_kind(a_pending_pragma* pragma, a_symbol* symbol, a_statement*) {
+    if (symbol == nullptr || (symbol->kind != sk_routine && symbol->kind != sk_member_function))
+        return;
+    a_type* type = skip_typerefs(symbol->variant.routine.ptr->type);
+    if (type->kind != tk_routine || type->variant.routine.extra_info == nullptr)
+        return;
+    // The kind's number is the format kind: 1 printf-like, 2 scanf-like.
+    routine_format_kind(type->variant.routine.extra_info) = pragma->description->kind;
 }
 
 void check_main_declaration(decl_parse_state* state, a_type* routine_type,

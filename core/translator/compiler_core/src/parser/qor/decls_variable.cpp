@@ -14,6 +14,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/lookup.h"
+#include "parser/qor/pragma.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/types.h"
@@ -230,6 +231,7 @@ void decl_variable(identifier_locator* locator, a_storage_class storage_class, u
     }
     reconcile_language_linkage(&li, symbol, &variable->source_corresp, extern_symbol,
                                &locator->position);
+    process_bound_pragmas(symbol, nullptr);
     vyr_check_variable_declaration(variable, initializer_present);
     if (extern_symbol != nullptr && !in_error)
         extern_symbol->variant.extern_info->declared_type = variable->type;

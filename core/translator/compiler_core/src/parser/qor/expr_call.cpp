@@ -539,8 +539,16 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
         check_c_routine_type(callee, routine_type);
     a_routine* routine = operand_designated_routine(callee);
     a_source_position end;
+    // The built-ins that fold in a constant expression only inspect their
+    // arguments: __builtin_constant_p(x) of a variable is 0, not an error.
+    an_expr_stack_entry builtin_arguments;
+    a_boolean inspected = constant_context && gnu && is_foldable_builtin(routine);
+    if (inspected)
+        push_expr_stack(esk_unevaluated, &builtin_arguments, TRUE);
     an_expr_node* arguments =
         scan_call_arguments(routine_type, routine, nullptr, FALSE, nullptr, FALSE, FALSE, &end);
+    if (inspected)
+        pop_expr_stack();
     if (routine != nullptr &&
         !vyr_routine_is_callable(routine, routine_type, &position, innermost_function_routine())) {
         error_and_set_operand_to_error(msg_not_callable, callee);

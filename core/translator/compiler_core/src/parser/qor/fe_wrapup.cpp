@@ -157,6 +157,12 @@ void fe_wrapup() {
 }
 
 void release_il_memory() {
+    // fe_wrapup left the primary unit's values live; the other units' scope
+    // stacks are in their saved values.
+    if (primary_trans_unit != nullptr)
+        free_saved_unit_heap_blocks(&scope_stack, primary_trans_unit);
+    // The unit records live in the regions.
+    reset_trans_unit_list();
     release_all_regions();
     free_memory(scope_stack);
     scope_stack = nullptr;

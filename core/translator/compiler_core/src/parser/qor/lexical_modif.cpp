@@ -125,8 +125,8 @@ a_source_line_modif* add_source_line_modif(char* line_loc, int32_t length, char*
     return m;
 }
 
-a_source_line_modif* add_inline_source_line_modif(char* line_loc, int32_t length,
-                                                  const char* text, size_t n) {
+a_source_line_modif* add_inline_source_line_modif(char* line_loc, int32_t length, const char* text,
+                                                  size_t n) {
     a_source_line_modif* m = add_source_line_modif(line_loc, length, nullptr, nullptr);
     if (n + 2 > sizeof m->inline_text)
         internal_error("add_inline_source_line_modif: text too long");

@@ -12,6 +12,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lookup.h"
+#include "parser/qor/mem_manage.h"
 #include "parser/qor/preproc.h"
 #include "parser/qor/symbol_tbl.h"
 
@@ -261,6 +262,21 @@ a_boolean push_trans_unit_of_symbol(a_symbol* symbol) {
     return TRUE;
 }
 
+void free_saved_unit_heap_blocks(void* address, trans_unit_record* live_unit) {
+    trans_unit_variable_entry* entry = trans_unit_variable_list;
+    while (entry != nullptr && entry->address != address)
+        entry = entry->next;
+    if (entry == nullptr || entry->size != sizeof(void*))
+        internal_error("free_saved_unit_heap_blocks: not a registered pointer");
+    for (trans_unit_record* unit = primary_trans_unit; unit != nullptr; unit = unit->next) {
+        if (unit == live_unit)
+            continue;
+        void** saved = reinterpret_cast<void**>(unit->saved_variables + entry->position);
+        free_memory(*saved);
+        *saved = nullptr;
+    }
+}
+
 void set_further_source_files(const char** names, int count) {
     set_source_file_list(names, count);
 }
@@ -310,7 +326,7 @@ void process_further_source_files() {
     check_duplicate_source_file_names();
     for (int i = 0; i < further_source_file_count; ++i) {
         const char* name = further_source_file_names[i];
-        if (char* full = full_path_name(name, TRUE))
+        if (char* full = full_path_name(name, FALSE))
             set_unit_source_directory(copy_directory_part(full));
         process_translation_unit(name, FALSE);
     }

@@ -159,6 +159,10 @@ void pop_trans_unit();
 a_boolean push_trans_unit_of_symbol(a_symbol* symbol);
 // The further source files of a multi-file run (the primary name is the
 // element before names[0]).
+// Frees the heap block that a registered pointer global holds in the saved
+// values of every unit but live_unit (whose value is the live global), at the
+// end of the compilation.
+void free_saved_unit_heap_blocks(void* address, trans_unit_record* live_unit);
 void set_further_source_files(const char** names, int count);
 // Pz1104 for every pair of source file names (the primary first) that denote
 // one file, naming the earlier one.
