@@ -282,7 +282,7 @@ void scan_statement_expression(an_operand* result) {
     } else {
         an_expr_stack_entry* saved = expr_stack_top;
         expr_stack_top = nullptr;
-        a_statement* block = scan_compound_statement();
+        a_statement* block = scan_compound_statement(FALSE, FALSE, FALSE, TRUE);
         expr_stack_top = saved;
         if (language_dialect == ld_cplusplus && block_owns_destructible_entities(block))
             error_at(msg_statement_expression_destructible, &start);
