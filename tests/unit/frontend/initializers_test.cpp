@@ -259,6 +259,90 @@ TEST_F(InitializersTest, ListsBuildTheirConstantTrees) {
     }
 }
 
+TEST_F(InitializersTest, StructuresTakeTheirMembersInOrder) {
+    const ListCase cases[] = {
+        // Brace elision through member arrays and member structures.
+        {C, "struct S { int a[2]; int b; } v = {1, 2, 3};", "", "{{1,2},3}", 0},
+        {C, "struct P { int x, y; } v[] = {1, 2, 3, 4, 5};", "", "{{1,2},{3,4},{5}}", 3},
+        {C, "struct P { int x, y; } v[2] = {{1}, 2, 3};", "", "{{1},{2,3}}", 2},
+        {C, "struct I { int i; }; struct O { struct I in[2]; int k; } v = {1, 2, 3};", "",
+         "{{{1},{2}},3}", 0},
+        // A string for a member array, braced and elided; a union takes one
+        // value for its first member.
+        {C, "struct N { char n[4]; int k; } v[] = {\"ab\", 1, \"c\", 2};", "",
+         "{{\"ab\\0\",1},{\"c\\0\",2}}", 2},
+        {C, "struct N { char n[4]; int k; } v[] = {{{\"ab\"}, 1}, {\"c\"}};", "",
+         "{{\"ab\\0\",1},{\"c\\0\"}}", 2},
+        {C, "union U { int i; char c[2]; } v = {5};", "", "{5}", 0},
+        {C, "union U { int i; char c[2]; } v = {5, 6};", "EPz146", "{5,error}", 0},
+        // Unnamed bit-fields take no value.
+        {C, "struct B { int a : 3; int : 5; int b : 4; } v = {1, 2};", "", "{1,2}", 0},
+        {C, "struct P { int x, y; } v = {1, 2, 3};", "EPz146", "{1,2,error}", 0},
+        // Designators name members, reach into nested members and place the
+        // following values from there on.
+        {Ext, "struct P { int x, y, z; } v = {.y = 1, 2};", "", "{.y,1,2}", 0},
+        {Ext, "struct P { int x, y; }; struct Q { struct P p[2]; int z; } v = {.p[1].y = 4, .z = 5};",
+         "", "{.p,{[1],{.y,4}},.z,5}", 0},
+        {Ext, "struct P { int x, y; } v[] = {[2].y = 1, {5, 6}};", "", "{[2],{.y,1},{5,6}}", 4},
+        {Ext, "union U { int i; char c[2]; } v = {.c = \"a\"};", "", "{.c,\"a\\0\"}", 0},
+        {GnuC, "struct P { int x, y; } v = {y: 1, x: 2};", "", "{.y,1,.x,2}", 0},
+        {GnuC, "struct P { int x, y; } v[] = {[0 ... 2] = {1, 2}};", "", "{[0],3*{1,2}}", 3},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Parse(c.mode, c.text), c.tags);
+        EXPECT_EQ(Initializer("v"), c.value);
+        if (c.elements != 0) {
+            EXPECT_EQ(Elements("v"), c.elements);
+        }
+        Restart();
+    }
+}
+
+TEST_F(InitializersTest, FaultyStructureDesignators) {
+    struct Case {
+        Mode mode;
+        const char* text;
+        const char* tags;
+    } cases[] = {
+        {Ext, "struct P { int x, y; } v = {.w = 1};", "EPz136"},
+        {Ext, "struct P { int x, y; } v = {[0] = 1};", "EPz1045"},
+        {Ext, "struct P { int x, y; } v = {.x 1};", "EPz702"},
+        {Ext, "int v[2][2] = {[0] = {1, 2} [1] = {3}};", "EPz253"},
+        {GnuC, "struct P { int x, y; } v = {.x: 1};", "EPz955"},
+        {Ext, "struct F { int n; int d[]; } v = {.d = {1}};", "EPz1049"},
+        {C, "struct F { int n; int d[]; } v = {1, {2}};", "EPz146"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Parse(c.mode, c.text), c.tags);
+        Restart();
+    }
+}
+
+TEST_F(InitializersTest, ConstAndReferenceMembersNeedValues) {
+    struct Case {
+        Mode mode;
+        const char* text;
+        const char* tags;
+    } cases[] = {
+        {CPlusPlus, "struct C { int a; const int k; }; C v = {1};", "WPz368 EPz369"},
+        {CPlusPlus, "struct R { int a; int &r; }; R v = {1};", "WPz368 EPz369"},
+        {CPlusPlus, "struct C { int a; const int k; }; C v = {1, 2};", "WPz368"},
+        {CPlusPlus, "struct C { int a; const int k; }; C v[2] = {{1, 2}};", "WPz368 EPz369"},
+        // An aggregate class takes braces; an empty one needs no value.
+        {CPlusPlus, "struct { int x; } v = {1};", ""},
+        {CPlusPlus, "struct E {}; const E v;", ""},
+        {C, "struct C { int a; const int k; } v;", "WPz370"},
+        {C, "struct C { int a; const int k; } v = {1};", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Parse(c.mode, c.text), c.tags);
+        Restart();
+    }
+}
+
 TEST_F(InitializersTest, FaultyListsAreReported) {
     struct Case {
         Mode mode;
