@@ -227,7 +227,7 @@ a_symbol* declare_new_tag(a_symbol_kind kind, a_type_kind type_kind, identifier_
         symbol->variant.enumeration.type = type;
     else
         symbol->variant.class_struct_union.type = type;
-    set_member_parent(symbol, nullptr, depth);
+    set_member_parent(symbol, &type->source_corresp, depth);
     vyr_enter_symbol_scope_info(&type->source_corresp, symbol);
     if (depth >= 0 && scope_stack[depth].kind == ssk_func_prototype && kind != sk_enum)
         type->variant.class_struct_union.class_flags1 |= ctf1_prototype_scope;
@@ -485,6 +485,41 @@ void scan_memory_of_operator(a_boolean flag, a_memory_of_record* record) {
         record->qualifiers = scan_memory_of_operand(record->qualifiers, &record->type);
 }
 
+namespace {
+
+// A member class found again in its own class: a definition of a class
+// declared before, or a declaration once more. A reference followed by
+// anything else declares nothing.
+void redeclare_member_class(a_symbol* tag_symbol, identifier_locator* locator,
+                                 a_boolean is_friend, a_boolean is_definition) {
+    if (curr_scope_depth < 0 || scope_stack[curr_scope_depth].kind != ssk_class)
+        return;
+    a_type* enclosing = scope_stack[curr_scope_depth].assoc_type;
+    if (enclosing == nullptr || !(tag_symbol->flags & sf_parent_is_class) ||
+        tag_symbol->parent.class_type != enclosing)
+        return;
+    if (locator->name_flags & ilnf_qualified)
+        warning_at(427, &locator->position);
+    if (!is_definition && curr_token != tok_semicolon)
+        return;
+    a_type* class_type = tag_symbol->variant.class_struct_union.type;
+    if (!is_friend) {
+        uint8_t access = scope_stack[curr_scope_depth].member_access;
+        if ((class_type->source_corresp.flags3 & scf3_access) != access) {
+            if (is_definition) {
+                warning_at_sym(936, &locator->position, tag_symbol);
+                set_entity_access(tag_symbol, &class_type->source_corresp, access);
+            } else {
+                warning_at_sym(720, &locator->position, tag_symbol);
+            }
+        }
+    }
+    if (!is_definition)
+        warning_at(1028, &locator->position);
+}
+
+} // namespace
+
 a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend,
                           a_boolean type_name_required, a_boolean explicit_instantiation,
                           a_boolean explicit_specialization, a_type** type, a_boolean* declared,
@@ -584,6 +619,8 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
                    scope_stack[decl_scope_depth].kind != ssk_class) {
             error_at_sym(551, &locator.position, tag_symbol);
         }
+        if (tag_symbol != nullptr && cplusplus)
+            redeclare_member_class(tag_symbol, &locator, is_friend, is_definition);
         if (tag_symbol != nullptr && cplusplus) {
             a_type* own = class_type;
             if (memory_of(class_memory_qualifiers(own)) != memory_of(memory) &&

@@ -866,10 +866,14 @@ a_boolean pragma_identifier_is(const char* name) {
     if (curr_token != tok_identifier)
         assertion_failed(__FILE__, __LINE__, "pragma_identifier_is:", "not an identifier");
     // A token read back from a pragma's tokens has no text of its own: its
-    // spelling is its identifier's.
+    // spelling is its identifier's. A directive handler reads the line
+    // itself, and its identifiers are not looked up: their text is the token's.
+    const size_t length = std::strlen(name);
     const symbol_header* header = curr_identifier_locator.header;
-    return header != nullptr && header->length == std::strlen(name) &&
-           std::memcmp(header->text, name, header->length) == 0;
+    if (header != nullptr)
+        return header->length == length && std::memcmp(header->text, name, length) == 0;
+    return curr_token_text != nullptr && curr_token_length == length &&
+           std::memcmp(curr_token_text, name, length) == 0;
 }
 
 void pragma_language_handler(int) {
