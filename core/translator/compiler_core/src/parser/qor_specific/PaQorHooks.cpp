@@ -168,10 +168,9 @@ namespace {
 // default data memory's when the pointee has none.
 PaIntegerType* IndexTypeOf(a_type* pointer) {
     a_type* pointee = type_pointed_to(pointer);
-    PaType* view = PaTypeOf(pointer);
-    if (pointee && HasMemory(pointee))
-        return view->PointerIndexType();
-    a_type* plain = ProcessedVoidPointer(-1);
+    // The memory may sit on an array's elements: ask a pointer to void in it.
+    a_type* plain = ProcessedVoidPointer(pointee && HasMemory(pointee) ? int(MemoryOf(pointee))
+                                                                       : -1);
     a_type* processedPointee = plain ? type_pointed_to(plain) : nullptr;
     if (processedPointee && HasMemory(processedPointee))
         return PaTypeOf(plain)->PointerIndexType();
