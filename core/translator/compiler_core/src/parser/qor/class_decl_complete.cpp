@@ -478,8 +478,12 @@ void complete_class_definition(a_type* class_type, a_class_definition_state* sta
         if (!cplusplus)
             while (depth > 0 && scope_stack[depth].kind == ssk_class)
                 --depth;
-        if (depth <= curr_scope_depth)
+        if (state->list_at_completion) {
+            if (depth >= 0)
+                add_to_types_list(class_type, depth);
+        } else if (depth <= curr_scope_depth) {
             move_to_end_of_types_list(class_type, depth, FALSE);
+        }
     }
     a_symbol* class_symbol = class_type->source_corresp.symbol;
     a_class_symbol_supplement* supplement = supplement_of(class_type);
