@@ -239,6 +239,25 @@ TEST_F(StatementsTest, JumpsLabelsAndCaseLabels) {
         {CPlusPlus, "void f(void) { try { } }", "EPz540 EPz530"},
         {CPlusPlus, "void f(void) { goto L; try { L: ; } catch (...) { } }", "WPz111 EPz540 EPz656"},
         {CPlusPlus, "void f(void) { goto L; try { } catch (...) { L: ; } }", "WPz111 EPz540 EPz548"},
+        // Out of and into GNU statement expressions in C++; a jump that stays
+        // inside one is fine.
+        {GnuCPlusPlus, "int f(int c) { return ({ if (c) return 1; 2; }); }", "EPz1228"},
+        {GnuCPlusPlus, "int a; void f(void) { while (a) { a = ({ if (a) break; 2; }); } }",
+         "EPz1228"},
+        {GnuCPlusPlus, "int a; void f(void) { while (a) { a = ({ if (a) continue; 2; }); } }",
+         "EPz1228"},
+        {GnuCPlusPlus, "int a; void f(void) { a = ({ goto L; 3; }); L: ; }", "WPz111 EPz1228"},
+        {GnuCPlusPlus, "int a; void f(void) { goto L; a = ({ L: 3; }); }", "WPz111 EPz1227"},
+        {GnuCPlusPlus,
+         "int a; void f(void) { a = ({ int b = a; while (b) { if (b) break; } b; }); }", ""},
+        // Condition declarations.
+        {CPlusPlus, "int a; void f(void) { if (int b) a = b; }", "EPz702"},
+        {CPlusPlus, "int a; void f(void) { if (int b = {1}) a = b; }", "EPz029"},
+        {CPlusPlus, "int a; void f(void) { while (int = a) ; }", "EPz703"},
+        {CPlusPlus, "int a; void f(void) { if (int b = a) a = b; else a = -b; }", ""},
+        // A label marked unused is not reported as never referenced.
+        {GnuC, "void f(void) { L: ; }", "WPz177"},
+        {GnuC, "void f(void) { L: __attribute__((unused)); }", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -351,7 +351,10 @@ a_variable* scan_condition_declaration() {
             variable = symbol->variant.variable.ptr;
     }
     free_attribute_list(attributes);
-    process_bound_pragmas(symbol, nullptr);
+    if (symbol != nullptr)
+        process_bound_pragmas(symbol, nullptr);
+    else
+        free_curr_construct_pragmas();
     if (!has_declarator) {
         curr_diag_pos = curr_token_pos;
         syntax_error(msg_expected_condition_declarator);

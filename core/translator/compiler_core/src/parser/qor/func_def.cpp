@@ -236,6 +236,8 @@ void scan_function_body(a_routine* routine, decl_parse_state* parse_state, unsig
     const a_boolean cplusplus = is_cplusplus();
     const a_boolean instance = (options & sfb_instance) != 0;
     a_source_position position = routine->source_corresp.position;
+    if (routine->storage_kind == sc_extern)
+        routine->storage_kind = sc_unspecified;
     check_function_definition_types(routine->type, &position, FALSE, routine);
     // The function level and the levels it lies in.
     int32_t number = instance ? -1 : prototype_scope_number(parse_state);

@@ -621,8 +621,12 @@ void labelled_statement() {
     if (curr_token != tok_colon)
         internal_error("statement: expected colon");
     get_token();
-    if (in_gnu_mode() && curr_token == tok_attribute)
-        free_attribute_list(scan_gnu_attributes(nullptr, nullptr));
+    if (in_gnu_mode() && curr_token == tok_attribute) {
+        an_attribute* attributes = scan_gnu_attributes(nullptr, nullptr);
+        if (label != nullptr)
+            apply_statement_attributes(attributes, label);
+        free_attribute_list(attributes);
+    }
 }
 
 } // namespace
