@@ -177,6 +177,8 @@ TEST_F(COperatorsTest, Diagnostics) {
         {"i = p", "Pz513", false},
         {"p = 5", "Pz513", false},
         {"c = 300", "Pz069", false},
+        {"p = (int *)l", "Pz1053", false}, // 32-bit long to a 16-bit pointer
+        {"c = (char)p", "Pz767", false},
         {"i + 1", "", false},
     };
     for (const Case& c : cases) {

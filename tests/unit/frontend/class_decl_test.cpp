@@ -5,6 +5,7 @@
 // anonymous members, GNU attributes and namespaces.
 
 #include "frontend/il_test_support.h"
+#include "parser/PaTypeToOther.h"
 #include "frontend/scanner_support.h"
 #include "parser/qor/attribute.h"
 #include "parser/qor/class_decl.h"
@@ -224,11 +225,24 @@ TEST_F(ClassDeclTest, DiagnosticsOfClassAndEnumDeclarations) {
         {CPlusPlus, "struct S { union { int a; char b; }; };", ""},
         {CPlusPlus, "struct S { union { private: int a; int b; }; };", "EPz363"},
         {CPlusPlus, "struct S { union { int a; }; int a; };", "EPz101"},
+        // Anonymous union objects: their members belong to the file scope.
+        {CPlusPlus, "static union { int a; char b; }; int *p = &a; char *q = &b;", ""},
+        {CPlusPlus, "union { int a; };", "EPz365"},
+        {CPlusPlus, "static union { int a; }; int a;", "EPz147"},
+        {ExtendedC, "static union { struct { int x, y; }; long l; }; int *p = &y;", ""},
+        {ExtendedC, "union { int q; }; int *p = &q;", ""},
+        {C, "static union { int a; }; int *p = &a;", "WPz064 WPz1000 EPz020"},
         // C++ members.
         {CPlusPlus, "struct S { int a = 1; };", "EPz321"},
         {CPlusPlus, "struct S { const int a = 1; };", "WPz382"},
         {CPlusPlus, "struct S { virtual int a; };", "EPz377"},
         {CPlusPlus, "class C { int &r; };", "WPz368"},
+        // Member classes declared again in their class.
+        {CPlusPlus, "struct A { struct B; struct B { int b; }; };", ""},
+        {CPlusPlus, "struct A { struct B; struct B; };", "WPz1028"},
+        {CPlusPlus, "struct A { struct B { int b; }; struct B; };", "WPz1028"},
+        {CPlusPlus, "class A { struct B; public: struct B { int b; }; };", "WPz936"},
+        {CPlusPlus, "class A { struct B { int b; }; public: struct B; };", "WPz720 WPz1028"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -437,6 +451,11 @@ TEST_F(ClassDeclTest, GnuAttributes) {
         {GnuC, "int f(int, ...) __attribute__((format(printf, 1, 2)));", "EPz1138"},
         {GnuC, "int f(const char *, ...) __attribute__((format(printf, 3, 0)));", "EPz1137"},
         {GnuC, "int f(const char *, ...) __attribute__((format(bogus, 1, 2)));", "WPz1217"},
+        // Parameters of a declaration that is no definition.
+        {GnuC, "int f(int x __attribute__((aligned(2))));", "EPz1106"},
+        {GnuC, "int f(int x __attribute__((unused)), char __attribute__((mode(HI))) y);", ""},
+        {GnuC, "int f(int x __attribute__((weak)));", "WPz1092"},
+        {GnuC, "int f(int __attribute__((weak)));", "WPz1093"},
         {GnuC, "struct __attribute__((packed)) X;", "WPz1309"},
         {GnuC, "int a __attribute__((alias(\"b\"))); int b;", ""},
         {GnuC, "int a __attribute__((alias(\"nothere\")));", "WPz1152"},
@@ -514,6 +533,22 @@ TEST_F(ClassDeclTest, MembersAreFoundInEveryMode) {
     }
 }
 
+TEST_F(ClassDeclTest, TypesFollowTheTypesDefinedInThem) {
+    // In C the tags defined inside a struct belong to the enclosing scope.
+    for (Mode mode : {C, GnuC}) {
+        SCOPED_TRACE(int(mode));
+        EXPECT_EQ(Parse(mode, "struct F; struct A { struct B { int b; } b; union U { char u; } u; };"
+                              " struct F { struct A a; struct G { int g; } g; };"),
+                  "");
+        std::string order;
+        for (a_type* t = primary_trans_unit->file_scope->types; t != nullptr; t = t->next)
+            if (is_class_kind_type(t) && t->source_corresp.name != nullptr)
+                order += t->source_corresp.name;
+        EXPECT_EQ(order, "BUAGF");
+        Reset();
+    }
+}
+
 TEST_F(ClassDeclTest, ImplicitSpecialMembersOfCplusplusClasses) {
     EXPECT_EQ(Parse(CPlusPlus, "struct P { int a; };"), "");
     a_class_symbol_supplement* p = class_symbol_supplement(Type("P"));
@@ -553,12 +588,36 @@ TEST_F(ClassDeclTest, Namespaces) {
         {"namespace N { namespace M { } } using N::M;", "EPz728"},
         {"namespace N { } using N::nothere;", "EPz020"},
         {"int N; namespace N { }", "EPz101"},
+        // Functions of a using-declaration join the scope's own.
+        {"namespace N { void f(int); void f(char); } void f(long); using N::f;", ""},
+        {"namespace N { void f(int); void f(char); } using N::f; void f(long);", ""},
+        {"namespace N { void f(int); } using N::f; using N::f;", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Parse(CPlusPlus, c.text), c.tags);
         Reset();
     }
+}
+
+TEST_F(ClassDeclTest, PointerSizesFollowThePointedToMemory) {
+    // A memory no description uses, with 1-byte pointers.
+    constexpr uint16_t memory = 200;
+    PaTypeToOther::Instance().RegisterPointer(memory, 250, nullptr, 1, 1, false, false);
+    Parse(C, "");
+    a_type* plain = get_integer_type(ik_char);
+    uint8_t alignment = 0;
+    EXPECT_EQ(target_size_of_type(plain, &alignment), targ_sizeof_pointer);
+    EXPECT_EQ(alignment, targ_alignof_pointer);
+    a_type_qualifier_set in_memory =
+        a_type_qualifier_set(tq_memory_attribute) | (a_type_qualifier_set(memory) << 8);
+    EXPECT_EQ(target_size_of_type(f_make_qualified_type(plain, in_memory), &alignment), 1u);
+    EXPECT_EQ(alignment, 1);
+    // A memory without pointers keeps the default size.
+    a_type_qualifier_set unknown =
+        a_type_qualifier_set(tq_memory_attribute) | (a_type_qualifier_set(201) << 8);
+    EXPECT_EQ(target_size_of_type(f_make_qualified_type(plain, unknown), &alignment),
+              targ_sizeof_pointer);
 }
 
 TEST_F(ClassDeclTest, TargetConfigurationCheck) {

@@ -20,8 +20,8 @@ protected:
     std::string Where() const {
         std::string out;
         for (const SeenMessage& m : messages.seen)
-            out += (out.empty() ? "" : " ") + std::to_string(m.seq) + ":" +
-                   std::to_string(m.column);
+            out +=
+                (out.empty() ? "" : " ") + std::to_string(m.seq) + ":" + std::to_string(m.column);
         return out;
     }
 
@@ -70,6 +70,8 @@ TEST_F(DirectiveTest, ConditionalGroups) {
         // Unrecognized directives, also in a false group.
         {"#foo\n#if 0\n#bar\n#endif\na", "a", "Pz011d"},
         {"#\na", "a", ""},
+        // Only a "#" that starts the line starts a directive.
+        {"#define EMPTY\nEMPTY # define X 1\nX", " # define X 1|X", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -151,7 +153,8 @@ TEST_F(DirectiveTest, LineMarkerMarksASystemHeader) {
     get_token();
     int32_t line = 0;
     a_boolean past_end = FALSE;
-    a_source_file_entry* file = source_file_and_line_for_seq(curr_token_pos.seq, &line, &past_end, 0);
+    a_source_file_entry* file =
+        source_file_and_line_for_seq(curr_token_pos.seq, &line, &past_end, 0);
     ASSERT_NE(file, nullptr);
     EXPECT_STREQ(file->file_name, "x.c");
     EXPECT_EQ(line, 33);
@@ -237,7 +240,8 @@ TEST_F(DirectiveTest, MisraRulesOfDirectives) {
     misra_enabled_rules.Add(124);
     misra_enabled_rules.Add(114);
     Write("stdio.h", "");
-    Flat("#include \"stdio.h\"\n#define NDEBUG\n#include \"stdio.h\"\n#define NULL 0\n#undef errno\n");
+    Flat("#include \"stdio.h\"\n#define NDEBUG\n#include \"stdio.h\"\n#define NULL 0\n#undef "
+         "errno\n");
     EXPECT_EQ(Diagnostics(), "Pm106d Pm098d Pm098d");
 }
 

@@ -94,6 +94,8 @@ protected:
         misra_enabled_rules.Clear();
         reset_scanner_globals();
         release_il_memory();
+        // The routines' local entities of the unit lived in its released memory.
+        local_entity_list = nullptr;
         stop_token_stack = nullptr;
         include_suffixes = nullptr;
         implicit_include_suffixes = nullptr;
@@ -191,6 +193,37 @@ protected:
         return type->kind == tk_array ? type->variant.array.number_of_elements : ~uint64_t(0);
     }
 
+    // The scope of the routine's body, or null.
+    static a_scope* BodyScope(const char* name) {
+        for (a_routine* r = primary_trans_unit->file_scope->routines; r != nullptr; r = r->next) {
+            if (r->source_corresp.name != nullptr && std::strcmp(r->source_corresp.name, name) == 0)
+                return (r->flags2 & rf2_has_own_region) ? region_scopes[r->memory_region] : nullptr;
+        }
+        return nullptr;
+    }
+
+    // The initializations a routine's body runs where its declarations
+    // stand, and its block-scope statics initialized on first entry:
+    // "name=value" each, "dyn" for an expression.
+    static std::string Inits(const char* routine) {
+        a_scope* scope = BodyScope(routine);
+        if (scope == nullptr || scope->assoc_statement == nullptr)
+            return "no body";
+        std::string text;
+        for (a_statement* s = scope->assoc_statement->variant.block.statements; s != nullptr;
+             s = s->next) {
+            if (s->kind != stmk_init)
+                continue;
+            a_dynamic_init* init = s->variant.init;
+            text += std::string(text.empty() ? "" : " ") + init->variable->source_corresp.name + "=" +
+                    (init->kind == dik_constant ? Render(init->operand.constant) : "dyn");
+        }
+        for (a_local_static_init* r = scope->local_static_inits; r != nullptr; r = r->next)
+            text += std::string(" static ") + r->variable->source_corresp.name + "=" +
+                    (r->kind == 1 ? Render(r->constant) : "dyn");
+        return text;
+    }
+
     void Restart() {
         TearDown();
         SetUp();
@@ -255,6 +288,93 @@ TEST_F(InitializersTest, ListsBuildTheirConstantTrees) {
         if (c.elements != 0) {
             EXPECT_EQ(Elements("v"), c.elements);
         }
+        Restart();
+    }
+}
+
+TEST_F(InitializersTest, StructuresTakeTheirMembersInOrder) {
+    const ListCase cases[] = {
+        // Brace elision through member arrays and member structures.
+        {C, "struct S { int a[2]; int b; } v = {1, 2, 3};", "", "{{1,2},3}", 0},
+        {C, "struct P { int x, y; } v[] = {1, 2, 3, 4, 5};", "", "{{1,2},{3,4},{5}}", 3},
+        {C, "struct P { int x, y; } v[2] = {{1}, 2, 3};", "", "{{1},{2,3}}", 2},
+        {C, "struct I { int i; }; struct O { struct I in[2]; int k; } v = {1, 2, 3};", "",
+         "{{{1},{2}},3}", 0},
+        // A string for a member array, braced and elided; a union takes one
+        // value for its first member.
+        {C, "struct N { char n[4]; int k; } v[] = {\"ab\", 1, \"c\", 2};", "",
+         "{{\"ab\\0\",1},{\"c\\0\",2}}", 2},
+        {C, "struct N { char n[4]; int k; } v[] = {{{\"ab\"}, 1}, {\"c\"}};", "",
+         "{{\"ab\\0\",1},{\"c\\0\"}}", 2},
+        {C, "union U { int i; char c[2]; } v = {5};", "", "{5}", 0},
+        {C, "union U { int i; char c[2]; } v = {5, 6};", "EPz146", "{5,error}", 0},
+        // Unnamed bit-fields take no value.
+        {C, "struct B { int a : 3; int : 5; int b : 4; } v = {1, 2};", "", "{1,2}", 0},
+        {C, "struct P { int x, y; } v = {1, 2, 3};", "EPz146", "{1,2,error}", 0},
+        // Designators name members, reach into nested members and place the
+        // following values from there on.
+        {Ext, "struct P { int x, y, z; } v = {.y = 1, 2};", "", "{.y,1,2}", 0},
+        {Ext, "struct P { int x, y; }; struct Q { struct P p[2]; int z; } v = {.p[1].y = 4, .z = 5};",
+         "", "{.p,{[1],{.y,4}},.z,5}", 0},
+        {Ext, "struct P { int x, y; } v[] = {[2].y = 1, {5, 6}};", "", "{[2],{.y,1},{5,6}}", 4},
+        {Ext, "union U { int i; char c[2]; } v = {.c = \"a\"};", "", "{.c,\"a\\0\"}", 0},
+        {GnuC, "struct P { int x, y; } v = {y: 1, x: 2};", "", "{.y,1,.x,2}", 0},
+        // GNU C: a member structure from one constant of its type.
+        {GnuC, "struct P { int x, y; }; struct Q { struct P a; int z; } v = {(struct P){1, 2}, 3};",
+         "", "{{1,2},3}", 0},
+        {GnuC, "struct P { int x, y; } v[] = {[0 ... 2] = {1, 2}};", "", "{[0],3*{1,2}}", 3},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Parse(c.mode, c.text), c.tags);
+        EXPECT_EQ(Initializer("v"), c.value);
+        if (c.elements != 0) {
+            EXPECT_EQ(Elements("v"), c.elements);
+        }
+        Restart();
+    }
+}
+
+TEST_F(InitializersTest, FaultyStructureDesignators) {
+    struct Case {
+        Mode mode;
+        const char* text;
+        const char* tags;
+    } cases[] = {
+        {Ext, "struct P { int x, y; } v = {.w = 1};", "EPz136"},
+        {Ext, "struct P { int x, y; } v = {[0] = 1};", "EPz1045"},
+        {Ext, "struct P { int x, y; } v = {.x 1};", "EPz702"},
+        {Ext, "int v[2][2] = {[0] = {1, 2} [1] = {3}};", "EPz253"},
+        {GnuC, "struct P { int x, y; } v = {.x: 1};", "EPz955"},
+        {Ext, "struct F { int n; int d[]; } v = {.d = {1}};", "EPz1049"},
+        {C, "struct F { int n; int d[]; } v = {1, {2}};", "EPz146"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Parse(c.mode, c.text), c.tags);
+        Restart();
+    }
+}
+
+TEST_F(InitializersTest, ConstAndReferenceMembersNeedValues) {
+    struct Case {
+        Mode mode;
+        const char* text;
+        const char* tags;
+    } cases[] = {
+        {CPlusPlus, "struct C { int a; const int k; }; C v = {1};", "WPz368 EPz369"},
+        {CPlusPlus, "struct R { int a; int &r; }; R v = {1};", "WPz368 EPz369"},
+        {CPlusPlus, "struct C { int a; const int k; }; C v = {1, 2};", "WPz368"},
+        {CPlusPlus, "struct C { int a; const int k; }; C v[2] = {{1, 2}};", "WPz368 EPz369"},
+        // An aggregate class takes braces; an empty one needs no value.
+        {CPlusPlus, "struct { int x; } v = {1};", ""},
+        {CPlusPlus, "struct E {}; const E v;", ""},
+        {C, "struct C { int a; const int k; } v;", "WPz370"},
+        {C, "struct C { int a; const int k; } v = {1};", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Parse(c.mode, c.text), c.tags);
         Restart();
     }
 }
@@ -339,6 +459,32 @@ TEST_F(InitializersTest, ASecondInitializerIsRefusedAndTheFirstStays) {
     Restart();
     EXPECT_EQ(Parse(C, "int a[]; int a[] = {1, 2};"), "");
     EXPECT_EQ(Elements("a"), 2u);
+}
+
+TEST_F(InitializersTest, ObjectsInsideRoutines) {
+    // Automatic objects are initialized where they are declared; a static
+    // aggregate (or, in C++, a static with a value known only at run time)
+    // is initialized on first entry; a static scalar keeps its constant.
+    EXPECT_EQ(Parse(C, "int f(void) { int a = 5; int b[3] = {1, 2}; static int s = 3; "
+                       "static int t[2] = {1, 2}; return a + b[0] + s + t[0]; }"),
+              "");
+    EXPECT_EQ(Inits("f"), "a=5 b={1,2} static t={1,2}");
+    Restart();
+    EXPECT_EQ(Parse(C, "int y; int f(void) { static int s = y; int a[2] = {y}; return s; }"),
+              "EPz028 EPz028");
+    Restart();
+    EXPECT_EQ(Parse(GnuC, "int f(int v) { int a[2] = {v, 1}; return a[0]; }"), "");
+    EXPECT_EQ(Inits("f"), "a={dyn,1}");
+    Restart();
+    EXPECT_EQ(Parse(CPlusPlus, "int y; int f() { static int s = y; int a = y; return s + a; }"), "");
+    EXPECT_EQ(Inits("f"), "s=dyn a=dyn static s=dyn");
+    Restart();
+    EXPECT_EQ(Parse(GnuC, "int f(void) { return 1; int a = 2; return a; }"), "WPz185");
+    Restart();
+    // A const object in a block needs an initializer; in C only a warning.
+    EXPECT_EQ(Parse(C, "int f(void) { const int c; return c; }"), "WPz257 WPz549");
+    Restart();
+    EXPECT_EQ(Parse(C, "void f(void) { extern int x = 1; }"), "EPz145 WPz177");
 }
 
 TEST_F(InitializersTest, ObjectsWithoutInitializer) {

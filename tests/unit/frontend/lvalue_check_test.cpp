@@ -169,15 +169,21 @@ TEST_F(LvalueCheckTest, LibraryNamesUnderMisraRules) {
 
 TEST_F(LvalueCheckTest, TheErrorIndicatorUnderMisraRule119) {
     misra_enabled_rules.Add(119);
-    a_variable* errno_variable = StaticVariable(Int(), "errno");
-    errno_variable->flags |= 0x30;
-    VariableOperand(errno_variable);
-    EXPECT_EQ(Tags(), std::vector<std::string>{"Pm101"});
+    // Declared extern, and defined at file scope without a storage class.
+    for (uint8_t storage : {0, 3}) {
+        a_variable* errno_variable = make_variable(Int(), storage, 0);
+        errno_variable->source_corresp.name = const_cast<char*>("errno");
+        VariableOperand(errno_variable);
+        EXPECT_EQ(Tags(), std::vector<std::string>{"Pm101"}) << int(storage);
+    }
+    // Names without external linkage, and other names.
     a_variable* local_errno = LocalVariable(Int());
     local_errno->source_corresp.name = const_cast<char*>("errno");
-    local_errno->flags |= 0x30;
     VariableOperand(local_errno);
-    VariableOperand(StaticVariable(Int(), "errno_count"));
+    VariableOperand(StaticVariable(Int(), "errno"));
+    a_variable* errno_count = make_variable(Int(), 0, 0);
+    errno_count->source_corresp.name = const_cast<char*>("errno_count");
+    VariableOperand(errno_count);
     EXPECT_TRUE(Tags().empty());
 }
 

@@ -202,7 +202,8 @@ TEST_F(MacroTest, SpecialMacros) {
         const char* output;
         const char* diagnostics;
     } cases[] = {
-        {"#define X\n#if defined X\na\n#endif\n#if defined(X)\nb\n#endif\n#if defined(Y)\nc\n#endif",
+        {"#define X\n#if defined X\na\n#endif\n#if defined(X)\nb\n#endif\n#if "
+         "defined(Y)\nc\n#endif",
          "a|b", ""},
         {"#if defined\na\n#endif", "", "Pz040e"},
         {"#if defined(X\na\n#endif", "", "Pz018e"},
@@ -279,6 +280,64 @@ TEST_F(MacroTest, DeepAndLongExpansions) {
     EXPECT_EQ(Flat(text), expected);
 }
 
+// Malformed input of every kind gets diagnostics, never an internal error,
+// in preprocess-only runs (plain, and with line directives and comments
+// kept) and when tokens go to the parser.
+TEST_F(MacroTest, MalformedInputNeverBreaksThePreprocessor) {
+    const char* texts[] = {
+        "#define f(x) x\n#if f(\n#endif\n",
+        "#define f(x) x\nf(f(f(\n",
+        "#define f(x) #\nf(1)\n",
+        "#define f(x) x\n#define g f(\ng 1)\n",
+        "#define LP (\n#define f(x) x\nf LP 1)\n",
+        "#define f(x) f(x)\nf(f(f(1)))\n",
+        "#define a(x) b(x\n#define b(x) x)\na(1)\n",
+        "#define cat(a,b) a##b\ncat(+,/) cat(/,*) x */ cat(\",\")\n",
+        "__VA_ARGS__\n#define v(x) __VA_ARGS__\n",
+        "#define f(x) x\nf(\n#include \"x.h\"\n)\n",
+        "#if 1 +\n#endif\n#if (\n#endif\n#if\n#endif\n#elif\n",
+        "#define E(x) _Pragma(x)\nE(\"once\") E(1) _Pragma( _Pragma(\"x\")\n",
+        "#define D defined(X)\n#if D\n#endif\n#if defined(\n#endif\n",
+        "#define f(x,y) x y\nf(\n,\n\n,\n)\n",
+        "#def\\\nine X 1\nX\n",
+        "#define f(x) x\nf /* c\n */ (1) f // c\n(2)\n",
+        "#define f() 1\nf( ) f(x) f(,)\n",
+        "#define s(x) #x\ns(\"\\\") s(') s(\"a\" 'b')\n",
+        "#line 1 \"\\x\"\n__FILE__\n#line 2 \"a\" 3 4\n# 5 \"b\" 1 3\n",
+        "#define x(a) a\n#define y x(\n#define z )\ny 1 z\n",
+        "#undef\n#undef 1\n#undef __LINE__\n#define defined\n#define _Pragma 1\n",
+        "#define f(...) __VA_ARGS__\nf(1,2)\n",
+        "#pragma location\n#pragma optimize\n#pragma include_alias(\n_Pragma\n_Pragma(\n",
+        "#if 0\n#else junk\n#elif 1\n#endif junk\n#endif\n",
+        "a ?\?= ?\?/\nb\n#define T ?\?=\nT\n",
+        "#define f(x) x\n#define g(x) f(x\ng(1))\n",
+        "\"unterminated\n'x\n#define q \"\nq\n",
+        "#include <>\n",
+        "#define f(x) x\nf(a\n#\n)\nf\n\n\n\n\n\n\n\n(1)\n",
+        "#define f(x) x\n#define g(y) f(y)\ng(f\n)(1)\n",
+        "#define F(x) [x]\n#define G F\nG\n/* c */\n(\n2\n)\n",
+        "#define A B\n#define B(x) x A\nA(1)(2)(3)\n",
+        "#define f(x) x x\nf(f(f(f(f(f(f(f(f(f(1))))))))))\n",
+        "#define str(x) #x\n#define xstr(x) str(x)\nxstr(__LINE__ __FILE__ _Pragma(\"once\"))\n",
+    };
+    for (int variant = 0; variant < 2; ++variant)
+        for (const char* t : texts) {
+            SCOPED_TRACE(t);
+            pp_line_directives = variant;
+            keep_comments = variant;
+            std::string out = Output(t);
+            for (const SeenMessage& m : messages.seen)
+                EXPECT_NE(m.kind, MsMessageKind::InternalError) << m.text;
+            TearDown();
+            SetUp();
+            Tokens(t);
+            for (const SeenMessage& m : messages.seen)
+                EXPECT_NE(m.kind, MsMessageKind::InternalError) << m.text;
+            TearDown();
+            SetUp();
+        }
+}
+
 TEST_F(MacroTest, IlEntriesRecordTheDefinitions) {
     Flat("#define f(a, b) a ## b #a x\n#define o 1\n#undef o\n");
     std::vector<std::string> texts;
@@ -317,10 +376,8 @@ TEST_F(MacroTest, PredefinedMacrosAreProtectedByMode) {
         const char* text;
         const char* diagnostics;
     } cases[] = {
-        {false, false, "#undef __STDC__", ""},
-        {true, false, "#undef __STDC__", ""},
-        {false, true, "#undef __STDC__", "Pz045d"},
-        {false, false, "#undef __DATE__", "Pz045d"},
+        {false, false, "#undef __STDC__", ""},      {true, false, "#undef __STDC__", ""},
+        {false, true, "#undef __STDC__", "Pz045d"}, {false, false, "#undef __DATE__", "Pz045d"},
         {false, false, "#undef defined", "Pz045d"},
     };
     for (const Case& c : cases) {
@@ -353,12 +410,8 @@ TEST_F(MacroTest, CommandLineDefinitionsAndUndefinitions) {
         std::vector<std::string> undefinitions;
         const char* diagnostics;
     } cases[] = {
-        {{"A\nB"}, {}, "Pz561f"},
-        {{"F(x)x"}, {}, "Pz992f"},
-        {{}, {"__FILE__"}, "Pz562f"},
-        {{}, {"1X"}, "Pz562f"},
-        {{}, {"a-b"}, "Pz562f"},
-        {{}, {""}, "Pz562f"},
+        {{"A\nB"}, {}, "Pz561f"}, {{"F(x)x"}, {}, "Pz992f"}, {{}, {"__FILE__"}, "Pz562f"},
+        {{}, {"1X"}, "Pz562f"},   {{}, {"a-b"}, "Pz562f"},   {{}, {""}, "Pz562f"},
     };
     for (const Case& c : cases) {
         Options(c.definitions, c.undefinitions);

@@ -26,8 +26,8 @@ TEST_F(PpOutputTest, FileMarksOfIncludedFiles) {
     Write("h.h", "int h;\n");
     std::string out = Output("#include \"h.h\"\nx\n");
     std::string name = primary_source_file_name;
-    EXPECT_EQ(out, "#line 1 \"" + name + "\"\n#line 1 \"h.h\"\nint h;\n#line 2 \"" + name +
-                       "\"\nx\n");
+    EXPECT_EQ(out,
+              "#line 1 \"" + name + "\"\n#line 1 \"h.h\"\nint h;\n#line 2 \"" + name + "\"\nx\n");
 }
 
 TEST_F(PpOutputTest, FileNamesAreQuotedInLineDirectives) {

@@ -254,6 +254,25 @@ TEST_F(TokenCacheTest, FunctionBodies) {
     EXPECT_EQ(Records(cache), ": m ( n ) { } end of source");
 }
 
+TEST_F(TokenCacheTest, ReReadingWithCoalescedNamesCopiesTheCachedRecords) {
+    Open("f ( a , ( b ) ) ; x\n");
+    token_cache source;
+    init_token_cache(&source, TRUE);
+    get_token();
+    while (curr_token != tok_end_of_source)
+        CacheAndGet(&source);
+    append_end_of_source_token(&source);
+    insert_cached_tokens_into_stream(&source);
+    uint8_t stop[number_of_token_kinds] = {};
+    stop[tok_semicolon] = 1;
+    token_cache target;
+    init_token_cache(&target, FALSE);
+    EXPECT_EQ(cache_token_stream_coalesce_identifiers(&target, stop, &source), tok_semicolon);
+    EXPECT_EQ(Records(target), "f ( a , ( b ) )");
+    ExpectAssertion([&] { cache_token_stream_coalesce_identifiers(&target, stop, nullptr); },
+                    "cache_token_stream_coalesce_identifiers: no source cache specified");
+}
+
 // ---------------------------------------------------------------------------
 // Positions of modified text
 

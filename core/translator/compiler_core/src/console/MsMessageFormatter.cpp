@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
 void MsMessageFormatter::DoDiagnostic(const MsMessage& m, std::ostream& os) {
     GeFreshColumns columns(os);
@@ -117,8 +118,17 @@ MsMessageHandlerStdout::MsMessageHandlerStdout() : stream_(&std::cerr) {}
 
 void MsMessageHandlerStdout::Handle(const MsMessage& message) {
     MsMessageFormatter* formatter = MsConsole::Instance().Formatter();
-    Visitor visitor(message, *formatter, *stream_);
+    // The message is rendered whole, then written at once: the standard error
+    // stream is unbuffered, and a source line is rendered a character at a
+    // time. The out-of-memory report and the abort line write directly, as
+    // they must not allocate.
+    std::ostringstream text;
+    Visitor visitor(message, *formatter, text);
     message.Visit(visitor);
+    if (text.tellp() > 0) {
+        *stream_ << text.str();
+        stream_->flush();
+    }
     if (message.IsFatal())
         formatter->DoAbort(*stream_);
 }

@@ -47,4 +47,9 @@ void vyr_check_declaration_for_target(a_routine*) {}
 
 void vyr_attach_pending_pragmas(a_symbol*) {}
 
+// No routine carries the target's attribute that marks it as not returning.
+a_boolean vyr_routine_never_returns(a_routine*) {
+    return FALSE;
+}
+
 void vyr_check_completed_variable(a_variable*) {}

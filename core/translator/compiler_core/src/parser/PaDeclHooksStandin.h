@@ -25,6 +25,8 @@ const char* vyr_object_attribute_name(int number);
 a_boolean vyr_is_data_memory_attribute(int attribute);
 void vyr_check_declaration_for_target(a_routine* routine);
 void vyr_attach_pending_pragmas(a_symbol* symbol);
+// TRUE when a direct call of the routine does not return.
+a_boolean vyr_routine_never_returns(a_routine* routine);
 // A variable whose type its initializer completed (an array of unknown
 // bound); the target refuses nothing yet.
 void vyr_check_completed_variable(a_variable* variable);

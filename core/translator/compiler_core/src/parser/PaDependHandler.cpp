@@ -107,6 +107,17 @@ void PaDependHandler::Handle(const MsMessage& message) {
 
 void PaDependHandler::Callback() { stream_.Commit(); }
 
+PaPpOutputKeeper::~PaPpOutputKeeper() {
+    if (kept_)
+        return;
+    // A run stopped by a fatal error never reached the wrap-up that closes it.
+    if (pp_output_file != nullptr && pp_output_file != stdout) {
+        std::fclose(pp_output_file);
+        pp_output_file = nullptr;
+    }
+    std::remove(name_.c_str());
+}
+
 void PaPpOutputString(const char* text) { std::fputs(text, OutputFile()); }
 
 void PaPpOutputLineEnd() { std::fputc('\n', OutputFile()); }

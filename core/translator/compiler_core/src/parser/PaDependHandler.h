@@ -65,6 +65,22 @@ private:
     std::string target_;
 };
 
+// Keeps the preprocessing output file only when the compilation ends with
+// exit code 0; otherwise the file, complete or not, is closed and removed
+// when the handle goes.
+class PaPpOutputKeeper : public PaMainInternal::Handle {
+public:
+    explicit PaPpOutputKeeper(const std::string& name) : name_(name) {}
+    ~PaPpOutputKeeper() override;
+    PaPpOutputKeeper(const PaPpOutputKeeper&) = delete;
+    PaPpOutputKeeper& operator=(const PaPpOutputKeeper&) = delete;
+    void Callback() override { kept_ = true; }
+
+private:
+    std::string name_;
+    bool kept_ = false;
+};
+
 // The preprocessing output: the text, a line end (one newline) and a
 // character.
 void PaPpOutputString(const char* text);

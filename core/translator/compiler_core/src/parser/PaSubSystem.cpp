@@ -267,6 +267,8 @@ void PaSubSystem::Setup(SuSetup& setup, SuContinuation& next) {
 
     if (preprocess.IsGiven()) {
         PaRemoveFile(preprocSettings.name);
+        if (preprocSettings.name != "-")
+            RegisterEndOfCompileHandle(std::make_unique<PaPpOutputKeeper>(preprocSettings.name));
         if (preprocSettings.flags[1])
             setup.DisableActions();
     }

@@ -205,7 +205,8 @@ a_type_kind type_kind_of_key(a_token_kind key) {
 // A new tag type: a class of the kind, or an enum, entered as a symbol of the
 // kind in the declaring level (a nameless symbol for an unnamed tag).
 a_symbol* declare_new_tag(a_symbol_kind kind, a_type_kind type_kind, identifier_locator* locator,
-                          a_boolean named, int depth, a_type** type_out) {
+                          a_boolean named, int depth, a_type** type_out,
+                          a_boolean list_later = FALSE) {
     a_type* type;
     if (kind == sk_enum) {
         type = alloc_type(tk_integer);
@@ -227,13 +228,13 @@ a_symbol* declare_new_tag(a_symbol_kind kind, a_type_kind type_kind, identifier_
         symbol->variant.enumeration.type = type;
     else
         symbol->variant.class_struct_union.type = type;
-    set_member_parent(symbol, nullptr, depth);
+    set_member_parent(symbol, &type->source_corresp, depth);
     vyr_enter_symbol_scope_info(&type->source_corresp, symbol);
     if (depth >= 0 && scope_stack[depth].kind == ssk_func_prototype && kind != sk_enum)
         type->variant.class_struct_union.class_flags1 |= ctf1_prototype_scope;
     if (depth >= 0 && function_scope_depth >= 0 && depth >= function_scope_depth)
         type->source_corresp.flags1 |= scf1_local;
-    if (!(symbol->flags & sf_not_entered) || !named) {
+    if ((!(symbol->flags & sf_not_entered) || !named) && !list_later) {
         int list_depth = depth;
         if (list_depth >= 0 && !is_cplusplus()) {
             // Class levels of C keep no lists: the type goes where the tag
@@ -485,6 +486,41 @@ void scan_memory_of_operator(a_boolean flag, a_memory_of_record* record) {
         record->qualifiers = scan_memory_of_operand(record->qualifiers, &record->type);
 }
 
+namespace {
+
+// A member class found again in its own class: a definition of a class
+// declared before, or a declaration once more. A reference followed by
+// anything else declares nothing.
+void redeclare_member_class(a_symbol* tag_symbol, identifier_locator* locator,
+                                 a_boolean is_friend, a_boolean is_definition) {
+    if (curr_scope_depth < 0 || scope_stack[curr_scope_depth].kind != ssk_class)
+        return;
+    a_type* enclosing = scope_stack[curr_scope_depth].assoc_type;
+    if (enclosing == nullptr || !(tag_symbol->flags & sf_parent_is_class) ||
+        tag_symbol->parent.class_type != enclosing)
+        return;
+    if (locator->name_flags & ilnf_qualified)
+        warning_at(427, &locator->position);
+    if (!is_definition && curr_token != tok_semicolon)
+        return;
+    a_type* class_type = tag_symbol->variant.class_struct_union.type;
+    if (!is_friend) {
+        uint8_t access = scope_stack[curr_scope_depth].member_access;
+        if ((class_type->source_corresp.flags3 & scf3_access) != access) {
+            if (is_definition) {
+                warning_at_sym(936, &locator->position, tag_symbol);
+                set_entity_access(tag_symbol, &class_type->source_corresp, access);
+            } else {
+                warning_at_sym(720, &locator->position, tag_symbol);
+            }
+        }
+    }
+    if (!is_definition)
+        warning_at(1028, &locator->position);
+}
+
+} // namespace
+
 a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend,
                           a_boolean type_name_required, a_boolean explicit_instantiation,
                           a_boolean explicit_specialization, a_type** type, a_boolean* declared,
@@ -584,6 +620,8 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
                    scope_stack[decl_scope_depth].kind != ssk_class) {
             error_at_sym(551, &locator.position, tag_symbol);
         }
+        if (tag_symbol != nullptr && cplusplus)
+            redeclare_member_class(tag_symbol, &locator, is_friend, is_definition);
         if (tag_symbol != nullptr && cplusplus) {
             a_type* own = class_type;
             if (memory_of(class_memory_qualifiers(own)) != memory_of(memory) &&
@@ -591,10 +629,12 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
                 error_at_sym(147, &locator.position, tag_symbol);
         }
     }
+    a_boolean list_later = FALSE;
     if (tag_symbol == nullptr) {
         a_boolean enter_named = named && !(locator.state_flags & ilsf_erroneous);
+        list_later = is_definition && !cplusplus;
         tag_symbol = declare_new_tag(kind, type_kind, &locator, enter_named, declaring_depth,
-                                     &class_type);
+                                     &class_type, list_later);
         if (cplusplus && is_friend && enter_named && is_definition)
             error_at_sym(551, &locator.position, tag_symbol);
         record_symbol_declaration(is_definition ? 0x3 : 0x1, tag_symbol, locator.position, FALSE);
@@ -623,6 +663,8 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
     if (is_definition) {
         a_source_position end = null_source_position;
         uint8_t flags = function_scope_depth >= 0 ? cdsb_local_class : 0;
+        if (list_later)
+            flags |= cdsf_list_at_completion;
         if (scan_class_definition(class_type, declaring_depth, declaring_depth, flags,
                                   (locator.name_flags & ilnf_qualified) != 0, FALSE,
                                   explicit_specialization, &end))

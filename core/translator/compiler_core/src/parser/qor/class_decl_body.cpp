@@ -9,6 +9,7 @@
 #include "parser/qor/attribute.h"
 #include "parser/qor/class_decl_internal.h"
 #include "parser/qor/decls.h"
+#include "parser/qor/decls_labels.h"
 #include "parser/qor/decls_standin.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
@@ -116,6 +117,7 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
     state.class_type = class_type;
     state.flags_a = cdsa_no_data_member;
     state.flags_b = uint8_t(flags & cdsb_local_class);
+    state.list_at_completion = (flags & cdsf_list_at_completion) != 0;
     state.access = 0;
     if (instantiation)
         state.flags_a |= cdsa_instantiation;
@@ -172,7 +174,7 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
                 get_token();
                 handled = TRUE;
             } else if (curr_token == tok_asm || curr_token == tok_asm_text) {
-                scan_asm_declaration(TRUE);
+                scan_asm_declaration(TRUE, FALSE);
                 handled = TRUE;
             } else if (cplusplus && curr_token == tok_using) {
                 scan_member_using_declaration(class_type, &state);

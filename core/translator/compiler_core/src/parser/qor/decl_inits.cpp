@@ -8,6 +8,7 @@
 
 #include "parser/PaDeclHooksStandin.h"
 #include "parser/PaFrontEndHooks.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls_standin.h"
 #include "parser/qor/error.h"
@@ -287,14 +288,24 @@ a_routine* class_destructor(a_type* class_type) {
     return destructor->variant.routine.ptr;
 }
 
+// C structures and unions are always aggregates; a C++ class is one when
+// its completion marked it so. A class without class information has
+// nothing that would make it less.
 a_boolean class_is_aggregate(a_type* class_type) {
-    // C structures and unions are always aggregates; a C++ class stops being
-    // one with a user-declared constructor.
-    return !in_cplusplus() || !class_has_constructors(class_type);
+    a_class_symbol_supplement* info = class_info(class_type);
+    return !in_cplusplus() || info == nullptr || (info->aggregate_flags & csb2_aggregate);
+}
+
+a_boolean class_has_const_or_reference_mark(a_type* class_type) {
+    if (class_type->variant.class_struct_union.class_flags2 & ctf2_has_const_member)
+        return TRUE;
+    a_class_symbol_supplement* info = class_info(class_type);
+    return in_cplusplus() && info != nullptr && (info->special_flags & csb1_reference_member);
 }
 
 a_boolean class_is_trivially_default_constructible(a_type* class_type) {
-    return !class_has_constructors(class_type) && class_destructor(class_type) == nullptr;
+    a_class_symbol_supplement* info = class_info(class_type);
+    return info == nullptr || (info->aggregate_flags & csb2_trivial_default_construction);
 }
 
 // ---------------------------------------------------------------------------
@@ -563,8 +574,12 @@ void check_new_initializer(a_symbol* symbol, a_type* type) {
     }
     a_boolean is_class = is_class_kind_type(object);
     if (is_const_type(type)) {
-        a_boolean exempt_class = is_class && class_is_trivially_default_constructible(object) &&
-                                 object->variant.class_struct_union.field_list == nullptr;
+        a_class_symbol_supplement* info = is_class ? class_info(object) : nullptr;
+        a_boolean no_data_member = info != nullptr
+                                       ? !(info->aggregate_flags & csb2_data_member)
+                                       : object->variant.class_struct_union.field_list == nullptr;
+        a_boolean exempt_class =
+            is_class && class_is_trivially_default_constructible(object) && no_data_member;
         if (variable != nullptr) {
             uint32_t attributes[4];
             std::memcpy(attributes, variable->bytes_1, sizeof attributes);

@@ -101,4 +101,6 @@ void set_dynamic_init_destructor(a_dynamic_init* init, a_routine* destructor);
 a_boolean class_is_aggregate(a_type* class_type);
 a_boolean class_has_constructors(a_type* class_type);
 a_boolean class_is_trivially_default_constructible(a_type* class_type);
+// The class is marked as having a const member (C++: or a reference member).
+a_boolean class_has_const_or_reference_mark(a_type* class_type);
 a_routine* class_destructor(a_type* class_type);

@@ -518,7 +518,8 @@ a_boolean default_init_remaining_elements(a_current_object* level, an_init_state
         return FALSE;
     a_type* element = innermost_array_element_type(type);
     a_type* element_skipped = skip_typerefs(element);
-    if (is_reference_type(element))
+    if (is_reference_type(element) ||
+        (is_class_kind_type(element_skipped) && class_has_const_or_reference_mark(element_skipped)))
         state->uninitialized_const_member = TRUE;
     if (!is_class_kind_type(element_skipped) || !class_has_constructors(element_skipped))
         return FALSE;

@@ -1335,6 +1335,9 @@ void function_declarator(a_type** type, decl_parse_state* parse_state,
             error_at_type2(408, &lparen_position, class_type, class_type);
         state->word_1 = uint32_t(scope_stack[curr_scope_depth].number);
         info->param_scope = scope_stack[curr_scope_depth].assoc_scope;
+        if (prototype_symbols(state) == nullptr)
+            prototype_symbols(state) =
+                list_tails_of_level(&scope_stack[curr_scope_depth])->symbols;
         pop_scope();
     } else if (!prototyped && curr_token != tok_rparen) {
         // An identifier list.

@@ -73,6 +73,11 @@ inline a_source_position& exception_spec_position(decl_parse_state* state) {
 inline int32_t& prototype_scope_number(decl_parse_state* state) {
     return state->value_1;
 }
+// The symbols the prototype scope held (linked through their next-in-scope
+// link), taken before the scope is popped.
+inline a_symbol*& prototype_symbols(decl_parse_state* state) {
+    return *reinterpret_cast<a_symbol**>(&state->pointer_1);
+}
 // byte_1 of a declarator state: a function definition, and the extensions
 // mode at its declaration; word_3: the pack alignment at the declaration.
 inline constexpr uint8_t dpsb_definition = 0x01;
@@ -83,6 +88,9 @@ inline a_cached_default*& cached_defaults(decl_parse_state* state) {
 }
 
 inline constexpr uint8_t dpsf_unnamed_param = 0x01;
+// The function type of a definition came from a typedef: no parameters are
+// declared.
+inline constexpr uint8_t dpsf_typedef_type = 0x02;
 inline constexpr uint8_t dpsf_default_arg = 0x40;
 inline constexpr uint8_t dpsf_kept = 0x80;
 

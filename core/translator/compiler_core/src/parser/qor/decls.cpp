@@ -10,6 +10,7 @@
 #include "parser/PaDeclHooksStandin.h"
 #include "parser/qor/decl_inits.h"
 #include "parser/qor/class_decl.h"
+#include "parser/qor/decls_labels.h"
 #include "parser/qor/decls_standin.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
@@ -250,6 +251,56 @@ a_boolean token_starts_declaration(a_boolean type_name_lookahead_only,
 // ---------------------------------------------------------------------------
 // Declarations without a declarator
 
+namespace {
+
+a_boolean has_named_member(a_type* class_type) {
+    for (a_field* f = class_type->variant.class_struct_union.field_list; f != nullptr;
+         f = f->next) {
+        if (!(f->flags & ff_anonymous_member))
+            return f->source_corresp.name != nullptr;
+        a_type* inner = skip_typerefs(f->type);
+        if (is_class_kind_type(inner) && has_named_member(inner))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// An unnamed union (or, with the extensions, an unnamed struct or union
+// with a named member) declared without a declarator is an object whose
+// members belong to the enclosing scope.
+a_boolean is_anonymous_union_object_type(a_type* type) {
+    a_type* t = skip_typerefs(type);
+    if (!is_class_kind_type(t) || t->source_corresp.symbol == nullptr ||
+        !symbol_has_no_name(t->source_corresp.symbol))
+        return FALSE;
+    if (is_cplusplus() && t->kind == tk_union)
+        return TRUE;
+    return language_extensions && anonymous_members_enabled && has_named_member(t);
+}
+
+void declare_anonymous_union_object(a_type* type, a_storage_class* storage_class,
+                                    a_source_position* start) {
+    if (at_namespace_scope()) {
+        if (*storage_class == sc_unspecified || *storage_class == sc_extern) {
+            if (!language_extensions)
+                error_at(365, start);
+            *storage_class = sc_static;
+        } else if (*storage_class != sc_static) {
+            error_at(149, start);
+            *storage_class = sc_static;
+        }
+    } else if (*storage_class == sc_extern) {
+        if (!language_extensions)
+            error_at(365, start);
+        *storage_class = sc_auto;
+    } else if (*storage_class == sc_unspecified) {
+        *storage_class = sc_auto;
+    }
+    make_anonymous_union_variable(type, *storage_class);
+}
+
+} // namespace
+
 a_boolean check_for_missing_declarator(a_decl_spec_result result, a_boolean specifier_error,
                                        a_type* type, a_storage_class* storage_class,
                                        a_boolean old_style_params, a_boolean linkage_check,
@@ -277,8 +328,11 @@ a_boolean check_for_missing_declarator(a_decl_spec_result result, a_boolean spec
             warning_at(99, start);
         return TRUE;
     }
-    // Anonymous unions come with the class code: a union type cannot be
-    // made before then, so the check below sees none.
+    if (type != nullptr && !specifier_error && !(result & dsf_elaborated_only) &&
+        *storage_class != sc_typedef && is_anonymous_union_object_type(type)) {
+        declare_anonymous_union_object(type, storage_class, start);
+        return TRUE;
+    }
     if (linkage_check && type != nullptr && is_enum_type(type) && !specifier_error)
         error_at(432, start);
     if (*storage_class == sc_typedef) {
@@ -656,7 +710,7 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
     add_stop_token(tok_semicolon);
     semicolon_pushed = TRUE;
     if (curr_token == tok_asm || curr_token == tok_asm_text) {
-        scan_asm_declaration(!old_style_params);
+        scan_asm_declaration(!old_style_params, FALSE);
         goto end_of_declaration;
     }
     if (!token_starts_declaration(FALSE, TRUE)) {
@@ -970,6 +1024,8 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
     // Not a definition.
     if (is_function && (dresult & dcr_class_qualified) && !(decl.control & dsc_member))
         report_member_redeclaration(&locator);
+    if (is_function)
+        check_param_list_attributes(parse_state.param_list);
     if (cplusplus && is_function)
         issue_deferred_decl_diagnostics(&parse_state);
     a_boolean typedef_with_value = gnu_c_mode && storage_class == sc_typedef &&

@@ -153,26 +153,93 @@ a_using_declaration* make_using_decl(a_symbol* symbol, a_source_position positio
     return entry;
 }
 
-// Declares one entity of a using-declaration in the current scope.
+a_boolean is_function_symbol(a_symbol* symbol) {
+    a_symbol* f = fundamental_symbol(symbol);
+    return f != nullptr && (f->kind == sk_routine || f->kind == sk_member_function ||
+                            f->kind == sk_function_template || f->kind == sk_overloaded_function);
+}
+
+// TRUE when the function set (or single function) already holds the entity.
+a_boolean set_holds_entity(a_symbol* set, a_symbol* entity) {
+    a_symbol* f = fundamental_symbol(set);
+    if (f->kind != sk_overloaded_function)
+        return symbols_denote_same_entity(f, entity);
+    for (a_symbol* m = f->variant.overloaded_function.first; m != nullptr; m = m->next)
+        if (symbols_denote_same_entity(fundamental_symbol(m), entity))
+            return TRUE;
+    return FALSE;
+}
+
+// Declares one entity of a using-declaration in the current scope. A
+// function joins the scope's function or overload set of the name (*set,
+// which it becomes when there is none yet).
 void declare_using_member(a_symbol* entity, identifier_locator* locator, a_namespace* qualifier,
-                          a_boolean replace) {
+                          a_boolean replace, a_symbol** set) {
     a_symbol* f = fundamental_symbol(entity);
     a_boolean reported = FALSE;
-    if (replace) {
-        identifier_locator current = *locator;
-        current.symbol = nullptr;
-        a_symbol* existing = curr_scope_id_lookup(&current, lo_accept_projections);
-        if (existing != nullptr && existing->kind == sk_namespace_projection)
-            remove_symbol(existing);
+    a_symbol* projection = nullptr;
+    if (set != nullptr && *set != nullptr && is_function_symbol(f)) {
+        if (set_holds_entity(*set, f))
+            return;
+        a_symbol* existing = *set;
+        projection = make_namespace_projection_symbol(f, locator->position, decl_scope_depth);
+        locator->symbol = projection;
+        a_boolean in_namespace = !(existing->flags & sf_parent_is_class) &&
+                                 existing->parent.namespace_entry != nullptr;
+        *set = enter_overloaded_symbol(projection, existing, in_namespace,
+                                       in_namespace ? existing->parent.namespace_entry : nullptr);
+        (*set)->parent.namespace_entry = nullptr;
+    } else {
+        if (replace) {
+            identifier_locator current = *locator;
+            current.symbol = nullptr;
+            a_symbol* existing = curr_scope_id_lookup(&current, lo_accept_projections);
+            if (existing != nullptr && existing->kind == sk_namespace_projection)
+                remove_symbol(existing);
+        }
+        projection = enter_namespace_projection_symbol(f, locator, decl_scope_depth, &reported);
+        if (set != nullptr && !reported && is_function_symbol(f))
+            *set = projection;
     }
-    a_symbol* projection = enter_namespace_projection_symbol(f, locator, decl_scope_depth,
-                                                             &reported);
     projection->parent.namespace_entry = nullptr;
     if (f->kind == sk_undefined || reported)
         return;
     a_using_declaration* entry = make_using_decl(f, locator->position, decl_scope_depth);
     entry->scope_entity.namespace_entry = qualifier;
     record_symbol_reference(0x1, f, locator->position, FALSE);
+}
+
+// A typedef that names the class or enum of its own name.
+a_boolean is_tag_typedef(a_symbol* symbol) {
+    if (symbol->kind != sk_type)
+        return FALSE;
+    a_type* type = type_named_by_symbol(symbol);
+    type = type != nullptr ? skip_typerefs(type) : nullptr;
+    if (type == nullptr || (!is_class_kind_type(type) && !is_enum_type(type)))
+        return FALSE;
+    a_symbol* tag = type->source_corresp.symbol;
+    return tag != nullptr && tag->header == symbol->header;
+}
+
+// A using-declaration of a type name brings in the tag of the same name
+// too; TRUE when the name is then visible as a type in the current scope.
+a_boolean declare_using_tag_with_same_name(identifier_locator* locator, a_namespace* qualifier,
+                                           a_symbol* existing) {
+    identifier_locator tag_locator = *locator;
+    tag_locator.symbol = nullptr;
+    a_symbol* tag = qualifier != nullptr ? lookup_in_namespace(&tag_locator, qualifier, lo_tag)
+                                         : lookup_in_scope(curr_file_scope(), &tag_locator, lo_tag);
+    if (tag == nullptr)
+        return FALSE;
+    tag = fundamental_symbol(tag);
+    if (!is_tag_typedef(tag) && tag->kind != sk_class_or_struct && tag->kind != sk_union &&
+        tag->kind != sk_enum)
+        return FALSE;
+    if (existing != nullptr && symbols_denote_same_entity(fundamental_symbol(existing), tag))
+        return TRUE;
+    identifier_locator current = *locator;
+    declare_using_member(tag, &current, qualifier, FALSE, nullptr);
+    return TRUE;
 }
 
 } // namespace
@@ -457,11 +524,15 @@ void scan_using_declaration() {
                           type_named_by_symbol(fundamental_symbol(existing)) ==
                               type_named_by_symbol(found);
     current.position = position;
+    if (found->kind == sk_type && !is_tag_typedef(found))
+        declare_using_tag_with_same_name(&current, qualifier, existing);
+    // Functions join the scope's own functions of the name.
+    a_symbol* set = existing != nullptr && is_function_symbol(existing) ? existing : nullptr;
     if (found->kind == sk_overloaded_function) {
         for (a_symbol* m = found->variant.overloaded_function.first; m != nullptr; m = m->next)
-            declare_using_member(m, &current, qualifier, FALSE);
+            declare_using_member(m, &current, qualifier, FALSE, &set);
     } else {
-        declare_using_member(found, &current, qualifier, same_type);
+        declare_using_member(found, &current, qualifier, same_type, &set);
     }
     finish();
 }

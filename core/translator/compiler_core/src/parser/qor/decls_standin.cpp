@@ -4,10 +4,6 @@
 
 #include "parser/qor/error.h"
 
-void scan_asm_declaration(a_boolean) {
-    internal_error("scan_asm_declaration: asm declarations are not available yet");
-}
-
 a_token_kind scan_template_or_explicit_instantiation(a_boolean) {
     internal_error("scan_template_or_explicit_instantiation: templates are not available yet");
 }

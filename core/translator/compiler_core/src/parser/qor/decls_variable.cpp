@@ -7,6 +7,7 @@
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
 #include "parser/qor/attribute.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -261,8 +262,23 @@ void define_static_data_member(a_storage_class, identifier_locator*, a_type*, ui
     internal_error("define_static_data_member: static data members are not available yet");
 }
 
-void make_anonymous_union_variable(a_type*, a_storage_class) {
-    internal_error("make_anonymous_union_variable: anonymous unions are not available yet");
+void make_anonymous_union_variable(a_type* type, a_storage_class storage_class) {
+    const a_boolean namespace_level = decl_scope_depth == namespace_scope_depth;
+    int depth = namespace_level ? namespace_scope_depth : decl_scope_depth;
+    a_variable* variable = make_variable(type, uint8_t(storage_class), depth);
+    a_symbol* symbol = make_symbol_with_unnamed_name(sk_variable, curr_token_pos);
+    symbol->scope_number = scope_stack[depth].number;
+    symbol->variant.variable.ptr = variable;
+    vyr_enter_symbol_scope_info(&variable->source_corresp, symbol);
+    if (namespace_level) {
+        variable->source_corresp.parent.namespace_entry =
+            depth > 0 ? scope_stack[depth].assoc_namespace : nullptr;
+    } else {
+        variable->flags2 |= vf2_local;
+    }
+    variable->flags3 |= vf3_defined;
+    vyr_check_variable_declaration(variable, FALSE);
+    check_anonymous_union_symbols(symbol, nullptr, FALSE);
 }
 
 // ---------------------------------------------------------------------------

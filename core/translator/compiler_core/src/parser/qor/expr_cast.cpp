@@ -10,6 +10,7 @@
 #include "parser/qor/expr_builtin.h"
 #include "parser/qor/expr_conv.h"
 #include "parser/qor/fe_init.h"
+#include "parser/qor/fe_messages.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
@@ -410,7 +411,11 @@ void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
             warning_code = 0;
         a_type* source_type = operand->type;
         cast_operand(type, operand, TRUE, FALSE, reinterpret, reinterpret);
-        if (warning_code != 0)
+        // The size warnings of integer and pointer casts name no types.
+        const char* text = warning_code != 0 ? fe_message_texts[warning_code] : nullptr;
+        if (text != nullptr && std::strstr(text, "%t") == nullptr)
+            warning_at(warning_code, position);
+        else if (warning_code != 0)
             warning_at_type2(warning_code, position, source_type, type);
         return;
     }

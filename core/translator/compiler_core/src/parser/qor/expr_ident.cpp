@@ -5,6 +5,7 @@
 #include "parser/qor/expr_ident.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/exprutil_ops.h"
@@ -303,16 +304,55 @@ a_boolean bad_nested_function_variable_ref(a_symbol* symbol, an_operand* result,
     return FALSE;
 }
 
-a_variable* anonymous_parent_variable_of(a_symbol*) {
-    // Fields of anonymous unions are entered with the class declarations.
-    return nullptr;
+// The object of the anonymous union (or struct) that holds a member entered
+// in the enclosing scope, through nested anonymous members.
+a_variable* anonymous_parent_variable_of(a_symbol* symbol) {
+    a_symbol* container = symbol->anonymous_parent;
+    while (container != nullptr && container->kind == sk_field)
+        container = container->anonymous_parent;
+    return container != nullptr && container->kind == sk_variable ? container->variant.variable.ptr
+                                                                   : nullptr;
 }
+
+namespace {
+
+constexpr int max_anonymous_nesting = 64;
+
+// The anonymous members that lead from the class to the field.
+a_boolean anonymous_member_path(a_type* class_type, a_field* target, a_field** path, int* count) {
+    a_type* type = skip_typerefs(class_type);
+    if (!is_class_kind_type(type))
+        return FALSE;
+    for (a_field* f = type->variant.class_struct_union.field_list; f != nullptr; f = f->next) {
+        if (f == target)
+            return TRUE;
+        if ((f->flags & ff_anonymous_member) && *count < max_anonymous_nesting) {
+            path[(*count)++] = f;
+            if (anonymous_member_path(f->type, target, path, count))
+                return TRUE;
+            --*count;
+        }
+    }
+    return FALSE;
+}
+
+} // namespace
 
 void select_anonymous_union_member(a_variable* variable, a_source_position position,
                                    an_operand* result, a_field* field, a_ref_entry* references) {
     an_operand object;
     make_variable_operand(variable, &object, references);
     object.position = position;
+    a_field* path[max_anonymous_nesting];
+    int count = 0;
+    if (!anonymous_member_path(variable->type, field, path, &count))
+        count = 0;
+    for (int i = 0; i < count; ++i) {
+        an_operand inner;
+        make_field_selection(&object, path[i], FALSE, &inner);
+        object = inner;
+        object.position = position;
+    }
     make_field_selection(&object, field, FALSE, result);
 }
 

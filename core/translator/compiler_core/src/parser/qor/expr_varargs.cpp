@@ -282,7 +282,13 @@ void scan_statement_expression(an_operand* result) {
     } else {
         an_expr_stack_entry* saved = expr_stack_top;
         expr_stack_top = nullptr;
-        a_statement* block = scan_compound_statement();
+        // The block's lifetimes hang below the enclosing block's, not below
+        // the temporaries of the full expression around it.
+        an_object_lifetime* saved_lifetime = curr_object_lifetime;
+        while (curr_object_lifetime != nullptr && curr_object_lifetime->kind == olk_expr_temporary)
+            curr_object_lifetime = curr_object_lifetime->parent_lifetime;
+        a_statement* block = scan_compound_statement(FALSE, FALSE, FALSE, TRUE);
+        curr_object_lifetime = saved_lifetime;
         expr_stack_top = saved;
         if (language_dialect == ld_cplusplus && block_owns_destructible_entities(block))
             error_at(msg_statement_expression_destructible, &start);

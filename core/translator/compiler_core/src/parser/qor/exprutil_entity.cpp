@@ -20,8 +20,11 @@
 
 namespace {
 
-// The two external-name flags of a variable.
-inline constexpr uint8_t external_name_flags = 0x30;
+// A variable with external linkage: declared extern (storage kind 0) or
+// defined at file scope without a storage class (kind 3).
+a_boolean has_external_name(const a_variable* variable) {
+    return variable->storage_kind == 0 || variable->storage_kind == 3;
+}
 
 // Storage kinds with static duration.
 a_boolean has_static_storage(const a_variable* variable) {
@@ -73,8 +76,7 @@ void make_variable_operand(a_variable* variable, an_operand* operand, a_ref_entr
             make_expression_operand(make_address_of_variable_node(variable), type, operand);
         }
         operand->type = type;
-        if (misra_rule_enabled(119) && has_static_storage(variable) &&
-            (variable->flags & external_name_flags) == external_name_flags &&
+        if (misra_rule_enabled(119) && has_external_name(variable) &&
             std::strcmp(entity_name(&variable->source_corresp), "errno") == 0)
             diag_at(es_discretionary_error, pm_message(101), &curr_token_pos);
         operand->value_kind = vk_lvalue;

@@ -244,8 +244,15 @@ void flush_all_pending_references() {
 }
 
 void mark_routine_referenced_in_context(a_routine* routine) {
-    if (potentially_evaluated_context())
-        f_mark_routine_defined(routine, !in_default_argument_context());
+    if (!potentially_evaluated_context())
+        return;
+    // A use makes the routine needed, but the defined mark keeps saying
+    // whether its body was seen: redeclarations and the end-of-unit checks
+    // read it.
+    const uint8_t had_body = routine->source_corresp.flags3 & scf3_defined;
+    f_mark_routine_defined(routine, !in_default_argument_context());
+    if (!had_body)
+        routine->source_corresp.flags3 &= uint8_t(~scf3_defined);
 }
 
 void record_checked_reference_in_context(a_symbol* symbol, a_source_position* position,

@@ -1880,6 +1880,11 @@ a_boolean compare_constants(a_constant* a, a_constant* b, a_boolean exact) {
         return TRUE;
     if (a == nullptr || b == nullptr || a->kind != b->kind)
         return FALSE;
+    // Two integers of identical types are equal only with equal values, and
+    // the values are cheaper to compare: the table of shared constants holds
+    // one value in many types.
+    if (exact && a->kind == ck_integer && compare_integer_constants(a, b) != 0)
+        return FALSE;
     a_type* ta = a->type;
     a_type* tb = b->type;
     if (!exact) {

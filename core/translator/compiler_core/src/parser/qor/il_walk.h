@@ -46,6 +46,10 @@ struct an_il_walk_state {
     a_boolean other_unit_walk;
     uint8_t polarity; // ilf_marked or 0
     an_il_walk_mode mode;
+    // How deep the walk has entered entries, and the entries it put aside to
+    // walk later instead of recursing deeper (null outside a walk).
+    int32_t depth;
+    void* deferred;
 };
 extern an_il_walk_state il_walk_state;
 

@@ -3,6 +3,8 @@
 
 #include "parser/qor/layout.h"
 
+#include "parser/PaTypeToOther.h"
+
 #include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
@@ -20,11 +22,22 @@
 #include <cstdio>
 #include <cstring>
 
-uint64_t target_size_of_type(a_type*, uint8_t* alignment) {
-    // Memory attributes are not described to the front end yet: every pointer
-    // points into the default memory.
+// The size and alignment of a pointer to the type: those the target gives
+// pointers into the type's memory, the default pointer's for a type without
+// a memory attribute.
+uint64_t target_size_of_type(a_type* type, uint8_t* alignment) {
     *alignment = targ_alignof_pointer;
-    return targ_sizeof_pointer;
+    if (type == nullptr || is_error_type(type))
+        return targ_sizeof_pointer;
+    a_type_qualifier_set qualifiers = accumulated_type_qualifiers(type, FALSE);
+    if (!qualifiers_include_any(qualifiers, tq_memory_attribute))
+        return targ_sizeof_pointer;
+    uint16_t memory = uint16_t(memory_attribute_index(qualifiers));
+    if (PaTypeToOther::Instance().PointerParstOfMemory(memory) == 0)
+        return targ_sizeof_pointer;
+    PaTypeToOther::PointerProperties pointer = PointerProperties(memory);
+    *alignment = uint8_t(pointer.second != 0 ? pointer.second : 1);
+    return pointer.first != 0 ? pointer.first : 1;
 }
 
 a_boolean bitfield_disjoint_types = TRUE;

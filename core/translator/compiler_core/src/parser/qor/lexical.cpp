@@ -127,7 +127,6 @@ void free_line_notes() {
     orig_modif_tail = nullptr;
 }
 
-
 void store_end_escapes(size_t at) {
     line_buffer[at] = '\0';
     line_buffer[at + 1] = lexical_escape_end_of_line;
@@ -436,8 +435,13 @@ void push_source_file(FILE* file, const char* name, const char* full_name,
     e->curr_record = record;
     e->next_index_line = static_cast<uint32_t>(add_file_index_entry(record));
 
+    // A memory text writes no file marks: the output's line count skips its
+    // lines.
+    if (memory)
+        pp_output_line_counter = line_sequence_counter + 1;
     if (!memory) {
-        if (generate_pp_output)
+        // A preprocess-only run writes nothing of the preinclude files.
+        if (generate_pp_output && !(preprocess_only && (flags & osf_preinclude)))
             write_pp_line_directive(TRUE);
         if (raw_listing_enabled)
             PaSourceLineSequenceQor::NoteFileMark(depth > 0 ? '1' : ' ');
@@ -491,6 +495,8 @@ void pop_source_file() {
     a_source_file_stack_entry* includer = curr_source_file_entry();
     if (ending_flags & sfs_pushed_directory)
         pop_file_directory(search_directory_at(source_file_stack_depth));
+    if (ending_flags & sfs_preinclude_file)
+        preinclude_file_ended();
     if (includer) {
         if (!includer->file && !is_memory_text(includer)) {
             includer->file = open_file_for_reading(includer->full_name);
@@ -500,6 +506,8 @@ void pop_source_file() {
         }
         resume_source_file(includer->curr_record, line_sequence_counter + 1,
                            includer->line_number + 1);
+        if (memory)
+            pp_output_line_counter = line_sequence_counter + 1;
         if (!memory) {
             if (generate_pp_output)
                 write_pp_line_directive(TRUE);
@@ -934,8 +942,8 @@ void blank_out_passed_text(char* stop, char* resume) {
     if (!blank_out_start)
         return;
     if (stop > blank_out_start) {
-        a_source_line_modif* m = add_inline_source_line_modif(
-            blank_out_start, int32_t(stop - blank_out_start), "", 0);
+        a_source_line_modif* m =
+            add_inline_source_line_modif(blank_out_start, int32_t(stop - blank_out_start), "", 0);
         m->flags |= slmf_not_expansion;
     }
     blank_out_start = resume;

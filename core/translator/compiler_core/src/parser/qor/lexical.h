@@ -642,9 +642,16 @@ a_token_kind get_token_while_caching();
 
 // Caching balanced stretches. The opener ("[", "(" or "{") is current; caches
 // up to the matching closer, which stays current and is not cached. Returns 1
-// when an unmatched "}" stopped it.
+// when an unmatched "}" stopped it. In the coalescing mode nothing is cached:
+// qualified names are coalesced, and end_tsn ends the stretch.
 int cache_token_stream_until_matching_token(token_cache* cache, a_boolean coalescing,
                                             uint32_t end_tsn);
+// Reads a stretch that is re-read from the source cache up to a token of the
+// set, coalescing qualified names; the target gets copies of the source
+// cache's records of the stretch (as cached, not coalesced). Returns the
+// current kind.
+a_token_kind cache_token_stream_coalesce_identifiers(token_cache* target, const uint8_t* stop_set,
+                                                     token_cache* source);
 // Caches tokens up to one of the set (171 flags) or the end, nested groups
 // balanced; the stop token is not cached.
 void cache_tokens_until_stop_set(token_cache* cache, const uint8_t* stop_set);
@@ -692,8 +699,8 @@ a_source_line_modif* add_source_line_modif(char* line_loc, int32_t length, char*
                                            char* text_end);
 // A modification whose replacement text (at most 4 bytes) is kept in the
 // record itself.
-a_source_line_modif* add_inline_source_line_modif(char* line_loc, int32_t length,
-                                                  const char* text, size_t n);
+a_source_line_modif* add_inline_source_line_modif(char* line_loc, int32_t length, const char* text,
+                                                  size_t n);
 // The replacement text of a modification moved.
 void move_source_line_modif_text(a_source_line_modif* modif, char* text_start, char* text_end);
 void rem_source_line_modif(a_source_line_modif* modif);

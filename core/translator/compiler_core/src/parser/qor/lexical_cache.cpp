@@ -5,6 +5,7 @@
 #include "parser/qor/error.h"
 #include "parser/qor/il.h"
 #include "parser/qor/lexical_internal.h"
+#include "parser/qor/lexical_names.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/pragma.h"
 #include "parser/qor/scope_stk.h"
@@ -56,7 +57,6 @@ void append_record(token_cache* cache, token_record* r) {
         cache->head = r;
     cache->tail = r;
 }
-
 
 // Loads the current-token state from a record (the pragma and raw-text
 // entries are handled by the callers).
@@ -272,7 +272,6 @@ void free_token_cache(token_cache* cache) {
     cache->tail = nullptr;
 }
 
-
 void reset_token_cache_free_lists() {
     free_token_records = nullptr;
     free_cached_constants = nullptr;
@@ -409,8 +408,8 @@ void move_cached_tokens(token_record* first, token_cache* source, token_cache* t
     while (tail && tail->next)
         tail = tail->next;
     target->tail = tail;
-    append_record(target, make_end_of_source_marker(tail ? tail->end_position
-                                                         : null_source_position));
+    append_record(target,
+                  make_end_of_source_marker(tail ? tail->end_position : null_source_position));
 }
 
 void free_cached_tokens_and_pragmas(token_record* first) {
@@ -454,8 +453,8 @@ void insert_cached_tokens_into_stream(token_cache* cache) {
     if (reader)
         free_cache_readers = reader->below;
     else
-        reader = static_cast<reusable_cache_reader*>(
-            alloc_in_region(0, sizeof(reusable_cache_reader)));
+        reader =
+            static_cast<reusable_cache_reader*>(alloc_in_region(0, sizeof(reusable_cache_reader)));
     reader->below = reusable_cache_stack;
     reader->saved_pending_list = current.head;
     reader->cursor = cache->head;
@@ -512,6 +511,22 @@ a_token_kind get_token_while_caching() {
 
 namespace {
 
+// Qualified names are coalesced with these figis options.
+constexpr unsigned coalescing_options = 16385;
+
+// The next token with its qualified name coalesced; at the end tsn, an
+// artificial end of source (tsn all ones).
+void next_coalesced_token(uint32_t end_tsn) {
+    if (curr_token_tsn >= end_tsn) {
+        curr_token = tok_end_of_source;
+        curr_token_tsn = 0xFFFFFFFFu;
+        return;
+    }
+    get_token();
+    if (!(curr_token == tok_identifier && (curr_identifier_locator.state_flags & ilsf_coalesced)))
+        figis(coalescing_options, nullptr);
+}
+
 a_token_kind closer_for(a_token_kind opener) {
     switch (opener) {
     case tok_lbracket:
@@ -534,15 +549,12 @@ int cache_token_stream_until_matching_token(token_cache* cache, a_boolean coales
     int brackets = 0;
     int braces = 0;
     for (;;) {
-        if (coalescing) {
-            // Re-reading with qualified names coalesced needs the qualified
-            // name scanner.
-            (void)end_tsn;
-            internal_error(
-                "cache_token_stream_until_matching_token: name coalescing is not available yet");
+        if (coalescing)
+            next_coalesced_token(end_tsn);
+        else {
+            cache_curr_token(cache);
+            get_token();
         }
-        cache_curr_token(cache);
-        get_token();
         a_token_kind kind = curr_token;
         if (kind == closer && parens == 0 && brackets == 0 && braces == 0)
             return 0;
@@ -671,4 +683,40 @@ void cache_tokens_until_delimiter(token_cache* cache, a_boolean stop_at_colon,
     cache_tokens_until_stop_set(cache, stop);
     append_end_of_source_token(cache);
     reinsert_cached_token_list(cache);
+}
+
+a_token_kind cache_token_stream_coalesce_identifiers(token_cache* target, const uint8_t* stop_set,
+                                                     token_cache* source) {
+    if (!source)
+        assertion_failed(__FILE__, __LINE__,
+                         "cache_token_stream_coalesce_identifiers:", "no source cache specified");
+    uint32_t start_tsn = curr_token_tsn;
+    uint32_t highest = 0;
+    for (token_record* r = source->head; r; r = r->next) {
+        if (r->entry_kind != tre_pragmas && r->kind != tok_end_of_source && r->tsn > highest)
+            highest = r->tsn;
+    }
+    if (start_tsn > highest) {
+        push_back_curr_token();
+        curr_token = tok_end_of_source;
+        curr_token_tsn = 0xFFFFFFFFu;
+    } else if (!(curr_token == tok_identifier &&
+                 (curr_identifier_locator.state_flags & ilsf_coalesced))) {
+        figis(1, nullptr);
+    }
+    while (!stop_set[curr_token] && curr_token != tok_end_of_source) {
+        if (curr_token == tok_lbracket || curr_token == tok_lparen || curr_token == tok_lbrace) {
+            a_token_kind closer = closer_for(curr_token);
+            if (cache_token_stream_until_matching_token(nullptr, TRUE, highest) != 0 ||
+                curr_token != closer)
+                break;
+        }
+        next_coalesced_token(highest);
+    }
+    curr_diag_pos = curr_token_pos;
+    if (start_tsn <= highest)
+        copy_tokens_from_cache(start_tsn, curr_token_tsn, source, target);
+    if (curr_token == tok_end_of_source && curr_token_tsn == 0xFFFFFFFFu)
+        get_token();
+    return curr_token;
 }

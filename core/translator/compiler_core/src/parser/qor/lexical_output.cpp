@@ -91,17 +91,18 @@ void write_pp_line_directive(a_boolean entering_or_leaving) {
         pp_output_line_counter = next_counter;
         return;
     }
-    long number = e->line_number;
+    // Line numbers are unsigned 32-bit values (#line accepts up to 4294967295).
+    uint32_t number = uint32_t(e->line_number);
     if (entering_or_leaving) {
         number += 1;
     } else {
         int32_t line = 0;
         a_boolean past_end = FALSE;
         if (source_file_and_line_for_seq(curr_line_seq_number, &line, &past_end, 0))
-            number = line;
+            number = uint32_t(line);
     }
-    const char* name = e->curr_record && e->curr_record->file_name ? e->curr_record->file_name
-                                                                    : e->name;
+    const char* name =
+        e->curr_record && e->curr_record->file_name ? e->curr_record->file_name : e->name;
     if (!pp_output_at_line_start)
         put_output_line_end();
     std::string text = "#line " + std::to_string(number) + " \"";
@@ -165,8 +166,8 @@ void gen_pp_output_for_curr_line() {
         return;
     }
 
-    const char* p = line_start_source_line_modif ? line_start_source_line_modif->text_start
-                                                 : line_buffer;
+    const char* p =
+        line_start_source_line_modif ? line_start_source_line_modif->text_start : line_buffer;
     char previous = '\n';
     a_boolean blank_check = FALSE;
     for (;;) {

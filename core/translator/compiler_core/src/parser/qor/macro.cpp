@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string_view>
 #include <new>
 #include <pthread.h>
 #include <string>
@@ -93,6 +94,8 @@ void text_reserve(a_text& t, size_t extra) {
 }
 
 void text_append(a_text& t, const char* bytes, size_t n) {
+    if (n == 0)
+        return;
     text_reserve(t, n);
     std::memcpy(t.data + t.length, bytes, n);
     t.length += n;
@@ -119,6 +122,14 @@ struct a_macro_argument {
     // Where the argument's first token stood (its rescan is attributed to
     // it).
     a_source_position position;
+    // An argument spanning lines: the offset in the raw text and the position
+    // of each token that starts on another line than the one before it. The
+    // record keeps the capacity.
+    struct a_line_mark {
+        size_t offset;
+        a_source_position position;
+    };
+    std::vector<a_line_mark> line_marks;
 };
 a_macro_argument* free_macro_arguments = nullptr;
 
@@ -135,6 +146,7 @@ a_macro_argument* alloc_macro_argument() {
     a->expanded.length = 0;
     a->expanded_done = FALSE;
     a->position = null_source_position;
+    a->line_marks.clear();
     return a;
 }
 
@@ -142,6 +154,29 @@ void free_macro_argument(a_macro_argument* a) {
     a->next = free_macro_arguments;
     free_macro_arguments = a;
 }
+
+// The argument records of the invocations in progress, innermost last. Each
+// invocation owns the part above the size it found, so that no invocation
+// allocates a list of its own; the stack keeps its capacity.
+std::vector<a_macro_argument*> argument_stack;
+
+class an_argument_frame {
+public:
+    an_argument_frame() : base_(argument_stack.size()) {}
+    ~an_argument_frame() { argument_stack.resize(base_); }
+    an_argument_frame(const an_argument_frame&) = delete;
+    an_argument_frame& operator=(const an_argument_frame&) = delete;
+    size_t size() const { return argument_stack.size() - base_; }
+    a_macro_argument* operator[](size_t k) const { return argument_stack[base_ + k]; }
+    // Only while no inner invocation has a frame.
+    a_macro_argument* back() const { return argument_stack.back(); }
+    void push_back(a_macro_argument* a) { argument_stack.push_back(a); }
+    a_macro_argument* const* begin() const { return argument_stack.data() + base_; }
+    a_macro_argument* const* end() const { return argument_stack.data() + argument_stack.size(); }
+
+private:
+    size_t base_;
+};
 
 // The raw text without its closing escape.
 size_t raw_length(const a_macro_argument* a) {
@@ -174,8 +209,8 @@ constexpr size_t expansion_block_size = 64 * 1024;
 
 char* alloc_expansion_text(size_t n) {
     if (expansion_blocks.empty()) {
-        expansion_blocks.push_back({static_cast<char*>(checked_malloc(expansion_block_size)),
-                                    expansion_block_size});
+        expansion_blocks.push_back(
+            {static_cast<char*>(checked_malloc(expansion_block_size)), expansion_block_size});
         expansion_block_index = 0;
         expansion_block_used = 0;
     }
@@ -203,7 +238,8 @@ void restart_expansion_texts() {
 // ended by the escape 3.
 char* make_expansion_text(const char* bytes, size_t n) {
     char* t = alloc_expansion_text(n + 2);
-    std::memcpy(t, bytes, n);
+    if (n > 0)
+        std::memcpy(t, bytes, n);
     t[n] = '\0';
     t[n + 1] = lexical_escape_end_of_modif;
     return t;
@@ -238,7 +274,6 @@ const char* command_line_definition_text = nullptr;
 a_boolean macro_table_ready = FALSE;
 
 } // namespace
-
 
 // ---------------------------------------------------------------------------
 // Lookup
@@ -347,8 +382,8 @@ void append_replacement_source(std::string& out, const a_macro_definition* def) 
     }
 }
 
-a_macro_entry* new_macro_entry(a_symbol* macro, a_source_position* position, const std::string& text,
-                               uint8_t flags) {
+a_macro_entry* new_macro_entry(a_symbol* macro, a_source_position* position,
+                               const std::string& text, uint8_t flags) {
     a_macro_entry* entry = alloc_macro_entry();
     entry->source_corresp.symbol = macro;
     entry->source_corresp.name = macro->header->text;
@@ -492,8 +527,8 @@ a_boolean misra_parenthesized(const std::vector<a_replacement_token>& tokens) {
             continue;
         a_boolean operand_of_operator =
             k > 0 && (tokens[k - 1].kind == tok_hash || tokens[k - 1].kind == tok_hash_hash);
-        operand_of_operator = operand_of_operator ||
-                              (k + 1 < n && tokens[k + 1].kind == tok_hash_hash);
+        operand_of_operator =
+            operand_of_operator || (k + 1 < n && tokens[k + 1].kind == tok_hash_hash);
         if (operand_of_operator)
             continue;
         if (k == 0 || k + 1 == n || tokens[k - 1].kind != tok_lparen ||
@@ -525,8 +560,8 @@ a_boolean same_definition(const a_macro_definition* a, const a_macro_definition*
 // character outside the basic source character set.
 a_boolean is_extended_source_char(char c) {
     unsigned char u = static_cast<unsigned char>(c);
-    return u >= 0x7F || c == '$' || c == '@' || c == '`' || (u < ' ' && c != '\t' && c != '\v' &&
-                                                              c != '\f' && c != '\0');
+    return u >= 0x7F || c == '$' || c == '@' || c == '`' ||
+           (u < ' ' && c != '\t' && c != '\v' && c != '\f' && c != '\0');
 }
 
 // Makes or updates the macro symbol of a definition.
@@ -753,8 +788,7 @@ void scan_macro_definition() {
         first = FALSE;
     }
     enc.out += char(rsk_end);
-    if (function_like && !tokens.empty() && misra_rule_enabled(96) &&
-        !misra_parenthesized(tokens))
+    if (function_like && !tokens.empty() && misra_rule_enabled(96) && !misra_parenthesized(tokens))
         diag_at(es_discretionary_error, msg_misra_parentheses, &name_position);
 
     if (dropped)
@@ -767,7 +801,8 @@ void scan_macro_definition() {
     if (existing) {
         a_macro_definition* old = existing->variant.macro;
         if (from_command_line && !(old->flags & mdf_protected)) {
-            record = static_cast<a_macro_definition*>(alloc_in_region(0, sizeof(a_macro_definition)));
+            record =
+                static_cast<a_macro_definition*>(alloc_in_region(0, sizeof(a_macro_definition)));
             *record = def;
             existing->variant.macro = record;
         } else if (same_definition(old, &def)) {
@@ -898,13 +933,14 @@ a_paren_search peek_for_paren(const char* p) {
             continue;
         }
         case '/':
-            if (in_line_buffer(p) && (p[1] == '*' || (p[1] == '/' && (language_dialect ==
-                                                                          ld_cplusplus ||
-                                                                      !strict_mode)))) {
+            if (in_line_buffer(p) &&
+                (p[1] == '*' ||
+                 (p[1] == '/' && (language_dialect == ld_cplusplus || !strict_mode)))) {
                 if (p[1] == '/')
                     return in_directive_line ? paren_absent : paren_after_line_end;
                 const char* q = p + 2;
-                while (!(q[0] == '*' && q[1] == '/') && !(q[0] == '\0' && q[1] != lexical_escape_nul_char))
+                while (!(q[0] == '*' && q[1] == '/') &&
+                       !(q[0] == '\0' && q[1] != lexical_escape_nul_char))
                     q += q[0] == '\0' ? 2 : 1;
                 if (q[0] == '\0')
                     return in_directive_line ? paren_absent : paren_after_line_end;
@@ -1009,10 +1045,12 @@ void expand_argument(a_macro_argument* arg) {
     // The argument is scanned in a stop modification placed at the current
     // position, so that the expansions around it enclose it.
     uint32_t first_serial = 0;
-    a_source_line_modif* stop = add_source_line_modif(resume, 0, arg->raw.data,
-                                                      arg->raw.data + raw_length(arg));
+    a_source_line_modif* stop =
+        add_source_line_modif(resume, 0, arg->raw.data, arg->raw.data + raw_length(arg));
     stop->flags |= slmf_stop;
     stop->cached_position = arg->position;
+    if (!arg->line_marks.empty())
+        stop->expander_word = reinterpret_cast<uintptr_t>(arg) | mew_argument_text;
     first_serial = stop->serial_number;
     curr_char_loc = arg->raw.data;
     auto scan = [arg]() {
@@ -1105,7 +1143,7 @@ void append_paste_operand(a_text& out, const a_macro_argument* arg, a_boolean af
 // The substituted replacement list of an invocation.
 a_text replacement_buffer;
 
-void substitute(const a_macro_definition* def, std::vector<a_macro_argument*>& args) {
+void substitute(const a_macro_definition* def, an_argument_frame& args) {
     a_text& out = replacement_buffer;
     out.length = 0;
     int params = parameter_count(def);
@@ -1158,7 +1196,7 @@ void substitute(const a_macro_definition* def, std::vector<a_macro_argument*>& a
 
 // Collects the arguments after "(" (current); FALSE when the list is not
 // closed before the end of the line or input.
-a_boolean collect_arguments(const a_macro_definition* def, std::vector<a_macro_argument*>& args) {
+a_boolean collect_arguments(const a_macro_definition* def, an_argument_frame& args) {
     a_boolean saved_pp_token_mode = pp_token_mode;
     a_boolean saved_expansion = macro_expansion_enabled;
     pp_token_mode = TRUE;
@@ -1194,9 +1232,16 @@ a_boolean collect_arguments(const a_macro_definition* def, std::vector<a_macro_a
                 diag_at(es_discretionary_error, msg_misra_directive_in_args, &curr_token_pos);
             diag_at(es_remark, curr_token_error_number, &curr_token_pos);
         }
-        if (args.back()->raw.length == 0)
-            args.back()->position = curr_token_pos;
-        append_curr_token(args.back()->raw);
+        a_macro_argument* arg = args.back();
+        if (arg->raw.length == 0) {
+            arg->position = curr_token_pos;
+        } else {
+            uint32_t line = arg->line_marks.empty() ? arg->position.seq
+                                                    : arg->line_marks.back().position.seq;
+            if (curr_token_pos.seq != line)
+                arg->line_marks.push_back({arg->raw.length, curr_token_pos});
+        }
+        append_curr_token(arg->raw);
     }
     for (a_macro_argument* a : args)
         text_append_escape(a->raw, lexical_escape_end_of_modif);
@@ -1209,7 +1254,7 @@ a_boolean collect_arguments(const a_macro_definition* def, std::vector<a_macro_a
 }
 
 // The number check of the arguments; missing ones become empty.
-void check_argument_count(const a_macro_definition* def, std::vector<a_macro_argument*>& args,
+void check_argument_count(const a_macro_definition* def, an_argument_frame& args,
                           a_source_position* name_position) {
     int params = parameter_count(def);
     if (params == 0) {
@@ -1220,8 +1265,8 @@ void check_argument_count(const a_macro_definition* def, std::vector<a_macro_arg
     if (int(args.size()) > params) {
         error_at(msg_too_many_arguments, name_position);
     } else if (int(args.size()) < params) {
-        a_boolean only_variable_part = macro_extensions() && (def->flags & mdf_variadic) &&
-                                       int(args.size()) == params - 1;
+        a_boolean only_variable_part =
+            macro_extensions() && (def->flags & mdf_variadic) && int(args.size()) == params - 1;
         if (!only_variable_part)
             diag_at(es_discretionary_error, msg_too_few_arguments, name_position);
         while (int(args.size()) < params) {
@@ -1245,7 +1290,7 @@ void check_argument_count(const a_macro_definition* def, std::vector<a_macro_arg
 
 // A name put back at the start of the current line, marked as no invocation,
 // followed by the line end of the line it came from.
-void reinsert_name_at_line_start(const std::string& name, a_source_position position) {
+void reinsert_name_at_line_start(std::string_view name, a_source_position position) {
     std::string text("\0\5", 2);
     text += name;
     text += std::string("\0\2", 2);
@@ -1300,8 +1345,7 @@ a_boolean scan_defined_operator(std::string* text) {
         ++p;
     char c = *p;
     a_boolean starts_name = identifier_char_table[static_cast<unsigned char>(c)] &&
-                            !(c >= '0' && c <= '9') &&
-                            !(c == 'L' && (p[1] == '\'' || p[1] == '"'));
+                            !(c >= '0' && c <= '9') && !(c == 'L' && (p[1] == '\'' || p[1] == '"'));
     if (c != '(' && !starts_name && c != '\n' && c != '\0')
         return FALSE;
     a_boolean saved_expansion = macro_expansion_enabled;
@@ -1343,12 +1387,19 @@ a_boolean scan_defined_operator(std::string* text) {
 
 } // namespace
 
+// Text built by one step of an invocation before any inner invocation runs;
+// it keeps its capacity.
+std::string scratch_text;
+
 int macro_invocation(a_symbol* macro, a_boolean* rescan) {
     *rescan = FALSE;
     a_macro_definition* def = macro->variant.macro;
     char* name_start = curr_token_text;
-    std::string name(curr_token_text, curr_token_length);
+    std::string_view name(curr_token_text, curr_token_length);
     a_source_position name_position = curr_token_pos;
+    // The name is a token of the line: a "#" after its expansion starts no
+    // directive.
+    token_seen_on_curr_line = TRUE;
     ++macro_expansion_depth;
     if (def->il_entry)
         def->il_entry->flags1 |= mef_used;
@@ -1360,7 +1411,8 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
 
     if (name_in_own_expansion(name_start, def)) {
         // Inside its own expansion: never expanded, not even later.
-        std::string text("\0\5", 2);
+        std::string& text = scratch_text;
+        text.assign("\0\5", 2);
         text += name;
         install_replacement(text.data(), text.size(), name_start, nullptr, name_position);
         *rescan = TRUE;
@@ -1371,10 +1423,10 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
         a_boolean install = TRUE;
         switch (special) {
         case -1: {
-            std::vector<a_macro_argument*> none;
+            an_argument_frame none;
             substitute(def, none);
-            install_replacement(replacement_buffer.data, replacement_buffer.length,
-                                blank_out_start, def, name_position);
+            install_replacement(replacement_buffer.data, replacement_buffer.length, blank_out_start,
+                                def, name_position);
             record_macro_reference(macro, &name_position);
             *rescan = TRUE;
             install = FALSE;
@@ -1432,7 +1484,11 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
         a_paren_search search = peek_for_paren(curr_char_loc);
         a_boolean found = search == paren_found;
         if (search == paren_after_line_end) {
+            // The lines read next replace the name's text.
+            std::string& saved_name = scratch_text;
+            saved_name.assign(name);
             skip_white_space();
+            name = saved_name;
             found = *curr_char_loc == '(';
             if (!found) {
                 reinsert_name_at_line_start(name, name_position);
@@ -1446,7 +1502,7 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
                 diag_at(es_discretionary_error, msg_misra_offsetof, &name_position);
             if (misra_rule_enabled(122) && name == "setjmp")
                 diag_at(es_discretionary_error, msg_misra_setjmp, &name_position);
-            std::vector<a_macro_argument*> args;
+            an_argument_frame args;
             if (!collect_arguments(def, args)) {
                 error_at(msg_expected_rparen, &curr_token_pos);
                 error_at(msg_improper_invocation, &name_position);
@@ -1465,8 +1521,7 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
                 check_argument_count(def, args, &name_position);
                 int params = parameter_count(def);
                 for (const char* p = def->replacement_text; *p != rsk_end; p = next_section(p)) {
-                    if (uint8_t(*p) == rsk_expanded_param &&
-                        int(section_count(p)) <= params)
+                    if (uint8_t(*p) == rsk_expanded_param && int(section_count(p)) <= params)
                         expand_argument(args[section_count(p) - 1]);
                 }
                 substitute(def, args);
@@ -1483,6 +1538,18 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
     blank_out_start = saved_blank_out ? curr_char_loc : nullptr;
     --macro_expansion_depth;
     return result;
+}
+
+a_source_position argument_text_position(const a_source_line_modif* modif, const char* address) {
+    auto* arg = reinterpret_cast<const a_macro_argument*>(modif->expander_word & ~mew_argument_text);
+    size_t offset = size_t(address - modif->text_start);
+    a_source_position position = modif->cached_position;
+    for (const auto& mark : arg->line_marks) {
+        if (mark.offset > offset)
+            break;
+        position = mark.position;
+    }
+    return position;
 }
 
 int make_if_expression_integer(int64_t value) {
@@ -1592,8 +1659,8 @@ a_symbol* enter_predefined(const char* name, const std::string* encoded,
     }
     auto* def = static_cast<a_macro_definition*>(alloc_in_region(0, sizeof(a_macro_definition)));
     std::memset(def, 0, sizeof *def);
-    def->flags = mdf_predefined | (object_like ? mdf_object_like : 0) |
-                 (protect ? mdf_protected : 0);
+    def->flags =
+        mdf_predefined | (object_like ? mdf_object_like : 0) | (protect ? mdf_protected : 0);
     def->parameters = parameters;
     for (a_macro_parameter* p = parameters; p; p = p->next) {
         if (!p->next && std::strcmp(p->name, "__VA_ARGS__") == 0)
@@ -1788,7 +1855,8 @@ void enter_predefined_macros(const char* date_time) {
         enter_predefined_now("1", "__SIGNED_CHARS__", FALSE);
     std::string stamp = date_time ? date_time : "";
     stamp.resize(24, ' ');
-    std::string date = "\"" + stamp.substr(4, 4) + stamp.substr(8, 2) + " " + stamp.substr(20, 4) + "\"";
+    std::string date =
+        "\"" + stamp.substr(4, 4) + stamp.substr(8, 2) + " " + stamp.substr(20, 4) + "\"";
     if (date[5] == '0')
         date[5] = ' ';
     std::string time = "\"" + stamp.substr(11, 8) + "\"";
@@ -1829,16 +1897,14 @@ void enter_predefined_macros(const char* date_time) {
         enter_predefined_now("0", "__GNUC_MINOR__", FALSE);
         enter_predefined_now("\"Qor gcc 3.0 mode\"", "__VERSION__", TRUE);
     }
-    a_type* jmp_buf_element =
-        targ_jmp_buf_element_is_float
-            ? get_float_type(a_float_kind(targ_jmp_buf_element_kind))
-            : get_integer_type(an_integer_kind(targ_jmp_buf_element_kind));
+    a_type* jmp_buf_element = targ_jmp_buf_element_is_float
+                                  ? get_float_type(a_float_kind(targ_jmp_buf_element_kind))
+                                  : get_integer_type(an_integer_kind(targ_jmp_buf_element_kind));
     enter_predefined_now(type_text(jmp_buf_element).c_str(), "__QOR_JMP_BUF_ELEMENT_TYPE", TRUE);
     enter_predefined_now(decimal(targ_jmp_buf_num_elements).c_str(), "__QOR_JMP_BUF_NUM_ELEMENTS",
-                           TRUE);
-    enter_predefined_now(
-        type_text(get_integer_type(an_integer_kind(targ_delta_int_kind))).c_str(),
-        "__QOR_DELTA_TYPE", TRUE);
+                         TRUE);
+    enter_predefined_now(type_text(get_integer_type(an_integer_kind(targ_delta_int_kind))).c_str(),
+                         "__QOR_DELTA_TYPE", TRUE);
     enter_predefined_now(
         type_text(get_integer_type(an_integer_kind(targ_virtual_function_index_int_kind))).c_str(),
         "__QOR_VIRTUAL_FUNCTION_INDEX_TYPE", TRUE);
@@ -1846,8 +1912,8 @@ void enter_predefined_macros(const char* date_time) {
         type_text(get_integer_type(an_integer_kind(targ_var_handle_int_kind))).c_str(),
         "__QOR_VAR_HANDLE_TYPE", TRUE);
     enter_predefined_now("unsigned short", "__QOR_REGION_NUMBER_TYPE", TRUE);
-    enter_predefined_now(decimal(targ_null_eh_region_number).c_str(),
-                           "__QOR_NULL_EH_REGION_NUMBER", TRUE);
+    enter_predefined_now(decimal(targ_null_eh_region_number).c_str(), "__QOR_NULL_EH_REGION_NUMBER",
+                         TRUE);
     enter_predefined_now("9999", "__QOR_ABI_COMPATIBILITY_VERSION", TRUE);
     enter_predefined_now("1", "__QOR_ABI_CHANGES_FOR_RTTI", TRUE);
     enter_predefined_now("1", "__QOR_ABI_CHANGES_FOR_ARRAY_NEW_AND_DELETE", TRUE);

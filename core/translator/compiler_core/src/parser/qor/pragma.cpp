@@ -153,8 +153,8 @@ void init_pragma_kind_descriptions() {
     add_pragma_kind_description(pk_function, pbk_immediate, nullptr, FALSE, fs | mx | kw | mk, 3);
     add_pragma_kind_description(pk_type_attribute, pbk_next, nullptr, FALSE, decl | mx | kw | mk,
                                 3);
-    add_pragma_kind_description(pk_object_attribute, pbk_next, nullptr, FALSE,
-                                decl | mx | kw | mk, 3);
+    add_pragma_kind_description(pk_object_attribute, pbk_next, nullptr, FALSE, decl | mx | kw | mk,
+                                3);
     add_pragma_kind_description(pk_memory, pbk_immediate, nullptr, FALSE, fs | mx | kw | mk, 3);
     for (uint8_t kind = pk_diag_suppress; kind <= pk_diag_default; ++kind)
         add_immediate_pragma_kind_description(kind, nullptr, TRUE);
@@ -261,8 +261,7 @@ a_pragma_kind_description* find_pragma_kind(a_source_position* name_position) {
 }
 
 void capture_pending_pragma(a_pragma_kind_description* description,
-                            a_source_position directive_position,
-                            a_source_position name_position) {
+                            a_source_position directive_position, a_source_position name_position) {
     a_pending_pragma* p = alloc_pending_pragma(description);
     p->name_position = name_position;
     p->directive_position = directive_position;
@@ -558,8 +557,8 @@ a_pragma* create_il_entry_for_pragma(a_pending_pragma* pragma, a_symbol* entity,
     return add_pragma_to_il(pragma, iek_none, nullptr, (d->flags_a & pka_file_scope) != 0);
 }
 
-a_pragma* add_pragma_to_il(a_pending_pragma* pragma, an_il_entry_kind entity_kind,
-                           void* entity, a_boolean file_scope) {
+a_pragma* add_pragma_to_il(a_pending_pragma* pragma, an_il_entry_kind entity_kind, void* entity,
+                           a_boolean file_scope) {
     if (curr_scope_depth >= 0 && (scope_stack[curr_scope_depth].flags2 & 0x01))
         return nullptr;
     int depth = 0;
@@ -691,8 +690,7 @@ void process_pragma_operator_text(const std::string& text) {
     copy[body.size() + 1] = lexical_escape_end_of_modif;
     char* resume = curr_char_loc;
     a_source_position position = pragma_operator_position;
-    a_source_line_modif* stop =
-        add_source_line_modif(resume, 0, copy, copy + body.size());
+    a_source_line_modif* stop = add_source_line_modif(resume, 0, copy, copy + body.size());
     stop->flags |= slmf_stop;
     stop->cached_position = position;
     uint32_t first_serial = stop->serial_number;
@@ -867,10 +865,14 @@ a_boolean pragma_identifier_is(const char* name) {
     if (curr_token != tok_identifier)
         assertion_failed(__FILE__, __LINE__, "pragma_identifier_is:", "not an identifier");
     // A token read back from a pragma's tokens has no text of its own: its
-    // spelling is its identifier's.
+    // spelling is its identifier's. A directive handler reads the line
+    // itself, and its identifiers are not looked up: their text is the token's.
+    const size_t length = std::strlen(name);
     const symbol_header* header = curr_identifier_locator.header;
-    return header != nullptr && header->length == std::strlen(name) &&
-           std::memcmp(header->text, name, header->length) == 0;
+    if (header != nullptr)
+        return header->length == length && std::memcmp(header->text, name, length) == 0;
+    return curr_token_text != nullptr && curr_token_length == length &&
+           std::memcmp(curr_token_text, name, length) == 0;
 }
 
 void pragma_language_handler(int) {

@@ -163,8 +163,7 @@ void dispatch_pragma(a_pragma_kind_description* description, a_source_position d
 // Captures the rest of the line as the operand tokens (or text) of a pending
 // pragma appended to curr_token_pragmas.
 void capture_pending_pragma(a_pragma_kind_description* description,
-                            a_source_position directive_position,
-                            a_source_position name_position);
+                            a_source_position directive_position, a_source_position name_position);
 // The rest of the #pragma line goes to the preprocessing output, macros
 // expanded when the kind asks for it.
 void pass_pragma_directive_to_output(a_pragma_kind_description* description);

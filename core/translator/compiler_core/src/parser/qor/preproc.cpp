@@ -32,19 +32,19 @@ a_source_position directive_position = {0, 0};
 
 namespace {
 
-constexpr int msg_unrecognized_directive = 11; // Pz011
-constexpr int msg_expected_file_name = 13;     // Pz013
-constexpr int msg_extra_text = 14;             // Pz014
-constexpr int msg_expected_line_number = 33;   // Pz033
-constexpr int msg_invalid_line_number = 34;    // Pz034
-constexpr int msg_error_directive = 35;        // Pz035
-constexpr int msg_if_missing = 36;             // Pz036
-constexpr int msg_endif_missing = 37;          // Pz037
-constexpr int msg_else_already_seen = 38;      // Pz038
-constexpr int msg_expected_identifier = 40;    // Pz040
-constexpr int msg_nonstandard_directive = 518; // Pz518
-constexpr int msg_va_args_misplaced = 969;     // Pz969
-constexpr int msg_warning_directive = 1105;    // Pz1105
+constexpr int msg_unrecognized_directive = 11;        // Pz011
+constexpr int msg_expected_file_name = 13;            // Pz013
+constexpr int msg_extra_text = 14;                    // Pz014
+constexpr int msg_expected_line_number = 33;          // Pz033
+constexpr int msg_invalid_line_number = 34;           // Pz034
+constexpr int msg_error_directive = 35;               // Pz035
+constexpr int msg_if_missing = 36;                    // Pz036
+constexpr int msg_endif_missing = 37;                 // Pz037
+constexpr int msg_else_already_seen = 38;             // Pz038
+constexpr int msg_expected_identifier = 40;           // Pz040
+constexpr int msg_nonstandard_directive = 518;        // Pz518
+constexpr int msg_va_args_misplaced = 969;            // Pz969
+constexpr int msg_warning_directive = 1105;           // Pz1105
 constexpr int msg_misra_include_position = 1433 + 77; // Pm077
 constexpr int msg_misra_include_form = 1433 + 79;     // Pm079
 constexpr int msg_misra_reserved_name = 1433 + 98;    // Pm098
@@ -107,13 +107,20 @@ a_directive_kind recognize_directive() {
         const char* name;
         a_directive_kind kind;
     } names[] = {
-        {"if", dk_if},         {"ifdef", dk_ifdef},
-        {"ifndef", dk_ifndef}, {"elif", dk_elif},
-        {"else", dk_else},     {"endif", dk_endif},
-        {"include", dk_include}, {"define", dk_define},
-        {"undef", dk_undef},   {"line", dk_line},
-        {"error", dk_error},   {"pragma", dk_pragma},
-        {"include_next", dk_include_next}, {"warning", dk_warning},
+        {"if", dk_if},
+        {"ifdef", dk_ifdef},
+        {"ifndef", dk_ifndef},
+        {"elif", dk_elif},
+        {"else", dk_else},
+        {"endif", dk_endif},
+        {"include", dk_include},
+        {"define", dk_define},
+        {"undef", dk_undef},
+        {"line", dk_line},
+        {"error", dk_error},
+        {"pragma", dk_pragma},
+        {"include_next", dk_include_next},
+        {"warning", dk_warning},
     };
     for (const auto& n : names) {
         if (curr_token_is(n.name)) {
@@ -271,9 +278,8 @@ void check_end_of_directive_strict() {
 void push_conditional(const a_source_position* position) {
     if (pp_if_depth + 1 >= conditional_stack_capacity) {
         // Deep nesting grows the stack geometrically.
-        conditional_stack_capacity += conditional_stack_capacity / 2 > 30
-                                          ? conditional_stack_capacity / 2
-                                          : 30;
+        conditional_stack_capacity +=
+            conditional_stack_capacity / 2 > 30 ? conditional_stack_capacity / 2 : 30;
         conditional_stack = static_cast<a_conditional_entry*>(checked_realloc(
             conditional_stack, sizeof(a_conditional_entry) * conditional_stack_capacity));
     }
@@ -441,8 +447,8 @@ void do_ifdef_directive(a_boolean is_ifndef) {
         }
         check_va_args_name();
         identifier_locator locator = null_locator;
-        symbol_header* header = lookup_identifier_name_entry(
-            curr_token_text, uint32_t(curr_token_length), &locator);
+        symbol_header* header =
+            lookup_identifier_name_entry(curr_token_text, uint32_t(curr_token_length), &locator);
         a_symbol* macro = macro_symbol_if_defined(header);
         if (macro)
             record_macro_reference(macro, &curr_token_pos);
@@ -577,9 +583,8 @@ void do_line_directive(a_boolean marker_form) {
     if (old && old != e->entered_record)
         end_source_file(old, curr_line_seq_number);
     a_source_file_entry* record = nullptr;
-    enter_source_file(e->entered_record, line_sequence_counter + 1, int32_t(number), name,
-                      nullptr, nullptr, &record, FALSE, FALSE, FALSE, FALSE, FALSE,
-                      system_header);
+    enter_source_file(e->entered_record, line_sequence_counter + 1, int32_t(number), name, nullptr,
+                      nullptr, &record, FALSE, FALSE, FALSE, FALSE, FALSE, system_header);
     e->curr_record = record;
     if (generate_pp_output)
         write_pp_line_directive(TRUE);
@@ -836,14 +841,41 @@ a_boolean reserved_name_tables_sorted() {
 // ---------------------------------------------------------------------------
 // Preprocess-only runs and preinclude files
 
-void scan_preinclude_files() {
-    a_boolean saved_output = generate_pp_output;
-    generate_pp_output = FALSE;
-    // The primary file is the bottom entry: the preincludes above it are read
-    // to their ends.
-    while (source_file_stack_depth > 0 && get_token() != tok_end_of_source) {
+namespace {
+
+// A preinclude file (or a file it includes) is still being read.
+a_boolean reading_preinclude() {
+    for (int k = 1; k <= source_file_stack_depth; ++k) {
+        if (source_file_stack[k].flags & sfs_preinclude_file)
+            return TRUE;
     }
-    generate_pp_output = saved_output;
+    return FALSE;
+}
+
+// The output setting while the preinclude files are read without output.
+a_boolean preinclude_scan_active = FALSE;
+a_boolean output_after_preincludes = FALSE;
+
+} // namespace
+
+void preinclude_file_ended() {
+    // The output comes back as soon as the last preinclude ends, before the
+    // primary file's lines are read by the same scan.
+    if (preinclude_scan_active && !reading_preinclude()) {
+        preinclude_scan_active = FALSE;
+        generate_pp_output = output_after_preincludes;
+    }
+}
+
+void scan_preinclude_files() {
+    if (!reading_preinclude())
+        return;
+    output_after_preincludes = generate_pp_output;
+    preinclude_scan_active = TRUE;
+    generate_pp_output = FALSE;
+    while (preinclude_scan_active && get_token() != tok_end_of_source) {
+    }
+    preinclude_file_ended();
 }
 
 void start_preprocessing_output() {

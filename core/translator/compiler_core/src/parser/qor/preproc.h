@@ -65,6 +65,8 @@ a_boolean check_reserved_macro_name();
 void start_preprocessing_output();
 // Reads the pending preinclude files to their ends without output.
 void scan_preinclude_files();
+// A preinclude file ended (the source reader tells).
+void preinclude_file_ended();
 
 void preproc_one_time_init();
 void preproc_init_for_trans_unit();

@@ -65,10 +65,12 @@ inline a_boolean cplusplus() {
 
 void grow_scope_stack_if_needed() {
     // The last allocated level is never used: a push that would use it makes
-    // the array 30 levels larger first.
+    // the array larger first, by 30 levels or, under deep nesting, by its
+    // size (a fixed step would copy the array quadratically often).
     if (curr_scope_depth + 1 < scope_stack_allocated - 1)
         return;
-    int allocated = scope_stack_allocated + 30;
+    int allocated =
+        scope_stack_allocated + (scope_stack_allocated > 30 ? scope_stack_allocated : 30);
     scope_stack = static_cast<a_scope_stack_entry*>(
         checked_realloc(scope_stack, size_t(allocated) * sizeof(a_scope_stack_entry)));
     scope_stack_allocated = allocated;

@@ -184,7 +184,10 @@ void check_routine_symbol(a_symbol* symbol) {
 
 void check_label_symbol(a_symbol* symbol) {
     a_boolean defined = (symbol->variant.label.flags & slbf_defined) != 0;
-    a_boolean used = (symbol->flags & sf_referenced) != 0;
+    a_label* label = symbol->variant.label.ptr;
+    // A label marked unused counts as referenced.
+    a_boolean used = (symbol->flags & sf_referenced) != 0 ||
+                     (label != nullptr && entity_referenced(&label->source_corresp));
     if (used && !defined)
         diag_at_sym(es_error, msg_referenced_not_defined, &symbol->position, symbol);
     else if (defined && !used)

@@ -1116,8 +1116,3 @@ a_boolean symbol_is_accessible(a_symbol* symbol, a_type*) {
 void f_check_protected_member_access(a_symbol*, a_type*, a_source_position) {
     internal_error("f_check_protected_member_access: access checking is not available yet");
 }
-
-// Stand-in: labels come with the statement code.
-a_label* lookup_or_declare_label_for_address(identifier_locator*) {
-    internal_error("lookup_or_declare_label_for_address: labels are not available yet");
-}

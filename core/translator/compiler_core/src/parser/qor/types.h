@@ -144,6 +144,7 @@ inline constexpr uint8_t rtf3_old_style_list = 0x04;  // flags3: word_1 holds th
 inline constexpr uint8_t rtf1_class_pending = 0x02;   // byte_1: member class to be given
 inline constexpr uint8_t rtf1_class_given = 0x04;     // byte_1
 inline constexpr uint8_t rtl_explicit_linkage = 0x08; // linkage_flags
+inline constexpr uint8_t rtf2_noreturn = 0x01;        // byte_2: GNU "noreturn" attribute
 
 // Parameter marks (a_param_type::flags).
 inline constexpr uint8_t pf_deducible = 0x04;

@@ -11,6 +11,7 @@
 #include "parser/qor/types.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -20,12 +21,29 @@ namespace {
 
 an_il_walk_state& st = il_walk_state;
 
+// Deeper than this the walk puts entries aside and walks them after the
+// subtree it is in, so that deeply nested statements cannot exhaust the
+// native stack. Walks with a post-visit callback keep the strict order.
+constexpr int32_t max_walk_depth = 256;
+
+struct a_deferred_walk {
+    void* entry;
+    an_il_entry_kind kind;
+};
+typedef std::vector<a_deferred_walk> a_deferred_walk_list;
+
 template <typename T> void link(T*& field, an_il_entry_kind kind, bool owned) {
     an_il_pointer_callback callback = owned ? st.owned_link_callback : st.reference_callback;
     if (callback != nullptr)
         field = static_cast<T*>(callback(const_cast<void*>(static_cast<const void*>(field)), kind));
-    if (st.mode != iwm_rewrite && field != nullptr)
-        walk_entry_and_subtree(const_cast<void*>(static_cast<const void*>(field)), kind);
+    if (st.mode == iwm_rewrite || field == nullptr)
+        return;
+    void* entry = const_cast<void*>(static_cast<const void*>(field));
+    if (st.deferred != nullptr && st.depth >= max_walk_depth) {
+        static_cast<a_deferred_walk_list*>(st.deferred)->push_back({entry, kind});
+        return;
+    }
+    walk_entry_and_subtree(entry, kind);
 }
 
 template <typename T> void ref(T*& field, an_il_entry_kind kind) {
@@ -927,21 +945,45 @@ a_boolean enter_entry(void* entry, an_il_entry_kind kind) {
 
 } // namespace
 
-void walk_entry_and_subtree(void* entry, an_il_entry_kind kind) {
+namespace {
+
+void walk_chain(void* entry, an_il_entry_kind kind) {
+    ++st.depth;
     while (entry != nullptr) {
         if (!enter_entry(entry, kind))
-            return;
+            break;
         if (kind < 1 || kind >= number_of_il_entry_kinds)
             walk_failure("bad entry kind");
         void** next = walk_fields(entry, kind);
         if (st.post_visit_callback != nullptr)
             st.post_visit_callback(entry, kind);
         if (next == nullptr)
-            return;
+            break;
         if (st.owned_link_callback != nullptr)
             *next = st.owned_link_callback(*next, kind);
         entry = *next;
     }
+    --st.depth;
+}
+
+} // namespace
+
+void walk_entry_and_subtree(void* entry, an_il_entry_kind kind) {
+    if (st.deferred != nullptr || st.post_visit_callback != nullptr) {
+        walk_chain(entry, kind);
+        return;
+    }
+    // The outermost call of the walk walks what was put aside.
+    a_deferred_walk_list deferred;
+    st.deferred = &deferred;
+    st.depth = 0;
+    walk_chain(entry, kind);
+    while (!deferred.empty()) {
+        a_deferred_walk next = deferred.back();
+        deferred.pop_back();
+        walk_chain(next.entry, next.kind);
+    }
+    st.deferred = nullptr;
 }
 
 void walk_entry_fields(void* entry, an_il_entry_kind kind) {

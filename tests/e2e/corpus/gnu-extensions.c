@@ -1,0 +1,117 @@
+/* A driver written in the GNU dialect: statement expressions, __typeof__,
+   attributes, case ranges, computed gotos, local labels, the conditional
+   without middle operand, zero-length arrays and the built-ins. With GNU
+   compatibility on, the front end takes it without a diagnostic.
+RUN: %yemmaxq --enable_gnu_compatibility --no_wrap_diagnostics %s > %t.out 2>&1; echo "exit=$?" >> %t.out
+RUN: FileCheck --input-file=%t.out %s
+CHECK-NOT: {{(Error|Warning|Remark)\[}}
+CHECK: code generation is not available yet
+CHECK-NOT: {{(Error|Warning|Remark)\[}}
+CHECK: exit=3
+*/
+#define max(a, b) ({ __typeof__(a) _a = (a); __typeof__(b) _b = (b); _a > _b ? _a : _b; })
+#define likely(x) __builtin_expect(!!(x), 1)
+#define swap(x, y) do { __typeof__(x) _t = (x); (x) = (y); (y) = _t; } while (0)
+#define debug(fmt, args...) log_message(fmt, ## args)
+#define warn(...) log_message(__VA_ARGS__)
+
+struct packet {
+    unsigned char kind;
+    unsigned short length;
+    unsigned char payload[0];
+} __attribute__((packed));
+
+struct aligned_buffer {
+    char bytes[6];
+} __attribute__((aligned(4)));
+
+typedef int counter_t __attribute__((aligned(2)));
+
+extern void log_message(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+static void fail(void) __attribute__((noreturn));
+static int helper(int) __attribute__((unused));
+int deprecated_api(void) __attribute__((deprecated));
+
+static counter_t events;
+static struct aligned_buffer scratch __attribute__((unused));
+__extension__ static long wide_total;
+
+static void fail(void)
+{
+    for (;;)
+        ;
+}
+
+static int helper(int x)
+{
+    return x;
+}
+
+static int classify(int c)
+{
+    switch (c) {
+    case '0' ... '9':
+        return 1;
+    case 'a' ... 'z':
+    case 'A' ... 'Z':
+        return 2;
+    case 0x80 ... 0xFF:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+static int run_program(const unsigned char *code, int length)
+{
+    static void *const ops[] = { &&op_add, &&op_sub, &&op_end };
+    int acc = 0, pc = 0;
+
+    if (length <= 0)
+        return 0;
+    goto *ops[code[pc] % 3];
+op_add:
+    acc += code[++pc % length];
+    goto *ops[code[pc % length] % 3];
+op_sub:
+    acc -= code[++pc % length];
+    goto *ops[code[pc % length] % 3];
+op_end:
+    return acc;
+}
+
+static int sum_packet(const struct packet *p)
+{
+    int total = ({
+        __label__ done;
+        int i, s = 0;
+        for (i = 0; i < p->length; i++) {
+            if (p->payload[i] == 0)
+                goto done;
+            s += p->payload[i];
+        }
+    done:
+        s;
+    });
+    return total ?: -1;
+}
+
+int main(void)
+{
+    static const unsigned char program[] = { 0, 4, 1, 2, 2 };
+    int a = 3, b = 7;
+    __typeof__(a) bigger = max(a, b);
+    long wide = 0x7FFFFFFFL;
+    const char *name = __FUNCTION__;
+
+    swap(a, b);
+    if (likely(a > b))
+        debug("swapped %d\n", a);
+    warn("plain\n");
+    if (__builtin_constant_p(sizeof(struct packet)) && name[0] != 'm')
+        fail();
+    events += classify('7') + run_program(program, (int)sizeof program);
+    events += sum_packet((const struct packet *)program);
+    wide_total = wide + bigger;
+    return (int)(wide_total & 0x7F) + __alignof__(struct aligned_buffer);
+}
