@@ -1,7 +1,6 @@
 /* A firmware-style C90 program: every declaration form, statement and
    operator of C90 in the shape real code uses them. The front end must take
    it without a single diagnostic.
-REQUIRES: function-bodies
 RUN: %yemmaxq --no_wrap_diagnostics -I %S/Inputs %s > %t.out 2>&1; echo "exit=$?" >> %t.out
 RUN: FileCheck --input-file=%t.out %s
 CHECK-NOT: {{(Error|Warning|Remark)\[}}

@@ -2,7 +2,6 @@
    attributes, case ranges, computed gotos, local labels, the conditional
    without middle operand, zero-length arrays and the built-ins. With GNU
    compatibility on, the front end takes it without a diagnostic.
-REQUIRES: function-bodies
 RUN: %yemmaxq --enable_gnu_compatibility --no_wrap_diagnostics %s > %t.out 2>&1; echo "exit=$?" >> %t.out
 RUN: FileCheck --input-file=%t.out %s
 CHECK-NOT: {{(Error|Warning|Remark)\[}}

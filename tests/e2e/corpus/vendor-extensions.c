@@ -3,7 +3,6 @@
    the language pragma, line comments, designated initializers
    and compound literals. With -e the front end takes it without a
    diagnostic.
-REQUIRES: function-bodies
 RUN: %yemmaxq -e --no_wrap_diagnostics %s > %t.out 2>&1; echo "exit=$?" >> %t.out
 RUN: FileCheck --input-file=%t.out %s
 CHECK-NOT: {{(Error|Warning|Remark)\[}}

@@ -203,6 +203,14 @@ a_source_line_modif* conv_line_loc_to_source_pos(const char* address, a_source_p
         }
         if (r) {
             a_source_position answer = r->cached_position;
+            if (r == result && (r->expander_word & mew_argument_text)) {
+                // A token of an argument that spans lines keeps its own line.
+                answer = argument_text_position(r, p);
+                *position = answer;
+                if (end_position)
+                    *end_position = answer;
+                return result;
+            }
             *position = answer;
             if (end_position) {
                 *end_position = answer;

@@ -122,6 +122,14 @@ struct a_macro_argument {
     // Where the argument's first token stood (its rescan is attributed to
     // it).
     a_source_position position;
+    // An argument spanning lines: the offset in the raw text and the position
+    // of each token that starts on another line than the one before it. The
+    // record keeps the capacity.
+    struct a_line_mark {
+        size_t offset;
+        a_source_position position;
+    };
+    std::vector<a_line_mark> line_marks;
 };
 a_macro_argument* free_macro_arguments = nullptr;
 
@@ -138,6 +146,7 @@ a_macro_argument* alloc_macro_argument() {
     a->expanded.length = 0;
     a->expanded_done = FALSE;
     a->position = null_source_position;
+    a->line_marks.clear();
     return a;
 }
 
@@ -1040,6 +1049,8 @@ void expand_argument(a_macro_argument* arg) {
         add_source_line_modif(resume, 0, arg->raw.data, arg->raw.data + raw_length(arg));
     stop->flags |= slmf_stop;
     stop->cached_position = arg->position;
+    if (!arg->line_marks.empty())
+        stop->expander_word = reinterpret_cast<uintptr_t>(arg) | mew_argument_text;
     first_serial = stop->serial_number;
     curr_char_loc = arg->raw.data;
     auto scan = [arg]() {
@@ -1221,9 +1232,16 @@ a_boolean collect_arguments(const a_macro_definition* def, an_argument_frame& ar
                 diag_at(es_discretionary_error, msg_misra_directive_in_args, &curr_token_pos);
             diag_at(es_remark, curr_token_error_number, &curr_token_pos);
         }
-        if (args.back()->raw.length == 0)
-            args.back()->position = curr_token_pos;
-        append_curr_token(args.back()->raw);
+        a_macro_argument* arg = args.back();
+        if (arg->raw.length == 0) {
+            arg->position = curr_token_pos;
+        } else {
+            uint32_t line = arg->line_marks.empty() ? arg->position.seq
+                                                    : arg->line_marks.back().position.seq;
+            if (curr_token_pos.seq != line)
+                arg->line_marks.push_back({arg->raw.length, curr_token_pos});
+        }
+        append_curr_token(arg->raw);
     }
     for (a_macro_argument* a : args)
         text_append_escape(a->raw, lexical_escape_end_of_modif);
@@ -1520,6 +1538,18 @@ int macro_invocation(a_symbol* macro, a_boolean* rescan) {
     blank_out_start = saved_blank_out ? curr_char_loc : nullptr;
     --macro_expansion_depth;
     return result;
+}
+
+a_source_position argument_text_position(const a_source_line_modif* modif, const char* address) {
+    auto* arg = reinterpret_cast<const a_macro_argument*>(modif->expander_word & ~mew_argument_text);
+    size_t offset = size_t(address - modif->text_start);
+    a_source_position position = modif->cached_position;
+    for (const auto& mark : arg->line_marks) {
+        if (mark.offset > offset)
+            break;
+        position = mark.position;
+    }
+    return position;
 }
 
 int make_if_expression_integer(int64_t value) {

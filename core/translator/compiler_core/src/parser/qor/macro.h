@@ -13,6 +13,7 @@
 struct a_symbol;
 struct a_macro_entry;
 struct symbol_header;
+struct a_source_line_modif;
 
 struct a_macro_parameter {
     a_macro_parameter* next;
@@ -85,6 +86,13 @@ extern int macro_args_being_collected;
 extern int live_expansion_texts;
 // The expander_word of such a modification.
 inline constexpr uintptr_t mew_expansion_text = 0x01;
+// The expander_word of the stop modification in which an argument spanning
+// lines is rescanned: this bit and the address of the argument record.
+inline constexpr uintptr_t mew_argument_text = 0x02;
+
+// The source position of an address in the text of such a modification: the
+// position of the token of the argument that the address belongs to.
+a_source_position argument_text_position(const a_source_line_modif* modif, const char* address);
 
 // Called by the scanner with a macro name current. Sets *rescan when the
 // replacement was installed and must be scanned next; otherwise returns the
