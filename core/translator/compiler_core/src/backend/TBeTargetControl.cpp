@@ -53,11 +53,17 @@ PaType* TBeTargetControl::SegmentType(const char*, PaType* type, const DiSourceP
     return type;
 }
 
-// Objects keep the type they were declared with: a pointer to one without
-// memory points into the default data memory, and redeclarations still
-// match. The back end's placement rules come later.
-bool TBeTargetControl::CheckDataDeclaration(PaSymbol*, unsigned, PaDataSymbol*, bool,
+// An automatic object without memory goes to the memory of role 1. Objects
+// of static storage keep the type they were declared with, so that their
+// redeclarations still match; the back end's placement rules come later.
+bool TBeTargetControl::CheckDataDeclaration(PaSymbol*, unsigned, PaDataSymbol* data, bool,
                                             const DiSourcePosition&) {
+    PaType* type = data ? data->Type() : nullptr;
+    if (!type || type->HasMemoryAttribute() || !data->IsAutomatic())
+        return true;
+    const TaMemoryAttributeTable::Entry& role = table_.entries[1];
+    if (role.set)
+        data->SetType(type->WithMemoryAttribute(role.attribute));
     return true;
 }
 
