@@ -533,6 +533,22 @@ TEST_F(ClassDeclTest, MembersAreFoundInEveryMode) {
     }
 }
 
+TEST_F(ClassDeclTest, TypesFollowTheTypesDefinedInThem) {
+    // In C the tags defined inside a struct belong to the enclosing scope.
+    for (Mode mode : {C, GnuC}) {
+        SCOPED_TRACE(int(mode));
+        EXPECT_EQ(Parse(mode, "struct F; struct A { struct B { int b; } b; union U { char u; } u; };"
+                              " struct F { struct A a; struct G { int g; } g; };"),
+                  "");
+        std::string order;
+        for (a_type* t = primary_trans_unit->file_scope->types; t != nullptr; t = t->next)
+            if (is_class_kind_type(t) && t->source_corresp.name != nullptr)
+                order += t->source_corresp.name;
+        EXPECT_EQ(order, "BUAGF");
+        Reset();
+    }
+}
+
 TEST_F(ClassDeclTest, ImplicitSpecialMembersOfCplusplusClasses) {
     EXPECT_EQ(Parse(CPlusPlus, "struct P { int a; };"), "");
     a_class_symbol_supplement* p = class_symbol_supplement(Type("P"));

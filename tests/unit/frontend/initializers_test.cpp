@@ -420,6 +420,9 @@ TEST_F(InitializersTest, BracesFollowMisraRule31) {
         {"int v[3] = {0};", ""},
         {"int v[1] = {{1}};", "DPm024"},
         {"int v[2] = 1;", "DPm022 DPm023"},
+        {"struct P { int x, y; } v[2] = {1, 2, 3, 4};", "DPm022 DPm022"},
+        {"struct P { int x, y; } v[2] = {0};", ""},
+        {"struct P { int x, y; } v = {{1}, 2};", "DPm024"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

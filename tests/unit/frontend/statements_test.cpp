@@ -312,6 +312,13 @@ TEST_F(StatementsTest, MissingAndMisplacedReturnValues) {
         {C, "void f(void) { }", ""},
         {C, "int a; int f(void) { if (a) return 1; }", "RPz940"},
         {C, "int f(void) { for (;;) { } }", ""},
+        // After a call of a routine that does not return (GNU), the end of
+        // the routine is not reached normally and nothing is unreachable.
+        {GnuC, "void die(void) __attribute__((noreturn)); int f(int c) { if (c) return 1; die(); }",
+         ""},
+        {GnuC, "void die(void); int f(int c) { if (c) return 1; die(); }", "RPz940"},
+        {GnuC, "void die(void) __attribute__((noreturn)); int a; void f(void) { die(); a = 1; }",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -205,7 +205,8 @@ a_type_kind type_kind_of_key(a_token_kind key) {
 // A new tag type: a class of the kind, or an enum, entered as a symbol of the
 // kind in the declaring level (a nameless symbol for an unnamed tag).
 a_symbol* declare_new_tag(a_symbol_kind kind, a_type_kind type_kind, identifier_locator* locator,
-                          a_boolean named, int depth, a_type** type_out) {
+                          a_boolean named, int depth, a_type** type_out,
+                          a_boolean list_later = FALSE) {
     a_type* type;
     if (kind == sk_enum) {
         type = alloc_type(tk_integer);
@@ -233,7 +234,7 @@ a_symbol* declare_new_tag(a_symbol_kind kind, a_type_kind type_kind, identifier_
         type->variant.class_struct_union.class_flags1 |= ctf1_prototype_scope;
     if (depth >= 0 && function_scope_depth >= 0 && depth >= function_scope_depth)
         type->source_corresp.flags1 |= scf1_local;
-    if (!(symbol->flags & sf_not_entered) || !named) {
+    if ((!(symbol->flags & sf_not_entered) || !named) && !list_later) {
         int list_depth = depth;
         if (list_depth >= 0 && !is_cplusplus()) {
             // Class levels of C keep no lists: the type goes where the tag
@@ -628,10 +629,12 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
                 error_at_sym(147, &locator.position, tag_symbol);
         }
     }
+    a_boolean list_later = FALSE;
     if (tag_symbol == nullptr) {
         a_boolean enter_named = named && !(locator.state_flags & ilsf_erroneous);
+        list_later = is_definition && !cplusplus;
         tag_symbol = declare_new_tag(kind, type_kind, &locator, enter_named, declaring_depth,
-                                     &class_type);
+                                     &class_type, list_later);
         if (cplusplus && is_friend && enter_named && is_definition)
             error_at_sym(551, &locator.position, tag_symbol);
         record_symbol_declaration(is_definition ? 0x3 : 0x1, tag_symbol, locator.position, FALSE);
@@ -660,6 +663,8 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
     if (is_definition) {
         a_source_position end = null_source_position;
         uint8_t flags = function_scope_depth >= 0 ? cdsb_local_class : 0;
+        if (list_later)
+            flags |= cdsf_list_at_completion;
         if (scan_class_definition(class_type, declaring_depth, declaring_depth, flags,
                                   (locator.name_flags & ilnf_qualified) != 0, FALSE,
                                   explicit_specialization, &end))

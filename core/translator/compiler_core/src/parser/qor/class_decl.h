@@ -86,6 +86,9 @@ struct a_class_definition_state {
     void* hidden_virtual_candidates;
     a_field* last_field;
     void* prototype_member_info;
+    // A C struct or union defined with its tag joins its scope's types list
+    // when it is complete, after the types defined inside it.
+    a_boolean list_at_completion;
 };
 
 // flags_a
@@ -102,6 +105,8 @@ inline constexpr uint8_t cdsb_local_class = 0x01;
 inline constexpr uint8_t cdsb_flexible_array_member = 0x02;
 inline constexpr uint8_t cdsb_construction_needs_work = 0x04;
 inline constexpr uint8_t cdsb_destructor_due = 0x08;
+// scan_class_definition's flag byte only: the class is not listed yet.
+inline constexpr uint8_t cdsf_list_at_completion = 0x80;
 
 // The class-symbol supplement's flag bytes.
 // special_flags (byte 1).

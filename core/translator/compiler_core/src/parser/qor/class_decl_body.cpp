@@ -117,6 +117,7 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
     state.class_type = class_type;
     state.flags_a = cdsa_no_data_member;
     state.flags_b = uint8_t(flags & cdsb_local_class);
+    state.list_at_completion = (flags & cdsf_list_at_completion) != 0;
     state.access = 0;
     if (instantiation)
         state.flags_a |= cdsa_instantiation;

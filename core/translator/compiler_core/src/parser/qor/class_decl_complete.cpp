@@ -133,7 +133,8 @@ a_type* class_reference(a_type* class_type, a_boolean is_const, a_type_qualifier
 // ===========================================================================
 
 a_symbol* declare_implicit_member(a_type* class_type, uint8_t kind, a_type* parameter_type,
-                                  a_class_definition_state* state) {
+                                  a_class_definition_state* state,
+                                  a_type_qualifier_set object_memory) {
     (void)state;
     a_class_symbol_supplement* supplement = supplement_of(class_type);
     a_symbol* class_symbol = class_type->source_corresp.symbol;
@@ -149,8 +150,9 @@ a_symbol* declare_implicit_member(a_type* class_type, uint8_t kind, a_type* para
         routine_type->variant.routine.return_type = get_void_type();
         info->flags3 |= (kind & imk_constructor) ? rtf3_constructor : rtf3_destructor;
     } else {
-        routine_type->variant.routine.return_type =
-            class_reference(class_type, FALSE, class_memory_qualifiers(class_type));
+        routine_type->variant.routine.return_type = class_reference(
+            class_type, FALSE,
+            object_memory != 0 ? object_memory : class_memory_qualifiers(class_type));
     }
     info->flags3 |= rtf3_prototyped;
     if (parameter_type != nullptr) {
@@ -160,7 +162,9 @@ a_symbol* declare_implicit_member(a_type* class_type, uint8_t kind, a_type* para
         info->param_type_list = param;
     }
     info->this_class = class_type;
-    info->this_qualifiers = class_memory_qualifiers(class_type);
+    // The object of a memory-specific copy assignment lies in its memory.
+    info->this_qualifiers =
+        object_memory != 0 ? object_memory : class_memory_qualifiers(class_type);
     info->byte_1 |= rtf1_class_given;
     set_type_size(routine_type);
     // The name.
@@ -326,18 +330,19 @@ void declare_implicit_special_members(a_type* class_type, a_class_definition_sta
         int memories[] = {vyr_default_pointer_memory_attribute()};
         int own = qualifiers_include_any(memory, tq_memory_attribute) ? int((memory >> 8) & 0xFF)
                                                                        : 0;
+        auto in_memory = [](int m) {
+            return add_type_qualifiers(empty_type_qualifier_set, tq_memory_attribute) |
+                   (a_type_qualifier_set(m) << 8);
+        };
         for (int m1 : memories) {
             for (int m2 : memories) {
                 if (m1 == own && m2 == own)
                     continue;
                 if (!(supplement->special_flags & csb1_trivial_copy_assignment))
                     continue;
-                a_type_qualifier_set q2 =
-                    add_type_qualifiers(empty_type_qualifier_set, tq_memory_attribute) |
-                    (a_type_qualifier_set(m2) << 8);
                 declare_implicit_member(class_type, imk_copy_assignment,
-                                        class_reference(class_type, assign_const, q2), state);
-                (void)m1;
+                                        class_reference(class_type, assign_const, in_memory(m2)),
+                                        state, in_memory(m1));
             }
         }
     }
@@ -473,8 +478,12 @@ void complete_class_definition(a_type* class_type, a_class_definition_state* sta
         if (!cplusplus)
             while (depth > 0 && scope_stack[depth].kind == ssk_class)
                 --depth;
-        if (depth <= curr_scope_depth)
+        if (state->list_at_completion) {
+            if (depth >= 0)
+                add_to_types_list(class_type, depth);
+        } else if (depth <= curr_scope_depth) {
             move_to_end_of_types_list(class_type, depth, FALSE);
+        }
     }
     a_symbol* class_symbol = class_type->source_corresp.symbol;
     a_class_symbol_supplement* supplement = supplement_of(class_type);

@@ -46,4 +46,5 @@ void scan_pure_specifier(a_symbol* symbol);
 void scan_member_template_declaration(a_class_definition_state* state);
 // Implicitly declared special members and their selection.
 a_symbol* declare_implicit_member(a_type* class_type, uint8_t kind, a_type* parameter_type,
-                                  a_class_definition_state* state);
+                                  a_class_definition_state* state,
+                                  a_type_qualifier_set object_memory = 0);

@@ -41,8 +41,15 @@ constexpr int msg_reserved_keyword = 560;
 constexpr int msg_misra_undefined_in_pp = 1433 + 85; // Pm085
 constexpr int msg_misra_comma = 1433 + 35;           // Pm035
 
-// Nested scans under way.
+// Nested scans under way, and the depth of the trees they are building.
 int expr_nesting_depth = 0;
+int expr_tree_depth = 0;
+
+void deepen_expr_tree() {
+    if (expr_tree_depth >= max_expr_tree_depth)
+        catastrophe(msg_program_too_complicated);
+    ++expr_tree_depth;
+}
 
 a_boolean in_cplusplus() {
     return language_dialect == ld_cplusplus;
@@ -116,11 +123,13 @@ a_boolean in_expression_scan() {
 void enter_nested_expression() {
     if (expr_nesting_depth >= max_expr_nesting_depth)
         catastrophe(msg_program_too_complicated);
+    deepen_expr_tree();
     ++expr_nesting_depth;
 }
 
 void leave_nested_expression() {
     --expr_nesting_depth;
+    --expr_tree_depth;
 }
 
 namespace {
@@ -131,6 +140,20 @@ struct a_nesting_guard {
     ~a_nesting_guard() { leave_nested_expression(); }
     a_nesting_guard(const a_nesting_guard&) = delete;
     a_nesting_guard& operator=(const a_nesting_guard&) = delete;
+};
+
+// Counts the operators of one level whose results stay expressions: each
+// makes the tree one node deeper.
+struct a_chain_guard {
+    int length = 0;
+    void add() {
+        deepen_expr_tree();
+        ++length;
+    }
+    a_chain_guard() = default;
+    ~a_chain_guard() { expr_tree_depth -= length; }
+    a_chain_guard(const a_chain_guard&) = delete;
+    a_chain_guard& operator=(const a_chain_guard&) = delete;
 };
 
 } // namespace
@@ -670,6 +693,7 @@ void scan_expr_full(an_operand* result, an_operand* selector, int level, unsigne
     an_operand operand;
     scan_primary(&operand, selector, level, flags);
 
+    a_chain_guard chain;
     for (;;) {
         if (operator_ends_expression(curr_token, flags, level))
             break;
@@ -679,6 +703,8 @@ void scan_expr_full(an_operand* result, an_operand* selector, int level, unsigne
             report_bound_function(&operand);
         an_operand left = operand;
         scan_operator(&left, &operand, selector, flags);
+        if (operand.kind == ok_expression)
+            chain.add();
     }
     expr_start_position = start;
     if (operand.kind == ok_undeclared_name)

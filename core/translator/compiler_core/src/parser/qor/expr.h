@@ -93,6 +93,10 @@ inline constexpr int prec_postfix = 18;
 // Nested scans deeper than this end the compilation (Pz143) instead of
 // overflowing the native stack.
 inline constexpr int max_expr_nesting_depth = 2000;
+// The IL trees an expression builds are walked recursively: nested scans
+// and operators chained at one level (a + b + c ...) together deeper than
+// this end the compilation (Pz143) too.
+inline constexpr int max_expr_tree_depth = 20000;
 
 // TRUE when the token does not continue an expression scanned at level.
 a_boolean operator_ends_expression(a_token_kind token, unsigned flags, int level);

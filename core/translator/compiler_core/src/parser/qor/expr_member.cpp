@@ -180,7 +180,10 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
         a_boolean error = FALSE;
         coalesce_generalized_identifier(0, 0, &error);
     }
-    if (curr_token != tok_identifier) {
+    // In #if the name arrives as the 0 that replaces an identifier.
+    a_boolean replaced_name =
+        curr_token == tok_int_constant && context_error == msg_not_in_pp_expression;
+    if (curr_token != tok_identifier && !replaced_name) {
         error_at(cplusplus() ? msg_member_name_expected : msg_field_name_expected, &curr_token_pos);
         make_error_operand(result);
         result->position = start;

@@ -216,7 +216,7 @@ a_boolean progenitor_dominates(a_symbol* s, a_symbol* o, a_progenitor_entry* o_p
     return FALSE;
 }
 
-a_progenitor_entry* collect_progenitors(a_type* class_type, identifier_locator* locator,
+a_progenitor_entry* collect_base_class_progenitors(a_type* class_type, identifier_locator* locator,
                                         unsigned options, a_boolean flag);
 
 a_progenitor_entry* find_progenitor_in_base_class(a_base_class* base, identifier_locator* locator,
@@ -259,7 +259,7 @@ a_progenitor_entry* find_progenitor_in_base_class(a_base_class* base, identifier
         if (taken != nullptr && taken->kind == sk_projection &&
             (taken->variant.projection.flags & pjf_using))
             kept_ambiguous = taken;
-        result = collect_progenitors(base_class, locator, options, TRUE);
+        result = collect_base_class_progenitors(base_class, locator, options, TRUE);
     } else {
         result = alloc_entry();
         result->symbol = taken;
@@ -282,7 +282,7 @@ a_progenitor_entry* find_progenitor_in_base_class(a_base_class* base, identifier
     return result;
 }
 
-a_progenitor_entry* collect_progenitors(a_type* class_type, identifier_locator* locator,
+a_progenitor_entry* collect_base_class_progenitors(a_type* class_type, identifier_locator* locator,
                                         unsigned options, a_boolean flag) {
     (void)flag;
     a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
@@ -430,7 +430,7 @@ a_boolean find_projected_symbol(a_type* class_type, identifier_locator* locator,
     if ((locator->name_flags & ilnf_operator_function) &&
         locator->operator_info.operator_kind == opname_assign)
         return FALSE;
-    a_progenitor_entry* found = collect_progenitors(class_type, locator, options, FALSE);
+    a_progenitor_entry* found = collect_base_class_progenitors(class_type, locator, options, FALSE);
     if (found == nullptr)
         return FALSE;
     a_progenitor_entry* chosen = found;
