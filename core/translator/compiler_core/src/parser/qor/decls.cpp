@@ -396,6 +396,8 @@ void scan_linkage_specification(a_boolean old_style_params, decl_param_entry* pa
     push_scope_mode_flags(linkage);
     get_token();
     if (curr_token == tok_lbrace) {
+        // Pragmas before a linkage block bind to nothing.
+        discard_unbound_pragmas();
         get_token();
         add_stop_token(tok_rbrace);
         while (curr_token != tok_rbrace && curr_token != tok_end_of_source)
@@ -673,10 +675,11 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
         switch (curr_token) {
         case tok_extern:
             if (peek_next_token() == tok_string_literal) {
-                if (binds_pragmas)
-                    discard_unbound_pragmas();
+                // The first declaration inside takes the pragmas.
                 scan_linkage_specification(old_style_params, param_list, top_level,
                                            end_at_top_level);
+                if (binds_pragmas)
+                    discard_unbound_pragmas();
                 restore_linkage(decl);
                 return;
             }
