@@ -2243,25 +2243,6 @@ static a_constant** function_constant_table(a_boolean create) {
     return level->constant_hash_table;
 }
 
-// A hash of an integer constant's type that identical types share (typedefs
-// and qualifiers are left out, classes count by name): a value such as the
-// null pointer comes in many types, which would otherwise share one bucket.
-static uint32_t shareable_integer_type_hash(a_type* type) {
-    uint32_t h = 0;
-    for (int depth = 0; type != nullptr && depth < 4; ++depth) {
-        type = f_skip_typerefs(type);
-        h = h * 31 + uint32_t(type->kind);
-        if (type->kind == tk_pointer && !type->variant.pointer.is_reference) {
-            type = type->variant.pointer.type;
-            continue;
-        }
-        if (type->kind == tk_class || type->kind == tk_struct || type->kind == tk_union)
-            h = h * 31 + (type->source_corresp.name != nullptr ? name_hash(type->source_corresp.name) : 0);
-        break;
-    }
-    return h;
-}
-
 a_constant* alloc_shareable_constant(a_constant* c) {
     a_symbol* symbol = c->source_corresp.symbol;
     if (symbol != nullptr) {
@@ -2275,8 +2256,6 @@ a_constant* alloc_shareable_constant(a_constant* c) {
     if ((c->kind == ck_template_param && !il_lowering_mode) || c->kind == ck_aggregate)
         return duplicate_constant(c);
     uint32_t h = hash_constant(c);
-    if (c->kind == ck_integer)
-        h += shareable_integer_type_hash(c->type);
     a_constant** bucket = nullptr;
     a_boolean in_function = curr_il_region != file_scope_region && has_non_file_scope_ref(c);
     if (in_function) {
