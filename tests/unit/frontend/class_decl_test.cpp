@@ -6,7 +6,7 @@
 
 #include "frontend/il_test_support.h"
 #include "parser/PaTypeToOther.h"
-#include "frontend/scanner_support.h"
+#include "frontend/unit_fixture.h"
 #include "parser/qor/attribute.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
@@ -24,116 +24,8 @@
 
 namespace {
 
-enum Mode { C, StrictC, GnuC, ExtendedC, CPlusPlus, StrictCPlusPlus, GnuCPlusPlus };
-
-class ClassDeclTest : public ::testing::Test {
+class ClassDeclTest : public WholeUnitTest {
 protected:
-    void SetUp() override {
-        MsConsoleConcrete& console = MsConsoleConcrete::TheConsole();
-        console.SetErrorLimit(0);
-        console.SetRemarksOn(true);
-        console.SetMessageHandler(&messages);
-        console.Start();
-        messages.seen.clear();
-        std::string pattern = ::testing::TempDir();
-        if (pattern.empty() || pattern.back() != '/')
-            pattern += '/';
-        pattern += "classXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        source = dir + "/unit.c";
-        ResetSourceFiles();
-        if (!initial_working_directory)
-            initial_working_directory = absolute_path_name(".");
-        trans_unit_registration_closed = FALSE;
-        reset_trans_unit_list();
-        no_scope_symbols = no_scope_symbols_tail = nullptr;
-        primary_source_file_name = source.c_str();
-    }
-
-    void TearDown() override {
-        MsConsoleConcrete::TheConsole().SetRemarksOn(false);
-        reset_scanner_globals();
-        release_il_memory();
-        stop_token_stack = nullptr;
-        include_suffixes = nullptr;
-        implicit_include_suffixes = nullptr;
-        quoted_include_dirs = quoted_include_dirs_tail = angle_include_dirs = nullptr;
-        host_envir_reset();
-        primary_source_file_name = nullptr;
-        set_source_file_list(nullptr, 0);
-        reset_trans_unit_list();
-        trans_unit_registration_closed = FALSE;
-        il_header = nullptr;
-        is_primary_translation_unit = TRUE;
-        switch_il_header_layout();
-        target_builtin_preinclude = nullptr;
-        language_dialect = ld_c;
-        bool_is_keyword_type = FALSE;
-        wchar_t_is_keyword_type = FALSE;
-        gnu_c_mode = gnu_cplusplus_mode = gnu_mode = FALSE;
-        set_default_strict_mode(FALSE);
-        set_default_extensions_mode(FALSE);
-        targ_pragma_pack_allowed = FALSE;
-        default_bitfield_layout_style = 0;
-        targ_ptrdiff_t_min = -1 - targ_ptrdiff_t_max;
-        targ_minimum_pack_alignment = 1;
-        targ_maximum_pack_alignment = 128;
-        curr_scope_depth = -1;
-        ResetSourceFiles();
-        error_init_for_trans_unit();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-
-    void Reset() {
-        TearDown();
-        SetUp();
-    }
-
-    // Parses the text as a whole unit in the mode; returns the tags of the
-    // messages, each with its level ("W" warning, "R" remark, "E" error, "D"
-    // discretionary error).
-    std::string Parse(Mode mode, const std::string& text) {
-        std::ofstream(source) << text << "\n";
-        const bool cplusplus = mode == CPlusPlus || mode == StrictCPlusPlus || mode == GnuCPlusPlus;
-        if (cplusplus) {
-            language_dialect = ld_cplusplus;
-            bool_is_keyword_type = TRUE;
-            wchar_t_is_keyword_type = TRUE;
-        }
-        if (mode == GnuC)
-            gnu_c_mode = gnu_mode = TRUE;
-        if (mode == GnuCPlusPlus)
-            gnu_cplusplus_mode = gnu_mode = TRUE;
-        set_default_strict_mode(mode == StrictC || mode == StrictCPlusPlus);
-        set_default_extensions_mode(mode == ExtendedC);
-        fe_one_time_init();
-        angle_include_dirs = quoted_include_dirs;
-        messages.seen.clear();
-        try {
-            process_translation_unit(primary_source_file_name, TRUE);
-        } catch (const MsConsoleException&) {
-        }
-        std::string tags;
-        for (const SeenMessage& m : messages.seen) {
-            // Parts of the compiler that come later say so; that is no
-            // diagnostic of the declarations.
-            if (m.kind == MsMessageKind::InternalError &&
-                m.text.find("not available yet") != std::string::npos)
-                continue;
-            const char* level = m.kind == MsMessageKind::Warning      ? "W"
-                                : m.kind == MsMessageKind::Remark    ? "R"
-                                : m.kind == MsMessageKind::Error     ? "E"
-                                : m.kind == MsMessageKind::SoftError ? "D"
-                                                                     : "?";
-            tags += (tags.empty() ? "" : " ") + std::string(level) + m.tag;
-            if (*level == '?')
-                tags += "(" + m.text + ")";
-        }
-        return tags;
-    }
-
     // The named type of the unit's file scope.
     static a_type* Type(const char* name) {
         for (a_type* t = primary_trans_unit->file_scope->types; t != nullptr; t = t->next) {
@@ -161,12 +53,8 @@ protected:
         return std::to_string(field_byte_offset(f)) + "." + std::to_string(field_bit_offset(f));
     }
 
-    static SeenMessages messages;
-    std::string dir;
-    std::string source;
 };
 
-SeenMessages ClassDeclTest::messages;
 
 TEST_F(ClassDeclTest, DiagnosticsOfClassAndEnumDeclarations) {
     struct Case {

@@ -2,7 +2,7 @@
 // language mode, the target settings, and a translation unit started from a
 // source file and wrapped up.
 
-#include "frontend/scanner_support.h"
+#include "frontend/unit_fixture.h"
 #include "parser/qor/fe_wrapup.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/trans_unit.h"
@@ -160,56 +160,15 @@ TEST(TargetInitTest, SignednessAndSizeLimits) {
 // ---------------------------------------------------------------------------
 // A translation unit from start to wrap-up
 
-class FrontEndRunTest : public ::testing::Test {
+class FrontEndRunTest : public WholeUnitTest {
 protected:
+    FrontEndRunTest() : WholeUnitTest("main.c") { remarks_ = false; }
+
     void SetUp() override {
-        MsConsoleConcrete& console = MsConsoleConcrete::TheConsole();
-        console.SetErrorLimit(0);
-        console.SetMessageHandler(&messages);
-        console.Start();
-        messages.seen.clear();
-        std::string pattern = ::testing::TempDir();
-        if (pattern.empty() || pattern.back() != '/')
-            pattern += '/';
-        pattern += "feinitXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        source = dir + "/main.c";
+        WholeUnitTest::SetUp();
         std::ofstream(source) << "int x;\n";
-        ResetSourceFiles();
-        if (!initial_working_directory)
-            initial_working_directory = absolute_path_name(".");
-        trans_unit_registration_closed = FALSE;
-        reset_trans_unit_list();
-        // Symbols of earlier tests live in regions that are gone.
-        no_scope_symbols = no_scope_symbols_tail = nullptr;
-        primary_source_file_name = source.c_str();
         fe_one_time_init();
         angle_include_dirs = quoted_include_dirs;
-    }
-
-    void TearDown() override {
-        reset_scanner_globals();
-        release_il_memory();
-        stop_token_stack = nullptr;
-        include_suffixes = nullptr;
-        implicit_include_suffixes = nullptr;
-        quoted_include_dirs = quoted_include_dirs_tail = angle_include_dirs = nullptr;
-        host_envir_reset();
-        primary_source_file_name = nullptr;
-        set_source_file_list(nullptr, 0);
-        reset_trans_unit_list();
-        trans_unit_registration_closed = FALSE;
-        il_header = nullptr;
-        is_primary_translation_unit = TRUE;
-        switch_il_header_layout();
-        target_builtin_preinclude = nullptr;
-        language_dialect = ld_c;
-        curr_scope_depth = -1;
-        ResetSourceFiles();
-        error_init_for_trans_unit();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
 
     // The steps of process_translation_unit up to the parse, for the primary
@@ -225,14 +184,8 @@ protected:
         return start_primary_source_and_record_version();
     }
 
-    // Static: the console keeps the handler after the test.
-    static SeenMessages messages;
-    std::string dir;
-    std::string source;
     trans_unit_record* unit = nullptr;
 };
-
-SeenMessages FrontEndRunTest::messages;
 
 TEST_F(FrontEndRunTest, AUnitIsStartedAndWrappedUp) {
     EXPECT_EQ(StartUnit(), tok_int);
@@ -291,10 +244,9 @@ TEST_F(FrontEndRunTest, TheUnitIsParsedToItsEnd) {
 }
 
 TEST_F(FrontEndRunTest, DuplicateSourceFileNames) {
-    static std::string again;
-    again = dir + "/./main.c";
-    static const char* names[] = {nullptr, "other.c", again.c_str()};
-    names[0] = primary_source_file_name;
+    // Locals: a static list would keep the pointer of an earlier run's name.
+    const std::string again = dir + "/./main.c";
+    const char* names[] = {primary_source_file_name, "other.c", again.c_str()};
     set_source_file_list(names + 1, 2);
     EXPECT_TRUE(multiple_trans_units);
     EXPECT_THROW(check_duplicate_source_file_names(), MsConsoleException);

@@ -30,6 +30,13 @@ public:
     }
 };
 
+// Takes the messages sent while no test listens: the console outlives the
+// handlers that tests keep as members.
+inline MessageRecorder& IdleHandler() {
+    static MessageRecorder recorder;
+    return recorder;
+}
+
 // Runs f, which must end the compilation with a front-end internal error
 // whose text contains `text`.
 template <typename F> void ExpectInternalError(F f, const std::string& text) {
@@ -65,6 +72,8 @@ protected:
     void TearDown() override {
         release_all_regions();
         EXPECT_EQ(free_block_list, nullptr) << "every block went back to the heap";
+        MsConsole::Instance().SetMessageHandler(&IdleHandler());
+        IdleHandler().seen.clear();
         is_primary_translation_unit = TRUE;
         switch_il_header_layout();
         curr_trans_unit = nullptr;

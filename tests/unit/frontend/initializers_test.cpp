@@ -3,7 +3,7 @@
 // rendering), the bounds they give arrays of unknown bound, and the
 // diagnostics of each language mode.
 
-#include "frontend/scanner_support.h"
+#include "frontend/unit_fixture.h"
 #include "parser/PaMisra.h"
 #include "parser/qor/decl_inits.h"
 #include "parser/qor/decl_spec.h"
@@ -61,106 +61,14 @@ std::string Render(const a_constant* c) {
     }
 }
 
-class InitializersTest : public ::testing::Test {
+class InitializersTest : public WholeUnitTest {
 public:
-    // C, C with the language extensions ("-e"), GNU C, C++.
-    enum Mode { C, Ext, GnuC, CPlusPlus };
+    // C with the language extensions.
+    static constexpr Mode Ext = ExtendedC;
+
+    InitializersTest() { remarks_ = false; }
 
 protected:
-    void SetUp() override {
-        MsConsoleConcrete& console = MsConsoleConcrete::TheConsole();
-        console.SetErrorLimit(0);
-        console.SetRemarksOn(false);
-        console.SetMessageHandler(&messages);
-        console.Start();
-        messages.seen.clear();
-        std::string pattern = ::testing::TempDir();
-        if (pattern.empty() || pattern.back() != '/')
-            pattern += '/';
-        pattern += "initsXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        source = dir + "/unit.c";
-        ResetSourceFiles();
-        if (!initial_working_directory)
-            initial_working_directory = absolute_path_name(".");
-        trans_unit_registration_closed = FALSE;
-        reset_trans_unit_list();
-        no_scope_symbols = no_scope_symbols_tail = nullptr;
-        primary_source_file_name = source.c_str();
-    }
-
-    void TearDown() override {
-        misra_enabled_rules.Clear();
-        reset_scanner_globals();
-        release_il_memory();
-        // The routines' local entities of the unit lived in its released memory.
-        local_entity_list = nullptr;
-        stop_token_stack = nullptr;
-        include_suffixes = nullptr;
-        implicit_include_suffixes = nullptr;
-        quoted_include_dirs = quoted_include_dirs_tail = angle_include_dirs = nullptr;
-        host_envir_reset();
-        primary_source_file_name = nullptr;
-        set_source_file_list(nullptr, 0);
-        reset_trans_unit_list();
-        trans_unit_registration_closed = FALSE;
-        il_header = nullptr;
-        is_primary_translation_unit = TRUE;
-        switch_il_header_layout();
-        target_builtin_preinclude = nullptr;
-        language_dialect = ld_c;
-        bool_is_keyword_type = FALSE;
-        wchar_t_is_keyword_type = FALSE;
-        gnu_c_mode = gnu_cplusplus_mode = gnu_mode = FALSE;
-        set_default_strict_mode(FALSE);
-        set_default_extensions_mode(FALSE);
-        curr_scope_depth = -1;
-        ResetSourceFiles();
-        error_init_for_trans_unit();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-
-    // Parses the text as a whole unit; returns the tags of the messages with
-    // their levels ("W" warning, "E" error, "D" discretionary error).
-    std::string Parse(Mode mode, const std::string& text) {
-        std::ofstream(source) << text << "\n";
-        if (mode == CPlusPlus) {
-            language_dialect = ld_cplusplus;
-            bool_is_keyword_type = TRUE;
-            wchar_t_is_keyword_type = TRUE;
-        }
-        if (mode == GnuC)
-            gnu_c_mode = gnu_mode = TRUE;
-        set_default_extensions_mode(mode == Ext);
-        fe_one_time_init();
-        angle_include_dirs = quoted_include_dirs;
-        set_default_strict_mode(FALSE);
-        set_default_extensions_mode(mode == Ext);
-        messages.seen.clear();
-        try {
-            process_translation_unit(primary_source_file_name, TRUE);
-        } catch (const MsConsoleException&) {
-        }
-        std::string tags;
-        for (const SeenMessage& m : messages.seen) {
-            // Later parts of the compiler say that they are missing.
-            if (m.kind == MsMessageKind::Remark ||
-                (m.kind == MsMessageKind::InternalError &&
-                 m.text.find("not available yet") != std::string::npos))
-                continue;
-            const char* level = m.kind == MsMessageKind::Warning     ? "W"
-                                : m.kind == MsMessageKind::Error     ? "E"
-                                : m.kind == MsMessageKind::SoftError ? "D"
-                                                                     : "?";
-            tags += (tags.empty() ? "" : " ") + std::string(level) + m.tag;
-            if (*level == '?')
-                tags += "(" + m.text + ")";
-        }
-        return tags;
-    }
-
     // The file-scope variable of the name, or null.
     static a_variable* Variable(const char* name) {
         if (primary_trans_unit == nullptr || primary_trans_unit->file_scope == nullptr)
@@ -224,17 +132,8 @@ protected:
         return text;
     }
 
-    void Restart() {
-        TearDown();
-        SetUp();
-    }
-
-    static SeenMessages messages;
-    std::string dir;
-    std::string source;
 };
 
-SeenMessages InitializersTest::messages;
 
 struct ListCase {
     InitializersTest::Mode mode;
@@ -288,7 +187,7 @@ TEST_F(InitializersTest, ListsBuildTheirConstantTrees) {
         if (c.elements != 0) {
             EXPECT_EQ(Elements("v"), c.elements);
         }
-        Restart();
+        Reset();
     }
 }
 
@@ -331,7 +230,7 @@ TEST_F(InitializersTest, StructuresTakeTheirMembersInOrder) {
         if (c.elements != 0) {
             EXPECT_EQ(Elements("v"), c.elements);
         }
-        Restart();
+        Reset();
     }
 }
 
@@ -352,7 +251,7 @@ TEST_F(InitializersTest, FaultyStructureDesignators) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Parse(c.mode, c.text), c.tags);
-        Restart();
+        Reset();
     }
 }
 
@@ -375,7 +274,7 @@ TEST_F(InitializersTest, ConstAndReferenceMembersNeedValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Parse(c.mode, c.text), c.tags);
-        Restart();
+        Reset();
     }
 }
 
@@ -404,7 +303,7 @@ TEST_F(InitializersTest, FaultyListsAreReported) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Parse(c.mode, c.text), c.tags);
-        Restart();
+        Reset();
     }
 }
 
@@ -428,16 +327,16 @@ TEST_F(InitializersTest, BracesFollowMisraRule31) {
         SCOPED_TRACE(c.text);
         misra_enabled_rules.Add(31);
         EXPECT_EQ(Parse(C, c.text), c.tags);
-        Restart();
+        Reset();
     }
 }
 
 TEST_F(InitializersTest, StaticObjectsNeedConstants) {
     EXPECT_EQ(Parse(C, "int y; static int z = y; int w = y + 1;"), "EPz028 EPz028");
-    Restart();
+    Reset();
     EXPECT_EQ(Parse(C, "int y; int *p = &y; int a[2] = {1, 2}; int *q = a + 1;"), "");
     EXPECT_EQ(Initializer("p"), "&");
-    Restart();
+    Reset();
     EXPECT_EQ(Parse(C, "int y; int a[2] = {y, 1};"), "EPz028");
 }
 
@@ -449,7 +348,7 @@ TEST_F(InitializersTest, CPlusPlusInitializesFileScopeObjectsDynamically) {
     ASSERT_NE(z, nullptr);
     EXPECT_EQ(z->initializer.dynamic_init->kind, dik_expression);
     EXPECT_EQ(z->initializer.dynamic_init->variable, z);
-    Restart();
+    Reset();
     // A const object initialized at run time, where the target refuses it.
     targ_const_dynamic_init_allowed = FALSE;
     EXPECT_EQ(Parse(CPlusPlus, "int y; const int k = y;"), "EPa088");
@@ -459,7 +358,7 @@ TEST_F(InitializersTest, CPlusPlusInitializesFileScopeObjectsDynamically) {
 TEST_F(InitializersTest, ASecondInitializerIsRefusedAndTheFirstStays) {
     EXPECT_EQ(Parse(C, "int x = 1; int x = 2;"), "EPz148");
     EXPECT_EQ(Initializer("x"), "1");
-    Restart();
+    Reset();
     EXPECT_EQ(Parse(C, "int a[]; int a[] = {1, 2};"), "");
     EXPECT_EQ(Elements("a"), 2u);
 }
@@ -472,21 +371,21 @@ TEST_F(InitializersTest, ObjectsInsideRoutines) {
                        "static int t[2] = {1, 2}; return a + b[0] + s + t[0]; }"),
               "");
     EXPECT_EQ(Inits("f"), "a=5 b={1,2} static t={1,2}");
-    Restart();
+    Reset();
     EXPECT_EQ(Parse(C, "int y; int f(void) { static int s = y; int a[2] = {y}; return s; }"),
               "EPz028 EPz028");
-    Restart();
+    Reset();
     EXPECT_EQ(Parse(GnuC, "int f(int v) { int a[2] = {v, 1}; return a[0]; }"), "");
     EXPECT_EQ(Inits("f"), "a={dyn,1}");
-    Restart();
+    Reset();
     EXPECT_EQ(Parse(CPlusPlus, "int y; int f() { static int s = y; int a = y; return s + a; }"), "");
     EXPECT_EQ(Inits("f"), "s=dyn a=dyn static s=dyn");
-    Restart();
+    Reset();
     EXPECT_EQ(Parse(GnuC, "int f(void) { return 1; int a = 2; return a; }"), "WPz185");
-    Restart();
+    Reset();
     // A const object in a block needs an initializer; in C only a warning.
     EXPECT_EQ(Parse(C, "int f(void) { const int c; return c; }"), "WPz257 WPz549");
-    Restart();
+    Reset();
     EXPECT_EQ(Parse(C, "void f(void) { extern int x = 1; }"), "EPz145 WPz177");
 }
 
@@ -509,7 +408,7 @@ TEST_F(InitializersTest, ObjectsWithoutInitializer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Parse(c.mode, c.text), c.tags);
-        Restart();
+        Reset();
     }
 }
 

@@ -33,12 +33,12 @@ public:
     }
 };
 
+// The families must be known before anything starts the console.
+inline const bool operand_fixture_families_registered = (PaQor::RegisterMessages(), true);
+
 class OperandTest : public IlScopeTest {
 protected:
     void SetUp() override {
-        static struct Registration {
-            Registration() { PaQor::RegisterMessages(); }
-        } registration;
         IlScopeTest::SetUp();
         MsConsoleConcrete& console = MsConsoleConcrete::TheConsole();
         console.SetErrorLimit(0);

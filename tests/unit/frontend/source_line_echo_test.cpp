@@ -158,17 +158,20 @@ protected:
         std::memcpy(buffer_, text, sizeof text);
         trigraph_ = {&splice_, buffer_ + 4, 0, '='};
         splice_ = {nullptr, buffer_ + 6, 1, 11};
+        // Kept: the buffer an earlier test left would leak otherwise.
+        saved_line_buffer_ = line_buffer;
         line_buffer = buffer_;
         curr_line_seq_number = 10;
         orig_modif_list = &trigraph_;
     }
     void TearDown() override {
-        line_buffer = nullptr;
+        line_buffer = saved_line_buffer_;
         curr_line_seq_number = 0;
         orig_modif_list = nullptr;
         SourceFileTest::TearDown();
     }
     char buffer_[16];
+    char* saved_line_buffer_ = nullptr;
     an_orig_line_modif trigraph_;
     an_orig_line_modif splice_;
 };

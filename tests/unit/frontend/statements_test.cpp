@@ -2,7 +2,7 @@
 // jumps, labels, returns and reachability in each language mode, and the IL
 // statements that switch clauses, labels, blocks and asm statements become.
 
-#include "frontend/scanner_support.h"
+#include "frontend/unit_fixture.h"
 #include "parser/PaMisra.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls_labels.h"
@@ -18,102 +18,11 @@
 
 namespace {
 
-class StatementsTest : public ::testing::Test {
+class StatementsTest : public WholeUnitTest {
 public:
-    enum Mode { C, StrictC, GnuC, CPlusPlus, StrictCPlusPlus, GnuCPlusPlus };
+    StatementsTest() { show_missing_parts_ = true; }
 
 protected:
-    void SetUp() override {
-        MsConsoleConcrete& console = MsConsoleConcrete::TheConsole();
-        console.SetErrorLimit(0);
-        console.SetRemarksOn(true);
-        console.SetMessageHandler(&messages);
-        console.Start();
-        messages.seen.clear();
-        std::string pattern = ::testing::TempDir();
-        if (pattern.empty() || pattern.back() != '/')
-            pattern += '/';
-        pattern += "stmtsXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        source = dir + "/unit.c";
-        ResetSourceFiles();
-        if (!initial_working_directory)
-            initial_working_directory = absolute_path_name(".");
-        trans_unit_registration_closed = FALSE;
-        reset_trans_unit_list();
-        no_scope_symbols = no_scope_symbols_tail = nullptr;
-        primary_source_file_name = source.c_str();
-    }
-
-    void TearDown() override {
-        misra_enabled_rules.Clear();
-        MsConsoleConcrete::TheConsole().SetRemarksOn(false);
-        reset_scanner_globals();
-        release_il_memory();
-        stop_token_stack = nullptr;
-        include_suffixes = nullptr;
-        implicit_include_suffixes = nullptr;
-        quoted_include_dirs = quoted_include_dirs_tail = angle_include_dirs = nullptr;
-        host_envir_reset();
-        primary_source_file_name = nullptr;
-        set_source_file_list(nullptr, 0);
-        reset_trans_unit_list();
-        trans_unit_registration_closed = FALSE;
-        il_header = nullptr;
-        is_primary_translation_unit = TRUE;
-        switch_il_header_layout();
-        target_builtin_preinclude = nullptr;
-        language_dialect = ld_c;
-        bool_is_keyword_type = FALSE;
-        wchar_t_is_keyword_type = FALSE;
-        gnu_c_mode = gnu_cplusplus_mode = gnu_mode = FALSE;
-        set_default_strict_mode(FALSE);
-        set_default_extensions_mode(FALSE);
-        curr_scope_depth = -1;
-        ResetSourceFiles();
-        error_init_for_trans_unit();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-
-    // Parses the text as a whole unit in the mode; returns the tags of the
-    // messages, each with its level ("W" warning, "R" remark, "E" error, "D"
-    // discretionary error).
-    std::string Parse(Mode mode, const std::string& text) {
-        std::ofstream(source) << text << "\n";
-        if (mode == CPlusPlus || mode == StrictCPlusPlus || mode == GnuCPlusPlus) {
-            language_dialect = ld_cplusplus;
-            bool_is_keyword_type = TRUE;
-            wchar_t_is_keyword_type = TRUE;
-        }
-        if (mode == GnuC)
-            gnu_c_mode = gnu_mode = TRUE;
-        if (mode == GnuCPlusPlus)
-            gnu_cplusplus_mode = gnu_mode = TRUE;
-        fe_one_time_init();
-        angle_include_dirs = quoted_include_dirs;
-        set_default_strict_mode(mode == StrictC || mode == StrictCPlusPlus);
-        set_default_extensions_mode(FALSE);
-        messages.seen.clear();
-        try {
-            process_translation_unit(primary_source_file_name, TRUE);
-        } catch (const MsConsoleException&) {
-        }
-        std::string tags;
-        for (const SeenMessage& m : messages.seen) {
-            const char* level = m.kind == MsMessageKind::Warning     ? "W"
-                                : m.kind == MsMessageKind::Remark    ? "R"
-                                : m.kind == MsMessageKind::Error     ? "E"
-                                : m.kind == MsMessageKind::SoftError ? "D"
-                                                                     : "?";
-            tags += (tags.empty() ? "" : " ") + std::string(level) + m.tag;
-            if (*level == '?')
-                tags += "(" + m.text + ")";
-        }
-        return tags;
-    }
-
     // The body of the routine with the name, as the unit left it.
     a_statement* Body(const char* name) {
         for (a_routine* r = primary_trans_unit->file_scope->routines; r != nullptr; r = r->next) {
@@ -187,12 +96,8 @@ protected:
         SetUp();
     }
 
-    static SeenMessages messages;
-    std::string dir;
-    std::string source;
 };
 
-SeenMessages StatementsTest::messages;
 
 using Mode = StatementsTest::Mode;
 constexpr Mode C = StatementsTest::C;
