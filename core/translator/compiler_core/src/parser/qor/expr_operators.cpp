@@ -345,6 +345,18 @@ a_type* comparison_result_type() {
     return get_integer_type(ik_int);
 }
 
+// A binary operator whose operands select a user-defined operator, or that
+// stands in a template argument list, is finished there.
+a_boolean taken_by_overloading(an_operator_token* token, an_operand* left, an_operand* right,
+                               an_operand* result, a_source_position start,
+                               a_source_position end) {
+    if (!offer_to_overloading(token, left, right, result, FALSE) &&
+        !template_argument_check(left, right, token, result))
+        return FALSE;
+    finish_positions(result, start, end, &token->position);
+    return TRUE;
+}
+
 } // namespace
 
 // ===========================================================================
@@ -356,11 +368,8 @@ void scan_multiplicative_operator(an_operand* left, an_operand* result) {
     an_operand right;
     scan_expr_full(&right, nullptr, prec_multiplicative, 0);
     a_source_position start = left->position;
-    if (offer_to_overloading(&token, left, &right, result, FALSE) ||
-        template_argument_check(left, &right, &token, result)) {
-        finish_positions(result, start, right.end_position, &token.position);
+    if (taken_by_overloading(&token, left, &right, result, start, right.end_position))
         return;
-    }
     apply_standard_operand_conversions(left, 0);
     apply_standard_operand_conversions(&right, 0);
     a_boolean remainder = token.kind == tok_percent;
@@ -389,11 +398,8 @@ void scan_additive_operator(an_operand* left, an_operand* result) {
     scan_expr_full(&right, nullptr, prec_additive, 0);
     a_source_position start = left->position;
     a_source_position end = right.end_position;
-    if (offer_to_overloading(&token, left, &right, result, FALSE) ||
-        template_argument_check(left, &right, &token, result)) {
-        finish_positions(result, start, end, &token.position);
+    if (taken_by_overloading(&token, left, &right, result, start, end))
         return;
-    }
     apply_standard_operand_conversions(left, 0);
     apply_standard_operand_conversions(&right, 0);
     if (is_error_operand(left) || is_error_operand(&right)) {
@@ -485,11 +491,8 @@ void scan_shift_operator(an_operand* left, an_operand* result) {
     scan_expr_full(&right, nullptr, prec_shift, 0);
     a_source_position start = left->position;
     a_source_position end = right.end_position;
-    if (offer_to_overloading(&token, left, &right, result, FALSE) ||
-        template_argument_check(left, &right, &token, result)) {
-        finish_positions(result, start, end, &token.position);
+    if (taken_by_overloading(&token, left, &right, result, start, end))
         return;
-    }
     apply_standard_operand_conversions(left, 0);
     apply_standard_operand_conversions(&right, 0);
     a_boolean ok_left = check_integral_or_fixed_operand(left);
@@ -541,11 +544,8 @@ void scan_relational_operator(an_operand* left, an_operand* result) {
     scan_expr_full(&right, nullptr, prec_relational, 0);
     a_source_position start = left->position;
     a_source_position end = right.end_position;
-    if (offer_to_overloading(&token, left, &right, result, FALSE) ||
-        template_argument_check(left, &right, &token, result)) {
-        finish_positions(result, start, end, &token.position);
+    if (taken_by_overloading(&token, left, &right, result, start, end))
         return;
-    }
     apply_standard_operand_conversions(left, 0);
     apply_standard_operand_conversions(&right, 0);
     if (is_error_operand(left) || is_error_operand(&right)) {
@@ -583,11 +583,8 @@ void scan_equality_operator(an_operand* left, an_operand* result) {
     check_designator(&right);
     a_source_position start = left->position;
     a_source_position end = right.end_position;
-    if (offer_to_overloading(&token, left, &right, result, FALSE) ||
-        template_argument_check(left, &right, &token, result)) {
-        finish_positions(result, start, end, &token.position);
+    if (taken_by_overloading(&token, left, &right, result, start, end))
         return;
-    }
     apply_standard_operand_conversions(left, 0);
     apply_standard_operand_conversions(&right, 0);
     if (is_error_operand(left) || is_error_operand(&right)) {
@@ -724,11 +721,8 @@ void scan_bit_operator(an_operand* result, an_operand* left) {
     a_boolean right_unsigned = operand_is_unsigned_in_effect(&right);
     a_source_position start = left->position;
     a_source_position end = right.end_position;
-    if (offer_to_overloading(&token, left, &right, result, FALSE) ||
-        template_argument_check(left, &right, &token, result)) {
-        finish_positions(result, start, end, &token.position);
+    if (taken_by_overloading(&token, left, &right, result, start, end))
         return;
-    }
     apply_standard_operand_conversions(left, 0);
     apply_standard_operand_conversions(&right, 0);
     a_boolean ok_left = check_integral_operand(left);
