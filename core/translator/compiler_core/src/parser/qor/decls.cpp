@@ -800,7 +800,9 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
                                              &decl.spec_storage_class, old_style_params,
                                              linkage_positions != nullptr, &decl.start,
                                              &generated, &generated_name)) {
-                expect_token_no_consume(tok_semicolon, 65);
+                // Any other token has had its missing ";" reported already.
+                if (curr_token == tok_semicolon || curr_token == tok_at)
+                    expect_token_no_consume(tok_semicolon, 65);
                 goto end_of_declaration;
             }
         }
