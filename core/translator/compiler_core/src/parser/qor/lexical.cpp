@@ -1849,7 +1849,9 @@ a_boolean is_group_opener(a_token_kind kind) {
     return kind == tok_lbracket || kind == tok_lparen || kind == tok_lbrace;
 }
 
-a_token_kind closer_of(a_token_kind opener) {
+} // namespace
+
+a_token_kind closing_token_of(a_token_kind opener) {
     switch (opener) {
     case tok_lbracket:
         return tok_rbracket;
@@ -1860,8 +1862,45 @@ a_token_kind closer_of(a_token_kind opener) {
     case tok_lt:
         return tok_gt;
     default:
-        internal_error("flush_until_matching_token: bad opening token");
+        return tok_error;
     }
+}
+
+void a_group_nesting::count(a_token_kind kind) {
+    switch (kind) {
+    case tok_lparen:
+        ++parens;
+        break;
+    case tok_rparen:
+        if (parens > 0)
+            --parens;
+        break;
+    case tok_lbracket:
+        ++brackets;
+        break;
+    case tok_rbracket:
+        if (brackets > 0)
+            --brackets;
+        break;
+    case tok_lbrace:
+        ++braces;
+        break;
+    case tok_rbrace:
+        if (braces > 0)
+            --braces;
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+
+a_token_kind closer_of(a_token_kind opener) {
+    a_token_kind closer = closing_token_of(opener);
+    if (closer == tok_error)
+        internal_error("flush_until_matching_token: bad opening token");
+    return closer;
 }
 
 // The current identifier is followed by a template argument list.
@@ -1876,9 +1915,7 @@ void flush_until_matching_token() {
     a_token_kind closer = closer_of(opener);
     uint32_t start_seq = curr_token_pos.seq;
     uint32_t limit = opener == tok_lbrace ? 20 : 2;
-    int parens = 0;
-    int brackets = 0;
-    int braces = 0;
+    a_group_nesting nesting;
     a_boolean template_name_before = FALSE;
     for (;;) {
         get_token();
@@ -1887,7 +1924,7 @@ void flush_until_matching_token() {
             return;
         if (curr_token_pos.seq > start_seq + limit)
             return;
-        if (kind == closer && parens == 0 && brackets == 0 && braces == 0)
+        if (kind == closer && nesting.outermost())
             return;
         if (kind == tok_lt && template_name_before) {
             flush_until_matching_token();
@@ -1896,31 +1933,7 @@ void flush_until_matching_token() {
             template_name_before = FALSE;
             continue;
         }
-        switch (kind) {
-        case tok_lparen:
-            ++parens;
-            break;
-        case tok_rparen:
-            if (parens > 0)
-                --parens;
-            break;
-        case tok_lbracket:
-            ++brackets;
-            break;
-        case tok_rbracket:
-            if (brackets > 0)
-                --brackets;
-            break;
-        case tok_lbrace:
-            ++braces;
-            break;
-        case tok_rbrace:
-            if (braces > 0)
-                --braces;
-            break;
-        default:
-            break;
-        }
+        nesting.count(kind);
         template_name_before = identifier_starts_template_args();
     }
 }

@@ -749,6 +749,20 @@ struct stop_token_entry {
 };
 extern stop_token_entry* stop_token_stack;
 
+// The token that closes a group opened by opener ("(", "[", "{" or "<");
+// tok_error for any other token.
+a_token_kind closing_token_of(a_token_kind opener);
+
+// Nesting depth of parentheses, brackets and braces over a run of tokens.
+struct a_group_nesting {
+    int parens = 0;
+    int brackets = 0;
+    int braces = 0;
+    a_boolean outermost() const { return parens == 0 && brackets == 0 && braces == 0; }
+    // Counts an opener or a closer; a closer without its opener is ignored.
+    void count(a_token_kind kind);
+};
+
 a_boolean expect_token(a_token_kind kind, int diagnostic);
 a_boolean expect_token_no_consume(a_token_kind kind, int diagnostic);
 a_boolean accept_token(a_token_kind kind);

@@ -528,16 +528,10 @@ void next_coalesced_token(uint32_t end_tsn) {
 }
 
 a_token_kind closer_for(a_token_kind opener) {
-    switch (opener) {
-    case tok_lbracket:
-        return tok_rbracket;
-    case tok_lparen:
-        return tok_rparen;
-    case tok_lbrace:
-        return tok_rbrace;
-    default:
+    a_token_kind closer = opener == tok_lt ? tok_error : closing_token_of(opener);
+    if (closer == tok_error)
         internal_error("cache_token_stream_until_matching_token: bad token");
-    }
+    return closer;
 }
 
 } // namespace
@@ -545,9 +539,7 @@ a_token_kind closer_for(a_token_kind opener) {
 int cache_token_stream_until_matching_token(token_cache* cache, a_boolean coalescing,
                                             uint32_t end_tsn) {
     a_token_kind closer = closer_for(curr_token);
-    int parens = 0;
-    int brackets = 0;
-    int braces = 0;
+    a_group_nesting nesting;
     for (;;) {
         if (coalescing)
             next_coalesced_token(end_tsn);
@@ -556,44 +548,15 @@ int cache_token_stream_until_matching_token(token_cache* cache, a_boolean coales
             get_token();
         }
         a_token_kind kind = curr_token;
-        if (kind == closer && parens == 0 && brackets == 0 && braces == 0)
+        if (kind == closer && nesting.outermost())
             return 0;
-        if (kind == tok_rbrace && braces == 0)
+        if (kind == tok_rbrace && nesting.braces == 0)
             return 1;
         if (kind == tok_end_of_source)
             return 0;
-        if (closer == tok_rbrace) {
-            if (kind == tok_lbrace)
-                ++braces;
-            else if (kind == tok_rbrace && braces > 0)
-                --braces;
-            continue;
-        }
-        switch (kind) {
-        case tok_lparen:
-            ++parens;
-            break;
-        case tok_rparen:
-            if (parens > 0)
-                --parens;
-            break;
-        case tok_lbracket:
-            ++brackets;
-            break;
-        case tok_rbracket:
-            if (brackets > 0)
-                --brackets;
-            break;
-        case tok_lbrace:
-            ++braces;
-            break;
-        case tok_rbrace:
-            if (braces > 0)
-                --braces;
-            break;
-        default:
-            break;
-        }
+        // Inside braces only the braces count.
+        if (closer != tok_rbrace || kind == tok_lbrace || kind == tok_rbrace)
+            nesting.count(kind);
     }
 }
 
