@@ -57,11 +57,7 @@ protected:
 
 
 TEST_F(ClassDeclTest, DiagnosticsOfClassAndEnumDeclarations) {
-    struct Case {
-        Mode mode;
-        const char* text;
-        const char* tags;
-    } cases[] = {
+    ExpectTags({
         // Tag kinds and typedef names after a class key.
         {C, "struct S; union S;", "EPz469"},
         {C, "union U; struct U;", "EPz469"},
@@ -131,12 +127,7 @@ TEST_F(ClassDeclTest, DiagnosticsOfClassAndEnumDeclarations) {
         {CPlusPlus, "struct A { struct B { int b; }; struct B; };", "WPz1028"},
         {CPlusPlus, "class A { struct B; public: struct B { int b; }; };", "WPz936"},
         {CPlusPlus, "class A { struct B { int b; }; public: struct B; };", "WPz720 WPz1028"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Parse(c.mode, c.text), c.tags) << "mode " << int(c.mode);
-        Reset();
-    }
+    });
 }
 
 TEST_F(ClassDeclTest, LayoutWithTheMaxqSizesAndAlignments) {
@@ -315,11 +306,7 @@ TEST_F(ClassDeclTest, PragmaPackIsUnknownOnMaxqButWorksWhenAllowed) {
 }
 
 TEST_F(ClassDeclTest, GnuAttributes) {
-    struct Case {
-        Mode mode;
-        const char* text;
-        const char* tags;
-    } cases[] = {
+    ExpectTags({
         {GnuC, "struct X { char c; } __attribute__((aligned(3)));", "EPz1090"},
         {GnuC, "int x __attribute__((bogus));", "WPz1097"},
         {GnuC, "int x __attribute__((__unused__, used));", ""},
@@ -353,12 +340,7 @@ TEST_F(ClassDeclTest, GnuAttributes) {
         {GnuC, "union X { int i; } __attribute__((transparent_union));", ""},
         {GnuC, "struct X { int i; } __attribute__((transparent_union));", "EPz1107"},
         {GnuC, "union X { char c; int i; } __attribute__((transparent_union));", "WPz1109"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Parse(c.mode, c.text), c.tags) << "mode " << int(c.mode);
-        Reset();
-    }
+    });
     // Layout effects.
     Parse(GnuC, "struct X { char c; int i; } __attribute__((packed));");
     EXPECT_EQ(Type("X")->size, 3u);

@@ -235,11 +235,7 @@ TEST_F(InitializersTest, StructuresTakeTheirMembersInOrder) {
 }
 
 TEST_F(InitializersTest, FaultyStructureDesignators) {
-    struct Case {
-        Mode mode;
-        const char* text;
-        const char* tags;
-    } cases[] = {
+    ExpectTags({
         {Ext, "struct P { int x, y; } v = {.w = 1};", "EPz136"},
         {Ext, "struct P { int x, y; } v = {[0] = 1};", "EPz1045"},
         {Ext, "struct P { int x, y; } v = {.x 1};", "EPz702"},
@@ -247,20 +243,11 @@ TEST_F(InitializersTest, FaultyStructureDesignators) {
         {GnuC, "struct P { int x, y; } v = {.x: 1};", "EPz955"},
         {Ext, "struct F { int n; int d[]; } v = {.d = {1}};", "EPz1049"},
         {C, "struct F { int n; int d[]; } v = {1, {2}};", "EPz146"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Parse(c.mode, c.text), c.tags);
-        Reset();
-    }
+    });
 }
 
 TEST_F(InitializersTest, ConstAndReferenceMembersNeedValues) {
-    struct Case {
-        Mode mode;
-        const char* text;
-        const char* tags;
-    } cases[] = {
+    ExpectTags({
         {CPlusPlus, "struct C { int a; const int k; }; C v = {1};", "WPz368 EPz369"},
         {CPlusPlus, "struct R { int a; int &r; }; R v = {1};", "WPz368 EPz369"},
         {CPlusPlus, "struct C { int a; const int k; }; C v = {1, 2};", "WPz368"},
@@ -270,20 +257,11 @@ TEST_F(InitializersTest, ConstAndReferenceMembersNeedValues) {
         {CPlusPlus, "struct E {}; const E v;", ""},
         {C, "struct C { int a; const int k; } v;", "WPz370"},
         {C, "struct C { int a; const int k; } v = {1};", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Parse(c.mode, c.text), c.tags);
-        Reset();
-    }
+    });
 }
 
 TEST_F(InitializersTest, FaultyListsAreReported) {
-    struct Case {
-        Mode mode;
-        const char* text;
-        const char* tags;
-    } cases[] = {
+    ExpectTags({
         // Designators are not part of plain C.
         {C, "int v[3] = {[1] = 2};", "EPz029"},
         {Ext, "int v[3] = {[3] = 1};", "EPz175"},
@@ -299,12 +277,7 @@ TEST_F(InitializersTest, FaultyListsAreReported) {
         {C, "int v[2] = {1, 2;", "EPz067"},
         // A wide string cannot initialize a narrow character array.
         {C, "char v[4] = L\"ab\";", "EPz144"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Parse(c.mode, c.text), c.tags);
-        Reset();
-    }
+    });
 }
 
 TEST_F(InitializersTest, BracesFollowMisraRule31) {
@@ -390,11 +363,7 @@ TEST_F(InitializersTest, ObjectsInsideRoutines) {
 }
 
 TEST_F(InitializersTest, ObjectsWithoutInitializer) {
-    struct Case {
-        Mode mode;
-        const char* text;
-        const char* tags;
-    } cases[] = {
+    ExpectTags({
         // C: a const object with linkage may be defined elsewhere.
         {C, "const int c;", ""},
         {C, "static const int c;", ""},
@@ -404,12 +373,7 @@ TEST_F(InitializersTest, ObjectsWithoutInitializer) {
         {CPlusPlus, "extern const int c;", ""},
         {CPlusPlus, "int &r;", "EPz252"},
         {CPlusPlus, "extern int &r;", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Parse(c.mode, c.text), c.tags);
-        Reset();
-    }
+    });
 }
 
 } // namespace

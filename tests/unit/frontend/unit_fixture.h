@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <string>
 
@@ -98,6 +99,21 @@ protected:
     void Reset() {
         TearDown();
         SetUp();
+    }
+
+    // A unit and the tags its parse must give.
+    struct TagCase {
+        Mode mode;
+        const char* text;
+        const char* tags;
+    };
+    // Parses each case as a unit of its own and compares its tags.
+    void ExpectTags(std::initializer_list<TagCase> cases) {
+        for (const TagCase& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + " (mode " + std::to_string(int(c.mode)) + ")");
+            EXPECT_EQ(Parse(c.mode, c.text), c.tags);
+            Reset();
+        }
     }
 
     // Sets the switches of the mode. The strict and extension modes are set
