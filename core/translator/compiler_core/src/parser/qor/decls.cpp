@@ -898,8 +898,17 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                 asm_name = nullptr;
             }
         }
-        if (curr_token == tok_attribute)
+        if (curr_token == tok_attribute) {
             *attribute_list_tail(&attributes) = scan_gnu_attributes(nullptr, nullptr);
+            dresult |= dcr_attributes;
+        }
+    }
+    // The specifiers' attributes apply to every declarator of the declaration,
+    // each declarator's own ones only to it.
+    {
+        an_attribute* own = attributes;
+        attributes = copy_attribute_list(decl.spec_attributes);
+        *attribute_list_tail(&attributes) = own;
     }
     a_boolean initializer = (dresult & dcr_paren_initializer) != 0;
     // "main".
@@ -1010,7 +1019,7 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                 parse_state.byte_1 |= dpsb_extensions;
             if (cplusplus)
                 issue_deferred_decl_diagnostics(&parse_state);
-            if (attributes != nullptr)
+            if (dresult & dcr_attributes)
                 error_at(1113, &decl.start);
             if (asm_name != nullptr)
                 error_at(1116, &asm_position);
@@ -1026,7 +1035,8 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                                        &decl.start);
             restore_linkage(decl);
             scan_function_definition(&locator, type, &parse_state, storage_class, &routine_info,
-                                     &decl.spec_info, &decl.position);
+                                     &decl.spec_info, &decl.position, attributes);
+            free_attribute_list(attributes);
             free_decl_parse_state_list(parse_state.param_list);
             decl.ending = tok_rbrace;
             return;
@@ -1220,6 +1230,7 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
             }
         }
     }
+    free_attribute_list(attributes);
     free_decl_parse_state_list(parse_state.param_list);
     pop_stops();
     remove_stop_token(tok_comma);
