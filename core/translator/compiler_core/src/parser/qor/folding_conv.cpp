@@ -739,5 +739,8 @@ void type_change_constant(a_constant* constant, a_type* type, a_boolean implicit
     *not_folded = status.not_folded;
     if (*not_folded)
         return;
+    // A converted named constant (an enumerator made a null pointer) is no
+    // longer the symbol's own constant.
+    result.source_corresp.symbol = nullptr;
     copy_constant(&result, constant);
 }
