@@ -941,6 +941,7 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
             error_at(305, &decl.start);
     }
     // Old-style parameter declarations.
+    a_symbol* old_style_param = nullptr;
     if (decl.old_style_params) {
         if (storage_class == sc_typedef) {
             warning_at(99, &decl.start);
@@ -958,6 +959,7 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                 error_at_str(101, &locator.position, locator.header->text);
             } else {
                 enter_symbol_in_scope(found->symbol, curr_scope_depth, nullptr);
+                old_style_param = found->symbol;
                 check_parameter_declaration(&type, &locator.position, attributes);
                 found->type = type;
                 param_declared_type(found) = type;
@@ -1200,6 +1202,13 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
             if (!check_default_initialization(symbol, &locator.position))
                 check_new_initializer(symbol, symbol->variant.variable.ptr->type);
         }
+    } else if (initializer && old_style_param != nullptr) {
+        // A parameter may not be initialized; the initializer is still read.
+        a_boolean parenthesized = (dresult & dcr_paren_initializer) != 0;
+        if (!parenthesized)
+            get_token();
+        scan_declaration_initializer(old_style_param, &locator.position, FALSE, parenthesized,
+                                     TRUE, nullptr, &decl.position);
     } else if (initializer && curr_token == tok_assign) {
         // Nothing was declared: the initializer is read and dropped.
         get_token();
