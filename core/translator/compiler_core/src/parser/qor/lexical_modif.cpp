@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 #include <memory_resource>
+#include <unordered_map>
+#include <vector>
 
 a_source_line_modif* source_line_modif_list = nullptr;
 a_source_line_modif* line_start_source_line_modif = nullptr;
@@ -32,6 +34,41 @@ std::pmr::map<const char*, a_source_line_modif*> modifs_by_text{&modif_text_pool
 // The modification found last: consecutive lookups mostly ask for the same
 // replacement text.
 a_source_line_modif* last_found = nullptr;
+
+// The enclosing chain asked about last, outermost first, and how often each
+// invocation occurs in it. Consecutive questions mostly come from one nesting
+// chain (a macro expanding to another macro), so a question costs the distance
+// from the previous one rather than the whole depth.
+struct a_chain_entry {
+    a_source_line_modif* modif;
+    uint32_t serial;
+    const void* invocation;
+};
+std::vector<a_chain_entry> chain_cache;
+std::unordered_map<const void*, uint32_t> chain_invocations;
+
+a_boolean in_chain_cache(const a_source_line_modif* m) {
+    uint32_t slot = m->chain_slot;
+    return slot != 0 && slot <= chain_cache.size() && chain_cache[slot - 1].modif == m &&
+           chain_cache[slot - 1].serial == m->serial_number;
+}
+
+void truncate_chain_cache(size_t size) {
+    while (chain_cache.size() > size) {
+        const void* invocation = chain_cache.back().invocation;
+        chain_cache.pop_back();
+        auto found = chain_invocations.find(invocation);
+        if (--found->second == 0)
+            chain_invocations.erase(found);
+    }
+}
+
+// The modification leaves the tree (or its place in it changes): it and
+// everything cached above it no longer form a valid chain.
+void forget_in_chain_cache(const a_source_line_modif* m) {
+    if (in_chain_cache(m))
+        truncate_chain_cache(m->chain_slot - 1);
+}
 
 void enter_text(a_source_line_modif* m) {
     if (m->text_start)
@@ -140,6 +177,7 @@ a_source_line_modif* add_inline_source_line_modif(char* line_loc, int32_t length
 }
 
 void rem_source_line_modif(a_source_line_modif* modif) {
+    forget_in_chain_cache(modif);
     remove_text(modif);
     if (modif->expander_word & mew_expansion_text)
         --live_expansion_texts;
@@ -160,6 +198,7 @@ void rem_source_line_modif(a_source_line_modif* modif) {
 }
 
 void free_source_line_modif(a_source_line_modif* modif) {
+    forget_in_chain_cache(modif);
     modif->next = free_source_line_modifs;
     free_source_line_modifs = modif;
 }
@@ -187,6 +226,26 @@ a_source_line_modif* enclosing_source_line_modif(a_source_line_modif* modif) {
     modif->enclosing = enclosing;
     modif->flags |= slmf_enclosing_cached;
     return enclosing;
+}
+
+a_boolean modif_chain_has_invocation(a_source_line_modif* modif, const void* invocation) {
+    // Walk out to the first modification already cached, then replace the
+    // part of the cache above it by the modifications walked.
+    static std::vector<a_source_line_modif*> walked;
+    walked.clear();
+    a_source_line_modif* m = modif;
+    while (m && !in_chain_cache(m)) {
+        walked.push_back(m);
+        m = enclosing_source_line_modif(m);
+    }
+    truncate_chain_cache(m ? m->chain_slot : 0);
+    for (auto it = walked.rbegin(); it != walked.rend(); ++it) {
+        a_source_line_modif* w = *it;
+        chain_cache.push_back({w, w->serial_number, w->macro_invocation});
+        w->chain_slot = uint32_t(chain_cache.size());
+        ++chain_invocations[w->macro_invocation];
+    }
+    return chain_invocations.count(invocation) != 0;
 }
 
 a_source_line_modif* conv_line_loc_to_source_pos(const char* address, a_source_position* position,
@@ -284,6 +343,7 @@ void discard_source_line_modifs_at_line_start() {
             // The text it replaced goes with the line: the replacement stays,
             // detached from it.
             if (in_buffer) {
+                forget_in_chain_cache(m);
                 remove_source_line_modif_from_hash_table(m);
                 m->line_loc = nullptr;
                 m->length = 0;
@@ -319,6 +379,8 @@ void reset_source_line_modifs() {
         bucket = nullptr;
     modifs_by_text.clear();
     last_found = nullptr;
+    chain_cache.clear();
+    chain_invocations.clear();
 }
 
 void move_source_line_modif_text(a_source_line_modif* modif, char* text_start, char* text_end) {
