@@ -96,8 +96,10 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
     if (operand->kind == ok_error || is_error_type(dest_type))
         return TRUE;
     a_type* source_type = operand->type;
+    // The destination's own qualifiers (const, volatile, a memory attribute)
+    // do not take part: an initialized object may be qualified.
     if (!in_cplusplus() && is_class_kind_type(f_skip_typerefs(dest_type)) &&
-        f_types_are_compatible(source_type, dest_type, 1)) {
+        f_types_are_compatible(source_type, unqualified_type(dest_type), 1)) {
         conversion->is_bitwise_copy = 1;
         return TRUE;
     }
