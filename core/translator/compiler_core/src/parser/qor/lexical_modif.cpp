@@ -10,7 +10,6 @@
 #include <cstring>
 #include <map>
 #include <memory_resource>
-#include <unordered_map>
 #include <vector>
 
 a_source_line_modif* source_line_modif_list = nullptr;
@@ -22,9 +21,11 @@ namespace {
 a_source_line_modif* free_source_line_modifs = nullptr;
 uint32_t source_line_modif_serial = 0;
 
-// Modifications by the address of their '\n' mark.
-constexpr size_t modif_hash_table_size = 7993;
-a_source_line_modif* modif_hash_table[modif_hash_table_size];
+// Modifications by the address of their '\n' mark. The table doubles when it
+// holds more records than buckets: one line can hold millions of expansions.
+constexpr size_t modif_hash_table_first_size = 8192;
+std::vector<a_source_line_modif*> modif_hash_table(modif_hash_table_first_size);
+size_t modif_hash_table_count = 0;
 
 // Modifications by the start of their replacement text: the one whose text
 // holds an address is found in logarithmic time however many are live.
@@ -42,10 +43,15 @@ a_source_line_modif* last_found = nullptr;
 struct a_chain_entry {
     a_source_line_modif* modif;
     uint32_t serial;
-    const void* invocation;
+    a_macro_definition* invocation;
 };
 std::vector<a_chain_entry> chain_cache;
-std::unordered_map<const void*, uint32_t> chain_invocations;
+// Counts kept in the definitions from another translation unit are stale.
+uint32_t chain_generation = 1;
+
+uint32_t chain_count_of(const a_macro_definition* def) {
+    return def->chain_generation == chain_generation ? def->chain_count : 0;
+}
 
 a_boolean in_chain_cache(const a_source_line_modif* m) {
     uint32_t slot = m->chain_slot;
@@ -55,11 +61,9 @@ a_boolean in_chain_cache(const a_source_line_modif* m) {
 
 void truncate_chain_cache(size_t size) {
     while (chain_cache.size() > size) {
-        const void* invocation = chain_cache.back().invocation;
+        if (a_macro_definition* def = chain_cache.back().invocation)
+            --def->chain_count;
         chain_cache.pop_back();
-        auto found = chain_invocations.find(invocation);
-        if (--found->second == 0)
-            chain_invocations.erase(found);
     }
 }
 
@@ -86,7 +90,22 @@ void remove_text(a_source_line_modif* m) {
 }
 
 size_t hash_of(const char* address) {
-    return (reinterpret_cast<uintptr_t>(address) / 8) % modif_hash_table_size;
+    // Marks lie close together in the replacement texts: mix all the bits.
+    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(address)) * 0x9E3779B97F4A7C15ull;
+    return size_t(h >> 32) & (modif_hash_table.size() - 1);
+}
+
+void grow_modif_hash_table() {
+    std::vector<a_source_line_modif*> old(modif_hash_table.size() * 2);
+    old.swap(modif_hash_table);
+    for (a_source_line_modif* bucket : old) {
+        while (a_source_line_modif* m = bucket) {
+            bucket = m->hash_next;
+            a_source_line_modif*& to = modif_hash_table[hash_of(m->line_loc)];
+            m->hash_next = to;
+            to = m;
+        }
+    }
 }
 
 a_boolean is_escape(const char* p, char code) {
@@ -104,6 +123,8 @@ a_source_position make_position(uint32_t seq, size_t column) {
 }
 
 void enter_source_line_modif_in_hash_table(a_source_line_modif* modif) {
+    if (++modif_hash_table_count > modif_hash_table.size())
+        grow_modif_hash_table();
     a_source_line_modif*& bucket = modif_hash_table[hash_of(modif->line_loc)];
     modif->hash_next = bucket;
     bucket = modif;
@@ -117,6 +138,7 @@ void remove_source_line_modif_from_hash_table(a_source_line_modif* modif) {
         internal_error("rem_source_line_modif_from_hash_table: not found in hash table");
     *link = modif->hash_next;
     modif->hash_next = nullptr;
+    --modif_hash_table_count;
 }
 
 a_source_line_modif* nested_source_line_modif(const char* address) {
@@ -241,11 +263,15 @@ a_boolean modif_chain_has_invocation(a_source_line_modif* modif, const void* inv
     truncate_chain_cache(m ? m->chain_slot : 0);
     for (auto it = walked.rbegin(); it != walked.rend(); ++it) {
         a_source_line_modif* w = *it;
-        chain_cache.push_back({w, w->serial_number, w->macro_invocation});
+        auto* def = static_cast<a_macro_definition*>(w->macro_invocation);
+        chain_cache.push_back({w, w->serial_number, def});
         w->chain_slot = uint32_t(chain_cache.size());
-        ++chain_invocations[w->macro_invocation];
+        if (def) {
+            def->chain_count = chain_count_of(def) + 1;
+            def->chain_generation = chain_generation;
+        }
     }
-    return chain_invocations.count(invocation) != 0;
+    return chain_count_of(static_cast<const a_macro_definition*>(invocation)) != 0;
 }
 
 a_source_line_modif* conv_line_loc_to_source_pos(const char* address, a_source_position* position,
@@ -375,12 +401,12 @@ void reset_source_line_modifs() {
     source_line_modif_serial = 0;
     line_without_own_modifs = FALSE;
     live_expansion_texts = 0;
-    for (a_source_line_modif*& bucket : modif_hash_table)
-        bucket = nullptr;
+    modif_hash_table.assign(modif_hash_table_first_size, nullptr);
+    modif_hash_table_count = 0;
     modifs_by_text.clear();
     last_found = nullptr;
     chain_cache.clear();
-    chain_invocations.clear();
+    ++chain_generation;
 }
 
 void move_source_line_modif_text(a_source_line_modif* modif, char* text_start, char* text_end) {
