@@ -911,6 +911,11 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
         *attribute_list_tail(&attributes) = own;
     }
     a_boolean initializer = (dresult & dcr_paren_initializer) != 0;
+    // The specifier type's vendor attributes (and the MISRA C basic-type
+    // rules), before a function definition branches off.
+    if (storage_class == sc_typedef || !is_function || (decl.spec_result & dsf_type_given))
+        vyr_check_type_attributes(decl.spec_type, &decl.position.type_specifier_position,
+                                  storage_class == sc_typedef);
     // "main".
     a_boolean is_main = FALSE;
     if (is_function && !(locator.state_flags & ilsf_erroneous) && locator.header != nullptr &&
@@ -1127,9 +1132,6 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                                       placement);
     // "#pragma location" may have given the declaration its location.
     location = info.location;
-    if (storage_class == sc_typedef || !is_function || (decl.spec_result & dsf_type_given))
-        vyr_check_type_attributes(decl.spec_type, &decl.position.type_specifier_position,
-                                  storage_class == sc_typedef);
     // Routing.
     a_symbol* symbol = nullptr;
     int linkage = 0;

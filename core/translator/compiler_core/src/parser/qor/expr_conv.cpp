@@ -109,7 +109,10 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
     if (standard_conversion_sequence(source_type, is_constant, operand->is_string_literal, constant,
                                      dest_type, FALSE, strict_mode, diagnostic, info)) {
         if (info->diagnostic != 0 && !(options & cpo_no_diagnostics)) {
-            diag_at_type2(info->severity, info->diagnostic, position, source_type, dest_type);
+            // Some of these messages name no types (Pz188 for mixed
+            // enumerations): the types go in only where the text uses them.
+            diag_at_type2_if_used(info->severity, info->diagnostic, position, source_type,
+                                  dest_type);
             info->diagnostic = 0;
         }
         return TRUE;
