@@ -73,6 +73,9 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
         switch_back_to_region(saved);
     typeref->variant.typeref.type = type;
     typeref->variant.typeref.qualifiers = empty_type_qualifier_set;
+    // The name stands for its type: the target's hooks treat both alike, so
+    // a pointer to the typedef matches the same pointer written out.
+    type_target_checked(typeref) = type_target_checked(type);
     apply_attributes_to_typedef(attributes, typeref, FALSE);
     set_type_size(typeref);
     a_symbol* symbol = declare_typedef_symbol(typeref, locator, decl_scope_depth, FALSE);
