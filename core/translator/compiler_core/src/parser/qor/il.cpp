@@ -2706,10 +2706,13 @@ void copy_type_into(a_type* source, a_type* destination) {
     if ((source->kind == tk_routine) != (destination->kind == tk_routine))
         copy_assertion("copy_type_into:", "routine type mismatch");
     a_type* next = destination->next;
+    // The bridge's view of a type belongs to its own entry.
+    void* view = destination->aux_2;
     a_routine_type_supplement* extra =
         destination->kind == tk_routine ? destination->variant.routine.extra_info : nullptr;
     std::memcpy(static_cast<void*>(destination), source, sizeof(a_type));
     destination->next = next;
+    destination->aux_2 = view;
     destination->derived_types = nullptr;
     if (extra != nullptr) {
         *extra = *source->variant.routine.extra_info;

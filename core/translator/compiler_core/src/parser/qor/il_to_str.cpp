@@ -88,7 +88,7 @@ a_type_qualifier_set default_pointee_qualifiers(a_type* pointee) {
     a_type* pointer = f_make_pointer_type(unqualified_type(pointee), TRUE, 0);
     if (pointer == nullptr || pointer->variant.pointer.type == nullptr)
         return empty_type_qualifier_set;
-    return accumulated_type_qualifiers(pointer->variant.pointer.type, TRUE);
+    return accumulated_type_qualifiers(pointer->variant.pointer.type, FALSE);
 }
 
 void first_part(a_type* type, a_boolean need_paren, a_boolean trailing_space,
@@ -160,8 +160,9 @@ void first_part(a_type* type, a_boolean need_paren, a_boolean trailing_space,
     case tk_array:
         if (!qualifiers_are_empty(qualifiers))
             internal_error("form_type_first_part: qualifier on array type");
+        // The qualifiers of an array are those of its elements.
         first_part(type->variant.array.element_type, FALSE, TRUE, empty_type_qualifier_set,
-                   empty_type_qualifier_set, block);
+                   dropped, block);
         if (need_paren)
             put(block, "(");
         return;
