@@ -219,7 +219,8 @@ a_symbol* declare_new_tag(a_symbol_kind kind, a_type_kind type_kind, identifier_
     }
     a_symbol* symbol;
     if (named) {
-        symbol = declare_symbol_from_locator(kind, locator, depth, FALSE);
+        // A tag first declared in a prototype is not visible after it (Pz231).
+        symbol = declare_symbol_in_scope(kind, locator, depth, FALSE);
     } else {
         a_source_position position = locator != nullptr ? locator->position : curr_token_pos;
         symbol = make_nameless_symbol(kind, position);

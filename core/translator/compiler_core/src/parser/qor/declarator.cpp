@@ -213,6 +213,9 @@ a_type* derive_type(a_type* base, uint8_t kind, a_type_qualifier_set qualifiers,
     }
     case sk_step_array: {
         a_type* array = class_or_entry;
+        // A refused bound made the step the shared error type.
+        if (is_error_type(array))
+            return array;
         int number = 0;
         if (skipped->kind == tk_routine)
             number = 88;

@@ -96,8 +96,9 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
     if (operand->kind == ok_error || is_error_type(dest_type))
         return TRUE;
     a_type* source_type = operand->type;
+    // The destination's own qualifiers (and memory) do not take part.
     if (!in_cplusplus() && is_class_kind_type(f_skip_typerefs(dest_type)) &&
-        f_types_are_compatible(source_type, dest_type, 1)) {
+        f_types_are_compatible(source_type, dest_type, 3)) {
         conversion->is_bitwise_copy = 1;
         return TRUE;
     }
@@ -107,7 +108,9 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
     if (standard_conversion_sequence(source_type, is_constant, operand->is_string_literal, constant,
                                      dest_type, FALSE, strict_mode, diagnostic, info)) {
         if (info->diagnostic != 0 && !(options & cpo_no_diagnostics)) {
-            diag_at_type2(info->severity, info->diagnostic, position, source_type, dest_type);
+            // Some of these messages (Pz188) name no types.
+            diag_at_type2_if_used(info->severity, info->diagnostic, position, source_type,
+                                  dest_type);
             info->diagnostic = 0;
         }
         return TRUE;

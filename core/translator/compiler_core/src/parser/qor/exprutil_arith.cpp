@@ -661,7 +661,7 @@ a_boolean composite_pointer_type(an_operand* operand1, an_operand* operand2,
         }
     }
     if (info.diagnostic != 0 && !discretionary && !(reported && info.diagnostic == 42))
-        diag_at_type2(info.severity, info.diagnostic, position, type1, type2);
+        diag_at_type2_if_used(info.severity, info.diagnostic, position, type1, type2);
     *type_out = result;
     return TRUE;
 }
