@@ -133,7 +133,44 @@ bool TBeTargetControl::TypesCompatible(const PaType* a, const PaType* b, uint32_
     return MaxqPointerConverts(from, to) || Reaches(table_, from, to);
 }
 
-PaType* TBeTargetControl::CompositePointerType(PaType* a, PaType*, uint32_t*) { return a; }
+namespace {
+
+// The memory that pointers into memories a and b both convert to: b when a
+// reaches it, a when b reaches it, else one reached through b's pairs; -1
+// when there is none.
+int CommonMemory(const TaMemoryAttributeTable& table, int a, int b) {
+    if (Reaches(table, a, b))
+        return b;
+    if (Reaches(table, b, a))
+        return a;
+    for (const auto& pair : table.second) {
+        if (pair.first != b)
+            continue;
+        int common = CommonMemory(table, a, pair.second);
+        if (common >= 0)
+            return common;
+    }
+    return -1;
+}
+
+} // namespace
+
+// A pointer to b's pointee in the memory both pointees convert to.
+PaType* TBeTargetControl::CompositePointerType(PaType* a, PaType* b, uint32_t*) {
+    if (!a || !b || !a->AsPointer() || !b->AsPointer())
+        return b;
+    const PaTypeToOther& mapper = PaTypeToOther::Instance();
+    int from = mapper.MemoryOfPointerParst(a->Parst());
+    int to = mapper.MemoryOfPointerParst(b->Parst());
+    if (from < 0 || to < 0 || from == to)
+        return b;
+    int common = CommonMemory(table_, from, to);
+    PaType* pointee = common >= 0 ? b->ReferencedType() : nullptr;
+    if (!pointee)
+        return nullptr;
+    return pointee->WithoutMemoryAttribute()->WithMemoryAttribute(unsigned(common))
+        ->PointerToUnqualified();
+}
 
 bool TBeTargetControl::CanReinterpret(const PaType*, const PaType*, uint32_t*) { return true; }
 
