@@ -162,7 +162,9 @@ PaType* TBeTargetControl::CompositePointerType(PaType* a, PaType* b, uint32_t*) 
     const PaTypeToOther& mapper = PaTypeToOther::Instance();
     int from = mapper.MemoryOfPointerParst(a->Parst());
     int to = mapper.MemoryOfPointerParst(b->Parst());
-    if (from < 0 || to < 0 || from == to)
+    if (from < 0 || to < 0)
+        return nullptr;
+    if (from == to)
         return b;
     int common = CommonMemory(table_, from, to);
     PaType* pointee = common >= 0 ? b->ReferencedType() : nullptr;
