@@ -124,6 +124,8 @@ void vyr_misra_basic_type_check(a_type* type, a_source_position* position, a_boo
 // The vendor checks of a declaration's specifier type (the MISRA C basic
 // type rules; a typedef only gets the char check).
 void vyr_check_type_attributes(a_type* type, a_source_position* position, a_boolean is_typedef);
+// The MISRA C basic-type rules on a parameter's specifier type.
+void vyr_check_parameter_type(a_type* type, a_source_position* position);
 
 // ---------------------------------------------------------------------------
 // Calls and removal

@@ -219,7 +219,6 @@ a_symbol* declare_new_tag(a_symbol_kind kind, a_type_kind type_kind, identifier_
     }
     a_symbol* symbol;
     if (named) {
-        // A tag first declared in a prototype is not visible after it (Pz231).
         symbol = declare_symbol_in_scope(kind, locator, depth, FALSE);
     } else {
         a_source_position position = locator != nullptr ? locator->position : curr_token_pos;

@@ -11,6 +11,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/attribute.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
@@ -213,7 +214,7 @@ a_type* derive_type(a_type* base, uint8_t kind, a_type_qualifier_set qualifiers,
     }
     case sk_step_array: {
         a_type* array = class_or_entry;
-        // A refused bound made the step the shared error type.
+        // A bound already reported leaves the error type, which is shared.
         if (is_error_type(array))
             return array;
         int number = 0;
@@ -1200,6 +1201,7 @@ void function_declarator(a_type** type, decl_parse_state* parse_state,
             if (!(spec_result & dsf_type_given))
                 check_type_of_declaration(&param_start, param_type, FALSE, FALSE, FALSE,
                                           !(spec_result & dsf_no_specifiers));
+            vyr_check_parameter_type(spec_type, &param_position.type_specifier_position);
             apply_object_attributes_to_param(&param_type, &spec_info, &param_start);
             if (storage_class == sc_unspecified)
                 storage_class = sc_auto;

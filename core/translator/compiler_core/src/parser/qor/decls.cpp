@@ -898,10 +898,24 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                 asm_name = nullptr;
             }
         }
-        if (curr_token == tok_attribute)
+        if (curr_token == tok_attribute) {
             *attribute_list_tail(&attributes) = scan_gnu_attributes(nullptr, nullptr);
+            dresult |= dcr_attributes;
+        }
+    }
+    // The specifiers' attributes apply to every declarator of the declaration,
+    // each declarator's own ones only to it.
+    {
+        an_attribute* own = attributes;
+        attributes = copy_attribute_list(decl.spec_attributes);
+        *attribute_list_tail(&attributes) = own;
     }
     a_boolean initializer = (dresult & dcr_paren_initializer) != 0;
+    // The specifier type's vendor attributes (and the MISRA C basic-type
+    // rules), before a function definition branches off.
+    if (storage_class == sc_typedef || !is_function || (decl.spec_result & dsf_type_given))
+        vyr_check_type_attributes(decl.spec_type, &decl.position.type_specifier_position,
+                                  storage_class == sc_typedef);
     // "main".
     a_boolean is_main = FALSE;
     if (is_function && !(locator.state_flags & ilsf_erroneous) && locator.header != nullptr &&
@@ -932,6 +946,7 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
             error_at(305, &decl.start);
     }
     // Old-style parameter declarations.
+    a_symbol* old_style_param = nullptr;
     if (decl.old_style_params) {
         if (storage_class == sc_typedef) {
             warning_at(99, &decl.start);
@@ -949,6 +964,7 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                 error_at_str(101, &locator.position, locator.header->text);
             } else {
                 enter_symbol_in_scope(found->symbol, curr_scope_depth, nullptr);
+                old_style_param = found->symbol;
                 check_parameter_declaration(&type, &locator.position, attributes);
                 found->type = type;
                 param_declared_type(found) = type;
@@ -1010,7 +1026,7 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                 parse_state.byte_1 |= dpsb_extensions;
             if (cplusplus)
                 issue_deferred_decl_diagnostics(&parse_state);
-            if (attributes != nullptr)
+            if (dresult & dcr_attributes)
                 error_at(1113, &decl.start);
             if (asm_name != nullptr)
                 error_at(1116, &asm_position);
@@ -1026,7 +1042,8 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                                        &decl.start);
             restore_linkage(decl);
             scan_function_definition(&locator, type, &parse_state, storage_class, &routine_info,
-                                     &decl.spec_info, &decl.position);
+                                     &decl.spec_info, &decl.position, attributes);
+            free_attribute_list(attributes);
             free_decl_parse_state_list(parse_state.param_list);
             decl.ending = tok_rbrace;
             return;
@@ -1115,9 +1132,6 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                                       placement);
     // "#pragma location" may have given the declaration its location.
     location = info.location;
-    if (storage_class == sc_typedef || !is_function || (decl.spec_result & dsf_type_given))
-        vyr_check_type_attributes(decl.spec_type, &decl.position.type_specifier_position,
-                                  storage_class == sc_typedef);
     // Routing.
     a_symbol* symbol = nullptr;
     int linkage = 0;
@@ -1190,6 +1204,13 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
             if (!check_default_initialization(symbol, &locator.position))
                 check_new_initializer(symbol, symbol->variant.variable.ptr->type);
         }
+    } else if (initializer && old_style_param != nullptr) {
+        // A parameter may not be initialized; the initializer is still read.
+        a_boolean parenthesized = (dresult & dcr_paren_initializer) != 0;
+        if (!parenthesized)
+            get_token();
+        scan_declaration_initializer(old_style_param, &locator.position, FALSE, parenthesized,
+                                     TRUE, nullptr, &decl.position);
     } else if (initializer && curr_token == tok_assign) {
         // Nothing was declared: the initializer is read and dropped.
         get_token();
@@ -1220,6 +1241,7 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
             }
         }
     }
+    free_attribute_list(attributes);
     free_decl_parse_state_list(parse_state.param_list);
     pop_stops();
     remove_stop_token(tok_comma);

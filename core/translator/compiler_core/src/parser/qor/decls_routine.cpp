@@ -469,6 +469,7 @@ void reconcile_routine_types(a_routine* routine, a_type* new_type, a_boolean kee
         internal_error("reconcile_routine_types: can't preserve both types");
     if (!f_types_are_compatible(routine->type, new_type, 0x9))
         internal_error("reconcile_routine_types: types are not compatible");
+    a_type* earlier = routine->type;
     a_type* composite = composite_type(routine->type, new_type);
     if (composite == nullptr)
         return;
@@ -477,6 +478,9 @@ void reconcile_routine_types(a_routine* routine, a_type* new_type, a_boolean kee
     } else {
         routine->type = composite;
     }
+    // The noreturn, const and format marks of an earlier declaration stay
+    // with the routine, also when a definition brings its own type.
+    routine->type = merge_routine_type_flags(routine->type, earlier);
 }
 
 void check_exception_specification(a_type*, a_symbol*, a_source_position*, a_boolean) {

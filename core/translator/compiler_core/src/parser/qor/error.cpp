@@ -285,7 +285,10 @@ static void clear_source_line_file_indexes();
 void error_init_for_trans_unit() {
     for (an_issued_diag*& bucket : issued_diag_table)
         bucket = nullptr;
-    clear_source_line_file_indexes();
+    // The line indexes of the earlier units' files are kept: the wrap-up of
+    // a multi-file run reports on those units after the later ones are read.
+    if (!multiple_trans_units || is_primary_translation_unit)
+        clear_source_line_file_indexes();
 }
 
 void error_one_time_init() {

@@ -207,6 +207,12 @@ void scan_intaddr_operator(an_operand* result) {
         copy_constant(&operand.variant.constant, &constant);
         constant.type =
             is_pointer_type(operand.type) ? vyr_size_type_of(operand.type) : get_error_type();
+        // The value is a plain integer from here on, not an address converted
+        // to one: it folds with every operator (offsetof in a comparison).
+        if (constant.kind == ck_integer) {
+            constant.flags = 0;
+            constant.flags2 = 0;
+        }
         if (is_error_type(constant.type))
             make_error_constant(&constant);
         make_constant_operand(&constant, result);

@@ -55,8 +55,8 @@ a_boolean expression_has_effect(an_expr_node* node) {
         return expression_has_effect(left) ||
                (left != nullptr && expression_has_effect(left->next));
     }
-    if (operator_modifies_operand(op) || op == 129 || op == 130 || op == 131)
-        return TRUE;
+    // Assignments, increments and calls are found by the walk; a comparison
+    // or logical operator alone has no effect (a == b; for a = b;).
     a_boolean flag = FALSE;
     return expr_has_side_effects(node, &flag);
 }

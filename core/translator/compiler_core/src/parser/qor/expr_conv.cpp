@@ -96,9 +96,10 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
     if (operand->kind == ok_error || is_error_type(dest_type))
         return TRUE;
     a_type* source_type = operand->type;
-    // The destination's own qualifiers (and memory) do not take part.
+    // The destination's own qualifiers (const, volatile, a memory attribute)
+    // do not take part: an initialized object may be qualified.
     if (!in_cplusplus() && is_class_kind_type(f_skip_typerefs(dest_type)) &&
-        f_types_are_compatible(source_type, dest_type, 3)) {
+        f_types_are_compatible(source_type, unqualified_type(dest_type), 1)) {
         conversion->is_bitwise_copy = 1;
         return TRUE;
     }
@@ -108,7 +109,8 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
     if (standard_conversion_sequence(source_type, is_constant, operand->is_string_literal, constant,
                                      dest_type, FALSE, strict_mode, diagnostic, info)) {
         if (info->diagnostic != 0 && !(options & cpo_no_diagnostics)) {
-            // Some of these messages (Pz188) name no types.
+            // Some of these messages name no types (Pz188 for mixed
+            // enumerations): the types go in only where the text uses them.
             diag_at_type2_if_used(info->severity, info->diagnostic, position, source_type,
                                   dest_type);
             info->diagnostic = 0;

@@ -1043,7 +1043,7 @@ void scan_conditional_operator(an_operand* condition, an_operand* result) {
             for (an_operand* operand : {second_operand, &third}) {
                 if (!gnu_form || operand != second_operand)
                     if (!is_void_type(operand->type))
-                        cast_operand(type, operand, TRUE, TRUE, FALSE, FALSE);
+                        cast_to_void(type, operand); // a constant is not folded to void
             }
         } else {
             convert_operands_to_type(type, gnu_form ? nullptr : second_operand, &third);

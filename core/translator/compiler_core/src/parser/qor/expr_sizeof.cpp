@@ -3,6 +3,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
+#include "parser/qor/attribute.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
@@ -175,6 +176,14 @@ void scan_alignof_operator(an_operand* result) {
         set_type_size(skip_typerefs(type));
     }
     alignment = type_alignment(type);
+    if (query.is_expression && gnu_mode) {
+        // A variable given its own alignment by an attribute has that one.
+        a_variable* variable = operand_designated_variable(&query.expression);
+        a_gnu_entity_attributes* own =
+            variable != nullptr ? variable_gnu_attributes(variable, FALSE) : nullptr;
+        if (own != nullptr && own->alignment != 0)
+            alignment = own->alignment;
+    }
     if (query.is_expression)
         discard_operand(&query.expression);
     make_size_constant(alignment, an_integer_kind(targ_size_t_int_kind), result);

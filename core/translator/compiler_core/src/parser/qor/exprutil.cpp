@@ -518,6 +518,14 @@ a_type* operand_promoted_type(an_operand* operand) {
     a_type* type = operand->type;
     if (operand->value_kind == vk_lvalue)
         type = unqualified_type(type);
+    // A bit-field promotes by its width: unsigned : 15 becomes int.
+    if (operand->kind == ok_expression && operand->variant.expr != nullptr &&
+        operand->variant.expr->kind == enk_operation && is_integral_type(type)) {
+        an_expr_operator_kind op = operand->variant.expr->variant.operation.op;
+        if (op == eok_bit_field_select || op == eok_bit_field_value_select ||
+            op == eok_lvalue_bit_field_select)
+            return type_after_bit_field_integral_promotion(type, operand->variant.expr);
+    }
     return type_after_integral_promotion(type);
 }
 

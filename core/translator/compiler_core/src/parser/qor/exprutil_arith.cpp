@@ -578,9 +578,13 @@ a_boolean operand_is_integral_zero(an_operand* operand) {
 a_boolean try_pointer_conversion(an_operand* source, a_type* target, a_boolean strict,
                                  a_conversion_info* info) {
     clear_conversion_info(info);
+    // In C the qualifiers of both pointed-to types are merged afterwards, so
+    // one side's qualifiers missing from the other's does not refuse the pair
+    // (const int * against void * or volatile int *).
+    a_boolean ignore_qualifiers = language_dialect != ld_cplusplus;
     return impl_pointer_conversion(source->type, source->kind == ok_constant,
                                    source->is_string_literal, operand_constant(source), target,
-                                   FALSE, strict, 42, info);
+                                   ignore_qualifiers, strict, 42, info);
 }
 
 a_boolean points_to(a_type* pointer, a_boolean (*test)(a_type*)) {

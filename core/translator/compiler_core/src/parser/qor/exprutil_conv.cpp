@@ -1029,7 +1029,7 @@ void apply_default_argument_promotions(an_operand* operand, a_boolean warn_non_p
     a_type* before = operand->type;
     a_type* promoted;
     if (is_integer_type(before)) {
-        promoted = type_after_integral_promotion(unqualified_type(before));
+        promoted = operand_promoted_type(operand);
     } else if (is_incomplete_type(before)) {
         error_at(70, &operand->position);
         set_operand_to_error(operand);
@@ -1046,10 +1046,7 @@ void apply_default_argument_promotions(an_operand* operand, a_boolean warn_non_p
 }
 
 void promote_operand(an_operand* operand) {
-    a_type* type = operand->type;
-    if (operand->value_kind == vk_lvalue)
-        type = unqualified_type(type);
-    cast_operand(type_after_integral_promotion(type), operand, TRUE, TRUE, FALSE, FALSE);
+    cast_operand(operand_promoted_type(operand), operand, TRUE, TRUE, FALSE, FALSE);
 }
 
 // Stand-in: class temporaries made from operands come with the class

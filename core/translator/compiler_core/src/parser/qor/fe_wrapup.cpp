@@ -11,6 +11,7 @@
 #include "parser/qor/lower_name.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor/statements.h"
 #include "parser/qor/templates.h"
 #include "parser/qor/trans_corresp.h"
 #include "parser/qor/trans_unit.h"
@@ -159,8 +160,10 @@ void fe_wrapup() {
 void release_il_memory() {
     // fe_wrapup left the primary unit's values live; the other units' scope
     // stacks are in their saved values.
-    if (primary_trans_unit != nullptr)
+    if (primary_trans_unit != nullptr) {
         free_saved_unit_heap_blocks(&scope_stack, primary_trans_unit);
+        free_statement_stacks(primary_trans_unit);
+    }
     // The unit records live in the regions.
     reset_trans_unit_list();
     release_all_regions();

@@ -1348,6 +1348,22 @@ void check_shift_count(a_constant* count, a_type* operand_type, int* code) {
 void fold_member_address(a_constant* address, a_field** fields, int field_count,
                          a_type* result_type, a_constant* result, a_boolean* not_folded) {
     *not_folded = FALSE;
+    // An integer converted to a pointer ((T *)0)->m: the offsets are added to
+    // the integer, which stays an integer value of pointer type (offsetof).
+    if (address->kind == ck_integer && is_pointer_type(address->type)) {
+        copy_constant(address, result);
+        uint64_t value = result->variant.integer_value;
+        for (int i = 0; i < field_count; ++i)
+            value += field_offset(fields[i]);
+        uint64_t bits = uint64_t(f_skip_typerefs(result_type)->size) * uint64_t(targ_char_bit);
+        if (bits > 0 && bits < 64)
+            value &= (uint64_t(1) << bits) - 1;
+        result->variant.integer_value = value;
+        result->type = result_type;
+        // An address, never a null pointer constant, whatever the offset.
+        result->flags2 |= cf2_not_integral_constant_expr;
+        return;
+    }
     if (address->kind != ck_address) {
         *not_folded = TRUE;
         return;

@@ -220,7 +220,8 @@ void conv_float_to_integer(a_constant* source, a_type* type, a_constant* result,
     set_result_kind(result, ck_integer, type);
     int code = 0;
     int severity = es_warning;
-    store_folded_integer((uint64_t(high_word) << 32) | low_word, result, target_signed, TRUE, &code,
+    // Both range checks: a value outside an unsigned kind does not fit either.
+    store_folded_integer((uint64_t(high_word) << 32) | low_word, result, TRUE, TRUE, &code,
                          &severity);
     if (out_of_range || error || code != 0)
         set_code(status, msg_float_to_integer_range, es_error);
@@ -738,5 +739,8 @@ void type_change_constant(a_constant* constant, a_type* type, a_boolean implicit
     *not_folded = status.not_folded;
     if (*not_folded)
         return;
+    // A converted named constant (an enumerator made a null pointer) is no
+    // longer the symbol's own constant.
+    result.source_corresp.symbol = nullptr;
     copy_constant(&result, constant);
 }

@@ -190,7 +190,7 @@ a_symbol* scan_qualified_function_definition(identifier_locator*, a_type*, decl_
 a_symbol* scan_function_definition(identifier_locator* locator, a_type* routine_type,
                                    decl_parse_state* parse_state, a_storage_class storage_class,
                                    a_decl_routine_info* routine_info, decl_specifier_info* info,
-                                   decl_position_block* position) {
+                                   decl_position_block* position, an_attribute* attributes) {
     a_type* type = routine_type;
     a_boolean from_typedef = FALSE;
     if (type->kind == tk_typeref) {
@@ -217,7 +217,7 @@ a_symbol* scan_function_definition(identifier_locator* locator, a_type* routine_
     a_type* prior_type = nullptr;
     a_symbol* extern_symbol = nullptr;
     decl_routine(locator, storage_class, type, routine_info, SRK_DECLARATION | SRK_DEFINITION,
-                 SRK_DECLARATION | SRK_DEFINITION, info, 0, nullptr, nullptr, nullptr, &symbol,
+                 SRK_DECLARATION | SRK_DEFINITION, info, 0, attributes, nullptr, nullptr, &symbol,
                  &linkage, &prior_type, &extern_symbol, position);
     a_routine* routine = symbol != nullptr && (symbol->kind == sk_routine ||
                                                symbol->kind == sk_member_function)

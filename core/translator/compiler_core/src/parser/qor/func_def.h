@@ -6,11 +6,12 @@
 
 #include "parser/qor/decls.h"
 
-// Declares the routine and parses its body; returns the routine's symbol.
+// Declares the routine with the declaration's GNU attributes and parses its
+// body; returns the routine's symbol.
 a_symbol* scan_function_definition(identifier_locator* locator, a_type* routine_type,
                                    decl_parse_state* parse_state, a_storage_class storage_class,
                                    a_decl_routine_info* routine_info, decl_specifier_info* info,
-                                   decl_position_block* position);
+                                   decl_position_block* position, an_attribute* attributes);
 // The definition of a class member named by a qualified name.
 a_symbol* scan_qualified_function_definition(identifier_locator* locator, a_type* routine_type,
                                              decl_parse_state* parse_state,

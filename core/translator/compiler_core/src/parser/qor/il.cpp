@@ -1880,10 +1880,10 @@ a_boolean compare_constants(a_constant* a, a_constant* b, a_boolean exact) {
         return TRUE;
     if (a == nullptr || b == nullptr || a->kind != b->kind)
         return FALSE;
-    // Two integers of identical types are equal only with equal values, and
-    // the values are cheaper to compare: the table of shared constants holds
-    // one value in many types.
-    if (exact && a->kind == ck_integer && compare_integer_constants(a, b) != 0)
+    // The exact comparison needs identical types, in which equal integers have
+    // equal value words; telling integers apart by their words first spares
+    // the type lookups on the shared-constant chains (one value in many types).
+    if (exact && a->kind == ck_integer && a->variant.integer_value != b->variant.integer_value)
         return FALSE;
     a_type* ta = a->type;
     a_type* tb = b->type;
@@ -2706,7 +2706,8 @@ void copy_type_into(a_type* source, a_type* destination) {
     if ((source->kind == tk_routine) != (destination->kind == tk_routine))
         copy_assertion("copy_type_into:", "routine type mismatch");
     a_type* next = destination->next;
-    // The bridge's view of a type belongs to its own entry.
+    // The bridge's view belongs to the entry it was made for: a copy must not
+    // answer for the source.
     void* view = destination->aux_2;
     a_routine_type_supplement* extra =
         destination->kind == tk_routine ? destination->variant.routine.extra_info : nullptr;

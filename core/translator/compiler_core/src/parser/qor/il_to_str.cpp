@@ -160,7 +160,8 @@ void first_part(a_type* type, a_boolean need_paren, a_boolean trailing_space,
     case tk_array:
         if (!qualifiers_are_empty(qualifiers))
             internal_error("form_type_first_part: qualifier on array type");
-        // The qualifiers of an array are those of its elements.
+        // An array's memory is its elements': a pointee's default memory is
+        // left out there.
         first_part(type->variant.array.element_type, FALSE, TRUE, empty_type_qualifier_set,
                    dropped, block);
         if (need_paren)

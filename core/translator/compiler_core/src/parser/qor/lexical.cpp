@@ -794,7 +794,9 @@ void reset_scanner_globals() {
             std::fclose(file);
     }
     source_file_stack_depth = -1;
-    if (multiple_trans_units) {
+    // The source-file records of all units of a run share one number space:
+    // a further unit goes on numbering where the previous one stopped.
+    if (is_primary_translation_unit) {
         line_sequence_counter = 0;
         curr_line_seq_number = 0;
     }

@@ -8,6 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 void* checked_malloc(size_t n) {
     void* p = std::malloc(n == 0 ? 1 : n);
     if (!p)
@@ -25,6 +31,83 @@ void* checked_realloc(void* p, size_t n) {
 void free_memory(void* p) {
     std::free(p);
 }
+
+// ---------------------------------------------------------------------------
+// The heap under the regions
+
+// Blocks of the normal size come from 2 MiB slabs that ask the kernel for huge
+// pages, and go back onto a stack of free blocks for reuse: the IL of a large
+// unit touches tens of megabytes, and a page fault per 4 KiB page cost a fifth
+// of the front end's time. Slabs are kept for the life of the process, as the
+// C heap keeps its arenas. Other sizes use the C heap.
+namespace {
+
+constexpr size_t slab_size = size_t(2) << 20;
+static_assert(slab_size % normal_block_size == 0);
+
+struct a_free_heap_block {
+    a_free_heap_block* next;
+};
+
+a_free_heap_block* free_heap_blocks = nullptr;
+char* slab_fill = nullptr;
+char* slab_end = nullptr;
+
+// A new slab aligned to its size (so one huge page can back it), or null when
+// the system refuses the mapping.
+char* map_slab() {
+    void* p = mmap(nullptr, 2 * slab_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    char* raw = static_cast<char*>(p);
+    char* raw_end = raw + 2 * slab_size;
+    uintptr_t misalign = reinterpret_cast<uintptr_t>(raw) & (slab_size - 1);
+    char* slab = misalign == 0 ? raw : raw + (slab_size - misalign);
+    if (slab != raw)
+        munmap(raw, size_t(slab - raw));
+    if (slab + slab_size != raw_end)
+        munmap(slab + slab_size, size_t(raw_end - (slab + slab_size)));
+    madvise(slab, slab_size, MADV_HUGEPAGE);
+#ifdef __SANITIZE_ADDRESS__
+    // Blocks link blocks of the C heap: the leak checker must see them.
+    __lsan_register_root_region(slab, slab_size);
+#endif
+    return slab;
+}
+
+void* heap_block_alloc(size_t size) {
+    if (size != normal_block_size)
+        return checked_malloc(size);
+    if (free_heap_blocks != nullptr) {
+        a_free_heap_block* block = free_heap_blocks;
+        free_heap_blocks = block->next;
+        return block;
+    }
+    if (slab_fill == slab_end) {
+        char* slab = map_slab();
+        if (slab == nullptr)
+            return checked_malloc(size);
+        slab_fill = slab;
+        slab_end = slab + slab_size;
+    }
+    char* block = slab_fill;
+    slab_fill += normal_block_size;
+    return block;
+}
+
+// A block of the normal size goes onto the free stack, wherever it came from.
+void heap_block_free(a_memory_block* block) {
+    if (block->heap_size != normal_block_size) {
+        free_memory(block);
+        return;
+    }
+    auto* free_block = reinterpret_cast<a_free_heap_block*>(block);
+    free_block->next = free_heap_blocks;
+    free_heap_blocks = free_block;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Regions
@@ -101,7 +184,7 @@ static a_memory_block* get_block(a_memory_region region, size_t needed, a_boolea
     size = round_up_to_8(size);
     if (size > UINT32_MAX)
         throw MsConsole::BadAlloc();
-    char* memory = static_cast<char*>(checked_malloc(size));
+    char* memory = static_cast<char*>(heap_block_alloc(size));
     auto* block = reinterpret_cast<a_memory_block*>(memory);
     block->heap_size = uint32_t(size);
     block->start = memory + header;
@@ -117,7 +200,7 @@ static a_memory_block* get_block(a_memory_region region, size_t needed, a_boolea
 // heap.
 static void free_block(a_memory_block* block) {
     if (heap_return_allowed && block_is_whole(block)) {
-        free_memory(block);
+        heap_block_free(block);
         return;
     }
     for (a_memory_block** link = &free_block_list; *link;) {
@@ -134,7 +217,7 @@ static void free_block(a_memory_block* block) {
             continue;
         }
         if (heap_return_allowed && block_is_whole(block)) {
-            free_memory(block);
+            heap_block_free(block);
             return;
         }
     }

@@ -11,6 +11,7 @@
 
 struct a_scope;
 struct a_control_flow_descr;
+struct trans_unit_record;
 
 // ---------------------------------------------------------------------------
 // Switch clauses
@@ -136,6 +137,9 @@ struct a_struct_stmt_stack_save {
     a_control_flow_descr* deferred_descrs;
 };
 void save_struct_stmt_stack(a_struct_stmt_stack_save* save);
+// End of compilation: frees the statement stack container of every unit (the
+// live one belongs to live_unit).
+void free_statement_stacks(trans_unit_record* live_unit);
 void restore_struct_stmt_stack(a_struct_stmt_stack_save* save);
 
 // Frees the control-flow descriptors of a function scope being popped.

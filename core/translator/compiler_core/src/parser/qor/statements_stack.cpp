@@ -521,8 +521,16 @@ void restore_struct_stmt_stack(a_struct_stmt_stack_save* save) {
 // ---------------------------------------------------------------------------
 // Initialisation
 
-void stmt_stack_reset_for_unit() {
+void free_statement_stacks(trans_unit_record* live_unit) {
+    free_saved_unit_heap_blocks(&struct_stmt_container, live_unit);
     free_memory(struct_stmt_container);
+    struct_stmt_container = nullptr;
+    struct_stmt_capacity = 0;
+}
+
+void stmt_stack_reset_for_unit() {
+    // The container still held here is the previous unit's, kept in its saved
+    // values: the new unit starts one of its own.
     struct_stmt_container = nullptr;
     struct_stmt_capacity = 0;
     container_pos = 0;

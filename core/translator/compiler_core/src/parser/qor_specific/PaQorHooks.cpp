@@ -762,3 +762,7 @@ void vyr_misra_basic_type_check(a_type* type, a_source_position* position, a_boo
 void vyr_check_type_attributes(a_type* type, a_source_position* position, a_boolean is_typedef) {
     vyr_misra_basic_type_check(type, position, is_typedef);
 }
+
+void vyr_check_parameter_type(a_type* type, a_source_position* position) {
+    vyr_check_type_attributes(type, position, FALSE);
+}
