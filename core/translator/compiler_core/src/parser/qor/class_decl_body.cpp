@@ -482,7 +482,7 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
                 }
                 if (!(record.spec_result & dsf_type_given))
                     check_type_of_declaration(&record.position, type, FALSE, FALSE, FALSE,
-                                              FALSE);
+                                              !(record.spec_result & dsf_no_specifiers));
                 decl_typedef(&locator, type, class_type, attributes, 0x3, &record.info, &symbol,
                              &record.position_block);
             } else if (cplusplus && curr_token == tok_assign &&
@@ -503,7 +503,7 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
                 if (!(record.spec_result & dsf_type_given) && !no_declarator &&
                     !(record.spec_result & (dsf_constructor | dsf_destructor)))
                     check_type_of_declaration(&record.position, type, FALSE, FALSE, FALSE,
-                                              FALSE);
+                                              !(record.spec_result & dsf_no_specifiers));
                 if (record.storage_class == sc_static) {
                     declare_static_data_member(&record, class_type, type, state, &locator,
                                                attributes);

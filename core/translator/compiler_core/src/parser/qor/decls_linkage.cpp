@@ -436,16 +436,24 @@ a_symbol* declare_extern_symbol(int language_linkage, identifier_locator* locato
             }
             a_routine_type_supplement* extra =
                 skip_typerefs(routine->type)->variant.routine.extra_info;
-            if (extra->param_type_list == nullptr || function_scope_depth != -1)
+            if ((extra->param_type_list == nullptr || function_scope_depth != -1) &&
+                routine->type != type) {
+                if (decl_scope_depth != namespace_scope_depth)
+                    add_type_restore_entry(decl_scope_depth, routine, iek_routine, routine->type);
                 routine->type = type;
+            }
             *prior_routine = routine;
         }
     } else if (*prior_variable == nullptr && record->entity != nullptr) {
         a_variable* variable = static_cast<a_variable*>(record->entity);
+        a_type* before = variable->type;
         if (function_scope_depth != -1 && gnu_c_mode)
             variable->type = record->declared_type;
         else
             variable->type = type;
+        // The outer type comes back when the block ends.
+        if (variable->type != before && decl_scope_depth != namespace_scope_depth)
+            add_type_restore_entry(decl_scope_depth, variable, iek_variable, before);
         *prior_variable = variable;
     }
     return found;

@@ -137,8 +137,14 @@ void decl_variable(identifier_locator* locator, a_storage_class storage_class, u
                 } else {
                     *prior_type_out = prior_variable->type;
                     a_type* composite = composite_type(prior_variable->type, type);
-                    if (composite != nullptr)
+                    if (composite != nullptr && composite != prior_variable->type) {
+                        // A block's declaration completes the type for that
+                        // block only.
+                        if (decl_scope_depth != namespace_scope_depth)
+                            add_type_restore_entry(decl_scope_depth, prior_variable,
+                                                   iek_variable, prior_variable->type);
                         prior_variable->type = composite;
+                    }
                     type = prior_variable->type;
                     variable = prior_variable;
                     symbol = prior;

@@ -1922,14 +1922,16 @@ std::string orig_source_line_text(uint32_t seq) {
             }
         }
         char c = *p;
+        // A modification can sit on the line end itself (a _Pragma operator
+        // at the end of the line): its mark hides the escape's NUL.
+        if (c == '\n' && source_line_modif_list)
+            c = nested_source_line_modif(p)->saved_char;
         if (c == '\0') {
             if (p[1] == lexical_escape_end_of_buffer || p[1] == lexical_escape_end_of_line)
                 return text;
             assertion_failed(__FILE__, __LINE__, "write_orig_source_line: bad lexical escape",
                              nullptr);
         }
-        if (c == '\n' && source_line_modif_list)
-            c = nested_source_line_modif(p)->saved_char;
         text += c;
         ++p;
     }

@@ -357,6 +357,15 @@ void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
         return;
     }
     if (is_void_type(type)) {
+        // A void value is no constant: refused where a constant is required.
+        if (expr_stack_top != nullptr && expr_stack_top->kind <= esk_constant) {
+            apply_standard_operand_conversions(operand, 0);
+            if (!check_cast_in_constant_expression(operand, type, position)) {
+                cancel_operand_references(operand);
+                set_operand_to_error(operand);
+                return;
+            }
+        }
         cast_to_void(type, operand);
         return;
     }

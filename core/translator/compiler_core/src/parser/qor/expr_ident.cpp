@@ -157,6 +157,11 @@ void scan_identifier(an_operand* result, unsigned flags, int level) {
             push_back_curr_token();
             if ((flags & sef_direct_address_operand) && qualified && ends) {
                 make_unbound_member_operand(symbol, qualified, references, result);
+            } else if (language_dialect != ld_cplusplus) {
+                // C has no implicit object: a member named inside its own
+                // structure (found there with the extensions) has no value.
+                cancel_references(references);
+                error_result(245, &position, result);
             } else {
                 cancel_references(references);
                 internal_error("scan_identifier: members through this are not available yet");

@@ -259,12 +259,16 @@ void build_incr_decr(an_operand* operand, an_expr_operator_kind op, a_boolean pr
     a_ref_entry* references = operand->references;
     operand->references = nullptr;
     make_unary_operation_operand(operand, op, type, result);
+    // The operand's entries stay pending as read and modified; only the C++
+    // prefix form, an lvalue of the operand, carries them on (in '*p++ = v'
+    // the assignment must not make p's entry a plain modification).
+    result->references = nullptr;
     if (prefix && in_cplusplus() && result->kind == ok_expression) {
         mark_prefix_result_lvalue(result->variant.expr);
         result->type = type;
         result->value_kind = vk_lvalue;
+        result->references = references;
     }
-    result->references = references;
 }
 
 } // namespace

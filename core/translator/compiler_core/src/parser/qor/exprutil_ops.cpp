@@ -99,7 +99,9 @@ void binary_operation_on_operands(an_expr_operator_kind op, an_operand* left, an
     if (misra_rule_enabled(101) && is_pointer_arithmetic(op))
         diag_at(es_discretionary_error, pm_message(88), position);
     a_boolean dependent = FALSE;
-    if (left->kind == ok_constant && right->kind == ok_constant) {
+    // An lvalue constant (the left side of an assignment through a constant
+    // address) stands for its object, not a value: nothing to fold.
+    if (left->kind == ok_constant && right->kind == ok_constant && left->value_kind != vk_lvalue) {
         a_boolean fold = op != eok_pointer_add && op != eok_address_select;
         if (!fold)
             fold = constant_required_context();

@@ -70,6 +70,8 @@ struct a_source_line_modif {
     uint32_t serial_number;
     a_source_position cached_position;
     uintptr_t expander_word;
+    // 1 + its index in the cached enclosing chain (0: not there).
+    uint32_t chain_slot;
 };
 // Every live modification, most recently used first.
 extern a_source_line_modif* source_line_modif_list;
@@ -711,6 +713,9 @@ void remove_source_line_modifs_since(uint32_t first_serial);
 // The modification whose replacement text holds the address.
 a_source_line_modif* assoc_source_line_modif(const char* address);
 a_source_line_modif* enclosing_source_line_modif(a_source_line_modif* modif);
+// TRUE when modif or one of its enclosing modifications was installed by the
+// given invocation (the macro_invocation field).
+a_boolean modif_chain_has_invocation(a_source_line_modif* modif, const void* invocation);
 // The source position of a character of scanned text (and, optionally, the
 // end position of a macro invocation it came from); returns the innermost
 // modification involved, or null.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory_resource>
+#include <vector>
 
 a_source_line_modif* source_line_modif_list = nullptr;
 a_source_line_modif* line_start_source_line_modif = nullptr;
@@ -20,9 +21,11 @@ namespace {
 a_source_line_modif* free_source_line_modifs = nullptr;
 uint32_t source_line_modif_serial = 0;
 
-// Modifications by the address of their '\n' mark.
-constexpr size_t modif_hash_table_size = 7993;
-a_source_line_modif* modif_hash_table[modif_hash_table_size];
+// Modifications by the address of their '\n' mark. The table doubles when it
+// holds more records than buckets: one line can hold millions of expansions.
+constexpr size_t modif_hash_table_first_size = 8192;
+std::vector<a_source_line_modif*> modif_hash_table(modif_hash_table_first_size);
+size_t modif_hash_table_count = 0;
 
 // Modifications by the start of their replacement text: the one whose text
 // holds an address is found in logarithmic time however many are live.
@@ -32,6 +35,44 @@ std::pmr::map<const char*, a_source_line_modif*> modifs_by_text{&modif_text_pool
 // The modification found last: consecutive lookups mostly ask for the same
 // replacement text.
 a_source_line_modif* last_found = nullptr;
+
+// The enclosing chain asked about last, outermost first, and how often each
+// invocation occurs in it. Consecutive questions mostly come from one nesting
+// chain (a macro expanding to another macro), so a question costs the distance
+// from the previous one rather than the whole depth.
+struct a_chain_entry {
+    a_source_line_modif* modif;
+    uint32_t serial;
+    a_macro_definition* invocation;
+};
+std::vector<a_chain_entry> chain_cache;
+// Counts kept in the definitions from another translation unit are stale.
+uint32_t chain_generation = 1;
+
+uint32_t chain_count_of(const a_macro_definition* def) {
+    return def->chain_generation == chain_generation ? def->chain_count : 0;
+}
+
+a_boolean in_chain_cache(const a_source_line_modif* m) {
+    uint32_t slot = m->chain_slot;
+    return slot != 0 && slot <= chain_cache.size() && chain_cache[slot - 1].modif == m &&
+           chain_cache[slot - 1].serial == m->serial_number;
+}
+
+void truncate_chain_cache(size_t size) {
+    while (chain_cache.size() > size) {
+        if (a_macro_definition* def = chain_cache.back().invocation)
+            --def->chain_count;
+        chain_cache.pop_back();
+    }
+}
+
+// The modification leaves the tree (or its place in it changes): it and
+// everything cached above it no longer form a valid chain.
+void forget_in_chain_cache(const a_source_line_modif* m) {
+    if (in_chain_cache(m))
+        truncate_chain_cache(m->chain_slot - 1);
+}
 
 void enter_text(a_source_line_modif* m) {
     if (m->text_start)
@@ -49,7 +90,22 @@ void remove_text(a_source_line_modif* m) {
 }
 
 size_t hash_of(const char* address) {
-    return (reinterpret_cast<uintptr_t>(address) / 8) % modif_hash_table_size;
+    // Marks lie close together in the replacement texts: mix all the bits.
+    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(address)) * 0x9E3779B97F4A7C15ull;
+    return size_t(h >> 32) & (modif_hash_table.size() - 1);
+}
+
+void grow_modif_hash_table() {
+    std::vector<a_source_line_modif*> old(modif_hash_table.size() * 2);
+    old.swap(modif_hash_table);
+    for (a_source_line_modif* bucket : old) {
+        while (a_source_line_modif* m = bucket) {
+            bucket = m->hash_next;
+            a_source_line_modif*& to = modif_hash_table[hash_of(m->line_loc)];
+            m->hash_next = to;
+            to = m;
+        }
+    }
 }
 
 a_boolean is_escape(const char* p, char code) {
@@ -67,6 +123,8 @@ a_source_position make_position(uint32_t seq, size_t column) {
 }
 
 void enter_source_line_modif_in_hash_table(a_source_line_modif* modif) {
+    if (++modif_hash_table_count > modif_hash_table.size())
+        grow_modif_hash_table();
     a_source_line_modif*& bucket = modif_hash_table[hash_of(modif->line_loc)];
     modif->hash_next = bucket;
     bucket = modif;
@@ -80,6 +138,7 @@ void remove_source_line_modif_from_hash_table(a_source_line_modif* modif) {
         internal_error("rem_source_line_modif_from_hash_table: not found in hash table");
     *link = modif->hash_next;
     modif->hash_next = nullptr;
+    --modif_hash_table_count;
 }
 
 a_source_line_modif* nested_source_line_modif(const char* address) {
@@ -140,6 +199,7 @@ a_source_line_modif* add_inline_source_line_modif(char* line_loc, int32_t length
 }
 
 void rem_source_line_modif(a_source_line_modif* modif) {
+    forget_in_chain_cache(modif);
     remove_text(modif);
     if (modif->expander_word & mew_expansion_text)
         --live_expansion_texts;
@@ -160,6 +220,7 @@ void rem_source_line_modif(a_source_line_modif* modif) {
 }
 
 void free_source_line_modif(a_source_line_modif* modif) {
+    forget_in_chain_cache(modif);
     modif->next = free_source_line_modifs;
     free_source_line_modifs = modif;
 }
@@ -187,6 +248,30 @@ a_source_line_modif* enclosing_source_line_modif(a_source_line_modif* modif) {
     modif->enclosing = enclosing;
     modif->flags |= slmf_enclosing_cached;
     return enclosing;
+}
+
+a_boolean modif_chain_has_invocation(a_source_line_modif* modif, const void* invocation) {
+    // Walk out to the first modification already cached, then replace the
+    // part of the cache above it by the modifications walked.
+    static std::vector<a_source_line_modif*> walked;
+    walked.clear();
+    a_source_line_modif* m = modif;
+    while (m && !in_chain_cache(m)) {
+        walked.push_back(m);
+        m = enclosing_source_line_modif(m);
+    }
+    truncate_chain_cache(m ? m->chain_slot : 0);
+    for (auto it = walked.rbegin(); it != walked.rend(); ++it) {
+        a_source_line_modif* w = *it;
+        auto* def = static_cast<a_macro_definition*>(w->macro_invocation);
+        chain_cache.push_back({w, w->serial_number, def});
+        w->chain_slot = uint32_t(chain_cache.size());
+        if (def) {
+            def->chain_count = chain_count_of(def) + 1;
+            def->chain_generation = chain_generation;
+        }
+    }
+    return chain_count_of(static_cast<const a_macro_definition*>(invocation)) != 0;
 }
 
 a_source_line_modif* conv_line_loc_to_source_pos(const char* address, a_source_position* position,
@@ -284,6 +369,7 @@ void discard_source_line_modifs_at_line_start() {
             // The text it replaced goes with the line: the replacement stays,
             // detached from it.
             if (in_buffer) {
+                forget_in_chain_cache(m);
                 remove_source_line_modif_from_hash_table(m);
                 m->line_loc = nullptr;
                 m->length = 0;
@@ -315,10 +401,12 @@ void reset_source_line_modifs() {
     source_line_modif_serial = 0;
     line_without_own_modifs = FALSE;
     live_expansion_texts = 0;
-    for (a_source_line_modif*& bucket : modif_hash_table)
-        bucket = nullptr;
+    modif_hash_table.assign(modif_hash_table_first_size, nullptr);
+    modif_hash_table_count = 0;
     modifs_by_text.clear();
     last_found = nullptr;
+    chain_cache.clear();
+    ++chain_generation;
 }
 
 void move_source_line_modif_text(a_source_line_modif* modif, char* text_start, char* text_end) {

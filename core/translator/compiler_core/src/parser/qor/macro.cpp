@@ -122,6 +122,10 @@ struct a_macro_argument {
     // Where the argument's first token stood (its rescan is attributed to
     // it).
     a_source_position position;
+    // The replacement text that held the argument's first token (none when
+    // it came from the line): the rescan of the argument counts as a rescan
+    // there, so that the macros disabled there stay disabled.
+    a_source_line_modif* origin;
     // An argument spanning lines: the offset in the raw text and the position
     // of each token that starts on another line than the one before it. The
     // record keeps the capacity.
@@ -146,6 +150,7 @@ a_macro_argument* alloc_macro_argument() {
     a->expanded.length = 0;
     a->expanded_done = FALSE;
     a->position = null_source_position;
+    a->origin = nullptr;
     a->line_marks.clear();
     return a;
 }
@@ -983,12 +988,7 @@ a_paren_search peek_for_paren(const char* p) {
 a_boolean name_in_own_expansion(const char* name, const a_macro_definition* def) {
     if (in_line_buffer(name))
         return FALSE;
-    for (a_source_line_modif* m = assoc_source_line_modif(name); m;
-         m = enclosing_source_line_modif(m)) {
-        if (m->macro_invocation == def)
-            return TRUE;
-    }
-    return FALSE;
+    return modif_chain_has_invocation(assoc_source_line_modif(name), def);
 }
 
 // Replaces the invocation's text (from the blank-out start up to the scan
@@ -1051,6 +1051,10 @@ void expand_argument(a_macro_argument* arg) {
     stop->cached_position = arg->position;
     if (!arg->line_marks.empty())
         stop->expander_word = reinterpret_cast<uintptr_t>(arg) | mew_argument_text;
+    if (arg->origin) {
+        stop->enclosing = arg->origin;
+        stop->flags |= slmf_enclosing_cached;
+    }
     first_serial = stop->serial_number;
     curr_char_loc = arg->raw.data;
     auto scan = [arg]() {
@@ -1235,6 +1239,8 @@ a_boolean collect_arguments(const a_macro_definition* def, an_argument_frame& ar
         a_macro_argument* arg = args.back();
         if (arg->raw.length == 0) {
             arg->position = curr_token_pos;
+            if (curr_token_text && !in_line_buffer(curr_token_text))
+                arg->origin = assoc_source_line_modif(curr_token_text);
         } else {
             uint32_t line = arg->line_marks.empty() ? arg->position.seq
                                                     : arg->line_marks.back().position.seq;

@@ -29,6 +29,11 @@ struct a_macro_definition {
     a_macro_parameter* parameters;
     char* replacement_text;  // encoded; null for the special macros
     a_macro_entry* il_entry; // the IL record of the equivalent #define line
+    // How often the scanner's cached chain of enclosing expansions holds an
+    // expansion of this macro; only valid while chain_generation is the
+    // scanner's current one.
+    uint32_t chain_count;
+    uint32_t chain_generation;
 };
 
 inline constexpr uint8_t mdf_object_like = 0x01;
