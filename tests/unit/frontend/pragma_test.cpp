@@ -159,7 +159,7 @@ TEST_F(PragmaTest, PragmaOperators) {
         {"_Pragma(\"message(\\\"hi\\\")\") x ;", "x ;", "--000?"},
         // Inside the arguments of a macro the operator waits for the rescan.
         {"#define M(a) a _Pragma(\"message(\\\"m\\\")\") a\nM(1) z ;", "1 1 z ;", "--000?"},
-        {"_Pragma(1) x", "x", "Pz125e"},
+        {"_Pragma(1) x", "x", "Pz1038e"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

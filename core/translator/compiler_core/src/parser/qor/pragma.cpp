@@ -35,6 +35,7 @@ a_pending_pragma* free_pending_pragmas = nullptr;
 constexpr int msg_expected_file_name = 13;             // Pz013
 constexpr int msg_expected_rparen_pragma = 18;         // Pz018
 constexpr int msg_expected_lparen_pragma = 125;        // Pz125
+constexpr int msg_expected_string_literal = 1038;      // Pz1038
 constexpr int msg_unrecognized_pragma = 161;           // Pz161
 constexpr int msg_expected_comma_pragma = 253;         // Pz253
 constexpr int msg_must_precede_declaration = 606;      // Pz606
@@ -744,8 +745,11 @@ a_boolean scan_pragma_operator(std::string* output_text) {
     a_boolean valid = FALSE;
     std::string text;
     a_boolean saw_lparen = curr_token == tok_lparen;
+    // What is missing, for the message.
+    int expected = msg_expected_lparen_pragma;
     if (saw_lparen) {
         get_token();
+        expected = msg_expected_string_literal;
         if (curr_token == tok_string_literal && curr_token_text && *curr_token_text == '"') {
             const char* p = curr_token_text + 1;
             const char* end = curr_token_text + curr_token_length - 1;
@@ -756,13 +760,14 @@ a_boolean scan_pragma_operator(std::string* output_text) {
             }
             get_token();
             valid = curr_token == tok_rparen;
+            expected = msg_expected_rparen_pragma;
         }
     }
     pp_token_mode = saved_pp_token_mode;
     macro_expansion_enabled = saved_expansion;
     string_concatenation_enabled = saved_concatenation;
     if (!valid) {
-        error_at(msg_expected_lparen_pragma, &curr_token_pos);
+        error_at(expected, &curr_token_pos);
         // The rest of a parenthesized operand goes with it.
         a_boolean saved = pp_token_mode;
         pp_token_mode = TRUE;

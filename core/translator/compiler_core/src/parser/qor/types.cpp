@@ -49,7 +49,7 @@ inline a_param_type* old_style_params(a_type* routine_type) {
     a_routine_type_supplement* info = routine_info(routine_type);
     if (!(info->flags3 & rtf3_old_style_list))
         return nullptr;
-    return reinterpret_cast<a_param_type*>(info->word_1);
+    return info->param_type_list;
 }
 
 inline a_boolean has_default_arg(const a_param_type* param) {

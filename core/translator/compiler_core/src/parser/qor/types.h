@@ -140,7 +140,7 @@ inline constexpr uint8_t tf_type_info_needed = 0x20;
 // Routine-type supplement marks.
 inline constexpr uint8_t rtf3_has_ellipsis = 0x01;    // flags3
 inline constexpr uint8_t rtf3_prototyped = 0x02;      // flags3
-inline constexpr uint8_t rtf3_old_style_list = 0x04;  // flags3: word_1 holds the definition's list
+inline constexpr uint8_t rtf3_old_style_list = 0x04;  // flags3: the list is an old-style definition's
 inline constexpr uint8_t rtf1_class_pending = 0x02;   // byte_1: member class to be given
 inline constexpr uint8_t rtf1_class_given = 0x04;     // byte_1
 inline constexpr uint8_t rtl_explicit_linkage = 0x08; // linkage_flags
