@@ -253,6 +253,18 @@ TEST_F(IlAllocTest, ChangingATypeToATyperefResetsSizeAndAlignment) {
     EXPECT_EQ(t->kind, 16) << "the bad kind stays stored";
 }
 
+// A copied type is a new type: the bridge's view of the source (kept in
+// aux_2) must not come with it, or the copy would answer as its source.
+TEST_F(IlAllocTest, CopyingATypeKeepsTheDestinationsOwnView) {
+    a_type* source = alloc_type(tk_array);
+    source->size = 10;
+    source->aux_2 = const_cast<void*>(kDirty);
+    a_type* copy = alloc_type(tk_array);
+    copy_type_into(source, copy);
+    EXPECT_EQ(copy->size, 10u);
+    EXPECT_EQ(copy->aux_2, nullptr);
+}
+
 TEST_F(IlAllocTest, DerivedTypeLinkLivesWithItsBase) {
     a_type* base = alloc_type(tk_integer);
     EnterFunctionRegion();

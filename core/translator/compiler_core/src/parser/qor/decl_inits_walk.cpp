@@ -438,6 +438,17 @@ void begin_aggregate_elements(a_current_object* level) {
     }
 }
 
+// TRUE when the array's bound was refused as too large for its memory (its
+// size was cut to the largest object): that was reported with the array.
+a_boolean array_size_was_cut(a_type* type) {
+    type = skip_typerefs(type);
+    if (type->kind != tk_array ||
+        (type->variant.array.array_flags & (atf_constant_bound | atf_expr_bound)))
+        return FALSE;
+    uint64_t element_size = skip_typerefs(type->variant.array.element_type)->size;
+    return element_size != 0 && type->size / element_size < type->variant.array.number_of_elements;
+}
+
 void advance_to_next_element(a_current_object* level, a_boolean* too_large_reported) {
     a_type* type = skip_typerefs(level->type);
     switch (type->kind) {
@@ -785,7 +796,7 @@ a_constant* get_initializer(a_type** type_ref, an_init_state* state, a_current_o
 
     a_boolean excess = FALSE;
     a_boolean excess_reported = FALSE;
-    a_boolean too_large_reported = FALSE;
+    a_boolean too_large_reported = top_level && array_size_was_cut(level.type);
     a_boolean error_aggregate = FALSE;
     a_boolean trailing_comma = FALSE;
     while (more) {

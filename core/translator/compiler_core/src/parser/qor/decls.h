@@ -199,6 +199,10 @@ void decl_variable(identifier_locator* locator, a_storage_class storage_class, u
                    const char* asm_name, a_source_position* asm_position, a_symbol** symbol_out,
                    int* linkage_out, a_type** prior_type_out, a_symbol** extern_symbol_out,
                    decl_position_block* position, a_boolean initializer_present);
+// The type in the memory of the prior declaration's type when it has none of
+// its own: an object declared without a memory keyword is in the memory the
+// target gave it at its first declaration.
+a_type* type_in_memory_of(a_type* type, a_type* prior);
 a_boolean reconcile_variable_types(a_symbol* symbol, a_type* new_type,
                                    a_source_position* position);
 void define_static_data_member(a_storage_class storage_class, identifier_locator* locator,

@@ -37,6 +37,18 @@ void make_erroneous(identifier_locator* locator) {
 
 } // namespace
 
+a_type* type_in_memory_of(a_type* type, a_type* prior) {
+    if (type == nullptr || prior == nullptr || is_error_type(type) || is_error_type(prior))
+        return type;
+    if (accumulated_type_qualifiers(type, FALSE) & tq_memory_attribute)
+        return type;
+    a_type_qualifier_set memory = accumulated_type_qualifiers(prior, FALSE) &
+                                  (a_type_qualifier_set(tq_memory_attribute) | 0xFF00);
+    if (!(memory & tq_memory_attribute))
+        return type;
+    return f_make_qualified_type(type, memory);
+}
+
 void decl_variable(identifier_locator* locator, a_storage_class storage_class, uint32_t,
                    a_type* type, uint32_t xref_flags, uint32_t flags, decl_specifier_info* info,
                    a_source_position* specifier_position, an_attribute* attributes,
@@ -106,6 +118,7 @@ void decl_variable(identifier_locator* locator, a_storage_class storage_class, u
                 in_error = TRUE;
             }
             if (!in_error) {
+                type = type_in_memory_of(type, prior_variable->type);
                 a_boolean compatible =
                     f_types_are_compatible(prior_variable->type, type, 0x5);
                 if (!compatible && gnu_c_mode &&

@@ -627,17 +627,29 @@ a_boolean composite_pointer_type(an_operand* operand1, an_operand* operand2,
             clear_conversion_info(&info);
         }
     }
+    if (result == nullptr && !cplusplus && pointer1 && pointer2 &&
+        f_types_are_compatible(type_pointed_to(type1), type_pointed_to(type2),
+                               tco_ignore_qualifiers)) {
+        // Pointers to compatible types in two memories, neither converting to
+        // the other for its qualifiers: a pointer into the memory both reach.
+        result = vyr_composite_pointer_type(type1, type2, TRUE, nullptr);
+        clear_conversion_info(&info);
+    }
     if (result == nullptr) {
         error_at_type2(42, position, type1, type2);
         *type_out = get_error_type();
         return FALSE;
     }
     if (pointer1 && pointer2 && !identical_types(type1, type2) && is_pointer_type(result)) {
-        a_type_qualifier_set qualifiers =
+        // The cv-qualifiers of both; the memory is the result's own.
+        const unsigned cv = tq_const | tq_volatile | tq_restrict;
+        a_type_qualifier_set qualifiers = keep_type_qualifiers(
             merge_type_qualifiers(accumulated_type_qualifiers(type_pointed_to(type1), FALSE),
-                                  accumulated_type_qualifiers(type_pointed_to(type2), FALSE));
+                                  accumulated_type_qualifiers(type_pointed_to(type2), FALSE)),
+            cv);
         a_type* pointed = type_pointed_to(result);
-        a_type_qualifier_set present = accumulated_type_qualifiers(pointed, FALSE);
+        a_type_qualifier_set present =
+            keep_type_qualifiers(accumulated_type_qualifiers(pointed, FALSE), cv);
         if (!qualifier_sets_equal(present, qualifiers))
             result = make_pointer_type(
                 make_qualified_type(pointed, qualifier_set_difference(present, qualifiers)));

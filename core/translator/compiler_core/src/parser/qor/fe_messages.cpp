@@ -1457,7 +1457,7 @@ const char* const fe_message_texts[fe_message_table_size] = {
     /* 1450 */ "symbol hides %nd - identifiers in an inner scope shall not use the same name as an identifier in an outer scope, and therefore hide the identifier (MISRA C rule 21)",
     /* 1451 */ "the register storage class specifier should not be used (MISRA C rule 28)",
     /* 1452 */ "identifiers shall not simultaneously have both internal and external linkage in the same translation unit (MISRA C rule 24)",
-    /* 1453 */ nullptr,
+    /* 1453 */ "the use of a tag shall agree with the declared type (MISRA C rule 29)",
     /* 1454 */ "%n is used before its value is set - all automatic variables shall be assigned a value before being used (MISRA C rule 30)",
     /* 1455 */ "missing left brace - braces shall be used to indicate and match the structure in the non-zero initialization of arrays and structures (MISRA C rule 31)",
     /* 1456 */ "missing elements - braces shall be used to indicate and match the structure in the non-zero initialization of arrays and structures (MISRA C rule 31)",
