@@ -2,6 +2,7 @@
 #include "frontend/il_test_support.h"
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 namespace {
@@ -220,6 +221,42 @@ TEST_F(MemoryRegionTest, ReleaseClearsTheRegionSlots) {
     EXPECT_EQ(free_block_list, nullptr);
     // Regions are never renumbered.
     EXPECT_EQ(new_memory_region(), r + 1);
+}
+
+// Normal blocks carved from huge-page slabs (the sanitizer build starts
+// without them): they behave as heap blocks to the regions, are reused after a
+// release, and only they go onto the slabs' free stack.
+TEST_F(MemoryRegionTest, SlabBlocksAreReusedAfterARelease) {
+    a_boolean saved = region_blocks_from_slabs;
+    region_blocks_from_slabs = TRUE;
+    auto blocks_of = [](a_memory_region r) {
+        std::set<a_memory_block*> found;
+        for (a_memory_block* b = region_block_lists[r]; b != nullptr; b = b->next)
+            found.insert(b);
+        return found;
+    };
+    // Forty blocks span more than one 2 MiB slab.
+    a_memory_region a = new_memory_region();
+    for (int i = 0; i < 40; ++i)
+        alloc_in_region(a, 60000);
+    std::set<a_memory_block*> first = blocks_of(a);
+    ASSERT_EQ(first.size(), 40u);
+    for (a_memory_block* b : first) {
+        EXPECT_EQ(b->heap_size, normal_block_size);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % normal_block_size, 0u);
+    }
+    // A larger request still comes from the C heap and goes back there.
+    alloc_in_region(a, 100000);
+    EXPECT_EQ(region_block_lists[a]->heap_size, Round8(100000 + 8 + Header()));
+    release_region(a);
+    EXPECT_EQ(free_block_list, nullptr);
+
+    a_memory_region b = new_memory_region();
+    for (int i = 0; i < 40; ++i)
+        alloc_in_region(b, 60000);
+    EXPECT_EQ(blocks_of(b), first);
+    release_region(b);
+    region_blocks_from_slabs = saved;
 }
 
 TEST_F(MemoryRegionTest, RegionTableGrowsBy500) {

@@ -39,7 +39,15 @@ void free_memory(void* p) {
 // pages, and go back onto a stack of free blocks for reuse: the IL of a large
 // unit touches tens of megabytes, and a page fault per 4 KiB page cost a fifth
 // of the front end's time. Slabs are kept for the life of the process, as the
-// C heap keeps its arenas. Other sizes use the C heap.
+// C heap keeps its arenas. Other sizes use the C heap. The sanitizer build
+// takes every block from the C heap, where it sees overruns past a block's end
+// and where its memory limit makes allocations fail as exhaustion.
+#ifdef __SANITIZE_ADDRESS__
+a_boolean region_blocks_from_slabs = FALSE;
+#else
+a_boolean region_blocks_from_slabs = TRUE;
+#endif
+
 namespace {
 
 constexpr size_t slab_size = size_t(2) << 20;
@@ -52,6 +60,17 @@ struct a_free_heap_block {
 a_free_heap_block* free_heap_blocks = nullptr;
 char* slab_fill = nullptr;
 char* slab_end = nullptr;
+// Every slab mapped, so that a block can tell where it came from.
+char** slabs = nullptr;
+size_t slab_count = 0;
+
+a_boolean in_a_slab(const void* p) {
+    uintptr_t base = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(slab_size - 1);
+    for (size_t i = 0; i < slab_count; ++i)
+        if (reinterpret_cast<uintptr_t>(slabs[i]) == base)
+            return TRUE;
+    return FALSE;
+}
 
 // A new slab aligned to its size (so one huge page can back it), or null when
 // the system refuses the mapping.
@@ -68,6 +87,13 @@ char* map_slab() {
         munmap(raw, size_t(slab - raw));
     if (slab + slab_size != raw_end)
         munmap(slab + slab_size, size_t(raw_end - (slab + slab_size)));
+    void* grown = std::realloc(slabs, (slab_count + 1) * sizeof(char*));
+    if (grown == nullptr) {
+        munmap(slab, slab_size);
+        return nullptr;
+    }
+    slabs = static_cast<char**>(grown);
+    slabs[slab_count++] = slab;
     madvise(slab, slab_size, MADV_HUGEPAGE);
 #ifdef __SANITIZE_ADDRESS__
     // Blocks link blocks of the C heap: the leak checker must see them.
@@ -77,7 +103,7 @@ char* map_slab() {
 }
 
 void* heap_block_alloc(size_t size) {
-    if (size != normal_block_size)
+    if (size != normal_block_size || !region_blocks_from_slabs)
         return checked_malloc(size);
     if (free_heap_blocks != nullptr) {
         a_free_heap_block* block = free_heap_blocks;
@@ -96,9 +122,10 @@ void* heap_block_alloc(size_t size) {
     return block;
 }
 
-// A block of the normal size goes onto the free stack, wherever it came from.
+// A block carved from a slab goes onto the free stack, any other back to the
+// C heap.
 void heap_block_free(a_memory_block* block) {
-    if (block->heap_size != normal_block_size) {
+    if (block->heap_size != normal_block_size || !in_a_slab(block)) {
         free_memory(block);
         return;
     }

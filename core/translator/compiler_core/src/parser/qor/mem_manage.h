@@ -64,6 +64,10 @@ extern a_memory_region curr_il_region;
 // Whole blocks go back to the heap when they are freed.
 extern a_boolean heap_return_allowed;
 
+// Normal-size blocks come from huge-page slabs and are reused from a free
+// stack; the sanitizer build starts with this off.
+extern a_boolean region_blocks_from_slabs;
+
 // n bytes (rounded up to a multiple of 8) from the region; the memory is not
 // cleared.
 void* alloc_in_region(a_memory_region region, size_t n);
