@@ -108,6 +108,18 @@ const char* CopyText(const std::string& text) {
 // "=" expected at the start of a pragma's tokens.
 bool ExpectEquals() { return expect_token(tok_assign, msg_expected_equals) != FALSE; }
 
+// A narrow string literal's text, consumed; anything else is "expected a
+// string literal".
+bool ScanString(std::string* text) {
+    if (!AtNarrowString()) {
+        error_at(msg_expected_string, &curr_token_pos);
+        return false;
+    }
+    *text = StringText();
+    get_token();
+    return true;
+}
+
 } // namespace
 
 const PaFunctionPragmaState& PaFunctionPragma() { return State().function; }
@@ -593,17 +605,11 @@ void process_vyr_module_name_pragma(a_pending_pragma* pragma) {
 
 void process_vyr_segment_pragma(a_pending_pragma* pragma) {
     begin_pragma_token_scan(pragma);
-    if (!ExpectEquals()) {
+    std::string name;
+    if (!ExpectEquals() || !ScanString(&name)) {
         end_pragma_token_scan(TRUE);
         return;
     }
-    if (!AtNarrowString()) {
-        error_at(msg_expected_string, &curr_token_pos);
-        end_pragma_token_scan(TRUE);
-        return;
-    }
-    std::string name = StringText();
-    get_token();
     a_type* type = get_void_type();
     uint64_t alignment = 1;
     bool malformed = false;
@@ -657,45 +663,25 @@ void process_vyr_segment_pragma(a_pending_pragma* pragma) {
 
 void process_vyr_rtmodel_pragma(a_pending_pragma* pragma) {
     begin_pragma_token_scan(pragma);
-    bool malformed = true;
-    if (ExpectEquals()) {
-        if (!AtNarrowString()) {
-            error_at(msg_expected_string, &curr_token_pos);
-        } else {
-            std::string key = StringText();
-            get_token();
-            if (expect_token(tok_comma, msg_expected_comma)) {
-                if (!AtNarrowString()) {
-                    error_at(msg_expected_string, &curr_token_pos);
-                } else {
-                    State().runtimeModels.emplace_back(key, StringText());
-                    get_token();
-                    malformed = false;
-                }
-            }
-        }
-    }
-    end_pragma_token_scan(malformed ? TRUE : FALSE);
+    std::string key;
+    std::string value;
+    bool wellFormed = ExpectEquals() && ScanString(&key) &&
+                      expect_token(tok_comma, msg_expected_comma) && ScanString(&value);
+    if (wellFormed)
+        State().runtimeModels.emplace_back(key, value);
+    end_pragma_token_scan(wellFormed ? FALSE : TRUE);
 }
 
 void process_vyr_public_equ_pragma(a_pending_pragma* pragma) {
     begin_pragma_token_scan(pragma);
-    bool malformed = true;
-    if (ExpectEquals()) {
-        if (!AtNarrowString()) {
-            error_at(msg_expected_string, &curr_token_pos);
-        } else {
-            std::string name = StringText();
-            get_token();
-            uint64_t value = 0;
-            if (expect_token(tok_comma, msg_expected_comma) && vyr_scan_unsigned_constant(&value) &&
-                (value >> 32) == 0) {
-                State().publicEquates.emplace_back(name, uint32_t(value));
-                malformed = false;
-            }
-        }
-    }
-    end_pragma_token_scan(malformed ? TRUE : FALSE);
+    std::string name;
+    uint64_t value = 0;
+    bool wellFormed = ExpectEquals() && ScanString(&name) &&
+                      expect_token(tok_comma, msg_expected_comma) &&
+                      vyr_scan_unsigned_constant(&value) && (value >> 32) == 0;
+    if (wellFormed)
+        State().publicEquates.emplace_back(name, uint32_t(value));
+    end_pragma_token_scan(wellFormed ? FALSE : TRUE);
 }
 
 void vyr_install_pragma_handlers() {
