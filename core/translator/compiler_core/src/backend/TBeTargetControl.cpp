@@ -121,16 +121,7 @@ bool Reaches(const TaMemoryAttributeTable& table, int from, int to) {
 bool TBeTargetControl::TypesCompatible(const PaType* a, const PaType* b, uint32_t*) {
     if (!a || !b || !a->AsPointer() || !b->AsPointer())
         return true;
-    uint16_t fromParst = a->Parst();
-    uint16_t toParst = b->Parst();
-    if (fromParst == toParst)
-        return true;
-    const PaTypeToOther& mapper = PaTypeToOther::Instance();
-    int from = mapper.MemoryOfPointerParst(fromParst);
-    int to = mapper.MemoryOfPointerParst(toParst);
-    if (from < 0 || to < 0)
-        return false;
-    return MaxqPointerConverts(from, to) || Reaches(table_, from, to);
+    return a->Parst() == b->Parst() || PointerConverts(a->Parst(), b->Parst());
 }
 
 namespace {
@@ -187,15 +178,15 @@ void* TBeTargetControl::Segment(const char*, int, bool, unsigned, const DiSource
     return nullptr;
 }
 
-// The memory table's conversion pairs, by the memories of the two pointer
-// representations.
+// The MAXQ conversions and the memory table's chains of conversion pairs, by
+// the memories of the two pointer representations.
 bool TBeTargetControl::PointerConverts(uint16_t fromParst, uint16_t toParst) {
     const PaTypeToOther& mapper = PaTypeToOther::Instance();
     int from = mapper.MemoryOfPointerParst(fromParst);
     int to = mapper.MemoryOfPointerParst(toParst);
     if (from < 0 || to < 0)
         return false;
-    return table_.second.count({uint16_t(from), uint16_t(to)}) != 0;
+    return MaxqPointerConverts(from, to) || Reaches(table_, from, to);
 }
 
 bool TBeTargetControl::HasCompanionRoutine(PaFunctionSymbol*) { return true; }
