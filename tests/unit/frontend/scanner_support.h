@@ -25,18 +25,8 @@ protected:
         IlScopeTest::SetUp();
         ResetSourceFiles();
         error_init_for_trans_unit();
-        MsConsoleConcrete& console = MsConsoleConcrete::TheConsole();
-        console.SetErrorLimit(0);
-        console.SetMessageHandler(&messages);
-        console.Start();
-        messages.seen.clear();
-
-        std::string pattern = ::testing::TempDir();
-        if (pattern.empty() || pattern.back() != '/')
-            pattern += '/';
-        pattern += "scanXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        CaptureConsoleMessages(&messages);
+        ASSERT_NO_FATAL_FAILURE(MakeTestDirectory("scan", &dir));
 
         if (!initial_working_directory)
             initial_working_directory = absolute_path_name(".");

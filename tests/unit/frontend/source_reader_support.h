@@ -60,6 +60,28 @@ public:
     }
 };
 
+// Sends the console's messages to `messages`, from a clean start and without
+// an error limit.
+inline void CaptureConsoleMessages(SeenMessages* messages) {
+    MsConsoleConcrete& console = MsConsoleConcrete::TheConsole();
+    console.SetErrorLimit(0);
+    console.SetMessageHandler(messages);
+    console.Start();
+    messages->seen.clear();
+}
+
+// A new directory below the test temporary directory, its name made from
+// `stem`; a test that cannot make it fails.
+inline void MakeTestDirectory(const char* stem, std::string* dir) {
+    std::string pattern = ::testing::TempDir();
+    if (pattern.empty() || pattern.back() != '/')
+        pattern += '/';
+    pattern += stem;
+    pattern += "XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    *dir = pattern;
+}
+
 // A logical line as fetch_source_line left it.
 struct ReadLine {
     uint32_t seq;
@@ -70,18 +92,8 @@ class SourceReaderTest : public SourceFileTest {
 protected:
     void SetUp() override {
         SourceFileTest::SetUp();
-        MsConsoleConcrete& console = MsConsoleConcrete::TheConsole();
-        console.SetErrorLimit(0);
-        console.SetMessageHandler(&messages);
-        console.Start();
-        messages.seen.clear();
-
-        std::string pattern = ::testing::TempDir();
-        if (pattern.empty() || pattern.back() != '/')
-            pattern += '/';
-        pattern += "srcXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        CaptureConsoleMessages(&messages);
+        ASSERT_NO_FATAL_FAILURE(MakeTestDirectory("src", &dir));
 
         if (!initial_working_directory)
             initial_working_directory = absolute_path_name(".");

@@ -28,18 +28,9 @@ protected:
     explicit WholeUnitTest(const char* file_name = "unit.c") : file_name_(file_name) {}
 
     void SetUp() override {
-        MsConsoleConcrete& console = MsConsoleConcrete::TheConsole();
-        console.SetErrorLimit(0);
-        console.SetRemarksOn(remarks_ ? true : false);
-        console.SetMessageHandler(&messages);
-        console.Start();
-        messages.seen.clear();
-        std::string pattern = ::testing::TempDir();
-        if (pattern.empty() || pattern.back() != '/')
-            pattern += '/';
-        pattern += "unitXXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        MsConsoleConcrete::TheConsole().SetRemarksOn(remarks_ ? true : false);
+        CaptureConsoleMessages(&messages);
+        ASSERT_NO_FATAL_FAILURE(MakeTestDirectory("unit", &dir));
         source = dir + "/" + file_name_;
         ResetSourceFiles();
         if (!initial_working_directory)
