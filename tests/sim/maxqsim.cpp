@@ -1,0 +1,218 @@
+// Command-line runner of the MAXQ test simulator: loads instruction words at
+// address 0, sets registers, runs until the words end and prints the
+// registers. Not part of the compiler.
+//
+//   maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]
+//           [--steps=N] [--set=REG=VALUE]... --words FILE
+//
+// FILE holds 16-bit words in hexadecimal, separated by white space; ';'
+// starts a comment. "-" reads the standard input. A value is decimal,
+// hexadecimal with 0x in front or h behind; REG is a register as the
+// assembler names it (A[3], DP[0], LC[1], PSF) or one of the flags C, E, OV.
+#include "sim/SimCpu.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "usage: maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]\n"
+    "               [--steps=N] [--set=REG=VALUE]... --words FILE\n";
+
+int Usage(const std::string& problem) {
+    std::cerr << "maxqsim: " << problem << "\n" << kUsage;
+    return 2;
+}
+
+// Decimal, 0x-prefixed hexadecimal or h-suffixed hexadecimal.
+bool ParseNumber(std::string text, unsigned long long limit, unsigned long long& value) {
+    int base = 10;
+    if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H')) {
+        text.pop_back();
+        base = 16;
+    } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text = text.substr(2);
+        base = 16;
+    }
+    if (text.empty())
+        return false;
+    value = 0;
+    for (char c : text) {
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : 99;
+        if (digit >= base)
+            return false;
+        value = value * base + digit;
+        if (value > limit)
+            return false;
+    }
+    return true;
+}
+
+bool ReadWords(std::istream& in, std::vector<uint16_t>& words, std::string& problem) {
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::istringstream fields(line.substr(0, line.find(';')));
+        std::string field;
+        while (fields >> field) {
+            unsigned long long value = 0;
+            if (!ParseNumber(field + "h", 0xFFFF, value)) {
+                problem =
+                    "line " + std::to_string(number) + ": \"" + field + "\" is not a 16-bit word";
+                return false;
+            }
+            words.push_back(static_cast<uint16_t>(value));
+        }
+    }
+    if (words.size() >= SimCpu::kCodeWords) { // the word after the last must exist
+        problem = "more than 65535 words";
+        return false;
+    }
+    return true;
+}
+
+std::string Hex(unsigned value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+void PrintRegisters(SimCpu& cpu) {
+    const bool maxq68 = cpu.Config().core == SimCore::Maxq68;
+    auto show = [&](SimReg reg, int digits) {
+        return SimRegisterName(reg) + "=" + Hex(cpu.Read(reg), digits);
+    };
+    for (int n = 0; n < cpu.Config().accumulators; ++n)
+        std::cout << show(SimAccumulator(n), 4) << (n % 8 == 7 ? "\n" : " ");
+    const bool apValid = cpu.Read(SimReg::AP) < cpu.Config().accumulators;
+    auto flag = [&](const char* name, SimFlag f) {
+        return std::string(" ") + name + "=" +
+               (apValid || (f != SimFlag::Z && f != SimFlag::S) ? std::to_string(cpu.Flag(f))
+                                                                : std::string("?"));
+    };
+    std::cout << show(SimReg::AP, 2) << " " << show(SimReg::APC, 2) << " " << show(SimReg::PSF, 2)
+              << flag("C", SimFlag::C) << flag("E", SimFlag::E) << flag("OV", SimFlag::OV)
+              << flag("Z", SimFlag::Z) << flag("S", SimFlag::S) << "\n";
+    std::cout << show(SimReg::IP, 4) << " " << show(SimReg::SP, maxq68 ? 4 : 2) << " "
+              << show(SimReg::IV, 4) << " " << show(SimReg::LC0, 4) << " " << show(SimReg::LC1, 4)
+              << " " << show(SimReg::GR, 4) << "\n";
+    std::cout << show(SimReg::DPC, 2) << " " << show(SimReg::DP0, 4) << " " << show(SimReg::DP1, 4)
+              << " " << show(SimReg::BP, 4) << " " << show(SimReg::OFFS, 2);
+    if (maxq68)
+        std::cout << " " << show(SimReg::CP, 4);
+    std::cout << "\n";
+    std::cout << show(SimReg::IC, 2) << " " << show(SimReg::IMR, 2) << " " << show(SimReg::SC, 2)
+              << " " << show(SimReg::IIR, 2) << " " << show(SimReg::CKCN, 2) << " "
+              << show(SimReg::WDCN, 2) << "\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SimConfig config;
+    unsigned long long steps = 1000000;
+    std::vector<std::pair<std::string, uint16_t>> settings;
+    std::string wordsFile;
+    bool haveWords = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        unsigned long long value = 0;
+        if (arg == "--core=MAXQ20") {
+            config.core = SimCore::Maxq20;
+        } else if (arg == "--core=MAXQ68") {
+            config.core = SimCore::Maxq68;
+        } else if (arg.rfind("--accumulators=", 0) == 0) {
+            std::string count = arg.substr(15);
+            if (count != "8" && count != "16" && count != "32")
+                return Usage("accumulators must be 8, 16 or 32");
+            config.accumulators = std::stoi(count);
+        } else if (arg == "--cmp-sets-c") {
+            config.cmpSetsC = true;
+        } else if (arg.rfind("--steps=", 0) == 0) {
+            if (!ParseNumber(arg.substr(8), ~0ull >> 1, value) || value == 0)
+                return Usage("bad step count \"" + arg.substr(8) + "\"");
+            steps = value;
+        } else if (arg.rfind("--set=", 0) == 0) {
+            std::string assignment = arg.substr(6);
+            size_t equals = assignment.find('=');
+            if (equals == std::string::npos ||
+                !ParseNumber(assignment.substr(equals + 1), 0xFFFF, value))
+                return Usage("bad setting \"" + assignment + "\"");
+            settings.emplace_back(assignment.substr(0, equals), static_cast<uint16_t>(value));
+        } else if (arg == "--words" && i + 1 < argc) {
+            wordsFile = argv[++i];
+            haveWords = true;
+        } else {
+            return Usage("unknown argument \"" + arg + "\"");
+        }
+    }
+    if (!haveWords)
+        return Usage("no --words file");
+
+    std::vector<uint16_t> words;
+    std::string problem;
+    if (wordsFile == "-") {
+        if (!ReadWords(std::cin, words, problem))
+            return Usage(problem);
+    } else {
+        std::ifstream file(wordsFile);
+        if (!file)
+            return Usage("cannot read " + wordsFile);
+        if (!ReadWords(file, words, problem))
+            return Usage(wordsFile + ": " + problem);
+    }
+    if (words.empty())
+        return Usage("no words to run");
+
+    SimCpu cpu(config);
+    cpu.LoadCode(0, words);
+    for (const auto& [name, value] : settings) {
+        try {
+            if (name == "C" || name == "E" || name == "OV") {
+                if (value > 1)
+                    return Usage("flag " + name + " takes 0 or 1");
+                cpu.SetFlag(name == "C"   ? SimFlag::C
+                            : name == "E" ? SimFlag::E
+                                          : SimFlag::OV,
+                            value);
+            } else if (auto reg = SimRegisterByName(name)) {
+                cpu.Write(*reg, value);
+            } else {
+                return Usage("unknown register \"" + name + "\"");
+            }
+        } catch (const SimFault& fault) {
+            return Usage(name + ": " + fault.what());
+        }
+    }
+    // The word after the last one ends the run.
+    const uint16_t end = static_cast<uint16_t>(words.size());
+    cpu.SetTrap(end, [](SimCpu&) { return SimTrapAction::Halt; });
+
+    SimStop stop = cpu.Run(steps);
+    int code = 0;
+    switch (stop.kind) {
+    case SimStopKind::Halted:
+        std::cout << "end at " << Hex(stop.address, 4) << " after " << cpu.Steps() << " steps\n";
+        break;
+    case SimStopKind::StepLimit:
+        std::cout << stop.text << " at " << Hex(stop.address, 4) << "\n";
+        code = 1;
+        break;
+    case SimStopKind::Fault:
+    case SimStopKind::Stepped:
+        std::cout << "fault at " << Hex(stop.address, 4) << " (word " << Hex(stop.word, 4)
+                  << "): " << stop.text << "\n";
+        code = 1;
+        break;
+    }
+    PrintRegisters(cpu);
+    return code;
+}
