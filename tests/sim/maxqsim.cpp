@@ -11,6 +11,7 @@
 // assembler names it (A[3], DP[0], LC[1], PSF) or one of the flags C, E, OV.
 #include "sim/SimCpu.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -175,14 +176,17 @@ int main(int argc, char** argv) {
     SimCpu cpu(config);
     cpu.LoadCode(0, words);
     for (const auto& [name, value] : settings) {
+        std::string flag;
+        for (char c : name)
+            flag += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         try {
-            if (name == "C" || name == "E" || name == "OV") {
+            if (flag == "C" || flag == "E" || flag == "OV") {
                 if (value > 1)
                     return Usage("flag " + name + " takes 0 or 1");
-                cpu.SetFlag(name == "C"   ? SimFlag::C
-                            : name == "E" ? SimFlag::E
+                cpu.SetFlag(flag == "C"   ? SimFlag::C
+                            : flag == "E" ? SimFlag::E
                                           : SimFlag::OV,
-                            value);
+                            value != 0);
             } else if (auto reg = SimRegisterByName(name)) {
                 cpu.Write(*reg, value);
             } else {
