@@ -54,7 +54,7 @@ SimInstr DecodeAlu(SimInstr in, unsigned dIdx, bool regSource, unsigned sMod, un
     if (!regSource)
         return in;
     if (sMod != kAluModule) {
-        in.src = SimSourceLoc(sMod, sIdx, core);
+        in.src = SimOperandLoc(sMod, sIdx, core, false);
         return in.src.kind == SimLocKind::None ? Invalid() : in;
     }
     in.src = SimLoc();
@@ -104,8 +104,12 @@ bool TakesBitWrite(const SimLoc& dst) {
 
 } // namespace
 
-SimLoc SimSourceLoc(unsigned module, unsigned index, SimCore core) {
+SimLoc SimOperandLoc(unsigned module, unsigned index, SimCore core, bool destination) {
     using K = SimLocKind;
+    // A source moves its pointer after the access, a destination before it.
+    const SimStepMode up = destination ? SimStepMode::PreInc : SimStepMode::PostInc;
+    const SimStepMode down = destination ? SimStepMode::PreDec : SimStepMode::PostDec;
+    const SimStepMode steps[3] = {SimStepMode::Plain, up, down};
     switch (module) {
     case 0:
     case 1:
@@ -113,24 +117,23 @@ SimLoc SimSourceLoc(unsigned module, unsigned index, SimCore core) {
     case 3:
     case 4:
     case 5:
-    case 6:
         return Loc(K::Peripheral, module, index);
+    case 6:
+        return Loc(destination && index == 7 ? K::Nul : K::Peripheral, module, index);
     case kSystemModule:
         return Loc(K::System, module, index);
     case kAccumulatorModule:
         return Loc(K::Accumulator, module, index);
     case kAluModule:
-        if (index == 0)
-            return Loc(K::Acc);
-        if (index == 1)
-            return Loc(K::AccQuiet);
-        return SimLoc();
+        if (destination || index > 1)
+            return SimLoc();
+        return Loc(index == 0 ? K::Acc : K::AccQuiet);
     case kJumpModule:
-        return index == 0 ? Loc(K::Ip) : SimLoc();
+        return !destination && index == 0 ? Loc(K::Ip) : SimLoc();
     case kStackModule:
         switch (index) {
         case 0:
-            return Loc(K::Pop);
+            return Loc(destination ? K::Push : K::Pop);
         case 1:
             return Loc(K::Sp);
         case 2:
@@ -140,18 +143,16 @@ SimLoc SimSourceLoc(unsigned module, unsigned index, SimCore core) {
         case 7:
             return Loc(K::Lc1);
         case 8:
-            return Loc(K::PopI);
+            return destination ? SimLoc() : Loc(K::PopI);
         default:
             return SimLoc();
         }
     case 14:
         switch (index) {
         case 0:
-            return Mem(SimPointer::BpOffs, SimStepMode::Plain);
         case 1:
-            return Mem(SimPointer::BpOffs, SimStepMode::PostInc);
         case 2:
-            return Mem(SimPointer::BpOffs, SimStepMode::PostDec);
+            return Mem(SimPointer::BpOffs, steps[index]);
         case 3:
             return Loc(K::Offs);
         case 4:
@@ -162,108 +163,29 @@ SimLoc SimSourceLoc(unsigned module, unsigned index, SimCore core) {
             return Loc(K::Grl);
         case 7:
             return Loc(K::Bp);
-        case 8:
-            return Loc(K::Grs);
         case 9:
             return Loc(K::Grh);
+        case 8:
+            return destination ? SimLoc() : Loc(K::Grs);
         case 10:
-            return Loc(K::Grxl);
+            return destination ? SimLoc() : Loc(K::Grxl);
         case 11:
-            return Loc(K::BpOffs);
+            return destination ? SimLoc() : Loc(K::BpOffs);
         default:
             return SimLoc();
         }
-    case 15: {
+    case 15:
         if (index < 8) {
-            SimPointer p = index < 4 ? SimPointer::Dp0 : SimPointer::Dp1;
-            const SimStepMode modes[3] = {SimStepMode::Plain, SimStepMode::PostInc,
-                                          SimStepMode::PostDec};
             if (index % 4 == 3)
                 return Loc(index < 4 ? K::Dp0 : K::Dp1);
-            return Mem(p, modes[index % 4]);
+            return Mem(index < 4 ? SimPointer::Dp0 : SimPointer::Dp1, steps[index % 4]);
         }
-        if (core != SimCore::Maxq68 || index > 11)
+        // The code pointer: MAXQ68 only, its memory forms as sources only.
+        if (core != SimCore::Maxq68 || index > 11 || (destination && index != 11))
             return SimLoc();
-        if (index == 11)
-            return Loc(K::Cp);
-        const SimStepMode modes[3] = {SimStepMode::Plain, SimStepMode::PostInc,
-                                      SimStepMode::PostDec};
-        return Mem(SimPointer::Cp, modes[index - 8]);
-    }
+        return index == 11 ? Loc(K::Cp) : Mem(SimPointer::Cp, steps[index - 8]);
     default:
         return SimLoc(); // module 7 is the bit write, 11 the prefix
-    }
-}
-
-SimLoc SimDestinationLoc(unsigned module, unsigned index, SimCore core) {
-    using K = SimLocKind;
-    switch (module) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-        return Loc(K::Peripheral, module, index);
-    case 6:
-        return index == 7 ? Loc(K::Nul, module, index) : Loc(K::Peripheral, module, index);
-    case kSystemModule:
-        return Loc(K::System, module, index);
-    case kAccumulatorModule:
-        return Loc(K::Accumulator, module, index);
-    case kStackModule:
-        switch (index) {
-        case 0:
-            return Loc(K::Push);
-        case 1:
-            return Loc(K::Sp);
-        case 2:
-            return Loc(K::Iv);
-        case 6:
-            return Loc(K::Lc0);
-        case 7:
-            return Loc(K::Lc1);
-        default:
-            return SimLoc();
-        }
-    case 14:
-        switch (index) {
-        case 0:
-            return Mem(SimPointer::BpOffs, SimStepMode::Plain);
-        case 1:
-            return Mem(SimPointer::BpOffs, SimStepMode::PreInc);
-        case 2:
-            return Mem(SimPointer::BpOffs, SimStepMode::PreDec);
-        case 3:
-            return Loc(K::Offs);
-        case 4:
-            return Loc(K::Dpc);
-        case 5:
-            return Loc(K::Gr);
-        case 6:
-            return Loc(K::Grl);
-        case 7:
-            return Loc(K::Bp);
-        case 9:
-            return Loc(K::Grh);
-        default:
-            return SimLoc();
-        }
-    case 15: {
-        if (index < 8) {
-            SimPointer p = index < 4 ? SimPointer::Dp0 : SimPointer::Dp1;
-            const SimStepMode modes[3] = {SimStepMode::Plain, SimStepMode::PreInc,
-                                          SimStepMode::PreDec};
-            if (index % 4 == 3)
-                return Loc(index < 4 ? K::Dp0 : K::Dp1);
-            return Mem(p, modes[index % 4]);
-        }
-        if (core == SimCore::Maxq68 && index == 11)
-            return Loc(K::Cp);
-        return SimLoc();
-    }
-    default:
-        return SimLoc();
     }
 }
 
@@ -307,7 +229,7 @@ SimInstr SimDecode(uint16_t word, SimPrefix prefix, SimCore core) {
             in.counter = static_cast<uint8_t>(dIdx - 4);
         } else {
             in.op = SimOp::Move;
-            in.dst = SimDestinationLoc(dMod, dIdx, core);
+            in.dst = SimOperandLoc(dMod, dIdx, core, true);
         }
         break;
     case kBitModule:
@@ -323,7 +245,7 @@ SimInstr SimDecode(uint16_t word, SimPrefix prefix, SimCore core) {
             in.dst = Loc(SimLocKind::Acc);
         } else {
             in.op = SimOp::Move;
-            in.dst = SimDestinationLoc(dMod, dIdx, core);
+            in.dst = SimOperandLoc(dMod, dIdx, core, true);
         }
         break;
     }
@@ -344,6 +266,6 @@ SimInstr SimDecode(uint16_t word, SimPrefix prefix, SimCore core) {
         in.bitValue = (sIdx & 8) != 0;
         return in;
     }
-    in.src = SimSourceLoc(sMod, sIdx, core);
+    in.src = SimOperandLoc(sMod, sIdx, core, false);
     return in.src.kind == SimLocKind::None ? Invalid() : in;
 }

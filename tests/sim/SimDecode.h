@@ -124,10 +124,7 @@ struct SimPrefix {
 
 SimInstr SimDecode(uint16_t word, SimPrefix prefix, SimCore core);
 
-// The operand in the source field (module, index) of a register-source word;
-// kind None when the core has no such source.
-SimLoc SimSourceLoc(unsigned module, unsigned index, SimCore core);
-
-// The operand in the destination field; kind None when the core has no such
-// plain destination (ALU, jump, call and prefix modules are decoded apart).
-SimLoc SimDestinationLoc(unsigned module, unsigned index, SimCore core);
+// The operand that a module and index name as a source or as a destination;
+// kind None where the core has none (the ALU, jump, call and prefix
+// destinations are decoded apart).
+SimLoc SimOperandLoc(unsigned module, unsigned index, SimCore core, bool destination);
