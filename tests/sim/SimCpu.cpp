@@ -128,6 +128,8 @@ void SimCpu::Reset() {
 }
 
 void SimCpu::LoadCode(uint16_t wordAddress, const std::vector<uint16_t>& words) {
+    if (wordAddress + words.size() > kCodeWords)
+        throw std::out_of_range("code beyond the end of code memory");
     uint16_t at = wordAddress;
     for (uint16_t w : words) {
         code_[at] = w;

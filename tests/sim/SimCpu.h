@@ -103,7 +103,8 @@ public:
     // Registers to their start values; memories, loaded code and traps stay.
     void Reset();
 
-    // Code memory, addressed by words. Only loaded words can be executed.
+    // Code memory, addressed by words. Only loaded words can be executed;
+    // words beyond the end of code memory are refused (std::out_of_range).
     void LoadCode(uint16_t wordAddress, const std::vector<uint16_t>& words);
     uint16_t CodeWord(uint16_t wordAddress) const { return code_[wordAddress]; }
     bool IsCodeLoaded(uint16_t wordAddress) const { return loaded_[wordAddress]; }

@@ -205,6 +205,7 @@ TEST(SimFlowTest, Faults) {
     EXPECT_THROW(SimCpu(SimConfig{SimCore::Maxq20, 12}), std::invalid_argument);
     EXPECT_THROW(SimCpu(SimConfig{SimCore::Maxq20, 16, false, 24}), std::invalid_argument);
     EXPECT_THROW(written.Write(SimReg::GRS, 1), SimFault);
+    EXPECT_THROW(written.LoadCode(0xFFFF, {1, 2}), std::out_of_range);
 }
 
 } // namespace

@@ -70,6 +70,10 @@ TEST(SimMoveTest, DataPointerControl) {
          {{A0, 0x02}}},
     });
 
+    SimCpu offs(ConfigFor(SimCore::Maxq20));
+    RunOk(offs, "MOVE DPC, #10h\nMOVE OFFS, #81h");
+    EXPECT_EQ(offs.OffsBytes(), 0x102u);
+
     // A word-mode write keeps bit 0, a byte-mode write keeps bit 16.
     RunOk(cpu, "MOVE DPC, #0\nMOVE DP[0], #0247h\nMOVE DPC, #4\nMOVE DP[0], #0123h");
     EXPECT_EQ(cpu.PointerBytes(SimPointer::Dp0), 0x0247u);
