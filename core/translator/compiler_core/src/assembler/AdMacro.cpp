@@ -30,6 +30,9 @@ enum { kReptc = 30066, kMacroCall = 30054 };
 enum { kRepeatExpansion = 0, kMacroExpansion = 1 };
 // Expansions that may be active when a macro is called.
 constexpr int kMaxExpansions = 100;
+// Lines that one repeat block may expand to: far more than any real use,
+// and a count written wrongly is reported instead of exhausting memory.
+constexpr int64_t kMaxRepeatLines = 1000000;
 
 // A macro being expanded and the symbols declared local to this expansion.
 struct ActiveMacro {
@@ -496,6 +499,7 @@ ApAction AdRept::Create(ApAction dir, ApAction count) {
     DiSourceRange range = DirectiveRange(dir);
     AeValue64 value;
     int64_t times = AdSolveOperandNow(count, value) ? value.ToInt64() : 0;
+    DiSourceRange countRange = ApActionCurrentRange(count);
     auto* item = new AdRept;
     state.items->Append(item);
     KeepExpansionText(*item);
@@ -504,6 +508,14 @@ ApAction AdRept::Create(ApAction dir, ApAction count) {
     body.pop_back();
     if (times <= 0 || body.empty())
         return dir;
+    int64_t most = kMaxRepeatLines / static_cast<int64_t>(body.size());
+    if (times > most) {
+        std::string text = "Allowed range is 0 - " + std::to_string(most) + ", value is " +
+                           std::to_string(times);
+        AsReportAt(AsError, 26, countRange, text.c_str());
+        item->SetErroneous();
+        return dir;
+    }
     AdMacroLines copies;
     copies.reserve(body.size() * static_cast<size_t>(times));
     for (int64_t n = 0; n < times; ++n)
