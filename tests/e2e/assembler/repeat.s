@@ -30,7 +30,7 @@
  REPTC c, 'ab'
  DC8 5 ; c
  ENDR
- REPTI v, 7, <8, 9>
+ REPTI v, 7, <8, 9>, 10
  DC8 v
  ENDR
 ; CHECK-NEXT: 000006: - |  REPTC c, "ab"
@@ -47,10 +47,11 @@
 ; CHECK-NEXT: 00000C: 05 |  DC8 5 ; b
 ; CHECK-NEXT: 00000D: 05 |  DC8 5 ; '
 ; CHECK-NEXT: 00000E: - | endr
-; CHECK-NEXT: 00000E: - |  REPTI v, 7, <8, 9>
+; CHECK-NEXT: 00000E: - |  REPTI v, 7, <8, 9>, 10
 ; CHECK-NEXT: 00000E: 07 |  DC8 7
 ; CHECK-NEXT: 00000F: 0908 |  DC8 8, 9
-; CHECK-NEXT: 000011: - | endr
+; CHECK-NEXT: 000011: 0A |  DC8 10
+; CHECK-NEXT: 000012: - | endr
 ; A nested block needs its own ENDR first.
  REPT 2
  REPT 2
@@ -58,18 +59,18 @@
  ENDR
  DC8 6
  ENDR
-; CHECK-NEXT: 000011: - |  REPT 2
-; CHECK-NEXT: 000011: - |  REPT 2
-; CHECK-NEXT: 000011: 04 |  DC8 4
+; CHECK-NEXT: 000012: - |  REPT 2
+; CHECK-NEXT: 000012: - |  REPT 2
 ; CHECK-NEXT: 000012: 04 |  DC8 4
-; CHECK-NEXT: 000013: - | endr
-; CHECK-NEXT: 000013: 06 |  DC8 6
-; CHECK-NEXT: 000014: - |  REPT 2
-; CHECK-NEXT: 000014: 04 |  DC8 4
+; CHECK-NEXT: 000013: 04 |  DC8 4
+; CHECK-NEXT: 000014: - | endr
+; CHECK-NEXT: 000014: 06 |  DC8 6
+; CHECK-NEXT: 000015: - |  REPT 2
 ; CHECK-NEXT: 000015: 04 |  DC8 4
-; CHECK-NEXT: 000016: - | endr
-; CHECK-NEXT: 000016: 06 |  DC8 6
+; CHECK-NEXT: 000016: 04 |  DC8 4
 ; CHECK-NEXT: 000017: - | endr
+; CHECK-NEXT: 000017: 06 |  DC8 6
+; CHECK-NEXT: 000018: - | endr
 ; Inside a macro the count may be an argument.
 times MACRO n, v
  REPT n
@@ -77,11 +78,11 @@ times MACRO n, v
  ENDR
  ENDM
  times 2, 8
-; CHECK-NEXT: 000017: - |  times 2, 8
-; CHECK-NEXT: 000017: - |  REPT 2
-; CHECK-NEXT: 000017: 08 |  DC8 8
+; CHECK-NEXT: 000018: - |  times 2, 8
+; CHECK-NEXT: 000018: - |  REPT 2
 ; CHECK-NEXT: 000018: 08 |  DC8 8
-; CHECK-NEXT: 000019: - | endr
+; CHECK-NEXT: 000019: 08 |  DC8 8
+; CHECK-NEXT: 00001A: - | endr
 ; Errors: a block with nothing to repeat over, an ENDR that ends nothing, a
 ; count that is not known where it stands or is far too large (the limit is
 ; on the lines expanded: this body has two).
@@ -103,14 +104,14 @@ later EQU 2
 ; MSG: [[@LINE-1]]:7: Error[As026]: Limit exceeded: Allowed range is 0 - 500000, value is 16777215
  DC8 4
  ENDR
-; CHECK-NEXT: 000019: - |  REPTI
-; CHECK-NEXT: 000019: - |  REPTC c
-; CHECK-NEXT: 000019: - |  ENDR
-; CHECK-NEXT: 000019: - |  REPT later
-; CHECK: 000019: - |  REPT 0FFFFFFh
+; CHECK-NEXT: 00001A: - |  REPTI
+; CHECK-NEXT: 00001A: - |  REPTC c
+; CHECK-NEXT: 00001A: - |  ENDR
+; CHECK-NEXT: 00001A: - |  REPT later
+; CHECK: 00001A: - |  REPT 0FFFFFFh
 ; A block without its end ends the text.
  REPT 1
 ; MSG: [[@LINE-1]]:2: Error[As030]: Could not find end of repeat starting here
  DC8 5
-; CHECK-NEXT: 000019: - |  REPT 1
-; CHECK-NEXT: bytes 25:
+; CHECK-NEXT: 00001A: - |  REPT 1
+; CHECK-NEXT: bytes 26: 01 02 01 02 01 02 61 62 61 62 05 05 05 05 07 08 09 0A 04 04 06 04 04 06 08 08

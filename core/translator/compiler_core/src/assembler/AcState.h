@@ -77,7 +77,7 @@ public:
     AcInputManager& operator=(const AcInputManager&) = delete;
 
     // Reads up to and including a line feed or up to the end; the length.
-    // The position is the line's first one, none for an empty line.
+    // The position is that of its first character that has one.
     int ReadLine(std::string& line, DiSourcePosition& position);
     // The same with the range from the line's first to its last position
     // (none when its characters have none); false at the end of the input.
