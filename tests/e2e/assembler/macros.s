@@ -103,6 +103,9 @@ ENDM
 ; CHECK-NEXT: 00001C: 01 |  DC8 1
 ; CHECK-NEXT: 00001D: - | ENDM
 ; CHECK-NEXT: 00001D: 02 |  DC8 2
+; The listing's fake line shows its string in place of the line read.
+ __VYR_LIST_FAKE_LINE "shown instead"
+; CHECK-NEXT: 00001E: - | shown instead
 ; A call while 100 expansions are active is refused.
 deep MACRO
  deep
