@@ -42,13 +42,17 @@ void AcAsmListItem::OnAppend() {
 }
 
 void AcAsmListItem::CaptureExpansionText() {
-    AcInputManager* input = AcGetState()->input;
-    if (input->CallDepth() > 0)
-        savedLineText_ = input->ExpansionLineText();
+    if (fromExpansion_ && !lineTextKept_)
+        savedLineText_ = AcGetState()->input->ExpansionLineText();
+}
+
+void AcAsmListItem::KeepLineText(const std::string& text) {
+    savedLineText_ = text;
+    lineTextKept_ = true;
 }
 
 std::string AcAsmListItem::SourceText() const {
-    if (fromExpansion_)
+    if (fromExpansion_ || lineTextKept_)
         return savedLineText_;
     return AcLineText(range_.Start());
 }

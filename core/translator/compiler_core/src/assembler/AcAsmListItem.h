@@ -50,8 +50,10 @@ public:
     bool FromExpansion() const { return fromExpansion_; }
     int SizeDetail() const { return sizeDetail_; }
     void SetSizeDetail(int detail) { sizeDetail_ = detail; }
-    // The saved expansion line, or the text of the source line at the range.
+    // The saved line, or the text of the source line at the range.
     std::string SourceText() const;
+    // The listing shows the text in place of the line read.
+    void KeepLineText(const std::string& text);
     // The expansion range for an item from an expansion, else the range.
     const DiSourceRange& ListPosition() const;
 
@@ -67,6 +69,7 @@ protected:
     int expansionLine_ = 0;
     bool listingSuppressed_ = false;
     std::string savedLineText_;
+    bool lineTextKept_ = false;
     DiSourceRange expansionRange_;
     bool fromExpansion_ = false;
     std::list<DiSourceRange> extraRanges_;

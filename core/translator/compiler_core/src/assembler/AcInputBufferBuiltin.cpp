@@ -44,7 +44,9 @@ void AcInputBufferFromFlex::PushText(const std::string& text, const DiSourceRang
     AcScan::PushText(text, range);
 }
 
-int AcInputBufferFromFlex::GetChar() { return AcScan::ReadChar(); }
+int AcInputBufferFromFlex::GetChar(DiSourcePosition* position) {
+    return AcScan::ReadChar(position);
+}
 
 void AcInputBufferFromFlex::FlushBuffer() { AcScan::Flush(); }
 

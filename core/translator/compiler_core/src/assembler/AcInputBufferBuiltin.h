@@ -59,8 +59,9 @@ public:
     // Pushes a text to be scanned next; its characters take positions from
     // the range's start on.
     virtual void PushText(const std::string& text, const DiSourceRange& range) = 0;
-    // The next character, -1 at the end of all input.
-    virtual int GetChar() = 0;
+    // The next character, -1 at the end of all input; its position goes to
+    // position when asked.
+    virtual int GetChar(DiSourcePosition* position = nullptr) = 0;
     virtual void Commit() = 0;
     // Discards what is left of the scanner's current buffer.
     virtual void FlushBuffer() = 0;
@@ -72,7 +73,7 @@ public:
 class AcInputBufferFromFlex : public AcCommitBuffer {
 public:
     void PushText(const std::string& text, const DiSourceRange& range) override;
-    int GetChar() override;
+    int GetChar(DiSourcePosition* position = nullptr) override;
     void Commit() override {}
     void FlushBuffer() override;
     void FlushAndStop() override;

@@ -16,6 +16,8 @@ public:
     // The name's number, 0 when it is not there.
     int Number(const std::string& name) const;
     void SetLastWord(const std::string& word) { lastWord_ = word; }
+    // Forgets every name.
+    void Clear() { entries_.clear(); }
     const std::string& LastWord() const { return lastWord_; }
 
 private:

@@ -10,7 +10,9 @@
 #include "assembler/AcParserImpl.h"
 #include "assembler/AcScan.h"
 #include "assembler/AcState.h"
+#include "assembler/AdConditional.h"
 #include "assembler/AdData.h"
+#include "assembler/AdMacro.h"
 #include "assembler/AdModuleDirectives.h"
 #include "assembler/AsMessages.h"
 #include "output/OgAsmSource.h"
@@ -510,6 +512,18 @@ AcTextInputMaker gTextInput = BuiltinInput;
 
 void AcSetTextInputMaker(AcTextInputMaker maker) { gTextInput = maker ? maker : BuiltinInput; }
 
+namespace {
+// Macros, expansions and conditional levels belong to one text; every text
+// starts with the radix and case sensitivity of the settings.
+void ResetTextState() {
+    AdMacro::Reset();
+    AdConditional::Reset();
+    AcState* state = AcGetState();
+    state->settings.defaultRadix = state->initialSettings.defaultRadix;
+    state->settings.caseSensitive = state->initialSettings.caseSensitive;
+}
+} // namespace
+
 void AcParseSourceText(OgAsmSource& source, const DiSourcePosition& position) {
     AcState* state = AcGetState();
     std::unique_ptr<AcInputBuffer> input = gTextInput(" " + source.text + "\n", position);
@@ -520,11 +534,18 @@ void AcParseSourceText(OgAsmSource& source, const DiSourcePosition& position) {
             ApExprNode::DeleteAll();
             ApActionDeleteAll();
             AcScan::Reset();
+            ResetTextState();
         }
     } cleanup;
     AcScan::Reset();
+    ResetTextState();
     AcScan::AttachInput(input.get());
     state->phase = 2;
-    AcParse();
+    try {
+        AcParse();
+    } catch (const ScanFailure&) {
+        // A body without its end: the rest of the text is not parsed.
+    }
+    AdConditional::EndOfText();
     state->phase = 5;
 }

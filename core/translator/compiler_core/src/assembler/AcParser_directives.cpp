@@ -244,6 +244,9 @@ void AcParserImpl::LabelDirective(ApAction label, const AcSourcePos& start) {
             }
         }
     done:
+        // The body is read raw from the next line on: the line must end here.
+        if (Peek() != T_EOL)
+            Fail();
         SetCurrent(start);
         Trace("AdMacro", {&label, &dir, &args});
         AdMacro::Create(label, dir, args);
@@ -401,25 +404,45 @@ void AcParserImpl::Directive() {
         return;
     }
     case ELSE:
-    case ENDIF: {
-        Token d = Take();
-        ApAction dir = ApActionMakeDir(code, d.position);
-        SetCurrent(start);
-        Trace("AdConditionalEnd", {&dir});
-        AdConditional::CreateEnd(dir);
-        return;
-    }
+    case ENDIF:
     case ENDM:
     case ENDR:
-    case EXITM:
+    case EXITM: {
+        Token d = Take();
+        ApAction dir = ApActionMakeDir(code, d.position);
+        // The line's end is read before the directive may have the lines
+        // after it skipped.
+        Peek();
+        SetCurrent(start);
+        switch (k) {
+        case ELSE:
+        case ENDIF:
+            Trace("AdConditionalEnd", {&dir});
+            AdConditional::CreateEnd(dir);
+            break;
+        case ENDM:
+            Trace("AdEndm", {&dir});
+            AdEndm::Create(dir);
+            break;
+        case ENDR:
+            Trace("AdEndr", {&dir});
+            AdEndr::Create(dir);
+            break;
+        default:
+            Trace("AdExitm", {&dir});
+            AdExitm::Create(dir);
+            break;
+        }
+        return;
+    }
     case REPTC:
     case REPTI: {
+        // The operands are the rest of the line, which the directive reads.
         Token d = Take();
         ApAction dir = ApActionMakeDir(code, d.position);
         SetCurrent(start);
-        Trace(k == ENDM ? "AdEndm" : k == ENDR ? "AdEndr" : k == EXITM ? "AdExitm" : "AdRepeatC",
-              {&dir});
-        AdMacro::CreateBlockEnd(dir);
+        Trace("AdReptci", {&dir});
+        AdReptci::Create(dir);
         return;
     }
     case ENDMOD: {
@@ -451,7 +474,7 @@ void AcParserImpl::Directive() {
         SetCurrent(start);
         if (k == LOCAL) {
             Trace("AdLocal", {&dir, &symbols});
-            AdMacro::CreateLocal(dir, symbols);
+            AdLocal::Create(dir, symbols);
         } else {
             Trace("AdPublic", {&dir, &symbols});
             AdPublic::Create(dir, symbols);
@@ -508,7 +531,7 @@ void AcParserImpl::Directive() {
         ApAction text = BString();
         SetCurrent(start);
         Trace("AdFakeLine", {&text});
-        AdMacro::CreateFakeLine(text);
+        AdListFakeLine::Create(text);
         return;
     }
     case T_DIR_MACRO_CALL: {
@@ -523,7 +546,7 @@ void AcParserImpl::Directive() {
         }
         SetCurrent(start);
         Trace("AdMacroCall", {&dir});
-        AdMacro::CreateCall(dir, args, AcSourcePos::ToRange(argsPosition));
+        AdMacroCall::Create(dir, args, AcSourcePos::ToRange(argsPosition));
         delete args;
         return;
     }
@@ -564,9 +587,12 @@ void AcParserImpl::Directive() {
         Token d = Take();
         ApAction dir = ApActionMakeDir(code, d.position);
         ApAction count = SizedExpression();
+        // The body is read raw from the next line on: the line must end here.
+        if (Peek() != T_EOL)
+            Fail();
         SetCurrent(start);
         Trace("AdRept", {&dir, &count});
-        AdMacro::CreateRept(dir, count);
+        AdRept::Create(dir, count);
         return;
     }
     case RTMODEL: {

@@ -938,12 +938,14 @@ std::string Consume(size_t n) {
 }
 
 // Reads one character directly, outside any match; -1 at the end of the
-// current buffer.
-int Direct() {
+// current buffer. The character's position goes to position when asked.
+int Direct(DiSourcePosition* position = nullptr) {
     int c = Peek(0);
     if (c < 0)
         return -1;
     Buffer& b = Current();
+    if (position)
+        *position = b.positions[b.next];
     ++b.next;
     b.atLineStart = c == '\n';
     return c;
@@ -1447,12 +1449,12 @@ void AcScan::PushText(const std::string& text, const DiSourceRange& origin) {
     s.buffers.push_back(std::move(buffer));
 }
 
-int AcScan::ReadChar() {
+int AcScan::ReadChar(DiSourcePosition* position) {
     Scanner& s = Sc();
     if (s.buffers.empty())
         return -1;
     for (;;) {
-        int c = Direct();
+        int c = Direct(position);
         if (c < 0) {
             if (s.buffers.size() > 1) {
                 s.buffers.pop_back();
@@ -1479,8 +1481,12 @@ void AcScan::Flush() {
 }
 
 void AcScan::EndInput() {
+    // Texts pushed by expansions end with the input they came from.
+    Scanner& s = Sc();
+    if (s.buffers.size() > 1)
+        s.buffers.resize(1);
     Flush();
-    Sc().inputEnded = true;
+    s.inputEnded = true;
 }
 
 const std::string& AcScan::PreviousLineText() { return Sc().previousLine; }

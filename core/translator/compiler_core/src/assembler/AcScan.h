@@ -48,9 +48,11 @@ public:
     // Scans a copy of the text before the rest of the current input; its
     // characters get positions counted from the origin's start.
     static void PushText(const std::string& text, const DiSourceRange& origin);
-    // The next character read directly, -1 at the end of all input.
-    static int ReadChar();
+    // The next character read directly, -1 at the end of all input; its
+    // position goes to position when asked (none for a line feed).
+    static int ReadChar(DiSourcePosition* position = nullptr);
     static void Flush();
+    // Drops the texts pushed back and what is left of the input.
     static void EndInput();
     static const std::string& PreviousLineText();
     static const std::string& CurrentLineText();

@@ -30,17 +30,33 @@ AcInputManager::AcInputManager(AcCommitBuffer* buffer, const AsSettingsConcrete&
 AcInputManager::~AcInputManager() = default;
 
 int AcInputManager::ReadLine(std::string& line, DiSourcePosition& position) {
+    DiSourceRange range;
+    ReadRawLine(line, range);
+    position = range.Start();
+    return static_cast<int>(line.size());
+}
+
+bool AcInputManager::ReadRawLine(std::string& line, DiSourceRange& range) {
     line.clear();
-    position = DiSourcePosition::sNone;
+    range = DiSourceRange();
+    DiSourcePosition first = DiSourcePosition::sNone, last = DiSourcePosition::sNone;
     for (;;) {
-        int c = buffer_->GetChar();
+        DiSourcePosition position = DiSourcePosition::sNone;
+        int c = buffer_->GetChar(&position);
         if (c < 0)
             break;
         line += static_cast<char>(c);
+        if (!position.IsNone()) {
+            if (first.IsNone())
+                first = position;
+            last = position;
+        }
         if (c == '\n')
             break;
     }
-    return static_cast<int>(line.size());
+    if (!first.IsNone())
+        range = DiSourceRange(first, last);
+    return !line.empty();
 }
 
 void AcInputManager::PushLines(const std::vector<std::pair<std::string, DiSourceRange>>& lines) {
@@ -56,6 +72,11 @@ void AcInputManager::PopCall() {
 
 DiSourcePosition AcInputManager::CallPosition() const {
     return calls_.empty() ? DiSourcePosition::sNone : calls_.back();
+}
+
+void AcInputManager::Reset() {
+    calls_.clear();
+    symbols_->Clear();
 }
 
 bool AcInputManager::IsMainName(const std::string& name) const {
@@ -79,7 +100,10 @@ void AcInputManager::FlushAndStop() { buffer_->FlushAndStop(); }
 
 void AcInputManager::SetScannerState(int state) { AcScan::SetMode(state); }
 
-const std::string& AcInputManager::ExpansionLineText() const { return AcScan::CurrentLineText(); }
+const std::string& AcInputManager::ExpansionLineText() const {
+    const std::string& current = AcScan::CurrentLineText();
+    return current.empty() ? AcScan::PreviousLineText() : current;
+}
 
 // ---------------------------------------------------------------------------
 // State

@@ -76,17 +76,23 @@ public:
     AcInputManager(const AcInputManager&) = delete;
     AcInputManager& operator=(const AcInputManager&) = delete;
 
-    // Reads up to and including a line feed or up to the end; the length. The
-    // scanner keeps no positions for characters read this way, so the
-    // position is none.
+    // Reads up to and including a line feed or up to the end; the length.
+    // The position is that of its first character that has one.
     int ReadLine(std::string& line, DiSourcePosition& position);
+    // The same with the range from the line's first to its last position
+    // (none when its characters have none); false at the end of the input.
+    bool ReadRawLine(std::string& line, DiSourceRange& range);
     // Pushes the lines back so that they are read next, in order.
     void PushLines(const std::vector<std::pair<std::string, DiSourceRange>>& lines);
 
+    // The stack of active expansions (macro calls and repeat blocks): where
+    // each one was called, newest last.
     void PushCall(const DiSourcePosition& position) { calls_.push_back(position); }
     void PopCall();
     int CallDepth() const { return static_cast<int>(calls_.size()); }
     DiSourcePosition CallPosition() const;
+    // Forgets every expansion and input symbol (between assembler texts).
+    void Reset();
 
     void SetMainName(const std::string& name) { mainName_ = name; }
     const std::string& MainName() const { return mainName_; }
@@ -101,7 +107,8 @@ public:
     void FlushAndStop();
     // The scanner's start state; 3 skips the lines of an inactive branch.
     void SetScannerState(int state);
-    // The text of the active expansion's current line.
+    // The text of the line being parsed; once its line feed has been read,
+    // the whole line.
     const std::string& ExpansionLineText() const;
 
 private:

@@ -6,6 +6,7 @@
 #include "assembler/AcSegmentHandler.h"
 #include "assembler/AcState.h"
 #include "assembler/AcSymbolTable.h"
+#include "assembler/AdConditional.h"
 #include "assembler/AeExpression.h"
 #include "assembler/AsMessages.h"
 #include "assembler/OgAssemblerListFlags.h"
@@ -294,13 +295,10 @@ ApAction AdList::Create(ApAction dir, ApAction operand) {
     switch (code) {
     case kCol:
     case kPagSiz: {
-        AeExpression e;
-        operand >> e;
-        std::unique_ptr<AeExpression> copy(e.SetAutoSolve(0));
-        if (copy->Validate(AeExpression::NotForward | AeExpression::NotExternal |
-                               AeExpression::Absolute,
-                           1))
-            value = static_cast<int32_t>(copy->Value().Low());
+        // Evaluated like a condition of conditional assembly.
+        AeValue64 v;
+        if (AdSolveOperandNow(operand, v))
+            value = static_cast<int32_t>(v.Low());
         break;
     }
     case kLstCnd:
