@@ -9,6 +9,7 @@
 #include "optimizer/GoCvmCheck.h"
 #include "optimizer/GoCvmExpr.h"
 #include "optimizer/GoCvmRoot.h"
+#include "optimizer/GoFunction.h"
 #include "optimizer/GoInput.h"
 #include "optimizer/GoVar.h"
 #include "parser/GoBuilder.h"
@@ -90,9 +91,9 @@ protected:
 
     // Parses the unit for the MAXQ target of the default configuration, as
     // the compile step does: the target variables are set before the front
-    // end starts, the description is installed when the unit starts. The
-    // parse must give no diagnostics.
-    void Unit(const std::string& text) {
+    // end starts, the description is installed when the unit starts. A clean
+    // parse gives no diagnostics.
+    void Unit(const std::string& text, bool clean = true) {
         auto it = MaxqConfigurations::All().find("");
         ASSERT_NE(it, MaxqConfigurations::All().end());
         std::ofstream(source) << text << "\n";
@@ -119,7 +120,9 @@ protected:
         std::string texts;
         for (const SeenMessage& m : messages.seen)
             texts += m.tag + " " + m.text;
-        ASSERT_EQ(texts, "");
+        if (clean) {
+            ASSERT_EQ(texts, "");
+        }
     }
 
     // A module collector over a recording input.
