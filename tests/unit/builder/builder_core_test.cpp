@@ -14,36 +14,9 @@ protected:
     void SetUp() override {
         BuilderTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(Unit("int g(void); int h(void); int i, j;\n"
-                                    "long *pl; char *pc;\n"
-                                    "int f(void) { return g() + h(); }\n"));
+                                     "long *pl; char *pc;\n"
+                                     "int f(void) { return g() + h(); }\n"));
         Builder();
-    }
-
-    // The internal errors an action reported, texts joined by '|'.
-    template <class Action> std::string InternalErrors(Action action) {
-        messages.seen.clear();
-        try {
-            action();
-        } catch (const MsConsoleException&) {
-        }
-        MsConsole::Instance().Start();
-        std::string joined;
-        for (const SeenMessage& m : messages.seen) {
-            if (m.kind != MsMessageKind::InternalError)
-                continue;
-            std::string text = m.text;
-            while (!text.empty() && text.back() == '\n')
-                text.pop_back();
-            joined += (joined.empty() ? "" : "|") + text;
-        }
-        return joined;
-    }
-
-    // Frees the roots of a sequence that no function took.
-    static void Discard(GoBuilderStatements& sequence) {
-        GoCvmList ring(sequence.firstRoot);
-        ring.Clear();
-        sequence.firstRoot = nullptr;
     }
 };
 
@@ -115,16 +88,42 @@ TEST_F(BuilderCoreTest, OperatorCodesMakeTheirNodeKinds) {
         int32_t kind;
     };
     // Arithmetic, bitwise, shifts and comma; logical and, or.
-    for (Case c : {Case{1, 14}, {2, 15}, {3, 16}, {4, 17}, {5, 18}, {6, 30}, {7, 28}, {8, 29},
-                   {21, 25}, {22, 24}, {31, 73}, {29, 78}, {30, 79}, {25, 39}, {26, 40}, {11, 36},
-                   {12, 35}, {27, 38}, {28, 37}}) {
+    for (Case c : {Case{1, 14},
+                   {2, 15},
+                   {3, 16},
+                   {4, 17},
+                   {5, 18},
+                   {6, 30},
+                   {7, 28},
+                   {8, 29},
+                   {21, 25},
+                   {22, 24},
+                   {31, 73},
+                   {29, 78},
+                   {30, 79},
+                   {25, 39},
+                   {26, 40},
+                   {11, 36},
+                   {12, 35},
+                   {27, 38},
+                   {28, 37}}) {
         GoBuilderValue v = b.BinaryOperation(c.code, Int(), Load("i"), Load("j"), nullptr);
         EXPECT_EQ(v.value->Kind(), c.kind) << "binary code " << c.code;
         delete v.value;
     }
     // Assignments through an address.
-    for (Case c : {Case{9, 50}, {10, 50}, {13, 19}, {14, 20}, {15, 21}, {16, 22}, {17, 23},
-                   {18, 33}, {19, 31}, {20, 32}, {23, 27}, {24, 26}}) {
+    for (Case c : {Case{9, 50},
+                   {10, 50},
+                   {13, 19},
+                   {14, 20},
+                   {15, 21},
+                   {16, 22},
+                   {17, 23},
+                   {18, 33},
+                   {19, 31},
+                   {20, 32},
+                   {23, 27},
+                   {24, 26}}) {
         GoBuilderValue v = b.BinaryOperation(c.code, Int(), Address("i"), Load("j"), nullptr);
         EXPECT_EQ(v.value->Kind(), c.kind) << "binary code " << c.code;
         EXPECT_NE(v.value->AsIndExpr(), nullptr) << "binary code " << c.code;
@@ -147,8 +146,9 @@ TEST_F(BuilderCoreTest, CodesWithoutANodeAreInternalErrors) {
     for (int32_t code : {0, 10}) {
         GoBuilderValue operand = Load("i");
         GoExprCvm* node = operand.value;
-        EXPECT_EQ(InternalErrors([&] { b.UnaryOperation(code, Int(), std::move(operand), nullptr); }),
-                  "[GoBuilder]: Unknown unary op")
+        EXPECT_EQ(
+            InternalErrors([&] { b.UnaryOperation(code, Int(), std::move(operand), nullptr); }),
+            "[GoBuilder]: Unknown unary op")
             << "code " << code;
         delete node;
     }

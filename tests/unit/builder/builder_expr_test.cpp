@@ -30,22 +30,6 @@ protected:
         const GoConstCvm* constant = node ? node->AsConst() : nullptr;
         return constant ? constant->Value64() : -999;
     }
-
-    // The internal error texts an action reported, joined by '|'.
-    template <class Action> std::string InternalErrors(Action action) {
-        messages.seen.clear();
-        try {
-            action();
-        } catch (const MsConsoleException&) {
-        }
-        MsConsole::Instance().Start();
-        std::string joined;
-        for (const SeenMessage& m : messages.seen) {
-            if (m.kind == MsMessageKind::InternalError)
-                joined += (joined.empty() ? "" : "|") + m.text;
-        }
-        return joined;
-    }
 };
 
 TEST_F(BuilderExprTest, PointerArithmeticScalesByTheElementSize) {
@@ -98,8 +82,7 @@ TEST_F(BuilderExprTest, PointerArithmeticScalesByTheElementSize) {
     delete nearDifference.value;
 
     // A subscript adds the scaled index and loads.
-    GoBuilderValue element =
-        b.BinaryOperation(37, Int(ik_long), Load("pl"), Load("i"), nullptr);
+    GoBuilderValue element = b.BinaryOperation(37, Int(ik_long), Load("pl"), Load("i"), nullptr);
     EXPECT_EQ(Shape(element.value), "49(57(49(45),16(49(45),41)))");
     delete element.value;
 }
@@ -113,9 +96,16 @@ TEST_F(BuilderExprTest, IncrementsStepByOneOrTheElementSize) {
         int32_t kind;
         int32_t step;
     };
-    for (Case c : {Case{6, "i", 53, 1}, {7, "i", 51, 1}, {8, "i", 54, -1}, {9, "i", 52, -1},
-                   {6, "ps", 53, 6}, {7, "ps", 51, 6}, {8, "ps", 54, -6}, {9, "ps", 52, -6}}) {
-        GoBuilderValue v = b.UnaryOperation(c.code, TypeOf(c.variable), Address(c.variable), nullptr);
+    for (Case c : {Case{6, "i", 53, 1},
+                   {7, "i", 51, 1},
+                   {8, "i", 54, -1},
+                   {9, "i", 52, -1},
+                   {6, "ps", 53, 6},
+                   {7, "ps", 51, 6},
+                   {8, "ps", 54, -6},
+                   {9, "ps", 52, -6}}) {
+        GoBuilderValue v =
+            b.UnaryOperation(c.code, TypeOf(c.variable), Address(c.variable), nullptr);
         GoIncDecCvm* node = v.value->AsIncDec();
         ASSERT_NE(node, nullptr) << "code " << c.code << " on " << c.variable;
         EXPECT_EQ(node->Kind(), c.kind) << "code " << c.code << " on " << c.variable;
@@ -163,9 +153,8 @@ TEST_F(BuilderExprTest, BitFieldsAreBitNodes) {
     delete added.value;
 
     // A bit field of a loaded storage unit.
-    GoBuilderValue ofValue =
-        b.BitFieldOfValue(field, 0, 3, 0, 5, unit, b.ConvertValue(Address("bits"), unit->PointerTo()),
-                          nullptr);
+    GoBuilderValue ofValue = b.BitFieldOfValue(
+        field, 0, 3, 0, 5, unit, b.ConvertValue(Address("bits"), unit->PointerTo()), nullptr);
     EXPECT_EQ(Shape(ofValue.value), "85(49(84(45,41)))");
     delete ofValue.value;
 }
@@ -236,8 +225,8 @@ TEST_F(BuilderExprTest, ArgumentsNestInCallOrder) {
     cValue = third.value;
     GoBuilder::AddArgument(arguments, std::move(third));
 
-    GoBuilderValue call = b.DirectCall(Range(2), g, Int(), b.FunctionAddress(g, g->Type()->PointerTo()),
-                                       arguments, nullptr);
+    GoBuilderValue call = b.DirectCall(
+        Range(2), g, Int(), b.FunctionAddress(g, g->Type()->PointerTo()), arguments, nullptr);
     GoFCallCvm* node = call.value->AsFCall();
     ASSERT_NE(node, nullptr);
     // The cell of a around the cell of b around the cell of c around the end.
@@ -250,7 +239,8 @@ TEST_F(BuilderExprTest, ArgumentsNestInCallOrder) {
     ASSERT_EQ(call.callPoints.size(), 2u);
     EXPECT_EQ(call.callPoints[0], node->CallPoint());
     EXPECT_EQ(node->CallPoint()->Kind(), DiCallPoint::kDirect);
-    EXPECT_EQ(node->CallPoint()->DirectCallee(), static_cast<const void*>(static_cast<PaSymbol*>(g)));
+    EXPECT_EQ(node->CallPoint()->DirectCallee(),
+              static_cast<const void*>(static_cast<PaSymbol*>(g)));
     EXPECT_EQ(call.callPoints[1], aPoint);
     EXPECT_EQ(node->FunctionType(), node->Op1()->Type()->ReferencedType());
     EXPECT_NE(node->FunctionType()->AsFunction(), nullptr);
@@ -304,7 +294,7 @@ TEST_F(BuilderExprTest, OtherCalls) {
     EXPECT_EQ(InternalErrors([&] {
                   made = b.VirtualCall(Range(6), h, Int(), 0, 0, 1, object, nullptr).value;
               }),
-              "[CoreUtil/General]: GoBuilder - vptr field not found\n");
+              "[CoreUtil/General]: GoBuilder - vptr field not found");
     delete made;
 }
 

@@ -119,8 +119,8 @@ TEST_F(BuilderModuleDeathTest, AfterErrorsOnlyTheModuleStartAndEndAreCalled) {
             public:
                 int n = 0;
                 void AddSymbol(PaSymbol*) override { ++n; }
-                void AddMacroDefinition(const std::string&, const std::string&,
-                                        const std::string&, const DiSourceRange&) override {
+                void AddMacroDefinition(const std::string&, const std::string&, const std::string&,
+                                        const DiSourceRange&) override {
                     ++n;
                 }
                 void AddMacroUndef(const std::string&, const DiSourceRange&) override { ++n; }

@@ -15,8 +15,7 @@ class BuilderStmtTest : public BuilderTest {
 protected:
     void SetUp() override {
         BuilderTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(
-            Unit("int i, j; int g(void);\nint f(void) { return i; }\n"));
+        ASSERT_NO_FATAL_FAILURE(Unit("int i, j; int g(void);\nint f(void) { return i; }\n"));
         Builder();
     }
 
@@ -50,12 +49,6 @@ protected:
         }
         return text;
     }
-
-    static void Discard(GoBuilderStatements& sequence) {
-        GoCvmList ring(sequence.firstRoot);
-        ring.Clear();
-        sequence.firstRoot = nullptr;
-    }
 };
 
 TEST_F(BuilderStmtTest, ConditionalsAndLoopsAreLabelsAndJumps) {
@@ -74,15 +67,17 @@ TEST_F(BuilderStmtTest, ConditionalsAndLoopsAreLabelsAndJumps) {
         {"do", b.DoWhile(Use("j", 3), Load("i"), Range(4)), "0 s12 48 s3 8->0"},
         {"for", b.For(Load("i"), Range(2), Load("j"), Range(2), Use("j", 3), Load("i"), Range(2)),
          "s4 48 0 s5 7->10 s12 48 s6 48 6->2 0"},
-        {"for without update", b.For(std::nullopt, Range(0), Load("j"), Range(2), Use("j", 3),
-                                    std::nullopt, Range(0)),
+        {"for without update",
+         b.For(std::nullopt, Range(0), Load("j"), Range(2), Use("j", 3), std::nullopt, Range(0)),
          "0 s5 7->6 s12 48 6->0 0"},
         // A header without parts still gets a statement over the header.
-        {"for (;;)", b.For(std::nullopt, Range(2), std::nullopt, Range(0), std::nullopt,
-                           std::nullopt, Range(2)),
+        {"for (;;)",
+         b.For(std::nullopt, Range(2), std::nullopt, Range(0), std::nullopt, std::nullopt,
+               Range(2)),
          "0 s6 6->0 0"},
-        {"for (;;) without positions", b.For(std::nullopt, Range(0), std::nullopt, Range(0),
-                                             std::nullopt, std::nullopt, Range(0)),
+        {"for (;;) without positions",
+         b.For(std::nullopt, Range(0), std::nullopt, Range(0), std::nullopt, std::nullopt,
+               Range(0)),
          "0 6->0 0"},
         {"return", b.Return(Range(5)), "s9 11"},
         {"return value", b.ReturnValue(Load("i"), Range(5)), "s9 47 11"},

@@ -129,8 +129,8 @@ protected:
     GoBuilderModule& Module() {
         if (!module_) {
             input_ = std::make_unique<RecordingInput>();
-            module_ = std::make_unique<GoBuilderModule>(*input_, std::make_unique<DiDebugStuffConcrete>(0),
-                                                        OgModuleRecord());
+            module_ = std::make_unique<GoBuilderModule>(
+                *input_, std::make_unique<DiDebugStuffConcrete>(0), OgModuleRecord());
         }
         return *module_;
     }
@@ -174,7 +174,8 @@ protected:
     static DiSourceRange Range(uint32_t line) {
         if (line == 0)
             return DiSourceRange();
-        return DiSourceRange(DiSourcePosition(line, 1, &Lines()), DiSourcePosition(line, 9, &Lines()));
+        return DiSourceRange(DiSourcePosition(line, 1, &Lines()),
+                             DiSourcePosition(line, 9, &Lines()));
     }
 
     // The load of the file-scope variable.
@@ -193,6 +194,33 @@ protected:
         GoBuilderArguments none(0);
         GoBuilderValue callee = builder_->FunctionAddress(g, g->Type()->PointerTo());
         return builder_->DirectCall(Range(line), g, Int(), std::move(callee), none, nullptr);
+    }
+
+    // The internal errors an action reported, texts joined by '|'.
+    template <class Action> std::string InternalErrors(Action action) {
+        messages.seen.clear();
+        try {
+            action();
+        } catch (const MsConsoleException&) {
+        }
+        MsConsole::Instance().Start();
+        std::string joined;
+        for (const SeenMessage& m : messages.seen) {
+            if (m.kind != MsMessageKind::InternalError)
+                continue;
+            std::string text = m.text;
+            while (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            joined += (joined.empty() ? "" : "|") + text;
+        }
+        return joined;
+    }
+
+    // Frees the roots of a sequence that no function took.
+    static void Discard(GoBuilderStatements& sequence) {
+        GoCvmList ring(sequence.firstRoot);
+        ring.Clear();
+        sequence.firstRoot = nullptr;
     }
 
     std::unique_ptr<PaSetupAll> settings_;

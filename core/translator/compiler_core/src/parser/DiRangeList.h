@@ -72,8 +72,7 @@ public:
     void Clear();
     void AddStep(DiSourceStep* step) { steps_.push_back(step); }
     // Overwrites the record of the key, or appends one.
-    void SetVariable(uint32_t key, uint32_t word, int32_t kind, int32_t offset,
-                     int32_t adjustment);
+    void SetVariable(uint32_t key, uint32_t word, int32_t kind, int32_t offset, int32_t adjustment);
     void SetVariableLocation(uint32_t key, uint32_t word, int32_t kind,
                              const OgVariableLocation& location);
     // Every gate of a holder belongs to one source outline, the first gate's.

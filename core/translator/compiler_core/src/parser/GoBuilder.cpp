@@ -76,8 +76,8 @@ GoBuilderValue GoBuilder::ConvertValue(GoBuilderValue record, PaType* type, uint
 
 GoBuilderValue GoBuilder::MakeIntConstant(int64_t number, PaType* type) {
     auto bits = static_cast<uint64_t>(number);
-    return GoBuilderValue(GoCvm::NewConstInt64(static_cast<uint32_t>(bits),
-                                               static_cast<uint32_t>(bits >> 32), type));
+    return GoBuilderValue(
+        GoCvm::NewConstInt64(static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32), type));
 }
 
 // ---------------------------------------------------------------------------

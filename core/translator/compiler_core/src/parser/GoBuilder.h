@@ -185,13 +185,12 @@ public:
 
     static void AddArgument(GoBuilderArguments& arguments, GoBuilderValue record);
     GoBuilderValue DirectCall(const DiSourceRange& range, PaSymbol* routine, PaType* result,
-                              GoBuilderValue callee, GoBuilderArguments& arguments,
-                              GoScope* scope);
+                              GoBuilderValue callee, GoBuilderArguments& arguments, GoScope* scope);
     GoBuilderValue DirectCallWithoutCallPoint(PaType* result, GoBuilderValue callee,
                                               GoBuilderArguments& arguments, GoScope* scope);
-    GoBuilderValue RoutinePointerCall(const DiSourceRange& range, PaSymbol* routine,
-                                      PaType* result, GoBuilderValue callee,
-                                      GoBuilderArguments& arguments, GoScope* scope);
+    GoBuilderValue RoutinePointerCall(const DiSourceRange& range, PaSymbol* routine, PaType* result,
+                                      GoBuilderValue callee, GoBuilderArguments& arguments,
+                                      GoScope* scope);
     GoBuilderValue IndirectCall(const DiSourceRange& range, PaType* result, GoBuilderValue callee,
                                 GoBuilderArguments& arguments, GoScope* scope);
     // The object pointer is the first argument; the vtable pointer field is
@@ -219,8 +218,7 @@ public:
                             std::optional<GoBuilderValue> condition,
                             const DiSourceRange& conditionRange,
                             std::optional<GoBuilderStatements> body,
-                            std::optional<GoBuilderValue> update,
-                            const DiSourceRange& updateRange);
+                            std::optional<GoBuilderValue> update, const DiSourceRange& updateRange);
     GoBuilderStatements Goto(const GoBuilderStatements& label, const DiSourceRange& range);
     GoBuilderStatements Label();
     GoBuilderStatements Return(const DiSourceRange& range);
@@ -264,8 +262,8 @@ private:
     // Appends a detached root (or ring) to the sequence.
     static void AppendRoot(GoBuilderStatements& sequence, GoRootCvm* root);
     GoBuilderValue Call(const DiSourceRange* range, int32_t kind, const void* callee,
-                        PaType* result, GoBuilderValue callee_value,
-                        GoBuilderArguments& arguments, GoScope* scope);
+                        PaType* result, GoBuilderValue callee_value, GoBuilderArguments& arguments,
+                        GoScope* scope);
     // The bit-field node `bit` rebuilt with the kind over its address.
     GoExprCvm* RebuildBit(GoExprCvm* bit, int32_t kind, PaType* type, GoExprCvm* value,
                           GoScope* scope);

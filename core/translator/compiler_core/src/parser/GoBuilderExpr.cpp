@@ -133,10 +133,10 @@ GoBuilderValue GoBuilder::BitFieldRead(PaType* field, int64_t byteOffset, uint16
     return MakeValue(bit, &address);
 }
 
-GoBuilderValue GoBuilder::BitFieldDestination(PaType* field, int64_t byteOffset,
-                                              uint16_t bitOffset, uint32_t unused,
-                                              uint16_t bitWidth, PaType* containing,
-                                              GoBuilderValue object, GoScope* scope) {
+GoBuilderValue GoBuilder::BitFieldDestination(PaType* field, int64_t byteOffset, uint16_t bitOffset,
+                                              uint32_t unused, uint16_t bitWidth,
+                                              PaType* containing, GoBuilderValue object,
+                                              GoScope* scope) {
     return BitFieldRead(field, byteOffset, bitOffset, unused, bitWidth, containing,
                         std::move(object), scope);
 }
@@ -472,10 +472,9 @@ const PaType* FindTablePointer(const PaType* classType, int64_t offset, int32_t 
 
 } // namespace
 
-GoBuilderValue GoBuilder::VirtualCall(const DiSourceRange& range, PaSymbol* routine,
-                                      PaType* result, int64_t tableOffset, int32_t depth,
-                                      int32_t slot, GoBuilderArguments& arguments,
-                                      GoScope* scope) {
+GoBuilderValue GoBuilder::VirtualCall(const DiSourceRange& range, PaSymbol* routine, PaType* result,
+                                      int64_t tableOffset, int32_t depth, int32_t slot,
+                                      GoBuilderArguments& arguments, GoScope* scope) {
     GoExprCvm* object = arguments.values.empty() ? nullptr : arguments.values.back();
     PaType* objectType = object ? object->Type() : nullptr;
     PaType* classType = objectType ? objectType->ReferencedType() : nullptr;
@@ -500,8 +499,8 @@ GoBuilderValue GoBuilder::ForwardingCall(PaType* result, GoBuilderValue callee, 
             AddArgument(arguments, VariableLoad(data, data->Type(), scope));
     }
     GoExprCvm* list = ArgumentList(arguments);
-    GoExprCvm* call = GoCvm::NewThunkCall(CalledFunctionType(callee), result, callee.value, list,
-                                          scope);
+    GoExprCvm* call =
+        GoCvm::NewThunkCall(CalledFunctionType(callee), result, callee.value, list, scope);
     forwarding_ = 1;
     // The call has no call point; those of the callee stay pending.
     return MakeValue(call, &callee);

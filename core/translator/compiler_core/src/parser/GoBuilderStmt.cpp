@@ -23,8 +23,8 @@ GoLabelCvm* LabelOf(const GoBuilderStatements& label) {
 
 } // namespace
 
-GoBuilderStatements GoBuilder::ExpressionStatement(GoBuilderValue value,
-                                                   const DiSourceRange& range, int32_t kind) {
+GoBuilderStatements GoBuilder::ExpressionStatement(GoBuilderValue value, const DiSourceRange& range,
+                                                   int32_t kind) {
     GoRootCvm* root = GoCvm::NewExprStatement(value.value);
     return StatementFromRoot(root, range, kind, value);
 }
@@ -74,13 +74,11 @@ GoBuilderStatements GoBuilder::DoWhile(GoBuilderStatements body, GoBuilderValue 
     return sequence;
 }
 
-GoBuilderStatements GoBuilder::For(std::optional<GoBuilderValue> init,
-                                   const DiSourceRange& initRange,
-                                   std::optional<GoBuilderValue> condition,
-                                   const DiSourceRange& conditionRange,
-                                   std::optional<GoBuilderStatements> body,
-                                   std::optional<GoBuilderValue> update,
-                                   const DiSourceRange& updateRange) {
+GoBuilderStatements
+GoBuilder::For(std::optional<GoBuilderValue> init, const DiSourceRange& initRange,
+               std::optional<GoBuilderValue> condition, const DiSourceRange& conditionRange,
+               std::optional<GoBuilderStatements> body, std::optional<GoBuilderValue> update,
+               const DiSourceRange& updateRange) {
     GoLabelCvm* top = GoCvm::NewLabel();
     GoLabelCvm* exit = GoCvm::NewLabel();
     bool bare = !init && !condition && !body && !update;
