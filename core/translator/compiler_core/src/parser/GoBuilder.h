@@ -262,7 +262,7 @@ private:
     // Appends a detached root (or ring) to the sequence.
     static void AppendRoot(GoBuilderStatements& sequence, GoRootCvm* root);
     GoBuilderValue Call(const DiSourceRange* range, int32_t kind, const void* callee,
-                        PaType* result, GoBuilderValue callee_value, GoBuilderArguments& arguments,
+                        PaType* result, GoBuilderValue calleeValue, GoBuilderArguments& arguments,
                         GoScope* scope);
     // The bit-field node `bit` rebuilt with the kind over its address.
     GoExprCvm* RebuildBit(GoExprCvm* bit, int32_t kind, PaType* type, GoExprCvm* value,
