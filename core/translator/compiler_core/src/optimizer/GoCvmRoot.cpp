@@ -12,6 +12,10 @@
 #include <set>
 #include <vector>
 
+GoEnterCvm::~GoEnterCvm() {
+    delete sync_;
+}
+
 GoLabelCvm::~GoLabelCvm() {
     head_.RetargetAll(nullptr);
 }

@@ -27,6 +27,8 @@ class GoEnterCvm : public GoRootCvm {
 public:
     GoEnterCvm(int32_t kind, GoFunctionImpl* function, GoSyncConcreteCvm* sync)
         : GoRootCvm(kind), function_(function), sync_(sync) {}
+    // The entry owns its synchronisation root, which sits in no ring.
+    ~GoEnterCvm() override;
 
     GoFunctionImpl* Function() const { return function_; }
     GoScope* Scope() const { return scope_; }
