@@ -256,7 +256,7 @@ OgOutputConcrete::CompletedModule OgOutputConcrete::CompleteModule() {
                                                                            : 7);
     if (settings_.pelixLevel1) {
         nameHandler_ = std::make_unique<OgNameHandler>(*typeHandler_);
-        typeHandler_->AttachNameHandler(nameHandler_.get());
+        typeHandler_->SetNameHandler(nameHandler_.get());
     }
 
     // Stack segments.
