@@ -227,8 +227,9 @@ uint32_t OgTypeHandler::GetBitfieldTypeIndex(const PaFieldIterator& field) {
 }
 
 void OgTypeHandler::ForEachPending(OgTypeHandlerVisitor& visitor) const {
-    for (const auto& call : impl_->pending_)
-        call->Apply(visitor);
+    // By position: a replayed record may still describe a type on the way.
+    for (size_t i = 0; i < impl_->pending_.size(); ++i)
+        impl_->pending_[i]->Apply(visitor);
 }
 
 namespace {
