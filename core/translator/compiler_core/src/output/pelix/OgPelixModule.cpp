@@ -89,6 +89,9 @@ public:
     bool Level2() const { return settings_.pelixLevel2 != 0; }
     bool Level3() const { return settings_.pelixLevel3 != 0; }
     bool Debug() const { return settings_.debugInfo != 0; }
+    // Source ranges refer to the source files and line tables, whose writer
+    // is not built yet: until it is, no record refers to them.
+    bool SourceRecords() const { return false; }
 
     uint32_t SegmentIndex(const OgSegmentPart* part) const {
         return indexer_ ? indexer_(part) : static_cast<uint32_t>(part->Number());
@@ -134,7 +137,7 @@ public:
                         const PelixSymbolInfo& info, PaSymbol* debugSymbol) {
         OpenSymbol open = StartSymbol(section, name, type, info);
         CloseSymbol(open);
-        if (Level2() && Debug() && debugSymbol)
+        if (Level2() && Debug() && debugSymbol && SourceRecords())
             records_.SourceRangeLeb(debugSymbol->Position(), section);
     }
 
@@ -246,7 +249,7 @@ public:
         OpenSymbol open = StartSymbol(section, name, variable->Type(), Descriptor(primary, defaultKind));
         LocationList(open.Body(), key, primary, start, skip);
         CloseSymbol(open, false);
-        if (Level2() && Debug())
+        if (Level2() && Debug() && SourceRecords())
             records_.SourceRangeLeb(variable->Position(), section);
     }
 
@@ -357,11 +360,8 @@ void OgPelixModule::Impl::WriteLabel(OgAsmLabelConcrete* label, OgSegmentPart* p
                        debugSymbol);
         uint16_t file = 0xFFFF;
         uint32_t line = 0;
-        if (debugSymbol && !debugSymbol->Position().IsEmpty()) {
-            DiSourcePosition start = debugSymbol->Position().Start();
-            line = start.Line();
-            file = 0xFFFF; // source files are registered with the line tables
-        }
+        if (debugSymbol && SourceRecords() && !debugSymbol->Position().IsEmpty())
+            line = debugSymbol->Position().Start().Line();
         records_.PublicFunction(static_cast<uint16_t>(functions_.GetFunctionNumber(label)), file,
                                 line, OgFunctionFlags::Compute(label, debugSymbol, functions_, settings_),
                                 symbols_);
