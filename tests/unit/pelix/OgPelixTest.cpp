@@ -463,6 +463,70 @@ TEST_F(ModuleTest, ModuleWithCodeDataAndExternals) {
     EXPECT_EQ(pelix::WithTag(module, 0xCD).size(), 2u);
 }
 
+// A public function that calls an external one: its symbol with the function
+// record and stack usage, the external's records, the call site in the content.
+TEST_F(ModuleTest, FunctionsCallsAndStackUsage) {
+    struct Stack : BeStackObject {
+        uint32_t Identity() const override { return 1; }
+        bool IsStatic() const override { return false; }
+        std::string Name() const override { return "CSTACK"; }
+    } owner;
+    Open();
+    OgFrameKind* stack = output->NewFrameKind(&owner, 0);
+    OgAsmLabelConcrete* callee = output->ExternalFunctionLabel("g");
+    OgAsmLabelConcrete* f = output->PublicLabel("f");
+    OgIdVector arguments, local, none;
+    arguments.Set(*stack, 4);
+    local.Set(*stack, 6);
+    OgSegmentPart* part = Code();
+    part->DefineFunction(f, 0, arguments, none, local, false, false, false, 0);
+    part->AddText("\tNOP", 2);
+    part->AddCall(local, callee, arguments);
+    part->AddIndirectCall(local, none);
+    part->AddText("\tNOP", 2);
+    output->EndModule(true, true);
+    ASSERT_EQ(MsConsole::Instance().ErrorCount(), 0);
+    pelix::Module module = Read();
+
+    // f: the public function record (number, no file, line 0, direct calls),
+    // its argument frame (4, argument flag) and local maximum (6).
+    auto functions = pelix::WithTag(module, 0xB0);
+    ASSERT_EQ(functions.size(), 1u);
+    pelix::Fields record(functions[0]->body, true);
+    uint32_t number = record.Word16();
+    EXPECT_EQ(record.Word16(), 0xFFFFu);
+    EXPECT_EQ(record.Word16(), 0u);
+    EXPECT_EQ(record.Word32(), 0x20000u | 0x40000u | 0x1000u);
+    // g: the external function record and its argument frame.
+    auto externals = pelix::WithTag(module, 0xB1);
+    ASSERT_EQ(externals.size(), 1u);
+    pelix::Fields external(externals[0]->body, true);
+    uint32_t calleeNumber = external.Word16();
+    EXPECT_NE(calleeNumber, number);
+    std::vector<std::string> usages;
+    for (const pelix::Record* r : pelix::WithTag(module, 0xCA)) {
+        pelix::Fields u(r->body, true);
+        uint64_t index = u.Index();
+        uint32_t bytes = u.Word32();
+        usages.push_back(std::to_string(index) + ":" + std::to_string(bytes) + "/" +
+                         std::to_string(u.Word16()));
+    }
+    // g's argument frame (externals come first), f's argument frame and local
+    // maximum, the direct call's caller and callee frames, and the indirect
+    // call's caller frame (its callee frame is empty).
+    EXPECT_EQ(usages, (std::vector<std::string>{"0:4/1", "0:4/1", "0:6/0", "0:6/0", "0:4/1",
+                                                "0:6/0"}));
+    auto calls = pelix::WithTag(module, 0xCB);
+    ASSERT_EQ(calls.size(), 2u);
+    pelix::Fields direct(calls[0]->body, true), indirect(calls[1]->body, true);
+    EXPECT_EQ(direct.Word16(), number);
+    EXPECT_EQ(direct.Word16(), calleeNumber);
+    EXPECT_EQ(direct.Word16(), 0u);
+    EXPECT_EQ(indirect.Word16(), number);
+    EXPECT_EQ(indirect.Word16(), 0u);
+    EXPECT_EQ(indirect.Word16(), 1u);
+}
+
 TEST_F(ModuleTest, LibraryModuleAndAFlippedByte) {
     settings.programModule = 0;
     Open();
