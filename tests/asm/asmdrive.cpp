@@ -1,8 +1,9 @@
 // Test driver for the built-in assembler: feeds a file of assembler text to
 // the assembler and prints its tokens, the operands its Create functions
-// receive, or the encoded words and list lines. Not part of the compiler.
+// receive, the encoded words and list lines, or the Pelix object code with
+// the listing text made from it. Not part of the compiler.
 //
-//   asmdrive tokens|parse|words|measure [--core=MAXQ20|MAXQ68] [--accumulators=N] FILE
+//   asmdrive tokens|parse|words|object|measure [--core=MAXQ20|MAXQ68] [--accumulators=N] FILE
 #include "assembler/AbBackend.h"
 #include "assembler/AcInputBufferBuiltin.h"
 #include "assembler/AcParser.h"
@@ -173,7 +174,8 @@ void PrintList(const std::string& list) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: asmdrive tokens|parse|words|measure [--core=C] [--accumulators=N] FILE\n";
+        std::cerr << "usage: asmdrive tokens|parse|words|object|measure [--core=C] "
+                     "[--accumulators=N] FILE\n";
         return 2;
     }
     std::string mode = argv[1];
@@ -213,7 +215,7 @@ int main(int argc, char** argv) {
     AbBackend backend;
     std::unique_ptr<OgAssemblerFactory> factory(as_factory_new(&backend));
     std::unique_ptr<OgAssemblerInterface> assembler(
-        factory->CreateAssembler(nullptr, true, false, false));
+        factory->CreateAssembler(nullptr, true, false, mode == "object"));
     DiSourcePosition origin(1, 0, &lines);
     try {
         if (mode == "tokens") {
@@ -225,6 +227,19 @@ int main(int argc, char** argv) {
         } else if (mode == "measure") {
             OgAsmSource source(text);
             std::cout << "size " << assembler->MeasureSize(source, nullptr, origin) << std::endl;
+        } else if (mode == "object") {
+            // The list lines as the listing shows them, then the object code
+            // (indices in LEB128, as the compiler's objects have them).
+            OgAsmSource source(text);
+            uint32_t size = assembler->Assemble(-1, 0, source, nullptr, origin);
+            std::cout << source.ListText();
+            std::cout << "object " << size << ":";
+            char hex[4];
+            for (uint8_t b : source.Bytes()) {
+                std::snprintf(hex, sizeof hex, " %02X", b);
+                std::cout << hex;
+            }
+            std::cout << std::endl;
         } else if (mode == "words") {
             OgAsmSource source(text);
             uint32_t size = assembler->Assemble(-1, 0, source, nullptr, origin);
