@@ -120,10 +120,15 @@ uint32_t CgAddress::InternedCount() {
     return Table().serial;
 }
 
-OgAsmLabel* CgAddress::GetLabelName(OgOutput& namer) const {
+OgAsmLabel* CgAddress::GetLabelName(OgOutput* namer) const {
     GeCheck(key_->flagB != 0, "It must be static to get a label");
-    if (key_->symbol)
-        return namer.SymbolLabel(key_->symbol);
+    if (key_->symbol) {
+        if (!namer) {
+            GeCheck(false, "No label service to name a symbol");
+            return nullptr;
+        }
+        return namer->SymbolLabel(key_->symbol);
+    }
     if (key_->constant) {
         // Stand-in: the output's labels of constant data objects come with the
         // output of constants.
@@ -138,8 +143,10 @@ OgAsmLabel* CgAddress::GetLabelName(OgOutput& namer) const {
     return nullptr;
 }
 
-std::string CgAddress::GetName(OgOutput& namer) const {
+std::string CgAddress::GetName(OgOutput* namer) const {
     if (key_->symbol) {
+        if (!namer)
+            return key_->symbol->Name();
         OgAsmLabel* label = GetLabelName(namer);
         return label ? label->Name() : "";
     }

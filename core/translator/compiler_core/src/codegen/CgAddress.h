@@ -65,9 +65,10 @@ public:
     // The output label of a static address (the namer is the output
     // generator's label service); "It must be static to get a label" when it
     // is not static.
-    OgAsmLabel* GetLabelName(OgOutput& namer) const;
-    // A printable name.
-    std::string GetName(OgOutput& namer) const;
+    OgAsmLabel* GetLabelName(OgOutput* namer) const;
+    // A printable name; symbols are named through the namer, or by their own
+    // names without one.
+    std::string GetName(OgOutput* namer) const;
 
     bool operator==(const CgAddress& other) const { return key_ == other.key_; }
     bool operator!=(const CgAddress& other) const { return key_ != other.key_; }

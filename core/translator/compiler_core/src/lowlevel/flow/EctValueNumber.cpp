@@ -347,17 +347,7 @@ EctValueNumberRef Impl::LocValue::Make(int32_t width, const CgAddress& location)
 }
 
 std::string Impl::LocValue::ToString(bool) const {
-    if (OgOutput* context = EctValueNumber::PrintContext())
-        return location_.GetName(*context);
-    if (PaSymbol* symbol = location_.GetSymbol())
-        return symbol->Name();
-    if (EbkLabel* label = location_.GetLabel())
-        return label->nameObject || label->definingNode || (label->flags & EbkLabel::kSwitchTable)
-                   ? GetNameChecked(*label)
-                   : "???DummyLabelName???";
-    if (const CgConstantObject* constant = location_.GetConstant())
-        return constant->name;
-    return "???";
+    return location_.GetName(EctValueNumber::PrintContext());
 }
 
 namespace {
