@@ -24,15 +24,9 @@ constexpr int32_t kKindBase = 100;
 } // namespace Toy
 
 // A MAXQ configuration from command-line options, e.g. {"--core=MAXQ68"}.
-inline TaTargetConfig MaxqConfig(std::vector<const char*> options) {
-    std::vector<const char*> args = {"yemmaxq"};
-    args.insert(args.end(), options.begin(), options.end());
-    args.push_back("a.c");
-    const SuSubSystemFactory* none = nullptr;
-    RunSetup(static_cast<int>(args.size()), const_cast<char**>(args.data()),
-             CreateMaxqTargetSetup, none, 0);
-    return *TaTargetConfig::Instance;
-}
+// The configurations are made by the setup before the first test, while the
+// console still takes message families (configs.cpp lists them).
+const TaTargetConfig& MaxqConfig(std::vector<const char*> options);
 
 // The fixture of the tests that need the IL, the MAXQ types or the console.
 class CgTest : public PaIlTest {};

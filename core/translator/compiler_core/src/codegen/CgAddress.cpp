@@ -33,10 +33,10 @@ struct KeyLess {
             return a.flagB < b.flagB;
         if (a.flagB == 0 && a.number != b.number)
             return a.number < b.number;
-        return std::make_tuple(Id(a.symbol), Id(a.type), Id(a.label), a.instance, a.flagA,
-                               Id(a.constant)) < std::make_tuple(Id(b.symbol), Id(b.type),
-                                                                 Id(b.label), b.instance, b.flagA,
-                                                                 Id(b.constant));
+        const uint64_t* x = a.identities;
+        const uint64_t* y = b.identities;
+        return std::make_tuple(x[0], x[1], x[2], a.instance, a.flagA, x[3]) <
+               std::make_tuple(y[0], y[1], y[2], b.instance, b.flagA, y[3]);
     }
 };
 
@@ -59,6 +59,10 @@ CgAddress CgAddress::Intern(const CgAddressKey& key) {
     Interned& table = Table();
     CgAddressKey stored = key;
     stored.serial = table.serial;
+    stored.identities[0] = Id(key.symbol);
+    stored.identities[1] = Id(key.type);
+    stored.identities[2] = Id(key.label);
+    stored.identities[3] = Id(key.constant);
     auto [it, inserted] = table.keys.insert(stored);
     if (inserted)
         ++table.serial;

@@ -33,6 +33,10 @@ struct CgAddressKey {
     uint32_t number = 0;   // the location that made the address; identity only when not static
     const CgConstantObject* constant = nullptr;
     uint32_t serial = 0;   // order of first interning; not part of the identity
+    // The creation serials of symbol, type, label and constant object (0 for
+    // none), taken when the key is interned: the set compares these and never
+    // reads an object that may be gone by then, such as a deleted label.
+    uint64_t identities[4] = {0, 0, 0, 0};
 };
 
 class CgAddress {
