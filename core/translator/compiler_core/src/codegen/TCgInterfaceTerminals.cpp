@@ -191,20 +191,11 @@ int32_t TCgInterface::ConversionTerminal(CgCvm& node) const {
     if (ParstIsFloat(s) || ParstIsFloat(d)) {
         if (ParstIsFloat(s) && ParstIsFloat(d))
             return maxq68_ ? 75 : 73;
-        if (ParstIsInteger(s)) {
-            if (!ParstIsFloat(d)) {
-                GeCheck(false, "Expected floating point.");
-                return -1;
-            }
+        // One side is a float here; the other must be an integer.
+        if (ParstIsInteger(s))
             return ParstIsSigned(s) ? (maxq68_ ? 205 : 202) : (maxq68_ ? 206 : 203);
-        }
-        if (ParstIsInteger(d)) {
-            if (!ParstIsFloat(s)) {
-                GeCheck(false, "Expected floating point.");
-                return -1;
-            }
+        if (ParstIsInteger(d))
             return ParstIsSigned(d) ? (maxq68_ ? 207 : 204) : (maxq68_ ? 208 : 205);
-        }
         GeCheck(false, "Expected integer type.");
         return -1;
     }
