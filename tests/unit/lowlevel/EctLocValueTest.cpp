@@ -78,7 +78,7 @@ TEST(EctLocValueTest, DecomposeABaseAddressPlusConstants) {
     ASSERT_TRUE(Ref::DecomposeBaseAddress(sp.Add(K(3)).Add(K(5)), name, offset));
     EXPECT_TRUE(offset.IsConstantEqual(8));
     EXPECT_FALSE(Ref::DecomposeBaseAddress(
-        EctValueNumber::CreateBinaryWidth(C::OpAnd, 16, sp, K(0xFFFF)), name, offset));
+        EctValueNumber::CreateBinaryWidth(C::OpAnd, 16, sp, K(0xFF)), name, offset));
 }
 
 } // namespace
