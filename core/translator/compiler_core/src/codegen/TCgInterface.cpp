@@ -213,6 +213,24 @@ bool TCgInterface::IsRegisterUsed(int32_t) const {
     return false;
 }
 
+// Stand-ins: the MAXQ operands and the code generator that emits the pushes
+// and pops are not built yet.
+TaOp* TCgInterface::RegisterOperand(int32_t) const {
+    MsConsole::Instance().ReportInternalError("TCgInterface::RegisterOperand",
+                                              "MAXQ operands are not available yet");
+    return nullptr;
+}
+
+void TCgInterface::EmitPush(TaOp*, int32_t) {
+    MsConsole::Instance().ReportInternalError(
+        "TCgInterface::EmitPush", "pushes need the MAXQ code generator, which is not available yet");
+}
+
+void TCgInterface::EmitPop(TaOp*, int32_t) {
+    MsConsole::Instance().ReportInternalError(
+        "TCgInterface::EmitPop", "pops need the MAXQ code generator, which is not available yet");
+}
+
 TaSwitchType* TCgInterface::ChooseSwitchType(const std::vector<TaSwitchType*>& types,
                                              const TaSwitchStat& stat, bool timeMeasure) {
     TaSwitchType* best = nullptr;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+class TaOp;
 class TaSwitchStat;
 class TaSwitchType;
 class TaTargetConfig;
@@ -76,6 +77,14 @@ public:
     // Whether the 16-bit register exists and its resources are used in the
     // current function.
     bool IsRegisterUsed(int32_t reg) const;
+
+    // The operand of a register table index: a pair operand for a 32-bit
+    // pair, a register of width 8 or 16, none for the operand-less class.
+    TaOp* RegisterOperand(int32_t index) const;
+    // One push or pop of the register operand through the target code
+    // generator, then the stack-depth adjustment by the count.
+    void EmitPush(TaOp* operand, int32_t count);
+    void EmitPop(TaOp* operand, int32_t count);
 
     // The terminal of the lowering chosen for a switch node, -1 for none.
     int32_t LowerSwitch(CgCvm& node);
