@@ -1,13 +1,12 @@
 #pragma once
 
-// What the code generator knows about the arguments of a function or a call,
-// and the switch tables.
+// What the code generator knows about the arguments of a function or a call.
 //
-// Stand-in: the function information and the switch tables carry only what
-// the tree nodes and the target interface ask; they come complete with the
-// code-generator factory.
+// Stand-in: the function information carries only what the tree nodes and the
+// target interface ask; it comes complete with the code-generator factory.
 
 #include "backend/BeCallingConvention.h"
+#include "backend/BeSwitchTable.h"
 
 #include <cstdint>
 
@@ -58,14 +57,6 @@ private:
     uint32_t stackSize_ = 0;
     uint32_t stackOffset_ = 0;
     int32_t registerClass_ = -1;
-};
-
-// The abstract switch table.
-class BeSwitchTable {
-public:
-    virtual ~BeSwitchTable() = default;
-    // The number of cases.
-    virtual uint64_t CaseCount() const = 0;
 };
 
 class CgFunctionInfo;

@@ -1,6 +1,6 @@
 #include "target/maxq/TaSwitchType.h"
 
-#include "codegen/CgFunctionInfo.h"
+#include "backend/BeSwitchTable.h"
 #include "console/MsConsole.h"
 
 namespace {
