@@ -3,6 +3,7 @@
 #include "backend/BeMessages.h"
 #include "console/MsConsole.h"
 #include "parser/PaTypeToOther.h"
+#include "parser/qor/fe_init.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
@@ -230,7 +231,11 @@ bool BeTargetControl::AssignDefaultDataAttribute(PaDataSymbol* object, unsigned 
                                                  const DiSourcePosition& position) {
     PaType* type = object->Type();
     if (type->HasMemoryAttribute()) {
-        if (object->IsAutomatic())
+        // In the GNU dialect __typeof__ of a variable carries the memory the
+        // variable was given; the memory of automatic objects comes that way
+        // into "__typeof__(a) b" and is not refused.
+        bool carried = gnu_mode && int(type->MemoryAttribute()) == Entry(kAutomatic);
+        if (object->IsAutomatic() && !carried)
             Fail(9, position);
         return true;
     }

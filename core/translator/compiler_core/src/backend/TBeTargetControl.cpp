@@ -16,17 +16,8 @@ constexpr unsigned kFarFunc = 5;
 constexpr unsigned kGenFunc = 6;
 constexpr unsigned kData8 = 9;
 constexpr unsigned kData8Int = 10;
-constexpr unsigned kData16Int = 12;
-constexpr unsigned kCptrInt = 14;
 
 DiSourceRange At(const DiSourcePosition& position) { return DiSourceRange(position, position); }
-
-bool IsAggregateOfStructures(PaType* type) {
-    PaType* element = type;
-    while (element && element->AsArray())
-        element = element->ReferencedType();
-    return element && element->AsStructure();
-}
 
 // The vectors used so far in the compilation, each with the function that
 // took it (a redeclaration of that function takes it again).
@@ -50,14 +41,6 @@ void TBeTargetControl::ClearUsedVectors() { UsedVectors().fill(nullptr); }
 
 const TaTargetConfig& TBeTargetControl::Config() const {
     return config_ ? *config_ : *TaTargetConfig::Instance;
-}
-
-unsigned TBeTargetControl::WordVariant(unsigned memory) {
-    return memory == 9 || memory == 11 || memory == 13 ? memory + 1 : memory;
-}
-
-bool TBeTargetControl::InWordMemory(PaType* type) {
-    return type->AsData() && type->Alignment() == 2 && !IsAggregateOfStructures(type);
 }
 
 // On MAXQ68 a small automatic object takes a whole word.
@@ -94,16 +77,6 @@ bool TBeTargetControl::AssignDefaultDataAttribute(PaDataSymbol* object, unsigned
             ReportTaDiagnostic(At(position), 8);
         if (type->IsConst())
             ReportTaDiagnostic(At(position), 10);
-    }
-    if (InWordMemory(type)) {
-        if (hasMemory) {
-            object->SetType(type->WithMemoryAttribute(WordVariant(memory)));
-        } else if (!object->IsAutomatic()) {
-            unsigned word = type->IsConst() && Config().IsConstInCode() ? kCptrInt
-                            : Config().IsSmallDataModel()               ? kData8Int
-                                                                        : kData16Int;
-            object->SetType(type->WithMemoryAttribute(word));
-        }
     }
     return BeTargetControl::AssignDefaultDataAttribute(object, flag, position);
 }
@@ -147,13 +120,6 @@ void TBeTargetControl::CheckVectors(PaFunctionSymbol* function, const DiSourcePo
             used[v] = function;
     }
     function->SetAttribute1();
-}
-
-// Pointer targets keep the default of the table: the word variants and the
-// refusal of __io targets need the front end to make every pointer type
-// through the target, which it does not do for the pointer types it caches.
-PaType* TBeTargetControl::DataPointerTarget(PaType* type) {
-    return BeTargetControl::DataPointerTarget(type);
 }
 
 bool TBeTargetControl::PointerConversionAllowed(int fromMemory, int toMemory) {

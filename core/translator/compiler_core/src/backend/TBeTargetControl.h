@@ -1,10 +1,12 @@
 #pragma once
 
 // The MAXQ target control: the common answers with the MAXQ pointer
-// conversions, the word variants of the data memories for objects and
-// pointer targets of alignment 2, the checks of interrupt vectors and
-// absolute addresses (the "Ta" messages), "__low_level_init", and the
-// default memory of segment pragmas.
+// conversions, the checks of interrupt vectors and absolute addresses (the
+// "Ta" messages), "__low_level_init", and the default memory of segment
+// pragmas. Objects and pointer targets stay in the memories the table gives
+// (the word variants __data8_int, __data16_int and __cptr_int are not
+// used: the front end makes and caches pointer types without asking the
+// target, so pointers into them could not be kept consistent).
 
 #include "backend/BeTargetControl.h"
 
@@ -30,18 +32,11 @@ protected:
                                     const DiSourcePosition& position) override;
     bool CheckFunctionDeclaration(PaFunctionSymbol* function,
                                   const DiSourcePosition& position) override;
-    PaType* DataPointerTarget(PaType* type) override;
     bool PointerConversionAllowed(int fromMemory, int toMemory) override;
     int SegmentPragmaGetDefaultMattr(bool isConstant) override;
 
 private:
     const TaTargetConfig& Config() const;
-    // The word variant of a memory (9, 11, 13 become 10, 12, 14); any other
-    // memory stays.
-    static unsigned WordVariant(unsigned memory);
-    // An object of this type lives in a word memory: a data type of
-    // alignment 2 that is neither a structure or union nor an array of them.
-    static bool InWordMemory(PaType* type);
     void CheckVectors(PaFunctionSymbol* function, const DiSourcePosition& position);
 
     const TaTargetConfig* config_;
