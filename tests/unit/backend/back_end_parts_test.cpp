@@ -46,14 +46,14 @@ public:
 
 // Runs the action, which may end in an internal error; the texts reported.
 template <class Action> std::string Reported(Action action) {
-    Recorder recorder;
+    static Recorder recorder;
+    recorder.texts.clear();
     MsConsole::Instance().SetMessageHandler(&recorder);
     MsConsole::Instance().Start();
     try {
         action();
     } catch (const MsConsoleException&) {
     }
-    MsConsole::Instance().SetMessageHandler(nullptr);
     std::string joined;
     for (const std::string& text : recorder.texts)
         joined += text;

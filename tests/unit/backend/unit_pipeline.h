@@ -149,4 +149,41 @@ inline std::string RunUnit(const std::string& source, std::vector<std::string> o
     return text.str();
 }
 
+// The units of the tests, run before any test starts the console (a child
+// inherits the console as its parent left it, and a started console takes
+// no more message families).
+struct Unit {
+    std::string source;
+    std::vector<std::string> options;
+};
+
+class Units : public ::testing::Environment {
+public:
+    static std::vector<Unit>& All() {
+        static std::vector<Unit> units;
+        return units;
+    }
+    static std::vector<std::string>& Results() {
+        static std::vector<std::string> results;
+        return results;
+    }
+    void SetUp() override {
+        for (const Unit& unit : All())
+            Results().push_back(RunUnit(unit.source, unit.options));
+    }
+};
+
+// Registers a unit (at static initialization); its parts' description once
+// the environment has run.
+inline size_t Register(const std::string& source, std::vector<std::string> options = {}) {
+    Units::All().push_back({source, std::move(options)});
+    return Units::All().size() - 1;
+}
+
+inline std::string Result(size_t index) {
+    return index < Units::Results().size() ? Units::Results()[index] : "not run\n";
+}
+
+inline ::testing::Environment* const units = ::testing::AddGlobalTestEnvironment(new Units);
+
 } // namespace unit_pipeline
