@@ -72,36 +72,34 @@ PaType* BeTargetControl::SegmentType(const char*, PaType* type, const DiSourcePo
     return type;
 }
 
+namespace {
+
 // A type with a memory attribute keeps it (or takes the replacement the
-// table gives for it); one without gets the default of pointer targets.
-PaType* BeTargetControl::DataPointerTarget(PaType* type) {
+// table gives for it); one without gets the role's default, else the
+// fallback role's; none when neither is set.
+PaType* PointerTarget(const BeTargetControl& control, PaType* type, int role, int fallback) {
     if (type->HasMemoryAttribute()) {
         uint16_t memory = uint16_t(type->MemoryAttribute());
-        for (const auto& [from, to] : table_.first) {
+        for (const auto& [from, to] : control.Table().first) {
             if (from == memory)
                 return type->WithMemoryAttribute(to);
         }
         return type;
     }
-    int memory = Entry(kDataPointerTarget);
+    int memory = control.Entry(role);
     if (memory < 0)
-        memory = Entry(kDataObject);
+        memory = control.Entry(fallback);
     return memory < 0 ? nullptr : type->WithMemoryAttribute(unsigned(memory));
 }
 
+} // namespace
+
+PaType* BeTargetControl::DataPointerTarget(PaType* type) {
+    return PointerTarget(*this, type, kDataPointerTarget, kDataObject);
+}
+
 PaType* BeTargetControl::FunctionPointerTarget(PaType* type) {
-    if (type->HasMemoryAttribute()) {
-        uint16_t memory = uint16_t(type->MemoryAttribute());
-        for (const auto& [from, to] : table_.first) {
-            if (from == memory)
-                return type->WithMemoryAttribute(to);
-        }
-        return type;
-    }
-    int memory = Entry(kFunctionPointerTarget);
-    if (memory < 0)
-        memory = Entry(kFunction);
-    return memory < 0 ? nullptr : type->WithMemoryAttribute(unsigned(memory));
+    return PointerTarget(*this, type, kFunctionPointerTarget, kFunction);
 }
 
 unsigned BeTargetControl::TypeAlignment(PaType* type) { return type ? type->Alignment() : 1; }

@@ -73,6 +73,18 @@ uint64_t BeVariableGenerator::FillFor(OgSegmentPart* part, PaVariableSymbol* obj
     return part ? BeAlignmentFill(part->Size(), object ? object->Alignment() : 1) : 0;
 }
 
+void BeVariableGenerator::EmitSpace(uint64_t size, OgAsmLabelConcrete* label) {
+    if (label)
+        Part()->PlaceLabel(label, 0);
+    owner_.Reserve(Part(), size);
+}
+
+void BeVariableGenerator::EmitValue(PaVariableSymbol* object, OgAsmLabelConcrete* label) {
+    if (label)
+        Part()->PlaceLabel(label, 0);
+    owner_.EmitInitializer(Part(), object);
+}
+
 // ---------------------------------------------------------------------------
 
 const BeSegment* BeUninitializedVariableGenerator::SegmentOf(PaVariableSymbol* object,
@@ -95,9 +107,7 @@ void BeUninitializedVariableGenerator::Align(PaVariableSymbol* object, uint64_t)
 
 void BeUninitializedVariableGenerator::Emit(PaVariableSymbol*, uint64_t size,
                                             OgAsmLabelConcrete* label) {
-    if (label)
-        Part()->PlaceLabel(label, 0);
-    owner_.Reserve(Part(), size);
+    EmitSpace(size, label);
 }
 
 // ---------------------------------------------------------------------------
@@ -113,9 +123,7 @@ void BeZeroedVariableGenerator::Align(PaVariableSymbol* object, uint64_t) {
 }
 
 void BeZeroedVariableGenerator::Emit(PaVariableSymbol*, uint64_t size, OgAsmLabelConcrete* label) {
-    if (label)
-        Part()->PlaceLabel(label, 0);
-    owner_.Reserve(Part(), size);
+    EmitSpace(size, label);
 }
 
 // ---------------------------------------------------------------------------
@@ -157,9 +165,7 @@ void BeConstantGenerator::GenerateVariable(const SsValue& value, PaType* valueTy
 }
 
 void BeConstantGenerator::Emit(PaVariableSymbol* object, uint64_t, OgAsmLabelConcrete* label) {
-    if (label)
-        Part()->PlaceLabel(label, 0);
-    owner_.EmitInitializer(Part(), object);
+    EmitValue(object, label);
 }
 
 // ---------------------------------------------------------------------------
@@ -222,9 +228,7 @@ void BeInitializedVariableGenerator::Align(PaVariableSymbol* object, uint64_t) {
 void BeInitializedVariableGenerator::Emit(PaVariableSymbol* object, uint64_t size,
                                           OgAsmLabelConcrete* label) {
     if (!owner_.SeparateInitializers()) {
-        if (label)
-            Part()->PlaceLabel(label, 0);
-        owner_.EmitInitializer(Part(), object);
+        EmitValue(object, label);
         return;
     }
     OgOutput* output = owner_.GetOutputGenerator();
@@ -251,9 +255,7 @@ const BeSegment* BeAbsoluteUninitializedGenerator::SegmentOf(PaVariableSymbol* o
 
 void BeAbsoluteUninitializedGenerator::Emit(PaVariableSymbol*, uint64_t size,
                                             OgAsmLabelConcrete* label) {
-    if (label)
-        Part()->PlaceLabel(label, 0);
-    owner_.Reserve(Part(), size);
+    EmitSpace(size, label);
 }
 
 const BeSegment* BeAbsoluteConstantGenerator::SegmentOf(PaVariableSymbol* object,
@@ -263,7 +265,5 @@ const BeSegment* BeAbsoluteConstantGenerator::SegmentOf(PaVariableSymbol* object
 
 void BeAbsoluteConstantGenerator::Emit(PaVariableSymbol* object, uint64_t,
                                        OgAsmLabelConcrete* label) {
-    if (label)
-        Part()->PlaceLabel(label, 0);
-    owner_.EmitInitializer(Part(), object);
+    EmitValue(object, label);
 }

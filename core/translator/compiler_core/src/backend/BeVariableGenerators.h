@@ -52,6 +52,9 @@ protected:
     uint32_t Alignment() const { return Located() ? 0 : uint32_t(kindValue_); }
     // The fill the object's alignment needs at the end of the part.
     uint64_t FillFor(OgSegmentPart* part, PaVariableSymbol* object);
+    // The label, then the object's space or its initial value.
+    void EmitSpace(uint64_t size, OgAsmLabelConcrete* label);
+    void EmitValue(PaVariableSymbol* object, OgAsmLabelConcrete* label);
 
     BeVariables& owner_;
     PaVariableSymbol* object_;
