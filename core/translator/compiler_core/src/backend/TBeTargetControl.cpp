@@ -5,6 +5,7 @@
 #include "parser/qor_specific/PaTypeQor.h"
 #include "target/maxq/TaDiagnostics.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -36,8 +37,6 @@ bool IsLowLevelInit(PaFunctionSymbol* function) {
 TBeTargetControl::TBeTargetControl(void*, const TaMemoryAttributeTable& table, bool segmentPragmas,
                                    const TaTargetConfig* config)
     : BeTargetControl(table, segmentPragmas), config_(config) {}
-
-void TBeTargetControl::ClearUsedVectors() { UsedVectors().fill(nullptr); }
 
 const TaTargetConfig& TBeTargetControl::Config() const {
     return config_ ? *config_ : *TaTargetConfig::Instance;

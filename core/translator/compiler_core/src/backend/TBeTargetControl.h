@@ -10,8 +10,6 @@
 
 #include "backend/BeTargetControl.h"
 
-#include <array>
-
 class PaFunctionSymbol;
 
 class TBeTargetControl : public BeTargetControl {
@@ -23,9 +21,6 @@ public:
                      const TaTargetConfig* config = nullptr);
 
     unsigned RequiredAlignment(PaDataSymbol* data) override;
-
-    // Forgets the interrupt vectors used so far (a new compilation).
-    static void ClearUsedVectors();
 
 protected:
     bool AssignDefaultDataAttribute(PaDataSymbol* object, unsigned flag,
