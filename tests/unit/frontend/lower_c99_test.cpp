@@ -219,6 +219,11 @@ TEST_F(LowerTest, DesignatedInitializersBecomePlainElementLists) {
         {ExtendedC, "struct P { int x, y; } v[2] = {[0] = {1, 2}, [0].y = 5};", "{{1,5}}"},
         {ExtendedC, "struct P { int x, y; } v[2] = {[0].y = 5, [0] = {1}};", "{{1}}"},
         {ExtendedC, "char v[2][4] = {\"abc\", [0][1] = 'x'};", "{{97,120,99,0}}"},
+        // A field of an anonymous member is initialized within it.
+        {ExtendedC, "struct S { int a; union { int b; long c; }; int d; } v = {.c = 5, .a = 1};",
+         "{1,{5}}"},
+        {ExtendedC, "struct T { int a; struct { int b; union { int c; long e; }; }; } v = {.e = 7};",
+         "{0,{0,{7}}}"},
         // A union keeps the value alone, typed as its member.
         {ExtendedC, "union U { int i; long l; } v = {.l = 7};", "{7}"},
         {ExtendedC, "union U { int i; long l; } v = {.i = 7};", "{7}"},
@@ -243,6 +248,9 @@ TEST_F(LowerTest, LocalInitializersAreLoweredWhereTheyStand) {
         // The effects of a replaced element still happen, before its
         // replacement.
         {"int v[2] = {[0] = k++, [0] = 3};", "init v = {0}; (= (op75 (cast &v) 0) (, (x++ &k) 3));"},
+        // Selections of a field of an anonymous member go through it.
+        {"struct S { int a; union { int b; long c; }; } v = {.c = k}; k = v.b;",
+         "init v = {0,{0}}; (= (sel (sel &v .?) .c) (cast k)); (= &k (* (sel (sel &v .?) .b)));"},
         // A static object keeps its constant and needs no code.
         {"static int v[4] = {[2] = 3};", ""},
     };

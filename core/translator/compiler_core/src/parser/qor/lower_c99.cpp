@@ -60,6 +60,43 @@ void lower_gnu_conditional(an_expr_node* node) {
     overwrite_node(node, conditional);
 }
 
+// The parser selects a field of an anonymous member straight from the
+// enclosing object; the field's offset is within the anonymous member, so
+// the selections of the anonymous members are put in between, outermost
+// first.
+void insert_anonymous_member_selections(an_expr_node* node) {
+    an_expr_operator_kind op = node->variant.operation.op;
+    a_boolean through_pointer = op == eok_field_select || op == eok_bit_field_select ||
+                                op == eok_lvalue_bit_field_select;
+    an_expr_node* object = node->variant.operation.operands;
+    an_expr_node* field_node = object != nullptr ? object->next : nullptr;
+    if (field_node == nullptr || field_node->kind != enk_field)
+        return;
+    a_field* field = field_node->variant.field;
+    a_type* class_type =
+        skip_typerefs(through_pointer ? type_pointed_to(object->type) : object->type);
+    if (!is_class_kind_type(class_type) || !(field->source_corresp.flags2 & scf2_class_member) ||
+        skip_typerefs(field->source_corresp.parent.class_type) == class_type)
+        return;
+    std::vector<a_field*> path;
+    if (!anonymous_member_path(class_type, field, &path) || path.empty())
+        return;
+    object->next = nullptr;
+    for (a_field* member : path) {
+        if (through_pointer) {
+            object = make_field_selection_node(object, member);
+        } else {
+            an_expr_node* member_node = alloc_expr_node(enk_field);
+            member_node->type = member->type;
+            member_node->variant.field = member;
+            object->next = member_node;
+            object = make_operator_node(eok_rvalue_field_select, member->type, object);
+        }
+    }
+    object->next = field_node;
+    node->variant.operation.operands = object;
+}
+
 void lower_c99_operation(an_expr_node* node) {
     if (node->kind != enk_operation)
         c99_assertion("lower_c99_operation:", "not an operation");
@@ -81,6 +118,13 @@ void lower_c99_operation(an_expr_node* node) {
         break;
     case eok_bool_conversion:
         lower_to_bool(node);
+        break;
+    case eok_field_select:
+    case eok_rvalue_field_select:
+    case eok_bit_field_select:
+    case eok_bit_field_value_select:
+    case eok_lvalue_bit_field_select:
+        insert_anonymous_member_selections(node);
         break;
     case 14:
     case 15:
@@ -241,11 +285,11 @@ a_work_item statement_work(a_work_kind kind, a_statement* statement) {
 // expression statement, through nested blocks.
 a_statement* value_statement_of(a_statement* statement) {
     while (statement != nullptr && statement->kind == stmk_block) {
-        a_statement* last = statement->variant.block.statements;
-        if (last == nullptr)
-            return nullptr;
-        while (last->next != nullptr)
-            last = last->next;
+        a_statement* last = nullptr;
+        for (a_statement* s = statement->variant.block.statements; s != nullptr; s = s->next) {
+            if (s->kind != stmk_variable_end)
+                last = s;
+        }
         statement = last;
     }
     return statement != nullptr && statement->kind == stmk_expression ? statement : nullptr;

@@ -591,6 +591,28 @@ void overwrite_node(an_expr_node* node, an_expr_node* from) {
     node->flags = uint8_t((node->flags & ~enf_value_used) | kept);
 }
 
+// The anonymous members (unnamed fields of structure or union type) from the
+// class down to the one whose own field the designator names; empty when it
+// is a field of the class itself, FALSE when no anonymous member holds it.
+a_boolean anonymous_member_path(a_type* class_type, a_field* field, std::vector<a_field*>* path) {
+    for (a_field* f = class_type->variant.class_struct_union.field_list; f != nullptr;
+         f = f->next) {
+        if (f == field)
+            return TRUE;
+    }
+    for (a_field* f = class_type->variant.class_struct_union.field_list; f != nullptr;
+         f = f->next) {
+        a_type* type = skip_typerefs(f->type);
+        if (f->source_corresp.name != nullptr || !is_class_kind_type(type))
+            continue;
+        path->push_back(f);
+        if (anonymous_member_path(type, field, path))
+            return TRUE;
+        path->pop_back();
+    }
+    return FALSE;
+}
+
 void clean_ucn_name(a_source_corresp* entity) {
     if (!identifier_ucn_seen || entity == nullptr)
         return;

@@ -9,6 +9,8 @@
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
 
+#include <vector>
+
 // The lowered form of a routine type (with its lowered parameter list). C
 // routine types need no change.
 a_type* lower_routine_type(a_type* routine_type);
@@ -158,6 +160,11 @@ an_expr_node* make_implicit_cast_node(an_expr_node* operand, a_type* type);
 // Replaces the contents of node by those of from, keeping node's operand
 // link and its value-discarded mark.
 void overwrite_node(an_expr_node* node, an_expr_node* from);
+
+// The anonymous members (unnamed fields of structure or union type) from the
+// class down to the one whose own field the field is; empty when it is a
+// field of the class itself, FALSE when no anonymous member holds it.
+a_boolean anonymous_member_path(a_type* class_type, a_field* field, std::vector<a_field*>* path);
 
 // Replaces each backslash of the entity's names by an underscore when the
 // unit used a universal character name in an identifier.

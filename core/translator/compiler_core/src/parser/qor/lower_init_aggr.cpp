@@ -239,8 +239,37 @@ void normalize_array(a_constant* aggregate, a_type* array_type, a_constant* earl
 
 // ----- structures and unions
 
-size_t field_ordinal(const std::vector<a_field*>& fields, a_field* field) {
-    for (size_t i = 0; i < fields.size(); ++i) {
+// A designator naming a field of an anonymous member: the value goes into
+// (an unbraced aggregate for) each anonymous member on the way, so that
+// every list names only its own members. *field becomes the class's own
+// member that takes the value.
+a_constant* value_through_anonymous_members(a_type* class_type, a_field** field,
+                                            a_constant* value) {
+    std::vector<a_field*> path;
+    if (!anonymous_member_path(class_type, *field, &path))
+        internal_error("normalize_aggregate_constant: designated field not found");
+    a_field* inner_field = *field;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        a_constant* designator = alloc_constant(ck_designator);
+        designator->variant.designator.field = inner_field;
+        a_constant* wrapper = alloc_constant(ck_aggregate);
+        wrapper->type = (*it)->type;
+        designator->next = value;
+        value->next = nullptr;
+        wrapper->variant.aggregate.first = designator;
+        wrapper->variant.aggregate.last = value;
+        value = wrapper;
+        inner_field = *it;
+    }
+    *field = inner_field;
+    return value;
+}
+
+// The position of a designated field, searched from the current position
+// on (designators mostly go forward) and then from the start.
+size_t field_ordinal(const std::vector<a_field*>& fields, a_field* field, size_t from) {
+    for (size_t n = 0; n < fields.size(); ++n) {
+        size_t i = (from + n) % fields.size();
         if (fields[i] == field)
             return i;
     }
@@ -267,13 +296,19 @@ void normalize_struct(a_constant* aggregate, a_type* class_type, a_constant* ear
             take(e);
     }
     position = 0;
+    a_field* designated = nullptr;
     for (a_constant* e = aggregate->variant.aggregate.first; e != nullptr;) {
         a_constant* next = e->next;
         if (e->kind == ck_designator) {
             if (e->variant.designator.field == nullptr)
                 internal_error("normalize_aggregate_constant: index designator for a class");
-            position = field_ordinal(fields, e->variant.designator.field);
+            designated = e->variant.designator.field;
         } else {
+            if (designated != nullptr) {
+                e = value_through_anonymous_members(class_type, &designated, e);
+                position = field_ordinal(fields, designated, position);
+                designated = nullptr;
+            }
             take(e);
         }
         e = next;
@@ -302,6 +337,12 @@ void normalize_union(a_constant* aggregate, a_type* union_type, a_constant* earl
                 current = e->variant.designator.field;
                 designator = e;
             } else {
+                a_field* own = current;
+                e = value_through_anonymous_members(union_type, &own, e);
+                if (own != current) {
+                    current = own;
+                    designator = nullptr;
+                }
                 if (apply && member == current)
                     value = merge_or_replace(e, value);
                 else
@@ -574,6 +615,7 @@ a_boolean lower_element(a_constant* aggregate, a_constant* prev, a_constant* ele
         }
         if (init->kind == dik_constant || init->kind == dik_nonconstant_constant) {
             a_constant* inner = init->operand.constant;
+            lower_dynamic_init_if_enabled(inner);
             if (lower_dynamic_init_aggregate_constant(inner, descr, location)) {
                 replace_element(aggregate, prev, element, inner);
                 return TRUE;
