@@ -126,6 +126,15 @@ TEST_F(LowerTest, BoolObjectsOnlyEverHoldZeroOrOne) {
     }
 }
 
+TEST_F(LowerTest, BoolBitFieldsAreReadAndWrittenAsBitFields) {
+    EXPECT_EQ(Lower(ExtendedC, "struct B { int a; _Bool f : 1; };\n"
+                               "int f(struct B *s, int k) { s->f += 2; k = s->f++; return k; }"),
+              "");
+    EXPECT_EQ(Body(), "{ (, (= &t1 (+ (cast (op111 s .f)) 2)) (= (op109 s .f) (!= t1 0))); "
+                      "(= &k (cast (, (, (= &t2 (op111 s .f)) (= (op109 s .f) 1)) t2))); "
+                      "return k; }");
+}
+
 TEST_F(LowerTest, CompoundLiteralsBecomeTemporariesInitializedBeforeTheirStatement) {
     const char* declarations = "struct P { int x, y; }; union U { int i; long l; };\n"
                                "int g(struct P *); int h(union U);\n"

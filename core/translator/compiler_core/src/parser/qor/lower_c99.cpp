@@ -392,14 +392,7 @@ private:
             lower_c99_constant_node(node);
             break;
         case enk_dynamic_init: {
-            a_dynamic_init* init = node->variant.dynamic_init.dynamic_init;
-            if (init != nullptr &&
-                (init->kind == dik_constant || init->kind == dik_nonconstant_constant))
-                lower_dynamic_init_if_enabled(init->operand.constant);
-            std::vector<an_expr_node*> exprs;
-            collect_dynamic_init_exprs(init, &exprs);
-            for (an_expr_node* e : exprs)
-                items_.push_back(expr_work(e));
+            initialization_exprs(node->variant.dynamic_init.dynamic_init);
             a_work_item done = work(wk_expr_done);
             done.node = node;
             items_.push_back(done);
@@ -434,6 +427,19 @@ private:
         } else if (node->kind == enk_dynamic_init) {
             lower_c99_temporary(node);
         }
+    }
+
+    // The expressions an initialization computes, walked before it is
+    // lowered; its designators are resolved first, since that moves the
+    // effects of replaced elements.
+    void initialization_exprs(a_dynamic_init* init) {
+        if (init != nullptr &&
+            (init->kind == dik_constant || init->kind == dik_nonconstant_constant))
+            lower_dynamic_init_if_enabled(init->operand.constant);
+        std::vector<an_expr_node*> exprs;
+        collect_dynamic_init_exprs(init, &exprs);
+        for (an_expr_node* e : exprs)
+            items_.push_back(expr_work(e));
     }
 
     void full_expr(an_expr_node* expr) {
@@ -500,19 +506,11 @@ private:
             }
             items_.push_back(statement_work(wk_statement, v.switch_stmt.body));
             break;
-        case stmk_init: {
-            a_dynamic_init* init = v.init;
-            if (init != nullptr &&
-                (init->kind == dik_constant || init->kind == dik_nonconstant_constant))
-                lower_dynamic_init_if_enabled(init->operand.constant);
-            std::vector<an_expr_node*> exprs;
-            collect_dynamic_init_exprs(init, &exprs);
-            for (an_expr_node* e : exprs)
-                items_.push_back(expr_work(e));
-            if (init != nullptr)
+        case stmk_init:
+            initialization_exprs(v.init);
+            if (v.init != nullptr)
                 items_.push_back(statement_work(wk_init_statement_done, s));
             break;
-        }
         case stmk_decl:
             lower_declaration_statement_exprs(s);
             break;

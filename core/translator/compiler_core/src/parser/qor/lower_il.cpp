@@ -310,6 +310,9 @@ a_statement* insert_expr_statement(an_expr_node* expr, an_insert_location* locat
 }
 
 a_statement* insert_positioned_expr_statement(an_expr_node* expr, an_insert_location* location) {
+    a_statement* block_first = location->kind == ilk_block_start
+                                   ? location->statement->variant.block.statements
+                                   : nullptr;
     a_statement* statement = insert_expr_statement(expr, location);
     if (statement == nullptr)
         return nullptr;
@@ -319,6 +322,15 @@ a_statement* insert_positioned_expr_statement(an_expr_node* expr, an_insert_loca
         location->position_flags =
             uint8_t((location->position_flags & ~ilpf_range_valid) | ilpf_no_position);
     } else if (location->position_flags & ilpf_no_position) {
+        statement->flags |= stf_generated | stf_position_taken;
+    } else if ((location->position_flags & ilpf_block_first_position) && block_first != nullptr) {
+        // Code at the start of a block takes the position of the block's
+        // first statement, which is marked as having given it away.
+        statement->position = block_first->position;
+        statement->end_position = block_first->end_position;
+        statement->header_end_position = block_first->header_end_position;
+        block_first->flags |= stf_position_taken;
+    } else if (location->position_flags & ilpf_block_first_position) {
         statement->flags |= stf_generated | stf_position_taken;
     } else {
         statement->position = lowering_position.start;
@@ -586,9 +598,17 @@ an_expr_node* make_implicit_cast_node(an_expr_node* operand, a_type* type) {
 void overwrite_node(an_expr_node* node, an_expr_node* from) {
     an_expr_node* next = node->next;
     uint8_t kept = node->flags & enf_value_used;
+    a_source_range range = node->range;
+    a_source_position position = node->position;
     std::memcpy(static_cast<void*>(node), from, sizeof(an_expr_node));
     node->next = next;
     node->flags = uint8_t((node->flags & ~enf_value_used) | kept);
+    // A node made by lowering has no position: the one it replaces gives its
+    // own.
+    if (node->range.start.seq == 0)
+        node->range = range;
+    if (node->position.seq == 0)
+        node->position = position;
 }
 
 // The anonymous members (unnamed fields of structure or union type) from the

@@ -158,7 +158,7 @@ an_expr_node* temp_copy_of_lvalue(an_expr_node* address);
 
 an_expr_node* make_implicit_cast_node(an_expr_node* operand, a_type* type);
 // Replaces the contents of node by those of from, keeping node's operand
-// link and its value-discarded mark.
+// link and its value-discarded mark (and its position when from has none).
 void overwrite_node(an_expr_node* node, an_expr_node* from);
 
 // The anonymous members (unnamed fields of structure or union type) from the

@@ -67,7 +67,9 @@ void drop_union_designator(a_constant* aggregate);
 a_boolean constant_has_designators(a_constant* constant);
 // TRUE when the constant holds an element initialized at run time.
 a_boolean constant_has_dynamic_elements(a_constant* constant);
-// The expressions of the run-time elements of an initialization, in order.
+// The expressions of the run-time elements of a constant or of an
+// initialization, in order.
+void collect_constant_exprs(a_constant* constant, std::vector<an_expr_node*>* exprs);
 void collect_dynamic_init_exprs(a_dynamic_init* init, std::vector<an_expr_node*>* exprs);
 // The zero of a type: an aggregate whose first element is the zero of the
 // first element or member, or a scalar zero.

@@ -60,30 +60,12 @@ void set_elements(a_constant* aggregate, const std::vector<a_constant*>& element
 // The run-time expressions of an element that is replaced: they are still
 // evaluated, in front of the replacing value.
 an_expr_node* replaced_element_effects(a_constant* element) {
+    std::vector<an_expr_node*> exprs;
+    collect_constant_exprs(element, &exprs);
     an_expr_node* effects = nullptr;
-    std::vector<a_constant*> pending{element};
-    while (!pending.empty()) {
-        a_constant* c = pending.back();
-        pending.pop_back();
-        if (c == nullptr)
-            continue;
-        if (c->kind == ck_dynamic_init) {
-            a_dynamic_init* init = c->variant.dynamic_init;
-            if (init != nullptr && init->kind == dik_expression && init->operand.expr != nullptr) {
-                an_expr_node* expr = init->operand.expr;
-                expr->next = nullptr;
-                effects = effects == nullptr ? expr : make_comma_node(effects, expr);
-            }
-        } else if (c->kind == ck_aggregate) {
-            // Later elements are pushed first so that effects keep their
-            // order.
-            std::vector<a_constant*> members;
-            for (a_constant* m = c->variant.aggregate.first; m != nullptr; m = m->next)
-                members.push_back(m);
-            pending.insert(pending.end(), members.rbegin(), members.rend());
-        } else if (c->kind == ck_init_repeat) {
-            pending.push_back(c->variant.init_repeat.constant);
-        }
+    for (an_expr_node* expr : exprs) {
+        expr->next = nullptr;
+        effects = effects == nullptr ? expr : make_comma_node(effects, expr);
     }
     return effects;
 }
@@ -453,18 +435,9 @@ a_boolean constant_has_dynamic_elements(a_constant* constant) {
            constant_tree_has_kind(constant, ck_dynamic_init);
 }
 
-void collect_dynamic_init_exprs(a_dynamic_init* init, std::vector<an_expr_node*>* exprs) {
-    if (init == nullptr)
-        return;
-    if (init->kind == dik_expression) {
-        if (init->operand.expr != nullptr)
-            exprs->push_back(init->operand.expr);
-        return;
-    }
-    if (init->kind != dik_constant && init->kind != dik_nonconstant_constant)
-        return;
+void collect_constant_exprs(a_constant* constant, std::vector<an_expr_node*>* exprs) {
     // Depth first, in element order.
-    std::vector<a_constant*> pending{init->operand.constant};
+    std::vector<a_constant*> pending{constant};
     while (!pending.empty()) {
         a_constant* c = pending.back();
         pending.pop_back();
@@ -474,7 +447,8 @@ void collect_dynamic_init_exprs(a_dynamic_init* init, std::vector<an_expr_node*>
             a_dynamic_init* inner = c->variant.dynamic_init;
             if (inner != nullptr && inner->kind == dik_expression && inner->operand.expr != nullptr)
                 exprs->push_back(inner->operand.expr);
-            else if (inner != nullptr && inner->kind == dik_nonconstant_constant)
+            else if (inner != nullptr && (inner->kind == dik_constant ||
+                                          inner->kind == dik_nonconstant_constant))
                 pending.push_back(inner->operand.constant);
         } else if (c->kind == ck_aggregate) {
             std::vector<a_constant*> members;
@@ -484,6 +458,17 @@ void collect_dynamic_init_exprs(a_dynamic_init* init, std::vector<an_expr_node*>
         } else if (c->kind == ck_init_repeat) {
             pending.push_back(c->variant.init_repeat.constant);
         }
+    }
+}
+
+void collect_dynamic_init_exprs(a_dynamic_init* init, std::vector<an_expr_node*>* exprs) {
+    if (init == nullptr)
+        return;
+    if (init->kind == dik_expression) {
+        if (init->operand.expr != nullptr)
+            exprs->push_back(init->operand.expr);
+    } else if (init->kind == dik_constant || init->kind == dik_nonconstant_constant) {
+        collect_constant_exprs(init->operand.constant, exprs);
     }
 }
 
