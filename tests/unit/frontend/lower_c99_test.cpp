@@ -153,6 +153,13 @@ TEST_F(LowerTest, CompoundLiteralsBecomeTemporariesInitializedBeforeTheirStateme
         {"return g(&(struct P){ g(&(struct P){ k }), 1 });",
          "{ { init t1 = {0}; init t2 = {0,1}; return (call @g (, (= (sel &t2 .x) (call @g (, "
          "(= (sel &t1 .x) k) &t1))) &t2)); } }"},
+        // In a loop's condition the whole literal is made again each time
+        // the condition runs.
+        {"while (g(&(struct P){ k, 3 })) k--; return k;",
+         "{ while ((!= (call @g (, (=s &t1 {0,3}) (, (= (sel &t1 .x) k) &t1))) 0)) (x-- &k); "
+         "return k; }"},
+        {"for (; k; k = g(&(struct P){ 1, 2 })) ; return k;",
+         "{ for (null (!= k 0); (= &k (call @g (, (=s &t1 {1,2}) &t1)))) null return k; }"},
         // Union values made from a variable: the member is assigned; no
         // designator remains.
         {"u = (union U){ .l = k }; return 0;",

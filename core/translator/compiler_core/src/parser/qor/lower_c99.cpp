@@ -180,8 +180,13 @@ void lower_c99_constant_node(an_expr_node* node) {
 
 // A temporary object (a compound literal, a union value made from a
 // variable) becomes a temporary variable of the current context, initialized
-// before the expression that uses it.
-void lower_c99_temporary(an_expr_node* node) {
+// before the expression that uses it: the constant part by an initialization
+// statement before the statement, the rest by assignments in front of the
+// expression. In the controlling expression or the increment of a loop,
+// which run again and again while that statement runs once, the constant
+// part is assigned in front of the expression too (an array has no
+// assignment and keeps its statement).
+void lower_c99_temporary(an_expr_node* node, a_boolean in_loop_control) {
     a_dynamic_init* init = node->variant.dynamic_init.dynamic_init;
     a_boolean address = (node->variant.dynamic_init.flags & dinf_address) != 0;
     a_type* node_type = node->type;
@@ -199,8 +204,18 @@ void lower_c99_temporary(an_expr_node* node) {
     make_variable_object_descr(temp, &descr);
     a_boolean keep = FALSE;
     lower_dynamic_init(init, &descr, &location, &keep);
-    if (keep)
-        defer_dynamic_init_statement(temp, init);
+    if (!keep)
+        return;
+    if (in_loop_control && !is_array_type(type)) {
+        // Before the element assignments made above: the node now heads
+        // them.
+        set_before_expr_insert_location(node, &location);
+        insert_expr(make_assignment_to_variable(temp, make_constant_node(init->operand.constant)),
+                    &location);
+        set_dynamic_init_kind(init, dik_none);
+        return;
+    }
+    defer_dynamic_init_statement(temp, init);
 }
 
 void lower_c99_init_statement(a_statement* statement) {
@@ -251,6 +266,8 @@ enum a_work_kind : uint8_t {
     wk_for_init_done,
     wk_init_statement_done,
     wk_statement_expr_done,
+    wk_loop_control_begin,
+    wk_loop_control_end,
 };
 
 struct a_work_item {
@@ -262,6 +279,7 @@ struct a_work_item {
     a_deferred_statement_queue saved_queue;
     a_source_range saved_position;
     a_source_position saved_error_position;
+    a_boolean saved_in_loop_control;
 };
 
 a_work_item work(a_work_kind kind) {
@@ -331,6 +349,7 @@ private:
                                           s) != value_statements_.end();
             insert_deferred_statements(s, in_list);
             restore_deferred_statements(item.saved_queue);
+            in_loop_control_ = item.saved_in_loop_control;
             lowering_position = item.saved_position;
             error_position = item.saved_error_position;
             break;
@@ -365,6 +384,12 @@ private:
         case wk_statement_expr_done:
             --statement_expr_depth_;
             value_statements_.pop_back();
+            break;
+        case wk_loop_control_begin:
+            in_loop_control_ = TRUE;
+            break;
+        case wk_loop_control_end:
+            in_loop_control_ = FALSE;
             break;
         }
     }
@@ -425,7 +450,7 @@ private:
             lower_c99_operation(node);
             distribute_over_lvalue_operand(node, lvalue);
         } else if (node->kind == enk_dynamic_init) {
-            lower_c99_temporary(node);
+            lower_c99_temporary(node, in_loop_control_);
         }
     }
 
@@ -453,14 +478,23 @@ private:
         if (s == nullptr)
             return;
         a_work_item done = statement_work(wk_statement_done, s);
+        // The statements of a statement expression in a loop's condition
+        // have their own place to put initializations.
+        done.saved_in_loop_control = in_loop_control_;
+        in_loop_control_ = FALSE;
         done.saved_queue = take_deferred_statements();
         done.saved_position = lowering_position;
         done.saved_error_position = error_position;
         lowering_position.start = s->position;
         lowering_position.end = s->end_position;
         error_position = s->position;
+        a_boolean loop = s->kind == stmk_while || s->kind == stmk_do_while || s->kind == stmk_for;
+        if (loop)
+            items_.push_back(work(wk_loop_control_begin));
         if (s->kind != stmk_expression)
             full_expr(s->expr);
+        if (loop)
+            items_.push_back(work(wk_loop_control_end));
         auto& v = s->variant;
         switch (s->kind) {
         case stmk_expression:
@@ -492,7 +526,9 @@ private:
             if (extra != nullptr) {
                 items_.push_back(statement_work(wk_statement, extra->init_statement));
                 items_.push_back(statement_work(wk_for_init_done, s));
+                items_.push_back(work(wk_loop_control_begin));
                 full_expr(extra->increment);
+                items_.push_back(work(wk_loop_control_end));
             }
             items_.push_back(statement_work(wk_statement, v.for_loop.body));
             break;
@@ -553,6 +589,8 @@ private:
     // The value statements of the statement expressions being walked.
     std::vector<a_statement*> value_statements_;
     int statement_expr_depth_ = 0;
+    // Walking the controlling expression or the increment of a loop.
+    a_boolean in_loop_control_ = FALSE;
 };
 
 // ---------------------------------------------------------------------------
