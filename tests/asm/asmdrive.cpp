@@ -1,9 +1,11 @@
 // Test driver for the built-in assembler: feeds a file of assembler text to
 // the assembler and prints its tokens, the operands its Create functions
-// receive, the encoded words and list lines, or the Pelix object code with
-// the listing text made from it. Not part of the compiler.
+// receive, the encoded words and list lines with the memory image of
+// absolute code, or the Pelix object code with the listing text made from
+// it. Not part of the compiler.
 //
 //   asmdrive tokens|parse|words|object|measure [--core=MAXQ20|MAXQ68] [--accumulators=N] FILE
+#include "PelixReader.h"
 #include "assembler/AbBackend.h"
 #include "assembler/AcInputBufferBuiltin.h"
 #include "assembler/AcParser.h"
@@ -241,14 +243,23 @@ int main(int argc, char** argv) {
             }
             std::cout << std::endl;
         } else if (mode == "words") {
+            // The list lines, then the memory image of absolute code, which
+            // is what the simulator runs.
             OgAsmSource source(text);
             uint32_t size = assembler->Assemble(-1, 0, source, nullptr, origin);
             PrintList(source.ListText());
             std::cout << "bytes " << size << ":";
-            char hex[4];
-            for (uint8_t b : source.Bytes()) {
-                std::snprintf(hex, sizeof hex, " %02X", b);
-                std::cout << hex;
+            std::vector<uint8_t> image;
+            std::string error;
+            if (pelix::AbsoluteBytes(source.Bytes(), AcGetState()->settings.littleEndian != 0,
+                                     image, error)) {
+                char hex[4];
+                for (uint8_t b : image) {
+                    std::snprintf(hex, sizeof hex, " %02X", b);
+                    std::cout << hex;
+                }
+            } else {
+                std::cout << " no absolute code: " << error;
             }
             std::cout << std::endl;
         } else {

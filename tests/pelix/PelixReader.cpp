@@ -267,6 +267,30 @@ bool Read(const std::vector<uint8_t>& file, bool indexMode, Module& out, std::st
     return true;
 }
 
+bool AbsoluteBytes(const std::vector<uint8_t>& code, bool littleEndian,
+                   std::vector<uint8_t>& image, std::string& error) {
+    image.clear();
+    for (size_t at = 0; at < code.size();) {
+        uint8_t tag = code[at];
+        size_t field = tag == 0x36 ? 1 : tag == 0x37 ? 2 : tag == 0x38 || tag == 0xA3 ? 4 : 0;
+        if (field == 0) {
+            error = "not literal data: tag " + std::to_string(tag) + " at " + std::to_string(at);
+            return false;
+        }
+        if (at + 1 + field > code.size()) {
+            error = "literal data at " + std::to_string(at) + " runs past the end";
+            return false;
+        }
+        size_t first = at + 1, count = field;
+        if (tag == 0xA3)
+            first += littleEndian ? 0 : 1, count = 3;
+        image.insert(image.end(), code.begin() + static_cast<long>(first),
+                     code.begin() + static_cast<long>(first + count));
+        at += 1 + field;
+    }
+    return true;
+}
+
 std::vector<const Record*> WithTag(const Module& module, uint8_t tag) {
     std::vector<const Record*> found;
     for (const Record& r : module.records)

@@ -34,6 +34,14 @@ uint16_t Checksum(const uint8_t* bytes, size_t count);
 // a well-formed module. indexMode: indices are LEB128 (else 16-bit words).
 bool Read(const std::vector<uint8_t>& file, bool indexMode, Module& out, std::string& error);
 
+// The memory image of the assembler's object code for absolute code: the
+// data of its literal records (tags 36h, 37h, A3h, 38h) in order; a 24-bit
+// literal fills three bytes of its 32-bit field, placed by the byte order.
+// False with the reason when the code holds anything else, such as a value
+// the linker must compute.
+bool AbsoluteBytes(const std::vector<uint8_t>& code, bool littleEndian,
+                   std::vector<uint8_t>& image, std::string& error);
+
 // The records with a tag, in order.
 std::vector<const Record*> WithTag(const Module& module, uint8_t tag);
 

@@ -34,3 +34,6 @@ k EQU 6
 ; MSG-DAG: [[@LINE-2]]:13: Error[As012]: Undefined symbol: v
  END start
 ; MSG-DAG: [[@LINE-1]]:2: Error[As012]: Undefined symbol: start
+; The undefined values leave the linker a program (tag 97 is its absolute
+; constant), so there is no memory image.
+; CHECK: bytes 13: no absolute code: not literal data: tag 97 at 4{{$}}

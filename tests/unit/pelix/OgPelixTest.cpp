@@ -131,6 +131,24 @@ TEST_F(PelixTest, Checksum) {
     EXPECT_EQ(sink.str().size(), all.size());
 }
 
+TEST_F(PelixTest, MemoryImageOfAbsoluteCode) {
+    // The test reader's image: literal data in order; the 24-bit literal
+    // takes three bytes of its field by the byte order.
+    const Bytes code = {0x36, 0x01, 0x37, 0x34, 0x12, 0xA3, 0x56, 0x34, 0x12, 0x00,
+                        0x38, 0x78, 0x56, 0x34, 0x12};
+    Bytes image;
+    std::string error;
+    ASSERT_TRUE(pelix::AbsoluteBytes(code, true, image, error)) << error;
+    EXPECT_EQ(image, (Bytes{0x01, 0x34, 0x12, 0x56, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12}));
+    ASSERT_TRUE(pelix::AbsoluteBytes({0xA3, 0x00, 0x12, 0x34, 0x56}, false, image, error));
+    EXPECT_EQ(image, (Bytes{0x12, 0x34, 0x56}));
+    // A value left to the linker, and literal data cut short.
+    EXPECT_FALSE(pelix::AbsoluteBytes({0x36, 0x01, 0x61, 0, 0, 0, 0, 0x5A}, true, image, error));
+    EXPECT_EQ(error, "not literal data: tag 97 at 2");
+    EXPECT_FALSE(pelix::AbsoluteBytes({0x37, 0x01}, true, image, error));
+    EXPECT_EQ(error, "literal data at 0 runs past the end");
+}
+
 TEST_F(PelixTest, Records) {
     OgPelixRecords words(false);
     struct Case {
