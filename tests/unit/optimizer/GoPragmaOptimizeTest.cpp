@@ -1,10 +1,15 @@
-// #pragma optimize of functions parsed by the front end, read into each
-// function's settings: level words and digits, goals, the switch words, the
-// target's own words and the Go warnings of malformed pragmas.
+// Functions and variables parsed by the front end as the optimizer sees
+// them: #pragma optimize read into each function's settings (level words and
+// digits, goals, the switch words, the target's own words and the Go
+// warnings of malformed pragmas), and the order-of-evaluation diagnostics
+// that name a variable.
 
 #include "frontend/unit_fixture.h"
 #include "optimizer/GoMain.h"
+#include "optimizer/GoSequencePoints.h"
+#include "parser/PaMisra.h"
 #include "parser/qor_specific/PaSymbolQor.h"
+#include "parser/qor_specific/PaTypeQor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +20,9 @@
 namespace {
 
 // Every switch on: what a command line without --no_ options leaves.
-GoOptimizeFlags AllSwitches() { return GoOptimizeFlags(); }
+GoOptimizeFlags AllSwitches() {
+    return GoOptimizeFlags();
+}
 
 std::string SwitchesOn(const GoOptimizeSettings& settings) {
     std::string text;
@@ -25,6 +32,19 @@ std::string SwitchesOn(const GoOptimizeSettings& settings) {
     }
     return text;
 }
+
+// The implicit object parameter of a member function.
+class ThisParameter : public PaVariableSymbolExpanded {
+public:
+    explicit ThisParameter(PaType* type) : type_(type) {}
+    PaType* Type() override { return type_; }
+    const char* Name() override { return "this"; }
+    PaVariableSymbolExpanded* AsVariableExpanded() override { return this; }
+    bool IsThisParameter() override { return true; }
+
+private:
+    PaType* type_;
+};
 
 class PragmaOptimizeTest : public WholeUnitTest {
 public:
@@ -80,8 +100,8 @@ TEST_F(PragmaOptimizeTest, LevelsOnlyGoDown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pragma);
-        GoOptimizeSettings s = Read(std::string("#pragma ") + c.pragma + "\nint f(void) { return 0; }",
-                                    c.commandLevel);
+        GoOptimizeSettings s = Read(
+            std::string("#pragma ") + c.pragma + "\nint f(void) { return 0; }", c.commandLevel);
         EXPECT_EQ(s.LevelClass(), c.levelClass);
         EXPECT_EQ(messages.Tags(), c.tags);
         Reset();
@@ -102,8 +122,8 @@ TEST_F(PragmaOptimizeTest, WarningsNameTheWordAtThePragma) {
 TEST_F(PragmaOptimizeTest, GoalsAndLowering) {
     // optimize=z 2 at level 9: size, debug, and the switches classes 1 to 3
     // exclude are cleared.
-    GoOptimizeSettings s = Read("#pragma optimize=z 2\nint f(void) { return 0; }", 9,
-                                GoOptimizeSettings::kSpeed);
+    GoOptimizeSettings s =
+        Read("#pragma optimize=z 2\nint f(void) { return 0; }", 9, GoOptimizeSettings::kSpeed);
     EXPECT_TRUE(s.NoGoal());
     EXPECT_EQ(s.LevelClass(), GoOptimizeSettings::kDebug);
     EXPECT_EQ(SwitchesOn(s), "6 7 11 12 18 19 20 21 25 26 27 29 30");
@@ -155,9 +175,8 @@ TEST_F(PragmaOptimizeTest, WithoutEqualsThePragmaIsDiscarded) {
 TEST_F(PragmaOptimizeTest, TargetWordsAndSilentReading) {
     GoTargetSettingsImpl& target = GoMain::Instance().TargetSettings();
     target.AddPragmaWord("no_ebk");
-    GoOptimizeSettings s =
-        Read("#pragma optimize=no_ebk bogus 2\nint f(void) { return 0; }\nint h(void) { return 1; }",
-             3);
+    GoOptimizeSettings s = Read(
+        "#pragma optimize=no_ebk bogus 2\nint f(void) { return 0; }\nint h(void) { return 1; }", 3);
     EXPECT_EQ(tokens_, (std::list<std::string>{"no_ebk"}));
     EXPECT_EQ(messages.Tags(), "Go001");
     EXPECT_EQ(s.LevelClass(), GoOptimizeSettings::kDebug);
@@ -175,6 +194,56 @@ TEST_F(PragmaOptimizeTest, TargetWordsAndSilentReading) {
     // A function without pragmas has the defaults.
     EXPECT_EQ(main.SettingsFor(Function("h")).LevelClass(), GoOptimizeSettings::kLow);
     EXPECT_TRUE(main.IsLowOptimization(Function("h")));
+}
+
+TEST_F(PragmaOptimizeTest, OrderOfEvaluationDiagnostics) {
+    EXPECT_EQ(Parse(C, "int x;\nint f(void) { return x; }"), "");
+    a_variable* variable = primary_trans_unit->file_scope->variables;
+    ASSERT_NE(variable, nullptr);
+    PaSymbol* x = PaSymbolOfVariable(variable);
+    ThisParameter self(x->Type()->PointerTo());
+    DiSourceRange at = Function("f")->Position();
+    struct Report {
+        void (*report)(const DiSourceRange&, PaSymbol*);
+        PaSymbol* symbol;
+        const char* tag;
+        MsMessageKind kind;
+        const char* text;
+    };
+    const Report reports[] = {
+        {GoReportModifiedTwice, x, "Pa079", MsMessageKind::Warning,
+         "undefined behavior: variable \"x\" (or a value reached by some form of indirection "
+         "through "
+         "it) is modified more than once without an intervening sequence point in this "
+         "statement"},
+        {GoReportModifiedTwice, nullptr, "Pa078", MsMessageKind::Warning,
+         "undefined behavior: an lvalue is modified more than once"},
+        {GoReportModifiedTwice, &self, "Pa085", MsMessageKind::SoftError,
+         "undefined behavior: \"this\" (or a value reached"},
+        {GoReportReadAndModified, x, "Pa081", MsMessageKind::Warning, "\"x\""},
+        {GoReportReadAndModified, &self, "Pa086", MsMessageKind::SoftError, "\"this\""},
+        {GoReportVolatileOrder, nullptr, "Pa082", MsMessageKind::Warning, "volatile accesses"},
+    };
+    for (const Report& r : reports) {
+        messages.seen.clear();
+        r.report(at, r.symbol);
+        ASSERT_EQ(messages.Tags(), r.tag);
+        EXPECT_EQ(messages.seen[0].kind, r.kind) << r.tag;
+        EXPECT_NE(messages.seen[0].text.find(r.text), std::string::npos) << messages.seen[0].text;
+    }
+
+    // With MISRA C rule 46 checked they are errors of the Pm family.
+    misra_enabled_rules.Add(46);
+    messages.seen.clear();
+    GoReportModifiedTwice(at, x);
+    GoReportReadAndModified(at, &self);
+    GoReportVolatileOrder(at, nullptr);
+    EXPECT_EQ(messages.Tags(), "Pm040 Pm111 Pm043");
+    for (const SeenMessage& m : messages.seen)
+        EXPECT_EQ(m.kind, MsMessageKind::SoftError) << m.tag;
+    EXPECT_NE(messages.seen[0].text.find("variable \"x\" (or a value reached"), std::string::npos)
+        << messages.seen[0].text;
+    EXPECT_NE(messages.seen[0].text.find("(MISRA C rule 46)"), std::string::npos);
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 // The optimizer's setup with the MAXQ target: the options and the defaults
-// they give, the level words, the accessor and its chip sizes.
+// they give, the level words, the accessor and its chip sizes; and the
+// module end without a back end. These run first in the program, before any
+// test has the console count an error.
 
+#include "optimizer/GoSetup.h"
 #include "console/MsConsole.h"
 #include "optimizer/CvmTestSupport.h"
+#include "optimizer/GoCallGraphObjects.h"
 #include "optimizer/GoMain.h"
-#include "optimizer/GoSetup.h"
 #include "optimizer/GoSetupAccessor.h"
 #include "optimizer/GoTargetControl.h"
 #include "optimizer/TGoTargetControl.h"
+#include "output/OgOutput.h"
 #include "setup/SuSetup.h"
 #include "setup/TSuTargetSetupSystem.h"
 
@@ -29,6 +33,36 @@ std::string SwitchesOn(const GoOptimizeSettings& settings) {
     return text;
 }
 
+// What the module end says without a back end, for a module with two data
+// objects and one function, and for an empty module. Only a module without
+// errors reaches that point, so it runs before anything else reports one.
+std::vector<std::string>& ModuleEndTexts() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+void RunModulesWithoutBackEnd(cvmtest::ErrorRecorder& recorder) {
+    GoMain& main = GoMain::Instance();
+    cvmtest::TestVariable a(nullptr, false, "a"), b(nullptr, false, "b");
+    cvmtest::TestFunction f("f");
+    for (int module = 0; module < 2; ++module) {
+        recorder.texts.clear();
+        main.StartModule(OgModuleRecord());
+        if (module == 0) {
+            main.DataObject(&a, 0, {});
+            main.DataObject(&b, 0, {});
+            auto* function = new GoFunctionImpl(&f);
+            main.Function(&f, GoCvm::NewEnter(function->Maker(), &f, nullptr), {}, 0, {}, 0, 0);
+        }
+        try {
+            main.EndModule();
+        } catch (const MsConsoleException&) {
+        }
+        for (const std::string& text : recorder.texts)
+            ModuleEndTexts().push_back(text);
+    }
+}
+
 // One run of the optimizer's and the MAXQ target's setup: whether it
 // succeeded, the default settings it made and what the console was told.
 struct SetupRun {
@@ -48,12 +82,25 @@ class OptimizerSetups : public ::testing::Environment {
 public:
     void SetUp() override {
         const std::vector<std::vector<const char*>> optionLists = {
-            {}, {"-z5"}, {"-s9"}, {"-s"}, {"-zDisable"}, {"-z0"}, {"-z3"}, {"-z6"}, {"-z9"},
-            {"--no_inline", "-z9"}, {"--no_cse", "--no_unroll", "--no_code_motion", "--no_tbaa", "-z9"},
-            {"-z10"}, {"-z-1"}, {"-z3x"}, {"-zhigh"},
+            {},
+            {"-z5"},
+            {"-s9"},
+            {"-s"},
+            {"-zDisable"},
+            {"-z0"},
+            {"-z3"},
+            {"-z6"},
+            {"-z9"},
+            {"--no_inline", "-z9"},
+            {"--no_cse", "--no_unroll", "--no_code_motion", "--no_tbaa", "-z9"},
+            {"-z10"},
+            {"-z-1"},
+            {"-z3x"},
+            {"-zhigh"},
         };
         cvmtest::ErrorRecorder recorder;
         MsConsole::Instance().SetMessageHandler(&recorder);
+        RunModulesWithoutBackEnd(recorder);
         for (std::vector<const char*> options : optionLists) {
             std::string key;
             for (const char* option : options)
@@ -63,9 +110,9 @@ public:
             const SuSubSystemFactory factories[] = {GoSetupFactory};
             recorder.texts.clear();
             SetupRun run;
-            run.succeeded = RunSetup(static_cast<int>(options.size()),
-                                     const_cast<char**>(options.data()), CreateMaxqTargetSetup,
-                                     factories, 1);
+            run.succeeded =
+                RunSetup(static_cast<int>(options.size()), const_cast<char**>(options.data()),
+                         CreateMaxqTargetSetup, factories, 1);
             if (const GoOptimizeSettings* defaults = GoMain::Instance().DefaultSettings())
                 run.defaults = *defaults;
             run.messages = recorder.texts;
@@ -92,6 +139,18 @@ const SetupRun& SetupOf(const std::string& options) {
     EXPECT_NE(it, Runs().end()) << options;
     static SetupRun none;
     return it == Runs().end() ? none : it->second;
+}
+
+TEST(GoMainModuleTest, ModuleEndWithoutBackEndCountsTheObjects) {
+    EXPECT_EQ(ModuleEndTexts(),
+              (std::vector<std::string>{"[GoCallGraphObjects::RunHighLevel]: code generation is "
+                                        "not available yet (2 data objects, 1 "
+                                        "function)",
+                                        "[GoCallGraphObjects::RunHighLevel]: code generation is "
+                                        "not available yet (0 data objects, 0 "
+                                        "functions)"}));
+    EXPECT_EQ(GoMain::Instance().CodeObjects().FunctionCount(), 0u)
+        << "the module's objects are freed";
 }
 
 TEST(GoSetupTest, MaxqDefaultsWithoutOptions) {
@@ -142,9 +201,7 @@ TEST(GoSetupTest, BadLevelsStopTheSetup) {
         std::string text;
         for (const std::string& message : run.messages)
             text += message + "\n";
-        EXPECT_NE(text.find(std::string("in \"") + option + "\""),
-                  std::string::npos)
-            << text;
+        EXPECT_NE(text.find(std::string("in \"") + option + "\""), std::string::npos) << text;
         EXPECT_NE(text.find(std::string("Invalid optimization level: ") + (option + 2)),
                   std::string::npos)
             << text;
@@ -155,7 +212,7 @@ TEST(GoSetupTest, LevelWords) {
     struct Case {
         const char* text;
         int level;
-    } cases[] = {{"Disable", 0}, {"Low", 3}, {"", 3}, {"Medium", 6}, {"High", 9},
+    } cases[] = {{"Disable", 0}, {"Low", 3}, {"", 3},   {"Medium", 6}, {"High", 9},
                  {"0", 0},       {"9", 9},   {" 7", 7}, {"\t2", 2}};
     for (const Case& c : cases)
         EXPECT_EQ(GoParseLevel(c.text), c.level) << "'" << c.text << "'";

@@ -2,10 +2,10 @@
 // switches and limits, the default answers and their reports, the field-test
 // and range rules, cluster keys, and the MAXQ answers.
 
+#include "optimizer/GoTargetControl.h"
 #include "optimizer/CvmTestSupport.h"
 #include "optimizer/GoControllers.h"
 #include "optimizer/GoMain.h"
-#include "optimizer/GoTargetControl.h"
 #include "optimizer/GoTargetSettings.h"
 #include "optimizer/TGoTargetControl.h"
 
@@ -59,8 +59,8 @@ protected:
     }
 
     static PaType* InIo(PaType* type) {
-        return pa_type_for_il_type(
-            f_make_qualified_type(type->IlType(), tq_memory_attribute | (a_type_qualifier_set(2) << 8)));
+        return pa_type_for_il_type(f_make_qualified_type(
+            type->IlType(), tq_memory_attribute | (a_type_qualifier_set(2) << 8)));
     }
     // The address of a variable in __io memory.
     GoExprCvm* IoAddress(PaType* type) {
@@ -74,9 +74,7 @@ protected:
         return GoCvm::CreateBit(GoCvm::kBitStore, type, 0, 3, IoAddress(type), value, nullptr);
     }
     // value | c
-    GoExprCvm* OrConstant(int64_t c) {
-        return GoCvm::NewOr(Load(Variable(U8())), Const(c, U8()));
-    }
+    GoExprCvm* OrConstant(int64_t c) { return GoCvm::NewOr(Load(Variable(U8())), Const(c, U8())); }
 
     std::unique_ptr<GoCvm> Keep(GoCvm* node) { return std::unique_ptr<GoCvm>(node); }
 
@@ -217,16 +215,16 @@ TEST_F(TargetTest, MaxqBitFieldStoresOfConstants) {
     struct Case {
         int64_t constant;
         bool accepted;
-    } cases[] = {{0, false}, {256, false}, {512, false}, {200, true}, {1, true},
-                 {128, true}, {-1, true},  {-128, true}, {0x1FF, true}, {-256, false}};
+    } cases[] = {{0, false},  {256, false}, {512, false}, {200, true},   {1, true},
+                 {128, true}, {-1, true},   {-128, true}, {0x1FF, true}, {-256, false}};
     for (const Case& c : cases) {
         auto store = Keep(BitStore(U8(), OrConstant(c.constant)));
         EXPECT_EQ(maxq.AcceptsExpression(kBeBitStore, store.get()), c.accepted) << c.constant;
     }
     // The constant one level further down: x | (y & 0).
-    auto nested = Keep(BitStore(
-        U8(), GoCvm::NewOr(Load(Variable(U8())),
-                           GoCvm::NewAnd(Load(Variable(U8())), Const(0, U8())))));
+    auto nested =
+        Keep(BitStore(U8(), GoCvm::NewOr(Load(Variable(U8())),
+                                         GoCvm::NewAnd(Load(Variable(U8())), Const(0, U8())))));
     EXPECT_FALSE(maxq.AcceptsExpression(kBeBitStore, nested.get()));
     // Without a constant the store is accepted.
     auto plain = Keep(BitStore(U8(), GoCvm::NewOr(Load(Variable(U8())), Load(Variable(U8())))));
@@ -237,8 +235,8 @@ TEST_F(TargetTest, MaxqBitFieldStoresOfConstants) {
     EXPECT_TRUE(base.AcceptsExpression(kBeBitStore, zero.get()));
     // A bit-field store outside __io memory: the table refuses.
     GoVar* v = Variable(U8());
-    auto elsewhere = Keep(GoCvm::CreateBit(GoCvm::kBitStore, U8(), 0, 3, Address(v),
-                                           OrConstant(200), nullptr));
+    auto elsewhere =
+        Keep(GoCvm::CreateBit(GoCvm::kBitStore, U8(), 0, 3, Address(v), OrConstant(200), nullptr));
     EXPECT_FALSE(maxq.AcceptsExpression(kBeBitStore, elsewhere.get()));
 }
 

@@ -5,6 +5,8 @@
 #include "optimizer/GoFunction.h"
 #include "optimizer/GoScope.h"
 
+#include <string>
+
 namespace {
 
 // Frees the function, its trees and its scopes.
@@ -16,9 +18,15 @@ void DeleteFunction(GoFunctionImpl* function) {
     delete scope;
 }
 
+std::string Counted(size_t count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 } // namespace
 
-GoCallGraphObjects::~GoCallGraphObjects() { Clear(); }
+GoCallGraphObjects::~GoCallGraphObjects() {
+    Clear();
+}
 
 void GoCallGraphObjects::AddDataObject(PaSymbol* symbol, uint32_t value,
                                        const std::vector<PaSymbol*>& references) {
@@ -30,10 +38,15 @@ void GoCallGraphObjects::AddFunction(GoFunctionImpl* function,
     functions_.push_back(FunctionObject{function, references});
 }
 
+// Stand-in: nothing is optimized or handed to the back end yet; the module
+// ends with the count of what it held.
 void GoCallGraphObjects::RunHighLevel(BeInput*) {
+    std::string counts =
+        Counted(dataObjects_.size(), "data object") + ", " + Counted(functions_.size(), "function");
     Clear();
     MsConsole::Instance().ReportInternalError("GoCallGraphObjects::RunHighLevel",
-                                              "the high-level optimizer is not available yet");
+                                              "code generation is not available yet (" + counts +
+                                                  ")");
 }
 
 void GoCallGraphObjects::Clear() {

@@ -3,7 +3,7 @@
 //
 // Stand-in: the objects are kept and counted; the high-level optimizer's
 // phases and the code objects' hand-over to the back end come with the
-// optimizer main's phases.
+// optimizer main's phases, so no module reaches the back end yet.
 
 #pragma once
 

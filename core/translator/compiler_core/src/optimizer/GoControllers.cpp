@@ -56,9 +56,13 @@ int GoCseUseLimit(uint32_t flags) {
 }
 
 // Stand-in until the elimination pass keeps its records.
-void GoCseController::Select() { NotAvailable("GoCseController::Select"); }
+void GoCseController::Select() {
+    NotAvailable("GoCseController::Select");
+}
 
-void GoCseController::Classify(GoGcseRecord*) { NotAvailable("GoCseController::Classify"); }
+void GoCseController::Classify(GoGcseRecord*) {
+    NotAvailable("GoCseController::Classify");
+}
 
 bool GoCseController::IsWorthKeeping(GoCvmAdapter use) {
     GoCvmAdapter value = use.Op2(true);

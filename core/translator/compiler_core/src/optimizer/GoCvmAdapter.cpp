@@ -18,9 +18,13 @@ GoBasicBlock* GoCvmAdapter::Block() const {
     return expr ? expr->BlockRef1() : nullptr;
 }
 
-bool GoCvmAdapter::HasOp1() const { return node_ && node_->Op1(); }
+bool GoCvmAdapter::HasOp1() const {
+    return node_ && node_->Op1();
+}
 
-bool GoCvmAdapter::HasOp2() const { return node_ && node_->Op2(); }
+bool GoCvmAdapter::HasOp2() const {
+    return node_ && node_->Op2();
+}
 
 GoCvmAdapter GoCvmAdapter::Op1(bool skip) const {
     GoCvm* op = node_ ? node_->Op1() : nullptr;
@@ -58,11 +62,17 @@ uint32_t GoCvmAdapter::Constant(int n) const {
     return constant->Value().ToWord(n);
 }
 
-PaSymbol* GoCvmAdapterQuery::FunctionSymbol() { return function_->Symbol(); }
+PaSymbol* GoCvmAdapterQuery::FunctionSymbol() {
+    return function_->Symbol();
+}
 
-bool GoCvmAdapterQuery::OptimizesForSize() { return function_->Settings()->NoGoal(); }
+bool GoCvmAdapterQuery::OptimizesForSize() {
+    return function_->Settings()->NoGoal();
+}
 
-int GoCvmAdapterQuery::OptimizationLevel() { return function_->Settings()->BackEndLevel(0); }
+int GoCvmAdapterQuery::OptimizationLevel() {
+    return function_->Settings()->BackEndLevel(0);
+}
 
 namespace {
 
@@ -73,9 +83,13 @@ bool IllegalQuestion() {
 
 } // namespace
 
-bool GoCvmAdapterQuery::IsPointerRangeBase(GoCvmAdapter) { return IllegalQuestion(); }
+bool GoCvmAdapterQuery::IsPointerRangeBase(GoCvmAdapter) {
+    return IllegalQuestion();
+}
 
-bool GoCvmAdapterQuery::PointerRangesEnabled() { return IllegalQuestion(); }
+bool GoCvmAdapterQuery::PointerRangesEnabled() {
+    return IllegalQuestion();
+}
 
 bool GoCvmAdapterQuery::IsBooleanSelect(GoCvmAdapter, GoCvmAdapter, GoCvmAdapter, uint8_t&) {
     return IllegalQuestion();

@@ -57,8 +57,8 @@ public:
     virtual int OptimizationLevel();
     virtual bool IsPointerRangeBase(GoCvmAdapter expression);
     virtual bool PointerRangesEnabled();
-    virtual bool IsBooleanSelect(GoCvmAdapter condition, GoCvmAdapter ifTrue,
-                                 GoCvmAdapter ifFalse, uint8_t& inverted);
+    virtual bool IsBooleanSelect(GoCvmAdapter condition, GoCvmAdapter ifTrue, GoCvmAdapter ifFalse,
+                                 uint8_t& inverted);
     virtual bool IsMinimum(GoCvmAdapter condition, GoCvmAdapter ifTrue, GoCvmAdapter ifFalse);
     virtual bool IsMaximum(GoCvmAdapter condition, GoCvmAdapter ifTrue, GoCvmAdapter ifFalse);
     virtual bool IsAbsolute(GoCvmAdapter condition, GoCvmAdapter ifTrue, GoCvmAdapter ifFalse,

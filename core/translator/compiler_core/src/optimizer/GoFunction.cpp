@@ -21,7 +21,7 @@ void GoFunctionImpl::SetInput(GoEnterCvm* entry, const std::vector<PaSymbol*>& p
     value_ = value;
     if (&targetTokens != &targetTokens_)
         targetTokens_ = targetTokens;
-    targetControl_.reset(targetSettings_.TargetControl().CreateAdvanced(
-        symbol_, settings_.NoGoal(), settings_.BackEndLevel(2)));
+    targetControl_.reset(targetSettings_.TargetControl().CreateAdvanced(symbol_, settings_.NoGoal(),
+                                                                        settings_.BackEndLevel(2)));
     inputFlag_ = flag;
 }

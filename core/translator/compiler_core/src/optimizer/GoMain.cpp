@@ -34,10 +34,6 @@ const char* const kGoTexts[11] = {
 // the console starts and the options name its messages.
 [[maybe_unused]] GoMain& gStartupInstance = GoMain::Instance();
 
-std::string Counted(size_t count, const char* what) {
-    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
-}
-
 class PragmaReader {
 public:
     PragmaReader(GoOptimizeSettings& settings, bool report, std::list<std::string>* targetTokens,
@@ -108,7 +104,9 @@ private:
 
 } // namespace
 
-MsMessageId GoMessage(uint16_t number) { return MsMessageId('G', 'o', number); }
+MsMessageId GoMessage(uint16_t number) {
+    return MsMessageId('G', 'o', number);
+}
 
 GoMain& GoMain::Instance() {
     static GoMain instance;
@@ -129,9 +127,6 @@ void GoMain::StartModule(const OgModuleRecord& module) {
     cachedSymbol_ = nullptr;
     cachedSettings_.reset();
     codeObjects_->Clear();
-    if (backEnd_)
-        MsConsole::Instance().ReportInternalError("GoMain::StartModule",
-                                                  "the back end's input is not available yet");
 }
 
 void GoMain::DataObject(PaSymbol* symbol, uint32_t value,
@@ -139,9 +134,9 @@ void GoMain::DataObject(PaSymbol* symbol, uint32_t value,
     codeObjects_->AddDataObject(symbol, value, references);
 }
 
-void GoMain::Function(PaSymbol* symbol, GoEnterCvm* entry,
-                      const std::vector<PaSymbol*>& parameters, uint32_t value,
-                      const std::vector<PaSymbol*>& references, uint8_t, uint8_t flag) {
+void GoMain::Function(PaSymbol* symbol, GoEnterCvm* entry, const std::vector<PaSymbol*>& parameters,
+                      uint32_t value, const std::vector<PaSymbol*>& references, uint8_t,
+                      uint8_t flag) {
     MsConsole::Instance().CheckStopRequest();
     std::list<std::string> targetTokens;
     GoOptimizeSettings settings = ReadPragmaOptimize(symbol, true, &targetTokens);
@@ -156,18 +151,9 @@ void GoMain::Function(PaSymbol* symbol, GoEnterCvm* entry,
 }
 
 void GoMain::EndModule() {
-    MsConsole& console = MsConsole::Instance();
-    if (console.ErrorCount() != 0) {
+    if (MsConsole::Instance().ErrorCount() != 0) {
         // Nothing of a module with errors reaches the back end.
         codeObjects_->Clear();
-        return;
-    }
-    if (!backEnd_) {
-        std::string counts = Counted(codeObjects_->DataObjectCount(), "data object") + ", " +
-                             Counted(codeObjects_->FunctionCount(), "function");
-        codeObjects_->Clear();
-        console.ReportInternalError("GoMain::EndModule",
-                                    "code generation is not available yet (" + counts + ")");
         return;
     }
     codeObjects_->RunHighLevel(backEnd_);
@@ -226,7 +212,7 @@ GoOptimizeSettings GoMain::ReadPragmaOptimize(PaSymbol* symbol, bool report,
 
 const char* GoMain::BackEndSegmentName(PaSymbol*, uint32_t, bool) {
     if (backEnd_)
-        MsConsole::Instance().ReportInternalError("GoMain::BackEndSegmentName",
-                                                  "the back end's segment names are not available yet");
+        MsConsole::Instance().ReportInternalError(
+            "GoMain::BackEndSegmentName", "the back end's segment names are not available yet");
     return nullptr;
 }

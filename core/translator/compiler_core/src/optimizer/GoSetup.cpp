@@ -94,7 +94,9 @@ void GoSetupAccessorConcrete::AddLoopIdiom(int32_t kind, uint32_t routine, uint1
         GoLoopIdiomDescriptor(kind, routine, elementClass, resultClass, countClass, first));
 }
 
-void GoSetupAccessorConcrete::EnableSwitch(int n) { settings_.SetDefaultSwitch(n); }
+void GoSetupAccessorConcrete::EnableSwitch(int n) {
+    settings_.SetDefaultSwitch(n);
+}
 
 void GoSetupAccessorConcrete::SetKindSupport(int kind, const std::vector<int>& classes,
                                              const std::vector<int>& memories) {
@@ -122,7 +124,9 @@ void GoSetupAccessorConcrete::EnableSizeFeature(int n) {
     settings_.EnableSizeFeature(GoCvm::UnmapKind(n));
 }
 
-void GoSetupAccessorConcrete::DisableSwitch(int n) { settings_.ClearDefaultSwitch(n); }
+void GoSetupAccessorConcrete::DisableSwitch(int n) {
+    settings_.ClearDefaultSwitch(n);
+}
 
 void GoSetupAccessorConcrete::SetRoutine(uint32_t key, int kind) {
     settings_.SetRoutine(key, GoCvm::UnmapKind(kind));
@@ -141,17 +145,25 @@ void GoSetupAccessorConcrete::SetChipSize(int chip) {
     settings_.SetInlineBudget(row.inlineBudget);
 }
 
-void GoSetupAccessorConcrete::SetUnrollBudget(int32_t n) { settings_.SetUnrollBudget(n); }
+void GoSetupAccessorConcrete::SetUnrollBudget(int32_t n) {
+    settings_.SetUnrollBudget(n);
+}
 
 void GoSetupAccessorConcrete::SetUnrollFactorLimit(int32_t n) {
     settings_.SetUnrollFactorLimit(n);
 }
 
-void GoSetupAccessorConcrete::SetLimit3(int32_t n) { settings_.SetLimit3(n); }
+void GoSetupAccessorConcrete::SetLimit3(int32_t n) {
+    settings_.SetLimit3(n);
+}
 
-void GoSetupAccessorConcrete::SetInlineBudget(int32_t n) { settings_.SetInlineBudget(n); }
+void GoSetupAccessorConcrete::SetInlineBudget(int32_t n) {
+    settings_.SetInlineBudget(n);
+}
 
-void GoSetupAccessorConcrete::SetLimit5(int32_t n) { settings_.SetLimit5(n); }
+void GoSetupAccessorConcrete::SetLimit5(int32_t n) {
+    settings_.SetLimit5(n);
+}
 
 void GoSetupAccessorConcrete::SetTargetControl(GoTargetControl* control) {
     settings_.SetTargetControl(control);
@@ -161,9 +173,13 @@ void GoSetupAccessorConcrete::AddPragmaTokens(const std::string& word) {
     settings_.AddPragmaWord(word);
 }
 
-void GoSetupAccessorConcrete::SetByte6(uint8_t value) { settings_.SetByte6(value); }
+void GoSetupAccessorConcrete::SetByte6(uint8_t value) {
+    settings_.SetByte6(value);
+}
 
-void GoSetupAccessorConcrete::SetLittleEndian(bool little) { settings_.SetLittleEndian(little); }
+void GoSetupAccessorConcrete::SetLittleEndian(bool little) {
+    settings_.SetLittleEndian(little);
+}
 
 void GoSetup::Setup(SuSetup& setup, SuContinuation& next) {
     GoMain& main = GoMain::Instance();

@@ -27,9 +27,13 @@ void Report(const char* location, const char* text) {
     MsConsole::Instance().ReportInternalError(location, text);
 }
 
-GoTargetSettings& Settings() { return GoMain::Instance().TargetSettings(); }
+GoTargetSettings& Settings() {
+    return GoMain::Instance().TargetSettings();
+}
 
-bool IsInteger(PaType* type) { return type && type->AsInteger(); }
+bool IsInteger(PaType* type) {
+    return type && type->AsInteger();
+}
 
 // The table test of the default: the target handles the kind on the node's
 // type through the type of its first operand.
@@ -105,7 +109,9 @@ GoTargetControlAdvanced* GoTargetControl::CreateAdvanced(PaSymbol* function, boo
     return new GoTargetControlAdvanced(*this, function, sizeGoal, level);
 }
 
-int32_t GoTargetControl::MisalignedMethod(int32_t, int32_t) { return 1; }
+int32_t GoTargetControl::MisalignedMethod(int32_t, int32_t) {
+    return 1;
+}
 
 int32_t GoTargetControl::IndirectOffsetRangeOf(GoCvmAdapter access, PaSymbol* function) {
     return IndirectOffsetRange(access.Type(), function);
@@ -139,9 +145,13 @@ int32_t GoTargetControl::ClusterKey(PaSymbol* symbol, uint32_t word) {
     return name ? GoClusterKeyOfSegment(name) : -2;
 }
 
-uintptr_t GoTargetControl::Query6(uintptr_t, uintptr_t) { return 0; }
+uintptr_t GoTargetControl::Query6(uintptr_t, uintptr_t) {
+    return 0;
+}
 
-uintptr_t GoTargetControl::Pass7(uintptr_t a, uintptr_t, uintptr_t) { return a; }
+uintptr_t GoTargetControl::Pass7(uintptr_t a, uintptr_t, uintptr_t) {
+    return a;
+}
 
 GoCseController* GoTargetControl::CreateCseController(GoGcseRecords* records,
                                                       GoCvmAdapterQuery* query,
@@ -149,9 +159,13 @@ GoCseController* GoTargetControl::CreateCseController(GoGcseRecords* records,
     return new GoCseController(records, query, control);
 }
 
-uint8_t GoTargetControl::HasMemoryOperators() { return Settings().HasMemoryOperators(); }
+uint8_t GoTargetControl::HasMemoryOperators() {
+    return Settings().HasMemoryOperators();
+}
 
-uint8_t GoTargetControl::HasBitFieldOperators() { return Settings().HasBitFieldOperators(); }
+uint8_t GoTargetControl::HasBitFieldOperators() {
+    return Settings().HasBitFieldOperators();
+}
 
 bool GoTargetControl::AcceptsExpression(int32_t kind, GoCvmAdapter node) {
     return TableAccepts(kind, node);
@@ -161,15 +175,16 @@ bool GoTargetControl::AcceptsOperation(int32_t kind, PaType* valueType, PaType* 
     return Settings().Supports(GoCvm::UnmapKind(kind), valueType, addressType);
 }
 
-bool GoTargetControl::RewritesOperators() { return false; }
+bool GoTargetControl::RewritesOperators() {
+    return false;
+}
 
 uint32_t GoTargetControl::MemoryForConstants() {
     Report("GoTargetControl::MemoryForConstants", "Must override this function!");
     return 0;
 }
 
-bool GoTargetControl::RewriteQuery(GoCvmAdapter, PaSymbol*&, PaType*&, int&, int&, int&,
-                                   uint8_t&) {
+bool GoTargetControl::RewriteQuery(GoCvmAdapter, PaSymbol*&, PaType*&, int&, int&, int&, uint8_t&) {
     return false;
 }
 
@@ -178,11 +193,17 @@ bool GoTargetControl::FunctionAccepts(PaSymbol* function, int number) {
     return symbol && symbol->TargetAcceptsCall(number);
 }
 
-bool GoTargetControl::Query17(uintptr_t, uintptr_t) { return false; }
+bool GoTargetControl::Query17(uintptr_t, uintptr_t) {
+    return false;
+}
 
-uintptr_t GoTargetControl::Query18() { return 0; }
+uintptr_t GoTargetControl::Query18() {
+    return 0;
+}
 
-uintptr_t GoTargetControl::Pass19(uintptr_t a, uintptr_t) { return a; }
+uintptr_t GoTargetControl::Pass19(uintptr_t a, uintptr_t) {
+    return a;
+}
 
 bool GoTargetControl::NoEarlyCallTemporaries(uintptr_t, uintptr_t) {
     return Settings().DefaultSwitches().Get(6) != 0;
@@ -199,7 +220,9 @@ bool GoTargetControl::IsCheapMulDiv(GoCvmAdapter node) {
     return false;
 }
 
-bool GoTargetControl::SupportsAutoModify() { return true; }
+bool GoTargetControl::SupportsAutoModify() {
+    return true;
+}
 
 bool GoTargetControl::AcceptsFieldTest(const GoFieldTest& test, PaSymbol*) {
     PaType* type = test.adapter.Type();
@@ -210,17 +233,29 @@ bool GoTargetControl::AcceptsFieldTest(const GoFieldTest& test, PaSymbol*) {
     return false;
 }
 
-uintptr_t GoTargetControl::Pass24(uintptr_t a) { return a; }
+uintptr_t GoTargetControl::Pass24(uintptr_t a) {
+    return a;
+}
 
-bool GoTargetControl::KeepsOffsetInAddress(GoCvmAdapter) { return false; }
+bool GoTargetControl::KeepsOffsetInAddress(GoCvmAdapter) {
+    return false;
+}
 
-bool GoTargetControl::AcceptsNarrowType(GoCvmAdapter, PaType*) { return true; }
+bool GoTargetControl::AcceptsNarrowType(GoCvmAdapter, PaType*) {
+    return true;
+}
 
-bool GoTargetControl::Query27(uintptr_t, PaType*) { return true; }
+bool GoTargetControl::Query27(uintptr_t, PaType*) {
+    return true;
+}
 
-bool GoTargetControl::Query28(uintptr_t, uintptr_t) { return false; }
+bool GoTargetControl::Query28(uintptr_t, uintptr_t) {
+    return false;
+}
 
-bool GoTargetControl::Query29() { return false; }
+bool GoTargetControl::Query29() {
+    return false;
+}
 
 bool GoTargetControl::AcceptsQMark(GoCvmAdapter, GoCvmAdapter, GoCvmAdapter, PaType*&,
                                    GoCvmAdapterQuery*) {
@@ -248,15 +283,25 @@ GoInductionController* GoTargetControl::CreateInductionController() {
     return new GoInductionControllerImpl;
 }
 
-bool GoTargetControl::AcceptsType(PaType*) { return true; }
+bool GoTargetControl::AcceptsType(PaType*) {
+    return true;
+}
 
-bool GoTargetControl::AcceptsSymbolType(PaSymbol* symbol) { return AcceptsType(symbol->Type()); }
+bool GoTargetControl::AcceptsSymbolType(PaSymbol* symbol) {
+    return AcceptsType(symbol->Type());
+}
 
-uintptr_t GoTargetControl::Pass37(uintptr_t a, uintptr_t, uintptr_t, uintptr_t) { return a; }
+uintptr_t GoTargetControl::Pass37(uintptr_t a, uintptr_t, uintptr_t, uintptr_t) {
+    return a;
+}
 
-uintptr_t GoTargetControl::Pass38(uintptr_t a, uintptr_t) { return a; }
+uintptr_t GoTargetControl::Pass38(uintptr_t a, uintptr_t) {
+    return a;
+}
 
-uintptr_t GoTargetControl::Pass39(uintptr_t a, uintptr_t) { return a; }
+uintptr_t GoTargetControl::Pass39(uintptr_t a, uintptr_t) {
+    return a;
+}
 
 PaSymbol* GoTargetControlAdvanced::GetUnalignedAccessIntrinsic(GoCvmAdapter, PaType*, PaType*) {
     Report("GoTargetControlAdvanced::GetUnalignedAccessIntrinsic", "Must override this function!");

@@ -102,8 +102,7 @@ int32_t GoClusterKeyOfSegment(const char* name);
 
 class GoTargetControlAdvanced {
 public:
-    GoTargetControlAdvanced(GoTargetControl& control, PaSymbol* function, bool sizeGoal,
-                            int level)
+    GoTargetControlAdvanced(GoTargetControl& control, PaSymbol* function, bool sizeGoal, int level)
         : control_(control), function_(function), sizeGoal_(sizeGoal), level_(level) {}
     virtual ~GoTargetControlAdvanced() = default;
 
@@ -120,8 +119,7 @@ public:
     virtual std::pair<int32_t, int32_t> IndirectOffsetInterval(GoCvmAdapter access) {
         return {0, control_.IndirectOffsetRangeOf(access, function_)};
     }
-    virtual GoCseController* CreateCseController(GoGcseRecords* records,
-                                                 GoCvmAdapterQuery* query) {
+    virtual GoCseController* CreateCseController(GoGcseRecords* records, GoCvmAdapterQuery* query) {
         return control_.CreateCseController(records, query, this);
     }
     virtual uint8_t HasMemoryOperators() { return control_.HasMemoryOperators(); }

@@ -34,7 +34,8 @@ bool GoTargetSettings::IsPragmaWord(const std::string& text) const {
     return false;
 }
 
-GoTargetSettingsImpl::GoTargetSettingsImpl() : targetControl_(std::make_unique<GoTargetControl>()) {}
+GoTargetSettingsImpl::GoTargetSettingsImpl()
+    : targetControl_(std::make_unique<GoTargetControl>()) {}
 
 GoTargetSettingsImpl::~GoTargetSettingsImpl() = default;
 
@@ -60,8 +61,8 @@ bool GoTargetSettingsImpl::Supports(int32_t kind, PaType* valueType, PaType* add
     return memories->second.Test(PointeeMemory(addressType));
 }
 
-const GoLoopIdiomDescriptor* GoTargetSettingsImpl::AddLoopIdiom(
-    const GoLoopIdiomDescriptor& descriptor) {
+const GoLoopIdiomDescriptor*
+GoTargetSettingsImpl::AddLoopIdiom(const GoLoopIdiomDescriptor& descriptor) {
     int32_t kind = descriptor.Kind();
     GeCheck(kind >= 0 && kind < GoLoopIdiomDescriptor::kKindCount,
             "GoTargetSettings::AddLoopIdiom: idiom kind %d out of range", kind);

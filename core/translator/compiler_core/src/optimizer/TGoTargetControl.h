@@ -17,8 +17,8 @@ public:
     bool AcceptsExpression(int32_t kind, GoCvmAdapter node) override;
     // Every function passes the call rewriter, which changes no node.
     bool RewritesOperators() override { return true; }
-    bool RewriteQuery(GoCvmAdapter node, PaSymbol*& routine, PaType*& resultType,
-                      int& resultStyle, int& op1Style, int& op2Style, uint8_t& swap) override;
+    bool RewriteQuery(GoCvmAdapter node, PaSymbol*& routine, PaType*& resultType, int& resultStyle,
+                      int& op1Style, int& op2Style, uint8_t& swap) override;
     // Multiplying or dividing by a constant below 9 is cheap.
     bool IsCheapMulDiv(GoCvmAdapter node) override;
     // Nothing is computed in the one- and two-byte integer classes.
