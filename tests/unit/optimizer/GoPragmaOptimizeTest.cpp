@@ -7,6 +7,7 @@
 #include "frontend/unit_fixture.h"
 #include "optimizer/GoMain.h"
 #include "optimizer/GoSequencePoints.h"
+#include "optimizer/GoSettingsSupport.h"
 #include "parser/PaMisra.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
@@ -19,18 +20,11 @@
 
 namespace {
 
+using gotest::SwitchesOn;
+
 // Every switch on: what a command line without --no_ options leaves.
 GoOptimizeFlags AllSwitches() {
     return GoOptimizeFlags();
-}
-
-std::string SwitchesOn(const GoOptimizeSettings& settings) {
-    std::string text;
-    for (int n = 0; n < GoOptimizeFlags::kCount; ++n) {
-        if (settings.IsEnabled(n))
-            text += (text.empty() ? "" : " ") + std::to_string(n);
-    }
-    return text;
 }
 
 // The implicit object parameter of a member function.

@@ -2,6 +2,7 @@
 // and its classes, and how a lowered class stays lowered.
 
 #include "optimizer/GoOptimizeSettings.h"
+#include "optimizer/GoSettingsSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,7 @@
 
 namespace {
 
-std::string SwitchesOn(const GoOptimizeSettings& settings) {
-    std::string text;
-    for (int n = 0; n < GoOptimizeFlags::kCount; ++n) {
-        if (settings.IsEnabled(n))
-            text += (text.empty() ? "" : " ") + std::to_string(n);
-    }
-    return text;
-}
+using gotest::SwitchesOn;
 
 TEST(GoOptimizeFlagsTest, NumbersOutsideTheRangeReadOffAndAreNeverWritten) {
     GoOptimizeFlags flags;

@@ -8,6 +8,7 @@
 #include "optimizer/CvmTestSupport.h"
 #include "optimizer/GoCallGraphObjects.h"
 #include "optimizer/GoMain.h"
+#include "optimizer/GoSettingsSupport.h"
 #include "optimizer/GoSetupAccessor.h"
 #include "optimizer/GoTargetControl.h"
 #include "optimizer/TGoTargetControl.h"
@@ -24,14 +25,7 @@
 
 namespace {
 
-std::string SwitchesOn(const GoOptimizeSettings& settings) {
-    std::string text;
-    for (int n = 0; n < GoOptimizeFlags::kCount; ++n) {
-        if (settings.IsEnabled(n))
-            text += (text.empty() ? "" : " ") + std::to_string(n);
-    }
-    return text;
-}
+using gotest::SwitchesOn;
 
 // What the module end says without a back end, for a module with two data
 // objects and one function, and for an empty module. Only a module without

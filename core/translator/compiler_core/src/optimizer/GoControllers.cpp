@@ -10,25 +10,17 @@
 
 namespace {
 
-// Back-end kinds.
-constexpr int32_t kCast = 34;
-constexpr int32_t kConstant = 39;
-constexpr int32_t kGlobalAddress = 40;
-constexpr int32_t kLocalAddress = 43;
-constexpr int32_t kLoad = 48;
-constexpr int32_t kPointerPlus = 57;
-constexpr int32_t kDependentLoad = 63;
-constexpr int32_t kHoistedLoad = 65;
+using K = GoBackEndKinds;
 
 // The operand itself, or what a dependent load stands for.
 GoCvmAdapter Through(GoCvmAdapter node) {
-    while (node.Kind() == kDependentLoad || node.Kind() == kHoistedLoad)
+    while (node.Kind() == K::kDependentLoad || node.Kind() == K::kHoistedLoad)
         node = node.Op2(false);
     return node;
 }
 
 bool IsZero(GoCvmAdapter node) {
-    return node.Kind() == kConstant && node.Node()->AsConstValue(0, 0) != nullptr;
+    return node.Kind() == K::kConstant && node.Node()->AsConstValue(0, 0) != nullptr;
 }
 
 uint64_t SizeOf(PaType* type) {
@@ -67,42 +59,42 @@ void GoCseController::Classify(GoGcseRecord*) {
 bool GoCseController::IsWorthKeeping(GoCvmAdapter use) {
     GoCvmAdapter value = use.Op2(true);
     switch (value.Kind()) {
-    case kCast: {
+    case K::kCast: {
         GoCvmAdapter operand = value.Op1(true);
-        return operand.Kind() == kLoad && SizeOf(operand.Type()) >= SizeOf(value.Type());
+        return operand.Kind() == K::kLoad && SizeOf(operand.Type()) >= SizeOf(value.Type());
     }
-    case kLoad: {
+    case K::kLoad: {
         GoCvmAdapter base = Through(value.Op1(false));
-        while (base.Kind() == kPointerPlus && IsZero(Through(base.Op2(false))))
+        while (base.Kind() == K::kPointerPlus && IsZero(Through(base.Op2(false))))
             base = Through(base.Op1(false));
-        if (base.Kind() == kLocalAddress)
+        if (base.Kind() == K::kLocalAddress)
             return true;
-        if (base.Kind() == kGlobalAddress)
+        if (base.Kind() == K::kGlobalAddress)
             return !query_->IsPointerRangeBase(base);
         return false;
     }
-    case kPointerPlus: {
+    case K::kPointerPlus: {
         GoCvmAdapter base = Through(value.Op1(false));
         GoCvmAdapter offset = Through(value.Op2(false));
         if (IsZero(offset))
             return true;
-        while (offset.Kind() == kCast)
+        while (offset.Kind() == K::kCast)
             offset = offset.Op1(false);
-        if (offset.Kind() != kConstant)
+        if (offset.Kind() != K::kConstant)
             return false;
-        if (base.Kind() == kGlobalAddress || base.Kind() == kLocalAddress)
+        if (base.Kind() == K::kGlobalAddress || base.Kind() == K::kLocalAddress)
             return true;
-        if (base.Kind() != kLoad && base.Kind() != kPointerPlus)
+        if (base.Kind() != K::kLoad && base.Kind() != K::kPointerPlus)
             return false;
         auto constant = static_cast<int32_t>(offset.Constant(0));
         return query_->PointerRangesEnabled() && constant >= 0 &&
                constant <= control_->IndirectOffsetInterval(value.Parent(false)).second &&
                !query_->IsPointerRangeBase(value);
     }
-    case kConstant:
-    case kLocalAddress:
+    case K::kConstant:
+    case K::kLocalAddress:
         return true;
-    case kGlobalAddress:
+    case K::kGlobalAddress:
         return !query_->IsPointerRangeBase(value);
     default:
         return false;
@@ -118,7 +110,7 @@ bool GoCseController::HasEnoughUses(const std::vector<GoCvmAdapter>& uses, bool 
     }
     if (static_cast<int>(uses.size()) < smallest)
         return true;
-    return uses.size() == 1 && (uses.front().Kind() == kDependentLoad || !moved);
+    return uses.size() == 1 && (uses.front().Kind() == K::kDependentLoad || !moved);
 }
 
 void GoInductionControllerImpl::Reset() {

@@ -13,7 +13,28 @@ class GoFunctionImpl;
 class PaSymbol;
 class PaType;
 
-class GoCvmAdapter {
+// The back end's numbers of the node kinds the target questions look at.
+struct GoBackEndKinds {
+    static constexpr int32_t kMul = 16;
+    static constexpr int32_t kDiv = 17;
+    static constexpr int32_t kCast = 34;
+    static constexpr int32_t kGe = 36;
+    static constexpr int32_t kEqual = 37;
+    static constexpr int32_t kNotEqual = 38;
+    static constexpr int32_t kConstant = 39;
+    // The address of a function or of a non-local variable.
+    static constexpr int32_t kGlobalAddress = 40;
+    static constexpr int32_t kBitFieldStore = 41;
+    static constexpr int32_t kBitFieldLoad = 42;
+    static constexpr int32_t kLocalAddress = 43;
+    static constexpr int32_t kLoad = 48;
+    static constexpr int32_t kStore = 49;
+    static constexpr int32_t kPointerPlus = 57;
+    static constexpr int32_t kDependentLoad = 63;
+    static constexpr int32_t kHoistedLoad = 65;
+};
+
+class GoCvmAdapter : public GoBackEndKinds {
 public:
     GoCvmAdapter() = default;
     GoCvmAdapter(GoCvm* node) : node_(node) {}

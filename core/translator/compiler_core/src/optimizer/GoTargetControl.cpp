@@ -1,6 +1,5 @@
 #include "optimizer/GoTargetControl.h"
 
-#include "console/MsConsole.h"
 #include "optimizer/GoConstEval.h"
 #include "optimizer/GoControllers.h"
 #include "optimizer/GoMain.h"
@@ -12,19 +11,10 @@
 
 namespace {
 
-// Back-end kinds.
-constexpr int32_t kMul = 16;
-constexpr int32_t kDiv = 17;
-constexpr int32_t kGe = 36;
-constexpr int32_t kEqual = 37;
-constexpr int32_t kNotEqual = 38;
-constexpr int32_t kConstant = 39;
-constexpr int32_t kLoad = 48;
-constexpr int32_t kStore = 49;
-constexpr int32_t kPointerPlus = 57;
+using K = GoBackEndKinds;
 
 void Report(const char* location, const char* text) {
-    MsConsole::Instance().ReportInternalError(location, text);
+    GoCvm::Report(location, text);
 }
 
 GoTargetSettings& Settings() {
@@ -43,17 +33,18 @@ bool TableAccepts(int32_t kind, GoCvmAdapter node) {
 }
 
 bool ConstantEquals(GoCvmAdapter node, int32_t value) {
-    return node.Kind() == kConstant && static_cast<int32_t>(node.Constant(0)) == value;
+    return node.Kind() == K::kConstant && static_cast<int32_t>(node.Constant(0)) == value;
 }
 
 bool FieldTestOfPointer(const GoFieldTest& test) {
     GoCvmAdapter parent = test.adapter.Parent(false);
-    if (parent.Kind() == kPointerPlus && parent.HasOp2() && parent.Op2(false).Kind() == kConstant) {
+    if (parent.Kind() == K::kPointerPlus && parent.HasOp2() &&
+        parent.Op2(false).Kind() == K::kConstant) {
         if (static_cast<int32_t>(parent.Op2(false).Constant(0)) != test.offset)
             return false;
         parent = parent.Parent(false);
     }
-    if (parent.Kind() != kLoad && parent.Kind() != kStore)
+    if (parent.Kind() != K::kLoad && parent.Kind() != K::kStore)
         return false;
     PaType* accessed = parent.Type();
     int64_t size = accessed ? static_cast<int64_t>(accessed->Size()) : -1;
@@ -65,9 +56,9 @@ bool FieldTestOfPointer(const GoFieldTest& test) {
 bool FieldTestOfInteger(const GoFieldTest& test) {
     GoCvmAdapter parent = test.adapter.Parent(false);
     int32_t expected;
-    if (parent.Kind() == kGe)
+    if (parent.Kind() == K::kGe)
         expected = 1;
-    else if (parent.Kind() == kEqual || parent.Kind() == kNotEqual)
+    else if (parent.Kind() == K::kEqual || parent.Kind() == K::kNotEqual)
         expected = 0;
     else
         return false;
@@ -213,9 +204,9 @@ bool GoTargetControl::IsCheapMulDiv(GoCvmAdapter node) {
     PaType* type = node.Type();
     if (!IsInteger(type))
         return false;
-    if (node.Kind() == kMul)
+    if (node.Kind() == K::kMul)
         return true;
-    if (node.Kind() == kDiv)
+    if (node.Kind() == K::kDiv)
         return !type->IsPlainInteger();
     return false;
 }
@@ -263,7 +254,7 @@ bool GoTargetControl::AcceptsQMark(GoCvmAdapter, GoCvmAdapter, GoCvmAdapter, PaT
 }
 
 bool GoTargetControl::IsConstantInRange(GoCvmAdapter a, GoCvmAdapter b, PaType* type) {
-    if (a.Kind() == kConstant && b.Kind() == kConstant && !GoIsBoolType(a.Type()))
+    if (a.Kind() == K::kConstant && b.Kind() == K::kConstant && !GoIsBoolType(a.Type()))
         return true;
     PaType* data = a.Type() ? a.Type()->AsData() : nullptr;
     if (!data || !data->Size())

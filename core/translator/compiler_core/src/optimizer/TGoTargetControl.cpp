@@ -4,11 +4,7 @@
 
 namespace {
 
-// Back-end kinds.
-constexpr int32_t kMul = 16;
-constexpr int32_t kDiv = 17;
-constexpr int32_t kConstant = 39;
-constexpr int32_t kBitFieldStore = 41;
+using K = GoBackEndKinds;
 
 // The pointer class of the plain data pointer.
 constexpr uint16_t kDataPointerClass = 18;
@@ -19,11 +15,11 @@ bool StoredConstantAccepted(GoCvmAdapter value) {
     if (!value.HasOp2())
         return true;
     GoCvmAdapter constant = value.Op2(false);
-    if (constant.Kind() != kConstant) {
+    if (constant.Kind() != K::kConstant) {
         if (!constant.HasOp2())
             return true;
         constant = constant.Op2(false);
-        if (constant.Kind() != kConstant)
+        if (constant.Kind() != K::kConstant)
             return true;
     }
     auto c = static_cast<int32_t>(constant.Constant(0));
@@ -35,7 +31,7 @@ bool StoredConstantAccepted(GoCvmAdapter value) {
 } // namespace
 
 bool TGoTargetControl::AcceptsExpression(int32_t kind, GoCvmAdapter node) {
-    if (kind == kBitFieldStore && node.HasOp1() && node.HasOp2()) {
+    if (kind == K::kBitFieldStore && node.HasOp1() && node.HasOp2()) {
         PaType* addressType = node.Op1(true).Type();
         if (addressType && addressType->Parst() == kDataPointerClass)
             return StoredConstantAccepted(node.Op2(false));
@@ -50,7 +46,7 @@ bool TGoTargetControl::RewriteQuery(GoCvmAdapter, PaSymbol*&, PaType*&, int&, in
 
 bool TGoTargetControl::IsCheapMulDiv(GoCvmAdapter node) {
     PaType* type = node.Type();
-    if ((node.Kind() == kMul || node.Kind() == kDiv) && type && type->AsInteger())
+    if ((node.Kind() == K::kMul || node.Kind() == K::kDiv) && type && type->AsInteger())
         return node.Op2(false).Constant(0) < 9;
     return GoTargetControl::IsCheapMulDiv(node);
 }
