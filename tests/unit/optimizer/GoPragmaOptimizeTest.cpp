@@ -62,8 +62,9 @@ protected:
 
     // Parses the unit at the command-line level and goal; then reads the
     // pragmas of f, reporting.
-    GoOptimizeSettings Read(const std::string& text, int level, uint32_t goal = 0) {
-        GoMain::Instance().SetDefaultSettings(level, goal, AllSwitches());
+    GoOptimizeSettings Read(const std::string& text, int level, uint32_t goal = 0,
+                            const GoOptimizeFlags& switches = AllSwitches()) {
+        GoMain::Instance().SetDefaultSettings(level, goal, switches);
         EXPECT_EQ(Parse(C, text), "");
         messages.seen.clear();
         return GoMain::Instance().ReadPragmaOptimize(Function("f"), true, &tokens_);
@@ -124,7 +125,11 @@ TEST_F(PragmaOptimizeTest, GoalsAndLowering) {
     EXPECT_EQ(messages.Tags(), "");
     Reset();
 
-    s = Read("#pragma optimize=no_inline speed\nint f(void) { return 0; }", 9);
+    // 19 is off on MAXQ; "no_inline" turns it on.
+    GoOptimizeFlags maxq;
+    maxq.Clear(19);
+    s = Read("#pragma optimize=no_inline speed\nint f(void) { return 0; }", 9,
+             GoOptimizeSettings::kSize, maxq);
     EXPECT_EQ(s.Goal(), GoOptimizeSettings::kSpeed);
     EXPECT_FALSE(s.IsEnabled(4));
     EXPECT_TRUE(s.IsEnabled(19));

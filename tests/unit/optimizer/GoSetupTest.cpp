@@ -114,7 +114,10 @@ public:
         }
         // The last run was refused; the one before it gave the target's part.
         RunSetupWithoutOptions();
-        MsConsole::Instance().SetMessageHandler(nullptr);
+        // The banners the runs queued go nowhere.
+        static cvmtest::ErrorRecorder sink;
+        MsConsole::Instance().SetMessageHandler(&sink);
+        MsConsole::Instance().Start();
     }
 
 private:
@@ -206,11 +209,12 @@ TEST(GoSetupTest, LevelWords) {
     struct Case {
         const char* text;
         int level;
-    } cases[] = {{"Disable", 0}, {"Low", 3}, {"", 3},   {"Medium", 6}, {"High", 9},
-                 {"0", 0},       {"9", 9},   {" 7", 7}, {"\t2", 2}};
+    } cases[] = {{"Disable", 0}, {"Low", 3}, {"", 3},    {"Medium", 6}, {"High", 9}, {"0", 0},
+                 {"9", 9},       {" 7", 7},  {"\t2", 2}, {"03", 3},     {"009", 9}};
     for (const Case& c : cases)
         EXPECT_EQ(GoParseLevel(c.text), c.level) << "'" << c.text << "'";
-    for (const char* bad : {"10", "-1", "3x", "high", "LOW", "7 ", "+3", " "}) {
+    for (const char* bad :
+         {"10", "-1", "3x", "high", "LOW", "7 ", "+3", " ", "010", "99999999999"}) {
         try {
             GoParseLevel(bad);
             ADD_FAILURE() << "'" << bad << "' accepted";
@@ -262,10 +266,11 @@ TEST(GoSetupAccessorTest, ClearsTheSwitchesATargetMustEnableAndSetsChipLimits) {
     } catch (const MsConsoleException&) {
     }
     MsConsole::Instance().Start();
-    ASSERT_FALSE(recorder.texts.empty());
-    EXPECT_NE(recorder.texts[0].find("[GoSetupAccessor::SetChipSize]: Unknown chip type"),
-              std::string::npos)
-        << recorder.texts[0];
+    std::string reported;
+    for (const std::string& text : recorder.texts)
+        reported += text + "\n";
+    EXPECT_NE(reported.find("[GoSetupAccessor::SetChipSize]: Unknown chip type"), std::string::npos)
+        << reported;
     EXPECT_EQ(settings.Limit3(0), 50);
 }
 

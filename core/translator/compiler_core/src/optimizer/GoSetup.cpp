@@ -59,11 +59,18 @@ int GoParseLevel(const std::string& text) {
         return 6;
     if (text == "High")
         return 9;
+    // A decimal number up to 9, white space before it allowed.
     std::string::size_type i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
         ++i;
-    if (i + 1 == text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
-        return text[i] - '0';
+    int level = 0;
+    bool digits = i < text.size();
+    for (; digits && i < text.size(); ++i) {
+        digits = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        level = digits && level <= 9 ? level * 10 + (text[i] - '0') : level;
+    }
+    if (digits && level <= 9)
+        return level;
     throw std::invalid_argument("Invalid optimization level: " + text);
 }
 
