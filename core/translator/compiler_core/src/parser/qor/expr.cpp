@@ -134,14 +134,6 @@ void leave_nested_expression() {
 
 namespace {
 
-// Keeps the nesting count right when a catastrophe unwinds the scan.
-struct a_nesting_guard {
-    a_nesting_guard() { enter_nested_expression(); }
-    ~a_nesting_guard() { leave_nested_expression(); }
-    a_nesting_guard(const a_nesting_guard&) = delete;
-    a_nesting_guard& operator=(const a_nesting_guard&) = delete;
-};
-
 // Counts the operators of one level whose results stay expressions: each
 // makes the tree one node deeper.
 struct a_chain_guard {
@@ -668,7 +660,7 @@ void scan_operator(an_operand* left, an_operand* result, an_operand* selector, u
 } // namespace
 
 void scan_expr_full(an_operand* result, an_operand* selector, int level, unsigned flags) {
-    a_nesting_guard nesting;
+    a_nested_expression_guard nesting;
     a_boolean extension = (flags & sef_extension_seen) != 0;
     if (curr_token == tok_extension && !extension) {
         get_token();

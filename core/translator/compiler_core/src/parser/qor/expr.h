@@ -107,6 +107,16 @@ void scan_expr_full(an_operand* result, an_operand* bound_function_selector, int
 // matching leave_nested_expression undoes it.
 void enter_nested_expression();
 void leave_nested_expression();
+// One level of nested scanning for as long as it lives: the count stays right
+// when a catastrophe unwinds the scan. Any construct that nests by recursion
+// (expressions, braced initializers, class bodies, typeof operands) holds one
+// per level, so that all of them share the one limit.
+struct a_nested_expression_guard {
+    a_nested_expression_guard() { enter_nested_expression(); }
+    ~a_nested_expression_guard() { leave_nested_expression(); }
+    a_nested_expression_guard(const a_nested_expression_guard&) = delete;
+    a_nested_expression_guard& operator=(const a_nested_expression_guard&) = delete;
+};
 
 // ---------------------------------------------------------------------------
 // Entry points
