@@ -51,6 +51,9 @@ struct an_orig_line_modif {
     uint32_t value;
 };
 extern an_orig_line_modif* orig_modif_list;
+// Changes whenever notes leave the list or move: the position mapping keeps
+// how far it walked the list only while this stays the same.
+extern uint32_t orig_modif_generation;
 
 // A stretch of scanned text replaced by other text (a macro expansion, a
 // blanked comment): its first replaced character is overwritten by a '\n'
@@ -153,6 +156,7 @@ struct a_source_file_stack_entry {
     uint8_t flags;
     uint8_t guard_state;
     an_included_file_record* included_record;
+    a_file_key key; // the file's identity (self-inclusion count)
 };
 
 // Flags of a source file stack entry.
