@@ -143,9 +143,14 @@ void reserve_line_buffer(size_t at) {
         return;
     uintptr_t old_start = reinterpret_cast<uintptr_t>(line_buffer);
     uintptr_t old_end = old_start + line_buffer_size - 1;
-    size_t size = line_buffer_size + line_buffer_growth;
+    // Long logical lines (a line continued over thousands of physical ones)
+    // grow the buffer by half its size: each growth moves every note and
+    // modification of the line, so fixed steps would cost quadratic time.
+    size_t step = line_buffer_size / 2 > line_buffer_growth ? line_buffer_size / 2
+                                                            : line_buffer_growth;
+    size_t size = line_buffer_size + step;
     while (at + 4 >= size)
-        size += line_buffer_growth;
+        size += step;
     line_buffer = static_cast<char*>(checked_realloc(line_buffer, size));
     line_buffer_size = size;
     if (reinterpret_cast<uintptr_t>(line_buffer) != old_start)

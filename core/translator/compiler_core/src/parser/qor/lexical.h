@@ -119,7 +119,8 @@ extern a_search_dir_entry* preinclude_file_names;
 // ---------------------------------------------------------------------------
 // Source file stack and line reading
 
-// Size of the line buffer: its first size and its growth step.
+// Size of the line buffer: its first size and its smallest growth step (a
+// large buffer grows by half its size).
 inline constexpr size_t initial_line_buffer_size = 3001;
 inline constexpr size_t line_buffer_growth = 5000;
 extern size_t line_buffer_size;
