@@ -5,6 +5,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
+#include "parser/qor/attribute.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -1128,11 +1129,24 @@ a_boolean ptr_to_member_constants_equal(a_constant* a, a_constant* b) {
 // ---------------------------------------------------------------------------
 // Queries
 
+a_boolean constant_is_weak_address(a_constant* constant) {
+    if (constant->kind != ck_address)
+        return FALSE;
+    a_gnu_entity_attributes* attributes = nullptr;
+    if (constant->variant.address.kind == abk_variable && constant->variant.address.variable)
+        attributes = variable_gnu_attributes(constant->variant.address.variable, FALSE);
+    else if (constant->variant.address.kind == abk_routine && constant->variant.address.routine)
+        attributes = routine_gnu_attributes(constant->variant.address.routine, FALSE);
+    return attributes != nullptr && (attributes->flags & gaf_weak) != 0;
+}
+
 a_boolean constant_is_known_value(a_constant* constant) {
     if (constant->kind == ck_template_param)
         return FALSE;
     if (constant->kind != ck_address)
         return TRUE;
+    if (constant_is_weak_address(constant))
+        return FALSE;
     switch (constant->variant.address.kind) {
     case abk_segment:
         return FALSE;
