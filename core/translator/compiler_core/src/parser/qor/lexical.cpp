@@ -1298,7 +1298,9 @@ a_boolean keyword_allowed_in_dialect(uint32_t code, const char* spelling) {
     case tok_bool_c:
         return !cplusplus && language_extensions;
     case tok_inline:
-        return cplusplus || language_extensions;
+        // The GNU spellings __inline and __inline__ are keywords wherever the
+        // GNU mode made them; plain inline needs the extensions mode in C.
+        return cplusplus || language_extensions || (gnu_mode && spelling[0] == '_');
     case tok_asm:
         return cplusplus || !strict_mode || spelling[0] == '_';
     case tok_segment_begin:
