@@ -383,6 +383,9 @@ void make_union_value_operand(an_operand* operand, a_type* union_type, a_field* 
 
 // Statement expressions and compound literals.
 void scan_statement_expression(an_operand* result);
+// The lvalue of a compound literal's object of the type, made by the
+// dynamic initialization init.
+void make_compound_literal_operand(a_dynamic_init* init, a_type* type, an_operand* result);
 void scan_compound_literal(a_type* type, a_source_position* position, an_operand* result,
                            unsigned flags);
 // C++: whether the tokens at the current token form a type-id.

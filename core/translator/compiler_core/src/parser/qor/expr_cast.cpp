@@ -509,13 +509,7 @@ void make_union_value_operand(an_operand* operand, a_type* union_type, a_field* 
         aggregate->variant.aggregate.last = value;
         a_dynamic_init* init = alloc_dynamic_init(dik_nonconstant_constant);
         init->operand.constant = aggregate;
-        init->flags2 |= dif2_compound_literal;
-        an_expr_node* node = alloc_expr_node(enk_dynamic_init);
-        node->variant.dynamic_init.dynamic_init = init;
-        node->variant.dynamic_init.flags |= dinf_address;
-        node->type = make_pointer_type(union_type);
-        make_expression_operand(node, union_type, operand);
-        operand->value_kind = vk_lvalue;
+        make_compound_literal_operand(init, union_type, operand);
         conv_lvalue_to_rvalue(operand);
     }
     finish_operand_transformation_with_references(operand, &saved);
