@@ -126,7 +126,7 @@ TEST_F(TreeRewriterTest, OperandsAreReducedFirstAndSwappedWhenTheTerminalSaysSo)
 }
 
 TEST_F(TreeRewriterTest, InitialisationOfAnAutomaticVariableIsNotReduced) {
-    CgVariableLocation location(nullptr, nullptr, 0);
+    CgVariableLocation location(CgLocationConstants::kWorkSegment, nullptr, nullptr, nullptr, 0);
     for (bool dies : {false, true}) {
         phase_.log.clear();
         auto* variable = new CgVariableCvm(43, 27, &location);
@@ -144,7 +144,7 @@ TEST_F(TreeRewriterTest, InitialisationOfAnAutomaticVariableIsNotReduced) {
 }
 
 TEST_F(TreeRewriterTest, StoreOfAWholeVariableSetsItAndItsValueDies) {
-    CgVariableLocation location(nullptr, nullptr, 0);
+    CgVariableLocation location(CgLocationConstants::kWorkSegment, nullptr, nullptr, nullptr, 0);
     auto* variable = new CgVariableCvm(43, 27, &location);
     variable->SetFlagA(true);
     variable->SetFlagB(true);
