@@ -6,6 +6,8 @@
 
 #include "codegen/CgMatcherTables.h"
 #include "parser/pa_test_support.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor_specific/PaSymbolQor.h"
 #include "setup/SuSetup.h"
 #include "setup/TSuTargetSetupSystem.h"
 #include "target/maxq/TaTargetConfig.h"
@@ -29,7 +31,36 @@ constexpr int32_t kKindBase = 100;
 const TaTargetConfig& MaxqConfig(std::vector<const char*> options);
 
 // The fixture of the tests that need the IL, the MAXQ types or the console.
-class CgTest : public PaIlTest {};
+class CgTest : public PaIlTest {
+protected:
+    // A variable symbol of the type; storage 2 is automatic, 1 static.
+    static PaSymbol* VariableSymbol(const char* name, PaType* type, uint8_t storage = 2) {
+        a_variable* variable = alloc_variable(storage);
+        variable->type = type->IlType();
+        variable->source_corresp.name = const_cast<char*>(name);
+        return PaSymbolOfVariable(variable);
+    }
+    // A function type with a prototype of the parameter types.
+    static PaType* FunctionType(PaType* result, std::vector<PaType*> parameters) {
+        a_type* routine = alloc_type(tk_routine);
+        routine->variant.routine.return_type = result->IlType();
+        a_routine_type_supplement* extra = routine->variant.routine.extra_info;
+        extra->flags3 |= rtf3_prototyped;
+        a_param_type** tail = &extra->param_type_list;
+        for (PaType* parameter : parameters) {
+            a_param_type* entry = alloc_param_type(parameter->IlType());
+            *tail = entry;
+            tail = &entry->next;
+        }
+        return PaTypeOf(routine);
+    }
+    static PaSymbol* FunctionSymbol(const char* name, PaType* type) {
+        a_routine* routine = alloc_routine();
+        routine->type = type->IlType();
+        routine->source_corresp.name = const_cast<char*>(name);
+        return PaSymbolOfRoutine(routine);
+    }
+};
 
 #include "codegen/CgCvm.h"
 #include "codegen/CgInterface.h"

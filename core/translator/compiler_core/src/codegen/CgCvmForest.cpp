@@ -14,6 +14,7 @@
 #include "codegen/CgVariableTab.h"
 #include "console/MsConsole.h"
 #include "parser/DiStatement.h"
+#include "parser/qor_specific/PaQor.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
 #include "util/GeCheck.h"
@@ -168,13 +169,8 @@ CgLocationSet* CgCvmForest::NewLocationSet(const CgLocationSet* from) {
 PaType* CgCvmForest::LocalPointerType(PaType* type) const {
     if (!type)
         return nullptr;
-    PaSymbol* function = info_.FunctionSymbol();
-    PaFunctionSymbol* symbol = function ? function->AsFunctionSymbol() : nullptr;
-    int memory = symbol ? symbol->MemoryForTemps() : 255;
-    if (memory != 255 && memory >= 0)
-        if (PaType* placed = type->WithMemoryAttribute(static_cast<unsigned>(memory)))
-            return placed->PointerTo();
-    return type->PointerTo();
+    auto* function = dynamic_cast<PaFunctionSymbolQor*>(info_.FunctionSymbol());
+    return PaQor::PointerToTemporary(type, function ? function->Routine() : nullptr);
 }
 
 void CgCvmForest::AdoptSwitchTable(BeSwitchTable* table) {

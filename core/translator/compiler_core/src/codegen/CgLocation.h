@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -233,6 +234,12 @@ class CgLocationSet : public BeLocationSet {
 public:
     class Iterator {
     public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = CgVariableLocation*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = CgVariableLocation*;
+
         CgVariableLocation* operator*() const { return set_->lookup_->LocationAt(index_); }
         Iterator& operator++();
         bool operator==(const Iterator& other) const;
