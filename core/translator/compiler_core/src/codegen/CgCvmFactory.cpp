@@ -314,6 +314,8 @@ CgCvm* CgCvmFactory::IndCvm(int32_t kind, bool isVolatile, PaType* accessedType,
         return new CgCseCvm(kind, isVolatile, accessedType, ParstOf(type), SetOf(access), first,
                             second, number);
     case 67:
+        // Only the variable is kept.
+        Destroy(second);
         return new CgInitAutoCvm(ParstOf(type), first);
     default:
         GeCheck(false, "Illegal CVM (%d)", kind);
@@ -518,6 +520,10 @@ CgCvm* CgCvmFactory::CastCvm(PaType* source, PaType* destination, CgCvm* value) 
             } else {
                 step = current->Size() < target->Size() ? current->NextLargerInteger()
                                                         : current->NextLesserInteger();
+                // The step that reaches the destination's width takes its
+                // signedness too.
+                if (step && step->Size() == target->Size())
+                    step = target;
             }
         } else if (numeric) {
             step = target;
