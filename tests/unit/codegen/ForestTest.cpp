@@ -103,7 +103,7 @@ protected:
         target_ = new ForestInterface;
         factory_ = std::make_unique<CgCvmFactory>(new BeCallingConvention(2, 1, 4), target_);
         forest_.reset(factory_->CreateForest(
-            FunctionSymbol("f", FunctionType(PaType::VoidType(), {})), &entry_, BeForestSettings()));
+            FunctionSymbol("f", FunctionType(PaType::VoidType(), {})), entry_, BeForestSettings()));
         x_ = Location(false);
     }
     void TearDown() override {
@@ -151,7 +151,9 @@ protected:
         return static_cast<int>(std::count(notes_.begin(), notes_.end(), note));
     }
 
-    TestStatement entry_{1};
+    // Statements belong to the run, like the front end's: the rewriter
+    // remembers the last one.
+    TestStatement* entry_ = new TestStatement(1);
     ForestInterface* target_;
     std::unique_ptr<CgCvmFactory> factory_;
     std::unique_ptr<CgCvmForest> forest_;
@@ -281,11 +283,11 @@ TEST_F(ForestTest, TheFlowGraphFollowsJumpsSwitchesAndFallThrough) {
 }
 
 TEST_F(ForestTest, ThePhaseWalkRewritesTheEntryFirstAndSkipsEmptyStatements) {
-    TestStatement second(2), third(3), fourth(4);
-    factory_->AddDebugStatement(&second, BeImmutableLocationSet());
-    factory_->AddDebugStatement(&third, BeImmutableLocationSet());
+    auto* fourth = new TestStatement(4);
+    factory_->AddDebugStatement(new TestStatement(2), BeImmutableLocationSet());
+    factory_->AddDebugStatement(new TestStatement(3), BeImmutableLocationSet());
     Store(x_, Constant(1));
-    factory_->AddDebugStatement(&fourth, BeImmutableLocationSet());
+    factory_->AddDebugStatement(fourth, BeImmutableLocationSet());
     factory_->AddStatement(factory_->OperatorCvm(47, PaType::VoidType(), nullptr, nullptr));
     // The initialisation of an automatic variable keeps no terminal and is
     // never reduced.
@@ -305,7 +307,7 @@ TEST_F(ForestTest, ThePhaseWalkRewritesTheEntryFirstAndSkipsEmptyStatements) {
                             "end function"}));
     const CgForestStatement& empty = forest_->Blocks()[0]->statements[2];
     EXPECT_TRUE(empty.IsEmpty());
-    EXPECT_EQ(empty.LastDebugStatement(), &fourth);
+    EXPECT_EQ(empty.LastDebugStatement(), fourth);
 }
 
 } // namespace
