@@ -1,5 +1,6 @@
 #include "backend/BeBackend.h"
 
+#include "backend/BeCvmFactory.h"
 #include "backend/BeMessages.h"
 #include "backend/BeSegments.h"
 #include "backend/BeSettings.h"
@@ -15,11 +16,11 @@ BeBackend::BeBackend(BeVariables* variables, BeFunctions* functions, BeCvmFactor
     RegisterBeMessages();
 }
 
-// The per-function generator and the tree factory come with the code
-// generator; until then they are never set, so there is nothing of theirs to
-// delete here.
+// The per-function generator comes with the code generator; until then it
+// is never set, so there is nothing of it to delete here.
 BeBackend::~BeBackend() {
     delete variables_;
+    delete cvmFactory_;
     delete segments_;
 }
 
@@ -40,6 +41,8 @@ void BeBackend::StartModule(const OgModuleRecord& module) {
         outputGenerator_->StartModule(module);
     if (variables_)
         variables_->StartModule();
+    if (cvmFactory_)
+        cvmFactory_->StartModule();
 }
 
 void BeBackend::DataObject(PaSymbol* symbol, const BeSegmentSnapshot* snapshot,
@@ -76,6 +79,8 @@ void BeBackend::Function(CgCvmForest*, uintptr_t, const std::vector<PaSymbol*>&)
 }
 
 void BeBackend::EndModule() {
+    if (cvmFactory_)
+        cvmFactory_->EndModule();
     if (variables_)
         variables_->EndModule();
     {

@@ -2,6 +2,9 @@
 
 #include "backend/BeSegments.h"
 #include "backend/BeVariables.h"
+#include "backend/TBeCallingConvention.h"
+#include "codegen/CgCvmFactory.h"
+#include "codegen/TCgInterface.h"
 #include "target/maxq/TBeVariablesTargetDependent.h"
 
 #include <memory>
@@ -18,9 +21,8 @@ TBeBackend::~TBeBackend() {
         Instance = nullptr;
 }
 
-// The module low-level driver, the call-frame resources, the code-generator
-// interface, the calling convention, the per-function generator and the tree
-// factory come with the code generator; the back end is built without them
+// The module low-level driver, the call-frame resources and the per-function
+// generator come with the code generator; the back end is built without them
 // and says so when one of them is asked for. The back end lives until the
 // process ends (a later setup replaces it).
 TBeBackend* CreateMaxqBackEnd(const TaTargetConfig& config) {
@@ -29,7 +31,12 @@ TBeBackend* CreateMaxqBackEnd(const TaTargetConfig& config) {
     auto segments = std::make_unique<TBeAllSegments>();
     auto target = std::make_unique<TBeVariablesTargetDependent>(config, *segments);
     auto variables = std::make_unique<BeVariables>(target.release(), true);
-    holder = std::make_unique<TBeBackend>(variables.release(), nullptr, nullptr,
+    auto cgInterface = std::make_unique<TCgInterface>(config);
+    auto convention = std::make_unique<TBeCallingConvention>(*cgInterface);
+    auto factory = std::make_unique<CgCvmFactory>(convention.get(), cgInterface.get());
+    convention.release();
+    cgInterface.release();
+    holder = std::make_unique<TBeBackend>(variables.release(), nullptr, factory.release(),
                                           segments.release(), nullptr, nullptr);
     TBeAllSegments::Instance = static_cast<TBeAllSegments*>(holder->Segments());
     TBeBackend::Instance = holder.get();
