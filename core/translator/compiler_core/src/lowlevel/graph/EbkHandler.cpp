@@ -370,6 +370,7 @@ void EbkHandler::RunModule() {
     order.Clear();
     for (EbkGraph* graph : graphs)
         delete graph;
+    EbkFreeRetiredLabels();
     currentSegmentPart_ = nullptr;
     outlinePoints_.clear();
 }

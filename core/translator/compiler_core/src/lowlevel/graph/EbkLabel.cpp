@@ -7,6 +7,9 @@
 #include "output/OgOutput.h"
 #include "util/GeCheck.h"
 
+#include <memory>
+#include <vector>
+
 namespace {
 uint32_t NextLabelSerial() {
     static uint32_t serial = 0;
@@ -16,18 +19,38 @@ uint32_t NextLabelSerial() {
 
 EbkLabel::EbkLabel() : serial(NextLabelSerial()) {}
 
+namespace {
+std::vector<std::unique_ptr<EbkLabel>>& Retired() {
+    static std::vector<std::unique_ptr<EbkLabel>> labels;
+    return labels;
+}
+} // namespace
+
+void EbkRetireLabel(EbkLabel* label) {
+    if (label)
+        Retired().emplace_back(label);
+}
+
+void EbkFreeRetiredLabels() {
+    Retired().clear();
+}
+
 void EnsureName(EbkLabel& label, const std::string& base, OgOutput& labelFactory) {
     if (!label.nameObject)
         label.nameObject = labelFactory.UniqueLocalLabel(base, true);
 }
 
 std::string GetName(EbkLabel& label, EbkGraph* graph) {
-    GeCheck(graph || label.nameObject, "Can't find label name.");
     if (label.nameObject)
         return label.nameObject->Name();
     bool switchTable = (label.flags & EbkLabel::kSwitchTable) != 0;
+    // A switch table's label has a name of its own even where its graph is
+    // not known.
+    if (!graph && switchTable)
+        return "***<Unnamed jumptable>***";
+    GeCheck(graph != nullptr, "Can't find label name.");
     if (!graph)
-        return switchTable ? "***<Unnamed jumptable>***" : "";
+        return "";
     OgOutput* factory = graph->Owner() ? graph->Owner()->OutputGenerator() : nullptr;
     if (!factory) {
         GeCheck(false, "Can't find label name.");

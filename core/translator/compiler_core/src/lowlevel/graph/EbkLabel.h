@@ -50,5 +50,10 @@ std::string GetNameChecked(EbkLabel& label);
 // Gives the label a unique name object made from the base name, unless it
 // has one.
 void EnsureName(EbkLabel& label, const std::string& base, OgOutput& labelFactory);
+// A label whose maker goes away while the module's graphs may still place or
+// name it is retired: it lives on until the module's graphs are gone.
+void EbkRetireLabel(EbkLabel* label);
+// Frees the retired labels (the driver, after the module's graphs).
+void EbkFreeRetiredLabels();
 // Marks the label as the label of the switch node's table.
 void MarkSwitchTable(EbkLabel& label, EbkSwitchNode& node);
