@@ -213,3 +213,31 @@ TEST_F(GraphTest, GraphsInFlowOrderFollowJumpsBetweenThem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GraphTest, OptimizationMasksOfTheLevels) {
+    driver->SetOptimizationHandler(new TEbkOptimizationHandler);
+    struct Case {
+        int32_t level;
+        uint8_t speed;
+        uint32_t mask;
+    } cases[] = {{0, 0, 0}, {2, 0, 0}, {3, 0, 0x380}, {6, 0, 0x10390}, {9, 1, 0x1179D},
+                 {9, 0, 0x1179F}};
+    for (const Case& c : cases) {
+        auto* info = new TEbkFunctionInfo;
+        info->optimizationLevel = c.level;
+        info->secondaryFlag = c.speed;
+        functions.push_back(std::make_unique<GraphFunction>("f"));
+        EbkGraph* g = driver->CreateGraph(functions.back().get(), info, &code, nullptr, nullptr,
+                                          0, new BeStackUsage(nullptr), 0, 0, 0, {});
+        EXPECT_EQ(g->optimizationMask, c.mask) << c.level;
+        Finish(g);
+    }
+    ::setenv("YEMmaxq_NO_CROSS_JUMP", "", 1);
+    EXPECT_EQ(GetOptimizationMask(0x1179F), 0x11793u);
+    ::unsetenv("YEMmaxq_NO_CROSS_JUMP");
+    EXPECT_EQ(GetOptimizationMask(0x1007), 0x1007u);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "backend/BeStack.h"
 
+#include "console/MsConsole.h"
 #include "util/GeCheck.h"
 
 namespace {
@@ -11,8 +12,13 @@ BeStack::BeStack(BeStackUsage* usage)
     GeCheck(usage != nullptr, "BeStack - Constructor - frame and container is 0");
 }
 
+// A destructor must not throw: the report is made, the stop it may ask for
+// is not passed on from here.
 BeStack::~BeStack() {
-    GeCheck(elements_.empty(), kLeftOver);
+    try {
+        GeCheck(elements_.empty(), kLeftOver);
+    } catch (const MsConsoleException&) {
+    }
 }
 
 // Every change of the amount in use goes to the usage record, whose maximum

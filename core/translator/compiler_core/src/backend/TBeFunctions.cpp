@@ -144,7 +144,7 @@ BeSegment* TBeFunctions::GetFunctionSegment(PaSymbol* symbol, uintptr_t) {
     if (configuration_.IsLargeCodeModel())
         return segments_.Segment(TBeAllSegments::LCODE);
     PaType* type = symbol ? symbol->Type() : nullptr;
-    if (type && type->MemoryAttribute() == kFarFunc)
+    if (type && type->HasMemoryAttribute() && type->MemoryAttribute() == kFarFunc)
         return segments_.Segment(TBeAllSegments::FARCODE);
     return segments_.Segment(TBeAllSegments::CODE);
 }

@@ -500,16 +500,19 @@ void EbkGraph::DeleteAllNodes() {
     }
 }
 
+// A destructor must not throw: the reports are made, the stop they may ask
+// for is not passed on from here.
 EbkGraph::~EbkGraph() {
-    EbkRemovalCollector* collector = removalCollector_;
     removalCollector_ = nullptr;
     keepFlow_ = 0;
-    DeleteAllNodes();
-    removalCollector_ = collector;
-    if (nodeCount_ != 0)
-        Internal("~EbkGraph", "node count should be 0");
-    if (!listeners_.empty())
-        Internal("~EbkGraph", "Locked");
+    try {
+        DeleteAllNodes();
+        if (nodeCount_ != 0)
+            Internal("~EbkGraph", "node count should be 0");
+        if (!listeners_.empty())
+            Internal("~EbkGraph", "Locked");
+    } catch (const MsConsoleException&) {
+    }
     if (owner_ && symbol_)
         owner_->ForgetEntryLabel(symbol_, entryLabel_.get());
     if (Current == this)
