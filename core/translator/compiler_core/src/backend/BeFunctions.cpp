@@ -54,7 +54,7 @@ bool BeFunctions::CodegenFunction() {
 
 void BeFunctions::GenerateDynamicInitEntry(PaSymbol*) {
     MsConsole::Instance().ReportInternalError(
-        "BeFunctions - GenerateDynamicInitEntry - Must be implemented in TBeFunctions", "");
+        "BeFunctions", "BeFunctions - GenerateDynamicInitEntry - Must be implemented in TBeFunctions");
 }
 
 BeSegment* BeFunctions::FunctionSegment(PaSymbol* symbol, uintptr_t selection) {

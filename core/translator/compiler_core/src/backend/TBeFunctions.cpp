@@ -7,6 +7,7 @@
 #include "backend/TBeCallingConvention.h"
 #include "codegen/TCgInterface.h"
 #include "console/MsConsole.h"
+#include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkGraphOrder.h"
 #include "lowlevel/graph/EbkJumpOptimize.h"
 #include "output/OgModuleLabels.h"
@@ -82,11 +83,13 @@ void TBeFunctions::GenerateFunction(BeFunctionInfo* info, BeSegment* segment,
         return;
     if (!moduleStackUsage_)
         moduleStackUsage_ = std::make_unique<BeStackUsage>(stackFrameKind_);
-    auto* usage = new BeStackUsage(stackFrameKind_);
+    auto ownedUsage = std::make_unique<BeStackUsage>(stackFrameKind_);
+    BeStackUsage* usage = ownedUsage.get();
 
     PaType* type = symbol->Type();
     TBeCallingConvention* convention = cgInterface_.CallingConvention();
-    auto* functionInfo = new TEbkFunctionInfo;
+    auto ownedInfo = std::make_unique<TEbkFunctionInfo>();
+    TEbkFunctionInfo* functionInfo = ownedInfo.get();
     functionInfo->optimizationLevel = info->OptimizationLevel();
     functionInfo->secondaryFlag = info->FlagSettingB() != 0;
     functionInfo->returnRegisterCode = convention ? convention->ReturnRegisterCode(type) : 0;
@@ -98,24 +101,35 @@ void TBeFunctions::GenerateFunction(BeFunctionInfo* info, BeSegment* segment,
             convention->PreservedRegisters(type, *info->ArgumentLayout());
     functionInfo_ = functionInfo;
 
-    currentGraph_ = handler_.CreateGraph(symbol, functionInfo, segment, resources_,
-                                         BacktraceConvention(0), 0, usage, 0, 0, 0, extra);
+    // The graph takes over the function information and the usage record.
+    std::unique_ptr<EbkGraph> graph(
+        handler_.CreateGraph(symbol, ownedInfo.release(), segment, resources_,
+                             BacktraceConvention(0), 0, ownedUsage.release(), 0, 0, 0, extra));
+    currentGraph_ = graph.get();
     {
-        TaCodeGenerator generator(*currentGraph_, *usage, *moduleStackUsage_, *functionInfo,
+        TaCodeGenerator generator(*graph, *usage, *moduleStackUsage_, *functionInfo,
                                   cgInterface_);
-        TaCodeGenerator::Current = &generator;
-        cgInterface_.SetCodeGenerator(&generator);
+        // The current code generator is cleared however generation ends.
+        struct Current {
+            Current(TaCodeGenerator* generator, TCgInterface& cg) : cg(cg) {
+                TaCodeGenerator::Current = generator;
+                cg.SetCodeGenerator(generator);
+            }
+            ~Current() {
+                TaCodeGenerator::Current = nullptr;
+                cg.SetCodeGenerator(nullptr);
+            }
+            TCgInterface& cg;
+        } current(&generator, cgInterface_);
         cgInterface_.SetSelectionFlag(info->FlagSettingB() != 0);
         if (std::strcmp(symbol->Name(), "__low_level_init") == 0)
             generator.Emit(TaInstrKind::REQUIRE,
                            new TaOpLibrary(TaLibRoutineId::CstartCallLowLevelInit), nullptr, 0);
         CodegenFunction();
-        currentGraph_->SetDone(false);
-        TaCodeGenerator::Current = nullptr;
-        cgInterface_.SetCodeGenerator(nullptr);
+        graph->SetDone(false);
     }
-    TaLowLevelOptimizer(handler_, configuration_).Run(*currentGraph_);
-    handler_.GraphOrder().InsertGraph(currentGraph_);
+    TaLowLevelOptimizer(handler_, configuration_).Run(*graph);
+    handler_.GraphOrder().InsertGraph(graph.release());
     currentGraph_ = nullptr;
     functionInfo_ = nullptr;
 }

@@ -112,23 +112,15 @@ bool EbkCrossCallHandler::ResolveSpans(EbkGraph& graph) {
     bool anyChange = false;
     for (bool changed = true; changed;) {
         changed = false;
-        // Growth so far in this sweep, by the address of the grown jump.
-        std::vector<std::pair<uint32_t, int32_t>> grown;
-        int32_t total = 0;
+        EbkGrowthMap grown;
         for (EbkCodeNode* jump : jumps) {
             EbkLabel* label = jump->Instruction()->Destination();
             if (!label || !label->definingNode || label->definingNode->Container() != &graph)
                 continue;
             bool backward = false;
             int32_t distance = EbkNode::Distance(jump, label->definingNode, backward);
-            if (backward) {
-                uint32_t target = label->definingNode->address;
-                auto from = std::lower_bound(
-                    grown.begin(), grown.end(), target,
-                    [](const std::pair<uint32_t, int32_t>& g, uint32_t a) { return g.first < a; });
-                int32_t before = from == grown.begin() ? 0 : std::prev(from)->second;
-                distance -= total - before;
-            }
+            if (backward)
+                distance -= grown.From(label->definingNode->address);
             int span = static_cast<int>(jump->byteSize);
             if (!jump->Instruction()->IsOutOfRange(distance, span))
                 continue;
@@ -136,8 +128,7 @@ bool EbkCrossCallHandler::ResolveSpans(EbkGraph& graph) {
             if (next <= span)
                 continue;
             jump->byteSize = static_cast<uint32_t>(next);
-            total += next - span;
-            grown.emplace_back(jump->address, total);
+            grown.Add(jump->address, next - span);
             changed = true;
         }
         if (changed) {
@@ -151,7 +142,10 @@ bool EbkCrossCallHandler::ResolveSpans(EbkGraph& graph) {
 
 // --- Driver ------------------------------------------------------------------------
 
-EbkHandler::EbkHandler() : graphOrder_(std::make_unique<EbkGraphOrder>()) {}
+// The retired labels are made to outlive the driver, whose graphs place them.
+EbkHandler::EbkHandler() : graphOrder_(std::make_unique<EbkGraphOrder>()) {
+    EbkRetireLabel(nullptr);
+}
 
 EbkHandler::~EbkHandler() {
     std::vector<EbkGraph*> graphs = graphOrder_->RegisteredGraphs();

@@ -14,28 +14,20 @@ bool IsSized(uint8_t type) {
     return type >= 1 && type <= 3;
 }
 
-// The growth recorded in one pass, by increasing address, as running totals.
-class GrowthMap {
-public:
-    void Add(uint32_t address, int32_t growth) {
-        total_ += growth;
-        entries_.emplace_back(address, total_);
-    }
-    // The growth recorded at or after the address.
-    int32_t From(uint32_t address) const {
-        auto it = std::lower_bound(
-            entries_.begin(), entries_.end(), address,
-            [](const std::pair<uint32_t, int32_t>& e, uint32_t a) { return e.first < a; });
-        int32_t before = it == entries_.begin() ? 0 : std::prev(it)->second;
-        return total_ - before;
-    }
-
-private:
-    std::vector<std::pair<uint32_t, int32_t>> entries_;
-    int32_t total_ = 0;
-};
-
 } // namespace
+
+void EbkGrowthMap::Add(uint32_t address, int32_t growth) {
+    total_ += growth;
+    entries_.emplace_back(address, total_);
+}
+
+int32_t EbkGrowthMap::From(uint32_t address) const {
+    auto it = std::lower_bound(
+        entries_.begin(), entries_.end(), address,
+        [](const std::pair<uint32_t, int32_t>& e, uint32_t a) { return e.first < a; });
+    int32_t before = it == entries_.begin() ? 0 : std::prev(it)->second;
+    return total_ - before;
+}
 
 void EbkGraphsJumpOptimizeHandler::LayOut(const std::vector<EbkGraph*>& graphs) {
     uint32_t address = 0;
@@ -189,7 +181,7 @@ bool EbkGraphsJumpOptimizeHandler::Relax(const std::vector<EbkGraph*>& graphs) {
     for (bool settled = false; !settled;) {
         settled = true;
         LayOut(graphs);
-        GrowthMap growth;
+        EbkGrowthMap growth;
         for (JumpInfo& info : list_) {
             if (!IsSized(info.type))
                 continue;

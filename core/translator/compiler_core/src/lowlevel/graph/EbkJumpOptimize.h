@@ -12,11 +12,25 @@
 #include <cstdint>
 #include <list>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class EbkGraph;
 class EbkLabel;
 class EbkNode;
+
+// The growth of the branches widened in one sizing pass, by increasing
+// address: a backward branch counts the growth between its target and itself.
+class EbkGrowthMap {
+public:
+    void Add(uint32_t address, int32_t growth);
+    // The growth recorded at or after the address.
+    int32_t From(uint32_t address) const;
+
+private:
+    std::vector<std::pair<uint32_t, int32_t>> entries_; // address, running total
+    int32_t total_ = 0;
+};
 
 class EbkGraphsJumpOptimizeHandler : public EbkHandlerInterface {
 public:

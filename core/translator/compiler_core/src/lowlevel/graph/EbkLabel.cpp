@@ -27,8 +27,9 @@ std::vector<std::unique_ptr<EbkLabel>>& Retired() {
 } // namespace
 
 void EbkRetireLabel(EbkLabel* label) {
+    auto& retired = Retired();
     if (label)
-        Retired().emplace_back(label);
+        retired.emplace_back(label);
 }
 
 void EbkFreeRetiredLabels() {
