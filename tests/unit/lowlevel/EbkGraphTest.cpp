@@ -241,3 +241,27 @@ TEST_F(GraphTest, OptimizationMasksOfTheLevels) {
 }
 
 } // namespace
+
+namespace {
+
+// Flow building, layout and deletion stay linear: a quadratic walk over
+// these lists would take minutes.
+TEST_F(GraphTest, ManyFlowsIntoOneLabel) {
+    const int kJumps = 100000;
+    TestSwitch wide(20000);
+    EbkGraph* g = NewGraph("f");
+    EbkLabel* target = NewLabel();
+    g->NewSwitchNode(wide, 0, false, nullptr, 4, nullptr, false);
+    for (uint64_t i = 0; i + 1 < wide.CaseCount(); ++i)
+        Label(g, wide.CaseTarget(i)->Label());
+    for (int i = 0; i < kJumps; ++i)
+        Send(g, TestInstr::kJump, target);
+    Label(g, target);
+    Send(g, TestInstr::kReturn);
+    Finish(g);
+    EXPECT_EQ(target->definingNode->PredecessorCount(), uint32_t(kJumps));
+    EXPECT_EQ(g->First()->SuccessorCount(), 19999u);
+    EXPECT_EQ(g->Layout(0), 4u + 2u * kJumps + 2u);
+}
+
+} // namespace

@@ -2,7 +2,6 @@
 
 #include "backend/BeCvmForest.h"
 #include "backend/BeFunctions.h"
-
 #include "backend/BeMessages.h"
 #include "backend/BeSegments.h"
 #include "backend/BeSettings.h"
@@ -19,7 +18,7 @@ BeBackend::BeBackend(BeVariables* variables, BeFunctions* functions, BeCvmFactor
 }
 
 // The tree factory comes with the code generator's factory; until then it is
-// never set, so there is nothing of its to delete here.
+// never set, so there is nothing of it to delete here.
 BeBackend::~BeBackend() {
     delete variables_;
     delete functions_;

@@ -606,7 +606,7 @@ void EbkGraph::BuildFlow(bool setAddresses) {
                 std::unordered_set<const EbkNode*> linked;
                 for (EbkLabel* label : table->labels)
                     if (label && label->definingNode && linked.insert(label->definingNode).second)
-                        node->LinkFlow(label->definingNode);
+                        node->LinkNewFlow(label->definingNode);
             }
         } else if (node->AsLabelNode() || node->AsPadNode()) {
             fallsThrough = true;

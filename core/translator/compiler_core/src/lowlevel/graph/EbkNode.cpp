@@ -115,9 +115,12 @@ void EbkNode::ResetFlowCounts() {
 }
 
 void EbkNode::LinkFlow(EbkNode* to) {
-    if (!to || successors_.Contains(to))
-        return;
-    if (!CanAddSuccessor() || !to->CanAddPredecessor())
+    if (to && !successors_.Contains(to))
+        LinkNewFlow(to);
+}
+
+void EbkNode::LinkNewFlow(EbkNode* to) {
+    if (!to || !CanAddSuccessor() || !to->CanAddPredecessor())
         return;
     Append(successors_, to);
     Append(to->predecessors_, this);

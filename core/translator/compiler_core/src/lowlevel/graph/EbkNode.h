@@ -149,6 +149,8 @@ public:
     // Adds the flow without looking for it among the target's predecessors:
     // for the flow builder, which starts from cleared flows.
     void LinkFlow(EbkNode* to);
+    // The same for a flow the caller knows is not there yet.
+    void LinkNewFlow(EbkNode* to);
 
     // The address of an object node (its size in *size); for any other node
     // the end of the nearest object node before it, else the graph's start.
