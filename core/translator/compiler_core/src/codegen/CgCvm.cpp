@@ -34,8 +34,9 @@ bool IsVariableAddress(const CgCvm* node) {
 
 CgLabelLocation::CgLabelLocation() : label_(new EbkLabel) {}
 
+// The function's graph refers to the label until the module is emitted.
 CgLabelLocation::~CgLabelLocation() {
-    delete label_;
+    EbkRetireLabel(label_);
 }
 
 bool CgLabelLocation::LabelOf(EbkLabel*& label) const {
