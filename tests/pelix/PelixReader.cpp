@@ -267,6 +267,14 @@ bool Read(const std::vector<uint8_t>& file, bool indexMode, Module& out, std::st
     return true;
 }
 
+std::vector<const Record*> WithTag(const Module& module, uint8_t tag) {
+    std::vector<const Record*> found;
+    for (const Record& r : module.records)
+        if (r.tag == tag)
+            found.push_back(&r);
+    return found;
+}
+
 bool Load(const Module& module, bool indexMode, bool littleEndian,
           const std::map<std::string, uint32_t>& bases,
           const std::map<uint64_t, uint32_t>& externals, Memory& memory, std::string& error) {
@@ -392,14 +400,6 @@ bool Load(const Module& module, bool indexMode, bool littleEndian,
         return false;
     }
     return true;
-}
-
-std::vector<const Record*> WithTag(const Module& module, uint8_t tag) {
-    std::vector<const Record*> found;
-    for (const Record& r : module.records)
-        if (r.tag == tag)
-            found.push_back(&r);
-    return found;
 }
 
 } // namespace pelix

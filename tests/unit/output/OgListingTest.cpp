@@ -147,7 +147,7 @@ protected:
             OgAssemblerListingFilter filter(withSource, false, fullFile, "//", 8, output->Labels(),
                                             output->Functions(), names.get(), Asm(), settings,
                                             output->RuntimeModel(), OgListingHeader("//", '/'), os,
-                                            Text);
+                                            {&lines, Text});
             if (replay)
                 filter.SetNameReplay(replay);
             output->EmitModule(done.parts, lastModule, filter);
@@ -160,7 +160,7 @@ protected:
         {
             OgCompilerListingFilter filter(os, OgListingHeader(), showCode, showTables, false,
                                            kind == 3, kind == 4, diagnostics, output->Labels(),
-                                           output->Functions(), settings, Text);
+                                           output->Functions(), settings, {&lines, Text});
             output->EmitModule(done.parts, true, filter);
         }
         return AfterHeader(os.str(), '#');

@@ -70,13 +70,13 @@ public:
          int tabWidth, OgModuleLabels& labels, const OgModuleFunctionsQuery& functions,
          OgNameHandler* names, OgAssemblerInterface* assembler, const OgSettingsConcrete& settings,
          const std::map<std::string, std::string>& runtimeModel, std::ostream& out,
-         AcSourceLineLister::LineText lineText)
+         const AcSourceLineLister::Source& source)
         : commentPrefix(commentPrefix), tabWidth(tabWidth), withSource(withSource),
           fullFile(fullFile), elfOutput(settings.elfOutput != 0),
           namesOff(settings.pelixLevel1 == 0 || settings.elfOutput != 0 || names == nullptr),
           labels(labels), functions(functions), names(names), assembler(assembler),
           settings(settings), runtimeModel(runtimeModel), out(out),
-          lister(noMessages, *this, includeHeaders, body, std::move(lineText)) {
+          lister(noMessages, *this, includeHeaders, body, source) {
         writer.tabWidth = tabWidth;
         writer.assembler = assembler;
         writer.settings = &settings;
@@ -259,10 +259,10 @@ OgAssemblerListingFilter::OgAssemblerListingFilter(
     int tabWidth, OgModuleLabels& labels, const OgModuleFunctionsQuery& functions,
     OgNameHandler* names, OgAssemblerInterface* assembler, const OgSettingsConcrete& settings,
     const std::map<std::string, std::string>& runtimeModel, const OgListingHeader& header,
-    std::ostream& stream, AcSourceLineLister::LineText lineText)
+    std::ostream& stream, const AcSourceLineLister::Source& source)
     : impl_(std::make_unique<Impl>(withSource, includeHeaders, fullFile, commentPrefix, tabWidth,
                                    labels, functions, names, assembler, settings, runtimeModel,
-                                   stream, std::move(lineText))) {
+                                   stream, source)) {
     stream << header.Format();
 }
 

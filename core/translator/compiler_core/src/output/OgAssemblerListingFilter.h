@@ -27,7 +27,7 @@ public:
     // withSource: C source lines as comments; includeHeaders: also the lines
     // of included files; fullFile: runtime-model, function, frame and call
     // lines (a basic file has none). The header is written at once.
-    // lineText: the text of a source line (the front end's by default).
+    // source: the listed source (the compiled one by default).
     OgAssemblerListingFilter(bool withSource, bool includeHeaders, bool fullFile,
                              const std::string& commentPrefix, int tabWidth,
                              OgModuleLabels& labels, const OgModuleFunctionsQuery& functions,
@@ -35,7 +35,7 @@ public:
                              const OgSettingsConcrete& settings,
                              const std::map<std::string, std::string>& runtimeModel,
                              const OgListingHeader& header, std::ostream& stream,
-                             AcSourceLineLister::LineText lineText = {});
+                             const AcSourceLineLister::Source& source = {});
     ~OgAssemblerListingFilter() override;
     OgAssemblerListingFilter(const OgAssemblerListingFilter&) = delete;
     OgAssemblerListingFilter& operator=(const OgAssemblerListingFilter&) = delete;

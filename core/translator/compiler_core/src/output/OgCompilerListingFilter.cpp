@@ -118,12 +118,12 @@ public:
          bool listHeaders, bool pureAssembly, bool nonSequential,
          const std::vector<MsMessage>* messages, const OgModuleLabels& labels,
          const OgModuleFunctionsQuery& functions, const OgSettingsConcrete& settings,
-         AcSourceLineLister::LineText lineText)
+         const AcSourceLineLister::Source& source)
         : showCode(showCode), showTables(showTables), pureAssembly(pureAssembly),
           nonSequential(nonSequential), out(out), header(header),
           srcFilter(pureAssembly ? std::string(1, ' ') : std::string(10, ' ')),
           lister(messages ? *messages : noMessages, srcFilter, listHeaders, out,
-                 std::move(lineText)),
+                 source),
           labels(labels), functions(functions), settings(settings) {}
 
     void SegmentHeading(OgSegmentPart* part, const std::string& placement, uint8_t special) {
@@ -290,10 +290,10 @@ OgCompilerListingFilter::OgCompilerListingFilter(
     std::ostream& stream, const OgListingHeader& header, bool showCode, bool showTables,
     bool listHeaders, bool pureAssembly, bool nonSequential, const std::vector<MsMessage>* messages,
     const OgModuleLabels& labels, const OgModuleFunctionsQuery& functions,
-    const OgSettingsConcrete& settings, AcSourceLineLister::LineText lineText)
+    const OgSettingsConcrete& settings, const AcSourceLineLister::Source& source)
     : impl_(std::make_unique<Impl>(stream, header, showCode, showTables, listHeaders, pureAssembly,
                                    nonSequential, messages, labels, functions, settings,
-                                   std::move(lineText))) {}
+                                   source)) {}
 
 OgCompilerListingFilter::~OgCompilerListingFilter() {
     impl_->Finish();

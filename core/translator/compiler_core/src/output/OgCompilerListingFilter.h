@@ -31,14 +31,14 @@ public:
     // showCode: the code is listed; showTables: the tables end the file (both
     // only without errors); pureAssembly: code as assembler source ("D");
     // nonSequential: code in source order ("E"); messages: the diagnostics
-    // to list, or none. lineText: the text of a source line (the front
-    // end's by default).
+    // to list, or none. source: the listed source (the compiled one by
+    // default).
     OgCompilerListingFilter(std::ostream& stream, const OgListingHeader& header, bool showCode,
                             bool showTables, bool listHeaders, bool pureAssembly,
                             bool nonSequential, const std::vector<MsMessage>* messages,
                             const OgModuleLabels& labels, const OgModuleFunctionsQuery& functions,
                             const OgSettingsConcrete& settings,
-                            AcSourceLineLister::LineText lineText = {});
+                            const AcSourceLineLister::Source& source = {});
     // Writes the rest of the source and the tables.
     ~OgCompilerListingFilter() override;
     OgCompilerListingFilter(const OgCompilerListingFilter&) = delete;
