@@ -107,8 +107,8 @@ protected:
         return DiSourceRange(DiSourcePosition(line, 1, &lines), DiSourcePosition(line, 20, &lines));
     }
     static std::string Text(const DiSourcePosition& p) {
-        static const char* const texts[] = {"", "int main(void){return foo();}",
-                                            "/*\tx */ \\", "int z;"};
+        static const char* const texts[] = {"", "int main(void){return foo();}", "/*\tx */ \\",
+                                            "int z;"};
         return p.Line() < 4 ? texts[p.Line()] : "";
     }
     void Open() {
@@ -184,58 +184,56 @@ protected:
 TEST_F(ListingTest, FullAssemblerFileWithSource) {
     BuildMain();
     Complete();
-    EXPECT_EQ(Assembler(true, true),
-              "        NAME mod\n"
-              "\n"
-              "        RTMODEL \"__a\", \"q\\\"b\\\\\"\n"
-              "        RTMODEL \"__rt_version\", \"1\"\n"
-              "\n"
-              "\n"
-              "        PUBLIC FOO\n"
-              "FOO     EQU 16\n"
-              "        PUBLIC main\n"
-              "        FUNCTION main,021000H\n"
-              "        LOCFRAME CSTACK, 4, STACK\n"
-              "        EXTERN foo\n"
-              "        FUNCTION foo,00H\n"
-              "        ARGFRAME CSTACK, 2, STACK\n"
-              "\n"
-              "\n"
-              "        RSEG CODE:CODE:REORDER:NOROOT(1)\n"
-              "// t.c\n"
-              "//    1 int main(void){return foo();}\n"
-              "main:\n"
-              "        FUNCALL main, foo\n"
-              "        LOCFRAME CSTACK, 4, STACK\n"
-              "        ARGFRAME CSTACK, 2, STACK\n"
-              "        CALL    foo\n"
-              "        RET\n"
-              "\n"
-              "        END\n"
-              "//    2 /*      x */ \\ \n"
-              "//    3 int z;\n");
+    EXPECT_EQ(Assembler(true, true), "        NAME mod\n"
+                                     "\n"
+                                     "        RTMODEL \"__a\", \"q\\\"b\\\\\"\n"
+                                     "        RTMODEL \"__rt_version\", \"1\"\n"
+                                     "\n"
+                                     "\n"
+                                     "        PUBLIC FOO\n"
+                                     "FOO     EQU 16\n"
+                                     "        PUBLIC main\n"
+                                     "        FUNCTION main,021000H\n"
+                                     "        LOCFRAME CSTACK, 4, STACK\n"
+                                     "        EXTERN foo\n"
+                                     "        FUNCTION foo,00H\n"
+                                     "        ARGFRAME CSTACK, 2, STACK\n"
+                                     "\n"
+                                     "\n"
+                                     "        RSEG CODE:CODE:REORDER:NOROOT(1)\n"
+                                     "// t.c\n"
+                                     "//    1 int main(void){return foo();}\n"
+                                     "main:\n"
+                                     "        FUNCALL main, foo\n"
+                                     "        LOCFRAME CSTACK, 4, STACK\n"
+                                     "        ARGFRAME CSTACK, 2, STACK\n"
+                                     "        CALL    foo\n"
+                                     "        RET\n"
+                                     "\n"
+                                     "        END\n"
+                                     "//    2 /*      x */ \\ \n"
+                                     "//    3 int z;\n");
 }
 
 TEST_F(ListingTest, BasicAssemblerFileHasNoModelFunctionOrCallLines) {
     BuildMain();
     Complete();
-    EXPECT_EQ(Assembler(false, false),
-              "        NAME mod\n"
-              "\n"
-              "\n"
-              "        PUBLIC FOO\n"
-              "FOO     EQU 16\n"
-              "        PUBLIC main\n"
-              "\n"
-              "        EXTERN foo\n"
-              "\n"
-              "\n"
-              "        RSEG CODE:CODE:REORDER:NOROOT(1)\n"
-              "main:\n"
-              "        CALL    foo\n"
-              "        RET\n"
-              "\n"
-              "        END\n");
+    EXPECT_EQ(Assembler(false, false), "        NAME mod\n"
+                                       "\n"
+                                       "\n"
+                                       "        PUBLIC FOO\n"
+                                       "FOO     EQU 16\n"
+                                       "        PUBLIC main\n"
+                                       "\n"
+                                       "        EXTERN foo\n"
+                                       "\n"
+                                       "\n"
+                                       "        RSEG CODE:CODE:REORDER:NOROOT(1)\n"
+                                       "main:\n"
+                                       "        CALL    foo\n"
+                                       "        RET\n"
+                                       "\n"
+                                       "        END\n");
 }
 
 TEST_F(ListingTest, SegmentDirectivesAndModuleEnds) {
@@ -260,30 +258,29 @@ TEST_F(ListingTest, SegmentDirectivesAndModuleEnds) {
     // A library module is a MODULE; names in the assembler's spelling; the
     // declared common segment's directive in the header, its ORG heading the
     // body; a 7-character equate name takes one blank.
-    EXPECT_EQ(Assembler(false, true, {}, false),
-              "        MODULE `my mod`\n"
-              "\n"
-              "        RTMODEL \"__a\", \"q\\\"b\\\\\"\n"
-              "        RTMODEL \"__rt_version\", \"1\"\n"
-              "\n"
-              "        COMMON COMM:DATA:ROOT\n"
-              "\n"
-              "        PUBLIC SEVENCH\n"
-              "SEVENCH EQU -5\n"
-              "        ORG 6\n"
-              "\n"
-              "        ASEGN ABS:DATA:ROOT,0ffH\n"
-              "        BYTES=1\n"
-              "\n"
-              "        COMMON COMM:DATA:ROOT\n"
-              "        ORG 6\n"
-              "        BYTES=2\n"
-              "\n"
-              "        RSEG `my.seg`:CONST:SORT(3)\n"
-              "start:\n"
-              "        ORG 4\n"
-              "\n"
-              "        ENDMOD\n");
+    EXPECT_EQ(Assembler(false, true, {}, false), "        MODULE `my mod`\n"
+                                                 "\n"
+                                                 "        RTMODEL \"__a\", \"q\\\"b\\\\\"\n"
+                                                 "        RTMODEL \"__rt_version\", \"1\"\n"
+                                                 "\n"
+                                                 "        COMMON COMM:DATA:ROOT\n"
+                                                 "\n"
+                                                 "        PUBLIC SEVENCH\n"
+                                                 "SEVENCH EQU -5\n"
+                                                 "        ORG 6\n"
+                                                 "\n"
+                                                 "        ASEGN ABS:DATA:ROOT,0ffH\n"
+                                                 "        BYTES=1\n"
+                                                 "\n"
+                                                 "        COMMON COMM:DATA:ROOT\n"
+                                                 "        ORG 6\n"
+                                                 "        BYTES=2\n"
+                                                 "\n"
+                                                 "        RSEG `my.seg`:CONST:SORT(3)\n"
+                                                 "start:\n"
+                                                 "        ORG 4\n"
+                                                 "\n"
+                                                 "        ENDMOD\n");
 
     struct Case {
         uint8_t hasStart;
@@ -347,10 +344,11 @@ TEST_F(ListingTest, NameLinesOfLabelsWithParents) {
     EXPECT_FALSE(writer.noticeFlags[0] || writer.noticeFlags[1]);
     EXPECT_EQ(writer.nameLabels[0], nullptr) << "made labels are forgotten";
     // A name of 18 characters takes two blanks before SYMBOL, one of 19 one.
-    EXPECT_EQ(os.str(), "`?<Name <internal> 0>` SYMBOL \"<internal>\"\n"
-                        "s_eighteen_chars_x  SYMBOL \"s_eighteen_chars_x\", `?<Name <internal> 0>`\n"
-                        "s_nineteen_chars_xy SYMBOL \"s_nineteen_chars_xy\", `?<Name <internal> 0>`\n"
-                        "\n");
+    EXPECT_EQ(os.str(),
+              "`?<Name <internal> 0>` SYMBOL \"<internal>\"\n"
+              "s_eighteen_chars_x  SYMBOL \"s_eighteen_chars_x\", `?<Name <internal> 0>`\n"
+              "s_nineteen_chars_xy SYMBOL \"s_nineteen_chars_xy\", `?<Name <internal> 0>`\n"
+              "\n");
 }
 
 TEST_F(ListingTest, MadeLabelsHoldTwentyCharactersOfTheirText) {
@@ -448,8 +446,7 @@ TEST_F(ListingTest, NonSequentialCodeInSourceOrder) {
     Open();
     OgSegmentPart* code = output->NewSegmentPart("CODE", 0, OgSegmentConstants::CODE, 2, 0);
     OgIdVector none;
-    code->DefineFunction(output->SymbolLabel(&mainFn), 0, none, none, none, false, false, false,
-                         0);
+    code->DefineFunction(output->SymbolLabel(&mainFn), 0, none, none, none, false, false, false, 0);
     code->AddStatement(line3.get(), 0);
     code->AddText("\tTHIRD", 2);
     code->AddStatement(line2.get(), 0);
@@ -476,8 +473,8 @@ TEST_F(ListingTest, LongNamesStandOnRowsOfTheirOwn) {
     OgSegmentPart* code = output->NewSegmentPart("CODE", 0, OgSegmentConstants::CODE, 2, 0);
     OgIdVector usage;
     usage.Set(*cstack, 3);
-    code->DefineFunction(output->SymbolLabel(&longFn), 0, usage, usage, usage, false, false,
-                         false, 0);
+    code->DefineFunction(output->SymbolLabel(&longFn), 0, usage, usage, usage, false, false, false,
+                         0);
     code->AddIndirectCall(usage, usage);
     code->AddText("\tBYTES=5", 5);
     output->NewSegmentPart("DATA", 0, OgSegmentConstants::DATA, 2, 0)->AddText("\tBYTES=3", 3);
@@ -517,15 +514,14 @@ TEST_F(ListingTest, ErrorsListTheSourceAndTheDiagnosticsOnly) {
     EXPECT_EQ(text, "t.c\n"
                     "      1          int main(void){return foo();}\n"
                     "      2          /*      x */ \\\n" +
-                        std::string(25, ' ') + "^\n" + error.str() +
-                        "      3          int z;\n");
+                        std::string(25, ' ') + "^\n" + error.str() + "      3          int z;\n");
 }
 
 TEST_F(ListingTest, TheHandlerKeepsTheDiagnosticsOfTheRun) {
     OgMessageHandler handler;
-    for (MsMessageKind kind : {MsMessageKind::Error, MsMessageKind::Warning, MsMessageKind::Info,
-                               MsMessageKind::OutputFile, MsMessageKind::Remark,
-                               MsMessageKind::InternalError})
+    for (MsMessageKind kind :
+         {MsMessageKind::Error, MsMessageKind::Warning, MsMessageKind::Info,
+          MsMessageKind::OutputFile, MsMessageKind::Remark, MsMessageKind::InternalError})
         handler.Handle(MsMessage(kind, MsMessageId(), "m", DiSourceRange(), MsFillIns()));
     ASSERT_EQ(handler.Messages().size(), 3u);
     EXPECT_EQ(handler.Messages()[1].Kind(), MsMessageKind::Warning);

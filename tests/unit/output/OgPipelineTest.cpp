@@ -8,18 +8,18 @@
 // objects), before any test starts the console.
 #include "PelixReader.h"
 #include "backend/BeSegments.h"
-#include "backend/TBeBackend.h"
 #include "backend/BeSetup.h"
+#include "backend/TBeBackend.h"
 #include "console/MsSubSystem.h"
 #include "driver/CompileDriver.h"
 #include "optimizer/GoSetup.h"
 #include "output/OgOutput.h"
 #include "output/OgSubSystem.h"
 #include "parser/PaMisra.h"
-#include "parser/qor/fe_wrapup.h"
-#include "parser/qor/host_envir.h"
 #include "parser/PaSubSystem.h"
 #include "parser/qor/fe_init.h"
+#include "parser/qor/fe_wrapup.h"
+#include "parser/qor/host_envir.h"
 #include "parser/qor/il_def.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor_specific/PaSymbolQor.h"
@@ -87,8 +87,8 @@ UnitRun RunUnit(const std::string& source, const std::vector<std::string>& optio
         for (std::string& w : words)
             args.push_back(w.data());
         static const SuSubSystemFactory factories[] = {
-            MsSubSystemFactory, PaSubSystemFactory, GoSetupFactory, BeSetupFactory,
-            OgSubSystemFactory,
+            MsSubSystemFactory, PaSubSystemFactory, GoSetupFactory,
+            BeSetupFactory,     OgSubSystemFactory,
         };
         if (RunSetup(int(args.size()), args.data(), CreateMaxqTargetSetup, factories, 5)) {
             // The compile step as it will run the back end: also after errors,
@@ -172,8 +172,8 @@ const size_t kError = Register("int main(void)\n{\n  return 1 +;\n}\n", {"-lA", 
 const size_t kWarning = Register("int x = 3;\nint *p = 0;\nchar c = 300;\n",
                                  {"-la", "a.s66", "-l", "all.lst", "-lN", "quiet.lst"});
 const size_t kNoCode = Register("typedef int t; \\\nextern int e;\n", {"-lB", "."});
-const size_t kLibrary = Register("int x;\n", {"-lb", ".", "--library_module",
-                                              "--public_equ=FOO=0x10"});
+const size_t kLibrary =
+    Register("int x;\n", {"-lb", ".", "--library_module", "--public_equ=FOO=0x10"});
 
 TEST(OutputPipeline, DataUnitAsAssemblerSourceAndListFile) {
     const UnitRun& run = Result(kData);
@@ -227,12 +227,12 @@ TEST(OutputPipeline, ErrorsLeaveTheListFileOnly) {
     ASSERT_TRUE(run.files.count("unit.lst")) << run.console;
     std::string listed = Body(run.files.at("unit.lst"), '#');
     EXPECT_NE(listed.find("/unit.c\n"
-                           "      1          int main(void)\n"
-                           "      2          {\n"
-                           "      3            return 1 +;\n"
-                           "                             ^\n"
-                           "Error[Pz029]: expected an expression\n"
-                           "      4          }\n"),
+                          "      1          int main(void)\n"
+                          "      2          {\n"
+                          "      3            return 1 +;\n"
+                          "                             ^\n"
+                          "Error[Pz029]: expected an expression\n"
+                          "      4          }\n"),
               std::string::npos)
         << listed;
     EXPECT_EQ(listed.find("   \\   "), std::string::npos) << listed;

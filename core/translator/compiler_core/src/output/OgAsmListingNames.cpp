@@ -99,7 +99,9 @@ void OgAsmListingNames::Other(int flag) {
     ++count_;
 }
 
-void OgAsmListingNames::TypedFunctionName(uint32_t, uint32_t) { Other(0); }
+void OgAsmListingNames::TypedFunctionName(uint32_t, uint32_t) {
+    Other(0);
+}
 void OgAsmListingNames::ClassInstanceName(uint32_t, uint32_t, const OgNameHandlerTemplateArgs&) {
     Other(1);
 }
@@ -111,6 +113,12 @@ void OgAsmListingNames::FunctionInstanceName(uint32_t, uint32_t, uint32_t,
                                              const OgNameHandlerTemplateArgs&) {
     Other(1);
 }
-void OgAsmListingNames::MarkedName(uint32_t) { Other(1); }
-void OgAsmListingNames::SignatureName(const OgNameHandlerTemplateSignature&) { Other(1); }
-void OgAsmListingNames::ParameterListName(const OgNameHandlerTemplateParameterList&) { Other(1); }
+void OgAsmListingNames::MarkedName(uint32_t) {
+    Other(1);
+}
+void OgAsmListingNames::SignatureName(const OgNameHandlerTemplateSignature&) {
+    Other(1);
+}
+void OgAsmListingNames::ParameterListName(const OgNameHandlerTemplateParameterList&) {
+    Other(1);
+}

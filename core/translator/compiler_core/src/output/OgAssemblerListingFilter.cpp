@@ -211,10 +211,11 @@ public:
         }
         if (writer.noticeFlags[0] || writer.noticeFlags[1]) {
             Line(header, Word(OgDirective::ERROR));
-            for (const char* text : {"NOTE: This module defines or uses C++ features that are not",
-                                     "      accessible from assembler code. Assembling this file will",
-                                     "      not produce an equivalent object file to the one produced",
-                                     "      by the C++ compiler."})
+            for (const char* text :
+                 {"NOTE: This module defines or uses C++ features that are not",
+                  "      accessible from assembler code. Assembling this file will",
+                  "      not produce an equivalent object file to the one produced",
+                  "      by the C++ compiler."})
                 header << commentPrefix << text << "\n";
             header << "\n";
         }
@@ -286,8 +287,8 @@ void OgAssemblerListingFilter::ModuleBegin(const std::string& moduleName, uint8_
     m.header << "\n";
 }
 
-void OgAssemblerListingFilter::ModuleEnd(bool lastModule, uint8_t hasStart,
-                                         OgAsmLabel* startLabel, uint32_t startOffset) {
+void OgAssemblerListingFilter::ModuleEnd(bool lastModule, uint8_t hasStart, OgAsmLabel* startLabel,
+                                         uint32_t startOffset) {
     Impl& m = *impl_;
     m.body << "\n";
     std::string line = m.Word(lastModule ? OgDirective::END : OgDirective::ENDMOD);
@@ -376,8 +377,8 @@ void OgAssemblerListingFilter::DeclarationsDone() {
     }
 }
 
-bool OgAssemblerListingFilter::RelocatableSegmentBegin(OgSegmentPart* part, uint32_t alignment,
-                                                       int, int sortKind, int rootFlag, uint8_t) {
+bool OgAssemblerListingFilter::RelocatableSegmentBegin(OgSegmentPart* part, uint32_t alignment, int,
+                                                       int sortKind, int rootFlag, uint8_t) {
     impl_->SegmentLine(part, OgDirective::RSEG, alignment, sortKind, rootFlag, false, 0, false, 0);
     return true;
 }

@@ -29,10 +29,9 @@ public:
     // lines (a basic file has none). The header is written at once.
     // source: the listed source (the compiled one by default).
     OgAssemblerListingFilter(bool withSource, bool includeHeaders, bool fullFile,
-                             const std::string& commentPrefix, int tabWidth,
-                             OgModuleLabels& labels, const OgModuleFunctionsQuery& functions,
-                             OgNameHandler* names, OgAssemblerInterface* assembler,
-                             const OgSettingsConcrete& settings,
+                             const std::string& commentPrefix, int tabWidth, OgModuleLabels& labels,
+                             const OgModuleFunctionsQuery& functions, OgNameHandler* names,
+                             OgAssemblerInterface* assembler, const OgSettingsConcrete& settings,
                              const std::map<std::string, std::string>& runtimeModel,
                              const OgListingHeader& header, std::ostream& stream,
                              const AcSourceLineLister::Source& source = {});
@@ -59,8 +58,8 @@ public:
                                  int rootFlag, uint8_t special) override;
     bool AbsoluteSegmentBegin(OgSegmentPart* part, uint32_t address, int rootFlag,
                               uint8_t special) override;
-    bool CommonSegmentBegin(OgSegmentPart* part, uint32_t alignment, uint32_t origin,
-                            int rootFlag, uint8_t special) override;
+    bool CommonSegmentBegin(OgSegmentPart* part, uint32_t alignment, uint32_t origin, int rootFlag,
+                            uint8_t special) override;
     void SourcePosition(const DiSourcePosition& position) override;
     void ScopeBegin(const void* scopeValue, intptr_t blockContext,
                     uint32_t inlineCallSite) override;

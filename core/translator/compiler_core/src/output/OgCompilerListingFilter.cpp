@@ -122,8 +122,7 @@ public:
         : showCode(showCode), showTables(showTables), pureAssembly(pureAssembly),
           nonSequential(nonSequential), out(out), header(header),
           srcFilter(pureAssembly ? std::string(1, ' ') : std::string(10, ' ')),
-          lister(messages ? *messages : noMessages, srcFilter, listHeaders, out,
-                 source),
+          lister(messages ? *messages : noMessages, srcFilter, listHeaders, out, source),
           labels(labels), functions(functions), settings(settings) {}
 
     void SegmentHeading(OgSegmentPart* part, const std::string& placement, uint8_t special) {
@@ -292,8 +291,7 @@ OgCompilerListingFilter::OgCompilerListingFilter(
     const OgModuleLabels& labels, const OgModuleFunctionsQuery& functions,
     const OgSettingsConcrete& settings, const AcSourceLineLister::Source& source)
     : impl_(std::make_unique<Impl>(stream, header, showCode, showTables, listHeaders, pureAssembly,
-                                   nonSequential, messages, labels, functions, settings,
-                                   source)) {}
+                                   nonSequential, messages, labels, functions, settings, source)) {}
 
 OgCompilerListingFilter::~OgCompilerListingFilter() {
     impl_->Finish();
@@ -304,8 +302,7 @@ void OgCompilerListingFilter::ModuleBegin(const std::string&, uint8_t) {
 }
 
 void OgCompilerListingFilter::LabelDeclaration(OgAsmLabelConcrete* label, OgSegmentPart* part,
-                                               uint32_t value, const std::string& nameText,
-                                               bool) {
+                                               uint32_t value, const std::string& nameText, bool) {
     Impl& m = *impl_;
     OgLabelDefinition entry = m.labels.FindLabel(label);
     bool plainSymbol = entry.symbol && nameText.empty();
@@ -322,9 +319,8 @@ void OgCompilerListingFilter::LabelDeclaration(OgAsmLabelConcrete* label, OgSegm
     m.partNames[part] = {name, value};
 }
 
-bool OgCompilerListingFilter::RelocatableSegmentBegin(OgSegmentPart* part, uint32_t alignment,
-                                                      int, int sortKind, int rootFlag,
-                                                      uint8_t special) {
+bool OgCompilerListingFilter::RelocatableSegmentBegin(OgSegmentPart* part, uint32_t alignment, int,
+                                                      int sortKind, int rootFlag, uint8_t special) {
     std::string placement;
     if (alignment != 0)
         placement += ", align " + std::to_string(alignment);

@@ -55,8 +55,8 @@ public:
                                  int rootFlag, uint8_t special) override;
     bool AbsoluteSegmentBegin(OgSegmentPart* part, uint32_t address, int rootFlag,
                               uint8_t special) override;
-    bool CommonSegmentBegin(OgSegmentPart* part, uint32_t alignment, uint32_t origin,
-                            int rootFlag, uint8_t special) override;
+    bool CommonSegmentBegin(OgSegmentPart* part, uint32_t alignment, uint32_t origin, int rootFlag,
+                            uint8_t special) override;
     void SourcePosition(const DiSourcePosition& position) override;
     void ScopeBegin(const void* scopeValue, intptr_t blockContext,
                     uint32_t inlineCallSite) override;
