@@ -48,12 +48,6 @@ std::string Quoted(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string Hex(uint32_t value) {
-    std::ostringstream os;
-    os << std::hex << value;
-    return os.str();
-}
-
 std::string AsmLabelName(const OgAsmLabel* label) {
     if (!label)
         return std::string();
@@ -158,7 +152,8 @@ public:
             return;
         uint32_t flags =
             OgFunctionFlags::Compute(label, labels.LabelOrigin(label), functions, settings);
-        Line(os, Word(OgDirective::FUNCTION) + " " + AsmLabelName(label) + ",0" + Hex(flags) + "H");
+        Line(os,
+             Word(OgDirective::FUNCTION) + " " + AsmLabelName(label) + ",0" + OgHex(flags) + "H");
         FrameLines(os, Word(OgDirective::ARGFRAME), functions.GetArgFrame(label));
         if (withLocals)
             FrameLines(os, Word(OgDirective::LOCFRAME), functions.GetLocMax(label));
@@ -196,7 +191,7 @@ public:
         if (alignment != 0)
             line += "(" + std::to_string(std::countr_zero(alignment)) + ")";
         if (absolute)
-            line += ",0" + Hex(address) + "H";
+            line += ",0" + OgHex(address) + "H";
         Line(os, line);
         if (common)
             Line(body, Word(OgDirective::ORG) + " " + std::to_string(origin));

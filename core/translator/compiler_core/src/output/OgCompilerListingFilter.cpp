@@ -26,21 +26,6 @@ const char* const kCode = "   \\   ";
 const std::string kLabelIndent(18, ' ');
 constexpr size_t kNameWidth = 30;
 
-// The order of positions: no position comes after every other one.
-bool PositionLess(const DiSourcePosition& a, const DiSourcePosition& b) {
-    if (b.IsNone())
-        return !a.IsNone();
-    if (a.IsNone())
-        return false;
-    return a.Less(b);
-}
-
-std::string Hex(uint32_t value) {
-    std::ostringstream os;
-    os << std::hex << value;
-    return os.str();
-}
-
 GeTextCell Number(uint64_t value) {
     return GeTextCell(std::to_string(value) + " ", GeTextCell::Right);
 }
@@ -90,7 +75,7 @@ public:
                 std::stable_sort(entries_.begin() + 1, entries_.end(),
                                  [](const Entry& a, const Entry& b) {
                                      if (!a.position.Equals(b.position))
-                                         return PositionLess(a.position, b.position);
+                                         return OgPositionLess(a.position, b.position);
                                      return a.text < b.text;
                                  });
             for (const Entry& entry : entries_) {
@@ -336,14 +321,14 @@ bool OgCompilerListingFilter::RelocatableSegmentBegin(OgSegmentPart* part, uint3
 
 bool OgCompilerListingFilter::AbsoluteSegmentBegin(OgSegmentPart* part, uint32_t address,
                                                    int rootFlag, uint8_t special) {
-    impl_->SegmentHeading(part, ", at 0x" + Hex(address) + (rootFlag == 1 ? ", root" : ""),
+    impl_->SegmentHeading(part, ", at 0x" + OgHex(address) + (rootFlag == 1 ? ", root" : ""),
                           special);
     return special == 0;
 }
 
 bool OgCompilerListingFilter::CommonSegmentBegin(OgSegmentPart* part, uint32_t, uint32_t origin,
                                                  int rootFlag, uint8_t special) {
-    impl_->SegmentHeading(part, ", offset 0x" + Hex(origin) + (rootFlag == 1 ? ", root" : ""),
+    impl_->SegmentHeading(part, ", offset 0x" + OgHex(origin) + (rootFlag == 1 ? ", root" : ""),
                           special);
     return special == 0;
 }

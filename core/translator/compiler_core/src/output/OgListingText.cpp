@@ -1,5 +1,7 @@
 #include "output/OgListingText.h"
 
+#include <sstream>
+
 std::string OgExpandTabs(const std::string& text) {
     if (text.find('\t') == std::string::npos)
         return text;
@@ -11,4 +13,18 @@ std::string OgExpandTabs(const std::string& text) {
             expanded += c;
     }
     return expanded;
+}
+
+bool OgPositionLess(const DiSourcePosition& a, const DiSourcePosition& b) {
+    if (b.IsNone())
+        return !a.IsNone();
+    if (a.IsNone())
+        return false;
+    return a.Less(b);
+}
+
+std::string OgHex(uint32_t value) {
+    std::ostringstream os;
+    os << std::hex << value;
+    return os.str();
 }

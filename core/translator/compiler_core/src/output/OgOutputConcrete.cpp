@@ -7,6 +7,7 @@
 #include "output/OgAssemblerInterface.h"
 #include "output/OgAssemblerListingFilter.h"
 #include "output/OgCompilerListingFilter.h"
+#include "output/OgListingText.h"
 #include "output/OgMemoryUsage.h"
 #include "output/OgMessageHandler.h"
 #include "output/OgModuleFunctions.h"
@@ -41,16 +42,6 @@ std::string WithoutLabel(const std::string& line) {
                            return c == '_' || std::isalnum(static_cast<unsigned char>(c));
                        }));
     return identifier ? line.substr(colon + 1) : line;
-}
-
-// The order of positions for the parts: the position that stands for no
-// position comes after every other one.
-bool PositionLess(const DiSourcePosition& a, const DiSourcePosition& b) {
-    if (b.IsNone())
-        return !a.IsNone();
-    if (a.IsNone())
-        return false;
-    return a.Less(b);
 }
 
 } // namespace
@@ -450,7 +441,7 @@ void OgOutputConcrete::OrderSegmentParts(std::vector<OgSegmentPartConcrete*>& pa
             found = groups.find(part->Name());
         } else if (found->second.chain) {
             Entry& entry = found->second.entries.back();
-            if (PositionLess(start, entry.position))
+            if (OgPositionLess(start, entry.position))
                 entry.position = start;
             else if (start.IsNone())
                 key.range = DiSourceRange(entry.position, entry.position);
@@ -466,7 +457,7 @@ void OgOutputConcrete::OrderSegmentParts(std::vector<OgSegmentPartConcrete*>& pa
     for (auto& [name, group] : groups) {
         std::stable_sort(
             group.entries.begin(), group.entries.end(),
-            [](const Entry& a, const Entry& b) { return PositionLess(a.position, b.position); });
+            [](const Entry& a, const Entry& b) { return OgPositionLess(a.position, b.position); });
         std::vector<Key> sequence;
         for (Entry& entry : group.entries) {
             for (size_t k = entry.keys.size(); k-- > 1;) {
@@ -481,7 +472,7 @@ void OgOutputConcrete::OrderSegmentParts(std::vector<OgSegmentPartConcrete*>& pa
     auto before = [](const Key& a, const Key& b) {
         DiSourcePosition pa = a.Position(), pb = b.Position();
         if (!pa.Equals(pb))
-            return PositionLess(pa, pb);
+            return OgPositionLess(pa, pb);
         if (a.name != b.name)
             return a.name < b.name;
         return a.place < b.place;
