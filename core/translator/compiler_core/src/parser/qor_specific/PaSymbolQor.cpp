@@ -15,6 +15,7 @@
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 #include "parser/qor_specific/PaBlockScopes.h"
+#include "parser/qor_specific/PaInitializerQor.h"
 #include "parser/qor_specific/PaQor.h"
 #include "parser/qor_specific/PaTargetControl.h"
 #include "parser/qor_specific/PaTypeQor.h"
@@ -287,6 +288,8 @@ void PaSymbolQor::DeclarationText(std::string& text) {
 PaVariableSymbolQor::PaVariableSymbolQor(a_variable* variable, a_constant* constant)
     : variable_(variable), constant_(constant) {}
 
+PaVariableSymbolQor::~PaVariableSymbolQor() = default;
+
 void* PaVariableSymbolQor::Entity() {
     return variable_ ? static_cast<void*>(variable_) : static_cast<void*>(constant_);
 }
@@ -425,6 +428,28 @@ bool PaVariableSymbolQor::HasAllocation() {
     if (!variable_)
         return true;
     return variable_->byte_1 != 0 && variable_->byte_1 != 3;
+}
+
+// Made on the first request: over the constant itself, or over the
+// variable's initialization as the front end records it.
+PaInitializer* PaVariableSymbolQor::Initializer() {
+    if (!initializer_) {
+        if (!variable_) {
+            initializer_ = std::make_unique<PaInitializerQor>(1, constant_, AlignedSize());
+        } else {
+            void** slot = nullptr;
+            uint8_t kind = local_static_init_info(variable_, nullptr, &slot);
+            a_constant* constant = kind == 1 && slot ? static_cast<a_constant*>(*slot) : nullptr;
+            initializer_ = std::make_unique<PaInitializerQor>(kind, constant, AlignedSize());
+        }
+    }
+    return initializer_.get();
+}
+
+bool PaVariableSymbolQor::HasInitializer() {
+    if (!variable_)
+        return constant_ != nullptr;
+    return variable_->init_kind == 1 && variable_->initializer.constant != nullptr;
 }
 
 void PaVariableSymbolQor::SetAlignment(uint64_t alignment) {

@@ -19,6 +19,8 @@ struct a_symbol;
 class PaType;
 class PaStructureType;
 class PaDataSymbol;
+class PaInitializer;
+class PaInitializerQor;
 class PaVariableSymbol;
 class PaVariableSymbolExpanded;
 class PaFunctionSymbol;
@@ -92,6 +94,8 @@ public:
     virtual bool IsStaticStorage() { return false; }
     virtual bool IsAutomatic() { return false; }
     virtual bool HasAllocation() { return false; }
+    // The static initial value (null when the symbol has none to walk).
+    virtual PaInitializer* Initializer() { return nullptr; }
 };
 
 class PaVariableSymbol : public virtual PaDataSymbol {
@@ -118,6 +122,8 @@ public:
     virtual bool HasFlagA5() { return false; }
     virtual bool MayBeRemoved() { return false; }
     virtual PaVariableSymbolExpanded* AsVariableExpanded() { return nullptr; }
+    // An initial value given by a constant (not zeros, not run-time code).
+    virtual bool HasInitializer() { return false; }
 };
 
 class PaVariableSymbolExpanded : public virtual PaVariableSymbol {
@@ -235,6 +241,7 @@ class PaVariableSymbolQor : public virtual PaDataSymbolQor,
                             public virtual PaVariableSymbolExpanded {
 public:
     PaVariableSymbolQor(a_variable* variable, a_constant* constant);
+    ~PaVariableSymbolQor() override;
 
     void* Entity() override;
     a_source_corresp* Header() override;
@@ -259,6 +266,8 @@ public:
     bool IsStaticStorage() override;
     bool IsAutomatic() override;
     bool HasAllocation() override;
+    PaInitializer* Initializer() override;
+    bool HasInitializer() override;
     void SetAlignment(uint64_t alignment);
     bool HasExplicitAlignment();
 
@@ -293,6 +302,7 @@ public:
 private:
     a_variable* variable_;
     a_constant* constant_;
+    std::unique_ptr<PaInitializerQor> initializer_;
     bool marked_ = false;
 };
 
