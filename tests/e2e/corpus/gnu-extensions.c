@@ -1,11 +1,12 @@
 /* A driver written in the GNU dialect: statement expressions, __typeof__,
    attributes, case ranges, computed gotos, local labels, the conditional
    without middle operand, zero-length arrays and the built-ins. With GNU
-   compatibility on, the front end takes it without a diagnostic.
+   compatibility on, the front end takes it without a diagnostic. Computed
+   gotos have no form in the back end's trees: the conversion stops there.
 RUN: %yemmaxq --enable_gnu_compatibility --no_wrap_diagnostics %s > %t.out 2>&1; echo "exit=$?" >> %t.out
 RUN: FileCheck --input-file=%t.out %s
 CHECK-NOT: {{(Error|Warning|Remark)\[}}
-CHECK: code generation is not available yet
+CHECK: Internal error: [Il2cvm - GenerateStatement]: Statement kind NYI
 CHECK-NOT: {{(Error|Warning|Remark)\[}}
 CHECK: exit=3
 */

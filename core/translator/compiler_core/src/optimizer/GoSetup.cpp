@@ -1,7 +1,13 @@
 #include "optimizer/GoSetup.h"
 
-// Declares no options yet: it only lets the rest of the chain run.
-void GoSetup::Setup(SuSetup&, SuContinuation& next) { next.Run(); }
+#include "optimizer/GoInputStandIn.h"
+
+// Declares no options yet: it lets the rest of the chain run and gives the
+// bridge the optimizer's input.
+void GoSetup::Setup(SuSetup& setup, SuContinuation& next) {
+    next.Run();
+    setup.SetOptimizerInput(&GoInputStandIn::Instance());
+}
 
 SuSubSystem* GoSetupFactory() {
     static GoSetup subsystem;

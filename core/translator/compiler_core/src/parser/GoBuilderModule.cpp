@@ -6,6 +6,7 @@
 #include "optimizer/GoInput.h"
 #include "optimizer/GoScope.h"
 #include "parser/GoBuilder.h"
+#include "parser/PaInlineAsmStatementInfo.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 
 #include <algorithm>
@@ -64,6 +65,12 @@ void GoBuilderModule::AddFunction(GoBuilder& builder, uint32_t placement,
     builder.handedOver_ = true;
     functions_.push_back(FunctionRecord{builder.Function(), builder.Enter(), builder.Parameters(),
                                         placement, references, builder.Forwarding(), companion});
+}
+
+PaInlineAsmStatementInfoConcrete*
+GoBuilderModule::KeepAsmInfo(std::unique_ptr<PaInlineAsmStatementInfoConcrete> info) {
+    asmInfos_.push_back(std::move(info));
+    return asmInfos_.back().get();
 }
 
 namespace {

@@ -21,7 +21,7 @@
 #include <string>
 
 std::string PaSourceFileName;
-GoMain* PaOptimizerInput = nullptr;
+GoInput* PaOptimizerInput = nullptr;
 
 namespace {
 
