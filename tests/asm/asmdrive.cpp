@@ -1,8 +1,11 @@
 // Test driver for the built-in assembler: feeds a file of assembler text to
 // the assembler and prints its tokens, the operands its Create functions
-// receive, or the encoded words and list lines. Not part of the compiler.
+// receive, the encoded words and list lines with the memory image of
+// absolute code, or the Pelix object code with the listing text made from
+// it. Not part of the compiler.
 //
-//   asmdrive tokens|parse|words|measure [--core=MAXQ20|MAXQ68] [--accumulators=N] FILE
+//   asmdrive tokens|parse|words|object|measure [--core=MAXQ20|MAXQ68] [--accumulators=N] FILE
+#include "PelixReader.h"
 #include "assembler/AbBackend.h"
 #include "assembler/AcInputBufferBuiltin.h"
 #include "assembler/AcParser.h"
@@ -173,7 +176,8 @@ void PrintList(const std::string& list) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: asmdrive tokens|parse|words|measure [--core=C] [--accumulators=N] FILE\n";
+        std::cerr << "usage: asmdrive tokens|parse|words|object|measure [--core=C] "
+                     "[--accumulators=N] FILE\n";
         return 2;
     }
     std::string mode = argv[1];
@@ -213,7 +217,7 @@ int main(int argc, char** argv) {
     AbBackend backend;
     std::unique_ptr<OgAssemblerFactory> factory(as_factory_new(&backend));
     std::unique_ptr<OgAssemblerInterface> assembler(
-        factory->CreateAssembler(nullptr, true, false, false));
+        factory->CreateAssembler(nullptr, true, false, mode == "object"));
     DiSourcePosition origin(1, 0, &lines);
     try {
         if (mode == "tokens") {
@@ -225,15 +229,37 @@ int main(int argc, char** argv) {
         } else if (mode == "measure") {
             OgAsmSource source(text);
             std::cout << "size " << assembler->MeasureSize(source, nullptr, origin) << std::endl;
-        } else if (mode == "words") {
+        } else if (mode == "object") {
+            // The list lines as the listing shows them, then the object code
+            // (indices in LEB128, as the compiler's objects have them).
             OgAsmSource source(text);
             uint32_t size = assembler->Assemble(-1, 0, source, nullptr, origin);
-            PrintList(source.ListText());
-            std::cout << "bytes " << size << ":";
+            std::cout << source.ListText();
+            std::cout << "object " << size << ":";
             char hex[4];
             for (uint8_t b : source.Bytes()) {
                 std::snprintf(hex, sizeof hex, " %02X", b);
                 std::cout << hex;
+            }
+            std::cout << std::endl;
+        } else if (mode == "words") {
+            // The list lines, then the memory image of absolute code, which
+            // is what the simulator runs.
+            OgAsmSource source(text);
+            uint32_t size = assembler->Assemble(-1, 0, source, nullptr, origin);
+            PrintList(source.ListText());
+            std::cout << "bytes " << size << ":";
+            std::vector<uint8_t> image;
+            std::string error;
+            if (pelix::AbsoluteBytes(source.Bytes(), AcGetState()->settings.littleEndian != 0,
+                                     image, error)) {
+                char hex[4];
+                for (uint8_t b : image) {
+                    std::snprintf(hex, sizeof hex, " %02X", b);
+                    std::cout << hex;
+                }
+            } else {
+                std::cout << " no absolute code: " << error;
             }
             std::cout << std::endl;
         } else {

@@ -1,9 +1,11 @@
 ; RUN: %asmdrive words %s > %t
 ; RUN: FileCheck %s < %t
 ; RUN: FileCheck %s --check-prefix=MSG < %t
+; RUN: %asmdrive object %s | FileCheck %s --check-prefix=OBJ
 ; Constant data and reserved space: element sizes, strings with their
 ; terminating zero, floating and fractional constants, and the checks of a
-; space count. The bytes are written low byte first.
+; space count. The bytes are written low byte first; the object code holds
+; each value as literal data of its size.
  DC8 1, -1, 'ab', "ab", 'c'
 ; CHECK: 000000: {{.*}} |  DC8 1, -1, 'ab', "ab", 'c'
  DC16 1234h, -2
@@ -36,3 +38,4 @@
  DC8 $
 ; CHECK-NEXT: 000024: 24 |  DC8 $
 ; CHECK-NEXT: bytes 37: 01 FF 61 62 61 62 00 63 34 12 FE FF 56 34 12 01 00 00 00 00 00 00 00 00 00 00 00 00 40 40 00 40 00 00 00 00 24{{$}}
+; OBJ: object 37: 36 01 36 FF 36 61 36 62 36 61 36 62 36 00 36 63 37 34 12 37 FE FF A3 56 34 12 00 38 01 00 00 00 36 00 36 00 36 00 36 00 36 00 36 00 36 00 38 00 00 40 40 37 00 40 37 00 00 37 00 00 36 24{{$}}

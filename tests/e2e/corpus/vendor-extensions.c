@@ -13,14 +13,14 @@ CHECK: exit=3
 #pragma once
 
 // Registers at fixed addresses.
-volatile unsigned int timer_ctl @ 0x0110;
-volatile unsigned int timer_cnt @ 0x0112;
+__no_init volatile unsigned int timer_ctl @ 0x0110;
+__no_init volatile unsigned int timer_cnt @ 0x0112;
 __no_init unsigned char trace_ring[64];
 __no_init int boot_reason;
 __data8 unsigned char fast_flags;
 __data16 unsigned int shared_word;
 unsigned char __data8 *fast_ptr = &fast_flags;
-int in_segment @ "CONFIG";
+__no_init int in_segment @ "CONFIG";
 
 struct frame {
     unsigned char tag;

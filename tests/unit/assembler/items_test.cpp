@@ -23,13 +23,19 @@
 
 namespace {
 
-// An item whose object code is given bytes, at a given address.
+// An item whose object code is given bytes (as literal data), at a given address.
 class CodeItem : public AdDirective {
 public:
     CodeItem(uint32_t address, std::vector<uint8_t> code) : code_(std::move(code)) {
         SetLocation(AeValue64::FromUnsigned(address));
     }
-    void Encode(int, int) override { Stream().Bytes() = code_; }
+    void Encode(int, int) override {
+        Stream().Bytes().clear();
+        for (uint8_t b : code_) {
+            Stream().Bytes().push_back(0x36);
+            Stream().Bytes().push_back(b);
+        }
+    }
     int Size(bool, int&) override { return static_cast<int>(code_.size()); }
 
 private:
@@ -123,7 +129,8 @@ TEST_F(AsmTest, ListLines) {
     EXPECT_EQ(AcAsmListItem::FormatThreeColumns("12", "", "x").substr(0, 7), "000012 ");
 }
 
-// Writes one datum through a stream based at address 0.
+// Writes one datum through a stream based at address 0; the data bytes of
+// its literal chunks (an internal failure when a chunk is not literal).
 std::vector<uint8_t> Write(int width, AeExpression value) {
     CodeItem base(0, {});
     AoStream& stream = base.Stream();
@@ -131,7 +138,18 @@ std::vector<uint8_t> Write(int width, AeExpression value) {
     stream.Data(width, value);
     EXPECT_EQ(stream.Offset(), width / 8);
     EXPECT_EQ(stream.Count(), width / 8);
-    return stream.Bytes();
+    std::vector<uint8_t> data;
+    const std::vector<uint8_t>& object = stream.Bytes();
+    for (size_t at = 0; at < object.size();) {
+        uint8_t tag = object[at++];
+        size_t length = tag == 0x36 ? 1 : tag == 0x37 ? 2 : tag == 0x38 ? 4 : 0;
+        EXPECT_NE(length, 0u) << "not literal data: tag " << int(tag);
+        if (length == 0)
+            break;
+        data.insert(data.end(), object.begin() + at, object.begin() + at + length);
+        at += length;
+    }
+    return data;
 }
 
 AeExpression Fraction(const char* text) {
@@ -178,7 +196,9 @@ TEST_F(AsmTest, FillCounts) {
     }
     AeExpression three(3, DiSourceRange());
     stream.FillData(three, 16, value);
-    EXPECT_EQ(stream.Bytes(), (std::vector<uint8_t>{0x5A, 0, 0x5A, 0, 0x5A, 0}));
+    // Each value as literal 16-bit data in the target's byte order.
+    EXPECT_EQ(stream.Bytes(),
+              (std::vector<uint8_t>{0x37, 0x5A, 0, 0x37, 0x5A, 0, 0x37, 0x5A, 0}));
     EXPECT_EQ(stream.Offset(), 6);
 }
 
@@ -321,11 +341,11 @@ TEST_F(AsmTest, EmptyTexts) {
 TEST_F(AsmTest, ByteOrderFollowsTheSettings) {
     OgAsmSource little(" ADD #1234h");
     assembler->Assemble(-1, 0, little, nullptr, DiSourcePosition());
-    EXPECT_EQ(little.Bytes(), (std::vector<uint8_t>{0x12, 0x0B, 0x34, 0x4A}));
+    EXPECT_EQ(little.Bytes(), (std::vector<uint8_t>{0x37, 0x12, 0x0B, 0x37, 0x34, 0x4A}));
     AcGetState()->settings.littleEndian = 0;
     OgAsmSource big(" ADD #1234h");
     assembler->Assemble(-1, 0, big, nullptr, DiSourcePosition());
-    EXPECT_EQ(big.Bytes(), (std::vector<uint8_t>{0x0B, 0x12, 0x4A, 0x34}));
+    EXPECT_EQ(big.Bytes(), (std::vector<uint8_t>{0x37, 0x0B, 0x12, 0x37, 0x4A, 0x34}));
 }
 
 TEST_F(AsmTest, EndOfInputInsideALine) {

@@ -126,11 +126,12 @@ TEST_F(AsmTest, EveryTextStartsWithoutLevelsMacrosAndRadix) {
     OgAsmSource first(" RADIX 16\n CASEOFF\nm MACRO\n DC8 10\n ENDM\n M\n IF 0\n DC8 1");
     EXPECT_EQ(assembler->MeasureSize(first, nullptr, origin), 1u);
     EXPECT_EQ(assembler->Assemble(-1, 0, first, nullptr, origin), 1u);
-    EXPECT_EQ(first.Bytes(), std::vector<uint8_t>{0x10});
+    // Each byte is literal 8-bit data (tag 36h) of the object code.
+    EXPECT_EQ(first.Bytes(), (std::vector<uint8_t>{0x36, 0x10}));
     // The next text knows neither the macro nor the radix nor the open level.
     OgAsmSource second(" DC8 10\n m\n DC8 1");
     assembler->Assemble(-1, 0, second, nullptr, origin);
-    EXPECT_EQ(second.Bytes(), (std::vector<uint8_t>{0x0A, 0x01}));
+    EXPECT_EQ(second.Bytes(), (std::vector<uint8_t>{0x36, 0x0A, 0x36, 0x01}));
     AcSetTextInputMaker(nullptr);
     EXPECT_EQ(messages.seen, (Strings{"As016 7:2 Unbalanced conditional assembly",
                                       "As016 7:2 Unbalanced conditional assembly",

@@ -215,7 +215,11 @@ TEST_F(DirectiveTest, StringsFillToTheElementSize) {
         int detail = 0;
         EXPECT_EQ(item->Size(false, detail), static_cast<int>(c.bytes.size())) << c.code;
         item->Encode(0, 0);
-        EXPECT_EQ(item->Stream().Bytes(), c.bytes) << c.code << " " << c.doubleQuoted;
+        // Each character is literal 8-bit data of the object code.
+        std::vector<uint8_t> object;
+        for (uint8_t b : c.bytes)
+            object.insert(object.end(), {0x36, b});
+        EXPECT_EQ(item->Stream().Bytes(), object) << c.code << " " << c.doubleQuoted;
     }
 }
 

@@ -376,7 +376,7 @@ TEST_F(AsmTest, AssemblingIntoAnOutputSegmentPart) {
     OgAsmSource jump(" SJUMP here");
     EXPECT_EQ(assembler->MeasureSize(jump, &driver, DiSourcePosition()), 2u);
     EXPECT_EQ(assembler->Assemble(4, 0x20, jump, &driver, DiSourcePosition()), 2u);
-    EXPECT_EQ(jump.Bytes(), (std::vector<uint8_t>{0x07, 0x0C}));
+    EXPECT_EQ(jump.Bytes(), (std::vector<uint8_t>{0x37, 0x07, 0x0C}));
     EXPECT_TRUE(messages.seen.empty());
 
     // The module's symbols are exported to the driver.
@@ -385,12 +385,19 @@ TEST_F(AsmTest, AssemblingIntoAnOutputSegmentPart) {
     assembler->Assemble(4, 0, equ, &driver, DiSourcePosition());
     EXPECT_EQ(driver.made, (std::vector<std::string>{"module x"}));
 
-    // An address in the part needs a relocation, which is not written yet.
+    // An address in the part is left to the linker: a program over the
+    // part-relative constant, stored into 16 bits, listed as dots.
     OgAsmSource far(" LJUMP here");
-    EXPECT_THROW(assembler->Assemble(4, 0x20, far, &driver, DiSourcePosition()),
-                 MsConsoleException);
-    EXPECT_EQ(messages.seen.back(), "Internal 0:0 [AoPelix::DumpExpression]: relocatable and "
-                                    "external values are not written yet");
+    EXPECT_EQ(assembler->Assemble(4, 0x20, far, &driver, DiSourcePosition()), 4u);
+    // The first word: the opcode constant, then "here" as part 4 plus 0x30,
+    // whose range check goes to the linker; the program ends with OR and the
+    // 16-bit store.
+    const std::vector<uint8_t>& code = far.Bytes();
+    ASSERT_GT(code.size(), 14u);
+    EXPECT_EQ(std::vector<uint8_t>(code.begin(), code.begin() + 13),
+              (std::vector<uint8_t>{0x61, 0, 0, 0x0B, 0, 0x5E, 0, 4, 0, 0, 0, 0x30, 0x9D}));
+    EXPECT_EQ(std::vector<uint8_t>(code.end() - 2, code.end()), (std::vector<uint8_t>{105, 0x5B}));
+    EXPECT_EQ(far.ListText(), "000020 ........     \n");
 }
 
 } // namespace

@@ -47,7 +47,7 @@ protected:
 };
 
 // Runs first: the module must end without any error so far in the process.
-TEST_F(DriverTest, AFailedObjectWriterLeavesNoFile) {
+TEST_F(DriverTest, TheObjectFileFollowsTheAssembly) {
     ASSERT_EQ(MsConsole::Instance().ErrorCount(), 0) << "must run before any error is reported";
     std::string name = (std::filesystem::path(::testing::TempDir()) / "driver.r66").string();
     OgSettingsConcrete settings = TestSettings(factory);
@@ -55,9 +55,8 @@ TEST_F(DriverTest, AFailedObjectWriterLeavesNoFile) {
     Open(settings);
     OgSegmentPart* part = Normal("CODE");
     part->AddText("\tNOP", 2);
-    // The object writer is not there yet: its internal error ends the step.
-    EXPECT_THROW(output->EndModule(true, true), MsConsoleException);
-    EXPECT_FALSE(std::filesystem::exists(name));
+    output->EndModule(true, true);
+    EXPECT_TRUE(std::filesystem::exists(name));
     EXPECT_FALSE(output->ModuleOpen());
     // The parts were assembled at their offsets before the object output.
     ASSERT_EQ(Asm().assembled.size(), 1u);

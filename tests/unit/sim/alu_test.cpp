@@ -168,4 +168,21 @@ TEST(SimAluTest, AccumulatorPointerControl) {
     });
 }
 
+
+// Bits 8 to 15 of a register read into C. Each row sets either the bit read
+// or the bit 8 lower, which a word without its prefix would read instead.
+TEST(SimAluTest, HighBitsIntoCarry) {
+    RunRows({
+        {"MOVE A[3], #8000h\nMOVE C, #0\nMOVE C, A[3].15", {}, 1},
+        {"MOVE A[3], #0080h\nMOVE C, #1\nMOVE C, A[3].15", {}, 0},
+        {"MOVE A[3], #0100h\nMOVE C, #0\nMOVE C, A[3].8", {}, 1},
+        {"MOVE A[3], #0001h\nMOVE C, #1\nMOVE C, A[3].8", {}, 0},
+        {"MOVE A[3], #0080h\nMOVE C, #0\nMOVE C, A[3].7", {}, 1},
+        {"MOVE A[17], #1000h\nMOVE C, #0\nMOVE C, A[17].12", {}, 1},
+        {"MOVE A[17], #0010h\nMOVE C, #1\nMOVE C, A[17].12", {}, 0},
+        {"MOVE GR, #4000h\nMOVE C, #0\nMOVE C, GR.14", {}, 1},
+        {"MOVE GR, #0040h\nMOVE C, #1\nMOVE C, GR.14", {}, 0},
+    });
+}
+
 } // namespace

@@ -291,4 +291,66 @@ TEST(SimDecodeTest, WordsOutsideTheTables) {
     }
 }
 
+
+// Every bit operand as the assembler writes it, on both cores: the bit number
+// of MOVE C, src.b is the destination index of module 7, so bits 8 to 15
+// take the prefix that extends it (PFX[2], or PFX[3] with a source index
+// beyond 15).
+TEST(SimDecodeTest, BitOperandsThroughThePrefix) {
+    struct BitRow {
+        const char* text;
+        size_t words;
+        SimOp op;
+        int bit;
+        K loc; // the source of a read, the destination of a write
+        int index;
+    };
+    const BitRow rows[] = {
+        {"MOVE C, A[3].7", 1, SimOp::MoveCBit, 7, K::Accumulator, 3},
+        {"MOVE C, A[3].8", 2, SimOp::MoveCBit, 8, K::Accumulator, 3},
+        {"MOVE C, A[3].15", 2, SimOp::MoveCBit, 15, K::Accumulator, 3},
+        {"MOVE C, A[17].2", 2, SimOp::MoveCBit, 2, K::Accumulator, 17},
+        {"MOVE C, A[17].12", 2, SimOp::MoveCBit, 12, K::Accumulator, 17},
+        {"MOVE C, A[31].15", 2, SimOp::MoveCBit, 15, K::Accumulator, 31},
+        {"MOVE C, A[AP].9", 2, SimOp::MoveCBit, 9, K::AccQuiet, 0},
+        {"MOVE C, M2[9].10", 2, SimOp::MoveCBit, 10, K::Peripheral, 9},
+        {"MOVE C, SC.0", 1, SimOp::MoveCBit, 0, K::System, 8},
+        {"MOVE C, GR.14", 2, SimOp::MoveCBit, 14, K::Gr, 0},
+        {"MOVE C, @DP[0].11", 2, SimOp::MoveCBit, 11, K::Memory, 0},
+        {"MOVE SC.3, #1", 2, SimOp::MoveBit, 3, K::System, 8},
+        {"MOVE WDCN.7, #0", 2, SimOp::MoveBit, 7, K::System, 15},
+        {"MOVE M5[20].6, #1", 2, SimOp::MoveBit, 6, K::Peripheral, 20},
+        {"MOVE IMR.5, #0", 1, SimOp::MoveBit, 5, K::System, 6},
+    };
+    for (SimCore core : kBothCores) {
+        for (const BitRow& r : rows) {
+            EXPECT_EQ(Assemble(core, r.text).size(), r.words) << r.text;
+            SimInstr in = DecodeOne(core, r.text);
+            EXPECT_EQ(in.op, r.op) << r.text;
+            EXPECT_EQ(in.bit, r.bit) << r.text;
+            const SimLoc& loc = r.op == SimOp::MoveCBit ? in.src : in.dst;
+            EXPECT_EQ(loc.kind, r.loc) << r.text;
+            EXPECT_EQ(loc.index, r.index) << r.text;
+        }
+        // The accumulator bits sit in the source index: one word for 0 to 15.
+        const std::pair<const char*, SimOp> accOps[] = {
+            {"AND ACC.", SimOp::AndBit},         {"OR ACC.", SimOp::OrBit},
+            {"XOR ACC.", SimOp::XorBit},         {"MOVE C, ACC.", SimOp::MoveCAccBit},
+        };
+        for (int b = 0; b < 16; ++b) {
+            for (const auto& [prefix, op] : accOps) {
+                std::string text = prefix + std::to_string(b);
+                EXPECT_EQ(Assemble(core, text).size(), 1u) << text;
+                SimInstr in = DecodeOne(core, text);
+                EXPECT_EQ(in.op, op) << text;
+                EXPECT_EQ(in.bit, b) << text;
+            }
+            std::string text = "MOVE ACC." + std::to_string(b) + ", C";
+            SimInstr in = DecodeOne(core, text);
+            EXPECT_EQ(in.op, SimOp::MoveAccBitC) << text;
+            EXPECT_EQ(in.bit, b) << text;
+        }
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // Programs for the simulator tests, assembled by the built-in assembler, so
 // that its encoder and the simulator's decoder check each other.
 
+#include "PelixReader.h"
 #include "assembler/asm_support.h"
 #include "output/OgAsmSource.h"
 #include "setup/SuSetup.h"
@@ -58,7 +59,11 @@ inline std::vector<uint16_t> Assemble(SimCore core, const std::string& program) 
     }
     for (const std::string& message : messages.seen)
         ADD_FAILURE() << message << " in:\n" << program;
-    const std::vector<uint8_t>& bytes = source.Bytes();
+    // The assembler writes object code; the simulator runs its memory image.
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!pelix::AbsoluteBytes(source.Bytes(), true, bytes, error))
+        ADD_FAILURE() << "no absolute code (" << error << ") for:\n" << program;
     std::vector<uint16_t> words;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
         words.push_back(static_cast<uint16_t>(bytes[i] | bytes[i + 1] << 8));

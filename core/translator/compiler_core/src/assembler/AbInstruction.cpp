@@ -229,16 +229,20 @@ void AbImmSource::Encode(int size, int) {
 }
 
 // 6. Register sources.
+namespace {
+
+// A source in module 10: ACC, A[AP] or M10[n]. With the accumulator as the
+// destination, module 10 as the source selects the accumulator, bit and
+// carry operations (AND ACC.b, CPL, MOVE C, #1, ...), not a register.
+bool InAccumulatorModule(int sourceCode) { return (sourceCode & 0x0F) == 0x0A; }
+
+} // namespace
+
 ApAction AbRegSource::Create(ApAction mnem, ApAction source) {
     AbRegSource* item = new AbRegSource(ApActionGetInt(mnem));
-    ApAction probe = source;
-    int token = ApActionGetInt(probe);
-    int index = -1;
-    if (token == M10)
-        index = ApActionGetInt(probe);
     item->sourceCode_ = AbUtil::SourceRegisterCode(source, item->sourceIndex_);
     bool arithmetic = item->mnemonic_ != I_PUSH && item->mnemonic_ != I_CMP;
-    if (arithmetic && (token == Acc || (token == M10 && index == 0))) {
+    if (arithmetic && InAccumulatorModule(item->sourceCode_)) {
         AbReportAt(AsError, 2, ApActionCurrentRange(source));
         item->SetErroneous();
     }
@@ -305,6 +309,15 @@ ApAction AbMoveRegSource::Create(ApAction mnem, ApAction destination, ApAction s
     item->destinationCode_ = AbUtil::DestinationRegisterCode(destination, item->destinationIndex_);
     if (SamePointerConflict(srcToken, dstToken)) {
         AbReportAt(AsError, 13, ApActionCurrentRange(source));
+        item->SetErroneous();
+    }
+    // MOVE ACC, ACC is a plain move; any other source in module 10 would
+    // make an accumulator operation. A[AP] is the accumulator itself.
+    bool toAcc = item->destinationCode_ == 0x0A && item->destinationIndex_ < 8;
+    bool fromAcc = item->sourceCode_ == 0x0A && item->sourceIndex_ < 16;
+    if (toAcc && InAccumulatorModule(item->sourceCode_) && !fromAcc) {
+        bool same = item->sourceCode_ == 0x1A && item->sourceIndex_ < 16;
+        AbReportAt(AsError, same ? 12 : 2, ApActionCurrentRange(source));
         item->SetErroneous();
     }
     Items().Append(item);
@@ -382,6 +395,10 @@ ApAction AbMoveDstBit::Create(ApAction mnem, ApAction destination, ApAction bit,
     if (!accepted) {
         AbReportAt(AsError, 11, ApActionCurrentRange(destination));
         item->SetErroneous();
+    } else if (item->destinationCode_ == 0x78 && item->destinationIndex_ == 7) {
+        // M8[7] as a destination is CMP, which takes no bit write.
+        AbReportAt(AsError, 4, ApActionCurrentRange(destination));
+        item->SetErroneous();
     }
     item->bit_ = Operand(TakeExpression(bit), 0, 7);
     AeExpression v = TakeExpression(value);
@@ -421,16 +438,30 @@ ApAction AbMoveSrcBit::Create(ApAction mnem, ApAction source, ApAction bit) {
     return mnem;
 }
 
-int AbMoveSrcBit::Size(bool, int&) { return AbUtil::NeedsPrefix(-1, sourceIndex_) ? 4 : 2; }
+// The bit number is the destination index of module 7: bits 8 to 15 take
+// the prefix that extends it. A bit not known yet gets a prefix too.
+int AbMoveSrcBit::Size(bool estimate, int&) {
+    int64_t bit = 0;
+    int dstIndex = estimate || (Known(*bit_, bit) && bit < 8) ? -1 : 8;
+    return AbUtil::NeedsPrefix(dstIndex, sourceIndex_) ? 4 : 2;
+}
 
 void AbMoveSrcBit::Encode(int size, int) {
     bit_->Solve(0, 0);
-    if (size == 4)
-        EmitRegisterPrefix(-1, sourceIndex_);
     DiSourceRange r = bit_->GetSourceRange();
-    AeExpression shifted, word;
-    AeExpression::MakeShiftLeft(shifted, *bit_, K(12, r));
-    AeExpression::MakeOr(word, K(0x8000 | 0x0700 | sourceCode_, r), shifted);
+    if (size == 4) {
+        // PFX[n] for the source index, n + 2 for bits 8 to 15.
+        AeExpression high, prefix;
+        AeExpression::MakeAnd(high, *bit_, K(8, r));
+        AeExpression::MakeShiftLeft(high, high, K(10, r));
+        int32_t n = AbUtil::PrefixRegister(-1, sourceIndex_);
+        AeExpression::MakeOr(prefix, K(0x0B00 + (n << 12), r), high);
+        Emit(prefix);
+    }
+    AeExpression low, word;
+    AeExpression::MakeAnd(low, *bit_, K(7, r));
+    AeExpression::MakeShiftLeft(low, low, K(12, r));
+    AeExpression::MakeOr(word, K(0x8000 | 0x0700 | sourceCode_, r), low);
     Emit(word);
 }
 

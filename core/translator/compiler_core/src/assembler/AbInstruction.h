@@ -166,6 +166,7 @@ public:
     using AbInstruction::AbInstruction;
     static ApAction Create(ApAction mnem, ApAction source, ApAction bit);
     int Size(bool estimate, int& sizeDetail) override;
+    bool IsSizeFixed() override { return false; }
     void Encode(int size, int sizeDetail) override;
 
 private:

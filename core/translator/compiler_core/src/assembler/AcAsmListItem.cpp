@@ -183,7 +183,7 @@ void AcInstruction::ListAddress(AeValue64& address, bool& hasAddress, bool& flag
 }
 
 void AcInstruction::ObjectCodeText(std::string& out) {
-    out = AcGetState()->objectOutput->HexText(stream_.Bytes());
+    AcGetState()->objectOutput->BytesToText(stream_.Bytes(), out, range_);
 }
 
 void AcInstruction::EndLocation(AeValue64& out) {

@@ -59,6 +59,10 @@ public:
     virtual int32_t LookupName(const std::string& name);
     // The name of a part's segment.
     virtual std::string SegmentName(int part) const;
+    // The index under which the object code names a segment.
+    virtual int32_t TranslateIndex(int32_t segment) const { return segment; }
+    // The expression that segment offsets are relative to, or none.
+    virtual AeExpression* BaseExpression(int32_t) const { return nullptr; }
 
 private:
     std::vector<Segment> parts_;

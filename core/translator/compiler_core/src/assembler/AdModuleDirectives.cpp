@@ -7,6 +7,7 @@
 #include "assembler/AcState.h"
 #include "assembler/AcSymbolTable.h"
 #include "assembler/AeExpression.h"
+#include "assembler/AeExpressionImpl.h"
 #include "assembler/AsMessages.h"
 #include "output/OgModuleReceiver.h"
 #include "util/GeCheck.h"
@@ -145,6 +146,12 @@ ApAction AdEndmod::Create(ApAction dir, ApAction arg) {
     state.items->Append(item);
     state.moduleHandler->SetMode(2);
     return dir;
+}
+
+void AdEndmod::Encode(int, int) {
+    AcState* state = AcGetState();
+    if (state->mode == 2 && !AsIsQuiet() && state->autoSolveLists)
+        state->autoSolveLists->DumpChecksIfPending(stream_.Bytes());
 }
 
 void AdEndmod::FormatListLine(int pass, const AcListFlags&, AcListing& listing) {

@@ -32,6 +32,8 @@ public:
     AdEndmod(const std::string& name, const AeExpression* expression);
     static ApAction Create(ApAction dir, ApAction arg);
     void FormatListLine(int pass, const AcListFlags& flags, AcListing& listing) override;
+    // The module's range checks that are still open go to the object code here.
+    void Encode(int size, int sizeDetail) override;
     const std::string& EndName() const { return name_; }
     const AeExpression* EndExpression() const { return expression_.get(); }
 

@@ -5,6 +5,7 @@
 #include "assembler/AcState.h"
 #include "assembler/AeExpression.h"
 #include "assembler/AeExpressionImpl.h"
+#include "assembler/AoPelix.h"
 #include "assembler/AsMessages.h"
 
 #include <cstdio>
@@ -253,6 +254,13 @@ std::string AeLimit::FailureText(const AeValue64& value) const {
     else
         text += BoundText(value) + " (" + std::to_string(value.ToInt64()) + ")";
     return text;
+}
+
+void AeLimit::Report(const AeExpression* location, std::vector<uint8_t>& bytes) {
+    mChecked = 1;
+    std::string text = (mMessage.empty() ? std::string("Limit exceeded") : mMessage) + "\n";
+    SolveBounds();
+    mState->objectOutput->DumpCheck(text, mMin, mMax, location, bytes);
 }
 
 bool AeLimit::Check(const AeValue64& value, bool report) {

@@ -248,6 +248,12 @@ void AeExpression::DumpToObject(int bits, const AeExpression& location,
     AcGetState()->objectOutput->DumpExpression(*this, bits, location, bytes);
 }
 
+void AeExpression::DumpCheckIfPending(std::vector<uint8_t>& bytes) {
+    if (!impl_->mConstant && impl_->mWork && impl_->mWork != impl_->mTree &&
+        impl_->mSolveState == 1)
+        AcGetState()->objectOutput->DumpNodeCheck(*this, bytes);
+}
+
 void AeExpression::SwitchSymbolTable(int module) {
     AcState* state = AcGetState();
     if (state && state->autoSolveLists)

@@ -112,6 +112,10 @@ public:
     // byte buffer, through the assembler's object output.
     void DumpToObject(int bits, const AeExpression& location, std::vector<uint8_t>& bytes);
 
+    // Writes the root's open range check as a bare program when the
+    // expression was solved and its check is still undecided.
+    void DumpCheckIfPending(std::vector<uint8_t>& bytes);
+
     // Makes module n's auto-solve list the current one.
     static void SwitchSymbolTable(int module);
 

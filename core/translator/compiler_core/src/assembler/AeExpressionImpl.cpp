@@ -681,6 +681,16 @@ void AeAutoSolveLists::ForgetWork() {
             e->ForgetWork();
 }
 
+void AeAutoSolveLists::DumpChecksIfPending(std::vector<uint8_t>& bytes) {
+    if (current_ < 0)
+        return;
+    // Index by index: a dump may add no expression, but stays safe if it did.
+    List& list = Selected();
+    for (size_t i = 0; i < list.entries.size(); ++i)
+        if (AeExpressionImpl* e = list.entries[i])
+            e->mOwner->DumpCheckIfPending(bytes);
+}
+
 void AeAutoSolveLists::ForgetWorkEverywhere() {
     for (List& list : lists_)
         for (AeExpressionImpl* e : list.entries)

@@ -108,6 +108,8 @@ public:
     void ForgetWorkEverywhere();
     // Solves every expression of every module's list, without reports.
     void SolveEverywhere();
+    // The open range checks of the current list's expressions, in list order.
+    void DumpChecksIfPending(std::vector<uint8_t>& bytes);
     // Takes every expression off the current list.
     void Empty();
 

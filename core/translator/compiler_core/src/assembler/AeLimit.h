@@ -27,8 +27,9 @@ public:
 
     // True when the value passes, or when the bounds are not known yet.
     bool Check(const AeValue64& value, bool report);
-    // Hands the check to the object output instead of deciding it.
-    void Report(const AeExpression& location, std::vector<uint8_t>& bytes);
+    // Hands the check to the object output instead of deciding it (location:
+    // the field's location, or none for a bare program).
+    void Report(const AeExpression* location, std::vector<uint8_t>& bytes);
     // The text of a failure report.
     std::string FailureText(const AeValue64& value) const;
 

@@ -1,34 +1,62 @@
 #pragma once
-// Stand-in: the object dump writer writes absolute values only; relocation
-// records, limit checks, required-symbol records and the module writer are not
-// built yet (an unsolved value is reported and written as 0; a value that
-// needs a relocation is an internal error of the assembling run).
+// The assembler's object-code output: known values as literal data, values the
+// linker must compute as postfix Pelix expression programs with a store tag,
+// range checks it cannot decide as check records; and the listing text of
+// such bytes (data in hexadecimal, relocated bytes as dots).
+
+#include "parser/DiSourcePosition.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class AeExpression;
+class AeExprNode;
 
 class AoOutput {
 public:
     virtual ~AoOutput() = default;
-    // Appends the value's width / 8 bytes to the vector, in the byte order of
-    // the assembler's settings.
-    virtual void DumpExpression(AeExpression& value, int width, const AeExpression& location,
+    // A value of bits (a multiple of 8) for a field at the location.
+    virtual void DumpExpression(AeExpression& value, int bits, const AeExpression& location,
                                 std::vector<uint8_t>& bytes) = 0;
-    // Upper-case hexadecimal text of the bytes, two digits each.
-    virtual std::string HexText(const std::vector<uint8_t>& bytes) = 0;
+    // The expression's program alone, closed by tag 0x9C (nothing when absolute).
+    virtual void DumpBareExpression(AeExpression& value, std::vector<uint8_t>& bytes) = 0;
+    // A check record: the message, then the range as constants or programs.
+    virtual void DumpCheck(const std::string& message, AeExpression& minimum,
+                           AeExpression& maximum, const AeExpression* location,
+                           std::vector<uint8_t>& bytes) = 0;
+    virtual void DumpSegmentOffset(AeExpression& value, int32_t segment,
+                                   std::vector<uint8_t>& bytes) = 0;
+    // The root's range check when it is still open, as a bare program.
+    virtual void DumpNodeCheck(AeExpression& value, std::vector<uint8_t>& bytes) = 0;
+    // The listing text of object code.
+    virtual void BytesToText(const std::vector<uint8_t>& bytes, std::string& text,
+                             const DiSourceRange& range) = 0;
 };
 
 class AoPelix : public AoOutput {
 public:
-    // level3: the third level of the object format (kept, not read yet).
-    explicit AoPelix(bool level3) : level3_(level3) {}
-    void DumpExpression(AeExpression& value, int width, const AeExpression& location,
+    // indexMode: indices as LEB128 (set) or 16-bit words.
+    explicit AoPelix(bool indexMode) : mIndexMode(indexMode ? 1 : 0) {}
+    void DumpExpression(AeExpression& value, int bits, const AeExpression& location,
                         std::vector<uint8_t>& bytes) override;
-    std::string HexText(const std::vector<uint8_t>& bytes) override;
+    void DumpBareExpression(AeExpression& value, std::vector<uint8_t>& bytes) override;
+    void DumpCheck(const std::string& message, AeExpression& minimum, AeExpression& maximum,
+                   const AeExpression* location, std::vector<uint8_t>& bytes) override;
+    void DumpSegmentOffset(AeExpression& value, int32_t segment,
+                           std::vector<uint8_t>& bytes) override;
+    void DumpNodeCheck(AeExpression& value, std::vector<uint8_t>& bytes) override;
+    void BytesToText(const std::vector<uint8_t>& bytes, std::string& text,
+                     const DiSourceRange& range) override;
 
-private:
-    bool level3_;
+    bool IndexMode() const { return mIndexMode != 0; }
+    // The text of count bytes of object code; an unknown tag is an internal error.
+    std::string PelixToText(size_t count, const uint8_t* bytes, const DiSourceRange& range);
+
+    uint8_t mIndexMode;
 };
+
+// Writes the tree in postfix form (operands first), with the location
+// expression for location-relative constants (none for bare programs).
+void DumpTree(AeExprNode* node, const AeExpression* location, std::vector<uint8_t>& bytes,
+              bool indexMode);

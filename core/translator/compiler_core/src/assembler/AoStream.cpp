@@ -36,11 +36,15 @@ SsValue Double(const char* text) { return SsValue::FromText(AsDoubleType(), text
 } // namespace
 
 void AoStream::Data(int width, AeExpression& value) {
-    AeValue64 where;
-    if (base_)
-        base_->Value(where);
-    where += AeValue64::FromInt64(offset_);
-    AeExpression location(where, DiSourceRange());
+    // The field's location: the item's location (relative to its segment
+    // when the item lies in one) plus the offset of the field.
+    AeExpression location(AeValue64::FromInt64(offset_), DiSourceRange());
+    if (base_) {
+        location = *base_;
+        if (offset_ != 0)
+            location.AddWith(AeExpression(AeValue64::FromInt64(offset_), DiSourceRange()));
+        location.Solve(0, 0);
+    }
     AoPelix* output = AcGetState()->objectOutput;
     if (value.Validate(AeExpression::Absolute, 0) && value.IsFloat()) {
         DiSourceRange range = value.GetSourceRange();

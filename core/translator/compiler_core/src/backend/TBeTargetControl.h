@@ -1,54 +1,38 @@
 #pragma once
 
-// Stand-in: the MAXQ back end's target control. Only what the bridge asks so
-// far is answered (pointer conversions from the memory table, default memories
-// of declarations and pointees, attributes taken as given); the declaration
-// checks and their "Ta" messages come with the back end.
+// The MAXQ target control: the common answers with the MAXQ pointer
+// conversions, the checks of interrupt vectors and absolute addresses (the
+// "Ta" messages), "__low_level_init", and the default memory of segment
+// pragmas. Objects and pointer targets stay in the memories the table gives
+// (the word variants __data8_int, __data16_int and __cptr_int are not
+// used: the front end makes and caches pointer types without asking the
+// target, so pointers into them could not be kept consistent).
 
-#include "parser/qor_specific/PaTargetControl.h"
-#include "target/maxq/TaTargetConfig.h"
+#include "backend/BeTargetControl.h"
 
-class TBeTargetControl : public PaTargetControl {
+class PaFunctionSymbol;
+
+class TBeTargetControl : public BeTargetControl {
 public:
-    // intrinsics: the MAXQ intrinsic handler (none yet); flag: segment
-    // pragmas are supported.
-    TBeTargetControl(void* intrinsics, const TaMemoryAttributeTable& table, bool flag);
+    // intrinsics: the MAXQ intrinsic handler (none yet); segmentPragmas:
+    // segment pragmas are supported; config: the target configuration (the
+    // process's when none is given).
+    TBeTargetControl(void* intrinsics, const TaMemoryAttributeTable& table, bool segmentPragmas,
+                     const TaTargetConfig* config = nullptr);
 
-    PaType* ApplyMemory(PaType* type, unsigned memory, const DiSourcePosition& position) override;
-    PaType* ApplyFunctionTypeAttribute(PaType* type, unsigned n,
-                                       const DiSourcePosition& position) override;
-    PaType* ApplyDataTypeAttribute(PaType* type, unsigned n,
-                                   const DiSourcePosition& position) override;
-    PaType* ApplyInterrupt(PaType* type, const DiSourcePosition& position) override;
-    PaType* ApplyTrap(PaType* type, const DiSourcePosition& position) override;
-    PaType* ApplyMonitor(PaType* type, const DiSourcePosition& position) override;
-    PaType* ApplyTask(PaType* type, const DiSourcePosition& position) override;
-    PaType* OkToPointTo(PaType* type, const DiSourcePosition& position) override;
-    PaType* SegmentType(const char* name, PaType* type, const DiSourcePosition& position) override;
-    bool CheckDataDeclaration(PaSymbol* symbol, unsigned flags, PaDataSymbol* data,
-                              bool initialized, const DiSourcePosition& position) override;
-    bool CheckRoutineDeclaration(PaFunctionSymbol* routine,
-                                 const DiSourcePosition& position) override;
-    bool CheckInitializer(PaDataSymbol* data, const DiSourcePosition& position) override;
     unsigned RequiredAlignment(PaDataSymbol* data) override;
-    bool CheckCallWithCallee(PaFunctionSymbol* caller, PaType* functionType,
-                             const DiSourcePosition& position, PaFunctionSymbol* callee) override;
-    bool CheckCall(PaFunctionSymbol* caller, PaType* functionType,
-                   const DiSourcePosition& position) override;
-    bool TypesCompatible(const PaType* a, const PaType* b, uint32_t* option) override;
-    PaType* CompositePointerType(PaType* a, PaType* b, uint32_t* option) override;
-    bool CanReinterpret(const PaType* a, const PaType* b, uint32_t* option) override;
-    bool RoutineMayBeRemoved(PaFunctionSymbol* routine) override;
-    bool VariableMayBeRemoved(PaVariableSymbol* variable) override;
-    bool CallSiteQuery(PaFunctionSymbol* routine, int n) override;
-    bool CallQuery(PaFunctionSymbol* routine, int n) override;
-    void* Segment(const char* name, int kind, bool memoryGiven, unsigned memory,
-                  const DiSourcePosition& position, bool memoryPragma) override;
-    bool PointerConverts(uint16_t fromParst, uint16_t toParst) override;
-    bool HasCompanionRoutine(PaFunctionSymbol* routine) override;
 
-    const TaMemoryAttributeTable& Table() const { return table_; }
+protected:
+    bool AssignDefaultDataAttribute(PaDataSymbol* object, unsigned flag,
+                                    const DiSourcePosition& position) override;
+    bool CheckFunctionDeclaration(PaFunctionSymbol* function,
+                                  const DiSourcePosition& position) override;
+    bool PointerConversionAllowed(int fromMemory, int toMemory) override;
+    int SegmentPragmaGetDefaultMattr(bool isConstant) override;
 
 private:
-    TaMemoryAttributeTable table_;
+    const TaTargetConfig& Config() const;
+    void CheckVectors(PaFunctionSymbol* function, const DiSourcePosition& position);
+
+    const TaTargetConfig* config_;
 };

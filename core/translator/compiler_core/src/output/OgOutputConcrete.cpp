@@ -256,7 +256,7 @@ OgOutputConcrete::CompletedModule OgOutputConcrete::CompleteModule() {
                                                                            : 7);
     if (settings_.pelixLevel1) {
         nameHandler_ = std::make_unique<OgNameHandler>(*typeHandler_);
-        typeHandler_->AttachNameHandler(nameHandler_.get());
+        typeHandler_->SetNameHandler(nameHandler_.get());
     }
 
     // Stack segments.
@@ -276,7 +276,14 @@ void OgOutputConcrete::DoObjectOutput(const std::vector<OgSegmentPartConcrete*>&
                 settings_.objectFileName,
                 std::ios_base::out | std::ios_base::binary | std::ios_base::trunc);
         GeCheck(objectFile_ != nullptr, "OgOutputConcrete -- no object file open");
-        OgPelixModule writer(objectFile_->Stream());
+        OgPelixModule writer(module_.debugStuff, *labels_, *labelUses_, *functions_, *typeHandler_,
+                             nameHandler_.get(), settings_, runtimeModel_, objectFile_->Stream());
+        // All parts of a segment share the index of its first part, the
+        // number under which the assembler knows the segment by name.
+        writer.SetSegmentIndexer([this](const OgSegmentPart* part) {
+            OgSegmentPartConcrete* first = FindSegmentPart(part->Name());
+            return static_cast<uint32_t>(first ? first->Number() : part->Number());
+        });
         EmitModule(parts, last, writer);
         if (last) {
             objectFile_->Commit();

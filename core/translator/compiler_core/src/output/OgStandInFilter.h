@@ -1,6 +1,6 @@
 #pragma once
-// Stand-in: the base of the writers that are not built yet (object modules,
-// assembler source, compiler list file). It takes every event of the module
+// Stand-in: the base of the writers that are not built yet (the ELF object
+// module, assembler source, compiler list file). It takes every event of the module
 // and writes nothing; each writer reports itself as missing when it is made.
 
 #include "output/OgOutputFilter.h"

@@ -216,7 +216,7 @@ void MaxqFrontEndDescription::Describe() {
     // One target control per description; each is kept until the process
     // ends, as a description keeps pointing to its own.
     static std::vector<std::unique_ptr<TBeTargetControl>> controls;
-    controls.push_back(std::make_unique<TBeTargetControl>(nullptr, ProcessMemoryTable(), true));
+    controls.push_back(std::make_unique<TBeTargetControl>(nullptr, ProcessMemoryTable(), true, &config_));
     d_.SetTargetControl(controls.back().get());
 }
 

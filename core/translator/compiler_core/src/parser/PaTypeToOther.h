@@ -55,6 +55,8 @@ public:
     void EnableSingleMemberEquivalence(bool on) { singleMemberEquivalence_ = on; }
     // The memory of functions that a pointer reaches by default.
     void SetDefaultFunctionMemory(uint16_t memory) { defaultFunctionMemory_ = memory; }
+    // 0xFFFF until a description sets it.
+    uint16_t DefaultFunctionMemory() const { return defaultFunctionMemory_; }
     bool SingleMemberEquivalence() const { return singleMemberEquivalence_; }
 
     // Queries.

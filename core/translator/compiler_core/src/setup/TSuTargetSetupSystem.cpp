@@ -39,7 +39,7 @@ void BroadcastLittleEndian(SuTargetSetup& setup, bool little) {
     if (OgSetupAccessor* output = setup.OutputSettings())
         output->SetLittleEndian(little);
     if (BeSettings* backEnd = setup.BackEndSettings())
-        backEnd->SetLittleEndian(little);
+        backEnd->SetCommonSetting(little ? 1 : 0);
 }
 
 void SetObjectAndAssemblerSettings(OgSetupAccessor& output) {
@@ -117,7 +117,7 @@ void TSuTargetSetupSystem::Setup(SuTargetSetup& setup, SuContinuation& next) {
     if (OgSetupAccessor* output = setup.OutputSettings())
         SetRuntimeModelAndAssembler(*config, *output);
     if (BeSettings* backEnd = setup.BackEndSettings())
-        backEnd->SetBackEnd(CreateMaxqBackEnd(*config));
+        backEnd->SetBackend(CreateMaxqBackEnd(*config));
     if (GoSetupAccessor* optimizer = setup.OptimizerSettings())
         SetOptimizerTarget(*config, *optimizer);
 }

@@ -5,6 +5,9 @@
 #include "lowlevel/flow/EctValueNumberImpl.h"
 
 #include "console/MsConsole.h"
+#include "lowlevel/graph/EbkLabel.h"
+#include "parser/qor_specific/PaSymbolQor.h"
+#include "parser/qor_specific/PaTypeQor.h"
 #include "util/GeCheck.h"
 
 #include <algorithm>
@@ -67,6 +70,26 @@ const std::string& EctValueNumber::GetBaseName() const {
     return none;
 }
 
+CgAddress EctValueNumber::GetLocation() const {
+    GeCheck(false, "Illegal call");
+    return CgAddress();
+}
+
+namespace {
+OgOutput*& PrintContextSlot() {
+    static OgOutput* context = nullptr;
+    return context;
+}
+} // namespace
+
+void EctValueNumber::SetPrintContext(OgOutput* context) {
+    PrintContextSlot() = context;
+}
+
+OgOutput* EctValueNumber::PrintContext() {
+    return PrintContextSlot();
+}
+
 EctValueNumberRef EctValueNumber::Substitute(const EctValueNumberRef& from,
                                              const EctValueNumberRef& to) {
     if (from.Get() == this)
@@ -125,6 +148,10 @@ EctValueNumberRef EctValueNumberRef::MakeBaseAddress(int32_t width, const std::s
     return Impl::BaseAddr::Make(width, name, isStatic);
 }
 
+EctValueNumberRef EctValueNumberRef::MakeLocation(int32_t width, const CgAddress& location) {
+    return Impl::LocValue::Make(width, location);
+}
+
 EctValueNumberRef EctValueNumberRef::MakeMask(int32_t bits) {
     return EctValueNumber::MakeMask(bits);
 }
@@ -137,6 +164,9 @@ bool EctValueNumberRef::IsTop() const {
 }
 bool EctValueNumberRef::IsConstant() const {
     return number_ && number_->IsConstant();
+}
+bool EctValueNumberRef::IsLocation() const {
+    return number_ && number_->IsLocation();
 }
 bool EctValueNumberRef::IsOperator(int32_t op) const {
     return number_ && number_->IsOperator(op);
@@ -277,6 +307,108 @@ EctValueNumberRef Impl::BaseAddr::Make(int32_t width, const std::string& name, b
     made->dictHash = h;
     Dictionary().Insert(made);
     return EctValueNumberRef(made);
+}
+
+// --- Locations --------------------------------------------------------------
+
+EctDictionary<Impl::LocValue>& Impl::LocValue::Dictionary() {
+    static EctDictionary<LocValue>* dictionary = new EctDictionary<LocValue>;
+    return *dictionary;
+}
+
+Impl::LocValue::LocValue(int32_t width, const CgAddress& location)
+    : width_(width), location_(location) {}
+
+Impl::LocValue::~LocValue() {
+    Dictionary().Remove(this);
+}
+
+EctValueNumberRef Impl::LocValue::Make(int32_t width, const CgAddress& location) {
+    // The objects of the key are identified by their creation serials, so the
+    // hash does not depend on addresses.
+    uint32_t h = static_cast<uint32_t>(width);
+    if (EbkLabel* label = location.GetLabel())
+        h ^= label->serial;
+    if (PaSymbol* symbol = location.GetSymbol())
+        h ^= symbol->Serial();
+    if (PaType* type = location.GetType())
+        h ^= static_cast<uint32_t>(type->Serial());
+    h ^= location.GetFlagB() ? 18193u : 17u;
+    h ^= location.GetFlagA() ? 4711u : 23u;
+    LocValue* found = Dictionary().Find(h, [&](const LocValue& v) {
+        return v.width_ == width && v.location_ == location;
+    });
+    if (found)
+        return EctValueNumberRef(found);
+    LocValue* made = new LocValue(width, location);
+    made->dictHash = h;
+    Dictionary().Insert(made);
+    return EctValueNumberRef(made);
+}
+
+std::string Impl::LocValue::ToString(bool) const {
+    return location_.GetName(EctValueNumber::PrintContext());
+}
+
+namespace {
+
+// Peels "+ constant" steps (and, when masks are allowed, "& mask" steps whose
+// mask keeps every bit of its operand) off a value; the constants add up in
+// 64 bits. Answers the value under them.
+EctValueNumberRef PeelOffsets(EctValueNumberRef value, bool masks, uint64_t& offset,
+                              bool& masked) {
+    offset = 0;
+    masked = false;
+    for (;;) {
+        EctValueNumber* v = value.Get();
+        if (!v || !v->IsExpression())
+            return value;
+        const EctValueNumberRef& x = v->FirstOperand();
+        const EctValueNumberRef& c = v->SecondOperand();
+        if (v->IsOperator(EctValueConstants::OpAdd) && c && c->IsConstant()) {
+            offset += c->GetConstant();
+            value = x;
+            continue;
+        }
+        int32_t maskWidth = c && c->IsConstant() ? c->GetMaskWidth() : -1;
+        if (masks && v->IsOperator(EctValueConstants::OpAnd) && x && maskWidth >= 0 &&
+            maskWidth >= x->GetWidth()) {
+            masked = true;
+            value = x;
+            continue;
+        }
+        return value;
+    }
+}
+
+} // namespace
+
+bool EctValueNumberRef::DecomposeLocation(const EctValueNumberRef& value, CgAddress& location,
+                                          EctValueNumberRef& offset) {
+    uint64_t sum = 0;
+    bool masked = false;
+    EctValueNumberRef base = PeelOffsets(value, true, sum, masked);
+    if (!base || !base->IsLocation())
+        return false;
+    CgAddress address = base->GetLocation();
+    // A mask is seen through only over the address of a symbol.
+    if (masked && !address.GetSymbol())
+        return false;
+    location = address;
+    offset.AssignConstantData(sum);
+    return true;
+}
+
+bool EctValueNumberRef::DecomposeBaseAddress(const EctValueNumberRef& value, std::string& name,
+                                             EctValueNumberRef& offset) {
+    uint64_t sum = 0;
+    bool masked = false;
+    EctValueNumberRef base = PeelOffsets(value, false, sum, masked);
+    if (!base || !base->IsBaseAddress())
+        return false;
+    name = base->GetBaseName();
+    offset.AssignConstantData(sum);
+    return true;
 }
 
 // --- Expressions ------------------------------------------------------------

@@ -1,10 +1,13 @@
 #pragma once
-// Stand-in: location values, chain values, the location and base-address
-// decompositions and the print context are not built yet; of the leaf kinds
-// only constants, unknown, top and base-address values exist.
+// Stand-in: chain values are not built yet; the leaf kinds are constants,
+// unknown, top, base-address and location values.
+
+#include "codegen/CgAddress.h"
 
 #include <cstdint>
 #include <string>
+
+class OgOutput;
 
 // Operator codes of value-number expressions.
 class EctValueConstants {
@@ -95,15 +98,28 @@ public:
     static EctValueNumberRef MakeUnknown(int32_t width);
     static EctValueNumberRef MakeTop(int32_t width);
     static EctValueNumberRef MakeBaseAddress(int32_t width, const std::string& name, bool isStatic);
+    // The address of a code-generator location, interned by width and
+    // address.
+    static EctValueNumberRef MakeLocation(int32_t width, const CgAddress& location);
     static EctValueNumberRef MakeMask(int32_t bits);
 
     // Tests; false (or -1) for a null handle.
     bool IsUnknown() const;
     bool IsTop() const;
     bool IsConstant() const;
+    bool IsLocation() const;
     bool IsOperator(int32_t op) const;
     bool IsConstantEqual(int32_t value) const;
     int32_t GetMaskWidth() const;
+
+    // A location, or a location plus constants (and masks that keep every bit
+    // of the address): true with the location and the constant offset.
+    static bool DecomposeLocation(const EctValueNumberRef& value, CgAddress& location,
+                                  EctValueNumberRef& offset);
+    // A base address, or a base address plus constants: true with its name
+    // and the constant offset.
+    static bool DecomposeBaseAddress(const EctValueNumberRef& value, std::string& name,
+                                     EctValueNumberRef& offset);
 
     EctValueNumberRef GetFirstOperand() const;
     EctValueNumberRef GetSecondOperand() const;
@@ -216,6 +232,8 @@ public:
     // Built only from constants and static base addresses.
     virtual bool IsStatic() const { return false; }
     virtual const std::string& GetBaseName() const;
+    // The address of a location value.
+    virtual CgAddress GetLocation() const;
     // Printing precedence; a smaller number binds tighter; 0 for leaves.
     virtual int32_t Precedence() const { return 0; }
     // `to` when this number is `from`; expressions replace operands one level.
@@ -233,6 +251,12 @@ public:
     // addresses.
     uint32_t Serial() const { return serial_; }
     int32_t ReferenceCount() const { return count_; }
+
+    // The output generator whose labels name the locations that location
+    // values print; set by the back end once per function. Null: symbols
+    // print by their own names.
+    static void SetPrintContext(OgOutput* context);
+    static OgOutput* PrintContext();
 
     void AddReference() { ++count_; }
     void ReleaseReference() {

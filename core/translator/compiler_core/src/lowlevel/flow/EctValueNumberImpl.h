@@ -97,8 +97,8 @@ private:
 #define ECT_VALUE_NUMBER_KINDS(X)                                                                  \
     X(Cmp)                                                                                         \
     X(Crap) X(UCast) X(SCast) X(Asr) X(Lsr) X(Lsl) X(Xor) X(Ior) X(And) X(SMod) X(Mod) X(SDiv)     \
-        X(Div) X(Mul) X(Sub) X(Add) X(Inv) X(Neg) X(ExpressionBase) X(BaseAddr) X(ConstValue)      \
-            X(Top) X(Unknown)
+        X(Div) X(Mul) X(Sub) X(Add) X(Inv) X(Neg) X(ExpressionBase) X(BaseAddr) X(LocValue)         \
+            X(ConstValue) X(Top) X(Unknown)
 
 namespace EctValueNumberFactory {
 
@@ -221,6 +221,35 @@ private:
     int32_t width_;
     std::string name_;
     bool static_;
+};
+
+// The address of a code-generator location (a symbol, label or constant).
+class Impl::LocValue final : public Impl,
+                             public EctDictionaryLinks<LocValue>,
+                             public EctPooledObject<LocValue> {
+public:
+    static EctValueNumberRef Make(int32_t width, const CgAddress& location);
+    static EctDictionary<LocValue>& Dictionary();
+
+    ~LocValue() override;
+    void Delete() override { delete this; }
+    std::string ToString(bool) const override;
+    int32_t GetWidth() const override { return width_; }
+    bool IsLocation() const override { return true; }
+    bool IsStatic() const override { return true; }
+    CgAddress GetLocation() const override { return location_; }
+    bool Accept(const Impl& other) const override { return other.EqualsLocValue(*this); }
+    bool EqualsLocValue(const LocValue& other) const override {
+        return other.width_ == width_ && other.location_ == location_;
+    }
+
+    using EctPooledObject<LocValue>::operator new;
+    using EctPooledObject<LocValue>::operator delete;
+
+private:
+    LocValue(int32_t width, const CgAddress& location);
+    int32_t width_;
+    CgAddress location_;
 };
 
 // An operator applied to one or two value numbers at a width in bits.

@@ -1,9 +1,647 @@
-// Stand-in: see OgPelixModule.h.
+// The Pelix object module writer: sections, labels as symbols with their
+// function and stack-usage records, segments, content and the end record.
 #include "output/pelix/OgPelixModule.h"
 
 #include "console/MsConsole.h"
+#include "output/OgAsmSource.h"
+#include "output/OgFunctionFlags.h"
+#include "output/OgModuleFunctions.h"
+#include "output/OgModuleLabels.h"
+#include "output/OgNameHandler.h"
+#include "output/OgSegmentPart.h"
+#include "output/OgSettings.h"
+#include "output/OgTypeHandler.h"
+#include "output/OgVariableLocation.h"
+#include "output/pelix/OgPelixNames.h"
+#include "output/pelix/OgPelixRecords.h"
+#include "output/pelix/OgPelixTypes.h"
+#include "parser/DiBlock.h"
+#include "parser/PaFrontEndHooks.h"
+#include "parser/PaTypeToOther.h"
+#include "parser/qor_specific/PaSymbolQor.h"
+#include "parser/qor_specific/PaTypeQor.h"
+#include "util/GeCheck.h"
 
-OgPelixModule::OgPelixModule(std::ostream&) {
-    MsConsole::Instance().ReportInternalError("OgPelixModule",
-                                              "the Pelix object module writer is not built yet");
+#include <ctime>
+#include <set>
+
+namespace {
+
+constexpr uint32_t kNoName = 0xFFFFFFFFu;
+
+// A place in the module's content: a segment part and an offset in it.
+struct ScopeStart {
+    OgSegmentPart* part = nullptr;
+    uint32_t offset = 0;
+};
+
+} // namespace
+
+class OgPelixModule::Impl {
+public:
+    // How a symbol is named: as text at level 0, by a name index above.
+    class OgNameSpecifier {
+    public:
+        explicit OgNameSpecifier(std::string text) : text_(std::move(text)) {}
+        virtual std::string Text() const { return text_; }
+        virtual uint32_t Index(OgNameHandler& names) const { return names.GetPlainName(text_, kNoName); }
+        virtual ~OgNameSpecifier() = default;
+
+    protected:
+        std::string text_;
+    };
+
+    // A plain text, or a name key (whose text follows the symbol's name).
+    class OgSymbolSpecifier : public OgNameSpecifier {
+    public:
+        explicit OgSymbolSpecifier(const std::string& text) : OgNameSpecifier(text) {}
+        explicit OgSymbolSpecifier(const OgNameKey& key)
+            : OgNameSpecifier(std::string(key.symbol && key.symbol->Name() ? key.symbol->Name()
+                                                                           : "") +
+                              key.text),
+              key_(key), hasKey_(true) {}
+        OgSymbolSpecifier(const OgNameKey& key, const std::string& text)
+            : OgNameSpecifier(text), key_(key), hasKey_(true) {}
+        uint32_t Index(OgNameHandler& names) const override {
+            return hasKey_ ? names.GetKeyName(key_) : names.GetPlainName(text_, kNoName);
+        }
+
+    private:
+        OgNameKey key_;
+        bool hasKey_ = false;
+    };
+
+    Impl(DiDebugStuff* debug, OgModuleLabels& labels, const OgVariableLocationTable& labelUses,
+         const OgModuleFunctionsQuery& functions, OgTypeHandler& types, OgNameHandler* names,
+         const OgSettingsConcrete& settings,
+         const std::map<std::string, std::string>& runtimeModel, std::ostream& stream)
+        : debug_(debug), labels_(labels), labelUses_(labelUses), functions_(functions),
+          types_(types), names_(names), settings_(settings), runtimeModel_(runtimeModel),
+          stream_(stream), records_(settings.pelixLevel3 != 0),
+          assemblerModeFlag_(settings.assemblerMode == 0) {
+        if (assemblerModeFlag_) {
+            OgPelixTypeSizeHandler sizes(records_, basicTypeSizes_, Level1());
+            PaForEachBasicScalarType(sizes);
+        }
+    }
+
+    bool Level1() const { return settings_.pelixLevel1 != 0; }
+    bool Level2() const { return settings_.pelixLevel2 != 0; }
+    bool Level3() const { return settings_.pelixLevel3 != 0; }
+    bool Debug() const { return settings_.debugInfo != 0; }
+    // Source ranges refer to the source files and line tables, whose writer
+    // is not built yet: until it is, no record refers to them.
+    bool SourceRecords() const { return false; }
+
+    uint32_t SegmentIndex(const OgSegmentPart* part) const {
+        return indexer_ ? indexer_(part) : static_cast<uint32_t>(part->Number());
+    }
+
+    // --- Symbols ------------------------------------------------------------
+
+    // A symbol being written: its block (level 1 and above) or the section.
+    struct OpenSymbol {
+        PelixBuffer* section;
+        PelixBuffer block;
+        bool inBlock;
+        PelixBuffer& Body() { return inBlock ? block : *section; }
+    };
+
+    OpenSymbol StartSymbol(PelixBuffer& section, const OgNameSpecifier& name, PaType* type,
+                           const PelixSymbolInfo& info) {
+        if (settings_.symbolPrefixSet)
+            records_.SymbolPrefix(settings_.symbolPrefixA, settings_.symbolPrefixValue,
+                                  settings_.symbolPrefixB, section);
+        uint32_t typeIndex = settings_.includeTypes && type ? types_.GetTypeIndex(type) : 0;
+        OpenSymbol open{&section, {}, Level1()};
+        if (Level1()) {
+            GeCheck(names_ != nullptr, "OgPelixModule -- no name handler at this level");
+            records_.SymbolBlockFields(info, names_ ? name.Index(*names_) : kNoName, typeIndex,
+                                       open.block);
+        } else {
+            records_.Symbol(info, name.Text(), typeIndex, section);
+        }
+        return open;
+    }
+
+    void CloseSymbol(OpenSymbol& open, bool emptyLocationList = true) {
+        if (emptyLocationList)
+            PelixPutWord16(0, open.Body());
+        if (Level1())
+            records_.CloseSymbolBlock(open.block, *open.section);
+        else
+            PelixPutByte(0, *open.section);
+    }
+
+    void LabelledSymbol(PelixBuffer& section, const OgNameSpecifier& name, PaType* type,
+                        const PelixSymbolInfo& info, PaSymbol* debugSymbol) {
+        OpenSymbol open = StartSymbol(section, name, type, info);
+        CloseSymbol(open);
+        if (Level2() && Debug() && debugSymbol && SourceRecords())
+            records_.SourceRangeLeb(debugSymbol->Position(), section);
+    }
+
+    // The symbol kind of a label by the public flag and its part.
+    uint8_t LabelKind(const OgSegmentPart* part, bool isPublic) {
+        if (!isPublic)
+            return part ? PelixSymbolKind::Local : PelixSymbolKind::LocalAbsolute;
+        if (!part)
+            return PelixSymbolKind::PublicAbsolute;
+        const auto* concrete = dynamic_cast<const OgSegmentPartConcrete*>(part);
+        if (concrete && concrete->IsMultipleWeak()) {
+            GeCheck(Level3(), "Cannot use Multweak symbols in PELIX before 10.0.1");
+            return PelixSymbolKind::MultiplyWeak;
+        }
+        if (concrete && concrete->IsWeak())
+            return PelixSymbolKind::PublicWeak;
+        return PelixSymbolKind::Public;
+    }
+
+    // Where a location is, with the default kind for what is not a place.
+    PelixSymbolInfo Descriptor(const OgVariableLocation& location, uint8_t defaultKind) {
+        PelixSymbolInfo info{defaultKind, 0, 0};
+        switch (location.Kind()) {
+        case OgVariableLocation::kStatic: {
+            OgLabelDefinition entry = labels_.FindLabel(location.GetStaticLabel());
+            info.kind = LabelKind(entry.part, (entry.flags & 2) != 0);
+            info.number = entry.part ? SegmentIndex(entry.part) : 0;
+            info.value = entry.offset + (entry.part ? OgPartOrigin(entry.part) : 0);
+            break;
+        }
+        case OgVariableLocation::kFrame: {
+            const OgFrameKind* stack = location.GetFrameStack();
+            if (stack && stack->Owner()) {
+                info.kind = PelixSymbolKind::StackFrame;
+                info.value = location.GetFrameValue() + stack->Index() * 65536u;
+            } else {
+                info.kind = PelixSymbolKind::Frame;
+                info.value = location.GetFrameValue();
+            }
+            break;
+        }
+        case OgVariableLocation::kRegister:
+            info.kind = PelixSymbolKind::Register;
+            info.number = 6;
+            break;
+        case OgVariableLocation::kConstant:
+            info.kind = PelixSymbolKind::Constant;
+            info.number = defaultKind;
+            break;
+        default:
+            info.kind = PelixSymbolKind::NoLocation;
+            info.number = defaultKind;
+            break;
+        }
+        return info;
+    }
+
+    // The location list of a variable under a key (Part of the symbol).
+    void LocationList(PelixBuffer& body, const OgVariableLocationTable::Key& key,
+                      const OgVariableLocation& primary, const ScopeStart* start, bool skip) {
+        if (!Debug() || skip) {
+            PelixPutWord16(0, body);
+            return;
+        }
+        struct Range {
+            OgVariableLocation location;
+            OgSegmentPart* part;
+            uint32_t offset;
+        };
+        std::vector<Range> ranges;
+        for (const OgVariableLocationTable::Entry* entry : labelUses_.Ranges(key))
+            ranges.push_back(Range{*entry->location, entry->part, entry->offset});
+        if (start) {
+            for (Range& range : ranges) {
+                if (range.part != start->part || range.offset >= start->offset)
+                    break;
+                range.offset = start->offset;
+            }
+            if (!ranges.empty())
+                ranges.insert(ranges.begin(), Range{OgVariableLocation(), start->part, start->offset});
+        }
+        std::vector<const Range*> kept;
+        OgVariableLocation current = primary;
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            const Range& range = ranges[i];
+            if (i + 1 < ranges.size() && ranges[i + 1].part == range.part &&
+                ranges[i + 1].offset == range.offset)
+                continue;
+            if (range.location.Equals(current))
+                continue;
+            kept.push_back(&range);
+            current = range.location;
+        }
+        PelixPutWord16(kept.size(), body);
+        for (const Range* range : kept) {
+            PelixSymbolInfo where = Descriptor(range->location, 0);
+            records_.Index(range->part ? SegmentIndex(range->part) : 0, body);
+            PelixPutWord32(range->offset, body);
+            PelixPutByte(where.kind == PelixSymbolKind::Public ? uint8_t{PelixSymbolKind::Local} : where.kind,
+                         body);
+            records_.Index(where.number, body);
+            PelixPutWord32(where.value, body);
+        }
+    }
+
+    void VariableSymbol(PelixBuffer& section, const OgNameSpecifier& name, PaSymbol* variable,
+                        const OgVariableLocationTable::Key& key, uint8_t defaultKind,
+                        const OgVariableLocation& primary, const ScopeStart* start, bool skip) {
+        OpenSymbol open = StartSymbol(section, name, variable->Type(), Descriptor(primary, defaultKind));
+        LocationList(open.Body(), key, primary, start, skip);
+        CloseSymbol(open, false);
+        if (Level2() && Debug() && SourceRecords())
+            records_.SourceRangeLeb(variable->Position(), section);
+    }
+
+    void StackUsage(const OgIdVector& usage, bool argumentFrame, PelixBuffer& b) {
+        std::vector<uint32_t> stacks;
+        for (uint32_t i = 0; functions_.GetStack(i); ++i)
+            if (usage.Get(*functions_.GetStack(i)) != 0)
+                stacks.push_back(i);
+        records_.Count(stacks.size(), b);
+        for (uint32_t i : stacks) {
+            const OgFrameKind& stack = *functions_.GetStack(i);
+            uint16_t flags = (stack.Kind() != 0 ? 0x02 : 0) | (argumentFrame ? 0x01 : 0);
+            records_.StackUsage(i, usage.Get(stack) & 0xFFFF, flags, b);
+        }
+    }
+
+    // The attribute record of a debug symbol, when it says anything.
+    void SymbolAttributes(PaSymbol* symbol, PelixBuffer& section) {
+        std::vector<bool> bits;
+        if (PaVariableSymbol* variable = symbol->AsVariableSymbol()) {
+            if (variable->AttributeCount() > 0)
+                for (unsigned i = 0; i <= variable->AttributeCount(); ++i)
+                    bits.push_back(variable->HasAttribute(i));
+        } else if (PaFunctionSymbol* function = symbol->AsFunctionSymbol()) {
+            for (unsigned i = 0; i <= function->AttributeCount(); ++i)
+                bits.push_back(function->HasAttribute(i));
+        }
+        uint32_t flags = 0;
+        bool any = false;
+        for (bool bit : bits)
+            any = any || bit;
+        if (flags != 0 || any)
+            records_.SymbolAttributes(flags, bits, section);
+    }
+
+    std::unique_ptr<OgNameSpecifier> LabelName(OgAsmLabelConcrete* label, PaSymbol* keySymbol,
+                                               const std::string& keyText) {
+        if (keySymbol)
+            return std::make_unique<OgSymbolSpecifier>(OgNameKey{keyText, keySymbol}, label->Name());
+        return std::make_unique<OgSymbolSpecifier>(label->Name());
+    }
+
+    void WriteLabel(OgAsmLabelConcrete* label, OgSegmentPart* part, uint32_t value,
+                    const std::string& nameText, bool isPublic);
+    void WriteExternal(OgAsmLabelConcrete* label, int32_t number, const std::string& nameText);
+    void SegmentBegin(OgSegmentPart* part, bool absolute, uint8_t flags, uint8_t typeBits,
+                      uint32_t address, uint32_t offset);
+    void WriteFile(bool lastModule, uint8_t hasStart, OgAsmLabel* startLabel,
+                   uint32_t startOffset);
+    void MemoryAttributes();
+
+    DiDebugStuff* debug_;
+    OgModuleLabels& labels_;
+    const OgVariableLocationTable& labelUses_;
+    const OgModuleFunctionsQuery& functions_;
+    OgTypeHandler& types_;
+    OgNameHandler* names_;
+    const OgSettingsConcrete& settings_;
+    const std::map<std::string, std::string>& runtimeModel_;
+    std::ostream& stream_;
+    OgPelixRecords records_;
+    bool assemblerModeFlag_;
+    std::function<uint32_t(const OgSegmentPart*)> indexer_;
+
+    PelixBuffer header_, attributes_, sourceFiles_, macros_, memoryAttributes_, basicTypeSizes_,
+        segments_, callFrames_, callFrameResources_, symbols_, content_;
+    std::set<uint32_t> declaredSegments_;
+    OgSegmentPart* currentPart_ = nullptr;
+    uint32_t currentOffset_ = 0;
+    uint16_t checksum_ = 0;
+};
+
+void OgPelixModule::Impl::WriteExternal(OgAsmLabelConcrete* label, int32_t number,
+                                        const std::string& nameText) {
+    PaSymbol* debugSymbol = nameText.empty() ? labels_.LabelOrigin(label) : nullptr;
+    PelixSymbolInfo info{PelixSymbolKind::External, static_cast<uint32_t>(number), 0};
+    auto name = LabelName(label, debugSymbol, nameText);
+    LabelledSymbol(symbols_, *name, debugSymbol ? debugSymbol->Type() : nullptr, info, debugSymbol);
+    if (functions_.IsKnownFunction(label)) {
+        records_.ExternalFunction(
+            static_cast<uint16_t>(functions_.GetFunctionNumber(label)),
+            OgFunctionFlags::Compute(label, debugSymbol, functions_, settings_), symbols_);
+        StackUsage(functions_.GetArgFrame(label), true, symbols_);
+    }
+    if (debugSymbol)
+        SymbolAttributes(debugSymbol, symbols_);
+}
+
+void OgPelixModule::Impl::WriteLabel(OgAsmLabelConcrete* label, OgSegmentPart* part,
+                                     uint32_t value, const std::string& nameText,
+                                     bool isPublic) {
+    OgLabelDefinition entry = labels_.FindLabel(label);
+    PaSymbol* debugSymbol = nameText.empty() ? entry.symbol : nullptr;
+    bool function = functions_.IsKnownFunction(label);
+    if (!isPublic && !Debug() && !function)
+        return;
+    PelixSymbolInfo info{LabelKind(part, isPublic), part ? SegmentIndex(part) : 0, value};
+    auto name = LabelName(label, entry.symbol, entry.text);
+    PaVariableSymbol* variable = debugSymbol ? debugSymbol->AsVariableSymbol() : nullptr;
+    if (variable) {
+        bool defined = (entry.flags & 1) != 0;
+        OgVariableLocation primary =
+            defined ? OgVariableLocation::MakeStatic(label) : OgVariableLocation();
+        VariableSymbol(symbols_, *name, debugSymbol, OgVariableLocationTable::Key{debugSymbol, 0, 0},
+                       PelixSymbolKind::Local, primary, nullptr, false);
+    } else if (function) {
+        LabelledSymbol(symbols_, *name, debugSymbol ? debugSymbol->Type() : nullptr, info,
+                       debugSymbol);
+        uint16_t file = 0xFFFF;
+        uint32_t line = 0;
+        if (debugSymbol && SourceRecords() && !debugSymbol->Position().IsEmpty())
+            line = debugSymbol->Position().Start().Line();
+        records_.PublicFunction(static_cast<uint16_t>(functions_.GetFunctionNumber(label)), file,
+                                line, OgFunctionFlags::Compute(label, debugSymbol, functions_, settings_),
+                                symbols_);
+        StackUsage(functions_.GetArgFrame(label), true, symbols_);
+        StackUsage(functions_.GetLocMax(label), false, symbols_);
+    } else if (isPublic || !(entry.flags & 8)) {
+        LabelledSymbol(symbols_, *name, nullptr, info, nullptr);
+    } else {
+        return;
+    }
+    if (debugSymbol)
+        SymbolAttributes(debugSymbol, symbols_);
+}
+
+void OgPelixModule::Impl::SegmentBegin(OgSegmentPart* part, bool absolute, uint8_t flags,
+                                       uint8_t typeBits, uint32_t address, uint32_t offset) {
+    uint32_t index = SegmentIndex(part);
+    if (declaredSegments_.insert(index).second) {
+        uint8_t type = PelixSegmentTypeCode(part->SegmentType()) | typeBits;
+        if (absolute)
+            records_.AbsoluteSegmentDeclaration(index, type, address, part->Name(), segments_);
+        else
+            records_.SegmentDeclaration(flags, index, type, part->Name(), segments_);
+    }
+    currentPart_ = part;
+    currentOffset_ = offset;
+    records_.SetLocation(index, offset, content_);
+}
+
+void OgPelixModule::Impl::MemoryAttributes() {
+    for (int n = 0; n < 256; ++n) {
+        const char* name = vyr_memory_attribute_name(n);
+        if (!name)
+            continue;
+        uint32_t flags = 0;
+        static const uint32_t kFlagBits[4] = {0x01, 0x02, 0x08, 0x04};
+        for (int set = 0; set < 4; ++set)
+            if (settings_.attributeFlagSets[set][static_cast<size_t>(n)])
+                flags |= kFlagBits[set];
+        uint8_t size = 0, code = 0;
+        if (PaType* memory = PaType::VoidType()->WithMemoryAttribute(static_cast<unsigned>(n))) {
+            if (PaPointerType* pointer = memory->PointerTo()) {
+                size = static_cast<uint8_t>(pointer->Size());
+                if (PaIntegerType* index = pointer->PointerIndexType())
+                    code = static_cast<uint8_t>(OgTypeHandler::PrimitiveTypeCode(index, !Level1()));
+            }
+        }
+        records_.MemoryAttribute(static_cast<uint8_t>(n), size, code, flags, name,
+                                 memoryAttributes_);
+    }
+    if (!Level1())
+        return;
+    for (int n = 0; n < 256; ++n) {
+        const char* tables[4] = {PaAttributeName(static_cast<unsigned>(n)),
+                                 PaExtendedAttributeName(static_cast<unsigned>(n)), nullptr,
+                                 nullptr};
+        for (int t = 0; t < 4; ++t)
+            if (tables[t])
+                records_.AttributeName(static_cast<uint8_t>(t), static_cast<uint8_t>(n), tables[t],
+                                       memoryAttributes_);
+    }
+}
+
+namespace {
+
+// What the module's debug collector holds for the object file: typedefs to
+// write as symbols, and macros without parameters.
+class OgPelixDebugStuff : public DiDebugStuffEnumerator {
+public:
+    OgPelixDebugStuff(OgTypeHandler& types, const OgPelixRecords& records, PelixBuffer& macros)
+        : types_(types), records_(records), macros_(macros) {}
+    void AddSymbol(PaSymbol* symbol) override {
+        PaTypedefSymbol* typedefSymbol = symbol ? symbol->AsTypedefSymbol() : nullptr;
+        if (typedefSymbol && symbol->Type())
+            types_.GetTypeIndex(symbol->Type());
+    }
+    void AddMacroDefinition(const std::string& name, const std::string& parameters,
+                            const std::string& body, const DiSourceRange&) override {
+        if (parameters.empty())
+            records_.MacroDefinition(name, body, macros_);
+    }
+    void AddMacroUndef(const std::string&, const DiSourceRange&) override {}
+
+private:
+    OgTypeHandler& types_;
+    const OgPelixRecords& records_;
+    PelixBuffer& macros_;
+};
+
+} // namespace
+
+void OgPelixModule::Impl::WriteFile(bool lastModule, uint8_t hasStart, OgAsmLabel* startLabel,
+                                    uint32_t startOffset) {
+    if (Debug() && debug_) {
+        OgPelixDebugStuff stuff(types_, records_, macros_);
+        debug_->Enumerate(stuff);
+    }
+    // Names are complete once every symbol and type is known; the types
+    // only look names up.
+    PelixBuffer names, types;
+    if (assemblerModeFlag_)
+        records_.PointerAttributes(
+            static_cast<uint8_t>(target_default_pointer_memory_attribute),
+            static_cast<uint8_t>(PaTypeToOther::Instance().DefaultFunctionMemory() & 0xFF), types);
+    OgPelixTypes typeRecords(records_, types, types_, names_,
+                             Level3() ? 3 : Level2() ? 2 : Level1() ? 1 : 0, settings_);
+    types_.ForEachPending(typeRecords);
+    if (Debug())
+        for (PaSymbol* typedefSymbol : typeRecords.TypedefSymbols()) {
+            OgSymbolSpecifier name(OgNameKey{std::string(), typedefSymbol});
+            LabelledSymbol(symbols_, name, typedefSymbol->Type(),
+                           PelixSymbolInfo{PelixSymbolKind::Typedef, 0, 0}, typedefSymbol);
+        }
+    if (Level1() && names_) {
+        OgPelixNames nameRecords(records_, names);
+        names_->ForEachHolder(nameRecords);
+    }
+    if (assemblerModeFlag_)
+        MemoryAttributes();
+    records_.FormatVersion(header_);
+
+    uint16_t crc = 0;
+    for (const PelixBuffer* section :
+         {&header_, &attributes_, &sourceFiles_, &macros_, &memoryAttributes_, &names, &types,
+          &basicTypeSizes_, &segments_, &callFrames_, &callFrameResources_, &symbols_, &content_})
+        crc = PelixWriteWithCrc(*section, stream_, crc);
+
+    PelixBuffer end;
+    auto* label = dynamic_cast<OgAsmLabelConcrete*>(startLabel);
+    if (!hasStart) {
+        records_.ModuleEnd(end);
+    } else if (label) {
+        OgLabelDefinition entry = labels_.FindLabel(label);
+        uint32_t offset = entry.offset + (entry.part ? OgPartOrigin(entry.part) : 0) + startOffset;
+        if (entry.part)
+            records_.ModuleEndRelative(SegmentIndex(entry.part), offset, end);
+        else
+            records_.ModuleEndAddress(offset, end);
+    } else {
+        records_.ModuleEndAddress(startOffset, end);
+    }
+    crc = PelixWriteWithCrc(end, stream_, crc);
+    checksum_ = crc;
+    PelixBuffer tail = {static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
+    if (lastModule)
+        tail.push_back(0xFF);
+    PelixWriteWithCrc(tail, stream_, crc);
+}
+
+// --- The filter ---------------------------------------------------------------
+
+OgPelixModule::OgPelixModule(DiDebugStuff* debug, OgModuleLabels& labels,
+                             const OgVariableLocationTable& labelUses,
+                             const OgModuleFunctionsQuery& functions, OgTypeHandler& types,
+                             OgNameHandler* names, const OgSettingsConcrete& settings,
+                             const std::map<std::string, std::string>& runtimeModel,
+                             std::ostream& stream)
+    : impl_(std::make_unique<Impl>(debug, labels, labelUses, functions, types, names, settings,
+                                   runtimeModel, stream)) {}
+
+OgPelixModule::~OgPelixModule() = default;
+
+void OgPelixModule::SetSegmentIndexer(std::function<uint32_t(const OgSegmentPart*)> indexer) {
+    impl_->indexer_ = std::move(indexer);
+}
+
+void OgPelixModule::ModuleBegin(const std::string& moduleName, uint8_t programModule) {
+    Impl& m = *impl_;
+    const OgSettingsConcrete& s = m.settings_;
+    uint8_t language = 0x10;
+    uint32_t variant = s.variant;
+    if (m.debug_) {
+        switch (m.debug_->LanguageKind()) {
+        case 0: language = 0x10; break;
+        case 1: language = 0x50; break;
+        case 2:
+        case 3: language = 0x60; break;
+        default: language = 0; break;
+        }
+        if (m.debug_->LanguageOverride()) {
+            language = 0;
+            if (m.debug_->HasOverrideValue())
+                variant = m.debug_->OverrideValue();
+        }
+    }
+    language = static_cast<uint8_t>(language | (variant & 0xF));
+    uint8_t processor = static_cast<uint8_t>(((s.processorOption << 1) | s.littleEndian) & 0xFF);
+    m.records_.ModuleHeader(programModule != 0, processor, language, std::time(nullptr),
+                            moduleName, m.header_);
+
+    uint8_t moduleFlags = m.functions_.GetModuleFlags();
+    uint16_t flags = (s.targetAttributeFlags[0] ? 0x01 : 0) | (s.targetAttributeFlags[1] ? 0x02 : 0) |
+                     (s.targetAttributeFlags[2] ? 0x10 : 0) | ((moduleFlags & 1) ? 0x04 : 0) |
+                     ((moduleFlags & 2) ? 0x08 : 0) | ((moduleFlags & 4) ? 0x20 : 0);
+    m.records_.ModuleFlags(flags, m.attributes_);
+    m.records_.Processor(static_cast<uint16_t>(((uint32_t{s.targetNumber} << 8) |
+                                                (uint32_t{s.revision[0]} << 4) | s.revision[1]) &
+                                               0xFFFF),
+                         s.versionText, m.attributes_);
+    for (const auto& [key, value] : m.runtimeModel_)
+        m.records_.RuntimeModel(key, value, m.attributes_);
+    if (!s.moduleComment.empty())
+        m.records_.ModuleComment(s.moduleComment, m.attributes_);
+    if (m.Debug()) {
+        uint8_t kind = s.debugKind == 2 ? 5 : s.debugKind == 3 ? 9 : s.debugKind == 4 ? 13 : 0;
+        m.records_.DebugKind(static_cast<uint8_t>(kind | (s.debugRequested ? 0x10 : 0)),
+                             m.attributes_);
+    }
+}
+
+void OgPelixModule::ModuleEnd(bool lastModule, uint8_t hasStart, OgAsmLabel* startLabel,
+                              uint32_t startOffset) {
+    impl_->WriteFile(lastModule, hasStart, startLabel, startOffset);
+}
+
+uint32_t OgPelixModule::Checksum() { return impl_->checksum_; }
+
+void OgPelixModule::ExternalLabel(OgAsmLabelConcrete* label, int32_t number,
+                                  const std::string& nameText) {
+    impl_->WriteExternal(label, number, nameText);
+}
+
+void OgPelixModule::LabelDeclaration(OgAsmLabelConcrete* label, OgSegmentPart* part,
+                                     uint32_t value, const std::string& nameText, bool isPublic) {
+    impl_->WriteLabel(label, part, value, nameText, isPublic);
+}
+
+bool OgPelixModule::RelocatableSegmentBegin(OgSegmentPart* part, uint32_t alignment, int zero,
+                                            int sortKind, int rootFlag, uint8_t) {
+    uint8_t flags = OgPelixRecords::SegmentFlags(alignment, sortKind == 1, sortKind == 2, rootFlag == 0);
+    impl_->SegmentBegin(part, false, flags, 0x20, 0, static_cast<uint32_t>(zero));
+    return true;
+}
+
+bool OgPelixModule::AbsoluteSegmentBegin(OgSegmentPart* part, uint32_t address, int rootFlag,
+                                         uint8_t) {
+    impl_->SegmentBegin(part, true, 0, rootFlag == 0 ? 0x40 : 0x20, address, 0);
+    return true;
+}
+
+bool OgPelixModule::CommonSegmentBegin(OgSegmentPart* part, uint32_t alignment, uint32_t origin,
+                                       int rootFlag, uint8_t) {
+    uint8_t flags = OgPelixRecords::SegmentFlags(alignment, false, false, rootFlag == 0);
+    impl_->SegmentBegin(part, false, flags, 0x60, 0, origin);
+    return true;
+}
+
+// Debug scopes, statements, statement information and call frame records are
+// written by the line-table, statement and call frame writers, which are not
+// built yet: with debug information on, the object leaves them out whole.
+void OgPelixModule::ScopeBegin(const void*, intptr_t, uint32_t) {}
+void OgPelixModule::ScopeEnd(const void*, intptr_t, uint32_t) {}
+void OgPelixModule::StatementMarker(DiStatement*) {}
+void OgPelixModule::StatementInfo(const OgStatementInfoMap&) {}
+void OgPelixModule::DoCallFrameInfo(const OgCallFrameInfo&, const std::vector<OgLabelSource>&) {}
+void OgPelixModule::FrameValue(BeStackObject*, uint32_t) {}
+
+void OgPelixModule::Origin(uint32_t offset) {
+    Impl& m = *impl_;
+    m.currentOffset_ = offset;
+    if (m.currentPart_)
+        m.records_.SetLocation(m.SegmentIndex(m.currentPart_), offset, m.content_);
+}
+
+void OgPelixModule::ModeDirective(int mode) { impl_->records_.AssemblerMode(mode, impl_->content_); }
+
+void OgPelixModule::InstructionLine(const OgAsmSource& item, uint32_t size) {
+    PelixBuffer& content = impl_->content_;
+    content.insert(content.end(), item.Bytes().begin(), item.Bytes().end());
+    for (const std::vector<uint8_t>& later : item.LaterBytes())
+        content.insert(content.end(), later.begin(), later.end());
+    impl_->currentOffset_ += size;
+}
+
+void OgPelixModule::CallSiteInfo(OgAsmLabel* caller, const OgIdVector& callerFrame,
+                                 OgAsmLabel* callee, const OgIdVector& calleeArgumentFrame) {
+    Impl& m = *impl_;
+    uint16_t callerNumber = static_cast<uint16_t>(m.functions_.GetFunctionNumber(caller));
+    uint16_t calleeNumber = callee ? static_cast<uint16_t>(m.functions_.GetFunctionNumber(callee)) : 0;
+    m.records_.CallSite(callerNumber, calleeNumber, callee == nullptr, m.content_);
+    m.StackUsage(callerFrame, false, m.content_);
+    m.StackUsage(calleeArgumentFrame, true, m.content_);
 }

@@ -1,5 +1,792 @@
+// The C lowering walk over one memory region: its scopes, variables,
+// statements and expressions, each visited once. Statements and expressions
+// are walked with an explicit work stack (blocks nest tens of thousands
+// deep, expressions twenty thousand), children before the node that holds
+// them, so that every rewrite sees lowered operands.
+
 #include "parser/qor/lower_c99.h"
 
-// Complex types are not lowered yet: nothing to set up.
+#include "parser/qor/error.h"
+#include "parser/qor/exprutil.h"
+#include "parser/qor/exprutil_ops.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/lower_il.h"
+#include "parser/qor/lower_il_expr.h"
+#include "parser/qor/lower_init.h"
+#include "parser/qor/statements.h"
+#include "parser/qor/types.h"
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void c99_assertion(const char* routine, const char* detail) {
+    assertion_failed(__FILE__, __LINE__, routine, detail);
+}
+
+// ---------------------------------------------------------------------------
+// Operations
+
+// x ?: y becomes (x != 0 ? x : y) with x evaluated once.
+void lower_gnu_conditional(an_expr_node* node) {
+    an_expr_node* condition = node->variant.operation.operands;
+    an_expr_node* otherwise = condition->next;
+    condition->next = nullptr;
+    // The parser made the condition a test of the value against zero; the
+    // value itself is what the operation yields.
+    an_expr_node* value = condition;
+    if (condition->kind == enk_operation &&
+        (condition->variant.operation.operation_flags & eof_implicit)) {
+        an_expr_operator_kind op = condition->variant.operation.op;
+        an_expr_node* left = condition->variant.operation.operands;
+        an_expr_node* right = left != nullptr ? left->next : nullptr;
+        a_boolean tests_zero = op == 33 || op == 46 || op == 62 || op == 78 || op == 86;
+        if (tests_zero && right != nullptr && right->kind == enk_constant && right->next == nullptr)
+            value = left;
+    }
+    value->next = nullptr;
+    an_expr_node* again = temp_copy_of_expr(value);
+    an_expr_node* test = promote_integral_node(value);
+    an_expr_node* chosen = convert_node_to_type(again, node->type);
+    test->next = chosen;
+    chosen->next = otherwise;
+    otherwise->next = nullptr;
+    an_expr_node* conditional = make_operator_node(eok_conditional, node->type, test);
+    conditional->flags |= node->flags & enf_yields_address;
+    overwrite_node(node, conditional);
+}
+
+// The parser selects a field of an anonymous member straight from the
+// enclosing object; the field's offset is within the anonymous member, so
+// the selections of the anonymous members are put in between, outermost
+// first.
+void insert_anonymous_member_selections(an_expr_node* node) {
+    an_expr_operator_kind op = node->variant.operation.op;
+    a_boolean through_pointer = op == eok_field_select || op == eok_bit_field_select ||
+                                op == eok_lvalue_bit_field_select;
+    an_expr_node* object = node->variant.operation.operands;
+    an_expr_node* field_node = object != nullptr ? object->next : nullptr;
+    if (field_node == nullptr || field_node->kind != enk_field)
+        return;
+    a_field* field = field_node->variant.field;
+    a_type* class_type =
+        skip_typerefs(through_pointer ? type_pointed_to(object->type) : object->type);
+    if (!is_class_kind_type(class_type) || !(field->source_corresp.flags2 & scf2_class_member) ||
+        skip_typerefs(field->source_corresp.parent.class_type) == class_type)
+        return;
+    std::vector<a_field*> path;
+    if (!anonymous_member_path(class_type, field, &path) || path.empty())
+        return;
+    object->next = nullptr;
+    for (a_field* member : path) {
+        if (through_pointer) {
+            object = make_field_selection_node(object, member);
+        } else {
+            an_expr_node* member_node = alloc_expr_node(enk_field);
+            member_node->type = member->type;
+            member_node->variant.field = member;
+            object->next = member_node;
+            object = make_operator_node(eok_rvalue_field_select, member->type, object);
+        }
+    }
+    object->next = field_node;
+    node->variant.operation.operands = object;
+}
+
+void lower_c99_operation(an_expr_node* node) {
+    if (node->kind != enk_operation)
+        c99_assertion("lower_c99_operation:", "not an operation");
+    an_expr_operator_kind op = node->variant.operation.op;
+    switch (op) {
+    case eok_cast: {
+        an_expr_node* operand = node->variant.operation.operands;
+        if (is_complex_or_imaginary_type(node->type) ||
+            (operand != nullptr && is_complex_or_imaginary_type(operand->type)))
+            internal_error("lower_c99_operation: complex and imaginary conversions are not "
+                           "lowered");
+        break;
+    }
+    case eok_lvalue_cast:
+        // The operand is the object's address: converting it gives the
+        // address of the object seen as the new type.
+        node->variant.operation.op = eok_cast;
+        node->variant.operation.operation_flags &= uint8_t(~eof_lvalue_cast);
+        break;
+    case eok_bool_conversion:
+        lower_to_bool(node);
+        break;
+    case eok_field_select:
+    case eok_rvalue_field_select:
+    case eok_bit_field_select:
+    case eok_bit_field_value_select:
+    case eok_lvalue_bit_field_select:
+        insert_anonymous_member_selections(node);
+        break;
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+        if (is_bool_type(node->type))
+            lower_bool_increment(node);
+        break;
+    case 90:
+    case 91:
+    case 92:
+    case 93:
+    case 94:
+    case 95:
+    case 96:
+    case 97:
+    case 98:
+    case 101:
+    case 102:
+    case 103:
+    case 104:
+    case 105:
+        if (is_bool_type(node->type))
+            lower_bool_compound_assignment(node);
+        break;
+    case eok_void_sequence:
+        lower_gnu_conditional(node);
+        break;
+    case 38:
+    case 39:
+    case 51:
+    case 52:
+    case 83:
+    case 84:
+        lower_gnu_min_max(node);
+        break;
+    default:
+        if (op == 27 || (op >= 57 && op <= 73))
+            internal_error("lower_c99_operation: complex and imaginary operations are not "
+                           "lowered");
+        break;
+    }
+}
+
+void lower_c99_constant_node(an_expr_node* node) {
+    a_constant* constant = node->variant.constant;
+    if (constant == nullptr)
+        return;
+    if (is_complex_type(node->type))
+        internal_error("lower_c99_constant: complex constants are not lowered");
+    lower_c99_constant(constant);
+}
+
+// A temporary object (a compound literal, a union value made from a
+// variable) becomes a temporary variable of the current context, initialized
+// before the expression that uses it: the constant part by an initialization
+// statement before the statement, the rest by assignments in front of the
+// expression. In the controlling expression or the increment of a loop,
+// which run again and again while that statement runs once, the constant
+// part is assigned in front of the expression too (an array has no
+// assignment and keeps its statement).
+void lower_c99_temporary(an_expr_node* node, a_boolean in_loop_control) {
+    a_dynamic_init* init = node->variant.dynamic_init.dynamic_init;
+    a_boolean address = (node->variant.dynamic_init.flags & dinf_address) != 0;
+    a_type* node_type = node->type;
+    a_type* type = unqualified_type(address ? type_pointed_to(node_type) : node_type);
+    a_variable* temp = make_context_temp(type);
+    set_expr_node_kind(node, address ? enk_variable_address : enk_variable);
+    node->type = node_type;
+    node->variant.variable = temp;
+    if (init == nullptr)
+        return;
+    init->variable = temp;
+    an_insert_location location;
+    set_before_expr_insert_location(node, &location);
+    an_init_object_descr descr;
+    make_variable_object_descr(temp, &descr);
+    a_boolean keep = FALSE;
+    lower_dynamic_init(init, &descr, &location, &keep);
+    if (!keep)
+        return;
+    if (in_loop_control && !is_array_type(type)) {
+        // Before the element assignments made above: the node now heads
+        // them.
+        set_before_expr_insert_location(node, &location);
+        insert_expr(make_assignment_to_variable(temp, make_constant_node(init->operand.constant)),
+                    &location);
+        set_dynamic_init_kind(init, dik_none);
+        return;
+    }
+    defer_dynamic_init_statement(temp, init);
+}
+
+void lower_c99_init_statement(a_statement* statement) {
+    a_dynamic_init* init = statement->variant.init;
+    switch (init->kind) {
+    case dik_constant:
+        if (!constant_has_dynamic_elements(init->operand.constant)) {
+            lower_c99_constant(init->operand.constant);
+            return;
+        }
+        [[fallthrough]];
+    case dik_nonconstant_constant: {
+        if (init->variable == nullptr)
+            c99_assertion("lower_c99_stmk_init:", "no variable");
+        an_insert_location location;
+        set_insert_location(statement, &location);
+        an_init_object_descr descr;
+        make_variable_object_descr(init->variable, &descr);
+        a_boolean keep = FALSE;
+        lower_dynamic_init(init, &descr, &location, &keep);
+        if (!keep) {
+            // Nothing left to initialize here: an empty block stands in.
+            a_statement* next = statement->next;
+            set_statement_kind(statement, stmk_block);
+            statement->next = next;
+        }
+        return;
+    }
+    case dik_expression:
+        return;
+    default:
+        c99_assertion("lower_c99_stmk_init:", "bad kind");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The walk over statements and expressions
+
+enum a_work_kind : uint8_t {
+    wk_expr,
+    wk_expr_done,
+    wk_statement,
+    wk_statement_done,
+    wk_statement_list,
+    wk_release,
+    wk_push_context,
+    wk_pop_context,
+    wk_for_init_done,
+    wk_init_statement_done,
+    wk_statement_expr_done,
+    wk_loop_control_begin,
+    wk_loop_control_end,
+};
+
+struct a_work_item {
+    a_work_kind kind;
+    a_boolean lvalue;
+    an_expr_node* node;
+    a_statement* statement;
+    a_scope* scope;
+    a_deferred_statement_queue saved_queue;
+    a_source_range saved_position;
+    a_source_position saved_error_position;
+    a_boolean saved_in_loop_control;
+};
+
+a_work_item work(a_work_kind kind) {
+    a_work_item item{};
+    item.kind = kind;
+    return item;
+}
+a_work_item expr_work(an_expr_node* node, a_boolean lvalue = FALSE) {
+    a_work_item item = work(wk_expr);
+    item.node = node;
+    item.lvalue = lvalue;
+    return item;
+}
+a_work_item statement_work(a_work_kind kind, a_statement* statement) {
+    a_work_item item = work(kind);
+    item.statement = statement;
+    return item;
+}
+
+// The statement whose value a statement expression yields: its last
+// expression statement, through nested blocks.
+a_statement* value_statement_of(a_statement* statement) {
+    while (statement != nullptr && statement->kind == stmk_block) {
+        a_statement* last = nullptr;
+        for (a_statement* s = statement->variant.block.statements; s != nullptr; s = s->next) {
+            if (s->kind != stmk_variable_end)
+                last = s;
+        }
+        statement = last;
+    }
+    return statement != nullptr && statement->kind == stmk_expression ? statement : nullptr;
+}
+
+class a_c99_walk {
+public:
+    void add(const a_work_item& item) { stack_.push_back(item); }
+    void run() {
+        while (!stack_.empty()) {
+            a_work_item item = stack_.back();
+            stack_.pop_back();
+            step(item);
+        }
+    }
+
+private:
+    // Pushes items so that they run in the order given.
+    void schedule(std::vector<a_work_item>& items) {
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+            stack_.push_back(*it);
+        items.clear();
+    }
+
+    void step(const a_work_item& item) {
+        switch (item.kind) {
+        case wk_expr:
+            visit_expr(item.node, item.lvalue);
+            break;
+        case wk_expr_done:
+            finish_expr(item.node, item.lvalue);
+            break;
+        case wk_statement:
+            visit_statement(item.statement);
+            break;
+        case wk_statement_done: {
+            a_statement* s = item.statement;
+            a_boolean in_list = std::find(value_statements_.begin(), value_statements_.end(),
+                                          s) != value_statements_.end();
+            insert_deferred_statements(s, in_list);
+            restore_deferred_statements(item.saved_queue);
+            in_loop_control_ = item.saved_in_loop_control;
+            lowering_position = item.saved_position;
+            error_position = item.saved_error_position;
+            break;
+        }
+        case wk_statement_list:
+            if (item.statement != nullptr) {
+                // Statements lowering inserts after this one are not walked.
+                add(statement_work(wk_statement_list, item.statement->next));
+                add(statement_work(wk_statement, item.statement));
+            }
+            break;
+        case wk_release:
+            if (statement_expr_depth_ == 0)
+                release_temporaries();
+            break;
+        case wk_push_context:
+            contexts_.emplace_back();
+            push_lowering_context(&contexts_.back(), item.scope, nullptr);
+            break;
+        case wk_pop_context:
+            pop_lowering_context();
+            contexts_.pop_back();
+            break;
+        case wk_for_init_done:
+            finish_for_init(item.statement);
+            break;
+        case wk_init_statement_done:
+            lower_c99_init_statement(item.statement);
+            if (statement_expr_depth_ == 0)
+                release_temporaries();
+            break;
+        case wk_statement_expr_done:
+            --statement_expr_depth_;
+            value_statements_.pop_back();
+            break;
+        case wk_loop_control_begin:
+            in_loop_control_ = TRUE;
+            break;
+        case wk_loop_control_end:
+            in_loop_control_ = FALSE;
+            break;
+        }
+    }
+
+    void visit_expr(an_expr_node* node, a_boolean lvalue) {
+        if (node == nullptr)
+            return;
+        switch (node->kind) {
+        case enk_operation: {
+            uint32_t lvalues = 0;
+            uint32_t conditions = 0;
+            operand_roles(node, lvalue, &lvalues, &conditions);
+            uint32_t position = 0;
+            for (an_expr_node* o = node->variant.operation.operands; o != nullptr;
+                 o = o->next, ++position)
+                items_.push_back(expr_work(o, position < 32 && (lvalues >> position) & 1));
+            a_work_item done = work(wk_expr_done);
+            done.node = node;
+            done.lvalue = lvalue;
+            items_.push_back(done);
+            schedule(items_);
+            break;
+        }
+        case enk_constant:
+            lower_c99_constant_node(node);
+            break;
+        case enk_dynamic_init: {
+            initialization_exprs(node->variant.dynamic_init.dynamic_init);
+            a_work_item done = work(wk_expr_done);
+            done.node = node;
+            items_.push_back(done);
+            schedule(items_);
+            break;
+        }
+        case enk_sizeof:
+            if (!node->variant.sizeof_expr.is_type && node->variant.sizeof_expr.expr != nullptr)
+                add(expr_work(node->variant.sizeof_expr.expr));
+            break;
+        case enk_statement_expr:
+            ++statement_expr_depth_;
+            value_statements_.push_back(value_statement_of(node->variant.statement));
+            add(work(wk_statement_expr_done));
+            add(statement_work(wk_statement, node->variant.statement));
+            break;
+        case enk_variable:
+        case enk_variable_address:
+        case enk_field:
+        case enk_address_of_ellipsis:
+        case enk_routine_address:
+            break;
+        default:
+            c99_assertion("visit_c99_expression:", "Invalid C99 IL expression kind");
+        }
+    }
+
+    void finish_expr(an_expr_node* node, a_boolean lvalue) {
+        if (node->kind == enk_operation) {
+            lower_c99_operation(node);
+            distribute_over_lvalue_operand(node, lvalue);
+        } else if (node->kind == enk_dynamic_init) {
+            lower_c99_temporary(node, in_loop_control_);
+        }
+    }
+
+    // The expressions an initialization computes, walked before it is
+    // lowered; its designators are resolved first, since that moves the
+    // effects of replaced elements.
+    void initialization_exprs(a_dynamic_init* init) {
+        if (init != nullptr &&
+            (init->kind == dik_constant || init->kind == dik_nonconstant_constant))
+            lower_dynamic_init_if_enabled(init->operand.constant);
+        std::vector<an_expr_node*> exprs;
+        collect_dynamic_init_exprs(init, &exprs);
+        for (an_expr_node* e : exprs)
+            items_.push_back(expr_work(e));
+    }
+
+    void full_expr(an_expr_node* expr) {
+        if (expr == nullptr)
+            return;
+        items_.push_back(expr_work(expr));
+        items_.push_back(work(wk_release));
+    }
+
+    void visit_statement(a_statement* s) {
+        if (s == nullptr)
+            return;
+        a_work_item done = statement_work(wk_statement_done, s);
+        // The statements of a statement expression in a loop's condition
+        // have their own place to put initializations.
+        done.saved_in_loop_control = in_loop_control_;
+        in_loop_control_ = FALSE;
+        done.saved_queue = take_deferred_statements();
+        done.saved_position = lowering_position;
+        done.saved_error_position = error_position;
+        lowering_position.start = s->position;
+        lowering_position.end = s->end_position;
+        error_position = s->position;
+        a_boolean loop = s->kind == stmk_while || s->kind == stmk_do_while || s->kind == stmk_for;
+        if (loop)
+            items_.push_back(work(wk_loop_control_begin));
+        if (s->kind != stmk_expression)
+            full_expr(s->expr);
+        if (loop)
+            items_.push_back(work(wk_loop_control_end));
+        auto& v = s->variant;
+        switch (s->kind) {
+        case stmk_expression:
+            full_expr(s->expr);
+            break;
+        case stmk_if:
+            items_.push_back(statement_work(wk_statement, v.if_stmt.then_statement));
+            items_.push_back(statement_work(wk_statement, v.if_stmt.else_statement));
+            break;
+        case stmk_while:
+        case stmk_do_while:
+            items_.push_back(statement_work(wk_statement, v.loop.body));
+            break;
+        case stmk_block: {
+            a_scope* scope = v.block.extra_info != nullptr ? v.block.extra_info->assoc_scope
+                                                           : nullptr;
+            if (scope != nullptr) {
+                a_work_item push = work(wk_push_context);
+                push.scope = scope;
+                items_.push_back(push);
+            }
+            items_.push_back(statement_work(wk_statement_list, v.block.statements));
+            if (scope != nullptr)
+                items_.push_back(work(wk_pop_context));
+            break;
+        }
+        case stmk_for: {
+            a_for_loop_supplement* extra = v.for_loop.extra_info;
+            if (extra != nullptr) {
+                items_.push_back(statement_work(wk_statement, extra->init_statement));
+                items_.push_back(statement_work(wk_for_init_done, s));
+                items_.push_back(work(wk_loop_control_begin));
+                full_expr(extra->increment);
+                items_.push_back(work(wk_loop_control_end));
+            }
+            items_.push_back(statement_work(wk_statement, v.for_loop.body));
+            break;
+        }
+        case stmk_switch:
+            for (a_switch_case* clause = v.switch_stmt.cases; clause != nullptr;
+                 clause = clause->next) {
+                for (a_constant* c = clause_case_values(clause); c != nullptr; c = c->next)
+                    lower_c99_constant(c);
+                items_.push_back(statement_work(wk_statement_list, clause_statements(clause)));
+            }
+            items_.push_back(statement_work(wk_statement, v.switch_stmt.body));
+            break;
+        case stmk_init:
+            initialization_exprs(v.init);
+            if (v.init != nullptr)
+                items_.push_back(statement_work(wk_init_statement_done, s));
+            break;
+        case stmk_decl:
+            lower_declaration_statement_exprs(s);
+            break;
+        case stmk_goto:
+        case stmk_label:
+        case stmk_return:
+        case stmk_asm:
+        case stmk_vla_decl:
+        case stmk_variable_end:
+        case stmk_computed_goto:
+            break;
+        default:
+            c99_assertion("lower_c99_statement:", "bad statement kind");
+        }
+        items_.push_back(done);
+        schedule(items_);
+    }
+
+    // An initialization statement of a for that lowering followed by more
+    // statements is wrapped, with them, into one block.
+    static void finish_for_init(a_statement* s) {
+        a_statement* init = s->variant.for_loop.extra_info->init_statement;
+        if (init == nullptr || init->next == nullptr)
+            return;
+        a_statement* following = init->next;
+        a_source_position position = init->position;
+        a_source_position end_position = init->end_position;
+        init->next = nullptr;
+        wrap_statement_in_block(init);
+        a_statement* inner = init->variant.block.statements;
+        inner->position = position;
+        inner->end_position = end_position;
+        inner->next = following;
+        init->next = nullptr;
+    }
+
+    std::vector<a_work_item> stack_;
+    std::vector<a_work_item> items_;
+    std::deque<a_lowering_context> contexts_;
+    // The value statements of the statement expressions being walked.
+    std::vector<a_statement*> value_statements_;
+    int statement_expr_depth_ = 0;
+    // Walking the controlling expression or the increment of a loop.
+    a_boolean in_loop_control_ = FALSE;
+};
+
+// ---------------------------------------------------------------------------
+// Scopes and variables
+
+void lower_c99_variable(a_variable* variable) {
+    a_source_range saved = lowering_position;
+    lowering_position.start = variable->source_corresp.position;
+    lowering_position.end = variable->source_corresp.position;
+    clean_ucn_name(&variable->source_corresp);
+    switch (variable->init_kind) {
+    case 0:
+    case 2:
+    case vik_local_static:
+        break;
+    case 1:
+        lower_c99_constant(variable->initializer.constant);
+        break;
+    default:
+        c99_assertion("lower_c99_initializer:", "bad init kind");
+    }
+    lowering_position = saved;
+}
+
+void lower_c99_variables(a_variable* list) {
+    for (a_variable* v = list; v != nullptr; v = v->next)
+        lower_c99_variable(v);
+}
+
+// The entities of the scope and of the scopes nested in it (not those of
+// other routines): variables, names, initializations of local statics; the
+// expressions of variable-length arrays are collected for the walk.
+void lower_c99_scope_entities(a_scope* root, std::vector<an_expr_node*>* vla_exprs) {
+    std::vector<a_scope*> pending{root};
+    while (!pending.empty()) {
+        a_scope* scope = pending.back();
+        pending.pop_back();
+        if (scope != root && scope->kind == sck_function)
+            continue;
+        switch (scope->kind) {
+        case sck_file:
+        case sck_block:
+        case sck_function:
+            break;
+        default:
+            c99_assertion("lower_c99_scope:", "bad scope kind");
+        }
+        scope->flags |= scope_f_lowered;
+        if (scope->kind == sck_function)
+            lower_c99_variables(scope->function.parameters);
+        lower_c99_variables(scope->variables);
+        lower_c99_variables(scope->block_variables);
+        if (identifier_ucn_seen) {
+            for (a_type* type = scope->types; type != nullptr; type = type->next) {
+                clean_ucn_name(&type->source_corresp);
+                if (type->kind == tk_struct || type->kind == tk_union) {
+                    for (a_field* f = type->variant.class_struct_union.field_list; f != nullptr;
+                         f = f->next)
+                        clean_ucn_name(&f->source_corresp);
+                }
+            }
+            for (a_routine* r = scope->routines; r != nullptr; r = r->next)
+                clean_ucn_name(&r->source_corresp);
+        }
+        for (a_vla_dimension* d = scope->vla_dimensions; d != nullptr; d = d->next) {
+            if (d->size_expr != nullptr)
+                vla_exprs->push_back(d->size_expr);
+        }
+        for (a_local_static_init* r = scope->local_static_inits; r != nullptr; r = r->next) {
+            if (r->kind == 1)
+                lower_c99_constant(r->constant);
+            else if (r->kind == 3 || r->kind >= 5)
+                c99_assertion("lower_c99_initializer:", "bad init kind");
+        }
+        std::vector<a_scope*> children;
+        for (a_scope* child = scope->nested_scopes; child != nullptr; child = child->next)
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+}
+
+void lower_c99_scope(a_scope* scope) {
+    a_scope* saved_routine_scope = curr_lowered_routine_scope;
+    a_lowering_context context;
+    push_lowering_context(&context, scope, nullptr);
+    if (scope->kind == sck_function)
+        curr_lowered_routine_scope = scope;
+    std::vector<an_expr_node*> vla_exprs;
+    lower_c99_scope_entities(scope, &vla_exprs);
+    a_c99_walk walk;
+    if (scope->kind == sck_function)
+        walk.add(statement_work(wk_statement, scope->assoc_statement));
+    for (auto it = vla_exprs.rbegin(); it != vla_exprs.rend(); ++it) {
+        walk.add(work(wk_release));
+        walk.add(expr_work(*it));
+    }
+    walk.run();
+    release_temporaries();
+    pop_lowering_context();
+    curr_lowered_routine_scope = saved_routine_scope;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Entry points
+
 void lower_c99_one_time_init() {}
-void lower_c99_init_for_trans_unit() {}
+
+void lower_c99_init_for_trans_unit() {
+    restore_deferred_statements({nullptr, nullptr});
+    lowering_in_progress = FALSE;
+}
+
+void lower_c99_region(a_memory_region region, a_scope* scope) {
+    a_boolean saved_in_progress = lowering_in_progress;
+    a_scope* saved_routine_scope = curr_lowered_routine_scope;
+    a_boolean saved_at_file_scope = lowering_at_file_scope;
+    an_object_lifetime* saved_lifetime = curr_object_lifetime;
+    a_lowering_context* saved_context = curr_context;
+    a_source_range saved_position = lowering_position;
+    a_source_position saved_error_position = error_position;
+    a_memory_region saved_region = curr_il_region;
+    a_deferred_statement_queue saved_queue = take_deferred_statements();
+    lowering_in_progress = TRUE;
+    curr_lowered_routine_scope = nullptr;
+    curr_object_lifetime = nullptr;
+    curr_context = nullptr;
+    lowering_at_file_scope = scope->kind == sck_file;
+    set_current_region(region);
+    lower_c99_scope(scope);
+    set_current_region(saved_region);
+    restore_deferred_statements(saved_queue);
+    error_position = saved_error_position;
+    lowering_position = saved_position;
+    curr_context = saved_context;
+    curr_object_lifetime = saved_lifetime;
+    lowering_at_file_scope = saved_at_file_scope;
+    curr_lowered_routine_scope = saved_routine_scope;
+    lowering_in_progress = saved_in_progress;
+}
+
+void lower_c99_constant(a_constant* constant) {
+    std::vector<a_constant*> pending{constant};
+    while (!pending.empty()) {
+        a_constant* c = pending.back();
+        pending.pop_back();
+        if (c == nullptr)
+            continue;
+        switch (c->kind) {
+        case ck_error:
+        case ck_integer:
+        case ck_string:
+        case ck_float:
+        case ck_designator:
+            break;
+        case ck_complex:
+            internal_error("lower_c99_constant: complex constants are not lowered");
+        case ck_imaginary:
+            c->kind = ck_float;
+            break;
+        case ck_address: {
+            an_address_base_kind base = c->variant.address.kind;
+            if (base == abk_type || base > abk_label)
+                c99_assertion("lower_c99_constant:", "Bad c99 address const kind");
+            // The object a constant address designates is emitted from its
+            // own initializer: its designators must go too.
+            if (base == abk_constant)
+                pending.push_back(c->variant.address.constant);
+            break;
+        }
+        case ck_aggregate: {
+            a_boolean designated = FALSE;
+            for (a_constant* e = c->variant.aggregate.first; e != nullptr; e = e->next)
+                designated = designated || e->kind == ck_designator;
+            if (designated)
+                normalize_aggregate_constant(c, nullptr);
+            drop_union_designator(c);
+            for (a_constant* e = c->variant.aggregate.first; e != nullptr; e = e->next)
+                pending.push_back(e);
+            break;
+        }
+        case ck_init_repeat:
+            pending.push_back(c->variant.init_repeat.constant);
+            break;
+        default:
+            c99_assertion("lower_c99_constant:", "Invalid C99 constant");
+        }
+    }
+}
+
+void lower_c99_expression(an_expr_node* expr) {
+    if (expr == nullptr)
+        return;
+    a_c99_walk walk;
+    walk.add(work(wk_release));
+    walk.add(expr_work(expr));
+    walk.run();
+}

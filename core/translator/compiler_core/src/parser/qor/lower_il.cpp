@@ -1,21 +1,645 @@
+// The lowering driver and the state the lowering files share: the entry that
+// lowers a scope, lowering contexts, insert locations, and the temporaries
+// and small constructors that generated code is built from.
+
 #include "parser/qor/lower_il.h"
 
+#include "parser/PaTargetHooks.h"
+#include "parser/qor/error.h"
+#include "parser/qor/exprutil.h"
+#include "parser/qor/exprutil_ops.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/lower_c99.h"
+#include "parser/qor/lower_init.h"
+#include "parser/qor/statements.h"
+#include "parser/qor/types.h"
+
+#include <cstring>
+
+a_scope* curr_lowered_routine_scope = nullptr;
+a_boolean lowering_at_file_scope = FALSE;
+a_source_range lowering_position = null_source_range;
+a_boolean identifier_ucn_seen = FALSE;
+a_lowering_context* curr_context = nullptr;
+
+namespace {
+
+// Records of temporaries given back by popped contexts.
+a_temp_var_entry* temp_entry_free_list = nullptr;
+
+[[noreturn]] void lowering_assertion(const char* routine, const char* detail) {
+    assertion_failed(__FILE__, __LINE__, routine, detail);
+}
+
+a_temp_var_entry* new_temp_entry(a_variable* variable) {
+    a_temp_var_entry* entry = temp_entry_free_list;
+    if (entry != nullptr)
+        temp_entry_free_list = entry->next;
+    else
+        entry = static_cast<a_temp_var_entry*>(alloc_in_region(0, sizeof(a_temp_var_entry)));
+    entry->next = nullptr;
+    entry->variable = variable;
+    return entry;
+}
+
+void free_temp_entries(a_temp_var_entry* list) {
+    while (list != nullptr) {
+        a_temp_var_entry* next = list->next;
+        list->next = temp_entry_free_list;
+        temp_entry_free_list = list;
+        list = next;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Entry and queries
+
 a_type* lower_routine_type(a_type* routine_type) {
-    // Nothing is lowered yet: a routine type's lowered form is the type
-    // itself.
+    // C routine types have no hidden parameters; the C++ lowering that adds
+    // them is not built.
     return routine_type;
 }
 
-void lower_il_one_time_init() {}
-void lower_il_reset() {}
-void lower_il_init_for_trans_unit() {}
+void lower_il_one_time_init() {
+    lowering_in_progress = FALSE;
+}
+
+void lower_il_reset() {
+    temp_entry_free_list = nullptr;
+    lowering_position = null_source_range;
+}
+
+void lower_il_init_for_trans_unit() {
+    lowering_at_file_scope = FALSE;
+    curr_context = nullptr;
+    curr_lowered_routine_scope = nullptr;
+    identifier_ucn_seen = FALSE;
+}
 
 a_boolean il_lowering_enabled() {
-    // The IL is handed on as the parser built it until the lowering code
-    // exists.
+    // The C++ lowering is not built: C++ units reach the bridge as the
+    // parser built them, and C units go through the C walk instead.
     return FALSE;
 }
 
-void lower_dynamic_init_if_enabled(a_constant*) {}
-void lower_il_for_scope(a_scope*) {}
-void lower_scope_object_lifetimes(a_scope*) {}
+void lower_dynamic_init_if_enabled(a_constant* constant) {
+    // In C the full lowering is never enabled; the C walk resolves the
+    // designators of the initializers it lowers (the parser's calls come
+    // before lowering and leave the constants as written).
+    if (constant == nullptr || constant->kind != ck_aggregate || !lowering_in_progress ||
+        front_end_error_count != 0)
+        return;
+    normalize_aggregate_constant(constant, nullptr);
+}
+
+void lower_il_for_scope(a_scope* scope) {
+    if (scope == nullptr || front_end_error_count != 0)
+        return;
+    if (il_lowering_enabled())
+        return;
+    // C++ units stay unlowered until the C++ lowering exists.
+    if (language_dialect == ld_cplusplus)
+        return;
+    if (scope->flags & scope_f_lowered)
+        return;
+    a_memory_region region = file_scope_region;
+    if (scope->kind == sck_function) {
+        a_routine* routine = scope->assoc.assoc_routine;
+        if (routine != nullptr && (routine->flags2 & rf2_has_own_region))
+            region = routine->memory_region;
+        else
+            region = curr_il_region;
+    } else if (scope->kind != sck_file) {
+        lowering_assertion("lower_il_for_scope:", "not a function or file scope");
+    }
+    lower_c99_region(region, scope);
+}
+
+void lower_scope_object_lifetimes(a_scope*) {
+    // Object lifetimes need code only in C++, whose lowering is not built.
+}
+
+// ---------------------------------------------------------------------------
+// Lowering contexts
+
+void push_lowering_context(a_lowering_context* context, a_scope* scope,
+                           an_object_lifetime* lifetime) {
+    std::memset(static_cast<void*>(context), 0, sizeof *context);
+    a_lowering_context* enclosing = curr_context;
+    context->enclosing = enclosing;
+    context->scope = scope != nullptr ? scope : enclosing != nullptr ? enclosing->scope : nullptr;
+    context->saved_lifetime = curr_object_lifetime;
+    if (lifetime == nullptr && scope != nullptr)
+        lifetime = scope->lifetime;
+    if (lifetime != nullptr) {
+        context->lifetime = lifetime;
+        context->owns_lifetime = TRUE;
+        curr_object_lifetime = lifetime;
+    } else if (enclosing != nullptr) {
+        context->lifetime = enclosing->lifetime;
+    }
+    if (enclosing != nullptr && enclosing->scope == context->scope) {
+        context->free_temps = enclosing->free_temps;
+        context->used_temps = enclosing->used_temps;
+        context->last_auto_temp = enclosing->last_auto_temp;
+        context->last_static_temp = enclosing->last_static_temp;
+    }
+    curr_context = context;
+}
+
+void pop_lowering_context() {
+    a_lowering_context* context = curr_context;
+    if (context == nullptr)
+        lowering_assertion("pop_lowering_context:", "no context");
+    if (context->owns_lifetime)
+        curr_object_lifetime = context->saved_lifetime;
+    a_lowering_context* enclosing = context->enclosing;
+    if (enclosing != nullptr && enclosing->scope == context->scope) {
+        enclosing->free_temps = context->free_temps;
+        enclosing->used_temps = context->used_temps;
+        enclosing->last_auto_temp = context->last_auto_temp;
+        enclosing->last_static_temp = context->last_static_temp;
+    } else {
+        free_temp_entries(context->free_temps);
+        free_temp_entries(context->used_temps);
+    }
+    curr_context = enclosing;
+}
+
+// ---------------------------------------------------------------------------
+// Insert locations
+
+namespace {
+
+void reset_location(an_insert_location* location, an_insert_location_kind kind) {
+    location->kind = kind;
+    location->statement = nullptr;
+    location->clause = nullptr;
+    location->expr = nullptr;
+    location->inserted = 0;
+    location->position_flags = 0;
+    location->range = null_source_range;
+}
+
+// A label statement right after an inserted statement is reached by falling
+// through it.
+void mark_following_labels_reached(a_statement* statement) {
+    if (statement->kind == stmk_label)
+        return;
+    for (a_statement* s = statement->next; s != nullptr && s->kind == stmk_label; s = s->next) {
+        if (s->variant.label_ref.label != nullptr)
+            s->variant.label_ref.label->flags |= lf_reachable;
+    }
+}
+
+} // namespace
+
+void set_insert_location(a_statement* statement, an_insert_location* location) {
+    if (statement == nullptr)
+        internal_error("set_insert_location: NULL stmt");
+    reset_location(location, ilk_after_statement);
+    location->statement = statement;
+}
+
+void set_block_start_insert_location(a_statement* block, an_insert_location* location) {
+    if (block == nullptr)
+        internal_error("set_block_start_insert_location: NULL stmt");
+    if (block->kind != stmk_block)
+        internal_error("set_block_start_insert_location: stmt not block");
+    reset_location(location, ilk_block_start);
+    location->statement = block;
+}
+
+void set_switch_clause_start_insert_location(an_insert_location* location,
+                                             a_switch_case* clause) {
+    if (clause == nullptr)
+        internal_error("set_switch_clause_start_insert_location: NULL clause");
+    reset_location(location, ilk_switch_clause_start);
+    location->clause = clause;
+}
+
+void set_before_expr_insert_location(an_expr_node* expr, an_insert_location* location) {
+    reset_location(location, ilk_before_expr);
+    location->expr = expr;
+}
+
+void set_empty_expr_insert_location(an_insert_location* location) {
+    reset_location(location, ilk_empty_expr);
+}
+
+void insert_expr(an_expr_node* expr, an_insert_location* location) {
+    switch (location->kind) {
+    case ilk_empty_expr:
+        location->expr = expr;
+        location->kind = ilk_after_expr;
+        break;
+    case ilk_after_expr:
+    case ilk_before_expr: {
+        an_expr_node* target = location->expr;
+        an_expr_node* old = duplicate_expr_node(target);
+        uint8_t kept = target->flags & enf_value_used;
+        an_expr_node* first = location->kind == ilk_after_expr ? old : expr;
+        an_expr_node* second = location->kind == ilk_after_expr ? expr : old;
+        a_type* type = location->kind == ilk_after_expr ? expr->type : old->type;
+        if (target->kind != enk_operation)
+            set_expr_node_kind(target, enk_operation);
+        target->flags = kept;
+        target->variant.operation.operation_flags = 0;
+        target->variant.operation.byte_1 = 0;
+        first->next = second;
+        second->next = nullptr;
+        set_operator_node(target, eok_comma, type, first);
+        // The comma yields what its second operand yields.
+        target->flags |= second->flags & enf_yields_address;
+        if (location->kind == ilk_before_expr)
+            location->expr = old;
+        break;
+    }
+    default:
+        internal_error("insert_expr: insert location is not expr insert");
+    }
+    location->inserted |= 1;
+}
+
+void insert_statement(a_statement* statement, an_insert_location* location) {
+    switch (location->kind) {
+    case ilk_after_statement:
+        statement->next = location->statement->next;
+        location->statement->next = statement;
+        break;
+    case ilk_block_start:
+        statement->next = location->statement->variant.block.statements;
+        location->statement->variant.block.statements = statement;
+        break;
+    case ilk_switch_clause_start:
+        statement->next = clause_statements(location->clause);
+        clause_statements(location->clause) = statement;
+        break;
+    case ilk_empty_list:
+        statement->next = nullptr;
+        break;
+    case ilk_before_expr:
+    case ilk_after_expr:
+    case ilk_empty_expr:
+        if (statement->kind != stmk_expression)
+            internal_error("insert_statement: cannot insert non-expr statement");
+        insert_expr(statement->expr, location);
+        return;
+    default:
+        internal_error("insert_statement: bad insert location kind");
+    }
+    location->kind = ilk_after_statement;
+    location->statement = statement;
+    mark_following_labels_reached(statement);
+    location->inserted |= 1;
+}
+
+a_statement* insert_expr_statement(an_expr_node* expr, an_insert_location* location) {
+    if (location->kind >= ilk_before_expr) {
+        insert_expr(expr, location);
+        return nullptr;
+    }
+    a_statement* statement = make_expr_statement(expr);
+    statement->flags |= stf_generated;
+    insert_statement(statement, location);
+    return statement;
+}
+
+a_statement* insert_positioned_expr_statement(an_expr_node* expr, an_insert_location* location) {
+    a_statement* block_first = location->kind == ilk_block_start
+                                   ? location->statement->variant.block.statements
+                                   : nullptr;
+    a_statement* statement = insert_expr_statement(expr, location);
+    if (statement == nullptr)
+        return nullptr;
+    if (location->position_flags & ilpf_range_valid) {
+        statement->position = location->range.start;
+        statement->end_position = location->range.end;
+        location->position_flags =
+            uint8_t((location->position_flags & ~ilpf_range_valid) | ilpf_no_position);
+    } else if (location->position_flags & ilpf_no_position) {
+        statement->flags |= stf_generated | stf_position_taken;
+    } else if ((location->position_flags & ilpf_block_first_position) && block_first != nullptr) {
+        // Code at the start of a block takes the position of the block's
+        // first statement, which is marked as having given it away.
+        statement->position = block_first->position;
+        statement->end_position = block_first->end_position;
+        statement->header_end_position = block_first->header_end_position;
+        block_first->flags |= stf_position_taken;
+    } else if (location->position_flags & ilpf_block_first_position) {
+        statement->flags |= stf_generated | stf_position_taken;
+    } else {
+        statement->position = lowering_position.start;
+        statement->end_position = lowering_position.end;
+    }
+    return statement;
+}
+
+a_statement* last_statement_in_block(a_statement* block) {
+    if (block->kind != stmk_block)
+        internal_error("last_statement_in_block: statement not block");
+    a_statement* last = block->variant.block.statements;
+    while (last != nullptr && last->next != nullptr)
+        last = last->next;
+    return last;
+}
+
+// ---------------------------------------------------------------------------
+// Temporaries and small constructors
+
+an_expr_operator_kind assignment_operator_for_type(a_type* type) {
+    return which_binary_operator("=", skip_typerefs(type));
+}
+
+an_expr_node* make_assignment_through(an_expr_node* address, an_expr_node* value) {
+    a_type* type = unqualified_type_except_class(type_pointed_to(address->type));
+    address->next = value;
+    value->next = nullptr;
+    return make_operator_node(assignment_operator_for_type(type), type, address);
+}
+
+an_expr_node* make_assignment_to_variable(a_variable* variable, an_expr_node* value) {
+    return make_assignment_through(make_address_of_variable_node(variable), value);
+}
+
+void insert_assignment_statement(a_variable* variable, an_expr_node* value,
+                                 an_insert_location* location) {
+    insert_expr_statement(make_assignment_to_variable(variable, value), location);
+}
+
+a_variable* make_temp_variable(a_type* type, a_boolean is_static) {
+    a_variable* variable = alloc_variable(is_static ? 1 : 2);
+    variable->type = type;
+    variable->flags2 |= vf2_compiler_generated;
+    variable->source_corresp.position = lowering_position.start;
+    error_position = lowering_position.start;
+    set_variable_referenced_flags(variable);
+    vyr_check_variable_declaration(variable, FALSE);
+    return variable;
+}
+
+namespace {
+
+// Links a temporary after prev (at the head when prev is null) of a list.
+void link_temp_after(a_variable*& head, a_variable* prev, a_variable* variable) {
+    if (prev == nullptr) {
+        variable->next = head;
+        head = variable;
+    } else {
+        variable->next = prev->next;
+        prev->next = variable;
+    }
+}
+
+} // namespace
+
+void add_temp_to_scope(a_variable* variable, a_scope* scope) {
+    if (scope == nullptr && curr_context != nullptr)
+        scope = curr_context->scope;
+    if (scope == nullptr)
+        internal_error("add_temp_to_scope: no scope");
+    if (scope->kind == sck_block || scope->kind == sck_condition || scope->kind == sck_function)
+        variable->flags2 |= vf2_local;
+    a_boolean is_static = variable->storage_kind != 2;
+    // Temporaries go after the unnamed ones already at the head of the
+    // list, in front of the first named variable. The context remembers the
+    // last one it linked so that many temporaries cost no search.
+    a_variable** last = nullptr;
+    if (curr_context != nullptr && curr_context->scope == scope)
+        last = is_static ? &curr_context->last_static_temp : &curr_context->last_auto_temp;
+    a_variable*& head = is_static ? scope->variables : scope->block_variables;
+    a_variable* prev = last != nullptr ? *last : nullptr;
+    if (prev == nullptr) {
+        for (a_variable* v = head; v != nullptr && v->source_corresp.name == nullptr; v = v->next)
+            prev = v;
+    }
+    link_temp_after(head, prev, variable);
+    if (last != nullptr)
+        *last = variable;
+}
+
+a_variable* make_temp_in_scope(a_type* type, a_scope* scope, a_boolean is_static) {
+    if (scope == nullptr && curr_context != nullptr)
+        scope = curr_context->scope;
+    if (scope == nullptr ||
+        (scope->kind != sck_block && scope->kind != sck_condition && scope->kind != sck_function) ||
+        curr_lowered_routine_scope == nullptr)
+        is_static = TRUE;
+    a_variable* variable = make_temp_variable(type, is_static);
+    add_temp_to_scope(variable, scope);
+    return variable;
+}
+
+a_variable* make_context_temp(a_type* type) {
+    return make_temp_in_scope(type, nullptr, curr_lowered_routine_scope == nullptr);
+}
+
+a_variable* get_temp_of_type(a_type* type) {
+    if (curr_context == nullptr)
+        internal_error("get_temp_of_type: no lowering context");
+    a_temp_var_entry* prev = nullptr;
+    a_temp_var_entry* entry = curr_context->free_temps;
+    while (entry != nullptr && entry->variable->type != type) {
+        prev = entry;
+        entry = entry->next;
+    }
+    if (entry != nullptr) {
+        (prev != nullptr ? prev->next : curr_context->free_temps) = entry->next;
+    } else {
+        entry = new_temp_entry(make_context_temp(type));
+    }
+    entry->next = curr_context->used_temps;
+    curr_context->used_temps = entry;
+    return entry->variable;
+}
+
+void release_temporaries() {
+    if (curr_context == nullptr)
+        return;
+    a_temp_var_entry* used = curr_context->used_temps;
+    while (used != nullptr) {
+        a_temp_var_entry* next = used->next;
+        used->next = curr_context->free_temps;
+        curr_context->free_temps = used;
+        used = next;
+    }
+    curr_context->used_temps = nullptr;
+}
+
+a_boolean is_trivially_duplicable(an_expr_node* expr) {
+    return expr_is_simple_operand(expr, TRUE);
+}
+
+a_boolean value_discarded(const an_expr_node* node) {
+    return (node->flags & enf_value_used) != 0;
+}
+
+a_variable* assign_expr_to_temp(an_expr_node* expr) {
+    a_type* type = unqualified_type_except_class(expr->type);
+    a_variable* temp = get_temp_of_type(type);
+    an_expr_node* value = duplicate_expr_node(expr);
+    an_expr_node* target = make_address_of_variable_node(temp);
+    target->next = value;
+    value->next = nullptr;
+    uint8_t kept = expr->flags & enf_value_used;
+    if (expr->kind != enk_operation)
+        set_expr_node_kind(expr, enk_operation);
+    expr->flags = kept;
+    expr->variant.operation.operation_flags = 0;
+    expr->variant.operation.byte_1 = 0;
+    set_operator_node(expr, assignment_operator_for_type(type), type, target);
+    return temp;
+}
+
+namespace {
+
+// TRUE when the tree has at most limit nodes, no statement expression, no
+// initialization and no effect: a copy of it computes the same value.
+a_boolean cheaply_copyable(an_expr_node* expr, int limit) {
+    an_expr_node* pending[16];
+    int count = 0;
+    int seen = 0;
+    pending[count++] = expr;
+    while (count > 0) {
+        an_expr_node* node = pending[--count];
+        if (++seen > limit)
+            return FALSE;
+        switch (node->kind) {
+        case enk_operation:
+            for (an_expr_node* o = node->variant.operation.operands; o != nullptr; o = o->next) {
+                if (count == 16)
+                    return FALSE;
+                pending[count++] = o;
+            }
+            break;
+        case enk_constant:
+        case enk_variable:
+        case enk_variable_address:
+        case enk_field:
+        case enk_routine_address:
+            break;
+        default:
+            return FALSE;
+        }
+    }
+    a_boolean ignored = FALSE;
+    return !expr_has_side_effects(expr, &ignored);
+}
+
+} // namespace
+
+a_variable* assignment_to_unnamed_temp(an_expr_node* expr) {
+    if (expr->kind != enk_operation)
+        return nullptr;
+    an_expr_operator_kind op = expr->variant.operation.op;
+    if (op != 40 && op != 53 && op != 56 && op != eok_struct_assign)
+        return nullptr;
+    an_expr_node* target = expr->variant.operation.operands;
+    if (target == nullptr || target->kind != enk_variable_address)
+        return nullptr;
+    a_variable* variable = target->variant.variable;
+    if (variable->source_corresp.name != nullptr || !(variable->flags2 & vf2_compiler_generated))
+        return nullptr;
+    return variable;
+}
+
+an_expr_node* temp_copy_of_expr(an_expr_node* expr) {
+    if (a_variable* temp = assignment_to_unnamed_temp(expr))
+        return make_variable_node(temp);
+    if (cheaply_copyable(expr, 32)) {
+        an_expr_node* copy = copy_expr_tree(expr, 0);
+        copy->next = nullptr;
+        copy->flags &= ~enf_value_used;
+        return copy;
+    }
+    return make_variable_node(assign_expr_to_temp(expr));
+}
+
+an_expr_node* temp_copy_of_lvalue(an_expr_node* address) {
+    // Down a chain of field selections to the object's own address; that is
+    // made usable twice and the selections are made again on the copy.
+    an_expr_node* base = address;
+    int depth = 0;
+    while (base->kind == enk_operation &&
+           (base->variant.operation.op == eok_field_select ||
+            base->variant.operation.op == eok_bit_field_select)) {
+        base = base->variant.operation.operands;
+        ++depth;
+    }
+    if (depth == 0)
+        return temp_copy_of_expr(address);
+    an_expr_node* field = base->next;
+    an_expr_node* copy = temp_copy_of_expr(base);
+    base->next = field;
+    // Rebuild the selections from the innermost outwards.
+    for (int level = depth; level > 0; --level) {
+        an_expr_node* selection = address;
+        for (int i = 1; i < level; ++i)
+            selection = selection->variant.operation.operands;
+        an_expr_node* outer = duplicate_expr_node(selection);
+        an_expr_node* field_copy = duplicate_expr_node(selection->variant.operation.operands->next);
+        copy->next = field_copy;
+        outer->variant.operation.operands = copy;
+        copy = outer;
+    }
+    return copy;
+}
+
+an_expr_node* make_implicit_cast_node(an_expr_node* operand, a_type* type) {
+    an_expr_node* cast = make_cast_node(operand, type);
+    cast->variant.operation.operation_flags |= eof_implicit;
+    return cast;
+}
+
+void overwrite_node(an_expr_node* node, an_expr_node* from) {
+    an_expr_node* next = node->next;
+    uint8_t kept = node->flags & enf_value_used;
+    a_source_range range = node->range;
+    a_source_position position = node->position;
+    std::memcpy(static_cast<void*>(node), from, sizeof(an_expr_node));
+    node->next = next;
+    node->flags = uint8_t((node->flags & ~enf_value_used) | kept);
+    // A node made by lowering has no position: the one it replaces gives its
+    // own.
+    if (node->range.start.seq == 0)
+        node->range = range;
+    if (node->position.seq == 0)
+        node->position = position;
+}
+
+// The anonymous members (unnamed fields of structure or union type) from the
+// class down to the one whose own field the designator names; empty when it
+// is a field of the class itself, FALSE when no anonymous member holds it.
+a_boolean anonymous_member_path(a_type* class_type, a_field* field, std::vector<a_field*>* path) {
+    for (a_field* f = class_type->variant.class_struct_union.field_list; f != nullptr;
+         f = f->next) {
+        if (f == field)
+            return TRUE;
+    }
+    for (a_field* f = class_type->variant.class_struct_union.field_list; f != nullptr;
+         f = f->next) {
+        a_type* type = skip_typerefs(f->type);
+        if (f->source_corresp.name != nullptr || !is_class_kind_type(type))
+            continue;
+        path->push_back(f);
+        if (anonymous_member_path(type, field, path))
+            return TRUE;
+        path->pop_back();
+    }
+    return FALSE;
+}
+
+void clean_ucn_name(a_source_corresp* entity) {
+    if (!identifier_ucn_seen || entity == nullptr)
+        return;
+    for (char* name : {entity->name, entity->alternate_name}) {
+        for (char* p = name; p != nullptr && *p != '\0'; ++p) {
+            if (*p == '\\')
+                *p = '_';
+        }
+    }
+}

@@ -528,6 +528,9 @@ void end_of_function_scope_processing(a_scope* scope, a_boolean not_generated) {
             lower_il_for_scope(scope);
         if (!not_generated && cplusplus())
             lower_scope_object_lifetimes(scope);
+    } else if (!not_generated) {
+        // A C routine is lowered by the C walk as its scope ends.
+        lower_il_for_scope(scope);
     }
     if (!not_generated)
         record_local_entity_scopes(scope);

@@ -503,6 +503,13 @@ PaType* PaType::ReferencedType() const {
     return nullptr;
 }
 
+PaType* PaType::ResultType() const {
+    a_type* t = Skipped();
+    if (t->kind != tk_routine || !t->variant.routine.return_type)
+        return nullptr;
+    return PaTypeOf(t->variant.routine.return_type);
+}
+
 PaScalarType* PaType::PromotedType() const {
     if (AsPointer()) {
         // A pointer into a memory is promoted to the plain pointer when the

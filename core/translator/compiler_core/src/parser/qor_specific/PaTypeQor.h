@@ -133,6 +133,8 @@ public:
     PaPointerType* PointerTo() const;
     PaPointerType* PointerToUnqualified() const;
     PaType* ReferencedType() const;
+    // The result type of a function type (null for any other type).
+    PaType* ResultType() const;
     PaScalarType* PromotedType() const;
     PaIntegerType* PointerIndexType() const;
     int SizeKindOfReferenced() const;

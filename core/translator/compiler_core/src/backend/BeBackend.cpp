@@ -1,0 +1,99 @@
+#include "backend/BeBackend.h"
+
+#include "backend/BeMessages.h"
+#include "backend/BeSegments.h"
+#include "backend/BeSettings.h"
+#include "backend/BeVariables.h"
+#include "console/MsConsole.h"
+#include "output/OgOutput.h"
+#include "parser/qor_specific/PaSymbolQor.h"
+#include "util/GeTracer.h"
+
+BeBackend::BeBackend(BeVariables* variables, BeFunctions* functions, BeCvmFactory* cvmFactory,
+                     BeAllSegments* segments)
+    : functions_(functions), variables_(variables), cvmFactory_(cvmFactory), segments_(segments) {
+    RegisterBeMessages();
+}
+
+// The per-function generator and the tree factory come with the code
+// generator; until then they are never set, so there is nothing of theirs to
+// delete here.
+BeBackend::~BeBackend() {
+    delete variables_;
+    delete segments_;
+}
+
+void BeBackend::SetOutputGenerator(OgOutput* output) {
+    outputGenerator_ = output;
+    if (variables_)
+        variables_->SetOutputGenerator(output);
+}
+
+void BeBackend::SetSettings(const BeSettings& settings) {
+    settings_ = std::make_unique<BeSettings>(settings);
+    if (variables_)
+        variables_->SetSettings(settings_.get());
+}
+
+void BeBackend::StartModule(const OgModuleRecord& module) {
+    if (outputGenerator_)
+        outputGenerator_->StartModule(module);
+    if (variables_)
+        variables_->StartModule();
+}
+
+void BeBackend::DataObject(PaSymbol* symbol, const BeSegmentSnapshot* snapshot,
+                           const std::vector<PaSymbol*>& required) {
+    if (!symbol || !symbol->AsDataSymbol())
+        MsConsole::Instance().ReportInternalError("BeInputConcrete - DataObject",
+                                                  "Not data object");
+    if (variables_)
+        variables_->Generate(symbol, snapshot, required);
+}
+
+OgSegmentPart* BeBackend::GenerateNamedData(const char* name, const SsValue& value,
+                                            uint16_t memoryAttribute, PaType* valueType,
+                                            const std::vector<PaSymbol*>& required) {
+    return variables_->GenerateNamedData(name, value, memoryAttribute, valueType, required);
+}
+
+BeVariablesClusterGenerator* BeBackend::CreateClusterGenerator() {
+    return variables_->CreateClusterGenerator();
+}
+
+BeCvmFactory* BeBackend::CvmFactory() {
+    if (!cvmFactory_)
+        MsConsole::Instance().ReportInternalError("BeBackend - CvmFactory",
+                                                  "the code-generator tree factory is not "
+                                                  "available yet");
+    return cvmFactory_;
+}
+
+void BeBackend::Function(CgCvmForest*, uintptr_t, const std::vector<PaSymbol*>&) {
+    // The per-function generator comes with the code generator.
+    MsConsole::Instance().ReportInternalError("BeBackend - Function",
+                                              "the per-function generator is not available yet");
+}
+
+void BeBackend::EndModule() {
+    if (variables_)
+        variables_->EndModule();
+    {
+        // The module's low-level optimizations run here once functions are
+        // generated.
+        GeTracerScope scope("Module Lowlevel Optimizations", false);
+    }
+    GeTracerScope scope("Output Generator", false);
+    if (outputGenerator_)
+        outputGenerator_->EndModule(true, true);
+}
+
+const char* BeBackend::PragmaSegmentForConstant(PaSymbol* symbol,
+                                                const BeSegmentSnapshot* snapshot) {
+    return variables_->PragmaSegmentForConstant(symbol, snapshot);
+}
+
+const char* BeBackend::PragmaSegmentForVariable(PaSymbol* symbol,
+                                                const BeSegmentSnapshot* snapshot) {
+    return variables_->PragmaSegmentForVariable(symbol, snapshot);
+}

@@ -1,0 +1,261 @@
+#include "codegen/TCgInterface.h"
+
+#include "backend/BeParst.h"
+#include "codegen/CgCvm.h"
+#include "console/MsConsole.h"
+#include "target/maxq/TaSwitchType.h"
+#include "target/maxq/TaTargetConfig.h"
+#include "util/GeCheck.h"
+
+namespace {
+
+// The special registers of the register table, after the 64 byte units.
+constexpr int32_t kSpecials20[] = {TaReg::LC0, TaReg::LC1, TaReg::DP0,
+                                   TaReg::BP,  TaReg::GR,  TaReg::OFFS};
+constexpr int32_t kSpecials68[] = {TaReg::LC0, TaReg::LC1, TaReg::DP0, TaReg::DP1,
+                                   TaReg::BP,  TaReg::CP,  TaReg::GR,  TaReg::OFFS};
+constexpr int32_t kUnits = 64;
+
+} // namespace
+
+TCgInterface::TCgInterface(const TaTargetConfig& config)
+    : CgInterface(config.IsMaxq68() ? TaMatcherDescriptor68 : TaMatcherDescriptor20),
+      TtCgTable(config.IsMaxq68() ? TaMatcherDescriptor68 : TaMatcherDescriptor20),
+      config_(config), maxq68_(config.IsMaxq68()), accumulators_(config.GetAccumulatorCount()) {
+    int32_t first = maxq68_ ? 191 : 188;
+    auto add = [&](TaSwitchType* type, int32_t terminal) {
+        switchTypes_.emplace_back(type);
+        switchTerminals_.emplace_back(type, terminal);
+    };
+    add(new TaSwitchTypeTrivial, first);
+    add(new TaSwitchTypeIf, first + 1);
+    add(new TaSwitchTypeIndexedTable(8, false), first + 2);
+    add(new TaSwitchTypeIndexedTable(8, true), first + 2);
+    add(new TaSwitchTypeIndexedTable(16, false), first + 3);
+    add(new TaSwitchTypeIndexedTable(16, true), first + 3);
+}
+
+TCgInterface::~TCgInterface() = default;
+
+std::vector<int32_t> TCgInterface::ExcludedRegisters() {
+    std::vector<int32_t> excluded;
+    for (int32_t n = accumulators_; n < 32; ++n) {
+        int32_t index = IndexOfRegister(n, 16);
+        if (index >= 0)
+            excluded.push_back(index);
+    }
+    return excluded;
+}
+
+int32_t TCgInterface::RegvarTerminal(int32_t parst, PaSymbol*, bool) {
+    if (!ParstIsInteger(parst) && !ParstIsFloat(parst) && !ParstIsPointer(parst))
+        return 0;
+    int32_t first = maxq68_ ? 223 : 219;
+    switch (ParstSize(parst)) {
+    case 1: return first;
+    case 2: return first + 1;
+    case 4: return first + 2;
+    default: return 0;
+    }
+}
+
+// Stand-ins: the operand moves, the positions and the call-frame resources go
+// through the MAXQ code generator and the call-frame information, which are
+// not built yet.
+bool TCgInterface::MoveOperand(int32_t, int32_t, int32_t, int32_t, uintptr_t*) {
+    MsConsole::Instance().ReportInternalError(
+        "TCgInterface::MoveOperand", "operand moves need the MAXQ code generator, which is not "
+                                     "available yet");
+    return false;
+}
+
+void TCgInterface::RestoreOperand(int32_t, int32_t, int32_t, int32_t, int32_t, uintptr_t*) {
+    MsConsole::Instance().ReportInternalError(
+        "TCgInterface::RestoreOperand", "operand moves need the MAXQ code generator, which is not "
+                                        "available yet");
+}
+
+void TCgInterface::SetPosition(DiRangeList*) {
+    MsConsole::Instance().ReportInternalError(
+        "TCgInterface::SetPosition", "positions need the MAXQ code generator, which is not "
+                                     "available yet");
+}
+
+std::vector<int32_t> TCgInterface::CfiResourcesOf(int32_t) {
+    MsConsole::Instance().ReportInternalError(
+        "TCgInterface::CfiResourcesOf", "call-frame resources are not available yet");
+    return {};
+}
+
+int32_t TCgInterface::ConversionStep(int32_t sourceParst, int32_t stepParst,
+                                     int32_t destinationParst, bool& needed) {
+    if (ParstIsIntPointer(sourceParst) || ParstIsIntPointer(destinationParst))
+        needed = true;
+    return stepParst;
+}
+
+int32_t TCgInterface::RegisterOfIndex(int32_t index) const {
+    int32_t specials = maxq68_ ? 8 : 6;
+    int32_t words = kUnits + specials;
+    int32_t pairs = words + 32;
+    if (index >= 0 && index < kUnits)
+        return index / 2;
+    if (index >= kUnits && index < words)
+        return (maxq68_ ? kSpecials68 : kSpecials20)[index - kUnits];
+    if (index >= words && index < pairs)
+        return index - words;
+    if (index >= pairs && index < pairs + 16)
+        return 2 * (index - pairs);
+    return TaReg::None;
+}
+
+std::vector<int32_t> TCgInterface::RegistersOfIndex(int32_t index) const {
+    if (RegisterWidth(index) == 32) {
+        const CgRegisterEntry& pair = registerTable_.registers[index];
+        auto part = [&](const CgRegisterEntry* r) {
+            return RegisterOfIndex(static_cast<int32_t>(r - registerTable_.registers));
+        };
+        return {part(pair.left), part(pair.right)};
+    }
+    int32_t reg = RegisterOfIndex(index);
+    return reg == TaReg::None ? std::vector<int32_t>{} : std::vector<int32_t>{reg};
+}
+
+int32_t TCgInterface::IndexOfRegister(int32_t reg, int32_t width) const {
+    if (reg >= 32) {
+        if (reg > TaReg::CP) {
+            GeCheck(false, "Illegal register");
+            return -1;
+        }
+        const int32_t* specials = maxq68_ ? kSpecials68 : kSpecials20;
+        int32_t count = maxq68_ ? 8 : 6;
+        for (int32_t i = 0; i < count; ++i)
+            if (specials[i] == reg)
+                return kUnits + i;
+        return -1;
+    }
+    int32_t registerClass = width == 8 ? 0 : width == 16 ? 1 : -1;
+    if (reg < 0 || registerClass < 0)
+        return -1;
+    const CgMatcherTables& t = registerTable_;
+    for (int32_t i = 0; i < t.classSizes[registerClass]; ++i) {
+        int32_t index = static_cast<int32_t>(t.classMembers[registerClass][i] - t.registers);
+        if (RegisterOfIndex(index) == reg)
+            return index;
+    }
+    return -1;
+}
+
+bool TCgInterface::IsInClass(int32_t index, int32_t registerClass) const {
+    const CgMatcherTables& t = registerTable_;
+    if (registerClass < 0 || registerClass >= t.classCount) {
+        GeCheck(false, "Register class not found.");
+        return false;
+    }
+    for (int32_t i = 0; i < t.classSizes[registerClass]; ++i)
+        if (t.classMembers[registerClass][i] - t.registers == index)
+            return true;
+    return false;
+}
+
+int32_t TCgInterface::RegisterWidth(int32_t index) const {
+    if (index < 0 || index >= registerTable_.registerCount)
+        return 0;
+    for (int32_t registerClass = 0; registerClass < 3; ++registerClass)
+        if (IsInClass(index, registerClass))
+            return 8 << registerClass;
+    return 0;
+}
+
+TaRegisterMask TCgInterface::RegisterSetOfClass(int32_t registerClass) const {
+    TaRegisterMask set;
+    const CgMatcherTables& t = registerTable_;
+    if (registerClass < 0 || registerClass >= t.classCount) {
+        GeCheck(false, "Register set not found.");
+        return set;
+    }
+    for (int32_t i = 0; i < t.classSizes[registerClass]; ++i) {
+        int32_t index = static_cast<int32_t>(t.classMembers[registerClass][i] - t.registers);
+        if (RegisterWidth(index) == 0) {
+            GeCheck(false, "Unexpexted register type.");
+            continue;
+        }
+        for (int32_t reg : RegistersOfIndex(index))
+            set.Add(reg);
+    }
+    return set;
+}
+
+std::vector<uint32_t> TCgInterface::ResourceMaskOfClass(int32_t registerClass) const {
+    const CgMatcherTables& t = registerTable_;
+    std::vector<uint32_t> mask(static_cast<size_t>(t.resourceWords), 0);
+    if (registerClass < 0 || registerClass >= t.classCount) {
+        GeCheck(false, "Register set not found.");
+        return mask;
+    }
+    for (int32_t i = 0; i < t.classSizes[registerClass]; ++i)
+        for (int32_t w = 0; w < t.resourceWords; ++w)
+            mask[static_cast<size_t>(w)] |= t.classMembers[registerClass][i]->resources[w];
+    return mask;
+}
+
+int32_t TCgInterface::OperandlessClass() const {
+    if (maxq68_)
+        return accumulators_ == 8 ? 53 : 52;
+    return accumulators_ == 8 ? 51 : 50;
+}
+
+bool TCgInterface::IsRegisterUsed(int32_t) const {
+    // Stand-in: the register allocator's record of the registers a function
+    // uses comes with the allocator.
+    MsConsole::Instance().ReportInternalError(
+        "TCgInterface::IsRegisterUsed", "the register allocator is not available yet");
+    return false;
+}
+
+// Stand-ins: the MAXQ operands and the code generator that emits the pushes
+// and pops are not built yet.
+TaOp* TCgInterface::RegisterOperand(int32_t) const {
+    MsConsole::Instance().ReportInternalError("TCgInterface::RegisterOperand",
+                                              "MAXQ operands are not available yet");
+    return nullptr;
+}
+
+void TCgInterface::EmitPush(TaOp*, int32_t) {
+    MsConsole::Instance().ReportInternalError(
+        "TCgInterface::EmitPush", "pushes need the MAXQ code generator, which is not available yet");
+}
+
+void TCgInterface::EmitPop(TaOp*, int32_t) {
+    MsConsole::Instance().ReportInternalError(
+        "TCgInterface::EmitPop", "pops need the MAXQ code generator, which is not available yet");
+}
+
+TaSwitchType* TCgInterface::ChooseSwitchType(const std::vector<TaSwitchType*>& types,
+                                             const TaSwitchStat& stat, bool timeMeasure) {
+    TaSwitchType* best = nullptr;
+    uint32_t bestCost = 0;
+    for (TaSwitchType* type : types) {
+        if (!type->IsApplicable(stat))
+            continue;
+        uint32_t cost = timeMeasure ? type->TimeCost(stat) : type->SizeCost(stat);
+        if (!best || cost < bestCost) {
+            best = type;
+            bestCost = cost;
+        }
+    }
+    return best;
+}
+
+int32_t TCgInterface::LowerSwitch(CgCvm& node) {
+    int32_t width = ParstIsScalar(node.Parst()) ? ParstSizeInBits(node.Parst()) : 0;
+    TaSwitchStatBe stat(node.SwitchTable(), width);
+    std::vector<TaSwitchType*> types;
+    for (const auto& [type, terminal] : switchTerminals_)
+        types.push_back(type);
+    TaSwitchType* chosen = ChooseSwitchType(types, stat, timeMeasure_ != 0);
+    for (const auto& [type, terminal] : switchTerminals_)
+        if (type == chosen)
+            return terminal;
+    return -1;
+}

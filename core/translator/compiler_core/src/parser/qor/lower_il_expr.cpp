@@ -1,0 +1,359 @@
+// Expression lowering shared by the lowering walks: the roles of operands,
+// conversions to bool, increments and compound assignments of bool objects,
+// the GNU minimum and maximum operators, operations on lvalue commas and
+// conditionals, and the expressions of declaration statements.
+
+#include "parser/qor/lower_il_expr.h"
+
+#include "parser/qor/error.h"
+#include "parser/qor/expr.h"
+#include "parser/qor/exprutil.h"
+#include "parser/qor/exprutil_ops.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/lower_c99.h"
+#include "parser/qor/types.h"
+
+#include <vector>
+
+namespace {
+
+// The value at an address: the address node itself becomes the read.
+an_expr_node* value_at(an_expr_node* address) {
+    address->next = nullptr;
+    return dereference_address_node(address);
+}
+
+an_expr_node* zero_node_of_type(a_type* type) {
+    a_constant zero;
+    make_zero_constant_of_type(unqualified_type(type), &zero);
+    return make_constant_node(&zero);
+}
+
+an_expr_node* binary_node(an_expr_operator_kind op, a_type* type, an_expr_node* left,
+                          an_expr_node* right) {
+    left->next = right;
+    right->next = nullptr;
+    return make_operator_node(op, type, left);
+}
+
+// The comparison of a value with zero, typed as given.
+an_expr_node* not_equal_zero(an_expr_node* value, a_type* type) {
+    a_type* value_type = unqualified_type(value->type);
+    an_expr_node* compare = binary_node(which_binary_operator("!=", skip_typerefs(value_type)),
+                                        type, value, zero_node_of_type(value_type));
+    compare->variant.operation.operation_flags |= eof_implicit;
+    return compare;
+}
+
+// Rewrites node in place into a new operation; its operand link and its
+// value-discarded mark stay.
+void rewrite_as_operation(an_expr_node* node, an_expr_operator_kind op, a_type* type,
+                          an_expr_node* operands) {
+    an_expr_node* made = make_operator_node(op, type, operands);
+    overwrite_node(node, made);
+}
+
+a_boolean is_assignment_operator(an_expr_operator_kind op) {
+    return op == 40 || op == 53 || op == 56 || op == eok_struct_assign || op == 89 ||
+           (op >= 90 && op <= 105);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Operand roles
+
+void operand_roles(an_expr_node* operation, a_boolean lvalue_needed, uint32_t* lvalue_operands,
+                   uint32_t* condition_operands) {
+    an_expr_operator_kind op = operation->variant.operation.op;
+    uint32_t lvalues = 0;
+    uint32_t conditions = 0;
+    if (op == 125 || op == 126)
+        conditions = 0x3;
+    else if (op == eok_conditional)
+        conditions = 0x1;
+    else if (op == 4)
+        conditions = 0x1;
+    if (operator_kind_in_special_set(op))
+        lvalues |= 0x1;
+    if (lvalue_needed) {
+        if (op == eok_cast)
+            lvalues |= 0x1;
+        else if (op == eok_comma || (op >= 113 && op <= 115))
+            lvalues |= 0x2;
+        else if (op == eok_conditional)
+            lvalues |= 0x6;
+    }
+    *lvalue_operands = lvalues;
+    *condition_operands = conditions;
+}
+
+// ---------------------------------------------------------------------------
+// bool
+
+void lower_to_bool(an_expr_node* node) {
+    an_expr_node* operand = node->variant.operation.operands;
+    operand->next = nullptr;
+    an_expr_node* compare = promote_integral_node(operand);
+    if (compare == operand) {
+        // Already 0 or 1: compared with zero all the same, so that the
+        // conversion is an operation the back end knows.
+        compare = not_equal_zero(operand, get_integer_type(ik_int));
+    }
+    compare->type = node->type;
+    overwrite_node(node, compare);
+}
+
+void lower_bool_increment(an_expr_node* node) {
+    an_expr_operator_kind op = node->variant.operation.op;
+    a_boolean increment = op == 14 || op == 16;
+    a_boolean postfix = op == 14 || op == 15;
+    a_type* type = node->type;
+    an_expr_node* address = node->variant.operation.operands;
+    address->next = nullptr;
+    auto one = [&]() {
+        a_constant constant;
+        set_integer_constant(&constant, 1, 0, ik_int);
+        constant.type = type;
+        return make_constant_node(&constant);
+    };
+    if (!postfix || value_discarded(node)) {
+        an_expr_node* value;
+        if (increment) {
+            value = one();
+        } else {
+            // The address is written through its first use, read through
+            // the second.
+            an_expr_node* again = temp_copy_of_lvalue(address);
+            an_expr_node* negated = make_operator_node(4, get_integer_type(ik_int), value_at(again));
+            value = make_implicit_cast_node(negated, type);
+        }
+        overwrite_node(node, make_assignment_through(address, value));
+        return;
+    }
+    // (t = old value, operand = 1 or !t, t)
+    a_variable* temp = get_temp_of_type(unqualified_type(type));
+    an_expr_node* again = temp_copy_of_lvalue(address);
+    an_expr_node* save = make_assignment_to_variable(temp, value_at(address));
+    an_expr_node* value;
+    if (increment) {
+        value = one();
+    } else {
+        an_expr_node* negated =
+            make_operator_node(4, get_integer_type(ik_int), make_variable_node(temp));
+        value = make_implicit_cast_node(negated, type);
+    }
+    an_expr_node* store = make_assignment_through(again, value);
+    an_expr_node* sequence = make_comma_node(save, store);
+    sequence = make_comma_node(sequence, make_variable_node(temp));
+    sequence->type = type;
+    overwrite_node(node, sequence);
+}
+
+void lower_bool_compound_assignment(an_expr_node* node) {
+    static const struct {
+        an_expr_operator_kind compound;
+        an_expr_operator_kind binary;
+    } operators[] = {
+        {90, 28},  {91, 29},  {92, 30},  {93, 31},  {94, 74},  {95, 41},  {96, 42},
+        {97, 43},  {98, 44},  {101, 116}, {102, 117}, {103, 118}, {104, 119}, {105, 120},
+    };
+    an_expr_operator_kind op = node->variant.operation.op;
+    an_expr_operator_kind binary = 0;
+    for (const auto& entry : operators) {
+        if (entry.compound == op)
+            binary = entry.binary;
+    }
+    if (binary == 0)
+        internal_error("lower_bool_compound_assignment: bad operator");
+    a_type* type = node->type;
+    an_expr_node* address = node->variant.operation.operands;
+    an_expr_node* value = address->next;
+    address->next = nullptr;
+    value->next = nullptr;
+    a_type* value_type = unqualified_type(value->type);
+    if (is_trivially_duplicable(address)) {
+        an_expr_node* read = convert_node_to_type(value_at(copy_expr_tree(address, 0)), value_type);
+        an_expr_node* result = binary_node(binary, value_type, read, value);
+        overwrite_node(node, make_assignment_through(address, not_equal_zero(result, type)));
+        return;
+    }
+    // (t = old value op v, operand = t != 0), the address read through its
+    // first use and written through the second.
+    an_expr_node* again = temp_copy_of_lvalue(address);
+    an_expr_node* read = convert_node_to_type(value_at(address), value_type);
+    a_variable* temp = get_temp_of_type(value_type);
+    an_expr_node* save = make_assignment_to_variable(temp, binary_node(binary, value_type, read, value));
+    an_expr_node* store =
+        make_assignment_through(again, not_equal_zero(make_variable_node(temp), type));
+    an_expr_node* sequence = make_comma_node(save, store);
+    sequence->type = type;
+    overwrite_node(node, sequence);
+}
+
+// ---------------------------------------------------------------------------
+// GNU minimum and maximum
+
+void lower_gnu_min_max(an_expr_node* node) {
+    an_expr_operator_kind compare;
+    switch (node->variant.operation.op) {
+    case 38:
+        compare = 35;
+        break;
+    case 39:
+        compare = 34;
+        break;
+    case 51:
+        compare = 48;
+        break;
+    case 52:
+        compare = 47;
+        break;
+    case 83:
+        compare = 80;
+        break;
+    case 84:
+        compare = 79;
+        break;
+    default:
+        internal_error("lower_gnu_min_max: bad operator");
+    }
+    an_expr_node* left = node->variant.operation.operands;
+    an_expr_node* right = left->next;
+    // The comparison evaluates both operands first; the chosen one is read
+    // again through its second use.
+    an_expr_node* left_again = temp_copy_of_expr(left);
+    an_expr_node* right_again = temp_copy_of_expr(right);
+    an_expr_node* test = binary_node(compare, get_integer_type(ik_int), left, right);
+    test->next = left_again;
+    left_again->next = right_again;
+    right_again->next = nullptr;
+    rewrite_as_operation(node, eok_conditional, node->type, test);
+}
+
+// ---------------------------------------------------------------------------
+// Operations on lvalue commas and conditionals
+
+namespace {
+
+// A second operand used once in each branch: a copy when that is cheap and
+// computes the same; otherwise it is assigned to a temporary before the
+// conditional (*before) and both branches read the temporary.
+an_expr_node* operand_for_second_branch(an_expr_node* operand, an_expr_node** before) {
+    *before = nullptr;
+    an_expr_node* again = temp_copy_of_expr(operand);
+    a_variable* temp = assignment_to_unnamed_temp(operand);
+    if (temp == nullptr)
+        return again;
+    *before = duplicate_expr_node(operand);
+    overwrite_node(operand, make_variable_node(temp));
+    return again;
+}
+
+an_expr_node* operation_like(an_expr_node* node, an_expr_node* first, an_expr_node* second) {
+    first->next = second;
+    if (second != nullptr)
+        second->next = nullptr;
+    an_expr_node* made = make_operator_node(node->variant.operation.op, node->type, first);
+    made->flags = node->flags & ~enf_value_used;
+    made->variant.operation.operation_flags = node->variant.operation.operation_flags;
+    made->range = node->range;
+    made->position = node->position;
+    return made;
+}
+
+} // namespace
+
+void distribute_over_lvalue_operand(an_expr_node* node, a_boolean lvalue_needed) {
+    std::vector<an_expr_node*> pending{node};
+    while (!pending.empty()) {
+        an_expr_node* n = pending.back();
+        pending.pop_back();
+        if (n->kind != enk_operation || n->variant.operation.op == eok_comma)
+            continue;
+        an_expr_node* first = n->variant.operation.operands;
+        if (first == nullptr)
+            continue;
+        an_expr_node* second = first->next;
+        if (second != nullptr && second->next != nullptr)
+            continue;
+        an_expr_operator_kind first_op =
+            first->kind == enk_operation ? first->variant.operation.op : eok_none_yet;
+        a_boolean lvalue_first = (first->flags & enf_yields_address) &&
+                                 (first_op == eok_comma || first_op == eok_conditional);
+        if (lvalue_first && first_op == eok_comma) {
+            // op (a, b) -> (a, op b)
+            an_expr_node* a = first->variant.operation.operands;
+            an_expr_node* b = a->next;
+            an_expr_node* inner = operation_like(n, b, second);
+            a->next = inner;
+            inner->next = nullptr;
+            rewrite_as_operation(n, eok_comma, n->type, a);
+            n->flags |= inner->flags & enf_yields_address;
+            pending.push_back(inner);
+            continue;
+        }
+        if (lvalue_first) {
+            // op (c ? x : y) -> c ? op x : op y
+            an_expr_node* c = first->variant.operation.operands;
+            an_expr_node* x = c->next;
+            an_expr_node* y = x->next;
+            an_expr_node* before = nullptr;
+            an_expr_node* second_again =
+                second != nullptr ? operand_for_second_branch(second, &before) : nullptr;
+            an_expr_node* then_part = operation_like(n, x, second);
+            an_expr_node* else_part = operation_like(n, y, second_again);
+            c->next = then_part;
+            then_part->next = else_part;
+            else_part->next = nullptr;
+            a_type* type = n->type;
+            uint8_t address_flag = n->flags & enf_yields_address;
+            an_expr_node* conditional = make_operator_node(eok_conditional, type, c);
+            conditional->flags |= address_flag;
+            if (before != nullptr) {
+                conditional = make_comma_node(before, conditional);
+                conditional->flags |= address_flag;
+            }
+            overwrite_node(n, conditional);
+            pending.push_back(then_part);
+            pending.push_back(else_part);
+            continue;
+        }
+        if ((n->flags & enf_yields_address) && is_assignment_operator(n->variant.operation.op)) {
+            // An assignment whose object is used as an lvalue: (assignment,
+            // address of the object again).
+            an_expr_node* again = temp_copy_of_lvalue(first);
+            first->next = second;
+            an_expr_node* assignment = duplicate_expr_node(n);
+            assignment->flags &= ~enf_yields_address;
+            assignment->type = type_pointed_to(n->type);
+            a_type* type = n->type;
+            an_expr_node* sequence = make_comma_node(assignment, again);
+            sequence->type = type;
+            sequence->flags |= enf_yields_address;
+            overwrite_node(n, sequence);
+        }
+    }
+    (void)lvalue_needed;
+}
+
+// ---------------------------------------------------------------------------
+// Declaration statements
+
+void lower_declaration_statement_exprs(a_statement* statement) {
+    // Only C99 source records expressions with its declarations (the
+    // bounds of variable-length arrays); no option selects that mode yet.
+    if (!c99_mode || statement->kind != stmk_decl || statement->variant.decl.is_type ||
+        statement->variant.decl.variable == nullptr)
+        return;
+    for (a_type* type = statement->variant.decl.variable->type; type != nullptr;) {
+        a_type* skipped = skip_typerefs(type);
+        if (skipped->kind != tk_array)
+            break;
+        if (skipped->variant.array.array_flags & atf_expr_bound)
+            lower_c99_expression(skipped->variant.array.bound_expr);
+        type = skipped->variant.array.element_type;
+    }
+}

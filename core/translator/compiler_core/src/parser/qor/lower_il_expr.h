@@ -1,0 +1,39 @@
+#pragma once
+
+// Expression lowering shared by the lowering walks (the rules the C walk
+// uses; the C++ operators come with the C++ lowering). Every rewrite is done
+// in place: the node keeps its operand link and its value-discarded mark, so
+// whatever refers to it sees the lowered form.
+
+#include "parser/qor/fe_common.h"
+#include "parser/qor/il_def.h"
+#include "parser/qor/lower_il.h"
+
+#include <cstdint>
+
+// The operands of an operation whose lvalue is needed and those that are
+// conditions, as bit sets of operand positions (bit 0: first operand).
+void operand_roles(an_expr_node* operation, a_boolean lvalue_needed, uint32_t* lvalue_operands,
+                   uint32_t* condition_operands);
+
+// A conversion to bool (operator 12) becomes operand != 0, typed bool.
+void lower_to_bool(an_expr_node* node);
+// ++ and -- of a bool: an increment assigns 1, a decrement the negation of
+// the old value; a postfix form whose value is used yields the old value,
+// kept in a temporary.
+void lower_bool_increment(an_expr_node* node);
+// b op= v for a bool b: b = ((b op v) != 0), through an int temporary when
+// b's address cannot simply be used twice.
+void lower_bool_compound_assignment(an_expr_node* node);
+// a <? b and a >? b become (a < b ? a : b) and (a > b ? a : b), each operand
+// evaluated once.
+void lower_gnu_min_max(an_expr_node* node);
+// An operation on an lvalue comma or conditional is moved into it: op (a, b)
+// becomes (a, op b) and op (c ? x : y) becomes c ? op x : op y; an
+// assignment whose object is used as an lvalue becomes (assignment, address
+// of the object).
+void distribute_over_lvalue_operand(an_expr_node* node, a_boolean lvalue_needed);
+
+// The expressions recorded with the declarations of a declaration statement
+// (C99 source only).
+void lower_declaration_statement_exprs(a_statement* statement);

@@ -1,0 +1,210 @@
+// Lowering of dynamic initializations (the C paths: no initialization, zero,
+// constant, expression and non-constant aggregate records), the object
+// descriptors they work on, and the queue of initialization statements that
+// go before the statement being lowered.
+
+#include "parser/qor/lower_init.h"
+
+#include "parser/qor/decl_inits.h"
+#include "parser/qor/error.h"
+#include "parser/qor/exprutil.h"
+#include "parser/qor/exprutil_ops.h"
+#include "parser/qor/folding.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/lower_c99.h"
+#include "parser/qor/types.h"
+
+namespace {
+
+a_deferred_statement_queue deferred_statements = {nullptr, nullptr};
+
+// The integer kind of an element index: int when it fits, else the
+// smallest wider kind that holds it.
+an_integer_kind index_int_kind(uint64_t index) {
+    for (an_integer_kind kind : {ik_int, ik_long, ik_long_long}) {
+        if (index <= int_kind_max_value[kind])
+            return kind;
+    }
+    return ik_unsigned_long_long;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Object descriptors
+
+void make_variable_object_descr(a_variable* variable, an_init_object_descr* descr) {
+    descr->variable = variable;
+    descr->through_pointer = FALSE;
+    descr->type = variable->type;
+    descr->path.clear();
+}
+
+an_expr_node* object_address(const an_init_object_descr* descr) {
+    a_variable* variable = descr->variable;
+    an_expr_node* address = descr->through_pointer ? make_variable_node(variable)
+                                                   : make_address_of_variable_node(variable);
+    for (const an_init_path_step& step : descr->path) {
+        if (step.field != nullptr) {
+            address = make_field_selection_node(address, step.field);
+            continue;
+        }
+        a_type* element_pointer = make_pointer_type(step.type);
+        an_expr_node* base = make_implicit_cast_node(address, element_pointer);
+        base->next = make_integer_constant_node(int64_t(step.index), index_int_kind(step.index));
+        address = make_operator_node(eok_address_select, element_pointer, base);
+    }
+    return address;
+}
+
+// ---------------------------------------------------------------------------
+// Dynamic initializations
+
+void add_init_assignment(a_constant* constant, an_expr_node* expr, an_init_object_descr* descr,
+                         an_insert_location* location) {
+    an_expr_node* value = expr;
+    if (value == nullptr) {
+        if (constant == nullptr)
+            internal_error("add_init_assignment: bad kind");
+        if (constant->kind == ck_string)
+            internal_error("add_init_assignment: array assignment from a string");
+        value = make_constant_node(constant);
+    }
+    an_expr_node* assignment = make_assignment_through(object_address(descr), value);
+    insert_positioned_expr_statement(assignment, location);
+}
+
+void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
+                        an_insert_location* location, a_boolean* keep_out) {
+    a_source_position saved_error_position = error_position;
+    a_source_range saved_position = lowering_position;
+    a_variable* variable = init->variable;
+    if (variable != nullptr && descr->variable != variable)
+        internal_error("lower_dynamic_init: variable mismatch");
+    if (variable != nullptr && variable->init_range.start.seq != 0)
+        lowering_position = variable->init_range;
+    a_boolean is_static = variable != nullptr && !descr->through_pointer && descr->path.empty() &&
+                          variable->storage_kind != 2 && variable->storage_kind < 4;
+    a_boolean can_keep = is_static || keep_out != nullptr;
+    a_constant* kept = nullptr;
+    a_dynamic_init_kind kind = init->kind;
+    // The parser records a braced list for an automatic object as a
+    // constant even when elements are computed at run time.
+    if (kind == dik_constant && constant_has_dynamic_elements(init->operand.constant))
+        kind = dik_nonconstant_constant;
+    switch (kind) {
+    case dik_none:
+        break;
+    case dik_zero:
+        if (variable == nullptr)
+            add_init_assignment(zero_constant_for_type(descr->type), nullptr, descr, location);
+        break;
+    case dik_constant: {
+        a_constant* constant = init->operand.constant;
+        lower_c99_constant(constant);
+        if (can_keep)
+            kept = constant;
+        else
+            add_init_assignment(constant, nullptr, descr, location);
+        break;
+    }
+    case dik_expression:
+        add_init_assignment(nullptr, init->operand.expr, descr, location);
+        break;
+    case dik_nonconstant_constant: {
+        a_constant* constant = init->operand.constant;
+        a_boolean keep = lower_dynamic_init_aggregate_constant(constant, descr, location);
+        // Members the list leaves out are zero: the constant part carries
+        // them.
+        if (keep || (init->flags & dif_incomplete_initializer) || is_static)
+            kept = constant;
+        break;
+    }
+    default:
+        internal_error("lower_dynamic_init: bad kind");
+    }
+    if (kept != nullptr && !can_keep)
+        internal_error("lower_dynamic_init: keep_dynamic_init param NULL and want to return TRUE");
+    if (kept != nullptr && is_static) {
+        a_constant* constant = kept;
+        if (!in_file_scope_region(constant)) {
+            a_memory_region saved;
+            switch_to_file_scope_region(&saved);
+            constant = copy_constant_tree(kept, nullptr, 0);
+            switch_back_to_region(saved);
+        }
+        variable->init_kind = 1;
+        variable->initializer.constant = constant;
+        init->kind = dik_none;
+    } else if (kept != nullptr) {
+        set_dynamic_init_kind(init, dik_constant);
+        init->operand.constant = kept;
+    } else {
+        set_dynamic_init_kind(init, dik_none);
+    }
+    if (keep_out != nullptr)
+        *keep_out = kept != nullptr && !is_static;
+    lowering_position = saved_position;
+    error_position = saved_error_position;
+}
+
+// ---------------------------------------------------------------------------
+// Deferred initialization statements
+
+a_deferred_statement_queue take_deferred_statements() {
+    a_deferred_statement_queue queue = deferred_statements;
+    deferred_statements = {nullptr, nullptr};
+    return queue;
+}
+
+void restore_deferred_statements(a_deferred_statement_queue queue) {
+    deferred_statements = queue;
+}
+
+void append_deferred_statement(a_statement* statement) {
+    statement->next = nullptr;
+    if (deferred_statements.tail != nullptr)
+        deferred_statements.tail->next = statement;
+    else
+        deferred_statements.head = statement;
+    deferred_statements.tail = statement;
+}
+
+void defer_dynamic_init_statement(a_variable* temp, a_dynamic_init* init) {
+    a_statement* statement = alloc_statement(stmk_init);
+    statement->variant.init = init;
+    statement->position = lowering_position.start;
+    statement->end_position = lowering_position.end;
+    statement->flags |= stf_generated;
+    temp->init_kind = 2;
+    temp->initializer.dynamic_init = init;
+    append_deferred_statement(statement);
+}
+
+void insert_deferred_statements(a_statement* statement, a_boolean in_list) {
+    a_deferred_statement_queue queue = take_deferred_statements();
+    if (queue.head == nullptr)
+        return;
+    if (in_list) {
+        // The statement's contents move to a new statement after the
+        // queued ones; the statement itself becomes the first of them.
+        a_statement* moved = alloc_statement(statement->kind);
+        *moved = *statement;
+        moved->next = statement->next;
+        queue.tail->next = moved;
+        a_statement* first = queue.head;
+        *statement = *first;
+        return;
+    }
+    a_source_position position = statement->position;
+    a_source_position end_position = statement->end_position;
+    wrap_statement_in_block(statement);
+    a_statement* inner = statement->variant.block.statements;
+    // The statement keeps its own position inside the new block.
+    inner->position = position;
+    inner->end_position = end_position;
+    statement->flags |= stf_generated;
+    queue.tail->next = inner;
+    statement->variant.block.statements = queue.head;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// Shared pieces of the code generator's tests: a fresh IL with the MAXQ
+// types and a recorder of console messages (PaIlTest), the toy grammar's
+// tables, and MAXQ configurations made from a command line.
+
+#include "codegen/CgMatcherTables.h"
+#include "parser/pa_test_support.h"
+#include "setup/SuSetup.h"
+#include "setup/TSuTargetSetupSystem.h"
+#include "target/maxq/TaTargetConfig.h"
+
+#include <string>
+#include <vector>
+
+extern const CgMatcherTables ToyMatcherTables;
+
+// The toy grammar's numbers (toy.voc).
+namespace Toy {
+enum Terminal { STMT, CONST, ZERO, VAR, LOAD, ADD, STORE, NEG, LEAF, NOPE, REG8, REG16, kTerminals };
+enum Nonterminal { goal, reg, imm, addr, mem, c1, c2, c3, cyca, cycb, swadd, kColumns = swadd };
+// The toy trees use kinds of their own: the terminal number plus this.
+constexpr int32_t kKindBase = 100;
+} // namespace Toy
+
+// A MAXQ configuration from command-line options, e.g. {"--core=MAXQ68"}.
+// The configurations are made by the setup before the first test, while the
+// console still takes message families (configs.cpp lists them).
+const TaTargetConfig& MaxqConfig(std::vector<const char*> options);
+
+// The fixture of the tests that need the IL, the MAXQ types or the console.
+class CgTest : public PaIlTest {};
+
+#include "codegen/CgCvm.h"
+#include "codegen/CgInterface.h"
+#include "codegen/CgTreeRewriter.h"
+#include "parser/MaxqFrontEndDescription.h"
+
+#include <map>
+
+std::vector<int>& ToyActionLog();
+
+// The interface of the toy grammar: the toy kinds give their terminal; a few
+// of the compiler's own kinds stand for toy terminals so that the real node
+// classes can be rewritten.
+class ToyInterface : public CgInterface {
+public:
+    ToyInterface() : CgInterface(ToyMatcherTables) {}
+    int32_t TerminalOf(CgCvm& node, const DiSourceRange&) override {
+        static const std::map<int32_t, int32_t> kinds = {
+            {47, Toy::STMT}, {49, Toy::STORE}, {43, Toy::VAR}, {39, Toy::CONST}, {67, Toy::LOAD}};
+        if (node.Kind() >= Toy::kKindBase)
+            return node.Kind() - Toy::kKindBase;
+        auto found = kinds.find(node.Kind());
+        return found == kinds.end() ? Toy::NOPE : found->second;
+    }
+    bool MoveOperand(int32_t, int32_t, int32_t, int32_t, uintptr_t*) override { return false; }
+    void RestoreOperand(int32_t, int32_t, int32_t, int32_t, int32_t, uintptr_t*) override {}
+    void SetPosition(DiRangeList*) override {}
+};
+
+// Labels a tree as the forest does: terminal, swap flag and state of every
+// node, operands first.
+inline void LabelTree(CgInterface& target, CgCvm* root) {
+    const CgMatcherTables& t = target.Tables();
+    std::vector<std::pair<CgCvm*, bool>> pending{{root, false}};
+    while (!pending.empty()) {
+        auto [node, operandsDone] = pending.back();
+        pending.pop_back();
+        if (!operandsDone) {
+            pending.push_back({node, true});
+            if (node->Second())
+                pending.push_back({node->Second(), false});
+            if (node->First())
+                pending.push_back({node->First(), false});
+            continue;
+        }
+        int32_t terminal = target.TerminalOf(*node, DiSourceRange());
+        node->SetTerminal(terminal);
+        node->SetSwap(target.SwapOperands(terminal, *node) == 1);
+        if (node->First() && node->Second())
+            node->SetState(t.BinaryState(terminal, node->First()->State(), node->Second()->State()));
+        else if (node->First())
+            node->SetState(t.UnaryState(terminal, node->First()->State()));
+        else
+            node->SetState(t.LeafState(terminal));
+    }
+}
+
+// A toy node of a terminal.
+inline CgCvm* T(int terminal, CgCvm* first = nullptr, CgCvm* second = nullptr) {
+    return new CgCvm(Toy::kKindBase + terminal, 3, first, second);
+}

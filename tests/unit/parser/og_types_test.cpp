@@ -1,0 +1,73 @@
+// The debug type handler over front-end types, and the Pelix type records
+// written from its pending records.
+
+#include "output/OgNameHandler.h"
+#include "output/OgSettings.h"
+#include "output/OgTypeHandler.h"
+#include "output/pelix/OgPelixRecords.h"
+#include "output/pelix/OgPelixTypes.h"
+#include "parser/pa_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class OgTypesTest : public PaIlTest {
+protected:
+    // The type records of every pending type, in order.
+    Bytes Records(OgTypeHandler& types, int pelixLevel = 3) {
+        OgPelixRecords records(true);
+        Bytes b;
+        OgPelixTypes writer(records, b, types, types.NameHandler(), pelixLevel, settings);
+        types.ForEachPending(writer);
+        return b;
+    }
+    OgSettingsConcrete settings;
+};
+
+TEST_F(OgTypesTest, PrimitiveTypesTakeNoIndex) {
+    OgTypeHandler types(9);
+    EXPECT_EQ(types.GetTypeIndex(Int(ik_int)), 6u);
+    EXPECT_EQ(types.GetTypeIndex(Int(ik_unsigned_char)), 1u);
+    EXPECT_EQ(types.GetTypeIndex(Int(ik_long)), 8u);
+    EXPECT_EQ(types.GetTypeIndex(PaType::VoidType()), 12u);
+    EXPECT_TRUE(Records(types).empty());
+    EXPECT_EQ(types.GetKnownTypeIndex(Int(ik_int)), 6u);
+}
+
+TEST_F(OgTypesTest, TheFirstConstructedTypeIs100) {
+    OgTypeHandler types(9);
+    OgNameHandler names(types);
+    types.SetNameHandler(&names);
+    PaType* constInt = Int(ik_int)->WithConst();
+    EXPECT_EQ(types.GetTypeIndex(constInt), 100u);
+    EXPECT_EQ(types.GetTypeIndex(constInt), 100u);
+    // const int: a qualified object type over int (6) that adds const.
+    EXPECT_EQ(Records(types), (Bytes{0x4A, 100, 0x2A, 0xFF, 6, 0, 0, 0, 0x01, 4, 0, 0, 0, 0}));
+}
+
+TEST_F(OgTypesTest, ReferredTypesComeFirst) {
+    OgTypeHandler types(9);
+    PaType* pointer = Int(ik_int)->WithConst()->PointerTo();
+    uint32_t index = types.GetTypeIndex(pointer);
+    EXPECT_EQ(index, 100u);
+    // The pointer takes its index first; its record follows that of const int.
+    Bytes b = Records(types);
+    ASSERT_EQ(b.size(), 14u + 4u);
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 3), (Bytes{0x4A, 101, 0x2A}));
+    EXPECT_EQ(Bytes(b.end() - 4, b.end()), (Bytes{0x4A, 100, 0x0F, 101}));
+}
+
+TEST_F(OgTypesTest, PlainCharIsNarrowedAtLevel7) {
+    EXPECT_EQ(OgTypeHandler::PrimitiveTypeCode(Int(ik_char), false), 54u);
+    // The MAXQ plain char is unsigned.
+    EXPECT_EQ(OgTypeHandler::PrimitiveTypeCode(Int(ik_char), true), 1u);
+    OgTypeHandler level7(7);
+    EXPECT_EQ(level7.GetTypeIndex(Int(ik_char)), 1u);
+    OgTypeHandler level8(8);
+    EXPECT_EQ(level8.GetTypeIndex(Int(ik_char)), 54u);
+}
+
+} // namespace

@@ -1,0 +1,585 @@
+// Pelix object modules: the field writers and the checksum, records, the
+// assembler's object-code dump, and whole modules written through the output
+// driver with the built-in assembler and read back by the test reader.
+#include "output/output_support.h"
+
+#include "PelixReader.h"
+#include "assembler/AbBackend.h"
+#include "assembler/AcState.h"
+#include "assembler/AeExpression.h"
+#include "assembler/AoPelix.h"
+#include "backend/BeStackObject.h"
+#include "output/OgNameHandler.h"
+#include "output/OgSubSystem.h"
+#include "output/OgTypeHandler.h"
+#include "output/OgVariableLocation.h"
+#include "output/pelix/OgPelixFields.h"
+#include "output/pelix/OgPelixNames.h"
+#include "output/pelix/OgPelixRecords.h"
+#include "parser/DiBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The built-in assembler's factory, made before any test starts the console
+// (its message families register then).
+AbBackend& Backend() {
+    static AbBackend backend;
+    return backend;
+}
+OgAssemblerFactory*& BuiltinFactory() {
+    static OgAssemblerFactory* factory = nullptr;
+    return factory;
+}
+class PelixEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        RegisterOgMessages();
+        BuiltinFactory() = as_factory_new(&Backend());
+    }
+};
+::testing::Environment* const kPelixEnvironment =
+    ::testing::AddGlobalTestEnvironment(new PelixEnvironment);
+
+template <class Write> Bytes Written(Write write) {
+    Bytes b;
+    write(b);
+    return b;
+}
+
+// The internal error text that a call reports, or "" when it reports none.
+template <class Call> std::string InternalError(MessageRecorder& messages, Call call) {
+    messages.texts.clear();
+    try {
+        call();
+    } catch (const MsConsoleException&) {
+        return messages.texts.empty() ? "?" : messages.texts.back();
+    }
+    return "";
+}
+
+class PelixTest : public OutputTest {};
+
+TEST_F(PelixTest, FieldWriters) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        Bytes expected;
+    } cases[] = {
+        {"leb 0", Written([](Bytes& b) { PelixPutLeb(0, b); }), {0x00}},
+        {"leb 127", Written([](Bytes& b) { PelixPutLeb(127, b); }), {0x7F}},
+        {"leb 128", Written([](Bytes& b) { PelixPutLeb(128, b); }), {0x80, 0x01}},
+        {"leb 300", Written([](Bytes& b) { PelixPutLeb(300, b); }), {0xAC, 0x02}},
+        {"sleb -1", Written([](Bytes& b) { PelixPutSignedLeb(-1, b); }), {0x7F}},
+        {"sleb 63", Written([](Bytes& b) { PelixPutSignedLeb(63, b); }), {0x3F}},
+        {"sleb 64", Written([](Bytes& b) { PelixPutSignedLeb(64, b); }), {0xC0, 0x00}},
+        {"sleb -64", Written([](Bytes& b) { PelixPutSignedLeb(-64, b); }), {0x40}},
+        {"sleb -65", Written([](Bytes& b) { PelixPutSignedLeb(-65, b); }), {0xBF, 0x7F}},
+        {"w32", Written([](Bytes& b) { PelixPutWord32(0x12345678, b); }), {0x12, 0x34, 0x56, 0x78}},
+        {"index leb", Written([](Bytes& b) { PelixPutIndex(300, true, b); }), {0xAC, 0x02}},
+        {"index w16", Written([](Bytes& b) { PelixPutIndex(300, false, b); }), {0x01, 0x2C}},
+        {"str8 empty", Written([](Bytes& b) { PelixPutString8("", b); }), {0x00}},
+        {"bits empty", Written([](Bytes& b) { PelixPutBitVector({}, b); }), {0x00}},
+        {"bits nine",
+         Written([](Bytes& b) { PelixPutBitVector({1, 0, 0, 0, 0, 0, 0, 1, 1}, b); }),
+         {0x02, 0x81, 0x80}},
+        {"resource DATA", Written([](Bytes& b) { PelixPutResourceIndex(OgSegmentConstants::DATA, b); }), {0x02}},
+        {"resource other", Written([](Bytes& b) { PelixPutResourceIndex(17, b); }), {0xFF}},
+        {"kind and index", Written([](Bytes& b) { PelixPutKindAndIndex((5u << 4) | 3, 7, b); }),
+         {0x03, 0x05, 0x07}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bytes, c.expected) << c.what;
+}
+
+TEST_F(PelixTest, FieldLimitsAreInternalErrors) {
+    Bytes b;
+    EXPECT_EQ(InternalError(*messages, [&] { PelixPutIndex(70000, false, b); }),
+              "000: [CoreUtil/General]: Object format limit exceeded (value 70000 > 65535)\n");
+    EXPECT_EQ(InternalError(*messages, [&] { PelixPutString8(std::string(256, 'x'), b); }),
+              "000: [CoreUtil/General]: Object format limit exceeded (value 256 > 255)\n");
+    EXPECT_EQ(InternalError(*messages, [&] { PelixPutString8(std::string(255, 'x'), b); }), "");
+    // A kind of 8 or more reads as a negative 4-bit number.
+    EXPECT_NE(InternalError(*messages, [&] { PelixPutKindAndIndex(8, 0, b); }), "");
+}
+
+TEST_F(PelixTest, Checksum) {
+    auto crc = [](const std::string& text) {
+        Bytes bytes(text.begin(), text.end());
+        std::ostringstream sink;
+        return PelixWriteWithCrc(bytes, sink, 0);
+    };
+    EXPECT_EQ(crc("123456789"), 0xBCDD);
+    EXPECT_EQ(crc("abc"), 0x1CE9);
+    EXPECT_EQ(crc(""), 0);
+    // The table-driven writer agrees with the reader's bit-by-bit one.
+    Bytes all;
+    for (int i = 0; i < 256; ++i)
+        all.push_back(static_cast<uint8_t>(i * 7));
+    std::ostringstream sink;
+    EXPECT_EQ(PelixWriteWithCrc(all, sink, 0), pelix::Checksum(all.data(), all.size()));
+    EXPECT_EQ(sink.str().size(), all.size());
+}
+
+TEST_F(PelixTest, MemoryImageOfAbsoluteCode) {
+    // The test reader's image: literal data in order; the 24-bit literal
+    // takes three bytes of its field by the byte order.
+    const Bytes code = {0x36, 0x01, 0x37, 0x34, 0x12, 0xA3, 0x56, 0x34, 0x12, 0x00,
+                        0x38, 0x78, 0x56, 0x34, 0x12};
+    Bytes image;
+    std::string error;
+    ASSERT_TRUE(pelix::AbsoluteBytes(code, true, image, error)) << error;
+    EXPECT_EQ(image, (Bytes{0x01, 0x34, 0x12, 0x56, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12}));
+    ASSERT_TRUE(pelix::AbsoluteBytes({0xA3, 0x00, 0x12, 0x34, 0x56}, false, image, error));
+    EXPECT_EQ(image, (Bytes{0x12, 0x34, 0x56}));
+    // A value left to the linker, and literal data cut short.
+    EXPECT_FALSE(pelix::AbsoluteBytes({0x36, 0x01, 0x61, 0, 0, 0, 0, 0x5A}, true, image, error));
+    EXPECT_EQ(error, "not literal data: tag 97 at 2");
+    EXPECT_FALSE(pelix::AbsoluteBytes({0x37, 0x01}, true, image, error));
+    EXPECT_EQ(error, "literal data at 0 runs past the end");
+}
+
+TEST_F(PelixTest, Records) {
+    OgPelixRecords words(false);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        Bytes expected;
+    } cases[] = {
+        {"empty runtime model", Written([&](Bytes& b) { words.RuntimeModel("", "", b); }),
+         {0xC9, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"runtime model length", Written([&](Bytes& b) { words.RuntimeModel("k", "vv", b); }),
+         {0xC9, 0, 0, 0, 11, 0, 0, 0, 1, 'k', 0, 0, 0, 2, 'v', 'v'}},
+        {"common DATA, root, unsorted, byte-aligned",
+         Written([&](Bytes& b) {
+             words.SegmentDeclaration(OgPelixRecords::SegmentFlags(1, false, false, false), 3,
+                                      PelixSegmentTypeCode(OgSegmentConstants::DATA) | 0x60, "D", b);
+         }),
+         {0x4B, 0x00, 0x00, 0x03, 0x62, 0x01, 'D'}},
+        {"sorted, not root, aligned to 8",
+         Written([&](Bytes& b) {
+             words.SegmentDeclaration(OgPelixRecords::SegmentFlags(8, true, false, true), 1, 0x21,
+                                      "", b);
+         }),
+         {0x4B, 0xC3, 0x00, 0x01, 0x21, 0x00}},
+        {"absolute CODE, not root",
+         Written([&](Bytes& b) {
+             words.AbsoluteSegmentDeclaration(2, PelixSegmentTypeCode(OgSegmentConstants::CODE) | 0x40,
+                                              0x100, "", b);
+         }),
+         {0xC5, 0x00, 0x02, 0x41, 0, 0, 1, 0, 0x00}},
+        {"indirect call", Written([&](Bytes& b) { words.CallSite(3, 9, true, b); }),
+         {0xCB, 0, 3, 0, 0, 0, 1}},
+        {"level-0 external x",
+         Written([&](Bytes& b) {
+             words.Symbol(PelixSymbolInfo{PelixSymbolKind::External, 3, 0}, "x", 0, b);
+         }),
+         {0xA6, 0x05, 0x00, 0x03, 0, 0, 0, 0, 0x01, 0x78, 0x00, 0x00}},
+        {"symbol block", Written([&](Bytes& b) { words.CloseSymbolBlock({5, 6}, b); }),
+         {0xCE, 0, 0, 0, 3, 5, 6, 0x00}},
+        {"public function, long line", Written([&](Bytes& b) { words.PublicFunction(1, 2, 70000, 0x10, b); }),
+         {0xB0, 0, 1, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0x10, 0, 0}},
+        {"modes", Written([&](Bytes& b) {
+             for (int mode : {1, 5, 8, 9, 10})
+                 words.AssemblerMode(mode, b);
+         }),
+         {0xDE, 1, 0xDE, 6, 0xDE, 9, 0xDE, 5, 0xDE, 0}},
+        {"end", Written([&](Bytes& b) { words.ModuleEndAddress(0x1234, b); }),
+         {0x3D, 0, 0, 0, 0, 0x12, 0x34}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bytes, c.expected) << c.what;
+}
+
+// A name table entry for each visitor operation.
+TEST_F(PelixTest, NameEntries) {
+    OgPelixRecords records(true);
+    Bytes b;
+    OgPelixNames names(records, b);
+    names.SignatureName(OgNameHandlerTemplateSignature{9, {}, {}});
+    EXPECT_EQ(b, (Bytes{0xCD, 0, 0, 0, 17, 6, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    b.clear();
+    names.PlainName("ab", OgNameHandler::kNone);
+    EXPECT_EQ(b, (Bytes{0xCD, 0, 0, 0, 11, 1, 0, 0, 0, 2, 'a', 'b', 0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(PelixTest, NameHandlerGivesOneIndexPerName) {
+    OgTypeHandler types(9);
+    OgNameHandler names(types);
+    types.SetNameHandler(&names);
+    uint32_t a = names.GetPlainName("a", OgNameHandler::kNone);
+    EXPECT_EQ(names.GetPlainName("a", OgNameHandler::kNone), a);
+    uint32_t under = names.GetPlainName("a", a);
+    EXPECT_NE(under, a);
+    EXPECT_EQ(names.Count(), 2u);
+    EXPECT_EQ(names.FindPlainName("a", a), under);
+    // A lookup that must find its entry reports a missing one.
+    EXPECT_EQ(InternalError(*messages, [&] { names.FindPlainName("b", a); }),
+              "000: [OgNameHandlerFind]: Unexpected key\n");
+    // A key without a symbol cannot be named: an internal check, not a crash.
+    EXPECT_NE(InternalError(*messages, [&] { names.GetKeyName(OgNameKey{"t", nullptr}); }), "");
+
+    struct Lister : OgNameHandlerVisitor {
+        std::string seen;
+        void PlainName(const std::string& t, uint32_t p) override {
+            seen += t + "/" + std::to_string(static_cast<int32_t>(p)) + " ";
+        }
+        void TypedFunctionName(uint32_t, uint32_t) override {}
+        void BlockName(uint32_t, uint32_t) override {}
+        void ClassInstanceName(uint32_t, uint32_t, const OgNameHandlerTemplateArgs&) override {}
+        void ClassMemberInstanceName(uint32_t, uint32_t, uint32_t, uint32_t,
+                                     const OgNameHandlerTemplateArgs&) override {}
+        void FunctionInstanceName(uint32_t, uint32_t, uint32_t,
+                                  const OgNameHandlerTemplateArgs&) override {}
+        void MarkedName(uint32_t) override {}
+        void SignatureName(const OgNameHandlerTemplateSignature&) override {}
+        void ParameterListName(const OgNameHandlerTemplateParameterList&) override {}
+    } lister;
+    names.ForEachHolder(lister);
+    EXPECT_EQ(lister.seen, "a/-1 a/0 ");
+}
+
+TEST_F(PelixTest, VariableLocations) {
+    struct Stack : BeStackObject {
+        uint32_t Identity() const override { return 1; }
+        bool IsStatic() const override { return false; }
+        std::string Name() const override { return "CSTACK"; }
+    } owner;
+    OgFrameKindConcrete first(0, &owner, 0, 0), second(1, &owner, 1, 0);
+    OgVariableLocation none;
+    EXPECT_EQ(none.Kind(), OgVariableLocation::kNone);
+    EXPECT_TRUE(none.Equals(OgVariableLocation()));
+    // Stacks of one owner compare equal; offsets must match.
+    OgVariableLocation a = OgVariableLocation::MakeFrame(OgSymbolRef(), &first, 4);
+    EXPECT_TRUE(a.Equals(OgVariableLocation::MakeFrame(OgSymbolRef(), &second, 4)));
+    EXPECT_FALSE(a.Equals(OgVariableLocation::MakeFrame(OgSymbolRef(), &first, 6)));
+    EXPECT_FALSE(a.Equals(none));
+    // A copy of a register location shares its resource list.
+    OgRegisterRef list(new CfiResourceList({"A0", "A1"}));
+    auto copy = std::make_unique<OgVariableLocation>(OgVariableLocation::MakeRegister(list));
+    OgVariableLocation kept = *copy;
+    EXPECT_EQ(list->RefCount(), 3);
+    copy.reset();
+    EXPECT_EQ(list->RefCount(), 2);
+    EXPECT_EQ(kept.GetRegister()->Resource(1), "A1");
+    EXPECT_TRUE(kept.Equals(OgVariableLocation::MakeRegister(new CfiResourceList({"A0", "A1"}))));
+}
+
+// --- The assembler's object code ----------------------------------------------
+
+class DumpTest : public PelixTest {
+protected:
+    void SetUp() override {
+        PelixTest::SetUp();
+        assembler.reset(BuiltinFactory()->CreateAssembler(nullptr, true, false, true));
+    }
+    // The object code and the listed code of one text.
+    std::pair<Bytes, std::string> Assemble(const std::string& text) {
+        OgAsmSource source(text);
+        assembler->Assemble(-1, 0, source, nullptr, DiSourcePosition());
+        // The code column of the last listed line.
+        std::string list = source.ListText();
+        if (!list.empty() && list.back() == '\n')
+            list.pop_back();
+        list = list.substr(list.rfind('\n') == std::string::npos ? 0 : list.rfind('\n') + 1);
+        std::string code = list.size() > 7 ? list.substr(7, list.find(' ', 7) - 7) : "";
+        return {source.Bytes(), code};
+    }
+    std::unique_ptr<OgAssemblerInterface> assembler;
+};
+
+TEST_F(DumpTest, ValuesAndTheirListing) {
+    struct Case {
+        const char* text;
+        Bytes object;
+        const char* listed;
+    } cases[] = {
+        {" DC16 1234h", {0x37, 0x34, 0x12}, "3412"},
+        {" DC8 0FFh", {0x36, 0xFF}, "FF"},
+        {" DC24 123456h", {0xA3, 0x56, 0x34, 0x12, 0x00}, "563412"},
+        // A 64-bit constant on this little-endian target: low half first.
+        {" DC32 12345678h", {0x38, 0x78, 0x56, 0x34, 0x12}, "78563412"},
+        {" EXTERN ext\n DC16 ext+2",
+         {0x5D, 0x00, 0, 0, 0, 0, 0x61, 0, 0, 0, 2, 0x63, 0x5B},
+         "...."},
+        {" EXTERN ext\n DC8 ext", {0x5D, 0x00, 0, 0, 0, 0, 0x5A}, ".."},
+        {" EXTERN ext\n DC32 LOW(ext)", {0x5D, 0x00, 0, 0, 0, 0, 0x99, 0, 0, 0, 0, 0x5C}, "........"},
+        {" EXTERN ext\n DC16 -ext", {0x5D, 0x00, 0, 0, 0, 0, 0x6B, 0x5B}, "...."},
+    };
+    for (const Case& c : cases) {
+        auto [object, listed] = Assemble(c.text);
+        EXPECT_EQ(object, c.object) << c.text;
+        EXPECT_EQ(listed, c.listed) << c.text;
+    }
+}
+
+TEST_F(DumpTest, FieldsOfOtherSizesAreInternalErrors) {
+    AeExpression value(5, DiSourceRange()), location(0, DiSourceRange());
+    Bytes bytes;
+    EXPECT_EQ(InternalError(*messages,
+                            [&] {
+                                AcGetState()->objectOutput->DumpExpression(value, 12, location,
+                                                                           bytes);
+                            }),
+              "000: [AoPelix::DumpExpression]: Only expressions of byte-size can be dumped. Expression was 12 bits.\n");
+    std::string text;
+    EXPECT_EQ(InternalError(*messages,
+                            [&] {
+                                AcGetState()->objectOutput->BytesToText({0x01}, text,
+                                                                        DiSourceRange());
+                            }),
+              "000: [AoPelix::PelixToText]: Illegal tag 1\n");
+}
+
+TEST_F(DumpTest, OpenChecksBecomeCheckRecords) {
+    AeExpression minimum(0, DiSourceRange()), maximum(255, DiSourceRange());
+    Bytes bytes;
+    AcGetState()->objectOutput->DumpCheck(std::string(300, 'm'), minimum, maximum, nullptr, bytes);
+    ASSERT_EQ(bytes.size(), 2u + 255 + 9 + 2);
+    EXPECT_EQ(bytes[0], 0x9D);
+    EXPECT_EQ(bytes[1], 255);
+    EXPECT_EQ(Bytes(bytes.begin() + 257, bytes.end()),
+              (Bytes{0x73, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0x9D, 0x00}));
+    std::string text;
+    AcGetState()->objectOutput->BytesToText(bytes, text, DiSourceRange());
+    EXPECT_EQ(text, "");
+}
+
+// --- Whole modules ------------------------------------------------------------
+
+class ModuleTest : public PelixTest {
+protected:
+    void SetUp() override {
+        PelixTest::SetUp();
+        file = (std::filesystem::path(::testing::TempDir()) / "pelix.r66").string();
+        std::filesystem::remove(file);
+        settings.SetAssemblerFactory(BuiltinFactory());
+        settings.SetPelixLevel(3);
+        settings.SetLittleEndian(true);
+        settings.SetProcessorOption(1);
+        settings.SetTargetNumber(66);
+        settings.SetRevisionHigh(0);
+        settings.SetRevisionLow(0);
+        settings.moduleName = "mod";
+        settings.objectFileName = file;
+        settings.moduleComment = "";
+        settings.runtimeModel.clear();
+    }
+    void Open() {
+        output = std::make_unique<OgOutputConcrete>(settings);
+        output->StartModule(OgModuleRecord());
+    }
+    OgSegmentPart* Code() { return output->NewSegmentPart("CODE", 2, OgSegmentConstants::CODE, 2, 0); }
+    Bytes FileBytes() {
+        std::ifstream in(file, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    pelix::Module Read() {
+        pelix::Module module;
+        std::string error;
+        EXPECT_TRUE(pelix::Read(FileBytes(), true, module, error)) << error;
+        return module;
+    }
+
+    OgSettingsConcrete settings;
+    std::string file;
+    std::unique_ptr<OgOutputConcrete> output;
+};
+
+TEST_F(ModuleTest, ModuleWithCodeDataAndExternals) {
+    settings.runtimeModel["__rt"] = "1";
+    Open();
+    OgSegmentPart* first = Code();
+    first->PlaceLabel(output->PublicLabel("main"), 0);
+    first->AddText("\tNOP", 2);
+    first->AddText("\tDC16 1234h", 2);
+    output->ExternalDataLabel("ext");
+    output->UseLabelByName("ext");
+    OgSegmentPart* second = Code();
+    second->AddText("\tDC16 ext+2", 2);
+    OgSegmentPart* common =
+        output->NewCommonSegmentPart("DATA", 1, 0, OgSegmentConstants::DATA, 1);
+    common->AddText("\tDC8 7", 1);
+    output->EndModule(true, true);
+    ASSERT_EQ(MsConsole::Instance().ErrorCount(), 0);
+
+    Bytes bytes = FileBytes();
+    ASSERT_GT(bytes.size(), 20u);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{0x01, 0x0A, 0x03, 0x10}));
+    // Date, then the module name and the format version.
+    EXPECT_EQ(Bytes(bytes.begin() + 7, bytes.begin() + 16),
+              (Bytes{3, 'm', 'o', 'd', 0xBD, 0x0A, 0x00, 0x01, 0x00}));
+    uint16_t crc = pelix::Checksum(bytes.data(), bytes.size() - 3);
+    EXPECT_EQ(Bytes(bytes.end() - 4, bytes.end()),
+              (Bytes{0x3F, static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc), 0xFF}));
+
+    pelix::Module module = Read();
+    EXPECT_TRUE(module.program);
+    EXPECT_TRUE(module.closed);
+    EXPECT_EQ(module.name, "mod");
+    ASSERT_EQ(pelix::WithTag(module, 0xC9).size(), 1u);
+    // Two parts of CODE: one declaration, two locations, both in its index.
+    struct Declared {
+        uint32_t flags, type;
+        uint64_t index;
+    };
+    std::map<std::string, Declared> declared;
+    for (const pelix::Record* r : pelix::WithTag(module, 0x4B)) {
+        pelix::Fields f(r->body, true);
+        Declared d{f.Byte(), 0, 0};
+        d.index = f.Index();
+        d.type = f.Byte();
+        declared[f.String8()] = d;
+    }
+    ASSERT_EQ(declared.size(), 2u);
+    // CODE: not root, reorderable, aligned to 2; DATA: a root, byte-aligned common part.
+    EXPECT_EQ(declared["CODE"].flags, 0xA1u);
+    EXPECT_EQ(declared["CODE"].type, 0x21u);
+    EXPECT_EQ(declared["DATA"].flags, 0x00u);
+    EXPECT_EQ(declared["DATA"].type, 0x62u);
+    uint64_t codeIndex = declared["CODE"].index;
+    auto locations = pelix::WithTag(module, 0xC7);
+    ASSERT_EQ(locations.size(), 3u);
+    size_t inCode = 0;
+    for (const pelix::Record* r : locations) {
+        pelix::Fields f(r->body, true);
+        inCode += f.Index() == codeIndex;
+        EXPECT_EQ(f.Word32(), 0u);
+    }
+    EXPECT_EQ(inCode, 2u);
+    // main: a public label of CODE at 0.
+    auto symbols = pelix::WithTag(module, 0xCE);
+    ASSERT_EQ(symbols.size(), 2u); // main and the external
+    bool sawMain = false, sawExternal = false;
+    for (const pelix::Record* r : symbols) {
+        pelix::Fields f(r->body, true);
+        f.Word32();
+        uint32_t kind = f.Byte();
+        uint64_t number = f.Index();
+        sawMain = sawMain || (kind == 2 && number == codeIndex && f.Word32() == 0);
+        sawExternal = sawExternal || kind == 5;
+    }
+    EXPECT_TRUE(sawMain);
+    EXPECT_TRUE(sawExternal);
+    // The content: the literal data and the external's program.
+    const Bytes data16 = {0x37, 0x34, 0x12};
+    const Bytes external = {0x5D, 0x00, 0, 0, 0, 0, 0x61, 0, 0, 0, 2, 0x63, 0x5B};
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), data16.begin(), data16.end()), bytes.end());
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), external.begin(), external.end()),
+              bytes.end());
+    // Names: "main" and "ext" are entries of the names section.
+    EXPECT_EQ(pelix::WithTag(module, 0xCD).size(), 2u);
+}
+
+// A public function that calls an external one: its symbol with the function
+// record and stack usage, the external's records, the call site in the content.
+TEST_F(ModuleTest, FunctionsCallsAndStackUsage) {
+    struct Stack : BeStackObject {
+        uint32_t Identity() const override { return 1; }
+        bool IsStatic() const override { return false; }
+        std::string Name() const override { return "CSTACK"; }
+    } owner;
+    Open();
+    OgFrameKind* stack = output->NewFrameKind(&owner, 0);
+    OgAsmLabelConcrete* callee = output->ExternalFunctionLabel("g");
+    OgAsmLabelConcrete* f = output->PublicLabel("f");
+    OgIdVector arguments, local, none;
+    arguments.Set(*stack, 4);
+    local.Set(*stack, 6);
+    OgSegmentPart* part = Code();
+    part->DefineFunction(f, 0, arguments, none, local, false, false, false, 0);
+    part->AddText("\tNOP", 2);
+    part->AddCall(local, callee, arguments);
+    part->AddIndirectCall(local, none);
+    part->AddText("\tNOP", 2);
+    output->EndModule(true, true);
+    ASSERT_EQ(MsConsole::Instance().ErrorCount(), 0);
+    pelix::Module module = Read();
+
+    // f: the public function record (number, no file, line 0, direct calls),
+    // its argument frame (4, argument flag) and local maximum (6).
+    auto functions = pelix::WithTag(module, 0xB0);
+    ASSERT_EQ(functions.size(), 1u);
+    pelix::Fields record(functions[0]->body, true);
+    uint32_t number = record.Word16();
+    EXPECT_EQ(record.Word16(), 0xFFFFu);
+    EXPECT_EQ(record.Word16(), 0u);
+    EXPECT_EQ(record.Word32(), 0x20000u | 0x40000u | 0x1000u);
+    // g: the external function record and its argument frame.
+    auto externals = pelix::WithTag(module, 0xB1);
+    ASSERT_EQ(externals.size(), 1u);
+    pelix::Fields external(externals[0]->body, true);
+    uint32_t calleeNumber = external.Word16();
+    EXPECT_NE(calleeNumber, number);
+    std::vector<std::string> usages;
+    for (const pelix::Record* r : pelix::WithTag(module, 0xCA)) {
+        pelix::Fields u(r->body, true);
+        uint64_t index = u.Index();
+        uint32_t bytes = u.Word32();
+        usages.push_back(std::to_string(index) + ":" + std::to_string(bytes) + "/" +
+                         std::to_string(u.Word16()));
+    }
+    // g's argument frame (externals come first), f's argument frame and local
+    // maximum, the direct call's caller and callee frames, and the indirect
+    // call's caller frame (its callee frame is empty).
+    EXPECT_EQ(usages, (std::vector<std::string>{"0:4/1", "0:4/1", "0:6/0", "0:6/0", "0:4/1",
+                                                "0:6/0"}));
+    auto calls = pelix::WithTag(module, 0xCB);
+    ASSERT_EQ(calls.size(), 2u);
+    pelix::Fields direct(calls[0]->body, true), indirect(calls[1]->body, true);
+    EXPECT_EQ(direct.Word16(), number);
+    EXPECT_EQ(direct.Word16(), calleeNumber);
+    EXPECT_EQ(direct.Word16(), 0u);
+    EXPECT_EQ(indirect.Word16(), number);
+    EXPECT_EQ(indirect.Word16(), 0u);
+    EXPECT_EQ(indirect.Word16(), 1u);
+}
+
+TEST_F(ModuleTest, LibraryModuleAndAFlippedByte) {
+    settings.programModule = 0;
+    Open();
+    Code()->AddText("\tNOP", 2);
+    output->EndModule(true, true);
+    Bytes bytes = FileBytes();
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[0], 0x00);
+    pelix::Module module = Read();
+    EXPECT_FALSE(module.program);
+    bytes[bytes.size() / 2] ^= 0x40;
+    pelix::Module broken;
+    std::string error;
+    EXPECT_FALSE(pelix::Read(bytes, true, broken, error));
+}
+
+TEST_F(ModuleTest, AFailingWriterLeavesNoObjectFile) {
+    settings.moduleName = std::string(256, 'm');
+    Open();
+    Code()->AddText("\tNOP", 2);
+    EXPECT_THROW(output->EndModule(true, true), MsConsoleException);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_FALSE(messages->texts.empty());
+    EXPECT_EQ(messages->texts.back(),
+              "000: [CoreUtil/General]: Object format limit exceeded (value 256 > 255)\n");
+}
+
+// Last: the error the test reports stays counted in this process.
+TEST_F(ModuleTest, AnErrorLeavesNoObjectFile) {
+    Open();
+    Code()->AddText("\tNOP", 2);
+    MsConsole::Instance().ReportText(MsConsole::Error, MsMessageId('O', 'g', 1), DiSourceRange(),
+                                     "x", nullptr);
+    output->EndModule(true, true);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+} // namespace
