@@ -56,7 +56,7 @@ PaType* Il2cvmValue::Type() const {
 }
 
 void Il2cvmValue::Free() {
-    delete record_.value;
+    GoBuilderDeleteTrees(nullptr, record_.value);
     record_.value = nullptr;
 }
 
@@ -79,8 +79,7 @@ GoBuilderStatements Il2cvmStatements::Take() {
 }
 
 void Il2cvmStatements::Free() {
-    GoCvmList ring(sequence_.firstRoot);
-    ring.Clear();
+    GoBuilderDeleteTrees(sequence_.firstRoot, nullptr);
     sequence_.firstRoot = nullptr;
 }
 
