@@ -338,4 +338,21 @@ TEST_F(BuilderExprTest, StatementExpressions) {
     delete node;
 }
 
+TEST_F(BuilderExprTest, FreeingTreesFreesWhatStatementExpressionsHold) {
+    // ({ ({ i; j; }); k; }) as a statement of a ring and as a loose tree: the
+    // leak checker sees anything left behind.
+    GoBuilder& b = *builder_;
+    auto nested = [&] {
+        GoBuilderStatements inner = b.ExpressionStatement(Load("i"), Range(2));
+        GoBuilder::Append(inner, b.ExpressionStatement(Load("j"), Range(3)));
+        GoBuilderStatements outer = b.ExpressionStatement(
+            b.StatementExpression(Int(), std::move(inner)), Range(4));
+        GoBuilder::Append(outer, b.ExpressionStatement(Load("k"), Range(5)));
+        return b.StatementExpression(Int(), std::move(outer));
+    };
+    GoBuilderStatements ring = b.ExpressionStatement(nested(), Range(6));
+    GoDeleteTrees(ring.firstRoot, nullptr);
+    GoDeleteTrees(nullptr, nested().value);
+}
+
 } // namespace

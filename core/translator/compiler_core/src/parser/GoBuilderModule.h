@@ -18,15 +18,9 @@
 
 class GoBuilder;
 class GoEnterCvm;
-class GoExprCvm;
 class GoInput;
-class GoRootCvm;
 class PaInlineAsmStatementInfoConcrete;
 class PaSymbol;
-
-// Frees a ring of roots and an expression tree that no function took, with
-// the statements and results of the statement expressions in them.
-void GoBuilderDeleteTrees(GoRootCvm* ring, GoExprCvm* tree);
 
 // Frees a finished function that never reached the optimizer: its roots, its
 // scopes and its per-function object.

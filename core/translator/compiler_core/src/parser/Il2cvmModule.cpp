@@ -56,7 +56,7 @@ PaType* Il2cvmValue::Type() const {
 }
 
 void Il2cvmValue::Free() {
-    GoBuilderDeleteTrees(nullptr, record_.value);
+    GoDeleteTrees(nullptr, record_.value);
     record_.value = nullptr;
 }
 
@@ -79,7 +79,7 @@ GoBuilderStatements Il2cvmStatements::Take() {
 }
 
 void Il2cvmStatements::Free() {
-    GoBuilderDeleteTrees(sequence_.firstRoot, nullptr);
+    GoDeleteTrees(sequence_.firstRoot, nullptr);
     sequence_.firstRoot = nullptr;
 }
 

@@ -18,8 +18,8 @@ public:
     void SetOptimizerSettings(GoSetupAccessor* settings) override { optimizer_ = settings; }
     void SetBackEndSettings(BeSettings* settings) override { backEnd_ = settings; }
     void SetOutputSettings(OgSetupAccessor* settings) override { output_ = settings; }
-    void SetOptimizerInput(GoInput* input) override { optimizerInput_ = input; }
-    GoInput* OptimizerInput() override { return optimizerInput_; }
+    void SetOptimizerInput(GoMain* input) override { optimizerInput_ = input; }
+    GoMain* OptimizerInput() override { return optimizerInput_; }
     void SetBackEndInput(BeInput* input) override { backEndInput_ = input; }
     BeInput* BackEndInput() override { return backEndInput_; }
     void SetOutputGenerator(OgOutput* generator) override { outputGenerator_ = generator; }
@@ -58,7 +58,7 @@ private:
     GoSetupAccessor* optimizer_ = nullptr;
     BeSettings* backEnd_ = nullptr;
     OgSetupAccessor* output_ = nullptr;
-    GoInput* optimizerInput_ = nullptr;
+    GoMain* optimizerInput_ = nullptr;
     BeInput* backEndInput_ = nullptr;
     OgOutput* outputGenerator_ = nullptr;
     ClParser* root_;
