@@ -3,11 +3,12 @@
    without middle operand, zero-length arrays and empty structures, casts to
    unions, transparent unions, __inline__, packed bit-fields and the
    built-ins. With GNU compatibility on (and no -e), the front end takes it
-   without a diagnostic.
+   without a diagnostic. Computed gotos have no form in the back end's trees:
+   the conversion stops there.
 RUN: %yemmaxq --enable_gnu_compatibility --no_wrap_diagnostics %s > %t.out 2>&1; echo "exit=$?" >> %t.out
 RUN: FileCheck --input-file=%t.out %s
 CHECK-NOT: {{(Error|Warning|Remark)\[}}
-CHECK: code generation is not available yet
+CHECK: Internal error: [Il2cvm - GenerateStatement]: Statement kind NYI
 CHECK-NOT: {{(Error|Warning|Remark)\[}}
 CHECK: exit=3
 */

@@ -10,7 +10,6 @@
 #include "backend/TBeBackend.h"
 #include "backend/BeSetup.h"
 #include "console/MsSubSystem.h"
-#include "driver/CompileDriver.h"
 #include "optimizer/GoSetup.h"
 #include "output/OgModuleLabels.h"
 #include "output/OgOutputConcrete.h"
@@ -127,9 +126,9 @@ inline std::string RunUnit(const std::string& source, std::vector<std::string> o
         if (!RunSetup(int(args.size()), args.data(), CreateMaxqTargetSetup, factories, 5)) {
             text = "setup failed\n";
         } else {
-            BackEndHook = hook;
+            PaBackEndCallback = hook;
             try {
-                CompileStep();
+                PaCompile();
                 text = Report();
             } catch (...) {
                 text = "stopped: " + Report();

@@ -63,11 +63,13 @@ TEST_F(BuilderExprTest, PointerArithmeticScalesByTheElementSize) {
     delete bytes.value;
 
     // The difference of two such pointers, as unsigned integers, shifts right
-    // by 2.
+    // by 2, the count in the target's shift count type.
     GoBuilderValue difference = b.BinaryOperation(36, Int(), Load("pl"), Load("ql"), nullptr);
-    EXPECT_EQ(Shape(difference.value), "34(15(24(34(49(45)),41),24(34(49(45)),41)))");
+    EXPECT_EQ(Shape(difference.value), "34(15(24(34(49(45)),34(41)),24(34(49(45)),34(41))))");
     const GoCvm* shift = difference.value->Op1()->Op1();
-    EXPECT_EQ(ConstantOf(shift->Op2()), 2);
+    EXPECT_EQ(ConstantOf(shift->Op2()->Op1()), 2);
+    ASSERT_NE(PaGlobalType(), nullptr);
+    EXPECT_EQ(shift->Op2()->AsExpr()->Type(), PaGlobalType());
     EXPECT_TRUE(IsUnsignedOfPointerSize(shift->Op1()->AsExpr()->Type()));
     EXPECT_EQ(difference.value->Type(), Int());
     delete difference.value;
@@ -77,8 +79,8 @@ TEST_F(BuilderExprTest, PointerArithmeticScalesByTheElementSize) {
     PaTypeToOther::Instance().AddMemoryAttribute(
         uint16_t(TypeOf("pl")->ReferencedType()->MemoryAttribute()));
     GoBuilderValue nearDifference = b.BinaryOperation(36, Int(), Load("pl"), Load("ql"), nullptr);
-    EXPECT_EQ(Shape(nearDifference.value), "24(34(15(34(49(45)),34(49(45)))),41)");
-    EXPECT_EQ(ConstantOf(nearDifference.value->Op2()), 2);
+    EXPECT_EQ(Shape(nearDifference.value), "24(34(15(34(49(45)),34(49(45)))),34(41))");
+    EXPECT_EQ(ConstantOf(nearDifference.value->Op2()->Op1()), 2);
     delete nearDifference.value;
 
     // A subscript adds the scaled index and loads.
@@ -334,6 +336,23 @@ TEST_F(BuilderExprTest, StatementExpressions) {
     EXPECT_EQ(Shape(node->Result()), "49(45)");
     delete node->Result();
     delete node;
+}
+
+TEST_F(BuilderExprTest, FreeingTreesFreesWhatStatementExpressionsHold) {
+    // ({ ({ i; j; }); k; }) as a statement of a ring and as a loose tree: the
+    // leak checker sees anything left behind.
+    GoBuilder& b = *builder_;
+    auto nested = [&] {
+        GoBuilderStatements inner = b.ExpressionStatement(Load("i"), Range(2));
+        GoBuilder::Append(inner, b.ExpressionStatement(Load("j"), Range(3)));
+        GoBuilderStatements outer = b.ExpressionStatement(
+            b.StatementExpression(Int(), std::move(inner)), Range(4));
+        GoBuilder::Append(outer, b.ExpressionStatement(Load("k"), Range(5)));
+        return b.StatementExpression(Int(), std::move(outer));
+    };
+    GoBuilderStatements ring = b.ExpressionStatement(nested(), Range(6));
+    GoDeleteTrees(ring.firstRoot, nullptr);
+    GoDeleteTrees(nullptr, nested().value);
 }
 
 } // namespace

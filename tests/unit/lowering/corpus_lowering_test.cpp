@@ -2,31 +2,18 @@
 // compile step, with the back end's entry replaced by a walker over the
 // lowered IL: nothing is left that the bridge refuses.
 
-#include "console/MsConsole.h"
-#include "console/MsSubSystem.h"
-#include "driver/CompileDriver.h"
+#include "frontend/corpus_support.h"
 #include "frontend/lower_support.h"
-#include "parser/PaCompileStep.h"
-#include "parser/PaSubSystem.h"
-#include "setup/SuSetup.h"
-#include "setup/TSuTargetSetupSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 // What the walker found in the last unit, and whether the back end's entry
-// was reached (no errors).
+// was reached.
 std::set<std::string>& Found() {
     static std::set<std::string> found;
     return found;
@@ -41,123 +28,24 @@ void WalkLoweredUnit() {
     Found() = BridgeRefusalsOfUnit();
 }
 
-// Keeps the errors of the compilation (of any level from soft errors up).
-class Errors : public MsMessageHandler {
-public:
-    std::string text;
-    void Handle(const MsMessage& m) override {
-        if (m.Kind() > MsMessageKind::SoftError)
-            return;
-        std::ostringstream os;
-        uint16_t column = 0;
-        m.Render(column, 0, false, os);
-        text += os.str();
-    }
-};
-
-// Compiles the file with the options as the driver does, the back end's
-// entry replaced by the walker; the errors reported.
-std::string Compile(const std::vector<std::string>& options, const std::string& file) {
-    std::vector<const char*> args = {"yemmaxq", "--silent"};
-    for (const std::string& o : options)
-        args.push_back(o.c_str());
-    args.push_back(file.c_str());
-    const SuSubSystemFactory factories[] = {MsSubSystemFactory, PaSubSystemFactory};
-    if (!RunSetup(static_cast<int>(args.size()), const_cast<char**>(args.data()),
-                  CreateMaxqTargetSetup, factories, 2))
-        return "setup failed";
-    // The console keeps its handler after the test.
-    static Errors errors;
-    errors.text.clear();
-    MsConsole::Instance().SetMessageHandler(&errors);
+// The report of one compilation: the errors, then what the walker found, or
+// that the back end's entry was not reached.
+std::string Report(const corpus_support::Program& p) {
     Reached() = false;
     Found().clear();
-    BackEndHook = WalkLoweredUnit;
-    try {
-        CompileStep();
-    } catch (const MsConsoleException&) {
-    }
-    BackEndHook = nullptr;
-    return errors.text;
-}
-
-// The report of one compilation, made in a child process (the setup runs
-// once per process): the errors, then what the walker found, or that the
-// back end's entry was not reached.
-std::string CompileInChild(const std::vector<std::string>& options, const std::string& file) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "no pipe";
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        std::string report = Compile(options, file);
-        if (!Reached())
-            report += "back end not reached\n";
-        for (const std::string& f : Found())
-            report += "found " + f + "\n";
-        size_t done = 0;
-        while (done < report.size()) {
-            ssize_t n = write(fds[1], report.data() + done, report.size() - done);
-            if (n <= 0)
-                break;
-            done += size_t(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string report;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        report.append(buffer, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        report += "child ended abnormally";
+    std::string report = corpus_support::Compile(p.options, p.file, WalkLoweredUnit);
+    if (!Reached())
+        report += "back end not reached\n";
+    for (const std::string& f : Found())
+        report += "found " + f + "\n";
     return report;
 }
 
-std::string Output(const std::string& command) {
-    std::string text;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, n);
-    pclose(pipe);
-    return text;
-}
-
 TEST(CorpusLowering, NothingTheBridgeRefusesIsLeft) {
-    const std::string tests = YEM_TESTS_SOURCE_DIR;
-    const std::string corpus = tests + "/e2e/corpus";
     const std::string dir = (std::filesystem::path(::testing::TempDir()) / "lowering").string();
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    // The generated programs of generated.test.
-    std::ofstream(dir + "/deep.c") << Output("python3 " + corpus + "/Inputs/deep.py 256");
-    std::ofstream(dir + "/tables.c") << Output("python3 " + corpus + "/Inputs/tables.py");
-    std::ofstream(dir + "/bench.c")
-        << Output(tests + "/../scripts/bench-frontend --emit /dev/stdout --lines 3000");
-    struct Program {
-        std::vector<std::string> options;
-        std::string file;
-    } programs[] = {
-        {{"-I", corpus + "/Inputs"}, corpus + "/firmware-c90.c"},
-        {{"--enable_gnu_compatibility"}, corpus + "/gnu-extensions.c"},
-        {{"-e"}, corpus + "/vendor-extensions.c"},
-        {{}, dir + "/deep.c"},
-        {{}, dir + "/tables.c"},
-        {{}, dir + "/bench.c"},
-    };
-    for (const Program& p : programs) {
+    for (const corpus_support::Program& p : corpus_support::CorpusPrograms(dir)) {
         SCOPED_TRACE(p.file);
-        EXPECT_EQ(CompileInChild(p.options, p.file), "");
+        EXPECT_EQ(corpus_support::InChild([&] { return Report(p); }), "");
     }
     std::filesystem::remove_all(dir);
 }

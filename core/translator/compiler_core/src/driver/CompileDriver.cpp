@@ -1,5 +1,3 @@
-#include "driver/CompileDriver.h"
-
 #include "console/MsConsole.h"
 #include "console/MsSubSystem.h"
 #include "console/MsTandrelHandler.h"
@@ -7,6 +5,7 @@
 #include "backend/BeSetup.h"
 #include "optimizer/GoSetup.h"
 #include "output/OgSubSystem.h"
+#include "parser/Il2cvm.h"
 #include "parser/PaCompileStep.h"
 #include "parser/PaSubSystem.h"
 #include "parser/qor/host_envir.h"
@@ -18,17 +17,14 @@
 #include <memory>
 #include <sstream>
 
-void (*BackEndHook)() = nullptr;
-GeTracerScope* ParserScope = nullptr;
-
 namespace {
 
 // Closes the "Parser" scope if the compile step left it open (front-end
 // errors, or an exception on the way out), before "Compilation" closes.
 struct ParserScopeCloser {
     ~ParserScopeCloser() {
-        delete ParserScope;
-        ParserScope = nullptr;
+        delete PaParserScope;
+        PaParserScope = nullptr;
     }
 };
 
@@ -48,12 +44,12 @@ int RunCompilation(int argc, char** argv, SuTargetSetupFactory targetFactory) {
     auto setupScope = std::make_unique<GeTracerScope>("Setup", false);
     if (!RunSetup(argc, argv, targetFactory, factories, factoryCount))
         return 2;
-    BackEndHook = BackEndEntry;
+    PaBackEndCallback = Il2cvm::Run;
     setupScope.reset();
     ParserScopeCloser closer;
-    ParserScope = new GeTracerScope("Parser", false);
+    PaParserScope = new GeTracerScope("Parser", false);
     try {
-        CompileStep();
+        PaCompile();
     } catch (const MsConsoleException&) {
         // The summary below decides the exit code.
     }

@@ -437,3 +437,41 @@ void GoSyncInlineCallCvm::MergeSyncs(GoCvmList& list, GoRootCvm* position) {
         }
     }
 }
+
+void GoDeleteTrees(GoRootCvm* ring, GoExprCvm* tree) {
+    // A statement expression owns neither its statements nor its result:
+    // find them all first (they nest), then free the trees, then them.
+    std::vector<GoRootCvm*> rings;
+    std::vector<GoExprCvm*> results;
+    std::vector<const GoCvm*> pending;
+    auto pushRing = [&pending](GoRootCvm* first) {
+        for (GoRootCvm* root = first; root; root = root->NextIn(first))
+            pending.push_back(root);
+    };
+    pushRing(ring);
+    if (tree)
+        pending.push_back(tree);
+    while (!pending.empty()) {
+        const GoCvm* node = pending.back();
+        pending.pop_back();
+        const GoExprCvm* expr = node->AsExpr();
+        if (const GoStmtExprCvm* held = expr ? expr->AsStmtExpr() : nullptr) {
+            if (held->Statements()) {
+                rings.push_back(held->Statements());
+                pushRing(held->Statements());
+            }
+            if (held->Result())
+                results.push_back(held->Result());
+        }
+        if (node->Op1())
+            pending.push_back(node->Op1());
+        if (node->Op2())
+            pending.push_back(node->Op2());
+    }
+    GoCvmList(ring).Clear();
+    delete tree;
+    for (GoRootCvm* first : rings)
+        GoCvmList(first).Clear();
+    for (GoExprCvm* result : results)
+        delete result;
+}

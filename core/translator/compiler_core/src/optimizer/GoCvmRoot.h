@@ -281,3 +281,8 @@ public:
 private:
     GoRootCvm* first_ = nullptr;
 };
+
+// Frees a ring of roots and an expression tree (either may be null), with the
+// statements and results of the statement expressions in them, which those
+// do not own.
+void GoDeleteTrees(GoRootCvm* ring, GoExprCvm* tree);

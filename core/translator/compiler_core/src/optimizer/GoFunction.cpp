@@ -1,5 +1,6 @@
 #include "optimizer/GoFunction.h"
 
+#include "optimizer/GoCvmRoot.h"
 #include "optimizer/GoMain.h"
 #include "optimizer/GoMaker.h"
 #include "optimizer/GoTargetControl.h"
@@ -9,7 +10,8 @@ GoFunctionImpl::GoFunctionImpl(PaSymbol* symbol)
       maker_(std::make_unique<GoSimpleMaker>(this)) {}
 
 GoFunctionImpl::~GoFunctionImpl() {
-    statements_.Clear();
+    GoDeleteTrees(statements_.First(), nullptr);
+    statements_.SetFirst(nullptr);
 }
 
 void GoFunctionImpl::SetInput(GoEnterCvm* entry, const std::vector<PaSymbol*>& parameters,

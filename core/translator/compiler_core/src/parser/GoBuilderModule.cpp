@@ -6,6 +6,7 @@
 #include "optimizer/GoInput.h"
 #include "optimizer/GoScope.h"
 #include "parser/GoBuilder.h"
+#include "parser/PaInlineAsmStatementInfo.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 
 #include <algorithm>
@@ -16,8 +17,7 @@ void GoBuilderDeleteFunction(GoEnterCvm* entry) {
         return;
     GoFunctionImpl* function = entry->Function();
     GoScope* scope = entry->Scope();
-    GoCvmList ring(entry);
-    ring.Clear();
+    GoDeleteTrees(entry, nullptr);
     delete scope;
     delete function;
 }
@@ -64,6 +64,12 @@ void GoBuilderModule::AddFunction(GoBuilder& builder, uint32_t placement,
     builder.handedOver_ = true;
     functions_.push_back(FunctionRecord{builder.Function(), builder.Enter(), builder.Parameters(),
                                         placement, references, builder.Forwarding(), companion});
+}
+
+PaInlineAsmStatementInfoConcrete*
+GoBuilderModule::KeepAsmInfo(std::unique_ptr<PaInlineAsmStatementInfoConcrete> info) {
+    asmInfos_.push_back(std::move(info));
+    return asmInfos_.back().get();
 }
 
 namespace {

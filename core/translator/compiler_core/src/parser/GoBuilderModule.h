@@ -19,6 +19,7 @@
 class GoBuilder;
 class GoEnterCvm;
 class GoInput;
+class PaInlineAsmStatementInfoConcrete;
 class PaSymbol;
 
 // Frees a finished function that never reached the optimizer: its roots, its
@@ -56,6 +57,10 @@ public:
         blocks_.emplace_back(block);
         return block;
     }
+    // Keeps the record of an asm root for as long as the module's trees may
+    // use it.
+    PaInlineAsmStatementInfoConcrete* KeepAsmInfo(
+        std::unique_ptr<PaInlineAsmStatementInfoConcrete> info);
 
 private:
     struct DataObjectRecord {
@@ -81,4 +86,5 @@ private:
     std::vector<DataObjectRecord> dataObjects_;
     std::vector<FunctionRecord> functions_;
     std::vector<std::unique_ptr<DiBlock>> blocks_;
+    std::vector<std::unique_ptr<PaInlineAsmStatementInfoConcrete>> asmInfos_;
 };

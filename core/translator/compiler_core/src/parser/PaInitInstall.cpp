@@ -561,6 +561,8 @@ void PaInit::InstallTargetDescription() {
     if (isUnsigned)
         shiftKind = PaGetUnsignedIK(shiftKind);
     targ_shift_count_int_kind = uint8_t(shiftKind);
+    // Shift counts reach the optimizer in this type.
+    PaGlobalType() = IntegerView(shiftKind);
 
     // Pointers may be made from here on: the memory of the default data
     // pointer and the memory tables follow from the target's answers.

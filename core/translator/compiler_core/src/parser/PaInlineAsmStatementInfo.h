@@ -1,9 +1,10 @@
 #pragma once
 
-// Stand-in: an inline assembler statement as the builder's asm root carries
-// it: its text and its operand records. The construction from an IL asm
-// statement comes with the conversion of the IL; until then the object is
-// made from its parts.
+// An inline assembler statement as the builder's asm root carries it: its
+// text and its operand records, in a form that the back end reads without
+// the front end.
+
+#include "parser/qor/il_def.h"
 
 #include <cstdint>
 #include <string>
@@ -40,6 +41,11 @@ public:
 
     explicit PaInlineAsmStatementInfoConcrete(std::string text, std::vector<Record> records = {})
         : text_(std::move(text)), records_(std::move(records)) {}
+    // The statement's text and its operands: IL constants linked in order,
+    // each naming its two numbers in its name text. The symbols of string
+    // operands are appended to the literals.
+    PaInlineAsmStatementInfoConcrete(an_asm_entry* entry, a_constant* operands,
+                                     std::vector<PaSymbol*>& literals);
 
     const std::string& Text() const override { return text_; }
     size_t OperandCount() const override { return records_.size(); }

@@ -3,6 +3,7 @@
 #include "cmdline/ClMisrac.h"
 #include "cmdline/ClParser.h"
 #include "driver/TopLevelRun.h"
+#include "optimizer/GoMain.h"
 #include "parser/PaCompileStep.h"
 #include "parser/PaDependHandler.h"
 #include "parser/PaMisra.h"
@@ -21,7 +22,7 @@
 #include <string>
 
 std::string PaSourceFileName;
-GoMain* PaOptimizerInput = nullptr;
+GoInput* PaOptimizerInput = nullptr;
 
 namespace {
 

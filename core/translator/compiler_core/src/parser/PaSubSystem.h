@@ -5,6 +5,7 @@
 #include <list>
 #include <string>
 
+class GoInput;
 class PaSetupAll;
 
 // The parser subsystem's part of the setup chain: declares the parser's
@@ -28,7 +29,7 @@ std::list<std::string> PaWeskConfigMacros(const std::string& path);
 // The parser settings of the run (null before the setup).
 PaSetupAll* PaSettings();
 // The optimizer's input, recorded for the back-end entry.
-extern GoMain* PaOptimizerInput;
+extern GoInput* PaOptimizerInput;
 
 // The two hooks of a unit's start: the target description for the primary
 // unit, the language set-up for every unit.

@@ -21,14 +21,13 @@
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
+#include "util/GeFreshStack.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string_view>
 #include <new>
-#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -877,30 +876,8 @@ namespace {
 // scanner once per nesting level, and each level beyond a fixed number gets a
 // fresh stack so that the depth is bounded by memory only.
 template <typename Fn> void run_on_fresh_stack(Fn& fn) {
-    struct a_job {
-        Fn* fn;
-        std::exception_ptr failure;
-    } job{&fn, nullptr};
-    auto body = [](void* data) -> void* {
-        auto* j = static_cast<a_job*>(data);
-        try {
-            (*j->fn)();
-        } catch (...) {
-            j->failure = std::current_exception();
-        }
-        return nullptr;
-    };
-    pthread_attr_t attributes;
-    pthread_t thread;
-    a_boolean started = pthread_attr_init(&attributes) == 0 &&
-                        pthread_attr_setstacksize(&attributes, size_t(256) << 20) == 0 &&
-                        pthread_create(&thread, &attributes, body, &job) == 0;
-    pthread_attr_destroy(&attributes);
-    if (!started)
+    if (!GeRunOnFreshStack(fn, size_t(256) << 20))
         catastrophe(4); // out of memory
-    pthread_join(thread, nullptr);
-    if (job.failure)
-        std::rethrow_exception(job.failure);
 }
 
 // Pre-expansions nested this deep run on a fresh stack.

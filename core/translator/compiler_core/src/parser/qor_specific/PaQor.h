@@ -31,6 +31,8 @@ public:
     // Creates the entry or overwrites both values of an existing one.
     void Set(const std::string& name, PaType* type, uint64_t alignment);
     void Clear() { segments_.clear(); }
+    // Every declared segment, by name.
+    const std::map<std::string, Segment>& Segments() const { return segments_; }
 
 private:
     std::map<std::string, Segment> segments_;

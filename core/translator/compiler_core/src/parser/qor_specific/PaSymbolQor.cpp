@@ -235,7 +235,9 @@ DiSourceRange PaSymbolQor::Position() {
     a_source_corresp* h = Header();
     if (!h)
         return DiSourceRange();
-    if (h->decl_position)
+    // A definition's record can come without the identifier's range; the
+    // header's position stands in for it then.
+    if (h->decl_position && h->decl_position->identifier_range.start.seq != 0)
         return RangeOf(h->decl_position->identifier_range);
     DiSourcePosition at = ToDiSourcePosition(&h->position);
     return DiSourceRange(at, at);
@@ -438,7 +440,7 @@ PaInitializer* PaVariableSymbolQor::Initializer() {
             initializer_ = std::make_unique<PaInitializerQor>(1, constant_, AlignedSize());
         } else {
             void** slot = nullptr;
-            uint8_t kind = local_static_init_info(variable_, nullptr, &slot);
+            uint8_t kind = local_static_init_info(variable_, scope_, &slot);
             a_constant* constant = kind == 1 && slot ? static_cast<a_constant*>(*slot) : nullptr;
             initializer_ = std::make_unique<PaInitializerQor>(kind, constant, AlignedSize());
         }

@@ -298,12 +298,16 @@ public:
 
     a_variable* Variable() const { return variable_; }
     a_constant* Constant() const { return constant_; }
+    // The IL scope the variable was registered from, where the front end
+    // keeps the initial value of a static local.
+    void SetScope(a_scope* scope) { scope_ = scope; }
 
 private:
     a_variable* variable_;
     a_constant* constant_;
     std::unique_ptr<PaInitializerQor> initializer_;
     bool marked_ = false;
+    a_scope* scope_ = nullptr;
 };
 
 class PaFunctionSymbolQor : public virtual PaSymbolQor, public virtual PaFunctionSymbolExpanded {

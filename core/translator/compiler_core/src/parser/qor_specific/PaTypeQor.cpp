@@ -558,7 +558,10 @@ bool IsSignedNonBool(const PaType* type) { return type && type->IsPlainInteger()
 
 } // namespace
 
-void PaClearTypeTables() { Tables() = PaTypeTables(); }
+void PaClearTypeTables() {
+    Tables() = PaTypeTables();
+    PaGlobalType() = nullptr;
+}
 
 PaIntegerType* PaType::PointerIndexType() const {
     PaType* target = ReferencedType();

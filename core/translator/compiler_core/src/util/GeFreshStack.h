@@ -1,0 +1,34 @@
+#pragma once
+
+// Deep recursion without a deep machine stack: a walk that recurses once per
+// nesting level of its input hops to a fresh stack every so many levels, so
+// that its depth is bounded by memory only.
+
+#include <cstddef>
+#include <exception>
+#include <utility>
+
+// Runs the call on a new stack of the given size and waits for it; what it
+// throws is thrown again here. False when no stack could be made (the call
+// did not run).
+bool GeRunOnFreshStack(void (*call)(void*), void* data, size_t stackBytes);
+
+template <class Fn> bool GeRunOnFreshStack(Fn& fn, size_t stackBytes) {
+    struct Job {
+        Fn* fn;
+        std::exception_ptr failure;
+    } job{&fn, nullptr};
+    auto body = [](void* data) {
+        auto* j = static_cast<Job*>(data);
+        try {
+            (*j->fn)();
+        } catch (...) {
+            j->failure = std::current_exception();
+        }
+    };
+    if (!GeRunOnFreshStack(body, &job, stackBytes))
+        return false;
+    if (job.failure)
+        std::rethrow_exception(job.failure);
+    return true;
+}

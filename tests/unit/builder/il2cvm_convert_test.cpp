@@ -1,0 +1,241 @@
+// The conversion of routines: statements as consistent rings of roots with
+// one builder label per IL label, switch cases, operators by class and code,
+// calls with their call points, address constants, asm statements and the
+// forms that have no tree.
+
+#include "builder/builder_support.h"
+
+#include "optimizer/GoLink.h"
+#include "parser/Il2cvm.h"
+#include "parser/PaInlineAsmStatementInfo.h"
+#include "parser/PaSubSystem.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Il2cvmConvertTest : public BuilderTest {
+protected:
+    void TearDown() override {
+        context_.reset();
+        PaOptimizerInput = nullptr;
+        BuilderTest::TearDown();
+    }
+
+    // Converts the parsed unit into a recording input; the internal errors.
+    std::string Convert() {
+        input_ = std::make_unique<RecordingInput>();
+        PaOptimizerInput = input_.get();
+        return InternalErrors([] { Il2cvm::Run(); });
+    }
+
+    // The ring of the n-th function handed over, checked for consistency.
+    const GoRootCvm* FunctionRing(size_t n = 0) {
+        if (n >= input_->entries.size())
+            return nullptr;
+        GoEnterCvm* entry = input_->entries[n];
+        EXPECT_EQ(GoCheckList(GoCvmList(entry)), "");
+        return entry;
+    }
+
+    // Every node of the roots' expression trees, roots first.
+    static std::vector<const GoCvm*> Nodes(const GoRootCvm* first) {
+        std::vector<const GoCvm*> nodes;
+        for (const GoRootCvm* root = first; root; root = root->NextIn(first)) {
+            std::vector<const GoCvm*> pending = {root};
+            while (!pending.empty()) {
+                const GoCvm* node = pending.back();
+                pending.pop_back();
+                nodes.push_back(node);
+                if (node->Op2())
+                    pending.push_back(node->Op2());
+                if (node->Op1())
+                    pending.push_back(node->Op1());
+            }
+        }
+        return nodes;
+    }
+
+    // A conversion context for the unit's routine, for expressions made here.
+    Il2cvmContext& Context(const char* routine = "f") {
+        context_ = std::make_unique<Il2cvmContext>(Routine(routine), Function(routine), literals_,
+                                                   Module());
+        context_->builder = std::make_unique<GoBuilder>(Function(routine), Range(1), Module());
+        return *context_;
+    }
+
+    Il2cvmLiteralSet literals_;
+    std::unique_ptr<Il2cvmContext> context_;
+};
+
+TEST_F(Il2cvmConvertTest, OperatorCodes) {
+    struct Case {
+        int kind;
+        int32_t unary;
+        int32_t binary;
+    };
+    const Case cases[] = {
+        {0, 3, 0},    {1, 2, 0},    {2, 2, 0},    {4, 5, 0},    {13, 4, 0},   {14, 7, 0},
+        {17, 8, 0},   {24, 6, 0},   {23, 9, 0},   {3, 10, 0},   {28, 10, 1},  {42, 10, 2},
+        {40, 10, 9},  {53, 10, 9},  {56, 10, 9},  {87, 10, 10}, {88, 10, 10}, {74, 10, 5},
+        {76, 10, 36}, {106, 10, 37}, {116, 10, 21}, {117, 10, 22}, {120, 10, 6}, {121, 10, 31},
+        {79, 10, 12}, {82, 10, 27}, {99, 10, 34}, {105, 10, 18}, {125, 10, 29}, {126, 10, 30},
+        {130, 10, 0}, {255, 10, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Il2cvm::UnaryOperatorCode(c.kind), c.unary) << c.kind;
+        EXPECT_EQ(Il2cvm::BinaryOperatorCode(c.kind), c.binary) << c.kind;
+    }
+}
+
+TEST_F(Il2cvmConvertTest, OperatorsWithoutATreeAreInternalErrors) {
+    ASSERT_NO_FATAL_FAILURE(Unit("int i;\nint f(void) { return i; }\n"));
+    Il2cvmContext& context = Context();
+    // Each error comes before any operand is converted.
+    struct Case {
+        int op;
+        const char* error;
+    };
+    const Case cases[] = {
+        {26, "[Il2cvm - GenerateOperation]: Unexpected expression operator kind."},
+        {131, "[Il2cvm - GenerateOperation]: Expression operator kind NYI"},
+        {169, "[Il2cvm - GenerateOperation]: Expression operator kind NYI"},
+        {10, "[Il2cvm - GenerateOperation]: Expression operator kind NYI"},
+        {128, "[Il2cvm - GenerateOperation]: Expression operator kind NYI"},
+        {130, "[Il2cvm - GenerateOperation]: Expression operator kind NYI"},
+    };
+    for (const Case& c : cases) {
+        an_expr_node node{};
+        node.kind = enk_operation;
+        node.variant.operation.op = an_expr_operator_kind(c.op);
+        EXPECT_EQ(InternalErrors([&] { Il2cvm::GenerateExpr(&node, context); }), c.error) << c.op;
+    }
+    an_expr_node sizeofNode{};
+    sizeofNode.kind = enk_sizeof;
+    EXPECT_EQ(InternalErrors([&] { Il2cvm::GenerateExpr(&sizeofNode, context); }),
+              "[Il2cvm - GenerateExpr]: Expression kind NYI");
+}
+
+TEST_F(Il2cvmConvertTest, CallsThroughPointersAreIndirect) {
+    ASSERT_NO_FATAL_FAILURE(Unit("int (*fp)(int);\nint g(int);\n"
+                                 "int f(int c) { return fp(c) + g(2) + (*fp)(3); }\n"));
+    EXPECT_EQ(Convert(), "");
+    std::vector<int32_t> kinds;
+    for (const GoCvm* node : Nodes(FunctionRing())) {
+        const GoExprCvm* expr = node->AsExpr();
+        const GoCallCvm* call = expr ? expr->AsCall() : nullptr;
+        if (call)
+            kinds.push_back(call->CallPoint() ? call->CallPoint()->Kind() : -1);
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<int32_t>{DiCallPoint::kDirect, DiCallPoint::kIndirect,
+                                           DiCallPoint::kIndirect}));
+}
+
+TEST_F(Il2cvmConvertTest, StatementsBecomeAConsistentRing) {
+    ASSERT_NO_FATAL_FAILURE(Unit("int x, y;\n"
+                                 "int f(int a)\n"
+                                 "{\n"
+                                 "  if (a) x = 1; else y = 2;\n"
+                                 "  while (a) { if (a == 3) break; if (a == 4) continue; a--; }\n"
+                                 "  for (x = 0; x < 3; x++) y++;\n"
+                                 "  for (;;) { if (y) break; }\n"
+                                 "  do { a++; } while (a < 10);\n"
+                                 "  switch (a) { int q; case 1: q = 3; y = q; break;\n"
+                                 "    case 2: case 3: y = 4; default: y = 5; case 7: { case 8: y = 1; } }\n"
+                                 "  { static int s = 2; int z = a; y = z + s; }\n"
+                                 "  goto L;\n"
+                                 "L: return a;\n"
+                                 "}\n"));
+    EXPECT_EQ(Convert(), "");
+    EXPECT_EQ(input_->Calls(), "start, data x, data y, data s, function f, end");
+    const GoRootCvm* ring = FunctionRing();
+    ASSERT_NE(ring, nullptr);
+    // One switch with five case values and the default clause's label; the
+    // goto jumps to the label the label statement placed.
+    int switches = 0;
+    const GoRootCvm* gotoL = nullptr;
+    for (const GoRootCvm* root = ring; root; root = root->NextIn(ring)) {
+        if (const GoSwitchCvm* s = root->AsSwitch()) {
+            ++switches;
+            EXPECT_EQ(s->Table().CaseCount(), 5);
+            EXPECT_NE(s->Table().DefaultLabel(), nullptr);
+        }
+        if (root->AsJump() && root->NextIn(ring) && root->NextIn(ring)->NextIn(ring) &&
+            root->AsJump()->Target() == root->NextIn(ring)->NextIn(ring))
+            gotoL = root;
+    }
+    EXPECT_EQ(switches, 1);
+    EXPECT_NE(gotoL, nullptr) << "goto L; L: sync return";
+}
+
+TEST_F(Il2cvmConvertTest, AddressConstantsWithAnOffset) {
+    ASSERT_NO_FATAL_FAILURE(Unit("int arr[4];\nint *ip;\nlong v;\nint (*fp)(void);\n"
+                                 "int f(void) { return 0; }\n"));
+    Il2cvmContext& context = Context();
+    // &arr[3] as a constant: an int pointer, or cast to long.
+    a_constant address{};
+    address.kind = ck_address;
+    address.variant.address.kind = abk_variable;
+    address.variant.address.variable = Global("arr");
+    address.variant.address.offset = 6;
+    address.type = Global("ip")->type;
+    Il2cvmValue pointer = Il2cvm::GenerateConstant(&address, context);
+    EXPECT_EQ(Shape(pointer.Value()), "57(34(45),41)");
+    EXPECT_EQ(pointer.Type(), TypeOf("ip"));
+    address.type = Global("v")->type;
+    Il2cvmValue integer = Il2cvm::GenerateConstant(&address, context);
+    EXPECT_EQ(Shape(integer.Value()), "14(34(45),41)");
+    EXPECT_EQ(integer.Type(), TypeOf("v"));
+
+    // A routine's address plus an offset is no pointer to anything.
+    address.variant.address.kind = abk_routine;
+    address.variant.address.routine = Routine("f");
+    address.type = Global("fp")->type;
+    EXPECT_EQ(InternalErrors([&] { Il2cvm::GenerateConstant(&address, context); }),
+              "[CoreUtil/General]: Constant address to function + offset not allowed");
+}
+
+TEST_F(Il2cvmConvertTest, AsmStatements) {
+    SetMode(GnuC);
+    ASSERT_NO_FATAL_FAILURE(Unit("int a;\nvoid f(void) { asm(\"nop\"); }\n"
+                                 "void g(void) { asm(\"mov %0, %1\" : \"=r\"(a) : \"r\"(a)); }\n"));
+    EXPECT_EQ(Convert(), "[Il2cvm - PaInlineAsmStatementInfoConcrete]: Extended asm NYI");
+    // The first routine converted before the second stopped the conversion:
+    // its asm root carries the text and no operands.
+    Il2cvmContext& context = Context();
+    a_statement* body = region_scopes[Routine("f")->memory_region]->assoc_statement;
+    a_statement* statement = body->variant.block.statements;
+    ASSERT_EQ(statement->kind, stmk_asm);
+    Il2cvmStatements sequence = Il2cvm::GenerateStatement(statement, DiSourceRange(), context);
+    const GoAsmCvm* root = sequence.First() ? sequence.First()->AsAsm() : nullptr;
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->Text(), "nop");
+    ASSERT_NE(root->Info(), nullptr);
+    EXPECT_EQ(root->Info()->OperandCount(), 0u);
+}
+
+TEST_F(Il2cvmConvertTest, ComputedGotosAndLabelAddressesHaveNoTree) {
+    SetMode(GnuC);
+    ASSERT_NO_FATAL_FAILURE(Unit("void f(int i) { static void *t[] = { &&a, &&b };\n"
+                                 "  goto *t[i]; a: return; b: return; }\n"
+                                 "void *g(void) { l: return &&l; }\n"));
+    Il2cvmContext& context = Context("f");
+    a_statement* body = region_scopes[Routine("f")->memory_region]->assoc_statement;
+    a_statement* computed = body->variant.block.statements;
+    while (computed && computed->kind != stmk_computed_goto)
+        computed = computed->next;
+    ASSERT_NE(computed, nullptr);
+    EXPECT_EQ(InternalErrors([&] { Il2cvm::GenerateSubStatement(computed, context); }),
+              "[Il2cvm - GenerateStatement]: Statement kind NYI");
+    Il2cvmContext& other = Context("g");
+    a_statement* ret = region_scopes[Routine("g")->memory_region]->assoc_statement;
+    ret = ret->variant.block.statements;
+    while (ret && ret->kind != stmk_return)
+        ret = ret->next;
+    ASSERT_NE(ret, nullptr);
+    EXPECT_EQ(InternalErrors([&] { Il2cvm::GenerateSubStatement(ret, other); }),
+              "[Il2cvm - GenerateConstant]: Unexpected address constant kind");
+}
+
+} // namespace
