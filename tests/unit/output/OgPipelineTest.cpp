@@ -11,7 +11,7 @@
 #include "backend/BeSetup.h"
 #include "backend/TBeBackend.h"
 #include "console/MsSubSystem.h"
-#include "driver/CompileDriver.h"
+#include "setup/SuSetup.h"
 #include "optimizer/GoSetup.h"
 #include "output/OgOutput.h"
 #include "output/OgSubSystem.h"
