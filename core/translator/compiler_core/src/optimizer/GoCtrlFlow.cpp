@@ -71,6 +71,20 @@ bool HasReferences(GoLabelCvm* label) {
     return !label->LinkHead()->IsAlone();
 }
 
+// Exactly one reference to the block's label, without counting them all.
+bool HasOnePredecessor(const GoBasicBlock* block) {
+    GoLabelCvm* label = block->Label();
+    if (!label)
+        return false;
+    GoLink* head = label->LinkHead();
+    return head->Next() != head && head->Next()->Next() == head;
+}
+
+bool HasSeveralPredecessors(const GoBasicBlock* block) {
+    GoLabelCvm* label = block->Label();
+    return label && HasReferences(label) && !HasOnePredecessor(block);
+}
+
 // 0: no effect of its own; 1: an effect; 2: an effect when the memory it
 // reads or passes is volatile; -1: no expression node.
 int EffectClass(int32_t kind) {
@@ -522,23 +536,24 @@ void GoCtrlFlow::Build(GoCvmList& statements) {
     Put(exitBlock, GoCvm::NewPlainRoot());
 }
 
-std::vector<GoBasicBlock*> GoCtrlFlow::OrderFromEntry() {
-    std::vector<GoBasicBlock*> order;
+GoCtrlFlow::DepthFirst GoCtrlFlow::OrderFromEntry() {
+    DepthFirst walk;
     if (!first_)
-        return order;
+        return walk;
     struct Frame {
-        GoBasicBlock* block;
+        size_t position;
         GoSuccessorIterator successors;
         bool started;
     };
     std::vector<uint8_t> seen(count_, 0);
     std::vector<Frame> stack;
-    auto visit = [&](GoBasicBlock* block) {
+    auto visit = [&](GoBasicBlock* block, size_t parent) {
         seen[block->Number()] = 1;
-        order.push_back(block);
-        stack.push_back(Frame{block, GoSuccessorIterator(block), false});
+        walk.order.push_back(block);
+        walk.parent.push_back(parent);
+        stack.push_back(Frame{walk.order.size() - 1, GoSuccessorIterator(block), false});
     };
-    visit(first_);
+    visit(first_, 0);
     while (!stack.empty()) {
         Frame& frame = stack.back();
         GoBasicBlock* successor;
@@ -551,27 +566,29 @@ std::vector<GoBasicBlock*> GoCtrlFlow::OrderFromEntry() {
         if (!successor)
             stack.pop_back();
         else if (!seen[successor->Number()])
-            visit(successor);
+            visit(successor, frame.position);
     }
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i]->nextFromEntry_ = i + 1 < order.size() ? order[i + 1] : nullptr;
-    return order;
+    for (size_t i = 0; i < walk.order.size(); ++i)
+        walk.order[i]->nextFromEntry_ = i + 1 < walk.order.size() ? walk.order[i + 1] : nullptr;
+    return walk;
 }
 
-std::vector<GoBasicBlock*> GoCtrlFlow::OrderFromExit() {
-    std::vector<GoBasicBlock*> order;
+GoCtrlFlow::DepthFirst GoCtrlFlow::OrderFromExit() {
+    DepthFirst walk;
     if (!last_)
-        return order;
+        return walk;
     std::vector<uint8_t> seen(count_, 0);
-    std::vector<GoPredecessorIterator> stack;
-    auto visit = [&](GoBasicBlock* block) {
+    std::vector<std::pair<size_t, GoPredecessorIterator>> stack;
+    auto visit = [&](GoBasicBlock* block, size_t parent) {
         seen[block->Number()] = 1;
-        order.push_back(block);
-        stack.emplace_back(block);
+        walk.order.push_back(block);
+        walk.parent.push_back(parent);
+        stack.emplace_back(walk.order.size() - 1, GoPredecessorIterator(block));
     };
-    visit(last_);
+    visit(last_, 0);
     while (!stack.empty()) {
-        GoPredecessorIterator& predecessors = stack.back();
+        size_t position = stack.back().first;
+        GoPredecessorIterator& predecessors = stack.back().second;
         GoBasicBlock* predecessor = predecessors.Current();
         if (!predecessor) {
             stack.pop_back();
@@ -579,60 +596,88 @@ std::vector<GoBasicBlock*> GoCtrlFlow::OrderFromExit() {
         }
         predecessors.Next();
         if (!seen[predecessor->Number()])
-            visit(predecessor);
+            visit(predecessor, position);
     }
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i]->nextFromExit_ = i + 1 < order.size() ? order[i + 1] : nullptr;
-    return order;
+    for (size_t i = 0; i < walk.order.size(); ++i)
+        walk.order[i]->nextFromExit_ = i + 1 < walk.order.size() ? walk.order[i + 1] : nullptr;
+    return walk;
 }
 
-void GoCtrlFlow::BuildDominators(const std::vector<GoBasicBlock*>& order, bool post) {
-    if (order.empty())
+// The immediate dominators by semi-dominators (Lengauer and Tarjan), with
+// path compression kept on an explicit stack; the tree's nodes are numbered
+// along the depth-first order.
+void GoCtrlFlow::BuildDominators(const DepthFirst& walk, bool post) {
+    const std::vector<GoBasicBlock*>& order = walk.order;
+    size_t n = order.size();
+    if (n == 0)
         return;
-    auto nodeOf = [post](const GoBasicBlock* block) {
-        return post ? block->postDominatorNode_ : block->dominatorNode_;
-    };
-    for (size_t i = 0; i < order.size(); ++i) {
-        auto* node = new GoBlockTree(order[i], nullptr, -static_cast<int32_t>(i));
-        (post ? order[i]->postDominatorNode_ : order[i]->dominatorNode_) = node;
-    }
-    GoBlockTree* root = nodeOf(order[0]);
-    // The immediate dominator of a block is the common dominator of its
-    // predecessors (successors for the post-dominators) placed so far.
-    auto consider = [&](GoBlockTree*& candidate, GoBasicBlock* neighbour) {
-        GoBlockTree* node = neighbour ? nodeOf(neighbour) : nullptr;
-        if (!node || (node != root && !node->Parent()))
-            return;
-        candidate = candidate ? CommonAncestor(candidate, node) : node;
-    };
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (size_t i = 1; i < order.size(); ++i) {
-            GoBlockTree* candidate = nullptr;
-            if (post) {
-                GoSuccessorIterator it(order[i]);
-                for (GoBasicBlock* s = it.Current(); s; s = it.Next())
-                    consider(candidate, s);
-            } else {
-                GoPredecessorIterator it(order[i]);
-                for (GoBasicBlock* p = it.Current(); p; p = it.Next())
-                    consider(candidate, p);
-            }
-            GoBlockTree* node = nodeOf(order[i]);
-            if (candidate && candidate != node->Parent()) {
-                node->AttachToParent(candidate);
-                changed = true;
-            }
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    std::vector<size_t> position(count_, kNone);
+    for (size_t i = 0; i < n; ++i)
+        position[order[i]->Number()] = i;
+    std::vector<size_t> semi(n), label(n), ancestor(n, kNone), idom(n, 0);
+    std::vector<std::vector<size_t>> bucket(n);
+    for (size_t i = 0; i < n; ++i)
+        semi[i] = label[i] = i;
+    std::vector<size_t> path;
+    auto eval = [&](size_t v) {
+        if (ancestor[v] == kNone)
+            return v;
+        for (size_t x = v; ancestor[ancestor[x]] != kNone; x = ancestor[x])
+            path.push_back(x);
+        while (!path.empty()) {
+            size_t y = path.back();
+            path.pop_back();
+            size_t a = ancestor[y];
+            if (semi[label[a]] < semi[label[y]])
+                label[y] = label[a];
+            ancestor[y] = ancestor[a];
         }
+        return label[v];
+    };
+    auto consider = [&](size_t w, GoBasicBlock* neighbour) {
+        size_t v = neighbour ? position[neighbour->Number()] : kNone;
+        if (v == kNone)
+            return;
+        size_t u = eval(v);
+        if (semi[u] < semi[w])
+            semi[w] = semi[u];
+    };
+    for (size_t w = n - 1; w >= 1; --w) {
+        if (post) {
+            GoSuccessorIterator it(order[w]);
+            for (GoBasicBlock* s = it.Current(); s; s = it.Next())
+                consider(w, s);
+        } else {
+            GoPredecessorIterator it(order[w]);
+            for (GoBasicBlock* p = it.Current(); p; p = it.Next())
+                consider(w, p);
+        }
+        bucket[semi[w]].push_back(w);
+        size_t parent = walk.parent[w];
+        ancestor[w] = parent;
+        for (size_t v : bucket[parent]) {
+            size_t u = eval(v);
+            idom[v] = semi[u] < semi[v] ? u : parent;
+        }
+        bucket[parent].clear();
     }
-    for (size_t i = 1; i < order.size(); ++i) {
-        GoBlockTree* node = nodeOf(order[i]);
-        if (node->Parent())
-            node->InsertIntoParent();
+    for (size_t w = 1; w < n; ++w) {
+        if (idom[w] != semi[w])
+            idom[w] = idom[idom[w]];
     }
-    for (GoBasicBlock* block : order)
-        nodeOf(block)->ReverseChildren();
-    (post ? postDominatorRoot_ : dominatorRoot_) = root;
+    std::vector<GoBlockTree*> nodes(n);
+    for (size_t i = 0; i < n; ++i) {
+        nodes[i] = new GoBlockTree(order[i], nullptr, -static_cast<int32_t>(i));
+        (post ? order[i]->postDominatorNode_ : order[i]->dominatorNode_) = nodes[i];
+    }
+    for (size_t i = 1; i < n; ++i) {
+        nodes[i]->AttachToParent(nodes[idom[i]]);
+        nodes[i]->InsertIntoParent();
+    }
+    for (GoBlockTree* node : nodes)
+        node->ReverseChildren();
+    (post ? postDominatorRoot_ : dominatorRoot_) = nodes[0];
 }
 
 void GoCtrlFlow::BuildLoops() {
@@ -736,7 +781,7 @@ bool GoCtrlFlow::RemoveUnreachable(GoFunctionImpl&) {
         return false;
     }
     std::vector<uint8_t> reached(count_, 0);
-    for (GoBasicBlock* block : OrderFromEntry())
+    for (GoBasicBlock* block : OrderFromEntry().order)
         reached[block->Number()] = 1;
     bool changed = false;
     GoBasicBlock* previous = nullptr;
@@ -750,7 +795,8 @@ bool GoCtrlFlow::RemoveUnreachable(GoFunctionImpl&) {
                 previous->next_ = next;
             else
                 first_ = next;
-            merged_[block] = nullptr;
+            // A block merged away keeps its replacement.
+            merged_.try_emplace(block, nullptr);
             DeleteBlock(block);
             --count_;
             changed = true;
@@ -779,7 +825,7 @@ bool GoCtrlFlow::MergeBlocks() {
             GoLabelCvm* label = jump->Target();
             GoBasicBlock* target = TargetBlock(label);
             if (!target || target == block || target == last_ || target->IsPinned() ||
-                target->First() != label || target->PredecessorCount() != 1)
+                target->First() != label || !HasOnePredecessor(target))
                 break;
             Remove(*block, jump);
             delete jump;
@@ -875,14 +921,14 @@ bool GoCtrlFlow::ThreadJumps(GoBasicBlock* block) {
     if (!target)
         return false;
     GoBasicBlock* targetBlock = TargetBlock(target);
-    // MergeBlocks absorbs the target into this block.
-    if (targetBlock && targetBlock != block && !targetBlock->IsPinned() &&
-        targetBlock->PredecessorCount() == 1)
-        return targetBlock != last_;
+    // MergeBlocks absorbs the target into this block (never the exit block).
+    if (targetBlock && targetBlock != block && targetBlock != last_ &&
+        !targetBlock->IsPinned() && HasOnePredecessor(targetBlock))
+        return true;
     // MergeBlocks absorbs this block into its only predecessor. Only then is
     // there something to wait for: reporting a change without one would
     // repeat JumpOptimize for ever.
-    if (block->PredecessorCount() == 1) {
+    if (HasOnePredecessor(block)) {
         GoBasicBlock* predecessor = GoPredecessorIterator(block).Current();
         if (predecessor && predecessor != block && !predecessor->IsPinned() &&
             EndsInPlainGoto(predecessor))
@@ -907,8 +953,13 @@ bool GoCtrlFlow::JumpOptimize(bool keepBlockMarks, bool keepJoinMarks) {
         for (GoBasicBlock* block = first_; block; block = block->next_)
             changed |= ChainJumps(block);
         changed |= MergeBlocks();
+        // From the end of the list: the chains of empty blocks that nesting
+        // leaves run forward, so each reference moves about once.
+        std::vector<GoBasicBlock*> blocks;
         for (GoBasicBlock* block = first_; block; block = block->next_)
-            changed |= ThreadJumps(block);
+            blocks.push_back(block);
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+            changed |= ThreadJumps(*it);
         if (!changed)
             return any;
         any = true;
@@ -935,7 +986,7 @@ struct TailMember {
 // One arm of a two-way branch: one predecessor with [conditional jump;
 // goto] at its end, one successor.
 bool IsSimpleDiamondArm(const GoBasicBlock* block) {
-    if (block->PredecessorCount() != 1 || !EndsInPlainGoto(block))
+    if (!HasOnePredecessor(block) || !EndsInPlainGoto(block))
         return false;
     GoBasicBlock* predecessor = GoPredecessorIterator(block).Current();
     return predecessor && IsGoto(predecessor->Last()) &&
@@ -950,7 +1001,7 @@ bool GoCtrlFlow::SinkCommonCode() {
     const bool shallowCuts = settings_->IsEnabled(25);
     std::vector<uint8_t> isMember(count_, 0);
     for (GoBasicBlock* join = first_; join; join = join->next_) {
-        if (join->PredecessorCount() < 2)
+        if (!HasSeveralPredecessors(join))
             continue;
         std::vector<TailMember> members;
         GoPredecessorIterator it(join);

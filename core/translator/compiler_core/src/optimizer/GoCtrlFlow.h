@@ -218,11 +218,17 @@ private:
     void AppendBlock(GoBasicBlock* block);
     void DeleteBlock(GoBasicBlock* block);
     void DeleteTrees();
+    // The blocks in depth-first order, each with the position of the block
+    // it was first reached from (0 for the first).
+    struct DepthFirst {
+        std::vector<GoBasicBlock*> order;
+        std::vector<size_t> parent;
+    };
     // Chains the blocks reached from the entry (over successors) or from
     // the exit (over predecessors) in depth-first order.
-    std::vector<GoBasicBlock*> OrderFromEntry();
-    std::vector<GoBasicBlock*> OrderFromExit();
-    void BuildDominators(const std::vector<GoBasicBlock*>& order, bool post);
+    DepthFirst OrderFromEntry();
+    DepthFirst OrderFromExit();
+    void BuildDominators(const DepthFirst& walk, bool post);
     void BuildLoops();
 
     bool MergeBlocks();

@@ -1,14 +1,17 @@
 #include "optimizer/GoPassLog.h"
 
 namespace {
-std::vector<std::string>* pass_log = nullptr;
+GoPassObserver& Observer() {
+    static GoPassObserver observer;
+    return observer;
+}
 } // namespace
 
-void GoPassLogTo(std::vector<std::string>* log) {
-    pass_log = log;
+void GoPassLogTo(GoPassObserver observer) {
+    Observer() = std::move(observer);
 }
 
 void GoPassLogAdd(const std::string& entry) {
-    if (pass_log)
-        pass_log->push_back(entry);
+    if (Observer())
+        Observer()(entry);
 }

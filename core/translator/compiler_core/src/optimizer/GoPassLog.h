@@ -1,12 +1,13 @@
-// A record of the passes and flow rebuilds that a function's pass sequences
-// run, for tests. Off unless a test gives it a list to fill.
+// The passes and flow rebuilds that a function's pass sequences run, told to
+// an observer: the tests record them. Nobody observes in a compilation.
 
 #pragma once
 
+#include <functional>
 #include <string>
-#include <vector>
 
-// Starts recording into the list; null stops.
-void GoPassLogTo(std::vector<std::string>* log);
-// Adds an entry while recording.
+using GoPassObserver = std::function<void(const std::string& entry)>;
+
+// Installs the observer; an empty one stops the telling.
+void GoPassLogTo(GoPassObserver observer);
 void GoPassLogAdd(const std::string& entry);
