@@ -49,6 +49,8 @@ TEST_F(GoDataFlowTest, RenumberingKeepsNumbersDenseWithThePendingVariablesLast) 
     GoVar::Indirect* star = Vars().NewIndirectVariable(p, S32());
     GoVar* b = Variable(S16(), true, "b");
     EXPECT_EQ(low->Name(), ".???") << "a part without a name";
+    EXPECT_EQ(Vars().FindOrCreateFor(SymbolOf(b), 0), b);
+    EXPECT_EQ(Vars().Size(), 3u) << "parts, indirect variables and temporaries wait";
     Statement(Set(a, 1));
     Exit();
     GoCtrlFlow& flow = Flow();

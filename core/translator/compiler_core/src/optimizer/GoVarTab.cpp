@@ -58,6 +58,13 @@ GoVar* GoVarTab::FindOrCreate(PaSymbol* symbol, uint32_t instance) {
     return variable;
 }
 
+GoVar* GoVarTab::FindOrCreateFor(PaDataSymbol* view, uint32_t instance) {
+    GoVar* variable = FindOrCreate(view, instance);
+    if (auto* common = dynamic_cast<GoVar::Common*>(variable))
+        common->SetType(view->Type());
+    return variable;
+}
+
 GoVar::Real* GoVarTab::ImportVariable(GoVar* other) {
     GoVar::Real* variable =
         new GoVar::Real(other->Type(), Size(), other->Symbol(), other->Instance(), 0);

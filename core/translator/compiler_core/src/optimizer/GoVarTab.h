@@ -14,6 +14,7 @@ class GoCtrlFlow;
 class GoDataFlow;
 class GoFunctionImpl;
 class GoMaker;
+class PaDataSymbol;
 
 class GoVarTab {
 public:
@@ -27,6 +28,8 @@ public:
     GoVar* At(uint32_t n) const;
     GoVar* Find(PaSymbol* symbol, uint32_t instance) const;
     GoVar* FindOrCreate(PaSymbol* symbol, uint32_t instance);
+    // FindOrCreate for the symbol behind a data view, typed as the view.
+    GoVar* FindOrCreateFor(PaDataSymbol* view, uint32_t instance);
     // A copy of another function's variable, for bodies copied between
     // functions.
     GoVar::Real* ImportVariable(GoVar* variable);
