@@ -49,6 +49,16 @@ protected:
         return Add(GoCvm::NewExprStatement(expression));
     }
     void Exit() { Add(GoCvm::NewPlainRoot()); }
+    // while (c) body;  as the builder makes it; the body's statement.
+    GoRootCvm* While(GoVar* c, GoExprCvm* body) {
+        GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+        GoLabelCvm* end = GoCvm::NewLabel();
+        Jump(GoCvm::kJumpIfFalse, Load(c), end);
+        GoRootCvm* statement = Statement(body);
+        Goto(top);
+        AddLabel(end);
+        return statement;
+    }
 
     // Hands the body to the function with the settings of the level class.
     void Input(int32_t levelClass = GoOptimizeSettings::kHigh, GoOptimizeFlags switches = {}) {

@@ -142,12 +142,7 @@ TEST_F(GoCtrlFlowTest, AWhileLoopIsLoopOneInsideTheOutermostLoop) {
     // while (c) x = 1;  as the builder makes it.
     GoVar* c = Variable(S16(), true, "c");
     GoVar* x = Variable(S16(), true, "x");
-    GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
-    GoLabelCvm* end = GoCvm::NewLabel();
-    Jump(GoCvm::kJumpIfFalse, Load(c), end);
-    Statement(Set(x, 1));
-    Goto(top);
-    AddLabel(end);
+    While(c, Set(x, 1));
     Exit();
     GoCtrlFlow& flow = Flow();
     flow.RebuildTrees();
@@ -405,12 +400,7 @@ TEST_F(GoCtrlFlowTest, LinearizeDropsTheJumpsTheOrderMakesRedundant) {
     // while (c) x = 1;
     GoVar* c = Variable(S16(), true, "c");
     GoVar* x = Variable(S16(), true, "x");
-    GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
-    GoLabelCvm* end = GoCvm::NewLabel();
-    Jump(GoCvm::kJumpIfFalse, Load(c), end);
-    Statement(Set(x, 1));
-    Goto(top);
-    AddLabel(end);
+    While(c, Set(x, 1));
     Exit();
     GoCtrlFlow& flow = Flow();
     Clean(flow);

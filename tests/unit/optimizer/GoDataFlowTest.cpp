@@ -341,12 +341,7 @@ TEST_F(GoDataFlowTest, AVariableReadInALoopLivesAtTheEndOfItsLatch) {
     GoVar* c = Variable(S16(), true, "c");
     GoVar* x = Variable(S16(), true, "x");
     GoVar* y = Variable(S16(), true, "y");
-    GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
-    GoLabelCvm* end = GoCvm::NewLabel();
-    Jump(GoCvm::kJumpIfFalse, Load(c), end);
-    GoRootCvm* body = Statement(Store(y, Load(x)));
-    Goto(top);
-    AddLabel(end);
+    GoRootCvm* body = While(c, Store(y, Load(x)));
     Statement(Set(x, 2));
     Exit();
     GoDataFlowImpl& facts = Facts();

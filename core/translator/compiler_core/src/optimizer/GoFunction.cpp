@@ -101,11 +101,22 @@ void GoFunctionImpl::FindThunkCall(GoOutputThunkInfo& info) {
 // ---------------------------------------------------------------------------
 // Flow refreshes
 
-void GoFunctionImpl::CleanJumps(bool keepBlockMarks, bool keepJoinMarks) {
+void GoFunctionImpl::JumpCleanUp(bool keepBlockMarks, bool keepJoinMarks) {
     do
         ctrlFlow_->JumpOptimize(keepBlockMarks, keepJoinMarks);
     while (ctrlFlow_->RemoveUnreachable(*this));
     ctrlFlow_->RebuildTrees();
+}
+
+void GoFunctionImpl::CleanJumps(bool keepBlockMarks, bool keepJoinMarks) {
+    JumpCleanUp(keepBlockMarks, keepJoinMarks);
+    controlFlowStale_ = false;
+    dataFlowStale_ = true;
+}
+
+void GoFunctionImpl::CleanJumpsIfStale(bool keepBlockMarks) {
+    if (controlFlowStale_)
+        CleanJumps(keepBlockMarks, true);
 }
 
 void GoFunctionImpl::RefreshControlFlow() {
@@ -113,8 +124,6 @@ void GoFunctionImpl::RefreshControlFlow() {
         return;
     GoPassLogAdd("RefreshControlFlow");
     CleanJumps(false, true);
-    controlFlowStale_ = false;
-    dataFlowStale_ = true;
 }
 
 void GoFunctionImpl::RefreshDataFlow() {
@@ -156,7 +165,7 @@ void GoFunctionImpl::BuildControlFlow() {
 void GoFunctionImpl::ScalarPasses() {
     if (Class() < 1 || !ctrlFlow_)
         return;
-    CleanJumps(false, true);
+    JumpCleanUp(false, true);
     controlFlowStale_ = false;
     RefreshDataFlow();
 
@@ -175,11 +184,7 @@ void GoFunctionImpl::ScalarPasses() {
     Refresh();
 
     while (GoBoolBranchPass::RunOnce(*this)) {
-        if (controlFlowStale_) {
-            CleanJumps(false, true);
-            controlFlowStale_ = false;
-            dataFlowStale_ = true;
-        }
+        CleanJumpsIfStale(false);
         RefreshDataFlow();
         GoForwardSubstitution::Run(*this);
     }
@@ -208,8 +213,6 @@ void GoFunctionImpl::HighSequence() {
     while (ctrlFlow_->SinkCommonCode()) {
         MarkControlFlowStale();
         CleanJumps(false, true);
-        controlFlowStale_ = false;
-        dataFlowStale_ = true;
     }
 
     RefreshDataFlow();
@@ -223,11 +226,7 @@ void GoFunctionImpl::ValueNumberingLoop(int32_t mode) {
     GoConstEval constEval(maker_);
     GoRedirectHistory history;
     while ((GoValueNumberPass(*this, constEval, history, mode) & 0xFF) != 0) {
-        if (controlFlowStale_) {
-            CleanJumps(false, true);
-            controlFlowStale_ = false;
-            dataFlowStale_ = true;
-        }
+        CleanJumpsIfStale(false);
         RefreshDataFlow();
         GoForwardSubstitution::Run(*this);
         RefreshDataFlow();
@@ -255,11 +254,7 @@ void GoFunctionImpl::Phase2() {
             ValueNumberingLoop(0);
             GoLoopOptimizerState loops(*this);
             while (loops.Optimize()) {
-                if (controlFlowStale_) {
-                    CleanJumps(true, true);
-                    controlFlowStale_ = false;
-                    dataFlowStale_ = true;
-                }
+                CleanJumpsIfStale(true);
                 RefreshDataFlow();
                 ValueNumberingLoop(1);
             }
@@ -323,7 +318,7 @@ void GoFunctionImpl::GcseAndAdapters() {
     }
 
     // The last clean-up leaves the flags as they are.
-    CleanJumps(false, false);
+    JumpCleanUp(false, false);
     dataFlow_.reset();
     ctrlFlow_->Linearize(statements_, Switch(2));
     MarkControlFlowStale();

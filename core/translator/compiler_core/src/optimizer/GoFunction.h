@@ -158,7 +158,10 @@ public:
 
 private:
     // Jump clean-ups until no block becomes unreachable, then new trees.
+    void JumpCleanUp(bool keepBlockMarks, bool keepJoinMarks);
+    // The same; the control flow is then current and the data flow stale.
     void CleanJumps(bool keepBlockMarks, bool keepJoinMarks);
+    void CleanJumpsIfStale(bool keepBlockMarks);
     void RefreshControlFlow();
     void RefreshDataFlow();
     void Refresh();
