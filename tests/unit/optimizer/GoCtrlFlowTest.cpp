@@ -473,4 +473,38 @@ TEST_F(GoCtrlFlowTest, DeepNestingNeedsNoDeepStack) {
     EXPECT_EQ(function_->Statements().Last()->Kind(), GoCvm::kExit);
 }
 
+TEST_F(GoCtrlFlowTest, DeepLoopNestingNeedsNoDeepStackNorManyRounds) {
+    // 50,000 nested loops  while (c) { ... x = y; ... }  with the innermost
+    // body reading y and writing x.
+    constexpr int kDepth = 50000;
+    GoVar* c = Variable(S16(), true, "c");
+    GoVar* x = Variable(S16(), true, "x");
+    GoVar* y = Variable(S16(), true, "y");
+    std::vector<GoLabelCvm*> tops;
+    std::vector<GoLabelCvm*> ends;
+    for (int i = 0; i < kDepth; ++i) {
+        tops.push_back(AddLabel(GoCvm::NewLabel()));
+        ends.push_back(GoCvm::NewLabel());
+        Jump(GoCvm::kJumpIfFalse, Load(c), ends.back());
+    }
+    GoRootCvm* body = Statement(Store(x, Load(y)));
+    for (int i = kDepth; i-- > 0;) {
+        Goto(tops[static_cast<size_t>(i)]);
+        AddLabel(ends[static_cast<size_t>(i)]);
+    }
+    Exit();
+    // The dead sets once took a round per nesting level.
+    Input(GoOptimizeSettings::kHigh);
+    function_->BuildControlFlow();
+    function_->ScalarPasses();
+    GoBasicBlock* inner = body->Block();
+    EXPECT_EQ(inner->Loop()->Number(), 1);
+    EXPECT_EQ(function_->CtrlFlow()->LoopTree()->Number(), kDepth + 1);
+    ASSERT_NE(function_->DataFlow(), nullptr);
+    EXPECT_FALSE(function_->DataFlow()->IsDeadAtEnd(inner, y->Number()));
+    EXPECT_TRUE(function_->DataFlow()->IsDeadAtEnd(inner, x->Number()));
+    function_->GcseAndAdapters();
+    EXPECT_EQ(function_->Statements().First(), entry_);
+}
+
 } // namespace

@@ -12,6 +12,8 @@
 #include "optimizer/loop/GoBlockOrder.h"
 #include "parser/qor_specific/PaQorViews.h"
 
+#include <deque>
+
 namespace {
 
 bool IsCharacterType(PaType* type) {
@@ -273,33 +275,41 @@ void GoDataFlowImpl::SolveDeadSets() {
     if (!exit)
         return;
     dead_.ForBlock(exit).AssignComplement(outliving_, n);
-    // The exit order first; then the blocks that cannot reach the exit (an
-    // endless loop), whose successors must be solved all the same.
-    std::vector<GoBasicBlock*> order;
-    std::vector<uint8_t> listed(blockCount_, 0);
-    for (GoBasicBlock* block = exit; block; block = block->NextFromExit()) {
-        order.push_back(block);
-        listed[block->Number()] = 1;
-    }
-    for (GoBasicBlock* block = flow->FirstBlock(); block; block = block->Next()) {
-        if (!listed[block->Number()])
-            order.push_back(block);
-    }
+    // A work list in exit order, then the blocks that cannot reach the exit
+    // (an endless loop), whose successors must be solved all the same. A
+    // block is looked at again only when a successor's set shrank, so deep
+    // loop nests need no round per level.
+    std::deque<GoBasicBlock*> work;
+    std::vector<uint8_t> queued(blockCount_, 0);
+    auto enqueue = [&](GoBasicBlock* block) {
+        if (block == exit || queued[block->Number()])
+            return;
+        queued[block->Number()] = 1;
+        work.push_back(block);
+    };
+    for (GoBasicBlock* block = exit; block; block = block->NextFromExit())
+        enqueue(block);
+    for (GoBasicBlock* block = flow->FirstBlock(); block; block = block->Next())
+        enqueue(block);
     GeBitVector live;
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (GoBasicBlock* block : order) {
-            if (block == exit)
-                continue;
-            GeBitVector& dead = dead_.ForBlock(block);
-            GoSuccessorIterator it(block);
-            for (GoBasicBlock* successor = it.Current(); successor; successor = it.Next()) {
-                live = dead_.ForBlock(successor);
-                live.Subtract(use_.ForBlock(successor));
-                live.UnionWith(kill_.ForBlock(successor));
-                changed |= dead.IntersectWith(live);
-            }
+    while (!work.empty()) {
+        GoBasicBlock* block = work.front();
+        work.pop_front();
+        queued[block->Number()] = 0;
+        GeBitVector& dead = dead_.ForBlock(block);
+        bool changed = false;
+        GoSuccessorIterator it(block);
+        for (GoBasicBlock* successor = it.Current(); successor; successor = it.Next()) {
+            live = dead_.ForBlock(successor);
+            live.Subtract(use_.ForBlock(successor));
+            live.UnionWith(kill_.ForBlock(successor));
+            changed |= dead.IntersectWith(live);
         }
+        if (!changed)
+            continue;
+        GoPredecessorIterator predecessors(block);
+        for (GoBasicBlock* p = predecessors.Current(); p; p = predecessors.Next())
+            enqueue(p);
     }
 }
 
