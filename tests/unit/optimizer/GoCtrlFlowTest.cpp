@@ -135,6 +135,9 @@ TEST_F(GoCtrlFlowTest, AListThatDoesNotStartWithTheEntryIsIllegal) {
     list.PushBack(GoCvm::NewPlainRoot());
     EXPECT_EQ(Errors([&] { flow.Build(list); }), "[GoCtrlFlow::Build]: Illegal CVM");
     EXPECT_EQ(flow.BlockCount(), 0u);
+    EXPECT_EQ(Errors([&] { flow.RemoveUnreachable(*function_); }),
+              "[GoBasicBlock::remove_unreachable_code]: Illegal block")
+        << "no entry block";
     list.Clear();
 }
 
