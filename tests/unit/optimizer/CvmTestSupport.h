@@ -48,6 +48,12 @@ public:
     PaType* Type() override { return type_; }
     const char* Name() override { return name_; }
     bool IsAutomatic() override { return automatic_; }
+    // Not automatic: static storage, of file scope unless made block-local.
+    bool IsStaticStorage() override { return !automatic_; }
+    bool IsLocal() override { return local_; }
+    bool IsGlobal() override { return !automatic_ && !local_; }
+    bool IsExternal() override { return external_; }
+    bool IsReadOnly() override { return readOnly_; }
     bool HasFlagA6() override { return flagA6_; }
     bool HasAbsoluteAddress() override { return absolute_; }
     uint64_t AbsoluteAddress() override { return address_; }
@@ -57,6 +63,10 @@ public:
         address_ = address;
     }
     void SetFlagA6() { flagA6_ = true; }
+    // A static declared in a block.
+    void SetBlockLocal() { local_ = true; }
+    void SetExternal() { external_ = true; }
+    void SetReadOnly() { readOnly_ = true; }
 
 private:
     PaType* type_;
@@ -64,17 +74,24 @@ private:
     const char* name_;
     bool flagA6_ = false;
     bool absolute_ = false;
+    bool local_ = false;
+    bool external_ = false;
+    bool readOnly_ = false;
     uint64_t address_ = 0;
 };
 
 class TestFunction : public PaFunctionSymbol {
 public:
-    explicit TestFunction(const char* name = "f") : name_(name) {}
+    explicit TestFunction(const char* name = "f", bool intrinsic = false)
+        : name_(name), intrinsic_(intrinsic) {}
     const char* Name() override { return name_; }
     int MemoryForTemps() override { return 11; }
+    // Declared __intrinsic.
+    bool HasAttribute0() override { return intrinsic_; }
 
 private:
     const char* name_;
+    bool intrinsic_;
 };
 
 class CvmTest : public IlScopeTest {

@@ -316,6 +316,20 @@ public:
         u = uses;
         d = defs;
     }
+    // Not asked by the trees.
+    void Compute() override {}
+    const GeBitVector& OutlivingSet() const override { return access; }
+    const PhiLists& Phis() const override { return phis; }
+    const BlockSets& DefSets() const override { return sets; }
+    const BlockSets& UseSets() const override { return sets; }
+    const BlockSets& DeadSets() const override { return sets; }
+    void DeadAtStart(GeBitVector& out, const GoBasicBlock*) const override { out = GeBitVector(); }
+    bool IsDeadAtStart(const GoBasicBlock*, uint32_t) const override { return false; }
+    bool IsDeadAtStartNode(const GoBasicBlock*, const GoIndExprCvm*) const override { return false; }
+    bool IsDeadAtEnd(const GoBasicBlock*, uint32_t) const override { return false; }
+    bool IsDeadAtEndNode(const GoBasicBlock*, const GoIndExprCvm*) const override { return false; }
+    PhiLists phis;
+    BlockSets sets;
 };
 
 std::string Bits(const GeBitVector& v) {

@@ -11,8 +11,7 @@ namespace {
 
 // Frees the function, its trees and its scopes.
 void DeleteFunction(GoFunctionImpl* function) {
-    GoRootCvm* first = function->Statements().First();
-    GoEnterCvm* entry = first ? first->AsEnter() : nullptr;
+    GoEnterCvm* entry = function->Entry();
     GoScope* scope = entry ? entry->Scope() : nullptr;
     delete function;
     delete scope;

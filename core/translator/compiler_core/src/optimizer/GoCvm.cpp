@@ -178,8 +178,12 @@ void GoExprCvm::SetType(PaType* type) {
 }
 
 GoCvm* GoExprCvm::FirstLeaf() {
-    GoExprCvm* op1 = Op1();
-    return op1 ? op1->FirstLeaf() : this;
+    // Down the first operands without recursion: operand chains can be as
+    // long as the source's expressions.
+    GoExprCvm* node = this;
+    while (GoExprCvm* op1 = node->Op1())
+        node = op1;
+    return node;
 }
 
 const GoCvm* GoExprCvm::FirstLeaf() const {

@@ -10,13 +10,16 @@
 #include "optimizer/GoCvmExpr.h"
 #include "optimizer/GoCvmRoot.h"
 #include "optimizer/loop/GoVarFinder.h"
+#include "util/GeRcObject.h"
 
 class DiSourceStep;
 class DiStatementCloner;
 class GoFunctionImpl;
 class GoLoopScan;
 
-class GoMaker : public GoCvmConstants, public GoVarFinder {
+// A maker may be held by counted references (GeRcRef); one made and never
+// referenced so is deleted by its creator.
+class GoMaker : public GoCvmConstants, public GoVarFinder, public GeRcObjectShare {
 public:
     ~GoMaker() override = default;
 

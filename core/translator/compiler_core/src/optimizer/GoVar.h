@@ -87,6 +87,7 @@ public:
     virtual void SetExposed(uint8_t flag) { exposed_ = flag; }
 
     void SetTag(uint8_t tag) { tag_ = tag; }
+    void SetType(PaType* type) { type_ = type; }
     void SetSecondType(PaType* type) { secondType_ = type; }
     void SetNumber(uint32_t number) { number_ = number; }
 

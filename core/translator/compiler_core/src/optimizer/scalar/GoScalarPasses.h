@@ -1,0 +1,144 @@
+// The entries of the scalar passes that the per-function pass sequences
+// run, one per pass.
+//
+// Stand-in: every pass changes nothing (it answers "no change" where it
+// answers at all) and records its call in the pass log. Each entry is
+// completed in place by its pass.
+
+#pragma once
+
+#include <cstdint>
+
+class GoConstEval;
+class GoCtrlFlow;
+class GoEnterCvm;
+class GoFunction;
+struct GoStaticLists;
+class GoSymbolSet;
+
+// Canonicalization of a whole function, given its entry root.
+class GoCanonicalize {
+public:
+    static void Function(GoEnterCvm* entry);
+    // Rewrites the loads and stores of misaligned data.
+    static void RewriteMisaligned(GoEnterCvm* entry);
+};
+
+// String intrinsic folding.
+void GoStringIntrinsics(GoFunction& function);
+
+// Forward substitution (from level class 3).
+class GoForwardSubstitution {
+public:
+    static void Run(GoFunction& function);
+};
+
+// Small variable widening.
+class GoSmallVariableWidening {
+public:
+    static void Run(GoFunction& function);
+};
+
+// The bit-level expression simplifier.
+class DistributeShifts {
+public:
+    void Init(GoFunction& function);
+    void Function(GoCtrlFlow& flow);
+
+private:
+    GoFunction* function_ = nullptr;
+};
+
+// Boolean branches; true when another run is wanted.
+class GoBoolBranchPass {
+public:
+    static bool RunOnce(GoFunction& function);
+};
+
+// Dead code elimination.
+void GoDeadCodeElimination(GoFunction& function);
+
+// Tail recursion elimination; true when a call was transformed.
+bool GoTailRecursionElimination(GoFunction& function);
+
+// Copy propagation.
+bool GoCopyPropagation(GoFunction& function);
+
+// The jumps value numbering has redirected, kept across its rounds.
+class GoRedirectHistory {};
+
+// Value numbering in mode 0, 1 or 2; the low byte of the result is the
+// change flag.
+uint32_t GoValueNumberPass(GoFunction& function, GoConstEval& constEval,
+                           GoRedirectHistory& history, int32_t mode);
+
+// Static-to-auto conversion; adds the symbols it converted.
+bool GoStaticToAuto(GoFunction& function, const GoStaticLists& lists, GoSymbolSet& converted);
+
+// Scalar promotion.
+void GoScalarPromotion(GoFunction& function);
+
+// Conversion stripping and address reassociation.
+void GoStripNoOpConversions(GoFunction& function);
+void GoReassociateAddressOffsets(GoFunction& function);
+
+// The boolean adapter.
+class GoBoolAdapter {
+public:
+    static void Function(GoFunction& function);
+};
+
+// The clamp and conditional-expression adapters.
+class GoClampAdapter {
+public:
+    static void Function(GoFunction& function);
+};
+
+class GoQMarkAdapter {
+public:
+    static void Function(GoFunction& function);
+};
+
+// Post-increment addressing (from level class 3).
+class GoPostIncrementPass {
+public:
+    static void Run(GoFunction& function, GoConstEval& constEval);
+};
+
+// Bit-field recognition: made before temporary forwarding, which may hand it
+// known values, and run after it.
+class GoBitFieldPass {
+public:
+    explicit GoBitFieldPass(GoFunction& function);
+    void Run(GoCtrlFlow& flow);
+};
+
+// Temporary forwarding.
+class GoTemporaryForwarding {
+public:
+    static void Run(GoFunction& function, GoBitFieldPass& bitFields);
+};
+
+// Call result forwarding.
+class GoCallResultForwarding {
+public:
+    static void Run(GoFunction& function);
+};
+
+// Compound assignment formation.
+class GoCompoundAssignmentPass {
+public:
+    static void Run(GoFunction& function);
+};
+
+// Global common-subexpression elimination.
+class GoGcse {
+public:
+    static void Function(GoFunction& function);
+};
+
+// Variable shattering.
+class GoVariableShattering {
+public:
+    static void Run(GoFunction& function);
+};
