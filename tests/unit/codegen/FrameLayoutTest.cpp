@@ -185,6 +185,24 @@ TEST_F(FrameLayoutTest, PackerCases) {
     }
 }
 
+// Many temporaries: all live at once nothing is shared; one after another
+// they all share one slot. Either way the packer must not compare every
+// temporary with every other one.
+TEST_F(FrameLayoutTest, ManyTemporariesArePackedQuickly) {
+    const uint32_t kCount = 40000;
+    LayoutBuilder together(0, 3, 1);
+    LayoutBuilder apart(0, 3, 1);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        together.Add(Variable(Int(ik_int), 1, 10 + i));
+        apart.Add(Variable(Int(ik_int), 2 * i + 1, 2 * i + 2));
+    }
+    together.Layout(true);
+    apart.Layout(true);
+    EXPECT_EQ(together.Size(), static_cast<int32_t>(2 * kCount));
+    EXPECT_EQ(apart.Size(), 2);
+    EXPECT_EQ(apart.OffsetOf(kCount - 1), 0);
+}
+
 TEST_F(FrameLayoutTest, WorkSegmentItemsMergePadAndPlace) {
     PaType* words = PaTypeOf(Struct({get_integer_type(ik_int), get_integer_type(ik_int)}));
     PaType* bytes = PaTypeOf(Struct({get_integer_type(ik_char), get_integer_type(ik_char),

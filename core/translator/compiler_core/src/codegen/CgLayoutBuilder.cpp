@@ -54,10 +54,25 @@ struct DensityOrder {
 struct Bucket {
     uint32_t counter = 0;
     std::set<Item*, DensityOrder> items;
+    // The live-range ends of the valid items, kept by the size buckets only:
+    // a search for an item that ends before a point can then skip a bucket
+    // that holds none without walking it.
+    std::multiset<uint32_t> validEnds;
+    bool keepsEnds = false;
 
     void Enter(Item* item) {
         item->sequence = ++counter;
         items.insert(item);
+        if (keepsEnds && item->Valid())
+            validEnds.insert(item->end);
+    }
+    std::set<Item*, DensityOrder>::iterator Erase(std::set<Item*, DensityOrder>::iterator it) {
+        if (keepsEnds && (*it)->Valid())
+            validEnds.erase(validEnds.find((*it)->end));
+        return items.erase(it);
+    }
+    bool HasValidEndBefore(uint32_t point) const {
+        return !validEnds.empty() && *validEnds.begin() < point;
     }
 };
 
@@ -138,19 +153,24 @@ void LayoutBuilder::Layout(bool frontFirst) {
             if (!item->Valid())
                 continue;
             auto bucket = sizeBuckets.find(item->size);
-            if (bucket == sizeBuckets.end())
+            // Every item in the buckets ends before this run's end, so only
+            // one that ends before this item starts can be disjoint from it.
+            if (bucket == sizeBuckets.end() || !bucket->second.HasValidEndBefore(item->start))
                 continue;
             for (auto it = bucket->second.items.begin(); it != bucket->second.items.end(); ++it) {
                 Item* other = *it;
                 if (other->Valid() && Disjoint(item, other)) {
-                    bucket->second.items.erase(it);
+                    bucket->second.Erase(it);
                     Merge(item, other, 0, other->size);
                     break;
                 }
             }
         }
-        for (size_t k = first; k < last; ++k)
-            sizeBuckets[overlaid[k]->size].Enter(overlaid[k]);
+        for (size_t k = first; k < last; ++k) {
+            Bucket& bucket = sizeBuckets[overlaid[k]->size];
+            bucket.keepsEnds = true;
+            bucket.Enter(overlaid[k]);
+        }
         first = last;
     }
     for (auto& [size, bucket] : sizeBuckets) {
