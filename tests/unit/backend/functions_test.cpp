@@ -6,9 +6,13 @@
 #include "backend/unit_pipeline.h"
 
 #include "backend/BeCallingConvention.h"
+#include "backend/BeCvmFactory.h"
 #include "backend/BeCvmForest.h"
 #include "backend/BeFunctionInfo.h"
 #include "backend/BeFunctions.h"
+#include "codegen/CgCvmForest.h"
+#include "console/MsConsole.h"
+#include "parser/qor_specific/PaTypeQor.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "output/OgSegmentPart.h"
 #include "target/maxq/TEbkHandlers.h"
@@ -134,6 +138,43 @@ void GenerateFunctions() {
     unit_pipeline::Report() = os.str();
 }
 
+// The back end's own tree factory: each function's forest is built by the
+// factory the back end hands to the optimizer (an entry and a return) and
+// generated through per-function generation; what the console reports is
+// recorded with the parts.
+void GenerateThroughTheFactory() {
+    TBeBackend* backend = TBeBackend::Instance;
+    trans_unit_record* unit = primary_trans_unit;
+    auto* output = backend ? dynamic_cast<OgOutputConcrete*>(backend->OutputGenerator()) : nullptr;
+    BeCvmFactory* factory = backend ? backend->CvmFactory() : nullptr;
+    if (!output || !unit || !unit->file_scope || !factory) {
+        unit_pipeline::Report() = "no back end, output, factory or unit\n";
+        return;
+    }
+    std::ostringstream os;
+    backend->StartModule(OgModuleRecord());
+    for (a_routine* r = unit->file_scope->routines; r; r = r->next) {
+        PaSymbol* symbol = PaAllSymbolsQor::Instance().Routine(r);
+        if (!symbol->IsDefined())
+            continue;
+        BeForestSettings settings;
+        settings.optimizationLevel = 2;
+        CgCvmForest* forest = factory->CreateForest(symbol, nullptr, settings);
+        os << "FOREST " << symbol->Name() << " level "
+           << int(forest->FunctionInfo()->OptimizationLevel()) << "\n";
+        factory->AddStatement(factory->OperatorCvm(11, PaType::VoidType(), nullptr, nullptr));
+        factory->EndBlock(0);
+        try {
+            backend->Function(forest, 0, {});
+        } catch (const MsConsoleException&) {
+            os << "STOPPED " << symbol->Name() << "\n";
+        }
+    }
+    backend->Functions()->EndModule();
+    unit_pipeline::DescribeParts(*output, os);
+    unit_pipeline::Report() = os.str();
+}
+
 // Only __low_level_init may be __far_func; it is a root function.
 const char kModels[] = "void f(void) {}\n__far_func char __low_level_init(void) { return 1; }\n";
 const size_t kDefault = Register(kModels, {}, GenerateFunctions);
@@ -146,6 +187,8 @@ const size_t kNamed = Register("#pragma location=\"MYCODE\"\nvoid f(void) {}\n"
                                "#pragma location=\"MYCODE\"\nvoid g(void) {}\n"
                                "#pragma location=\"OTHER\"\nvoid h(void) {}\n",
                                {"--code_model=s"}, GenerateFunctions);
+const size_t kFactory = Register("int g(int a, int b) { return a; }\nvoid h(void) {}\n", {},
+                                 GenerateThroughTheFactory);
 const size_t kKinds = Register("__interrupt void isr(void) {}\n__task void t(void) {}\n"
                                "void plain(int a) {}\n",
                                {}, GenerateFunctions);
@@ -218,6 +261,16 @@ TEST(PerFunctionGeneration, FunctionInformationOfInterruptAndTaskFunctions) {
     EXPECT_TRUE(Has(report, "FUNCTION t interrupt=0 task=1 preserved=0 mask=0x1179f")) << report;
     EXPECT_TRUE(report.find("FUNCTION plain interrupt=0 task=0 ") != std::string::npos)
         << report;
+}
+
+TEST(PerFunctionGeneration, ForestsOfTheBackEndsFactory) {
+    // Level 2 reaches the function information as 3. Until the MAXQ rules
+    // exist every statement ends in an internal error that stops the
+    // function; the run itself must go on to the module's end.
+    std::string report = Result(kFactory);
+    EXPECT_TRUE(Has(report, "FOREST g level 3")) << report;
+    EXPECT_TRUE(Has(report, "FOREST h level 3")) << report;
+    EXPECT_TRUE(Has(report, "PART CSTACK")) << report;
 }
 
 } // namespace

@@ -282,6 +282,38 @@ TEST_F(ForestTest, TheFlowGraphFollowsJumpsSwitchesAndFallThrough) {
     EXPECT_EQ(order, (std::vector<uint32_t>{5, 4, 3, 2, 1, 0}));
 }
 
+// A huge function: many blocks joined by jumps back and forth, many
+// variables, and one expression nested far deeper than any stack would
+// allow a recursive walk. Every step of Generate must cope in linear time.
+TEST_F(ForestTest, AHugeFunctionWithADeepExpressionIsGenerated) {
+    const int kBlocks = 4000;
+    const int kDepth = 60000;
+    std::vector<CgCvm*> labels;
+    for (int i = 0; i < kBlocks; ++i)
+        labels.push_back(factory_->LabelCvm());
+    for (int i = 0; i < kBlocks; ++i) {
+        factory_->AddStatement(labels[i]);
+        CgVariableLocation* v = Location(false);
+        Store(v, T(ADD, Load(x_), Constant(i)));
+        Store(x_, Load(v));
+        int target = i % 2 ? i / 2 : (i + kBlocks) / 2;
+        factory_->AddStatement(factory_->JumpCvm(7, labels[target], Constant(1)));
+        factory_->EndBlock(1);
+    }
+    CgCvm* deep = Load(x_);
+    for (int i = 0; i < kDepth; ++i)
+        deep = T(NEG, deep);
+    Store(x_, deep);
+    factory_->EndBlock(0);
+    bool result = false;
+    EXPECT_EQ(Generate(result), kNoCodeGeneration);
+    const auto& blocks = forest_->Blocks();
+    ASSERT_EQ(blocks.size(), static_cast<size_t>(kBlocks + 2));
+    EXPECT_EQ(forest_->BackwardOrder().size(), blocks.size());
+    EXPECT_EQ(blocks[1]->successors.size(), 2u);
+    EXPECT_EQ(Count("CgCodegenPhase"), 1);
+}
+
 TEST_F(ForestTest, ThePhaseWalkRewritesTheEntryFirstAndSkipsEmptyStatements) {
     auto* fourth = new TestStatement(4);
     factory_->AddDebugStatement(new TestStatement(2), BeImmutableLocationSet());

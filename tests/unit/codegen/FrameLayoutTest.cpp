@@ -185,6 +185,37 @@ TEST_F(FrameLayoutTest, PackerCases) {
     }
 }
 
+// Many temporaries: all live at once nothing is shared; one after another
+// they all share one slot. Either way the packer must not compare every
+// temporary with every other one.
+TEST_F(FrameLayoutTest, ManyTemporariesArePackedQuickly) {
+    const uint32_t kCount = 30000;
+    LayoutBuilder together(0, 3, 1);
+    LayoutBuilder apart(0, 3, 1);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        together.Add(Variable(Int(ik_int), 1, 10 + i));
+        apart.Add(Variable(Int(ik_int), 2 * i + 1, 2 * i + 2));
+    }
+    together.Layout(true);
+    apart.Layout(true);
+    EXPECT_EQ(together.Size(), static_cast<int32_t>(2 * kCount));
+    EXPECT_EQ(apart.Size(), 2);
+    EXPECT_EQ(apart.OffsetOf(kCount - 1), 0);
+
+    // Short temporaries first, then long-lived busier ones: each long one
+    // takes a short one's bytes, found past all the busier ones before it.
+    LayoutBuilder mixed(0, 3, 1);
+    const uint32_t kShort = kCount / 2;
+    for (uint32_t i = 0; i < kShort; ++i)
+        mixed.Add(Variable(Int(ik_int), 0, 0));
+    for (uint32_t i = 0; i < kShort; ++i)
+        mixed.Add(Variable(Int(ik_int), 1, 10 + i, 5));
+    mixed.Layout(true);
+    EXPECT_EQ(mixed.Size(), static_cast<int32_t>(2 * kShort));
+    EXPECT_EQ(mixed.OffsetOf(kShort - 1), mixed.OffsetOf(kShort))
+        << "the first long one takes the last short one entered";
+}
+
 TEST_F(FrameLayoutTest, WorkSegmentItemsMergePadAndPlace) {
     PaType* words = PaTypeOf(Struct({get_integer_type(ik_int), get_integer_type(ik_int)}));
     PaType* bytes = PaTypeOf(Struct({get_integer_type(ik_char), get_integer_type(ik_char),

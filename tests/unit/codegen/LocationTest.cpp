@@ -197,6 +197,22 @@ TEST_F(LocationTest, ImmutableSetsShareTheirChunks) {
     EXPECT_EQ(same.FirstChunk(), newer.FirstChunk());
     EXPECT_EQ(MakeImmutableLocationSet(empty, {}).FirstChunk(), nullptr);
     EXPECT_EQ(older.FirstChunk()->RefCount(), 2) << "the older set and the newer chunk's link";
+
+    // A long chain goes without recursion; a chunk still held elsewhere
+    // stays.
+    BeImmutableLocationSet chain = older;
+    BeImmutableLocationSet middle;
+    for (int i = 0; i < 300000; ++i) {
+        chain = MakeImmutableLocationSet(chain, {a});
+        if (i == 1000)
+            middle = chain;
+    }
+    chain = BeImmutableLocationSet();
+    size_t left = 0;
+    for (BeLocation* location : middle)
+        left += location != nullptr;
+    EXPECT_EQ(left, 1002u);
+    EXPECT_EQ(older.FirstChunk()->RefCount(), 3);
 }
 
 } // namespace

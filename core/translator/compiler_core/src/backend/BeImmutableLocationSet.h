@@ -18,6 +18,9 @@ public:
     public:
         Impl(const BeImmutableLocationSet& base, std::vector<BeLocation*> entries)
             : base_(base.first_), entries_(std::move(entries)) {}
+        // Releases the chain without recursion: a long chain would otherwise
+        // go chunk by chunk down the stack.
+        ~Impl() override;
 
         Impl* Link() const { return base_.Get(); }
         BeLocation* const* First() const { return entries_.data(); }

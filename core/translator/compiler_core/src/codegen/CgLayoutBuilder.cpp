@@ -4,10 +4,13 @@
 
 #include "codegen/CgLocation.h"
 #include "codegen/CgVariableTab.h"
+#include "util/GeCheck.h"
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
+#include <utility>
 
 struct LayoutBuilder::Item {
     CgVariableLocation* location;
@@ -59,6 +62,136 @@ struct Bucket {
         item->sequence = ++counter;
         items.insert(item);
     }
+};
+
+// A bucket of the overlay step: the same order as a bucket, kept in a treap
+// whose nodes know the smallest live-range end of the valid items below
+// them, so that the first item (in bucket order) that ends before a point is
+// found without walking the items ranked before it.
+class SizeBucket {
+public:
+    void Enter(Item* item) {
+        item->sequence = ++counter_;
+        nodes_.push_back(std::make_unique<Node>(item, NextPriority()));
+        Node* node = nodes_.back().get();
+        auto [before, after] = Split(root_, item);
+        root_ = Join(Join(before, node), after);
+        ++count_;
+    }
+    // Takes out and returns the first valid item that ends before the
+    // point; null when there is none.
+    Item* TakeFirstEndingBefore(uint32_t point) {
+        Node* node = root_;
+        if (!node || node->minEnd >= point)
+            return nullptr;
+        for (;;) {
+            if (node->left && node->left->minEnd < point)
+                node = node->left;
+            else if (node->item->Valid() && node->item->end < point)
+                break;
+            else
+                node = node->right;
+        }
+        Item* item = node->item;
+        auto [before, rest] = Split(root_, item);
+        auto [same, after] = SplitAfter(rest, item);
+        (void)same;
+        root_ = Join(before, after);
+        --count_;
+        return item;
+    }
+    // The items in bucket order.
+    std::vector<Item*> Items() const {
+        std::vector<Item*> out;
+        out.reserve(count_);
+        std::vector<Node*> pending;
+        for (Node* node = root_; node || !pending.empty();) {
+            if (node) {
+                pending.push_back(node);
+                node = node->left;
+                continue;
+            }
+            node = pending.back();
+            pending.pop_back();
+            out.push_back(node->item);
+            node = node->right;
+        }
+        return out;
+    }
+
+private:
+    struct Node {
+        Node(Item* item, uint32_t priority) : item(item), priority(priority) { Update(); }
+        Item* item;
+        uint32_t priority;
+        Node* left = nullptr;
+        Node* right = nullptr;
+        uint32_t minEnd = 0;
+        void Update() {
+            minEnd = item->Valid() ? item->end : 0xFFFFFFFFu;
+            if (left)
+                minEnd = std::min(minEnd, left->minEnd);
+            if (right)
+                minEnd = std::min(minEnd, right->minEnd);
+        }
+    };
+
+    // A fixed pseudo-random sequence: the same input gives the same treap.
+    uint32_t NextPriority() {
+        seed_ ^= seed_ << 13;
+        seed_ ^= seed_ >> 17;
+        seed_ ^= seed_ << 5;
+        return seed_;
+    }
+    // The nodes ranked before the item, and the others. The treap's expected
+    // depth is logarithmic, so the recursion stays shallow.
+    static std::pair<Node*, Node*> Split(Node* node, const Item* item) {
+        if (!node)
+            return {nullptr, nullptr};
+        if (DensityOrder()(node->item, item)) {
+            auto [before, after] = Split(node->right, item);
+            node->right = before;
+            node->Update();
+            return {node, after};
+        }
+        auto [before, after] = Split(node->left, item);
+        node->left = after;
+        node->Update();
+        return {before, node};
+    }
+    // The nodes up to and including the item, and the others.
+    static std::pair<Node*, Node*> SplitAfter(Node* node, const Item* item) {
+        if (!node)
+            return {nullptr, nullptr};
+        if (!DensityOrder()(item, node->item)) {
+            auto [before, after] = SplitAfter(node->right, item);
+            node->right = before;
+            node->Update();
+            return {node, after};
+        }
+        auto [before, after] = SplitAfter(node->left, item);
+        node->left = after;
+        node->Update();
+        return {before, node};
+    }
+    static Node* Join(Node* a, Node* b) {
+        if (!a || !b)
+            return a ? a : b;
+        if (a->priority > b->priority) {
+            a->right = Join(a->right, b);
+            a->Update();
+            return a;
+        }
+        b->left = Join(a, b->left);
+        b->Update();
+        return b;
+    }
+
+    uint32_t counter_ = 0;
+    uint32_t seed_ = 2463534242u;
+    size_t count_ = 0;
+    Node* root_ = nullptr;
+    std::vector<std::unique_ptr<Node>> nodes_;
 };
 
 // Buckets by ascending key.
@@ -116,7 +249,6 @@ void LayoutBuilder::Add(CgVariableLocation* location) {
 }
 
 void LayoutBuilder::Layout(bool frontFirst) {
-    Buckets sizeBuckets;
     Buckets alignmentBuckets;
     std::vector<Item*> overlaid;
     for (const auto& item : items_) {
@@ -129,6 +261,9 @@ void LayoutBuilder::Layout(bool frontFirst) {
                      [](const Item* a, const Item* b) { return a->end < b->end; });
 
     // Items of equal size whose live ranges do not meet share their bytes.
+    // Every item in the buckets ends before the current run's end, so the
+    // only ones disjoint from an item are those that end before it starts.
+    std::map<uint32_t, SizeBucket> sizeBuckets;
     for (size_t first = 0; first < overlaid.size();) {
         size_t last = first;
         while (last < overlaid.size() && overlaid[last]->end == overlaid[first]->end)
@@ -140,25 +275,18 @@ void LayoutBuilder::Layout(bool frontFirst) {
             auto bucket = sizeBuckets.find(item->size);
             if (bucket == sizeBuckets.end())
                 continue;
-            for (auto it = bucket->second.items.begin(); it != bucket->second.items.end(); ++it) {
-                Item* other = *it;
-                if (other->Valid() && Disjoint(item, other)) {
-                    bucket->second.items.erase(it);
-                    Merge(item, other, 0, other->size);
-                    break;
-                }
+            if (Item* other = bucket->second.TakeFirstEndingBefore(item->start)) {
+                GeCheck(Disjoint(item, other), "LayoutBuilder - overlaid live ranges");
+                Merge(item, other, 0, other->size);
             }
         }
         for (size_t k = first; k < last; ++k)
             sizeBuckets[overlaid[k]->size].Enter(overlaid[k]);
         first = last;
     }
-    for (auto& [size, bucket] : sizeBuckets) {
-        std::vector<Item*> moving(bucket.items.begin(), bucket.items.end());
-        bucket.items.clear();
-        for (Item* item : moving)
+    for (auto& [size, bucket] : sizeBuckets)
+        for (Item* item : bucket.Items())
             alignmentBuckets[item->alignment].Enter(item);
-    }
 
     // Pairs of small items make units of the next alignment, upwards.
     for (auto lower = alignmentBuckets.begin(); lower != alignmentBuckets.end();) {
