@@ -28,6 +28,10 @@ protected:
     bool CheckFunctionDeclaration(PaFunctionSymbol* function,
                                   const DiSourcePosition& position) override;
     bool PointerConversionAllowed(int fromMemory, int toMemory) override;
+    PaType* DataPointerTarget(PaType* type) override;
+    bool CheckPointerCast(const PaType* first, const PaType* second,
+                          MsMessageId* message) override;
+    bool FunctionPointersCompatible(const PaType* first, const PaType* second) override;
     int SegmentPragmaGetDefaultMattr(bool isConstant) override;
 
 private:
