@@ -207,10 +207,6 @@ bool BeTargetControl::CheckPointerCast(const PaType*, const PaType*, MsMessageId
     return true;
 }
 
-bool BeTargetControl::FunctionPointersCompatible(const PaType*, const PaType*) { return true; }
-
-bool BeTargetControl::IsIntrinsic(const char*) { return false; }
-
 // ---------------------------------------------------------------------------
 // Questions the back end answers yes or no to
 

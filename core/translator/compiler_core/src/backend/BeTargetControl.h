@@ -80,10 +80,6 @@ public:
     // A cast from one pointer type to another: whether it is allowed, and a
     // message of the target for the caller to report (none: no family).
     virtual bool CheckPointerCast(const PaType* first, const PaType* second, MsMessageId* message);
-    // Whether pointers to two function types may hold each other's values.
-    virtual bool FunctionPointersCompatible(const PaType* first, const PaType* second);
-    // Whether a function of that name is one of the target's intrinsics.
-    virtual bool IsIntrinsic(const char* name);
     bool CheckFunctionObject(PaFunctionSymbol* function, const DiSourcePosition& position);
     // A segment pragma: the name (empty: back to the default), constseg or
     // dataseg, the memory attribute it names (none: -1), whether the other

@@ -167,14 +167,6 @@ bool TBeTargetControl::CheckPointerCast(const PaType* first, const PaType* secon
     return BeTargetControl::CheckPointerCast(first, second, message);
 }
 
-bool TBeTargetControl::FunctionPointersCompatible(const PaType* first, const PaType* second) {
-    auto far = [](const PaType* pointer) {
-        PaType* function = PointedToFunction(pointer);
-        return function && function->HasMemoryAttribute() && function->MemoryAttribute() == kFarFunc;
-    };
-    return far(first) == far(second);
-}
-
 int TBeTargetControl::SegmentPragmaGetDefaultMattr(bool) {
     int memory = Entry(kOtherFlagged);
     return memory >= 0 ? memory : Entry(kDataObject);

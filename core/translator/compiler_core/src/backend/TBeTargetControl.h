@@ -31,7 +31,6 @@ protected:
     PaType* DataPointerTarget(PaType* type) override;
     bool CheckPointerCast(const PaType* first, const PaType* second,
                           MsMessageId* message) override;
-    bool FunctionPointersCompatible(const PaType* first, const PaType* second) override;
     int SegmentPragmaGetDefaultMattr(bool isConstant) override;
 
 private:
