@@ -190,20 +190,36 @@ PaType* BeTargetControl::CompositePointerType(PaType* a, PaType* b, uint32_t*) {
         ->PointerToUnqualified();
 }
 
-bool BeTargetControl::CanReinterpret(const PaType*, const PaType*, uint32_t*) { return true; }
+// A reinterpreting cast between pointers: the target's message, if any, goes
+// back in the option word, family letters in its low two bytes and the
+// number above them.
+bool BeTargetControl::CanReinterpret(const PaType* a, const PaType* b, uint32_t* option) {
+    MsMessageId message;
+    bool allowed = CheckPointerCast(a, b, &message);
+    if (option && message.HasFamily())
+        *option = uint32_t(static_cast<unsigned char>(message.first)) |
+                  uint32_t(static_cast<unsigned char>(message.second)) << 8 |
+                  uint32_t(message.number) << 16;
+    return allowed;
+}
+
+bool BeTargetControl::CheckPointerCast(const PaType*, const PaType*, MsMessageId*) {
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // Questions the back end answers yes or no to
 
 bool BeTargetControl::CheckInitializer(PaDataSymbol*, const DiSourcePosition&) { return true; }
 
-bool BeTargetControl::CheckCallWithCallee(PaFunctionSymbol*, PaType*, const DiSourcePosition&,
-                                          PaFunctionSymbol*) {
-    return true;
+// An interrupt function is entered by its vector only, never called.
+bool BeTargetControl::CheckCallWithCallee(PaFunctionSymbol*, PaType* functionType,
+                                          const DiSourcePosition&, PaFunctionSymbol*) {
+    return IsNotInterrupt(functionType);
 }
 
-bool BeTargetControl::CheckCall(PaFunctionSymbol*, PaType*, const DiSourcePosition&) {
-    return true;
+bool BeTargetControl::CheckCall(PaFunctionSymbol*, PaType* functionType, const DiSourcePosition&) {
+    return IsNotInterrupt(functionType);
 }
 
 // Unused routines and variables stay until the back end decides.

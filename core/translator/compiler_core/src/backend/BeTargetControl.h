@@ -8,6 +8,7 @@
 // declaration with PaTargetControl::Failure.
 
 #include "backend/BeSegments.h"
+#include "console/MsMessageId.h"
 #include "parser/qor_specific/PaTargetControl.h"
 #include "target/maxq/TaTargetConfig.h"
 
@@ -76,6 +77,9 @@ public:
     // The declaration checks.
     bool CheckDataObject(PaDataSymbol* object, unsigned flag, const DiSourcePosition& position,
                          bool resetPragmas);
+    // A cast from one pointer type to another: whether it is allowed, and a
+    // message of the target for the caller to report (none: no family).
+    virtual bool CheckPointerCast(const PaType* first, const PaType* second, MsMessageId* message);
     bool CheckFunctionObject(PaFunctionSymbol* function, const DiSourcePosition& position);
     // A segment pragma: the name (empty: back to the default), constseg or
     // dataseg, the memory attribute it names (none: -1), whether the other
@@ -109,6 +113,7 @@ protected:
     virtual PaType* FunctionPointerTarget(PaType* type);
     virtual bool PointerConversionAllowed(int fromMemory, int toMemory);
     virtual bool IsInterrupt(PaType* functionType);
+    bool IsNotInterrupt(PaType* functionType) { return !IsInterrupt(functionType); }
     virtual bool IsTask(PaType* functionType);
     virtual int SegmentPragmaGetDefaultMattr(bool isConstant);
     virtual bool AcceptsSegmentPragmaMattr(int memory);

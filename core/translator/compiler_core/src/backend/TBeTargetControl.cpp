@@ -130,6 +130,43 @@ bool TBeTargetControl::PointerConversionAllowed(int fromMemory, int toMemory) {
     return BeTargetControl::PointerConversionAllowed(fromMemory, toMemory);
 }
 
+// __io objects are reached by their addresses alone: no pointer points to
+// them.
+PaType* TBeTargetControl::DataPointerTarget(PaType* type) {
+    if (type->HasMemoryAttribute() && type->MemoryAttribute() == kIo)
+        return nullptr;
+    return BeTargetControl::DataPointerTarget(type);
+}
+
+namespace {
+
+PaType* PointedToFunction(const PaType* pointer) {
+    PaType* pointee = pointer && pointer->AsPointer() ? pointer->ReferencedType() : nullptr;
+    return pointee && pointee->AsFunction() ? pointee : nullptr;
+}
+
+} // namespace
+
+// A cast between pointers to functions that changes the pointer type of a
+// parameter is allowed, with a warning: the callee then reads its argument
+// through another kind of pointer.
+bool TBeTargetControl::CheckPointerCast(const PaType* first, const PaType* second,
+                                        MsMessageId* message) {
+    PaType* from = PointedToFunction(first);
+    PaType* to = PointedToFunction(second);
+    if (from && to && from->ParamCount() != 0 && from->ParamCount() == to->ParamCount()) {
+        for (unsigned i = 0; i < from->ParamCount(); ++i) {
+            PaType* parameter = from->ParamType(i);
+            if (parameter && parameter->AsPointer() && !parameter->IsIdentical(to->ParamType(i))) {
+                if (message)
+                    *message = MsMessageId('T', 'a', 13);
+                return true;
+            }
+        }
+    }
+    return BeTargetControl::CheckPointerCast(first, second, message);
+}
+
 int TBeTargetControl::SegmentPragmaGetDefaultMattr(bool) {
     int memory = Entry(kOtherFlagged);
     return memory >= 0 ? memory : Entry(kDataObject);

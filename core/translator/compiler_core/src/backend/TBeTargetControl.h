@@ -1,12 +1,13 @@
 #pragma once
 
 // The MAXQ target control: the common answers with the MAXQ pointer
-// conversions, the checks of interrupt vectors and absolute addresses (the
-// "Ta" messages), "__low_level_init", and the default memory of segment
-// pragmas. Objects and pointer targets stay in the memories the table gives
-// (the word variants __data8_int, __data16_int and __cptr_int are not
-// used: the front end makes and caches pointer types without asking the
-// target, so pointers into them could not be kept consistent).
+// conversions, no pointers to __io objects, the checks of interrupt vectors
+// and absolute addresses (the "Ta" messages), the warning on casts between
+// function pointers whose parameters point elsewhere, "__low_level_init",
+// and the default memory of segment pragmas. Objects and pointer targets
+// stay in the memories the table gives: the word variants __data8_int,
+// __data16_int and __cptr_int would make every pointer to a 2-aligned
+// object a word address, which the code generator does not handle yet.
 
 #include "backend/BeTargetControl.h"
 
@@ -28,6 +29,9 @@ protected:
     bool CheckFunctionDeclaration(PaFunctionSymbol* function,
                                   const DiSourcePosition& position) override;
     bool PointerConversionAllowed(int fromMemory, int toMemory) override;
+    PaType* DataPointerTarget(PaType* type) override;
+    bool CheckPointerCast(const PaType* first, const PaType* second,
+                          MsMessageId* message) override;
     int SegmentPragmaGetDefaultMattr(bool isConstant) override;
 
 private:

@@ -29,6 +29,10 @@ a_boolean vyr_pointed_to_memory_compatible(a_type* a, a_type* b);
 a_type* vyr_composite_pointer_type(a_type* a, a_type* b, a_boolean make_composite, int* code);
 // TRUE when the target allows a reinterpreting cast between the two types.
 a_boolean vyr_reinterpret_cast_possible(a_type* a, a_type* b, int* code);
+// A result code the target left is one of its own messages (family letters
+// in the two high bytes, never a front-end message number): reports it at
+// the position as a warning and answers TRUE; any other code: FALSE.
+a_boolean vyr_report_target_message(int code, a_source_position* position);
 // Of the index types of two pointers, the wider (the first on a tie): the
 // type of a pointer difference.
 a_type* vyr_larger_index_type(a_type* a, a_type* b);

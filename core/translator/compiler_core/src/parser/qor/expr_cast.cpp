@@ -430,6 +430,8 @@ void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
             warning_code = 0;
         a_type* source_type = operand->type;
         cast_operand(type, operand, TRUE, FALSE, reinterpret, reinterpret);
+        if (vyr_report_target_message(warning_code, position))
+            return;
         // The size warnings of integer and pointer casts name no types.
         const char* text = warning_code != 0 ? fe_message_texts[warning_code] : nullptr;
         if (text != nullptr && std::strstr(text, "%t") == nullptr)

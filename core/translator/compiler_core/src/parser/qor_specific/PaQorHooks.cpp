@@ -162,6 +162,16 @@ a_boolean vyr_reinterpret_cast_possible(a_type* a, a_type* b, int* code) {
     return possible;
 }
 
+a_boolean vyr_report_target_message(int code, a_source_position* position) {
+    MsMessageId id = MsMessageId::FromInt(uint32_t(code));
+    if (!id.HasFamily())
+        return FALSE;
+    DiSourcePosition where = ToDiSourcePosition(position);
+    MsConsole::Instance().ReportSymbolType(MsConsole::Warning, id, DiSourceRange(where, where),
+                                           nullptr, nullptr);
+    return TRUE;
+}
+
 namespace {
 
 // The index type of pointers into the memory of the pointer's pointee; the
