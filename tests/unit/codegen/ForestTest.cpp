@@ -161,27 +161,18 @@ protected:
     std::vector<std::string> notes_;
 };
 
-const char kNoCodeGeneration[] =
-    "[CgCodegenPhase]: code generation from the code-generator trees is not available yet";
-
 TEST_F(ForestTest, GenerateRunsItsStepsInOrder) {
     Store(x_, Constant(5));
     factory_->EndBlock(0);
-    bool result = true;
-    EXPECT_EQ(Generate(result), kNoCodeGeneration);
-    std::vector<std::string> once = {"recycle_pools_C01", "SortParameterMoves",
-                                     "CgLiveness::ComputeLiveness", "CgLiverangePhase"};
-    std::vector<std::string> expected = {"PropagateParameterCopies", "CgCseTable::Flatten",
-                                         "CgCseTable::Collect", "CgCseTable::Materialize"};
-    // Steps 7.1 to 7.7 twice: the first pass restarts after the first
-    // common-subexpression decision.
-    expected.insert(expected.end(), once.begin(), once.end());
-    expected.push_back("CgCseTable::Decide");
-    expected.insert(expected.end(), once.begin(), once.end());
-    for (const char* step : {"OrderParameterMoves", "CgLiverangePhase", "init_regal_C01 0",
-                             "CgRegalPhase", "CgCseTable::AdjustAllocation", "assign_colors_C01",
-                             "CgCseTable::Decide final", "CgCodegenPhase"})
-        expected.push_back(step);
+    bool result = false;
+    EXPECT_EQ(Generate(result), "");
+    EXPECT_TRUE(result);
+    // The common-subexpression steps: the first pass restarts after the first
+    // decision, the second allocates and decides again with final set.
+    std::vector<std::string> expected = {
+        "CgCseTable::Flatten",          "CgCseTable::Collect",      "CgCseTable::Materialize",
+        "CgCseTable::Decide",           "CgCseTable::AdjustAllocation",
+        "CgCseTable::Decide final",     "CgCseTable::Restore"};
     EXPECT_EQ(notes_, expected);
     EXPECT_EQ(target_->labelled[39], 2) << "the constant is labelled in each pass";
     EXPECT_EQ(target_->labelled[10], 2);
@@ -194,23 +185,24 @@ TEST_F(ForestTest, AStoredRegisterTemporaryGoesToMemoryBeforeAllocation) {
     Store(t, Constant(1));
     Store(x_, Load(t));
     factory_->EndBlock(0);
-    bool result = true;
-    EXPECT_EQ(Generate(result), kNoCodeGeneration);
-    EXPECT_EQ(Count("init_regal_C01 1"), 0) << "a store into it needs memory";
-    EXPECT_EQ(Count("init_regal_C01 0"), 1);
+    bool result = false;
+    EXPECT_EQ(Generate(result), "");
+    EXPECT_TRUE(result);
+    EXPECT_EQ(Count("CgCseTable::AdjustAllocation"), 1) << "one allocation was enough";
     EXPECT_TRUE(t->IsFrame());
 }
 
 TEST_F(ForestTest, ARegisterVariableWithoutARegisterRepeatsTheAllocation) {
+    // Read but never counted as used by the toy actions: its spill cost stays
+    // 0, the colouring leaves it without a register, it goes to memory and
+    // the allocation runs again.
     CgVariableLocation* t = Location(true);
     Store(x_, Load(t));
     factory_->EndBlock(0);
-    bool result = true;
-    EXPECT_EQ(Generate(result), kNoCodeGeneration);
-    EXPECT_EQ(Count("init_regal_C01 1"), 1);
-    EXPECT_EQ(Count("init_regal_C01 0"), 1) << "it went to memory and the pass repeated";
-    EXPECT_EQ(Count("CgRegalPhase"), 2);
-    EXPECT_EQ(Count("CgCodegenPhase"), 1);
+    bool result = false;
+    EXPECT_EQ(Generate(result), "");
+    EXPECT_TRUE(result);
+    EXPECT_EQ(Count("CgCseTable::AdjustAllocation"), 2) << "the pass repeated";
     EXPECT_TRUE(t->IsFrame());
 }
 
@@ -226,10 +218,8 @@ TEST_F(ForestTest, AnUnlabelableTreeFailsGenerateAfterAllTreesWereLabelled) {
     EXPECT_FALSE(result);
     EXPECT_EQ(target_->labelled[14], 1) << "the statement after the failure is labelled";
     EXPECT_EQ(target_->labelled[39], 4);
-    EXPECT_EQ(Count("recycle_pools_C01"), 1);
     EXPECT_EQ(notes_.back(), "CgCseTable::Restore");
-    EXPECT_EQ(notes_[notes_.size() - 2], "exit_regal_C01");
-    EXPECT_EQ(Count("CgCodegenPhase"), 0);
+    EXPECT_EQ(notes_[notes_.size() - 2], "CgCseTable::Materialize");
 }
 
 TEST_F(ForestTest, TheFlowGraphFollowsJumpsSwitchesAndFallThrough) {

@@ -13,6 +13,7 @@
 #include "codegen/CgTreeRewriter.h"
 #include "codegen/CgVariableTab.h"
 #include "console/MsConsole.h"
+#include "parser/DiRangeList.h"
 #include "parser/DiStatement.h"
 #include "parser/qor_specific/PaQor.h"
 #include "parser/qor_specific/PaSymbolQor.h"
@@ -158,6 +159,11 @@ void CgCvmForest::AddDebugStatement(DiStatement* statement, const BeImmutableLoc
     pendingDebug_.push_back(statement);
     if (!uses.IsEmpty())
         pendingDebugUses_.push_back(uses);
+}
+
+DiRangeList* CgCvmForest::NewDebugRecord() {
+    debugRecords_.push_back(std::make_unique<DiRangeList>());
+    return debugRecords_.back().get();
 }
 
 CgLocationSet* CgCvmForest::NewLocationSet(const CgLocationSet* from) {
