@@ -6,6 +6,7 @@
 
 #include "codegen/CgCvmFactory.h"
 #include "codegen/CgCvmForest.h"
+#include "codegen/CgLiveness.h"
 #include "codegen/CgStandIn.h"
 #include "codegen/CgVariableTab.h"
 #include "parser/DiStatement.h"
@@ -298,6 +299,148 @@ TEST_F(ForestTest, ThePhaseWalkRewritesTheEntryFirstAndSkipsEmptyStatements) {
     const CgForestStatement& empty = forest_->Blocks()[0]->statements[2];
     EXPECT_TRUE(empty.IsEmpty());
     EXPECT_EQ(empty.LastDebugStatement(), fourth);
+}
+
+// --- Liveness ------------------------------------------------------------------------
+
+class LivenessTest : public ForestTest {
+protected:
+    CgCvm* StoreNode(CgVariableLocation* location, CgCvm* address, CgCvm* value,
+                     CgVariableLocation* second = nullptr) {
+        BeLocationSet* set = factory_->NewLocationSet();
+        set->Insert(location);
+        if (second)
+            set->Insert(second);
+        CgCvm* store =
+            factory_->AssignCvm(49, false, Int(ik_int), Int(ik_int), set, address, value);
+        factory_->AddStatement(factory_->OperatorCvm(47, Int(ik_int), store, nullptr));
+        return store;
+    }
+    void Compute() {
+        forest_->BuildFlowGraph();
+        CgLiveness::ComputeLiveness(*forest_, forest_->LocationLookup());
+    }
+    const CgLocationSet& EntryLive() const { return forest_->Blocks()[0]->liveIn; }
+};
+
+TEST_F(LivenessTest, TheFirstOfTwoWritesWithoutAReadIsWhereTheValueDies) {
+    CgVariableLocation* y = Location(false);
+    CgCvm* first = Address(x_);
+    CgCvm* second = Address(x_);
+    StoreNode(x_, first, Constant(1));
+    StoreNode(x_, second, Constant(2));
+    CgCvm* load = Load(x_);
+    Store(y, load);
+    factory_->EndBlock(0);
+    Compute();
+    EXPECT_TRUE(first->FlagA());
+    EXPECT_TRUE(first->FlagB()) << "overwritten before any read";
+    EXPECT_TRUE(second->FlagA());
+    EXPECT_FALSE(second->FlagB()) << "read afterwards";
+    EXPECT_TRUE(load->First()->FlagB()) << "the last read of a value dead at the exit";
+    EXPECT_FALSE(EntryLive().Contains(x_)) << "written before it is read";
+    EXPECT_TRUE(forest_->BackwardOrder().front()->liveIn.IsEmpty()) << "the exit block";
+}
+
+TEST_F(LivenessTest, AStoreThroughAPointerToTwoVariablesKeepsBothLive) {
+    CgVariableLocation* y = Location(false);
+    CgVariableLocation* p = Location(false);
+    CgVariableLocation* z = Location(false);
+    StoreNode(x_, Load(p), Constant(1), y);
+    Store(z, factory_->OperatorCvm(14, Int(ik_int), Load(x_), Load(y)));
+    factory_->EndBlock(0);
+    Compute();
+    EXPECT_TRUE(EntryLive().Contains(x_));
+    EXPECT_TRUE(EntryLive().Contains(y));
+    EXPECT_TRUE(EntryLive().Contains(p));
+    EXPECT_FALSE(EntryLive().Contains(z));
+}
+
+TEST_F(LivenessTest, AValueLivesAcrossALoopBackEdge) {
+    // block 0: x = 1;  block 1 (loop): y = x; x = y; jump to block 1 while y.
+    CgVariableLocation* y = Location(false);
+    Store(x_, Constant(1));
+    factory_->EndBlock(0);
+    CgCvm* head = factory_->LabelCvm();
+    factory_->AddStatement(head);
+    CgCvm* read = Load(x_);
+    Store(y, read);
+    CgCvm* written = Address(x_);
+    StoreNode(x_, written, Load(y));
+    factory_->AddStatement(factory_->JumpCvm(8, head, Load(y)));
+    factory_->EndBlock(1);
+    Compute();
+    const CgForestBlock& loop = *forest_->Blocks()[1];
+    EXPECT_TRUE(loop.liveIn.Contains(x_)) << "read before it is written, and live round the loop";
+    EXPECT_FALSE(loop.liveIn.Contains(y));
+    EXPECT_TRUE(read->First()->FlagB()) << "the value read is overwritten afterwards";
+    EXPECT_FALSE(written->FlagB()) << "x is live at the loop's exit";
+}
+
+// --- Parameter moves -------------------------------------------------------------------
+
+class ParameterMovesTest : public ForestTest {
+protected:
+    // The move destination = source of a parameter statement.
+    void Move(CgVariableLocation* destination, CgVariableLocation* source) {
+        BeLocationSet* set = factory_->NewLocationSet();
+        set->Insert(destination);
+        CgCvm* statement = factory_->OperatorCvm(
+            47, Int(ik_int),
+            factory_->AssignCvm(49, false, Int(ik_int), Int(ik_int), set, Address(destination),
+                                Load(source)),
+            nullptr);
+        CgCvm::SetParentLinks(statement);
+        forest_->AddParameterStatement(statement);
+    }
+    // The destinations of the parameter statements in order; null for a
+    // disabled one.
+    std::vector<CgVariableLocation*> Destinations() const {
+        std::vector<CgVariableLocation*> out;
+        const auto& statements = forest_->Blocks()[0]->statements;
+        for (uint32_t i = 1; i <= forest_->ParameterStatementCount(); ++i) {
+            const CgForestStatement& statement = statements[i];
+            out.push_back(statement.disabled ? nullptr
+                                             : statement.tree->First()->First()->VariableLocation());
+        }
+        return out;
+    }
+};
+
+TEST_F(ParameterMovesTest, RegisterParametersAreSavedBeforeTheyAreOverwritten) {
+    CgVariableLocation* d2 = Location(true);
+    CgVariableLocation* d3 = Location(true);
+    CgVariableLocation* m1 = Location(false);
+    CgVariableLocation* m4 = Location(false);
+    Move(m4, Location(false)); // memory to memory: dropped
+    Move(d3, Location(true));  // register to register
+    Move(d2, Location(true));  // register to register
+    Move(m1, Location(true));  // register to memory
+    factory_->EndBlock(0);
+    forest_->OrderParameterMoves();
+    EXPECT_EQ(Destinations(), (std::vector<CgVariableLocation*>{m1, d2, d3, nullptr}));
+    const CgForestStatement& last = forest_->Blocks()[0]->statements[4];
+    EXPECT_TRUE(last.IsEmpty());
+    ASSERT_NE(last.detachedOperand, nullptr);
+    EXPECT_EQ(last.detachedOperand->First()->VariableLocation(), m4);
+    // The next pass starts again from the enabled statements in index order.
+    forest_->SortParameterMoves();
+    EXPECT_EQ(Destinations(), (std::vector<CgVariableLocation*>{d2, d3, m1, m4}));
+}
+
+TEST_F(ParameterMovesTest, ReplacingALocationCopiesTheSetsThatHoldIt) {
+    CgVariableLocation* p = Location(false);
+    CgCvm* load = Load(x_);
+    CgLocationSet* before = load->FirstLocationSet();
+    Store(p, load);
+    factory_->EndBlock(0);
+    CgVariableLocation* y = Location(false);
+    forest_->ReplaceLocation(x_, y);
+    CgLocationSet* after = load->FirstLocationSet();
+    EXPECT_NE(after, before) << "the shared set is left alone";
+    EXPECT_TRUE(before->Contains(x_));
+    EXPECT_FALSE(after->Contains(x_));
+    EXPECT_TRUE(after->Contains(y));
 }
 
 } // namespace
