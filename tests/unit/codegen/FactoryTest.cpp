@@ -8,7 +8,6 @@
 #include "codegen/CgCvmFactory.h"
 #include "codegen/CgCvmForest.h"
 #include "codegen/CgRegisterAllocator.h"
-#include "codegen/CgStandIn.h"
 #include "codegen/CgVariableTab.h"
 #include "codegen/TCgInterface.h"
 #include "parser/PaKeywords.h"

@@ -7,7 +7,6 @@
 #include "codegen/CgCvmFactory.h"
 #include "codegen/CgCvmForest.h"
 #include "codegen/CgLiveness.h"
-#include "codegen/CgStandIn.h"
 #include "codegen/CgVariableTab.h"
 #include "parser/DiStatement.h"
 
@@ -46,8 +45,14 @@ public:
         }
     }
     int32_t RegvarTerminal(int32_t, PaSymbol*, bool dies) override { return dies ? REG8 : REG16; }
+    // Asked at every block of the register-allocation phase.
+    bool UsesLoopWeights() override {
+        ++regalBlocks;
+        return false;
+    }
 
     std::map<int32_t, int> labelled;
+    int regalBlocks = 0;
 };
 
 class TestStatement : public DiStatementInBlock {
@@ -108,7 +113,6 @@ protected:
         x_ = Location(false);
     }
     void TearDown() override {
-        CgSetStandInRecorder(nullptr);
         forest_.reset();
         factory_.reset();
         CgTreeRewriter::ReleaseNodes();
@@ -139,18 +143,14 @@ protected:
         return factory_->IndCvm(48, false, Int(ik_int), Int(ik_int), set, Address(location),
                                 nullptr, 0);
     }
-    // Generate, with the stand-ins' notes and the reports.
+    // Generate, with the reports.
     std::string Generate(bool& result) {
-        notes_.clear();
-        CgSetStandInRecorder(&notes_);
         result = false;
-        std::string reports = Errors([&] { result = forest_->Generate(); });
-        CgSetStandInRecorder(nullptr);
-        return reports;
+        return Errors([&] { result = forest_->Generate(); });
     }
-    int Count(const std::string& note) const {
-        return static_cast<int>(std::count(notes_.begin(), notes_.end(), note));
-    }
+    // The register-allocation phases run (each forest here has one block
+    // besides the exit).
+    int AllocationRuns() const { return target_->regalBlocks / 2; }
 
     // Statements belong to the run, like the front end's: the rewriter
     // remembers the last one.
@@ -159,7 +159,6 @@ protected:
     std::unique_ptr<CgCvmFactory> factory_;
     std::unique_ptr<CgCvmForest> forest_;
     CgVariableLocation* x_;
-    std::vector<std::string> notes_;
 };
 
 TEST_F(ForestTest, GenerateRunsItsStepsInOrder) {
@@ -168,13 +167,9 @@ TEST_F(ForestTest, GenerateRunsItsStepsInOrder) {
     bool result = false;
     EXPECT_EQ(Generate(result), "");
     EXPECT_TRUE(result);
-    // The common-subexpression steps: the first pass restarts after the first
-    // decision, the second allocates and decides again with final set.
-    std::vector<std::string> expected = {
-        "CgCseTable::Flatten",          "CgCseTable::Collect",      "CgCseTable::Materialize",
-        "CgCseTable::Decide",           "CgCseTable::AdjustAllocation",
-        "CgCseTable::Decide final",     "CgCseTable::Restore"};
-    EXPECT_EQ(notes_, expected);
+    // The first pass restarts after the first common-subexpression decision;
+    // the second allocates once.
+    EXPECT_EQ(AllocationRuns(), 1);
     EXPECT_EQ(target_->labelled[39], 2) << "the constant is labelled in each pass";
     EXPECT_EQ(target_->labelled[10], 2);
     // Without layouts the work-segment variable ends in the frame.
@@ -189,7 +184,7 @@ TEST_F(ForestTest, AStoredRegisterTemporaryGoesToMemoryBeforeAllocation) {
     bool result = false;
     EXPECT_EQ(Generate(result), "");
     EXPECT_TRUE(result);
-    EXPECT_EQ(Count("CgCseTable::AdjustAllocation"), 1) << "one allocation was enough";
+    EXPECT_EQ(AllocationRuns(), 1) << "one allocation was enough";
     EXPECT_TRUE(t->IsFrame());
 }
 
@@ -203,7 +198,7 @@ TEST_F(ForestTest, ARegisterVariableWithoutARegisterRepeatsTheAllocation) {
     bool result = false;
     EXPECT_EQ(Generate(result), "");
     EXPECT_TRUE(result);
-    EXPECT_EQ(Count("CgCseTable::AdjustAllocation"), 2) << "the pass repeated";
+    EXPECT_EQ(AllocationRuns(), 2) << "the pass repeated";
     EXPECT_TRUE(t->IsFrame());
 }
 
@@ -219,8 +214,7 @@ TEST_F(ForestTest, AnUnlabelableTreeFailsGenerateAfterAllTreesWereLabelled) {
     EXPECT_FALSE(result);
     EXPECT_EQ(target_->labelled[14], 1) << "the statement after the failure is labelled";
     EXPECT_EQ(target_->labelled[39], 4);
-    EXPECT_EQ(notes_.back(), "CgCseTable::Restore");
-    EXPECT_EQ(notes_[notes_.size() - 2], "CgCseTable::Materialize");
+    EXPECT_EQ(AllocationRuns(), 0);
 }
 
 TEST_F(ForestTest, TheFlowGraphFollowsJumpsSwitchesAndFallThrough) {

@@ -104,6 +104,9 @@ CgCvmForest::CgCvmForest(PaSymbol* function, BeCallingConvention* convention,
 }
 
 CgCvmForest::~CgCvmForest() {
+    // The common-subexpression records put the trees back in the optimizer's
+    // form and delete the loads and stores they made, before the trees go.
+    cseTable_.reset();
     for (const auto& block : blocks_) {
         for (CgForestStatement& statement : block->statements) {
             delete statement.detachedOperand;
@@ -112,7 +115,6 @@ CgCvmForest::~CgCvmForest() {
     }
     for (CgCvm* node : removedCseNodes_)
         delete node;
-    cseTable_.reset();
 }
 
 void CgCvmForest::AddWorkSegmentLayout(BeWrkSegLayout* layout) {
