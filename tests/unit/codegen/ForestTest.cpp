@@ -5,6 +5,7 @@
 #include "codegen/codegen_support.h"
 
 #include "codegen/CgCvmFactory.h"
+#include "codegen/CgCseTable.h"
 #include "codegen/CgCvmForest.h"
 #include "codegen/CgLiveness.h"
 #include "codegen/CgVariableTab.h"
@@ -435,6 +436,140 @@ TEST_F(ParameterMovesTest, ReplacingALocationCopiesTheSetsThatHoldIt) {
     EXPECT_TRUE(before->Contains(x_));
     EXPECT_FALSE(after->Contains(x_));
     EXPECT_TRUE(after->Contains(y));
+}
+
+// --- Common subexpressions -----------------------------------------------------------------
+
+class CseTest : public ForestTest {
+protected:
+    // A use of the temporary holding the expression.
+    CgCvm* Use(CgVariableLocation* temporary, CgCvm* expression, uint32_t number = 0,
+               int32_t kind = 63) {
+        BeLocationSet* set = factory_->NewLocationSet();
+        set->Insert(temporary);
+        return factory_->IndCvm(kind, false, Int(ik_int), Int(ik_int), set, Address(temporary),
+                                expression, number);
+    }
+    // The statement location = value, returning the store.
+    CgCvm* StoreOf(CgVariableLocation* location, CgCvm* value) {
+        Store(location, value);
+        return forest_->Blocks().back()->statements.back().tree->First();
+    }
+};
+
+TEST_F(CseTest, TheLoadFormAndBackRestoreTreeAndReferences) {
+    CgVariableLocation* t = Location(false);
+    CgVariableLocation* y = Location(false);
+    CgCvm* expression = Load(x_);
+    CgCvm* use = Use(t, expression);
+    CgCvm* address = use->First();
+    CgCvm* store = StoreOf(y, use);
+    factory_->EndBlock(0);
+    CgCvm* read = expression->First();
+    CgReferenceSet tBefore = t->References();
+    CgReferenceSet xBefore = x_->References();
+
+    CgCseValue value;
+    value.AddUse(use);
+    EXPECT_EQ(value.location, t);
+    CgCseUse& record = *value.Uses().front();
+    EXPECT_TRUE(record.IsLive());
+    record.MakeLoad();
+    ASSERT_TRUE(record.InLoadForm());
+    EXPECT_EQ(store->Second()->Kind(), 48);
+    EXPECT_EQ(store->Second()->First(), address);
+    EXPECT_EQ(record.CurrentExpression(), expression);
+    EXPECT_EQ(x_->ParkedReferences().count(read), 1u) << "the expression is out of the tree";
+    EXPECT_EQ(x_->References().count(read), 0u);
+
+    record.ToPlainForm();
+    EXPECT_EQ(store->Second(), expression);
+    EXPECT_EQ(t->ParkedReferences().count(address), 1u);
+    EXPECT_EQ(x_->References(), xBefore);
+
+    record.ToCseForm();
+    EXPECT_EQ(store->Second(), use);
+    EXPECT_EQ(use->First(), address);
+    EXPECT_EQ(use->Second(), expression);
+    EXPECT_EQ(expression->Parent(), use);
+    EXPECT_EQ(t->References(), tBefore);
+    EXPECT_EQ(x_->References(), xBefore);
+    EXPECT_TRUE(t->ParkedReferences().empty());
+    EXPECT_TRUE(x_->ParkedReferences().empty());
+    value.Release();
+}
+
+TEST_F(CseTest, ADroppedDefinitionLeavesItsParentsSideEmpty) {
+    CgVariableLocation* t = Location(false);
+    BeLocationSet* set = factory_->NewLocationSet();
+    set->Insert(t);
+    CgCvm* expression = Load(x_);
+    auto* definition = new CgCseCvm(64, false, Int(ik_int), 3, static_cast<CgLocationSet*>(set),
+                                    Address(t), expression, 0);
+    factory_->AddStatement(factory_->OperatorCvm(47, Int(ik_int), definition, nullptr));
+    factory_->EndBlock(0);
+    CgCvm* root = forest_->Blocks()[0]->statements.back().tree;
+    CgCseValue value;
+    value.AddDefinition(definition);
+    value.AllToMemory();
+    ASSERT_EQ(root->First()->Kind(), 49);
+    EXPECT_EQ(root->First()->Second(), expression);
+    value.AllToPlain();
+    EXPECT_EQ(root->First(), nullptr);
+    EXPECT_EQ(x_->ParkedReferences().count(expression->First()), 1u);
+    value.AllToCseForm();
+    EXPECT_EQ(root->First(), definition);
+    EXPECT_EQ(definition->Second(), expression);
+    EXPECT_TRUE(x_->ParkedReferences().empty());
+    value.Release();
+}
+
+TEST_F(CseTest, AValueUsedOnceIsRecomputedAndOneUsedTwiceIsKept) {
+    CgVariableLocation* once = Location(false);
+    CgVariableLocation* twice = Location(false);
+    CgVariableLocation* y = Location(false);
+    CgCvm* single = Use(once, Load(x_));
+    Store(y, single);
+    Store(y, Use(twice, Load(x_)));
+    Store(y, Use(twice, Load(x_)));
+    factory_->EndBlock(0);
+    bool result = false;
+    EXPECT_EQ(Generate(result), "");
+    EXPECT_TRUE(result);
+    const auto& values = forest_->CseTable().Values();
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0]->location, once);
+    EXPECT_EQ(values[0]->state, CgCseTable::kRecomputed);
+    EXPECT_EQ(values[1]->location, twice);
+    EXPECT_NE(values[1]->state, CgCseTable::kRecomputed);
+    EXPECT_EQ(forest_->Blocks()[0]->statements[1].tree->First()->Second(), single)
+        << "the trees are back in the optimizer's form";
+}
+
+TEST_F(CseTest, InnerValuesComeFirstAndFlattenKeepsTheInnermostNestedUses) {
+    CgVariableLocation* a = Location(false);
+    CgVariableLocation* b = Location(false);
+    CgVariableLocation* c = Location(false);
+    CgVariableLocation* y = Location(false);
+    CgCvm* innermost = Use(c, Load(x_));
+    CgCvm* middle = Use(b, innermost);
+    CgCvm* outer = Use(a, middle);
+    CgCvm* store = StoreOf(y, outer);
+    // A value met first inside another one's node.
+    CgVariableLocation* d = Location(false);
+    CgVariableLocation* e = Location(false);
+    Store(y, Use(d, factory_->OperatorCvm(14, Int(ik_int), Use(e, Load(x_)), Load(x_))));
+    Store(y, Use(e, Load(x_)));
+    factory_->EndBlock(0);
+    forest_->CseTable().Flatten();
+    EXPECT_EQ(store->Second(), middle) << "only the outermost goes";
+    EXPECT_EQ(middle->Second(), innermost);
+    forest_->CseTable().Collect();
+    std::vector<CgVariableLocation*> order;
+    for (const auto& value : forest_->CseTable().Values())
+        order.push_back(value->location);
+    EXPECT_EQ(order, (std::vector<CgVariableLocation*>{c, b, e, d}));
+    EXPECT_EQ(forest_->CseTable().Values()[2]->Uses().size(), 2u);
 }
 
 } // namespace
