@@ -52,8 +52,11 @@ public:
         return false;
     }
 
+    bool AllowsParameterCopyPropagation() override { return propagate; }
+
     std::map<int32_t, int> labelled;
     int regalBlocks = 0;
+    bool propagate = false;
 };
 
 class TestStatement : public DiStatementInBlock {
@@ -388,6 +391,11 @@ protected:
         CgCvm::SetParentLinks(statement);
         forest_->AddParameterStatement(statement);
     }
+    // The statement location = *copy, returning the store.
+    CgCvm* StoreOfLoad(CgVariableLocation* location, CgVariableLocation* source) {
+        Store(location, Load(source));
+        return forest_->Blocks().back()->statements.back().tree->First();
+    }
     // The destinations of the parameter statements in order; null for a
     // disabled one.
     std::vector<CgVariableLocation*> Destinations() const {
@@ -421,6 +429,39 @@ TEST_F(ParameterMovesTest, RegisterParametersAreSavedBeforeTheyAreOverwritten) {
     // The next pass starts again from the enabled statements in index order.
     forest_->SortParameterMoves();
     EXPECT_EQ(Destinations(), (std::vector<CgVariableLocation*>{d2, d3, m1, m4}));
+}
+
+TEST_F(ParameterMovesTest, ACopyOfAStackParameterReadOnceIsReplacedByTheParameter) {
+    for (bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        target_->propagate = allowed;
+        BeForestSettings settings;
+        settings.optimizationLevel = 3;
+        forest_.reset();
+        forest_.reset(factory_->CreateForest(
+            FunctionSymbol("g", FunctionType(PaType::VoidType(), {})), new TestStatement(1),
+            settings));
+        CgVariableLocation* parameter = Location(false);
+        CgVariableLocation* copy = Location(true);
+        uint32_t copyIndex = copy->Index();
+        CgVariableLocation* y = Location(false);
+        Move(copy, parameter);
+        CgCvm* store = StoreOfLoad(y, copy);
+        factory_->EndBlock(0);
+        forest_->PropagateParameterCopies();
+        const CgForestStatement& move = forest_->Blocks()[0]->statements[1];
+        CgCvm* read = store->Second();
+        ASSERT_EQ(read->Kind(), 48);
+        if (!allowed) {
+            EXPECT_FALSE(move.IsEmpty());
+            EXPECT_EQ(read->First()->VariableLocation(), copy);
+            continue;
+        }
+        EXPECT_TRUE(move.IsEmpty()) << "the move is gone";
+        EXPECT_EQ(read->First()->VariableLocation(), parameter);
+        EXPECT_TRUE(read->FirstLocationSet()->Contains(parameter));
+        EXPECT_EQ(forest_->VariableTable().LocationAt(copyIndex), nullptr) << "the copy is gone";
+    }
 }
 
 TEST_F(ParameterMovesTest, ReplacingALocationCopiesTheSetsThatHoldIt) {

@@ -77,10 +77,8 @@ void CgCseTable::Flatten() {
 }
 
 CgCseValue* CgCseTable::ValueOf(CgVariableLocation* location) {
-    for (auto& value : values_)
-        if (value->location == location)
-            return value.get();
-    return nullptr;
+    auto found = byLocation_.find(location);
+    return found == byLocation_.end() ? nullptr : found->second;
 }
 
 void CgCseTable::Collect() {
@@ -107,6 +105,7 @@ void CgCseTable::Collect() {
                     value = values_.back().get();
                     value->serial = static_cast<uint32_t>(values_.size());
                     value->location = location;
+                    byLocation_[location] = value;
                 }
                 if (node->Kind() == 63 || node->Kind() == 65)
                     value->AddUse(node);

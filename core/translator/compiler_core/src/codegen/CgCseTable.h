@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -51,4 +52,6 @@ private:
     std::vector<std::unique_ptr<CgCseValue>> values_;
     // (inner, enclosing) by value serial.
     std::vector<std::pair<CgCseValue*, CgCseValue*>> enclosing_;
+    // A lookup only; the values keep the order of the list.
+    std::unordered_map<const CgVariableLocation*, CgCseValue*> byLocation_;
 };
