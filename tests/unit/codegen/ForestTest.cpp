@@ -8,7 +8,9 @@
 #include "codegen/CgCseTable.h"
 #include "codegen/CgCvmForest.h"
 #include "codegen/CgLiveness.h"
+#include "codegen/CgPhases.h"
 #include "codegen/CgVariableTab.h"
+#include "parser/DiRangeList.h"
 #include "parser/DiStatement.h"
 
 #include <gtest/gtest.h>
@@ -53,10 +55,16 @@ public:
     }
 
     bool AllowsParameterCopyPropagation() override { return propagate; }
+    // The variable notes of every debug record handed on.
+    void SetPosition(DiRangeList* record) override {
+        for (const DiRangeList::VariableRecord& note : record->Variables())
+            notes.push_back({note.kind, note.offset});
+    }
 
     std::map<int32_t, int> labelled;
     int regalBlocks = 0;
     bool propagate = false;
+    std::vector<std::pair<int32_t, int32_t>> notes;
 };
 
 class TestStatement : public DiStatementInBlock {
@@ -611,6 +619,66 @@ TEST_F(CseTest, InnerValuesComeFirstAndFlattenKeepsTheInnermostNestedUses) {
         order.push_back(value->location);
     EXPECT_EQ(order, (std::vector<CgVariableLocation*>{c, b, e, d}));
     EXPECT_EQ(forest_->CseTable().Values()[2]->Uses().size(), 2u);
+}
+
+// --- Phases ------------------------------------------------------------------------------
+
+TEST(PhasePathTest, OperandResultsAreWalkedAndFoundByPathCode) {
+    CgRewriteNode leafA{nullptr, nullptr, 1};
+    CgRewriteNode leafB{nullptr, nullptr, 2};
+    CgRewriteNode inner{&leafA, nullptr, 3};
+    CgRewriteNode first{&inner, &leafB, 4};
+    std::vector<std::pair<CgRewriteNode*, uint32_t>> walk;
+    CgWalkOperandResults(&first, walk);
+    // first, then its second link's subtree, then its first link's.
+    std::vector<std::pair<CgRewriteNode*, uint32_t>> expected = {
+        {&first, 1}, {&leafB, 3}, {&inner, 2}, {&leafA, 4}};
+    EXPECT_EQ(walk, expected);
+    for (auto [node, code] : walk)
+        EXPECT_EQ(CgLocateOperandResult(&first, code), node) << code;
+}
+
+TEST_F(ForestTest, APathDeeperThanThirtyLevelsIsReportedAndTheWalkEnds) {
+    std::vector<CgRewriteNode> chain(40);
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        chain[i] = CgRewriteNode{&chain[i + 1], nullptr, 0};
+    chain.back() = CgRewriteNode{nullptr, nullptr, 0};
+    std::vector<std::pair<CgRewriteNode*, uint32_t>> walk;
+    EXPECT_EQ(Errors([&] { CgWalkOperandResults(&chain[0], walk); }),
+              "[CgDriver]: Illegal arg-path");
+    EXPECT_LE(walk.size(), 31u);
+}
+
+TEST_F(ForestTest, LiveRangesAndDebugNotesFollowTheVariables) {
+    PaSymbol* symbol = VariableSymbol("v", Int(ik_int));
+    auto* v = static_cast<CgVariableLocation*>(
+        factory_->NewVariableLocation(Int(ik_int), false, symbol, 0, false));
+    // Each statement hands on the notes made since the one before.
+    for (int line = 2; line <= 4; ++line) {
+        factory_->AddDebugStatement(new TestStatement(line), BeImmutableLocationSet());
+        if (line == 2)
+            Store(v, Constant(1));
+        else if (line == 3)
+            Store(x_, Load(v));
+        else
+            Store(x_, Constant(2));
+    }
+    factory_->EndBlock(0);
+    bool result = false;
+    EXPECT_EQ(Generate(result), "");
+    EXPECT_TRUE(result);
+    // Points: 1 the block, 2 the write of v, 3 the write of x (v dies there).
+    EXPECT_EQ(v->RangeStart(), 2u);
+    EXPECT_EQ(v->RangeEnd(), 3u);
+    ASSERT_TRUE(v->IsFrame());
+    int32_t cfa = 0;
+    int32_t fromFramePointer = 0;
+    v->CfaOffset(cfa);
+    v->FrameOffset(fromFramePointer);
+    // v comes to live in the frame, and is gone after its last read.
+    std::vector<std::pair<int32_t, int32_t>> expected = {{CgCodegenPhase::kFrameNote, cfa},
+                                                         {CgCodegenPhase::kGoneNote, 0}};
+    EXPECT_EQ(target_->notes, expected);
 }
 
 } // namespace
