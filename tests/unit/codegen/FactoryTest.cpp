@@ -7,7 +7,7 @@
 #include "backend/TBeCallingConvention.h"
 #include "codegen/CgCvmFactory.h"
 #include "codegen/CgCvmForest.h"
-#include "codegen/CgStandIn.h"
+#include "codegen/CgRegisterAllocator.h"
 #include "codegen/CgVariableTab.h"
 #include "codegen/TCgInterface.h"
 #include "parser/PaKeywords.h"
@@ -64,11 +64,8 @@ TEST_F(FactoryTest, AForestStartsWithItsEntry) {
     settings.optimizationLevel = 2;
     settings.flagSettingA = 2;
     settings.flagSettingB = 1;
-    std::vector<std::string> notes;
-    CgSetStandInRecorder(&notes);
     CgCvmForest& forest = Forest(FunctionType(Int(ik_int), {Int(ik_int)}), settings);
-    CgSetStandInRecorder(nullptr);
-    EXPECT_EQ(notes, (std::vector<std::string>{"set_register_target_C01"}));
+    EXPECT_EQ(register_table_C01(), &forest.Descriptor()) << "the allocator is bound to the target";
     EXPECT_EQ(forest.FunctionInfo()->OptimizationLevel(), 3);
     EXPECT_EQ(forest.FunctionInfo()->FlagSettingA(), 3);
     EXPECT_EQ(forest.FunctionInfo()->FlagSettingB(), 1);

@@ -5,9 +5,12 @@
 #include "codegen/codegen_support.h"
 
 #include "codegen/CgCvmFactory.h"
+#include "codegen/CgCseTable.h"
 #include "codegen/CgCvmForest.h"
-#include "codegen/CgStandIn.h"
+#include "codegen/CgLiveness.h"
+#include "codegen/CgPhases.h"
 #include "codegen/CgVariableTab.h"
+#include "parser/DiRangeList.h"
 #include "parser/DiStatement.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +48,23 @@ public:
         }
     }
     int32_t RegvarTerminal(int32_t, PaSymbol*, bool dies) override { return dies ? REG8 : REG16; }
+    // Asked at every block of the register-allocation phase.
+    bool UsesLoopWeights() override {
+        ++regalBlocks;
+        return false;
+    }
+
+    bool AllowsParameterCopyPropagation() override { return propagate; }
+    // The variable notes of every debug record handed on.
+    void SetPosition(DiRangeList* record) override {
+        for (const DiRangeList::VariableRecord& note : record->Variables())
+            notes.push_back({note.kind, note.offset});
+    }
 
     std::map<int32_t, int> labelled;
+    int regalBlocks = 0;
+    bool propagate = false;
+    std::vector<std::pair<int32_t, int32_t>> notes;
 };
 
 class TestStatement : public DiStatementInBlock {
@@ -107,7 +125,6 @@ protected:
         x_ = Location(false);
     }
     void TearDown() override {
-        CgSetStandInRecorder(nullptr);
         forest_.reset();
         factory_.reset();
         CgTreeRewriter::ReleaseNodes();
@@ -138,18 +155,14 @@ protected:
         return factory_->IndCvm(48, false, Int(ik_int), Int(ik_int), set, Address(location),
                                 nullptr, 0);
     }
-    // Generate, with the stand-ins' notes and the reports.
+    // Generate, with the reports.
     std::string Generate(bool& result) {
-        notes_.clear();
-        CgSetStandInRecorder(&notes_);
         result = false;
-        std::string reports = Errors([&] { result = forest_->Generate(); });
-        CgSetStandInRecorder(nullptr);
-        return reports;
+        return Errors([&] { result = forest_->Generate(); });
     }
-    int Count(const std::string& note) const {
-        return static_cast<int>(std::count(notes_.begin(), notes_.end(), note));
-    }
+    // The register-allocation phases run (each forest here has one block
+    // besides the exit).
+    int AllocationRuns() const { return target_->regalBlocks / 2; }
 
     // Statements belong to the run, like the front end's: the rewriter
     // remembers the last one.
@@ -158,31 +171,17 @@ protected:
     std::unique_ptr<CgCvmFactory> factory_;
     std::unique_ptr<CgCvmForest> forest_;
     CgVariableLocation* x_;
-    std::vector<std::string> notes_;
 };
-
-const char kNoCodeGeneration[] =
-    "[CgCodegenPhase]: code generation from the code-generator trees is not available yet";
 
 TEST_F(ForestTest, GenerateRunsItsStepsInOrder) {
     Store(x_, Constant(5));
     factory_->EndBlock(0);
-    bool result = true;
-    EXPECT_EQ(Generate(result), kNoCodeGeneration);
-    std::vector<std::string> once = {"recycle_pools_C01", "SortParameterMoves",
-                                     "CgLiveness::ComputeLiveness", "CgLiverangePhase"};
-    std::vector<std::string> expected = {"PropagateParameterCopies", "CgCseTable::Flatten",
-                                         "CgCseTable::Collect", "CgCseTable::Materialize"};
-    // Steps 7.1 to 7.7 twice: the first pass restarts after the first
-    // common-subexpression decision.
-    expected.insert(expected.end(), once.begin(), once.end());
-    expected.push_back("CgCseTable::Decide");
-    expected.insert(expected.end(), once.begin(), once.end());
-    for (const char* step : {"OrderParameterMoves", "CgLiverangePhase", "init_regal_C01 0",
-                             "CgRegalPhase", "CgCseTable::AdjustAllocation", "assign_colors_C01",
-                             "CgCseTable::Decide final", "CgCodegenPhase"})
-        expected.push_back(step);
-    EXPECT_EQ(notes_, expected);
+    bool result = false;
+    EXPECT_EQ(Generate(result), "");
+    EXPECT_TRUE(result);
+    // The first pass restarts after the first common-subexpression decision;
+    // the second allocates once.
+    EXPECT_EQ(AllocationRuns(), 1);
     EXPECT_EQ(target_->labelled[39], 2) << "the constant is labelled in each pass";
     EXPECT_EQ(target_->labelled[10], 2);
     // Without layouts the work-segment variable ends in the frame.
@@ -194,23 +193,24 @@ TEST_F(ForestTest, AStoredRegisterTemporaryGoesToMemoryBeforeAllocation) {
     Store(t, Constant(1));
     Store(x_, Load(t));
     factory_->EndBlock(0);
-    bool result = true;
-    EXPECT_EQ(Generate(result), kNoCodeGeneration);
-    EXPECT_EQ(Count("init_regal_C01 1"), 0) << "a store into it needs memory";
-    EXPECT_EQ(Count("init_regal_C01 0"), 1);
+    bool result = false;
+    EXPECT_EQ(Generate(result), "");
+    EXPECT_TRUE(result);
+    EXPECT_EQ(AllocationRuns(), 1) << "one allocation was enough";
     EXPECT_TRUE(t->IsFrame());
 }
 
 TEST_F(ForestTest, ARegisterVariableWithoutARegisterRepeatsTheAllocation) {
+    // Read but never counted as used by the toy actions: its spill cost stays
+    // 0, the colouring leaves it without a register, it goes to memory and
+    // the allocation runs again.
     CgVariableLocation* t = Location(true);
     Store(x_, Load(t));
     factory_->EndBlock(0);
-    bool result = true;
-    EXPECT_EQ(Generate(result), kNoCodeGeneration);
-    EXPECT_EQ(Count("init_regal_C01 1"), 1);
-    EXPECT_EQ(Count("init_regal_C01 0"), 1) << "it went to memory and the pass repeated";
-    EXPECT_EQ(Count("CgRegalPhase"), 2);
-    EXPECT_EQ(Count("CgCodegenPhase"), 1);
+    bool result = false;
+    EXPECT_EQ(Generate(result), "");
+    EXPECT_TRUE(result);
+    EXPECT_EQ(AllocationRuns(), 2) << "the pass repeated";
     EXPECT_TRUE(t->IsFrame());
 }
 
@@ -226,10 +226,7 @@ TEST_F(ForestTest, AnUnlabelableTreeFailsGenerateAfterAllTreesWereLabelled) {
     EXPECT_FALSE(result);
     EXPECT_EQ(target_->labelled[14], 1) << "the statement after the failure is labelled";
     EXPECT_EQ(target_->labelled[39], 4);
-    EXPECT_EQ(Count("recycle_pools_C01"), 1);
-    EXPECT_EQ(notes_.back(), "CgCseTable::Restore");
-    EXPECT_EQ(notes_[notes_.size() - 2], "exit_regal_C01");
-    EXPECT_EQ(Count("CgCodegenPhase"), 0);
+    EXPECT_EQ(AllocationRuns(), 0);
 }
 
 TEST_F(ForestTest, TheFlowGraphFollowsJumpsSwitchesAndFallThrough) {
@@ -340,6 +337,380 @@ TEST_F(ForestTest, ThePhaseWalkRewritesTheEntryFirstAndSkipsEmptyStatements) {
     const CgForestStatement& empty = forest_->Blocks()[0]->statements[2];
     EXPECT_TRUE(empty.IsEmpty());
     EXPECT_EQ(empty.LastDebugStatement(), fourth);
+}
+
+// --- Liveness ------------------------------------------------------------------------
+
+class LivenessTest : public ForestTest {
+protected:
+    CgCvm* StoreNode(CgVariableLocation* location, CgCvm* address, CgCvm* value,
+                     CgVariableLocation* second = nullptr) {
+        BeLocationSet* set = factory_->NewLocationSet();
+        set->Insert(location);
+        if (second)
+            set->Insert(second);
+        CgCvm* store =
+            factory_->AssignCvm(49, false, Int(ik_int), Int(ik_int), set, address, value);
+        factory_->AddStatement(factory_->OperatorCvm(47, Int(ik_int), store, nullptr));
+        return store;
+    }
+    void Compute() {
+        forest_->BuildFlowGraph();
+        CgLiveness::ComputeLiveness(*forest_, forest_->LocationLookup());
+    }
+    const CgLocationSet& EntryLive() const { return forest_->Blocks()[0]->liveIn; }
+};
+
+TEST_F(LivenessTest, TheFirstOfTwoWritesWithoutAReadIsWhereTheValueDies) {
+    CgVariableLocation* y = Location(false);
+    CgCvm* first = Address(x_);
+    CgCvm* second = Address(x_);
+    StoreNode(x_, first, Constant(1));
+    StoreNode(x_, second, Constant(2));
+    CgCvm* load = Load(x_);
+    Store(y, load);
+    factory_->EndBlock(0);
+    Compute();
+    EXPECT_TRUE(first->FlagA());
+    EXPECT_TRUE(first->FlagB()) << "overwritten before any read";
+    EXPECT_TRUE(second->FlagA());
+    EXPECT_FALSE(second->FlagB()) << "read afterwards";
+    EXPECT_TRUE(load->First()->FlagB()) << "the last read of a value dead at the exit";
+    EXPECT_FALSE(EntryLive().Contains(x_)) << "written before it is read";
+    EXPECT_TRUE(forest_->BackwardOrder().front()->liveIn.IsEmpty()) << "the exit block";
+}
+
+TEST_F(LivenessTest, AStoreThroughAPointerToTwoVariablesKeepsBothLive) {
+    CgVariableLocation* y = Location(false);
+    CgVariableLocation* p = Location(false);
+    CgVariableLocation* z = Location(false);
+    StoreNode(x_, Load(p), Constant(1), y);
+    Store(z, factory_->OperatorCvm(14, Int(ik_int), Load(x_), Load(y)));
+    factory_->EndBlock(0);
+    Compute();
+    EXPECT_TRUE(EntryLive().Contains(x_));
+    EXPECT_TRUE(EntryLive().Contains(y));
+    EXPECT_TRUE(EntryLive().Contains(p));
+    EXPECT_FALSE(EntryLive().Contains(z));
+}
+
+TEST_F(LivenessTest, AValueLivesAcrossALoopBackEdge) {
+    // block 0: x = 1;  block 1 (loop): y = x; x = y; jump to block 1 while y.
+    CgVariableLocation* y = Location(false);
+    Store(x_, Constant(1));
+    factory_->EndBlock(0);
+    CgCvm* head = factory_->LabelCvm();
+    factory_->AddStatement(head);
+    CgCvm* read = Load(x_);
+    Store(y, read);
+    CgCvm* written = Address(x_);
+    StoreNode(x_, written, Load(y));
+    factory_->AddStatement(factory_->JumpCvm(8, head, Load(y)));
+    factory_->EndBlock(1);
+    Compute();
+    const CgForestBlock& loop = *forest_->Blocks()[1];
+    EXPECT_TRUE(loop.liveIn.Contains(x_)) << "read before it is written, and live round the loop";
+    EXPECT_FALSE(loop.liveIn.Contains(y));
+    EXPECT_TRUE(read->First()->FlagB()) << "the value read is overwritten afterwards";
+    EXPECT_FALSE(written->FlagB()) << "x is live at the loop's exit";
+}
+
+// --- Parameter moves -------------------------------------------------------------------
+
+class ParameterMovesTest : public ForestTest {
+protected:
+    // The move destination = source of a parameter statement.
+    void Move(CgVariableLocation* destination, CgVariableLocation* source) {
+        BeLocationSet* set = factory_->NewLocationSet();
+        set->Insert(destination);
+        CgCvm* statement = factory_->OperatorCvm(
+            47, Int(ik_int),
+            factory_->AssignCvm(49, false, Int(ik_int), Int(ik_int), set, Address(destination),
+                                Load(source)),
+            nullptr);
+        CgCvm::SetParentLinks(statement);
+        forest_->AddParameterStatement(statement);
+    }
+    // The statement location = *copy, returning the store.
+    CgCvm* StoreOfLoad(CgVariableLocation* location, CgVariableLocation* source) {
+        Store(location, Load(source));
+        return forest_->Blocks().back()->statements.back().tree->First();
+    }
+    // The destinations of the parameter statements in order; null for a
+    // disabled one.
+    std::vector<CgVariableLocation*> Destinations() const {
+        std::vector<CgVariableLocation*> out;
+        const auto& statements = forest_->Blocks()[0]->statements;
+        for (uint32_t i = 1; i <= forest_->ParameterStatementCount(); ++i) {
+            const CgForestStatement& statement = statements[i];
+            out.push_back(statement.disabled ? nullptr
+                                             : statement.tree->First()->First()->VariableLocation());
+        }
+        return out;
+    }
+};
+
+TEST_F(ParameterMovesTest, RegisterParametersAreSavedBeforeTheyAreOverwritten) {
+    CgVariableLocation* d2 = Location(true);
+    CgVariableLocation* d3 = Location(true);
+    CgVariableLocation* m1 = Location(false);
+    CgVariableLocation* m4 = Location(false);
+    Move(m4, Location(false)); // memory to memory: dropped
+    Move(d3, Location(true));  // register to register
+    Move(d2, Location(true));  // register to register
+    Move(m1, Location(true));  // register to memory
+    factory_->EndBlock(0);
+    forest_->OrderParameterMoves();
+    EXPECT_EQ(Destinations(), (std::vector<CgVariableLocation*>{m1, d2, d3, nullptr}));
+    const CgForestStatement& last = forest_->Blocks()[0]->statements[4];
+    EXPECT_TRUE(last.IsEmpty());
+    ASSERT_NE(last.detachedOperand, nullptr);
+    EXPECT_EQ(last.detachedOperand->First()->VariableLocation(), m4);
+    // The next pass starts again from the enabled statements in index order.
+    forest_->SortParameterMoves();
+    EXPECT_EQ(Destinations(), (std::vector<CgVariableLocation*>{d2, d3, m1, m4}));
+}
+
+TEST_F(ParameterMovesTest, ACopyOfAStackParameterReadOnceIsReplacedByTheParameter) {
+    for (bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        target_->propagate = allowed;
+        BeForestSettings settings;
+        settings.optimizationLevel = 3;
+        forest_.reset();
+        forest_.reset(factory_->CreateForest(
+            FunctionSymbol("g", FunctionType(PaType::VoidType(), {})), new TestStatement(1),
+            settings));
+        CgVariableLocation* parameter = Location(false);
+        CgVariableLocation* copy = Location(true);
+        uint32_t copyIndex = copy->Index();
+        CgVariableLocation* y = Location(false);
+        Move(copy, parameter);
+        CgCvm* store = StoreOfLoad(y, copy);
+        factory_->EndBlock(0);
+        forest_->PropagateParameterCopies();
+        const CgForestStatement& move = forest_->Blocks()[0]->statements[1];
+        CgCvm* read = store->Second();
+        ASSERT_EQ(read->Kind(), 48);
+        if (!allowed) {
+            EXPECT_FALSE(move.IsEmpty());
+            EXPECT_EQ(read->First()->VariableLocation(), copy);
+            continue;
+        }
+        EXPECT_TRUE(move.IsEmpty()) << "the move is gone";
+        EXPECT_EQ(read->First()->VariableLocation(), parameter);
+        EXPECT_TRUE(read->FirstLocationSet()->Contains(parameter));
+        EXPECT_EQ(forest_->VariableTable().LocationAt(copyIndex), nullptr) << "the copy is gone";
+    }
+}
+
+TEST_F(ParameterMovesTest, ReplacingALocationCopiesTheSetsThatHoldIt) {
+    CgVariableLocation* p = Location(false);
+    CgCvm* load = Load(x_);
+    CgLocationSet* before = load->FirstLocationSet();
+    Store(p, load);
+    factory_->EndBlock(0);
+    CgVariableLocation* y = Location(false);
+    forest_->ReplaceLocation(x_, y);
+    CgLocationSet* after = load->FirstLocationSet();
+    EXPECT_NE(after, before) << "the shared set is left alone";
+    EXPECT_TRUE(before->Contains(x_));
+    EXPECT_FALSE(after->Contains(x_));
+    EXPECT_TRUE(after->Contains(y));
+}
+
+// --- Common subexpressions -----------------------------------------------------------------
+
+class CseTest : public ForestTest {
+protected:
+    // A use of the temporary holding the expression.
+    CgCvm* Use(CgVariableLocation* temporary, CgCvm* expression, uint32_t number = 0,
+               int32_t kind = 63) {
+        BeLocationSet* set = factory_->NewLocationSet();
+        set->Insert(temporary);
+        return factory_->IndCvm(kind, false, Int(ik_int), Int(ik_int), set, Address(temporary),
+                                expression, number);
+    }
+    // The statement location = value, returning the store.
+    CgCvm* StoreOf(CgVariableLocation* location, CgCvm* value) {
+        Store(location, value);
+        return forest_->Blocks().back()->statements.back().tree->First();
+    }
+};
+
+TEST_F(CseTest, TheLoadFormAndBackRestoreTreeAndReferences) {
+    CgVariableLocation* t = Location(false);
+    CgVariableLocation* y = Location(false);
+    CgCvm* expression = Load(x_);
+    CgCvm* use = Use(t, expression);
+    CgCvm* address = use->First();
+    CgCvm* store = StoreOf(y, use);
+    factory_->EndBlock(0);
+    CgCvm* read = expression->First();
+    CgReferenceSet tBefore = t->References();
+    CgReferenceSet xBefore = x_->References();
+
+    CgCseValue value;
+    value.AddUse(use);
+    EXPECT_EQ(value.location, t);
+    CgCseUse& record = *value.Uses().front();
+    EXPECT_TRUE(record.IsLive());
+    record.MakeLoad();
+    ASSERT_TRUE(record.InLoadForm());
+    EXPECT_EQ(store->Second()->Kind(), 48);
+    EXPECT_EQ(store->Second()->First(), address);
+    EXPECT_EQ(record.CurrentExpression(), expression);
+    EXPECT_EQ(x_->ParkedReferences().count(read), 1u) << "the expression is out of the tree";
+    EXPECT_EQ(x_->References().count(read), 0u);
+
+    record.ToPlainForm();
+    EXPECT_EQ(store->Second(), expression);
+    EXPECT_EQ(t->ParkedReferences().count(address), 1u);
+    EXPECT_EQ(x_->References(), xBefore);
+
+    record.ToCseForm();
+    EXPECT_EQ(store->Second(), use);
+    EXPECT_EQ(use->First(), address);
+    EXPECT_EQ(use->Second(), expression);
+    EXPECT_EQ(expression->Parent(), use);
+    EXPECT_EQ(t->References(), tBefore);
+    EXPECT_EQ(x_->References(), xBefore);
+    EXPECT_TRUE(t->ParkedReferences().empty());
+    EXPECT_TRUE(x_->ParkedReferences().empty());
+    value.Release();
+}
+
+TEST_F(CseTest, ADroppedDefinitionLeavesItsParentsSideEmpty) {
+    CgVariableLocation* t = Location(false);
+    BeLocationSet* set = factory_->NewLocationSet();
+    set->Insert(t);
+    CgCvm* expression = Load(x_);
+    auto* definition = new CgCseCvm(64, false, Int(ik_int), 3, static_cast<CgLocationSet*>(set),
+                                    Address(t), expression, 0);
+    factory_->AddStatement(factory_->OperatorCvm(47, Int(ik_int), definition, nullptr));
+    factory_->EndBlock(0);
+    CgCvm* root = forest_->Blocks()[0]->statements.back().tree;
+    CgCseValue value;
+    value.AddDefinition(definition);
+    value.AllToMemory();
+    ASSERT_EQ(root->First()->Kind(), 49);
+    EXPECT_EQ(root->First()->Second(), expression);
+    value.AllToPlain();
+    EXPECT_EQ(root->First(), nullptr);
+    EXPECT_EQ(x_->ParkedReferences().count(expression->First()), 1u);
+    value.AllToCseForm();
+    EXPECT_EQ(root->First(), definition);
+    EXPECT_EQ(definition->Second(), expression);
+    EXPECT_TRUE(x_->ParkedReferences().empty());
+    value.Release();
+}
+
+TEST_F(CseTest, AValueUsedOnceIsRecomputedAndOneUsedTwiceIsKept) {
+    CgVariableLocation* once = Location(false);
+    CgVariableLocation* twice = Location(false);
+    CgVariableLocation* y = Location(false);
+    CgCvm* single = Use(once, Load(x_));
+    Store(y, single);
+    Store(y, Use(twice, Load(x_)));
+    Store(y, Use(twice, Load(x_)));
+    factory_->EndBlock(0);
+    bool result = false;
+    EXPECT_EQ(Generate(result), "");
+    EXPECT_TRUE(result);
+    const auto& values = forest_->CseTable().Values();
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0]->location, once);
+    EXPECT_EQ(values[0]->state, CgCseTable::kRecomputed);
+    EXPECT_EQ(values[1]->location, twice);
+    EXPECT_NE(values[1]->state, CgCseTable::kRecomputed);
+    EXPECT_EQ(forest_->Blocks()[0]->statements[1].tree->First()->Second(), single)
+        << "the trees are back in the optimizer's form";
+}
+
+TEST_F(CseTest, InnerValuesComeFirstAndFlattenKeepsTheInnermostNestedUses) {
+    CgVariableLocation* a = Location(false);
+    CgVariableLocation* b = Location(false);
+    CgVariableLocation* c = Location(false);
+    CgVariableLocation* y = Location(false);
+    CgCvm* innermost = Use(c, Load(x_));
+    CgCvm* middle = Use(b, innermost);
+    CgCvm* outer = Use(a, middle);
+    CgCvm* store = StoreOf(y, outer);
+    // A value met first inside another one's node.
+    CgVariableLocation* d = Location(false);
+    CgVariableLocation* e = Location(false);
+    Store(y, Use(d, factory_->OperatorCvm(14, Int(ik_int), Use(e, Load(x_)), Load(x_))));
+    Store(y, Use(e, Load(x_)));
+    factory_->EndBlock(0);
+    forest_->CseTable().Flatten();
+    EXPECT_EQ(store->Second(), middle) << "only the outermost goes";
+    EXPECT_EQ(middle->Second(), innermost);
+    forest_->CseTable().Collect();
+    std::vector<CgVariableLocation*> order;
+    for (const auto& value : forest_->CseTable().Values())
+        order.push_back(value->location);
+    EXPECT_EQ(order, (std::vector<CgVariableLocation*>{c, b, e, d}));
+    EXPECT_EQ(forest_->CseTable().Values()[2]->Uses().size(), 2u);
+}
+
+// --- Phases ------------------------------------------------------------------------------
+
+TEST(PhasePathTest, OperandResultsAreWalkedAndFoundByPathCode) {
+    CgRewriteNode leafA{nullptr, nullptr, 1};
+    CgRewriteNode leafB{nullptr, nullptr, 2};
+    CgRewriteNode inner{&leafA, nullptr, 3};
+    CgRewriteNode first{&inner, &leafB, 4};
+    std::vector<std::pair<CgRewriteNode*, uint32_t>> walk;
+    CgWalkOperandResults(&first, walk);
+    // first, then its second link's subtree, then its first link's.
+    std::vector<std::pair<CgRewriteNode*, uint32_t>> expected = {
+        {&first, 1}, {&leafB, 3}, {&inner, 2}, {&leafA, 4}};
+    EXPECT_EQ(walk, expected);
+    for (auto [node, code] : walk)
+        EXPECT_EQ(CgLocateOperandResult(&first, code), node) << code;
+}
+
+TEST_F(ForestTest, APathDeeperThanThirtyLevelsIsReportedAndTheWalkEnds) {
+    std::vector<CgRewriteNode> chain(40);
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        chain[i] = CgRewriteNode{&chain[i + 1], nullptr, 0};
+    chain.back() = CgRewriteNode{nullptr, nullptr, 0};
+    std::vector<std::pair<CgRewriteNode*, uint32_t>> walk;
+    EXPECT_EQ(Errors([&] { CgWalkOperandResults(&chain[0], walk); }),
+              "[CgDriver]: Illegal arg-path");
+    EXPECT_LE(walk.size(), 31u);
+}
+
+TEST_F(ForestTest, LiveRangesAndDebugNotesFollowTheVariables) {
+    PaSymbol* symbol = VariableSymbol("v", Int(ik_int));
+    auto* v = static_cast<CgVariableLocation*>(
+        factory_->NewVariableLocation(Int(ik_int), false, symbol, 0, false));
+    // Each statement hands on the notes made since the one before.
+    for (int line = 2; line <= 4; ++line) {
+        factory_->AddDebugStatement(new TestStatement(line), BeImmutableLocationSet());
+        if (line == 2)
+            Store(v, Constant(1));
+        else if (line == 3)
+            Store(x_, Load(v));
+        else
+            Store(x_, Constant(2));
+    }
+    factory_->EndBlock(0);
+    bool result = false;
+    EXPECT_EQ(Generate(result), "");
+    EXPECT_TRUE(result);
+    // Points: 1 the block, 2 the write of v, 3 the write of x (v dies there).
+    EXPECT_EQ(v->RangeStart(), 2u);
+    EXPECT_EQ(v->RangeEnd(), 3u);
+    ASSERT_TRUE(v->IsFrame());
+    int32_t cfa = 0;
+    int32_t fromFramePointer = 0;
+    v->CfaOffset(cfa);
+    v->FrameOffset(fromFramePointer);
+    // v comes to live in the frame, and is gone after its last read.
+    std::vector<std::pair<int32_t, int32_t>> expected = {{CgCodegenPhase::kFrameNote, cfa},
+                                                         {CgCodegenPhase::kGoneNote, 0}};
+    EXPECT_EQ(target_->notes, expected);
 }
 
 } // namespace

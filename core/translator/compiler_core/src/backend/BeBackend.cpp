@@ -1,6 +1,7 @@
 #include "backend/BeBackend.h"
 
 #include "backend/BeCvmFactory.h"
+#include "backend/BeCvmForest.h"
 #include "backend/BeFunctions.h"
 #include "backend/BeMessages.h"
 #include "backend/BeSegments.h"

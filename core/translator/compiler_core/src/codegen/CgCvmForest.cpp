@@ -13,6 +13,7 @@
 #include "codegen/CgTreeRewriter.h"
 #include "codegen/CgVariableTab.h"
 #include "console/MsConsole.h"
+#include "parser/DiRangeList.h"
 #include "parser/DiStatement.h"
 #include "parser/qor_specific/PaQor.h"
 #include "parser/qor_specific/PaSymbolQor.h"
@@ -103,6 +104,9 @@ CgCvmForest::CgCvmForest(PaSymbol* function, BeCallingConvention* convention,
 }
 
 CgCvmForest::~CgCvmForest() {
+    // The common-subexpression records put the trees back in the optimizer's
+    // form and delete the loads and stores they made, before the trees go.
+    cseTable_.reset();
     for (const auto& block : blocks_) {
         for (CgForestStatement& statement : block->statements) {
             delete statement.detachedOperand;
@@ -111,7 +115,6 @@ CgCvmForest::~CgCvmForest() {
     }
     for (CgCvm* node : removedCseNodes_)
         delete node;
-    cseTable_.reset();
 }
 
 void CgCvmForest::AddWorkSegmentLayout(BeWrkSegLayout* layout) {
@@ -158,6 +161,11 @@ void CgCvmForest::AddDebugStatement(DiStatement* statement, const BeImmutableLoc
     pendingDebug_.push_back(statement);
     if (!uses.IsEmpty())
         pendingDebugUses_.push_back(uses);
+}
+
+DiRangeList* CgCvmForest::NewDebugRecord() {
+    debugRecords_.push_back(std::make_unique<DiRangeList>());
+    return debugRecords_.back().get();
 }
 
 CgLocationSet* CgCvmForest::NewLocationSet(const CgLocationSet* from) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class BeCallingConvention;
@@ -28,8 +29,10 @@ class CgCvmFactory;
 class CgInterface;
 class CgTreeRewriter;
 class DiSourceRange;
+class DiRangeList;
 class DiStatement;
 struct CgMatcherTables;
+struct spill_node_C01;
 
 // One statement of a block. Records are moved, never shared: the debug lists
 // belong to the record, the tree to the forest.
@@ -137,6 +140,11 @@ public:
     const CgMatcherTables& Descriptor() const { return descriptor_; }
     const LocLookup& LocationLookup() const { return locationLookup_; }
     CgVariableTab& VariableTable() const { return info_.VariableTable(); }
+    // The spill chains of the last register-allocation phase, by the
+    // creation serial of the node whose operands they save.
+    std::unordered_map<uint32_t, spill_node_C01*>& SpillChains() { return spillChains_; }
+    // A debug record of the code-generation phase; the forest keeps it.
+    DiRangeList* NewDebugRecord();
 
 private:
     uint32_t parameterStatementCount_ = 0;
@@ -156,6 +164,8 @@ private:
     std::vector<CgCvm*> removedCseNodes_;
     LocLookup locationLookup_;
     std::vector<std::unique_ptr<BeSwitchTable>> switchTables_;
+    std::unordered_map<uint32_t, spill_node_C01*> spillChains_;
+    std::vector<std::unique_ptr<DiRangeList>> debugRecords_;
 };
 
 // Labels one node with the target's terminal and swap flag; false when the

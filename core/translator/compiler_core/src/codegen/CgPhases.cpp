@@ -1,27 +1,425 @@
-// Stand-ins of the rewriter phases (see the header).
+// The rewriter phases of a function.
 
 #include "codegen/CgPhases.h"
 
+#include "cfi/CfiResourceList.h"
+#include "codegen/CgCvm.h"
 #include "codegen/CgCvmForest.h"
-#include "codegen/CgStandIn.h"
-#include "console/MsConsole.h"
+#include "codegen/CgInterface.h"
+#include "codegen/CgMatcherTables.h"
+#include "codegen/CgRegisterAllocator.h"
+#include "codegen/CgVariableTab.h"
+#include "parser/DiRangeList.h"
+#include "parser/qor_specific/PaSymbolQor.h"
+#include "util/GeCheck.h"
+
+#include <string>
+
+namespace {
+
+bool IsNoteCall(int32_t kind) {
+    return kind == 1 || kind == 3 || kind == 4;
+}
+
+bool IsCall(int32_t kind) {
+    return IsNoteCall(kind) || kind == 5;
+}
+
+CgVariableLocation* VariableOf(CgCvm& node) {
+    CgLocation* location = node.Location();
+    return location ? location->AsVariableLocation() : nullptr;
+}
+
+uint32_t HighestBit(uint32_t code) {
+    uint32_t k = 0;
+    while (code >> (k + 1))
+        ++k;
+    return k;
+}
+
+std::vector<spill_node_C01*> OldestFirst(spill_node_C01* chain) {
+    std::vector<spill_node_C01*> spills;
+    for (; chain; chain = chain->next)
+        spills.push_back(chain);
+    return {spills.rbegin(), spills.rend()};
+}
+
+} // namespace
+
+void CgWalkOperandResults(CgRewriteNode* first,
+                          std::vector<std::pair<CgRewriteNode*, uint32_t>>& out) {
+    out.clear();
+    if (!first)
+        return;
+    std::vector<std::pair<CgRewriteNode*, uint32_t>> pending{{first, 1}};
+    while (!pending.empty()) {
+        auto [node, code] = pending.back();
+        pending.pop_back();
+        out.emplace_back(node, code);
+        if (!node->first && !node->second)
+            continue;
+        uint32_t k = HighestBit(code);
+        if (k + 1 >= 31) {
+            CgDriverError("alloc_spill_regs (C03)", "Illegal arg-path");
+            return;
+        }
+        uint32_t step = 1u << (k + 1);
+        // The first link's subtree comes after the second link's.
+        if (node->first)
+            pending.emplace_back(node->first, (code & ~(1u << k)) | step);
+        if (node->second)
+            pending.emplace_back(node->second, code | step);
+    }
+}
+
+CgRewriteNode* CgLocateOperandResult(CgRewriteNode* first, uint32_t code) {
+    if (!code)
+        return nullptr;
+    CgRewriteNode* node = first;
+    uint32_t k = HighestBit(code);
+    for (uint32_t i = 0; node && i < k; ++i)
+        node = (code >> i & 1u) ? node->second : node->first;
+    return node;
+}
+
+// --- Common to the phases -----------------------------------------------------------
 
 CgPhaseBase::CgPhaseBase(CgCvmForest& forest)
-    : CgTreeRewriter(forest.Interface()), forest_(forest) {}
+    : CgTreeRewriter(forest.Interface()), forest_(forest), table_(forest.VariableTable()) {}
 
-CgLiverangePhase::CgLiverangePhase(CgCvmForest& forest) : CgPhaseBase(forest) {
-    CgStandInNote("CgLiverangePhase");
+void CgPhaseBase::SetResultValue(CgCvm& node, CgRewriteNode& result) {
+    if (reg_node_C01* reg = node.AllocatedRegister())
+        result.value = reinterpret_cast<uintptr_t>(reg);
+    else
+        result.value = reinterpret_cast<uintptr_t>(&node);
 }
 
-CgRegalPhase::CgRegalPhase(CgCvmForest& forest) : CgPhaseBase(forest) {
-    CgStandInNote("CgRegalPhase");
+// --- Live ranges ------------------------------------------------------------------------
+
+CgLiverangePhase::CgLiverangePhase(CgCvmForest& forest)
+    : CgPhaseBase(forest), live_(&forest.LocationLookup()) {}
+
+void CgLiverangePhase::StartFunction() {
+    table_.ResetRanges();
 }
 
-CgCodegenPhase::CgCodegenPhase(CgCvmForest& forest) : CgPhaseBase(forest) {
-    CgStandInNote("CgCodegenPhase");
+void CgLiverangePhase::StartBlock(const CgLocationSet& set, int32_t) {
+    ++counter_;
+    table_.ExtendLive(set, live_, counter_);
+    live_ = set;
 }
 
-void CgCodegenPhase::EndFunction() {
-    MsConsole::Instance().ReportInternalError(
-        "CgCodegenPhase", "code generation from the code-generator trees is not available yet");
+void CgLiverangePhase::EndFunction() {
+    ++counter_;
+    CgLocationSet none(&forest_.LocationLookup());
+    table_.ExtendLive(none, live_, counter_);
+    live_ = none;
+}
+
+void CgLiverangePhase::VariableSet(CgCvm& node) {
+    CgVariableLocation* location = node.VariableLocation();
+    if (!location)
+        return;
+    ++counter_;
+    location->ExtendRange(counter_);
+    if (!live_.Contains(location))
+        live_.Insert(location);
+}
+
+void CgLiverangePhase::VariableDies(CgCvm& node) {
+    CgVariableLocation* location = node.VariableLocation();
+    if (!location)
+        return;
+    dying_.push_back(location);
+    if (live_.Contains(location))
+        live_.Remove(location);
+}
+
+void CgLiverangePhase::EndStatement(CgCvm&) {
+    while (!dying_.empty()) {
+        dying_.back()->ExtendRange(counter_);
+        dying_.pop_back();
+    }
+}
+
+// --- Register allocation -----------------------------------------------------------------
+
+CgRegalPhase::CgRegalPhase(CgCvmForest& forest) : CgPhaseBase(forest) {}
+
+void CgRegalPhase::StartFunction() {
+    forest_.SpillChains().clear();
+}
+
+void CgRegalPhase::StartBlock(const CgLocationSet& set, int32_t weight) {
+    uint32_t loopWeight = 1;
+    if (Interface().UsesLoopWeights())
+        loopWeight = Interface().LoopWeight(static_cast<uint32_t>(weight));
+    set_loop_weight_C01(loopWeight);
+    table_.UpdateRegisterVariables(set);
+}
+
+void CgRegalPhase::EndFunction() {
+    table_.UpdateRegisterVariables(CgLocationSet(&forest_.LocationLookup()));
+}
+
+void CgRegalPhase::BeforeReduce(CgCvm& node, CgRewriteNode& result) {
+    SetResultValue(node, result);
+    reg_node_C01* reg = node.AllocatedRegister();
+    if (!reg || !is_regvar_C01(reg))
+        return;
+    if (!node.FlagA())
+        increment_count_C01(reg);
+    if (node.FlagB())
+        delayed_kill_C01(reg);
+}
+
+void CgRegalPhase::AfterReduce(CgCvm& node, CgRewriteNode&) {
+    if (node.Kind() != 10)
+        return;
+    // A register parameter that the prologue pushes into its frame copy no
+    // longer needs its register after the entry.
+    for (uint32_t i = 0; i < table_.ArgumentCount(); ++i) {
+        CgVariableLocation* parameter = table_.ParameterAt(i);
+        if (!parameter || !parameter->IsParameter())
+            break;
+        if (table_.FrameCopyAt(i))
+            if (reg_node_C01* reg = parameter->AllocatedRegister())
+                release_C01(reg);
+    }
+}
+
+void CgRegalPhase::VariableSet(CgCvm& node) {
+    reg_node_C01* reg = node.AllocatedRegister();
+    if (reg && is_regvar_C01(reg))
+        unkill_regvar_C01(reg);
+}
+
+void CgRegalPhase::BetweenOperands(CgCvm& node, CgRewriteNode* first) {
+    std::vector<std::pair<CgRewriteNode*, uint32_t>> results;
+    CgWalkOperandResults(first, results);
+    if (node.Kind() == 61) {
+        for (auto [result, code] : results)
+            kill_values_C01(as_reg_node_C01(result->value));
+        return;
+    }
+    spill_node_C01* chain = nullptr;
+    for (auto [result, code] : results)
+        chain = spill_C01(&result->value, code, chain);
+    if (chain)
+        forest_.SpillChains()[node.Serial()] = chain;
+    else
+        forest_.SpillChains().erase(node.Serial());
+}
+
+void CgRegalPhase::AfterOperands(CgCvm& node, CgRewriteNode* first) {
+    if (node.Kind() == 61) {
+        std::vector<std::pair<CgRewriteNode*, uint32_t>> results;
+        CgWalkOperandResults(first, results);
+        for (auto [result, code] : results)
+            revive_values_C01(as_reg_node_C01(result->value));
+        return;
+    }
+    auto found = forest_.SpillChains().find(node.Serial());
+    if (found == forest_.SpillChains().end())
+        return;
+    for (spill_node_C01* spill = found->second; spill; spill = spill->next) {
+        unspill_C01(spill, Interface().UnspillCost(spill->registerClass));
+        spill->operandField = nullptr;
+    }
+}
+
+void CgRegalPhase::Action(int action, CgRewriteNode* in, CgRewriteNode* out) {
+    Tables().RunRegalAction(action, in, out);
+}
+
+// --- Code generation -----------------------------------------------------------------------
+
+CgCodegenPhase::CgCodegenPhase(CgCvmForest& forest)
+    : CgPhaseBase(forest), live_(&forest.LocationLookup()) {}
+
+DiRangeList* CgCodegenPhase::Record() {
+    if (!record_)
+        record_ = forest_.NewDebugRecord();
+    return record_;
+}
+
+void CgCodegenPhase::Note(CgVariableLocation* location, bool available) {
+    PaSymbol* symbol = location ? location->Symbol() : nullptr;
+    if (!symbol)
+        return;
+    if (location->RootKind() == CgLocationConstants::kRegister && location->IsParameter())
+        return;
+    DiRangeList* record = Record();
+    uint32_t key = symbol->Serial();
+    uint32_t word = location->Owner();
+    if (!available) {
+        record->SetVariable(key, word, kGoneNote, 0, 0);
+        return;
+    }
+    int32_t reg = -1;
+    int32_t offset = 0;
+    const void* segment = nullptr;
+    if (location->InRegister(reg) && reg >= 0) {
+        std::vector<std::string> names;
+        for (int32_t resource : Interface().CfiResourcesOf(reg))
+            names.push_back(std::to_string(resource));
+        record->SetVariableLocation(
+            key, word, kExpressionNote,
+            OgVariableLocation::MakeRegister(OgRegisterRef(new CfiResourceList(names))));
+    } else if (location->CfaOffset(offset)) {
+        int32_t fromFramePointer = 0;
+        location->FrameOffset(fromFramePointer);
+        record->SetVariable(key, word, kFrameNote, offset, offset - fromFramePointer);
+    } else if (location->IsStatic()) {
+        record->SetVariable(key, word, kStaticNote, 0, 0);
+    } else if (location->WorkSegmentPlace(segment, offset)) {
+        record->SetVariable(key, word, kExpressionNote, offset, 0);
+    } else {
+        GeCheck(false, "Unknown location");
+    }
+}
+
+void CgCodegenPhase::Enter(const CgLocationSet& set) {
+    std::vector<CgVariableLocation*> gone;
+    for (CgVariableLocation* location : live_)
+        if (location && !set.Contains(location) && !location->IsStatic())
+            gone.push_back(location);
+    for (CgVariableLocation* location : gone) {
+        Note(location, false);
+        live_.Remove(location);
+    }
+    std::vector<CgVariableLocation*> come;
+    for (CgVariableLocation* location : set)
+        if (location && !live_.Contains(location))
+            come.push_back(location);
+    for (CgVariableLocation* location : come) {
+        Note(location, true);
+        live_.Insert(location);
+    }
+}
+
+bool CgCodegenPhase::StartEntryBlock(const CgLocationSet& set) {
+    Enter(set);
+    return true;
+}
+
+void CgCodegenPhase::StartBlock(const CgLocationSet& set, int32_t) {
+    Enter(set);
+}
+
+void CgCodegenPhase::StatementPosition(DiStatement* statement) {
+    if (statement)
+        Record()->AddStep(statement);
+}
+
+void CgCodegenPhase::AfterStatementPosition() {
+    if (!record_)
+        return;
+    Interface().SetPosition(record_);
+    record_ = nullptr;
+}
+
+void CgCodegenPhase::BeforeReduce(CgCvm& node, CgRewriteNode& result) {
+    if (IsNoteCall(node.Kind())) {
+        if (DiCallPoint* point = node.CallPointRequest()) {
+            DiRangeList* record = Record();
+            record->AddStep(point);
+            node.SetCallPoint(record);
+            record_ = nullptr;
+        }
+        BeforeCall(reinterpret_cast<uintptr_t>(&node), node);
+    }
+    SetResultValue(node, result);
+}
+
+void CgCodegenPhase::AfterReduce(CgCvm& node, CgRewriteNode&) {
+    if (!IsCall(node.Kind()))
+        return;
+    if (DiCallPoint* point = node.ReturnPointRequest()) {
+        DiRangeList* record = Record();
+        record->AddStep(point);
+        GeRcRef<CgReturnPoint> handle(new CgReturnPoint);
+        handle->record = record;
+        node.SetReturnPoint(*handle);
+        record_ = nullptr;
+    }
+    AfterCall(reinterpret_cast<uintptr_t>(&node), node);
+}
+
+void CgCodegenPhase::VariableSet(CgCvm& node) {
+    CgVariableLocation* location = VariableOf(node);
+    if (!location || live_.Contains(location))
+        return;
+    Note(location, true);
+    live_.Insert(location);
+}
+
+void CgCodegenPhase::VariableDies(CgCvm& node) {
+    CgVariableLocation* location = VariableOf(node);
+    if (!location || !live_.Contains(location))
+        return;
+    live_.Remove(location);
+    if (location->RootKind() != CgLocationConstants::kStatic)
+        Note(location, false);
+}
+
+void CgCodegenPhase::EndStatement(CgCvm& root) {
+    std::vector<CgCvm*> pending{&root};
+    while (!pending.empty()) {
+        CgCvm* node = pending.back();
+        pending.pop_back();
+        if (IsNoteCall(node->Kind()))
+            node->Verify();
+        if (node->Second())
+            pending.push_back(node->Second());
+        if (node->First())
+            pending.push_back(node->First());
+    }
+}
+
+void CgCodegenPhase::EnterAlternatives(CgCvm& node) {
+    Interface().BeforeAlternatives(node);
+}
+
+void CgCodegenPhase::BetweenOperands(CgCvm& node, CgRewriteNode* first) {
+    if (node.Kind() == 61) {
+        Interface().BetweenAlternatives(node);
+        return;
+    }
+    auto found = forest_.SpillChains().find(node.Serial());
+    if (found == forest_.SpillChains().end())
+        return;
+    for (spill_node_C01* spill : OldestFirst(found->second)) {
+        CgRewriteNode* located = CgLocateOperandResult(first, spill->pathBits);
+        spill->operandField = located ? &located->value : nullptr;
+        int32_t s = get_reg_or_none_C01(spill->spilled);
+        int32_t c = get_next_reg_C01();
+        int32_t n = get_reg_or_none_C01(spill->newTemporary);
+        if (s != c || c != n)
+            spill->restoreMode = Interface().MoveOperand(spill->registerClass, s, c, n,
+                                                         spill->operandField)
+                                     ? 1
+                                     : 0;
+    }
+}
+
+void CgCodegenPhase::AfterOperands(CgCvm& node, CgRewriteNode*) {
+    if (node.Kind() == 61)
+        return;
+    auto found = forest_.SpillChains().find(node.Serial());
+    if (found == forest_.SpillChains().end())
+        return;
+    for (spill_node_C01* spill = found->second; spill; spill = spill->next) {
+        int32_t s = get_reg_or_none_C01(spill->spilled);
+        int32_t c = get_reg_or_none_C01(spill->copy);
+        int32_t n = get_next_reg_C01();
+        if (c != n || s != c)
+            Interface().RestoreOperand(spill->registerClass, spill->restoreMode, s, c, n,
+                                       spill->operandField);
+        spill->operandField = nullptr;
+    }
+}
+
+void CgCodegenPhase::Action(int action, CgRewriteNode* in, CgRewriteNode* out) {
+    Tables().RunCodegenAction(action, in, out);
 }

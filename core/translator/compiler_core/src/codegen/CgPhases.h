@@ -3,17 +3,21 @@
 // The three tree-rewriter phases that the forest's Generate runs over a
 // function's statements: live ranges of the variable locations, the
 // description of every instruction's values to the register allocator, and
-// code generation.
-//
-// Stand-in: the live-range and register-allocation phases do nothing, and the
-// code-generation phase reports at its end that code generation is not
-// available yet.
+// code generation, which also notes where variables live for the debug
+// information.
 
+#include "codegen/CgLocation.h"
 #include "codegen/CgTreeRewriter.h"
 
-class CgCvmForest;
+#include <cstdint>
+#include <vector>
 
-// The hooks that no phase uses.
+class CgCvmForest;
+class CgVariableTab;
+class DiRangeList;
+struct spill_node_C01;
+
+// The hooks that a phase does not override do nothing.
 class CgPhaseBase : public CgTreeRewriter {
 public:
     explicit CgPhaseBase(CgCvmForest& forest);
@@ -36,21 +40,88 @@ public:
     bool FalseQuery() override { return false; }
 
 protected:
+    // The result value of a node: its allocator node when it has one, else
+    // the node itself.
+    static void SetResultValue(CgCvm& node, CgRewriteNode& result);
+
     CgCvmForest& forest_;
+    CgVariableTab& table_;
 };
 
+// Gives every variable location its live range in program points.
 class CgLiverangePhase : public CgPhaseBase {
 public:
     explicit CgLiverangePhase(CgCvmForest& forest);
+
+    void StartFunction() override;
+    void EndFunction() override;
+    void StartBlock(const CgLocationSet& set, int32_t weight) override;
+    void VariableSet(CgCvm& node) override;
+    void VariableDies(CgCvm& node) override;
+    void EndStatement(CgCvm& root) override;
+
+    uint32_t Counter() const { return counter_; }
+
+private:
+    uint32_t counter_ = 0;
+    CgLocationSet live_;
+    std::vector<CgVariableLocation*> dying_;
 };
 
+// Describes the values of every instruction to the register allocator
+// through the target's register-allocation actions.
 class CgRegalPhase : public CgPhaseBase {
 public:
     explicit CgRegalPhase(CgCvmForest& forest);
+
+    void StartFunction() override;
+    void EndFunction() override;
+    void StartBlock(const CgLocationSet& set, int32_t weight) override;
+    void BeforeReduce(CgCvm& node, CgRewriteNode& result) override;
+    void AfterReduce(CgCvm& node, CgRewriteNode& result) override;
+    void VariableSet(CgCvm& node) override;
+    void BetweenOperands(CgCvm& node, CgRewriteNode* first) override;
+    void AfterOperands(CgCvm& node, CgRewriteNode* first) override;
+    void Action(int action, CgRewriteNode* in, CgRewriteNode* out) override;
 };
 
+// Runs the target's code-generation actions and notes where variables live.
 class CgCodegenPhase : public CgPhaseBase {
 public:
     explicit CgCodegenPhase(CgCvmForest& forest);
-    void EndFunction() override;
+
+    bool StartEntryBlock(const CgLocationSet& set) override;
+    void StartBlock(const CgLocationSet& set, int32_t weight) override;
+    void StatementPosition(DiStatement* statement) override;
+    void AfterStatementPosition() override;
+    void BeforeReduce(CgCvm& node, CgRewriteNode& result) override;
+    void AfterReduce(CgCvm& node, CgRewriteNode& result) override;
+    void VariableSet(CgCvm& node) override;
+    void VariableDies(CgCvm& node) override;
+    void EndStatement(CgCvm& root) override;
+    void EnterAlternatives(CgCvm& node) override;
+    void BetweenOperands(CgCvm& node, CgRewriteNode* first) override;
+    void AfterOperands(CgCvm& node, CgRewriteNode* first) override;
+    void Action(int action, CgRewriteNode* in, CgRewriteNode* out) override;
+
+    // Debug-record kinds of a variable note.
+    enum NoteKind : int32_t { kStaticNote = 0, kFrameNote = 1, kExpressionNote = 2, kGoneNote = 3 };
+
+private:
+    void Enter(const CgLocationSet& set);
+    DiRangeList* Record();
+    // Notes where the location lives, or that it no longer lives anywhere.
+    void Note(CgVariableLocation* location, bool available);
+
+    CgLocationSet live_;
+    DiRangeList* record_ = nullptr;
 };
+
+// The result nodes under `first` with their path codes, in spill order:
+// first (code 1), then the subtree on its second link, then the subtree on
+// its first link. A code that would need bit 31 is "Illegal arg-path", and
+// the walk ends there.
+void CgWalkOperandResults(CgRewriteNode* first,
+                          std::vector<std::pair<CgRewriteNode*, uint32_t>>& out);
+// The result node that the path code locates under `first`, or null.
+CgRewriteNode* CgLocateOperandResult(CgRewriteNode* first, uint32_t code);

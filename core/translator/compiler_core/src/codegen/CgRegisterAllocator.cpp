@@ -1,96 +1,977 @@
-// Stand-in of the register allocator (see the header).
+// The register allocator's values and interference graph: value numbers, the
+// value operations that the rule actions call, the active list, live-range
+// splitting, the allocation queue and the allocation attempts. The colour
+// assignment is in CgRegisterFile.cpp.
 
-#include "codegen/CgRegisterAllocator.h"
+#include "codegen/CgRegalState.h"
 
-#include "codegen/CgStandIn.h"
+#include "codegen/CgInterface.h"
 #include "codegen/CgTreeRewriter.h"
+#include "parser/qor_specific/PaSymbolQor.h"
+#include "util/GeCheck.h"
 
-#include <deque>
-#include <string>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
-
-struct reg_node_C01 {
-    int32_t registerClass = -1;
-    int32_t reg = -1;
-};
 
 namespace {
 
-struct Allocator {
-    std::deque<reg_node_C01> nodes;
-    std::vector<reg_node_C01*> queue;
-    size_t head = 0;
-};
+// Path codes hold at most 16 digits.
+constexpr int kMaxPathDigits = 16;
+constexpr int32_t kMaxLoopWeight = 1 << 24;
 
-Allocator& State() {
-    static Allocator state;
-    return state;
+int32_t Saturate(int64_t value) {
+    if (value > std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (value < std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+// --- Value numbers ---------------------------------------------------------------
+
+CgValueNumber* NewValueNumber() {
+    CgValueNumber* vn = CgValueNumberPool::New();
+    vn->references = 1;
+    return vn;
+}
+
+CgValueNumber* AddRef(CgValueNumber* vn) {
+    if (vn)
+        ++vn->references;
+    return vn;
+}
+
+void ReleaseValueNumber(CgValueNumber* vn) {
+    std::vector<CgValueNumber*> pending;
+    if (vn)
+        pending.push_back(vn);
+    while (!pending.empty()) {
+        CgValueNumber* v = pending.back();
+        pending.pop_back();
+        if (--v->references > 0)
+            continue;
+        if (v->left)
+            pending.push_back(v->left);
+        if (v->right)
+            pending.push_back(v->right);
+        v->~CgValueNumber();
+        CgValueNumberPool::Pool().Return(v);
+    }
+}
+
+bool Related(const CgValueNumber* a, const CgValueNumber* b) {
+    return a && b && (a->Contains(b) || b->Contains(a));
+}
+
+// The part of vn at the path; a missing part is filled in with a fresh value
+// number when `create` is set, else null.
+CgValueNumber* PartAt(CgValueNumber* vn, int32_t path, bool create) {
+    uint32_t code = static_cast<uint32_t>(path);
+    for (int depth = 0; vn && code != 0 && depth < kMaxPathDigits; ++depth, code >>= 2) {
+        uint32_t digit = code & 3;
+        if (digit != 1 && digit != 2)
+            return nullptr;
+        CgValueNumber*& part = digit == 1 ? vn->left : vn->right;
+        if (!part && create)
+            part = NewValueNumber();
+        vn = part;
+    }
+    return vn;
+}
+
+// The value number `old` with its part at the path replaced by `part`; a new
+// reference. Only the value numbers along the path whose part changed are
+// rebuilt.
+CgValueNumber* BuildValueNumber(CgValueNumber* old, uint32_t path, CgValueNumber* part, int depth) {
+    if (path == 0)
+        return AddRef(part);
+    uint32_t digit = path & 3;
+    if ((digit != 1 && digit != 2) || depth >= kMaxPathDigits) {
+        RegalError("build_value_number", "Illegal path");
+        return AddRef(old);
+    }
+    CgValueNumber* oldPart = old ? (digit == 1 ? old->left : old->right) : nullptr;
+    CgValueNumber* newPart = BuildValueNumber(oldPart, path >> 2, part, depth + 1);
+    if (newPart == oldPart) {
+        ReleaseValueNumber(newPart);
+        return AddRef(old);
+    }
+    CgValueNumber* vn = NewValueNumber();
+    CgValueNumber* other = old ? (digit == 1 ? old->right : old->left) : nullptr;
+    (digit == 1 ? vn->left : vn->right) = newPart;
+    (digit == 1 ? vn->right : vn->left) = AddRef(other);
+    return vn;
+}
+
+// --- Nodes and lists ---------------------------------------------------------------
+
+// The value node a value or path node stands for, and the path code of the
+// part it names.
+reg_node_C01* ValueOf(reg_node_C01* node, int32_t& path) {
+    path = 0;
+    std::vector<uint32_t> digits;
+    while (node && node->kind == kRegPathNode) {
+        if (node->first) {
+            digits.push_back(1);
+            node = node->first;
+        } else {
+            digits.push_back(2);
+            node = node->second;
+        }
+    }
+    uint32_t code = 0;
+    for (size_t i = 0; i < digits.size() && i < kMaxPathDigits; ++i)
+        code = (code << 2) | digits[i];
+    path = static_cast<int32_t>(code);
+    return node && node->kind == kRegValueNode ? node : nullptr;
+}
+
+bool IsActive(const reg_node_C01* node) {
+    return (node->flags & kRegActive) != 0;
+}
+
+void ActiveAppend(reg_node_C01* node) {
+    reg_node_C01& head = RegalState().active;
+    node->previous = head.previous;
+    node->second = &head;
+    head.previous->second = node;
+    head.previous = node;
+    node->flags |= kRegActive;
+}
+
+void LeaveActiveList(reg_node_C01* node) {
+    if (!IsActive(node))
+        return;
+    node->previous->second = node->second;
+    node->second->previous = node->previous;
+    node->second = node->previous = nullptr;
+    node->flags &= ~kRegActive;
+}
+
+void ClearActiveList() {
+    reg_node_C01& head = RegalState().active;
+    head.second = head.previous = &head;
+}
+
+template <class F> void ForEachActive(F f) {
+    reg_node_C01& head = RegalState().active;
+    // The next node is read first: f may take the current one out.
+    for (reg_node_C01* q = head.second; q != &head;) {
+        reg_node_C01* next = q->second;
+        f(q);
+        q = next;
+    }
+}
+
+// Each element of an operand list, or the node itself when it is no list.
+template <class F> void ForEachElement(reg_node_C01* v, F f) {
+    if (v && v->kind == kRegListNode) {
+        for (reg_node_C01* l = v; l && l->kind == kRegListNode; l = l->first)
+            f(l->second);
+    } else if (v) {
+        f(v);
+    }
+}
+
+void DropValueNumber(reg_node_C01* node) {
+    ReleaseValueNumber(node->value);
+    node->value = nullptr;
+}
+
+void IntoActiveList(reg_node_C01* p) {
+    if (!IsValueNode(p)) {
+        RegalError("into_active_list", "Illegal node type");
+        return;
+    }
+    if (IsActive(p))
+        return;
+    CgRegalState& state = RegalState();
+    ForEachActive([&](reg_node_C01* q) {
+        bool bothVariables = IsRegisterVariable(q) && IsRegisterVariable(p);
+        bool soft = Related(q->value, p->value) && (!bothVariables || state.sharedRegisterVariables);
+        int32_t b = 0;
+        if (soft && q->value != p->value)
+            b = p->value->Contains(q->value) ? p->value->PathTo(q->value)
+                                             : -q->value->PathTo(p->value);
+        Interference(q, p, soft, b);
+    });
+    ActiveAppend(p);
+    p->flags &= ~kRegKillAtZero;
+}
+
+void DropValue(reg_node_C01* v, int32_t path) {
+    if (v && v->kind == kRegPathNode) {
+        GeCheck(path == 0, "Illegal path and part combination");
+        v = ValueOf(v, path);
+    }
+    if (!v || v->kind != kRegValueNode || !v->value)
+        return;
+    // Whatever holds content related to the part being redefined can no
+    // longer share v's register.
+    CgValueNumber* part = PartAt(v->value, path, true);
+    ForEachActive([&](reg_node_C01* q) {
+        if (q != v && Related(q->value, part))
+            Interference(q, v, false, 0);
+    });
+    DropValueNumber(v);
+}
+
+void SetValue(CgValueNumber* vn, reg_node_C01* node, int32_t path) {
+    CgValueNumber* old = node->value;
+    CgValueNumber* rebuilt = BuildValueNumber(old, static_cast<uint32_t>(path), vn, 0);
+    if (rebuilt != old) {
+        DropValue(node, path);
+        ReleaseValueNumber(node->value);
+        node->value = rebuilt;
+    } else {
+        ReleaseValueNumber(rebuilt);
+    }
+    if (!IsActive(node))
+        IntoActiveList(node);
+    if (IsRegisterVariable(node))
+        ++node->useCount;
+}
+
+void ReleaseOne(reg_node_C01* e, bool& stop) {
+    if (!IsValueNode(e)) {
+        RegalError("release_C01", "Illegal node type");
+        stop = true;
+        return;
+    }
+    switch (e->style) {
+    case kRegVariable:
+        if (--e->useCount < 0) {
+            RegalError("release_C01", "Negative count");
+            e->useCount = 0;
+        }
+        if ((e->flags & kRegKillAtZero) && e->useCount == 0)
+            LeaveActiveList(e);
+        break;
+    case kRegTemporary:
+    case kRegCostedValue:
+        LeaveActiveList(e);
+        break;
+    default:
+        RegalError("release_C01", "Illegal allocation style");
+        break;
+    }
+}
+
+bool CheckRegisterVariable(reg_node_C01* v, const char* where) {
+    if (IsRegisterVariable(v))
+        return true;
+    RegalError(where, "Not a register variable");
+    return false;
+}
+
+// --- Arcs ----------------------------------------------------------------------------
+
+void SetRowBit(reg_node_C01* owner, const reg_node_C01* other) {
+    if (owner->row && other->identity < RegalState().rowLimit)
+        owner->row[other->identity / 32] |= 1u << (other->identity % 32);
+}
+
+void AddArcPair(reg_node_C01* p, reg_node_C01* q, bool soft, int32_t path, int32_t pToQ,
+                int32_t qToP) {
+    inf_node* onP = CgInfPool::New();
+    inf_node* onQ = CgInfPool::New();
+    *onP = inf_node{nullptr, q, path, pToQ, qToP};
+    *onQ = inf_node{nullptr, p, -path, qToP, pToQ};
+    inf_node*& pList = soft ? p->softArcs : p->hardArcs;
+    inf_node*& qList = soft ? q->softArcs : q->hardArcs;
+    onP->next = pList;
+    pList = onP;
+    onQ->next = qList;
+    qList = onQ;
+    if (!soft) {
+        SetRowBit(q, p);
+        SetRowBit(p, q);
+    }
+    q->squeeze += pToQ;
+    p->inflicted += pToQ;
+    p->squeeze += qToP;
+    q->inflicted += qToP;
+}
+
+inf_node* UnlinkSoftArc(reg_node_C01* owner, reg_node_C01* partner) {
+    for (inf_node** link = &owner->softArcs; *link; link = &(*link)->next) {
+        if ((*link)->partner == partner) {
+            inf_node* arc = *link;
+            *link = arc->next;
+            return arc;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
 
-void set_register_target_C01(CgInterface*, PaSymbol*, int32_t, int32_t) {
-    CgStandInNote("set_register_target_C01");
+// --- Shared with the colour assignment ----------------------------------------------
+
+CgRegalState::CgRegalState() {
+    active.kind = kRegListHead;
+    active.second = active.previous = &active;
 }
 
-void set_loop_weight_C01(uint32_t) {}
+CgRegalState& RegalState() {
+    static CgRegalState state;
+    return state;
+}
+
+void RegalError(const char* where, const char* text) {
+    CgDriverError(where, text);
+}
+
+int32_t Worst(int32_t e, int32_t d) {
+    const CgMatcherTables* table = RegalState().table;
+    if (!table || e < 0 || d < 0 || e >= table->classCount || d >= table->classCount)
+        return 0;
+    return table->worst[e * table->classCount + d];
+}
+
+bool IsValueNode(const reg_node_C01* node) {
+    return node && node->kind == kRegValueNode;
+}
+
+bool IsRegisterVariable(const reg_node_C01* node) {
+    return IsValueNode(node) && node->style == kRegVariable;
+}
+
+bool FindHardInterference(reg_node_C01* a, reg_node_C01* b) {
+    if (!IsValueNode(a) || !IsValueNode(b))
+        return false;
+    if (a->mergedInto || b->mergedInto) {
+        RegalError("find_hard_interference", "nodes are coalesced");
+        return false;
+    }
+    if (a == b)
+        return false;
+    int32_t limit = RegalState().rowLimit;
+    if (a->identity < limit && b->row)
+        return (b->row[a->identity / 32] >> (a->identity % 32)) & 1;
+    if (b->identity < limit && a->row)
+        return (a->row[b->identity / 32] >> (b->identity % 32)) & 1;
+    for (inf_node* arc = a->hardArcs; arc; arc = arc->next)
+        if (arc->partner == b)
+            return true;
+    return false;
+}
+
+inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b) {
+    if (!IsValueNode(a) || !IsValueNode(b))
+        return nullptr;
+    if (a->mergedInto || b->mergedInto) {
+        RegalError("find_soft_interference", "nodes are coalesced");
+        return nullptr;
+    }
+    for (inf_node* arc = a->softArcs; arc; arc = arc->next)
+        if (arc->partner == b)
+            return arc;
+    return nullptr;
+}
+
+void Interference(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b) {
+    if (!q || !p) {
+        RegalError("interference", "Node is NULL");
+        return;
+    }
+    if (!IsValueNode(q) || !IsValueNode(p)) {
+        RegalError("interference", "Illegal node type");
+        return;
+    }
+    int32_t l = Worst(q->registerClass, p->registerClass); // p adds to q's squeeze
+    int32_t h = Worst(p->registerClass, q->registerClass); // q adds to p's squeeze
+    if (soft && b == 0) {
+        if (l > 0 && q->K > 1)
+            --l;
+        if (h > 0)
+            --h;
+    }
+    if (p == q || l <= 0 || FindHardInterference(q, p))
+        return;
+    if (!FindSoftInterference(p, q)) {
+        AddArcPair(p, q, soft, soft ? b : 0, l, h);
+        return;
+    }
+    if (!soft)
+        MakeHard(p, q);
+}
+
+void MakeHard(reg_node_C01* a, reg_node_C01* b) {
+    inf_node* onA = UnlinkSoftArc(a, b);
+    inf_node* onB = UnlinkSoftArc(b, a);
+    if (!onA || !onB) {
+        RegalError("make_hard", "Register not found");
+        return;
+    }
+    // The squeeze stays the sum over the arcs that exist.
+    b->squeeze -= onA->toPartner;
+    a->inflicted -= onA->toPartner;
+    a->squeeze -= onA->fromPartner;
+    b->inflicted -= onA->fromPartner;
+    AddArcPair(a, b, false, 0, Worst(b->registerClass, a->registerClass),
+               Worst(a->registerClass, b->registerClass));
+}
+
+// --- Value numbers ---------------------------------------------------------------------
+
+bool CgValueNumber::Contains(const CgValueNumber* other) const {
+    if (!other)
+        return false;
+    std::vector<std::pair<const CgValueNumber*, int>> pending{{this, 0}};
+    while (!pending.empty()) {
+        auto [vn, depth] = pending.back();
+        pending.pop_back();
+        if (vn == other)
+            return true;
+        if (depth >= kMaxPathDigits)
+            continue;
+        if (vn->right)
+            pending.push_back({vn->right, depth + 1});
+        if (vn->left)
+            pending.push_back({vn->left, depth + 1});
+    }
+    return false;
+}
+
+int32_t CgValueNumber::PathTo(const CgValueNumber* other) const {
+    struct Step {
+        const CgValueNumber* vn;
+        int depth;
+        uint32_t code;
+    };
+    std::vector<Step> pending{{this, 0, 0}};
+    while (!pending.empty()) {
+        Step s = pending.back();
+        pending.pop_back();
+        if (s.vn == other)
+            return static_cast<int32_t>(s.code);
+        if (s.depth >= kMaxPathDigits - 1)
+            continue;
+        if (s.vn->right)
+            pending.push_back({s.vn->right, s.depth + 1, s.code | (2u << (2 * s.depth))});
+        if (s.vn->left)
+            pending.push_back({s.vn->left, s.depth + 1, s.code | (1u << (2 * s.depth))});
+    }
+    return 0;
+}
+
+// --- Binding and attempts ------------------------------------------------------------
+
+void set_register_target_C01(CgInterface* target, PaSymbol* function, int32_t first,
+                             int32_t second) {
+    CgRegalState& state = RegalState();
+    state.target = target;
+    state.table = target ? &target->Tables() : nullptr;
+    state.function = function;
+    state.allowsEmptyClass = target && target->AllowsEmptyClass();
+    state.sharedRegisterVariables = target && target->AllowsSharedRegisterVariables();
+    if (target) {
+        // No interface of this compiler has a dynamic register set.
+        PaFunctionSymbol* symbol = function ? function->AsFunctionSymbol() : nullptr;
+        (void)target->DynamicRegisterSet(symbol, first, second);
+    }
+}
+
+void set_loop_weight_C01(uint32_t weight) {
+    RegalState().loopWeight =
+        weight == 0 ? 1 : (weight > uint32_t(kMaxLoopWeight) ? kMaxLoopWeight : int32_t(weight));
+}
+
+uint32_t get_loop_weight_C01() {
+    return static_cast<uint32_t>(RegalState().loopWeight);
+}
 
 void recycle_pools_C01() {
-    CgStandInNote("recycle_pools_C01");
-    State().nodes.clear();
+    CgRegalState& state = RegalState();
+    // The records of the last attempt are gone: nothing may point at them.
+    state.queueHead = state.queueTail = nullptr;
+    ClearActiveList();
+    CgValueNumberPool::Pool().Recycle();
+    CgRegNodePool::Pool().Recycle();
+    CgPrefPool::Pool().Recycle();
+    CgInfPool::Pool().Recycle();
+    CgSpillPool::Pool().Recycle();
+    if (state.rowPool)
+        state.rowPool->Recycle();
 }
 
-void init_regal_C01(uint32_t count, CgInterface*, CgFunctionInfo*) {
-    CgStandInNote("init_regal_C01 " + std::to_string(count));
-    Allocator& state = State();
-    state.queue.clear();
-    state.head = 0;
-}
-
-void assign_colors_C01() {
-    CgStandInNote("assign_colors_C01");
+void init_regal_C01(uint32_t count, CgInterface* target, CgFunctionInfo*) {
+    CgRegalState& state = RegalState();
+    if (target && target != state.target)
+        set_register_target_C01(target, state.function, 0, 0);
+    state.file.reset();
+    if (state.table) {
+        state.file = std::make_unique<CgRegisterFile>(*state.table, state.allowsEmptyClass);
+        PaFunctionSymbol* symbol = state.function ? state.function->AsFunctionSymbol() : nullptr;
+        std::vector<int32_t> excluded = state.target->ExcludedRegistersFor(symbol);
+        for (int32_t r : excluded)
+            state.file->MakeUnavailable(r);
+        if (!excluded.empty())
+            state.file->UpdateClasses();
+    }
+    recycle_pools_C01();
+    state.nextIdentity = 0;
+    // Register candidates get the low identities: their rows cover them.
+    uint32_t n = count > (1u << 26) ? (1u << 26) : count;
+    state.rowLimit = static_cast<int32_t>((n + 63) & ~31u);
+    state.rowWords = static_cast<int32_t>((n + 63) / 32);
+    size_t rowBytes = (static_cast<size_t>(state.rowWords) * 4 + 15) / 16 * 16;
+    if (!state.rowPool || state.rowPool->ItemSize() < rowBytes)
+        state.rowPool = std::make_unique<CgStaticSizeMemoryPool>(rowBytes, 1000);
 }
 
 void exit_regal_C01() {
-    CgStandInNote("exit_regal_C01");
-    Allocator& state = State();
-    bool left = state.head < state.queue.size();
-    state.queue.clear();
-    state.head = 0;
-    if (left)
-        CgDriverError("exit_regal_C01", "Registers left in queue");
+    CgRegalState& state = RegalState();
+    if (state.queueHead)
+        RegalError("exit_regal_C01", "Registers left in queue");
+    state.queueHead = state.queueTail = nullptr;
+    ClearActiveList();
+    CgValueNumberPool::Pool().FreeAll();
+    CgRegNodePool::Pool().FreeAll();
+    CgPrefPool::Pool().FreeAll();
+    CgInfPool::Pool().FreeAll();
+    CgSpillPool::Pool().FreeAll();
+    state.rowPool.reset();
 }
 
-void free_register_file_C01() {}
+void free_register_file_C01() {
+    RegalState().file.reset();
+}
 
-reg_node_C01* new_regvar_C01(int32_t registerClass, int, int32_t) {
-    Allocator& state = State();
-    state.nodes.emplace_back();
-    reg_node_C01* node = &state.nodes.back();
+// --- Values ------------------------------------------------------------------------------
+
+reg_node_C01* new_value_C01(int32_t registerClass, int32_t style, int active) {
+    CgRegalState& state = RegalState();
+    if (!state.table || registerClass < 0 || registerClass >= state.table->classCount) {
+        RegalError("new_value_C01", "Illegal register class");
+        registerClass = 0;
+    }
+    reg_node_C01* node = CgRegNodePool::New();
     node->registerClass = registerClass;
-    state.queue.push_back(node);
+    node->style = style;
+    node->K = state.file ? state.file->ClassSize(registerClass) : 0;
+    node->identity = state.nextIdentity++;
+    if (state.rowPool) {
+        node->row = static_cast<uint32_t*>(state.rowPool->Allocate());
+        std::memset(node->row, 0, static_cast<size_t>(state.rowWords) * 4);
+    }
+    if (state.queueTail)
+        state.queueTail->first = node;
+    else
+        state.queueHead = node;
+    state.queueTail = node;
+    if (active)
+        IntoActiveList(node);
     return node;
 }
 
-int is_regvar_C01(reg_node_C01* node) {
-    return node != nullptr;
+reg_node_C01* new_temp_C01(int32_t registerClass, int active) {
+    return new_value_C01(registerClass, kRegTemporary, active);
 }
 
-void kill_regvar_C01(reg_node_C01*) {}
+reg_node_C01* new_costed_value_C01(int32_t registerClass, int active, int32_t cost) {
+    reg_node_C01* node = new_value_C01(registerClass, kRegCostedValue, active);
+    node->spillCost = cost;
+    return node;
+}
 
-void unkill_regvar_C01(reg_node_C01*) {}
+reg_node_C01* new_regvar_C01(int32_t registerClass, int active, int32_t cost) {
+    reg_node_C01* node = new_value_C01(registerClass, kRegVariable, active);
+    node->spillCost = Saturate(-int64_t{cost});
+    return node;
+}
 
-void forget_values_C01() {}
+reg_node_C01* make_path_C01(reg_node_C01* v) {
+    if (!v || (v->kind != kRegValueNode && v->kind != kRegPathNode))
+        return nullptr;
+    reg_node_C01* path = CgRegNodePool::New();
+    path->kind = kRegPathNode;
+    path->first = v;
+    return path;
+}
+
+reg_node_C01* append_path_C01(reg_node_C01* list, reg_node_C01* v) {
+    auto cell = [](reg_node_C01* element) {
+        reg_node_C01* l = CgRegNodePool::New();
+        l->kind = kRegListNode;
+        l->second = element;
+        return l;
+    };
+    if (!list)
+        return v;
+    if (list->kind == kRegValueNode || list->kind == kRegPathNode) {
+        reg_node_C01* head = cell(list);
+        head->first = cell(v);
+        return head;
+    }
+    if (list->kind == kRegListNode) {
+        reg_node_C01* last = list;
+        while (last->first)
+            last = last->first;
+        last->first = cell(v);
+        return list;
+    }
+    return v;
+}
+
+void defines_C01(reg_node_C01* dst, reg_node_C01* src, int32_t weight) {
+    auto valueOrPath = [](reg_node_C01* n) {
+        return n && (n->kind == kRegValueNode || n->kind == kRegPathNode);
+    };
+    if (!valueOrPath(dst))
+        return;
+    if (!valueOrPath(src))
+        src = nullptr;
+    if (dst->kind == kRegPathNode && src && src->kind == kRegPathNode) {
+        RegalError("defines_C01", "Illegal node combination");
+        return;
+    }
+    if (dst->kind == kRegPathNode) {
+        if (src && weight != 0)
+            pref_C01(src, dst, weight);
+        int32_t path = 0;
+        reg_node_C01* value = ValueOf(dst, path);
+        if (!value)
+            return;
+        if (src) {
+            if (!src->value)
+                src->value = NewValueNumber();
+            SetValue(src->value, value, path);
+        } else {
+            // A part without a source gets content of its own, so that
+            // whatever shared the old part notices the change.
+            CgValueNumber* fresh = path != 0 ? NewValueNumber() : nullptr;
+            SetValue(fresh, value, path);
+            ReleaseValueNumber(fresh);
+        }
+        return;
+    }
+    if (!src) {
+        SetValue(nullptr, dst, 0);
+        return;
+    }
+    if (weight != 0)
+        pref_C01(dst, src, weight);
+    int32_t path = 0;
+    reg_node_C01* source = ValueOf(src, path);
+    if (!source)
+        return;
+    if (!source->value)
+        source->value = NewValueNumber();
+    SetValue(PartAt(source->value, path, true), dst, 0);
+}
+
+void use_value_C01(reg_node_C01* v) {
+    DropValue(v, 0);
+    if (IsValueNode(v) && !IsActive(v))
+        IntoActiveList(v);
+}
+
+void release_C01(reg_node_C01* v) {
+    bool stop = false;
+    if (v && v->kind == kRegListNode) {
+        for (reg_node_C01* l = v; l && l->kind == kRegListNode && !stop; l = l->first)
+            ReleaseOne(l->second, stop);
+    } else if (v) {
+        ReleaseOne(v, stop);
+    }
+}
+
+void pref_C01(reg_node_C01* a, reg_node_C01* b, int32_t weight) {
+    if (!IsValueNode(a) || !b || weight == 0)
+        return;
+    if (b->kind != kRegValueNode && b->kind != kRegPathNode)
+        return;
+    int32_t path = 0;
+    b = ValueOf(b, path);
+    if (!b || b == a || FindHardInterference(a, b))
+        return;
+    int32_t w = Saturate(int64_t{weight} * RegalState().loopWeight);
+    a->preferenceWeight = Saturate(int64_t{a->preferenceWeight} + w);
+    b->preferenceWeight = Saturate(int64_t{b->preferenceWeight} + w);
+    pref_node* onA = preference_C01(a, b, path);
+    if (!onA) {
+        onA = CgPrefPool::New();
+        *onA = pref_node{a->preferences, path, w, b};
+        a->preferences = onA;
+        pref_node* onB = CgPrefPool::New();
+        *onB = pref_node{b->preferences, -path, w, a};
+        b->preferences = onB;
+        return;
+    }
+    onA->weight = Saturate(int64_t{onA->weight} + w);
+    pref_node* onB = preference_C01(b, a, -path);
+    if (!onB) {
+        RegalError("pref_C01", "pref-arc not found");
+        return;
+    }
+    onB->weight = Saturate(int64_t{onB->weight} + w);
+}
+
+void add_spill_cost_C01(reg_node_C01* v, int32_t n) {
+    if (IsRegisterVariable(v))
+        v->spillCost = Saturate(v->spillCost + int64_t{n} * RegalState().loopWeight);
+}
+
+int32_t get_spill_cost_C01(reg_node_C01* v) {
+    return IsValueNode(v) ? v->spillCost : 0;
+}
+
+void set_spill_cost_C01(reg_node_C01* v, int32_t cost) {
+    if (IsValueNode(v))
+        v->spillCost = cost;
+}
+
+// --- Register variables ---------------------------------------------------------------
+
+int is_regvar_C01(reg_node_C01* node) {
+    return IsRegisterVariable(node) ? 1 : 0;
+}
+
+void increment_count_C01(reg_node_C01* v) {
+    if (CheckRegisterVariable(v, "increment_count_C01"))
+        ++v->useCount;
+}
+
+void delayed_kill_C01(reg_node_C01* v) {
+    if (CheckRegisterVariable(v, "delayed_kill_C01"))
+        v->flags |= kRegKillAtZero;
+}
+
+void kill_regvar_C01(reg_node_C01* v) {
+    if (CheckRegisterVariable(v, "kill_regvar_C01") && IsActive(v) && v->useCount == 0)
+        LeaveActiveList(v);
+}
+
+void unkill_regvar_C01(reg_node_C01* v) {
+    if (!CheckRegisterVariable(v, "unkill_regvar_C01"))
+        return;
+    if (IsActive(v)) {
+        v->flags &= ~kRegKillAtZero;
+        return;
+    }
+    DropValueNumber(v);
+    IntoActiveList(v);
+}
+
+void forget_values_C01() {
+    // The related pairs: x holds y's content when y's value number is x's or
+    // one of its parts. Nodes are indexed by their value numbers so that
+    // only related pairs are visited, in active-list order.
+    std::vector<reg_node_C01*> holders;
+    std::unordered_map<const CgValueNumber*, std::vector<reg_node_C01*>> byValue;
+    ForEachActive([&](reg_node_C01* q) {
+        if (q->value) {
+            holders.push_back(q);
+            byValue[q->value].push_back(q);
+        }
+    });
+    for (reg_node_C01* x : holders) {
+        std::unordered_set<const CgValueNumber*> seen;
+        std::vector<std::pair<const CgValueNumber*, int>> pending{{x->value, 0}};
+        while (!pending.empty()) {
+            auto [vn, depth] = pending.back();
+            pending.pop_back();
+            if (!seen.insert(vn).second)
+                continue;
+            auto found = byValue.find(vn);
+            if (found != byValue.end())
+                for (reg_node_C01* y : found->second)
+                    if (y != x)
+                        Interference(x, y, false, 0);
+            if (depth + 1 < kMaxPathDigits) {
+                if (vn->right)
+                    pending.push_back({vn->right, depth + 1});
+                if (vn->left)
+                    pending.push_back({vn->left, depth + 1});
+            }
+        }
+    }
+    for (reg_node_C01* x : holders)
+        DropValueNumber(x);
+}
+
+// --- Operands around a point that needs the registers ---------------------------------
+
+void kill_values_C01(reg_node_C01* list) {
+    ForEachElement(list, [](reg_node_C01* e) {
+        if (IsValueNode(e) && e->style != kRegVariable && IsActive(e)) {
+            DropValue(e, 0);
+            LeaveActiveList(e);
+        }
+    });
+}
+
+void revive_values_C01(reg_node_C01* list) {
+    ForEachElement(list, [](reg_node_C01* e) {
+        if (IsValueNode(e) && e->style != kRegVariable && !IsActive(e))
+            ActiveAppend(e);
+    });
+}
+
+spill_node_C01* spill_C01(uintptr_t* operandField, uint32_t pathBits, spill_node_C01* chain) {
+    if (!operandField)
+        return chain;
+    const CgMatcherTables* table = RegalState().table;
+    ForEachElement(as_reg_node_C01(*operandField), [&](reg_node_C01* e) {
+        if (!IsValueNode(e) || e->style != kRegTemporary || !IsActive(e))
+            return;
+        spill_node_C01* spill = CgSpillPool::New();
+        spill->spilled = e;
+        spill->operandField = operandField;
+        spill->pathBits = pathBits;
+        spill->registerClass = e->registerClass;
+        int32_t spillClass = table ? table->spillClasses[e->registerClass] : e->registerClass;
+        spill->copy = new_costed_value_C01(spillClass, 0, 0);
+        defines_C01(spill->copy, e, 0);
+        release_C01(e);
+        spill->next = chain;
+        chain = spill;
+    });
+    return chain;
+}
+
+void unspill_C01(spill_node_C01* spill, int32_t cost) {
+    if (!spill)
+        return;
+    reg_node_C01* spilled = spill->spilled;
+    reg_node_C01* copy = spill->copy;
+    reg_node_C01* fresh = new_temp_C01(spill->registerClass, 0);
+    spill->newTemporary = fresh;
+    defines_C01(fresh, copy, 0);
+    release_C01(copy);
+    set_spill_cost_C01(copy, Saturate(int64_t{cost} * RegalState().loopWeight));
+    if (IsValueNode(copy) && copy->registerClass == spill->registerClass) {
+        int32_t w = (cost + 1) / 2;
+        pref_C01(spilled, copy, w);
+        pref_C01(copy, fresh, w);
+    } else {
+        int32_t w = (cost + 2) / 3;
+        pref_C01(spilled, copy, w);
+        pref_C01(copy, fresh, w);
+        pref_C01(spilled, fresh, w);
+    }
+    uintptr_t* field = spill->operandField;
+    reg_node_C01* operands = field ? as_reg_node_C01(*field) : nullptr;
+    if (operands == spilled) {
+        *field = reinterpret_cast<uintptr_t>(fresh);
+        return;
+    }
+    if (operands && operands->kind == kRegListNode) {
+        for (reg_node_C01* l = operands; l && l->kind == kRegListNode; l = l->first) {
+            if (l->second == spilled) {
+                l->second = fresh;
+                return;
+            }
+        }
+    }
+    RegalError("unspill_C01", "Register not found in argument");
+}
+
+// --- After colouring ----------------------------------------------------------------------
 
 int32_t get_next_reg_C01() {
-    Allocator& state = State();
-    if (state.head >= state.queue.size()) {
-        CgDriverError("get_next_reg_C01", "Queue empty");
+    CgRegalState& state = RegalState();
+    reg_node_C01* head = state.queueHead;
+    if (!head) {
+        RegalError("get_next_reg_C01", "Queue empty");
         return -1;
     }
-    return state.queue[state.head++]->reg;
+    if (head->kind != kRegValueNode) {
+        RegalError("get_next_reg_C01", "Illegal node type");
+        state.queueHead = state.queueTail = nullptr;
+        return -1;
+    }
+    state.queueHead = head->first;
+    if (!state.queueHead)
+        state.queueTail = nullptr;
+    return representative_C01(head)->reg;
 }
 
 int32_t get_regvar_C01(reg_node_C01* node) {
-    return node ? node->reg : -1;
+    if (!IsValueNode(node)) {
+        RegalError("get_regvar_C01", "Not a register variable");
+        return -1;
+    }
+    return representative_C01(node)->reg;
+}
+
+int32_t get_reg_or_none_C01(reg_node_C01* node) {
+    return IsValueNode(node) ? representative_C01(node)->reg : -1;
+}
+
+int is_register_used_C01(int32_t reg) {
+    CgRegalState& state = RegalState();
+    if (!state.file || !state.table || reg < 0 || reg >= state.table->registerCount)
+        return 0;
+    return state.file->Meets(reg, state.file->Used()) ? 1 : 0;
+}
+
+// --- Register-table helpers and queries ---------------------------------------------------
+
+int32_t subreg_C01(int32_t r, int32_t path) {
+    const CgMatcherTables* table = RegalState().table;
+    if (!table || r < 0 || r >= table->registerCount)
+        return -1;
+    const CgRegisterEntry* entry = &table->registers[r];
+    uint32_t code = static_cast<uint32_t>(path);
+    for (int depth = 0; code != 0; ++depth, code >>= 2) {
+        uint32_t digit = code & 3;
+        if (depth >= kMaxPathDigits || (digit != 1 && digit != 2))
+            return -1;
+        entry = digit == 1 ? entry->left : entry->right;
+        if (!entry)
+            return -1;
+    }
+    return static_cast<int32_t>(entry - table->registers);
+}
+
+int regs_overlap_C01(int32_t a, int32_t b) {
+    const CgMatcherTables* table = RegalState().table;
+    if (!table || a < 0 || b < 0 || a >= table->registerCount || b >= table->registerCount)
+        return 0;
+    const uint32_t* ra = table->registers[a].resources;
+    const uint32_t* rb = table->registers[b].resources;
+    for (int32_t w = 0; w < table->resourceWords; ++w)
+        if (ra[w] & rb[w])
+            return 1;
+    return 0;
+}
+
+reg_node_C01* as_reg_node_C01(uintptr_t value) {
+    const void* p = reinterpret_cast<const void*>(value);
+    if (!p || !CgRegNodePool::Pool().Owns(p))
+        return nullptr;
+    return static_cast<reg_node_C01*>(const_cast<void*>(p));
+}
+
+reg_node_C01* representative_C01(reg_node_C01* node) {
+    while (node && node->mergedInto)
+        node = node->mergedInto;
+    return node;
+}
+
+int has_hard_interference_C01(reg_node_C01* a, reg_node_C01* b) {
+    return FindHardInterference(a, b) ? 1 : 0;
+}
+
+inf_node* soft_interference_C01(reg_node_C01* a, reg_node_C01* b) {
+    return FindSoftInterference(a, b);
+}
+
+pref_node* preference_C01(reg_node_C01* a, reg_node_C01* b, int32_t path) {
+    if (!a)
+        return nullptr;
+    for (pref_node* arc = a->preferences; arc; arc = arc->next)
+        if (arc->partner == b && arc->path == path)
+            return arc;
+    return nullptr;
+}
+
+const CgMatcherTables* register_table_C01() {
+    return RegalState().table;
 }

@@ -3,38 +3,206 @@
 // The graph-colouring register allocator of the code generator: free
 // functions over module-wide state, one function allocated at a time.
 //
-// Stand-in: no interference graph and no colouring yet. Register-variable
-// nodes are made and queued in creation order, and every one comes back
-// without a register, so the variable table moves each register variable to
-// memory and the allocation settles.
+// In the register-allocation phase the target's rule actions describe the
+// values of every instruction: which values it creates, copies, uses and
+// releases, and which values would like to share a register. From these
+// calls the allocator builds an interference graph whose nodes are values and
+// whose arcs carry weights in register units (how many registers of one class
+// a neighbour can take away). After the phase the colour assignment
+// (CgRegisterFile.cpp) gives each value a register; in the code-generation
+// phase the same actions take the registers back from the allocation queue,
+// one call per value in creation order.
+//
+// Path codes name a part of a register or a value: 2-bit digits read from the
+// least significant end, 1 the left part and 2 the right part; 0 is the
+// whole. All records come from the pools of CgStaticSizeMemoryPool.h and are
+// valid until the next allocation attempt starts.
 
 #include <cstdint>
 
 class CgFunctionInfo;
 class CgInterface;
 class PaSymbol;
-struct reg_node_C01;
+struct CgMatcherTables;
+struct inf_node;
+struct pref_node;
 
-// Binds the allocator to the target interface chosen for the function.
+// The content of a value: equal value numbers mean equal contents. A value
+// number is never changed once built, except that a missing part may be
+// filled in with a fresh one (the content of that part was unknown and is
+// now named).
+struct CgValueNumber {
+    int32_t references = 0;
+    CgValueNumber* left = nullptr;
+    CgValueNumber* right = nullptr;
+
+    // This value number is `other` or holds it among its parts.
+    bool Contains(const CgValueNumber* other) const;
+    // The path code from this value number down to `other`, which it must
+    // contain; 0 when they are equal.
+    int32_t PathTo(const CgValueNumber* other) const;
+};
+
+enum : int32_t {
+    kRegValueNode = 0,
+    kRegPathNode = 1,
+    kRegListNode = 3,
+    kRegListHead = 4,
+};
+
+enum : int32_t {
+    kRegTemporary = 0,   // must get a register
+    kRegVariable = 1,    // may be left in memory
+    kRegCostedValue = 2, // may stay without a register
+};
+
+enum : uint32_t {
+    kRegActive = 1u << 0,
+    kRegInLowList = 1u << 1,
+    kRegInHighList = 1u << 2,
+    kRegHasRegister = 1u << 3,
+    kRegKillAtZero = 1u << 5,
+};
+
+struct reg_node_C01 {
+    int32_t kind = kRegValueNode;
+    // Value node: next in the allocation queue. Path node: the node whose
+    // left part is meant. List node: the rest of the list.
+    reg_node_C01* first = nullptr;
+    // Value node in the active list: its successor. Path node (first empty):
+    // the node whose right part is meant. List node: its element.
+    reg_node_C01* second = nullptr;
+    reg_node_C01* previous = nullptr;
+    CgValueNumber* value = nullptr;
+    reg_node_C01* mergedInto = nullptr;
+    uint32_t* row = nullptr;
+    int32_t identity = 0;
+    int32_t style = kRegTemporary;
+    int32_t registerClass = 0;
+    int32_t spillCost = 0;
+    int32_t preferenceWeight = 0;
+    // Sum over the interference arcs: how many registers of this node's
+    // class the neighbours can take away.
+    int32_t squeeze = 0;
+    // Sum over the interference arcs: how many registers of the neighbours'
+    // classes this node can take away.
+    int32_t inflicted = 0;
+    int32_t K = 0;
+    int32_t useCount = 0;
+    uint32_t flags = 0;
+    pref_node* preferences = nullptr;
+    inf_node* hardArcs = nullptr;
+    inf_node* softArcs = nullptr;
+    int32_t reg = -1;
+    // Links of the colour assignment's work lists (low and high list, select
+    // stack), apart from the active list's.
+    reg_node_C01* workNext = nullptr;
+    reg_node_C01* workPrevious = nullptr;
+};
+
+// A preference: the owner and the partner would like to share a register
+// (with the partner holding the owner's part at `path`).
+struct pref_node {
+    pref_node* next = nullptr;
+    int32_t path = 0;
+    int32_t weight = 0;
+    reg_node_C01* partner = nullptr;
+};
+
+// An interference arc; arcs come in pairs with opposite paths. A soft arc
+// joins two values of related contents, which may share a register: a
+// positive path says that the partner holds the owner's part at that path.
+struct inf_node {
+    inf_node* next = nullptr;
+    reg_node_C01* partner = nullptr;
+    int32_t path = 0;
+    int32_t toPartner = 0;   // what the owner adds to the partner's squeeze
+    int32_t fromPartner = 0; // what the partner adds to the owner's squeeze
+};
+
+// A temporary whose live range was split around the evaluation of another
+// operand: copied into a costed value, then into a new temporary.
+struct spill_node_C01 {
+    spill_node_C01* next = nullptr;
+    reg_node_C01* spilled = nullptr;
+    reg_node_C01* copy = nullptr;
+    reg_node_C01* newTemporary = nullptr;
+    uintptr_t* operandField = nullptr;
+    uint32_t pathBits = 0;
+    int32_t registerClass = 0;
+    // The target's answer when the operand was saved in code generation.
+    int32_t restoreMode = 0;
+};
+
+// Binding to the target and allocation attempts.
 void set_register_target_C01(CgInterface* target, PaSymbol* function, int32_t first,
                              int32_t second);
+// 0 becomes 1, values above 2^24 become 2^24.
 void set_loop_weight_C01(uint32_t weight);
-// Every pool item becomes free.
+uint32_t get_loop_weight_C01();
 void recycle_pools_C01();
 // Starts an allocation attempt for `count` register-variable candidates.
 void init_regal_C01(uint32_t count, CgInterface* target, CgFunctionInfo* info);
-void assign_colors_C01();
-// "Registers left in queue" when values are still queued.
+// Colours the graph; 1 when every register variable received a register.
+int assign_colors_C01();
+// "Registers left in queue" when values are still queued; releases the pools.
 void exit_regal_C01();
 void free_register_file_C01();
 
-// A register-variable node of the class, appended to the allocation queue.
+// Values.
+reg_node_C01* new_value_C01(int32_t registerClass, int32_t style, int active);
+reg_node_C01* new_temp_C01(int32_t registerClass, int active);
+reg_node_C01* new_costed_value_C01(int32_t registerClass, int active, int32_t cost);
 reg_node_C01* new_regvar_C01(int32_t registerClass, int active, int32_t cost);
+reg_node_C01* make_path_C01(reg_node_C01* v);
+reg_node_C01* append_path_C01(reg_node_C01* list, reg_node_C01* v);
+void defines_C01(reg_node_C01* dst, reg_node_C01* src, int32_t weight);
+void use_value_C01(reg_node_C01* v);
+void release_C01(reg_node_C01* v);
+void pref_C01(reg_node_C01* a, reg_node_C01* b, int32_t weight);
+void add_spill_cost_C01(reg_node_C01* v, int32_t n);
+int32_t get_spill_cost_C01(reg_node_C01* v);
+void set_spill_cost_C01(reg_node_C01* v, int32_t cost);
+
+// Register variables.
 int is_regvar_C01(reg_node_C01* node);
-void kill_regvar_C01(reg_node_C01* node);
-void unkill_regvar_C01(reg_node_C01* node);
+void increment_count_C01(reg_node_C01* v);
+void delayed_kill_C01(reg_node_C01* v);
+void kill_regvar_C01(reg_node_C01* v);
+void unkill_regvar_C01(reg_node_C01* v);
 void forget_values_C01();
-// The register of the next queued node, -1 when it got none; "Queue empty".
+
+// Operands around a point that needs the registers.
+void kill_values_C01(reg_node_C01* list);
+void revive_values_C01(reg_node_C01* list);
+// Splits the live range of every active temporary in the operand list held
+// by the field; the new spill nodes go in front of the chain.
+spill_node_C01* spill_C01(uintptr_t* operandField, uint32_t pathBits, spill_node_C01* chain);
+void unspill_C01(spill_node_C01* spill, int32_t cost);
+
+// After colouring.
+// The register of the next queued value, -1 when it got none; "Queue empty".
 int32_t get_next_reg_C01();
 // The register of a register variable, -1 when it got none.
 int32_t get_regvar_C01(reg_node_C01* node);
+int32_t get_reg_or_none_C01(reg_node_C01* node);
+int is_register_used_C01(int32_t reg);
+
+// Register-table helpers.
+// The index of the part of register r at the path, -1 when a step has none.
+int32_t subreg_C01(int32_t r, int32_t path);
+int regs_overlap_C01(int32_t a, int32_t b);
+
+// Queries of the allocator's own state, for the phases and for tests.
+// The allocator node a result node's value field holds, or null when it
+// holds something else (a tree node, a register, an operand).
+reg_node_C01* as_reg_node_C01(uintptr_t value);
+// The node that absorbed this one by coalescing, followed to its end.
+reg_node_C01* representative_C01(reg_node_C01* node);
+int has_hard_interference_C01(reg_node_C01* a, reg_node_C01* b);
+// The soft arc of a towards b, or null.
+inf_node* soft_interference_C01(reg_node_C01* a, reg_node_C01* b);
+// The preference arc of a towards b with the path, or null.
+pref_node* preference_C01(reg_node_C01* a, reg_node_C01* b, int32_t path);
+// The register table the allocator is bound to, or null.
+const CgMatcherTables* register_table_C01();

@@ -2,6 +2,7 @@
 
 #include "backend/BeParst.h"
 #include "codegen/CgCvm.h"
+#include "codegen/CgRegisterAllocator.h"
 #include "console/MsConsole.h"
 #include "target/maxq/TaSwitchType.h"
 #include "target/maxq/TaTargetConfig.h"
@@ -205,12 +206,9 @@ int32_t TCgInterface::OperandlessClass() const {
     return accumulators_ == 8 ? 51 : 50;
 }
 
-bool TCgInterface::IsRegisterUsed(int32_t) const {
-    // Stand-in: the register allocator's record of the registers a function
-    // uses comes with the allocator.
-    MsConsole::Instance().ReportInternalError(
-        "TCgInterface::IsRegisterUsed", "the register allocator is not available yet");
-    return false;
+bool TCgInterface::IsRegisterUsed(int32_t reg) const {
+    int32_t index = IndexOfRegister(reg, 16);
+    return index >= 0 && is_register_used_C01(index) != 0;
 }
 
 // Stand-ins: the MAXQ operands and the code generator that emits the pushes

@@ -1,0 +1,59 @@
+#pragma once
+
+// The register allocator's module-wide state and the graph operations that
+// the value operations (CgRegisterAllocator.cpp) and the colour assignment
+// (CgRegisterFile.cpp) share. Internal to the allocator.
+
+#include "codegen/CgRegisterAllocator.h"
+#include "codegen/CgRegisterFile.h"
+#include "codegen/CgStaticSizeMemoryPool.h"
+
+#include <memory>
+
+class CgInterface;
+class PaSymbol;
+
+using CgValueNumberPool = CgPooledObject<CgValueNumber, 100>;
+using CgRegNodePool = CgPooledObject<reg_node_C01, 100>;
+using CgPrefPool = CgPooledObject<pref_node, 100>;
+using CgInfPool = CgPooledObject<inf_node, 1000>;
+using CgSpillPool = CgPooledObject<spill_node_C01, 100>;
+
+struct CgRegalState {
+    CgInterface* target = nullptr;
+    const CgMatcherTables* table = nullptr;
+    PaSymbol* function = nullptr;
+    bool allowsEmptyClass = false;
+    bool sharedRegisterVariables = false;
+    std::unique_ptr<CgRegisterFile> file;
+    // The allocation queue, in creation order, through the nodes' first link.
+    reg_node_C01* queueHead = nullptr;
+    reg_node_C01* queueTail = nullptr;
+    // The active list: circular through second and previous, with a head.
+    reg_node_C01 active;
+    int32_t nextIdentity = 0;
+    int32_t rowLimit = 32;
+    int32_t rowWords = 1;
+    int32_t loopWeight = 1;
+    std::unique_ptr<CgStaticSizeMemoryPool> rowPool;
+
+    CgRegalState();
+};
+
+CgRegalState& RegalState();
+
+// Reports an internal error of the category "CgDriver".
+void RegalError(const char* where, const char* text);
+
+int32_t Worst(int32_t e, int32_t d);
+bool IsValueNode(const reg_node_C01* node);
+bool IsRegisterVariable(const reg_node_C01* node);
+
+// The interference graph.
+bool FindHardInterference(reg_node_C01* a, reg_node_C01* b);
+inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b);
+// Records an interference between the active node q and p; soft with the
+// path b when `soft` is set.
+void Interference(reg_node_C01* q, reg_node_C01* p, bool soft, int32_t b);
+// Turns the soft pair between a and b into a hard one.
+void MakeHard(reg_node_C01* a, reg_node_C01* b);

@@ -1,0 +1,668 @@
+// The register file of an allocation attempt and the colour assignment: a
+// Chaitin-Briggs graph colouring generalised to overlapping register
+// classes. A node's degree is its squeeze (how many registers of its class
+// its neighbours can take away), and a node is trivially colourable when its
+// squeeze is below K, the number of registers of its class. Copies are
+// removed by conservative coalescing along preference arcs before
+// simplification, and preferences steer the choice of register.
+
+#include "codegen/CgRegisterFile.h"
+
+#include "codegen/CgRegalState.h"
+
+#include <vector>
+
+// --- Register file ---------------------------------------------------------------------
+
+CgRegisterFile::CgRegisterFile(const CgMatcherTables& table, bool emptyClassesAllowed)
+    : table_(table), classCount_(table.classCount), resourceWords_(table.resourceWords),
+      emptyClassesAllowed_(emptyClassesAllowed),
+      unavailable_(static_cast<size_t>(table.resourceWords), 0),
+      used_(static_cast<size_t>(table.resourceWords), 0),
+      classes_(static_cast<size_t>(table.classCount)) {
+    for (int32_t c = 0; c < classCount_; ++c)
+        for (int32_t i = 0; i < table.classSizes[c]; ++i)
+            classes_[c].push_back(static_cast<int32_t>(table.classMembers[c][i] - table.registers));
+}
+
+const std::vector<int32_t>& CgRegisterFile::Members(int32_t registerClass) const {
+    static const std::vector<int32_t> none;
+    if (registerClass < 0 || registerClass >= classCount_)
+        return none;
+    return classes_[registerClass];
+}
+
+int32_t CgRegisterFile::ClassSize(int32_t registerClass) const {
+    return static_cast<int32_t>(Members(registerClass).size());
+}
+
+const uint32_t* CgRegisterFile::Resources(int32_t r) const {
+    return table_.registers[r].resources;
+}
+
+bool CgRegisterFile::Meets(int32_t r, const std::vector<uint32_t>& mask) const {
+    if (r < 0 || r >= table_.registerCount)
+        return false;
+    const uint32_t* resources = Resources(r);
+    for (int32_t w = 0; w < resourceWords_; ++w)
+        if (resources[w] & mask[w])
+            return true;
+    return false;
+}
+
+void CgRegisterFile::AddTo(int32_t r, std::vector<uint32_t>& mask) const {
+    if (r < 0 || r >= table_.registerCount)
+        return;
+    const uint32_t* resources = Resources(r);
+    for (int32_t w = 0; w < resourceWords_; ++w)
+        mask[w] |= resources[w];
+}
+
+void CgRegisterFile::MakeUnavailable(int32_t r) {
+    AddTo(r, unavailable_);
+}
+
+void CgRegisterFile::UpdateClasses() {
+    for (std::vector<int32_t>& members : classes_) {
+        size_t before = members.size();
+        std::vector<int32_t> kept;
+        for (int32_t r : members)
+            if (!Meets(r, unavailable_))
+                kept.push_back(r);
+        members.swap(kept);
+        if (members.empty() && before != 0 && !emptyClassesAllowed_)
+            RegalError("CgRegisterFile::UpdateClasses", "No registers left in class");
+    }
+}
+
+// --- Colour assignment -------------------------------------------------------------------
+
+namespace {
+
+CgRegisterFile& File() {
+    return *RegalState().file;
+}
+
+int32_t ClassSize(int32_t registerClass) {
+    return File().ClassSize(registerClass);
+}
+
+bool Merged(const reg_node_C01* node) {
+    return node->mergedInto != nullptr;
+}
+
+// The work lists: circular through the work links, with a head node.
+struct WorkList {
+    reg_node_C01 head;
+    uint32_t flag;
+    explicit WorkList(uint32_t f) : flag(f) {
+        head.kind = kRegListHead;
+        head.workNext = head.workPrevious = &head;
+    }
+};
+
+bool CheckHead(const WorkList& list) {
+    if (list.head.kind == kRegListHead)
+        return true;
+    RegalError("empty", "Illegal list head");
+    return false;
+}
+
+bool Empty(const WorkList& list) {
+    return !CheckHead(list) || list.head.workNext == &list.head;
+}
+
+bool CheckMember(const reg_node_C01* node, const char* where) {
+    if (IsValueNode(node))
+        return true;
+    RegalError(where, "Illegal node type");
+    return false;
+}
+
+void IntoList(WorkList& list, reg_node_C01* node) {
+    if (!CheckMember(node, "into_list"))
+        return;
+    node->workPrevious = list.head.workPrevious;
+    node->workNext = &list.head;
+    list.head.workPrevious->workNext = node;
+    list.head.workPrevious = node;
+    node->flags |= list.flag;
+}
+
+void IntoFirst(WorkList& list, reg_node_C01* node) {
+    if (!CheckMember(node, "into_first"))
+        return;
+    node->workNext = list.head.workNext;
+    node->workPrevious = &list.head;
+    list.head.workNext->workPrevious = node;
+    list.head.workNext = node;
+    node->flags |= list.flag;
+}
+
+// Unlinks the node; its list flag stays until out_of_graph.
+void OutOfList(reg_node_C01* node) {
+    if (!CheckMember(node, "out_of_list") || !node->workNext)
+        return;
+    node->workPrevious->workNext = node->workNext;
+    node->workNext->workPrevious = node->workPrevious;
+    node->workNext = node->workPrevious = nullptr;
+}
+
+reg_node_C01* Succ(const WorkList& list, reg_node_C01* node) {
+    if (node != &list.head && !CheckMember(node, "succ"))
+        return nullptr;
+    return node->workNext == &list.head ? nullptr : node->workNext;
+}
+
+reg_node_C01* First(const WorkList& list) {
+    return Empty(list) ? nullptr : list.head.workNext;
+}
+
+// --- Preferences ---------------------------------------------------------------------
+
+void SortPreferences(reg_node_C01* node) {
+    std::vector<pref_node*> kept;
+    for (pref_node* arc = node->preferences; arc; arc = arc->next) {
+        arc->partner = representative_C01(arc->partner);
+        reg_node_C01* partner = arc->partner;
+        if (partner == node || Worst(node->registerClass, partner->registerClass) <= 0 ||
+            FindHardInterference(node, partner))
+            continue;
+        bool merged = false;
+        for (pref_node* earlier : kept) {
+            if (earlier->partner == partner && earlier->path == arc->path) {
+                earlier->weight += arc->weight;
+                merged = true;
+                break;
+            }
+        }
+        if (!merged)
+            kept.push_back(arc);
+    }
+    // Descending weight: an arc that has to move goes before the first arc
+    // of equal or smaller weight.
+    std::vector<pref_node*> sorted;
+    int32_t sum = 0;
+    for (pref_node* arc : kept) {
+        sum += arc->weight;
+        if (sorted.empty() || sorted.back()->weight >= arc->weight) {
+            sorted.push_back(arc);
+            continue;
+        }
+        size_t at = 0;
+        while (sorted[at]->weight > arc->weight)
+            ++at;
+        sorted.insert(sorted.begin() + static_cast<std::ptrdiff_t>(at), arc);
+    }
+    node->preferenceWeight = sum;
+    node->preferences = nullptr;
+    for (size_t i = sorted.size(); i-- > 0;) {
+        sorted[i]->next = node->preferences;
+        node->preferences = sorted[i];
+    }
+}
+
+// --- Coalescing -------------------------------------------------------------------------
+
+bool Significant(const reg_node_C01* n) {
+    return !Merged(n) && n->squeeze >= n->K;
+}
+
+// The single register of a class of one register.
+int32_t SingleRegister(int32_t registerClass) {
+    const std::vector<int32_t>& members = File().Members(registerClass);
+    return members.size() == 1 ? members[0] : -1;
+}
+
+// The resources of r less those of its part at the path (all of r when it
+// has no such part).
+std::vector<uint32_t> LessPart(int32_t r, int32_t path) {
+    CgRegisterFile& file = File();
+    std::vector<uint32_t> mask(static_cast<size_t>(file.ResourceWords()), 0);
+    file.AddTo(r, mask);
+    int32_t part = subreg_C01(r, path);
+    if (part >= 0) {
+        const uint32_t* resources = file.Resources(part);
+        for (int32_t w = 0; w < file.ResourceWords(); ++w)
+            mask[w] &= ~resources[w];
+    }
+    return mask;
+}
+
+bool MayCoalesce(reg_node_C01* p, reg_node_C01* q) {
+    if (Merged(p)) {
+        RegalError("may_coalesce", "Register already coalesced");
+        return false;
+    }
+    q = representative_C01(q);
+    const CgMatcherTables& table = File().Table();
+    int32_t n = table.classCount;
+    if (p == q || table.intersection[p->registerClass * n + q->registerClass] != p->registerClass ||
+        FindHardInterference(p, q))
+        return false;
+    int32_t K = p->K;
+
+    if (ClassSize(p->registerClass) == 1) {
+        int32_t P = SingleRegister(p->registerClass);
+        for (int soft = 0; soft < 2; ++soft) {
+            for (inf_node* arc = soft ? q->softArcs : q->hardArcs; arc; arc = arc->next) {
+                reg_node_C01* nb = arc->partner;
+                if (Merged(nb) || ClassSize(nb->registerClass) != 1)
+                    continue;
+                int32_t R = SingleRegister(nb->registerClass);
+                int32_t c = arc->path;
+                if (c == 0) {
+                    if (regs_overlap_C01(P, R) && !(soft && P == R))
+                        return false;
+                } else if (c > 0) {
+                    if (File().Meets(P, LessPart(R, c)))
+                        return false;
+                } else if (File().Meets(R, LessPart(P, -c))) {
+                    return false;
+                }
+            }
+        }
+    }
+
+    if (p->squeeze + q->squeeze < K)
+        return true;
+
+    int32_t D = 0, S = 0;
+    bool F = !(p->style == kRegCostedValue || (IsRegisterVariable(p) && IsRegisterVariable(q)));
+    auto full = [&] { return D + S >= K; };
+    for (inf_node* arc = q->hardArcs; arc; arc = arc->next) {
+        reg_node_C01* nb = arc->partner;
+        if (!Significant(nb))
+            continue;
+        int32_t e = Worst(p->registerClass, nb->registerClass);
+        if (e <= 0 || FindHardInterference(nb, p)) {
+            D += e;
+            if (!F && full())
+                return false;
+            continue;
+        }
+        F = false;
+        inf_node* shared = FindSoftInterference(p, nb);
+        if (shared && shared->path == 0) {
+            D += e - 1;
+            S += 1;
+        } else if (shared) {
+            D += e;
+        } else {
+            S += e;
+        }
+        if (full())
+            return false;
+    }
+    for (inf_node* arc = q->softArcs; arc; arc = arc->next) {
+        reg_node_C01* nb = arc->partner;
+        if (nb == p || !Significant(nb))
+            continue;
+        int32_t e = Worst(p->registerClass, nb->registerClass);
+        if (e <= 0 || FindHardInterference(nb, p)) {
+            D += e;
+            if (!F && full())
+                return false;
+            continue;
+        }
+        if (inf_node* shared = FindSoftInterference(p, nb)) {
+            D += shared->path == 0 ? e - 1 : e;
+            if (!F && full())
+                return false;
+            continue;
+        }
+        F = false;
+        S += arc->path == 0 ? e - 1 : e;
+        if (full())
+            return false;
+    }
+    if (F)
+        return true;
+    for (int soft = 0; soft < 2; ++soft) {
+        for (inf_node* arc = soft ? p->softArcs : p->hardArcs; arc; arc = arc->next) {
+            reg_node_C01* nb = arc->partner;
+            if (nb == q || !Significant(nb))
+                continue;
+            S += arc->fromPartner;
+            if (S >= K)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Merges q into p with the weight of the preference that joined them.
+void Coalesce(int32_t weight, reg_node_C01* p, reg_node_C01* q) {
+    if (Merged(p)) {
+        RegalError("coalesce", "Register already coalesced");
+        return;
+    }
+    q = representative_C01(q);
+    if (q == p)
+        return;
+    if (p->style == kRegCostedValue) {
+        p->style = q->style;
+    } else if (p->style == kRegTemporary && q->style == kRegVariable) {
+        p->style = kRegVariable;
+        p->reg = -1;
+        p->flags &= ~kRegHasRegister;
+    }
+    p->spillCost += weight + q->spillCost;
+    p->preferenceWeight = p->preferenceWeight + q->preferenceWeight - 2 * weight;
+
+    for (inf_node* arc = q->hardArcs; arc; arc = arc->next) {
+        reg_node_C01* nb = arc->partner;
+        if (Merged(nb))
+            continue;
+        if (!FindHardInterference(nb, p)) {
+            if (nb != p && FindSoftInterference(p, nb))
+                MakeHard(p, nb);
+            else
+                Interference(nb, p, false, 0);
+        }
+        nb->squeeze -= arc->toPartner;
+        nb->inflicted -= arc->fromPartner;
+    }
+    for (inf_node* arc = q->softArcs; arc; arc = arc->next) {
+        reg_node_C01* nb = arc->partner;
+        if (Merged(nb))
+            continue;
+        if (!FindHardInterference(nb, p) && !FindSoftInterference(p, nb))
+            Interference(nb, p, true, arc->path);
+        nb->squeeze -= arc->toPartner;
+        nb->inflicted -= arc->fromPartner;
+    }
+    if (q->preferences) {
+        pref_node** tail = &p->preferences;
+        while (*tail)
+            tail = &(*tail)->next;
+        *tail = q->preferences;
+        q->preferences = nullptr;
+    }
+    q->mergedInto = p;
+}
+
+void CoalescingPass(bool sameClassOnly) {
+    for (reg_node_C01* p = RegalState().queueHead; p; p = p->first) {
+        if (Merged(p) || !p->preferences)
+            continue;
+        bool absorbed = false;
+        for (pref_node* arc = p->preferences; arc; arc = arc->next) {
+            reg_node_C01* q = representative_C01(arc->partner);
+            if (arc->path != 0 || q == p)
+                continue;
+            if (sameClassOnly && q->registerClass != p->registerClass)
+                continue;
+            if (MayCoalesce(p, q)) {
+                Coalesce(arc->weight, p, q);
+                absorbed = true;
+            }
+        }
+        if (absorbed)
+            SortPreferences(p);
+    }
+}
+
+// --- Simplify -----------------------------------------------------------------------------
+
+reg_node_C01* ChooseSimplify(WorkList& low) {
+    reg_node_C01* best = nullptr;
+    for (reg_node_C01* n = First(low); n; n = Succ(low, n)) {
+        if (!best || n->preferenceWeight < best->preferenceWeight ||
+            (n->preferenceWeight == best->preferenceWeight &&
+             n->K - n->squeeze > best->K - best->squeeze))
+            best = n;
+        if (best->preferenceWeight <= 0)
+            break;
+    }
+    return best;
+}
+
+reg_node_C01* ChooseSpill(WorkList& high) {
+    reg_node_C01* best = nullptr;
+    double bestMeasure = 0;
+    for (reg_node_C01* n = First(high); n; n = Succ(high, n)) {
+        if (n->style != kRegVariable && n->style != kRegCostedValue)
+            continue;
+        double measure = double(n->spillCost) / double(n->inflicted < 1 ? 1 : n->inflicted);
+        if (!best || measure < bestMeasure) {
+            best = n;
+            bestMeasure = measure;
+        }
+    }
+    if (best)
+        return best;
+    for (reg_node_C01* n = First(high); n; n = Succ(high, n))
+        if (!best || n->K > best->K)
+            best = n;
+    return best;
+}
+
+void OutOfGraph(reg_node_C01* node, WorkList& low) {
+    if (!(node->flags & (kRegInLowList | kRegInHighList))) {
+        RegalError("out_of_graph", "Vertex not in graph");
+        return;
+    }
+    node->flags &= ~(kRegInLowList | kRegInHighList);
+    for (int soft = 0; soft < 2; ++soft) {
+        for (inf_node* arc = soft ? node->softArcs : node->hardArcs; arc; arc = arc->next) {
+            reg_node_C01* nb = arc->partner;
+            if (!(nb->flags & (kRegInLowList | kRegInHighList)))
+                continue;
+            nb->squeeze -= arc->toPartner;
+            nb->inflicted -= arc->fromPartner;
+            if ((nb->flags & kRegInHighList) && nb->squeeze < nb->K) {
+                OutOfList(nb);
+                nb->flags &= ~kRegInHighList;
+                IntoList(low, nb);
+            }
+        }
+    }
+    for (pref_node* arc = node->preferences; arc; arc = arc->next) {
+        reg_node_C01* partner = representative_C01(arc->partner);
+        partner->preferenceWeight -= arc->weight;
+        if ((partner->flags & kRegInLowList) && partner->preferenceWeight <= 0) {
+            OutOfList(partner);
+            IntoFirst(low, partner);
+        }
+    }
+}
+
+// --- Select ----------------------------------------------------------------------------------
+
+int32_t ChooseRegister(reg_node_C01* x, std::vector<uint32_t>& forbidden,
+                       std::vector<int64_t>& scores) {
+    CgRegisterFile& file = File();
+    const CgMatcherTables& table = file.Table();
+    forbidden = file.Unavailable();
+    for (inf_node* arc = x->hardArcs; arc; arc = arc->next) {
+        reg_node_C01* y = representative_C01(arc->partner);
+        if (y != x && (y->flags & kRegHasRegister))
+            file.AddTo(y->reg, forbidden);
+    }
+    for (inf_node* arc = x->softArcs; arc; arc = arc->next) {
+        reg_node_C01* y = representative_C01(arc->partner);
+        if (y == x || !(y->flags & kRegHasRegister) || arc->path >= 0)
+            continue;
+        std::vector<uint32_t> rest = LessPart(y->reg, -arc->path);
+        for (size_t w = 0; w < forbidden.size(); ++w)
+            forbidden[w] |= rest[w];
+    }
+
+    // Every score touched here is cleared again before the answer.
+    const std::vector<int32_t>& candidates = file.Members(x->registerClass);
+    std::vector<int32_t> touched;
+    auto add = [&](int32_t r, int32_t w) {
+        if (r < 0 || r >= table.registerCount)
+            return;
+        touched.push_back(r);
+        scores[r] += w;
+    };
+    for (pref_node* arc = x->preferences; arc; arc = arc->next) {
+        reg_node_C01* y = representative_C01(arc->partner);
+        int32_t w = arc->weight;
+        int32_t c = arc->path;
+        if (y->flags & kRegHasRegister) {
+            int32_t C = y->reg;
+            if (c == 0)
+                add(C, w);
+            else if (c > 0)
+                add(subreg_C01(C, c), w);
+            else
+                for (int32_t r : candidates)
+                    if (subreg_C01(r, -c) == C)
+                        add(r, w);
+            continue;
+        }
+        if (c == 0 && y->registerClass == x->registerClass)
+            continue;
+        if (c >= 0) {
+            for (int32_t i = 0; i < table.classSizes[y->registerClass]; ++i) {
+                int32_t r = static_cast<int32_t>(table.classMembers[y->registerClass][i] - table.registers);
+                add(c == 0 ? r : subreg_C01(r, c), w);
+            }
+        } else {
+            for (int32_t r : candidates)
+                if (subreg_C01(r, -c) < 0)
+                    add(r, w);
+        }
+    }
+
+    auto softOk = [&](int32_t r) {
+        for (inf_node* arc = x->softArcs; arc; arc = arc->next) {
+            reg_node_C01* y = representative_C01(arc->partner);
+            if (y == x || !(y->flags & kRegHasRegister))
+                continue;
+            int32_t C = y->reg;
+            int32_t a = arc->path;
+            if (!regs_overlap_C01(r, C))
+                continue;
+            if (a == 0 && r != C)
+                return false;
+            if (a > 0 && C != subreg_C01(r, a))
+                return false;
+            if (a < 0 && r != subreg_C01(C, -a))
+                return false;
+        }
+        return true;
+    };
+    int32_t chosen = -1;
+    for (int32_t r : candidates) {
+        if (chosen != -1 && scores[r] <= scores[chosen])
+            continue;
+        if (file.Meets(r, forbidden) || !softOk(r))
+            continue;
+        chosen = r;
+    }
+    int64_t score = chosen == -1 ? 0 : scores[chosen];
+    for (int32_t r : touched)
+        scores[r] = 0;
+    if ((x->style == kRegVariable || x->style == kRegCostedValue) && x->spillCost + score < 1)
+        return -1;
+    return chosen;
+}
+
+} // namespace
+
+int assign_colors_C01() {
+    CgRegalState& state = RegalState();
+    if (!state.file || !state.table) {
+        RegalError("assign_colors_C01", "No register file");
+        return 0;
+    }
+    CgRegisterFile& file = *state.file;
+
+    // 1. Temporaries of one-register classes: the first of each class takes
+    // the register, the later ones are merged into it.
+    std::vector<reg_node_C01*> firstOfClass(static_cast<size_t>(file.ClassCount()), nullptr);
+    for (reg_node_C01* node = state.queueHead; node; node = node->first) {
+        if (!IsValueNode(node) || Merged(node) || node->style != kRegTemporary ||
+            file.ClassSize(node->registerClass) != 1)
+            continue;
+        reg_node_C01*& first = firstOfClass[node->registerClass];
+        if (!first) {
+            first = node;
+            node->reg = file.Members(node->registerClass)[0];
+            node->flags |= kRegHasRegister;
+            continue;
+        }
+        if (FindHardInterference(first, node))
+            RegalError("assign_colors_C01", "cannot coalesce physical regs");
+        Coalesce(0, first, node);
+    }
+
+    // 2. Preference clean-up.
+    for (reg_node_C01* node = state.queueHead; node; node = node->first)
+        if (IsValueNode(node) && !Merged(node) && node->preferences)
+            SortPreferences(node);
+
+    // 3, 4. Coalescing: partners of the same class first, then any.
+    CoalescingPass(true);
+    CoalescingPass(false);
+
+    // 5. The work lists.
+    std::fill(file.Used().begin(), file.Used().end(), 0u);
+    WorkList low(kRegInLowList), high(kRegInHighList);
+    for (reg_node_C01* node = state.queueHead; node; node = node->first) {
+        if (!IsValueNode(node)) {
+            RegalError("assign_colors_C01", "Not a register node");
+            continue;
+        }
+        if (Merged(node))
+            continue;
+        node->flags &= ~(kRegInLowList | kRegInHighList);
+        if (node->squeeze >= node->K)
+            IntoList(high, node);
+        else if (node->preferenceWeight > 0)
+            IntoList(low, node);
+        else
+            IntoFirst(low, node);
+    }
+
+    // 6. Simplify.
+    std::vector<reg_node_C01*> stack;
+    while (!Empty(low) || !Empty(high)) {
+        reg_node_C01* node = !Empty(low) ? ChooseSimplify(low) : ChooseSpill(high);
+        if (!node)
+            break;
+        OutOfList(node);
+        OutOfGraph(node, low);
+        // A node that was not in a list would come back forever.
+        node->flags &= ~(kRegInLowList | kRegInHighList);
+        stack.push_back(node);
+    }
+
+    // 7. Select.
+    bool allVariables = true;
+    std::vector<uint32_t> forbidden;
+    std::vector<int64_t> scores(static_cast<size_t>(state.table->registerCount), 0);
+    while (!stack.empty()) {
+        reg_node_C01* node = stack.back();
+        stack.pop_back();
+        int32_t r = ChooseRegister(node, forbidden, scores);
+        if (r == -1) {
+            switch (node->style) {
+            case kRegTemporary:
+                RegalError("assign_colors_C01", "Coloring failed");
+                break;
+            case kRegVariable:
+                node->flags &= ~kRegHasRegister;
+                allVariables = false;
+                break;
+            case kRegCostedValue:
+                break;
+            default:
+                RegalError("assign_colors_C01", "Illegal alloc-style");
+                break;
+            }
+        } else {
+            file.AddTo(r, file.Used());
+        }
+        node->reg = r;
+        if (r != -1)
+            node->flags |= kRegHasRegister;
+        else
+            node->flags &= ~kRegHasRegister;
+    }
+    return allVariables ? 1 : 0;
+}

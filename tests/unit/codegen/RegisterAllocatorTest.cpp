@@ -1,0 +1,170 @@
+// The register allocator over the toy register table: interference, copies
+// and preferences, spills, the colour assignment and the allocation queue.
+
+#include "codegen/codegen_support.h"
+
+#include "codegen/CgRegisterAllocator.h"
+#include "codegen/CgStaticSizeMemoryPool.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Toy classes (toy.voc): 1 holds R0 and R1, 3 only R0, 4 only R1.
+constexpr int32_t kWords = 1;
+constexpr int32_t kPair = 2;
+constexpr int32_t kR0 = 3;
+
+class RegisterAllocatorTest : public CgTest {
+protected:
+    void SetUp() override {
+        CgTest::SetUp();
+        set_register_target_C01(&target_, nullptr, 0, 0);
+        init_regal_C01(8, &target_, nullptr);
+    }
+    void TearDown() override {
+        // Whatever a test left queued is dropped with the pools.
+        while (Errors([] { get_next_reg_C01(); }).empty()) {
+        }
+        Errors([] { exit_regal_C01(); });
+        CgTest::TearDown();
+    }
+    // Colours and takes every queued register back.
+    std::vector<int32_t> Colour(size_t values) {
+        assign_colors_C01();
+        std::vector<int32_t> registers;
+        for (size_t i = 0; i < values; ++i)
+            registers.push_back(get_next_reg_C01());
+        return registers;
+    }
+
+    ToyInterface target_;
+};
+
+TEST_F(RegisterAllocatorTest, ActiveValuesInterfereHard) {
+    reg_node_C01* a = new_temp_C01(kWords, 1);
+    reg_node_C01* b = new_costed_value_C01(kWords, 1, 3);
+    reg_node_C01* inactive = new_temp_C01(kWords, 0);
+    EXPECT_TRUE(has_hard_interference_C01(a, b));
+    EXPECT_TRUE(has_hard_interference_C01(b, a)) << "arcs come in pairs";
+    EXPECT_FALSE(has_hard_interference_C01(inactive, a));
+    EXPECT_FALSE(has_hard_interference_C01(inactive, b));
+    std::vector<int32_t> registers = Colour(3);
+    EXPECT_NE(registers[0], registers[1]);
+    EXPECT_GE(registers[0], 0);
+    EXPECT_GE(registers[1], 0);
+}
+
+TEST_F(RegisterAllocatorTest, ACopyInterferesSoftlyUntilItsSourceChanges) {
+    // Between two classes of one register each a copy of the same value
+    // takes nothing from the other: a soft arc needs the pair, which takes
+    // both word registers.
+    reg_node_C01* source = new_temp_C01(kPair, 1);
+    reg_node_C01* copy = new_temp_C01(kWords, 0);
+    defines_C01(copy, source, 0);
+    EXPECT_NE(soft_interference_C01(copy, source), nullptr);
+    EXPECT_FALSE(has_hard_interference_C01(copy, source));
+    // The source gets new contents while the copy still lives.
+    defines_C01(source, nullptr, 0);
+    EXPECT_TRUE(has_hard_interference_C01(copy, source));
+    EXPECT_EQ(soft_interference_C01(copy, source), nullptr);
+    // The pair and a word register that must differ cannot both be coloured.
+    EXPECT_EQ(Errors([&] { Colour(2); }), "[CgDriver]: Coloring failed");
+}
+
+TEST_F(RegisterAllocatorTest, RegisterVariablesHoldingOneValueInterfereHard) {
+    reg_node_C01* value = new_temp_C01(kWords, 1);
+    reg_node_C01* first = new_regvar_C01(kWords, 1, 0);
+    reg_node_C01* second = new_regvar_C01(kWords, 1, 0);
+    defines_C01(first, value, 0);
+    defines_C01(second, value, 0);
+    EXPECT_TRUE(has_hard_interference_C01(first, second));
+    Colour(3);
+}
+
+TEST_F(RegisterAllocatorTest, UnspillPrefersTheSavedRegisterByHalfTheCost) {
+    for (int32_t cost : {1, 4}) {
+        SCOPED_TRACE(cost);
+        init_regal_C01(8, &target_, nullptr);
+        reg_node_C01* spilled = new_temp_C01(kWords, 1);
+        uintptr_t operand = reinterpret_cast<uintptr_t>(spilled);
+        spill_node_C01* spill = spill_C01(&operand, 1, nullptr);
+        ASSERT_NE(spill, nullptr);
+        EXPECT_EQ(spill->spilled, spilled);
+        unspill_C01(spill, cost);
+        reg_node_C01* fresh = spill->newTemporary;
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(operand, reinterpret_cast<uintptr_t>(fresh)) << "the operand is the new temporary";
+        int32_t weight = cost == 1 ? 1 : 2;
+        pref_node* saved = preference_C01(spilled, spill->copy, 0);
+        pref_node* restored = preference_C01(spill->copy, fresh, 0);
+        ASSERT_NE(saved, nullptr);
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(saved->weight, weight);
+        EXPECT_EQ(restored->weight, weight);
+        EXPECT_EQ(get_spill_cost_C01(spill->copy), cost);
+        Colour(3);
+    }
+}
+
+TEST_F(RegisterAllocatorTest, TheQueueGivesOneRegisterPerValue) {
+    new_temp_C01(kWords, 1);
+    assign_colors_C01();
+    get_next_reg_C01();
+    EXPECT_NE(Errors([] { get_next_reg_C01(); }).find("Queue empty"), std::string::npos);
+
+    init_regal_C01(8, &target_, nullptr);
+    new_temp_C01(kWords, 1);
+    new_temp_C01(kWords, 1);
+    assign_colors_C01();
+    get_next_reg_C01();
+    EXPECT_NE(Errors([] { exit_regal_C01(); }).find("Registers left in queue"),
+              std::string::npos);
+    init_regal_C01(8, &target_, nullptr);
+}
+
+TEST_F(RegisterAllocatorTest, ACostedValueGetsARegisterOnlyWhenItPays) {
+    reg_node_C01* free = new_costed_value_C01(kWords, 0, 0);
+    reg_node_C01* paid = new_costed_value_C01(kWords, 0, 1);
+    std::vector<int32_t> registers = Colour(2);
+    EXPECT_EQ(registers[0], -1);
+    EXPECT_GE(registers[1], 0);
+    EXPECT_EQ(get_reg_or_none_C01(free), -1);
+    EXPECT_EQ(get_reg_or_none_C01(paid), registers[1]);
+}
+
+TEST_F(RegisterAllocatorTest, ARegisterVariableFollowsItsPreferencePartner) {
+    reg_node_C01* fixed = new_temp_C01(kR0, 1);
+    release_C01(fixed);
+    reg_node_C01* variable = new_regvar_C01(kWords, 1, 0);
+    add_spill_cost_C01(variable, 10);
+    pref_C01(variable, fixed, 5);
+    ASSERT_NE(preference_C01(variable, fixed, 0), nullptr);
+    std::vector<int32_t> registers = Colour(2);
+    EXPECT_GE(registers[0], 0);
+    EXPECT_EQ(registers[1], registers[0]);
+    EXPECT_EQ(get_regvar_C01(variable), registers[0]);
+}
+
+TEST(StaticSizeMemoryPoolTest, RecyclingReusesItemsAndOwnsOnlyItsBlocks) {
+    CgStaticSizeMemoryPool pool(24, 2);
+    void* a = pool.Allocate();
+    void* b = pool.Allocate();
+    void* c = pool.Allocate();
+    EXPECT_EQ(pool.BlockCount(), 2u);
+    EXPECT_TRUE(pool.Owns(a));
+    EXPECT_TRUE(pool.Owns(c));
+    int outside = 0;
+    EXPECT_FALSE(pool.Owns(&outside));
+    pool.Recycle();
+    EXPECT_EQ(pool.Allocate(), a) << "block order, then address order";
+    EXPECT_EQ(pool.Allocate(), b);
+    EXPECT_EQ(pool.BlockCount(), 2u) << "recycling keeps the blocks";
+    pool.Return(b);
+    EXPECT_EQ(pool.Allocate(), b);
+    pool.FreeAll();
+    EXPECT_EQ(pool.BlockCount(), 0u);
+    EXPECT_FALSE(pool.Owns(a));
+}
+
+} // namespace
