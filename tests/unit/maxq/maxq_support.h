@@ -1,0 +1,114 @@
+#pragma once
+
+// Shared pieces of the MAXQ code generator's tests: MAXQ configurations made
+// by the real setup, a recorder of the console's messages, and a named code
+// label.
+
+#include "console/MsConsole.h"
+#include "console/MsMessage.h"
+#include "lowlevel/graph/EbkLabel.h"
+#include "output/OgAsmLabel.h"
+#include "target/maxq/TaOperands.h"
+#include "target/maxq/TaTargetConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// A configuration from command-line options, e.g. {"--core=MAXQ68"}, made
+// before the first test (maxq_configs.cpp lists the option sets).
+const TaTargetConfig& MaxqConfig(std::vector<const char*> options);
+
+// Makes a configuration the current one for the life of the object.
+class UseConfig {
+public:
+    explicit UseConfig(std::vector<const char*> options)
+        : saved_(TaTargetConfig::Instance),
+          config_(std::make_unique<TaTargetConfig>(MaxqConfig(options))) {
+        TaTargetConfig::Instance = config_.get();
+    }
+    ~UseConfig() { TaTargetConfig::Instance = saved_; }
+
+private:
+    TaTargetConfig* saved_;
+    std::unique_ptr<TaTargetConfig> config_;
+};
+
+// A label of its own name, as the graph's labels get one.
+class NamedLabel : public OgAsmLabel {
+public:
+    explicit NamedLabel(std::string name) : name_(std::move(name)) { label.nameObject = this; }
+    const std::string& AsmName() override { return name_; }
+    const std::string& Name() const override { return name_; }
+    uint8_t IsExternal() const override { return 0; }
+    uint8_t IsUsed() const override { return 1; }
+
+    EbkLabel label;
+
+private:
+    std::string name_;
+};
+
+// Records the console's messages; the console ends the compilation at an
+// internal error, which Errors catches.
+class MaxqTest : public ::testing::Test {
+protected:
+    class Recorder : public MsMessageHandler {
+    public:
+        std::vector<std::string> texts;
+        void Handle(const MsMessage& message) override {
+            if (message.Kind() == MsMessageKind::Dependency)
+                return;
+            std::ostringstream os;
+            uint16_t column = 0;
+            message.Render(column, 0, false, os);
+            std::string text = os.str();
+            while (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            texts.push_back(text);
+        }
+    };
+
+    void SetUp() override {
+        MsConsole::Instance().SetMessageHandler(&recorder_);
+        MsConsole::Instance().Start();
+        recorder_.texts.clear();
+    }
+    void TearDown() override { CollectAllGarbage(); }
+
+    // Runs the action, which may end in an internal error; the messages it
+    // reported, joined by '|'.
+    template <class Action> std::string Errors(Action action) {
+        recorder_.texts.clear();
+        try {
+            action();
+        } catch (const MsConsoleException&) {
+        }
+        MsConsole::Instance().Start();
+        std::string joined;
+        for (const std::string& text : recorder_.texts)
+            joined += (joined.empty() ? "" : "|") + text;
+        recorder_.texts.clear();
+        return joined;
+    }
+
+    // Lives as long as the console may call it.
+    static inline Recorder recorder_;
+};
+
+// The text of an operand without an output.
+inline std::string Text(const TaOp* op, bool wrap = false) {
+    return op->ToText(TaOpPrintOptions{nullptr, 0, wrap});
+}
+
+// The text of an internal error reported through GeCheck.
+inline std::string Internal(const std::string& text) {
+    return "[CoreUtil/General]: " + text;
+}
+
+inline EctValueNumberRef Const(uint64_t value) {
+    return EctValueNumber::MakeConstantData(value);
+}
