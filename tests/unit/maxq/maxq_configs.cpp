@@ -2,6 +2,7 @@
 // lines before the first test runs.
 
 #include "maxq/maxq_support.h"
+#include "assembler/AbBackend.h"
 #include "setup/SuSetup.h"
 #include "setup/TSuTargetSetupSystem.h"
 
@@ -28,9 +29,17 @@ std::map<std::string, TaTargetConfig>& Configs() {
     return configs;
 }
 
+std::unique_ptr<OgAssemblerFactory>& Factory() {
+    static std::unique_ptr<OgAssemblerFactory> factory;
+    return factory;
+}
+
 class ConfigEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // The assembler's messages join the console before it starts.
+        static AbBackend backend;
+        Factory().reset(as_factory_new(&backend));
         for (const auto& options : kOptionSets) {
             std::vector<const char*> args = {"yemmaxq"};
             args.insert(args.end(), options.begin(), options.end());
@@ -56,4 +65,8 @@ const TaTargetConfig& MaxqConfig(std::vector<const char*> options) {
         return Configs().begin()->second;
     }
     return found->second;
+}
+
+OgAssemblerFactory* TestAssemblerFactory() {
+    return Factory().get();
 }

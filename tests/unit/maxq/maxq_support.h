@@ -4,10 +4,14 @@
 // by the real setup, a recorder of the console's messages, and a named code
 // label.
 
+#include "cfi/BtTransferList.h"
 #include "console/MsConsole.h"
 #include "console/MsMessage.h"
 #include "lowlevel/graph/EbkLabel.h"
+#include "lowlevel/graph/EbkNode.h"
 #include "output/OgAsmLabel.h"
+#include "output/OgOutputConcrete.h"
+#include "target/maxq/TaInstr.h"
 #include "target/maxq/TaOperands.h"
 #include "target/maxq/TaTargetConfig.h"
 
@@ -21,6 +25,9 @@
 // A configuration from command-line options, e.g. {"--core=MAXQ68"}, made
 // before the first test (maxq_configs.cpp lists the option sets).
 const TaTargetConfig& MaxqConfig(std::vector<const char*> options);
+
+// The built-in assembler's factory, made before the setups.
+OgAssemblerFactory* TestAssemblerFactory();
 
 // Makes a configuration the current one for the life of the object.
 class UseConfig {
@@ -112,3 +119,84 @@ inline std::string Internal(const std::string& text) {
 inline EctValueNumberRef Const(uint64_t value) {
     return EctValueNumber::MakeConstantData(value);
 }
+
+// An output with the built-in assembler, its module open; it measures the
+// instruction texts while it lives.
+class AsmOutput {
+public:
+    AsmOutput() {
+        OgSettingsConcrete settings;
+        settings.SetAssemblerFactory(TestAssemblerFactory());
+        output_ = std::make_unique<OgOutputConcrete>(settings);
+        output_->StartModule(OgModuleRecord());
+        TaInstrInfoTable::SetOutputGenerator(output_.get());
+    }
+    ~AsmOutput() { TaInstrInfoTable::SetOutputGenerator(nullptr); }
+    OgOutputConcrete& Output() { return *output_; }
+    // A code part of the module.
+    OgSegmentPart* NewPart() { return output_->NewSegmentPart("CODE", 1, 1, 0, 0); }
+
+private:
+    std::unique_ptr<OgOutputConcrete> output_;
+};
+
+// The text of an instruction as a line: mnemonic, a blank, operands.
+inline std::string Line(const TaInstr& instruction, int span = 0) {
+    std::string text = instruction.Text(nullptr, span);
+    if (!text.empty() && text[0] == '\t')
+        text.erase(0, 1);
+    size_t tab = text.find('\t');
+    if (tab != std::string::npos)
+        text[tab] = ' ';
+    return text;
+}
+
+// A sink that keeps what it is sent, in order, as lines: instruction texts,
+// "label" for a placed label, "note <cfa> <offset>" and "flag <cfa> <0|1>"
+// for the transfer lists given to the last instruction.
+class RecordingContainer : public EbkTransceiver {
+public:
+    EbkNode* SendInstruction(EbkInstruction* instruction) override {
+        auto* instr = dynamic_cast<TaInstr*>(instruction);
+        lines.push_back(instr ? Line(*instr) : "?");
+        instructions.emplace_back(instr);
+        nodes.push_back(std::make_unique<EbkCodeNode>());
+        last_ = nodes.back().get();
+        return last_;
+    }
+    EbkNode* NewLabelNode(EbkLabel*) override {
+        lines.push_back("label");
+        nodes.push_back(std::make_unique<EbkNode>());
+        last_ = nodes.back().get();
+        return last_;
+    }
+    void AddLastAnnotation(const BtTransferList& list, int32_t) override {
+        for (const char* cfa : {"CFA", "CFA_?DP17"}) {
+            if (int32_t offset = list.GetOffset(cfa))
+                lines.push_back(std::string("note ") + cfa + " " + std::to_string(offset));
+            bool flag = false;
+            if (list.GetFlag(cfa, flag))
+                lines.push_back(std::string("flag ") + cfa + " " + (flag ? "1" : "0"));
+        }
+    }
+    EbkNode* LastNode() override { return last_; }
+
+    // The lines joined by "; ".
+    std::string Joined() const {
+        std::string joined;
+        for (const std::string& line : lines)
+            joined += (joined.empty() ? "" : "; ") + line;
+        return joined;
+    }
+    void Clear() {
+        lines.clear();
+        instructions.clear();
+    }
+
+    std::vector<std::string> lines;
+    std::vector<std::unique_ptr<TaInstr>> instructions;
+    std::vector<std::unique_ptr<EbkNode>> nodes;
+
+private:
+    EbkNode* last_ = nullptr;
+};
