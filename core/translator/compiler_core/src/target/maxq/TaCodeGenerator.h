@@ -84,3 +84,27 @@ public:
     // The byte count of that form; 0 when nothing is sent.
     static uint32_t CountForm(const TaInstr& instruction, int32_t form);
 };
+
+// The state of the function being generated, shared by all generators.
+class TaFunctionCodeGeneratorBase : public virtual TaCodeGeneratorBase {
+protected:
+    TaFunctionCodeGeneratorBase() : TaCodeGeneratorBase(nullptr) {}
+};
+
+// Shifts by constant amounts of 8- and 16-bit values in an accumulator that
+// the caller has selected.
+class TaArithmeticGenerator : public virtual TaFunctionCodeGeneratorBase {
+public:
+    void ShiftLeft(TaOp* accumulator, uint32_t amount, int32_t size);
+    void ShiftRight(TaOp* accumulator, uint32_t amount, int32_t size, bool isSigned);
+    void ShiftRightArithmetic(TaOp* accumulator, uint32_t amount, int32_t size);
+    void ShiftRightLogical(TaOp* accumulator, uint32_t amount, int32_t size);
+
+protected:
+    TaArithmeticGenerator() : TaCodeGeneratorBase(nullptr) {}
+
+private:
+    // The shifts by 4, 2 and 1 that make up the amount.
+    void EmitSteps(TaOp* accumulator, uint32_t amount, int32_t by4, int32_t by2, int32_t by1);
+    void EmitZero(TaOp* accumulator);
+};
