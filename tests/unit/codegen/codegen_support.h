@@ -5,10 +5,8 @@
 // tables, and MAXQ configurations made from a command line.
 
 #include "codegen/CgMatcherTables.h"
+#include "maxq_configs.h"
 #include "parser/pa_test_support.h"
-#include "setup/SuSetup.h"
-#include "setup/TSuTargetSetupSystem.h"
-#include "target/maxq/TaTargetConfig.h"
 
 #include <string>
 #include <vector>
@@ -22,11 +20,6 @@ enum Nonterminal { goal, reg, imm, addr, mem, c1, c2, c3, cyca, cycb, swadd, kCo
 // The toy trees use kinds of their own: the terminal number plus this.
 constexpr int32_t kKindBase = 100;
 } // namespace Toy
-
-// A MAXQ configuration from command-line options, e.g. {"--core=MAXQ68"}.
-// The configurations are made by the setup before the first test, while the
-// console still takes message families (configs.cpp lists them).
-const TaTargetConfig& MaxqConfig(std::vector<const char*> options);
 
 // The fixture of the tests that need the IL, the MAXQ types or the console.
 class CgTest : public PaIlTest {};

@@ -1,12 +1,13 @@
 #pragma once
 
 // Shared pieces of the MAXQ code generator's tests: MAXQ configurations made
-// by the real setup, a recorder of the console's messages, and a named code
-// label.
+// by the real setup, the test fixture, a named code label, an output with the
+// built-in assembler and a sink that records what it is sent.
+
+#include "maxq_configs.h"
+#include "parser/pa_test_support.h"
 
 #include "cfi/BtTransferList.h"
-#include "console/MsConsole.h"
-#include "console/MsMessage.h"
 #include "lowlevel/graph/EbkLabel.h"
 #include "lowlevel/graph/EbkNode.h"
 #include "output/OgAsmLabel.h"
@@ -21,10 +22,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-// A configuration from command-line options, e.g. {"--core=MAXQ68"}, made
-// before the first test (maxq_configs.cpp lists the option sets).
-const TaTargetConfig& MaxqConfig(std::vector<const char*> options);
 
 // The built-in assembler's factory, made before the setups.
 OgAssemblerFactory* TestAssemblerFactory();
@@ -59,51 +56,15 @@ private:
     std::string name_;
 };
 
-// Records the console's messages; the console ends the compilation at an
-// internal error, which Errors catches.
-class MaxqTest : public ::testing::Test {
+// The fixture of the MAXQ tests: the console's messages are recorded (an
+// internal error ends the action that Errors runs), and the free operands are
+// swept after each test.
+class MaxqTest : public PaIlTest {
 protected:
-    class Recorder : public MsMessageHandler {
-    public:
-        std::vector<std::string> texts;
-        void Handle(const MsMessage& message) override {
-            if (message.Kind() == MsMessageKind::Dependency)
-                return;
-            std::ostringstream os;
-            uint16_t column = 0;
-            message.Render(column, 0, false, os);
-            std::string text = os.str();
-            while (!text.empty() && text.back() == '\n')
-                text.pop_back();
-            texts.push_back(text);
-        }
-    };
-
-    void SetUp() override {
-        MsConsole::Instance().SetMessageHandler(&recorder_);
-        MsConsole::Instance().Start();
-        recorder_.texts.clear();
+    void TearDown() override {
+        CollectAllGarbage();
+        IlScopeTest::TearDown();
     }
-    void TearDown() override { CollectAllGarbage(); }
-
-    // Runs the action, which may end in an internal error; the messages it
-    // reported, joined by '|'.
-    template <class Action> std::string Errors(Action action) {
-        recorder_.texts.clear();
-        try {
-            action();
-        } catch (const MsConsoleException&) {
-        }
-        MsConsole::Instance().Start();
-        std::string joined;
-        for (const std::string& text : recorder_.texts)
-            joined += (joined.empty() ? "" : "|") + text;
-        recorder_.texts.clear();
-        return joined;
-    }
-
-    // Lives as long as the console may call it.
-    static inline Recorder recorder_;
 };
 
 // The text of an operand without an output.
