@@ -1,7 +1,9 @@
 /* A driver written in the GNU dialect: statement expressions, __typeof__,
    attributes, case ranges, computed gotos, local labels, the conditional
-   without middle operand, zero-length arrays and the built-ins. With GNU
-   compatibility on, the front end takes it without a diagnostic.
+   without middle operand, zero-length arrays and empty structures, casts to
+   unions, transparent unions, __inline__, packed bit-fields and the
+   built-ins. With GNU compatibility on (and no -e), the front end takes it
+   without a diagnostic.
 RUN: %yemmaxq --enable_gnu_compatibility --no_wrap_diagnostics %s > %t.out 2>&1; echo "exit=$?" >> %t.out
 RUN: FileCheck --input-file=%t.out %s
 CHECK-NOT: {{(Error|Warning|Remark)\[}}
@@ -31,6 +33,37 @@ extern void log_message(const char *fmt, ...) __attribute__((format(printf, 1, 2
 static void fail(void) __attribute__((noreturn));
 static int helper(int) __attribute__((unused));
 int deprecated_api(void) __attribute__((deprecated));
+
+/* Empty structures and zero-length arrays have size 0, and so have arrays
+   of them. */
+struct empty {};
+static struct empty no_events[2];
+static int no_rows[3][0];
+
+/* A bit-field packed across the container before it. */
+struct status {
+    char low : 4;
+    char wide : 8 __attribute__((packed));
+    char high : 4;
+};
+
+/* A union parameter that takes the value of any of its members. */
+typedef union {
+    int code;
+    long *where;
+} result_t __attribute__((transparent_union));
+extern void report(result_t result);
+
+union word {
+    int i;
+    long l;
+};
+
+static __inline__ int twice(int v) { return 2 * v; }
+static __inline int thrice(int v, int scratch[sizeof(v)]) { return 3 * v + scratch[0]; }
+
+/* An address cast to an integer is a constant. */
+static int marker = (int)&no_rows;
 
 static counter_t events;
 static struct aligned_buffer scratch __attribute__((unused));
@@ -113,5 +146,10 @@ int main(void)
     events += classify('7') + run_program(program, (int)sizeof program);
     events += sum_packet((const struct packet *)program);
     wide_total = wide + bigger;
+    report(a);
+    report(((union word)b).i == 0 ? 0 : twice(sizeof no_events + sizeof no_rows));
+    report(thrice(a, &b));
+    report((long *)&no_events[1]);
+    wide_total += ((union word)wide).l + (int)sizeof(struct status) + marker;
     return (int)(wide_total & 0x7F) + __alignof__(struct aligned_buffer);
 }

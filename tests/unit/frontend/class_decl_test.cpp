@@ -355,6 +355,18 @@ TEST_F(ClassDeclTest, GnuAttributes) {
     Reset();
     Parse(GnuC, "struct X {};");
     EXPECT_EQ(Type("X")->size, 0u);
+    Reset();
+    // A packed bit-field goes where the last one ended, past the end of the
+    // open container; the next one opens a container of its own.
+    Parse(GnuC, "struct X { char a : 4; char b : 8 __attribute__((packed)); char c : 4; };");
+    EXPECT_EQ(Place(Type("X"), "b"), "0.4");
+    EXPECT_EQ(Place(Type("X"), "c"), "2.0");
+    EXPECT_EQ(Type("X")->size, 3u);
+    Reset();
+    // GNU C makes types of size 0, and arrays of them.
+    EXPECT_EQ(Parse(GnuC, "struct E {}; struct X { struct E e[2]; int b[3][0]; char c; };"), "");
+    EXPECT_EQ(Place(Type("X"), "c"), "0.0");
+    EXPECT_EQ(Type("X")->size, 2u) << "one char, aligned as int";
 }
 
 TEST_F(ClassDeclTest, AttributeNamesMatchWithUnderscores) {

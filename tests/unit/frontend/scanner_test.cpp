@@ -6,6 +6,7 @@
 #include "parser/qor/pragma.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -405,6 +406,31 @@ TEST_F(ScannerTokensTest, PositionsFollowPhysicalLines) {
     EXPECT_EQ(get_token(), tok_end_of_source);
     EXPECT_GT(curr_token_tsn, tsn);
     EXPECT_EQ(Tags(), "Pz010 Pz001");
+}
+
+TEST_F(ScannerTokensTest, PositionsOnALineSplicedManyTimesInAnyOrder) {
+    // One logical line over 2,000 physical lines: each token keeps its own
+    // line, whether its position is asked in source order or after a later
+    // one.
+    std::string text;
+    constexpr int lines = 2000;
+    for (int i = 0; i < lines; ++i)
+        text += "  t" + std::to_string(i) + (i + 1 < lines ? " \\\n" : "\n");
+    Open(text);
+    std::vector<const char*> starts;
+    for (int i = 0; i < lines; ++i) {
+        ASSERT_EQ(get_token(), tok_identifier);
+        ASSERT_EQ(curr_token_pos.seq, uint32_t(i + 1));
+        ASSERT_EQ(curr_token_pos.column, 3);
+        starts.push_back(curr_token_text);
+    }
+    for (int i : {5, 1999, 0, 1000, 999, 1001, 3}) {
+        SCOPED_TRACE(i);
+        a_source_position position = position_of_char(starts[size_t(i)] + 1);
+        EXPECT_EQ(position.seq, uint32_t(i + 1));
+        EXPECT_EQ(position.column, 4);
+    }
+    EXPECT_EQ(Tags(), "");
 }
 
 TEST_F(ScannerTokensTest, ReplacementTextsAreScannedInPlace) {

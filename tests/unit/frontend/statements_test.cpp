@@ -358,6 +358,28 @@ TEST_F(StatementsTest, CaseLabelsInFrontOfOneListShareAClause) {
     EXPECT_EQ(Count(body, stmk_goto), 0);
 }
 
+TEST_F(StatementsTest, LabelsOfOneClauseKeepSourceOrderAndValuesAscend) {
+    // Values in any order go into the clause ascending, its label records in
+    // source order; after the default label the clause's values leave it.
+    ASSERT_EQ(Parse(C, "int a; void f(void) { switch (a) { case 3: case 1: case 2: case 9: "
+                       "case 5: a = 0; break; case 7: case 8: default: case 4: case 6: ; } }"),
+              "");
+    std::vector<a_switch_clause*> clauses = Clauses(Body("f")->variant.block.statements);
+    ASSERT_EQ(clauses.size(), 2u);
+    EXPECT_EQ(Values(clauses[0]), (std::vector<uint64_t>{1, 2, 3, 5, 9}));
+    EXPECT_TRUE(Values(clauses[1]).empty());
+    EXPECT_TRUE(clause_has_default(clauses[1]));
+    const std::vector<std::vector<int64_t>> labels = {{3, 1, 2, 9, 5}, {7, 8, -1, 4, 6}};
+    for (size_t i = 0; i < clauses.size(); ++i) {
+        std::vector<int64_t> seen;
+        for (a_case_label_info* info = clause_label_infos(clauses[i]); info != nullptr;
+             info = info->next)
+            seen.push_back(info->value != nullptr ? int64_t(info->value->variant.integer_value)
+                                                  : -1);
+        EXPECT_EQ(seen, labels[i]) << "clause " << i;
+    }
+}
+
 TEST_F(StatementsTest, FallThroughAndNestedCaseLabelsMakeGotos) {
     ASSERT_EQ(Parse(C, "int a; void f(void) { switch (a) { case 0: do { a++; case 1: a--; } "
                        "while (a); case 2: if (a) break; a = 5; } }"),

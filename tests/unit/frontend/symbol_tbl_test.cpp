@@ -177,6 +177,21 @@ TEST_F(SymbolTableTest, SpellingsOfOneBucketAreToldApartAndUsedOnesMoveToTheFron
     }
 }
 
+TEST_F(SymbolTableTest, TheTableGrowsAndKeepsEveryHeader) {
+    // Three times as many spellings as the first buckets: the table grows,
+    // and every spelling still finds the header made for it.
+    const size_t count = 3 * size_t(identifier_hash_table_size);
+    std::vector<symbol_header*> headers;
+    for (size_t i = 0; i < count; ++i)
+        headers.push_back(Enter(("n" + std::to_string(i)).c_str()));
+    EXPECT_GT(identifier_hash_table.size(), size_t(identifier_hash_table_size));
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_EQ(Enter(("n" + std::to_string(i)).c_str()), headers[i]) << i;
+    symbol_tbl_reset();
+    EXPECT_EQ(identifier_hash_table.size(), size_t(identifier_hash_table_size));
+    symbol_tbl_init_for_trans_unit();
+}
+
 TEST_F(SymbolTableTest, ResetEmptiesTheIdentifierTable) {
     symbol_header* before = Enter("alpha");
     symbol_tbl_reset();

@@ -112,6 +112,16 @@ inline std::string Line(const TaInstr& instruction, int span = 0) {
     return text;
 }
 
+// The instruction of the recorded code nodes: the sink keeps the real one.
+class PlaceholderInstr : public EbkInstruction {
+public:
+    bool IsEqual(const EbkInstruction&) const override { return false; }
+    EbkInstruction* Clone() const override { return new PlaceholderInstr; }
+    int ByteCount() const override { return 0; }
+    void Assemble(OgSegmentPart&, EbkGraph&, EbkCodeNode&) const override {}
+    void Print(std::string&) const override {}
+};
+
 // A sink that keeps what it is sent, in order, as lines: instruction texts,
 // "label" for a placed label, "note <cfa> <offset>" and "flag <cfa> <0|1>"
 // for the transfer lists given to the last instruction.
@@ -121,7 +131,7 @@ public:
         auto* instr = dynamic_cast<TaInstr*>(instruction);
         lines.push_back(instr ? Line(*instr) : "?");
         instructions.emplace_back(instr);
-        nodes.push_back(std::make_unique<EbkCodeNode>());
+        nodes.push_back(std::make_unique<EbkCodeNode>(new PlaceholderInstr));
         last_ = nodes.back().get();
         return last_;
     }

@@ -96,7 +96,7 @@ void SetOptimizerTarget(const TaTargetConfig& config, GoSetupAccessor& optimizer
     optimizer.SetTargetControl(new TGoTargetControl(config));
     optimizer.SetKindSupport(42, {1, 2, 3, 4}, {2});
     optimizer.SetKindSupport(41, {1, 2, 3, 4}, {2});
-    optimizer.SetOptimizerValue(11);
+    optimizer.DisableSwitch(11);
 }
 
 void TSuTargetSetupSystem::Setup(SuTargetSetup& setup, SuContinuation& next) {

@@ -1,6 +1,7 @@
 #include "lowlevel/graph/EbkInstruction.h"
 
 #include "console/MsConsole.h"
+#include "parser/DiSyncInfo.h"
 
 namespace {
 void MustDefine(const char* place) {
@@ -37,6 +38,10 @@ bool EbkInstruction::IsSameKindOfBranch(const EbkInstruction&) const {
     return false;
 }
 
+bool EbkInstruction::EndsFlow(const EbkNode*, int arg) const {
+    return IsReturn(arg);
+}
+
 EbkLabel* EbkInstruction::Destination() const {
     MustDefine("EbkInstruction::Destination");
     return nullptr;
@@ -48,6 +53,21 @@ void EbkInstruction::SetDestination(EbkGraph*, EbkGraph*, EbkLabel*) {
 
 EbkNode* EbkTransceiver::SendInstruction(EbkInstruction* instruction) {
     delete instruction;
+    return nullptr;
+}
+
+EbkNode* EbkTransceiver::NewStatementSyncNode(DiSyncInfo* info, EbkOutline*) {
+    delete info;
+    return nullptr;
+}
+
+EbkNode* EbkTransceiver::NewCallPointSyncNode(DiSyncInfo* info, EbkOutline*) {
+    delete info;
+    return nullptr;
+}
+
+EbkNode* EbkTransceiver::NewReturnPointSyncNode(DiSyncInfo* info, EbkOutline*) {
+    delete info;
     return nullptr;
 }
 

@@ -1,24 +1,34 @@
 #pragma once
-// Stand-in: the instruction interface of the instruction graph and the sinks
-// code generators send their output to, as far as the MAXQ instructions and
-// their emitter need them before the graph is built.
+
+// The instruction graph sees machine instructions only through EbkInstruction,
+// and code generators hand their output to an EbkTransceiver: a graph's node
+// container turns each item into a node, a byte-counting sink only adds up
+// sizes, and the target's assembling sink encodes at once. So a code generator
+// produces the same stream whether code is built, measured or emitted.
 
 #include "codegen/CgAddress.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+struct BeSegment;
 class BtTransferList;
+class BeSwitchTable;
+class DiSyncInfo;
 class EbkCodeNode;
 class EbkGraph;
 class EbkLabel;
 class EbkNode;
+class EbkOutline;
 class OgSegmentPart;
 
-// One machine instruction; whoever holds it last owns it. A branch has
-// several encodings; the graph names one by its byte size, its span.
+// One machine instruction. Whoever holds it last owns it: a code node deletes
+// its instruction with itself, a sink that receives one takes it over. A branch
+// has several encodings; the graph names one by its byte size, its span.
 class EbkInstruction {
 public:
+    // Thrown by LessThan of a class that orders no instructions.
     class NotImplementedLessThan {};
 
     virtual ~EbkInstruction() = default;
@@ -29,6 +39,8 @@ public:
     virtual int ShortestSpan() const;
     virtual int NextSpan(int span) const;
     virtual int LongestSpan() const;
+    // A branch of this span cannot reach a target `distance` bytes away
+    // (distance as EbkDistance measures it).
     virtual bool IsOutOfRange(int distance, int span) const;
     virtual bool IsConditionalBranch() const { return false; }
     virtual bool IsUnconditionalBranch() const { return false; }
@@ -36,8 +48,13 @@ public:
     virtual bool IsSameKindOfBranch(const EbkInstruction& other) const;
     virtual bool IsCall() const { return false; }
     virtual CgAddress Address() const { return CgAddress(); }
+    virtual bool EndsFlow(const EbkNode* node, int arg) const;
     virtual bool IsReturn(int) const { return false; }
+    virtual bool IsCrossCallBarrier() const { return false; }
+    virtual bool IsKeptBranch() const { return false; }
     virtual EbkLabel* Destination() const;
+    // Encodes the instruction into the segment part; the node gives the span
+    // the layout chose.
     virtual void Assemble(OgSegmentPart& part, EbkGraph& graph, EbkCodeNode& node) const = 0;
     virtual EbkInstruction* InvertConditional() const { return nullptr; }
     virtual void SetDestination(EbkGraph* branchGraph, EbkGraph* labelGraph, EbkLabel* label);
@@ -47,18 +64,48 @@ public:
     virtual void Print(std::string& text) const = 0;
 };
 
-// A sink for what a code generator makes; the defaults drop everything.
+// A sink for what a code generator makes, in code order. The defaults drop
+// everything: an instruction is deleted and no node is made.
 class EbkTransceiver {
 public:
     virtual ~EbkTransceiver() = default;
+    virtual void AddReferencedGraph(EbkGraph*) {}
+    // usage: the stack-usage record of the call (BeStackUsage).
+    virtual void AddCallRecord(const CgAddress&, const class BeStackUsage&) {}
+    virtual void InsertNode(EbkNode*) {}
     virtual EbkNode* SendInstruction(EbkInstruction* instruction);
     virtual EbkNode* NewLabelNode(EbkLabel*) { return nullptr; }
-    // Gives the instruction sent last a transfer list for the index.
-    virtual void AddLastAnnotation(const BtTransferList&, int32_t) {}
+    // creator: the object through which the table's entries are written;
+    // size: the table's size inside the function, or outside it.
+    virtual EbkNode* NewSwitchNode(const BeSwitchTable&, uintptr_t, bool, EbkLabel*, uint32_t,
+                                   BeSegment*, bool) {
+        return nullptr;
+    }
+    // The sync-node factories take over the debug information record.
+    virtual EbkNode* NewStatementSyncNode(DiSyncInfo* info, EbkOutline* outline);
+    virtual EbkNode* NewCallPointSyncNode(DiSyncInfo* info, EbkOutline* outline);
+    virtual EbkNode* NewReturnPointSyncNode(DiSyncInfo* info, EbkOutline* outline);
+    virtual EbkNode* CopyOutlineCallPointSyncNode(const EbkNode*) { return nullptr; }
+    virtual EbkNode* NewOutlineCallPointSyncNode(const std::vector<EbkOutline*>&, EbkOutline*) {
+        return nullptr;
+    }
+    virtual EbkNode* CopyOutlineReturnPointSyncNode(const EbkNode*) { return nullptr; }
+    virtual EbkNode* NewOutlineReturnPointSyncNode(const std::vector<EbkOutline*>&,
+                                                   EbkOutline*) {
+        return nullptr;
+    }
+    virtual EbkNode* CopyBacktraceReturnPointSyncNode(const EbkNode*) { return nullptr; }
+    virtual EbkNode* NewBacktraceReturnPointSyncNode(EbkLabel*) { return nullptr; }
+    virtual EbkNode* NewPadNode(uint32_t) { return nullptr; }
+    virtual EbkNode* NewCommentNode(const std::string&) { return nullptr; }
     virtual EbkNode* LastNode() { return nullptr; }
+    // Gives the node sent last the transfer list for the successor edge
+    // `index` (0: the fall-through); a sink without nodes ignores it.
+    virtual void AddLastAnnotation(const BtTransferList&, int32_t) {}
 };
 
-// Adds up the sizes of the instructions sent to it.
+// Adds up the sizes of the instructions sent to it; everything else costs
+// nothing.
 class EbkByteCountingCodeTransceiver : public EbkTransceiver {
 public:
     EbkNode* SendInstruction(EbkInstruction* instruction) override;

@@ -111,6 +111,9 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
     (void)qualified_definition;
     (void)explicit_specialization;
     const a_boolean cplusplus = is_cplusplus();
+    // Class bodies nested in member declarations recurse: without end they
+    // stop the compilation (Pz143) like nested expressions.
+    a_nested_expression_guard nesting;
     ++class_definition_nesting;
     a_class_definition_state state{};
     state.class_type = class_type;

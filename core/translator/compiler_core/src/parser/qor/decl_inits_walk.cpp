@@ -122,16 +122,6 @@ void append_element(a_current_object* level, a_constant* element) {
     level->last_element = element;
 }
 
-// Each level of the walk counts as a level of nested expressions, so that
-// braces nested without end stop the compilation (Pz143) instead of
-// exhausting the stack.
-struct a_walk_nesting_guard {
-    a_walk_nesting_guard() { enter_nested_expression(); }
-    ~a_walk_nesting_guard() { leave_nested_expression(); }
-    a_walk_nesting_guard(const a_walk_nesting_guard&) = delete;
-    a_walk_nesting_guard& operator=(const a_walk_nesting_guard&) = delete;
-};
-
 a_boolean token_is_zero_constant() {
     return (curr_token == tok_int_constant || curr_token == tok_float_constant) &&
            is_zero_constant(&curr_constant);
@@ -707,7 +697,9 @@ a_constant* scan_scalar_initializer(a_boolean dynamic_allowed, a_boolean constan
 
 a_constant* get_initializer(a_type** type_ref, an_init_state* state, a_current_object* enclosing,
                             a_boolean* consumed_nothing, a_boolean nested_brace_mode) {
-    a_walk_nesting_guard nesting;
+    // Each level of the walk counts as a level of nested expressions, so
+    // that braces nested without end stop the compilation (Pz143).
+    a_nested_expression_guard nesting;
     if (consumed_nothing != nullptr)
         *consumed_nothing = FALSE;
     a_boolean misra_31 = misra_rule_enabled(31);

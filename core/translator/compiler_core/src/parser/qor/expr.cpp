@@ -134,14 +134,6 @@ void leave_nested_expression() {
 
 namespace {
 
-// Keeps the nesting count right when a catastrophe unwinds the scan.
-struct a_nesting_guard {
-    a_nesting_guard() { enter_nested_expression(); }
-    ~a_nesting_guard() { leave_nested_expression(); }
-    a_nesting_guard(const a_nesting_guard&) = delete;
-    a_nesting_guard& operator=(const a_nesting_guard&) = delete;
-};
-
 // Counts the operators of one level whose results stay expressions: each
 // makes the tree one node deeper.
 struct a_chain_guard {
@@ -668,7 +660,7 @@ void scan_operator(an_operand* left, an_operand* result, an_operand* selector, u
 } // namespace
 
 void scan_expr_full(an_operand* result, an_operand* selector, int level, unsigned flags) {
-    a_nesting_guard nesting;
+    a_nested_expression_guard nesting;
     a_boolean extension = (flags & sef_extension_seen) != 0;
     if (curr_token == tok_extension && !extension) {
         get_token();
@@ -861,12 +853,6 @@ void record_pending_destructor_references(an_expr_stack_entry* entry) {
         internal_error("scan_return_expression: class temporaries are not available yet");
 }
 
-// The address of a weak routine or variable.
-a_boolean constant_is_weak_address(a_constant*) {
-    // Weak declarations come with the attributes.
-    return FALSE;
-}
-
 } // namespace
 
 void convert_switch_condition(an_operand* operand, a_boolean promote) {
@@ -895,14 +881,16 @@ void convert_boolean_condition(an_operand* operand, a_boolean no_class_conversio
     } else {
         apply_standard_operand_conversions(operand, 0);
     }
+    // The constant is judged as written: the check below turns a known
+    // address into the int 1.
+    an_operand written = *operand;
     if (!validate_boolean_controlling_expr(operand, FALSE))
         return;
-    if (operand->kind != ok_constant || operand->variant.constant.kind == ck_template_param)
+    if (written.kind != ok_constant || written.variant.constant.kind == ck_template_param)
         return;
-    a_constant* constant = &operand->variant.constant;
-    a_type* type = f_skip_typerefs(operand->type);
+    a_type* type = f_skip_typerefs(written.type);
     if (type->kind == tk_pointer || type->kind == tk_ptr_to_member) {
-        if (!constant_is_weak_address(constant))
+        if (!constant_is_weak_address(&written.variant.constant))
             warning_at(msg_controlling_constant, &operand->position);
     } else if (expr_stack_top != nullptr && expr_stack_top->kind > esk_constant) {
         remark_at(msg_controlling_constant, &operand->position);

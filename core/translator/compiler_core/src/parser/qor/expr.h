@@ -107,6 +107,16 @@ void scan_expr_full(an_operand* result, an_operand* bound_function_selector, int
 // matching leave_nested_expression undoes it.
 void enter_nested_expression();
 void leave_nested_expression();
+// One level of nested scanning for as long as it lives: the count stays right
+// when a catastrophe unwinds the scan. Any construct that nests by recursion
+// (expressions, braced initializers, class bodies, typeof operands) holds one
+// per level, so that all of them share the one limit.
+struct a_nested_expression_guard {
+    a_nested_expression_guard() { enter_nested_expression(); }
+    ~a_nested_expression_guard() { leave_nested_expression(); }
+    a_nested_expression_guard(const a_nested_expression_guard&) = delete;
+    a_nested_expression_guard& operator=(const a_nested_expression_guard&) = delete;
+};
 
 // ---------------------------------------------------------------------------
 // Entry points
@@ -373,6 +383,9 @@ void make_union_value_operand(an_operand* operand, a_type* union_type, a_field* 
 
 // Statement expressions and compound literals.
 void scan_statement_expression(an_operand* result);
+// The lvalue of a compound literal's object of the type, made by the
+// dynamic initialization init.
+void make_compound_literal_operand(a_dynamic_init* init, a_type* type, an_operand* result);
 void scan_compound_literal(a_type* type, a_source_position* position, an_operand* result,
                            unsigned flags);
 // C++: whether the tokens at the current token form a type-id.

@@ -258,6 +258,9 @@ a_type* scan_typeof_operator() {
 }
 
 a_type* scan_typeof_operand() {
+    // typeof nested in its own type operand recurses through the declaration
+    // specifiers: without end it stops the compilation (Pz143).
+    a_nested_expression_guard nesting;
     return scan_typeof_operator();
 }
 

@@ -51,9 +51,17 @@ a_boolean expression_has_effect(an_expr_node* node) {
     if (op == eok_cast && is_void_type(node->type))
         return TRUE;
     if (op == eok_comma) {
+        // A comma chain a, b, c ... is tested once per comma as it grows:
+        // each node keeps its answer, so that the test of the next one
+        // stops at its left operand.
+        uint8_t& flags = node->variant.operation.operation_flags;
+        if (flags & eof_comma_effect_known)
+            return (flags & eof_comma_has_effect) != 0;
         an_expr_node* left = node->variant.operation.operands;
-        return expression_has_effect(left) ||
-               (left != nullptr && expression_has_effect(left->next));
+        a_boolean effect = expression_has_effect(left) ||
+                           (left != nullptr && expression_has_effect(left->next));
+        flags |= uint8_t(eof_comma_effect_known | (effect ? eof_comma_has_effect : 0));
+        return effect;
     }
     // Assignments, increments and calls are found by the walk; a comparison
     // or logical operator alone has no effect (a == b; for a = b;).

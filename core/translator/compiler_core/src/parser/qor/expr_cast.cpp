@@ -69,6 +69,13 @@ a_boolean is_function_pointer(a_type* type) {
     return is_pointer_type(type) && is_routine_type(type_pointed_to(skip(type)));
 }
 
+// GNU C: a structure or union cast to its own type (whatever the qualifiers
+// and memory of the operand) is left as it is.
+a_boolean is_gnu_own_class_cast(a_type* source, a_type* type) {
+    return gnu_c_mode && !in_cplusplus() && is_class_kind_type(skip(type)) &&
+           identical_types(unqualified_type(source), unqualified_type(type));
+}
+
 } // namespace
 
 // ===========================================================================
@@ -87,12 +94,16 @@ a_boolean check_cast_type(a_cast_state* state, a_boolean qualified, a_boolean al
         if (is_incomplete_type(type) && t->kind != tk_void && t->kind != tk_array) {
             failure = msg_incomplete_type;
         } else if (is_class_kind_type(t)) {
-            if (!in_cplusplus())
-                failure = msg_cast_not_allowed;
-            else if (expr_stack_top->kind <= esk_constant)
+            // GNU C casts a structure or union to its own type and a member's
+            // value to its union: the cast itself decides (c_style_cast_operand).
+            if (!in_cplusplus()) {
+                if (!gnu_c_mode)
+                    failure = msg_cast_not_allowed;
+            } else if (expr_stack_top->kind <= esk_constant) {
                 failure = msg_not_constant;
-            else if (is_abstract_class_type(t))
+            } else if (is_abstract_class_type(t)) {
                 failure = msg_abstract_class_cast;
+            }
         } else if (t->kind == tk_array && !allow_array) {
             failure = msg_cast_not_allowed;
         } else if (t->kind == tk_routine) {
@@ -176,8 +187,7 @@ a_boolean check_cast_in_constant_expression(an_operand* operand, a_type* type,
         operand->kind == ok_constant && (operand->variant.constant.flags & cf_not_plain_address);
     a_boolean integer_valued_pointer = operand->kind == ok_constant && is_integral_type(source) &&
                                        (operand->variant.constant.flags & cf_typed_by_conversion);
-    if (gnu_c_mode && !in_cplusplus() && is_class_kind_type(target) &&
-        identical_types(source, type))
+    if (is_gnu_own_class_cast(source, type))
         return TRUE;
     switch (expr_stack_top->kind) {
     case esk_pp_expression:
@@ -397,10 +407,10 @@ void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
         cast_overloaded_function(operand, type);
         return;
     }
+    if (is_gnu_own_class_cast(operand->type, type))
+        return;
     if (gnu_c_mode && !in_cplusplus() && operand->value_kind == vk_lvalue &&
         !is_array_type(operand->type) && f_types_are_compatible(operand->type, type, 1)) {
-        if (is_class_kind_type(skip(type)))
-            return;
         lvalue_cast(type, operand);
         return;
     }
@@ -460,22 +470,48 @@ void make_union_value_operand(an_operand* operand, a_type* union_type, a_field* 
     cast_operand(member->type, operand, TRUE, TRUE, FALSE, FALSE);
     if (operand->kind == ok_error)
         return;
-    if (operand->kind != ok_constant)
-        internal_error("make_union_value_operand: union values of non-constant operands are not "
-                       "available yet");
-    // The union's aggregate constant: the member designated, then its value.
+    a_boolean constant = operand->kind == ok_constant;
+    if (!constant && expr_stack_top != nullptr && expr_stack_top->kind <= esk_constant) {
+        error_at(msg_not_constant, &saved.position);
+        set_operand_to_error(operand);
+        return;
+    }
+    // The union's aggregate: the member designated, then its value.
     a_constant* designator = alloc_constant(ck_designator);
     designator->variant.designator.field = member;
-    a_constant* value = alloc_constant(ck_error);
-    copy_constant(&operand->variant.constant, value);
+    a_constant* value;
+    if (constant) {
+        value = alloc_constant(ck_error);
+        copy_constant(&operand->variant.constant, value);
+    } else {
+        a_dynamic_init* member_init = alloc_dynamic_init(dik_expression);
+        member_init->operand.expr = make_node_from_operand(operand);
+        value = alloc_constant(ck_dynamic_init);
+        value->type = unqualified_type(member->type);
+        value->variant.dynamic_init = member_init;
+    }
     designator->next = value;
-    a_constant aggregate;
-    std::memset(static_cast<void*>(&aggregate), 0, sizeof aggregate);
-    clear_constant(&aggregate, ck_aggregate);
-    aggregate.type = union_type;
-    aggregate.variant.aggregate.first = designator;
-    aggregate.variant.aggregate.last = value;
-    make_constant_operand(&aggregate, operand);
+    if (constant) {
+        a_constant aggregate;
+        std::memset(static_cast<void*>(&aggregate), 0, sizeof aggregate);
+        clear_constant(&aggregate, ck_aggregate);
+        aggregate.type = union_type;
+        aggregate.variant.aggregate.first = designator;
+        aggregate.variant.aggregate.last = value;
+        make_constant_operand(&aggregate, operand);
+    } else {
+        // A value computed at run time: the union object is made as the
+        // compound literal (union_type){ .member = value } would make it,
+        // and its value is taken.
+        a_constant* aggregate = alloc_constant(ck_aggregate);
+        aggregate->type = union_type;
+        aggregate->variant.aggregate.first = designator;
+        aggregate->variant.aggregate.last = value;
+        a_dynamic_init* init = alloc_dynamic_init(dik_nonconstant_constant);
+        init->operand.constant = aggregate;
+        make_compound_literal_operand(init, union_type, operand);
+        conv_lvalue_to_rvalue(operand);
+    }
     finish_operand_transformation_with_references(operand, &saved);
 }
 

@@ -124,11 +124,13 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
         set_operand_to_error(operand);
         return FALSE;
     }
+    // The caller's message may name no types (Pz1101 of "goto *expr").
     if (is_pointer_type(source_type) && is_pointer_type(dest_type)) {
-        diag_at_type2(es_discretionary_error, diagnostic, position, source_type, dest_type);
+        diag_at_type2_if_used(es_discretionary_error, diagnostic, position, source_type,
+                              dest_type);
         return TRUE;
     }
-    error_at_type2(diagnostic, position, source_type, dest_type);
+    error_at_type2_if_used(diagnostic, position, source_type, dest_type);
     set_operand_to_error(operand);
     return FALSE;
 }
@@ -170,7 +172,8 @@ void prep_conversion_operand(an_operand* operand, a_type* dest_type,
         return;
     }
     if ((options & cpo_no_step) && !conversion_is_trivial(&conversion.std_conversion))
-        diag_at_type2(es_discretionary_error, diagnostic, position, operand->type, dest_type);
+        diag_at_type2_if_used(es_discretionary_error, diagnostic, position, operand->type,
+                              dest_type);
     convert_operand(operand, dest_type, &conversion);
 }
 

@@ -222,6 +222,21 @@ void scan_identifier(an_operand* result, unsigned flags, int level) {
                 (kind != esk_unevaluated &&
                  !(expr_stack_top != nullptr && expr_stack_top->prototype_parameters_allowed))) {
                 error_result(411, &position, result);
+            } else if (kind == esk_unevaluated) {
+                // Only the type matters (sizeof, typeof): an lvalue of the
+                // parameter's type at address 0.
+                decl_param_entry* parameter = symbol->variant.parameter;
+                a_type* type = parameter != nullptr && parameter->type != nullptr
+                                   ? parameter->type
+                                   : get_error_type();
+                if (is_error_type(type)) {
+                    make_error_operand(result);
+                } else {
+                    an_expr_node* address = convert_node_to_type(
+                        make_integer_constant_node(0, ik_int), make_pointer_type(type));
+                    make_expression_operand(address, type, result);
+                    result->value_kind = vk_lvalue;
+                }
             } else {
                 internal_error("scan_identifier: prototype parameters are not available yet");
             }

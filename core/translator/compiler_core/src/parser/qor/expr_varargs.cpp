@@ -321,6 +321,16 @@ void scan_statement_expression(an_operand* result) {
 // Compound literals
 // ===========================================================================
 
+void make_compound_literal_operand(a_dynamic_init* init, a_type* type, an_operand* result) {
+    init->flags2 |= dif2_compound_literal;
+    an_expr_node* node = alloc_expr_node(enk_dynamic_init);
+    node->variant.dynamic_init.dynamic_init = init;
+    node->variant.dynamic_init.flags |= dinf_address;
+    node->type = make_pointer_type(type);
+    make_expression_operand(node, type, result);
+    result->value_kind = vk_lvalue;
+}
+
 void scan_compound_literal(a_type* type, a_source_position* position, an_operand* result,
                            unsigned flags) {
     if (expr_stack_top->kind == esk_integral_constant) {
@@ -371,13 +381,7 @@ void scan_compound_literal(a_type* type, a_source_position* position, an_operand
             make_constant_temporary_operand(constant, result);
         }
     } else {
-        init->flags2 |= dif2_compound_literal;
-        an_expr_node* node = alloc_expr_node(enk_dynamic_init);
-        node->variant.dynamic_init.dynamic_init = init;
-        node->variant.dynamic_init.flags |= dinf_address;
-        node->type = make_pointer_type(type);
-        make_expression_operand(node, type, result);
-        result->value_kind = vk_lvalue;
+        make_compound_literal_operand(init, type, result);
     }
     result->position = *position;
     result->end_position = prev_token_end_pos;

@@ -28,6 +28,10 @@ inline constexpr uint8_t enf_extension = 0x10;
 // Operation flags (operation_flags): the GNU conditional without its middle
 // operand.
 inline constexpr uint8_t eof_gnu_conditional = 0x20;
+// Operation flags of a comma: the no-effect test has been made, and found an
+// effect.
+inline constexpr uint8_t eof_comma_effect_known = 0x40;
+inline constexpr uint8_t eof_comma_has_effect = 0x80;
 
 // ---------------------------------------------------------------------------
 // Operands

@@ -5,6 +5,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
+#include "parser/qor/attribute.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -996,14 +997,15 @@ void fold_float_binary(an_expr_operator_kind op, a_constant* left, a_constant* r
 // Addresses
 
 // The size of the object an address steps over (1 for void and routines in
-// GNU C).
+// GNU C; 0 for the complete types of size 0 that GNU modes make, empty
+// structures and zero-length arrays).
 uint64_t element_size(a_type* pointer_type, const char* zero_size_text) {
     a_type* pointed = f_skip_typerefs(type_pointed_to(f_skip_typerefs(pointer_type)));
     if (gnu_c_mode && language_dialect != ld_cplusplus &&
         (pointed->kind == tk_void || pointed->kind == tk_routine))
         return 1;
     uint64_t size = pointed->size;
-    if (size == 0)
+    if (size == 0 && !((gnu_c_mode || gnu_cplusplus_mode) && !(pointed->flags & tf_incomplete)))
         internal_error(zero_size_text);
     return size;
 }
@@ -1056,6 +1058,11 @@ void do_pdiff(a_constant* left, a_constant* right, a_constant* result, a_fold_st
     a_boolean overflow = FALSE;
     subtract_int_values(&value, right_offset.variant.integer_value, TRUE, &overflow);
     uint64_t size = element_size(left->type, "do_pdiff: size of object pointed to is zero");
+    if (size == 0) {
+        // Objects of size 0 have no distance in elements.
+        status->not_folded = TRUE;
+        return;
+    }
     a_boolean error = FALSE;
     divide_int_values(&value, size, TRUE, &error);
     if (overflow || error)
@@ -1128,11 +1135,24 @@ a_boolean ptr_to_member_constants_equal(a_constant* a, a_constant* b) {
 // ---------------------------------------------------------------------------
 // Queries
 
+a_boolean constant_is_weak_address(a_constant* constant) {
+    if (constant->kind != ck_address)
+        return FALSE;
+    a_gnu_entity_attributes* attributes = nullptr;
+    if (constant->variant.address.kind == abk_variable && constant->variant.address.variable)
+        attributes = variable_gnu_attributes(constant->variant.address.variable, FALSE);
+    else if (constant->variant.address.kind == abk_routine && constant->variant.address.routine)
+        attributes = routine_gnu_attributes(constant->variant.address.routine, FALSE);
+    return attributes != nullptr && (attributes->flags & gaf_weak) != 0;
+}
+
 a_boolean constant_is_known_value(a_constant* constant) {
     if (constant->kind == ck_template_param)
         return FALSE;
     if (constant->kind != ck_address)
         return TRUE;
+    if (constant_is_weak_address(constant))
+        return FALSE;
     switch (constant->variant.address.kind) {
     case abk_segment:
         return FALSE;

@@ -77,8 +77,12 @@ const char* ulong_to_text(unsigned long value);
 // Folding of operators
 
 // TRUE unless the constant is only known at link time (a template
-// parameter, a segment address, the address of an entity without storage).
+// parameter, a segment address, the address of an entity without storage or
+// of a weak one).
 a_boolean constant_is_known_value(a_constant* constant);
+// The address of a routine or variable declared GNU weak: the linker may make
+// it null, so it is no known value.
+a_boolean constant_is_weak_address(a_constant* constant);
 // The base of an address: none for an integer, the constant itself for base
 // kind 3, the base entity otherwise.
 void* base_object(a_constant* constant);

@@ -641,7 +641,12 @@ void type_change_constant(a_constant* constant, a_type* type, a_boolean implicit
         return;
     }
     a_type* source_type = constant->type != nullptr ? skip_typedefs(constant->type) : nullptr;
-    if (source_type != nullptr && (source_type == type || identical_types(source_type, type)))
+    // Types that differ only in their qualifiers (an object's const or its
+    // memory) hold the same values: nothing to convert. An address already
+    // cast to an integer stays foldable when it initializes an int.
+    if (source_type != nullptr &&
+        (source_type == type || identical_types(source_type, type) ||
+         identical_types(unqualified_type(source_type), unqualified_type(type))))
         return;
     if (language_dialect == ld_cplusplus &&
         (constant->kind == ck_template_param || type_tree_is_dependent(type))) {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,12 +88,7 @@ std::string current_directory() {
     }
 }
 
-// Device and inode of a file, when it exists.
-struct a_file_key {
-    a_boolean has_identity;
-    uint64_t device;
-    uint64_t inode;
-};
+} // namespace
 
 a_file_key file_key_of(const char* name) {
     struct stat st;
@@ -109,6 +105,8 @@ a_boolean same_file(const char* a, const a_file_key& ka, const char* b, const a_
     return canonical_name(a, initial_working_directory) ==
            canonical_name(b, initial_working_directory);
 }
+
+namespace {
 
 // Interned directory parts, in order of first use.
 struct an_interned_name {
@@ -557,18 +555,39 @@ FILE* open_include_file(const char* name, a_boolean search, a_boolean angle,
 
 an_included_file_record* included_file_list = nullptr;
 
+namespace {
+
+// The records of files with an identity by device and inode, and the list's
+// last record: a unit that includes thousands of files finds each at once.
+std::map<std::pair<uint64_t, uint64_t>, an_included_file_record*> included_files_by_key;
+an_included_file_record* included_file_list_tail = nullptr;
+
+} // namespace
+
 a_boolean find_include_file_entry(const char* full_name, an_included_file_record** record,
                                   a_boolean add) {
     a_file_key key = file_key_of(full_name);
-    an_included_file_record* last = nullptr;
-    for (an_included_file_record* r = included_file_list; r; r = r->next) {
-        a_file_key rk{r->has_identity, r->device, r->inode};
-        if (same_file(full_name, key, r->full_name, rk)) {
-            *record = r;
+    if (included_file_list == nullptr) {
+        // The list was emptied (a new unit): so is the index.
+        included_files_by_key.clear();
+        included_file_list_tail = nullptr;
+    }
+    if (key.has_identity) {
+        auto found = included_files_by_key.find({key.device, key.inode});
+        if (found != included_files_by_key.end()) {
+            *record = found->second;
             return TRUE;
         }
-        last = r;
+    } else {
+        for (an_included_file_record* r = included_file_list; r; r = r->next) {
+            a_file_key rk{r->has_identity, r->device, r->inode};
+            if (same_file(full_name, key, r->full_name, rk)) {
+                *record = r;
+                return TRUE;
+            }
+        }
     }
+    an_included_file_record* last = included_file_list_tail;
     *record = nullptr;
     if (!add)
         return FALSE;
@@ -587,6 +606,9 @@ a_boolean find_include_file_entry(const char* full_name, an_included_file_record
         last->next = r;
     else
         included_file_list = r;
+    included_file_list_tail = r;
+    if (key.has_identity)
+        included_files_by_key[{key.device, key.inode}] = r;
     *record = r;
     return FALSE;
 }
@@ -607,6 +629,8 @@ a_boolean included_file_is_skippable(an_included_file_record* record) {
 
 void clear_included_file_list() {
     included_file_list = nullptr;
+    included_file_list_tail = nullptr;
+    included_files_by_key.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -64,6 +64,17 @@ char* absolute_path_name(const char* name);
 // file system tells case apart).
 a_boolean file_names_equal(const char* a, const char* b);
 
+// Device and inode of a file, when it exists: a name is looked up once and
+// compared by its key from then on.
+struct a_file_key {
+    a_boolean has_identity;
+    uint64_t device;
+    uint64_t inode;
+};
+a_file_key file_key_of(const char* name);
+// file_names_equal for two names whose keys are known.
+a_boolean same_file(const char* a, const a_file_key& ka, const char* b, const a_file_key& kb);
+
 // ---------------------------------------------------------------------------
 // Files
 

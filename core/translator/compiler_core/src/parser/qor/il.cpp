@@ -4542,8 +4542,13 @@ void set_operator_node(an_expr_node* node, an_expr_operator_kind op, a_type* typ
     node->variant.operation.op = op;
     node->variant.operation.operands = operands;
     node->variant.operation.operation_flags &= uint8_t(~0x01);
-    if (op == eok_comma && operands != nullptr)
-        mark_node_value_used(operands);
+    if (op == eok_comma) {
+        // New operands: the answer of an earlier no-effect test is stale.
+        node->variant.operation.operation_flags &=
+            uint8_t(~(eof_comma_effect_known | eof_comma_has_effect));
+        if (operands != nullptr)
+            mark_node_value_used(operands);
+    }
     if (node->flags & enf_value_used)
         mark_node_value_used(node);
 }

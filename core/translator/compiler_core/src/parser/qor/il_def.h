@@ -265,6 +265,7 @@ struct a_source_corresp {
 
 inline constexpr uint8_t scf1_null_template = 0x04;   // set in the null template
 inline constexpr uint8_t scf1_needed_unwalked = 0x08; // needed, subtree not yet walked
+inline constexpr uint8_t scf1_has_pragmas = 0x40;     // pragmas are bound to the entity
 inline constexpr uint8_t scf1_local = 0x80;           // local type; set for every label
 inline constexpr uint8_t scf2_class_member = 0x01;
 inline constexpr uint8_t scf2_use_alternate_name = 0x02;

@@ -246,10 +246,16 @@ void set_field_size_and_alignment(a_layout_state* state, a_field* field) {
     if (bit_field) {
         advance_offset(state, 0, width);
         if (bitfield_disjoint_types && state->container_type != nullptr) {
-            if (state->container_avail_bits < width)
+            if (state->container_avail_bits >= width) {
+                state->container_avail_bits -= width;
+            } else if (packed && state->pack == 0) {
+                // A packed bit-field goes where the previous one ended, not
+                // into a container: running past the open one ends it.
+                state->container_avail_bits = 0;
+            } else {
                 assertion_failed(__FILE__, __LINE__, "set_field_size_and_alignment:",
                                  "bad curr_container_avail_bits adjustment");
-            state->container_avail_bits -= width;
+            }
         }
         if (state->class_type->kind == tk_union) {
             state->container_type = nullptr;

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <map>
 #include <string>
 
 a_source_position curr_diag_pos = {0, 0};
@@ -60,6 +61,7 @@ uint8_t identifier_char_table[256] = {
 char* line_buffer = nullptr;
 uint32_t curr_line_seq_number = 0;
 an_orig_line_modif* orig_modif_list = nullptr;
+uint32_t orig_modif_generation = 0;
 
 char* curr_char_loc = nullptr;
 a_boolean token_seen_on_curr_line = FALSE;
@@ -119,6 +121,7 @@ a_boolean is_memory_text(const a_source_file_stack_entry* e) {
 }
 
 void free_line_notes() {
+    ++orig_modif_generation;
     if (orig_modif_list) {
         orig_modif_tail->next = free_orig_modifs;
         free_orig_modifs = orig_modif_list;
@@ -140,9 +143,14 @@ void reserve_line_buffer(size_t at) {
         return;
     uintptr_t old_start = reinterpret_cast<uintptr_t>(line_buffer);
     uintptr_t old_end = old_start + line_buffer_size - 1;
-    size_t size = line_buffer_size + line_buffer_growth;
+    // Long logical lines (a line continued over thousands of physical ones)
+    // grow the buffer by half its size: each growth moves every note and
+    // modification of the line, so fixed steps would cost quadratic time.
+    size_t step = line_buffer_size / 2 > line_buffer_growth ? line_buffer_size / 2
+                                                            : line_buffer_growth;
+    size_t size = line_buffer_size + step;
     while (at + 4 >= size)
-        size += line_buffer_growth;
+        size += step;
     line_buffer = static_cast<char*>(checked_realloc(line_buffer, size));
     line_buffer_size = size;
     if (reinterpret_cast<uintptr_t>(line_buffer) != old_start)
@@ -356,14 +364,39 @@ a_search_dir_entry* open_next_source_file() {
     return remaining_preincludes;
 }
 
-int count_file_on_stack(const char* full_name) {
+namespace {
+
+// How often each file with an identity is on the source file stack, so that
+// an include chain thousands deep costs no walk of the stack per file.
+std::map<std::pair<uint64_t, uint64_t>, int> files_on_stack;
+
+void count_on_stack(const a_file_key& key, int change) {
+    if (!key.has_identity)
+        return;
+    int& count = files_on_stack[{key.device, key.inode}];
+    count += change;
+    if (count == 0)
+        files_on_stack.erase({key.device, key.inode});
+}
+
+} // namespace
+
+static int count_file_on_stack(const char* full_name, const a_file_key& key) {
+    if (key.has_identity) {
+        auto found = files_on_stack.find({key.device, key.inode});
+        return found != files_on_stack.end() ? found->second : 0;
+    }
     int count = 0;
     for (int k = 0; k <= source_file_stack_depth; ++k) {
         const a_source_file_stack_entry& e = source_file_stack[k];
-        if (!is_memory_text(&e) && file_names_equal(e.full_name, full_name))
+        if (!is_memory_text(&e) && same_file(e.full_name, e.key, full_name, key))
             ++count;
     }
     return count;
+}
+
+int count_file_on_stack(const char* full_name) {
+    return count_file_on_stack(full_name, file_key_of(full_name));
 }
 
 void list_included_file(int depth, const char* name) {
@@ -381,7 +414,8 @@ void push_source_file(FILE* file, const char* name, const char* full_name,
                       a_search_dir_entry* dir_entry, unsigned flags,
                       an_included_file_record* included_record) {
     a_boolean memory = (flags & osf_memory_text) != 0;
-    int copies = memory ? 0 : count_file_on_stack(full_name);
+    a_file_key key = memory ? a_file_key{FALSE, 0, 0} : file_key_of(full_name);
+    int copies = memory ? 0 : count_file_on_stack(full_name, key);
     if (copies >= max_copies_on_stack) {
         if (file && file != stdin)
             std::fclose(file);
@@ -410,6 +444,8 @@ void push_source_file(FILE* file, const char* name, const char* full_name,
     e->directory = interned_directory_part(memory ? "" : full_name);
     e->dir_entry = dir_entry;
     e->included_record = included_record;
+    e->key = key;
+    count_on_stack(key, 1);
     if (flags & osf_guard_detection)
         e->flags |= sfs_guard_detection;
     if (copies > 0)
@@ -491,6 +527,7 @@ void pop_source_file() {
     const char* ending_full_name = e->full_name;
     uint8_t ending_flags = e->flags;
     file_if_base = e->if_depth_at_entry;
+    count_on_stack(e->key, -1);
     --source_file_stack_depth;
     a_source_file_stack_entry* includer = curr_source_file_entry();
     if (ending_flags & sfs_pushed_directory)
@@ -724,6 +761,7 @@ a_boolean continue_string_on_next_line() {
             else
                 orig_modif_list = nullptr;
             orig_modif_tail = prev;
+            ++orig_modif_generation;
             note->next = free_orig_modifs;
             free_orig_modifs = note;
             return FALSE;
@@ -794,6 +832,7 @@ void reset_scanner_globals() {
             std::fclose(file);
     }
     source_file_stack_depth = -1;
+    files_on_stack.clear();
     // The source-file records of all units of a run share one number space:
     // a further unit goes on numbering where the previous one stopped.
     if (is_primary_translation_unit) {
@@ -803,6 +842,7 @@ void reset_scanner_globals() {
     orig_modif_list = nullptr;
     orig_modif_tail = nullptr;
     free_orig_modifs = nullptr;
+    ++orig_modif_generation;
     reset_source_line_modifs();
     end_of_file_reached = FALSE;
     end_of_input_reached = FALSE;
@@ -1258,7 +1298,9 @@ a_boolean keyword_allowed_in_dialect(uint32_t code, const char* spelling) {
     case tok_bool_c:
         return !cplusplus && language_extensions;
     case tok_inline:
-        return cplusplus || language_extensions;
+        // The GNU spellings __inline and __inline__ are keywords wherever the
+        // GNU mode made them; plain inline needs the extensions mode in C.
+        return cplusplus || language_extensions || (gnu_mode && spelling[0] == '_');
     case tok_asm:
         return cplusplus || !strict_mode || spelling[0] == '_';
     case tok_segment_begin:

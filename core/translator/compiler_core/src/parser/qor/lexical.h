@@ -51,6 +51,9 @@ struct an_orig_line_modif {
     uint32_t value;
 };
 extern an_orig_line_modif* orig_modif_list;
+// Changes whenever notes leave the list or move: the position mapping keeps
+// how far it walked the list only while this stays the same.
+extern uint32_t orig_modif_generation;
 
 // A stretch of scanned text replaced by other text (a macro expansion, a
 // blanked comment): its first replaced character is overwritten by a '\n'
@@ -116,7 +119,8 @@ extern a_search_dir_entry* preinclude_file_names;
 // ---------------------------------------------------------------------------
 // Source file stack and line reading
 
-// Size of the line buffer: its first size and its growth step.
+// Size of the line buffer: its first size and its smallest growth step (a
+// large buffer grows by half its size).
 inline constexpr size_t initial_line_buffer_size = 3001;
 inline constexpr size_t line_buffer_growth = 5000;
 extern size_t line_buffer_size;
@@ -153,6 +157,7 @@ struct a_source_file_stack_entry {
     uint8_t flags;
     uint8_t guard_state;
     an_included_file_record* included_record;
+    a_file_key key; // the file's identity (self-inclusion count)
 };
 
 // Flags of a source file stack entry.

@@ -112,6 +112,36 @@ a_boolean is_escape(const char* p, char code) {
     return p[0] == '\0' && p[1] == code;
 }
 
+// How far the line's notes were walked for the last position asked: the
+// state after every note before that address. Tokens are mapped in address
+// order, so a line continued over many physical lines is walked once, not
+// once per token.
+struct a_note_walk {
+    uint32_t generation = 0;
+    uint32_t line_seq = 0;
+    const char* buffer = nullptr;
+    const an_orig_line_modif* last = nullptr; // the last note folded in
+    uint32_t seq = 0;
+    ptrdiff_t correction = 0;
+    const char* line_start = nullptr;
+} note_walk;
+
+// Folds a note into the walk state (seq, correction, line start) for an
+// address p at or after it.
+void apply_orig_line_modif(const an_orig_line_modif* m, const char* p, uint32_t* seq,
+                           ptrdiff_t* correction, const char** line_start) {
+    if (m->type == 1 || m->type == 2) {
+        *seq = m->value;
+        *correction = 0;
+        *line_start = m->address + (m->type == 2 ? 2 : 0);
+    } else if (m->type == 0) {
+        if (m->address < p)
+            *correction += 2;
+    } else {
+        internal_error("conv_line_loc_to_source_pos: bad orig line modification");
+    }
+}
+
 } // namespace
 
 a_boolean in_line_buffer(const char* p) {
@@ -318,22 +348,31 @@ a_source_line_modif* conv_line_loc_to_source_pos(const char* address, a_source_p
         }
         p = outermost->line_loc ? outermost->line_loc : line_buffer;
     }
-    uint32_t seq = curr_line_seq_number;
-    ptrdiff_t correction = 0;
-    const char* line_start = line_buffer;
-    for (an_orig_line_modif* m = orig_modif_list; m && m->address <= p; m = m->next) {
-        if (m->type == 1 || m->type == 2) {
-            if (m->address == p && is_escape(p, lexical_escape_end_of_line))
-                break;
-            seq = m->value;
-            correction = 0;
-            line_start = m->address + (m->type == 2 ? 2 : 0);
-        } else if (m->type == 0) {
-            if (m->address < p)
-                correction += 2;
-        } else {
-            internal_error("conv_line_loc_to_source_pos: bad orig line modification");
-        }
+    a_note_walk& w = note_walk;
+    if (w.generation != orig_modif_generation || w.line_seq != curr_line_seq_number ||
+        w.buffer != line_buffer || (w.last != nullptr && w.last->address >= p)) {
+        w.generation = orig_modif_generation;
+        w.line_seq = curr_line_seq_number;
+        w.buffer = line_buffer;
+        w.last = nullptr;
+        w.seq = curr_line_seq_number;
+        w.correction = 0;
+        w.line_start = line_buffer;
+    }
+    // The notes before p are folded into the kept state; those at p itself
+    // only into this answer (a later address may see them otherwise).
+    const an_orig_line_modif* m = w.last != nullptr ? w.last->next : orig_modif_list;
+    for (; m != nullptr && m->address < p; m = m->next) {
+        apply_orig_line_modif(m, p, &w.seq, &w.correction, &w.line_start);
+        w.last = m;
+    }
+    uint32_t seq = w.seq;
+    ptrdiff_t correction = w.correction;
+    const char* line_start = w.line_start;
+    for (; m != nullptr && m->address == p; m = m->next) {
+        if ((m->type == 1 || m->type == 2) && is_escape(p, lexical_escape_end_of_line))
+            break;
+        apply_orig_line_modif(m, p, &seq, &correction, &line_start);
     }
     ptrdiff_t column = correction + (p - line_start) + 1;
     *position = make_position(seq, size_t(column < 1 ? 1 : column));

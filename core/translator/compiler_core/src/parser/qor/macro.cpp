@@ -1588,6 +1588,7 @@ void relocate_text_pointers(char* old_start, char* old_end, char* new_start) {
     relocate(blank_out_start);
     for (an_orig_line_modif* m = orig_modif_list; m; m = m->next)
         relocate(m->address);
+    ++orig_modif_generation;
     for (a_source_line_modif* m = source_line_modif_list; m; m = m->next) {
         uintptr_t at = reinterpret_cast<uintptr_t>(m->line_loc);
         if (m->line_loc && at >= start && at <= end) {

@@ -578,9 +578,12 @@ a_pragma* add_pragma_to_il(a_pending_pragma* pragma, an_il_entry_kind entity_kin
             depth = 0;
     }
     if (entity != nullptr && entity_kind != iek_statement) {
-        if (il_entry_if_has_source_corresp(entity, entity_kind) == nullptr)
+        auto* header =
+            static_cast<a_source_corresp*>(il_entry_if_has_source_corresp(entity, entity_kind));
+        if (header == nullptr)
             assertion_failed(__FILE__, __LINE__,
                              "add_pragma_to_il:", "invalid entity kind (no source corresp)");
+        header->flags1 |= scf1_has_pragmas;
         if (in_file_scope_region(entity))
             depth = 0;
         if (entity_kind == iek_variable)

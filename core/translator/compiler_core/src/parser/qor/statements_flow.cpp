@@ -38,6 +38,10 @@ a_control_flow_descr* free_descrs = nullptr;
 // Gotos waiting for one label, oldest first (reused).
 std::vector<a_control_flow_descr*> waiting_gotos;
 
+// Declaration points linked so far (the stamp of a_control_flow_descr::
+// decls_before; it only grows).
+uint32_t decl_points_linked = 0;
+
 a_boolean is_block_begin(const a_control_flow_descr* d) {
     return d->kind == cfdk_block_begin;
 }
@@ -294,6 +298,10 @@ a_control_flow_descr* after_block(a_control_flow_descr* block) {
 // blocks that do not contain L (L's enclosing blocks carry the path mark).
 void report_bypassed_decls(a_bypass_message* message, a_control_flow_descr* start,
                            a_control_flow_descr* label, a_source_position* jump_position) {
+    // No declaration point was linked between the two: nothing to walk (a
+    // jump over a stretch of gotos and labels costs no time per descriptor).
+    if (start->decls_before == label->decls_before)
+        return;
     a_control_flow_descr* d = start;
     while (d != nullptr && d != label) {
         if (is_block_begin(d)) {
@@ -453,6 +461,9 @@ void check_case_labels_bypassing_decls(a_control_flow_descr* block, a_bypass_mes
 }
 
 void link_after_last(a_control_flow_descr* d) {
+    d->decls_before = decl_points_linked;
+    if (d->kind == cfdk_decl)
+        ++decl_points_linked;
     d->previous = last_control_flow_descr;
     d->next = nullptr;
     if (last_control_flow_descr != nullptr)

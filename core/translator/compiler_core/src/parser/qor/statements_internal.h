@@ -52,7 +52,12 @@ struct a_struct_stmt_stack_entry {
     an_object_lifetime* lifetime;
     int32_t scope_depth; // scope-stack level of a block, -1 otherwise
     a_switch_clause* last_clause;
+    // Switch: the ends of the last clause's case values and label records
+    // and of the default clause's moved values, so that each label is
+    // appended in constant time.
     a_constant* last_case_value;
+    struct a_case_label_info* last_label_info;
+    a_constant* last_default_clause_value;
     a_constant* largest_case_value;
     a_source_position first_exit_position;
     // Switch: index of its set of case values seen (duplicate check).
@@ -142,6 +147,9 @@ struct a_control_flow_descr {
     an_object_lifetime* lifetime;
     // Block begin: gotos inside it still waiting for their labels.
     uint32_t pending_gotos;
+    // Declaration points linked to the list before this descriptor: two
+    // descriptors with the same count have none between them.
+    uint32_t decls_before;
 };
 
 // a_control_flow_descr::flags (block begins)

@@ -88,15 +88,19 @@ a_constant* new_error_constant(a_source_position position) {
     return constant;
 }
 
-void append_constant(a_constant** list, a_constant* value) {
+// Appends value to a list whose last element is *tail (null: the list is
+// empty).
+void append_constant(a_constant** list, a_constant** tail, a_constant* value) {
     value->next = nullptr;
-    while (*list != nullptr)
-        list = &(*list)->next;
-    *list = value;
+    if (*tail == nullptr)
+        *list = value;
+    else
+        (*tail)->next = value;
+    *tail = value;
 }
 
 // Inserts a value into a clause's ascending list of case values; *tail is
-// the list's last value when known.
+// the list's last value (null when not known).
 void insert_case_value(a_constant** list, a_constant* value, a_boolean new_largest,
                        a_constant** tail) {
     value->next = nullptr;
@@ -133,6 +137,17 @@ void insert_case_value(a_constant** list, a_constant* value, a_boolean new_large
         *tail = value;
 }
 
+// The last label record of a clause: kept for the switch's last clause,
+// found by a walk for any other.
+a_case_label_info* last_label_info(a_struct_stmt_stack_entry* entry, a_switch_clause* clause) {
+    if (clause == entry->last_clause)
+        return entry->last_label_info;
+    a_case_label_info* last = clause_label_infos(clause);
+    while (last != nullptr && last->next != nullptr)
+        last = last->next;
+    return last;
+}
+
 a_switch_clause* find_default_clause(a_statement* switch_statement) {
     for (a_switch_clause* clause = switch_statement->variant.switch_stmt.cases; clause != nullptr;
          clause = clause->next) {
@@ -146,8 +161,7 @@ a_switch_clause* find_default_clause(a_statement* switch_statement) {
 // keeps the duplicate diagnostics to one per label.
 void add_switch_clause(int switch_depth, a_constant* value, a_constant* range_end,
                        a_source_position label_position, a_source_position after_value_position,
-                       a_source_position value_position, a_boolean* reported,
-                       a_constant** value_tail) {
+                       a_source_position value_position, a_boolean* reported) {
     a_reachability before = curr_reachability();
     a_struct_stmt_stack_entry* top = top_stmt_entry();
     a_struct_stmt_stack_entry* entry = stmt_stack_entry(switch_depth);
@@ -192,21 +206,26 @@ void add_switch_clause(int switch_depth, a_constant* value, a_constant* range_en
         else
             switch_statement->variant.switch_stmt.cases = clause;
         entry->last_clause = clause;
-        *value_tail = nullptr;
+        entry->last_case_value = nullptr;
+        entry->last_label_info = nullptr;
     }
+    a_constant* unknown_tail = nullptr;
+    a_constant** value_tail = clause == entry->last_clause ? &entry->last_case_value : &unknown_tail;
     // The value.
     if (is_default) {
         if (clause_case_values(clause) != nullptr) {
             a_constant* moved = clause_case_values(clause);
             clause_case_values(clause) = nullptr;
-            a_constant** list = &entry->default_clause_values;
-            while (*list != nullptr)
-                list = &(*list)->next;
-            *list = moved;
+            *value_tail = nullptr;
+            for (a_constant* next; moved != nullptr; moved = next) {
+                next = moved->next;
+                append_constant(&entry->default_clause_values, &entry->last_default_clause_value,
+                                moved);
+            }
         }
         clause_default_position(clause) = label_position;
     } else if (reused && clause_has_default(clause)) {
-        append_constant(&entry->default_clause_values, value);
+        append_constant(&entry->default_clause_values, &entry->last_default_clause_value, value);
     } else {
         insert_case_value(&clause_case_values(clause), value, new_largest, value_tail);
     }
@@ -219,10 +238,13 @@ void add_switch_clause(int switch_depth, a_constant* value, a_constant* range_en
         info->range_end = range_end;
         info->label_position = label_position;
         info->after_value_position = after_value_position;
-        a_case_label_info** list = &clause_label_infos(clause);
-        while (*list != nullptr)
-            list = &(*list)->next;
-        *list = info;
+        a_case_label_info* last = last_label_info(entry, clause);
+        if (last == nullptr)
+            clause_label_infos(clause) = info;
+        else
+            last->next = info;
+        if (clause == entry->last_clause)
+            entry->last_label_info = info;
     }
     if (reused)
         return;
@@ -252,9 +274,7 @@ void add_switch_clause(int switch_depth, a_constant* value, a_constant* range_en
     a_switch_clause* previous = entry->curr_clause;
     if (misra_rule_enabled(61) && previous != nullptr && previous != clause &&
         !(previous->flags & scf_terminated)) {
-        a_case_label_info* last = clause_label_infos(previous);
-        while (last != nullptr && last->next != nullptr)
-            last = last->next;
+        a_case_label_info* last = last_label_info(entry, previous);
         if (last != nullptr)
             diag_at(es_discretionary_error, pm_message(57), &last->label_position);
     }
@@ -435,9 +455,8 @@ void case_label() {
     } else if (value != nullptr) {
         int switch_depth = depth_of(entry);
         a_boolean reported = FALSE;
-        a_constant* tail = nullptr;
         add_switch_clause(switch_depth, value, range_end, position, after_value, value_position,
-                          &reported, &tail);
+                          &reported);
         if (range_end != nullptr && compare_integer_constants(range_end, value) > 0) {
             uint64_t first = value->variant.integer_value;
             uint64_t last = range_end->variant.integer_value;
@@ -451,12 +470,12 @@ void case_label() {
                 next->variant.integer_value = previous->variant.integer_value + 1;
                 next->source_corresp.position = ellipsis_position;
                 add_switch_clause(switch_depth, next, nullptr, null_source_position,
-                                  null_source_position, ellipsis_position, &reported, &tail);
+                                  null_source_position, ellipsis_position, &reported);
                 previous = next;
             }
             range_end->source_corresp.position = null_source_position;
             add_switch_clause(switch_depth, range_end, nullptr, null_source_position,
-                              null_source_position, ellipsis_position, &reported, &tail);
+                              null_source_position, ellipsis_position, &reported);
         }
     } else {
         restore_reachability(entry->reachability_at_push);
@@ -477,9 +496,8 @@ void default_label() {
     } else {
         entry->flags |= ssef_has_default;
         a_boolean reported = FALSE;
-        a_constant* tail = nullptr;
         add_switch_clause(depth_of(entry), nullptr, nullptr, position, curr_token_pos, position,
-                          &reported, &tail);
+                          &reported);
     }
     expect_token(tok_colon, msg_expected_colon);
 }

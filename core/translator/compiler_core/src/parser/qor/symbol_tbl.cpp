@@ -49,7 +49,9 @@ const char* symbol_kind_names[sk_last + 1] = {
 
 a_name_space_kind symbol_name_space_kind[sk_last];
 
-symbol_header* identifier_hash_table[identifier_hash_table_size];
+std::vector<symbol_header*> identifier_hash_table(identifier_hash_table_size);
+// Spellings in the table (its growth).
+static size_t identifier_count = 0;
 
 // ---------------------------------------------------------------------------
 // Per-unit state
@@ -237,8 +239,8 @@ void sym_tbl_init() {
 }
 
 void symbol_tbl_reset() {
-    for (symbol_header*& bucket : identifier_hash_table)
-        bucket = nullptr;
+    identifier_hash_table.assign(identifier_hash_table_size, nullptr);
+    identifier_count = 0;
     for (symbol_header*& header : operator_name_headers)
         header = nullptr;
     for (symbol_header*& header : operator_new_headers)
@@ -276,7 +278,9 @@ void symbol_tbl_init_for_trans_unit() {
 // ---------------------------------------------------------------------------
 // The identifier table
 
-uint32_t identifier_hash_bucket(const char* text, uint32_t length) {
+namespace {
+
+uint32_t identifier_hash(const char* text, uint32_t length) {
     uint32_t h = 0;
     auto step = [&](uint32_t i) { h = h * 73 + static_cast<unsigned char>(text[i]); };
     if (length <= 9) {
@@ -288,7 +292,32 @@ uint32_t identifier_hash_bucket(const char* text, uint32_t length) {
              {0u, 1u, 2u, half - 1, half, half + 1, length - 3, length - 2, length - 1})
             step(i);
     }
-    return h % identifier_hash_table_size;
+    return h;
+}
+
+// Moves every header to its bucket in a table of the new size; the order
+// within a bucket stays the order of the old chains, most recent first.
+void grow_identifier_hash_table() {
+    std::vector<symbol_header*> old(identifier_hash_table.size() * 2 + 1);
+    old.swap(identifier_hash_table);
+    std::vector<symbol_header**> tails(identifier_hash_table.size());
+    for (size_t i = 0; i < tails.size(); ++i)
+        tails[i] = &identifier_hash_table[i];
+    for (symbol_header* chain : old) {
+        while (symbol_header* header = chain) {
+            chain = header->next;
+            header->next = nullptr;
+            uint32_t bucket = identifier_hash_bucket(header->text, header->length);
+            *tails[bucket] = header;
+            tails[bucket] = &header->next;
+        }
+    }
+}
+
+} // namespace
+
+uint32_t identifier_hash_bucket(const char* text, uint32_t length) {
+    return identifier_hash(text, length) % uint32_t(identifier_hash_table.size());
 }
 
 symbol_header* lookup_identifier_name_entry(const char* text, uint32_t length,
@@ -307,6 +336,10 @@ symbol_header* lookup_identifier_name_entry(const char* text, uint32_t length,
         }
         locator->header = header;
         return header;
+    }
+    if (++identifier_count > 2 * identifier_hash_table.size()) {
+        grow_identifier_hash_table();
+        bucket = &identifier_hash_table[identifier_hash_bucket(text, length)];
     }
     symbol_header* header = alloc_header(text, length);
     header->next = *bucket;

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct a_symbol;
 struct a_macro_definition;
@@ -47,11 +48,15 @@ struct symbol_header {
     uint8_t flags;
 };
 
+// The table starts with this many buckets and doubles (plus one) whenever it
+// holds twice as many spellings as buckets, so that a unit with millions of
+// names still finds each in constant time.
 inline constexpr uint32_t identifier_hash_table_size = 16381;
-extern symbol_header* identifier_hash_table[identifier_hash_table_size];
+extern std::vector<symbol_header*> identifier_hash_table;
 
 // The bucket of a spelling: a hash over all characters of a spelling of at
-// most nine characters, over nine chosen ones of a longer spelling.
+// most nine characters, over nine chosen ones of a longer spelling, modulo
+// the table's current size.
 uint32_t identifier_hash_bucket(const char* text, uint32_t length);
 
 // ---------------------------------------------------------------------------

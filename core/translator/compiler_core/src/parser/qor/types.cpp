@@ -2401,8 +2401,11 @@ a_boolean set_array_type_size(a_type* array_type, a_boolean quiet) {
         set_type_size(array_type);
         return FALSE;
     }
+    // GNU modes make complete types of size 0 too (empty structures,
+    // zero-length arrays): arrays of them have size 0.
     if (element_size == 0 &&
-        !(extended_type_mode() && (!(element->flags & tf_incomplete) || element->kind == tk_array)))
+        !((extended_type_mode() || gnu_c_mode || gnu_cplusplus_mode) &&
+          (!(element->flags & tf_incomplete) || element->kind == tk_array)))
         internal_error("set_array_type_size: bad element type");
     array_type->size = element_size * count;
     array_type->alignment = alignment;

@@ -1020,6 +1020,11 @@ const char* PaSymbolPragmaIterator::Content() const {
     return text ? pragma_->text : nullptr;
 }
 
+const char* PaSymbolPragmaIterator::FullText() const {
+    GeCheck(pragma_ != nullptr, "PaSymbolPragmaIterator - using value beyond end");
+    return pragma_ ? pragma_->text : nullptr;
+}
+
 DiSourceRange PaSymbolPragmaIterator::Range() const {
     GeCheck(pragma_ != nullptr, "PaSymbolPragmaIterator - using value beyond end");
     if (!pragma_)

@@ -469,6 +469,9 @@ public:
     void Next();
     const char* Name() const;
     const char* Content() const;
+    // The text of any pragma that keeps one (from its name to the line end);
+    // null for none.
+    const char* FullText() const;
     DiSourceRange Range() const;
 
 private:

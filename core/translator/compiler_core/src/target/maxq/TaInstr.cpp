@@ -1,6 +1,8 @@
 #include "target/maxq/TaInstr.h"
 
 #include "console/MsConsole.h"
+#include "lowlevel/graph/EbkGraph.h"
+#include "lowlevel/graph/EbkHandler.h"
 #include "lowlevel/graph/EbkNode.h"
 #include "output/OgOutput.h"
 #include "output/OgSegmentPart.h"
@@ -321,8 +323,9 @@ int TaInstr::ByteCount() const {
 
 // --- Assembly -----------------------------------------------------------------
 
-void TaInstr::Assemble(OgSegmentPart& part, EbkGraph&, EbkCodeNode& node) const {
-    AssembleSized(part, TaInstrInfoTable::OutputGenerator(), node.Size());
+void TaInstr::Assemble(OgSegmentPart& part, EbkGraph& graph, EbkCodeNode& node) const {
+    OgOutput* module = graph.Owner() ? graph.Owner()->OutputGenerator() : nullptr;
+    AssembleSized(part, module ? module : TaInstrInfoTable::OutputGenerator(), node.Size());
 }
 
 void TaInstr::AssembleSized(OgSegmentPart& part, OgOutput* context, uint32_t size) const {

@@ -1,0 +1,214 @@
+#include "optimizer/GoControllers.h"
+
+#include "console/MsConsole.h"
+#include "optimizer/GoCvmExpr.h"
+#include "optimizer/GoTargetControl.h"
+#include "parser/qor_specific/PaTypeQor.h"
+#include "util/GeCheck.h"
+
+#include <algorithm>
+
+namespace {
+
+using K = GoBackEndKinds;
+
+// The operand itself, or what a dependent load stands for.
+GoCvmAdapter Through(GoCvmAdapter node) {
+    while (node.Kind() == K::kDependentLoad || node.Kind() == K::kHoistedLoad)
+        node = node.Op2(false);
+    return node;
+}
+
+bool IsZero(GoCvmAdapter node) {
+    return node.Kind() == K::kConstant && node.Node()->AsConstValue(0, 0) != nullptr;
+}
+
+uint64_t SizeOf(PaType* type) {
+    PaType* data = type ? type->AsData() : nullptr;
+    return data ? data->Size() : 0;
+}
+
+void NotAvailable(const char* location) {
+    MsConsole::Instance().ReportInternalError(
+        location, "the records of common-subexpression elimination are not available yet");
+}
+
+} // namespace
+
+int GoCseUseLimit(uint32_t flags) {
+    if (flags & 64)
+        return 5;
+    if (flags & 32)
+        return 4;
+    if (flags & 16)
+        return 3;
+    if (flags & 8)
+        return 2;
+    return 1;
+}
+
+// Stand-in until the elimination pass keeps its records.
+void GoCseController::Select() {
+    NotAvailable("GoCseController::Select");
+}
+
+void GoCseController::Classify(GoGcseRecord*) {
+    NotAvailable("GoCseController::Classify");
+}
+
+bool GoCseController::IsWorthKeeping(GoCvmAdapter use) {
+    GoCvmAdapter value = use.Op2(true);
+    switch (value.Kind()) {
+    case K::kCast: {
+        GoCvmAdapter operand = value.Op1(true);
+        return operand.Kind() == K::kLoad && SizeOf(operand.Type()) >= SizeOf(value.Type());
+    }
+    case K::kLoad: {
+        GoCvmAdapter base = Through(value.Op1(false));
+        while (base.Kind() == K::kPointerPlus && IsZero(Through(base.Op2(false))))
+            base = Through(base.Op1(false));
+        if (base.Kind() == K::kLocalAddress)
+            return true;
+        if (base.Kind() == K::kGlobalAddress)
+            return !query_->IsPointerRangeBase(base);
+        return false;
+    }
+    case K::kPointerPlus: {
+        GoCvmAdapter base = Through(value.Op1(false));
+        GoCvmAdapter offset = Through(value.Op2(false));
+        if (IsZero(offset))
+            return true;
+        while (offset.Kind() == K::kCast)
+            offset = offset.Op1(false);
+        if (offset.Kind() != K::kConstant)
+            return false;
+        if (base.Kind() == K::kGlobalAddress || base.Kind() == K::kLocalAddress)
+            return true;
+        if (base.Kind() != K::kLoad && base.Kind() != K::kPointerPlus)
+            return false;
+        auto constant = static_cast<int32_t>(offset.Constant(0));
+        return query_->PointerRangesEnabled() && constant >= 0 &&
+               constant <= control_->IndirectOffsetInterval(value.Parent(false)).second &&
+               !query_->IsPointerRangeBase(value);
+    }
+    case K::kConstant:
+    case K::kLocalAddress:
+        return true;
+    case K::kGlobalAddress:
+        return !query_->IsPointerRangeBase(value);
+    default:
+        return false;
+    }
+}
+
+bool GoCseController::HasEnoughUses(const std::vector<GoCvmAdapter>& uses, bool moved) {
+    int smallest = 0;
+    for (const GoCvmAdapter& use : uses) {
+        const GoDependentLoadCvm* load = use.Node() ? use.Node()->AsDependentLoad() : nullptr;
+        int limit = load ? GoCseUseLimit(static_cast<uint32_t>(load->Weight())) : 1;
+        smallest = smallest == 0 ? limit : std::min(smallest, limit);
+    }
+    if (static_cast<int>(uses.size()) < smallest)
+        return true;
+    return uses.size() == 1 && (uses.front().Kind() == K::kDependentLoad || !moved);
+}
+
+void GoInductionControllerImpl::Reset() {
+    counts_.clear();
+    candidates_.clear();
+    candidateCount_ = 0;
+}
+
+void GoInductionControllerImpl::AddCandidate(GoCvmAdapter candidate, uintptr_t value) {
+    PaType* type = candidate.Type();
+    GeCheck(type && type->AsData(), "Expression must have a data type!");
+    if (!type || !type->AsData())
+        return;
+    ++counts_[type->Serial()];
+    ++candidateCount_;
+    candidates_.emplace_back(type, value);
+}
+
+std::pair<PaType*, uintptr_t> GoInductionControllerImpl::Choose() {
+    if (candidates_.empty())
+        return {nullptr, 0};
+    auto best = candidates_.front();
+    for (size_t i = 1; i < candidates_.size(); ++i) {
+        const auto& candidate = candidates_[i];
+        uint64_t size = candidate.first->Size();
+        uint64_t bestSize = best.first->Size();
+        if (size == bestSize ? counts_[candidate.first->Serial()] > counts_[best.first->Serial()]
+                             : size < bestSize)
+            best = candidate;
+    }
+    return best;
+}
+
+bool GoUnrollController::CountOperator(PaType* type) {
+    ++operators_;
+    return !(type && type->AsFloat());
+}
+
+bool GoUnrollController::CountLoad(bool linear, bool invariant) {
+    ++loads_;
+    flaggedSeen_ |= linear ? 1 : 0;
+    return linear || invariant;
+}
+
+bool GoUnrollController::CountStore(bool linear, bool invariant) {
+    ++stores_;
+    flaggedSeen_ |= linear ? 1 : 0;
+    return linear || invariant;
+}
+
+bool GoUnrollController::CountCall() {
+    ++calls_;
+    return true;
+}
+
+bool GoUnrollController::CountSelfUpdate() {
+    ++selfUpdates_;
+    return true;
+}
+
+int32_t GoUnrollController::Factor() {
+    int32_t total = Total();
+    int32_t budget = budget_;
+    int32_t factor = flag_ ? factor_ : factor_ + 1;
+    // Nothing counted or no copy allowed: the loop stays as it is.
+    if (total <= 0 || factorLimit_ < 1 || factor < 1)
+        return 0;
+    if (budget / 2 < total)
+        return 0;
+    int32_t room = std::min(budget / total, factorLimit_);
+    if (room >= factor) {
+        fullFactor_ = 1;
+        return factor - 1;
+    }
+    for (int32_t d = room; d >= 2; --d) {
+        if (factor % d == 0)
+            return MayPartlyUnroll() ? d - 1 : 0;
+    }
+    budget -= total;
+    budgetShrunk_ = 1;
+    --factor;
+    room = std::min(budget / total, factorLimit_);
+    if (room >= factor) {
+        fullFactor_ = 1;
+        return std::max(factor - 1, 0);
+    }
+    if (!MayPartlyUnroll() || room < 2)
+        return 0;
+    if (factor % room == 0)
+        return room - 1;
+    for (int32_t d = room - 1; d >= 2; --d) {
+        if (factor % d == 0)
+            return d - 1;
+    }
+    return 0;
+}
+
+int32_t GoUnrollController::SuggestPeel() const {
+    bool fits = 4 * (operators_ + loads_ + stores_ + selfUpdates_) < budget_;
+    return calls_ == 0 && flaggedSeen_ && factorLimit_ > 2 && fits ? 2 : 0;
+}
