@@ -200,3 +200,19 @@ TEST_F(TaStackTest, LibraryCalls) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TaStackTest, CurrentSourceRange) {
+    RecordingContainer out;
+    Generator g(&out);
+    DiSourceRange range;
+    EXPECT_EQ(Errors([&] { g.CurrentSourceRange(range); }),
+              "[TCgInterface::CurrentSourceRange]: Current source range not available");
+    DiSourceRange statement(DiSourcePosition(3, 5, nullptr), DiSourcePosition(4, 1, nullptr));
+    g.SetCurrentSourceRange(statement);
+    g.CurrentSourceRange(range);
+    EXPECT_TRUE(range.Equals(statement));
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "backend/TBeCallingConvention.h"
 #include "cfi/BtTransferList.h"
 #include "codegen/TCgInterface.h"
+#include "console/MsConsole.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkNode.h"
 #include "parser/qor/decls.h"
@@ -233,6 +234,15 @@ void TaFunctionCodeGeneratorBase::EmitLibraryCall(int32_t id, TaOp* operand) {
              TaInstr::kLibraryCall);
     else
         Emit(TaInstrNumber::CALL, NewTaOpLibrary(id, operand), nullptr, TaInstr::kLibraryCall);
+}
+
+void TaFunctionCodeGeneratorBase::CurrentSourceRange(DiSourceRange& out) const {
+    if (!currentSourceRange_) {
+        MsConsole::Instance().ReportInternalError("TCgInterface::CurrentSourceRange",
+                                                  "Current source range not available");
+        return;
+    }
+    out = *currentSourceRange_;
 }
 
 // --- The stack model --------------------------------------------------------------

@@ -8,9 +8,11 @@
 
 #include "backend/BeStack.h"
 #include "lowlevel/flow/EctValueNumber.h"
+#include "parser/DiSourcePosition.h"
 #include "target/maxq/TaInstr.h"
 
 #include <cstdint>
+#include <optional>
 
 class BeFunctionInfo;
 class BtCallingConvention;
@@ -124,6 +126,11 @@ public:
     // CALL (FARCALL from a far function, and for the block moves in the
     // large code model) of a runtime-library routine, flag 4.
     void EmitLibraryCall(int32_t id, TaOp* operand = nullptr);
+    // The statement being generated; an internal error when none is set.
+    void CurrentSourceRange(DiSourceRange& out) const;
+    // The statement sync node that goes with it comes with the debug
+    // records of generated code.
+    void SetCurrentSourceRange(const DiSourceRange& range) { currentSourceRange_ = range; }
 
     // 16-bit immediates of n + symbol and of (n + symbol) / 2.
     TaOp* StackOffsetImmediate(int32_t n);
@@ -170,6 +177,7 @@ private:
     BeFunctionInfo* function_ = nullptr;
     TCgInterface* cgInterface_ = nullptr;
     EctValueNumberRef stackOffset_;
+    std::optional<DiSourceRange> currentSourceRange_;
 };
 
 // Shifts by constant amounts of 8- and 16-bit values in an accumulator that
