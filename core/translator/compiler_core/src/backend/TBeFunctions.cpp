@@ -19,11 +19,11 @@
 #include "target/maxq/TEbkHandlers.h"
 #include "target/maxq/TaCodeGenerator.h"
 #include "target/maxq/TaInstr.h"
-#include "target/maxq/TaOperands.h"
-#include "target/maxq/TtGarbageCollector.h"
 #include "target/maxq/TaLibRoutineTable.h"
 #include "target/maxq/TaLowLevelOptimizer.h"
+#include "target/maxq/TaOperands.h"
 #include "target/maxq/TaTargetConfig.h"
+#include "target/maxq/TtGarbageCollector.h"
 
 #include <cstring>
 

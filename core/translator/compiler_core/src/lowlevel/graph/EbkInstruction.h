@@ -13,8 +13,8 @@
 #include <vector>
 
 struct BeSegment;
-class BtTransferList;
 class BeSwitchTable;
+class BtTransferList;
 class DiSyncInfo;
 class EbkCodeNode;
 class EbkGraph;
