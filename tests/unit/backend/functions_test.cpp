@@ -191,7 +191,7 @@ TEST(PerFunctionGeneration, NamedSegmentsCopyTheDefaultSegment) {
 
 TEST(PerFunctionGeneration, LowLevelInitRequiresItsCall) {
     std::string report = Result(kLowLevelInit);
-    EXPECT_EQ(Count(report, "\tREQUIRE ?cstart_call_low_level_init|0"), 1u) << report;
+    EXPECT_EQ(Count(report, "        REQUIRE ?cstart_call_low_level_init|0"), 1u) << report;
     // The request is in __low_level_init's part, before its return.
     size_t require = report.find("REQUIRE ?cstart_call_low_level_init");
     size_t returns = report.find("RET|2");
