@@ -90,6 +90,17 @@ public:
         os << "FUNCTION " << generator->Graph().Name() << " interrupt=" << int(info.isInterrupt)
            << " task=" << int(info.isTask) << " preserved=" << preserved << " mask=0x"
            << std::hex << generator->Graph().optimizationMask << "\n";
+        // The function-kind questions of the code generator.
+        os << "KINDS " << generator->Graph().Name();
+        if (generator->IsInterruptFunction())
+            os << " interrupt";
+        if (generator->IsMonitorFunction())
+            os << " monitor";
+        if (generator->IsFarFunction())
+            os << " far";
+        if (generator->IsMainFunction())
+            os << " main";
+        os << "\n";
         Seen() += os.str();
         generator->Graph().SendInstruction(new Return);
         return true;
@@ -146,6 +157,10 @@ const size_t kNamed = Register("#pragma location=\"MYCODE\"\nvoid f(void) {}\n"
                                "#pragma location=\"MYCODE\"\nvoid g(void) {}\n"
                                "#pragma location=\"OTHER\"\nvoid h(void) {}\n",
                                {"--code_model=s"}, GenerateFunctions);
+const size_t kGeneratorKinds =
+    Register("__interrupt void isr(void) {}\n__monitor void m(void) {}\n"
+             "__far_func char __low_level_init(void) { return 1; }\nint main(void) { return 0; }\n",
+             {"--code_model=s"}, GenerateFunctions);
 const size_t kKinds = Register("__interrupt void isr(void) {}\n__task void t(void) {}\n"
                                "void plain(int a) {}\n",
                                {}, GenerateFunctions);
@@ -218,6 +233,13 @@ TEST(PerFunctionGeneration, FunctionInformationOfInterruptAndTaskFunctions) {
     EXPECT_TRUE(Has(report, "FUNCTION t interrupt=0 task=1 preserved=0 mask=0x1179f")) << report;
     EXPECT_TRUE(report.find("FUNCTION plain interrupt=0 task=0 ") != std::string::npos)
         << report;
+}
+
+TEST(PerFunctionGeneration, TheCodeGeneratorKnowsTheFunctionKind) {
+    std::string report = Result(kGeneratorKinds);
+    for (const char* line : {"KINDS isr interrupt", "KINDS m monitor", "KINDS __low_level_init far",
+                             "KINDS main main"})
+        EXPECT_TRUE(Has(report, line)) << line << "\n" << report;
 }
 
 } // namespace
