@@ -86,7 +86,7 @@ public:
         TaCodeGenerator* generator = TaCodeGenerator::Current;
         if (!generator)
             return false;
-        const TEbkFunctionInfo& info = generator->FunctionInfo();
+        const TEbkFunctionInfo& info = *generator->FunctionInfo();
         int preserved = 0;
         for (int r = 0; r < 64; ++r)
             preserved += info.preservedRegisters.Contains(r);
@@ -94,6 +94,17 @@ public:
         os << "FUNCTION " << generator->Graph().Name() << " interrupt=" << int(info.isInterrupt)
            << " task=" << int(info.isTask) << " preserved=" << preserved << " mask=0x"
            << std::hex << generator->Graph().optimizationMask << "\n";
+        // The function-kind questions of the code generator.
+        os << "KINDS " << generator->Graph().Name();
+        if (generator->IsInterruptFunction())
+            os << " interrupt";
+        if (generator->IsMonitorFunction())
+            os << " monitor";
+        if (generator->IsFarFunction())
+            os << " far";
+        if (generator->IsMainFunction())
+            os << " main";
+        os << "\n";
         Seen() += os.str();
         generator->Graph().SendInstruction(new Return);
         return true;
@@ -189,6 +200,10 @@ const size_t kNamed = Register("#pragma location=\"MYCODE\"\nvoid f(void) {}\n"
                                {"--code_model=s"}, GenerateFunctions);
 const size_t kFactory = Register("int g(int a, int b) { return a; }\nvoid h(void) {}\n", {},
                                  GenerateThroughTheFactory);
+const size_t kGeneratorKinds =
+    Register("__interrupt void isr(void) {}\n__monitor void m(void) {}\n"
+             "__far_func char __low_level_init(void) { return 1; }\nint main(void) { return 0; }\n",
+             {"--code_model=s"}, GenerateFunctions);
 const size_t kKinds = Register("__interrupt void isr(void) {}\n__task void t(void) {}\n"
                                "void plain(int a) {}\n",
                                {}, GenerateFunctions);
@@ -234,7 +249,7 @@ TEST(PerFunctionGeneration, NamedSegmentsCopyTheDefaultSegment) {
 
 TEST(PerFunctionGeneration, LowLevelInitRequiresItsCall) {
     std::string report = Result(kLowLevelInit);
-    EXPECT_EQ(Count(report, "\tREQUIRE ?cstart_call_low_level_init|0"), 1u) << report;
+    EXPECT_EQ(Count(report, "        REQUIRE ?cstart_call_low_level_init|0"), 1u) << report;
     // The request is in __low_level_init's part, before its return.
     size_t require = report.find("REQUIRE ?cstart_call_low_level_init");
     size_t returns = report.find("RET|2");
@@ -271,6 +286,13 @@ TEST(PerFunctionGeneration, ForestsOfTheBackEndsFactory) {
     EXPECT_TRUE(Has(report, "FOREST g level 3")) << report;
     EXPECT_TRUE(Has(report, "FOREST h level 3")) << report;
     EXPECT_TRUE(Has(report, "PART CSTACK")) << report;
+}
+
+TEST(PerFunctionGeneration, TheCodeGeneratorKnowsTheFunctionKind) {
+    std::string report = Result(kGeneratorKinds);
+    for (const char* line : {"KINDS isr interrupt", "KINDS m monitor", "KINDS __low_level_init far",
+                             "KINDS main main"})
+        EXPECT_TRUE(Has(report, line)) << line << "\n" << report;
 }
 
 } // namespace

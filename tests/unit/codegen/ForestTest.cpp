@@ -303,12 +303,12 @@ TEST_F(ForestTest, AHugeFunctionWithADeepExpressionIsGenerated) {
     Store(x_, deep);
     factory_->EndBlock(0);
     bool result = false;
-    EXPECT_EQ(Generate(result), kNoCodeGeneration);
+    EXPECT_EQ(Generate(result), "");
+    EXPECT_TRUE(result);
     const auto& blocks = forest_->Blocks();
     ASSERT_EQ(blocks.size(), static_cast<size_t>(kBlocks + 2));
     EXPECT_EQ(forest_->BackwardOrder().size(), blocks.size());
     EXPECT_EQ(blocks[1]->successors.size(), 2u);
-    EXPECT_EQ(Count("CgCodegenPhase"), 1);
 }
 
 TEST_F(ForestTest, ThePhaseWalkRewritesTheEntryFirstAndSkipsEmptyStatements) {

@@ -6,6 +6,7 @@
 
 #include "backend/TBeCallingConvention.h"
 #include "codegen/TCgInterface.h"
+#include "target/maxq/TaOperands.h"
 #include "target/maxq/TaSwitchType.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,22 @@ TEST_F(TCgInterfaceTest, RegisterTableNumbering) {
     EXPECT_EQ(t.OperandlessClass(), 50);
     EXPECT_EQ(TCgInterface(MaxqConfig({"--core=MAXQ68", "--accumulators=8"})).OperandlessClass(),
               53);
+}
+
+TEST_F(TCgInterfaceTest, RegisterOperands) {
+    TCgInterface t(MaxqConfig({}));
+    auto text = [&](int32_t index) {
+        TaOp* op = t.RegisterOperand(index);
+        return op ? op->ToText(TaOpPrintOptions()) : std::string("none");
+    };
+    EXPECT_EQ(t.RegisterOperand(10), GetTaOpReg(5, 8));
+    EXPECT_EQ(t.RegisterOperand(75), GetTaOpReg(5, 16));
+    EXPECT_EQ(t.RegisterOperand(68), GetTaOpReg(TaReg::GR, 16));
+    EXPECT_EQ(t.RegisterOperand(69), GetTaOpReg(TaReg::OFFS, 8));
+    EXPECT_EQ(text(103), "(A[3],A[2])");
+    EXPECT_EQ(text(-1), "none");
+    EXPECT_EQ(text(118), "none");
+    CollectAllGarbage();
 }
 
 TEST_F(TCgInterfaceTest, ExcludedRegistersAndLoopWeights) {

@@ -5,14 +5,12 @@
 // tables, and MAXQ configurations made from a command line.
 
 #include "codegen/CgMatcherTables.h"
+#include "maxq_configs.h"
 #include "parser/pa_test_support.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor_specific/PaQor.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTargetControl.h"
-#include "setup/SuSetup.h"
-#include "setup/TSuTargetSetupSystem.h"
-#include "target/maxq/TaTargetConfig.h"
 
 #include <cstring>
 #include <string>
@@ -27,11 +25,6 @@ enum Nonterminal { goal, reg, imm, addr, mem, c1, c2, c3, cyca, cycb, swadd, kCo
 // The toy trees use kinds of their own: the terminal number plus this.
 constexpr int32_t kKindBase = 100;
 } // namespace Toy
-
-// A MAXQ configuration from command-line options, e.g. {"--core=MAXQ68"}.
-// The configurations are made by the setup before the first test, while the
-// console still takes message families (configs.cpp lists them).
-const TaTargetConfig& MaxqConfig(std::vector<const char*> options);
 
 // A target control that places every automatic object in __data16 (memory
 // 11) and otherwise answers as the bridge does without a target: the

@@ -130,6 +130,39 @@ TEST_F(GraphTest, LayoutAlignsFunctionsAndLabels) {
     EXPECT_EQ(EbkNode::NodeAddress(g->First(), nullptr), 8u);
 }
 
+TEST_F(GraphTest, TransferListsGoToTheLastCodeNode) {
+    EbkGraph* g = NewGraph("f");
+    BtTransferList note;
+    note.AddOffset("CFA", 2);
+    g->AddLastAnnotation(note, 0);
+    EXPECT_EQ(g->NodeCount(), 0u);
+
+    EbkCodeNode* first = Send(g, TestInstr::kPlain);
+    g->AddLastAnnotation(note, 0);
+    g->AddLastAnnotation(BtTransferList(), 0);
+    EXPECT_EQ(first->FindInAttachedSet(0).GetOffset("CFA"), 2);
+    EXPECT_EQ(first->GetAttachedSetCount(), 1u);
+    // A later list for the edge replaces the earlier one; a clone keeps them.
+    BtTransferList flag;
+    flag.SetFlag("CFA", true);
+    g->AddLastAnnotation(flag, 1);
+    EXPECT_EQ(first->GetAttachedSetCount(), 2u);
+    std::unique_ptr<EbkNode> copy(first->Clone());
+    EXPECT_TRUE(copy->AsCodeNode()->FindInAttachedSet(1).Equals(flag));
+    EXPECT_TRUE(copy->AsCodeNode()->FindInAttachedSet(2).IsEmpty());
+
+    // After a label the last node is no code node: nothing is attached.
+    Label(g);
+    g->AddLastAnnotation(note, 2);
+    EXPECT_EQ(first->GetAttachedSetCount(), 2u);
+    // Patching before the first node: the last node is the one before the
+    // insertion point, here none.
+    g->StartPatchingAt(first, true);
+    EXPECT_EQ(g->LastNode(), nullptr);
+    g->EndPatching();
+    Finish(g);
+}
+
 TEST_F(GraphTest, PatchingAndMoving) {
     EbkGraph* g = NewGraph("f");
     EbkCodeNode* a = Send(g, TestInstr::kPlain);

@@ -142,6 +142,13 @@ uint32_t BeStack::SizeOfReleased() {
     return size;
 }
 
+BeStack::Iterator BeStack::FindElement(uint16_t kind) {
+    for (Iterator it = elements_.begin(); it != elements_.end(); ++it)
+        if (it->kind == kind)
+            return it;
+    return elements_.end();
+}
+
 uint32_t BeStack::OffsetToElement(Iterator target) {
     uint32_t size = 0;
     for (Iterator it = elements_.begin(); it != elements_.end(); ++it) {

@@ -73,6 +73,8 @@ public:
     virtual uint32_t OffsetToElement(Iterator element);
     // The amount pushed since Enter.
     virtual uint32_t Size() const { return total_; }
+    // The newest element of the kind, or End.
+    Iterator FindElement(uint16_t kind);
 
 private:
     void Change(int64_t delta);

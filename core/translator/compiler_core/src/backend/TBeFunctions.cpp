@@ -21,7 +21,9 @@
 #include "target/maxq/TaInstr.h"
 #include "target/maxq/TaLibRoutineTable.h"
 #include "target/maxq/TaLowLevelOptimizer.h"
+#include "target/maxq/TaOperands.h"
 #include "target/maxq/TaTargetConfig.h"
+#include "target/maxq/TtGarbageCollector.h"
 
 #include <cstring>
 
@@ -70,6 +72,8 @@ void TBeFunctions::StartModule() {
     }
     moduleStackUsage_ = std::make_unique<BeStackUsage>(stackFrameKind_);
     handler_.SetOutputGenerator(output);
+    // MAXQ instructions are measured by assembling their texts.
+    TaInstrInfoTable::SetOutputGenerator(output);
     handler_.SetInstructionHandler(new TEbkInstructionHandler);
     handler_.SetOptimizationHandler(new TEbkOptimizationHandler);
     handler_.SetCrossCallHandler(new TEbkCrossCallHandler(BacktraceConvention(1)));
@@ -108,8 +112,7 @@ void TBeFunctions::GenerateFunction(BeFunctionInfo* info, BeSegment* segment,
                              BacktraceConvention(0), 0, ownedUsage.release(), 0, 0, 0, extra));
     currentGraph_ = graph.get();
     {
-        TaCodeGenerator generator(*graph, *usage, *moduleStackUsage_, *functionInfo,
-                                  cgInterface_);
+        TaCodeGenerator generator(*graph, *usage, *moduleStackUsage_, info, cgInterface_);
         // The current code generator is cleared however generation ends.
         struct Current {
             Current(TaCodeGenerator* generator, TCgInterface& cg) : cg(cg) {
@@ -124,8 +127,8 @@ void TBeFunctions::GenerateFunction(BeFunctionInfo* info, BeSegment* segment,
         } current(&generator, cgInterface_);
         cgInterface_.SetSelectionFlag(info->FlagSettingB() != 0);
         if (std::strcmp(symbol->Name(), "__low_level_init") == 0)
-            generator.Emit(TaInstrKind::REQUIRE,
-                           new TaOpLibrary(TaLibRoutineId::CstartCallLowLevelInit), nullptr, 0);
+            generator.Emit(TaInstrNumber::REQUIRE,
+                           NewTaOpLibrary(TaLibRoutineId::CstartCallLowLevelInit), nullptr);
         CodegenFunction();
         graph->SetDone(false);
     }
@@ -133,12 +136,15 @@ void TBeFunctions::GenerateFunction(BeFunctionInfo* info, BeSegment* segment,
     handler_.GraphOrder().InsertGraph(graph.release());
     currentGraph_ = nullptr;
     functionInfo_ = nullptr;
+    // The operands no instruction holds any more.
+    CollectAllGarbage();
 }
 
 void TBeFunctions::EndModule() {
     // The module cross jump and cross call (mask bit 0x1) come with the cross
     // optimizations.
     handler_.RunModule();
+    CollectAllGarbage();
     if (configuration_.GetAccumulatorCount() == 32) {
         if (OgOutput* output = GetOutputGenerator()) {
             OgSegmentPart* part =

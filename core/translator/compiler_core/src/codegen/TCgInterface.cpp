@@ -4,6 +4,7 @@
 #include "codegen/CgCvm.h"
 #include "codegen/CgRegisterAllocator.h"
 #include "console/MsConsole.h"
+#include "target/maxq/TaOperands.h"
 #include "target/maxq/TaSwitchType.h"
 #include "target/maxq/TaTargetConfig.h"
 #include "util/GeCheck.h"
@@ -211,14 +212,21 @@ bool TCgInterface::IsRegisterUsed(int32_t reg) const {
     return index >= 0 && is_register_used_C01(index) != 0;
 }
 
-// Stand-ins: the MAXQ operands and the code generator that emits the pushes
-// and pops are not built yet.
-TaOp* TCgInterface::RegisterOperand(int32_t) const {
-    MsConsole::Instance().ReportInternalError("TCgInterface::RegisterOperand",
-                                              "MAXQ operands are not available yet");
-    return nullptr;
+TaOp* TCgInterface::RegisterOperand(int32_t index) const {
+    int32_t reg = index < 0 ? TaReg::None : RegisterOfIndex(index);
+    if (reg == TaReg::None)
+        return nullptr;
+    switch (RegisterWidth(index)) {
+    case 8:
+        return GetTaOpReg(reg, 8);
+    case 32:
+        return NewTaOpRegPair(reg);
+    default:
+        return GetTaOpReg(reg, TaRegisterOperandWidth(reg));
+    }
 }
 
+// Stand-ins: the pushes and pops come with the call generator.
 void TCgInterface::EmitPush(TaOp*, int32_t) {
     MsConsole::Instance().ReportInternalError(
         "TCgInterface::EmitPush", "pushes need the MAXQ code generator, which is not available yet");

@@ -531,10 +531,16 @@ void EbkGraph::AddCallRecord(const CgAddress& callee, const BeStackUsage& usage)
     callRecords_.push_back(std::move(record));
 }
 
-EbkNode* EbkGraph::LastNode() {
+EbkNode* EbkNodeContainer::LastNode() {
     if (insertionPoint_)
         return insertionPoint_->Previous();
     return last_;
+}
+
+void EbkNodeContainer::AddLastAnnotation(const BtTransferList& list, int32_t index) {
+    EbkNode* last = LastNode();
+    if (EbkCodeNode* code = last ? last->AsCodeNode() : nullptr)
+        code->AddToAttachedSet(list, index);
 }
 
 bool EbkGraph::SetDone(bool flag) {

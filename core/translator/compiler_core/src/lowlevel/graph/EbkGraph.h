@@ -106,6 +106,10 @@ public:
     EbkNode* NewBacktraceReturnPointSyncNode(EbkLabel* callSite) override;
     EbkNode* NewPadNode(uint32_t alignment) override;
     EbkNode* NewCommentNode(const std::string& text) override;
+    // The node before the insertion point, or the last node.
+    EbkNode* LastNode() override;
+    // Attaches the list to the last node when it is a code node.
+    void AddLastAnnotation(const BtTransferList& list, int32_t index) override;
 
     virtual EbkGraph* AsGraph() { return nullptr; }
     virtual EbkNodeContainer* AsNodeContainerOld() { return nullptr; }
@@ -205,7 +209,6 @@ public:
     EbkGraph* AsGraph() override { return this; }
     void AddReferencedGraph(EbkGraph* graph) override;
     void AddCallRecord(const CgAddress& callee, const BeStackUsage& usage) override;
-    EbkNode* LastNode() override;
 
     // Ends the function's generation: builds the flow; the flag, else the
     // optimization handler's verdict.

@@ -14,6 +14,7 @@
 
 struct BeSegment;
 class BeSwitchTable;
+class BtTransferList;
 class DiSyncInfo;
 class EbkCodeNode;
 class EbkGraph;
@@ -98,6 +99,9 @@ public:
     virtual EbkNode* NewPadNode(uint32_t) { return nullptr; }
     virtual EbkNode* NewCommentNode(const std::string&) { return nullptr; }
     virtual EbkNode* LastNode() { return nullptr; }
+    // Gives the node sent last the transfer list for the successor edge
+    // `index` (0: the fall-through); a sink without nodes ignores it.
+    virtual void AddLastAnnotation(const BtTransferList&, int32_t) {}
 };
 
 // Adds up the sizes of the instructions sent to it; everything else costs

@@ -280,7 +280,22 @@ EbkNode* EbkCodeNode::Clone() const {
     copy->flags = flags;
     copy->byteSize = byteSize;
     copy->mark = mark;
+    copy->attachedSets_ = attachedSets_;
     return copy;
+}
+
+void EbkCodeNode::AddToAttachedSet(const BtTransferList& list, int32_t index) {
+    if (list.IsEmpty() || index < 0)
+        return;
+    if (attachedSets_.size() <= static_cast<size_t>(index))
+        attachedSets_.resize(static_cast<size_t>(index) + 1);
+    attachedSets_[static_cast<size_t>(index)] = list;
+}
+
+BtTransferList EbkCodeNode::FindInAttachedSet(int32_t index) const {
+    if (index < 0 || static_cast<size_t>(index) >= attachedSets_.size())
+        return BtTransferList();
+    return attachedSets_[static_cast<size_t>(index)];
 }
 
 // A code node keeps its two-entry arrays.

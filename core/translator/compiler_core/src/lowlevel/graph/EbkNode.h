@@ -7,6 +7,7 @@
 // node also carries its control flow: the nodes control passes to and comes
 // from, in the order the flows were added.
 
+#include "cfi/BtTransferList.h"
 #include "lowlevel/graph/EbkLabel.h"
 #include "optimizer/SsValue.h"
 
@@ -234,11 +235,21 @@ public:
     void MergeCodeNode(const EbkCodeNode& other);
     bool IsInterprocedural() const { return (flags & kInterprocedural) != 0; }
 
+    // The backtrace transfers of the node's successor edges (0: the
+    // fall-through). Until frame descriptors exist, each edge keeps only the
+    // entry that stands for every descriptor.
+    // Unless the list is empty, it becomes the edge's entry.
+    void AddToAttachedSet(const BtTransferList& list, int32_t index);
+    uint32_t GetAttachedSetCount() const { return static_cast<uint32_t>(attachedSets_.size()); }
+    // A copy of the edge's entry; empty when there is none.
+    BtTransferList FindInAttachedSet(int32_t index) const;
+
     uint32_t flags = 0;
     uint32_t byteSize = 0;
 
 private:
     std::unique_ptr<EbkInstruction> instruction_;
+    std::vector<BtTransferList> attachedSets_;
 };
 
 class EbkLabelNode : public EbkObjectNode {

@@ -4,6 +4,7 @@
 #include "console/MsConsole.h"
 #include "output/OgOutput.h"
 #include "target/maxq/TaInstr.h"
+#include "target/maxq/TaOperands.h"
 
 #include <cstdlib>
 
@@ -55,7 +56,9 @@ uint32_t TEbkOptimizationHandler::ComputeFunctionMask(EbkGraph& graph) {
 }
 
 EbkInstruction* TEbkInstructionHandler::MakeJump(EbkGraph*, EbkGraph*, EbkLabel* label) {
-    return new TaInstr(TaInstrKind::JUMP, new TaOpLabel(label), nullptr, TaInstr::kUnconditional);
+    auto* jump = new TaInstr(TaInstrNumber::JUMP, NewTaOpLabel(label), nullptr);
+    jump->SetFlags(TaInstr::kUnconditional);
+    return jump;
 }
 
 void TEbkInstructionHandler::EmitSwitchTable(OgSegmentPart&, EbkSwitchNode&) {
@@ -65,7 +68,7 @@ void TEbkInstructionHandler::EmitSwitchTable(OgSegmentPart&, EbkSwitchNode&) {
 }
 
 void TEbkInstructionHandler::MakeFiller(EbkGraph& graph) {
-    graph.SendInstruction(new TaInstr(TaInstrKind::NOP, nullptr, nullptr, 0));
+    graph.SendInstruction(new TaInstr(TaInstrNumber::NOP, nullptr, nullptr));
 }
 
 OgSegmentPart* TEbkInstructionHandler::CreateSegmentPart(EbkGraph&, const BeSegment& segment,

@@ -1,98 +1,213 @@
 #pragma once
-// Stand-in: the MAXQ operand and instruction classes as far as the back end
-// makes instructions before the MAXQ code generator exists: the REQUIRE
-// pseudo-instruction of a runtime-library routine, and jumps and fillers that
-// the module optimizations ask for. Only REQUIRE can be encoded; any other
-// instruction reports that MAXQ code cannot be encoded yet.
+
+// MAXQ instructions as the instruction graph holds them: an instruction
+// number (one per mnemonic or pseudo-instruction), a flag word, at most two
+// operands and the registers a call reads and writes. What depends on the
+// number alone comes from one table. Sizes are never computed here: the
+// instruction is printed as assembler text and the output measures the text.
 
 #include "lowlevel/graph/EbkInstruction.h"
+#include "target/maxq/TaRegisters.h"
 
 #include <cstdint>
-#include <memory>
+#include <iosfwd>
 #include <string>
 
-class EbkLabel;
 class OgOutput;
+class OgSegmentPart;
+class TaOp;
+struct OgInlineAssemblerStatement;
 
-// An operand of a MAXQ instruction.
-class TaOp {
-public:
-    virtual ~TaOp() = default;
-    virtual TaOp* Clone() const = 0;
-    virtual bool IsEqual(const TaOp& other) const = 0;
-    // The operand as the assembler reads it.
-    virtual std::string Text(OgOutput* output) const = 0;
-    virtual EbkLabel* Label() const { return nullptr; }
+namespace TaInstrNumber {
+enum : int32_t {
+    NOP = 0,
+    RET = 1,
+    DC8 = 2,
+    DC16 = 3,
+    DC32 = 4,
+    REQUIRE = 5,
+    INLINE_ASM = 6,
+    BTNOP = 7,
+    MOVE = 8,
+    ADD = 9,
+    ADDC = 10,
+    AND = 11,
+    OR = 12,
+    SUB = 13,
+    SUBB = 14,
+    XOR = 15,
+    CMP = 16,
+    CPL = 17,
+    NEG = 18,
+    SLA = 19,
+    SLA2 = 20,
+    SLA4 = 21,
+    RL = 22,
+    RLC = 23,
+    SRA = 24,
+    SRA2 = 25,
+    SRA4 = 26,
+    SR = 27,
+    RR = 28,
+    RRC = 29,
+    XCH = 30,
+    XCHN = 31,
+    PUSH = 32,
+    POP = 33,
+    JUMP = 34,
+    CALL = 35,
+    FARCALL = 36,
+    RETI = 37,
+    DJNZ = 38,
+    PUSHBLOCK = 39,
+    Count = 40,
 };
-
-// A runtime-library routine, by its number in the routine table.
-class TaOpLibrary : public TaOp {
-public:
-    explicit TaOpLibrary(int32_t routine) : routine_(routine) {}
-    TaOp* Clone() const override { return new TaOpLibrary(routine_); }
-    bool IsEqual(const TaOp& other) const override;
-    std::string Text(OgOutput* output) const override;
-    int32_t Routine() const { return routine_; }
-
-private:
-    int32_t routine_;
-};
-
-// A code label of the instruction graph.
-class TaOpLabel : public TaOp {
-public:
-    explicit TaOpLabel(EbkLabel* label) : label_(label) {}
-    TaOp* Clone() const override { return new TaOpLabel(label_); }
-    bool IsEqual(const TaOp& other) const override;
-    std::string Text(OgOutput* output) const override;
-    EbkLabel* Label() const override { return label_; }
-
-private:
-    EbkLabel* label_;
-};
-
-// MAXQ instruction kinds the back end names.
-namespace TaInstrKind {
-enum : int32_t { NOP = 0, RET = 1, REQUIRE = 5, JUMP = 34, CALL = 35 };
 }
+
+// What the table knows of one instruction number.
+struct TaInstrInfo {
+    enum Access : uint8_t { kRead = 1, kWrite = 2 };
+    const char* mnemonic;
+    int32_t width;          // bits; 0: the operands' own size
+    bool rawText;           // the first operand is printed in place of the mnemonic
+    uint8_t access[2];      // of the first and the second operand
+    uint8_t carry;          // access of the carry flag
+    bool implicitAccumulator; // the first operand is the accumulator AP selects
+};
+
+class TaInstrInfoTable {
+public:
+    // "Information about instruction missing." for a number without an entry
+    // (the answer is then an entry without mnemonic).
+    static const TaInstrInfo& Lookup(int32_t number);
+    // The output that measures instruction texts; set when a module starts.
+    static void SetOutputGenerator(OgOutput* output);
+    static OgOutput* OutputGenerator();
+};
+
+// The registers a call reads and the registers it writes.
+struct TaInstrAttachment {
+    TaResourceSet reads;
+    TaResourceSet writes;
+};
+
+// Inline assembler statements by the id their instructions carry.
+int32_t TaRegisterInlineAsmBlock(const OgInlineAssemblerStatement& statement);
+// Null for an id that names no block.
+const OgInlineAssemblerStatement* TaInlineAsmBlock(int32_t id);
 
 class TaInstr : public EbkInstruction {
 public:
     enum Flags : uint32_t {
-        kCall = 0x01,
-        kReturn = 0x02,
-        kNoReturnCall = 0x08,
-        kPathReturn = 0x10,
+        kCall = 0x1,
+        kReturn = 0x2,
+        kLibraryCall = 0x4,
+        kCrossCall = 0x8,
+        kCrossReturn = 0x10,
         kConditional = 0x20,
         kUnconditional = 0x40,
+        kLong = 0x80,
+        kShort = 0x100,
+        kVariadicFar = 0x200,
+        kChangesAp = 0x400,
+        kVolatile = 0x800,
+        kCallProperty1 = 0x1000,
+        kCallProperty2 = 0x2000,
     };
 
-    // Takes the operands.
-    TaInstr(int32_t kind, TaOp* first, TaOp* second, uint32_t flags);
+    // Counts and acquires the operands; a second operand without a first
+    // reports "Missing operand.".
+    TaInstr(int32_t number, TaOp* first, TaOp* second);
+    // The copy form: same number, flags and count, a copy of the attachment,
+    // every operand acquired anew.
+    TaInstr(const TaInstr& other);
+    TaInstr& operator=(const TaInstr&) = delete;
+    // Releases the operands.
+    ~TaInstr() override;
 
+    // EbkInstruction
     bool IsEqual(const EbkInstruction& other) const override;
     bool LessThan(const EbkInstruction& other) const override;
-    EbkInstruction* Clone() const override;
+    EbkInstruction* Clone() const override { return new TaInstr(*this); }
     int ByteCount() const override;
-    int ShortestSpan() const override { return 2; }
-    int NextSpan(int span) const override { return span == 2 ? 4 : 0; }
+    int ShortestSpan() const override;
+    int NextSpan(int span) const override;
     bool IsOutOfRange(int distance, int span) const override;
-    bool IsConditionalBranch() const override { return (flags_ & kConditional) != 0; }
-    bool IsUnconditionalBranch() const override { return (flags_ & kUnconditional) != 0; }
+    bool IsConditionalBranch() const override { return HasFlags(kConditional); }
+    bool IsUnconditionalBranch() const override { return HasFlags(kUnconditional); }
     bool IsSameKindOfBranch(const EbkInstruction& other) const override;
-    bool IsCall() const override { return (flags_ & (kCall | kNoReturnCall)) != 0; }
-    bool IsReturn(int) const override { return (flags_ & (kReturn | kPathReturn)) != 0; }
+    bool IsCall() const override { return HasFlags(kCall | kCrossCall); }
+    CgAddress Address() const override;
+    bool IsReturn(int) const override { return HasFlags(kReturn | kCrossReturn); }
     EbkLabel* Destination() const override;
-    void SetDestination(EbkGraph*, EbkGraph*, EbkLabel* label) override;
     void Assemble(OgSegmentPart& part, EbkGraph& graph, EbkCodeNode& node) const override;
+    EbkInstruction* InvertConditional() const override;
+    void SetDestination(EbkGraph* branchGraph, EbkGraph* labelGraph, EbkLabel* label) override;
+    bool IsCoveredBy(EbkGraph*, EbkGraph*, const EbkInstruction& other) const override;
+    bool IsDirectCall(int) const override;
     void Print(std::string& text) const override;
 
-    int32_t Kind() const { return kind_; }
-    uint32_t InstrFlags() const { return flags_; }
-    const TaOp* Operand(int i) const { return operands_[i].get(); }
+    void SetOperand(int32_t index, TaOp* op);
+    TaOp* Operand(int32_t index) const { return index >= 0 && index < 2 ? operands_[index] : nullptr; }
+    int32_t OperandCount() const { return count_; }
+    int32_t Number() const { return number_; }
+    void SetNumber(int32_t number) { number_ = number; }
+    uint32_t FlagWord() const { return flags_; }
+    bool HasFlags(uint32_t bits) const { return (flags_ & bits) != 0; }
+    void AddFlags(uint32_t bits) { flags_ |= bits; }
+    void SetFlags(uint32_t word) { flags_ = word; }
+    TaInstrAttachment* GetAttachment() const { return attachment_; }
+    // Takes the attachment; the old one is deleted.
+    void SetAttachment(TaInstrAttachment* attachment);
+
+    // The index of the branch target: for JUMP 1 when conditional, for DJNZ
+    // 1, else 0.
+    int32_t TargetOperandIndex() const;
+    const char* Mnemonic() const { return Info().mnemonic; }
+    bool IsRawText() const { return Info().rawText; }
+    bool ReadsOperand(int32_t index) const { return Info().access[index] & TaInstrInfo::kRead; }
+    bool WritesOperand(int32_t index) const { return Info().access[index] & TaInstrInfo::kWrite; }
+    bool ReadsCarry() const { return Info().carry & TaInstrInfo::kRead; }
+    bool WritesCarry() const { return Info().carry & TaInstrInfo::kWrite; }
+    bool HasImplicitAccumulator() const { return Info().implicitAccumulator; }
+    int32_t OperandWidth() const { return Info().width; }
+
+    // The assembler text: a tab, the mnemonic with its S or L form prefix
+    // (span: the byte size the graph gave the instruction, 0 for none), a tab
+    // and the operands separated by ", ".
+    void WriteText(std::ostream& os, OgOutput* context, int span) const;
+    std::string Text(OgOutput* context, int span) const;
+    // Hands the instruction to the code output with its size (measured when
+    // 0).
+    void AssembleText(OgSegmentPart& part, OgOutput* context, uint32_t size) const;
+    // FARCALL and PUSHBLOCK: sends the real instructions they stand for to
+    // the sink and answers true; false for every other number.
+    bool Expand(EbkTransceiver& output) const;
+
+    // Assembles into the code output and checks the bytes against the size
+    // the graph gave the instruction (none when 0).
+    void AssembleSized(OgSegmentPart& part, OgOutput* context, uint32_t size) const;
 
 private:
-    int32_t kind_;
-    std::unique_ptr<TaOp> operands_[2];
-    uint32_t flags_;
+    const TaInstrInfo& Info() const { return TaInstrInfoTable::Lookup(number_); }
+    bool IsLongForm(int span) const;
+    const TaOp* Target() const { return Operand(TargetOperandIndex()); }
+
+    int32_t number_;
+    uint32_t flags_ = 0;
+    int32_t count_ = 0;
+    TaOp* operands_[2] = {nullptr, nullptr};
+    TaInstrAttachment* attachment_ = nullptr;
+};
+
+// Assembles every instruction sent to it into a code output at once.
+class TaAssemblingTransceiver : public EbkTransceiver {
+public:
+    TaAssemblingTransceiver(OgSegmentPart& part, OgOutput* context)
+        : part_(part), context_(context) {}
+    EbkNode* SendInstruction(EbkInstruction* instruction) override;
+
+private:
+    OgSegmentPart& part_;
+    OgOutput* context_;
 };
