@@ -299,4 +299,131 @@ std::vector<const Record*> WithTag(const Module& module, uint8_t tag) {
     return found;
 }
 
+bool Load(const Module& module, bool indexMode, bool littleEndian,
+          const std::map<std::string, uint32_t>& bases,
+          const std::map<uint64_t, uint32_t>& externals, Memory& memory, std::string& error) {
+    std::map<uint64_t, uint32_t> segments; // index to base address
+    for (const Record& r : module.records) {
+        Fields f(r.body, indexMode);
+        if (r.tag == 0x4B) {
+            f.Byte();
+            uint64_t index = f.Index();
+            f.Byte();
+            std::string name = f.String8();
+            auto base = bases.find(name);
+            if (base == bases.end()) {
+                error = "no base for segment " + name;
+                return false;
+            }
+            segments[index] = base->second;
+        } else if (r.tag == 0xC5) {
+            uint64_t index = f.Index();
+            f.Byte();
+            segments[index] = f.Word32();
+        }
+    }
+    auto segment = [&](uint64_t index, uint32_t& base) {
+        auto it = segments.find(index);
+        if (it == segments.end()) {
+            error = "undeclared segment " + std::to_string(index);
+            return false;
+        }
+        base = it->second;
+        return true;
+    };
+    auto store = [&](uint32_t address, uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            int shift = 8 * (littleEndian ? i : bytes - 1 - i);
+            memory[address + static_cast<uint32_t>(i)] = static_cast<uint8_t>(value >> shift);
+        }
+    };
+    bool located = false;
+    uint32_t location = 0;
+    std::vector<uint64_t> stack;
+    auto pop = [&](uint64_t& value) {
+        if (stack.empty()) {
+            error = "expression program without operand";
+            return false;
+        }
+        value = stack.back();
+        stack.pop_back();
+        return true;
+    };
+    for (const Record& r : module.records) {
+        Fields f(r.body, indexMode);
+        uint32_t base = 0;
+        uint64_t a = 0, b = 0;
+        switch (r.tag) {
+        case 0xC7:
+            if (!segment(f.Index(), base))
+                return false;
+            location = base + f.Word32();
+            located = true;
+            break;
+        case 0x36:
+        case 0x37:
+        case 0x38:
+        case 0xA3: {
+            if (!located) {
+                error = "data before any location";
+                return false;
+            }
+            int count = r.tag == 0x36 ? 1 : r.tag == 0x37 ? 2 : r.tag == 0x38 ? 4 : 3;
+            size_t first = r.tag == 0xA3 && !littleEndian ? 1 : 0;
+            for (int i = 0; i < count; ++i)
+                memory[location++] = r.body[first + static_cast<size_t>(i)];
+            break;
+        }
+        case 0x61:
+            stack.push_back(f.Word32());
+            break;
+        case 0x62:
+            stack.push_back(uint32_t(location + f.Word32()));
+            break;
+        case 0x5E:
+            if (!segment(f.Index(), base))
+                return false;
+            stack.push_back(uint32_t(base + f.Word32()));
+            break;
+        case 0x5D: {
+            auto it = externals.find(f.Index());
+            if (it == externals.end()) {
+                error = "unknown external";
+                return false;
+            }
+            stack.push_back(it->second);
+            break;
+        }
+        case 0x63:
+        case 0x64:
+            if (!pop(b) || !pop(a))
+                return false;
+            stack.push_back(uint32_t(r.tag == 0x63 ? a + b : a - b));
+            break;
+        case 0x5A:
+        case 0x5B:
+        case 0xA4:
+        case 0x5C: {
+            int count = r.tag == 0x5A ? 1 : r.tag == 0x5B ? 2 : r.tag == 0xA4 ? 3 : 4;
+            if (!located) {
+                error = "store before any location";
+                return false;
+            }
+            if (!pop(a))
+                return false;
+            store(location, a, count);
+            location += static_cast<uint32_t>(count);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (!stack.empty()) {
+        error = "expression program left operands";
+        return false;
+    }
+    return true;
+}
+
 } // namespace pelix

@@ -5,6 +5,7 @@
 // from the compiler's writer, so that the two check each other.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,5 +65,18 @@ private:
     bool indexMode_;
     size_t at_ = 0;
 };
+
+// What a loader makes of a module: the bytes at their addresses.
+using Memory = std::map<uint32_t, uint8_t>;
+
+// Loads a module as a linker would: each segment declared in it is placed at
+// the base its name is given (an absolute segment at its declared address);
+// the content's literal data and expression programs are carried out at the
+// locations its records set. External symbols take the values given by their
+// index. False with the reason in error for a reference that cannot be
+// resolved (an undeclared segment, an unknown external, a broken program).
+bool Load(const Module& module, bool indexMode, bool littleEndian,
+          const std::map<std::string, uint32_t>& bases,
+          const std::map<uint64_t, uint32_t>& externals, Memory& memory, std::string& error);
 
 } // namespace pelix

@@ -397,7 +397,7 @@ TEST_F(AsmTest, AssemblingIntoAnOutputSegmentPart) {
     EXPECT_EQ(std::vector<uint8_t>(code.begin(), code.begin() + 13),
               (std::vector<uint8_t>{0x61, 0, 0, 0x0B, 0, 0x5E, 0, 4, 0, 0, 0, 0x30, 0x9D}));
     EXPECT_EQ(std::vector<uint8_t>(code.end() - 2, code.end()), (std::vector<uint8_t>{105, 0x5B}));
-    EXPECT_EQ(far.ListText(), "000020 ........     \n");
+    EXPECT_EQ(far.ListText(), "000020 ........     LJUMP here\n");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "backend/BeInitializerAnalyzer.h"
 #include "backend/BeMessages.h"
 #include "backend/BeSegments.h"
+#include "backend/BeStack.h"
 #include "backend/BeVariables.h"
 #include "backend/BeVariablesBasicType.h"
 #include "backend/BeVariablesTargetDependent.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -260,6 +262,77 @@ TEST(BeBackend, DispatchWithoutTheCodeGenerator) {
         << reported;
     reported = Reported([&] { EXPECT_EQ(backend.CvmFactory(), nullptr); });
     EXPECT_NE(reported.find("tree factory is not available yet"), std::string::npos);
+}
+
+TEST(BeStack, PushPopAndTheElementsOfAKind) {
+    OgFrameKindConcrete kind(0, nullptr, 0, 0);
+    BeStackUsage usage(&kind);
+    TBeStack stack(&usage);
+    BeStack::Iterator first = stack.Push(1, 2);
+    stack.Push(2, 4);
+    EXPECT_EQ(stack.SizeToElement(1), 6u);
+    EXPECT_EQ(stack.OffsetToElement(first), 4u);
+    EXPECT_EQ(stack.Size(), 6u);
+    EXPECT_EQ(stack.PopToElement(1), 6u);
+    EXPECT_EQ(stack.Top(), stack.End());
+    EXPECT_EQ(usage.current.Get(kind), 0u);
+    EXPECT_EQ(usage.maximum.Get(kind), 6u);
+
+    stack.Push(1, 2);
+    stack.Push(2, 4);
+    EXPECT_EQ(stack.PopReleased(), 0u) << "the top is not released";
+    stack.ReleaseToElement(2);
+    EXPECT_EQ(stack.SizeOfReleased(), 4u) << "only the top element";
+    EXPECT_EQ(stack.PopReleased(), 4u);
+    stack.Release(stack.Top());
+    EXPECT_EQ(stack.PopReleased(), 2u);
+    EXPECT_EQ(stack.Size(), 0u);
+}
+
+TEST(BeStack, EnterSetsTheAmountAtEntry) {
+    OgFrameKindConcrete kind(0, nullptr, 1, 0);
+    BeStackUsage usage(&kind);
+    TBeStack stack(&usage);
+    stack.Enter(3);
+    stack.Push(1, 2);
+    EXPECT_EQ(stack.Pop(), 2u);
+    stack.Leave();
+    EXPECT_EQ(usage.maximum.Get(kind), 5u);
+    EXPECT_EQ(usage.current.Get(kind), 3u);
+    EXPECT_EQ(usage.atEntry.Get(kind), 3u);
+    EXPECT_EQ(usage.maximum.Get(0u), 0u) << "kept under the kind's index";
+}
+
+TEST(BeStack, MisuseIsAnInternalError) {
+    OgFrameKindConcrete kind(0, nullptr, 0, 0);
+    BeStackUsage usage(&kind);
+    EXPECT_NE(Reported([&] {
+                  TBeStack stack(&usage);
+                  stack.Pop();
+              }).find("Trying to pop too much"),
+              std::string::npos);
+    const std::pair<const char*, std::function<void(BeStack&)>> cases[] = {
+        {"BeStack - PopToElement - invalid kind of stack element",
+         [](BeStack& s) { s.PopToElement(0); }},
+        {"BeStack - SizeToElement - ran out of stack before finding the elem",
+         [](BeStack& s) { s.SizeToElement(3); }},
+        {"BeStack - PopToElement - ran out of stack before finding the elem",
+         [](BeStack& s) { s.PopToElement(3); }},
+        {"BeStack - Enter - Stack not empty", [](BeStack& s) { s.Enter(0); }},
+    };
+    for (const auto& [text, misuse] : cases) {
+        TBeStack stack(&usage);
+        stack.Push(1, 2);
+        std::string reported = Reported([&] { misuse(stack); });
+        EXPECT_NE(reported.find(text), std::string::npos) << text << ": " << reported;
+        while (stack.Top() != stack.End())
+            stack.Pop();
+    }
+    std::string leftOver = Reported([&] {
+        TBeStack stack(&usage);
+        stack.Push(1, 2);
+    });
+    EXPECT_NE(leftOver.find("BeStack - Leave - Stack still contains elements"), std::string::npos);
 }
 
 } // namespace

@@ -35,6 +35,9 @@ struct Module {
             else if (!parts.empty())
                 parts.back().lines.push_back(line);
         }
+        // The stack segment's part, made empty at every module start, holds
+        // no data.
+        std::erase_if(parts, [](const Part& p) { return p.name == "CSTACK" && p.lines.empty(); });
     }
     // The lines of the only part of that name (an empty list when there is
     // not exactly one).

@@ -96,9 +96,10 @@ inline void GenerateData() {
     Report() = os.str();
 }
 
-// Runs the unit with the options; the parts' description, or the reason it
-// could not be made.
-inline std::string RunUnit(const std::string& source, std::vector<std::string> options = {}) {
+// Runs the unit with the options and the back-end hook (by default the data
+// generation above); the hook's report, or the reason it could not be made.
+inline std::string RunUnit(const std::string& source, std::vector<std::string> options = {},
+                           void (*hook)() = GenerateData) {
     std::string dir = (std::filesystem::path(::testing::TempDir()) /
                        ("bepipe" + std::to_string(getpid())))
                           .string();
@@ -126,7 +127,7 @@ inline std::string RunUnit(const std::string& source, std::vector<std::string> o
         if (!RunSetup(int(args.size()), args.data(), CreateMaxqTargetSetup, factories, 5)) {
             text = "setup failed\n";
         } else {
-            BackEndHook = GenerateData;
+            BackEndHook = hook;
             try {
                 CompileStep();
                 text = Report();
@@ -155,6 +156,7 @@ inline std::string RunUnit(const std::string& source, std::vector<std::string> o
 struct Unit {
     std::string source;
     std::vector<std::string> options;
+    void (*hook)();
 };
 
 class Units : public ::testing::Environment {
@@ -169,14 +171,15 @@ public:
     }
     void SetUp() override {
         for (const Unit& unit : All())
-            Results().push_back(RunUnit(unit.source, unit.options));
+            Results().push_back(RunUnit(unit.source, unit.options, unit.hook));
     }
 };
 
 // Registers a unit (at static initialization); its parts' description once
 // the environment has run.
-inline size_t Register(const std::string& source, std::vector<std::string> options = {}) {
-    Units::All().push_back({source, std::move(options)});
+inline size_t Register(const std::string& source, std::vector<std::string> options = {},
+                       void (*hook)() = GenerateData) {
+    Units::All().push_back({source, std::move(options), hook});
     return Units::All().size() - 1;
 }
 

@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(CgCvmTest, CloneCopiesATreeWithFreshLabelling) {
-    CgVariableLocation location(nullptr, nullptr, 0);
+    CgVariableLocation location(CgLocationConstants::kWorkSegment, nullptr, nullptr, nullptr, 0);
     std::unique_ptr<CgCvm> tree(StoreStatement(location, true));
     tree->SetStatementWeight(7);
     CgCvm* variable = tree->First()->First();
@@ -102,7 +102,7 @@ TEST_F(CgCvmTest, CallPointsAreVerified) {
 }
 
 TEST_F(CgCvmTest, StatementWeightIsTheRootsWeight) {
-    CgVariableLocation location(nullptr, nullptr, 0);
+    CgVariableLocation location(CgLocationConstants::kWorkSegment, nullptr, nullptr, nullptr, 0);
     std::unique_ptr<CgCvm> tree(StoreStatement(location, false));
     tree->SetStatementWeight(12);
     EXPECT_EQ(tree->First()->Second()->StatementWeight(), 12u);
@@ -137,7 +137,7 @@ TEST_F(CgCvmTest, CallsAssignTheirHiddenResultVariable) {
     a_type* routine = alloc_type(tk_routine);
     routine->variant.routine.return_type = result->IlType();
     PaType* pointer = PaTypeOf(routine)->PointerTo();
-    CgVariableLocation location(result, nullptr, 0);
+    CgVariableLocation location(CgLocationConstants::kWorkSegment, nullptr, result, nullptr, 0);
     auto* value = new CgVariableCvm(43, 27, &location);
     auto* argument = new CgParaCvm(44, 27, 0, new CgCvm(2, 15, nullptr, nullptr), value, true);
     std::vector<BeFunctionArgument*> arguments = {argument->FunctionArgument()};

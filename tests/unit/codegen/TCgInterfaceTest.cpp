@@ -179,7 +179,7 @@ TEST_F(TCgInterfaceTest, ExcludedRegistersAndLoopWeights) {
 // A variable location held in a register.
 class RegisterLocation : public CgVariableLocation {
 public:
-    RegisterLocation() : CgVariableLocation(nullptr, nullptr, 0) {}
+    RegisterLocation() : CgVariableLocation(CgLocationConstants::kRegister, nullptr, nullptr, nullptr, 0) {}
     bool InRegister(int32_t& reg) const override {
         reg = 70;
         return true;
@@ -194,7 +194,7 @@ TEST_F(TCgInterfaceTest, TreeCostCountsTheComputedNodes) {
                                     new CgConstCvm(3, Int(5), nullptr));
     std::unique_ptr<CgCvm> tree(new CgQuitExprCvm(15, store));
     EXPECT_EQ(t.TreeCost(*tree), 0x00020002u);
-    CgVariableLocation memory(nullptr, nullptr, 0);
+    CgVariableLocation memory(CgLocationConstants::kWorkSegment, nullptr, nullptr, nullptr, 0);
     auto* load = new CgIndCvm(48, false, nullptr, 3, nullptr, new CgVariableCvm(43, 27, &memory),
                               nullptr);
     std::unique_ptr<CgCvm> other(new CgQuitExprCvm(15, load));

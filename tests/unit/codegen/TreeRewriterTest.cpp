@@ -126,7 +126,7 @@ TEST_F(TreeRewriterTest, OperandsAreReducedFirstAndSwappedWhenTheTerminalSaysSo)
 }
 
 TEST_F(TreeRewriterTest, InitialisationOfAnAutomaticVariableIsNotReduced) {
-    CgVariableLocation location(nullptr, nullptr, 0);
+    CgVariableLocation location(CgLocationConstants::kWorkSegment, nullptr, nullptr, nullptr, 0);
     for (bool dies : {false, true}) {
         phase_.log.clear();
         auto* variable = new CgVariableCvm(43, 27, &location);
@@ -144,7 +144,7 @@ TEST_F(TreeRewriterTest, InitialisationOfAnAutomaticVariableIsNotReduced) {
 }
 
 TEST_F(TreeRewriterTest, StoreOfAWholeVariableSetsItAndItsValueDies) {
-    CgVariableLocation location(nullptr, nullptr, 0);
+    CgVariableLocation location(CgLocationConstants::kWorkSegment, nullptr, nullptr, nullptr, 0);
     auto* variable = new CgVariableCvm(43, 27, &location);
     variable->SetFlagA(true);
     variable->SetFlagB(true);
@@ -178,10 +178,11 @@ public:
 
 TEST_F(TreeRewriterTest, ReportsStandAtTheLastStatementGiven) {
     DiSourceRange range(DiSourcePosition(12, 3, nullptr), DiSourcePosition(12, 9, nullptr));
-    TestStatement statement(range);
+    // Statements belong to the run: the rewriter remembers the last one.
+    auto* statement = new TestStatement(range);
     std::unique_ptr<CgCvm> good(T(LEAF));
-    Rewrite(good.get(), &statement);
-    EXPECT_EQ(CgTreeRewriter::CurrentStatement(), &statement);
+    Rewrite(good.get(), statement);
+    EXPECT_EQ(CgTreeRewriter::CurrentStatement(), statement);
     EXPECT_EQ(phase_.log.front(), "position");
     EXPECT_EQ(phase_.log[1], "after position");
     RangeRecorder recorder;

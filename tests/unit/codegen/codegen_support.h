@@ -6,10 +6,15 @@
 
 #include "codegen/CgMatcherTables.h"
 #include "parser/pa_test_support.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor_specific/PaQor.h"
+#include "parser/qor_specific/PaSymbolQor.h"
+#include "parser/qor_specific/PaTargetControl.h"
 #include "setup/SuSetup.h"
 #include "setup/TSuTargetSetupSystem.h"
 #include "target/maxq/TaTargetConfig.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,8 +33,110 @@ constexpr int32_t kKindBase = 100;
 // console still takes message families (configs.cpp lists them).
 const TaTargetConfig& MaxqConfig(std::vector<const char*> options);
 
+// A target control that places every automatic object in __data16 (memory
+// 11) and otherwise answers as the bridge does without a target: the
+// forests' variables live there.
+class Data16TargetControl : public PaTargetControl {
+public:
+    PaType* ApplyMemory(PaType* type, unsigned, const DiSourcePosition&) override { return type; }
+    PaType* ApplyFunctionTypeAttribute(PaType* type, unsigned, const DiSourcePosition&) override {
+        return type;
+    }
+    PaType* ApplyDataTypeAttribute(PaType* type, unsigned, const DiSourcePosition&) override {
+        return type;
+    }
+    PaType* ApplyInterrupt(PaType* type, const DiSourcePosition&) override { return type; }
+    PaType* ApplyTrap(PaType* type, const DiSourcePosition&) override { return type; }
+    PaType* ApplyMonitor(PaType* type, const DiSourcePosition&) override { return type; }
+    PaType* ApplyTask(PaType* type, const DiSourcePosition&) override { return type; }
+    PaType* OkToPointTo(PaType* type, const DiSourcePosition&) override {
+        return type ? type->PointerToUnqualified() : nullptr;
+    }
+    PaType* SegmentType(const char*, PaType* type, const DiSourcePosition&) override {
+        return type;
+    }
+    bool CheckDataDeclaration(PaSymbol*, unsigned, PaDataSymbol* data, bool,
+                              const DiSourcePosition&) override {
+        PaType* type = data->Type();
+        if (type && !type->HasMemoryAttribute())
+            data->SetType(type->WithMemoryAttribute(11));
+        return true;
+    }
+    bool CheckRoutineDeclaration(PaFunctionSymbol*, const DiSourcePosition&) override {
+        return true;
+    }
+    bool CheckInitializer(PaDataSymbol*, const DiSourcePosition&) override { return true; }
+    unsigned RequiredAlignment(PaDataSymbol*) override { return 1; }
+    bool CheckCallWithCallee(PaFunctionSymbol*, PaType*, const DiSourcePosition&,
+                             PaFunctionSymbol*) override {
+        return true;
+    }
+    bool CheckCall(PaFunctionSymbol*, PaType*, const DiSourcePosition&) override { return true; }
+    bool TypesCompatible(const PaType*, const PaType*, uint32_t*) override { return true; }
+    PaType* CompositePointerType(PaType* a, PaType*, uint32_t*) override { return a; }
+    bool CanReinterpret(const PaType*, const PaType*, uint32_t*) override { return true; }
+    bool RoutineMayBeRemoved(PaFunctionSymbol*) override { return false; }
+    bool VariableMayBeRemoved(PaVariableSymbol*) override { return false; }
+    bool CallSiteQuery(PaFunctionSymbol*, int) override { return false; }
+    bool CallQuery(PaFunctionSymbol*, int) override { return false; }
+    void* Segment(const char*, int, bool, unsigned, const DiSourcePosition&, bool) override {
+        return nullptr;
+    }
+    bool PointerConverts(uint16_t, uint16_t) override { return false; }
+    bool HasCompanionRoutine(PaFunctionSymbol*) override { return true; }
+};
+
 // The fixture of the tests that need the IL, the MAXQ types or the console.
-class CgTest : public PaIlTest {};
+class CgTest : public PaIlTest {
+protected:
+    // A variable symbol of the type; storage 2 is automatic, 1 static.
+    static PaSymbol* VariableSymbol(const char* name, PaType* type, uint8_t storage = 2) {
+        a_variable* variable = alloc_variable(storage);
+        variable->type = type->IlType();
+        variable->source_corresp.name = const_cast<char*>(name);
+        return PaSymbolOfVariable(variable);
+    }
+    // A function type with a prototype of the parameter types.
+    static PaType* FunctionType(PaType* result, std::vector<PaType*> parameters) {
+        a_type* routine = alloc_type(tk_routine);
+        routine->variant.routine.return_type = result->IlType();
+        a_routine_type_supplement* extra = routine->variant.routine.extra_info;
+        extra->flags3 |= rtf3_prototyped;
+        a_param_type** tail = &extra->param_type_list;
+        for (PaType* parameter : parameters) {
+            a_param_type* entry = alloc_param_type(parameter->IlType());
+            *tail = entry;
+            tail = &entry->next;
+        }
+        return PaTypeOf(routine);
+    }
+    // Forests ask where the function keeps its variables.
+    void InstallTargetControl() { PaQor::SetTargetControl(&targetControl_); }
+    void TearDown() override {
+        PaQor::SetTargetControl(nullptr);
+        PaIlTest::TearDown();
+    }
+    // A named function: the symbol table entry carries the name.
+    static PaSymbol* FunctionSymbol(const char* name, PaType* type) {
+        a_routine* routine = alloc_routine();
+        routine->type = type->IlType();
+        auto* entry = static_cast<a_symbol*>(alloc_in_region(0, sizeof(a_symbol)));
+        *entry = a_symbol{};
+        auto* header = static_cast<symbol_header*>(alloc_in_region(0, sizeof(symbol_header)));
+        *header = symbol_header{};
+        header->text = const_cast<char*>(name);
+        header->length = uint32_t(std::strlen(name));
+        entry->header = header;
+        entry->kind = sk_routine;
+        entry->scope_number = -1;
+        entry->variant.routine.ptr = routine;
+        routine->source_corresp.symbol = entry;
+        routine->source_corresp.name = const_cast<char*>(name);
+        return PaSymbolOfRoutine(routine);
+    }
+
+    Data16TargetControl targetControl_;
+};
 
 #include "codegen/CgCvm.h"
 #include "codegen/CgInterface.h"

@@ -3,6 +3,8 @@
 
 #include "codegen/codegen_support.h"
 
+#include "backend/BeMessages.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -37,6 +39,7 @@ std::map<std::string, TaTargetConfig>& Configs() {
 class ConfigEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        RegisterBeMessages();
         for (const auto& options : kOptionSets) {
             std::vector<const char*> args = {"yemmaxq"};
             args.insert(args.end(), options.begin(), options.end());

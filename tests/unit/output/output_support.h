@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -50,6 +52,19 @@ struct FakeAssembler : OgAssemblerInterface {
                       const DiSourcePosition&) override {
         assembled.push_back({segment, start, source.text});
         uint32_t size = FakeSize(source);
+        // The list text: the address, a byte per byte of the size and the
+        // text without its indentation.
+        char address[16];
+        std::snprintf(address, sizeof address, "%06X ", start);
+        std::string code;
+        for (uint32_t i = 0; i < size; ++i)
+            code += "AB";
+        code.resize(std::max<size_t>(code.size(), 13), ' ');
+        size_t text = source.text.find_first_not_of(' ');
+        std::string listText = address + code + " " +
+                               (text == std::string::npos ? "" : source.text.substr(text)) + "\n";
+        std::vector<uint8_t> bytes(size, 0xAB);
+        source.SetResult(size, bytes.data(), listText.c_str());
         return source.text.find("ODD") != std::string::npos ? size + oddExtra : size;
     }
     uint32_t MeasureSize(OgAsmSource& source, OgLabelFinder*, const DiSourcePosition&) override {

@@ -450,13 +450,18 @@ TEST_F(ModuleTest, ModuleWithCodeDataAndExternals) {
     uint64_t codeIndex = declared["CODE"].index;
     auto locations = pelix::WithTag(module, 0xC7);
     ASSERT_EQ(locations.size(), 3u);
-    size_t inCode = 0;
+    // The second part of CODE follows the first (4 bytes) in the segment.
+    std::vector<uint32_t> inCode;
     for (const pelix::Record* r : locations) {
         pelix::Fields f(r->body, true);
-        inCode += f.Index() == codeIndex;
-        EXPECT_EQ(f.Word32(), 0u);
+        uint64_t index = f.Index();
+        uint32_t offset = f.Word32();
+        if (index == codeIndex)
+            inCode.push_back(offset);
+        else
+            EXPECT_EQ(offset, 0u);
     }
-    EXPECT_EQ(inCode, 2u);
+    EXPECT_EQ(inCode, (std::vector<uint32_t>{0, 4}));
     // main: a public label of CODE at 0.
     auto symbols = pelix::WithTag(module, 0xCE);
     ASSERT_EQ(symbols.size(), 2u); // main and the external
@@ -479,6 +484,55 @@ TEST_F(ModuleTest, ModuleWithCodeDataAndExternals) {
               bytes.end());
     // Names: "main" and "ext" are entries of the names section.
     EXPECT_EQ(pelix::WithTag(module, 0xCD).size(), 2u);
+}
+
+// Parts of one segment lie one after the other, each at its alignment; a
+// reference into another part of the segment, and every symbol, names the
+// segment and the offset in it, so a loader puts each value where it belongs.
+TEST_F(ModuleTest, ReferencesBetweenPartsOfOneSegment) {
+    Open();
+    OgAsmLabelConcrete* first = output->PublicLabel("first");
+    OgAsmLabelConcrete* later = output->PublicLabel("later");
+    OgSegmentPart* one = output->NewSegmentPart("DATA", 2, OgSegmentConstants::DATA, 2, 0);
+    one->PlaceLabel(first, 0);
+    one->AddText("\tDC8 7", 1);
+    one->AddText("\tDC16 later", 2);
+    OgSegmentPart* other = output->NewSegmentPart("ODATA", 1, OgSegmentConstants::DATA, 2, 0);
+    other->AddText("\tDC16 later+1", 2);
+    OgSegmentPart* two = output->NewSegmentPart("DATA", 2, OgSegmentConstants::DATA, 2, 0);
+    two->AddText("\tDC16 1234h", 2);
+    two->PlaceLabel(later, 0);
+    two->AddText("\tDC16 first", 2);
+    two->Org(8);
+    two->AddText("\tDC8 9", 1);
+    output->EndModule(true, true);
+    ASSERT_EQ(MsConsole::Instance().ErrorCount(), 0);
+
+    pelix::Module module = Read();
+    // One declaration per segment; the segment takes the largest alignment.
+    ASSERT_EQ(pelix::WithTag(module, 0x4B).size(), 2u);
+    pelix::Memory memory;
+    std::string error;
+    ASSERT_TRUE(pelix::Load(module, true, true, {{"DATA", 0x100}, {"ODATA", 0x200}}, {}, memory,
+                            error))
+        << error;
+    // DATA: the first part at 0x100 (3 bytes), the second aligned at 0x104,
+    // "later" at 0x106; its ORG 8 is the segment's 0x10C.
+    EXPECT_EQ(memory, (pelix::Memory{{0x100, 7},    {0x101, 0x06}, {0x102, 0x01},
+                                     {0x104, 0x34}, {0x105, 0x12}, {0x106, 0x00},
+                                     {0x107, 0x01}, {0x10C, 9},    {0x200, 0x07},
+                                     {0x201, 0x01}}));
+    // The public symbols give the same places: "first" at 0, "later" at 6.
+    std::map<uint32_t, uint32_t> values;
+    for (const pelix::Record* r : pelix::WithTag(module, 0xCE)) {
+        pelix::Fields f(r->body, true);
+        f.Word32();
+        f.Byte();
+        f.Index();
+        uint32_t value = f.Word32();
+        values[value] = value;
+    }
+    EXPECT_EQ(values, (std::map<uint32_t, uint32_t>{{0, 0}, {6, 6}}));
 }
 
 // A public function that calls an external one: its symbol with the function

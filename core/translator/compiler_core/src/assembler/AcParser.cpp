@@ -548,4 +548,15 @@ void AcParseSourceText(OgAsmSource& source, const DiSourcePosition& position) {
     }
     AdConditional::EndOfText();
     state->phase = 5;
+    // The compiler's text stands at the C source it was made for: its items
+    // list the assembler line itself, not that source line.
+    if (gTextInput == BuiltinInput) {
+        size_t first = source.text.find_first_not_of(" \t");
+        std::string line = first == std::string::npos ? std::string() : source.text.substr(first);
+        line = line.substr(0, line.find('\n'));
+        for (auto it = state->items->Begin(); it != state->items->End(); ++it) {
+            if (!(*it)->FromExpansion())
+                (*it)->KeepLineText(line);
+        }
+    }
 }

@@ -13,6 +13,13 @@ AcSourceLineLister::AcSourceLineLister(const std::vector<MsMessage>& messages,
     : messages_(messages), filter_(filter), os_(os), listAll_(listAll),
       lineText_(lineText ? std::move(lineText) : LineText(SourceLineText)) {}
 
+AcSourceLineLister::AcSourceLineLister(const std::vector<MsMessage>& messages,
+                                       OgListingFilter& filter, bool listAll, std::ostream& os,
+                                       const Source& source)
+    : AcSourceLineLister(messages, filter, listAll, os, source.text) {
+    sequence_ = source.sequence;
+}
+
 void AcSourceLineLister::Begin(const DiSourcePosition& target) {
     if (current_.IsNone() && target.Sequence())
         current_ = DiSourcePosition(1, 0, target.Sequence());
@@ -41,6 +48,10 @@ void AcSourceLineLister::ListToEnd() {
         if (current_.IsNone())
             Begin(message.Range().Start());
     }
+    // Nothing told where the source is: it is the compiled one.
+    if (current_.IsNone())
+        Begin(DiSourcePosition(1, 0,
+                               sequence_ ? sequence_ : &PaSourceLineSequenceQor::Instance()));
     Walk(UINT32_MAX, true);
     ListMessages(DiSourcePosition::sNone);
     // What is left lies after the source's end.

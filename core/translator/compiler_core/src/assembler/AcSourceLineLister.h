@@ -16,11 +16,19 @@ class AcSourceLineLister {
 public:
     using LineText = std::function<std::string(const DiSourcePosition&)>;
 
-    // messages: the run's diagnostics in source order. listAll: also the
-    // lines of included files. lineText: the text of a source line (the
+    // The source to list: its line sequence and the text of a line (the
     // front end's by default).
+    struct Source {
+        const DiSourceLineSequence* sequence = nullptr;
+        LineText text;
+    };
+
+    // messages: the run's diagnostics in source order. listAll: also the
+    // lines of included files.
     AcSourceLineLister(const std::vector<MsMessage>& messages, OgListingFilter& filter,
                        bool listAll, std::ostream& os, LineText lineText = LineText());
+    AcSourceLineLister(const std::vector<MsMessage>& messages, OgListingFilter& filter,
+                       bool listAll, std::ostream& os, const Source& source);
 
     // Writes the lines from the current one up to and including the given one.
     void ListUpTo(const DiSourcePosition& position);
@@ -43,4 +51,5 @@ private:
     DiSourcePosition current_ = DiSourcePosition::sNone;
     bool listAll_;
     LineText lineText_;
+    const DiSourceLineSequence* sequence_ = nullptr;
 };

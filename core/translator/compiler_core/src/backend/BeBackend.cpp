@@ -1,5 +1,7 @@
 #include "backend/BeBackend.h"
 
+#include "backend/BeCvmFactory.h"
+#include "backend/BeFunctions.h"
 #include "backend/BeMessages.h"
 #include "backend/BeSegments.h"
 #include "backend/BeSettings.h"
@@ -15,11 +17,10 @@ BeBackend::BeBackend(BeVariables* variables, BeFunctions* functions, BeCvmFactor
     RegisterBeMessages();
 }
 
-// The per-function generator and the tree factory come with the code
-// generator; until then they are never set, so there is nothing of theirs to
-// delete here.
 BeBackend::~BeBackend() {
     delete variables_;
+    delete functions_;
+    delete cvmFactory_;
     delete segments_;
 }
 
@@ -27,6 +28,8 @@ void BeBackend::SetOutputGenerator(OgOutput* output) {
     outputGenerator_ = output;
     if (variables_)
         variables_->SetOutputGenerator(output);
+    if (functions_)
+        functions_->SetOutputGenerator(output);
 }
 
 void BeBackend::SetSettings(const BeSettings& settings) {
@@ -38,8 +41,12 @@ void BeBackend::SetSettings(const BeSettings& settings) {
 void BeBackend::StartModule(const OgModuleRecord& module) {
     if (outputGenerator_)
         outputGenerator_->StartModule(module);
+    if (functions_)
+        functions_->StartModule();
     if (variables_)
         variables_->StartModule();
+    if (cvmFactory_)
+        cvmFactory_->StartModule();
 }
 
 void BeBackend::DataObject(PaSymbol* symbol, const BeSegmentSnapshot* snapshot,
@@ -69,19 +76,26 @@ BeCvmFactory* BeBackend::CvmFactory() {
     return cvmFactory_;
 }
 
-void BeBackend::Function(CgCvmForest*, uintptr_t, const std::vector<PaSymbol*>&) {
-    // The per-function generator comes with the code generator.
-    MsConsole::Instance().ReportInternalError("BeBackend - Function",
-                                              "the per-function generator is not available yet");
+void BeBackend::Function(BeCvmForest* forest, uintptr_t value,
+                         const std::vector<PaSymbol*>& required) {
+    if (!functions_) {
+        delete forest;
+        MsConsole::Instance().ReportInternalError(
+            "BeBackend - Function", "the per-function generator is not available yet");
+        return;
+    }
+    functions_->Generate(forest, value, required);
 }
 
 void BeBackend::EndModule() {
+    if (cvmFactory_)
+        cvmFactory_->EndModule();
     if (variables_)
         variables_->EndModule();
     {
-        // The module's low-level optimizations run here once functions are
-        // generated.
         GeTracerScope scope("Module Lowlevel Optimizations", false);
+        if (functions_)
+            functions_->EndModule();
     }
     GeTracerScope scope("Output Generator", false);
     if (outputGenerator_)

@@ -30,7 +30,7 @@ public:
                                      const std::vector<PaSymbol*>& required) override;
     BeVariablesClusterGenerator* CreateClusterGenerator() override;
     BeCvmFactory* CvmFactory() override;
-    void Function(CgCvmForest* forest, uintptr_t value,
+    void Function(BeCvmForest* forest, uintptr_t value,
                   const std::vector<PaSymbol*>& required) override;
     void EndModule() override;
     const char* PragmaSegmentForConstant(PaSymbol* symbol,
@@ -44,6 +44,7 @@ public:
     void SetSettings(const BeSettings& settings);
 
     BeVariables* Variables() const { return variables_; }
+    BeFunctions* Functions() const { return functions_; }
     BeAllSegments* Segments() const { return segments_; }
     OgOutput* OutputGenerator() const { return outputGenerator_; }
     const BeSettings* Settings() const { return settings_.get(); }

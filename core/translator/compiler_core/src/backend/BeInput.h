@@ -9,8 +9,8 @@
 #include <vector>
 
 class BeCvmFactory;
+class BeCvmForest;
 class BeVariablesClusterGenerator;
-class CgCvmForest;
 class OgSegmentPart;
 class PaSymbol;
 class PaType;
@@ -36,7 +36,7 @@ public:
     virtual BeCvmFactory* CvmFactory() = 0;
     // The forest passes to the back end; the two values reach the per-function
     // generator unchanged.
-    virtual void Function(CgCvmForest* forest, uintptr_t value,
+    virtual void Function(BeCvmForest* forest, uintptr_t value,
                           const std::vector<PaSymbol*>& required) = 0;
     virtual void EndModule() = 0;
     // The segment name that a constant or a variable gets from its own

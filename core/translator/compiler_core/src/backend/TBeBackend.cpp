@@ -2,6 +2,11 @@
 
 #include "backend/BeSegments.h"
 #include "backend/BeVariables.h"
+#include "backend/TBeCallingConvention.h"
+#include "backend/TBeFunctions.h"
+#include "codegen/CgCvmFactory.h"
+#include "codegen/TCgInterface.h"
+#include "lowlevel/graph/EbkHandler.h"
 #include "target/maxq/TBeVariablesTargetDependent.h"
 
 #include <memory>
@@ -18,19 +23,28 @@ TBeBackend::~TBeBackend() {
         Instance = nullptr;
 }
 
-// The module low-level driver, the call-frame resources, the code-generator
-// interface, the calling convention, the per-function generator and the tree
-// factory come with the code generator; the back end is built without them
-// and says so when one of them is asked for. The back end lives until the
-// process ends (a later setup replaces it).
+// The module low-level driver lives for the whole process. The call-frame
+// resources come with the call frame information; the back end is built
+// without them. The tree factory owns the code-generator interface and the
+// calling convention; the per-function generator uses the same interface and
+// is deleted before the factory. The back end lives until the process ends (a
+// later setup replaces it).
 TBeBackend* CreateMaxqBackEnd(const TaTargetConfig& config) {
+    static std::unique_ptr<EbkHandler> handler = std::make_unique<EbkHandler>();
     static std::unique_ptr<TBeBackend> holder;
     holder.reset();
     auto segments = std::make_unique<TBeAllSegments>();
     auto target = std::make_unique<TBeVariablesTargetDependent>(config, *segments);
     auto variables = std::make_unique<BeVariables>(target.release(), true);
-    holder = std::make_unique<TBeBackend>(variables.release(), nullptr, nullptr,
-                                          segments.release(), nullptr, nullptr);
+    auto cgInterface = std::make_unique<TCgInterface>(config);
+    auto convention = std::make_unique<TBeCallingConvention>(*cgInterface);
+    TCgInterface& sharedInterface = *cgInterface;
+    auto factory = std::make_unique<CgCvmFactory>(convention.release(), cgInterface.release());
+    auto functions =
+        std::make_unique<TBeFunctions>(config, *segments, nullptr, *handler, sharedInterface);
+    holder = std::make_unique<TBeBackend>(variables.release(), functions.release(),
+                                          factory.release(), segments.release(), handler.get(),
+                                          nullptr);
     TBeAllSegments::Instance = static_cast<TBeAllSegments*>(holder->Segments());
     TBeBackend::Instance = holder.get();
     return holder.get();

@@ -22,6 +22,7 @@ private:
     TBeCfiResources* resources_;
 };
 
-// Builds the MAXQ back end: segments, data generation, and over them the
-// code generator's parts as far as they exist.
+// Builds the MAXQ back end: segments, data generation, the code-generator
+// interface, the calling convention and per-function generation over the
+// process's module low-level driver.
 TBeBackend* CreateMaxqBackEnd(const TaTargetConfig& config);

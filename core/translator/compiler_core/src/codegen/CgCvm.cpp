@@ -34,8 +34,9 @@ bool IsVariableAddress(const CgCvm* node) {
 
 CgLabelLocation::CgLabelLocation() : label_(new EbkLabel) {}
 
+// The function's graph refers to the label until the module is emitted.
 CgLabelLocation::~CgLabelLocation() {
-    delete label_;
+    EbkRetireLabel(label_);
 }
 
 bool CgLabelLocation::LabelOf(EbkLabel*& label) const {
@@ -316,7 +317,7 @@ void CgCvm::SetFirstLocationSet(CgLocationSet*) {
 void CgCvm::SetSecondLocationSet(CgLocationSet*) {
     Illegal();
 }
-GeRcRef<GeRcObjectShare> CgCvm::ArgumentHandle() const {
+BeImmutableLocationSet CgCvm::ArgumentHandle() const {
     Illegal();
     return {};
 }
@@ -557,7 +558,7 @@ CgCvm* CgFunctionCvm::CopyNode() const {
 CgCallCvmBase::CgCallCvmBase(int32_t kind, int32_t parst, PaSymbol* callee, CgCvm* first,
                              CgCvm* second, DiCallPoint* callPointRequest,
                              DiCallPoint* returnPointRequest, CgLocationSet* firstSet,
-                             CgLocationSet* secondSet, GeRcRef<GeRcObjectShare> argumentHandle)
+                             CgLocationSet* secondSet, BeImmutableLocationSet argumentHandle)
     : CgCvm(kind, parst, first, second), callPointRequest_(callPointRequest),
       returnPointRequest_(returnPointRequest), firstSet_(firstSet), secondSet_(secondSet),
       argumentHandle_(std::move(argumentHandle)), location_(callee) {
@@ -609,7 +610,7 @@ void CgCallCvmBase::CopyCall(const CgCallCvmBase& other) {
 CgCallCvm::CgCallCvm(int32_t kind, int32_t parst, PaSymbol* callee, CgCvm* first, CgCvm* second,
                      DiCallPoint* callPointRequest, DiCallPoint* returnPointRequest,
                      CgLocationSet* firstSet, CgLocationSet* secondSet,
-                     GeRcRef<GeRcObjectShare> argumentHandle, PaType* calleeType,
+                     BeImmutableLocationSet argumentHandle, PaType* calleeType,
                      std::unique_ptr<BeArgLayoutConcrete> layout, uintptr_t word, bool flag)
     : CgCallCvmBase(kind, parst, callee, first, second, callPointRequest, returnPointRequest,
                     firstSet, secondSet, std::move(argumentHandle)),
@@ -671,13 +672,13 @@ CgCvm* CgCallCvm::AssignedVariable() {
         return nullptr;
     }
     CgLocationSet* set = FirstLocationSet();
-    if (!set || set->Count() == 0)
+    if (!set || set->IsEmpty())
         return nullptr;
-    if (set->Count() > 1) {
+    if (!set->HasExactlyOne()) {
         GeCheck(false, "Too many locations");
         return nullptr;
     }
-    CgVariableLocation* only = set->Members().front();
+    CgVariableLocation* only = *set->begin();
     for (CgCvm* node = ArgumentList(); node && (node->Kind() == 44 || node->Kind() == 45);
          node = node->First()) {
         CgCvm* value = node->Second();

@@ -10,6 +10,7 @@
 // explicit stacks, so a tree as deep as the front end accepts is handled
 // without deep recursion.
 
+#include "backend/BeImmutableLocationSet.h"
 #include "codegen/CgFunctionInfo.h"
 #include "codegen/CgLocation.h"
 #include "optimizer/SsValue.h"
@@ -211,7 +212,7 @@ public:
     virtual CgLocationSet* SecondLocationSet() const;
     virtual void SetFirstLocationSet(CgLocationSet*);
     virtual void SetSecondLocationSet(CgLocationSet*);
-    virtual GeRcRef<GeRcObjectShare> ArgumentHandle() const;
+    virtual BeImmutableLocationSet ArgumentHandle() const;
     // The value of the hidden result-address argument of a call, or null.
     virtual CgCvm* ResultArgument();
     virtual CgFunctionArgument* ArgumentInfo() { return FunctionArgument(); }
@@ -593,7 +594,7 @@ public:
     CgCallCvmBase(int32_t kind, int32_t parst, PaSymbol* callee, CgCvm* first, CgCvm* second,
                   DiCallPoint* callPointRequest, DiCallPoint* returnPointRequest,
                   CgLocationSet* firstSet, CgLocationSet* secondSet,
-                  GeRcRef<GeRcObjectShare> argumentHandle);
+                  BeImmutableLocationSet argumentHandle);
 
     CgLocation* Location() const override { return const_cast<CgFunctionLocation*>(&location_); }
     DiRangeList* CallPoint() override;
@@ -607,7 +608,7 @@ public:
     CgLocationSet* SecondLocationSet() const override { return secondSet_; }
     void SetFirstLocationSet(CgLocationSet* set) override { firstSet_ = set; }
     void SetSecondLocationSet(CgLocationSet* set) override { secondSet_ = set; }
-    GeRcRef<GeRcObjectShare> ArgumentHandle() const override { return argumentHandle_; }
+    BeImmutableLocationSet ArgumentHandle() const override { return argumentHandle_; }
 
     // The first argument node of the call (the argument list's head).
     CgCvm* ArgumentList() const { return Kind() == 3 || Kind() == 5 ? Second() : First(); }
@@ -623,7 +624,7 @@ private:
     DiCallPoint* returnPointRequest_;
     CgLocationSet* firstSet_;
     CgLocationSet* secondSet_;
-    GeRcRef<GeRcObjectShare> argumentHandle_;
+    BeImmutableLocationSet argumentHandle_;
     DiRangeList* callPoint_ = nullptr;
     GeRcRef<CgReturnPoint> returnPoint_;
     CgFunctionLocation location_;
@@ -634,7 +635,7 @@ public:
     CgCallCvm(int32_t kind, int32_t parst, PaSymbol* callee, CgCvm* first, CgCvm* second,
               DiCallPoint* callPointRequest, DiCallPoint* returnPointRequest,
               CgLocationSet* firstSet, CgLocationSet* secondSet,
-              GeRcRef<GeRcObjectShare> argumentHandle, PaType* calleeType,
+              BeImmutableLocationSet argumentHandle, PaType* calleeType,
               std::unique_ptr<BeArgLayoutConcrete> layout, uintptr_t word, bool flag);
     ~CgCallCvm() override;
 
@@ -664,7 +665,7 @@ class CgVCallCvm : public CgCallCvm {
 public:
     CgVCallCvm(int32_t parst, CgCvm* first, CgCvm* second, DiCallPoint* callPointRequest,
                DiCallPoint* returnPointRequest, CgLocationSet* firstSet, CgLocationSet* secondSet,
-               GeRcRef<GeRcObjectShare> argumentHandle, PaType* calleeType,
+               BeImmutableLocationSet argumentHandle, PaType* calleeType,
                std::unique_ptr<BeArgLayoutConcrete> layout, uintptr_t word, bool flag,
                uintptr_t word1, uintptr_t word2, uintptr_t word3)
         : CgCallCvm(4, parst, nullptr, first, second, callPointRequest, returnPointRequest,
@@ -689,7 +690,7 @@ public:
     CgIntrinsicCvm(int32_t parst, void* descriptor, CgCvm* first, CgCvm* second,
                    DiCallPoint* callPointRequest, DiCallPoint* returnPointRequest,
                    CgLocationSet* firstSet, CgLocationSet* secondSet,
-                   GeRcRef<GeRcObjectShare> argumentHandle)
+                   BeImmutableLocationSet argumentHandle)
         : CgCallCvmBase(1, parst, nullptr, first, second, callPointRequest, returnPointRequest,
                         firstSet, secondSet, std::move(argumentHandle)),
           descriptor_(descriptor) {}

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+class TaCodeGenerator;
 class TaOp;
 class TaSwitchStat;
 class TaSwitchType;
@@ -53,6 +54,12 @@ public:
     // The calling convention records itself here when it is built.
     void SetCallingConvention(TBeCallingConvention* convention) { convention_ = convention; }
     TBeCallingConvention* CallingConvention() const { return convention_; }
+    // The code generator of the function being generated; none between
+    // functions.
+    void SetCodeGenerator(TaCodeGenerator* generator) { codeGenerator_ = generator; }
+    TaCodeGenerator* CodeGenerator() const { return codeGenerator_; }
+    // Set: the switch lowerings are compared by time, else by size.
+    void SetSelectionFlag(bool timeMeasure) { timeMeasure_ = timeMeasure ? 1 : 0; }
 
     // Register table index to MAXQ register number; 77 for none. A pair
     // answers the number of its low word.
@@ -111,6 +118,7 @@ private:
     bool maxq68_;
     int32_t accumulators_;
     TBeCallingConvention* convention_ = nullptr;
+    TaCodeGenerator* codeGenerator_ = nullptr;
     // The switch lowerings in registration order, with their terminals.
     std::vector<std::unique_ptr<TaSwitchType>> switchTypes_;
     std::vector<std::pair<TaSwitchType*, int32_t>> switchTerminals_;

@@ -66,6 +66,8 @@ public:
 
     virtual void SetMessageHandler(MsMessageHandler* handler) = 0;
     virtual void AddMessageHandler(MsMessageHandler* handler) = 0;
+    // Stops sending messages to a handler given to AddMessageHandler.
+    virtual void RemoveMessageHandler(MsMessageHandler* handler) = 0;
     virtual void SetOutputStream(std::ostream& os) = 0;
     virtual void SetFormatter(MsMessageFormatter* formatter) = 0;
     virtual MsMessageFormatter* Formatter() = 0;

@@ -257,6 +257,10 @@ void MsConsoleConcrete::AddMessageHandler(MsMessageHandler* handler) {
     listeners_.push_back(handler);
 }
 
+void MsConsoleConcrete::RemoveMessageHandler(MsMessageHandler* handler) {
+    std::erase(listeners_, handler);
+}
+
 void MsConsoleConcrete::SetOutputStream(std::ostream& os) { defaultHandler_->SetOutputStream(os); }
 
 void MsConsoleConcrete::SetFormatter(MsMessageFormatter* formatter) { formatter_ = formatter; }

@@ -36,6 +36,7 @@ public:
 
     void SetMessageHandler(MsMessageHandler* handler) override;
     void AddMessageHandler(MsMessageHandler* handler) override;
+    void RemoveMessageHandler(MsMessageHandler* handler) override;
     void SetOutputStream(std::ostream& os) override;
     void SetFormatter(MsMessageFormatter* formatter) override;
     MsMessageFormatter* Formatter() override;

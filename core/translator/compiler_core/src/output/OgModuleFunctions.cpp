@@ -1,5 +1,6 @@
 #include "output/OgModuleFunctions.h"
 
+#include "backend/BeStackObject.h"
 #include "console/MsConsole.h"
 #include "output/OgModuleLabels.h"
 #include "util/GeCheck.h"
@@ -51,6 +52,15 @@ uint8_t OgModuleFunctionsQuery::GetModuleFlags() const {
 const OgFrameKind* OgModuleFunctionsQuery::GetStack(uint32_t index) const {
     Query();
     return index < frameKinds_.size() ? frameKinds_[index].get() : nullptr;
+}
+
+bool OgModuleFunctionsQuery::IsStackSegment(const std::string& name) const {
+    Query();
+    for (const auto& kind : frameKinds_) {
+        if (kind->Owner() && kind->Owner()->Name() == name)
+            return true;
+    }
+    return false;
 }
 
 bool OgModuleFunctionsQuery::IsStackOwner(const BeStackObject* object) const {

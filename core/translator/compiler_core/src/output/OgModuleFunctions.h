@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class BeStackObject;
@@ -106,6 +107,9 @@ public:
     uint8_t GetModuleFlags() const;
     const OgFrameKind* GetStack(uint32_t index) const;
     bool IsStackOwner(const BeStackObject* object) const;
+    // Whether the segment of that name is a stack's: the parts of it belong
+    // to the module's stacks, not to its code or data.
+    bool IsStackSegment(const std::string& name) const;
     bool IsKnownFunction(const OgAsmLabel* label) const;
     const OgIdVector& GetLocMax(const OgAsmLabel* label) const;
     const OgIdVector& GetEnter(const OgAsmLabel* label) const;

@@ -272,6 +272,19 @@ PaSymbol* OgModuleLabels::LabelOrigin(const OgAsmLabelConcrete* label) const {
                                                                  : nullptr;
 }
 
+OgSymbolKey OgModuleLabels::LabelKey(const OgAsmLabelConcrete* label) const {
+    if (label->IsExternal()) {
+        auto it = externals_.find(label->Name());
+        if (it == externals_.end())
+            return OgSymbolKey();
+        const OgExternalEntry& entry = it->second.entry;
+        return OgSymbolKey{entry.text == label->Name() ? std::string() : entry.text, entry.symbol};
+    }
+    auto it = defined_.find(label->Name());
+    return it == defined_.end() ? OgSymbolKey()
+                                : OgSymbolKey{it->second.entry.text, it->second.entry.symbol};
+}
+
 OgAsmLabelConcrete* OgModuleLabels::LookupSymbolLabel(const OgSymbolKey& key) const {
     auto it = symbolLabels_.find(IdOf(key));
     return it == symbolLabels_.end() ? nullptr : it->second;

@@ -123,6 +123,10 @@ public:
     OgAsmLabelConcrete* UseLabel(const std::string& name);
     int32_t GetLabelNumber(const OgAsmLabelConcrete* label) const;
     PaSymbol* LabelOrigin(const OgAsmLabelConcrete* label) const;
+    // The key a label's name is found under: its entry's extra text and
+    // symbol. An external's entry holds the label's own name as its text,
+    // which is no extra text.
+    OgSymbolKey LabelKey(const OgAsmLabelConcrete* label) const;
     OgAsmLabelConcrete* LookupSymbolLabel(const OgSymbolKey& key) const;
     OgLabelDefinition FindLabel(const OgAsmLabelConcrete* label) const;
     void NumberUsedExternals();

@@ -7,6 +7,7 @@
 #include "output/OgAssemblerInterface.h"
 #include "output/OgAssemblerListingFilter.h"
 #include "output/OgCompilerListingFilter.h"
+#include "output/OgListingText.h"
 #include "output/OgMemoryUsage.h"
 #include "output/OgMessageHandler.h"
 #include "output/OgModuleFunctions.h"
@@ -43,16 +44,6 @@ std::string WithoutLabel(const std::string& line) {
     return identifier ? line.substr(colon + 1) : line;
 }
 
-// The order of positions for the parts: the position that stands for no
-// position comes after every other one.
-bool PositionLess(const DiSourcePosition& a, const DiSourcePosition& b) {
-    if (b.IsNone())
-        return !a.IsNone();
-    if (a.IsNone())
-        return false;
-    return a.Less(b);
-}
-
 } // namespace
 
 OgOutputConcrete::OgOutputConcrete(const OgSettingsConcrete& settings)
@@ -65,14 +56,17 @@ OgOutputConcrete::OgOutputConcrete(const OgSettingsConcrete& settings)
     bool diagnostics = std::any_of(
         settings_.compilerListFiles.begin(), settings_.compilerListFiles.end(),
         [](const OgListFileRequest& request) { return request.includeDiagnostics != 0; });
-    // The collection of diagnostics is not built yet: the handler is made
-    // but not registered with the console.
-    if (diagnostics)
+    // The C list files show the diagnostics of the whole run.
+    if (diagnostics) {
         messageHandler_ = std::make_unique<OgMessageHandler>();
+        MsConsole::Instance().AddMessageHandler(messageHandler_.get());
+    }
 }
 
 OgOutputConcrete::~OgOutputConcrete() {
     Teardown();
+    if (messageHandler_)
+        MsConsole::Instance().RemoveMessageHandler(messageHandler_.get());
 }
 
 OgOutputConcrete* OgOutputConcrete::ProcessInstance(const OgSettingsConcrete& settings) {
@@ -198,8 +192,10 @@ OgOutputConcrete::CompletedModule OgOutputConcrete::CompleteModule() {
         parts.push_back(part.get());
     }
 
-    // Object order, then the module tables.
+    // Object order, the places of the parts in their segments, then the
+    // module tables.
     OrderSegmentParts(parts, *labels_, true);
+    PlaceSegmentParts(parts);
     for (OgSegmentPartConcrete* part : parts)
         part->Resolve(*labels_, labelUses_.get(), *functions_);
     labels_->NumberUsedExternals();
@@ -278,12 +274,6 @@ void OgOutputConcrete::DoObjectOutput(const std::vector<OgSegmentPartConcrete*>&
         GeCheck(objectFile_ != nullptr, "OgOutputConcrete -- no object file open");
         OgPelixModule writer(module_.debugStuff, *labels_, *labelUses_, *functions_, *typeHandler_,
                              nameHandler_.get(), settings_, runtimeModel_, objectFile_->Stream());
-        // All parts of a segment share the index of its first part, the
-        // number under which the assembler knows the segment by name.
-        writer.SetSegmentIndexer([this](const OgSegmentPart* part) {
-            OgSegmentPartConcrete* first = FindSegmentPart(part->Name());
-            return static_cast<uint32_t>(first ? first->Number() : part->Number());
-        });
         EmitModule(parts, last, writer);
         if (last) {
             objectFile_->Commit();
@@ -315,7 +305,10 @@ void OgOutputConcrete::DoAssemblerListing(const std::vector<OgSegmentPartConcret
     OgListingHeader header("//", '/');
     OgFillListingHeader(header, settings_, request.fileName, module_);
     {
-        OgAssemblerListingFilter filter(stream.Stream());
+        OgAssemblerListingFilter filter(request.withCode != 0, request.includeHeaderLines != 0,
+                                        request.kind == 0, settings_.commentPrefix, 8, *labels_,
+                                        *functions_, nameHandler_.get(), assembler_.get(),
+                                        settings_, runtimeModel_, header, stream.Stream());
         EmitModule(parts, last, filter);
     }
     std::ostream& os = stream.Stream();
@@ -339,7 +332,11 @@ void OgOutputConcrete::DoCompilerListing(const std::vector<OgSegmentPartConcrete
     header.optionNames.push_back("Object file");
     header.optionValues.push_back(settings_.objectFileName);
     {
-        OgCompilerListingFilter filter(stream.Stream());
+        OgCompilerListingFilter filter(
+            stream.Stream(), header, request.withCode != 0 && noErrors, noErrors,
+            request.includeHeaderLines != 0, request.kind == 3, request.kind == 4,
+            request.includeDiagnostics && messageHandler_ ? &messageHandler_->Messages() : nullptr,
+            *labels_, *functions_, settings_);
         EmitModule(parts, last, filter);
     }
     std::ostream& os = stream.Stream();
@@ -369,6 +366,48 @@ void OgOutputConcrete::EmitModule(const std::vector<OgSegmentPartConcrete*>& par
 }
 
 // --- Ordering -----------------------------------------------------------------
+
+void OgOutputConcrete::PlaceSegmentParts(const std::vector<OgSegmentPartConcrete*>& parts) {
+    // A segment is the parts of one name and kind; its index is the number of
+    // its first part, relocatable parts first, as FindSegmentPart finds them.
+    struct Segment {
+        int32_t index = -1;
+        uint64_t end = 0;
+        uint32_t lowest = UINT32_MAX;
+    };
+    auto key = [](const OgSegmentPartConcrete* part) {
+        int kind = part->IsAbsolute()                                      ? 1
+                   : dynamic_cast<const OgCommonSegmentPart*>(part) != nullptr ? 2
+                                                                             : 0;
+        return std::make_pair(part->Name(), kind);
+    };
+    std::map<std::pair<std::string, int>, Segment> segments;
+    for (const auto* list : {&normalParts_, &otherParts_}) {
+        for (const auto& part : *list) {
+            Segment& segment = segments[key(part.get())];
+            if (segment.index < 0)
+                segment.index = part->Number();
+            if (part->IsAbsolute())
+                segment.lowest = std::min(segment.lowest, part->Address());
+        }
+    }
+    // Relocatable parts follow each other in object order, each at its own
+    // alignment; common parts overlay each other; absolute parts lie at
+    // their addresses, counted from the lowest.
+    for (OgSegmentPartConcrete* part : parts) {
+        auto [name, kind] = key(part);
+        Segment& segment = segments[{name, kind}];
+        uint64_t start = 0;
+        if (kind == 0) {
+            uint64_t alignment = part->Alignment() ? part->Alignment() : 1;
+            start = (segment.end + alignment - 1) / alignment * alignment;
+            segment.end = start + part->Size();
+        } else if (kind == 1) {
+            start = part->Address() - segment.lowest;
+        }
+        part->SetPlacement(segment.index, static_cast<uint32_t>(start));
+    }
+}
 
 void OgOutputConcrete::OrderSegmentParts(std::vector<OgSegmentPartConcrete*>& parts,
                                          OgModuleLabels& labels, bool objectOrder) {
@@ -402,7 +441,7 @@ void OgOutputConcrete::OrderSegmentParts(std::vector<OgSegmentPartConcrete*>& pa
             found = groups.find(part->Name());
         } else if (found->second.chain) {
             Entry& entry = found->second.entries.back();
-            if (PositionLess(start, entry.position))
+            if (OgPositionLess(start, entry.position))
                 entry.position = start;
             else if (start.IsNone())
                 key.range = DiSourceRange(entry.position, entry.position);
@@ -418,7 +457,7 @@ void OgOutputConcrete::OrderSegmentParts(std::vector<OgSegmentPartConcrete*>& pa
     for (auto& [name, group] : groups) {
         std::stable_sort(
             group.entries.begin(), group.entries.end(),
-            [](const Entry& a, const Entry& b) { return PositionLess(a.position, b.position); });
+            [](const Entry& a, const Entry& b) { return OgPositionLess(a.position, b.position); });
         std::vector<Key> sequence;
         for (Entry& entry : group.entries) {
             for (size_t k = entry.keys.size(); k-- > 1;) {
@@ -433,7 +472,7 @@ void OgOutputConcrete::OrderSegmentParts(std::vector<OgSegmentPartConcrete*>& pa
     auto before = [](const Key& a, const Key& b) {
         DiSourcePosition pa = a.Position(), pb = b.Position();
         if (!pa.Equals(pb))
-            return PositionLess(pa, pb);
+            return OgPositionLess(pa, pb);
         if (a.name != b.name)
             return a.name < b.name;
         return a.place < b.place;
@@ -642,8 +681,11 @@ bool OgOutputConcrete::FindLabelInfo(const std::string& name, bool& externalOut,
         if (!(entry.flags & 1))
             return false;
         externalOut = false;
-        numberOut = entry.part ? entry.part->Number() : -1;
-        offsetOut = entry.offset + (entry.part ? OgPartOrigin(entry.part) : 0);
+        // The object code names a place by its segment and the offset in the
+        // module's contribution to it.
+        auto* part = dynamic_cast<OgSegmentPartConcrete*>(entry.part);
+        numberOut = part ? part->SegmentIndex() : entry.part ? entry.part->Number() : -1;
+        offsetOut = entry.offset + (part ? part->SegmentStart() + part->Origin() : 0);
     }
     functionOut = functions_->FindFunctionNumber(label);
     return true;

@@ -96,6 +96,9 @@ public:
     // Sends the module to one output.
     void EmitModule(const std::vector<OgSegmentPartConcrete*>& parts, bool lastModule,
                     OgOutputFilter& filter);
+    // Gives every part its segment's index and its start in the module's
+    // contribution to that segment (parts in object order).
+    void PlaceSegmentParts(const std::vector<OgSegmentPartConcrete*>& parts);
     // Orders parts for the object module (objectOrder) or for a listing.
     static void OrderSegmentParts(std::vector<OgSegmentPartConcrete*>& parts,
                                   OgModuleLabels& labels, bool objectOrder);
@@ -107,6 +110,8 @@ public:
     const OgSettingsConcrete& Settings() const { return settings_; }
     const std::set<std::string>& DeclaredSegments() const { return declaredSegments_; }
     const std::string& CurrentModuleName() const { return moduleName_; }
+    // The copy of the run's diagnostics, or none when no list file shows them.
+    const OgMessageHandler* MessageHandler() const { return messageHandler_.get(); }
     // The memory lines of the last module, as printed on the console.
     const std::vector<std::string>& LastMemoryLines() const { return lastMemoryLines_; }
 

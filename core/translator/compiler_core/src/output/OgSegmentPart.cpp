@@ -199,6 +199,9 @@ public:
 
     OgSegmentPartConcrete& owner;
     int32_t number = -1;
+    // The segment's index and the part's start in it; -1: not placed.
+    int32_t segmentIndex = -1;
+    uint32_t segmentStart = 0;
     uint8_t special = 0;
     int mode = 0;
     uint32_t offset = 0;
@@ -472,6 +475,16 @@ int32_t OgSegmentPartConcrete::Number() const {
 void OgSegmentPartConcrete::SetNumber(int32_t number) {
     impl_->number = number;
 }
+void OgSegmentPartConcrete::SetPlacement(int32_t segmentIndex, uint32_t start) {
+    impl_->segmentIndex = segmentIndex;
+    impl_->segmentStart = start;
+}
+int32_t OgSegmentPartConcrete::SegmentIndex() const {
+    return impl_->segmentIndex >= 0 ? impl_->segmentIndex : impl_->number;
+}
+uint32_t OgSegmentPartConcrete::SegmentStart() const {
+    return impl_->segmentIndex >= 0 ? impl_->segmentStart : 0;
+}
 int OgSegmentPartConcrete::WeakKind() const {
     return impl_->weakKind;
 }
@@ -529,7 +542,9 @@ void OgSegmentPartConcrete::Resolve(OgModuleLabels& labels, OgVariableLocationTa
 void OgSegmentPartConcrete::RunAssembler() {
     GeTracerScope scope("RunAssembler", false);
     OgSegmentPartImpl& p = *impl_;
-    uint32_t running = Origin();
+    // Offsets as the object code gives them: from the start of the segment.
+    const uint32_t start = SegmentStart();
+    uint32_t running = start + Origin();
     DiSourcePosition position = DiSourcePosition::sNone;
     size_t nextOrigin = 0, nextMode = 0, nextMarker = 0;
     for (size_t i = 0; i < p.items.size(); ++i) {
@@ -538,7 +553,7 @@ void OgSegmentPartConcrete::RunAssembler() {
                 position = step->Extent().Start();
         }
         if (nextOrigin < p.origins.size() && p.origins[nextOrigin].second == i) {
-            running = p.origins[nextOrigin++].first;
+            running = start + p.origins[nextOrigin++].first;
             continue;
         }
         if (nextMode < p.modes.size() && p.modes[nextMode].second == i) {
@@ -546,7 +561,7 @@ void OgSegmentPartConcrete::RunAssembler() {
             continue;
         }
         OgAsmSource& item = p.items[i];
-        uint32_t assembled = p.services.assembler->Assemble(p.number, running, item,
+        uint32_t assembled = p.services.assembler->Assemble(SegmentIndex(), running, item,
                                                             p.services.labelFinder, position);
         running += assembled;
         if (assembled == p.sizes[i])
@@ -631,17 +646,22 @@ void OgSegmentPartConcrete::Write(OgOutputFilter& filter, const OgModuleLabels& 
             sendMarkers = true;
     }
 
-    std::vector<bool> labelSent(p.placements.size(), false);
+    // Placements and calls are recorded in item order: one cursor each.
+    size_t nextPlacement = 0, nextCall = 0;
     auto sendLabels = [&](size_t index) {
-        for (size_t k = 0; k < p.placements.size(); ++k) {
-            const auto& placement = p.placements[k];
-            if (placement.index != index || labelSent[k])
+        for (; nextPlacement < p.placements.size() && p.placements[nextPlacement].index <= index;
+             ++nextPlacement) {
+            OgAsmLabelConcrete* label = p.placements[nextPlacement].label;
+            OgLabelDefinition entry = labels.FindLabel(label);
+            if (!label->IsUsed() && !(entry.flags & 4))
                 continue;
-            labelSent[k] = true;
-            OgLabelDefinition entry = labels.FindLabel(placement.label);
-            if (!placement.label->IsUsed() && !(entry.flags & 4))
-                continue;
-            filter.LabelDefinition(placement.label);
+            // A listing shows the source up to the symbol's declaration first.
+            if (entry.symbol && entry.text.empty()) {
+                DiSourceRange declared = entry.symbol->Position();
+                if (!declared.IsEmpty())
+                    filter.SourcePosition(declared.Start());
+            }
+            filter.LabelDefinition(label);
         }
     };
     int64_t lastInfoOffset = -1;
@@ -656,13 +676,13 @@ void OgSegmentPartConcrete::Write(OgOutputFilter& filter, const OgModuleLabels& 
         if (info != p.statementInfo.end())
             filter.StatementInfo(info->second);
     };
+    size_t nextMarker = 0;
     auto sendMarkersAt = [&](size_t index) {
-        if (!sendMarkers)
-            return;
-        for (const auto* marker : debugMarkers) {
-            if (marker->index != index)
+        for (; nextMarker < debugMarkers.size() && debugMarkers[nextMarker]->index <= index;
+             ++nextMarker) {
+            if (!sendMarkers || debugMarkers[nextMarker]->index != index)
                 continue;
-            DiSourceStep* step = marker->step->AsSourceStep();
+            DiSourceStep* step = debugMarkers[nextMarker]->step->AsSourceStep();
             if (DiStatement* statement = step ? step->AsStatement() : nullptr)
                 filter.StatementMarker(statement);
         }
@@ -676,10 +696,10 @@ void OgSegmentPartConcrete::Write(OgOutputFilter& filter, const OgModuleLabels& 
         sendFrameAndStatementInfo(running);
         sendMarkersAt(i);
         sendLabels(i);
-        for (const auto& call : p.calls) {
-            if (call.index == i)
-                filter.CallSiteInfo(call.record.caller, call.record.callerFrame, call.record.callee,
-                                    call.record.calleeArgumentFrame);
+        for (; nextCall < p.calls.size() && p.calls[nextCall].index == i; ++nextCall) {
+            const OgCallRecord& call = p.calls[nextCall].record;
+            filter.CallSiteInfo(call.caller, call.callerFrame, call.callee,
+                                call.calleeArgumentFrame);
         }
         if (nextOrigin < p.origins.size() && p.origins[nextOrigin].second == i) {
             running = p.origins[nextOrigin++].first;

@@ -185,6 +185,12 @@ public:
     virtual uint32_t Origin() const = 0;
 
     void SetNumber(int32_t number);
+    // Where the part lies in the module's contribution to its segment: the
+    // index under which the object code names the segment and the part's
+    // start offset in it. Until placed, the part's own number and 0.
+    void SetPlacement(int32_t segmentIndex, uint32_t start);
+    int32_t SegmentIndex() const;
+    uint32_t SegmentStart() const;
     int WeakKind() const;
     bool IsWeak() const { return WeakKind() == 1 || WeakKind() == 2; }
     bool IsMultipleWeak() const { return WeakKind() == 2; }

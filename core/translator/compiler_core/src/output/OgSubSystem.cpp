@@ -7,6 +7,7 @@
 #include "output/OgOutputConcrete.h"
 #include "parser/PaSubSystem.h"
 #include "parser/qor/host_envir.h"
+#include "parser/qor/lexical.h"
 #include "util/GeCheck.h"
 
 #include <climits>
@@ -309,6 +310,10 @@ void OgSubSystem::Setup(SuSetup& setup, SuContinuation& next) {
     setup.SetOutputFileName(s.objectFileName);
     for (const OgListFileRequest& request : s.compilerListFiles)
         AddRemoveFileAction(setup, request.fileName);
+    // The list files show the lines of the source: the front end keeps the
+    // text of each line it reads.
+    if (!s.compilerListFiles.empty())
+        raw_listing_enabled = TRUE;
     for (const auto& [name, value] : equs.Values())
         s.AddPublicEqu(name, value);
 

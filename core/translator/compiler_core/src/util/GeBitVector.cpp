@@ -177,6 +177,14 @@ GeBitVector::Iterator GeBitVector::Begin() const {
     return it;
 }
 
+GeBitVector::Iterator GeBitVector::From(uint64_t i) const {
+    if (i >= BitCapacity())
+        return End();
+    Iterator it(words_ + i / 32, i, BitCapacity());
+    it.SkipToSetBit();
+    return it;
+}
+
 void GeBitVector::Iterator::SkipToSetBit() {
     while (index_ < end_) {
         uint32_t pos = index_ % 32;

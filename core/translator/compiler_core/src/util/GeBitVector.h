@@ -73,6 +73,8 @@ public:
     uint32_t WordCount() const { return wordCount_; }
 
     Iterator Begin() const;
+    // The iterator on the first set bit at or after bit i.
+    Iterator From(uint64_t i) const;
     Iterator End() const { return Iterator(words_ + wordCount_, BitCapacity(), BitCapacity()); }
     Iterator begin() const { return Begin(); }
     Iterator end() const { return End(); }

@@ -1,8 +1,14 @@
 #include "lowlevel/graph/EbkLabel.h"
 
-#include "console/MsConsole.h"
+#include "lowlevel/graph/EbkGraph.h"
+#include "lowlevel/graph/EbkHandler.h"
 #include "output/OgAsmLabel.h"
+#include "output/OgModuleLabels.h"
+#include "output/OgOutput.h"
 #include "util/GeCheck.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 uint32_t NextLabelSerial() {
@@ -13,22 +19,57 @@ uint32_t NextLabelSerial() {
 
 EbkLabel::EbkLabel() : serial(NextLabelSerial()) {}
 
+namespace {
+std::vector<std::unique_ptr<EbkLabel>>& Retired() {
+    static std::vector<std::unique_ptr<EbkLabel>> labels;
+    return labels;
+}
+} // namespace
+
+void EbkRetireLabel(EbkLabel* label) {
+    auto& retired = Retired();
+    if (label)
+        retired.emplace_back(label);
+}
+
+void EbkFreeRetiredLabels() {
+    Retired().clear();
+}
+
+void EnsureName(EbkLabel& label, const std::string& base, OgOutput& labelFactory) {
+    if (!label.nameObject)
+        label.nameObject = labelFactory.UniqueLocalLabel(base, true);
+}
+
 std::string GetName(EbkLabel& label, EbkGraph* graph) {
-    GeCheck(graph || label.nameObject, "Can't find label name.");
     if (label.nameObject)
         return label.nameObject->Name();
-    if (!graph && (label.flags & EbkLabel::kSwitchTable))
+    bool switchTable = (label.flags & EbkLabel::kSwitchTable) != 0;
+    // A switch table's label has a name of its own even where its graph is
+    // not known.
+    if (!graph && switchTable)
         return "***<Unnamed jumptable>***";
-    MsConsole::Instance().ReportInternalError(
-        "EbkLabel::GetName", "naming labels through their graph is not available yet");
-    return "";
+    GeCheck(graph != nullptr, "Can't find label name.");
+    if (!graph)
+        return "";
+    OgOutput* factory = graph->Owner() ? graph->Owner()->OutputGenerator() : nullptr;
+    if (!factory) {
+        GeCheck(false, "Can't find label name.");
+        return "";
+    }
+    std::string base =
+        switchTable ? "<Jumptable for " + graph->Name() + ">" : graph->Name();
+    EnsureName(label, base, *factory);
+    return label.nameObject->Name();
 }
 
 std::string GetNameChecked(EbkLabel& label) {
-    if (label.definingNode) {
-        MsConsole::Instance().ReportInternalError(
-            "EbkLabel::GetNameChecked", "the graphs of label nodes are not available yet");
-        return label.nameObject ? label.nameObject->Name() : "";
-    }
+    if (label.definingNode)
+        return GetName(label, ContainingGraph(label.definingNode));
     return GetName(label, nullptr);
+}
+
+void MarkSwitchTable(EbkLabel& label, EbkSwitchNode& node) {
+    ContainingGraph(&node);
+    label.flags |= EbkLabel::kSwitchTable;
 }

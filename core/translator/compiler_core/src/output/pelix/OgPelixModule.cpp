@@ -22,8 +22,10 @@
 #include "parser/qor_specific/PaTypeQor.h"
 #include "util/GeCheck.h"
 
+#include <algorithm>
 #include <ctime>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -93,8 +95,20 @@ public:
     // is not built yet: until it is, no record refers to them.
     bool SourceRecords() const { return false; }
 
-    uint32_t SegmentIndex(const OgSegmentPart* part) const {
-        return indexer_ ? indexer_(part) : static_cast<uint32_t>(part->Number());
+    // Every place in the module is written as its segment's index and an
+    // offset from the start of the module's contribution to that segment:
+    // the parts of one segment lie one after the other in it.
+    static uint32_t SegmentIndex(const OgSegmentPart* part) {
+        const auto* concrete = dynamic_cast<const OgSegmentPartConcrete*>(part);
+        return static_cast<uint32_t>(concrete ? concrete->SegmentIndex() : part->Number());
+    }
+    static uint32_t SegmentStart(const OgSegmentPart* part) {
+        const auto* concrete = dynamic_cast<const OgSegmentPartConcrete*>(part);
+        return part && concrete ? concrete->SegmentStart() : 0;
+    }
+    // The offset in the segment of a place given in a part.
+    static uint32_t InSegment(const OgSegmentPart* part, uint32_t offset) {
+        return part ? SegmentStart(part) + offset : offset;
     }
 
     // --- Symbols ------------------------------------------------------------
@@ -165,7 +179,7 @@ public:
             OgLabelDefinition entry = labels_.FindLabel(location.GetStaticLabel());
             info.kind = LabelKind(entry.part, (entry.flags & 2) != 0);
             info.number = entry.part ? SegmentIndex(entry.part) : 0;
-            info.value = entry.offset + (entry.part ? OgPartOrigin(entry.part) : 0);
+            info.value = InSegment(entry.part, entry.offset + (entry.part ? OgPartOrigin(entry.part) : 0));
             break;
         }
         case OgVariableLocation::kFrame: {
@@ -235,7 +249,7 @@ public:
         for (const Range* range : kept) {
             PelixSymbolInfo where = Descriptor(range->location, 0);
             records_.Index(range->part ? SegmentIndex(range->part) : 0, body);
-            PelixPutWord32(range->offset, body);
+            PelixPutWord32(InSegment(range->part, range->offset), body);
             PelixPutByte(where.kind == PelixSymbolKind::Public ? uint8_t{PelixSymbolKind::Local} : where.kind,
                          body);
             records_.Index(where.number, body);
@@ -312,11 +326,20 @@ public:
     std::ostream& stream_;
     OgPelixRecords records_;
     bool assemblerModeFlag_;
-    std::function<uint32_t(const OgSegmentPart*)> indexer_;
 
     PelixBuffer header_, attributes_, sourceFiles_, macros_, memoryAttributes_, basicTypeSizes_,
         segments_, callFrames_, callFrameResources_, symbols_, content_;
-    std::set<uint32_t> declaredSegments_;
+    // The segments in the order of their first part, declared when the
+    // module ends.
+    struct Declaration {
+        std::string name;
+        uint8_t type = 0;
+        uint8_t flags = 0;
+        bool absolute = false;
+        uint32_t address = 0;
+    };
+    std::map<uint32_t, Declaration> declaredSegments_;
+    std::vector<uint32_t> declarationOrder_;
     OgSegmentPart* currentPart_ = nullptr;
     uint32_t currentOffset_ = 0;
     uint16_t checksum_ = 0;
@@ -346,7 +369,8 @@ void OgPelixModule::Impl::WriteLabel(OgAsmLabelConcrete* label, OgSegmentPart* p
     bool function = functions_.IsKnownFunction(label);
     if (!isPublic && !Debug() && !function)
         return;
-    PelixSymbolInfo info{LabelKind(part, isPublic), part ? SegmentIndex(part) : 0, value};
+    PelixSymbolInfo info{LabelKind(part, isPublic), part ? SegmentIndex(part) : 0,
+                         InSegment(part, value)};
     auto name = LabelName(label, entry.symbol, entry.text);
     PaVariableSymbol* variable = debugSymbol ? debugSymbol->AsVariableSymbol() : nullptr;
     if (variable) {
@@ -379,16 +403,27 @@ void OgPelixModule::Impl::WriteLabel(OgAsmLabelConcrete* label, OgSegmentPart* p
 void OgPelixModule::Impl::SegmentBegin(OgSegmentPart* part, bool absolute, uint8_t flags,
                                        uint8_t typeBits, uint32_t address, uint32_t offset) {
     uint32_t index = SegmentIndex(part);
-    if (declaredSegments_.insert(index).second) {
-        uint8_t type = PelixSegmentTypeCode(part->SegmentType()) | typeBits;
-        if (absolute)
-            records_.AbsoluteSegmentDeclaration(index, type, address, part->Name(), segments_);
-        else
-            records_.SegmentDeclaration(flags, index, type, part->Name(), segments_);
+    uint32_t start = SegmentStart(part);
+    auto [declared, first] = declaredSegments_.try_emplace(index);
+    if (first) {
+        declarationOrder_.push_back(index);
+        Declaration& d = declared->second;
+        d.name = part->Name();
+        d.type = PelixSegmentTypeCode(part->SegmentType()) | typeBits;
+        d.flags = flags;
+        d.absolute = absolute;
+        // The segment begins where its lowest part lies.
+        d.address = address - start;
+    } else if (!absolute) {
+        // The segment is as aligned as its most aligned part, and kept when
+        // any of its parts is a root.
+        Declaration& d = declared->second;
+        uint8_t alignment = std::max<uint8_t>(d.flags & 0x1F, flags & 0x1F);
+        d.flags = static_cast<uint8_t>((d.flags & 0xE0 & (flags | 0x7F)) | alignment);
     }
     currentPart_ = part;
     currentOffset_ = offset;
-    records_.SetLocation(index, offset, content_);
+    records_.SetLocation(index, start + offset, content_);
 }
 
 void OgPelixModule::Impl::MemoryAttributes() {
@@ -482,6 +517,13 @@ void OgPelixModule::Impl::WriteFile(bool lastModule, uint8_t hasStart, OgAsmLabe
     if (assemblerModeFlag_)
         MemoryAttributes();
     records_.FormatVersion(header_);
+    for (uint32_t index : declarationOrder_) {
+        const Declaration& d = declaredSegments_.at(index);
+        if (d.absolute)
+            records_.AbsoluteSegmentDeclaration(index, d.type, d.address, d.name, segments_);
+        else
+            records_.SegmentDeclaration(d.flags, index, d.type, d.name, segments_);
+    }
 
     uint16_t crc = 0;
     for (const PelixBuffer* section :
@@ -495,7 +537,9 @@ void OgPelixModule::Impl::WriteFile(bool lastModule, uint8_t hasStart, OgAsmLabe
         records_.ModuleEnd(end);
     } else if (label) {
         OgLabelDefinition entry = labels_.FindLabel(label);
-        uint32_t offset = entry.offset + (entry.part ? OgPartOrigin(entry.part) : 0) + startOffset;
+        uint32_t offset =
+            InSegment(entry.part, entry.offset + (entry.part ? OgPartOrigin(entry.part) : 0)) +
+            startOffset;
         if (entry.part)
             records_.ModuleEndRelative(SegmentIndex(entry.part), offset, end);
         else
@@ -523,10 +567,6 @@ OgPelixModule::OgPelixModule(DiDebugStuff* debug, OgModuleLabels& labels,
                                    runtimeModel, stream)) {}
 
 OgPelixModule::~OgPelixModule() = default;
-
-void OgPelixModule::SetSegmentIndexer(std::function<uint32_t(const OgSegmentPart*)> indexer) {
-    impl_->indexer_ = std::move(indexer);
-}
 
 void OgPelixModule::ModuleBegin(const std::string& moduleName, uint8_t programModule) {
     Impl& m = *impl_;
@@ -623,7 +663,8 @@ void OgPelixModule::Origin(uint32_t offset) {
     Impl& m = *impl_;
     m.currentOffset_ = offset;
     if (m.currentPart_)
-        m.records_.SetLocation(m.SegmentIndex(m.currentPart_), offset, m.content_);
+        m.records_.SetLocation(m.SegmentIndex(m.currentPart_),
+                               m.SegmentStart(m.currentPart_) + offset, m.content_);
 }
 
 void OgPelixModule::ModeDirective(int mode) { impl_->records_.AssemblerMode(mode, impl_->content_); }

@@ -6,7 +6,6 @@
 #include "output/OgOutputFilter.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -30,10 +29,6 @@ public:
     ~OgPelixModule() override;
     OgPelixModule(const OgPelixModule&) = delete;
     OgPelixModule& operator=(const OgPelixModule&) = delete;
-
-    // The index of a part's segment (the part's own number unless set): all
-    // parts of one segment share it.
-    void SetSegmentIndexer(std::function<uint32_t(const OgSegmentPart*)> indexer);
 
     void ModuleBegin(const std::string& moduleName, uint8_t programModule) override;
     void ModuleEnd(bool lastModule, uint8_t hasStart, OgAsmLabel* startLabel,

@@ -253,6 +253,11 @@ unsigned PaType::DeclaredParamCount() const {
     return info ? CountParams(info->param_type_list) : 0;
 }
 
+bool PaType::HasPrototype() const {
+    a_routine_type_supplement* info = RoutineInfo(type_);
+    return info && (info->flags3 & rtf3_prototyped) != 0;
+}
+
 unsigned PaType::ParamCount() const {
     a_type* lowered = lower_routine_type(Skipped());
     a_routine_type_supplement* info = RoutineInfo(lowered);

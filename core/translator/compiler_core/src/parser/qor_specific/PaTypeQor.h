@@ -94,6 +94,8 @@ public:
     std::string NameText() const;
     std::string DeclarationText(const std::string& name) const;
     unsigned DeclaredParamCount() const;
+    // A function type with a prototype.
+    bool HasPrototype() const;
     unsigned ParamCount() const;
     static a_param_type* FindParam(unsigned n, a_param_type* list);
     PaType* ParamType(unsigned n) const;

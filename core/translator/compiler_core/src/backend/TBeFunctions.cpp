@@ -1,0 +1,165 @@
+#include "backend/TBeFunctions.h"
+
+#include "backend/BeCvmForest.h"
+#include "backend/BeFunctionInfo.h"
+#include "backend/BeSegments.h"
+#include "backend/BeStack.h"
+#include "backend/BeStackObject.h"
+#include "backend/TBeCallingConvention.h"
+#include "codegen/TCgInterface.h"
+#include "console/MsConsole.h"
+#include "lowlevel/graph/EbkGraph.h"
+#include "lowlevel/graph/EbkGraphOrder.h"
+#include "lowlevel/graph/EbkJumpOptimize.h"
+#include "output/OgModuleLabels.h"
+#include "output/OgOutput.h"
+#include "output/OgSegmentPart.h"
+#include "parser/qor_specific/PaSymbolQor.h"
+#include "parser/qor_specific/PaTypeQor.h"
+#include "target/maxq/TEbkHandlers.h"
+#include "target/maxq/TaCodeGenerator.h"
+#include "target/maxq/TaInstr.h"
+#include "target/maxq/TaLibRoutineTable.h"
+#include "target/maxq/TaLowLevelOptimizer.h"
+#include "target/maxq/TaTargetConfig.h"
+
+#include <cstring>
+
+namespace {
+
+// The hardware stack as the output sees it: the owner of the stack's frame
+// kind, named after its segment.
+class TBeStackSegment : public BeStackObject {
+public:
+    uint32_t Identity() const override { return TBeAllSegments::CSTACK; }
+    bool IsStatic() const override { return false; }
+    std::string Name() const override { return "CSTACK"; }
+};
+
+TBeStackSegment& StackSegment() {
+    static TBeStackSegment stack;
+    return stack;
+}
+
+// The memory attribute of __far_func.
+constexpr unsigned kFarFunc = 5;
+
+} // namespace
+
+TBeFunctions::TBeFunctions(const TaTargetConfig& configuration, TBeAllSegments& segments,
+                           TBeCfiResources* resources, EbkHandler& handler,
+                           TCgInterface& cgInterface)
+    : handler_(handler), configuration_(configuration), segments_(segments),
+      resources_(resources), cgInterface_(cgInterface) {}
+
+TBeFunctions::~TBeFunctions() = default;
+
+// The backtrace tables come with the call frame information; until then no
+// graph has a frame description of its own.
+TBtCallingConvention* TBeFunctions::BacktraceConvention(int) {
+    return nullptr;
+}
+
+void TBeFunctions::StartModule() {
+    OgOutput* output = GetOutputGenerator();
+    stackFrameKind_ = nullptr;
+    if (BeSegment* stack = segments_.Segment(TBeAllSegments::CSTACK); stack && output) {
+        output->NewNormalSegmentPart(stack->name, stack->alignment, stack->segmentType, 0,
+                                     stack->ordering, stack->root);
+        stackFrameKind_ = output->NewFrameKind(&StackSegment(), 0);
+    }
+    moduleStackUsage_ = std::make_unique<BeStackUsage>(stackFrameKind_);
+    handler_.SetOutputGenerator(output);
+    handler_.SetInstructionHandler(new TEbkInstructionHandler);
+    handler_.SetOptimizationHandler(new TEbkOptimizationHandler);
+    handler_.SetCrossCallHandler(new TEbkCrossCallHandler(BacktraceConvention(1)));
+    handler_.SetJumpOptimizeHandler(new EbkGraphsJumpOptimizeHandler);
+    handler_.OptimizationHandler()->StartModule();
+}
+
+void TBeFunctions::GenerateFunction(BeFunctionInfo* info, BeSegment* segment,
+                                    const std::vector<PaSymbol*>& extra) {
+    PaSymbol* symbol = info ? info->FunctionSymbol() : nullptr;
+    if (!symbol)
+        return;
+    if (!moduleStackUsage_)
+        moduleStackUsage_ = std::make_unique<BeStackUsage>(stackFrameKind_);
+    auto ownedUsage = std::make_unique<BeStackUsage>(stackFrameKind_);
+    BeStackUsage* usage = ownedUsage.get();
+
+    PaType* type = symbol->Type();
+    TBeCallingConvention* convention = cgInterface_.CallingConvention();
+    auto ownedInfo = std::make_unique<TEbkFunctionInfo>();
+    TEbkFunctionInfo* functionInfo = ownedInfo.get();
+    functionInfo->optimizationLevel = info->OptimizationLevel();
+    functionInfo->secondaryFlag = info->FlagSettingB() != 0;
+    functionInfo->returnRegisterCode = convention ? convention->ReturnRegisterCode(type) : 0;
+    functionInfo->noCrossCall = configuration_.IsCrossCallDisabled();
+    functionInfo->isInterrupt = type && type->HasAttribute0();
+    functionInfo->isTask = type && type->HasAttribute3();
+    if (convention && info->ArgumentLayout())
+        functionInfo->preservedRegisters =
+            convention->PreservedRegisters(type, *info->ArgumentLayout());
+    functionInfo_ = functionInfo;
+
+    // The graph takes over the function information and the usage record.
+    std::unique_ptr<EbkGraph> graph(
+        handler_.CreateGraph(symbol, ownedInfo.release(), segment, resources_,
+                             BacktraceConvention(0), 0, ownedUsage.release(), 0, 0, 0, extra));
+    currentGraph_ = graph.get();
+    {
+        TaCodeGenerator generator(*graph, *usage, *moduleStackUsage_, *functionInfo,
+                                  cgInterface_);
+        // The current code generator is cleared however generation ends.
+        struct Current {
+            Current(TaCodeGenerator* generator, TCgInterface& cg) : cg(cg) {
+                TaCodeGenerator::Current = generator;
+                cg.SetCodeGenerator(generator);
+            }
+            ~Current() {
+                TaCodeGenerator::Current = nullptr;
+                cg.SetCodeGenerator(nullptr);
+            }
+            TCgInterface& cg;
+        } current(&generator, cgInterface_);
+        cgInterface_.SetSelectionFlag(info->FlagSettingB() != 0);
+        if (std::strcmp(symbol->Name(), "__low_level_init") == 0)
+            generator.Emit(TaInstrKind::REQUIRE,
+                           new TaOpLibrary(TaLibRoutineId::CstartCallLowLevelInit), nullptr, 0);
+        CodegenFunction();
+        graph->SetDone(false);
+    }
+    TaLowLevelOptimizer(handler_, configuration_).Run(*graph);
+    handler_.GraphOrder().InsertGraph(graph.release());
+    currentGraph_ = nullptr;
+    functionInfo_ = nullptr;
+}
+
+void TBeFunctions::EndModule() {
+    // The module cross jump and cross call (mask bit 0x1) come with the cross
+    // optimizations.
+    handler_.RunModule();
+    if (configuration_.GetAccumulatorCount() == 32) {
+        if (OgOutput* output = GetOutputGenerator()) {
+            OgSegmentPart* part =
+                output->NewNormalSegmentPart("CODE", 1, OgSegmentConstants::CODE, 1, 0, 0);
+            part->PlaceLabel(output->PublicLabel("?REQ_SETJMP_ACC32"), 0);
+            part->Require(output->ExternalDataLabel("?SETJMP_ACC32"));
+            part->Require(output->ExternalDataLabel("?LONGJMP_ACC32"));
+        }
+    }
+}
+
+void TBeFunctions::GenerateDynamicInitEntry(PaSymbol*) {
+    MsConsole::Instance().ReportInternalError("TBeFunctions - GenerateDynamicInitEntry",
+                                              "Wrong compiler flavour.");
+}
+
+BeSegment* TBeFunctions::GetFunctionSegment(PaSymbol* symbol, uintptr_t) {
+    if (configuration_.IsLargeCodeModel())
+        return segments_.Segment(TBeAllSegments::LCODE);
+    PaType* type = symbol ? symbol->Type() : nullptr;
+    if (type && type->HasMemoryAttribute() && type->MemoryAttribute() == kFarFunc)
+        return segments_.Segment(TBeAllSegments::FARCODE);
+    return segments_.Segment(TBeAllSegments::CODE);
+}

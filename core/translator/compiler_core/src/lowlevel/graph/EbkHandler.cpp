@@ -1,0 +1,370 @@
+#include "lowlevel/graph/EbkHandler.h"
+
+#include "console/MsConsole.h"
+#include "lowlevel/graph/EbkGraph.h"
+#include "lowlevel/graph/EbkGraphOrder.h"
+#include "lowlevel/graph/EbkJumpOptimize.h"
+#include "output/OgModuleLabels.h"
+#include "output/OgOutput.h"
+#include "output/OgSegmentPart.h"
+#include "util/GeCheck.h"
+#include "util/GeTracer.h"
+
+#include <algorithm>
+
+namespace {
+
+void MustDefine(const char* place) {
+    MsConsole::Instance().ReportInternalError(place, "Must define this");
+}
+
+// The output label of an instruction-graph label, to define in a part.
+OgAsmLabelConcrete* OutputLabel(EbkLabel& label) {
+    auto* concrete = dynamic_cast<OgAsmLabelConcrete*>(label.nameObject);
+    GeCheck(concrete != nullptr, "EbkInstructionHandler - label without an output label");
+    return concrete;
+}
+
+} // namespace
+
+// --- Instruction handler -----------------------------------------------------------
+
+EbkInstruction* EbkInstructionHandler::MakeJump(EbkGraph*, EbkGraph*, EbkLabel*) {
+    MustDefine("EbkInstructionHandler::MakeJump");
+    return nullptr;
+}
+
+void EbkInstructionHandler::EmitSwitchTable(OgSegmentPart&, EbkSwitchNode&) {
+    MustDefine("EbkInstructionHandler::EmitSwitchTable");
+}
+
+void EbkInstructionHandler::EmitCode(OgSegmentPart& part, EbkCodeNode& node) {
+    if (EbkGraph* graph = ContainingGraph(&node))
+        node.Instruction()->Assemble(part, *graph, node);
+}
+
+void EbkInstructionHandler::EmitComment(OgSegmentPart& part, EbkCommentNode& node) {
+    part.AddText(node.text, 0);
+}
+
+void EbkInstructionHandler::EmitLabel(OgSegmentPart& part, EbkLabelNode& node) {
+    EbkLabel& label = *node.Label();
+    GetNameChecked(label);
+    if (OgAsmLabelConcrete* name = OutputLabel(label))
+        part.PlaceLabel(name, 0);
+}
+
+void EbkInstructionHandler::EmitOutsideSwitchTableLabel(OgSegmentPart& part, EbkSwitchNode& node) {
+    EbkGraph* graph = ContainingGraph(&node);
+    EbkSwitchTable* table = node.Table();
+    if (!graph || !table || !table->label)
+        return;
+    GetName(*table->label, graph);
+    if (OgAsmLabelConcrete* name = OutputLabel(*table->label))
+        part.PlaceLabel(name, 0);
+}
+
+void EbkInstructionHandler::EmitSwitchTableLabel(OgSegmentPart& part, EbkSwitchNode& node) {
+    EmitOutsideSwitchTableLabel(part, node);
+}
+
+void EbkInstructionHandler::CreatePadding(EbkGraph&, uint32_t) {
+    MustDefine("EbkInstructionHandler::CreatePadding");
+}
+
+void EbkInstructionHandler::MakeFiller(EbkGraph&) {
+    MustDefine("EbkInstructionHandler::MakeFiller");
+}
+
+OgSegmentPart* EbkInstructionHandler::CreateSegmentPart(EbkGraph&, const BeSegment&, uint32_t,
+                                                        int, int, int) {
+    MustDefine("EbkInstructionHandler::CreateSegmentPart");
+    return nullptr;
+}
+
+void EbkInstructionHandler::EmitFrameInformation(OgSegmentPart& part, EbkGraph& graph) {
+    OgIdVector argumentFrame, enter, maximum;
+    if (const BeStackUsage* usage = graph.StackUsage()) {
+        argumentFrame = usage->EntryBaseVector();
+        enter = usage->atEntry;
+        maximum = usage->maximum;
+    }
+    part.DefineFunctionOfSymbol(graph.FunctionSymbol(), 0, argumentFrame, enter, maximum,
+                                graph.Flag(0) != 0, graph.Flag(1) != 0, graph.Flag(2) != 0, 0);
+}
+
+// --- Cross-call handler's clean-ups ---------------------------------------------------
+
+// Every jump starts at its shortest span; a sweep grows each jump that does
+// not reach by one span, counting for a backward jump the growth of the jumps
+// between its target and itself; sweeps repeat until none grows.
+bool EbkCrossCallHandler::ResolveSpans(EbkGraph& graph) {
+    std::vector<EbkCodeNode*> jumps;
+    for (EbkNode* n = graph.First(); n; n = n->Next()) {
+        EbkCodeNode* code = n->AsCodeNode();
+        if (code && !code->IsInterprocedural() && code->Instruction()->IsBranch()) {
+            jumps.push_back(code);
+            code->byteSize = static_cast<uint32_t>(code->Instruction()->ShortestSpan());
+        }
+    }
+    graph.Invalidate();
+    graph.BuildFlow(true);
+    bool anyChange = false;
+    for (bool changed = true; changed;) {
+        changed = false;
+        EbkGrowthMap grown;
+        for (EbkCodeNode* jump : jumps) {
+            EbkLabel* label = jump->Instruction()->Destination();
+            if (!label || !label->definingNode || label->definingNode->Container() != &graph)
+                continue;
+            bool backward = false;
+            int32_t distance = EbkNode::Distance(jump, label->definingNode, backward);
+            if (backward)
+                distance -= grown.From(label->definingNode->address);
+            int span = static_cast<int>(jump->byteSize);
+            if (!jump->Instruction()->IsOutOfRange(distance, span))
+                continue;
+            int next = jump->Instruction()->NextSpan(span);
+            if (next <= span)
+                continue;
+            jump->byteSize = static_cast<uint32_t>(next);
+            grown.Add(jump->address, next - span);
+            changed = true;
+        }
+        if (changed) {
+            anyChange = true;
+            graph.Invalidate();
+            graph.BuildFlow(true);
+        }
+    }
+    return anyChange;
+}
+
+// --- Driver ------------------------------------------------------------------------
+
+// The retired labels are made to outlive the driver, whose graphs place them.
+EbkHandler::EbkHandler() : graphOrder_(std::make_unique<EbkGraphOrder>()) {
+    EbkRetireLabel(nullptr);
+}
+
+EbkHandler::~EbkHandler() {
+    std::vector<EbkGraph*> graphs = graphOrder_->RegisteredGraphs();
+    graphOrder_->Clear();
+    for (EbkGraph* graph : graphs)
+        delete graph;
+}
+
+void EbkHandler::SetInstructionHandler(EbkInstructionHandler* handler) {
+    instructionHandler_.reset(handler);
+    if (handler)
+        handler->SetDriver(this);
+}
+
+void EbkHandler::SetOptimizationHandler(EbkOptimizationHandler* handler) {
+    optimizationHandler_.reset(handler);
+    if (handler)
+        handler->SetDriver(this);
+}
+
+void EbkHandler::SetCrossCallHandler(EbkCrossCallHandler* handler) {
+    crossCallHandler_.reset(handler);
+    if (handler)
+        handler->SetDriver(this);
+}
+
+void EbkHandler::SetJumpOptimizeHandler(EbkGraphsJumpOptimizeHandler* handler) {
+    jumpOptimizeHandler_.reset(handler);
+    if (handler)
+        handler->SetDriver(this);
+}
+
+void EbkHandler::SetEntryLabel(PaSymbol* symbol, EbkLabel* label) {
+    entryLabels_[symbol] = label;
+}
+
+EbkLabel* EbkHandler::EntryLabel(PaSymbol* symbol) const {
+    auto it = entryLabels_.find(symbol);
+    return it == entryLabels_.end() ? nullptr : it->second;
+}
+
+void EbkHandler::ForgetEntryLabel(PaSymbol* symbol, EbkLabel* label) {
+    auto it = entryLabels_.find(symbol);
+    if (it != entryLabels_.end() && it->second == label)
+        entryLabels_.erase(it);
+}
+
+EbkGraph* EbkHandler::CreateGraph(PaSymbol* symbol, EbkFunctionInfo* functionInfo,
+                                  BeSegment* segment, TBeCfiResources* resources,
+                                  TBtCallingConvention* convention, uint32_t frameValue,
+                                  BeStackUsage* stackUsage, uint8_t flag0, uint8_t flag1,
+                                  uint8_t flag2,
+                                  const std::vector<PaSymbol*>& referencedSymbols) {
+    auto* graph = new EbkGraph(this, symbol, functionInfo, segment, resources, convention,
+                               frameValue, stackUsage, flag0, flag1, flag2, referencedSymbols);
+    EbkGraph::Current = graph;
+    return graph;
+}
+
+void EbkHandler::EmitSwitchTables(std::vector<EbkSwitchNode*>& tables, bool marking) {
+    for (size_t i = 0; i < tables.size(); ++i) {
+        EbkGraph* graph = ContainingGraph(tables[i]);
+        if (!graph)
+            continue;
+        EbkGraph::Current = graph;
+        graph->EmitSwitchTable(*this, *tables[i], marking && i + 1 < tables.size());
+        EbkGraph::Current = nullptr;
+    }
+    tables.clear();
+}
+
+// A backtrace return point before a cross call names the label after the
+// call, made when there is none.
+void EbkHandler::FixBacktraceReturnPoints(const std::vector<EbkGraph*>& group) {
+    for (EbkGraph* graph : group) {
+        for (EbkNode* n = graph->First(); n; n = n->Next()) {
+            EbkBacktraceReturnPointSyncNode* point = n->AsBacktraceReturnPointSyncNode();
+            if (!point)
+                continue;
+            bool between = false;
+            EbkNode* t = n->Next();
+            for (; t && !t->AsObjectNode(); t = t->Next())
+                between = between || t->AsBacktraceReturnPointSyncNode();
+            EbkCodeNode* call = t ? t->AsCodeNode() : nullptr;
+            const uint32_t crossCall = EbkCodeNode::kCrossCall | EbkCodeNode::kInterprocedural;
+            if (!call || (call->flags & crossCall) != crossCall ||
+                call->Instruction()->IsUnconditionalBranch())
+                continue;
+            GeCheck(!between, "Backtrace thread handling error found");
+            EbkObjectNode* after = EbkNode::NextObjectNode(call);
+            EbkLabelNode* label = after ? after->AsLabelNode() : nullptr;
+            if (label && label->Label()->nameObject) {
+                point->returnLabel = label->Label()->nameObject;
+                point->returnLabelIsNew = 0;
+            } else if (outputGenerator_) {
+                point->returnLabel = outputGenerator_->UniqueLocalLabel("__CCRETURN", false);
+                point->returnLabelIsNew = 1;
+            }
+        }
+    }
+}
+
+void EbkHandler::RunModule() {
+    EbkGraphOrder& order = *graphOrder_;
+    EbkOptimizationHandler* optimization = optimizationHandler_.get();
+    auto invalidate = [&](const std::vector<EbkGraph*>& graphs, int point) {
+        for (EbkGraph* graph : graphs)
+            if (optimization && optimization->InvalidatesGraph(*graph, point))
+                graph->Invalidate();
+    };
+    auto hook = [&](EbkGraph& graph) {
+        if (optimization)
+            optimization->GraphHook(graph);
+    };
+
+    bool moduleOptimizations = optimization && optimization->IsEnabled(0x1);
+    if (moduleOptimizations)
+        optimization->ClearMask(0x1);
+    if (optimization)
+        optimization->ModuleBegin();
+
+    for (EbkGraphOrder::Group& group : order.Groups()) {
+        const std::vector<EbkGraph*> graphs = group.emission;
+        invalidate(graphs, 0);
+        if (moduleOptimizations && optimization) {
+            optimization->BeforeJumpOptimization(graphs);
+            if (jumpOptimizeHandler_)
+                jumpOptimizeHandler_->RunGroup(graphs);
+            optimization->AfterJumpOptimization(graphs);
+        }
+        invalidate(graphs, 1);
+        for (EbkGraph* graph : graphs) {
+            hook(*graph);
+            hook(*graph);
+        }
+        invalidate(graphs, 2);
+        if (moduleOptimizations && !optimization->IsEnabled(0x1000) && crossCallHandler_) {
+            for (EbkGraph* graph : graphs) {
+                hook(*graph);
+                crossCallHandler_->ResolveSpans(*graph);
+                hook(*graph);
+            }
+        }
+        uint32_t address = 0;
+        for (EbkGraph* graph : graphs) {
+            graph->BuildFlow(true);
+            hook(*graph);
+            address = graph->Layout(address);
+            if (instructionHandler_)
+                graph->RemovePaddings(*instructionHandler_);
+            hook(*graph);
+        }
+    }
+
+    for (EbkGraph* graph : order.AllGraphs()) {
+        if (!graph->IsSubroutine())
+            continue;
+        EbkGraph::Current = graph;
+        NameFlaggedLabels(*graph);
+        EbkGraph::Current = nullptr;
+    }
+    for (EbkGraph* graph : order.AllGraphs())
+        NameSwitchTableLabels(*graph);
+    if (optimization)
+        optimization->BeforeDebugInformation();
+
+    {
+        GeTracerScope scope("Module Lowlevel Debuginfo", true);
+        for (EbkGraph* graph : order.AllGraphs()) {
+            if (optimization && optimization->InvalidatesGraph(*graph, 3)) {
+                graph->Invalidate();
+                graph->BuildFlow(true);
+            }
+        }
+        for (EbkGraphOrder::Group& group : order.Groups())
+            FixBacktraceReturnPoints(group.emission);
+    }
+
+    {
+        GeTracerScope scope("Module Lowlevel Output", true);
+        if (optimization)
+            optimization->OutputBegin();
+        std::vector<EbkSwitchNode*> groupTables;
+        std::vector<EbkSwitchNode*> pendingTables;
+        for (EbkGraphOrder::Group& group : order.Groups()) {
+            for (EbkGraph* graph : group.emission) {
+                EbkGraph::Current = graph;
+                bool follow = graph->outsideTablesFollow != 0;
+                for (EbkNode* n = graph->First(); n; n = n->Next()) {
+                    EbkSwitchNode* sw = n->AsSwitchNode();
+                    if (!sw || !sw->IsOutside())
+                        continue;
+                    if (sw->Table()->emitAfter) {
+                        pendingTables.push_back(sw);
+                        graph->outsideTablesFollow = 1;
+                    } else {
+                        groupTables.push_back(sw);
+                    }
+                }
+                graph->GenerateCode(*this);
+                EbkGraph::Current = nullptr;
+                if (!follow && !pendingTables.empty())
+                    EmitSwitchTables(pendingTables, true);
+            }
+            EmitSwitchTables(groupTables, false);
+        }
+        // Tables still waiting after the module's last graph: a lost table
+        // would leave its switch jumping into nothing.
+        if (!pendingTables.empty())
+            EmitSwitchTables(pendingTables, true);
+        if (optimization)
+            optimization->OutputEnd();
+    }
+
+    std::vector<EbkGraph*> graphs = order.RegisteredGraphs();
+    order.Clear();
+    for (EbkGraph* graph : graphs)
+        delete graph;
+    EbkFreeRetiredLabels();
+    currentSegmentPart_ = nullptr;
+    outlinePoints_.clear();
+}

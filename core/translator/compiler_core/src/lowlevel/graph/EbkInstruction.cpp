@@ -1,0 +1,81 @@
+#include "lowlevel/graph/EbkInstruction.h"
+
+#include "console/MsConsole.h"
+#include "parser/DiSyncInfo.h"
+
+namespace {
+void MustDefine(const char* place) {
+    MsConsole::Instance().ReportInternalError(place, "Must define this");
+}
+} // namespace
+
+bool EbkInstruction::LessThan(const EbkInstruction&) const {
+    throw NotImplementedLessThan();
+}
+
+int EbkInstruction::ShortestSpan() const {
+    MustDefine("EbkInstruction::ShortestSpan");
+    return 0;
+}
+
+int EbkInstruction::NextSpan(int) const {
+    MustDefine("EbkInstruction::NextSpan");
+    return 0;
+}
+
+int EbkInstruction::LongestSpan() const {
+    MustDefine("EbkInstruction::LongestSpan");
+    return 0;
+}
+
+bool EbkInstruction::IsOutOfRange(int, int) const {
+    MustDefine("EbkInstruction::IsOutOfRange");
+    return false;
+}
+
+bool EbkInstruction::IsSameKindOfBranch(const EbkInstruction&) const {
+    MustDefine("EbkInstruction::IsSameKindOfBranch");
+    return false;
+}
+
+bool EbkInstruction::EndsFlow(const EbkNode*, int arg) const {
+    return IsReturn(arg);
+}
+
+EbkLabel* EbkInstruction::Destination() const {
+    MustDefine("EbkInstruction::Destination");
+    return nullptr;
+}
+
+void EbkInstruction::SetDestination(EbkGraph*, EbkGraph*, EbkLabel*) {
+    MustDefine("EbkInstruction::SetDestination");
+}
+
+EbkNode* EbkTransceiver::SendInstruction(EbkInstruction* instruction) {
+    delete instruction;
+    return nullptr;
+}
+
+EbkNode* EbkTransceiver::NewStatementSyncNode(DiSyncInfo* info, EbkOutline*) {
+    delete info;
+    return nullptr;
+}
+
+EbkNode* EbkTransceiver::NewCallPointSyncNode(DiSyncInfo* info, EbkOutline*) {
+    delete info;
+    return nullptr;
+}
+
+EbkNode* EbkTransceiver::NewReturnPointSyncNode(DiSyncInfo* info, EbkOutline*) {
+    delete info;
+    return nullptr;
+}
+
+EbkNode* EbkByteCountingCodeTransceiver::SendInstruction(EbkInstruction* instruction) {
+    if (instruction) {
+        ++instructionCount_;
+        byteTotal_ += static_cast<uint32_t>(instruction->ByteCount());
+        delete instruction;
+    }
+    return nullptr;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// Lookups of labels and graphs that the module optimizations share.
+
+#include <functional>
+#include <vector>
+
+class EbkCodeNode;
+class EbkGraph;
+class EbkLabel;
+class PaSymbol;
+
+// The source graph (not a subroutine) of the list whose function is the
+// symbol; none otherwise.
+EbkGraph* FindGraphBySymbol(const std::vector<EbkGraph*>& graphs, const PaSymbol* symbol);
+// The graph of the label's defining node; for a label that is not placed,
+// the source graph of the list whose entry label it is; none otherwise.
+EbkGraph* FindGraphOfLabel(const std::vector<EbkGraph*>& graphs, const EbkLabel* label);
+// Where the code node goes: the instruction's destination (an entry label
+// only when it is the entry of a source graph of the list), or, for a plain
+// call without one and for a call merged with its return, the entry label of
+// the called function's graph in the list; none otherwise.
+EbkLabel* DestinationLabel(const EbkCodeNode& node, const std::vector<EbkGraph*>& graphs);
+// The same with the list given as a membership test.
+EbkLabel* DestinationLabel(const EbkCodeNode& node,
+                           const std::function<bool(const EbkGraph*)>& inList);

@@ -1,0 +1,70 @@
+#pragma once
+
+// The MAXQ answers to the instruction graph's handlers, the per-function
+// record attached to each graph, and the optimization-enable masks: which
+// instruction-level optimizations run, per module and per function, less
+// those that the YEMmaxq_NO_* environment switches turn off.
+
+#include "lowlevel/graph/EbkGraph.h"
+#include "lowlevel/graph/EbkHandler.h"
+#include "target/maxq/TaRegisters.h"
+
+#include <cstdint>
+
+class TBtCallingConvention;
+
+class TEbkFunctionInfo : public EbkFunctionInfo {
+public:
+    bool IsTargetInfo() const override { return true; }
+
+    // 3, 6 or 9; any other level turns the instruction-level optimizations
+    // off.
+    int32_t optimizationLevel = 0;
+    // Optimized for speed rather than size.
+    uint8_t secondaryFlag = 0;
+    uint8_t isInterrupt = 0;
+    uint8_t isTask = 0;
+    uint8_t flag = 1;
+    TaRegisterMask preservedRegisters;
+    // The register that carries the result: 1, 36 or 71; 0 for none.
+    int32_t returnRegisterCode = 0;
+    uint8_t noCrossCall = 0;
+};
+
+// The mask with the bits that the environment switches turn off cleared;
+// the environment is read on every call.
+uint32_t GetOptimizationMask(uint32_t mask);
+
+class TEbkOptimizationHandler : public EbkOptimizationHandler {
+public:
+    // The module mask lives for the whole process.
+    uint32_t Mask() const override { return ModuleMask(); }
+    void SetMask(uint32_t mask) override { ModuleMask() = mask; }
+    // ORs in 0x1007 less the bits the environment turns off.
+    void StartModule() override;
+    // The mask of the function's level, less the bits the environment turns
+    // off; stored as the graph's mask.
+    uint32_t ComputeFunctionMask(EbkGraph& graph) override;
+
+    static uint32_t& ModuleMask();
+};
+
+class TEbkInstructionHandler : public EbkInstructionHandler {
+public:
+    EbkInstruction* MakeJump(EbkGraph* graph, EbkGraph* targetGraph, EbkLabel* label) override;
+    void EmitSwitchTable(OgSegmentPart& part, EbkSwitchNode& node) override;
+    void MakeFiller(EbkGraph& graph) override;
+    OgSegmentPart* CreateSegmentPart(EbkGraph& graph, const BeSegment& segment,
+                                     uint32_t alignment, int functionKind, int ordering,
+                                     int root) override;
+};
+
+// Built with the backtrace calling convention of the cross-call subroutines.
+class TEbkCrossCallHandler : public EbkCrossCallHandler {
+public:
+    explicit TEbkCrossCallHandler(TBtCallingConvention* convention) : convention_(convention) {}
+    TBtCallingConvention* SubroutineConvention() const { return convention_; }
+
+private:
+    TBtCallingConvention* convention_;
+};

@@ -1,0 +1,3 @@
+#include "target/maxq/TaLowLevelOptimizer.h"
+
+void TaLowLevelOptimizer::Run(EbkGraph&) {}

@@ -1,0 +1,267 @@
+// The instruction graph: sinks, node flows and their arrays, distances and
+// spans, flow building, layout, editing, switch tables and the graph order.
+
+#include "graph_support.h"
+
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EbkTransceiverTest, SinksWithoutNodes) {
+    EbkTransceiver bare;
+    EXPECT_EQ(bare.SendInstruction(new TestInstr(TestInstr::kPlain)), nullptr);
+
+    EbkByteCountingCodeTransceiver counter;
+    EbkLabel label;
+    counter.SendInstruction(new TestInstr(TestInstr::kPlain));
+    counter.NewLabelNode(&label);
+    counter.NewCommentNode("// nothing");
+    counter.SendInstruction(new TestInstr(TestInstr::kJump, &label));
+    EXPECT_EQ(counter.ByteTotal(), 4u);
+    EXPECT_EQ(counter.InstructionCount(), 2u);
+}
+
+TEST(EbkInstructionTest, BaseAnswers) {
+    // Only IsReturn is overridden: EndsFlow answers it; not a branch.
+    struct Returning : TestInstr {
+        Returning() : TestInstr(TestInstr::kReturn) {}
+    } ret;
+    EXPECT_TRUE(ret.EndsFlow(nullptr, 0));
+    EXPECT_FALSE(ret.IsBranch());
+    EXPECT_TRUE(TestInstr(TestInstr::kConditional).IsBranch());
+    EXPECT_THROW(ret.LessThan(ret), EbkInstruction::NotImplementedLessThan);
+}
+
+TEST_F(GraphTest, FlowArraysGrowAndShrinkKeepingOrder) {
+    EbkGraph* g = NewGraph("f");
+    EbkLabel& target = *NewLabel();
+    EbkCodeNode* jumps[3];
+    for (EbkCodeNode*& jump : jumps)
+        jump = Send(g, TestInstr::kJump, &target);
+    EbkLabelNode* label = Label(g, &target);
+    Finish(g);
+
+    ASSERT_EQ(label->PredecessorCount(), 3u);
+    EXPECT_EQ(label->Predecessors().Capacity(), 16u);
+    jumps[0]->RemoveFlow(label);
+    jumps[2]->RemoveFlow(label);
+    ASSERT_EQ(label->PredecessorCount(), 1u);
+    EXPECT_EQ(label->Predecessors().Capacity(), 2u);
+    EXPECT_EQ(label->Predecessor(0), jumps[1]);
+
+    // A flow added twice is there once; a code node has room for two
+    // successors and one predecessor.
+    jumps[1]->AddFlow(label);
+    EXPECT_EQ(label->PredecessorCount(), 1u);
+    EXPECT_TRUE(messages->texts.empty());
+    jumps[0]->AddFlow(label);
+    jumps[0]->AddFlow(jumps[1]);
+    EXPECT_TRUE(Fails([&] { jumps[0]->AddFlow(jumps[2]); }, "too many 'to' code flows"));
+    EXPECT_EQ(jumps[0]->SuccessorCount(), 2u);
+    EXPECT_TRUE(Fails([&] { jumps[2]->AddFlow(jumps[1]); }, "too many 'from' code flows"));
+    EXPECT_TRUE(Fails([&] { jumps[2]->RemoveFlow(label); }, "[EbkNode::RemoveFlow]: no flow"));
+    EXPECT_EQ(EbkFlowList::ActualAllocated(17), 64u);
+    EXPECT_TRUE(Fails([] { EbkFlowList::ActualAllocated(524289); }, "too large number"));
+}
+
+TEST_F(GraphTest, DistancesAndSpans) {
+    EbkGraph* g = NewGraph("f");
+    EbkLabel& ahead = *NewLabel();
+    EbkLabel& behind = *NewLabel();
+    Send(g, TestInstr::kPlain, nullptr, 4);
+    Label(g, &behind);                                                  // at 4
+    Send(g, TestInstr::kPlain, nullptr, 6);                             // 4..10
+    EbkCodeNode* branch = Send(g, TestInstr::kConditional, &ahead, 2);  // at 10
+    Send(g, TestInstr::kPlain, nullptr, 8);                             // 12..20
+    EbkLabelNode* target = Label(g, &ahead);                            // at 20
+    Send(g, TestInstr::kPlain, nullptr, 254);                           // 20..274
+    EbkLabelNode* far = Label(g);                                       // at 274
+    Finish(g);
+
+    bool backward = true;
+    EXPECT_EQ(EbkNode::Distance(branch, target, backward), 8);
+    EXPECT_FALSE(backward);
+    EXPECT_EQ(EbkNode::Distance(branch, behind.definingNode, backward), -6);
+    EXPECT_TRUE(backward);
+    EXPECT_EQ(EbkNode::Distance(branch, branch, backward), 0);
+    EXPECT_EQ(EbkNode::RequiredSpan(*branch, target), 2);
+    EXPECT_EQ(EbkNode::RequiredSpan(*branch, far), 4) << "262 bytes ahead";
+    EXPECT_EQ(EbkNode::DistanceToAddress(branch, 300, backward), 288);
+}
+
+TEST_F(GraphTest, FlowOfBranchesCallsAndEntries) {
+    EbkGraph* g = NewGraph("g");
+    Send(g, TestInstr::kReturn);
+    Finish(g);
+
+    EbkGraph* f = NewGraph("f");
+    EbkLabel& target = *NewLabel();
+    EbkCodeNode* conditional = Send(f, TestInstr::kConditional, &target);
+    EbkLabelNode* next = Label(f);
+    EbkLabelNode* targetNode = Label(f, &target);
+    EbkCodeNode* call = Send(f, TestInstr::kCall);
+    call->flags |= EbkCodeNode::kNoReturn;
+    EbkCodeNode* tail = Send(f, TestInstr::kJump, g->EntryLabel());
+    EbkCodeNode* back = Send(f, TestInstr::kJump, &target);
+    Finish(f);
+
+    ASSERT_EQ(conditional->SuccessorCount(), 2u);
+    EXPECT_EQ(conditional->Successor(0), next) << "fall-through first";
+    EXPECT_EQ(conditional->Successor(1), targetNode);
+    EXPECT_EQ(call->SuccessorCount(), 0u);
+    EXPECT_EQ(tail->SuccessorCount(), 0u) << "another function's entry: no flow";
+    ASSERT_EQ(back->SuccessorCount(), 1u);
+    EXPECT_EQ(back->Successor(0), targetNode);
+    EXPECT_EQ(g->First()->PredecessorCount(), 0u);
+}
+
+TEST_F(GraphTest, LayoutAlignsFunctionsAndLabels) {
+    BeSegment aligned{"CODE", 4, OgSegmentConstants::CODE, 2, 0};
+    EbkGraph* g = NewGraph("f", &aligned);
+    Send(g, TestInstr::kPlain, nullptr, 2);
+    EbkLabelNode* label = Label(g);
+    label->alignment = 4;
+    Send(g, TestInstr::kReturn);
+    Finish(g);
+    EXPECT_EQ(g->Layout(5), 8u + 2 + 4 + 2);
+    EXPECT_EQ(g->StartAddress(), 8u);
+    EXPECT_EQ(label->address, 14u);
+    EXPECT_EQ(EbkNode::NodeAddress(g->First(), nullptr), 8u);
+}
+
+TEST_F(GraphTest, PatchingAndMoving) {
+    EbkGraph* g = NewGraph("f");
+    EbkCodeNode* a = Send(g, TestInstr::kPlain);
+    EbkCodeNode* b = Send(g, TestInstr::kReturn);
+    Finish(g);
+
+    g->StartPatchingAt(a, true);
+    EXPECT_TRUE(Fails([&] { g->StartPatchingAt(b, true); }, "already patching"));
+    g->EndPatching();
+    g->StartPatchingAt(b, true);
+    EbkNode* inserted = g->NewCommentNode("// here");
+    g->EndPatching();
+    EXPECT_EQ(inserted->Next(), b);
+
+    uint32_t count = g->NodeCount();
+    g->MoveNodeAfter(a, b);
+    EXPECT_EQ(g->NodeCount(), count);
+    EXPECT_EQ(g->Last(), a);
+    EXPECT_FALSE(g->FlowValid());
+}
+
+TEST_F(GraphTest, SwitchNodesAndTheirLabels) {
+    EbkLabel unnamed;
+    unnamed.flags = EbkLabel::kSwitchTable;
+    EXPECT_EQ(GetName(unnamed, nullptr), "***<Unnamed jumptable>***");
+
+    TestSwitch description(3);
+    EbkGraph* g = NewGraph("f");
+    auto* sw = g->NewSwitchNode(description, 0, false, new EbkLabel, 6, nullptr, false)
+                   ->AsSwitchNode();
+    for (uint64_t i = 0; i < 3; ++i)
+        Label(g, description.CaseTarget(i)->Label());
+    Finish(g);
+
+    EbkSwitchTable* table = sw->Table();
+    ASSERT_EQ(table->LabelCount(), 4u) << "three cases and the default";
+    EXPECT_EQ(table->labels[3], description.CaseTarget(2)->Label());
+    EXPECT_EQ(table->values[1].ToWord(0), 10u);
+    EXPECT_EQ(sw->Size(), 6u);
+    EXPECT_EQ(sw->SuccessorCount(), 3u) << "the default's label once";
+    ASSERT_TRUE(table->label->flags & EbkLabel::kSwitchTable);
+    EXPECT_EQ(GetName(*table->label, g), "?<Jumptable for f>_0");
+
+    std::unique_ptr<EbkNode> clone(sw->Clone());
+    EXPECT_EQ(clone->AsSwitchNode()->Table(), nullptr) << "a clone never shares the table";
+}
+
+TEST_F(GraphTest, GraphOrderGroupsBySegment) {
+    BeSegment far{"FARCODE", 2, OgSegmentConstants::CODE, 2, 0};
+    EbkGraph* f = NewGraph("f");
+    Send(f, TestInstr::kReturn);
+    Finish(f);
+    EbkGraph* h = NewGraph("h", &far);
+    Send(h, TestInstr::kReturn);
+    Finish(h);
+    EbkGraph* g = NewGraph("g");
+    Send(g, TestInstr::kReturn);
+    Finish(g);
+
+    EbkGraphOrder& order = driver->GraphOrder();
+    ASSERT_EQ(order.Groups().size(), 2u);
+    EXPECT_EQ(order.Groups().front().emission, (std::vector<EbkGraph*>{f, g}));
+    EXPECT_EQ(order.FindGroup(h)->segment, &far);
+    EXPECT_EQ(EbkGraphOrder::NextGraph(order.Groups().front().emission, f), g);
+    EXPECT_EQ(EbkGraphOrder::NextGraph(order.Groups().front().emission, g), nullptr);
+    EXPECT_TRUE(Fails([&] { order.InsertGraph(g); }, "Graph inserted twice."));
+}
+
+TEST_F(GraphTest, GraphsInFlowOrderFollowJumpsBetweenThem) {
+    EbkGraph* f = NewGraph("f");
+    EbkCodeNode* jump = Send(f, TestInstr::kJump);
+    Finish(f);
+    EbkGraph* g = NewGraph("g");
+    Send(g, TestInstr::kReturn);
+    Finish(g);
+    jump->SetInstruction(new TestInstr(TestInstr::kJump, g->EntryLabel()));
+    jump->flags |= EbkCodeNode::kInterprocedural;
+    std::vector<EbkGraph*> order =
+        EbkGraphOrder::GraphsInFlowOrder(driver->GraphOrder().Groups().front());
+    EXPECT_EQ(order, (std::vector<EbkGraph*>{g, f}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GraphTest, OptimizationMasksOfTheLevels) {
+    driver->SetOptimizationHandler(new TEbkOptimizationHandler);
+    struct Case {
+        int32_t level;
+        uint8_t speed;
+        uint32_t mask;
+    } cases[] = {{0, 0, 0}, {2, 0, 0}, {3, 0, 0x380}, {6, 0, 0x10390}, {9, 1, 0x1179D},
+                 {9, 0, 0x1179F}};
+    for (const Case& c : cases) {
+        auto* info = new TEbkFunctionInfo;
+        info->optimizationLevel = c.level;
+        info->secondaryFlag = c.speed;
+        functions.push_back(std::make_unique<GraphFunction>("f"));
+        EbkGraph* g = driver->CreateGraph(functions.back().get(), info, &code, nullptr, nullptr,
+                                          0, new BeStackUsage(nullptr), 0, 0, 0, {});
+        EXPECT_EQ(g->optimizationMask, c.mask) << c.level;
+        Finish(g);
+    }
+    ::setenv("YEMmaxq_NO_CROSS_JUMP", "", 1);
+    EXPECT_EQ(GetOptimizationMask(0x1179F), 0x11793u);
+    ::unsetenv("YEMmaxq_NO_CROSS_JUMP");
+    EXPECT_EQ(GetOptimizationMask(0x1007), 0x1007u);
+}
+
+} // namespace
+
+namespace {
+
+// Flow building, layout and deletion stay linear: a quadratic walk over
+// these lists would take minutes.
+TEST_F(GraphTest, ManyFlowsIntoOneLabel) {
+    const int kJumps = 100000;
+    TestSwitch wide(20000);
+    EbkGraph* g = NewGraph("f");
+    EbkLabel* target = NewLabel();
+    g->NewSwitchNode(wide, 0, false, nullptr, 4, nullptr, false);
+    for (uint64_t i = 0; i + 1 < wide.CaseCount(); ++i)
+        Label(g, wide.CaseTarget(i)->Label());
+    for (int i = 0; i < kJumps; ++i)
+        Send(g, TestInstr::kJump, target);
+    Label(g, target);
+    Send(g, TestInstr::kReturn);
+    Finish(g);
+    EXPECT_EQ(target->definingNode->PredecessorCount(), uint32_t(kJumps));
+    EXPECT_EQ(g->First()->SuccessorCount(), 19999u);
+    EXPECT_EQ(g->Layout(0), 4u + 2u * kJumps + 2u);
+}
+
+} // namespace
