@@ -312,11 +312,9 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
         if (StartsWith(name, "?"))
             image.runtimeWords.insert(static_cast<uint16_t>(value / 2));
     auto main = publics.find("main");
-    if (main == publics.end()) {
-        error = "no main";
-        return false;
-    }
-    image.mainWord = static_cast<uint16_t>(main->second / 2);
+    image.hasMain = main != publics.end();
+    if (image.hasMain)
+        image.mainWord = static_cast<uint16_t>(main->second / 2);
     return true;
 }
 
@@ -337,16 +335,20 @@ std::vector<uint16_t> Preserved(SimCpu& cpu) {
 
 } // namespace
 
-SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::ostream& out) {
-    SimOutcome outcome;
-    const bool maxq68 = image.core == SimCore::Maxq68;
-    const SimLayout& layout = image.layout;
-    const uint32_t stackBottom = layout.ramEnd - layout.stackBytes;
+void SimInstallImage(const SimImage& image, SimCpu& cpu) {
     for (const auto& [at, run] : image.code)
         cpu.LoadCode(at, run);
     for (uint32_t a = 0; a < image.ram.size(); ++a)
         cpu.WriteByte(a, image.ram[a]);
     cpu.Reset();
+}
+
+SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::ostream& out) {
+    SimOutcome outcome;
+    const bool maxq68 = image.core == SimCore::Maxq68;
+    const SimLayout& layout = image.layout;
+    const uint32_t stackBottom = layout.ramEnd - layout.stackBytes;
+    SimInstallImage(image, cpu);
     auto fault = [&](const std::string& text) {
         outcome.kind = SimOutcome::Fault;
         outcome.text = text;
@@ -354,6 +356,8 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
         outcome.steps = cpu.Steps();
         return outcome;
     };
+    if (!image.hasMain)
+        return fault("no main");
     try {
         cpu.Write(SimReg::APC, 0);
         if (maxq68)

@@ -34,6 +34,7 @@ struct SimImage {
     SimLayout layout;
     std::map<std::string, uint32_t> symbols; // public labels: code labels by byte address
     std::set<uint16_t> runtimeWords;         // word addresses of the '?' routines
+    bool hasMain = false;
     uint16_t mainWord = 0;
     // Traps at word addresses after the code: the return from main, and the
     // library functions that the simulator provides.
@@ -53,6 +54,9 @@ struct SimOutcome {
     uint16_t address = 0;
     uint64_t steps = 0;
 };
+
+// Loads the code and RAM of the image into the processor and resets it.
+void SimInstallImage(const SimImage& image, SimCpu& cpu);
 
 // Loads the image into the processor and runs main: APC 0, DP[1] in word
 // mode at the top of the stack (SP there on MAXQ68), main returning into the

@@ -182,6 +182,10 @@ int main(int argc, char** argv) {
             std::cerr << "maxqsim: " << problem << "\n";
             return 2;
         }
+        if (!image.hasMain) {
+            std::cerr << "maxqsim: no module defines main\n";
+            return 2;
+        }
         // The objects must be made for the simulated processor.
         const std::map<std::string, std::string> wanted = {
             {"__cpu_core", config.core == SimCore::Maxq68 ? "MAXQ68" : "MAXQ20"},
