@@ -87,6 +87,14 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
         }
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
                                    std::istreambuf_iterator<char>());
+        // A closed module ends with its checksum and FFh: check it before the
+        // records, so that a changed byte is reported as such.
+        const size_t n = bytes.size();
+        if (n >= 3 && bytes[n - 1] == 0xFF &&
+            pelix::Checksum(bytes.data(), n - 3) != ((bytes[n - 3] << 8) | bytes[n - 2])) {
+            error = in.file + ": checksum mismatch";
+            return false;
+        }
         std::string why;
         if (!pelix::Read(bytes, kIndexMode, in.module, why)) {
             error = in.file + ": " + why;
@@ -349,10 +357,12 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
     const SimLayout& layout = image.layout;
     const uint32_t stackBottom = layout.ramEnd - layout.stackBytes;
     SimInstallImage(image, cpu);
-    auto fault = [&](const std::string& text) {
+    // A fault names the instruction that caused it (the current one when
+    // none has run).
+    auto fault = [&](const std::string& text, int at = -1) {
         outcome.kind = SimOutcome::Fault;
         outcome.text = text;
-        outcome.address = cpu.Read(SimReg::IP);
+        outcome.address = at < 0 ? cpu.Read(SimReg::IP) : static_cast<uint16_t>(at);
         outcome.steps = cpu.Steps();
         return outcome;
     };
@@ -393,7 +403,10 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
             }
             out.put(static_cast<char>(cpu.Read(SimReg::A0)));
             try {
-                cpu.Write(SimReg::IP, cpu.Pop());
+                const uint16_t back = cpu.Pop();
+                cpu.Write(SimReg::IP, back);
+                if (!calls.empty() && calls.back().returnWord == back)
+                    calls.pop_back();
             } catch (const SimFault& f) {
                 return fault(f.what());
             }
@@ -403,11 +416,8 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
             return fault("step limit of " + std::to_string(steps) + " reached");
         const SimInstr instr = SimDecode(cpu.CodeWord(ip), SimPrefix(), image.core);
         SimStop stop = cpu.Step();
-        if (stop.kind == SimStopKind::Fault) {
-            SimOutcome o = fault(stop.text);
-            o.address = stop.address;
-            return o;
-        }
+        if (stop.kind == SimStopKind::Fault)
+            return fault(stop.text, stop.address);
         const uint16_t now = cpu.Read(SimReg::IP);
         if (instr.op == SimOp::Call && now != static_cast<uint16_t>(ip + 1) &&
             !image.runtimeWords.count(now)) {
@@ -421,7 +431,8 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
                 const int first = cpu.Config().accumulators == 8 ? 4 : 8;
                 return fault("A[" + std::to_string(first + static_cast<int>(k)) +
                              "] changed by the call returning to " + Hex(now) + " (" +
-                             Hex(before[k]) + " before, " + Hex(after[k]) + " after)");
+                             Hex(before[k]) + " before, " + Hex(after[k]) + " after)",
+                             ip);
             }
             calls.pop_back();
         }
@@ -429,9 +440,10 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
                                       : cpu.PointerBytes(SimPointer::Dp1);
         if (stack < stackBottom)
             return fault("stack overflow (" + Hex(stack) + " is below the stack area at " +
-                         Hex(stackBottom) + ")");
+                         Hex(stackBottom) + ")",
+                         ip);
         if (stack > layout.ramEnd)
-            return fault("stack underflow (" + Hex(stack) + " is above the stack area)");
+            return fault("stack underflow (" + Hex(stack) + " is above the stack area)", ip);
     }
     outcome.steps = cpu.Steps();
     return outcome;
