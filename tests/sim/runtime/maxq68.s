@@ -1,66 +1,14 @@
-; MAXQ68 routines: reads through the data pointers, block moves and the
-; shared epilogue's end. SP is the stack, in data memory.
- PUBLIC ?UTIL_MOVE_DP0, ?UTIL_MOVE_DP0_INC, ?UTIL_MOVE_DP0_DEC
- PUBLIC ?UTIL_MOVE_DP1, ?UTIL_MOVE_DP1_INC, ?UTIL_MOVE_DP1_DEC
- PUBLIC ?UTIL_MOVE_FP, ?UTIL_MOVE_FP_INC, ?UTIL_MOVE_FP_DEC
- PUBLIC ?move_long, ?move_long_c, ?move_long_l, ?move_long_b, ?move_long_w
+; MAXQ68 routines: the block move to DP[1], and the end of the shared
+; epilogues. SP is the stack, in data memory.
+ PUBLIC ?move_long_b, ?move_long_w
  PUBLIC ?epilogue_A
  RSEG CODE
 
-; GR = the byte or word at the pointer, by its mode.
-?UTIL_MOVE_DP0:
- MOVE GR, @DP[0]
- RET
-?UTIL_MOVE_DP0_INC:
- MOVE GR, @DP[0]++
- RET
-?UTIL_MOVE_DP0_DEC:
- MOVE GR, @DP[0]--
- RET
-?UTIL_MOVE_DP1:
- MOVE GR, @DP[1]
- RET
-?UTIL_MOVE_DP1_INC:
- MOVE GR, @DP[1]++
- RET
-?UTIL_MOVE_DP1_DEC:
- MOVE GR, @DP[1]--
- RET
-?UTIL_MOVE_FP:
- MOVE GR, @BP[OFFS]
- RET
-?UTIL_MOVE_FP_INC:
- MOVE GR, @BP[OFFS++]
- RET
-?UTIL_MOVE_FP_DEC:
- MOVE GR, @BP[OFFS--]
- RET
-
-; Copies LC[1] units from BP to DP[0] (?move_long_w: to DP[1]). OFFS steps
-; through the source, BP moves on by 256 units each time OFFS wraps.
-?move_long:
-?move_long_c:
-?move_long_l:
 ?move_long_b:
- PUSH A[0]
- PUSH AP
- MOVE AP, #0
- MOVE OFFS, #0
-?ml_loop:
- MOVE GR, @BP[OFFS++]
- MOVE @DP[0], GR
- MOVE NUL, @DP[0]++
- MOVE A[0], OFFS
- JUMP NZ, ?ml_next
- MOVE A[0], BP
- ADD #100h
- MOVE BP, A[0]
-?ml_next:
- DJNZ LC[1], ?ml_loop
- POP AP
- POP A[0]
- RET
+ LJUMP ?move_long
 
+; Copies LC[1] words from BP to DP[1]. OFFS steps through the source, BP
+; moves on by 256 words each time OFFS wraps.
 ?move_long_w:
  PUSH A[0]
  PUSH AP
