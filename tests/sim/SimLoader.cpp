@@ -263,7 +263,12 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
         }
     }
 
-    // Initialised data: each _I segment takes the bytes of its _ID segment.
+    // Zeroed data is zero even where no content reaches; initialised data:
+    // each _I segment takes the bytes of its _ID segment.
+    for (const Linked& l : linked)
+        if (EndsWith(l.name, "_Z") && !inCode(l))
+            for (uint32_t a = l.begin; a < l.end; ++a)
+                memory.emplace(a, 0);
     for (const Linked& l : linked) {
         if (!EndsWith(l.name, "_I"))
             continue;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -323,6 +326,64 @@ TEST(SimRuntime, Epilogues) {
                 }
             }
             EXPECT_EQ(cpu.Read(maxq20 ? SimReg::DP1 : SimReg::SP), top) << routine;
+        }
+    }
+}
+
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+// Conversions between float and 32-bit integers (rounded to nearest, ties to
+// even; truncated toward zero), and the compare's E and C.
+TEST(SimRuntime, FloatConversionsAndCompare) {
+    for (const Config& c : kConfigs) {
+        SCOPED_TRACE(Name(c));
+        Runtime rt(c);
+        ASSERT_TRUE(rt.Ok());
+        const std::set<int> work = {0, 1, 2, 3, 4, 5, 6, 7};
+        for (int32_t v : {0, 1, -1, 7, 123456789, 16777217, 16777219, -16777217, INT32_MIN,
+                          INT32_MAX, 255, -256}) {
+            SimCpu cpu = rt.Start();
+            Set32(cpu, 0, static_cast<uint32_t>(v));
+            rt.Call(cpu, "?F_SL2F_L04", work);
+            EXPECT_EQ(Get32(cpu, 0), Bits(static_cast<float>(v))) << v;
+        }
+        for (uint32_t v : {0u, 0xFFFFFFFFu, 0x80000000u, 0xFFFFFF80u, 0x7FFFFFC0u, 0x01000001u,
+                           0x00FFFFFFu}) {
+            SimCpu cpu = rt.Start();
+            Set32(cpu, 0, v);
+            rt.Call(cpu, "?F_UL2F_L04", work);
+            EXPECT_EQ(Get32(cpu, 0), Bits(static_cast<float>(v))) << v;
+        }
+        for (float f : {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.5f, 123456.789f, -2147483648.0f,
+                        2147483520.0f, 1e-30f, 4194304.5f, 67108864.0f, -8388607.0f}) {
+            SimCpu cpu = rt.Start();
+            Set32(cpu, 0, Bits(f));
+            rt.Call(cpu, "?F_F2L_L04", work);
+            EXPECT_EQ(int32_t(Get32(cpu, 0)), static_cast<int32_t>(f)) << f;
+        }
+        for (float f : {4294967040.0f, 3e9f, 0.75f, 65536.0f}) {
+            SimCpu cpu = rt.Start();
+            Set32(cpu, 0, Bits(f));
+            rt.Call(cpu, "?F_F2UL_L04", work);
+            EXPECT_EQ(Get32(cpu, 0), static_cast<uint32_t>(f)) << f;
+        }
+        const float inf = std::numeric_limits<float>::infinity();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float pairs[][2] = {{1, 2},       {2, 1},        {1, 1},          {-0.0f, 0.0f},
+                                  {-1, 1},      {-2, -1},      {-1, -2},        {nan, 1},
+                                  {1, nan},     {inf, 1e38f},  {-inf, -1e38f},  {1e-45f, 0},
+                                  {0, -1e-45f}, {1.5f, 1.25f}, {-3e-39f, -3e-39f}};
+        for (const auto& p : pairs) {
+            SimCpu cpu = rt.Start();
+            Set32(cpu, 0, Bits(p[0]));
+            Set32(cpu, 2, Bits(p[1]));
+            rt.Call(cpu, "?F_CMP_L04", work);
+            EXPECT_EQ(cpu.Flag(SimFlag::E), p[0] == p[1]) << p[0] << " == " << p[1];
+            EXPECT_EQ(cpu.Flag(SimFlag::C), p[0] < p[1]) << p[0] << " < " << p[1];
         }
     }
 }
