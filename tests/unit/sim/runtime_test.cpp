@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,12 +43,15 @@ public:
     // A fresh processor with the routines loaded, every accumulator holding
     // a mark, and a return into the halt word on the stack.
     SimCpu Start() {
-        SimConfig sc;
-        sc.core = config_.core;
-        sc.accumulators = config_.accumulators;
-        sc.codeWindow = true;
-        SimCpu cpu(sc);
-        SimInstallImage(image_, cpu);
+        if (!installed_) {
+            SimConfig sc;
+            sc.core = config_.core;
+            sc.accumulators = config_.accumulators;
+            sc.codeWindow = true;
+            installed_ = std::make_unique<SimCpu>(sc);
+            SimInstallImage(image_, *installed_);
+        }
+        SimCpu cpu = *installed_;
         for (int n = 0; n < config_.accumulators; ++n)
             cpu.Write(SimAccumulator(n), static_cast<uint16_t>(0xC000 + n));
         if (config_.core == SimCore::Maxq68)
@@ -83,6 +87,7 @@ public:
 private:
     Config config_;
     SimImage image_;
+    std::unique_ptr<SimCpu> installed_; // the routines loaded, copied for each run
     bool ok_ = false;
 };
 
@@ -386,6 +391,143 @@ TEST(SimRuntime, FloatConversionsAndCompare) {
             EXPECT_EQ(cpu.Flag(SimFlag::C), p[0] < p[1]) << p[0] << " < " << p[1];
         }
     }
+}
+
+// Products rounded to nearest, ties to even, with infinities and NaNs.
+TEST(SimRuntime, FloatMultiplication) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float pairs[][2] = {{1, 1},          {2, 3},         {-1.5f, 2},        {0.1f, 0.1f},
+                              {3.0f, 1.0f / 3}, {-0.0f, 5},     {0, -5},           {1e20f, 1e20f},
+                              {-1e20f, 1e20f}, {1e-20f, 1e-17f}, {inf, 2},         {inf, 0},
+                              {nan, 1},        {1, -inf},      {16777215, 16777215},
+                              {1.0000001f, 1.0000001f},       {123.456f, -0.001f}, {3e38f, 1.1f}};
+    for (const Config& c : kConfigs) {
+        SCOPED_TRACE(Name(c));
+        Runtime rt(c);
+        ASSERT_TRUE(rt.Ok());
+        for (const auto& p : pairs) {
+            SimCpu cpu = rt.Start();
+            Set32(cpu, 0, Bits(p[0]));
+            Set32(cpu, 2, Bits(p[1]));
+            rt.Call(cpu, "?F_MUL_L04", {0, 1, 2, 3, 4, 5, 6, 7});
+            const float want = p[0] * p[1];
+            if (std::isnan(want)) {
+                uint32_t got = Get32(cpu, 0);
+                EXPECT_TRUE((got & 0x7F800000) == 0x7F800000 && (got & 0x7FFFFF)) << p[0] << "*" << p[1];
+            } else {
+                EXPECT_EQ(Get32(cpu, 0), Bits(want)) << p[0] << "*" << p[1];
+            }
+        }
+    }
+}
+
+// Sums and differences rounded to nearest, ties to even: carries into a new
+// exponent, cancellation, far-apart exponents, signed zeros, infinities.
+TEST(SimRuntime, FloatAdditionAndSubtraction) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float pairs[][2] = {
+        {1, 1},          {1, 2},           {0.1f, 0.2f},      {1, -1},         {-0.0f, -0.0f},
+        {0.0f, -0.0f},   {-0.0f, 3},       {5, 0},            {1e10f, 1},      {1, 1e10f},
+        {1, 1e-10f},     {16777216, 1},    {16777216, 3},     {-16777216, 1},  {1.5f, -1.25f},
+        {1e38f, 1e38f},  {3e38f, 3e38f},   {inf, 1},          {inf, -inf},     {nan, 1},
+        {1, -inf},       {-2.5f, -7.75f},  {1.0000001f, -1},  {123456.78f, -0.00390625f},
+        {8388608, 0.5f}, {8388609, 0.5f},  {-1e-30f, 1e-30f}, {3.4e38f, -3.4e38f}};
+    for (const Config& c : kConfigs) {
+        SCOPED_TRACE(Name(c));
+        Runtime rt(c);
+        ASSERT_TRUE(rt.Ok());
+        for (const auto& p : pairs)
+            for (bool subtract : {false, true}) {
+                SimCpu cpu = rt.Start();
+                Set32(cpu, 0, Bits(p[0]));
+                Set32(cpu, 2, Bits(p[1]));
+                rt.Call(cpu, subtract ? "?F_SUB_L04" : "?F_ADD_L04", {0, 1, 2, 3, 4, 5, 6, 7});
+                const float want = subtract ? p[0] - p[1] : p[0] + p[1];
+                const char* op = subtract ? " - " : " + ";
+                if (std::isnan(want)) {
+                    uint32_t got = Get32(cpu, 0);
+                    EXPECT_TRUE((got & 0x7F800000) == 0x7F800000 && (got & 0x7FFFFF))
+                        << p[0] << op << p[1];
+                } else {
+                    EXPECT_EQ(Get32(cpu, 0), Bits(want)) << p[0] << op << p[1];
+                }
+            }
+    }
+}
+
+// Quotients rounded to nearest, ties to even, with the special cases.
+TEST(SimRuntime, FloatDivision) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float pairs[][2] = {{1, 1},     {1, 3},       {2, 3},         {-1, 3},      {10, -4},
+                              {0, 5},     {-0.0f, 5},   {5, 0},         {-5, 0},      {0, 0},
+                              {inf, 2},   {2, inf},     {inf, inf},     {nan, 1},     {1, nan},
+                              {1e30f, 1e-10f}, {1e-30f, 1e7f}, {16777215, 16777216},
+                              {7, 7.0000005f}, {3.4e38f, 0.5f}};
+    for (const Config& c : kConfigs) {
+        SCOPED_TRACE(Name(c));
+        Runtime rt(c);
+        ASSERT_TRUE(rt.Ok());
+        for (const auto& p : pairs) {
+            SimCpu cpu = rt.Start();
+            Set32(cpu, 0, Bits(p[0]));
+            Set32(cpu, 2, Bits(p[1]));
+            rt.Call(cpu, "?F_DIV_L04", {0, 1, 2, 3, 4, 5, 6, 7});
+            const float want = p[0] / p[1];
+            if (std::isnan(want)) {
+                uint32_t got = Get32(cpu, 0);
+                EXPECT_TRUE((got & 0x7F800000) == 0x7F800000 && (got & 0x7FFFFF)) << p[0] << "/" << p[1];
+            } else {
+                EXPECT_EQ(Get32(cpu, 0), Bits(want)) << p[0] << "/" << p[1];
+            }
+        }
+    }
+}
+
+// Random operands over the normal range against the host, for one
+// configuration (the routines do not depend on it); results below the
+// normal range are left out, as the routines make them zero.
+TEST(SimRuntime, FloatRandomOperands) {
+    Runtime rt({SimCore::Maxq20, 16});
+    ASSERT_TRUE(rt.Ok());
+    uint32_t seed = 12345;
+    auto random = [&]() {
+        seed = seed * 1103515245u + 12345u;
+        const uint32_t high = seed >> 16;
+        seed = seed * 1103515245u + 12345u;
+        return (high << 16) | (seed >> 16);
+    };
+    auto normal = [](float f) { return std::isnormal(f) || f == 0; };
+    int checked = 0;
+    for (int n = 0; n < 300; ++n) {
+        // Exponents near each other half of the time, so that sums round.
+        uint32_t x = random(), y = random();
+        if (n % 2)
+            y = (y & 0x807FFFFF) | (((x >> 23 & 0xFF) + (y >> 23 & 7)) & 0xFF) << 23;
+        float a, b;
+        std::memcpy(&a, &x, 4);
+        std::memcpy(&b, &y, 4);
+        if (!std::isnormal(a) || !std::isnormal(b))
+            continue;
+        const struct {
+            const char* routine;
+            float want;
+        } ops[] = {{"?F_ADD_L04", a + b}, {"?F_SUB_L04", a - b}, {"?F_MUL_L04", a * b},
+                   {"?F_DIV_L04", a / b}};
+        for (const auto& op : ops) {
+            if (!normal(op.want) && !std::isinf(op.want))
+                continue;
+            SimCpu cpu = rt.Start();
+            Set32(cpu, 0, x);
+            Set32(cpu, 2, y);
+            rt.Call(cpu, op.routine, {0, 1, 2, 3, 4, 5, 6, 7});
+            EXPECT_EQ(Get32(cpu, 0), Bits(op.want)) << op.routine << " " << a << ", " << b;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 500);
 }
 
 } // namespace
