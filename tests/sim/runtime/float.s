@@ -3,7 +3,7 @@
 ; A[0]:A[1] and A[2]:A[3] (low word first); A[4] to A[7], GR and LC[0] are
 ; work registers (LC[1] too, where the callers allow it). Denormal operands count as zero, and results below the
 ; normal range become zero.
- PUBLIC ?F_ADD_L04, ?F_SUB_L04, ?F_DIV_L04
+ PUBLIC ?F_ADD_L04, ?F_SUB_L04, ?F_DIV_L04, ?f_unpack
  PUBLIC ?F_CMP_L04, ?F_MUL_L04, ?F_F2L_L04, ?F_F2UL_L04, ?F_SL2F_L04, ?F_UL2F_L04
  RSEG CODE
 
@@ -253,21 +253,7 @@
 ; builds up in A[4]:A[5]:A[6]; the rounding and packing are those of the
 ; conversion above, with A[6] the sign and A[7] the exponent.
 ?F_MUL_L04:
- MOVE A[4], A[1]
- MOVE AP, #4
- XOR A[3]
- AND #8000h
- MOVE GR, A[4]
- MOVE A[5], A[1]
- MOVE AP, #5
- SLA
- XCH
- AND #0FFh
- MOVE A[6], A[3]
- MOVE AP, #6
- SLA
- XCH
- AND #0FFh
+ CALL ?f_unpack
  MOVE AP, #5
  CMP #0FFh
  JUMP E, ?fmul_a_special
@@ -579,21 +565,7 @@
 ; 32 quotient bits (the first one worth 1) in A[0]:A[1], the remainder in
 ; A[4]:A[5] becoming the sticky bit; LC[1] keeps the exponent meanwhile.
 ?F_DIV_L04:
- MOVE A[4], A[1]
- MOVE AP, #4
- XOR A[3]
- AND #8000h
- MOVE GR, A[4]
- MOVE A[5], A[1]
- MOVE AP, #5
- SLA
- XCH
- AND #0FFh
- MOVE A[6], A[3]
- MOVE AP, #6
- SLA
- XCH
- AND #0FFh
+ CALL ?f_unpack
  MOVE AP, #5
  CMP #0FFh
  JUMP E, ?fdiv_a_special
@@ -681,3 +653,23 @@
  JUMP E, ?f_nan
  MOVE A[6], GR
  JUMP ?f_infinity
+
+; For the product and the quotient: GR = the result's sign, A[5] and A[6]
+; the two biased exponents.
+?f_unpack:
+ MOVE A[4], A[1]
+ MOVE AP, #4
+ XOR A[3]
+ AND #8000h
+ MOVE GR, A[4]
+ MOVE A[5], A[1]
+ MOVE AP, #5
+ SLA
+ XCH
+ AND #0FFh
+ MOVE A[6], A[3]
+ MOVE AP, #6
+ SLA
+ XCH
+ AND #0FFh
+ RET

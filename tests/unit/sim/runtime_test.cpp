@@ -341,6 +341,31 @@ uint32_t Bits(float f) {
     return u;
 }
 
+// Runs a float routine over pairs of operands in every configuration and
+// compares with the host's operation; a NaN matches any NaN.
+template <size_t N, typename Op>
+void ExpectFloatResults(const char* routine, const float (&pairs)[N][2], Op op) {
+    for (const Config& c : kConfigs) {
+        SCOPED_TRACE(Name(c));
+        Runtime rt(c);
+        ASSERT_TRUE(rt.Ok());
+        for (const auto& p : pairs) {
+            SimCpu cpu = rt.Start();
+            Set32(cpu, 0, Bits(p[0]));
+            Set32(cpu, 2, Bits(p[1]));
+            rt.Call(cpu, routine, {0, 1, 2, 3, 4, 5, 6, 7});
+            const float want = op(p[0], p[1]);
+            const uint32_t got = Get32(cpu, 0);
+            if (std::isnan(want)) {
+                EXPECT_TRUE((got & 0x7F800000) == 0x7F800000 && (got & 0x7FFFFF))
+                    << routine << " " << p[0] << ", " << p[1];
+            } else {
+                EXPECT_EQ(got, Bits(want)) << routine << " " << p[0] << ", " << p[1];
+            }
+        }
+    }
+}
+
 // Conversions between float and 32-bit integers (rounded to nearest, ties to
 // even; truncated toward zero), and the compare's E and C.
 TEST(SimRuntime, FloatConversionsAndCompare) {
@@ -402,24 +427,7 @@ TEST(SimRuntime, FloatMultiplication) {
                               {-1e20f, 1e20f}, {1e-20f, 1e-17f}, {inf, 2},         {inf, 0},
                               {nan, 1},        {1, -inf},      {16777215, 16777215},
                               {1.0000001f, 1.0000001f},       {123.456f, -0.001f}, {3e38f, 1.1f}};
-    for (const Config& c : kConfigs) {
-        SCOPED_TRACE(Name(c));
-        Runtime rt(c);
-        ASSERT_TRUE(rt.Ok());
-        for (const auto& p : pairs) {
-            SimCpu cpu = rt.Start();
-            Set32(cpu, 0, Bits(p[0]));
-            Set32(cpu, 2, Bits(p[1]));
-            rt.Call(cpu, "?F_MUL_L04", {0, 1, 2, 3, 4, 5, 6, 7});
-            const float want = p[0] * p[1];
-            if (std::isnan(want)) {
-                uint32_t got = Get32(cpu, 0);
-                EXPECT_TRUE((got & 0x7F800000) == 0x7F800000 && (got & 0x7FFFFF)) << p[0] << "*" << p[1];
-            } else {
-                EXPECT_EQ(Get32(cpu, 0), Bits(want)) << p[0] << "*" << p[1];
-            }
-        }
-    }
+    ExpectFloatResults("?F_MUL_L04", pairs, [](float a, float b) { return a * b; });
 }
 
 // Sums and differences rounded to nearest, ties to even: carries into a new
@@ -434,27 +442,8 @@ TEST(SimRuntime, FloatAdditionAndSubtraction) {
         {1e38f, 1e38f},  {3e38f, 3e38f},   {inf, 1},          {inf, -inf},     {nan, 1},
         {1, -inf},       {-2.5f, -7.75f},  {1.0000001f, -1},  {123456.78f, -0.00390625f},
         {8388608, 0.5f}, {8388609, 0.5f},  {-1e-30f, 1e-30f}, {3.4e38f, -3.4e38f}};
-    for (const Config& c : kConfigs) {
-        SCOPED_TRACE(Name(c));
-        Runtime rt(c);
-        ASSERT_TRUE(rt.Ok());
-        for (const auto& p : pairs)
-            for (bool subtract : {false, true}) {
-                SimCpu cpu = rt.Start();
-                Set32(cpu, 0, Bits(p[0]));
-                Set32(cpu, 2, Bits(p[1]));
-                rt.Call(cpu, subtract ? "?F_SUB_L04" : "?F_ADD_L04", {0, 1, 2, 3, 4, 5, 6, 7});
-                const float want = subtract ? p[0] - p[1] : p[0] + p[1];
-                const char* op = subtract ? " - " : " + ";
-                if (std::isnan(want)) {
-                    uint32_t got = Get32(cpu, 0);
-                    EXPECT_TRUE((got & 0x7F800000) == 0x7F800000 && (got & 0x7FFFFF))
-                        << p[0] << op << p[1];
-                } else {
-                    EXPECT_EQ(Get32(cpu, 0), Bits(want)) << p[0] << op << p[1];
-                }
-            }
-    }
+    ExpectFloatResults("?F_ADD_L04", pairs, [](float a, float b) { return a + b; });
+    ExpectFloatResults("?F_SUB_L04", pairs, [](float a, float b) { return a - b; });
 }
 
 // Quotients rounded to nearest, ties to even, with the special cases.
@@ -466,24 +455,7 @@ TEST(SimRuntime, FloatDivision) {
                               {inf, 2},   {2, inf},     {inf, inf},     {nan, 1},     {1, nan},
                               {1e30f, 1e-10f}, {1e-30f, 1e7f}, {16777215, 16777216},
                               {7, 7.0000005f}, {3.4e38f, 0.5f}};
-    for (const Config& c : kConfigs) {
-        SCOPED_TRACE(Name(c));
-        Runtime rt(c);
-        ASSERT_TRUE(rt.Ok());
-        for (const auto& p : pairs) {
-            SimCpu cpu = rt.Start();
-            Set32(cpu, 0, Bits(p[0]));
-            Set32(cpu, 2, Bits(p[1]));
-            rt.Call(cpu, "?F_DIV_L04", {0, 1, 2, 3, 4, 5, 6, 7});
-            const float want = p[0] / p[1];
-            if (std::isnan(want)) {
-                uint32_t got = Get32(cpu, 0);
-                EXPECT_TRUE((got & 0x7F800000) == 0x7F800000 && (got & 0x7FFFFF)) << p[0] << "/" << p[1];
-            } else {
-                EXPECT_EQ(Get32(cpu, 0), Bits(want)) << p[0] << "/" << p[1];
-            }
-        }
-    }
+    ExpectFloatResults("?F_DIV_L04", pairs, [](float a, float b) { return a / b; });
 }
 
 // Random operands over the normal range against the host, for one
