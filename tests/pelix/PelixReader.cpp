@@ -1,5 +1,8 @@
 #include "PelixReader.h"
 
+#include <algorithm>
+#include <climits>
+#include <ctime>
 #include <map>
 
 namespace pelix {
@@ -302,33 +305,102 @@ std::vector<const Record*> WithTag(const Module& module, uint8_t tag) {
 bool Load(const Module& module, bool indexMode, bool littleEndian,
           const std::map<std::string, uint32_t>& bases,
           const std::map<uint64_t, uint32_t>& externals, Memory& memory, std::string& error) {
-    std::map<uint64_t, uint32_t> segments; // index to base address
-    for (const Record& r : module.records) {
-        Fields f(r.body, indexMode);
-        if (r.tag == 0x4B) {
-            f.Byte();
-            uint64_t index = f.Index();
-            f.Byte();
-            std::string name = f.String8();
-            auto base = bases.find(name);
-            if (base == bases.end()) {
-                error = "no base for segment " + name;
-                return false;
-            }
-            segments[index] = base->second;
-        } else if (r.tag == 0xC5) {
-            uint64_t index = f.Index();
-            f.Byte();
-            segments[index] = f.Word32();
-        }
+    LoadContext context;
+    for (const auto& [name, base] : bases)
+        context.segments[name] = Place{base, base};
+    context.externals = externals;
+    return Load(module, indexMode, littleEndian, context, memory, error);
+}
+
+namespace {
+
+int64_t Signed32(uint32_t word) { return static_cast<int32_t>(word); }
+
+bool IsCodeType(uint8_t type) {
+    return type == 1 || type == 0x0E || type == 0x0F || type == 0x10;
+}
+
+// The tags after the two operands of SHR: the linker's fixed sequence for
+// one arithmetic shift right.
+const std::vector<uint8_t>& ShrSequence() {
+    static const std::vector<uint8_t> sequence = {
+        112, 97, 0, 0, 0, 32, 111, 100, 97, 0, 0, 0, 1, 111, 171, 97, 0, 0, 0, 1,
+        100, 111, 113, 0, 0, 0, 2, 111, 170, 104, 111, 156};
+    return sequence;
+}
+
+std::string Decimal(int64_t v) { return std::to_string(v); }
+
+} // namespace
+
+bool Operate(uint8_t tag, int64_t a, int64_t b, int64_t& result) {
+    const uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
+    switch (tag) {
+    case 99: result = static_cast<int64_t>(ua + ub); return true;
+    case 100: result = static_cast<int64_t>(ua - ub); return true;
+    case 101: result = static_cast<int64_t>(ua * ub); return true;
+    case 102:
+    case 103:
+        if (b == 0)
+            return false;
+        if (a == INT64_MIN && b == -1)
+            result = tag == 102 ? a : 0;
+        else
+            result = tag == 102 ? a / b : a % b;
+        return true;
+    case 104: result = a & b; return true;
+    case 105: result = a | b; return true;
+    case 106: result = a ^ b; return true;
+    case 107: result = static_cast<int64_t>(0 - ua); return true;
+    case 108: result = a == 0; return true;
+    case 130: result = a > b; return true;
+    case 131: result = ua > ub; return true;
+    case 132: result = a >= b; return true;
+    case 134: result = a < b; return true;
+    case 135: result = ua < ub; return true;
+    case 136: result = a <= b; return true;
+    case 138: result = a == b; return true;
+    case 139: result = a != b; return true;
+    case 140: result = ~a; return true;
+    case 142: result = a != 0 && b != 0; return true;
+    case 143: result = a != 0 || b != 0; return true;
+    case 144: result = (a != 0) != (b != 0); return true;
+    case 154: result = a & 0xFFFF; return true;
+    case 155: result = (a >> 16) & 0xFFFF; return true;
+    case 171: {
+        unsigned count = static_cast<unsigned>(ub & 0xFF);
+        result = count >= 64 ? 0 : static_cast<int64_t>(ua << count);
+        return true;
     }
-    auto segment = [&](uint64_t index, uint32_t& base) {
+    default: return false;
+    }
+}
+
+bool Load(const Module& module, bool indexMode, bool littleEndian, const LoadContext& context,
+          Memory& memory, std::string& error) {
+    std::map<uint64_t, Place> segments;
+    std::map<uint64_t, std::string> names;
+    for (const Segment& s : Segments(module, indexMode)) {
+        names[s.index] = s.name;
+        if (s.absolute) {
+            segments[s.index] =
+                Place{s.address, s.address + (IsCodeType(s.type) ? context.codeStore : 0)};
+            continue;
+        }
+        auto place = context.segments.find(s.name);
+        if (place == context.segments.end()) {
+            error = "no base for segment " + s.name;
+            return false;
+        }
+        segments[s.index] = place->second;
+    }
+    auto segment = [&](uint64_t index, Place& place) {
         auto it = segments.find(index);
         if (it == segments.end()) {
             error = "undeclared segment " + std::to_string(index);
             return false;
         }
-        base = it->second;
+        place = it->second;
         return true;
     };
     auto store = [&](uint32_t address, uint64_t value, int bytes) {
@@ -338,9 +410,9 @@ bool Load(const Module& module, bool indexMode, bool littleEndian,
         }
     };
     bool located = false;
-    uint32_t location = 0;
-    std::vector<uint64_t> stack;
-    auto pop = [&](uint64_t& value) {
+    uint32_t location = 0, locationStore = 0;
+    std::vector<int64_t> stack;
+    auto pop = [&](int64_t& value) {
         if (stack.empty()) {
             error = "expression program without operand";
             return false;
@@ -349,17 +421,41 @@ bool Load(const Module& module, bool indexMode, bool littleEndian,
         stack.pop_back();
         return true;
     };
-    for (const Record& r : module.records) {
+    // An open range check: its text, and whether its bounds came as constants.
+    bool checking = false, constantBounds = false;
+    std::string checkText;
+    int64_t checkMin = 0, checkMax = 0;
+    auto check = [&](int64_t low, int64_t high) {
+        if (stack.empty()) {
+            error = "range check without a value";
+            return false;
+        }
+        int64_t value = stack.back();
+        if (value >= low && value <= high)
+            return true;
+        std::string text = checkText;
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        error = text + ": value " + Decimal(value) + " is outside " + Decimal(low) + " - " +
+                Decimal(high);
+        return false;
+    };
+    const std::vector<uint8_t>& shr = ShrSequence();
+    for (size_t n = 0; n < module.records.size(); ++n) {
+        const Record& r = module.records[n];
         Fields f(r.body, indexMode);
-        uint32_t base = 0;
-        uint64_t a = 0, b = 0;
+        Place place;
+        int64_t a = 0, b = 0, c = 0, v = 0;
         switch (r.tag) {
-        case 0xC7:
-            if (!segment(f.Index(), base))
+        case 0xC7: {
+            if (!segment(f.Index(), place))
                 return false;
-            location = base + f.Word32();
+            uint32_t offset = f.Word32();
+            location = place.value + offset;
+            locationStore = place.store + offset;
             located = true;
             break;
+        }
         case 0x36:
         case 0x37:
         case 0x38:
@@ -371,35 +467,129 @@ bool Load(const Module& module, bool indexMode, bool littleEndian,
             int count = r.tag == 0x36 ? 1 : r.tag == 0x37 ? 2 : r.tag == 0x38 ? 4 : 3;
             size_t first = r.tag == 0xA3 && !littleEndian ? 1 : 0;
             for (int i = 0; i < count; ++i)
-                memory[location++] = r.body[first + static_cast<size_t>(i)];
+                memory[locationStore++] = r.body[first + static_cast<size_t>(i)];
+            location += static_cast<uint32_t>(count);
             break;
         }
         case 0x61:
-            stack.push_back(f.Word32());
+            stack.push_back(Signed32(f.Word32()));
             break;
         case 0x62:
-            stack.push_back(uint32_t(location + f.Word32()));
+            stack.push_back(int64_t{location} + Signed32(f.Word32()));
             break;
         case 0x5E:
-            if (!segment(f.Index(), base))
+            if (!segment(f.Index(), place))
                 return false;
-            stack.push_back(uint32_t(base + f.Word32()));
+            stack.push_back(int64_t{place.value} + Signed32(f.Word32()));
             break;
         case 0x5D: {
-            auto it = externals.find(f.Index());
-            if (it == externals.end()) {
+            auto it = context.externals.find(f.Index());
+            if (it == context.externals.end()) {
                 error = "unknown external";
                 return false;
             }
-            stack.push_back(it->second);
+            stack.push_back(int64_t{it->second} + Signed32(f.Word32()));
             break;
         }
-        case 0x63:
-        case 0x64:
+        case 0x5F:
+        case 0x60: {
+            uint64_t index = f.Index();
+            auto name = names.find(index);
+            auto bounds = name == names.end() ? context.bounds.end()
+                                              : context.bounds.find(name->second);
+            if (bounds == context.bounds.end()) {
+                error = "no bounds for segment " + std::to_string(index);
+                return false;
+            }
+            stack.push_back(r.tag == 0x5F ? bounds->second.begin : bounds->second.end);
+            break;
+        }
+        case 0x99:
+            if (!pop(a))
+                return false;
+            stack.push_back((a >> (8 * (f.Word32() & 3))) & 0xFF);
+            break;
+        case 107:
+        case 108:
+        case 140:
+        case 154:
+        case 155:
+            if (!pop(a))
+                return false;
+            Operate(r.tag, a, 0, v);
+            stack.push_back(v);
+            break;
+        case 146: // the operands come last first
+            if (!pop(a) || !pop(b) || !pop(c))
+                return false;
+            stack.push_back(a != 0 ? b : c);
+            break;
+        case 169: {
+            if (!pop(a))
+                return false;
+            std::time_t now = std::time(nullptr);
+            std::tm local{};
+            if (!localtime_r(&now, &local)) {
+                now = 0;
+                localtime_r(&now, &local);
+            }
+            const int parts[] = {0,           local.tm_sec,      local.tm_min,
+                                 local.tm_hour, local.tm_mday,   local.tm_mon + 1,
+                                 local.tm_year % 100};
+            stack.push_back(a >= 1 && a <= 6 ? parts[a] : 0);
+            break;
+        }
+        case 112: { // SHR: the fixed sequence of records from here
+            for (size_t k = 0; k < shr.size(); ++n) {
+                const Record* part = n < module.records.size() ? &module.records[n] : nullptr;
+                if (!part || part->tag != shr[k] || k + 1 + part->body.size() > shr.size() ||
+                    !std::equal(part->body.begin(), part->body.end(), shr.begin() + k + 1)) {
+                    error = "broken SHR sequence at " + std::to_string(r.offset);
+                    return false;
+                }
+                k += 1 + part->body.size();
+            }
+            --n;
             if (!pop(b) || !pop(a))
                 return false;
-            stack.push_back(uint32_t(r.tag == 0x63 ? a + b : a - b));
+            unsigned count = static_cast<unsigned>(b & 0xFF);
+            stack.push_back(count >= 64 ? (a < 0 ? -1 : 0) : a >> count);
             break;
+        }
+        case 0x9C: // the end of a bare expression: its value is not stored
+            if (!pop(a))
+                return false;
+            break;
+        case 0x9D: {
+            std::string text = f.String8();
+            if (!text.empty()) {
+                checking = true;
+                constantBounds = false;
+                checkText = text;
+            } else if (checking) {
+                checking = false;
+                if (constantBounds && !check(checkMin, checkMax))
+                    return false;
+            } else {
+                error = "end of a range check that was not opened";
+                return false;
+            }
+            break;
+        }
+        case 0x73:
+            checkMin = Signed32(f.Word32());
+            checkMax = Signed32(f.Word32());
+            constantBounds = true;
+            break;
+        case 0x9E: // the maximum was written first, then the minimum
+            if (!pop(a) || !pop(b))
+                return false;
+            if (!check(a, b))
+                return false;
+            break;
+        case 0xCC:
+            error = "LOC and PRM are not supported";
+            return false;
         case 0x5A:
         case 0x5B:
         case 0xA4:
@@ -411,11 +601,27 @@ bool Load(const Module& module, bool indexMode, bool littleEndian,
             }
             if (!pop(a))
                 return false;
-            store(location, a, count);
+            store(locationStore, static_cast<uint64_t>(a), count);
             location += static_cast<uint32_t>(count);
+            locationStore += static_cast<uint32_t>(count);
             break;
         }
         default:
+            if ((r.tag >= 99 && r.tag <= 106) || (r.tag >= 130 && r.tag <= 144) ||
+                r.tag == 171) {
+                if (!pop(b) || !pop(a))
+                    return false;
+                if (!Operate(r.tag, a, b, v)) {
+                    error = r.tag == 102 || r.tag == 103
+                                ? "division by zero in an expression program"
+                                : "operator " + std::to_string(r.tag) + " is not supported";
+                    return false;
+                }
+                stack.push_back(v);
+            } else if (IsOperator(r.tag) || r.tag == 0x6F || r.tag == 0x71 || r.tag == 0xAA) {
+                error = "operator " + std::to_string(r.tag) + " is not supported";
+                return false;
+            }
             break;
         }
     }
@@ -423,7 +629,130 @@ bool Load(const Module& module, bool indexMode, bool littleEndian,
         error = "expression program left operands";
         return false;
     }
+    if (checking) {
+        error = "range check without end";
+        return false;
+    }
     return true;
+}
+
+std::vector<Segment> Segments(const Module& module, bool indexMode) {
+    std::vector<Segment> found;
+    for (const Record& r : module.records) {
+        Fields f(r.body, indexMode);
+        Segment s;
+        if (r.tag == 0x4B) {
+            s.flags = static_cast<uint8_t>(f.Byte());
+            s.index = f.Index();
+            s.type = static_cast<uint8_t>(f.Byte() & 0x1F);
+            s.name = f.String8();
+        } else if (r.tag == 0xC5) {
+            s.index = f.Index();
+            s.type = static_cast<uint8_t>(f.Byte() & 0x1F);
+            s.address = f.Word32();
+            s.name = f.String8();
+            s.absolute = true;
+        } else {
+            continue;
+        }
+        found.push_back(s);
+    }
+    return found;
+}
+
+std::map<uint64_t, uint32_t> Sizes(const Module& module, bool indexMode) {
+    std::map<uint64_t, uint32_t> sizes;
+    bool located = false;
+    uint64_t index = 0;
+    uint32_t location = 0;
+    for (const Record& r : module.records) {
+        uint32_t count = 0;
+        switch (r.tag) {
+        case 0xC7: {
+            Fields f(r.body, indexMode);
+            index = f.Index();
+            location = f.Word32();
+            located = true;
+            sizes.emplace(index, 0);
+            break;
+        }
+        case 0x36: case 0x5A: count = 1; break;
+        case 0x37: case 0x5B: count = 2; break;
+        case 0xA3: case 0xA4: count = 3; break;
+        case 0x38: case 0x5C: count = 4; break;
+        default: break;
+        }
+        if (count && located) {
+            location += count;
+            uint32_t& size = sizes[index];
+            size = std::max(size, location);
+        }
+    }
+    return sizes;
+}
+
+std::vector<Symbol> Symbols(const Module& module, bool indexMode) {
+    // Name entries, numbered from 0 in their order: kind 1 holds a text, kinds
+    // 2 and 5 name another entry.
+    struct Name {
+        uint32_t kind = 0;
+        std::string text;
+        uint32_t refers = 0;
+    };
+    std::vector<Name> entries;
+    for (const Record* r : WithTag(module, 0xCD)) {
+        Fields f(r->body, indexMode);
+        f.Word32();
+        Name name;
+        name.kind = f.Byte();
+        if (name.kind == 1)
+            name.text = f.String32();
+        else if (name.kind == 2 || name.kind == 5)
+            name.refers = f.Word32();
+        entries.push_back(name);
+    }
+    auto text = [&](uint32_t index) {
+        for (size_t hops = 0; index < entries.size() && hops <= entries.size(); ++hops) {
+            if (entries[index].kind == 1)
+                return entries[index].text;
+            if (entries[index].kind != 2 && entries[index].kind != 5)
+                break;
+            index = entries[index].refers;
+        }
+        return std::string();
+    };
+    std::vector<Symbol> found;
+    for (const Record& r : module.records) {
+        Fields f(r.body, indexMode);
+        Symbol s;
+        if (r.tag == 0xCE) {
+            f.Word32();
+            s.kind = static_cast<uint8_t>(f.Byte());
+            s.number = f.Index();
+            s.value = f.Word32();
+            s.name = text(f.Word32());
+        } else if (r.tag == 0xA6) {
+            s.kind = static_cast<uint8_t>(f.Byte());
+            s.number = f.Index();
+            s.value = f.Word32();
+            s.name = f.String8();
+        } else {
+            continue;
+        }
+        found.push_back(s);
+    }
+    return found;
+}
+
+std::vector<std::pair<std::string, std::string>> RuntimeModel(const Module& module) {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const Record* r : WithTag(module, 0xC9)) {
+        Fields f(r->body, true);
+        f.Word32();
+        std::string key = f.String32();
+        found.emplace_back(key, f.String32());
+    }
+    return found;
 }
 
 } // namespace pelix

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelix {
@@ -78,5 +79,67 @@ using Memory = std::map<uint32_t, uint8_t>;
 bool Load(const Module& module, bool indexMode, bool littleEndian,
           const std::map<std::string, uint32_t>& bases,
           const std::map<uint64_t, uint32_t>& externals, Memory& memory, std::string& error);
+
+// Where a segment of a module lies: the value of its offset 0 (what labels in
+// it evaluate to) and the key in Memory where its first byte goes. The two
+// differ for code, whose bytes a loader keeps apart from data.
+struct Place {
+    uint32_t value = 0;
+    uint32_t store = 0;
+};
+
+// The whole linked segment of a name, for SFB and SFE.
+struct Bounds {
+    uint32_t begin = 0;
+    uint32_t end = 0;
+};
+
+struct LoadContext {
+    std::map<std::string, Place> segments;  // by segment name
+    std::map<std::string, Bounds> bounds;   // by segment name
+    std::map<uint64_t, uint32_t> externals; // by external index
+    // Added to the address of an absolute segment of a code type to give its
+    // Memory key.
+    uint32_t codeStore = 0;
+};
+
+// The general form of Load: every operator, byte selection, SHR sequence and
+// range check of the expression programs is carried out (a failed check is
+// an error with its text); LOC and PRM are refused.
+bool Load(const Module& module, bool indexMode, bool littleEndian, const LoadContext& context,
+          Memory& memory, std::string& error);
+
+// The declared segments of a module.
+struct Segment {
+    uint64_t index = 0;
+    std::string name;
+    uint8_t flags = 0; // bits 0-4 the log2 of the alignment
+    uint8_t type = 0;  // the type code, without the root and common bits
+    bool absolute = false;
+    uint32_t address = 0; // of an absolute segment
+};
+std::vector<Segment> Segments(const Module& module, bool indexMode);
+
+// How many bytes the content fills in each segment (by index): the highest
+// location that data or a store reaches.
+std::map<uint64_t, uint32_t> Sizes(const Module& module, bool indexMode);
+
+// The symbols of a module with their names (level 0 records, or symbol
+// blocks whose name indices the name entries resolve).
+struct Symbol {
+    uint8_t kind = 0;
+    uint64_t number = 0; // the segment index of a label, the index of an external
+    uint32_t value = 0;  // the offset in the segment
+    std::string name;
+};
+std::vector<Symbol> Symbols(const Module& module, bool indexMode);
+
+// The runtime-model attributes, key and value.
+std::vector<std::pair<std::string, std::string>> RuntimeModel(const Module& module);
+
+// The result of an operator of the expression programs on 64-bit values
+// (tags 99-108, 130-144, 154, 155, 171); false for any other tag or a zero
+// divisor.
+bool Operate(uint8_t tag, int64_t a, int64_t b, int64_t& result);
 
 } // namespace pelix

@@ -283,6 +283,17 @@ uint32_t SimCpu::EffectiveAddress(SimPointer pointer) const {
     return word ? bytes & 0x1FFFE : bytes & 0xFFFF;
 }
 
+// The code byte address that a data address shows through the MAXQ20 code
+// window: byte addresses from 8000h in byte mode, word addresses from 8000h
+// in word mode.
+uint32_t SimCpu::CodeWindow(uint32_t address, bool word) const {
+    if (!config_.codeWindow || config_.core != SimCore::Maxq20)
+        return kNoWindow;
+    if (word)
+        return address >= 0x10000 ? address - 0x10000 : kNoWindow;
+    return address >= 0x8000 && address < 0x10000 ? address - 0x8000 : kNoWindow;
+}
+
 // Pre-modifying forms move the pointer before the access, post-modifying
 // forms after it. A byte read is zero-extended.
 uint16_t SimCpu::LoadThrough(const SimLoc& loc) {
@@ -291,7 +302,10 @@ uint16_t SimCpu::LoadThrough(const SimLoc& loc) {
     bool word = IsWordMode(loc.pointer);
     uint32_t address = EffectiveAddress(loc.pointer);
     uint16_t value;
-    if (loc.pointer == SimPointer::Cp) {
+    const uint32_t window = CodeWindow(address, word);
+    if (loc.pointer == SimPointer::Cp || window != kNoWindow) {
+        if (loc.pointer != SimPointer::Cp)
+            address = window;
         uint16_t w = code_[(address >> 1) & 0xFFFF];
         value = word ? w : (address & 1 ? w >> 8 : w & 0xFF);
     } else {
@@ -310,6 +324,8 @@ void SimCpu::StoreThrough(const SimLoc& loc, uint16_t value) {
     if (loc.mode == SimStepMode::PreInc || loc.mode == SimStepMode::PreDec)
         ModifyPointer(loc.pointer, loc.mode == SimStepMode::PreInc);
     uint32_t address = EffectiveAddress(loc.pointer);
+    if (CodeWindow(address, IsWordMode(loc.pointer)) != kNoWindow)
+        Stop("code memory cannot be written (the code window)");
     if (IsWordMode(loc.pointer))
         WriteWord(address, value);
     else

@@ -21,6 +21,7 @@ struct SimConfig {
     int accumulators = 16;       // 8, 16 or 32
     bool cmpSetsC = false;       // CMP also sets C (the borrow of Acc - src)
     int hardwareStackDepth = 16; // MAXQ20 call stack, a power of two from 4 to 256
+    bool codeWindow = false;     // MAXQ20: data pointers see code memory from 8000h
 };
 
 // The registers a loader or a test reads and writes by name.
@@ -156,6 +157,8 @@ private:
     void WritePointer(SimLocKind kind, uint16_t value);
     void ModifyPointer(SimPointer pointer, bool up);
     uint32_t EffectiveAddress(SimPointer pointer) const;
+    static constexpr uint32_t kNoWindow = ~0u;
+    uint32_t CodeWindow(uint32_t address, bool word) const;
     uint16_t LoadThrough(const SimLoc& loc);
     void StoreThrough(const SimLoc& loc, uint16_t value);
     bool Condition(SimCond cond);

@@ -1,15 +1,26 @@
-// Command-line runner of the MAXQ test simulator: loads instruction words at
-// address 0, sets registers, runs until the words end and prints the
-// registers. Not part of the compiler.
+// Command-line runner of the MAXQ test simulator. Not part of the compiler.
 //
 //   maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]
 //           [--steps=N] [--set=REG=VALUE]... --words FILE
+//   maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]
+//           [--steps=N] OBJECT...
+//
+// With --words: loads instruction words at address 0, sets registers, runs
+// until the words end and prints the registers.
+//
+// With objects: links the Pelix object files, runs main and exits with 0
+// when the program's status (main's result or exit's argument) is 0, 1 for
+// another status or abort, 2 when the objects cannot be linked, 3 for a
+// fault (step limit, stack overflow, a refused instruction or register, a
+// preserved accumulator changed by a call). putchar writes to the standard
+// output.
 //
 // FILE holds 16-bit words in hexadecimal, separated by white space; ';'
 // starts a comment. "-" reads the standard input. A value is decimal,
 // hexadecimal with 0x in front or h behind; REG is a register as the
 // assembler names it (A[3], DP[0], LC[1], PSF) or one of the flags C, E, OV.
 #include "sim/SimCpu.h"
+#include "sim/SimLoader.h"
 
 #include <cctype>
 #include <cstdio>
@@ -24,7 +35,9 @@ namespace {
 
 const char kUsage[] =
     "usage: maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]\n"
-    "               [--steps=N] [--set=REG=VALUE]... --words FILE\n";
+    "               [--steps=N] [--set=REG=VALUE]... --words FILE\n"
+    "       maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]\n"
+    "               [--steps=N] OBJECT...\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "maxqsim: " << problem << "\n" << kUsage;
@@ -123,6 +136,8 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, uint16_t>> settings;
     std::string wordsFile;
     bool haveWords = false;
+    bool stepsGiven = false;
+    std::vector<std::string> objects;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         unsigned long long value = 0;
@@ -141,6 +156,7 @@ int main(int argc, char** argv) {
             if (!ParseNumber(arg.substr(8), ~0ull >> 1, value) || value == 0)
                 return Usage("bad step count \"" + arg.substr(8) + "\"");
             steps = value;
+            stepsGiven = true;
         } else if (arg.rfind("--set=", 0) == 0) {
             std::string assignment = arg.substr(6);
             size_t equals = assignment.find('=');
@@ -151,9 +167,57 @@ int main(int argc, char** argv) {
         } else if (arg == "--words" && i + 1 < argc) {
             wordsFile = argv[++i];
             haveWords = true;
+        } else if (arg.rfind("-", 0) != 0) {
+            objects.push_back(arg);
         } else {
             return Usage("unknown argument \"" + arg + "\"");
         }
+    }
+    if (!objects.empty()) {
+        if (haveWords || !settings.empty())
+            return Usage("objects take neither --words nor --set");
+        SimImage image;
+        std::string problem;
+        if (!SimLink(objects, config.core, SimLayout(), image, problem)) {
+            std::cerr << "maxqsim: " << problem << "\n";
+            return 2;
+        }
+        if (!image.hasMain) {
+            std::cerr << "maxqsim: no module defines main\n";
+            return 2;
+        }
+        // The objects must be made for the simulated processor.
+        const std::map<std::string, std::string> wanted = {
+            {"__cpu_core", config.core == SimCore::Maxq68 ? "MAXQ68" : "MAXQ20"},
+            {"__accumulators", config.accumulators == 8 ? "8" : "16+"}};
+        for (const auto& [key, value] : wanted) {
+            auto it = image.runtimeModel.find(key);
+            if (it != image.runtimeModel.end() && it->second != value) {
+                std::cerr << "maxqsim: the objects have " << key << " " << it->second
+                          << ", the simulator " << value << "\n";
+                return 2;
+            }
+        }
+        config.codeWindow = true;
+        SimCpu cpu(config);
+        SimOutcome outcome = SimRunImage(image, cpu, stepsGiven ? steps : 100000000, std::cout);
+        std::cout.flush();
+        switch (outcome.kind) {
+        case SimOutcome::Fault:
+            std::cerr << "maxqsim: fault at " << Hex(outcome.address, 4) << ": " << outcome.text
+                      << "\n";
+            return 3;
+        case SimOutcome::Aborted:
+            std::cerr << "maxqsim: " << outcome.text << "\n";
+            return 1;
+        case SimOutcome::Exited:
+            break;
+        }
+        if (outcome.status != 0) {
+            std::cerr << "maxqsim: status " << outcome.status << "\n";
+            return 1;
+        }
+        return 0;
     }
     if (!haveWords)
         return Usage("no --words file");

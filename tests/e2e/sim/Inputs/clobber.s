@@ -1,0 +1,9 @@
+; A call that changes the preserved A[9].
+ PUBLIC main
+ RSEG CODE
+main:
+ CALL changes
+ RET
+changes:
+ MOVE A[9], #1234h
+ RET

@@ -1,0 +1,5 @@
+; An endless loop.
+ PUBLIC main
+ RSEG CODE
+main:
+ JUMP main

@@ -1,0 +1,68 @@
+#pragma once
+
+// Links Pelix object modules for the simulator, as there is no linker: each
+// segment's parts are placed one after the other (code in code memory, data
+// in the data memory below a stack area at the top), labels and externals
+// are resolved, the expression programs are carried out, and the initialised
+// data is copied from its _ID segment. Then runs a program from main.
+// Test infrastructure only.
+
+#include "sim/SimCpu.h"
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+struct SimLayout {
+    // Data memory: RAM of bytes [ramStart, ramEnd); the stack takes the top
+    // stackBytes of it. On MAXQ20 code memory is seen through data pointers at
+    // byte address 8000h (byte mode) or word address 8000h (word mode), so RAM
+    // ends below it.
+    uint32_t ramStart = 0x0010; // address 0 stays free: no object is a null pointer
+    uint32_t ramEnd = 0x8000;
+    uint32_t stackBytes = 0x1000;
+    uint8_t poison = 0xA5; // RAM that no segment fills
+};
+
+struct SimImage {
+    SimCore core = SimCore::Maxq20;
+    std::vector<std::pair<uint16_t, std::vector<uint16_t>>> code; // runs of words at word addresses
+    std::vector<uint8_t> ram;                                     // [0, layout.ramEnd)
+    SimLayout layout;
+    std::map<std::string, uint32_t> symbols; // public labels: code labels by byte address
+    std::set<uint16_t> runtimeWords;         // word addresses of the '?' routines
+    bool hasMain = false;
+    uint16_t mainWord = 0;
+    // Traps at word addresses after the code: the return from main, and the
+    // library functions that the simulator provides.
+    uint16_t haltWord = 0;
+    std::map<uint16_t, std::string> traps; // "abort", "exit", "putchar"
+    std::map<std::string, std::string> runtimeModel; // of all modules together
+};
+
+// Links the object files for the core; false with the reason.
+bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayout& layout,
+             SimImage& image, std::string& error);
+
+struct SimOutcome {
+    enum Kind { Exited, Aborted, Fault } kind = Exited;
+    int status = 0;   // main's A[0] or exit's argument (signed 16 bits)
+    std::string text; // of a fault or abort
+    uint16_t address = 0;
+    uint64_t steps = 0;
+};
+
+// Loads the code and RAM of the image into the processor and resets it.
+void SimInstallImage(const SimImage& image, SimCpu& cpu);
+
+// Loads the image into the processor and runs main: APC 0, DP[1] in word
+// mode at the top of the stack (SP there on MAXQ68), main returning into the
+// halt trap. Faults: the step limit, a stack beyond its area, anything the
+// processor refuses (such as an accumulator that is not present), and a
+// call (other than of a '?' runtime routine) after which a preserved
+// accumulator changed: A[4]-A[7] with 8 accumulators, A[8] and up with more.
+// putchar writes to out.
+SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::ostream& out);

@@ -1,0 +1,281 @@
+// Pelix objects from assembler text: the compiler's setup once, then one
+// output driver per module, filled as the back end fills it.
+#include "sim/SimObjectMaker.h"
+
+#include "console/MsConsole.h"
+#include "console/MsSubSystem.h"
+#include "output/OgOutputConcrete.h"
+#include "output/OgSegmentPart.h"
+#include "output/OgSubSystem.h"
+#include "setup/SuSetup.h"
+#include "setup/TSuTargetSetupSystem.h"
+
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace {
+
+OgOutputConcrete* gDriver = nullptr;
+
+// Collects the console's messages of one module.
+struct Collector : MsMessageHandler {
+    std::string text;
+    void Handle(const MsMessage& m) override {
+        std::ostringstream os;
+        uint16_t column = 0;
+        m.Render(column, 0, false, os);
+        if (m.Id().HasFamily())
+            text += MsConsole::Instance().TagText(m.Id()) + ": ";
+        text += os.str();
+        if (text.empty() || text.back() != '\n')
+            text += '\n';
+    }
+};
+
+std::string Trim(const std::string& s) {
+    size_t first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return "";
+    size_t last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+// The line without its comment: ';' outside quotes.
+std::string WithoutComment(const std::string& line) {
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ';') {
+            return line.substr(0, i);
+        }
+    }
+    return line;
+}
+
+bool IsNameChar(char c, bool first) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '?' ||
+           (!first && (std::isdigit(static_cast<unsigned char>(c)) || c == '$'));
+}
+
+std::vector<std::string> Names(const std::string& list) {
+    std::vector<std::string> names;
+    std::istringstream in(list);
+    std::string name;
+    while (std::getline(in, name, ','))
+        if (!Trim(name).empty())
+            names.push_back(Trim(name));
+    return names;
+}
+
+// The first word of a line and the rest.
+std::pair<std::string, std::string> Split(const std::string& text) {
+    size_t end = text.find_first_of(" \t");
+    if (end == std::string::npos)
+        return {text, ""};
+    return {text.substr(0, end), Trim(text.substr(end))};
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+int32_t SegmentTypeOf(const std::string& name) {
+    if (name == "CODE" || name == "FARCODE" || name == "LCODE")
+        return OgSegmentConstants::CODE;
+    if (EndsWith(name, "_ID") || EndsWith(name, "_C") || EndsWith(name, "_AC") ||
+        name == "INTVEC" || name == "DIFUNCT")
+        return OgSegmentConstants::CONST;
+    if (EndsWith(name, "_SFR"))
+        return OgSegmentConstants::IDATA;
+    return OgSegmentConstants::DATA;
+}
+
+// The two texts of RTMODEL "key", "value".
+bool QuotedPair(const std::string& text, std::string& key, std::string& value) {
+    std::vector<std::string> found;
+    for (size_t at = 0; found.size() < 2;) {
+        size_t open = text.find('"', at);
+        if (open == std::string::npos)
+            return false;
+        size_t close = text.find('"', open + 1);
+        if (close == std::string::npos)
+            return false;
+        found.push_back(text.substr(open + 1, close - open - 1));
+        at = close + 1;
+    }
+    key = found[0];
+    value = found[1];
+    return true;
+}
+
+} // namespace
+
+bool SimObjectSetup(const std::vector<std::string>& options, std::string& problem) {
+    if (gDriver) {
+        problem = "the setup has run already";
+        return false;
+    }
+    static Collector collector;
+    MsConsole::Instance().SetMessageHandler(&collector);
+    // The source name only names the outputs; no source is read.
+    std::vector<std::string> words = {"simobj", "--silent"};
+    words.insert(words.end(), options.begin(), options.end());
+    words.push_back("simobj.c");
+    std::vector<char*> args;
+    for (std::string& w : words)
+        args.push_back(w.data());
+    static const SuSubSystemFactory factories[] = {MsSubSystemFactory, OgSubSystemFactory};
+    if (!RunSetup(static_cast<int>(args.size()), args.data(), CreateMaxqTargetSetup, factories,
+                  2)) {
+        problem = collector.text.empty() ? "the setup failed" : collector.text;
+        return false;
+    }
+    gDriver = OgOutputConcrete::ProcessInstance(OgSettingsConcrete());
+    MsConsole::Instance().Start();
+    return true;
+}
+
+bool SimMakeObject(const std::string& text, const std::string& path, std::string& problem) {
+    if (!gDriver) {
+        problem = "no setup";
+        return false;
+    }
+    Collector collector;
+    MsConsole::Instance().SetMessageHandler(&collector);
+
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(WithoutComment(line));
+    }
+    // Declarations first: a label may be used before it is made public.
+    std::set<std::string> publics, externals;
+    std::string moduleName = std::filesystem::path(path).stem().string();
+    for (const std::string& line : lines) {
+        auto [word, rest] = Split(Trim(line));
+        std::string upper = Upper(word);
+        if (upper == "PUBLIC")
+            for (const std::string& n : Names(rest))
+                publics.insert(n);
+        else if (upper == "EXTERN")
+            for (const std::string& n : Names(rest))
+                externals.insert(n);
+        else if (upper == "NAME")
+            moduleName = rest;
+    }
+
+    OgSettingsConcrete settings = gDriver->Settings();
+    settings.objectFileName = path;
+    settings.moduleName = moduleName;
+    OgOutputConcrete output(settings);
+    output.StartModule(OgModuleRecord());
+    std::map<std::string, OgAsmLabelConcrete*> labels;
+    auto label = [&](const std::string& name) {
+        OgAsmLabelConcrete*& l = labels[name];
+        if (!l) {
+            if (externals.count(name)) {
+                l = output.ExternalDataLabel(name);
+                output.UseLabelByName(name);
+            } else if (publics.count(name)) {
+                l = output.PublicLabel(name);
+            } else {
+                l = output.ModuleLabel(name);
+            }
+        }
+        return l;
+    };
+    for (const std::string& name : externals)
+        label(name);
+
+    OgSegmentPart* part = nullptr;
+    int number = 0;
+    try {
+        for (const std::string& raw : lines) {
+            ++number;
+            std::string line = raw;
+            auto fail = [&](const std::string& why) {
+                problem = "line " + std::to_string(number) + ": " + why;
+            };
+            // A label at the start of the line.
+            if (!line.empty() && IsNameChar(line[0], true)) {
+                size_t end = 1;
+                while (end < line.size() && IsNameChar(line[end], false))
+                    ++end;
+                if (end < line.size() && line[end] == ':') {
+                    if (!part) {
+                        fail("label outside a segment");
+                        output.EndModule(true, true);
+                        std::filesystem::remove(path);
+                        return false;
+                    }
+                    part->PlaceLabel(label(line.substr(0, end)), 0);
+                    line = " " + line.substr(end + 1);
+                }
+            }
+            std::string body = Trim(line);
+            if (body.empty())
+                continue;
+            auto [word, rest] = Split(body);
+            std::string upper = Upper(word);
+            if (upper == "PUBLIC" || upper == "EXTERN" || upper == "NAME")
+                continue;
+            if (upper == "RSEG") {
+                int32_t type = SegmentTypeOf(rest);
+                part = output.NewSegmentPart(rest, 2, type,
+                                             type == OgSegmentConstants::CODE ? 2 : 1, 0);
+                continue;
+            }
+            if (upper == "RTMODEL") {
+                std::string key, value;
+                if (!QuotedPair(rest, key, value)) {
+                    fail("RTMODEL takes two quoted texts");
+                    output.EndModule(true, true);
+                    std::filesystem::remove(path);
+                    return false;
+                }
+                output.SetRuntimeModelAttribute(key, value);
+                continue;
+            }
+            if (!part) {
+                fail("code outside a segment");
+                output.EndModule(true, true);
+                std::filesystem::remove(path);
+                return false;
+            }
+            if (upper == "REQUIRE") {
+                part->Require(label(rest));
+                continue;
+            }
+            std::string item = "\t" + body;
+            part->AddText(item, part->MeasureText(item));
+        }
+        output.EndModule(true, true);
+    } catch (const MsConsoleException&) {
+        problem = collector.text.empty() ? "the output failed" : collector.text;
+        std::filesystem::remove(path);
+        return false;
+    }
+    if (MsConsole::Instance().ErrorCount() != 0) {
+        problem = collector.text.empty() ? "the module has errors" : collector.text;
+        std::filesystem::remove(path);
+        return false;
+    }
+    return true;
+}
