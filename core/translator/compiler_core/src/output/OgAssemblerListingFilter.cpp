@@ -415,8 +415,10 @@ void OgAssemblerListingFilter::Origin(uint32_t offset) {
 
 void OgAssemblerListingFilter::LabelDefinition(OgAsmLabelConcrete* label) {
     Impl& m = *impl_;
-    // A label of a symbol declared in a header, or nowhere, says what it is.
-    if (PaSymbol* symbol = m.labels.LabelOrigin(label)) {
+    // A label of a symbol declared in a header, or nowhere, says what it is;
+    // one the compiler made for itself has no declaration worth showing.
+    PaSymbol* symbol = m.labels.LabelOrigin(label);
+    if (symbol && !symbol->IsCompilerSpecial()) {
         DiSourceRange declared = symbol->Position();
         if (declared.IsEmpty() || declared.Start().IncludeLevel() > 1) {
             std::string text;
