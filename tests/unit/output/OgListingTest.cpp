@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -563,6 +564,28 @@ TEST_F(ListingTest, ErrorsListTheSourceAndTheDiagnosticsOnly) {
                     "      1          int main(void){return foo();}\n"
                     "      2          /*      x */ \\\n" +
                         std::string(25, ' ') + "^\n" + error.str() + "      3          int z;\n");
+}
+
+// An output step left by an error writes no tail into the file it drops.
+TEST_F(ListingTest, WritersLeftByAnExceptionWriteNoTail) {
+    BuildMain();
+    Complete();
+    std::ostringstream assembler, compiler;
+    try {
+        OgAssemblerListingFilter filter(true, false, true, "//", 8, output->Labels(),
+                                        output->Functions(), nullptr, Asm(), settings, {},
+                                        OgListingHeader("//", '/'), assembler, {&lines, Text});
+        OgCompilerListingFilter list(compiler, OgListingHeader(), true, true, false, false, false,
+                                     nullptr, output->Labels(), output->Functions(), settings,
+                                     {&lines, Text});
+        output->EmitModule(done.parts, true, filter);
+        output->EmitModule(done.parts, true, list);
+        throw std::runtime_error("fatal");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(assembler.str(), OgListingHeader("//", '/').Format());
+    EXPECT_EQ(compiler.str().find("int z;"), std::string::npos) << compiler.str();
+    EXPECT_EQ(compiler.str().find("Segment part sizes"), std::string::npos) << compiler.str();
 }
 
 TEST_F(ListingTest, TheHandlerKeepsTheDiagnosticsOfTheRun) {

@@ -68,7 +68,7 @@ std::string Read(const fs::path& path) {
 // Compiles unit.c with the options in a fresh directory; the files made
 // there and what the run wrote to standard output.
 UnitRun RunUnit(const std::string& source, const std::vector<std::string>& options,
-               const std::map<std::string, std::string>& headers) {
+                const std::map<std::string, std::string>& headers) {
     static int count = 0;
     fs::path dir = fs::path(::testing::TempDir()) /
                    ("ogpipe" + std::to_string(getpid()) + "_" + std::to_string(count++));

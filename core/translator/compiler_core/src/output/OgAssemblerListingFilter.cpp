@@ -21,6 +21,7 @@
 
 #include <bit>
 #include <cctype>
+#include <exception>
 #include <iomanip>
 #include <sstream>
 #include <vector>
@@ -263,7 +264,10 @@ OgAssemblerListingFilter::OgAssemblerListingFilter(
 }
 
 OgAssemblerListingFilter::~OgAssemblerListingFilter() {
-    impl_->Finish();
+    // Left by an exception, the file is removed unfinished: its tail is not
+    // written, and nothing may throw while the exception is on its way.
+    if (std::uncaught_exceptions() == 0)
+        impl_->Finish();
 }
 
 void OgAssemblerListingFilter::SetNameReplay(std::function<void(OgNameHandlerVisitor&)> replay) {
