@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -51,12 +52,13 @@ private:
 
 class Variable : public PaSymbol {
 public:
-    Variable(std::string name, DiSourceRange declared, bool isStatic)
-        : name_(std::move(name)), declared_(declared), static_(isStatic) {}
+    Variable(std::string name, DiSourceRange declared, bool isStatic, bool special = false)
+        : name_(std::move(name)), declared_(declared), static_(isStatic), special_(special) {}
     const char* Name() override { return name_.c_str(); }
     DiSourceRange Position() override { return declared_; }
     bool IsStatic() override { return static_; }
     bool IsDefined() override { return true; }
+    bool IsCompilerSpecial() override { return special_; }
     void DeclarationText(std::string& text) override {
         text += std::string(static_ ? "static " : "") + "int " + name_;
     }
@@ -65,6 +67,7 @@ private:
     std::string name_;
     DiSourceRange declared_;
     bool static_;
+    bool special_;
 };
 
 // What the labels ask of a symbol: public unless static, defined when the
@@ -391,6 +394,52 @@ TEST_F(ListingTest, CppNamesGiveTheNotice) {
         << text;
 }
 
+// A label of a symbol declared in an included file, or nowhere, is preceded
+// by the symbol's declaration; one of the compiled file, or one the compiler
+// made, is not.
+TEST_F(ListingTest, LabelsOfSymbolsFromHeadersSayWhatTheyAre) {
+    // t.c includes h.h after its line 1.
+    OgSourceLineSequence included;
+    {
+        OgSourceLineSequence::Builder builder(included);
+        builder.BeginFile(0, 0, GeRcRef<DiFile>(new DiFile("t.c", 0, 2)));
+        builder.BeginFile(1, 0, GeRcRef<DiFile>(new DiFile("h.h", 0, 1)));
+        builder.EndFile();
+        builder.EndFile();
+    }
+    auto at = [&](uint32_t number) {
+        return DiSourceRange(DiSourcePosition(number, 1, &included),
+                             DiSourcePosition(number, 5, &included));
+    };
+    ASSERT_EQ(at(2).Start().IncludeLevel(), 2);
+    Variable header("fromHeader", at(2), false);
+    Variable nowhere("nowhere", DiSourceRange(), true);
+    Variable here("here", at(3), false);
+    Variable made("made", at(2), false, true);
+    Open();
+    OgSegmentPart* data = output->NewSegmentPart("DATA", 2, OgSegmentConstants::DATA, 2, 0);
+    for (Variable* v : {&header, &nowhere, &here, &made}) {
+        OgAsmLabelConcrete* label = output->SymbolLabel(v);
+        data->PlaceLabel(label, 0);
+        label->MarkUsed();
+        data->AddText("\tDS8 2", 2);
+    }
+    Complete();
+    std::string text = Assembler(false, true);
+    EXPECT_NE(text.find("        RSEG DATA:DATA:REORDER:NOROOT(1)\n"
+                        "// int fromHeader\n"
+                        "fromHeader:\n"
+                        "        DS8 2\n"
+                        "// static int nowhere\n"
+                        "nowhere:\n"
+                        "        DS8 2\n"
+                        "here:\n"
+                        "        DS8 2\n"
+                        "made:\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(ListingTest, CompilerListWithCodeAndTables) {
     BuildMain();
     Complete();
@@ -515,6 +564,28 @@ TEST_F(ListingTest, ErrorsListTheSourceAndTheDiagnosticsOnly) {
                     "      1          int main(void){return foo();}\n"
                     "      2          /*      x */ \\\n" +
                         std::string(25, ' ') + "^\n" + error.str() + "      3          int z;\n");
+}
+
+// An output step left by an error writes no tail into the file it drops.
+TEST_F(ListingTest, WritersLeftByAnExceptionWriteNoTail) {
+    BuildMain();
+    Complete();
+    std::ostringstream assembler, compiler;
+    try {
+        OgAssemblerListingFilter filter(true, false, true, "//", 8, output->Labels(),
+                                        output->Functions(), nullptr, Asm(), settings, {},
+                                        OgListingHeader("//", '/'), assembler, {&lines, Text});
+        OgCompilerListingFilter list(compiler, OgListingHeader(), true, true, false, false, false,
+                                     nullptr, output->Labels(), output->Functions(), settings,
+                                     {&lines, Text});
+        output->EmitModule(done.parts, true, filter);
+        output->EmitModule(done.parts, true, list);
+        throw std::runtime_error("fatal");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(assembler.str(), OgListingHeader("//", '/').Format());
+    EXPECT_EQ(compiler.str().find("int z;"), std::string::npos) << compiler.str();
+    EXPECT_EQ(compiler.str().find("Segment part sizes"), std::string::npos) << compiler.str();
 }
 
 TEST_F(ListingTest, TheHandlerKeepsTheDiagnosticsOfTheRun) {

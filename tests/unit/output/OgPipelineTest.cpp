@@ -67,12 +67,15 @@ std::string Read(const fs::path& path) {
 
 // Compiles unit.c with the options in a fresh directory; the files made
 // there and what the run wrote to standard output.
-UnitRun RunUnit(const std::string& source, const std::vector<std::string>& options) {
+UnitRun RunUnit(const std::string& source, const std::vector<std::string>& options,
+                const std::map<std::string, std::string>& headers) {
     static int count = 0;
     fs::path dir = fs::path(::testing::TempDir()) /
                    ("ogpipe" + std::to_string(getpid()) + "_" + std::to_string(count++));
     fs::create_directories(dir);
     std::ofstream(dir / "unit.c") << source;
+    for (const auto& [name, text] : headers)
+        std::ofstream(dir / name) << text;
     fs::path console = dir / "console.txt";
     std::fflush(nullptr);
     pid_t child = fork();
@@ -117,7 +120,7 @@ UnitRun RunUnit(const std::string& source, const std::vector<std::string>& optio
     UnitRun run;
     for (const auto& entry : fs::directory_iterator(dir)) {
         std::string name = entry.path().filename().string();
-        if (name != "unit.c" && name != "console.txt")
+        if (name != "unit.c" && name != "console.txt" && !headers.count(name))
             run.files[name] = Read(entry.path());
     }
     run.console = Read(console);
@@ -128,6 +131,7 @@ UnitRun RunUnit(const std::string& source, const std::vector<std::string>& optio
 struct Unit {
     std::string source;
     std::vector<std::string> options;
+    std::map<std::string, std::string> headers;
 };
 
 std::vector<Unit>& Units() {
@@ -139,8 +143,9 @@ std::vector<UnitRun>& Runs() {
     return runs;
 }
 
-size_t Register(const std::string& source, std::vector<std::string> options) {
-    Units().push_back({source, std::move(options)});
+size_t Register(const std::string& source, std::vector<std::string> options,
+                std::map<std::string, std::string> headers = {}) {
+    Units().push_back({source, std::move(options), std::move(headers)});
     return Units().size() - 1;
 }
 
@@ -148,7 +153,7 @@ class UnitsEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         for (const Unit& unit : Units())
-            Runs().push_back(RunUnit(unit.source, unit.options));
+            Runs().push_back(RunUnit(unit.source, unit.options, unit.headers));
     }
 };
 ::testing::Environment* const kUnits = ::testing::AddGlobalTestEnvironment(new UnitsEnvironment);
@@ -172,6 +177,10 @@ const size_t kError = Register("int main(void)\n{\n  return 1 +;\n}\n", {"-lA", 
 const size_t kWarning = Register("int x = 3;\nint *p = 0;\nchar c = 300;\n",
                                  {"-la", "a.s66", "-l", "all.lst", "-lN", "quiet.lst"});
 const size_t kNoCode = Register("typedef int t; \\\nextern int e;\n", {"-lB", "."});
+const size_t kHeaders =
+    Register("#include \"h.h\"\nint x = H; /* H */ int y = H + H;\n",
+             {"-lAH", "with.s66", "-lA", "without.s66", "-lH", "with.lst", "-l", "without.lst"},
+             {{"h.h", "#define H 3\nextern int e;\n"}});
 const size_t kLibrary =
     Register("int x;\n", {"-lb", ".", "--library_module", "--public_equ=FOO=0x10"});
 
@@ -265,6 +274,27 @@ TEST(OutputPipeline, AUnitWithoutCodeListsItsLinesAfterTheEnd) {
               std::string::npos)
         << body;
     EXPECT_EQ(body.find("RTMODEL"), std::string::npos) << body;
+}
+
+// "H" lists the lines of included files too, each file under its name; a
+// line is listed as written, whatever its macros and comments became.
+TEST(OutputPipeline, HeaderLinesOnRequest) {
+    const UnitRun& run = Result(kHeaders);
+    for (const char* name : {"with.s66", "without.s66", "with.lst", "without.lst"})
+        ASSERT_TRUE(run.files.count(name)) << name << run.console;
+    std::string with = Body(run.files.at("with.s66"), '/');
+    std::string without = Body(run.files.at("without.s66"), '/');
+    std::string withList = Body(run.files.at("with.lst"), '#');
+    std::string withoutList = Body(run.files.at("without.lst"), '#');
+    EXPECT_NE(with.find("/h.h\n//    1 #define H 3\n//    2 extern int e;\n"), std::string::npos)
+        << with;
+    EXPECT_NE(withList.find("/h.h\n      1          #define H 3\n"), std::string::npos) << withList;
+    for (const std::string* text : {&without, &withoutList}) {
+        EXPECT_EQ(text->find("h.h\n"), std::string::npos) << *text;
+        EXPECT_EQ(text->find("#define H 3"), std::string::npos) << *text;
+    }
+    for (const std::string* text : {&with, &without, &withList, &withoutList})
+        EXPECT_NE(text->find("int x = H; /* H */ int y = H + H;\n"), std::string::npos) << *text;
 }
 
 TEST(OutputPipeline, LibraryModulesAndPublicEquates) {

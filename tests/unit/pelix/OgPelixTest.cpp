@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -361,7 +362,10 @@ class ModuleTest : public PelixTest {
 protected:
     void SetUp() override {
         PelixTest::SetUp();
-        file = (std::filesystem::path(::testing::TempDir()) / "pelix.r66").string();
+        // Test runs of other builds share the temporary directory.
+        file = (std::filesystem::path(::testing::TempDir()) /
+                ("pelix" + std::to_string(getpid()) + ".r66"))
+                   .string();
         std::filesystem::remove(file);
         settings.SetAssemblerFactory(BuiltinFactory());
         settings.SetPelixLevel(3);
@@ -374,6 +378,10 @@ protected:
         settings.objectFileName = file;
         settings.moduleComment = "";
         settings.runtimeModel.clear();
+    }
+    void TearDown() override {
+        std::filesystem::remove(file);
+        PelixTest::TearDown();
     }
     void Open() {
         output = std::make_unique<OgOutputConcrete>(settings);

@@ -21,6 +21,7 @@
 
 #include <bit>
 #include <cctype>
+#include <exception>
 #include <iomanip>
 #include <sstream>
 #include <vector>
@@ -263,7 +264,10 @@ OgAssemblerListingFilter::OgAssemblerListingFilter(
 }
 
 OgAssemblerListingFilter::~OgAssemblerListingFilter() {
-    impl_->Finish();
+    // Left by an exception, the file is removed unfinished: its tail is not
+    // written, and nothing may throw while the exception is on its way.
+    if (std::uncaught_exceptions() == 0)
+        impl_->Finish();
 }
 
 void OgAssemblerListingFilter::SetNameReplay(std::function<void(OgNameHandlerVisitor&)> replay) {
@@ -415,8 +419,10 @@ void OgAssemblerListingFilter::Origin(uint32_t offset) {
 
 void OgAssemblerListingFilter::LabelDefinition(OgAsmLabelConcrete* label) {
     Impl& m = *impl_;
-    // A label of a symbol declared in a header, or nowhere, says what it is.
-    if (PaSymbol* symbol = m.labels.LabelOrigin(label)) {
+    // A label of a symbol declared in a header, or nowhere, says what it is;
+    // one the compiler made for itself has no declaration worth showing.
+    PaSymbol* symbol = m.labels.LabelOrigin(label);
+    if (symbol && !symbol->IsCompilerSpecial()) {
         DiSourceRange declared = symbol->Position();
         if (declared.IsEmpty() || declared.Start().IncludeLevel() > 1) {
             std::string text;

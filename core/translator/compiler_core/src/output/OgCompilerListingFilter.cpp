@@ -16,6 +16,7 @@
 #include "util/GeTextTable.h"
 
 #include <algorithm>
+#include <exception>
 #include <iomanip>
 #include <sstream>
 #include <unordered_map>
@@ -279,7 +280,10 @@ OgCompilerListingFilter::OgCompilerListingFilter(
                                    nonSequential, messages, labels, functions, settings, source)) {}
 
 OgCompilerListingFilter::~OgCompilerListingFilter() {
-    impl_->Finish();
+    // Left by an exception, the file is removed unfinished: its tail is not
+    // written, and nothing may throw while the exception is on its way.
+    if (std::uncaught_exceptions() == 0)
+        impl_->Finish();
 }
 
 void OgCompilerListingFilter::ModuleBegin(const std::string&, uint8_t) {

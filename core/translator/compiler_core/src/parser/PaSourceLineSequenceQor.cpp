@@ -319,9 +319,12 @@ void append_line_piece(std::string& out, const char* from, const char* to) {
     }
     for (const char* p = from; to ? p < to : *p != '\0'; ++p) {
         if (*p == '\n') {
-            if (!to)
+            // A mark without its record is no text of the line: keep what
+            // is known of it.
+            a_source_line_modif* m = find_source_line_modif(p);
+            if (!m)
                 return;
-            out += nested_source_line_modif(p)->saved_char;
+            out += m->saved_char;
         } else {
             out += *p;
         }

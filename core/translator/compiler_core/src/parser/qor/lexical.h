@@ -80,6 +80,8 @@ struct a_source_line_modif {
 extern a_source_line_modif* source_line_modif_list;
 // The modification whose '\n' mark is at address.
 a_source_line_modif* nested_source_line_modif(const char* address);
+// The same, or null when no modification has its mark at the address.
+a_source_line_modif* find_source_line_modif(const char* address);
 void enter_source_line_modif_in_hash_table(a_source_line_modif* modif);
 void remove_source_line_modif_from_hash_table(a_source_line_modif* modif);
 

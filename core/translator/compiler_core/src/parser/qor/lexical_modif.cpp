@@ -172,11 +172,17 @@ void remove_source_line_modif_from_hash_table(a_source_line_modif* modif) {
 }
 
 a_source_line_modif* nested_source_line_modif(const char* address) {
+    if (a_source_line_modif* m = find_source_line_modif(address))
+        return m;
+    internal_error("nested_source_line_modif: not found in hash table");
+}
+
+a_source_line_modif* find_source_line_modif(const char* address) {
     for (a_source_line_modif* m = modif_hash_table[hash_of(address)]; m; m = m->hash_next) {
         if (m->line_loc == address)
             return m;
     }
-    internal_error("nested_source_line_modif: not found in hash table");
+    return nullptr;
 }
 
 a_source_line_modif* add_source_line_modif(char* line_loc, int32_t length, char* text_start,
