@@ -1,0 +1,85 @@
+// Rule actions of the MAXQ20 matcher tables (grammar/maxq20.rules). The
+// allocation action of a rule asks for its registers in a fixed order; the
+// emission action takes them back with get_next_reg_C01 in the same order.
+#include "backend/BeParst.h"
+#include "codegen/CgCvm.h"
+#include "codegen/CgLocation.h"
+#include "codegen/CgMatcherTables.h"
+#include "codegen/CgRegisterAllocator.h"
+#include "codegen/TCgInterface.h"
+#include "target/maxq/TaCodeGenerator.h"
+#include "target/maxq/TaInstr.h"
+#include "target/maxq/TaOperands.h"
+#include "target/maxq/TaRegisters.h"
+#include "util/GeCheck.h"
+
+namespace TaRules20 {
+namespace {
+
+constexpr int32_t kClassAcc16 = 1;
+
+TaCodeGenerator& Generator() {
+    GeCheck(TaCodeGenerator::Current != nullptr, "no function is being generated");
+    return *TaCodeGenerator::Current;
+}
+
+reg_node_C01* ValueOf(const CgRewriteNode* node) {
+    return as_reg_node_C01(node->value);
+}
+
+CgCvm* TreeNode(const CgRewriteNode* node) {
+    return reinterpret_cast<CgCvm*>(node->value);
+}
+
+// The operand of an allocated register; none for -1.
+TaOp* RuleRegisterOperand(int32_t index) {
+    return Generator().CgInterface()->RegisterOperand(index);
+}
+
+} // namespace
+
+// --- Common actions -----------------------------------------------------------
+
+int PassValue(CgRewriteNode* in, CgRewriteNode* out) {
+    out->value = in->value;
+    return 0;
+}
+
+// --- Allocation actions -------------------------------------------------------
+
+int ReleaseFirstChildValue(CgRewriteNode* in, CgRewriteNode*) {
+    release_C01(ValueOf(in->first));
+    return 0;
+}
+
+int ReleaseInputValue(CgRewriteNode* in, CgRewriteNode*) {
+    release_C01(ValueOf(in));
+    return 0;
+}
+
+int NewReg16(CgRewriteNode*, CgRewriteNode* out) {
+    out->value = reinterpret_cast<uintptr_t>(new_temp_C01(kClassAcc16, 1));
+    return 0;
+}
+
+// --- Emission actions ---------------------------------------------------------
+
+// The address of an auto object: the stack pointer DP[1] holds a word address,
+// so a byte pointer doubles it before the frame offset is added.
+int EmitAutoAddress(CgRewriteNode* in, CgRewriteNode* out) {
+    TaCodeGenerator& gen = Generator();
+    TaOp* reg = RuleRegisterOperand(get_next_reg_C01());
+    CgCvm* node = TreeNode(in);
+    int32_t offset = 0;
+    CgLocation* location = node->Location();
+    GeCheck(location != nullptr && location->FrameOffset(offset), "Not an auto variable");
+    gen.Emit(TaInstrNumber::MOVE, reg, GetTaOpReg(TaReg::DP1, 16));
+    gen.SelectAccumulator(reg);
+    if (!ParstIsIntPointer(node->Parst()))
+        gen.Emit(TaInstrNumber::SLA, reg, nullptr);
+    gen.Emit(TaInstrNumber::ADD, reg, gen.StackOffsetImmediate(offset));
+    out->value = reinterpret_cast<uintptr_t>(reg);
+    return 0;
+}
+
+} // namespace TaRules20
