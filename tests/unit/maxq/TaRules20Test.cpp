@@ -10,8 +10,9 @@
 namespace {
 
 // MAXQ20 terminals and nonterminal columns used below.
-enum { ROOT = 0, CNSTZ = 1, CNST16 = 4, AUTO = 7, ADD16 = 32, REGVAR16 = 220 };
-enum { GOAL = 0, REG16 = 2, STMT = 11, SRC16 = 13, AUTO_NT = 41, OFF16 = 54 };
+enum { ROOT = 0, CNSTZ = 1, CNST8 = 3, CNST16 = 4, CNST32 = 5, AUTO = 7, ADD16 = 32 };
+enum { GOAL = 0, REG32 = 1, REG16 = 2, REG8 = 3, STMT = 11, SRC16 = 13, AUTO_NT = 41, OFF16 = 54 };
+enum { IMM16 = 12, IMM8 = 19, IMM32 = 50, ZERO = 51, OFF8 = 55 };
 
 // The action numbers of the chosen derivation of nt in the state, in the
 // order they run (innermost first); empty when there is none.
@@ -45,9 +46,27 @@ TEST(TaRules20Test, BareAutoReducesToGoalThroughItsAddress) {
     EXPECT_EQ(Actions(autoState, STMT), (std::vector<int>{41, 43, 6}));
 }
 
-TEST(TaRules20Test, ConstantsAreOffsetsForTheParent) {
+TEST(TaRules20Test, ConstantsBecomeImmediatesAndRegisters) {
     const CgMatcherTables& t = TaMatcherDescriptor20;
-    EXPECT_EQ(Actions(t.LeafState(CNST16), OFF16), (std::vector<int>{}));
+    struct Case {
+        int terminal, nt;
+        std::vector<int> actions;
+    } cases[] = {
+        {CNST16, OFF16, {}},
+        {CNST8, OFF8, {}},
+        {CNST16, IMM16, {25, 21}},
+        {CNST16, SRC16, {25, 21, 46}},
+        {CNST16, GOAL, {25, 21, 46, 6, 1}}, // a dropped constant emits nothing
+        {CNST16, REG16, {25, 21, 49}},
+        {CNST8, REG8, {24, 20, 48}},
+        {CNST32, REG32, {26, 22, 50}},
+        {CNSTZ, ZERO, {19}},
+        {CNSTZ, IMM8, {15, 24, 20}},
+        {CNSTZ, IMM16, {16, 25, 21}},
+        {CNSTZ, IMM32, {17, 26, 22}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Actions(t.LeafState(c.terminal), c.nt), c.actions) << c.terminal << " " << c.nt;
     // Families not written yet still give no derivation.
     int sum = t.BinaryState(ADD16, t.LeafState(AUTO), t.LeafState(AUTO));
     EXPECT_TRUE(sum < 0 || Actions(sum, GOAL) == std::vector<int>{-1});
@@ -55,7 +74,8 @@ TEST(TaRules20Test, ConstantsAreOffsetsForTheParent) {
 
 TEST(TaRules20Test, EveryNumberedRuleHasAnActionInSomeTable) {
     const CgMatcherTables& t = TaMatcherDescriptor20;
-    for (int rule : {0, 1, 5, 6, 7, 11, 41, 42, 43, 44}) {
+    for (int rule : {0, 1, 5, 6, 7, 11, 15, 16, 17, 19, 20, 21, 22, 24, 25, 26, 41, 42, 43, 44, 45,
+                     46, 47, 48, 49, 50}) {
         bool any = t.regalActions[rule] || t.codegenActions[rule] || t.commonActions[rule];
         EXPECT_TRUE(any) << rule;
     }

@@ -16,7 +16,9 @@
 namespace TaRules20 {
 namespace {
 
+constexpr int32_t kClassAcc8 = 0;
 constexpr int32_t kClassAcc16 = 1;
+constexpr int32_t kClassAcc32 = 2;
 
 TaCodeGenerator& Generator() {
     GeCheck(TaCodeGenerator::Current != nullptr, "no function is being generated");
@@ -34,6 +36,38 @@ CgCvm* TreeNode(const CgRewriteNode* node) {
 // The operand of an allocated register; none for -1.
 TaOp* RuleRegisterOperand(int32_t index) {
     return Generator().CgInterface()->RegisterOperand(index);
+}
+
+uintptr_t Word(const void* p) {
+    return reinterpret_cast<uintptr_t>(p);
+}
+
+TaOp* OperandOf(const CgRewriteNode* node) {
+    return reinterpret_cast<TaOp*>(node->value);
+}
+
+// The immediate of a constant node; a word-addressed pointer constant is
+// halved.
+TaOp* ConstantImmediate(const CgRewriteNode* in, int32_t size) {
+    const CgCvm* node = TreeNode(in);
+    const SsValue* value = node->Value();
+    uint32_t low = value->ToWord(0);
+    if (ParstIsIntPointer(node->Parst()))
+        low >>= 1;
+    return NewTaOpImmediate(low, 0, size);
+}
+
+// A register of the class for the value of `in`, which dies here.
+void NewRegisterReleasingInput(int32_t registerClass, CgRewriteNode* in, CgRewriteNode* out) {
+    out->value = Word(new_temp_C01(registerClass, 1));
+    release_C01(ValueOf(in));
+}
+
+// The register requested for the result, loaded from the input operand.
+void LoadRegister(CgRewriteNode* in, CgRewriteNode* out, int32_t bits) {
+    TaOp* reg = RuleRegisterOperand(get_next_reg_C01());
+    Generator().EmitMove(reg, OperandOf(in), bits);
+    out->value = Word(reg);
 }
 
 } // namespace
@@ -58,7 +92,22 @@ int ReleaseInputValue(CgRewriteNode* in, CgRewriteNode*) {
 }
 
 int NewReg16(CgRewriteNode*, CgRewriteNode* out) {
-    out->value = reinterpret_cast<uintptr_t>(new_temp_C01(kClassAcc16, 1));
+    out->value = Word(new_temp_C01(kClassAcc16, 1));
+    return 0;
+}
+
+int NewReg32(CgRewriteNode*, CgRewriteNode* out) {
+    out->value = Word(new_temp_C01(kClassAcc32, 1));
+    return 0;
+}
+
+int NewReg8ReleaseInput(CgRewriteNode* in, CgRewriteNode* out) {
+    NewRegisterReleasingInput(kClassAcc8, in, out);
+    return 0;
+}
+
+int NewReg16ReleaseInput(CgRewriteNode* in, CgRewriteNode* out) {
+    NewRegisterReleasingInput(kClassAcc16, in, out);
     return 0;
 }
 
@@ -78,7 +127,42 @@ int EmitAutoAddress(CgRewriteNode* in, CgRewriteNode* out) {
     if (!ParstIsIntPointer(node->Parst()))
         gen.Emit(TaInstrNumber::SLA, reg, nullptr);
     gen.Emit(TaInstrNumber::ADD, reg, gen.StackOffsetImmediate(offset));
-    out->value = reinterpret_cast<uintptr_t>(reg);
+    out->value = Word(reg);
+    return 0;
+}
+
+int EmitZero8(CgRewriteNode*, CgRewriteNode* out) {
+    out->value = Word(NewTaOpImmediate8(0));
+    return 0;
+}
+
+int EmitConstant8(CgRewriteNode* in, CgRewriteNode* out) {
+    out->value = Word(ConstantImmediate(in, 8));
+    return 0;
+}
+
+int EmitConstant16(CgRewriteNode* in, CgRewriteNode* out) {
+    out->value = Word(ConstantImmediate(in, 16));
+    return 0;
+}
+
+int EmitConstant32(CgRewriteNode* in, CgRewriteNode* out) {
+    out->value = Word(ConstantImmediate(in, 32));
+    return 0;
+}
+
+int EmitMove8(CgRewriteNode* in, CgRewriteNode* out) {
+    LoadRegister(in, out, 8);
+    return 0;
+}
+
+int EmitMove16(CgRewriteNode* in, CgRewriteNode* out) {
+    LoadRegister(in, out, 16);
+    return 0;
+}
+
+int EmitMove32(CgRewriteNode* in, CgRewriteNode* out) {
+    LoadRegister(in, out, 32);
     return 0;
 }
 
