@@ -12,7 +12,7 @@ namespace {
 // MAXQ20 terminals and nonterminal columns used below.
 enum { ROOT = 0, CNSTZ = 1, CNST8 = 3, CNST16 = 4, CNST32 = 5, AUTO = 7, ADD16 = 32 };
 enum { GOAL = 0, REG32 = 1, REG16 = 2, REG8 = 3, STMT = 11, SRC16 = 13, AUTO_NT = 41, OFF16 = 54 };
-enum { IMM16 = 12, IMM8 = 19, IMM32 = 50, ZERO = 51, OFF8 = 55 };
+enum { IMM16 = 12, IMM8 = 19, FRAMEOFF = 38, IMM32 = 50, ZERO = 51, OFF8 = 55 };
 
 // The action numbers of the chosen derivation of nt in the state, in the
 // order they run (innermost first); empty when there is none.
@@ -36,6 +36,7 @@ TEST(TaRules20Test, BareAutoReducesToGoalThroughItsAddress) {
     EXPECT_EQ(Actions(autoState, REG16), (std::vector<int>{41}));
     // The parent takes the node itself: no action at all.
     EXPECT_EQ(Actions(autoState, AUTO_NT), (std::vector<int>{}));
+    EXPECT_EQ(Actions(autoState, FRAMEOFF), (std::vector<int>{38}));
     // A statement root over it drops the value at the root.
     int root = t.UnaryState(ROOT, autoState);
     ASSERT_GE(root, 0);
@@ -74,7 +75,7 @@ TEST(TaRules20Test, ConstantsBecomeImmediatesAndRegisters) {
 
 TEST(TaRules20Test, EveryNumberedRuleHasAnActionInSomeTable) {
     const CgMatcherTables& t = TaMatcherDescriptor20;
-    for (int rule : {0, 1, 5, 6, 7, 11, 15, 16, 17, 19, 20, 21, 22, 24, 25, 26, 41, 42, 43, 44, 45,
+    for (int rule : {0, 1, 5, 6, 7, 11, 15, 16, 17, 19, 20, 21, 22, 24, 25, 26, 38, 41, 42, 43, 44, 45,
                      46, 47, 48, 49, 50}) {
         bool any = t.regalActions[rule] || t.codegenActions[rule] || t.commonActions[rule];
         EXPECT_TRUE(any) << rule;

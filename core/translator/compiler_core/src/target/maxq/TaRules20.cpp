@@ -57,6 +57,14 @@ TaOp* ConstantImmediate(const CgRewriteNode* in, int32_t size) {
     return NewTaOpImmediate(low, 0, size);
 }
 
+// The frame offset of an auto object as an immediate from the frame base.
+TaOp* FrameOffsetImmediate(const CgRewriteNode* in) {
+    int32_t offset = 0;
+    CgLocation* location = TreeNode(in)->Location();
+    GeCheck(location != nullptr && location->FrameOffset(offset), "Not an auto variable");
+    return Generator().StackOffsetImmediate(offset);
+}
+
 // A register of the class for the value of `in`, which dies here.
 void NewRegisterReleasingInput(int32_t registerClass, CgRewriteNode* in, CgRewriteNode* out) {
     out->value = Word(new_temp_C01(registerClass, 1));
@@ -118,16 +126,18 @@ int NewReg16ReleaseInput(CgRewriteNode* in, CgRewriteNode* out) {
 int EmitAutoAddress(CgRewriteNode* in, CgRewriteNode* out) {
     TaCodeGenerator& gen = Generator();
     TaOp* reg = RuleRegisterOperand(get_next_reg_C01());
-    CgCvm* node = TreeNode(in);
-    int32_t offset = 0;
-    CgLocation* location = node->Location();
-    GeCheck(location != nullptr && location->FrameOffset(offset), "Not an auto variable");
+    TaOp* offset = FrameOffsetImmediate(in);
     gen.Emit(TaInstrNumber::MOVE, reg, GetTaOpReg(TaReg::DP1, 16));
     gen.SelectAccumulator(reg);
-    if (!ParstIsIntPointer(node->Parst()))
+    if (!ParstIsIntPointer(TreeNode(in)->Parst()))
         gen.Emit(TaInstrNumber::SLA, reg, nullptr);
-    gen.Emit(TaInstrNumber::ADD, reg, gen.StackOffsetImmediate(offset));
+    gen.Emit(TaInstrNumber::ADD, reg, offset);
     out->value = Word(reg);
+    return 0;
+}
+
+int EmitFrameOffset(CgRewriteNode* in, CgRewriteNode* out) {
+    out->value = Word(FrameOffsetImmediate(in));
     return 0;
 }
 
