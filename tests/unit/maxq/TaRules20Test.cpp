@@ -75,8 +75,8 @@ TEST(TaRules20Test, ConstantsBecomeImmediatesAndRegisters) {
 
 TEST(TaRules20Test, EveryNumberedRuleHasAnActionInSomeTable) {
     const CgMatcherTables& t = TaMatcherDescriptor20;
-    for (int rule : {0, 1, 5, 6, 7, 11, 15, 16, 17, 19, 20, 21, 22, 24, 25, 26, 38, 41, 42, 43, 44, 45,
-                     46, 47, 48, 49, 50}) {
+    for (int rule : {0, 1, 5, 6, 7, 11, 15, 16, 17, 19, 20, 21, 22, 24, 25, 26, 38, 41, 42, 43,
+                     44, 45, 46, 47, 48, 49, 50}) {
         bool any = t.regalActions[rule] || t.codegenActions[rule] || t.commonActions[rule];
         EXPECT_TRUE(any) << rule;
     }
