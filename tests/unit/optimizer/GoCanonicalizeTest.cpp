@@ -5,6 +5,7 @@
 #include "optimizer/FlowTestSupport.h"
 #include "optimizer/GoCvmExpr.h"
 #include "optimizer/GoMain.h"
+#include "optimizer/scalar/GoCanonicalize.h"
 #include "optimizer/scalar/GoScalarPasses.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,11 @@ protected:
     // Canonicalizes the body; the statements after the entry, one a line,
     // with jump targets as list positions.
     std::string Canonical() {
+        std::string text;
+        EXPECT_EQ(Errors([&] { text = CanonicalText(); }), "");
+        return text;
+    }
+    std::string CanonicalText() {
         Exit();
         Input();
         GoCanonicalize::Function(entry_);
@@ -127,6 +133,70 @@ TEST_F(GoCanonicalizeTest, ConditionsBecomeOneComparisonInAJumpOnTrue) {
         AddLabel(target);
         EXPECT_EQ(Canonical(), std::string(c.expected) + "48 50(&a,1)\n0\n") << c.expected;
     }
+}
+
+TEST_F(GoCanonicalizeTest, LogicalConditionsBecomeSeveralJumps) {
+    GoVar* a = Var("a");
+    GoVar* b = Var("b");
+    GoLabelCvm* target = GoCvm::NewLabel();
+    // if (a && b) goto T: past the second jump when a is false.
+    Jump(GoCvm::kJumpIfTrue, Logical(GoCvm::kLogAnd, Load(a), Load(b)), target);
+    // if (a || b) goto T: one jump each.
+    Jump(GoCvm::kJumpIfTrue, Logical(GoCvm::kLogOr, Load(a), Load(b)), target);
+    // if (!(a && b)) ... on false: the same as a jump on a && b.
+    Jump(GoCvm::kJumpIfFalse, Not(Logical(GoCvm::kLogAnd, Load(a), Load(b))), target);
+    Statement(Store(a, Const(1, S16())));
+    AddLabel(target);
+    EXPECT_EQ(Canonical(), "8 39!(a,0) ->3\n"
+                           "8 40(b,0) ->10\n"
+                           "0\n"
+                           "8 40(a,0) ->10\n"
+                           "8 40(b,0) ->10\n"
+                           "8 39!(a,0) ->8\n"
+                           "8 40(b,0) ->10\n"
+                           "0\n"
+                           "48 50(&a,1)\n"
+                           "0\n");
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(GoCanonicalizeTest, StatementsWithoutEffectAreRemoved) {
+    GoVar* a = Var("a");
+    GoVar* v = Var("v", Volatile(S16()));
+    GoLabelCvm* target = GoCvm::NewLabel();
+    GoLabelCvm* unused = GoCvm::NewLabel();
+    Jump(GoCvm::kJumpIfTrue, Const(0, S16()), target);  // never taken: gone
+    Jump(GoCvm::kJumpIfFalse, Const(0, S16()), target); // always: a goto
+    AddLabel(unused);                                   // no jump to it: gone
+    Statement(Const(3, S16()));                         // gone
+    Statement(Load(a));                                 // gone
+    AddLabel(target);
+    EXPECT_EQ(Canonical(), "6 ->2\n0\n");
+
+    // A volatile read stays.
+    GoRootCvm* read = GoCvm::NewExprStatement(Load(v));
+    read->InsertBefore(entry_->Next());
+    GoCanonicalizeState::Tidy(read);
+    EXPECT_EQ(entry_->Next(), read);
+}
+
+TEST_F(GoCanonicalizeTest, AJumpOnAConstantNegationFolds) {
+    GoVar* a = Var("a");
+    GoLabelCvm* target = GoCvm::NewLabel();
+    // !(a && 0) on false: a && 0 on true, then a jump on the constant.
+    Jump(GoCvm::kJumpIfFalse, Not(Logical(GoCvm::kLogAnd, Load(a), Const(0, S16()))), target);
+    Statement(Store(a, Const(1, S16())));
+    AddLabel(target);
+    // The jump on 0 goes, and with it the last jump to the target label.
+    EXPECT_EQ(Canonical(), "8 39!(a,0) ->2\n0\n48 50(&a,1)\n");
+}
+
+TEST_F(GoCanonicalizeTest, UnbuiltExpressionFormsAreReported) {
+    GoVar* a = Var("a");
+    GoVar* v = Var("v", Volatile(S16()));
+    Statement(Store(a, GoCvm::NewAdd(Load(v), Const(1, S16()))));
+    EXPECT_EQ(Errors([&] { CanonicalText(); }),
+              "[GoCanonicalizeImpl::Expr]: expression form not lowered yet");
 }
 
 } // namespace

@@ -187,14 +187,13 @@ GoRootCvm* GoCanonicalizeImpl::Statement(GoRootCvm* root, GoCanonicalizeState& s
         case kSwitch: {
             // The unsigned switch value of a signed one waits for the case
             // table conversion.
-            GoExprCvm* value = CutOut(root->AsRootExpr()->Expression());
-            Expr(value, true, state)->PasteUnder(root, 1);
+            Operand(root->AsRootExpr()->Expression(), true, state);
             return root;
         }
         case kReturnValue: {
             GoExprCvm* value = root->AsRootExpr()->Expression();
             if (value && !value->Type()->AsVoid()) {
-                Expr(CutOut(value), true, state)->PasteUnder(root, 1);
+                Operand(value, true, state);
                 return root;
             }
             root->SetKind(kExprStatement);
@@ -202,10 +201,8 @@ GoRootCvm* GoCanonicalizeImpl::Statement(GoRootCvm* root, GoCanonicalizeState& s
         }
         case kExprStatement: {
             GoExprCvm* expression = root->AsRootExpr()->Expression();
-            if (expression) {
-                if (GoExprCvm* result = ExprStatement(CutOut(expression), state))
-                    result->PasteUnder(root, 1);
-            }
+            if (expression)
+                Replace(expression, [&](GoExprCvm* node) { return ExprStatement(node, state); });
             return root;
         }
         default:
@@ -232,7 +229,7 @@ GoRootCvm* GoCanonicalizeImpl::SplitAndJump(GoJumpCvm* jump, GoCanonicalizeState
     GoExprCvm* b = CutOut(logical->Op2());
     DeleteExpr(logical);
     GoLabelCvm* skip = GoCvm::NewLabel();
-    GoJumpCvm* first = GoCvm::NewCondJump(jump->Kind(), skip, NegateTest(a));
+    GoJumpCvm* first = GoCvm::NewCondJump(jump->Kind(), skip, NegateTest(MakeTest(a)));
     state.PrecedeCurrent(Statement(first, state));
     skip->InsertAfterRootOf(jump);
     jump->Unlink();
@@ -268,7 +265,7 @@ GoExprCvm* GoCanonicalizeImpl::NegateTest(GoExprCvm* expression) {
         for (GoExprCvm* operand : {expression->Op1(), expression->Op2()}) {
             int position = 0;
             operand->Cut(&position);
-            NegateTest(operand)->PasteUnder(expression, position);
+            NegateTest(MakeTest(operand))->PasteUnder(expression, position);
         }
         return expression;
     }
@@ -305,8 +302,8 @@ GoExprCvm* GoCanonicalizeImpl::Test(GoExprCvm* x, bool used, GoCanonicalizeState
         int32_t kind = x->Kind();
         GoCmpCvm* cmp = x->AsCmp();
         if (cmp && (kind == kGt || kind == kLe || kind == kLt || kind == kGe)) {
-            GoExprCvm* a = Expr(CutOut(x->Op1()), used, state);
-            GoExprCvm* b = Expr(CutOut(x->Op2()), used, state);
+            GoExprCvm* a = CutOut(Operand(x->Op1(), used, state));
+            GoExprCvm* b = CutOut(Operand(x->Op2(), used, state));
             uint8_t negated = cmp->NegatedByte();
             DeleteExpr(x);
             if (kind == kGt)
@@ -331,11 +328,8 @@ GoExprCvm* GoCanonicalizeImpl::Test(GoExprCvm* x, bool used, GoCanonicalizeState
                 x = negate ? NegateTest(other) : other;
                 continue;
             }
-            for (GoExprCvm* operand : {x->Op1(), x->Op2()}) {
-                int position = 0;
-                operand->Cut(&position);
-                Expr(operand, used, state)->PasteUnder(x, position);
-            }
+            Operand(x->Op1(), used, state);
+            Operand(x->Op2(), used, state);
             x->SetType(x->Op1()->Type());
             return x;
         }
@@ -368,11 +362,26 @@ GoExprCvm* GoCanonicalizeImpl::CheckConstant(GoExprCvm* node, int32_t) {
 // Expressions (the forms that need no lowering)
 
 GoExprCvm* GoCanonicalizeImpl::Operand(GoExprCvm* operand, bool used, GoCanonicalizeState& state) {
-    GoCvm* parent = operand->Parent();
-    int position = 0;
-    operand->Cut(&position);
-    GoExprCvm* result = Expr(operand, used, state);
-    result->PasteUnder(parent, position);
+    return Replace(operand, [&](GoExprCvm* node) { return Expr(node, used, state); });
+}
+
+template <class Rule> GoExprCvm* GoCanonicalizeImpl::Replace(GoExprCvm* operand, Rule rule) {
+    // The operand goes back under its parent if the rule ends the
+    // compilation, so that the tree can still be freed whole.
+    struct Detached {
+        GoExprCvm* node;
+        GoCvm* parent;
+        int position = 0;
+        ~Detached() {
+            if (node)
+                node->PasteUnder(parent, position);
+        }
+    } detached{operand, operand->Parent()};
+    operand->Cut(&detached.position);
+    GoExprCvm* result = rule(operand);
+    detached.node = nullptr;
+    if (result)
+        result->PasteUnder(detached.parent, detached.position);
     return result;
 }
 

@@ -68,6 +68,8 @@ public:
 private:
     // Replaces an attached operand by its canonical form.
     GoExprCvm* Operand(GoExprCvm* operand, bool used, GoCanonicalizeState& state);
+    // Replaces an attached operand by what the rule makes of it.
+    template <class Rule> GoExprCvm* Replace(GoExprCvm* operand, Rule rule);
 
     GoFunctionImpl* function_;
     GoMaker& maker_;
