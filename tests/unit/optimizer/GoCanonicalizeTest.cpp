@@ -69,10 +69,7 @@ protected:
         Input();
         GoCanonicalize::Function(entry_);
         const GoCvmList& list = function_->Statements();
-        std::map<const GoRootCvm*, int> positions;
-        int n = 0;
-        for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
-            positions[it.current] = n++;
+        std::map<const GoRootCvm*, int> positions = Positions();
         std::string text;
         for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it)) {
             GoRootCvm* root = it.current;
