@@ -94,14 +94,21 @@ protected:
         return text;
     }
 
-    // The statement list, each root as its kind; a jump with "->" and the
-    // position of its target.
-    std::string List() const {
+    // The position of each root in the statement list.
+    std::map<const GoRootCvm*, int> Positions() const {
         const GoCvmList& list = function_->Statements();
         std::map<const GoRootCvm*, int> positions;
         int n = 0;
         for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
             positions[it.current] = n++;
+        return positions;
+    }
+
+    // The statement list, each root as its kind; a jump with "->" and the
+    // position of its target.
+    std::string List() const {
+        const GoCvmList& list = function_->Statements();
+        std::map<const GoRootCvm*, int> positions = Positions();
         std::string text;
         for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it)) {
             std::string item = std::to_string(it.current->Kind());

@@ -6,10 +6,6 @@
 
 #include <string>
 
-void GoCanonicalize::Function(GoEnterCvm*) {
-    GoPassLogAdd("GoCanonicalize::Function");
-}
-
 void GoCanonicalize::RewriteMisaligned(GoEnterCvm*) {
     GoPassLogAdd("GoCanonicalize::RewriteMisaligned");
 }

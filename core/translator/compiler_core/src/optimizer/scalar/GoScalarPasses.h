@@ -16,7 +16,8 @@ class GoFunction;
 struct GoStaticLists;
 class GoSymbolSet;
 
-// Canonicalization of a whole function, given its entry root.
+// Canonicalization of a whole function, given its entry root
+// (GoCanonicalize.cpp; the misaligned-access rewriting is still a stand-in).
 class GoCanonicalize {
 public:
     static void Function(GoEnterCvm* entry);
