@@ -114,6 +114,9 @@ TEST_F(GoCtrlFlowTest, SuccessorsAndPredecessorsInOrder) {
     EXPECT_EQ(successors.Current(), Block(1)) << "the goto's target first";
     EXPECT_EQ(successors.Next(), Block(2)) << "then the conditional jump's";
     EXPECT_EQ(successors.Next(), nullptr);
+    GoSuccessorIterator fresh = Block(0)->SuccessorBegin();
+    EXPECT_EQ(fresh.Current(), Block(1));
+    EXPECT_EQ(fresh.Next(), Block(2));
     EXPECT_EQ(Block(2)->PredecessorCount(), 2);
     GoPredecessorIterator predecessors(Block(2));
     EXPECT_EQ(predecessors.Current(), Block(0));

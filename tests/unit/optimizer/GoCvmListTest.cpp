@@ -77,6 +77,13 @@ TEST_F(GoCvmListTest, IteratingBackwards) {
     EXPECT_EQ(none.current, nullptr) << "an empty list stays at the end";
 }
 
+TEST_F(GoCvmListTest, IteratorsDifferByListOrRoot) {
+    a_.PushBack(Root(1));
+    EXPECT_FALSE(GoCvmList::IteratorNotEqual(a_.Begin(), a_.Begin()));
+    EXPECT_TRUE(GoCvmList::IteratorNotEqual(a_.End(), b_.End())) << "ends of two lists";
+    EXPECT_TRUE(GoCvmList::IteratorNotEqual(a_.Begin(), a_.End()));
+}
+
 TEST_F(GoCvmListTest, AppendRanges) {
     for (int n : {1, 2, 3, 4})
         b_.PushBack(Root(n));

@@ -286,4 +286,43 @@ TEST(GeBitVector, CountUsesEveryByte) {
     EXPECT_EQ(v.Count(), 77u);
 }
 
+TEST(GeBitVector, IntersectionAndDifferenceKeepTheFirstWordCount) {
+    GeBitVector three = Bits({1, 40, 70});
+    GeBitVector one = Bits({1, 2});
+    ASSERT_EQ(three.WordCount(), 3u);
+    ASSERT_EQ(one.WordCount(), 1u);
+
+    GeBitVector both = three.Intersection(one);
+    EXPECT_EQ(both.WordCount(), 3u);
+    EXPECT_EQ(Members(both), std::vector<uint32_t>({1}));
+    GeBitVector reverse = one.Intersection(three);
+    EXPECT_EQ(reverse.WordCount(), 1u);
+    EXPECT_EQ(Members(reverse), std::vector<uint32_t>({1}));
+
+    GeBitVector rest = three.Difference(one);
+    EXPECT_EQ(rest.WordCount(), 3u);
+    EXPECT_EQ(Members(rest), std::vector<uint32_t>({40, 70}));
+    EXPECT_EQ(Members(one.Difference(three)), std::vector<uint32_t>({2}));
+
+    // The operands are untouched.
+    EXPECT_EQ(Members(three), std::vector<uint32_t>({1, 40, 70}));
+    EXPECT_EQ(Members(one), std::vector<uint32_t>({1, 2}));
+}
+
+TEST(GeBitVector, IntersectionAndDifferenceWithEmptyAndSelf) {
+    GeBitVector v = Bits({3, 33});
+    GeBitVector none;
+    GeBitVector copy = v.Difference(none);
+    EXPECT_TRUE(copy.Equals(v));
+    EXPECT_EQ(copy.WordCount(), 2u);
+    EXPECT_EQ(none.Difference(v).WordCount(), 0u);
+
+    GeBitVector self = v.Intersection(v);
+    EXPECT_EQ(Members(self), std::vector<uint32_t>({3, 33}));
+    GeBitVector gone = v.Difference(v);
+    EXPECT_EQ(gone.WordCount(), 2u);
+    EXPECT_TRUE(gone.IsEmpty());
+    EXPECT_EQ(Members(v), std::vector<uint32_t>({3, 33}));
+}
+
 } // namespace

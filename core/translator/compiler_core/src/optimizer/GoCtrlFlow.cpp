@@ -352,6 +352,8 @@ GoBasicBlock* GoBasicBlock::FirstSuccessor() const {
     return GoSuccessorIterator(this).Current();
 }
 
+GoSuccessorIterator GoBasicBlock::SuccessorBegin() const { return GoSuccessorIterator(this); }
+
 GoSuccessorIterator::GoSuccessorIterator(const GoBasicBlock* block) {
     GoRootCvm* last = block->Last();
     if (!last)

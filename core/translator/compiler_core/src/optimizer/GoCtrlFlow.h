@@ -15,6 +15,7 @@
 
 class GoBasicBlock;
 class GoCaseLabel;
+class GoSuccessorIterator;
 class GoFunctionImpl;
 class GoLoopInfo;
 class GoMaker;
@@ -125,6 +126,8 @@ public:
     // The block a jump at the end of this block reaches first: the goto's
     // target, or the default of a switch; null when there is none.
     GoBasicBlock* FirstSuccessor() const;
+    // An iterator standing on the first successor (see GoSuccessorIterator).
+    GoSuccessorIterator SuccessorBegin() const;
 
 private:
     friend class GoCtrlFlow;

@@ -262,6 +262,8 @@ public:
 
     Iterator Begin() const { return Iterator{this, first_}; }
     Iterator End() const { return Iterator{this, nullptr}; }
+    // True when the two iterators stand on different roots or lists.
+    static bool IteratorNotEqual(const Iterator& x, const Iterator& y) { return !(x == y); }
     void IteratorNext(Iterator& iterator) const;
     void IteratorPrev(Iterator& iterator) const;
     GoRootCvm* Last() const { return first_ ? first_->Prev() : nullptr; }

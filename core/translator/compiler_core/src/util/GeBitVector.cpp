@@ -146,6 +146,18 @@ bool GeBitVector::Subtract(const GeBitVector& other) {
     return changed != 0;
 }
 
+GeBitVector GeBitVector::Intersection(const GeBitVector& other) const {
+    GeBitVector result(*this);
+    result.IntersectWith(other);
+    return result;
+}
+
+GeBitVector GeBitVector::Difference(const GeBitVector& other) const {
+    GeBitVector result(*this);
+    result.Subtract(other);
+    return result;
+}
+
 bool GeBitVector::Equals(const GeBitVector& other) const {
     uint32_t common = std::min(wordCount_, other.wordCount_);
     if (!std::equal(words_, words_ + common, other.words_))

@@ -65,6 +65,11 @@ public:
     bool UnionWith(const GeBitVector& other);
     bool IntersectWith(const GeBitVector& other);
     bool Subtract(const GeBitVector& other);
+    // New vectors with this vector's word count; neither operand changes.
+    // Words of this vector beyond other's count are cleared by the
+    // intersection and kept by the difference.
+    GeBitVector Intersection(const GeBitVector& other) const;
+    GeBitVector Difference(const GeBitVector& other) const;
 
     bool Equals(const GeBitVector& other) const;
     bool IsEmpty() const;

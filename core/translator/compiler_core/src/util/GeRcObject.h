@@ -54,6 +54,7 @@ public:
     T* operator->() const { return p_; }
     T& operator*() const { return *p_; }
     explicit operator bool() const { return p_ != nullptr; }
+    bool IsNull() const { return p_ == nullptr; }
 
     void ReleaseIfSet() {
         if (p_)

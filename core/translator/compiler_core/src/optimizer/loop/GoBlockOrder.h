@@ -1,9 +1,9 @@
 // The block order in which the control flow lays out a function's blocks,
 // and the sets of variables that need a phi at each block.
 //
-// Stand-in: the order is the block list's order and no block needs a phi;
-// placing loops together with fall-through chains and the iterated dominance
-// frontiers come with the loop tree services.
+// Stand-in for the order: it is the block list's order; placing loops
+// together with fall-through chains is not built yet. The phi sets are the
+// iterated dominance frontiers of the blocks' definitions.
 
 #pragma once
 

@@ -1,36 +1,83 @@
-// Stand-in: reaching definitions within one block.
-
 #include "optimizer/loop/GoReachingDef.h"
 
 #include "optimizer/GoCtrlFlow.h"
 #include "optimizer/GoCvmExpr.h"
 #include "optimizer/GoDataFlow.h"
 #include "optimizer/GoVar.h"
+#include "parser/qor_specific/PaQorViews.h"
 #include "util/GeBitVector.h"
 
-GoReachingDef::GoReachingDef(GoDataFlow& flow, uint32_t count)
-    : flow_(flow), count_(count), definitions_(count, nullptr), stamps_(count, 0) {}
+void GoReachingDefTables::SetClobbers(const GeBitVector& numbers, GoRootCvm* root) {
+    for (uint32_t n : numbers) {
+        if (n < count)
+            clobbers[n] = root;
+    }
+}
+
+GoReachingDef::GoReachingDef(GoDataFlow& flow, uint32_t count) : flow_(flow), count_(count) {}
+
+GoReachingDef::~GoReachingDef() = default;
 
 void GoReachingDef::Run(GoBlockTree* root) {
-    std::vector<GoBlockTree*> stack;
-    if (root)
-        stack.push_back(root);
+    if (!root)
+        return;
+    tables_ = std::make_unique<GoReachingDefTables>(count_);
+    // Each frame keeps the node's state at the end of its block while more
+    // than one child is left; the last child takes it over without a copy.
+    struct Frame {
+        GoBlockTree* child;
+        std::unique_ptr<GoReachingDefTables> saved;
+        uint32_t points;
+    };
+    std::vector<Frame> stack;
+    VisitBlock(root->Block());
+    stack.push_back(Frame{root->FirstChild(), nullptr, points_});
     while (!stack.empty()) {
-        GoBlockTree* node = stack.back();
-        stack.pop_back();
-        for (GoBlockTree* child = node->FirstChild(); child; child = child->NextSibling())
-            stack.push_back(child);
-        GoBasicBlock* block = node->Block();
-        ++stamp_;
-        blockStart_ = block->First();
-        BeginBlock(block);
-        for (GoCvmList::Iterator it = block->Begin(); it.current; block->IteratorNext(it)) {
-            Visit(it.current);
-            Record(it.current);
+        size_t top = stack.size() - 1;
+        GoBlockTree* child = stack[top].child;
+        if (!child) {
+            stack.pop_back();
+            continue;
         }
-        EndBlock(block);
+        stack[top].child = child->NextSibling();
+        if (child->NextSibling()) {
+            if (!stack[top].saved)
+                stack[top].saved = std::make_unique<GoReachingDefTables>(*tables_);
+            else
+                *tables_ = *stack[top].saved;
+        } else if (stack[top].saved) {
+            tables_ = std::move(stack[top].saved);
+        }
+        points_ = stack[top].points;
+        VisitBlock(child->Block());
+        stack.push_back(Frame{child->FirstChild(), nullptr, points_});
     }
-    blockStart_ = nullptr;
+    tables_.reset();
+}
+
+void GoReachingDef::VisitBlock(GoBasicBlock* block) {
+    BeginBlock(block);
+    const GoDataFlow::PhiLists& phis = flow_.Phis();
+    size_t number = static_cast<size_t>(block->Number());
+    if (number < phis.Size()) {
+        for (GoPhiCvm* phi : phis[number]) {
+            const GoIndExprCvm* access = phi->Expression()->AsIndExpr();
+            if (access && access->HasVariable())
+                Define(access->VariableNumber(), phi);
+        }
+    }
+    for (GoCvmList::Iterator it = block->Begin(); it.current; block->IteratorNext(it)) {
+        Visit(it.current);
+        Record(it.current);
+    }
+    for (GoSuccessorIterator s = block->SuccessorBegin(); s.Current(); s.Next()) {
+        size_t target = static_cast<size_t>(s.Current()->Number());
+        if (target < phis.Size()) {
+            for (GoPhiCvm* phi : phis[target])
+                Visit(phi);
+        }
+    }
+    EndBlock(block);
 }
 
 GoRootCvm* GoReachingDef::ReachingDef(const GoVar* variable) const {
@@ -38,25 +85,77 @@ GoRootCvm* GoReachingDef::ReachingDef(const GoVar* variable) const {
 }
 
 GoRootCvm* GoReachingDef::ReachingDefAt(uint32_t number) const {
-    if (number >= count_)
+    if (!tables_ || number >= count_)
         return nullptr;
-    return stamps_[number] == stamp_ ? definitions_[number] : blockStart_;
+    return tables_->definitions[number];
+}
+
+GoRootCvm* GoReachingDef::LastClobber(const GoVar* variable) const {
+    if (!tables_ || !variable || variable->Number() >= count_)
+        return nullptr;
+    return tables_->clobbers[variable->Number()];
+}
+
+GoRootCvm* GoReachingDef::LastWriter(const GoVar* variable) const {
+    GoRootCvm* clobber = LastClobber(variable);
+    return clobber ? clobber : ReachingDef(variable);
 }
 
 void GoReachingDef::Define(uint32_t number, GoRootCvm* root) {
-    if (number >= count_)
+    if (!tables_ || number >= count_)
         return;
-    definitions_[number] = root;
-    stamps_[number] = stamp_;
+    tables_->definitions[number] = root;
+    tables_->clobbers[number] = nullptr;
 }
 
-void GoReachingDef::DefineAll(const GeBitVector& numbers, GoRootCvm* root) {
+void GoReachingDef::SetDefinitions(GoRootCvm* root, const GeBitVector& numbers) {
     for (uint32_t n : numbers)
         Define(n, root);
 }
 
+namespace {
+
+bool IsCall(const GoCvm* node) {
+    int32_t kind = node->Kind();
+    return kind == GoCvm::kICall || kind == GoCvm::kFCall || kind == GoCvm::kVCall ||
+           kind == GoCvm::kThunkCall;
+}
+
+bool IsRead(int32_t kind) {
+    return kind == GoCvm::kLoad || kind == GoCvm::kDependentLoadMoved ||
+           kind == GoCvm::kDependentLoad || kind == GoCvm::kBitLoad ||
+           kind == GoCvm::kBitLoadSigned || kind == GoCvm::kPhi || kind == GoCvm::kVarAddr;
+}
+
+} // namespace
+
+void GoReachingDef::RecordInnerWriters(GoRootCvm* root, const void* top) {
+    // Trees that are not yet canonical can call or write below the top.
+    GeBitVector uses;
+    GeBitVector defs;
+    bool unknown = false;
+    for (GoCvm* node = root->FirstLeaf(); node && node != root; node = node->NextPostOrder()) {
+        if (node == top)
+            continue;
+        if (IsCall(node)) {
+            flow_.NodeEffects(node, uses, defs, unknown);
+            tables_->SetClobbers(defs, root);
+            continue;
+        }
+        const GoIndExprCvm* access = node->AsIndExpr();
+        if (!access || IsRead(access->Kind()))
+            continue;
+        access->TouchedSet(defs, flow_);
+        if (access->HasVariable())
+            defs.Set(access->VariableNumber());
+        tables_->SetClobbers(defs, root);
+    }
+}
+
 void GoReachingDef::Record(GoRootCvm* root) {
     int32_t kind = root->Kind();
+    if (kind == GoCvm::kPhi)
+        return;
     if (kind == GoCvm::kJumpIfTrue || kind == GoCvm::kJumpIfFalse || kind == GoCvm::kSwitch)
         ++points_;
     GeBitVector uses;
@@ -64,34 +163,47 @@ void GoReachingDef::Record(GoRootCvm* root) {
     bool unknown = false;
     if (root->AsAsm()) {
         flow_.NodeEffects(nullptr, uses, defs, unknown);
-        DefineAll(defs, root);
+        tables_->SetClobbers(defs, root);
         return;
     }
-    // Every node that may write memory, wherever it stands in the tree.
-    for (GoCvm* node = root->FirstLeaf(); node; node = node->NextPostOrder()) {
-        GoIndExprCvm* access = node->AsIndExpr();
-        if (node->Kind() == GoCvm::kStmtExpr) {
-            flow_.NodeEffects(nullptr, uses, defs, unknown);
-            DefineAll(defs, root);
-            continue;
-        }
-        if (!access)
-            continue;
-        if (access->AsCall()) {
-            ++points_;
-            flow_.NodeEffects(access, uses, defs, unknown);
-            DefineAll(defs, root);
-            continue;
-        }
-        int32_t k = access->Kind();
-        if (k == GoCvm::kLoad || k == GoCvm::kDependentLoadMoved || k == GoCvm::kDependentLoad ||
-            k == GoCvm::kBitLoad || k == GoCvm::kBitLoadSigned || k == GoCvm::kPhi)
-            continue;
-        if (k == GoCvm::kStore)
-            ++points_;
-        if (access->HasVariable())
-            Define(access->VariableNumber(), root);
-        access->TouchedSet(defs, flow_);
-        DefineAll(defs, root);
+    GoExprCvm* expression = kind == GoCvm::kExprStatement ? root->Op1() : nullptr;
+    RecordInnerWriters(root, expression);
+    if (!expression)
+        return;
+    if (IsCall(expression)) {
+        ++points_;
+        flow_.NodeEffects(expression, uses, defs, unknown);
+        tables_->SetClobbers(defs, root);
+        return;
     }
+    GoIndExprCvm* access = expression->AsIndExpr();
+    if (!access || IsRead(access->Kind()))
+        return;
+    int32_t accessKind = access->Kind();
+    access->TouchedSet(defs, flow_);
+    GoVar* variable = access->HasVariable() ? access->Variable() : nullptr;
+    if (accessKind == GoCvm::kVarMark) {
+        if (variable)
+            Define(variable->Number(), root);
+        SetDefinitions(root, defs);
+        return;
+    }
+    if (accessKind == GoCvm::kStore)
+        ++points_;
+    if (accessKind == GoCvm::kStore && variable) {
+        Define(variable->Number(), root);
+        defs.Clear(variable->Number());
+        PaType* type = variable->Type();
+        if (variable->HasParts() && type && access->TypeSize() == type->Size()) {
+            GeBitVector parts = variable->Parts();
+            SetDefinitions(root, parts);
+            defs.Subtract(parts);
+        }
+        tables_->SetClobbers(defs, root);
+        return;
+    }
+    // A write that names no variable, or a compound write.
+    if (variable)
+        defs.Set(variable->Number());
+    tables_->SetClobbers(defs, root);
 }

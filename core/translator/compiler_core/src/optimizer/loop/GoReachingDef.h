@@ -1,19 +1,20 @@
 // The base of the scans that need, at each root of a function, the root that
 // last defined each variable.
 //
-// Stand-in: definitions are followed inside one block only. At the start of
-// a block every variable's definition is the block's first root; a store to
-// the variable, and anything else that may change it (a call, a store
-// through a pointer, inline assembler), becomes its definition from the next
-// root on. Two lookups that answer the same root therefore see the same
-// value. The walk over the dominator tree with the phis of the data flow
-// comes with the reaching-definitions scan.
+// The scan walks the dominator tree over the phis that the data flow placed:
+// each block sees the definitions of its dominators and the phis at its own
+// start. For every variable it keeps the defining root on the dominator path
+// and the last root since then that may have changed the variable (a call, a
+// store through a pointer, inline assembler). Subclasses get every root just
+// before its own definitions are recorded, and the phis of the successors at
+// the end of each block.
 
 #pragma once
 
 #include "optimizer/loop/GoVarFinder.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class GeBitVector;
@@ -23,36 +24,55 @@ class GoDataFlow;
 class GoRootCvm;
 class GoVar;
 
+// The definition and the last clobber per variable number.
+struct GoReachingDefTables {
+    explicit GoReachingDefTables(uint32_t count)
+        : count(count), definitions(count, nullptr), clobbers(count, nullptr) {}
+    void SetClobbers(const GeBitVector& numbers, GoRootCvm* root);
+
+    uint32_t count;
+    std::vector<GoRootCvm*> definitions;
+    std::vector<GoRootCvm*> clobbers;
+};
+
 class GoReachingDef : public GoVarFinder {
 public:
     GoReachingDef(GoDataFlow& flow, uint32_t count);
+    ~GoReachingDef() override;
 
     virtual void BeginBlock(GoBasicBlock*) {}
     virtual void EndBlock(GoBasicBlock*) {}
-    // Called for every root before its definitions are recorded.
+    // Called for every root before its definitions are recorded, and for
+    // the phis of the block's successors at the end of the block.
     virtual void Visit(GoRootCvm* root) = 0;
 
-    // Visits the blocks of the dominator tree.
+    // Walks the dominator tree from its root.
     void Run(GoBlockTree* root);
+
+    // The lookups answer for the point just before the root being visited.
     GoRootCvm* ReachingDef(const GoVar* variable) const;
     // Null when the number is not below the variable count.
     GoRootCvm* ReachingDefAt(uint32_t number) const;
-    // Jumps, switches, calls and stores passed so far.
+    // Null when nothing changed the variable since its definition.
+    GoRootCvm* LastClobber(const GoVar* variable) const;
+    // The last clobber if there is one, else the definition.
+    GoRootCvm* LastWriter(const GoVar* variable) const;
+    // Each variable of the set is defined by the root.
+    void SetDefinitions(GoRootCvm* root, const GeBitVector& numbers);
+    // Jumps, switches, calls and stores passed on the dominator path.
     uint32_t PointCount() const { return points_; }
 
 protected:
     GoDataFlow& flow_;
 
 private:
+    void VisitBlock(GoBasicBlock* block);
     void Record(GoRootCvm* root);
     void Define(uint32_t number, GoRootCvm* root);
-    void DefineAll(const GeBitVector& numbers, GoRootCvm* root);
+    // Clobbers what the nodes below the top of the tree may write.
+    void RecordInnerWriters(GoRootCvm* root, const void* top);
 
     uint32_t count_;
     uint32_t points_ = 0;
-    std::vector<GoRootCvm*> definitions_;
-    // The block in which each definition was made.
-    std::vector<uint32_t> stamps_;
-    uint32_t stamp_ = 0;
-    GoRootCvm* blockStart_ = nullptr;
+    std::unique_ptr<GoReachingDefTables> tables_;
 };
