@@ -3175,7 +3175,11 @@ a_pragma* find_assoc_pragma(void* entity, a_scope* scope, a_type* class_type, a_
     } else if (scope != nullptr && !in_file_scope_region(entity)) {
         first = scope->pragmas;
     } else {
+        // The back end asks after the front end's wrap-up, when no unit is
+        // current any more: its entities are the primary unit's.
         a_scope* file_scope = curr_file_scope();
+        if (file_scope == nullptr && primary_trans_unit != nullptr)
+            file_scope = primary_trans_unit->file_scope;
         first = file_scope != nullptr ? file_scope->pragmas : nullptr;
     }
     for (a_pragma* p = first; p != nullptr; p = p->next) {
