@@ -9,7 +9,7 @@ const char* const kBeTexts[23] = {
     "Target message: %sq",
     "A located initialized variable must be constant: %nfd",
     "%nd has overlaid vector with %nd2, second vector deleted",
-    "Segment specification not supported in memory_attribute pragma",
+    "Segment selection not supported in memory_attribute pragma",
     "Conflicting attributes for segment %sq",
     "a #pragma %s is active but is not applicable to this object because of a mismatch in memory "
     "attributes",
