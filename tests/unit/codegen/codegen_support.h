@@ -10,7 +10,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor_specific/PaQor.h"
 #include "parser/qor_specific/PaSymbolQor.h"
-#include "parser/qor_specific/PaTargetControl.h"
+#include "parser/qor_specific/PaNoTargetControl.h"
 
 #include <cstring>
 #include <string>
@@ -29,25 +29,8 @@ constexpr int32_t kKindBase = 100;
 // A target control that places every automatic object in __data16 (memory
 // 11) and otherwise answers as the bridge does without a target: the
 // forests' variables live there.
-class Data16TargetControl : public PaTargetControl {
+class Data16TargetControl : public PaNoTargetControl {
 public:
-    PaType* ApplyMemory(PaType* type, unsigned, const DiSourcePosition&) override { return type; }
-    PaType* ApplyFunctionTypeAttribute(PaType* type, unsigned, const DiSourcePosition&) override {
-        return type;
-    }
-    PaType* ApplyDataTypeAttribute(PaType* type, unsigned, const DiSourcePosition&) override {
-        return type;
-    }
-    PaType* ApplyInterrupt(PaType* type, const DiSourcePosition&) override { return type; }
-    PaType* ApplyTrap(PaType* type, const DiSourcePosition&) override { return type; }
-    PaType* ApplyMonitor(PaType* type, const DiSourcePosition&) override { return type; }
-    PaType* ApplyTask(PaType* type, const DiSourcePosition&) override { return type; }
-    PaType* OkToPointTo(PaType* type, const DiSourcePosition&) override {
-        return type ? type->PointerToUnqualified() : nullptr;
-    }
-    PaType* SegmentType(const char*, PaType* type, const DiSourcePosition&) override {
-        return type;
-    }
     bool CheckDataDeclaration(PaSymbol*, unsigned, PaDataSymbol* data, bool,
                               const DiSourcePosition&) override {
         PaType* type = data->Type();
@@ -55,28 +38,6 @@ public:
             data->SetType(type->WithMemoryAttribute(11));
         return true;
     }
-    bool CheckRoutineDeclaration(PaFunctionSymbol*, const DiSourcePosition&) override {
-        return true;
-    }
-    bool CheckInitializer(PaDataSymbol*, const DiSourcePosition&) override { return true; }
-    unsigned RequiredAlignment(PaDataSymbol*) override { return 1; }
-    bool CheckCallWithCallee(PaFunctionSymbol*, PaType*, const DiSourcePosition&,
-                             PaFunctionSymbol*) override {
-        return true;
-    }
-    bool CheckCall(PaFunctionSymbol*, PaType*, const DiSourcePosition&) override { return true; }
-    bool TypesCompatible(const PaType*, const PaType*, uint32_t*) override { return true; }
-    PaType* CompositePointerType(PaType* a, PaType*, uint32_t*) override { return a; }
-    bool CanReinterpret(const PaType*, const PaType*, uint32_t*) override { return true; }
-    bool RoutineMayBeRemoved(PaFunctionSymbol*) override { return false; }
-    bool VariableMayBeRemoved(PaVariableSymbol*) override { return false; }
-    bool CallSiteQuery(PaFunctionSymbol*, int) override { return false; }
-    bool CallQuery(PaFunctionSymbol*, int) override { return false; }
-    void* Segment(const char*, int, bool, unsigned, const DiSourcePosition&, bool) override {
-        return nullptr;
-    }
-    bool PointerConverts(uint16_t, uint16_t) override { return false; }
-    bool HasCompanionRoutine(PaFunctionSymbol*) override { return true; }
 };
 
 // The fixture of the tests that need the IL, the MAXQ types or the console.

@@ -7,7 +7,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor_specific/PaBlockScopes.h"
 #include "parser/qor_specific/PaSymbolQor.h"
-#include "parser/qor_specific/PaTargetControl.h"
+#include "parser/qor_specific/PaNoTargetControl.h"
 
 #include <gtest/gtest.h>
 
@@ -15,48 +15,14 @@ namespace {
 
 // A target that removes whatever the bridge lets it decide about, and counts
 // the questions.
-class RemovingTarget : public PaTargetControl {
+class RemovingTarget : public PaNoTargetControl {
 public:
     int questions = 0;
-    PaType* ApplyMemory(PaType* t, unsigned, const DiSourcePosition&) override { return t; }
-    PaType* ApplyFunctionTypeAttribute(PaType* t, unsigned, const DiSourcePosition&) override {
-        return t;
-    }
-    PaType* ApplyDataTypeAttribute(PaType* t, unsigned, const DiSourcePosition&) override {
-        return t;
-    }
-    PaType* ApplyInterrupt(PaType* t, const DiSourcePosition&) override { return t; }
-    PaType* ApplyTrap(PaType* t, const DiSourcePosition&) override { return t; }
-    PaType* ApplyMonitor(PaType* t, const DiSourcePosition&) override { return t; }
-    PaType* ApplyTask(PaType* t, const DiSourcePosition&) override { return t; }
     PaType* OkToPointTo(PaType* t, const DiSourcePosition&) override { return t; }
-    PaType* SegmentType(const char*, PaType* t, const DiSourcePosition&) override { return t; }
-    bool CheckDataDeclaration(PaSymbol*, unsigned, PaDataSymbol*, bool,
-                              const DiSourcePosition&) override {
-        return true;
-    }
-    bool CheckRoutineDeclaration(PaFunctionSymbol*, const DiSourcePosition&) override {
-        return true;
-    }
-    bool CheckInitializer(PaDataSymbol*, const DiSourcePosition&) override { return true; }
-    unsigned RequiredAlignment(PaDataSymbol*) override { return 1; }
-    bool CheckCallWithCallee(PaFunctionSymbol*, PaType*, const DiSourcePosition&,
-                             PaFunctionSymbol*) override {
-        return true;
-    }
-    bool CheckCall(PaFunctionSymbol*, PaType*, const DiSourcePosition&) override { return true; }
-    bool TypesCompatible(const PaType*, const PaType*, uint32_t*) override { return true; }
-    PaType* CompositePointerType(PaType* a, PaType*, uint32_t*) override { return a; }
-    bool CanReinterpret(const PaType*, const PaType*, uint32_t*) override { return true; }
     bool RoutineMayBeRemoved(PaFunctionSymbol*) override { return ++questions, true; }
     bool VariableMayBeRemoved(PaVariableSymbol*) override { return ++questions, true; }
     bool CallSiteQuery(PaFunctionSymbol*, int) override { return true; }
     bool CallQuery(PaFunctionSymbol*, int) override { return true; }
-    void* Segment(const char*, int, bool, unsigned, const DiSourcePosition&, bool) override {
-        return nullptr;
-    }
-    bool PointerConverts(uint16_t, uint16_t) override { return false; }
-    bool HasCompanionRoutine(PaFunctionSymbol*) override { return true; }
 };
 
 class PaSymbolsTest : public MaxqDescriptionTest {
