@@ -31,10 +31,14 @@ uint32_t Fields::Word32() {
     return (high << 16) | Word16();
 }
 
-uint64_t Fields::Leb() {
+namespace {
+
+// An unsigned LEB128 number at `at`, which it passes; stops at the end of the
+// bytes.
+uint64_t ReadLeb(const std::vector<uint8_t>& bytes, size_t& at) {
     uint64_t value = 0;
-    for (unsigned shift = 0; at_ < b_.size(); shift += 7) {
-        uint8_t byte = b_[at_++];
+    for (unsigned shift = 0; at < bytes.size(); shift += 7) {
+        uint8_t byte = bytes[at++];
         if (shift < 64)
             value |= uint64_t{byte & 0x7Fu} << shift;
         if (!(byte & 0x80))
@@ -42,6 +46,10 @@ uint64_t Fields::Leb() {
     }
     return value;
 }
+
+} // namespace
+
+uint64_t Fields::Leb() { return ReadLeb(b_, at_); }
 
 uint64_t Fields::Index() { return indexMode_ ? Leb() : Word16(); }
 
@@ -116,17 +124,7 @@ public:
                 return true;
         return false;
     }
-    uint64_t Leb() {
-        uint64_t v = 0;
-        for (unsigned shift = 0; Has(1); shift += 7) {
-            uint8_t b = f_[at_++];
-            if (shift < 64)
-                v |= uint64_t{b & 0x7Fu} << shift;
-            if (!(b & 0x80))
-                break;
-        }
-        return v;
-    }
+    uint64_t Leb() { return ReadLeb(f_, at_); }
     bool Layout(const std::string& fields) {
         for (char c : fields) {
             bool ok = true;

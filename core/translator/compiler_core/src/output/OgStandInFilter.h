@@ -1,7 +1,7 @@
 #pragma once
 // Stand-in: the base of the writers that are not built yet (the ELF object
-// module, assembler source, compiler list file). It takes every event of the module
-// and writes nothing; each writer reports itself as missing when it is made.
+// module). It takes every event of the module and writes nothing; each writer
+// reports itself as missing when it is made.
 
 #include "output/OgOutputFilter.h"
 
