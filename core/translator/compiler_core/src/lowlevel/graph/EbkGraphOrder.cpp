@@ -151,13 +151,14 @@ std::vector<EbkGraph*> EbkGraphOrder::GraphsInFlowOrder(const Group& group) {
         dependents[on].push_back(graph);
         ++pending[graph];
     };
+    auto inGroup = [&](const EbkGraph* graph) { return index.count(graph) != 0; };
     for (size_t i = 0; i < n; ++i) {
         std::set<size_t> on;
         for (EbkNode* node = graphs[i]->First(); node; node = node->Next()) {
             EbkCodeNode* code = node->AsCodeNode();
             if (!code || !code->IsInterprocedural())
                 continue;
-            if (EbkLabel* label = DestinationLabel(*code, graphs)) {
+            if (EbkLabel* label = DestinationLabel(*code, inGroup)) {
                 EbkGraph* target = FindGraphOfLabel(graphs, label);
                 auto it = target ? index.find(target) : index.end();
                 if (it != index.end())

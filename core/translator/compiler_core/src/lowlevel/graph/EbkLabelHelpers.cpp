@@ -3,8 +3,6 @@
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkHandler.h"
 
-#include <algorithm>
-
 EbkGraph* FindGraphBySymbol(const std::vector<EbkGraph*>& graphs, const PaSymbol* symbol) {
     for (EbkGraph* graph : graphs)
         if (!graph->IsSubroutine() && graph->FunctionSymbol() == symbol)
@@ -44,10 +42,4 @@ EbkLabel* DestinationLabel(const EbkCodeNode& node,
     if (!entry || !entry->entryOf || entry->entryOf->IsSubroutine() || !inList(entry->entryOf))
         return nullptr;
     return entry;
-}
-
-EbkLabel* DestinationLabel(const EbkCodeNode& node, const std::vector<EbkGraph*>& graphs) {
-    return DestinationLabel(node, [&](const EbkGraph* graph) {
-        return std::find(graphs.begin(), graphs.end(), graph) != graphs.end();
-    });
 }

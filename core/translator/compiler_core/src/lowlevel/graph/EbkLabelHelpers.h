@@ -19,8 +19,7 @@ EbkGraph* FindGraphOfLabel(const std::vector<EbkGraph*>& graphs, const EbkLabel*
 // Where the code node goes: the instruction's destination (an entry label
 // only when it is the entry of a source graph of the list), or, for a plain
 // call without one and for a call merged with its return, the entry label of
-// the called function's graph in the list; none otherwise.
-EbkLabel* DestinationLabel(const EbkCodeNode& node, const std::vector<EbkGraph*>& graphs);
-// The same with the list given as a membership test.
+// the called function's graph in the list; none otherwise. The list is given
+// as a membership test.
 EbkLabel* DestinationLabel(const EbkCodeNode& node,
                            const std::function<bool(const EbkGraph*)>& inList);

@@ -204,6 +204,15 @@ bool TaInstr::IsOutOfRange(int distance, int span) const {
     return span < 4 && (distance <= -254 || distance >= 256);
 }
 
+namespace {
+
+// Two conditional branches on the same condition.
+bool SameCondition(const TaInstr& a, const TaInstr& b) {
+    return a.Operand(0) && b.Operand(0) && a.Operand(0)->Equals(*b.Operand(0));
+}
+
+} // namespace
+
 bool TaInstr::IsSameKindOfBranch(const EbkInstruction& other) const {
     const TaInstr* o = dynamic_cast<const TaInstr*>(&other);
     if (!o)
@@ -211,7 +220,7 @@ bool TaInstr::IsSameKindOfBranch(const EbkInstruction& other) const {
     bool mine = IsUnconditionalBranch(), theirs = o->IsUnconditionalBranch();
     if (mine || theirs)
         return mine && theirs;
-    return operands_[0] && o->operands_[0] && operands_[0]->Equals(*o->operands_[0]);
+    return SameCondition(*this, *o);
 }
 
 bool TaInstr::IsCoveredBy(EbkGraph*, EbkGraph*, const EbkInstruction& other) const {
@@ -222,7 +231,7 @@ bool TaInstr::IsCoveredBy(EbkGraph*, EbkGraph*, const EbkInstruction& other) con
         return true;
     if (IsUnconditionalBranch())
         return false;
-    return operands_[0] && o->operands_[0] && operands_[0]->Equals(*o->operands_[0]);
+    return SameCondition(*this, *o);
 }
 
 CgAddress TaInstr::Address() const {

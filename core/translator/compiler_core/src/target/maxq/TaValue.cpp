@@ -96,10 +96,13 @@ EctValueNumberRef TaValueSubstitute(const EctValueNumberRef& v, const EctValueNu
     if (!v)
         return EctValueNumberRef();
     std::unordered_map<uint32_t, EctValueNumberRef> done; // by creation serial
+    auto isPattern = [&](const EctValueNumberRef& n) {
+        return n.IsUnknown() == pattern.IsUnknown() && EctValueNumberRef::IsSame(n, pattern);
+    };
     auto result = [&](const EctValueNumberRef& n) -> EctValueNumberRef {
         if (!n)
             return n;
-        if (n.IsUnknown() == pattern.IsUnknown() && EctValueNumberRef::IsSame(n, pattern))
+        if (isPattern(n))
             return replacement;
         auto found = done.find(n->Serial());
         return found == done.end() ? n : found->second;
@@ -108,8 +111,7 @@ EctValueNumberRef TaValueSubstitute(const EctValueNumberRef& v, const EctValueNu
     while (!pending.empty()) {
         auto [n, operandsDone] = pending.back();
         pending.pop_back();
-        if (!n || done.count(n->Serial()) ||
-            (n.IsUnknown() == pattern.IsUnknown() && EctValueNumberRef::IsSame(n, pattern)))
+        if (!n || done.count(n->Serial()) || isPattern(n))
             continue;
         bool hasFirst = TaValueHasFirstOperand(n);
         bool hasSecond = TaValueHasSecondOperand(n);
