@@ -12,6 +12,7 @@
 #include "parser/qor_specific/PaQorViews.h"
 #include "util/GeCheck.h"
 
+#include <bit>
 #include <utility>
 #include <vector>
 
@@ -26,19 +27,6 @@ uint64_t ElementSize(PaType* pointer) {
     PaType* element = pointer ? pointer->ReferencedType() : nullptr;
     uint64_t size = element ? element->Size() : 1;
     return size == 0 ? 1 : size;
-}
-
-bool IsPowerOfTwo(uint64_t n) {
-    return n != 0 && (n & (n - 1)) == 0;
-}
-
-int Log2(uint64_t n) {
-    int k = 0;
-    while (n > 1) {
-        n >>= 1;
-        ++k;
-    }
-    return k;
 }
 
 PaType* TypeOf(const GoBuilderValue& record) {
@@ -302,9 +290,9 @@ GoBuilderValue GoBuilder::ScaleByElement(GoBuilderValue record, int32_t code, Pa
     uint64_t n = ElementSize(pointer);
     if (n == 1)
         return record;
-    if (code == 4 && IsPowerOfTwo(n))
-        return BinaryOperation(22, integer, std::move(record), MakeIntConstant(Log2(n), integer),
-                               nullptr);
+    if (code == 4 && std::has_single_bit(n))
+        return BinaryOperation(22, integer, std::move(record),
+                               MakeIntConstant(std::countr_zero(n), integer), nullptr);
     return BinaryOperation(code, integer, std::move(record),
                            MakeIntConstant(static_cast<int64_t>(n), integer), nullptr);
 }

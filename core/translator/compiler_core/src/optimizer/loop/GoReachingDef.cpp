@@ -115,12 +115,6 @@ void GoReachingDef::SetDefinitions(GoRootCvm* root, const GeBitVector& numbers) 
 
 namespace {
 
-bool IsCall(const GoCvm* node) {
-    int32_t kind = node->Kind();
-    return kind == GoCvm::kICall || kind == GoCvm::kFCall || kind == GoCvm::kVCall ||
-           kind == GoCvm::kThunkCall;
-}
-
 bool IsRead(int32_t kind) {
     return kind == GoCvm::kLoad || kind == GoCvm::kDependentLoadMoved ||
            kind == GoCvm::kDependentLoad || kind == GoCvm::kBitLoad ||
@@ -137,7 +131,7 @@ void GoReachingDef::RecordInnerWriters(GoRootCvm* root, const void* top) {
     for (GoCvm* node = root->FirstLeaf(); node && node != root; node = node->NextPostOrder()) {
         if (node == top)
             continue;
-        if (IsCall(node)) {
+        if (node->AsCall()) {
             flow_.NodeEffects(node, uses, defs, unknown);
             tables_->SetClobbers(defs, root);
             continue;
@@ -170,7 +164,7 @@ void GoReachingDef::Record(GoRootCvm* root) {
     RecordInnerWriters(root, expression);
     if (!expression)
         return;
-    if (IsCall(expression)) {
+    if (expression->AsCall()) {
         ++points_;
         flow_.NodeEffects(expression, uses, defs, unknown);
         tables_->SetClobbers(defs, root);
