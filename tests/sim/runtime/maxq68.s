@@ -2,7 +2,20 @@
 ; epilogues. SP is the stack, in data memory.
  PUBLIC ?move_long_b, ?move_long_w
  PUBLIC ?epilogue_A
+ PUBLIC ?INTERRUPT8, ?INTERRUPT9, ?INTERRUPT10, ?INTERRUPT11
+ PUBLIC ?INTERRUPT12, ?INTERRUPT13, ?INTERRUPT14, ?INTERRUPT15
  RSEG CODE
+
+; Vector entries of the upper eight interrupts; none is raised.
+?INTERRUPT8:
+?INTERRUPT9:
+?INTERRUPT10:
+?INTERRUPT11:
+?INTERRUPT12:
+?INTERRUPT13:
+?INTERRUPT14:
+?INTERRUPT15:
+ RET
 
 ?move_long_b:
  LJUMP ?move_long

@@ -368,6 +368,49 @@ void ExpectFloatResults(const char* routine, const float (&pairs)[N][2], Op op) 
 
 // Conversions between float and 32-bit integers (rounded to nearest, ties to
 // even; truncated toward zero), and the compare's E and C.
+// Every name that generated code requires or calls resolves, on each core.
+TEST(SimRuntime, RequiredNamesResolve) {
+    for (const Config& c : kConfigs) {
+        SCOPED_TRACE(Name(c));
+        Runtime rt(c);
+        ASSERT_TRUE(rt.Ok());
+        std::vector<std::string> names = {
+            "?cstart_init_zero", "?cstart_init_copy", "?cstart_init_data8_zero",
+            "?cstart_init_data8_copy", "?cstart_init_data9_zero", "?cstart_init_data9_copy",
+            "?cstart_call_ctors", "?cstart_call_low_level_init", "?INIT_DATA16_Z",
+            "?INIT_DATA16_I", "?INIT_DATA16_ID", "?INIT_DATA16_N", "?INIT_DATA16_C",
+            "?REQ_SAVE_DP0", "?REQ_SAVE_DP1", "?REQ_SAVE_BP", "?INTERRUPT_SAVE_PTR",
+            "?INTERRUPT_RESTORE_PTR", "__far_func_stub", "__far_func_stub_varargs",
+            "__util_func_stub"};
+        const int vectors = c.core == SimCore::Maxq68 ? 16 : 8;
+        for (int v = 0; v < vectors; ++v)
+            names.push_back("?INTERRUPT" + std::to_string(v));
+        for (const std::string& name : names)
+            EXPECT_TRUE(rt.Image().symbols.count(name)) << name;
+        if (c.core == SimCore::Maxq20)
+            EXPECT_FALSE(rt.Image().symbols.count("?INTERRUPT8"));
+    }
+}
+
+// A call through a stub enters the routine whose word address is in LC[0]
+// and comes back to the stub's caller.
+TEST(SimRuntime, CallStubs) {
+    for (const Config& c : kConfigs) {
+        SCOPED_TRACE(Name(c));
+        Runtime rt(c);
+        ASSERT_TRUE(rt.Ok());
+        for (const char* stub : {"__far_func_stub", "__far_func_stub_varargs", "__util_func_stub"}) {
+            SimCpu cpu = rt.Start();
+            cpu.Write(SimAccumulator(0), 300);
+            cpu.Write(SimAccumulator(1), 7);
+            cpu.Write(SimReg::LC0,
+                      static_cast<uint16_t>(rt.Image().symbols.at("?US_MUL_L02") / 2));
+            rt.Call(cpu, stub, {0, 1, 2});
+            EXPECT_EQ(cpu.Read(SimAccumulator(2)), 2100) << stub;
+        }
+    }
+}
+
 TEST(SimRuntime, FloatConversionsAndCompare) {
     for (const Config& c : kConfigs) {
         SCOPED_TRACE(Name(c));
