@@ -31,3 +31,6 @@ asmdrive = lit_config.params.get("asmdrive")
 if asmdrive:
     config.substitutions.append(("%asmdrive", asmdrive))
 config.available_features.update(["asmdrive"] if asmdrive else [])
+# The object checker, built beside the assembler's driver.
+if asmdrive:
+    config.substitutions.append(("%objcheck", os.path.join(os.path.dirname(asmdrive), "objcheck")))
