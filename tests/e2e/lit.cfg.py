@@ -31,3 +31,8 @@ asmdrive = lit_config.params.get("asmdrive")
 if asmdrive:
     config.substitutions.append(("%asmdrive", asmdrive))
 config.available_features.update(["asmdrive"] if asmdrive else [])
+# The canonicalization driver (tests/canon).
+canondrive = lit_config.params.get("canondrive")
+if canondrive:
+    config.substitutions.append(("%canondrive", canondrive))
+config.available_features.update(["canondrive"] if canondrive else [])

@@ -12,6 +12,7 @@
 #include "optimizer/GoFunction.h"
 #include "optimizer/GoMaker.h"
 #include "optimizer/GoPassLog.h"
+#include "optimizer/scalar/GoCanonicalizeWarner.h"
 #include "optimizer/scalar/GoScalarPasses.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
@@ -466,6 +467,7 @@ void GoCanonicalize::Function(GoEnterCvm* entry) {
         GoCvm::Report("GoCanonicalize::Function", "illegal CVM");
         return;
     }
+    GoCanonicalizeWarner().Function(entry);
     GoFunctionImpl* function = entry->Function();
     GoCanonicalizeImpl impl(function, function->Maker());
     impl.Statements(entry);
