@@ -448,6 +448,8 @@ GoExprCvm* GoCanonicalizeImpl::Expr(GoExprCvm* node, bool used, GoCanonicalizeSt
     case kVarMark:
         return node;
     default:
+        if (GoBitCvm* bit = node->AsBit(); bit && bit->Kind() != kBitLoadSigned)
+            return BitField(bit, used, state);
         break;
     }
     GoCvm::Report("GoCanonicalizeImpl::Expr", "expression form not lowered yet");
