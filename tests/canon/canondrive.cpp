@@ -75,7 +75,8 @@ std::string Text(const GoExprCvm* top) {
         std::string text;
         const GoExprCvm* e = node->AsExpr();
         if (const GoConstCvm* c = e->AsConst()) {
-            text = std::to_string(c->Value64());
+            char buffer[64];
+            text = c->Value().ToDecimalString(buffer, sizeof buffer);
         } else if (const GoVarAddrCvm* a = e->AsVarAddr()) {
             text = "&" + VariableName(a);
         } else if (e->Kind() == GoCvm::kLoad && e->Op1() && e->Op1()->AsVarAddr()) {
