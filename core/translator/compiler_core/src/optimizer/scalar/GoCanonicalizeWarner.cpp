@@ -1,7 +1,8 @@
 // The evaluation-order checker: per statement, the memory accesses are
 // grouped by address; within a group each write is placed under the nearest
-// node that orders its operands (a call, comma, conditional, logical and or
-// or), and the members governed by one such node must follow each other.
+// node that orders its operands (a call, comma, conditional, logical and,
+// logical or), and the members governed by one such node must follow each
+// other.
 // Volatile accesses are checked the same way across all groups.
 
 #include "optimizer/scalar/GoCanonicalizeWarner.h"
