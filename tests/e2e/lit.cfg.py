@@ -34,3 +34,8 @@ config.available_features.update(["asmdrive"] if asmdrive else [])
 # The object checker, built beside the assembler's driver.
 if asmdrive:
     config.substitutions.append(("%objcheck", os.path.join(os.path.dirname(asmdrive), "objcheck")))
+# The canonicalization driver (tests/canon).
+canondrive = lit_config.params.get("canondrive")
+if canondrive:
+    config.substitutions.append(("%canondrive", canondrive))
+config.available_features.update(["canondrive"] if canondrive else [])

@@ -12,6 +12,7 @@
 #include "optimizer/GoFunction.h"
 #include "optimizer/GoMaker.h"
 #include "optimizer/GoPassLog.h"
+#include "optimizer/scalar/GoCanonicalizeWarner.h"
 #include "optimizer/scalar/GoScalarPasses.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
@@ -447,6 +448,8 @@ GoExprCvm* GoCanonicalizeImpl::Expr(GoExprCvm* node, bool used, GoCanonicalizeSt
     case kVarMark:
         return node;
     default:
+        if (GoBitCvm* bit = node->AsBit(); bit && bit->Kind() != kBitLoadSigned)
+            return BitField(bit, used, state);
         break;
     }
     GoCvm::Report("GoCanonicalizeImpl::Expr", "expression form not lowered yet");
@@ -466,6 +469,7 @@ void GoCanonicalize::Function(GoEnterCvm* entry) {
         GoCvm::Report("GoCanonicalize::Function", "illegal CVM");
         return;
     }
+    GoCanonicalizeWarner().Function(entry);
     GoFunctionImpl* function = entry->Function();
     GoCanonicalizeImpl impl(function, function->Maker());
     impl.Statements(entry);

@@ -10,6 +10,7 @@
 
 class GoFunctionImpl;
 class GoMaker;
+class GoScope;
 
 // What one statement's canonicalization has made so far.
 class GoCanonicalizeState {
@@ -65,7 +66,43 @@ public:
     // Folds a node the rules built; the node to use in its place.
     GoExprCvm* CheckConstant(GoExprCvm* node, int32_t context);
 
+    // Bit fields (GoCanonicalizeBits.cpp): a bit-field load, extract, store,
+    // increment or compound assignment (kinds 43, 44, 59 to 72, 85) with
+    // canonical operands, as accesses of its whole storage unit.
+    GoExprCvm* BitField(GoBitCvm* node, bool used, GoCanonicalizeState& state);
+    // The field's bits within its unit.
+    static uint64_t BitMask(const GoBitCvm* node);
+    // The field's value: from a load of the unit through source when load
+    // is set, else from the unit's value source.
+    GoExprCvm* ExtractBits(GoExprCvm* source, PaType* type, int offset, int width, uint64_t mask,
+                           GoCanonicalizeState& state, GoScope* attributes, bool load);
+    // The unit loaded from oldUnit with the field's bits replaced by value.
+    GoExprCvm* MergeBits(GoExprCvm* oldUnit, GoExprCvm* value, PaType* type, int offset,
+                         uint64_t mask, GoCanonicalizeState& state, GoScope* attributes);
+
+    // Compiler temporaries (GoCanonicalizeTemps.cpp): the store of the value
+    // into a new temporary is queued; the temporary's address is returned.
+    GoExprCvm* MakeTemp(GoExprCvm* value, PaType* type, GoCanonicalizeState& state,
+                        GoScope* attributes);
+    GoExprCvm* LoadIntoTemp(GoExprCvm* address, PaType* type, GoCanonicalizeState& state,
+                            GoScope* attributes, uint8_t loadFlag);
+    // The store to destination of a load from source.
+    GoExprCvm* CopyStore(GoExprCvm* destination, GoExprCvm* source, PaType* type,
+                         GoCanonicalizeState& state, GoScope* attributes, uint8_t storeFlag);
+    // The step of an increment or decrement as a new constant.
+    GoExprCvm* GetIncrement(GoExprCvm* node);
+    // The plain operator of a compound assignment.
+    static int32_t SimplifyOperator(int32_t kind);
+    // The type in which an operation on a U and a T is made; null when
+    // either is no arithmetic type.
+    static PaType* ArithmeticType(PaType* u, PaType* t);
+    // X converted to T when their unqualified types differ.
+    GoExprCvm* ConvertTo(GoExprCvm* x, PaType* t);
+
 private:
+    GoExprCvm* BitStore(GoBitCvm* node, bool used, GoCanonicalizeState& state);
+    GoExprCvm* BitIncDec(GoBitCvm* node, bool used, GoCanonicalizeState& state);
+    GoExprCvm* BitAssign(GoBitCvm* node, bool used, GoCanonicalizeState& state);
     // Replaces an attached operand by its canonical form.
     GoExprCvm* Operand(GoExprCvm* operand, bool used, GoCanonicalizeState& state);
     // Replaces an attached operand by what the rule makes of it.
