@@ -256,8 +256,8 @@ TEST_F(TaCallsTest, BlockArguments) {
                   "MOVE A[4], s; MOVE AP, #0x4; MOVE LC[1], #0x2; ADD #0x3; MOVE DPC, #0x18; "
                   "MOVE DP[0], A[4]; // BTNOP; flag CFA_?DP17 0; label; MOVE DP[0], DP[0]; "
                   "MOVE GR, @DP[0]--; MOVE A[4], GRS; MOVE GR, @DP[0]--; OR GRL; "
-                  "MOVE @--DP[1], A[4]; SDJNZ LC[1], ???DummyLabelName???; note CFA_?DP17 4; // BTNOP; "
-                  "flag CFA_?DP17 1");
+                  "MOVE @--DP[1], A[4]; SDJNZ LC[1], ???DummyLabelName???; note CFA_?DP17 4; "
+                  "// BTNOP; flag CFA_?DP17 1");
         EXPECT_EQ(g.Stack().Top()->kind, Kind::kArgumentWord);
         EXPECT_EQ(g.Stack().Size(), 4u);
     }

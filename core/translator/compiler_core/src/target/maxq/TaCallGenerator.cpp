@@ -254,7 +254,8 @@ void TaCallGenerator::GenerateCall(CgCvm* call, TaOp* target) {
     bool maxq68 = IsMaxq68();
     int32_t parst = CalleeParst(call);
     auto farSelect = [&](int32_t value) {
-        Emit(TaInstrNumber::MOVE, NewTaOpBit(kFarSelectIo, kFarSelectBit), NewTaOpImmediate8(value));
+        Emit(TaInstrNumber::MOVE, NewTaOpBit(kFarSelectIo, kFarSelectBit),
+             NewTaOpImmediate8(value));
     };
     auto illegal = [&] {
         GeCheck(false, "Illegal parst for call");

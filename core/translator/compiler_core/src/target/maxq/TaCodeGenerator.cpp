@@ -182,8 +182,9 @@ void TaCodeGeneratorBase::EmitBacktraceBlockEnd() {
 TaFunctionCodeGeneratorBase::TaFunctionCodeGeneratorBase(EbkGraph* graph, BeStackUsage& usage,
                                                          BeFunctionInfo* function,
                                                          TCgInterface* cgInterface)
-    : TaCodeGeneratorBase(graph), usage_(&usage), graph_(graph), stack_(&usage), function_(function),
-      cgInterface_(cgInterface), stackOffset_(EctValueNumberRef::MakeUnknown(16)) {
+    : TaCodeGeneratorBase(graph), usage_(&usage), graph_(graph), stack_(&usage),
+      function_(function), cgInterface_(cgInterface),
+      stackOffset_(EctValueNumberRef::MakeUnknown(16)) {
     EbkFunctionInfo* info = graph ? graph->FunctionInfo() : nullptr;
     if (info && info->IsTargetInfo())
         functionInfo_ = static_cast<TEbkFunctionInfo*>(info);
@@ -191,7 +192,8 @@ TaFunctionCodeGeneratorBase::TaFunctionCodeGeneratorBase(EbkGraph* graph, BeStac
 
 TaFunctionCodeGeneratorBase::TaFunctionCodeGeneratorBase()
     : TaCodeGeneratorBase(nullptr), ownUsage_(std::make_unique<BeStackUsage>(nullptr)),
-      usage_(ownUsage_.get()), stack_(ownUsage_.get()), stackOffset_(EctValueNumberRef::MakeUnknown(16)) {}
+      usage_(ownUsage_.get()), stack_(ownUsage_.get()),
+      stackOffset_(EctValueNumberRef::MakeUnknown(16)) {}
 
 TaFunctionCodeGeneratorBase::~TaFunctionCodeGeneratorBase() = default;
 

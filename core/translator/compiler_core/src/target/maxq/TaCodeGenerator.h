@@ -73,8 +73,9 @@ public:
     void EmitBacktraceBlockStart();
     void EmitBacktraceBlockEnd();
     // One register saved on the data stack (PUSH r, MOVE @--DP[1],r) or
-    // restored from it, with the note of the stack move; offset: the saved
-    // bytes below the frame base so far.
+    // restored from it, with the note of the stack move. offset: the saved
+    // bytes below the frame base so far; the slot it names goes to the
+    // backtrace once its transfer lists carry register locations.
     void EmitSaveRegister(int32_t offset, TaOp* reg);
     void EmitRestoreRegister(int32_t offset, TaOp* reg);
     // The save on the prologue's emitter, the restore on the epilogue's.

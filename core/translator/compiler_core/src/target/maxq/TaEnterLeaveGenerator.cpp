@@ -395,7 +395,8 @@ void TaEnterLeaveGenerator::GenerateLeave() {
             if (!fastcall)
                 Emit(TaInstrNumber::PUSH, DataStackPointer()->PostIncrement(), nullptr);
         }
-        bool eight = TaTargetConfig::Instance && TaTargetConfig::Instance->GetAccumulatorCount() == 8;
+        bool eight =
+            TaTargetConfig::Instance && TaTargetConfig::Instance->GetAccumulatorCount() == 8;
         int32_t routine = s == 0 ? TaLibRoutineId::EpilogueA : s + (eight ? 66 : 70);
         Emit(TaInstrNumber::JUMP, NewTaOpLibrary(routine), nullptr,
              TaInstr::kLong | TaInstr::kReturn);
