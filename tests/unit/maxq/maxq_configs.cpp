@@ -14,7 +14,8 @@ std::unique_ptr<OgAssemblerFactory>& Factory() {
 
 ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(
     new MaxqConfigEnvironment({{}, {"--code_model=s"}, {"--core=MAXQ68"},
-                               {"--core=MAXQ68", "--code_model=s"}},
+                               {"--core=MAXQ68", "--code_model=s"},
+                               {"--accumulators=8"}, {"--no_fastcall"}},
                               [] {
                                   static AbBackend backend;
                                   Factory().reset(as_factory_new(&backend));

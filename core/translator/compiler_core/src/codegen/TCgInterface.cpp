@@ -4,6 +4,7 @@
 #include "codegen/CgCvm.h"
 #include "codegen/CgRegisterAllocator.h"
 #include "console/MsConsole.h"
+#include "target/maxq/TaCodeGenerator.h"
 #include "target/maxq/TaOperands.h"
 #include "target/maxq/TaSwitchType.h"
 #include "target/maxq/TaTargetConfig.h"
@@ -61,26 +62,49 @@ int32_t TCgInterface::RegvarTerminal(int32_t parst, PaSymbol*, bool) {
     }
 }
 
-// Stand-ins: the operand moves, the positions and the call-frame resources go
-// through the MAXQ code generator and the call-frame information, which are
-// not built yet.
-bool TCgInterface::MoveOperand(int32_t, int32_t, int32_t, int32_t, uintptr_t*) {
-    MsConsole::Instance().ReportInternalError(
-        "TCgInterface::MoveOperand", "operand moves need the MAXQ code generator, which is not "
-                                     "available yet");
-    return false;
+// A value the code generator must keep while the operands of a node are
+// evaluated: moved into the copy register, or pushed when there is none.
+bool TCgInterface::MoveOperand(int32_t, int32_t saved, int32_t copy, int32_t, uintptr_t*) {
+    TaOp* from = RegisterOperand(saved);
+    if (!codeGenerator_ || !from)
+        return false;
+    if (copy == -1) {
+        if (RegisterWidth(saved) == 32) {
+            EmitPush(from->SelectLow(), 2);
+            EmitPush(from->SelectHigh(), 2);
+        } else {
+            EmitPush(from, 2);
+        }
+        return false;
+    }
+    codeGenerator_->EmitMove(RegisterOperand(copy), from, OperandWidth(saved));
+    return true;
 }
 
-void TCgInterface::RestoreOperand(int32_t, int32_t, int32_t, int32_t, int32_t, uintptr_t*) {
-    MsConsole::Instance().ReportInternalError(
-        "TCgInterface::RestoreOperand", "operand moves need the MAXQ code generator, which is not "
-                                        "available yet");
+void TCgInterface::RestoreOperand(int32_t, int32_t mode, int32_t saved, int32_t copy,
+                                  int32_t newRegister, uintptr_t* operand) {
+    TaOp* to = RegisterOperand(newRegister);
+    if (!codeGenerator_ || !to)
+        return;
+    if (operand && *operand && saved != newRegister)
+        *operand = reinterpret_cast<uintptr_t>(to);
+    if (mode == 1) {
+        if (TaOp* from = RegisterOperand(copy))
+            codeGenerator_->EmitMove(to, from, OperandWidth(saved));
+    } else if (mode == 0) {
+        if (RegisterWidth(newRegister) == 32) {
+            EmitPop(to->SelectHigh(), 2);
+            EmitPop(to->SelectLow(), 2);
+        } else {
+            EmitPop(to, 2);
+        }
+    }
 }
 
-void TCgInterface::SetPosition(DiRangeList*) {
-    MsConsole::Instance().ReportInternalError(
-        "TCgInterface::SetPosition", "positions need the MAXQ code generator, which is not "
-                                     "available yet");
+// Kept for the statement sync nodes, which come with the debug records of
+// generated code.
+void TCgInterface::SetPosition(DiRangeList* record) {
+    position_ = record;
 }
 
 std::vector<int32_t> TCgInterface::CfiResourcesOf(int32_t) {
@@ -226,15 +250,30 @@ TaOp* TCgInterface::RegisterOperand(int32_t index) const {
     }
 }
 
-// Stand-ins: the pushes and pops come with the call generator.
-void TCgInterface::EmitPush(TaOp*, int32_t) {
-    MsConsole::Instance().ReportInternalError(
-        "TCgInterface::EmitPush", "pushes need the MAXQ code generator, which is not available yet");
+// The model keeps the pushed word as an element of its own, so that frame
+// offsets stay right while it is on the stack.
+void TCgInterface::EmitPush(TaOp* operand, int32_t count) {
+    if (!codeGenerator_)
+        return;
+    codeGenerator_->EmitPush(operand, TaFunctionCodeGeneratorBase::kNoModelChange);
+    codeGenerator_->Stack().Push(TaFunctionCodeGeneratorBase::kInterfacePush,
+                                 static_cast<uint32_t>(count));
+    codeGenerator_->NoteStackAdjust(count, 0);
 }
 
-void TCgInterface::EmitPop(TaOp*, int32_t) {
-    MsConsole::Instance().ReportInternalError(
-        "TCgInterface::EmitPop", "pops need the MAXQ code generator, which is not available yet");
+void TCgInterface::EmitPop(TaOp* operand, int32_t count) {
+    if (!codeGenerator_)
+        return;
+    // Argument space given up above the pushed word goes first.
+    codeGenerator_->FlushStackAll();
+    codeGenerator_->EmitPop(operand, TaFunctionCodeGeneratorBase::kNoModelChange);
+    codeGenerator_->Stack().Pop();
+    codeGenerator_->NoteStackAdjust(-count, 0);
+}
+
+int32_t TCgInterface::OperandWidth(int32_t index) const {
+    int32_t width = RegisterWidth(index);
+    return width ? width : 16;
 }
 
 TaSwitchType* TCgInterface::ChooseSwitchType(const std::vector<TaSwitchType*>& types,

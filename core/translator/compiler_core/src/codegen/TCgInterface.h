@@ -92,6 +92,8 @@ public:
     // generator, then the stack-depth adjustment by the count.
     void EmitPush(TaOp* operand, int32_t count);
     void EmitPop(TaOp* operand, int32_t count);
+    // The debug record of the statement being generated.
+    DiRangeList* Position() const { return position_; }
 
     // The terminal of the lowering chosen for a switch node, -1 for none.
     int32_t LowerSwitch(CgCvm& node);
@@ -105,6 +107,9 @@ public:
     int32_t IntrinsicTerminal(int32_t number) const;
 
 private:
+    // The width of a move of the register: 8, 16, 32, or 16 for the
+    // special registers.
+    int32_t OperandWidth(int32_t index) const;
     int32_t Family(int32_t base, int32_t size) const;
     int32_t ConversionTerminal(CgCvm& node) const;
     int32_t CompareTerminal(CgCvm& node) const;
@@ -123,4 +128,5 @@ private:
     std::vector<std::unique_ptr<TaSwitchType>> switchTypes_;
     std::vector<std::pair<TaSwitchType*, int32_t>> switchTerminals_;
     uint8_t timeMeasure_ = 0;
+    DiRangeList* position_ = nullptr;
 };

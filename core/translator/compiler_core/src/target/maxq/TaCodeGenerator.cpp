@@ -182,8 +182,9 @@ void TaCodeGeneratorBase::EmitBacktraceBlockEnd() {
 TaFunctionCodeGeneratorBase::TaFunctionCodeGeneratorBase(EbkGraph* graph, BeStackUsage& usage,
                                                          BeFunctionInfo* function,
                                                          TCgInterface* cgInterface)
-    : TaCodeGeneratorBase(graph), graph_(graph), stack_(&usage), function_(function),
-      cgInterface_(cgInterface), stackOffset_(EctValueNumberRef::MakeUnknown(16)) {
+    : TaCodeGeneratorBase(graph), usage_(&usage), graph_(graph), stack_(&usage),
+      function_(function), cgInterface_(cgInterface),
+      stackOffset_(EctValueNumberRef::MakeUnknown(16)) {
     EbkFunctionInfo* info = graph ? graph->FunctionInfo() : nullptr;
     if (info && info->IsTargetInfo())
         functionInfo_ = static_cast<TEbkFunctionInfo*>(info);
@@ -191,7 +192,8 @@ TaFunctionCodeGeneratorBase::TaFunctionCodeGeneratorBase(EbkGraph* graph, BeStac
 
 TaFunctionCodeGeneratorBase::TaFunctionCodeGeneratorBase()
     : TaCodeGeneratorBase(nullptr), ownUsage_(std::make_unique<BeStackUsage>(nullptr)),
-      stack_(ownUsage_.get()), stackOffset_(EctValueNumberRef::MakeUnknown(16)) {}
+      usage_(ownUsage_.get()), stack_(ownUsage_.get()),
+      stackOffset_(EctValueNumberRef::MakeUnknown(16)) {}
 
 TaFunctionCodeGeneratorBase::~TaFunctionCodeGeneratorBase() = default;
 
@@ -218,9 +220,12 @@ bool TaFunctionCodeGeneratorBase::IsFarFunction() const {
     return type && type->HasMemoryAttribute() && type->MemoryAttribute() == kFarFuncMemory;
 }
 
+PaSymbol* TaFunctionCodeGeneratorBase::FunctionSymbol() const {
+    return function_ ? function_->FunctionSymbol() : graph_ ? graph_->FunctionSymbol() : nullptr;
+}
+
 bool TaFunctionCodeGeneratorBase::IsMainFunction() const {
-    PaSymbol* symbol = function_ ? function_->FunctionSymbol()
-                                 : graph_ ? graph_->FunctionSymbol() : nullptr;
+    PaSymbol* symbol = FunctionSymbol();
     auto* routine = dynamic_cast<PaFunctionSymbolQor*>(symbol);
     return routine && main_routine && routine->Routine() == main_routine;
 }

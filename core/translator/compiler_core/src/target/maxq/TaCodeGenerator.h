@@ -22,6 +22,7 @@ class EbkLabel;
 class EbkNode;
 class EbkGraph;
 class EbkTransceiver;
+class PaSymbol;
 class PaType;
 class TaOp;
 class TCgInterface;
@@ -71,6 +72,16 @@ public:
     // "// BTNOP" with the convention's marker 0 / 1 around a block loop.
     void EmitBacktraceBlockStart();
     void EmitBacktraceBlockEnd();
+    // One register saved on the data stack (PUSH r, MOVE @--DP[1],r) or
+    // restored from it, with the note of the stack move. offset: the saved
+    // bytes below the frame base so far; the slot it names goes to the
+    // backtrace once its transfer lists carry register locations.
+    void EmitSaveRegister(int32_t offset, TaOp* reg);
+    void EmitRestoreRegister(int32_t offset, TaOp* reg);
+    // The save on the prologue's emitter, the restore on the epilogue's.
+    static void EmitSaveRestoreRegister(TaCodeGeneratorBase& prologue,
+                                        TaCodeGeneratorBase& epilogue, int32_t offset,
+                                        TaOp* reg);
 
 protected:
     void SetFlushMarker() { flushMarker_ = true; }
@@ -119,10 +130,19 @@ public:
     TCgInterface* CgInterface() const { return cgInterface_; }
     // The graph's record of the function; null without a graph.
     TEbkFunctionInfo* FunctionInfo() const { return functionInfo_; }
-    bool IsInterruptFunction() const;
-    bool IsMonitorFunction() const;
-    bool IsFarFunction() const;
-    bool IsMainFunction() const;
+    // The kind of the function: by its type's attributes, and main by its
+    // front-end routine. Virtual so that a generator of no function can
+    // stand for one.
+    virtual bool IsInterruptFunction() const;
+    virtual bool IsMonitorFunction() const;
+    virtual bool IsFarFunction() const;
+    virtual bool IsMainFunction() const;
+    // The symbol and the back-end record of the function; either may be null.
+    virtual PaSymbol* FunctionSymbol() const;
+    BeFunctionInfo* Function() const { return function_; }
+    EbkGraph* GraphOf() const { return graph_; }
+    // The usage record the stack model keeps its depth in.
+    BeStackUsage& StackUsage() const { return *usage_; }
     // CALL (FARCALL from a far function, and for the block moves in the
     // large code model) of a runtime-library routine, flag 4.
     void EmitLibraryCall(int32_t id, TaOp* operand = nullptr);
@@ -172,6 +192,7 @@ private:
     void AdjustWords(int32_t delta, int32_t words);
 
     std::unique_ptr<BeStackUsage> ownUsage_;
+    BeStackUsage* usage_ = nullptr;
     EbkGraph* graph_ = nullptr;
     TBeStack stack_;
     BeFunctionInfo* function_ = nullptr;
@@ -205,9 +226,15 @@ protected:
     TaIntrinsicGenerator() : TaCodeGeneratorBase(nullptr) {}
 };
 
+#include "target/maxq/TaCallGenerator.h"
+#include "target/maxq/TaEnterLeaveGenerator.h"
+
 // The code generator of one function, published while the function is
 // generated.
-class TaCodeGenerator : public TaArithmeticGenerator, public TaIntrinsicGenerator {
+class TaCodeGenerator : public TaArithmeticGenerator,
+                        public TaIntrinsicGenerator,
+                        public TaCallGenerator,
+                        public TaEnterLeaveGenerator {
 public:
     // moduleUsage: the module's stack usage, passed through for the calls.
     TaCodeGenerator(EbkGraph& graph, BeStackUsage& functionUsage, BeStackUsage& moduleUsage,
