@@ -11,6 +11,7 @@
 #include "parser/Il2cvm.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,7 +60,8 @@ std::string Report(const corpus_support::Program& p) {
 }
 
 TEST(CorpusConversion, EveryProgramConvertsToConsistentTrees) {
-    const std::string dir = (std::filesystem::path(::testing::TempDir()) / "il2cvm").string();
+    const std::string dir = (std::filesystem::path(::testing::TempDir()) /
+                             ("il2cvm-" + std::to_string(::getpid()))).string();
     for (const corpus_support::Program& p : corpus_support::CorpusPrograms(dir)) {
         SCOPED_TRACE(p.file);
         std::string report = corpus_support::InChild([&] { return Report(p); });

@@ -5,6 +5,7 @@
 #include "frontend/corpus_support.h"
 #include "frontend/lower_support.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,7 +43,8 @@ std::string Report(const corpus_support::Program& p) {
 }
 
 TEST(CorpusLowering, NothingTheBridgeRefusesIsLeft) {
-    const std::string dir = (std::filesystem::path(::testing::TempDir()) / "lowering").string();
+    const std::string dir = (std::filesystem::path(::testing::TempDir()) /
+                             ("lowering-" + std::to_string(::getpid()))).string();
     for (const corpus_support::Program& p : corpus_support::CorpusPrograms(dir)) {
         SCOPED_TRACE(p.file);
         EXPECT_EQ(corpus_support::InChild([&] { return Report(p); }), "");

@@ -7,6 +7,7 @@
 #include "output/OgSubSystem.h"
 #include "parser/DiBlock.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,7 +50,8 @@ protected:
 // Runs first: the module must end without any error so far in the process.
 TEST_F(DriverTest, TheObjectFileFollowsTheAssembly) {
     ASSERT_EQ(MsConsole::Instance().ErrorCount(), 0) << "must run before any error is reported";
-    std::string name = (std::filesystem::path(::testing::TempDir()) / "driver.r66").string();
+    std::string name = (std::filesystem::path(::testing::TempDir()) /
+                        ("driver" + std::to_string(::getpid()) + ".r66")).string();
     OgSettingsConcrete settings = TestSettings(factory);
     settings.objectFileName = name;
     Open(settings);

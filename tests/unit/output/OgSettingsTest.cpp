@@ -8,6 +8,7 @@
 #include "output/OgSubSystem.h"
 #include "setup/SuSetupOptions.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,7 +25,7 @@ protected:
     void SetUp() override {
         OutputTest::SetUp();
         dir = fs::path(::testing::TempDir()) /
-              ("ogset" +
+              ("ogset" + std::to_string(::getpid()) +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);

@@ -5,6 +5,7 @@
 #include "parser/PaMisra.h"
 #include "parser/PaSubSystem.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -31,7 +32,8 @@ protected:
         static QuietHandler quiet;
         MsConsole::Instance().SetMessageHandler(&quiet);
         dir_ = fs::path(::testing::TempDir()) /
-               ("paopt" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               ("paopt" + std::to_string(::getpid()) + "_" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);

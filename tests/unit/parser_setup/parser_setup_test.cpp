@@ -10,6 +10,7 @@
 #include "parser/qor/host_envir.h"
 #include "setup/TSuTargetSetupSystem.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,7 +39,8 @@ std::string& CompletedSource() {
 class ParserSetup : public ::testing::Environment {
 public:
     void SetUp() override {
-        std::string dir = (std::filesystem::path(::testing::TempDir()) / "pasetup").string();
+        std::string dir = (std::filesystem::path(::testing::TempDir()) /
+                           ("pasetup-" + std::to_string(::getpid()))).string();
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         std::ofstream(dir + "/t.c") << "int x;\n";
