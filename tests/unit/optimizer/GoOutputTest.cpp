@@ -197,6 +197,76 @@ TEST_F(OutputTest, MaxqRewritesNoOperator) {
     EXPECT_EQ(Errors(), "");
 }
 
+// A target that turns every equality into a call of a routine taking both
+// operands by value.
+class EqualityRoutine : public GoTargetControl {
+public:
+    explicit EqualityRoutine(PaSymbol* routine, PaType* result) : routine_(routine), result_(result) {}
+    bool RewritesOperators() override { return true; }
+    bool RewriteQuery(GoCvmAdapter node, PaSymbol*& routine, PaType*& resultType,
+                      int& resultStyle, int& op1Style, int& op2Style, uint8_t& swap) override {
+        asked.push_back(node.Kind());
+        if (node.Kind() != GoCvmAdapter::kEqual)
+            return false;
+        routine = routine_;
+        resultType = result_;
+        resultStyle = op1Style = op2Style = 0;
+        swap = 0;
+        return true;
+    }
+    std::vector<int32_t> asked;
+
+private:
+    PaSymbol* routine_;
+    PaType* result_;
+};
+
+TEST_F(OutputTest, RewrittenComparisonUnderAJumpIsTestedAgainstZero) {
+    TGoTargetControl* maxq =
+        dynamic_cast<TGoTargetControl*>(&GoMain::Instance().TargetSettings().TargetControl());
+    ASSERT_NE(maxq, nullptr);
+    const TaTargetConfig& config = maxq->Config();
+    TestFunction routine("__eq");
+    auto* target = new EqualityRoutine(&routine, S16());
+    GoMain::Instance().TargetSettings().SetTargetControl(target);
+
+    GoVar* x = Variable(S16(), false, "x");
+    GoLabelCvm* end = GoCvm::NewLabel();
+    Jump(GoCvm::kJumpIfFalse, GoCvm::NewCompare(GoCvm::kEq, 0, Load(x), Const(3, S16())), end);
+    AddLabel(end);
+    Exit();
+    GoOptimizeSettings settings(GoOptimizeSettings::kHigh, GoOptimizeSettings::kSize, {});
+    function_->SetInput(entry_, {}, settings, 0, {}, 0);
+    body_.SetFirst(nullptr);
+    GoOutputLocationMap locations(&factory_, 1);
+    GoOutputCallSetMap callSets;
+    GoOutputCvmToCallTransformer transformer(&factory_, nullptr, function_.get(), locations,
+                                             callSets);
+    transformer.RewriteFunction(function_.get());
+    std::vector<int32_t> asked = target->asked;
+    GoMain::Instance().TargetSettings().SetTargetControl(new TGoTargetControl(config));
+
+    // Every node in evaluation order: the address, the load, the constant,
+    // the comparison.
+    EXPECT_EQ(asked, (std::vector<int32_t>{40, 48, 39, 37}));
+    GoRootCvm* jump = function_->Statements().First()->Next();
+    ASSERT_EQ(jump->Kind(), GoCvm::kJumpIfFalse);
+    GoExprCvm* test = jump->Op1();
+    ASSERT_EQ(test->Kind(), GoCvm::kNe);
+    ASSERT_TRUE(test->Op2()->AsConstValue(0, 0));
+    GoExprCvm* call = test->Op1();
+    ASSERT_EQ(call->Kind(), GoCvm::kFCall);
+    EXPECT_EQ(call->Op1()->AsFuncAddr()->Function(), &routine);
+    // Arguments B, A: the chain holds the load of x outermost.
+    GoExprCvm* outer = call->Op2();
+    ASSERT_EQ(outer->Kind(), GoCvm::kArg);
+    EXPECT_EQ(outer->Op2()->Kind(), GoCvm::kLoad);
+    EXPECT_TRUE(outer->Op1()->Op2()->AsConstValue(3, 0));
+    EXPECT_EQ(outer->Op1()->Op1()->Kind(), GoCvm::kArgListEnd);
+    EXPECT_EQ(callSets.count(call), 1u);
+    EXPECT_EQ(Errors(), "");
+}
+
 // Constants passed by address are named by their value; a constant narrower
 // than a word gets a name of its own.
 TEST_F(OutputTest, NamedConstants) {
