@@ -143,6 +143,33 @@ TEST_F(OutputTest, ThunkForwardIsSplitAroundAWrapper) {
     EXPECT_EQ(Errors(), "");
 }
 
+// A call built in a scope writes what its callee may read or write; an
+// intrinsic sqrt writes errno alone.
+TEST_F(OutputTest, CallsCarryTheirEffects) {
+    GoScopeImpl scope;
+    GoVar* v = Variable(S16(), false, "v");
+    GoVar* error = Variable(S16(), false, "errno");
+    GoVar* f = Variable(Float(), false, "f");
+    TestFunction sqrtRoutine("sqrt", true);
+    TestFunction other("other");
+    auto call = [&](TestFunction* callee, GoExprCvm* argument) {
+        return GoCvm::NewFCall(nullptr, Float(), GoCvm::NewFuncAddr(callee, PointerTo(Float())),
+                               GoCvm::NewArg(GoCvm::NewArgListEnd(), argument), nullptr, &scope,
+                               nullptr);
+    };
+    Statement(Store(f, call(&sqrtRoutine, Load(f))));
+    Statement(call(&other, Load(v)));
+    Exit();
+    (void)error;
+    EXPECT_EQ(HandOver(), "forest f level 9 mode 0 main 1 split 1|parameters end"
+                          "|tree op47(assign49{f/r}(&40:f/r,call3(fn:sqrt,"
+                          "op44(op2(-,-),ind48{f/r}(&40:f/r,-))) sets null{errno/r}),-)"
+                          "|tree op47(call3(fn:other,op44(op2(-,-),ind48{v/r}(&40:v/r,-)))"
+                          " sets null{v/r,errno/r,f/r},-)"
+                          "|tree op11(-,-)|end 0");
+    EXPECT_EQ(Errors(), "");
+}
+
 TEST_F(OutputTest, ReplacingAMissingThunkCallIsReported) {
     GoVar* v = Variable(S16(), false, "v");
     std::unique_ptr<GoRootCvm> root(GoCvm::NewExprStatement(Load(v)));

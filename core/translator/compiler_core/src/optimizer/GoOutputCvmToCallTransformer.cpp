@@ -318,6 +318,23 @@ GoExprCvm* GoOutputCvmToCallTransformer::PassByAddress(GoExprCvm* operand, PaTyp
     return address;
 }
 
+bool GoOutputCvmToCallTransformer::PassOperand(GoExprCvm*& operand, int style, PaType* parameter,
+                                               GoVar*& variable) {
+    switch (style) {
+    case 0:
+        operand = PassByValue(operand, parameter);
+        return true;
+    case 1:
+        operand = PassByAddress(operand, parameter, variable);
+        return true;
+    case 2:
+        operand = PassByCopy(operand, variable);
+        return true;
+    default:
+        return false;
+    }
+}
+
 GoExprCvm* GoOutputCvmToCallTransformer::PassByCopy(GoExprCvm* operand, GoVar*& variable) {
     GoVarAddrCvm* address = NewTemporary(operand->Type());
     PaType* stored = Pointee(address->Type()) ? Pointee(address->Type()) : operand->Type();
@@ -375,21 +392,8 @@ void GoOutputCvmToCallTransformer::RewriteNode(GoCvmRef& ref) {
     GoExprCvm* width = nullptr;
     if (b) {
         b->CutSelf();
-        PaType* parameter = nextParameter();
-        switch (op2Style) {
-        case 0:
-            b = PassByValue(b, parameter);
-            break;
-        case 1:
-            b = PassByAddress(b, parameter, bVariable);
-            break;
-        case 2:
-            b = PassByCopy(b, bVariable);
-            break;
-        default:
+        if (!PassOperand(b, op2Style, nextParameter(), bVariable))
             Report("passing style for op2 NYI");
-            break;
-        }
     } else if (op2Style == 6) {
         const GoBitCvm* bit = node->AsBit();
         if (bit && (node->Kind() == K::kBitLoad || node->Kind() == K::kBitLoadSigned) &&
@@ -406,19 +410,17 @@ void GoOutputCvmToCallTransformer::RewriteNode(GoCvmRef& ref) {
     GoExprCvm* destination = nullptr;
     if (parent && parent->Kind() == K::kStore && parent->Op1() != node)
         destination = parent->Op1();
+    // The store goes when the routine writes its destination.
+    bool storeTarget = destination != nullptr;
 
     if (a) {
         a->CutSelf();
         PaType* parameter = nextParameter();
         switch (op1Style) {
         case 0:
-            a = PassByValue(a, parameter);
-            break;
         case 1:
-            a = PassByAddress(a, parameter, aVariable);
-            break;
         case 2:
-            a = PassByCopy(a, aVariable);
+            PassOperand(a, op1Style, parameter, aVariable);
             break;
         case 5:
             if (!destination) {
@@ -439,7 +441,6 @@ void GoOutputCvmToCallTransformer::RewriteNode(GoCvmRef& ref) {
         }
     }
 
-    bool storeTarget = destination != nullptr;
     if (!routine) {
         if (a)
             a->PasteUnder(node, 1);

@@ -81,6 +81,8 @@ private:
     GoExprCvm* PassByValue(GoExprCvm* operand, PaType* parameter);
     GoExprCvm* PassByAddress(GoExprCvm* operand, PaType* parameter, GoVar*& variable);
     GoExprCvm* PassByCopy(GoExprCvm* operand, GoVar*& variable);
+    // Styles 0 to 2, shared by both operands; false for any other style.
+    bool PassOperand(GoExprCvm*& operand, int style, PaType* parameter, GoVar*& variable);
     // A new root before the current one that stores the value into a new
     // temporary of the type; a load of the temporary.
     GoExprCvm* ThroughTemporary(GoExprCvm* value, PaType* type);
