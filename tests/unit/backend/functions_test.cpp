@@ -170,7 +170,7 @@ void GenerateThroughTheFactory() {
             continue;
         BeForestSettings settings;
         settings.optimizationLevel = 2;
-        CgCvmForest* forest = factory->CreateForest(symbol, nullptr, settings);
+        BeCvmForest* forest = factory->CreateForest(symbol, nullptr, settings);
         os << "FOREST " << symbol->Name() << " level "
            << int(forest->FunctionInfo()->OptimizationLevel()) << "\n";
         factory->AddStatement(factory->OperatorCvm(11, PaType::VoidType(), nullptr, nullptr));

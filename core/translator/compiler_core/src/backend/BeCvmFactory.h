@@ -13,6 +13,7 @@
 
 class BeLocation;
 class BeLocationSet;
+class BeCvmForest;
 class BeSwitchTable;
 class CgCvm;
 class CgCvmForest;
@@ -42,6 +43,9 @@ struct BeForestSettings {
     int32_t intSettingB = 0;
     uint8_t flagSettingC = 0;
     uint8_t flagSettingD = 0;
+    // The function a covariant-return wrapper calls when it is made around
+    // the call's result; null otherwise.
+    PaSymbol* thunkTarget = nullptr;
 };
 
 // The parts of a call that every call maker takes.
@@ -63,7 +67,7 @@ class BeCvmFactory {
 public:
     virtual ~BeCvmFactory() = default;
 
-    virtual CgCvmForest* CreateForest(PaSymbol* function, DiStatement* debugStatement,
+    virtual BeCvmForest* CreateForest(PaSymbol* function, DiStatement* debugStatement,
                                       const BeForestSettings& settings) = 0;
     virtual CgCvm* AsmCvm(PaInlineAsmStatementInfo* statement) = 0;
     virtual CgCvm* ConstCvm(PaType* type, const SsValue& value) = 0;
@@ -106,6 +110,10 @@ public:
     virtual BeLocation* ParameterLocation(PaType* type, PaSymbol* symbol, bool inRegister,
                                           bool wanted, uint32_t index, bool marker) = 0;
     virtual void FlushParameterConversions() = 0;
+    // A location for a temporary the optimizer made while handing over, of
+    // the type or, without one, of the size.
+    virtual BeLocation* TemporaryLocation(PaType* type, bool inRegister, uint64_t size,
+                                          bool marker) = 0;
     // A register constant is refused.
     virtual BeLocation* Constant(PaType* type, bool inRegister, const CgConstantObject* constant,
                                  bool marker) = 0;

@@ -629,6 +629,23 @@ void CgCvmFactory::FlushParameterConversions() {
     pending_.clear();
 }
 
+BeLocation* CgCvmFactory::TemporaryLocation(PaType* type, bool inRegister, uint64_t size,
+                                            bool marker) {
+    if (!Ready("CgCvmFactory::TemporaryLocation"))
+        return nullptr;
+    PaType* own = type;
+    if (!own && size > 0) {
+        own = PaIntegerType::SignedOfSize(size);
+        if (!own || own->Size() != size)
+            GeCheck(false, "Illegal type");
+    }
+    CgVariableLocation* location = inRegister ? table_->NewRegisterTemp(own, nullptr, 0)
+                                              : table_->NewWorkSegmentLocation(own, nullptr, 0);
+    if (location && marker)
+        location->SetAddressMarker(true);
+    return location;
+}
+
 BeLocation* CgCvmFactory::Constant(PaType* type, bool inRegister,
                                    const CgConstantObject* constant, bool marker) {
     if (inRegister) {

@@ -9,6 +9,7 @@
 // statements, blocks and debug statements on to the forest.
 
 #include "backend/BeCvmFactory.h"
+#include "codegen/CgCvmForest.h"
 
 #include <cstdint>
 #include <utility>
@@ -74,6 +75,10 @@ public:
     BeLocation* ParameterLocation(PaType* type, PaSymbol* symbol, bool inRegister, bool wanted,
                                   uint32_t index, bool marker) override;
     void FlushParameterConversions() override;
+    // A work-segment location without a symbol (a register temporary when
+    // asked for one).
+    BeLocation* TemporaryLocation(PaType* type, bool inRegister, uint64_t size,
+                                  bool marker) override;
     BeLocation* Constant(PaType* type, bool inRegister, const CgConstantObject* constant,
                          bool marker) override;
     BeLocationSet* NewLocationSet() override;
