@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 using namespace cvmtest;
 
@@ -96,11 +97,44 @@ protected:
         EXPECT_EQ(Errors([&] { text = CanonicalText(); }), "");
         return text;
     }
+    // What breaks the canonical form in one statement, or "".
+    static std::string FormFault(GoRootCvm* root) {
+        static const std::set<int32_t> gone = {19, 20, 21, 22, 23, 26, 27, 31, 32, 33, 35, 38, 43,
+                                               44, 51, 52, 53, 54, 55, 56, 58, 59, 60, 61, 62, 63,
+                                               64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 76, 77, 78,
+                                               79, 80, 84, 85, 90};
+        GoRootExprCvm* statement = root->AsRootExpr();
+        GoExprCvm* top = statement ? statement->Expression() : nullptr;
+        if (!top)
+            return "";
+        // What may stand at the top: the store, call or volatile read, and a
+        // call or volatile read as the value stored.
+        GoExprCvm* value = top->Kind() == GoCvm::kStore ? top->Op2() : nullptr;
+        for (GoCvm* node = top->FirstLeaf(); node; node = node->NextPostOrder()) {
+            int32_t kind = node->Kind();
+            std::string at = " in statement of kind " + std::to_string(root->Kind());
+            if (gone.count(kind))
+                return "kind " + std::to_string(kind) + at;
+            if (kind >= GoCvm::kGt && kind <= GoCvm::kNe &&
+                !(node == top && root->Kind() == GoCvm::kJumpIfTrue))
+                return "comparison outside a jump" + at;
+            if (kind == GoCvm::kStore && !(node == top && root->Kind() == GoCvm::kExprStatement))
+                return "store below the top" + at;
+            bool call = kind == GoCvm::kFCall || kind == GoCvm::kVCall || kind == GoCvm::kThunkCall;
+            bool volatileRead = kind == GoCvm::kLoad && node->OperandPointeeInfo();
+            if ((call || volatileRead) && node != top && node != value)
+                return "call or volatile read inside an expression" + at;
+        }
+        return "";
+    }
+
     std::string CanonicalText() {
         Exit();
         Input();
         GoCanonicalize::Function(entry_);
         const GoCvmList& list = function_->Statements();
+        for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
+            EXPECT_EQ(FormFault(it.current), "");
         std::map<const GoRootCvm*, int> positions = Positions();
         std::string text;
         for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it)) {
@@ -241,6 +275,8 @@ TEST_F(GoCanonicalizeTest, EffectsInsideExpressionsBecomeStatements) {
     GoVar* g = nullptr;
     GoVar* uc = nullptr;
     GoVar* p = nullptr;
+    GoVar* v = nullptr;
+    GoVar* flag = nullptr;
     struct Case {
         const char* what;
         std::function<void()> build;
@@ -302,6 +338,24 @@ TEST_F(GoCanonicalizeTest, EffectsInsideExpressionsBecomeStatements) {
              Statement(Store(a, GoCvm::NewStmtExpr(S16(), first, Load(c))));
          },
          "48 50(&b,1)\n48 3(&f,2(-))\n48 50(&a,c)\n"},
+        {"a = ({ 5; c; }): the head of the statements goes",
+         [&] {
+             GoRootCvm* first = GoCvm::NewExprStatement(Const(5, S16()));
+             Statement(Store(a, GoCvm::NewStmtExpr(S16(), first, Load(c))));
+         },
+         "48 50(&a,c)\n"},
+        {"a = v++ of a volatile v reads v once",
+         [&] { Statement(Store(a, IncDec(GoCvm::kPostInc, v, 1))); },
+         "48 50(&t0,v)\n48 50(&v,14(t0,1))\n48 50(&a,t0)\n"},
+        {"v += b of a volatile v reads v once",
+         [&] { Statement(Assign(GoCvm::kAddAssign, v, Load(b))); },
+         "48 50(&t0,v)\n48 50(&v,14(t0,b))\n"},
+        {"a = !((int)flag != 0) of a bool flag is its complement",
+         [&] {
+             GoExprCvm* test = Cmp(GoCvm::kNe, GoCvm::NewCast(Load(flag), S16(), 0), Const(0, S16()));
+             Statement(Store(a, Not(test)));
+         },
+         "48 50(&a,34(13(flag)))\n"},
         {"a = p - 3 and a member address",
          [&] {
              Statement(GoCvm::NewStore(p->Type(), Address(p),
@@ -322,6 +376,8 @@ TEST_F(GoCanonicalizeTest, EffectsInsideExpressionsBecomeStatements) {
         g = Variable(S16(), false, "g");
         uc = Var("uc", U8());
         p = Var("p", PointerTo(S16()));
+        v = Var("v", Volatile(S16()));
+        flag = Var("flag", Bool());
         k.build();
         EXPECT_EQ(Canonical(), k.expected) << k.what;
     }

@@ -58,6 +58,23 @@ GoExprCvm* GoCanonicalizeEdit::Cut(GoExprCvm* node) {
     return node;
 }
 
+GoExprCvm* GoCanonicalizeEdit::Keep(GoExprCvm* node, GoExprCvm* operand) {
+    Cut(operand);
+    Delete(node);
+    return operand;
+}
+
+bool GoCanonicalizeEdit::ReachesVolatile(const GoExprCvm* address) {
+    PaType* pointee = address->Type()->ReferencedType();
+    return pointee && pointee->IsVolatile() && !pointee->AsVoid();
+}
+
+GoExprCvm* GoCanonicalizeEdit::Constant(int64_t value, PaType* type) {
+    auto bits = static_cast<uint64_t>(value);
+    return GoCvm::NewConstInt64(static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32),
+                                type);
+}
+
 GoCanonicalizeState::GoCanonicalizeState(GoFunctionImpl* function, GoMaker& maker)
     : function_(function), maker_(maker),
       control_(function ? function->TargetControl() : nullptr) {}
@@ -153,11 +170,6 @@ GoExprCvm* StatementStore(GoRootCvm* root) {
     return expression && expression->Kind() == GoCvm::kStore ? expression : nullptr;
 }
 
-bool IsVolatileData(const GoExprCvm* address) {
-    PaType* pointee = address->Type()->ReferencedType();
-    return pointee && pointee->IsVolatile() && !pointee->AsVoid();
-}
-
 } // namespace
 
 void GoCanonicalizeState::SinkIncrements(GoRootCvm* current) {
@@ -181,7 +193,7 @@ void GoCanonicalizeState::SinkIncrements(GoRootCvm* current) {
                        (sum->Kind() == GoCvm::kAdd || sum->Kind() == GoCvm::kPtrAdd) &&
                        sum->Op2()->AsConst() && sum->Op1()->Kind() == GoCvm::kLoad &&
                        sum->Op1()->Op1()->Equals(temporary) &&
-                       !(address->AsVarAddr() && IsVolatileData(address));
+                       !(address->AsVarAddr() && Edit::ReachesVolatile(address));
         if (!matches) {
             save = next;
             continue;
@@ -493,8 +505,8 @@ GoExprCvm* GoCanonicalizeImpl::Test(GoExprCvm* x, bool used, GoCanonicalizeState
         if (x->AsConst())
             return x;
         GoExprCvm* operand = CutOut(x->Op1());
-        GoExprCvm* test =
-            Test(GoCvm::NewCompare(kNe, 0, operand, Zero(operand->Type())), used, state);
+        PaType* integer = PaGlobalType() ? PaGlobalType() : operand->Type();
+        GoExprCvm* test = Test(GoCvm::NewCompare(kNe, 0, operand, Zero(integer)), used, state);
         test->PasteUnder(x, 1);
         return x;
     }

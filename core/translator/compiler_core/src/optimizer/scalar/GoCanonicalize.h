@@ -22,6 +22,12 @@ struct GoCanonicalizeEdit {
     static void DeleteRoot(GoRootCvm* root);
     // Cuts an attached operand out of its parent; the operand.
     static GoExprCvm* Cut(GoExprCvm* node);
+    // The operand that survives its node: cut out, the node freed.
+    static GoExprCvm* Keep(GoExprCvm* node, GoExprCvm* operand);
+    // A new integer constant of the type.
+    static GoExprCvm* Constant(int64_t value, PaType* type);
+    // Whether the address reaches volatile data (not void).
+    static bool ReachesVolatile(const GoExprCvm* address);
 };
 
 // What one statement's canonicalization has made so far.

@@ -14,19 +14,6 @@ namespace {
 
 using Edit = GoCanonicalizeEdit;
 
-GoExprCvm* ConstantOf(int64_t value, PaType* type) {
-    auto bits = static_cast<uint64_t>(value);
-    return GoCvm::NewConstInt64(static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32),
-                                type);
-}
-
-// The operand that survives its node: cut out, the node freed.
-GoExprCvm* Keep(GoExprCvm* node, GoExprCvm* operand) {
-    Edit::Cut(operand);
-    Edit::Delete(node);
-    return operand;
-}
-
 // The node freed and the replacement returned.
 GoExprCvm* Instead(GoExprCvm* node, GoExprCvm* replacement) {
     Edit::Delete(node);
@@ -93,7 +80,7 @@ GoExprCvm* GoCanonicalizeImpl::CheckConstant(GoExprCvm* node, int32_t context) {
             case kGe: {
                 // a < B is B >= a + 1; a >= B is B < a + 1.
                 if (AtLeastTypeMax(ca, b))
-                    return Instead(node, ConstantOf(kind == kLt ? 0 : 1, type));
+                    return Instead(node, Edit::Constant(kind == kLt ? 0 : 1, type));
                 GoCmpCvm* cmp = node->AsCmp();
                 GoCmpCvm* turned = GoCvm::NewCompare(kind == kLt ? kGe : kLt,
                                                      cmp ? cmp->NegatedByte() : 0, Edit::Cut(b),
@@ -117,11 +104,11 @@ GoExprCvm* GoCanonicalizeImpl::CheckConstant(GoExprCvm* node, int32_t context) {
         case kShr:
         case kShl:
             if (cb->Value().IsZero())
-                return Keep(node, a);
+                return Edit::Keep(node, a);
             return node;
         case kSub:
             if (cb->Value().IsZero())
-                return Keep(node, a);
+                return Edit::Keep(node, a);
             node->SetKind(kAdd);
             Edit::Delete(cb->ReplaceWith(NewNegated(cb))->AsExpr());
             return node;
@@ -138,22 +125,22 @@ GoExprCvm* GoCanonicalizeImpl::CheckConstant(GoExprCvm* node, int32_t context) {
                 control_->IsCheapMulDiv(GoCvmAdapter(node))) {
                 PaType* countType = PaGlobalType() ? PaGlobalType() : cb->Type();
                 GoExprCvm* shift =
-                    GoCvm::NewBinaryTyped(kShr, type, Edit::Cut(a), ConstantOf(k, countType));
+                    GoCvm::NewBinaryTyped(kShr, type, Edit::Cut(a), Edit::Constant(k, countType));
                 return Instead(node, shift);
             }
             return node;
         }
         case kAnd:
             if (IsAllOnes(cb))
-                return Keep(node, a);
+                return Edit::Keep(node, a);
             if (cb->Value().IsZero())
-                return Keep(node, b);
+                return Edit::Keep(node, b);
             return node;
         case kLt:
             if (AtMostTypeMin(cb, a))
-                return Instead(node, ConstantOf(0, type));
+                return Instead(node, Edit::Constant(0, type));
             if (ExceedsTypeMax(cb, a))
-                return Instead(node, ConstantOf(1, type));
+                return Instead(node, Edit::Constant(1, type));
             if (EqualsTypeMax(cb, a)) {
                 node->SetKind(kNe);
             } else if (EqualsTypeMinPlusOne(cb, a)) {
@@ -163,9 +150,9 @@ GoExprCvm* GoCanonicalizeImpl::CheckConstant(GoExprCvm* node, int32_t context) {
             return node;
         case kGe:
             if (AtMostTypeMin(cb, a))
-                return Instead(node, ConstantOf(1, type));
+                return Instead(node, Edit::Constant(1, type));
             if (ExceedsTypeMax(cb, a))
-                return Instead(node, ConstantOf(0, type));
+                return Instead(node, Edit::Constant(0, type));
             if (EqualsTypeMax(cb, a)) {
                 node->SetKind(kEq);
             } else if (EqualsTypeMinPlusOne(cb, a)) {
@@ -176,7 +163,7 @@ GoExprCvm* GoCanonicalizeImpl::CheckConstant(GoExprCvm* node, int32_t context) {
         case kPtrAdd:
             // The addresses the expression rules build keep their offset.
             if (context != kPtrAdd && cb->Value().IsZero() && type->IsIdentical(a->Type())) {
-                GoExprCvm* pointer = Keep(node, a);
+                GoExprCvm* pointer = Edit::Keep(node, a);
                 pointer->SetType(type);
                 return pointer;
             }

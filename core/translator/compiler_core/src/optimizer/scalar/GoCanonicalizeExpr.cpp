@@ -19,21 +19,9 @@ namespace {
 
 using Edit = GoCanonicalizeEdit;
 
-GoExprCvm* ConstantOf(int64_t value, PaType* type) {
-    auto bits = static_cast<uint64_t>(value);
-    return GoCvm::NewConstInt64(static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32),
-                                type);
-}
-
 GoScope* AttributesOf(GoExprCvm* node) {
     GoIndExprCvm* access = node->AsIndExpr();
     return access ? access->Scope() : nullptr;
-}
-
-// Whether the address reaches volatile data (not void).
-bool ReachesVolatile(const GoExprCvm* address) {
-    PaType* pointee = address->Type()->ReferencedType();
-    return pointee && pointee->IsVolatile() && !pointee->AsVoid();
 }
 
 bool IsIntegerType(PaType* type) {
@@ -63,13 +51,6 @@ bool IsBitTest(const GoExprCvm* node) {
 }
 
 // A load of a compiler temporary.
-// The operand that survives its node: cut out, the node freed.
-GoExprCvm* Keep(GoExprCvm* node, GoExprCvm* operand) {
-    Edit::Cut(operand);
-    Edit::Delete(node);
-    return operand;
-}
-
 bool IsTemporaryLoad(const GoExprCvm* node) {
     if (node->Kind() != GoCvm::kLoad)
         return false;
@@ -288,7 +269,7 @@ GoExprCvm* GoCanonicalizeImpl::Load(GoExprCvm* node, GoCanonicalizeState& state)
     GoScope* attributes = AttributesOf(node);
     Edit::Delete(node);
     // A volatile object is read once, by a statement of its own.
-    if (ReachesVolatile(address))
+    if (Edit::ReachesVolatile(address))
         address = LoadIntoTemp(address, type, state, attributes, 0);
     return GoCvm::NewLoad(type, address, attributes, 0);
 }
@@ -334,7 +315,7 @@ GoExprCvm* GoCanonicalizeImpl::StoreStatement(GoExprCvm* node, GoCanonicalizeSta
 
 GoExprCvm* GoCanonicalizeImpl::OldValue(GoExprCvm* address, PaType* type,
                                         GoCanonicalizeState& state, GoScope* attributes) {
-    if (ReachesVolatile(address))
+    if (Edit::ReachesVolatile(address))
         address = LoadIntoTemp(address, type, state, attributes, 0);
     return GoCvm::NewLoad(type, address, attributes, 0);
 }
@@ -467,11 +448,11 @@ GoExprCvm* GoCanonicalizeImpl::Shift(GoExprCvm* node, GoCanonicalizeState& state
     if (count->Value().IsNegative() ||
         (outside && (node->Kind() == kShl || !type->IsPlainInteger()))) {
         Edit::Delete(node);
-        return ConstantOf(0, type);
+        return Edit::Constant(0, type);
     }
     if (node->Kind() == kShr) {
         if (outside)
-            Edit::Delete(count->ReplaceWith(ConstantOf(width - 1, count->Type()))->AsExpr());
+            Edit::Delete(count->ReplaceWith(Edit::Constant(width - 1, count->Type()))->AsExpr());
         GoExprCvm* countNode = node->Op2();
         PaType* integer = PaGlobalType();
         if (integer && !SameUnqualified(countNode->Type(), integer))
@@ -508,7 +489,7 @@ GoExprCvm* GoCanonicalizeImpl::Conversion(GoExprCvm* node, GoCanonicalizeState& 
     }
     GoExprCvm* operand = Operand(node->Op1(), true, state);
     if (type->AsVoid())
-        return CheckConstant(Keep(node, operand), kAnyKind);
+        return CheckConstant(Edit::Keep(node, operand), kAnyKind);
     return CheckConstant(node, kAnyKind);
 }
 
@@ -519,7 +500,7 @@ GoExprCvm* GoCanonicalizeImpl::NotOfBit(GoExprCvm* notEqual, GoExprCvm* outer,
     Edit::Delete(outer);
     PaType* fieldType = field->Type();
     GoExprCvm* result = CheckConstant(
-        GoCvm::NewAnd(CheckConstant(GoCvm::NewComplement(field), kAnyKind), ConstantOf(1, fieldType)),
+        GoCvm::NewAnd(CheckConstant(GoCvm::NewComplement(field), kAnyKind), Edit::Constant(1, fieldType)),
         kAnyKind);
     if (!SameUnqualified(fieldType, type))
         result = CheckConstant(GoCvm::NewCast(result, type, 0), kAnyKind);
@@ -552,7 +533,7 @@ GoExprCvm* GoCanonicalizeImpl::MakeQMark(GoExprCvm* condition, PaType* type) {
         if (step)
             narrow = step;
     }
-    GoExprCvm* values = GoCvm::NewBinary(kAlternatives, ConstantOf(1, narrow), ConstantOf(0, narrow));
+    GoExprCvm* values = GoCvm::NewBinary(kAlternatives, Edit::Constant(1, narrow), Edit::Constant(0, narrow));
     GoExprCvm* qmark = GoCvm::NewQMark(nullptr, condition, values);
     if (narrow != type)
         return GoCvm::NewCast(qmark, type, 0);
@@ -687,5 +668,5 @@ GoExprCvm* GoCanonicalizeImpl::GetIncrement(GoExprCvm* node) {
         if (PaType* offset = GoBuilder::PointerOffsetType(type))
             type = offset;
     }
-    return ConstantOf(step, type);
+    return Edit::Constant(step, type);
 }
