@@ -6,6 +6,9 @@
 #include "optimizer/GoFunction.h"
 #include "parser/qor_specific/PaQorViews.h"
 
+#include <algorithm>
+#include <vector>
+
 void GoLink::Leave() {
     prev_->next_ = next_;
     next_->prev_ = prev_;
@@ -114,6 +117,38 @@ bool GoSwitchTable::RemoveDefaultCases() {
 void GoSwitchTable::ConvertValues(const SsAbstractType* type) {
     for (GoCaseLabel* label = firstAdded_; label; label = label->nextAdded_)
         label->value_ = label->value_.ConvertTo(type);
+}
+
+void GoSwitchTable::ConvertCases(PaType* newType, GoFunction* function) {
+    const SsAbstractType* type = newType ? newType->SsType() : nullptr;
+    if (!type)
+        return;
+    GoCaseLabel* previous = nullptr;
+    GoCaseLabel* label = firstAdded_;
+    while (label) {
+        GoCaseLabel* next = label->nextAdded_;
+        SsValue converted = label->value_.ConvertTo(type);
+        if (converted.ConvertTo(label->value_.Type()) != label->value_) {
+            RemoveCase(label, previous);
+            if (function)
+                function->MarkControlFlowStale();
+        } else {
+            label->value_ = converted;
+            previous = label;
+        }
+        label = next;
+    }
+    // The ring keeps the cases in descending order of their new values.
+    std::vector<GoCaseLabel*> cases;
+    for (GoCaseLabel* kept = firstAdded_; kept; kept = kept->nextAdded_) {
+        kept->Leave();
+        cases.push_back(kept);
+    }
+    std::sort(cases.begin(), cases.end(),
+              [](const GoCaseLabel* a, const GoCaseLabel* b) { return a->value_ > b->value_; });
+    for (GoCaseLabel* kept : cases)
+        kept->InsertBefore(this);
+    valueType_ = newType;
 }
 
 namespace {

@@ -103,6 +103,10 @@ public:
     // Removes the cases that go to the default label; true when any went.
     bool RemoveDefaultCases();
     void ConvertValues(const SsAbstractType* type);
+    // Makes the type the table's value type: every case value is converted
+    // to it; a case whose value does not survive the conversion is removed
+    // and the function told that its control flow changed.
+    void ConvertCases(PaType* newType, GoFunction* function);
     // Fits the table to a narrower integer type of the controlling value:
     // cases that can no longer match are removed and the function told that
     // its control flow changed.

@@ -211,6 +211,17 @@ bool GoTargetControl::IsCheapMulDiv(GoCvmAdapter node) {
     return false;
 }
 
+bool GoTargetControlAdvanced::AcceptsQMarkValue(GoCvmAdapter first, GoCvmAdapter second,
+                                                 PaType* type) {
+    GoExprCvm* a = first.Node() ? first.Node()->AsExpr() : nullptr;
+    GoExprCvm* b = second.Node() ? second.Node()->AsExpr() : nullptr;
+    if (!a || !b)
+        return false;
+    if (a->AsConst() && b->AsConst() && !GoIsBoolType(a->Type()) && !GoIsBoolType(b->Type()))
+        return true;
+    return a->Type()->Size() >= type->Size();
+}
+
 bool GoTargetControl::SupportsAutoModify() {
     return true;
 }

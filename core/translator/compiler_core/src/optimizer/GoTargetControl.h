@@ -183,6 +183,9 @@ public:
     // The controller of one loop's unrolling; the caller owns it.
     virtual GoUnrollController* CreateUnrollController(int32_t factor, GoFunction* function,
                                                        uint8_t flag);
+    // Whether a conversion of a conditional expression with the two values
+    // may become the conditional expression in the conversion's type.
+    virtual bool AcceptsQMarkValue(GoCvmAdapter first, GoCvmAdapter second, PaType* type);
     // A visitor over expressions; none by default.
     virtual void* CreateExpressionVisitor() { return nullptr; }
     virtual bool AllowsIncrementSinking() { return true; }

@@ -1,9 +1,7 @@
 // Canonicalization: the entry points, the per-statement driver, the statement
-// and condition rules and the tidying of statements. The expression rules
-// beyond what conditions need are not built yet: an expression that still
-// needs lowering (a call whose value is used, an assignment used as a value,
-// increments, compound assignments, conditional and comma expressions,
-// bit-field accesses, volatile loads) is reported as an internal error.
+// and condition rules, the sinking of post-increments and the tidying of
+// statements. The expression rules are in GoCanonicalizeExpr.cpp, the
+// constant rules in GoCanonicalizeConstant.cpp.
 
 #include "optimizer/scalar/GoCanonicalize.h"
 
@@ -12,25 +10,26 @@
 #include "optimizer/GoFunction.h"
 #include "optimizer/GoMaker.h"
 #include "optimizer/GoPassLog.h"
+#include "optimizer/GoTargetControl.h"
+#include "optimizer/GoVar.h"
 #include "optimizer/scalar/GoCanonicalizeWarner.h"
 #include "optimizer/scalar/GoScalarPasses.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
 namespace {
 
+using Edit = GoCanonicalizeEdit;
+
 void DeleteExpr(GoExprCvm* node) {
-    GoDeleteTrees(nullptr, node);
+    Edit::Delete(node);
 }
 
 void DeleteRoot(GoRootCvm* root) {
-    root->Unlink();
-    GoDeleteTrees(root, nullptr);
+    Edit::DeleteRoot(root);
 }
 
-// Cuts an attached operand out of its parent.
 GoExprCvm* CutOut(GoExprCvm* node) {
-    node->Cut(nullptr);
-    return node;
+    return Edit::Cut(node);
 }
 
 GoExprCvm* Zero(PaType* type) {
@@ -45,6 +44,41 @@ bool IsComparison(int32_t kind) {
 
 // ---------------------------------------------------------------------------
 // State
+
+void GoCanonicalizeEdit::Delete(GoExprCvm* node) {
+    GoDeleteTrees(nullptr, node);
+}
+
+void GoCanonicalizeEdit::DeleteRoot(GoRootCvm* root) {
+    root->Unlink();
+    GoDeleteTrees(root, nullptr);
+}
+
+GoExprCvm* GoCanonicalizeEdit::Cut(GoExprCvm* node) {
+    node->Cut(nullptr);
+    return node;
+}
+
+GoExprCvm* GoCanonicalizeEdit::Keep(GoExprCvm* node, GoExprCvm* operand) {
+    Cut(operand);
+    Delete(node);
+    return operand;
+}
+
+bool GoCanonicalizeEdit::ReachesVolatile(const GoExprCvm* address) {
+    PaType* pointee = address->Type()->ReferencedType();
+    return pointee && pointee->IsVolatile() && !pointee->AsVoid();
+}
+
+GoExprCvm* GoCanonicalizeEdit::Constant(int64_t value, PaType* type) {
+    auto bits = static_cast<uint64_t>(value);
+    return GoCvm::NewConstInt64(static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32),
+                                type);
+}
+
+GoCanonicalizeState::GoCanonicalizeState(GoFunctionImpl* function, GoMaker& maker)
+    : function_(function), maker_(maker),
+      control_(function ? function->TargetControl() : nullptr) {}
 
 void GoCanonicalizeState::PrecedeCurrent(GoCvm* node) {
     if (!node)
@@ -119,8 +153,123 @@ void GoCanonicalizeState::Tidy(GoRootCvm* root) {
     }
 }
 
+namespace {
+
+// The address of a compiler temporary, or null.
+const GoVarAddrCvm* TemporaryAddress(const GoExprCvm* node) {
+    const GoVarAddrCvm* address = node ? node->AsVarAddr() : nullptr;
+    if (!address || !address->Variable() || address->Variable()->Symbol())
+        return nullptr;
+    return address;
+}
+
+// The store at the top of an expression statement, or null.
+GoExprCvm* StatementStore(GoRootCvm* root) {
+    if (!root || root->Kind() != GoCvm::kExprStatement)
+        return nullptr;
+    GoExprCvm* expression = root->AsRootExpr()->Expression();
+    return expression && expression->Kind() == GoCvm::kStore ? expression : nullptr;
+}
+
+} // namespace
+
+void GoCanonicalizeState::SinkIncrements(GoRootCvm* current) {
+    GoRootCvm* save = pending_;
+    while (save) {
+        GoRootCvm* next = save->NextIn(pending_);
+        // save: t = *P; increment: *P = t + c.
+        GoExprCvm* saveStore = StatementStore(save);
+        const GoExprCvm* temporary = saveStore ? TemporaryAddress(saveStore->Op1()) : nullptr;
+        GoExprCvm* loaded = temporary ? saveStore->Op2() : nullptr;
+        if (!loaded || loaded->Kind() != GoCvm::kLoad) {
+            save = next;
+            continue;
+        }
+        GoIndExprCvm* load = loaded->AsIndExpr();
+        const GoExprCvm* address = load->Op1();
+        bool allowed = load->HasVariable() || (control_ && control_->AllowsIncrementSinking());
+        GoExprCvm* incrementStore = next ? StatementStore(next) : nullptr;
+        GoExprCvm* sum = incrementStore ? incrementStore->Op2() : nullptr;
+        bool matches = allowed && sum && incrementStore->Op1()->Equals(address) &&
+                       (sum->Kind() == GoCvm::kAdd || sum->Kind() == GoCvm::kPtrAdd) &&
+                       sum->Op2()->AsConst() && sum->Op1()->Kind() == GoCvm::kLoad &&
+                       sum->Op1()->Op1()->Equals(temporary) &&
+                       !(address->AsVarAddr() && Edit::ReachesVolatile(address));
+        if (!matches) {
+            save = next;
+            continue;
+        }
+        GoRootCvm* increment = next;
+        GoRootCvm* after = increment->NextIn(pending_);
+        TempUses uses;
+        bool going = true;
+        for (GoRootCvm* root = after; root && going; root = root->NextIn(pending_))
+            going = CountTempUses(root, temporary, address, uses);
+        if (going)
+            CountTempUses(current, temporary, address, uses);
+        if (uses.count == 1)
+            MoveIncrement(save, increment, uses.use);
+        save = after;
+    }
+}
+
+bool GoCanonicalizeState::CountTempUses(GoRootCvm* root, const GoExprCvm* temporary,
+                                        const GoExprCvm* address, TempUses& uses) {
+    int32_t kind = root->Kind();
+    if (kind != GoCvm::kExprStatement)
+        uses.barrier = true;
+    if (kind != GoCvm::kExprStatement && kind != GoCvm::kJumpIfTrue && kind != GoCvm::kSwitch)
+        return true;
+    GoExprCvm* expression = root->AsRootExpr()->Expression();
+    if (!expression)
+        return true;
+    bool call = expression->Kind() == GoCvm::kFCall ||
+                (expression->Kind() == GoCvm::kStore && expression->Op2()->Kind() == GoCvm::kFCall);
+    if (call) {
+        // A call may change what P points to, unless P is a variable whose
+        // address is never taken.
+        const GoVarAddrCvm* variable = address->AsVarAddr();
+        bool private_ = variable && variable->Variable() && variable->Local() == 1 &&
+                        !variable->Variable()->MayBeAliased(false);
+        if (!private_)
+            uses.barrier = true;
+    }
+    for (GoCvm* node = expression->FirstLeaf(); node; node = node->NextPostOrder()) {
+        if (node->Kind() != GoCvm::kLoad || !node->Op1()->Equals(temporary))
+            continue;
+        if (uses.count == 1 || uses.barrier) {
+            uses.count = 2;
+            return false;
+        }
+        uses.count = 1;
+        uses.use = node->AsExpr();
+    }
+    return true;
+}
+
+void GoCanonicalizeState::MoveIncrement(GoRootCvm* save, GoRootCvm* increment, GoExprCvm* use) {
+    if (save == pending_)
+        pending_ = increment->NextIn(pending_);
+    GoRootCvm* holder = use->FindRoot();
+    save->Unlink();
+    increment->Unlink();
+    GoExprCvm* loaded = CutOut(StatementStore(save)->Op2());
+    DeleteRoot(save);
+    GoExprCvm* copy = loaded->Clone(maker_);
+    use->ReplaceWith(copy);
+    DeleteExpr(use);
+    GoExprCvm* oldValue = StatementStore(increment)->Op2()->Op1();
+    oldValue->ReplaceWith(loaded);
+    DeleteExpr(oldValue);
+    increment->InsertAfterRootOf(holder);
+}
+
 // ---------------------------------------------------------------------------
 // Driver and statements
+
+GoCanonicalizeImpl::GoCanonicalizeImpl(GoFunctionImpl* function, GoMaker& maker)
+    : GoConstEval(&maker), function_(function), maker_(maker),
+      control_(function ? function->TargetControl() : nullptr) {}
 
 void GoCanonicalizeImpl::Statements(GoRootCvm* first) {
     GoRootCvm* root = first;
@@ -129,6 +278,8 @@ void GoCanonicalizeImpl::Statements(GoRootCvm* first) {
         started = true;
         GoCanonicalizeState state(function_, maker_);
         GoRootCvm* current = Statement(root, state);
+        if (state.Pending())
+            state.SinkIncrements(current);
         if (GoRootCvm* pending = state.Pending()) {
             // Each queued statement is tidied once it stands in the list.
             std::vector<GoRootCvm*> spliced;
@@ -181,14 +332,21 @@ GoRootCvm* GoCanonicalizeImpl::Statement(GoRootCvm* root, GoCanonicalizeState& s
                 continue;
             }
             default:
-                CheckConstant(Test(condition, true, state), kJumpIfTrue)->PasteUnder(root, 1);
+                CheckConstant(Test(condition, true, state), kPtrAdd)->PasteUnder(root, 1);
                 return root;
             }
         }
         case kSwitch: {
-            // The unsigned switch value of a signed one waits for the case
-            // table conversion.
-            Operand(root->AsRootExpr()->Expression(), true, state);
+            // A signed value is switched on as unsigned, and so are the cases.
+            GoExprCvm* value = Operand(root->AsRootExpr()->Expression(), true, state);
+            PaType* type = value->Type();
+            if (type->AsInteger() && type->IsPlainInteger()) {
+                PaType* unsignedType = type->UnsignedInteger();
+                Replace(value, [&](GoExprCvm* node) {
+                    return CheckConstant(GoCvm::NewCast(node, unsignedType, 0), kAnyKind);
+                });
+                root->AsSwitch()->Table().ConvertCases(unsignedType, function_);
+            }
             return root;
         }
         case kReturnValue: {
@@ -335,8 +493,9 @@ GoExprCvm* GoCanonicalizeImpl::Test(GoExprCvm* x, bool used, GoCanonicalizeState
             return x;
         }
         if (kind == kLogAnd || kind == kLogOr) {
-            GoCvm::Report("GoCanonicalizeImpl::Expr", "logical value not lowered yet");
-            return x;
+            PaType* type = x->Type();
+            x = GoCvm::NewCompare(kNe, 0, MakeQMark(x, type), Zero(type));
+            continue;
         }
         if (kind == kLogNot) {
             GoExprCvm* operand = CutOut(x->Op1());
@@ -347,117 +506,11 @@ GoExprCvm* GoCanonicalizeImpl::Test(GoExprCvm* x, bool used, GoCanonicalizeState
         if (x->AsConst())
             return x;
         GoExprCvm* operand = CutOut(x->Op1());
-        GoExprCvm* test =
-            Test(GoCvm::NewCompare(kNe, 0, operand, Zero(operand->Type())), used, state);
+        PaType* integer = PaGlobalType() ? PaGlobalType() : operand->Type();
+        GoExprCvm* test = Test(GoCvm::NewCompare(kNe, 0, operand, Zero(integer)), used, state);
         test->PasteUnder(x, 1);
         return x;
     }
-}
-
-GoExprCvm* GoCanonicalizeImpl::CheckConstant(GoExprCvm* node, int32_t) {
-    // Constant folding is not built yet: the node stays as it is.
-    return node;
-}
-
-// ---------------------------------------------------------------------------
-// Expressions (the forms that need no lowering)
-
-GoExprCvm* GoCanonicalizeImpl::Operand(GoExprCvm* operand, bool used, GoCanonicalizeState& state) {
-    return Replace(operand, [&](GoExprCvm* node) { return Expr(node, used, state); });
-}
-
-template <class Rule> GoExprCvm* GoCanonicalizeImpl::Replace(GoExprCvm* operand, Rule rule) {
-    // The operand goes back under its parent if the rule ends the
-    // compilation, so that the tree can still be freed whole.
-    struct Detached {
-        GoExprCvm* node;
-        GoCvm* parent;
-        int position = 0;
-        ~Detached() {
-            if (node)
-                node->PasteUnder(parent, position);
-        }
-    } detached{operand, operand->Parent()};
-    operand->Cut(&detached.position);
-    GoExprCvm* result = rule(operand);
-    detached.node = nullptr;
-    if (result)
-        result->PasteUnder(detached.parent, detached.position);
-    return result;
-}
-
-GoExprCvm* GoCanonicalizeImpl::Expr(GoExprCvm* node, bool used, GoCanonicalizeState& state) {
-    switch (node->Kind()) {
-    case kArgListEnd:
-    case kConst:
-    case kFuncAddr:
-    case kVarAddr:
-        return node;
-    case kICall:
-        Operand(node->Op1(), true, state);
-        return node;
-    case kFCall:
-    case kThunkCall:
-    case kVCall:
-        if (used)
-            break;
-        if (node->Op2())
-            Operand(node->Op2(), true, state);
-        if (node->Op1())
-            Operand(node->Op1(), true, state);
-        return node;
-    case kArg:
-        if (node->Op2())
-            Operand(node->Op2(), true, state);
-        if (node->Op1())
-            Operand(node->Op1(), true, state);
-        return node;
-    case kNeg:
-    case kCompl:
-    case kCast:
-        Operand(node->Op1(), true, state);
-        return CheckConstant(node, kAnyKind);
-    case kAdd:
-    case kSub:
-    case kMul:
-    case kDiv:
-    case kRem:
-    case kShr:
-    case kShl:
-    case kAnd:
-    case kOr:
-    case kXor:
-    case kPtrAdd:
-    case kPtrSub:
-        Operand(node->Op1(), true, state);
-        Operand(node->Op2(), true, state);
-        return CheckConstant(node, kAnyKind);
-    case kLoad: {
-        PaType* pointee = node->Op1()->Type()->ReferencedType();
-        if (pointee && pointee->IsVolatile() && !pointee->AsVoid())
-            break;
-        Operand(node->Op1(), true, state);
-        return node;
-    }
-    case kStore:
-        if (used)
-            break;
-        Operand(node->Op1(), true, state);
-        Operand(node->Op2(), true, state);
-        return node;
-    case kVarMark:
-        return node;
-    default:
-        if (GoBitCvm* bit = node->AsBit(); bit && bit->Kind() != kBitLoadSigned)
-            return BitField(bit, used, state);
-        break;
-    }
-    GoCvm::Report("GoCanonicalizeImpl::Expr", "expression form not lowered yet");
-    return node;
-}
-
-GoExprCvm* GoCanonicalizeImpl::ExprStatement(GoExprCvm* node, GoCanonicalizeState& state) {
-    return Expr(node, false, state);
 }
 
 // ---------------------------------------------------------------------------
@@ -473,4 +526,45 @@ void GoCanonicalize::Function(GoEnterCvm* entry) {
     GoFunctionImpl* function = entry->Function();
     GoCanonicalizeImpl impl(function, function->Maker());
     impl.Statements(entry);
+}
+
+GoCanonicalize::GoCanonicalize(GoFunctionImpl& function) : function_(function) {}
+
+namespace {
+
+// Frees what a stand-alone entry queued and reports that the expression
+// could not be canonicalized on its own.
+void NotCanonical(const char* location, GoCanonicalizeState& state, GoExprCvm* result) {
+    GoDeleteTrees(state.Pending(), result);
+    state.ClearPending();
+    GoCvm::Report(location, "Not canonical expression");
+}
+
+} // namespace
+
+GoExprCvm* GoCanonicalize::Expression(GoExprCvm* expression) {
+    GoCanonicalizeState state(&function_, function_.Maker());
+    GoCanonicalizeImpl impl(&function_, function_.Maker());
+    GoExprCvm* result = impl.Expr(expression, true, state);
+    if (state.Pending())
+        NotCanonical("GoCanonicalize::Expression", state, result);
+    return result;
+}
+
+GoExprCvm* GoCanonicalize::Comparison(GoExprCvm* comparison) {
+    if (comparison->Kind() < GoCvm::kGt || comparison->Kind() > GoCvm::kNe) {
+        GoCvm::Report("GoCanonicalize::Comparison", "Not a test");
+        return comparison;
+    }
+    GoCanonicalizeState state(&function_, function_.Maker());
+    GoCanonicalizeImpl impl(&function_, function_.Maker());
+    GoExprCvm* result = impl.CheckConstant(impl.Test(comparison, true, state), GoCvm::kAnyKind);
+    if (state.Pending())
+        NotCanonical("GoCanonicalize::Comparison", state, result);
+    return result;
+}
+
+GoExprCvm* GoCanonicalize::CheckConstant(GoExprCvm* node) {
+    GoCanonicalizeImpl impl(&function_, function_.Maker());
+    return impl.CheckConstant(node, GoCvm::kAnyKind);
 }

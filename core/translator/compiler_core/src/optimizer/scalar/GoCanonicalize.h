@@ -1,9 +1,11 @@
 // The working objects of canonicalization: the per-statement state with its
 // queue of statements that must stand in front of the current one, and the
-// rules that bring statements and conditions into canonical form.
+// rules that bring statements, conditions and expressions into canonical
+// form.
 
 #pragma once
 
+#include "optimizer/GoConstEval.h"
 #include "optimizer/GoCvm.h"
 
 #include <vector>
@@ -11,12 +13,28 @@
 class GoFunctionImpl;
 class GoMaker;
 class GoScope;
+class GoTargetControlAdvanced;
+
+// The small tree edits the rules share.
+struct GoCanonicalizeEdit {
+    // Frees a detached expression tree.
+    static void Delete(GoExprCvm* node);
+    // Takes a root out of its ring and frees it.
+    static void DeleteRoot(GoRootCvm* root);
+    // Cuts an attached operand out of its parent; the operand.
+    static GoExprCvm* Cut(GoExprCvm* node);
+    // The operand that survives its node: cut out, the node freed.
+    static GoExprCvm* Keep(GoExprCvm* node, GoExprCvm* operand);
+    // A new integer constant of the type.
+    static GoExprCvm* Constant(int64_t value, PaType* type);
+    // Whether the address reaches volatile data (not void).
+    static bool ReachesVolatile(const GoExprCvm* address);
+};
 
 // What one statement's canonicalization has made so far.
 class GoCanonicalizeState {
 public:
-    GoCanonicalizeState(GoFunctionImpl* function, GoMaker& maker)
-        : function_(function), maker_(maker) {}
+    GoCanonicalizeState(GoFunctionImpl* function, GoMaker& maker);
 
     GoFunctionImpl* Function() const { return function_; }
     GoMaker& Maker() const { return maker_; }
@@ -32,19 +50,32 @@ public:
     // Removes or simplifies a canonical statement that does nothing or
     // jumps on a constant.
     static void Tidy(GoRootCvm* root);
+    // Moves a queued post-increment behind the one statement that reads the
+    // saved old value, which then reads the variable itself.
+    void SinkIncrements(GoRootCvm* current);
 
 private:
+    struct TempUses {
+        int count = 0;
+        bool barrier = false;
+        GoExprCvm* use = nullptr;
+    };
+    // Counts the loads of the temporary in one statement; false ends the scan.
+    bool CountTempUses(GoRootCvm* root, const GoExprCvm* temporary, const GoExprCvm* address,
+                       TempUses& uses);
+    void MoveIncrement(GoRootCvm* save, GoRootCvm* increment, GoExprCvm* use);
+
     GoFunctionImpl* function_;
     GoMaker& maker_;
+    GoTargetControlAdvanced* control_;
     GoRootCvm* pending_ = nullptr;
     std::vector<GoVar*> temporaries_;
 };
 
 // The rules; one object per entry call.
-class GoCanonicalizeImpl : public GoCvmConstants {
+class GoCanonicalizeImpl : public GoConstEval, public GoCvmConstants {
 public:
-    explicit GoCanonicalizeImpl(GoFunctionImpl* function, GoMaker& maker)
-        : function_(function), maker_(maker) {}
+    GoCanonicalizeImpl(GoFunctionImpl* function, GoMaker& maker);
 
     // The per-statement driver over the ring that starts at first.
     void Statements(GoRootCvm* first);
@@ -59,45 +90,52 @@ public:
     GoRootCvm* SplitOrJump(GoJumpCvm* jump, GoCanonicalizeState& state);
     GoRootCvm* SplitAndJump(GoJumpCvm* jump, GoCanonicalizeState& state);
 
-    // A detached expression in canonical form; the node that replaces it.
+    // A detached expression in canonical form; the node that replaces it
+    // (null for a conditional expression of void type).
     GoExprCvm* Expr(GoExprCvm* node, bool used, GoCanonicalizeState& state);
     // The expression of an expression statement; null when nothing is left.
     GoExprCvm* ExprStatement(GoExprCvm* node, GoCanonicalizeState& state);
-    // Folds a node the rules built; the node to use in its place.
+    // A call or load that stays in place, with canonical operands.
+    GoExprCvm* CallOperands(GoExprCvm* node, GoCanonicalizeState& state);
+    // Folds and places the constants of a node; the node to use in its place.
     GoExprCvm* CheckConstant(GoExprCvm* node, int32_t context);
 
-    // Bit fields (GoCanonicalizeBits.cpp): a bit-field load, extract, store,
-    // increment or compound assignment (kinds 43, 44, 59 to 72, 85) with
-    // canonical operands, as accesses of its whole storage unit.
-    GoExprCvm* BitField(GoBitCvm* node, bool used, GoCanonicalizeState& state);
-    // The field's bits within its unit.
+    // A new temporary that a queued statement sets to the value; its address.
+    GoExprCvm* MakeTemp(GoExprCvm* value, PaType* type, GoCanonicalizeState& state,
+                        GoScope* attributes);
+    // A temporary holding what is loaded through the address; its address.
+    GoExprCvm* LoadIntoTemp(GoExprCvm* address, PaType* type, GoCanonicalizeState& state,
+                            GoScope* attributes, uint8_t flag);
+    // The store to the destination of what is loaded from the source.
+    GoExprCvm* CopyStore(GoExprCvm* destination, GoExprCvm* source, PaType* type,
+                         GoCanonicalizeState& state, GoScope* attributes, uint8_t flag);
+    // cond ? 1 : 0 in the narrowest unsigned type, converted to the type.
+    GoExprCvm* MakeQMark(GoExprCvm* condition, PaType* type);
+    // The value of a conditional expression, in a new temporary; null for void.
+    GoExprCvm* QMarkValue(GoExprCvm* qmark, PaType* type, GoCanonicalizeState& state);
+    // The conditional expression as jumps storing into the destination.
+    GoExprCvm* QMarkToJumps(GoExprCvm* qmark, PaType* type, GoExprCvm* destination,
+                            GoCanonicalizeState& state, GoScope* attributes);
+    // The logical not of a one-bit field as (~field) & 1.
+    GoExprCvm* NotOfBit(GoExprCvm* notEqual, GoExprCvm* outer, GoCanonicalizeState& state);
+    static PaType* ArithmeticType(PaType* u, PaType* t);
+    // The value without an outer conversion, converted to the type.
+    GoExprCvm* ConvertTo(GoExprCvm* value, PaType* type);
+    // The plain operator of a compound assignment.
+    static int32_t SimplifyOperator(int32_t kind);
+    // The step of an increment or decrement as a new constant.
+    GoExprCvm* GetIncrement(GoExprCvm* node);
+
+    // Bit-field accesses as loads and stores of their storage unit.
+    GoExprCvm* BitField(GoExprCvm* node, bool used, GoCanonicalizeState& state);
     static uint64_t BitMask(const GoBitCvm* node);
-    // The field's value: from a load of the unit through source when load
-    // is set, else from the unit's value source.
     GoExprCvm* ExtractBits(GoExprCvm* source, PaType* type, int offset, int width, uint64_t mask,
                            GoCanonicalizeState& state, GoScope* attributes, bool load);
-    // The unit loaded from oldUnit with the field's bits replaced by value.
     GoExprCvm* MergeBits(GoExprCvm* oldUnit, GoExprCvm* value, PaType* type, int offset,
                          uint64_t mask, GoCanonicalizeState& state, GoScope* attributes);
 
-    // Compiler temporaries (GoCanonicalizeTemps.cpp): the store of the value
-    // into a new temporary is queued; the temporary's address is returned.
-    GoExprCvm* MakeTemp(GoExprCvm* value, PaType* type, GoCanonicalizeState& state,
-                        GoScope* attributes);
-    GoExprCvm* LoadIntoTemp(GoExprCvm* address, PaType* type, GoCanonicalizeState& state,
-                            GoScope* attributes, uint8_t loadFlag);
-    // The store to destination of a load from source.
-    GoExprCvm* CopyStore(GoExprCvm* destination, GoExprCvm* source, PaType* type,
-                         GoCanonicalizeState& state, GoScope* attributes, uint8_t storeFlag);
-    // The step of an increment or decrement as a new constant.
-    GoExprCvm* GetIncrement(GoExprCvm* node);
-    // The plain operator of a compound assignment.
-    static int32_t SimplifyOperator(int32_t kind);
-    // The type in which an operation on a U and a T is made; null when
-    // either is no arithmetic type.
-    static PaType* ArithmeticType(PaType* u, PaType* t);
-    // X converted to T when their unqualified types differ.
-    GoExprCvm* ConvertTo(GoExprCvm* x, PaType* t);
+    GoFunctionImpl* Function() const { return function_; }
+    GoMaker& NodeMaker() const { return maker_; }
 
 private:
     GoExprCvm* BitStore(GoBitCvm* node, bool used, GoCanonicalizeState& state);
@@ -105,9 +143,48 @@ private:
     GoExprCvm* BitAssign(GoBitCvm* node, bool used, GoCanonicalizeState& state);
     // Replaces an attached operand by its canonical form.
     GoExprCvm* Operand(GoExprCvm* operand, bool used, GoCanonicalizeState& state);
-    // Replaces an attached operand by what the rule makes of it.
-    template <class Rule> GoExprCvm* Replace(GoExprCvm* operand, Rule rule);
+    // Replaces an attached operand by what the rule makes of it. The operand
+    // goes back under its parent if the rule ends the compilation, so that
+    // the tree can still be freed whole.
+    template <class Rule> GoExprCvm* Replace(GoExprCvm* operand, Rule rule) {
+        struct Detached {
+            GoExprCvm* node;
+            GoCvm* parent;
+            int position = 0;
+            ~Detached() {
+                if (node)
+                    node->PasteUnder(parent, position);
+            }
+        } detached{operand, operand->Parent()};
+        operand->Cut(&detached.position);
+        GoExprCvm* result = rule(operand);
+        detached.node = nullptr;
+        if (result)
+            result->PasteUnder(detached.parent, detached.position);
+        return result;
+    }
+
+    GoExprCvm* Load(GoExprCvm* node, GoCanonicalizeState& state);
+    GoExprCvm* Store(GoExprCvm* node, bool used, GoCanonicalizeState& state);
+    GoExprCvm* StoreStatement(GoExprCvm* node, GoCanonicalizeState& state);
+    GoExprCvm* CompoundAssign(GoExprCvm* node, bool used, GoCanonicalizeState& state);
+    GoExprCvm* ShiftAssign(GoExprCvm* node, bool used, GoCanonicalizeState& state);
+    GoExprCvm* IncDec(GoExprCvm* node, bool used, GoCanonicalizeState& state);
+    GoExprCvm* Shift(GoExprCvm* node, GoCanonicalizeState& state);
+    GoExprCvm* Conversion(GoExprCvm* node, GoCanonicalizeState& state);
+    GoExprCvm* LogicalNot(GoExprCvm* node, GoCanonicalizeState& state);
+    GoExprCvm* MemberAddress(GoExprCvm* node, GoCanonicalizeState& state);
+    GoExprCvm* StatementExpression(GoExprCvm* node, bool used, GoCanonicalizeState& state);
+    // The old value of a read-modify-write: a load through the address, or
+    // of a temporary copy when the address reaches volatile data.
+    GoExprCvm* OldValue(GoExprCvm* address, PaType* type, GoCanonicalizeState& state,
+                        GoScope* attributes);
+    // The new value stored to the address: stored directly when the value is
+    // not used, else through a temporary whose load is the result.
+    GoExprCvm* StoreResult(GoExprCvm* address, GoExprCvm* value, PaType* type, bool used,
+                           GoCanonicalizeState& state, GoScope* attributes);
 
     GoFunctionImpl* function_;
     GoMaker& maker_;
+    GoTargetControlAdvanced* control_;
 };

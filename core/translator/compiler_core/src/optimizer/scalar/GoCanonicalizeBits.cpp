@@ -98,8 +98,13 @@ GoExprCvm* GoCanonicalizeImpl::MergeBits(GoExprCvm* oldUnit, GoExprCvm* value, P
     return CheckConstant(GoCvm::NewOr(kept, placed), kAnyKind);
 }
 
-GoExprCvm* GoCanonicalizeImpl::BitField(GoBitCvm* node, bool used, GoCanonicalizeState& state) {
-    int32_t kind = node->Kind();
+GoExprCvm* GoCanonicalizeImpl::BitField(GoExprCvm* expr, bool used, GoCanonicalizeState& state) {
+    GoBitCvm* node = expr->AsBit();
+    int32_t kind = expr->Kind();
+    if (!node) {
+        GoCvm::Report("GoCanonicalizeImpl::Expr", "illegal CVM");
+        return expr;
+    }
     if (kind == kBitStore)
         return BitStore(node, used, state);
     if (kind >= kBitPostInc && kind <= kBitPreDec)

@@ -12,17 +12,33 @@
 class GoConstEval;
 class GoCtrlFlow;
 class GoEnterCvm;
+class GoExprCvm;
 class GoFunction;
+class GoFunctionImpl;
 struct GoStaticLists;
 class GoSymbolSet;
 
-// Canonicalization of a whole function, given its entry root
-// (GoCanonicalize.cpp; the misaligned-access rewriting is still a stand-in).
+// Canonicalization of a whole function, given its entry root, and of single
+// expressions that other passes build (GoCanonicalize.cpp; the
+// misaligned-access rewriting is still a stand-in).
 class GoCanonicalize {
 public:
+    explicit GoCanonicalize(GoFunctionImpl& function);
+
     static void Function(GoEnterCvm* entry);
     // Rewrites the loads and stores of misaligned data.
     static void RewriteMisaligned(GoEnterCvm* entry);
+
+    // A detached expression whose value is used, in canonical form; one that
+    // needs statements of its own is an internal error.
+    GoExprCvm* Expression(GoExprCvm* expression);
+    // A detached comparison in canonical form, folded.
+    GoExprCvm* Comparison(GoExprCvm* comparison);
+    // The node with its constants folded and placed; use it in its place.
+    GoExprCvm* CheckConstant(GoExprCvm* node);
+
+private:
+    GoFunctionImpl& function_;
 };
 
 // String intrinsic folding.
