@@ -5,6 +5,8 @@
 #include "optimizer/GoScope.h"
 #include "parser/qor_specific/PaQorViews.h"
 
+#include <algorithm>
+
 namespace {
 
 GeBitVector Numbers(const std::set<GoVar*>* variables) {
@@ -34,6 +36,15 @@ void Insert(std::unique_ptr<std::set<GoVar*>>& set, GoVar* variable) {
 
 GeBitVector GoVar::Composed::Parts() const {
     return Numbers(parts_.get());
+}
+
+std::vector<GoVar*> GoVar::Composed::PartList() const {
+    std::vector<GoVar*> parts;
+    if (parts_)
+        parts.assign(parts_->begin(), parts_->end());
+    std::sort(parts.begin(), parts.end(),
+              [](const GoVar* a, const GoVar* b) { return a->Number() < b->Number(); });
+    return parts;
 }
 
 void GoVar::Composed::AddPart(GoVar* variable) {

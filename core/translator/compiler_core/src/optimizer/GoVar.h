@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class GoScope;
 class PaSymbol;
@@ -87,6 +88,16 @@ public:
     virtual void SetExposed(uint8_t flag) { exposed_ = flag; }
 
     void SetTag(uint8_t tag) { tag_ = tag; }
+    // How the function accesses the variable, as the variable table's
+    // analysis last found it.
+    void SetAccessFlags(bool used, bool stored, bool loaded, bool singleFunction) {
+        access_ = static_cast<uint8_t>((used ? 1 : 0) | (stored ? 2 : 0) | (loaded ? 4 : 0) |
+                                       (singleFunction ? 8 : 0));
+    }
+    bool IsUsed() const { return (access_ & 1) != 0; }
+    bool IsStored() const { return (access_ & 2) != 0; }
+    bool IsLoaded() const { return (access_ & 4) != 0; }
+    bool IsSingleFunction() const { return (access_ & 8) != 0; }
     void SetType(PaType* type) { type_ = type; }
     void SetSecondType(PaType* type) { secondType_ = type; }
     void SetNumber(uint32_t number) { number_ = number; }
@@ -97,6 +108,8 @@ private:
     uint32_t number_;
     uint8_t tag_ = 0;
     uint8_t exposed_ = 1;
+    // Used, stored, loaded, single function: all set until analysed.
+    uint8_t access_ = 15;
 };
 
 // A variable that can be split into parts.
@@ -105,6 +118,8 @@ public:
     Composed() : Common(nullptr, 0) {}
     bool HasParts() const override { return parts_ != nullptr; }
     GeBitVector Parts() const override;
+    // The parts themselves, in number order.
+    std::vector<GoVar*> PartList() const;
     void AddPart(GoVar* variable) override;
     void RemovePart(GoVar* variable) override;
 

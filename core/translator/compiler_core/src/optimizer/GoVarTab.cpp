@@ -115,9 +115,9 @@ void GoVarTab::AppendPending() {
     pending_.clear();
 }
 
-bool GoVarTab::Renumber(GoCtrlFlow& flow, GoMaker&, bool split, bool scan,
+bool GoVarTab::Renumber(GoCtrlFlow& flow, GoMaker& maker, bool split, bool scan,
                         uint8_t* pointerCompatible) {
-    GoAggregateSplitter analysis(*this, scan, pointerCompatible);
+    GoAggregateSplitter analysis(*this, scan, pointerCompatible, maker);
     analysis.Scan(flow, *this, split);
     bool changed = false;
     std::vector<GoVar*> work;

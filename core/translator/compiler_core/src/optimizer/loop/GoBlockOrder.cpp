@@ -1,4 +1,4 @@
-// Block order (stand-in: list order) and the phi sets.
+// Block order and the phi sets.
 
 #include "optimizer/loop/GoBlockOrder.h"
 
@@ -6,13 +6,203 @@
 
 #include <algorithm>
 
-GoBlockOrder::GoBlockOrder(GoBasicBlock* first, uint32_t count) : first_(first), count_(count) {}
+bool GoIsSuccessor(const GoBasicBlock* a, const GoBasicBlock* b) {
+    if (!a || !b)
+        return false;
+    GoSuccessorIterator it(a);
+    for (GoBasicBlock* s = it.Current(); s; s = it.Next()) {
+        if (s == b)
+            return true;
+    }
+    return false;
+}
+
+GoBlockOrder::GoBlockOrder(GoBasicBlock* first, uint32_t count)
+    : first_(first), count_(count), head_(first), prev_(count, nullptr), next_(count, nullptr) {
+    GoBasicBlock* before = nullptr;
+    for (GoBasicBlock* block = first_; block; block = block->Next()) {
+        prev_[static_cast<size_t>(block->Number())] = before;
+        if (before)
+            next_[static_cast<size_t>(before->Number())] = block;
+        before = block;
+    }
+    ComputeDepths();
+}
 
 void GoBlockOrder::HeadAndNext(GoBasicBlock*& head, std::vector<GoBasicBlock*>& next) const {
-    head = first_;
-    next.assign(count_, nullptr);
-    for (GoBasicBlock* block = first_; block; block = block->Next())
-        next[static_cast<size_t>(block->Number())] = block->Next();
+    head = head_;
+    next = next_;
+}
+
+GoBasicBlock* GoBlockOrder::PrevOf(const GoBasicBlock* block) const {
+    return prev_[static_cast<size_t>(block->Number())];
+}
+
+GoBasicBlock* GoBlockOrder::NextOf(const GoBasicBlock* block) const {
+    return next_[static_cast<size_t>(block->Number())];
+}
+
+bool GoBlockOrder::FallsThrough(const GoBasicBlock* a) const {
+    return a && GoIsSuccessor(a, NextOf(a));
+}
+
+void GoBlockOrder::Unlink(GoBasicBlock* first, GoBasicBlock* last) {
+    GoBasicBlock* before = PrevOf(first);
+    GoBasicBlock* after = NextOf(last);
+    if (before)
+        next_[static_cast<size_t>(before->Number())] = after;
+    else
+        head_ = after;
+    if (after)
+        prev_[static_cast<size_t>(after->Number())] = before;
+}
+
+void GoBlockOrder::MoveBefore(GoBasicBlock* block, GoBasicBlock* first, GoBasicBlock* last) {
+    Unlink(first, last);
+    GoBasicBlock* before = PrevOf(block);
+    prev_[static_cast<size_t>(first->Number())] = before;
+    if (before)
+        next_[static_cast<size_t>(before->Number())] = first;
+    else
+        head_ = first;
+    next_[static_cast<size_t>(last->Number())] = block;
+    prev_[static_cast<size_t>(block->Number())] = last;
+}
+
+void GoBlockOrder::MoveAfter(GoBasicBlock* block, GoBasicBlock* first, GoBasicBlock* last) {
+    Unlink(first, last);
+    GoBasicBlock* after = NextOf(block);
+    next_[static_cast<size_t>(block->Number())] = first;
+    prev_[static_cast<size_t>(first->Number())] = block;
+    next_[static_cast<size_t>(last->Number())] = after;
+    if (after)
+        prev_[static_cast<size_t>(after->Number())] = last;
+}
+
+int32_t GoBlockOrder::LoopDepth(const GoLoop* loop) const {
+    size_t n = loop ? static_cast<size_t>(loop->Number()) : 0;
+    return n < depth_.size() ? depth_[n] : 0;
+}
+
+int32_t GoBlockOrder::Depth(const GoBasicBlock* block) const { return LoopDepth(block->Loop()); }
+
+bool GoBlockOrder::Inside(const GoLoop* inner, const GoLoop* outer) {
+    for (const GoBlockTree* node = inner; node; node = node->Parent()) {
+        if (node == outer)
+            return true;
+    }
+    return false;
+}
+
+GoLoop* GoBlockOrder::LoopRoot() const {
+    GoBlockTree* root = first_ ? first_->Loop() : nullptr;
+    while (root && root->Parent())
+        root = root->Parent();
+    return static_cast<GoLoop*>(root);
+}
+
+void GoBlockOrder::ComputeDepths() {
+    GoLoop* root = LoopRoot();
+    if (!root)
+        return;
+    // Top-down; the root's children are the outermost loops.
+    std::vector<std::pair<GoBlockTree*, int32_t>> work{{root, 0}};
+    while (!work.empty()) {
+        auto [node, depth] = work.back();
+        work.pop_back();
+        size_t n = static_cast<size_t>(static_cast<GoLoop*>(node)->Number());
+        if (depth_.size() <= n)
+            depth_.resize(n + 1, 0);
+        depth_[n] = depth;
+        for (GoBlockTree* child = node->FirstChild(); child; child = child->NextSibling())
+            work.emplace_back(child, depth + 1);
+    }
+}
+
+void GoBlockOrder::PlaceLoops() {
+    GoLoop* root = LoopRoot();
+    if (!root)
+        return;
+    for (GoBlockTree* node = root->FirstPostOrder(); node && node != root;
+         node = node->NextPostOrder(root))
+        PlaceLoopHeader(static_cast<GoLoop*>(node));
+    PlaceFallThroughChains();
+}
+
+void GoBlockOrder::PlaceLoopHeader(GoLoop* loop) {
+    GoBasicBlock* header = loop->Header();
+    GoBasicBlock* p = PrevOf(header);
+    int32_t depth = LoopDepth(loop);
+    if (p && Depth(p) >= depth && GoIsSuccessor(p, header)) {
+        // A latch already falls into the header. When it branches out of
+        // the loop as well, it moves after the block that reaches it last.
+        if (p->Loop() != loop || p->Successors() != 2 || !p->Last() ||
+            p->Last()->Kind() != GoCvm::kGoto)
+            return;
+        bool leaves = false;
+        GoSuccessorIterator targets(p);
+        for (GoBasicBlock* s = targets.Current(); s; s = targets.Next())
+            leaves = leaves || Depth(s) < depth;
+        if (!leaves)
+            return;
+        GoBasicBlock* highest = nullptr;
+        GoPredecessorIterator it(p);
+        for (GoBasicBlock* q = it.Current(); q; q = it.Next()) {
+            if (!highest || q->Number() > highest->Number())
+                highest = q;
+        }
+        if (highest && highest != p)
+            MoveAfter(highest, p, p);
+        return;
+    }
+    GoPredecessorIterator it(header);
+    for (GoBasicBlock* s = it.Current(); s; s = it.Next()) {
+        if (s == p || !Inside(s->Loop(), loop))
+            continue;
+        if (GoBasicBlock* start = FallThroughChainStart(header, s)) {
+            MoveBefore(header, start, s);
+            return;
+        }
+    }
+}
+
+GoBasicBlock* GoBlockOrder::FallThroughChainStart(GoBasicBlock* header, GoBasicBlock* s) const {
+    GoBasicBlock* n = NextOf(s);
+    if (!n)
+        return s;
+    if (GoIsSuccessor(s, n))
+        return nullptr;
+    GoBasicBlock* x = s;
+    while (x != header) {
+        GoBasicBlock* w = PrevOf(x);
+        if (!w || GoIsSuccessor(w, n) || !GoIsSuccessor(w, x))
+            break;
+        x = w;
+    }
+    // The entry block keeps its place.
+    if (x == header || x == first_)
+        return nullptr;
+    return x;
+}
+
+void GoBlockOrder::PlaceFallThroughChains() {
+    for (GoBasicBlock* q = first_; q; q = q->Next()) {
+        GoBasicBlock* r = NextOf(q);
+        if (GoIsSuccessor(q, r))
+            continue;
+        GoSuccessorIterator it(q);
+        for (GoBasicBlock* s = it.Current(); s; s = it.Next()) {
+            if (s == first_ || FallsThrough(PrevOf(s)))
+                continue;
+            GoBasicBlock* end = s;
+            while (end != q && FallsThrough(end) && !GoIsSuccessor(end, r))
+                end = NextOf(end);
+            if (end != q) {
+                MoveAfter(q, s, end);
+                break;
+            }
+        }
+    }
 }
 
 namespace {
