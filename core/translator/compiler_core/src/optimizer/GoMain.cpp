@@ -1,5 +1,6 @@
 #include "optimizer/GoMain.h"
 
+#include "backend/BeInput.h"
 #include "console/MsConsole.h"
 #include "optimizer/GoCallGraphObjects.h"
 #include "optimizer/GoCvmRoot.h"
@@ -127,6 +128,8 @@ void GoMain::StartModule(const OgModuleRecord& module) {
     cachedSymbol_ = nullptr;
     cachedSettings_.reset();
     codeObjects_->Clear();
+    if (backEnd_)
+        backEnd_->StartModule(module);
 }
 
 void GoMain::DataObject(PaSymbol* symbol, uint32_t value,
@@ -151,12 +154,16 @@ void GoMain::Function(PaSymbol* symbol, GoEnterCvm* entry, const std::vector<PaS
 }
 
 void GoMain::EndModule() {
-    if (MsConsole::Instance().ErrorCount() != 0) {
-        // Nothing of a module with errors reaches the back end.
+    if (!backEnd_) {
         codeObjects_->Clear();
+        if (MsConsole::Instance().ErrorCount() == 0)
+            MsConsole::Instance().ReportInternalError("GoMain::EndModule", "no back end");
         return;
     }
+    // After errors the module holds nothing, and the run hands nothing on.
     codeObjects_->RunHighLevel(backEnd_);
+    codeObjects_->Clear();
+    backEnd_->EndModule();
 }
 
 bool GoMain::IsLowOptimization(PaSymbol* symbol) {
