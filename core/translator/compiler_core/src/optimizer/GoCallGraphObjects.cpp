@@ -720,6 +720,8 @@ void GoCallGraphObjects::MergeGreedily() {
 void GoCallGraphObjects::Cluster() {
     if (!GoTargetDefault(17))
         return;
+    if (!targetControl_)
+        targetControl_ = &GoMain::Instance().TargetSettings().TargetControl();
     ScanInitializers();
     ComputeClusterKeys();
     MergeGreedily();

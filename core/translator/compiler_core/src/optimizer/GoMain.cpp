@@ -1,6 +1,5 @@
 #include "optimizer/GoMain.h"
 
-#include "backend/BeInput.h"
 #include "console/MsConsole.h"
 #include "optimizer/GoCallGraphObjects.h"
 #include "optimizer/GoCvmRoot.h"
@@ -128,8 +127,6 @@ void GoMain::StartModule(const OgModuleRecord& module) {
     cachedSymbol_ = nullptr;
     cachedSettings_.reset();
     codeObjects_->Clear();
-    if (backEnd_)
-        backEnd_->StartModule(module);
 }
 
 void GoMain::DataObject(PaSymbol* symbol, uint32_t value,
@@ -153,17 +150,30 @@ void GoMain::Function(PaSymbol* symbol, GoEnterCvm* entry, const std::vector<PaS
     codeObjects_->AddFunction(function, references);
 }
 
+namespace {
+
+std::string Counted(size_t count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+} // namespace
+
+// Stand-in until the functions' hand-over to the back end is merged: the
+// module ends here with what it held. With the hand-over, the module start
+// is forwarded to the back end, and the end runs the high-level optimizer
+// (codeObjects_->RunHighLevel) and then the back end's module end.
 void GoMain::EndModule() {
-    if (!backEnd_) {
+    if (MsConsole::Instance().ErrorCount() != 0) {
+        // Nothing of a module with errors reaches the back end.
         codeObjects_->Clear();
-        if (MsConsole::Instance().ErrorCount() == 0)
-            MsConsole::Instance().ReportInternalError("GoMain::EndModule", "no back end");
         return;
     }
-    // After errors the module holds nothing, and the run hands nothing on.
-    codeObjects_->RunHighLevel(backEnd_);
+    std::string counts = Counted(codeObjects_->DataObjectCount(), "data object") + ", " +
+                         Counted(codeObjects_->FunctionCount(), "function");
     codeObjects_->Clear();
-    backEnd_->EndModule();
+    MsConsole::Instance().ReportInternalError("GoCallGraphObjects::RunHighLevel",
+                                              "code generation is not available yet (" + counts +
+                                                  ")");
 }
 
 bool GoMain::IsLowOptimization(PaSymbol* symbol) {
