@@ -32,21 +32,6 @@ int32_t LevelClass(GoFunction* function) {
     return function->Settings()->LevelClass();
 }
 
-// Every root of the function in block order, or in list order while it has
-// no control flow.
-template <class Visit> void ForEachRoot(GoFunction* function, Visit visit) {
-    if (GoCtrlFlow* flow = function->CtrlFlow()) {
-        for (GoBasicBlock* block = flow->FirstBlock(); block; block = block->Next()) {
-            for (GoCvmList::Iterator it = block->Begin(); it.current; block->IteratorNext(it))
-                visit(it.current);
-        }
-        return;
-    }
-    const GoCvmList& list = function->Statements();
-    for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
-        visit(it.current);
-}
-
 // Every node of the root's trees in evaluation order.
 template <class Visit> void ForEachNode(GoRootCvm* root, Visit visit) {
     for (GoCvm* node = root->FirstLeaf(); node; node = node->NextPostOrder())
@@ -273,7 +258,7 @@ void GoCallGraphObjects::BuildCallGraph() {
             continue;
         PaSymbol* caller = object->Symbol();
         DiStatement* current = nullptr;
-        ForEachRoot(function, [&](GoRootCvm* root) {
+        GoForEachRoot(function, [&](GoRootCvm* root) {
             if (root->Kind() == GoCvm::kSync) {
                 if (GoSyncCvm* sync = root->AsSync())
                     current = sync->Statement();
@@ -361,7 +346,7 @@ void GoCallGraphObjects::ScanStaticAccesses(GoFunction* function) {
         return;
     SymbolList candidates;
     std::set<PaSymbol*, GoSymbolLess> seen;
-    ForEachRoot(function, [&](GoRootCvm* root) {
+    GoForEachRoot(function, [&](GoRootCvm* root) {
         if (root->Kind() == GoCvm::kSync)
             return;
         ForEachNode(root, [&](GoCvm* node) {
@@ -544,7 +529,7 @@ void GoCallGraphObjects::RemoveUnreferenced() {
         GoCodeObject* object = work.back();
         work.pop_back();
         if (GoFunction* function = object->AsFunction()) {
-            ForEachRoot(function, [&](GoRootCvm* root) {
+            GoForEachRoot(function, [&](GoRootCvm* root) {
                 ForEachNode(root, [&](GoCvm* node) {
                     if (GoFuncAddrCvm* address = node->AsFuncAddr())
                         markSymbol(address->Function());

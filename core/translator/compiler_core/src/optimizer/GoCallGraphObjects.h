@@ -8,6 +8,7 @@
 #pragma once
 
 #include "optimizer/GoCodeObjects.h"
+#include "optimizer/GoCtrlFlow.h"
 #include "optimizer/GoFunction.h"
 #include "parser/qor_specific/PaInitializerQor.h"
 
@@ -144,3 +145,18 @@ private:
 
 // The target's default switch n (before the command line).
 bool GoTargetDefault(int n);
+
+// Every root of the function in block order, or in list order while it has
+// no control flow.
+template <class Visit> void GoForEachRoot(GoFunction* function, Visit visit) {
+    if (GoCtrlFlow* flow = function->CtrlFlow()) {
+        for (GoBasicBlock* block = flow->FirstBlock(); block; block = block->Next()) {
+            for (GoCvmList::Iterator it = block->Begin(); it.current; block->IteratorNext(it))
+                visit(it.current);
+        }
+        return;
+    }
+    const GoCvmList& list = function->Statements();
+    for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
+        visit(it.current);
+}

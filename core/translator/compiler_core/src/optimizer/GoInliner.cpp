@@ -78,24 +78,9 @@ void Warn(uint16_t number, PaSymbol* callee, DiStatement* sync, PaSymbol* at) {
                                         PositionOf(sync, at), callee, nullptr);
 }
 
-// Every root of the function in block order, or in list order without a
-// control flow.
-template <class Visit> void ForEachRoot(GoFunction* function, Visit visit) {
-    if (GoCtrlFlow* flow = function->CtrlFlow()) {
-        for (GoBasicBlock* block = flow->FirstBlock(); block; block = block->Next()) {
-            for (GoCvmList::Iterator it = block->Begin(); it.current; block->IteratorNext(it))
-                visit(it.current);
-        }
-        return;
-    }
-    const GoCvmList& list = function->Statements();
-    for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
-        visit(it.current);
-}
-
 bool HasThunkCall(GoFunction* function) {
     bool found = false;
-    ForEachRoot(function, [&](GoRootCvm* root) {
+    GoForEachRoot(function, [&](GoRootCvm* root) {
         for (GoCvm* node = root->FirstLeaf(); node && !found; node = node->NextPostOrder())
             found = node->Kind() == GoCvm::kThunkCall;
     });
@@ -270,7 +255,10 @@ bool GoInliner::CanInlineCall(GoFunctionObject* callee, GoFunctionObject* caller
             ReportOnce(kCouldNotInline, caller->Symbol(), callee->Symbol(), site.sync);
         return false;
     }
-    return !HasThunkCall(callee->Function());
+    auto known = thunkCalls_.find(callee->Sequence());
+    if (known == thunkCalls_.end())
+        known = thunkCalls_.emplace(callee->Sequence(), HasThunkCall(callee->Function())).first;
+    return !known->second;
 }
 
 bool GoInliner::ShouldInline(GoFunctionObject* calleeObject, uint32_t count, double bonus,
@@ -322,7 +310,7 @@ bool GoInliner::ShouldInline(GoFunctionObject* calleeObject, uint32_t count, dou
     int64_t size = 0;
     std::set<GoVar*> temporaries;
     bool tooLarge = false;
-    ForEachRoot(callee, [&](GoRootCvm* root) {
+    GoForEachRoot(callee, [&](GoRootCvm* root) {
         if (tooLarge)
             return;
         const GoExprCvm* store = root->Kind() == GoCvm::kExprStatement ? root->Op1() : nullptr;
@@ -421,7 +409,7 @@ bool GoInliner::InlineCall(GoFunctionObject* calleeObject, GoFunctionObject* cal
     }
     // The body, its exit turned into a jump to the continuation.
     bool failed = false;
-    ForEachRoot(callee, [&](GoRootCvm* root) {
+    GoForEachRoot(callee, [&](GoRootCvm* root) {
         if (failed || root->Kind() == GoCvm::kEnter)
             return;
         GoRootCvm* copy = root->Clone(*cloner);

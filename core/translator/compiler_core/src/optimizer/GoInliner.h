@@ -42,4 +42,6 @@ private:
 
     GoCallGraphObjects& objects_;
     std::map<uint32_t, bool> done_;
+    // Per callee: whether its body holds a thunk call.
+    std::map<uint32_t, bool> thunkCalls_;
 };
