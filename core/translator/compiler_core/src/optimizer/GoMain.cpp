@@ -150,13 +150,30 @@ void GoMain::Function(PaSymbol* symbol, GoEnterCvm* entry, const std::vector<PaS
     codeObjects_->AddFunction(function, references);
 }
 
+namespace {
+
+std::string Counted(size_t count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+} // namespace
+
+// Stand-in until the functions' hand-over to the back end is merged: the
+// module ends here with what it held. With the hand-over, the module start
+// is forwarded to the back end, and the end runs the high-level optimizer
+// (codeObjects_->RunHighLevel) and then the back end's module end.
 void GoMain::EndModule() {
     if (MsConsole::Instance().ErrorCount() != 0) {
         // Nothing of a module with errors reaches the back end.
         codeObjects_->Clear();
         return;
     }
-    codeObjects_->RunHighLevel(backEnd_);
+    std::string counts = Counted(codeObjects_->DataObjectCount(), "data object") + ", " +
+                         Counted(codeObjects_->FunctionCount(), "function");
+    codeObjects_->Clear();
+    MsConsole::Instance().ReportInternalError("GoCallGraphObjects::RunHighLevel",
+                                              "code generation is not available yet (" + counts +
+                                                  ")");
 }
 
 bool GoMain::IsLowOptimization(PaSymbol* symbol) {
