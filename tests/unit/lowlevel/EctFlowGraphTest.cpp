@@ -178,6 +178,21 @@ TEST_F(FlowGraphTest, BlocksEdgesEntryAndExit) {
     }
 }
 
+// A branch to a label of no block, and a branch without a label, are
+// internal errors.
+TEST_F(FlowGraphTest, BranchesThatLeadNowhere) {
+    EbkGraph* graph = NewGraph("f");
+    EbkLabel elsewhere;
+    Send(graph, TestInstr::kConditional, &elsewhere);
+    Send(graph, TestInstr::kReturn);
+    EXPECT_TRUE(Fails([&] { Build(graph); }, "Unresolved labels in graph!"));
+    Finish(graph);
+    EbkGraph* other = NewGraph("g");
+    Send(other, TestInstr::kJump);
+    EXPECT_TRUE(Fails([&] { Build(other); }, "NULL-flow from node"));
+    Finish(other);
+}
+
 TEST_F(FlowGraphTest, SwitchTablesAndUnreachableBlocksInForwardOrder) {
     EbkGraph* graph = NewGraph("f");
     TestSwitch description(3);

@@ -263,6 +263,8 @@ TEST_F(TaLowLevelTest, FlowRulesAndMemorySpaces) {
     EXPECT_TRUE(rules.FallsThrough(plain.get()));
     EXPECT_EQ(rules.TargetCount(plain.get()), 0u);
     EXPECT_EQ(rules.TargetLabel(plain.get(), 0), nullptr);
+    EXPECT_TRUE(IsBranchNode(jump.get()));
+    EXPECT_FALSE(IsBranchNode(ret.get()));
 
     UseConfig config(kMaxq20);
     TEctRules a(nullptr, nullptr), b(nullptr, nullptr);

@@ -13,7 +13,6 @@ class EctFlowGraphBuilder::Impl {
 public:
     Impl(EctFlowGraphBuilder* owner, const EctFlowAnalyzerRules* rules)
         : owner_(owner), rules_(rules) {}
-    ~Impl() { GeCheck(pending_.empty(), "Unresolved labels in graph!"); }
 
     EctFlowGraph* Build(EbkGraph& source);
 
@@ -34,7 +33,7 @@ private:
     // serial (a null label has serial 0 and the key's second part).
     std::multimap<std::pair<uint32_t, const EbkLabel*>, EctBasicBlock*> pending_;
     EbkGraph* source_ = nullptr;
-    EctFlowGraph* graph_ = nullptr;
+    std::unique_ptr<EctFlowGraph> graph_;
     bool dedicatedExit_ = false;
     EctBasicBlock* current_ = nullptr;
     EctBasicBlock* entry_ = nullptr;
@@ -47,7 +46,7 @@ static std::pair<uint32_t, const EbkLabel*> Key(const EbkLabel* label) {
 
 void EctFlowGraphBuilder::Impl::Start(EbkGraph& source) {
     source_ = &source;
-    graph_ = new EctFlowGraph(&source, rules_);
+    graph_ = std::make_unique<EctFlowGraph>(&source, rules_);
 }
 
 void EctFlowGraphBuilder::Impl::FallThroughEdge(EctBasicBlock* from, EctBasicBlock* to) {
@@ -154,9 +153,13 @@ EctFlowGraph* EctFlowGraphBuilder::Impl::Build(EbkGraph& source) {
     }
     graph_->SetEntryExit(entry_, exit_, dedicatedExit_);
     graph_->ComputeOrders();
-    EctFlowGraph* result = graph_;
-    graph_ = nullptr;
-    return result;
+    // Checked here rather than when the builder goes, so that the report
+    // never leaves a destructor.
+    if (!pending_.empty()) {
+        pending_.clear();
+        GeCheck(false, "Unresolved labels in graph!");
+    }
+    return graph_.release();
 }
 
 EctFlowGraphBuilder::EctFlowGraphBuilder(const EctFlowAnalyzerRules* rules)

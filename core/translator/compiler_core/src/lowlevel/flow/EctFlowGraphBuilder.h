@@ -16,12 +16,12 @@ public:
     class Impl;
 
     explicit EctFlowGraphBuilder(const EctFlowAnalyzerRules* rules);
-    // A branch to a label that never came fails "Unresolved labels in graph!".
     ~EctFlowGraphBuilder();
     EctFlowGraphBuilder(const EctFlowGraphBuilder&) = delete;
     EctFlowGraphBuilder& operator=(const EctFlowGraphBuilder&) = delete;
 
-    // Once per builder; the caller owns the result.
+    // Once per builder; the caller owns the result. A branch to a label that
+    // never came fails "Unresolved labels in graph!".
     EctFlowGraph* Build(EbkGraph& source);
 
 private:

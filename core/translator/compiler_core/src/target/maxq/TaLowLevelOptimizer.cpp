@@ -15,6 +15,13 @@ EctRules* TEctHandler::CreateRules(EbkGraph* graph, EctTracker* tracker) {
     return new TEctRules(graph, tracker);
 }
 
+bool IsBranchNode(const EbkNode* node) {
+    const EbkCodeNode* code = node ? node->AsCodeNode() : nullptr;
+    const auto* instruction = code ? dynamic_cast<const TaInstr*>(code->Instruction()) : nullptr;
+    return instruction &&
+           instruction->HasFlags(TaInstr::kConditional | TaInstr::kUnconditional);
+}
+
 void TaLowLevelOptimizer::Run(EbkGraph& graph) {
     EbkCrossCallHandler* cross = handler_->CrossCallHandler();
     auto branches = [&] { return cross && cross->RemoveUnneededBranches(graph); };

@@ -30,6 +30,9 @@ private:
     [[maybe_unused]] const TaTargetConfig* config_;
 };
 
+// The instruction of a code node is a conditional branch or a jump.
+bool IsBranchNode(const EbkNode* node);
+
 class TaLowLevelOptimizer {
 public:
     TaLowLevelOptimizer(EbkHandler& handler, const TaTargetConfig& config)
