@@ -93,6 +93,63 @@ void EbkInstructionHandler::EmitFrameInformation(OgSegmentPart& part, EbkGraph& 
                                 graph.Flag(0) != 0, graph.Flag(1) != 0, graph.Flag(2) != 0, 0);
 }
 
+// --- Cross-call handler ------------------------------------------------------------------
+
+uint32_t EbkCrossCallHandler::MaxJumpSize() {
+    MustDefine("EbkCrossCallHandler::MaxJumpSize");
+    return 0;
+}
+
+EbkInstruction* EbkCrossCallHandler::EmitReturn(EbkNodeContainer& container) {
+    EbkInstruction* instruction = MakeLocalReturn();
+    if (instruction)
+        container.SendInstruction(instruction);
+    return instruction;
+}
+
+EbkInstruction* EbkCrossCallHandler::MakeLocalReturn() {
+    MustDefine("EbkCrossCallHandler::MakeLocalReturn");
+    return nullptr;
+}
+
+uint32_t EbkCrossCallHandler::CallSize(EbkGraph& graph) {
+    EbkInstruction* call = MakeLocalCall(graph, &graph, graph.EntryLabel());
+    if (!call)
+        return 0;
+    uint32_t size = static_cast<uint32_t>(call->ByteCount());
+    delete call;
+    return size;
+}
+
+EbkInstruction* EbkCrossCallHandler::EmitCall(EbkNodeContainer& container, EbkGraph* subroutine,
+                                              EbkLabel* label) {
+    EbkInstruction* instruction = MakeLocalCall(container, subroutine, label);
+    if (!instruction)
+        return nullptr;
+    if (EbkNode* node = container.SendInstruction(instruction))
+        if (EbkCodeNode* code = node->AsCodeNode())
+            code->flags |= EbkCodeNode::kInterprocedural;
+    return instruction;
+}
+
+EbkInstruction* EbkCrossCallHandler::MakeLocalCall(EbkNodeContainer&, EbkGraph*, EbkLabel*) {
+    MustDefine("EbkCrossCallHandler::MakeLocalCall");
+    return nullptr;
+}
+
+EbkInstruction* EbkCrossCallHandler::FcnJumpToSwitchTable(EbkNode*) {
+    MustDefine("EbkCrossCallHandler::FcnJumpToSwitchTable");
+    return nullptr;
+}
+
+bool EbkCrossCallHandler::RemoveUnneededBranches(EbkGraph&) {
+    return false;
+}
+
+bool EbkCrossCallHandler::IntraCrossJump(EbkGraph&) {
+    return false;
+}
+
 // --- Cross-call handler's clean-ups ---------------------------------------------------
 
 // Every jump starts at its shortest span; a sweep grows each jump that does

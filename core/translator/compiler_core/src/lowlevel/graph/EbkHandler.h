@@ -24,6 +24,7 @@ class EbkInstruction;
 class EbkLabel;
 class EbkLabelNode;
 class EbkNode;
+class EbkNodeContainer;
 class EbkOutlinePointSyncNode;
 class EbkSwitchNode;
 class OgOutput;
@@ -104,9 +105,38 @@ public:
     virtual bool InvalidatesGraph(EbkGraph&, int) { return false; }
 };
 
-// The cross optimizations' handler and the graph clean-ups they share.
+// The cross optimizations' handler and the graph clean-ups they share. The
+// cross optimizations themselves are not built yet: the branch clean-up and
+// the cross jump within a function change nothing.
 class EbkCrossCallHandler : public EbkHandlerInterface {
 public:
+    // The target's sizes and answers; the base reports "Must define this"
+    // where only a target can answer.
+    virtual uint32_t MaxJumpSize();
+    // A sequence may end with the node.
+    virtual bool IsCandidateEnd(EbkCodeNode& node) { return IsOutlinableNode(node, true); }
+    // Appends a return of a shared subroutine; the instruction appended.
+    virtual EbkInstruction* EmitReturn(EbkNodeContainer& container);
+    virtual EbkInstruction* MakeLocalReturn();
+    // Bytes of a call of a shared subroutine.
+    virtual uint32_t CallSize(EbkGraph& graph);
+    // Appends a call of the label; the instruction appended.
+    virtual EbkInstruction* EmitCall(EbkNodeContainer& container, EbkGraph* subroutine,
+                                     EbkLabel* label);
+    virtual EbkInstruction* MakeLocalCall(EbkNodeContainer& container, EbkGraph* subroutine,
+                                          EbkLabel* label);
+    // The node may be taken into code shared by the cross optimizations.
+    virtual bool IsOutlinableNode(EbkCodeNode&, bool) { return false; }
+    virtual uint32_t ReturnSize() { return 1; }
+    virtual TBtCallingConvention* SubroutineConvention() const { return nullptr; }
+    virtual EbkInstruction* FcnJumpToSwitchTable(EbkNode* node);
+    // Turns a call followed by a return into a jump; whether it did.
+    virtual bool MakeTailJump(EbkCodeNode&, EbkCodeNode&) { return false; }
+
+    // Not built yet: each reports no change.
+    bool RemoveUnneededBranches(EbkGraph& graph);
+    bool IntraCrossJump(EbkGraph& graph);
+
     // Sizes every branch of the graph for the distance it spans, from its
     // shortest form up.
     bool ResolveSpans(EbkGraph& graph);

@@ -5,6 +5,7 @@
 #include "output/OgOutput.h"
 #include "target/maxq/TaInstr.h"
 #include "target/maxq/TaOperands.h"
+#include "target/maxq/TaTargetConfig.h"
 
 #include <cstdlib>
 
@@ -82,4 +83,78 @@ OgSegmentPart* TEbkInstructionHandler::CreateSegmentPart(EbkGraph&, const BeSegm
     }
     return output->NewNormalSegmentPart(segment.name, alignment, segment.segmentType,
                                         functionKind, ordering, root);
+}
+
+EbkInstruction* TEbkCrossCallHandler::EmitReturn(EbkNodeContainer& container) {
+    auto* ret = new TaInstr(TaInstrNumber::RET, nullptr, nullptr);
+    ret->SetFlags(TaInstr::kCrossReturn);
+    container.SendInstruction(ret);
+    return ret;
+}
+
+EbkInstruction* TEbkCrossCallHandler::EmitCall(EbkNodeContainer& container, EbkGraph*,
+                                               EbkLabel* label) {
+    auto* call = new TaInstr(TaInstrNumber::CALL, NewTaOpLabel(label), nullptr);
+    call->SetFlags(TaInstr::kCrossCall);
+    if (EbkNode* node = container.SendInstruction(call))
+        if (EbkCodeNode* code = node->AsCodeNode())
+            code->flags |= EbkCodeNode::kInterprocedural;
+    call->AddFlags(TaInstr::kCall);
+    return call;
+}
+
+bool TEbkCrossCallHandler::AcceptsNode(const EbkCodeNode& node, bool) {
+    const auto* I = dynamic_cast<const TaInstr*>(node.Instruction());
+    if (!I || I->HasFlags(TaInstr::kConditional | TaInstr::kUnconditional))
+        return false;
+    const TaTargetConfig* config = TaTargetConfig::Instance;
+    bool maxq68 = config && config->IsMaxq68();
+    switch (I->Number()) {
+    case TaInstrNumber::RET:
+    case TaInstrNumber::BTNOP:
+    case TaInstrNumber::PUSH:
+    case TaInstrNumber::POP:
+    case TaInstrNumber::JUMP:
+    case TaInstrNumber::RETI:
+    case TaInstrNumber::DJNZ:
+        return false;
+    default:
+        break;
+    }
+    bool farCall = I->Number() == TaInstrNumber::FARCALL;
+    if (farCall && (I->HasFlags(TaInstr::kVariadicFar) ||
+                    (config && config->IsSmallCodeModel() &&
+                     !I->HasFlags(TaInstr::kLibraryCall) && !maxq68)))
+        return false;
+    if (farCall || I->Number() == TaInstrNumber::CALL) {
+        if (!I->HasFlags(TaInstr::kCall))
+            return !I->HasFlags(TaInstr::kCrossCall);
+        if (!I->GetAttachment() ||
+            I->HasFlags(TaInstr::kCallProperty1 | TaInstr::kCallProperty2))
+            return false;
+    }
+    const int32_t stack = maxq68 ? TaReg::SP : TaReg::DP1;
+    for (int32_t i = 0; i < I->OperandCount(); ++i) {
+        const TaOp* op = I->Operand(i);
+        const TaOpReg* reg = op ? op->AsReg() : nullptr;
+        if (reg && TaRegisterGroupBase(reg->Number()) == stack)
+            return false;
+    }
+    return true;
+}
+
+bool TEbkCrossCallHandler::MakeTailJump(EbkCodeNode& callNode, EbkCodeNode& returnNode) {
+    const TaTargetConfig* config = TaTargetConfig::Instance;
+    const auto* call = dynamic_cast<const TaInstr*>(callNode.Instruction());
+    const auto* ret = dynamic_cast<const TaInstr*>(returnNode.Instruction());
+    if ((config && config->IsMaxq68()) || !call || !ret || ret->Number() != TaInstrNumber::RET)
+        return false;
+    EbkGraph* graph = ContainingGraph(&callNode);
+    if (!graph || graph->IsSubroutine() || call->HasFlags(TaInstr::kCrossCall))
+        return false;
+    auto* jump = new TaInstr(*call);
+    jump->SetNumber(TaInstrNumber::JUMP);
+    jump->SetFlags((call->FlagWord() & 0xD) | (ret->FlagWord() & 0x12));
+    callNode.SetInstruction(jump);
+    return true;
 }

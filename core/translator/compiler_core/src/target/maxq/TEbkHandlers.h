@@ -63,7 +63,28 @@ public:
 class TEbkCrossCallHandler : public EbkCrossCallHandler {
 public:
     explicit TEbkCrossCallHandler(TBtCallingConvention* convention) : convention_(convention) {}
-    TBtCallingConvention* SubroutineConvention() const { return convention_; }
+    TBtCallingConvention* SubroutineConvention() const override { return convention_; }
+
+    uint32_t MaxJumpSize() override { return 4; }
+    // A RET with flag 0x10.
+    EbkInstruction* EmitReturn(EbkNodeContainer& container) override;
+    uint32_t CallSize(EbkGraph&) override { return 4; }
+    // A CALL of the label with flags 0x8 and 0x1, its node interprocedural.
+    EbkInstruction* EmitCall(EbkNodeContainer& container, EbkGraph* subroutine,
+                             EbkLabel* label) override;
+    bool IsOutlinableNode(EbkCodeNode& node, bool strict) override {
+        return AcceptsNode(node, strict);
+    }
+    uint32_t ReturnSize() override { return 2; }
+    EbkInstruction* FcnJumpToSwitchTable(EbkNode*) override { return nullptr; }
+    // Never on MAXQ68, in a shared subroutine, for a cross call, or when the
+    // return is not a RET.
+    bool MakeTailJump(EbkCodeNode& callNode, EbkCodeNode& returnNode) override;
+
+    // Whether the instruction may be shared: not a branch, return, push, pop
+    // or a call the cross optimizations cannot move, and no operand through
+    // the data-stack pointer.
+    static bool AcceptsNode(const EbkCodeNode& node, bool);
 
 private:
     TBtCallingConvention* convention_;

@@ -1,3 +1,110 @@
 #include "target/maxq/TaLowLevelOptimizer.h"
 
-void TaLowLevelOptimizer::Run(EbkGraph&) {}
+#include "lowlevel/graph/EbkGraph.h"
+#include "lowlevel/graph/EbkHandler.h"
+#include "target/maxq/TEctRules.h"
+#include "target/maxq/TaInstr.h"
+#include "target/maxq/TaOperands.h"
+#include "target/maxq/TaRegisters.h"
+
+const EctFlowAnalyzerRules* TEctHandler::GetFlowAnalyzerRules(EbkGraph*) {
+    return &TEctFlowAnalyzerRules::Instance();
+}
+
+EctRules* TEctHandler::CreateRules(EbkGraph* graph, EctTracker* tracker) {
+    return new TEctRules(graph, tracker);
+}
+
+bool IsBranchNode(const EbkNode* node) {
+    const EbkCodeNode* code = node ? node->AsCodeNode() : nullptr;
+    const auto* instruction = code ? dynamic_cast<const TaInstr*>(code->Instruction()) : nullptr;
+    return instruction &&
+           instruction->HasFlags(TaInstr::kConditional | TaInstr::kUnconditional);
+}
+
+void TaLowLevelOptimizer::Run(EbkGraph& graph) {
+    EbkCrossCallHandler* cross = handler_->CrossCallHandler();
+    auto branches = [&] { return cross && cross->RemoveUnneededBranches(graph); };
+    for (bool changed = true; changed;) {
+        bool b = branches();
+        bool p = RunFlowPass(graph, 0);
+        changed = b || p;
+    }
+    for (bool changed = true; changed;) {
+        bool b = branches();
+        bool c = cross && cross->IntraCrossJump(graph);
+        bool p = RunFlowPass(graph, 1);
+        changed = b || c || p;
+    }
+    RefreshReadPointers(graph);
+}
+
+bool TaLowLevelOptimizer::RunFlowPass(EbkGraph&, int32_t) {
+    return false;
+}
+
+namespace {
+
+const TaInstr* InstructionAt(const EctNodeIterator& position) {
+    if (!position.IsInstruction())
+        return nullptr;
+    const EbkCodeNode* code = position.EbkNodeAt() ? position.EbkNodeAt()->AsCodeNode() : nullptr;
+    return code ? dynamic_cast<const TaInstr*>(code->Instruction()) : nullptr;
+}
+
+const TaOpReg* RegisterOperand(const TaInstr& instruction, int32_t index) {
+    const TaOp* op = instruction.Operand(index);
+    return op ? op->AsReg() : nullptr;
+}
+
+} // namespace
+
+bool TaLowLevelOptimizer::IsPointerRead(const TaInstr& instruction) {
+    if (instruction.Number() != TaInstrNumber::MOVE)
+        return false;
+    const TaOpReg* source = RegisterOperand(instruction, 1);
+    return source && source->Number() >= TaReg::AtDP0 && source->Number() <= TaReg::AtBPDecOffs;
+}
+
+bool TaLowLevelOptimizer::IsPointerCurrent(int32_t pointer, EctNodeIterator position) {
+    EctNodeIterator it = position;
+    for (it.Previous(); !it.IsEnd(); it.Previous()) {
+        const TaInstr* instruction = InstructionAt(it);
+        if (!instruction || instruction->Number() != TaInstrNumber::MOVE)
+            continue;
+        const TaOpReg* destination = RegisterOperand(*instruction, 0);
+        if (!destination)
+            continue;
+        int32_t d = destination->Number();
+        if (d == pointer)
+            return true;
+        if (TaRegisterIsGroupMember(d))
+            return false;
+        if (TaRegisterPointerClass(d) != 0 && TaRegisterGroupBase(d) != pointer)
+            return false;
+    }
+    return false;
+}
+
+void TaLowLevelOptimizer::InsertPointerRefresh(EctNodeIterator position, int32_t pointer) {
+    int32_t size = pointer == TaReg::OFFS ? 8 : 16;
+    auto* refresh =
+        new TaInstr(TaInstrNumber::MOVE, GetTaOpReg(pointer, size), GetTaOpReg(pointer, size));
+    position.Block()->InsertInstruction(position, refresh);
+}
+
+void TaLowLevelOptimizer::RefreshReadPointers(EbkGraph& graph) {
+    TEctHandler handler(config_);
+    EctTracker tracker(handler, graph);
+    EctFlowGraph& flow = tracker.FlowGraph();
+    for (EctBasicBlock* block = flow.FirstInLayout(); block; block = block->nextInLayout) {
+        for (EctNodeIterator it = block->Begin(); !it.IsEnd(); it.Next()) {
+            const TaInstr* instruction = InstructionAt(it);
+            if (!instruction || !IsPointerRead(*instruction))
+                continue;
+            int32_t pointer = TaRegisterGroupBase(RegisterOperand(*instruction, 1)->Number());
+            if (!IsPointerCurrent(pointer, it))
+                InsertPointerRefresh(it, pointer);
+        }
+    }
+}

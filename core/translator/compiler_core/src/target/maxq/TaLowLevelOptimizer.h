@@ -1,13 +1,37 @@
 #pragma once
-// Stand-in: the MAXQ low-level optimization of one function's graph, run by
-// per-function generation before the graph joins the module's order. The
+
+// The MAXQ low-level optimization of one function's instruction graph, run
+// by per-function generation before the graph joins the module's order: the
 // branch clean-up, the cross jump within the function and the flow pass are
-// not built yet, so Run leaves the graph as the code generator made it, which
-// is correct code, only not optimized.
+// repeated until none changes anything; then every read through DP[0], DP[1]
+// or BP[OFFS] that no write of its pointer precedes in its block gets a
+// refresh of the pointer before it.
+
+#include "lowlevel/flow/EctFlowGraph.h"
+#include "lowlevel/flow/EctTracker.h"
+
+#include <cstdint>
 
 class EbkGraph;
 class EbkHandler;
+class TaInstr;
 class TaTargetConfig;
+
+// The flow analysis' hook into the MAXQ rules; lives on its caller's stack
+// for one analysis.
+class TEctHandler : public EctHandler {
+public:
+    explicit TEctHandler(const TaTargetConfig* config) : config_(config) {}
+    const EctFlowAnalyzerRules* GetFlowAnalyzerRules(EbkGraph*) override;
+    // A new TEctRules, owned by the tracker.
+    EctRules* CreateRules(EbkGraph* graph, EctTracker* tracker) override;
+
+private:
+    [[maybe_unused]] const TaTargetConfig* config_;
+};
+
+// The instruction of a code node is a conditional branch or a jump.
+bool IsBranchNode(const EbkNode* node);
 
 class TaLowLevelOptimizer {
 public:
@@ -15,6 +39,18 @@ public:
         : handler_(&handler), config_(&config) {}
 
     void Run(EbkGraph& graph);
+    void RefreshReadPointers(EbkGraph& graph);
+    // The flow pass; mode 0 in the first loop of Run, 1 in the second. Not
+    // built yet: it changes nothing.
+    bool RunFlowPass(EbkGraph& graph, int32_t mode);
+
+    // A MOVE that reads data memory through DP[0], DP[1] or BP[OFFS].
+    static bool IsPointerRead(const TaInstr& instruction);
+    // Whether a write of the pointer register precedes the position in its
+    // block, with no write through a pointer or of another pointer between.
+    static bool IsPointerCurrent(int32_t pointer, EctNodeIterator position);
+    // Inserts MOVE P, P before the position (8 bits for OFFS).
+    static void InsertPointerRefresh(EctNodeIterator position, int32_t pointer);
 
 private:
     EbkHandler* handler_;

@@ -3,6 +3,7 @@
 #include "codegen/CgLocation.h"
 #include "console/MsConsole.h"
 #include "lowlevel/graph/EbkLabel.h"
+#include "target/maxq/TEctRules.h"
 #include "target/maxq/TaLibRoutineTable.h"
 #include "target/maxq/TaRegisters.h"
 #include "target/maxq/TaValue.h"
@@ -617,7 +618,17 @@ TaOpInlineAsm* NewTaOpInlineAsm(int32_t id) {
 
 // Stand-in: the resource numbers of the flow analysis come with the MAXQ
 // rules of the low-level optimizer.
-void TaOpAccessResource(const TaOp*, int32_t&) {
-    MsConsole::Instance().ReportInternalError(
-        "TaOpAccessResource", "the resources of the flow analysis are not available yet");
+void TaOpAccessResource(const TaOp* op, int32_t& resource) {
+    if (!op)
+        return;
+    if (const TaOpReg* reg = op->AsReg())
+        resource = static_cast<int32_t>(TEctRules::ResourceOfRegister(reg->Number(), reg->Size(), 0));
+    else if (const TaOpRegPair* pair = op->AsRegPair())
+        resource = static_cast<int32_t>(TEctRules::ResourceOfPair(pair->First()));
+    else if (const TaOpCond* cond = op->AsCond())
+        resource = 112 + TaCondCodeFlagClass(cond->Code());
+    else if (const TaOpBit* bit = op->AsBit(); bit && bit->IoAddress() == -1 &&
+                                                bit->Register() != TaReg::None)
+        resource = static_cast<int32_t>(TEctRules::ResourceOfRegister(
+            bit->Register(), TaRegisterOperandWidth(bit->Register()), 0));
 }

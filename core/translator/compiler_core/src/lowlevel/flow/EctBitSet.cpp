@@ -1,0 +1,232 @@
+#include "lowlevel/flow/EctBitSet.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+EctBitSet::EctBitSet(uint32_t bits, bool fill) {
+    if (fill)
+        SetAll(bits);
+    else
+        ClearAll(bits);
+}
+
+EctBitSet::EctBitSet(uint32_t bits, bool fill, uint32_t index, uint32_t value)
+    : EctBitSet(bits, fill) {
+    Resize(index + 1)[index] = value;
+}
+
+EctBitSet::EctBitSet(const EctBitSet& other) {
+    Assign(other);
+}
+
+EctBitSet::~EctBitSet() {
+    if (count_ > 3)
+        delete[] heap_;
+}
+
+uint32_t* EctBitSet::Resize(uint32_t words) {
+    if (words <= count_)
+        return Data();
+    if (words <= 3) {
+        for (uint32_t i = count_; i < words; ++i)
+            inline_[i] = 0;
+    } else {
+        auto* fresh = new uint32_t[words];
+        std::memcpy(fresh, Words(), count_ * sizeof(uint32_t));
+        std::memset(fresh + count_, 0, (words - count_) * sizeof(uint32_t));
+        if (count_ > 3)
+            delete[] heap_;
+        heap_ = fresh;
+    }
+    count_ = words;
+    return Data();
+}
+
+void EctBitSet::ClearAll(uint32_t bits) {
+    Resize(WordsFor(bits));
+    Clear();
+}
+
+void EctBitSet::Clear() {
+    std::memset(Data(), 0, count_ * sizeof(uint32_t));
+}
+
+void EctBitSet::ClearTail(uint32_t bits) {
+    uint32_t* w = Data();
+    for (uint32_t i = 0; i < count_; ++i) {
+        if (i * 32 >= bits)
+            w[i] = 0;
+        else if (bits - i * 32 < 32)
+            w[i] &= (1u << (bits - i * 32)) - 1;
+    }
+}
+
+void EctBitSet::SetAll(uint32_t bits) {
+    uint32_t* w = Resize(WordsFor(bits));
+    for (uint32_t i = 0; i < count_; ++i)
+        w[i] = ~0u;
+    ClearTail(bits);
+}
+
+void EctBitSet::Complement(const EctBitSet& other, uint32_t bits) {
+    uint32_t* w = Resize(WordsFor(bits));
+    const uint32_t* o = other.Words();
+    for (uint32_t i = 0; i < count_; ++i)
+        w[i] = ~(i < other.count_ ? o[i] : 0u);
+    ClearTail(bits);
+}
+
+bool EctBitSet::Set(uint32_t bit) {
+    uint32_t* w = Resize(bit / 32 + 1);
+    uint32_t m = 1u << (bit % 32);
+    bool added = (w[bit / 32] & m) == 0;
+    w[bit / 32] |= m;
+    return added;
+}
+
+bool EctBitSet::Reset(uint32_t bit) {
+    if (bit / 32 >= count_)
+        return false;
+    uint32_t* w = Data();
+    uint32_t m = 1u << (bit % 32);
+    bool was = (w[bit / 32] & m) != 0;
+    w[bit / 32] &= ~m;
+    return was;
+}
+
+bool EctBitSet::IsEmpty() const {
+    const uint32_t* w = Words();
+    for (uint32_t i = 0; i < count_; ++i)
+        if (w[i])
+            return false;
+    return true;
+}
+
+uint32_t EctBitSet::Count() const {
+    const uint32_t* w = Words();
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < count_; ++i) {
+        uint32_t v = w[i];
+        v = v - ((v >> 1) & 0x55555555u);
+        v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+        v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+        n += (v * 0x01010101u) >> 24;
+    }
+    return n;
+}
+
+uint32_t EctBitSet::Length() const {
+    const uint32_t* w = Words();
+    for (uint32_t i = count_; i-- > 0;)
+        if (w[i])
+            return i * 32 + 32 - static_cast<uint32_t>(std::countl_zero(w[i]));
+    return 0;
+}
+
+bool EctBitSet::UnionWith(const EctBitSet& other) {
+    uint32_t* w = Resize(other.count_);
+    const uint32_t* o = other.Words();
+    bool changed = false;
+    for (uint32_t i = 0; i < other.count_; ++i) {
+        uint32_t v = w[i] | o[i];
+        changed = changed || v != w[i];
+        w[i] = v;
+    }
+    return changed;
+}
+
+bool EctBitSet::IntersectWith(const EctBitSet& other) {
+    uint32_t* w = Data();
+    const uint32_t* o = other.Words();
+    bool changed = false;
+    for (uint32_t i = 0; i < count_; ++i) {
+        uint32_t v = i < other.count_ ? w[i] & o[i] : 0;
+        changed = changed || v != w[i];
+        w[i] = v;
+    }
+    return changed;
+}
+
+bool EctBitSet::Subtract(const EctBitSet& other) {
+    uint32_t* w = Data();
+    const uint32_t* o = other.Words();
+    bool changed = false;
+    for (uint32_t i = 0; i < std::min(count_, other.count_); ++i) {
+        uint32_t v = w[i] & ~o[i];
+        changed = changed || v != w[i];
+        w[i] = v;
+    }
+    return changed;
+}
+
+EctBitSet EctBitSet::Union(const EctBitSet& other) const {
+    EctBitSet result(*this);
+    result.UnionWith(other);
+    return result;
+}
+
+EctBitSet EctBitSet::Intersection(const EctBitSet& other) const {
+    EctBitSet result(*this);
+    result.IntersectWith(other);
+    return result;
+}
+
+EctBitSet EctBitSet::Difference(const EctBitSet& other) const {
+    EctBitSet result(*this);
+    result.Subtract(other);
+    return result;
+}
+
+void EctBitSet::Assign(const EctBitSet& other) {
+    if (this == &other)
+        return;
+    if (count_ > 3)
+        delete[] heap_;
+    count_ = 0;
+    inline_[0] = inline_[1] = inline_[2] = 0;
+    Resize(other.count_);
+    std::memcpy(Data(), other.Words(), other.count_ * sizeof(uint32_t));
+}
+
+void EctBitSet::CopyBits(const EctBitSet& other) {
+    uint32_t* w = Resize(other.count_);
+    const uint32_t* o = other.Words();
+    for (uint32_t i = 0; i < count_; ++i)
+        w[i] = i < other.count_ ? o[i] : 0;
+}
+
+bool EctBitSet::Equals(const EctBitSet& other) const {
+    const uint32_t* a = Words();
+    const uint32_t* b = other.Words();
+    uint32_t n = std::max(count_, other.count_);
+    for (uint32_t i = 0; i < n; ++i)
+        if ((i < count_ ? a[i] : 0) != (i < other.count_ ? b[i] : 0))
+            return false;
+    return true;
+}
+
+bool EctBitSet::Disjoint(const EctBitSet& other) const {
+    const uint32_t* a = Words();
+    const uint32_t* b = other.Words();
+    for (uint32_t i = 0; i < std::min(count_, other.count_); ++i)
+        if (a[i] & b[i])
+            return false;
+    return true;
+}
+
+uint32_t EctBitSet::FindNext(uint32_t from) const {
+    const uint32_t end = count_ * 32;
+    if (from >= end)
+        return end;
+    const uint32_t* w = Words();
+    uint32_t i = from / 32;
+    uint32_t v = w[i] & (~0u << (from % 32));
+    while (true) {
+        if (v)
+            return i * 32 + static_cast<uint32_t>(std::countr_zero(v));
+        if (++i >= count_)
+            return end;
+        v = w[i];
+    }
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// A set of small non-negative integers: resource sets, block sets and the
+// like. Up to three 32-bit words live inside the object; larger sets use a
+// heap array. A set only grows; operations that take a bit count size the set
+// to at least that many bits.
+
+#include <cstdint>
+
+class EctBitSet {
+public:
+    class Iterator {
+    public:
+        Iterator(const EctBitSet* set, uint32_t position) : set_(set), position_(position) {}
+        uint32_t operator*() const { return position_; }
+        uint32_t Position() const { return position_; }
+        void Next() { position_ = set_->FindNext(position_ + 1); }
+        Iterator& operator++() {
+            Next();
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return position_ != other.position_; }
+        bool operator==(const Iterator& other) const { return position_ == other.position_; }
+
+    private:
+        const EctBitSet* set_;
+        uint32_t position_;
+    };
+
+    EctBitSet() = default;
+    EctBitSet(uint32_t bits, bool fill);
+    // Filled as above, then `value` stored at word `index`.
+    EctBitSet(uint32_t bits, bool fill, uint32_t index, uint32_t value);
+    EctBitSet(const EctBitSet& other);
+    EctBitSet& operator=(const EctBitSet& other) {
+        Assign(other);
+        return *this;
+    }
+    ~EctBitSet();
+
+    uint32_t WordCount() const { return count_; }
+    const uint32_t* Words() const { return count_ > 3 ? heap_ : inline_; }
+
+    // Grows to `words` words, the new ones zero; a smaller count changes
+    // nothing.
+    uint32_t* Resize(uint32_t words);
+    void ClearAll(uint32_t bits);
+    void Clear();
+    void SetAll(uint32_t bits);
+    void Complement(const EctBitSet& other, uint32_t bits);
+    // True when the bit was not set before.
+    bool Set(uint32_t bit);
+    // True when the bit was set before.
+    bool Reset(uint32_t bit);
+    bool Contains(uint32_t bit) const {
+        return bit / 32 < count_ && (Words()[bit / 32] >> (bit % 32) & 1) != 0;
+    }
+
+    bool IsEmpty() const;
+    uint32_t Count() const;
+    // One more than the highest set bit; 0 when empty.
+    uint32_t Length() const;
+
+    // Each returns whether the set changed.
+    bool UnionWith(const EctBitSet& other);
+    bool IntersectWith(const EctBitSet& other);
+    bool Subtract(const EctBitSet& other);
+    EctBitSet Union(const EctBitSet& other) const;
+    EctBitSet Intersection(const EctBitSet& other) const;
+    EctBitSet Difference(const EctBitSet& other) const;
+
+    void Assign(const EctBitSet& other);
+    // Grows to the other's size, copies its words and zeroes the rest.
+    void CopyBits(const EctBitSet& other);
+    // Words missing in one set count as zero.
+    bool Equals(const EctBitSet& other) const;
+    bool Disjoint(const EctBitSet& other) const;
+
+    // The smallest set bit at or above `from`; WordCount() * 32 when none.
+    uint32_t FindNext(uint32_t from) const;
+    Iterator Begin() const { return Iterator(this, FindNext(0)); }
+    Iterator End() const { return Iterator(this, count_ * 32); }
+    Iterator begin() const { return Begin(); }
+    Iterator end() const { return End(); }
+
+private:
+    uint32_t* Data() { return count_ > 3 ? heap_ : inline_; }
+    static uint32_t WordsFor(uint32_t bits) { return (bits + 31) / 32; }
+    void ClearTail(uint32_t bits);
+
+    uint32_t count_ = 0;
+    union {
+        uint32_t inline_[3] = {0, 0, 0};
+        uint32_t* heap_;
+    };
+};

@@ -1,0 +1,293 @@
+#pragma once
+
+// The flow analysis' view of one function's instruction graph: basic blocks
+// of flow nodes with successor and predecessor sets, a forward and a backward
+// block order, and a data-flow record per instruction. Edits made through a
+// block change the instruction graph and the flow graph together and are
+// reported to the registered callbacks.
+
+#include "lowlevel/flow/EctBitSet.h"
+#include "lowlevel/flow/EctPooledObject.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class EbkGraph;
+class EbkInstruction;
+class EbkLabel;
+class EbkNode;
+class EctBasicBlock;
+class EctFlowGraph;
+class EctFlowNode;
+
+// Kinds of flow nodes.
+namespace EctNodeKind {
+enum : uint32_t {
+    Instruction = 1,
+    Label = 2,
+    Entry = 3,
+    // First node after the label of a block the def-use analysis selects;
+    // defines every real resource.
+    BlockMerge = 4,
+    Phi = 5,
+    Exit = 6,
+};
+}
+
+// What the flow analysis knows of an instruction: the resources it uses and
+// defines.
+class EctDataFlowRecord : public EctPooledObject<EctDataFlowRecord> {
+public:
+    EctDataFlowRecord(EctFlowNode* node, uint8_t flag0, uint8_t flag1)
+        : node(node), flags{flag0, flag1} {}
+
+    EctFlowNode* node;
+    EctBitSet used;
+    EctBitSet defined;
+    uint8_t flags[2];
+};
+
+class EctFlowNode : public EctPooledObject<EctFlowNode> {
+public:
+    EctFlowNode(uint32_t kind, EbkNode* data, EctBasicBlock* block)
+        : kind(kind), data(data), block(block) {}
+    ~EctFlowNode() { delete record; }
+
+    EctFlowNode* next = nullptr;
+    EctFlowNode* previous = nullptr;
+    uint32_t kind;
+    // Increases along the block: compares two positions of one block.
+    uint32_t order = 0;
+    EbkNode* data;
+    EctDataFlowRecord* record = nullptr;
+    EctBasicBlock* block;
+};
+
+// A position in a block's node list: a node, or the end of the list.
+class EctNodeIterator {
+public:
+    EctNodeIterator() = default;
+    EctNodeIterator(EctFlowNode* node, EctBasicBlock* block) : node_(node), block_(block) {}
+
+    static EctNodeIterator AtEnd(EctBasicBlock* block) { return EctNodeIterator(nullptr, block); }
+    void Copy(const EctNodeIterator& other) { *this = other; }
+
+    // The end position stays at the end.
+    void Next();
+    // From the end to the last node; from the first node to the end.
+    void Previous();
+    EctNodeIterator PostIncrement() {
+        EctNodeIterator was = *this;
+        Next();
+        return was;
+    }
+    static bool NotEqual(const EctNodeIterator& a, const EctNodeIterator& b) {
+        return a.node_ != b.node_ || a.block_ != b.block_;
+    }
+    bool operator==(const EctNodeIterator& other) const { return !NotEqual(*this, other); }
+    // a's node comes before b's: by block index, then by order number. False
+    // when a is at an end; true when only b is.
+    static bool Before(const EctNodeIterator& a, const EctNodeIterator& b);
+
+    EctFlowNode* Node() const { return node_; }
+    EctBasicBlock* Block() const { return block_; }
+    bool IsEnd() const { return node_ == nullptr; }
+    // The instruction-graph node; none at the end.
+    EbkNode* EbkNodeAt() const;
+    bool IsKind(uint32_t kind) const { return node_ && node_->kind == kind; }
+    bool IsInstruction() const { return IsKind(EctNodeKind::Instruction); }
+    bool IsKind2() const { return IsKind(EctNodeKind::Label); }
+    bool IsEntry() const { return IsKind(EctNodeKind::Entry); }
+    bool IsPhi() const { return IsKind(EctNodeKind::Phi); }
+
+private:
+    EctFlowNode* node_ = nullptr;
+    EctBasicBlock* block_ = nullptr;
+};
+
+class EctBasicBlock {
+public:
+    EctBasicBlock(EctFlowGraph* graph, uint32_t index) : graph_(graph), index_(index) {}
+    ~EctBasicBlock();
+    EctBasicBlock(const EctBasicBlock&) = delete;
+    EctBasicBlock& operator=(const EctBasicBlock&) = delete;
+
+    EctFlowGraph* Graph() const { return graph_; }
+    uint32_t Index() const { return index_; }
+    EctFlowNode* First() const { return first_; }
+    EctFlowNode* Last() const { return last_; }
+    EctNodeIterator Begin() { return EctNodeIterator(first_, this); }
+    EctNodeIterator End() { return EctNodeIterator::AtEnd(this); }
+    EctNodeIterator LastNode() { return EctNodeIterator(last_, this); }
+
+    // Links a new node before the position (at the end for the end
+    // position) and numbers it. A label inserted before other nodes splits
+    // the block: the nodes from the label on move to a new block that
+    // follows this one.
+    EctNodeIterator InsertNode(EctNodeIterator position, EbkNode* data, uint32_t kind);
+    // Has the instruction graph make a code node for the instruction at the
+    // matching place and inserts an instruction node for it.
+    EctNodeIterator InsertInstruction(EctNodeIterator position, EbkInstruction* instruction);
+    // The new instruction takes the old one's place; with `transfer` its
+    // attached sets are copied. The position of the new node.
+    EctNodeIterator ReplaceInstruction(EctNodeIterator node, EbkInstruction* instruction,
+                                       bool transfer);
+    // Removes the node (and its instruction from the instruction graph); the
+    // position of the node after it.
+    EctNodeIterator RemoveNode(EctNodeIterator node);
+    // Moves first..last (both in this block) to the end of the destination;
+    // the position of the first moved node.
+    EctNodeIterator MoveNodes(EctNodeIterator first, EctNodeIterator last,
+                              EctBasicBlock* destination);
+
+    EctBasicBlock* nextInLayout = nullptr;
+    EctBasicBlock* nextInForward = nullptr;
+    EctBasicBlock* nextInBackward = nullptr;
+
+private:
+    friend class EctFlowGraph;
+    void Link(EctFlowNode* node, EctFlowNode* before);
+    void Unlink(EctFlowNode* node);
+    void Number(EctFlowNode* node);
+
+    EctFlowGraph* graph_;
+    uint32_t index_;
+    EctFlowNode* first_ = nullptr;
+    EctFlowNode* last_ = nullptr;
+};
+
+// The target's answers about control flow of instruction-graph nodes.
+class EctFlowAnalyzerRules {
+public:
+    // Control can pass from the node to the next one.
+    virtual bool FallsThrough(const EbkNode* node) const = 0;
+    // The node returns from the routine.
+    virtual bool LeavesRoutine(const EbkNode* node) const = 0;
+    // Explicit branch targets (0 for a plain instruction).
+    virtual uint32_t TargetCount(const EbkNode* node) const = 0;
+    // The label of target i; none when there is no such target.
+    virtual EbkLabel* TargetLabel(const EbkNode* node, uint32_t i) const = 0;
+
+protected:
+    ~EctFlowAnalyzerRules() = default;
+};
+
+class EctFlowGraph {
+public:
+    // Notified synchronously of every edit; registers itself with the graph
+    // for its lifetime.
+    class Callback {
+    public:
+        explicit Callback(EctFlowGraph& graph);
+        virtual ~Callback();
+        Callback(const Callback&) = delete;
+        Callback& operator=(const Callback&) = delete;
+
+        virtual void NodeInserted(EctBasicBlock* block, EctFlowNode* node) = 0;
+        virtual void NodeRemoving(EctFlowNode* node) = 0;
+        virtual void NodeRemoved(EctFlowNode* node) = 0;
+        virtual void NodeReplaced(EctFlowNode* newNode, EctFlowNode* oldNode) = 0;
+        virtual void BlockRemoved(EctBasicBlock* block) = 0;
+
+    private:
+        EctFlowGraph& graph_;
+        uint32_t serial_;
+    };
+
+    EctFlowGraph(EbkGraph* source, const EctFlowAnalyzerRules* rules);
+    ~EctFlowGraph();
+    EctFlowGraph(const EctFlowGraph&) = delete;
+    EctFlowGraph& operator=(const EctFlowGraph&) = delete;
+
+    EbkGraph* Source() const { return source_; }
+    const EctFlowAnalyzerRules* Rules() const { return rules_; }
+
+    // Allowed once; a second call fails "Called multiple times.".
+    void SetEntryExit(EctBasicBlock* entry, EctBasicBlock* exit, bool exitCloses);
+    EctBasicBlock* EntryBlock() const { return entry_; }
+    EctBasicBlock* ExitBlock() const { return exit_; }
+    bool ExitCloses() const { return exitCloses_ != 0; }
+
+    // A new block with the next index, last in layout; a label is mapped to
+    // it.
+    EctBasicBlock* NewBlock(const EbkLabel* label);
+    EctBasicBlock* GetBlock(uint32_t index) const { return blocks_[index].get(); }
+    uint32_t GetBlockCount() const { return static_cast<uint32_t>(blocks_.size()); }
+    EctBasicBlock* GetBlockByKey(const EbkLabel* label) const;
+    // The block that holds an instruction-graph node; none when absent.
+    EctBasicBlock* BlockOf(const EbkNode* node) const;
+
+    void AddEdge(EctBasicBlock* from, EctBasicBlock* to);
+    const EctBitSet& GetSuccessorSet(const EctBasicBlock* block) const {
+        return successors_[block->Index()];
+    }
+    const EctBitSet& GetPredecessorSet(const EctBasicBlock* block) const {
+        return predecessors_[block->Index()];
+    }
+
+    EctBasicBlock* BlocksBegin() const { return entry_; }
+    EctBasicBlock* FirstInLayout() const { return blocks_.empty() ? nullptr : blocks_[0].get(); }
+    EctBasicBlock* FirstInForward() const { return forward_; }
+    EctBasicBlock* FirstInBackward() const { return backward_; }
+
+    // Tests on the block's last instruction.
+    bool FallsThrough(const EctBasicBlock* block) const;
+    bool EndsInJump(const EctBasicBlock* block) const;
+    bool HasJumpTargets(const EctBasicBlock* block) const;
+
+    // Fills the instruction map and computes the forward and backward block
+    // orders.
+    void ComputeOrders();
+    // Whether any node was removed.
+    bool RemoveBlock(EctBasicBlock* block);
+
+private:
+    friend class EctBasicBlock;
+    friend class Callback;
+    template <class F> void Notify(F f) {
+        for (auto& entry : callbacks_)
+            f(entry.second);
+    }
+    // The block's last node before a trailing exit node.
+    static const EctFlowNode* LastInstructionNode(const EctBasicBlock* block);
+
+    EbkGraph* source_;
+    const EctFlowAnalyzerRules* rules_;
+    EctBasicBlock* entry_ = nullptr;
+    EctBasicBlock* exit_ = nullptr;
+    uint8_t exitCloses_ = 0;
+    bool entryExitSet_ = false;
+    std::vector<std::unique_ptr<EctBasicBlock>> blocks_;
+    std::vector<EctBitSet> successors_;
+    std::vector<EctBitSet> predecessors_;
+    EctBasicBlock* layoutLast_ = nullptr;
+    EctBasicBlock* forward_ = nullptr;
+    EctBasicBlock* backward_ = nullptr;
+    // Looked up only, never walked.
+    std::unordered_map<const EbkLabel*, EctBasicBlock*> labels_;
+    std::unordered_map<const EbkNode*, EctBasicBlock*> instructions_;
+    // By registration serial, so notifications go in a fixed order.
+    std::map<uint32_t, Callback*> callbacks_;
+    uint32_t nextCallbackSerial_ = 0;
+};
+
+// Routines through which the flow graph edits the instruction graph.
+// Inserts a code node for the instruction before the position's node, or
+// after it when atEnd; the new node.
+EbkNode* EctInsertInstructionNode(EbkGraph& graph, EbkNode* position, EbkInstruction* instruction,
+                                  bool atEnd);
+void EctUnlinkInstructionNode(EbkGraph& graph, EbkNode* node);
+// Unlinks the run of sync nodes right before the node.
+void EctUnlinkPrecedingSyncNodes(EbkGraph& graph, EbkNode* node);
+// Unlinks every node after the node up to and including the next object
+// node (the switch table of an indexed jump).
+void EctUnlinkFollowingTable(EbkGraph& graph, EbkNode* node);
+void EctCopyAttachedSets(const EbkNode* oldNode, EbkNode* newNode);
+// An object node whose next object node is a switch table.
+bool EctIsFollowedBySwitch(const EbkNode* node);
+uint32_t EctSwitchTargetCount(const EbkNode* node);
+EbkLabel* EctSwitchTargetLabel(const EbkNode* node, uint32_t i);
+EbkNode* EctNextObjectNode(const EbkNode* node);

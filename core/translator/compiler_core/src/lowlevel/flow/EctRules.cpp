@@ -1,0 +1,240 @@
+#include "lowlevel/flow/EctRules.h"
+
+#include "codegen/CgAddress.h"
+#include "console/MsConsole.h"
+#include "lowlevel/flow/EctFlowGraph.h"
+#include "util/GeCheck.h"
+
+#include <string>
+
+class EctRules::Impl {
+public:
+    EctBitSet virtuals;
+    uint32_t defaultWidth = 16;
+    std::map<uint32_t, Composition> compositions;
+    std::vector<uint32_t> widths;
+    std::map<uint32_t, EctValueNumberRef> masks;
+    std::vector<uint32_t> memorySpaces;
+
+    void Grow(uint32_t resource) {
+        if (widths.size() <= resource)
+            widths.resize(resource + 1, defaultWidth);
+    }
+};
+
+namespace {
+
+// Kept until the end of the run.
+std::map<uint32_t, std::shared_ptr<const EctMemorySpace>>& Registry() {
+    static auto* registry = new std::map<uint32_t, std::shared_ptr<const EctMemorySpace>>;
+    return *registry;
+}
+
+} // namespace
+
+EctRules::EctRules(EbkGraph* graph, EctTracker* tracker) : graph_(graph), tracker_(tracker) {}
+
+EctRules::~EctRules() = default;
+
+EctRules::Impl& EctRules::Implementation() {
+    if (!impl_)
+        impl_ = std::make_unique<Impl>();
+    return *impl_;
+}
+
+uint32_t EctRules::GetResourceCount() {
+    Impl& impl = Implementation();
+    uint32_t count = static_cast<uint32_t>(impl.widths.size());
+    uint32_t virtuals = impl.virtuals.Length();
+    return count > virtuals ? count : virtuals;
+}
+
+bool EctRules::IsVirtualResource(uint32_t resource) {
+    return impl_ && impl_->virtuals.Contains(resource);
+}
+
+void EctRules::ResolveVirtualResources(EctBitSet& set) {
+    if (!impl_) {
+        for (uint32_t r : set)
+            GeCheck(!IsVirtualResource(r), "Register set contains unresolved virtual resource: %d",
+                    static_cast<int>(r));
+        return;
+    }
+    EctBitSet work = set.Intersection(impl_->virtuals);
+    while (!work.IsEmpty()) {
+        for (uint32_t r : EctBitSet(work)) {
+            work.Reset(r);
+            set.Reset(r);
+            const Composition* c = GetVirtualResource(r);
+            if (!c)
+                continue;
+            for (int32_t part : c->parts) {
+                if (part < 0)
+                    continue;
+                set.Set(static_cast<uint32_t>(part));
+                if (IsVirtualResource(static_cast<uint32_t>(part)))
+                    work.Set(static_cast<uint32_t>(part));
+            }
+        }
+    }
+}
+
+EctValueNumberRef EctRules::GetResourceMask(uint32_t resource) {
+    uint32_t width = GetResourceWidth(resource);
+    auto& masks = Implementation().masks;
+    auto it = masks.find(width);
+    if (it == masks.end())
+        it = masks.emplace(width, EctValueNumberRef::MakeMask(static_cast<int32_t>(width))).first;
+    return it->second;
+}
+
+uint32_t EctRules::GetResourceWidth(uint32_t resource) {
+    Impl& impl = Implementation();
+    if (impl.virtuals.Contains(resource)) {
+        auto it = impl.compositions.find(resource);
+        if (it != impl.compositions.end())
+            return it->second.totalWidth;
+    }
+    if (resource < impl.widths.size())
+        return impl.widths[resource];
+    return impl.defaultWidth;
+}
+
+bool EctRules::Evaluate(EctFlowNode* node, EctUpdateContext&) {
+    switch (node->kind) {
+    case EctNodeKind::Label:
+        return true;
+    case EctNodeKind::Entry:
+    case EctNodeKind::Exit:
+    case EctNodeKind::Phi:
+        // These write through the evaluation contexts, which come with the
+        // evaluator.
+        MsConsole::Instance().ReportInternalError("EctRules::Evaluate",
+                                                  "evaluation contexts are not built yet");
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool EctRules::HasSideEffects(const EctFlowNode* node) {
+    switch (node->kind) {
+    case EctNodeKind::Entry:
+    case EctNodeKind::Exit:
+    case EctNodeKind::BlockMerge:
+    case EctNodeKind::Instruction:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EctRules::IsEntryNode(const EctFlowNode* node) {
+    return node->kind == EctNodeKind::Entry;
+}
+
+bool EctRules::GetNodeResources(const EctFlowNode* node, EctBitSet&, EctBitSet& defined) {
+    switch (node->kind) {
+    case EctNodeKind::Entry:
+    case EctNodeKind::BlockMerge: {
+        uint32_t count = GetResourceCount();
+        EctBitSet all(count, true);
+        if (impl_)
+            all.Subtract(impl_->virtuals);
+        ResolveVirtualResources(all);
+        defined.Assign(all);
+        return true;
+    }
+    case EctNodeKind::Phi:
+    case EctNodeKind::Label:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool EctRules::IsValueAccepted(const EctValueNumberRef&) {
+    return true;
+}
+
+bool EctRules::IsNonAddressValue(const EctValueNumberRef& value) {
+    CgAddress location;
+    std::string name;
+    EctValueNumberRef offset;
+    return !EctValueNumberRef::DecomposeLocation(value, location, offset) &&
+           !EctValueNumberRef::DecomposeBaseAddress(value, name, offset);
+}
+
+void EctRules::CreateMemorySpaces() {
+    MsConsole::Instance().ReportInternalError("EctRules::CreateMemorySpaces",
+                                              "Must be implemented if memory tracking is used");
+}
+
+uint32_t EctRules::GetMaxMemorySpace() {
+    uint32_t max = 0;
+    if (impl_)
+        for (uint32_t id : impl_->memorySpaces)
+            max = id > max ? id : max;
+    return max;
+}
+
+void EctRules::SetDefaultResourceWidth(uint32_t bits) {
+    Implementation().defaultWidth = bits;
+}
+
+void EctRules::SetResourceWidth(uint32_t resource, uint32_t bits) {
+    Impl& impl = Implementation();
+    impl.Grow(resource);
+    impl.widths[resource] = bits;
+}
+
+EctRules::Composition& EctRules::DefineVirtualResource(uint32_t resource) {
+    Impl& impl = Implementation();
+    impl.Grow(resource);
+    impl.virtuals.Set(resource);
+    return impl.compositions[resource] = Composition();
+}
+
+void EctRules::AddVirtualResourcePart(Composition& composition, int32_t resource, uint32_t bits) {
+    composition.parts.push_back(resource);
+    composition.widths.push_back(bits);
+    composition.totalWidth += bits;
+}
+
+void EctRules::DefineVirtualResourcePair(uint32_t resource, uint32_t high, uint32_t low) {
+    uint32_t lowWidth = GetResourceWidth(low);
+    uint32_t highWidth = GetResourceWidth(high);
+    Composition& c = DefineVirtualResource(resource);
+    AddVirtualResourcePart(c, static_cast<int32_t>(low), lowWidth);
+    AddVirtualResourcePart(c, static_cast<int32_t>(high), highWidth);
+}
+
+void EctRules::AddMemorySpace(uint32_t identifier, uint8_t flag, uint32_t unitBits) {
+    auto& registry = Registry();
+    if (!registry.count(identifier))
+        registry[identifier] =
+            std::make_shared<const EctMemorySpace>(EctMemorySpace{unitBits, identifier, flag});
+    Implementation().memorySpaces.push_back(identifier);
+}
+
+const EctRules::Composition* EctRules::GetVirtualResource(uint32_t resource) {
+    Impl& impl = Implementation();
+    auto it = impl.compositions.find(resource);
+    if (it == impl.compositions.end()) {
+        MsConsole::Instance().ReportInternalError(
+            "EctRules::Impl::GetVirtualResource",
+            ("Uninitialized virtual resource: " + std::to_string(resource)).c_str());
+        return nullptr;
+    }
+    return &it->second;
+}
+
+const std::vector<uint32_t>& EctRules::MemorySpaces() {
+    return Implementation().memorySpaces;
+}
+
+std::shared_ptr<const EctMemorySpace> EctRules::LookupMemorySpace(uint32_t identifier) {
+    auto& registry = Registry();
+    auto it = registry.find(identifier);
+    return it == registry.end() ? nullptr : it->second;
+}

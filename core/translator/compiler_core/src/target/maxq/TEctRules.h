@@ -1,0 +1,65 @@
+#pragma once
+
+// How the flow analysis sees MAXQ code: the machine state as numbered
+// resources (accumulator bytes, words and pairs, flags, pointers and their
+// mode bits, ...), the resources each instruction uses and defines, which
+// instructions must stay, the memory spaces, and the control-flow answers
+// about graph nodes.
+
+#include "lowlevel/flow/EctFlowGraph.h"
+#include "lowlevel/flow/EctRules.h"
+#include "target/maxq/TaRegisters.h"
+
+#include <cstdint>
+
+class TaOp;
+
+class TEctRules : public EctRules {
+public:
+    // 144 resources, 0 to 143; 144 stands for none after a mapping error.
+    static constexpr uint32_t kResourceCount = 144;
+    static constexpr uint32_t kNoResource = 144;
+
+    TEctRules(EbkGraph* graph, EctTracker* tracker);
+
+    bool GetMemorySpaceFlag() override { return true; }
+    uint32_t GetResourceCount() override { return kResourceCount; }
+    // Stand-in until the MAXQ instruction semantics exist: nothing is
+    // evaluated, so the analysis assumes nothing about an instruction.
+    bool Evaluate(EctFlowNode* node, EctUpdateContext& context) override;
+    bool HasSideEffects(const EctFlowNode* node) override;
+    bool GetNodeResources(const EctFlowNode* node, EctBitSet& used, EctBitSet& defined) override;
+    // Every value but a data-stack base address.
+    bool IsValueAccepted(const EctValueNumberRef& value) override;
+    bool IsNonAddressValue(const EctValueNumberRef&) override { return true; }
+    void CreateMemorySpaces() override;
+    int32_t GetTrackingLevel() override { return 4; }
+
+    // A data-stack base address of the entry node ("SP1..." on MAXQ20,
+    // "SP0..." on MAXQ68).
+    bool IsStackAddress(const EctValueNumberRef& value) const;
+
+    // The resource of a register accessed at a width; for an accumulator part
+    // 1 of 8 bits is its high byte.
+    static uint32_t ResourceOfRegister(int32_t reg, int32_t width, int32_t part);
+    static uint32_t ResourceOfPair(int32_t first) { return 96 + static_cast<uint32_t>(first) / 2; }
+    // A register of the code generator's numbering.
+    static uint32_t ResourceOfMaskRegister(int32_t reg);
+    // Z and S add nothing.
+    static void AddConditionFlagUse(EctBitSet& set, int32_t flagClass);
+    static void AddSourceOperandResources(const TaOp* op, EctBitSet& uses, EctBitSet& defs);
+    static void AddDestinationOperandResources(const TaOp* op, EctBitSet& uses, EctBitSet& defs);
+    static void AddOperandUses(const TaOp* op, EctBitSet& set);
+    static void AddRegisterMaskResources(EctBitSet& set, const TaResourceSet& mask);
+};
+
+// The control-flow answers; one object for the whole run.
+class TEctFlowAnalyzerRules : public EctFlowAnalyzerRules {
+public:
+    static const TEctFlowAnalyzerRules& Instance();
+
+    bool FallsThrough(const EbkNode* node) const override;
+    bool LeavesRoutine(const EbkNode* node) const override;
+    uint32_t TargetCount(const EbkNode* node) const override;
+    EbkLabel* TargetLabel(const EbkNode* node, uint32_t i) const override;
+};

@@ -1,0 +1,279 @@
+#include "maxq/maxq_support.h"
+
+#include "backend/BeSegments.h"
+#include "backend/BeStack.h"
+#include "output/OgSegmentPart.h"
+#include "lowlevel/flow/EctFlowGraph.h"
+#include "lowlevel/graph/EbkGraph.h"
+#include "lowlevel/graph/EbkHandler.h"
+#include "parser/qor_specific/PaSymbolQor.h"
+#include "target/maxq/TEbkHandlers.h"
+#include "target/maxq/TEctRules.h"
+#include "target/maxq/TaLowLevelOptimizer.h"
+
+namespace {
+
+const std::vector<const char*> kMaxq20 = {};
+const std::vector<const char*> kMaxq68 = {"--core=MAXQ68"};
+
+class LowLevelFunction : public PaFunctionSymbol {
+public:
+    const char* Name() override { return "f"; }
+};
+
+// Function graphs of MAXQ instructions written as "MOVE A[0], @DP[0]"
+// lines, and the resource sets of single instructions.
+class TaLowLevelTest : public MaxqTest {
+protected:
+    EbkGraph* NewGraph(TEbkFunctionInfo* info = nullptr) {
+        return driver.CreateGraph(&function, info, &code, nullptr, nullptr, 0,
+                                  new BeStackUsage(nullptr), 0, 0, 0, {});
+    }
+    static TaOp* Reg(int32_t number, int32_t size = 16) { return GetTaOpReg(number, size); }
+    static TaInstr* Move(TaOp* destination, TaOp* source, uint32_t flags = 0) {
+        auto* move = new TaInstr(TaInstrNumber::MOVE, destination, source);
+        move->SetFlags(flags);
+        return move;
+    }
+    static std::string Lines(const EbkGraph& graph) {
+        std::string joined;
+        for (EbkNode* n = graph.First(); n; n = n->Next()) {
+            std::string line = "label";
+            if (EbkCodeNode* code = n->AsCodeNode())
+                line = Line(*static_cast<TaInstr*>(code->Instruction()));
+            joined += (joined.empty() ? "" : "; ") + line;
+        }
+        return joined;
+    }
+    // The used and defined resources of one instruction, as "u: ... d: ...".
+    std::string Resources(TaInstr* instruction, uint32_t kind = EctNodeKind::Instruction) {
+        std::unique_ptr<EbkCodeNode> node(instruction ? new EbkCodeNode(instruction) : nullptr);
+        EctFlowNode flow(kind, node.get(), nullptr);
+        TEctRules rules(nullptr, nullptr);
+        EctBitSet uses, defs;
+        rules.GetNodeResources(&flow, uses, defs);
+        std::string text = "u:";
+        for (uint32_t r : uses)
+            text += " " + std::to_string(r);
+        text += " d:";
+        for (uint32_t r : defs)
+            text += " " + std::to_string(r);
+        return text;
+    }
+
+    AsmOutput output;
+    LowLevelFunction function;
+    BeSegment code{"CODE", 2, OgSegmentConstants::CODE, 2, 0};
+    EbkHandler driver;
+};
+
+TEST_F(TaLowLevelTest, ReadPointerRefresh) {
+    using namespace TaReg;
+    struct Case {
+        const char* name;
+        std::vector<TaInstr*> (*code)();
+        const char* expected;
+    } cases[] = {
+        {"first in its block", [] { return std::vector<TaInstr*>{Move(Reg(A0), Reg(AtDP0))}; },
+         "MOVE DP[0], DP[0]; MOVE A[0], @DP[0]"},
+        {"after a write of the pointer",
+         [] { return std::vector<TaInstr*>{Move(Reg(DP0), Reg(1)), Move(Reg(A0), Reg(AtDP0))}; },
+         "MOVE DP[0], A[1]; MOVE A[0], @DP[0]"},
+        {"a write through another pointer between",
+         [] {
+             return std::vector<TaInstr*>{Move(Reg(DP0), Reg(1)), Move(Reg(AtDP1), Reg(2)),
+                                          Move(Reg(A0), Reg(AtDP0Inc))};
+         },
+         "MOVE DP[0], A[1]; MOVE @DP[1], A[2]; MOVE DP[0], DP[0]; MOVE A[0], @DP[0]++"},
+        {"a write of another pointer between",
+         [] {
+             return std::vector<TaInstr*>{Move(Reg(DP1), Reg(1)), Move(Reg(DP0), Reg(2)),
+                                          Move(Reg(A0), Reg(AtDP1))};
+         },
+         "MOVE DP[1], A[1]; MOVE DP[0], A[2]; MOVE DP[1], DP[1]; MOVE A[0], @DP[1]"},
+        {"BP keeps the walk going for OFFS",
+         [] {
+             return std::vector<TaInstr*>{Move(Reg(BP), Reg(0)), Move(Reg(A0), Reg(AtBPOffsInc))};
+         },
+         "MOVE BP, A[0]; MOVE OFFS, OFFS; MOVE A[0], @BP[OFFS++]"},
+        {"code pointer and stack reads",
+         [] {
+             return std::vector<TaInstr*>{Move(Reg(A0), Reg(AtCP)), Move(Reg(1), Reg(AtSPDec))};
+         },
+         "MOVE A[0], @CP; MOVE A[1], @SP--"},
+    };
+    for (const auto& options : {kMaxq20, kMaxq68}) {
+        UseConfig config(options);
+        for (const Case& c : cases) {
+            EbkGraph* graph = NewGraph();
+            for (TaInstr* instruction : c.code())
+                graph->SendInstruction(instruction);
+            TaLowLevelOptimizer(driver, *TaTargetConfig::Instance).Run(*graph);
+            EXPECT_EQ(Lines(*graph), c.expected) << c.name;
+            delete graph;
+        }
+    }
+}
+
+// A block starts at every label: a write of the pointer before it does not
+// count; the refresh of OFFS is an 8-bit move.
+TEST_F(TaLowLevelTest, ReadPointerRefreshPerBlock) {
+    UseConfig config(kMaxq20);
+    EbkGraph* graph = NewGraph();
+    NamedLabel label("L");
+    graph->SendInstruction(Move(Reg(TaReg::OFFS, 8), Reg(0, 8)));
+    graph->NewLabelNode(&label.label);
+    graph->SendInstruction(Move(Reg(1), Reg(TaReg::AtBPOffs)));
+    TaLowLevelOptimizer(driver, *TaTargetConfig::Instance).RefreshReadPointers(*graph);
+    EXPECT_EQ(Lines(*graph), "MOVE OFFS, A[0]; label; MOVE OFFS, OFFS; MOVE A[1], @BP[OFFS]");
+    auto* refresh = static_cast<TaInstr*>(graph->First()->Next()->Next()->AsCodeNode()->Instruction());
+    EXPECT_EQ(refresh->Operand(0)->AsReg()->Size(), 8);
+    EXPECT_EQ(refresh->FlagWord(), 0u);
+    delete graph;
+}
+
+TEST_F(TaLowLevelTest, SharedSequencesAndTailJumps) {
+    using namespace TaReg;
+    auto accepts = [](TaInstr* instruction) {
+        EbkCodeNode node(instruction);
+        return TEbkCrossCallHandler::AcceptsNode(node, true);
+    };
+    {
+        UseConfig config(kMaxq68);
+        EXPECT_FALSE(accepts(Move(Reg(A0), Reg(AtSPDec))));
+        EXPECT_TRUE(accepts(Move(Reg(A0), Reg(AtDP1))));
+    }
+    UseConfig config(kMaxq20);
+    EXPECT_FALSE(accepts(Move(Reg(A0), Reg(AtDP1))));
+    EXPECT_TRUE(accepts(Move(Reg(A0), Reg(AtDP0))));
+    EXPECT_FALSE(accepts(new TaInstr(TaInstrNumber::RET, nullptr, nullptr)));
+    NamedLabel target("g");
+    auto call = [&](uint32_t flags) {
+        auto* c = new TaInstr(TaInstrNumber::CALL, NewTaOpLabel(&target.label), nullptr);
+        c->SetFlags(flags);
+        return c;
+    };
+    EXPECT_TRUE(accepts(call(0)));
+    EXPECT_FALSE(accepts(call(TaInstr::kCrossCall)));
+    // A call with its register masks, unless a call property forbids it.
+    TaInstr* withMasks = call(TaInstr::kCall);
+    withMasks->SetAttachment(new TaInstrAttachment);
+    EXPECT_TRUE(accepts(withMasks));
+    EXPECT_FALSE(accepts(call(TaInstr::kCall)));
+
+    TEbkCrossCallHandler handler(nullptr);
+    for (const auto& options : {kMaxq20, kMaxq68}) {
+        UseConfig core(options);
+        EbkGraph* graph = NewGraph();
+        EbkCodeNode* c = graph->SendInstruction(call(TaInstr::kCall))->AsCodeNode();
+        auto* ret = new TaInstr(TaInstrNumber::RET, nullptr, nullptr);
+        ret->SetFlags(TaInstr::kReturn);
+        EbkCodeNode* r = graph->SendInstruction(ret)->AsCodeNode();
+        bool maxq68 = TaTargetConfig::Instance->IsMaxq68();
+        EXPECT_EQ(handler.MakeTailJump(*c, *r), !maxq68);
+        auto* result = static_cast<TaInstr*>(c->Instruction());
+        EXPECT_EQ(Line(*result), maxq68 ? "LCALL g" : "LJUMP g");
+        EXPECT_EQ(result->FlagWord(), maxq68 ? 0x1u : 0x3u);
+        delete graph;
+    }
+}
+
+TEST_F(TaLowLevelTest, ResourceMapping) {
+    EXPECT_EQ(TEctRules::ResourceOfRegister(5, 8, 1), 37u);
+    EXPECT_EQ(TEctRules::ResourceOfRegister(5, 16, 0), 69u);
+    EXPECT_EQ(TEctRules::ResourceOfRegister(TaReg::GRXL, 8, 1), 129u);
+    EXPECT_EQ(Errors([] { TEctRules::ResourceOfRegister(5, 32, 0); }),
+              Internal("Unexpected reg size part combination"));
+    EXPECT_EQ(Errors([] { TEctRules::ResourceOfRegister(TaReg::IP, 16, 0); }),
+              Internal("Unexpected resource"));
+    EXPECT_EQ(TEctRules::ResourceOfPair(6), 99u);
+    EXPECT_EQ(TEctRules::ResourceOfMaskRegister(TaRes::A32 + 3), 99u);
+    EXPECT_EQ(TEctRules::ResourceOfMaskRegister(TaRes::A8 + 2), 2u);
+    EXPECT_EQ(TEctRules::ResourceOfMaskRegister(TaRes::DP1), 119u);
+
+    for (const auto& options : {kMaxq20, kMaxq68}) {
+        UseConfig config(options);
+        bool maxq68 = TaTargetConfig::Instance->IsMaxq68();
+        TEctRules rules(nullptr, nullptr);
+        EXPECT_EQ(rules.GetResourceCount(), 144u);
+        EXPECT_EQ(rules.GetResourceWidth(129), 24u);
+        EXPECT_EQ(rules.GetResourceWidth(131), maxq68 ? 16u : 8u);
+        EXPECT_EQ(rules.GetResourceWidth(118), 17u);
+        EXPECT_EQ(rules.GetResourceWidth(96), 32u);
+        EctBitSet pair;
+        pair.Set(96);
+        pair.Set(128);
+        rules.ResolveVirtualResources(pair);
+        std::string resolved;
+        for (uint32_t bit : pair)
+            resolved += std::to_string(bit) + " ";
+        EXPECT_EQ(resolved, "0 1 32 33 125 126 ");
+        EXPECT_TRUE(rules.IsValueAccepted(Const(3)));
+    }
+}
+
+TEST_F(TaLowLevelTest, UsesAndDefinitions) {
+    using namespace TaReg;
+    for (const auto& options : {kMaxq20, kMaxq68}) {
+        UseConfig config(options);
+        bool maxq68 = TaTargetConfig::Instance->IsMaxq68();
+        NamedLabel target("L");
+        EXPECT_EQ(Resources(Move(Reg(A0), Reg(AtDP0Inc))), "u: 118 132 137 d: 64 118 140");
+        EXPECT_EQ(Resources(Move(Reg(AtBPOffsDec), Reg(1))),
+                  "u: 65 120 121 134 d: 121 137 140");
+        EXPECT_EQ(Resources(Move(Reg(DPC, 8), Reg(0))),
+                  "u: 64 d: 132 133 134 136 137 140 142");
+        EXPECT_EQ(Resources(Move(Reg(PSF, 8), Reg(0))),
+                  "u: 64 d: 112 113 114 115 116 140 141");
+        EXPECT_EQ(Resources(new TaInstr(TaInstrNumber::CMP, Reg(Acc), Reg(1))),
+                  "u: 65 117 139 d: 114 140");
+        auto* jumpZ = new TaInstr(TaInstrNumber::JUMP, NewTaOpCond(TaCond::Z, Reg(3)),
+                                  NewTaOpLabel(&target.label));
+        jumpZ->SetFlags(TaInstr::kConditional);
+        EXPECT_EQ(Resources(jumpZ), "u: 67 117 d: 140");
+        auto* jumpC = new TaInstr(TaInstrNumber::JUMP, NewTaOpCond(TaCond::C),
+                                  NewTaOpLabel(&target.label));
+        jumpC->SetFlags(TaInstr::kConditional);
+        EXPECT_EQ(Resources(jumpC), "u: 112 d: 140");
+        EXPECT_EQ(Resources(new TaInstr(TaInstrNumber::DC16, NewTaOpImmediate16(1), nullptr)),
+                  "u: d: 140");
+        // The exit uses SP and APC, and DP[1] where it is the data stack.
+        EXPECT_EQ(Resources(nullptr, EctNodeKind::Exit),
+                  maxq68 ? "u: 131 139 d:" : "u: 119 131 139 d:");
+    }
+}
+
+TEST_F(TaLowLevelTest, FlowRulesAndMemorySpaces) {
+    const TEctFlowAnalyzerRules& rules = TEctFlowAnalyzerRules::Instance();
+    NamedLabel target("L");
+    auto node = [&](uint32_t flags) {
+        auto* jump = new TaInstr(TaInstrNumber::JUMP, NewTaOpLabel(&target.label), nullptr);
+        jump->SetFlags(flags);
+        return std::make_unique<EbkCodeNode>(jump);
+    };
+    auto jump = node(TaInstr::kUnconditional);
+    auto ret = node(TaInstr::kReturn);
+    auto plain = node(0);
+    EXPECT_FALSE(rules.FallsThrough(jump.get()));
+    EXPECT_FALSE(rules.LeavesRoutine(jump.get()));
+    EXPECT_EQ(rules.TargetCount(jump.get()), 1u);
+    EXPECT_EQ(rules.TargetLabel(jump.get(), 0), &target.label);
+    EXPECT_FALSE(rules.FallsThrough(ret.get()));
+    EXPECT_TRUE(rules.LeavesRoutine(ret.get()));
+    EXPECT_TRUE(rules.FallsThrough(plain.get()));
+    EXPECT_EQ(rules.TargetCount(plain.get()), 0u);
+    EXPECT_EQ(rules.TargetLabel(plain.get(), 0), nullptr);
+    EXPECT_TRUE(IsBranchNode(jump.get()));
+    EXPECT_FALSE(IsBranchNode(ret.get()));
+
+    UseConfig config(kMaxq20);
+    TEctRules a(nullptr, nullptr), b(nullptr, nullptr);
+    a.CreateMemorySpaces();
+    b.CreateMemorySpaces();
+    EXPECT_EQ(a.GetMaxMemorySpace(), 3u);
+    EXPECT_EQ(EctRules::LookupMemorySpace(1)->unitBits, 8u);
+    EXPECT_EQ(EctRules::LookupMemorySpace(2)->unitBits, 16u);
+    EXPECT_EQ(EctRules::LookupMemorySpace(4), nullptr);
+}
+
+} // namespace
