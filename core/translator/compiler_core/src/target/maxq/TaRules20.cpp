@@ -295,18 +295,26 @@ int EmitCodeConstant(CgRewriteNode* in, CgRewriteNode* out) {
     return 0;
 }
 
-// Two immediates folded into one through their value numbers.
+// Two immediates folded into one through their value numbers; a constant
+// result keeps its low 16 bits.
+static TaOp* Folded(const EctValueNumberRef& value) {
+    EctValueNumberRef result = value;
+    if (result.IsConstant())
+        result.AssignConstantData(result->GetConstant() & 0xFFFF);
+    return NewTaOpImmediateFromValue(result, 16);
+}
+
 int EmitFoldAdd16(CgRewriteNode* in, CgRewriteNode* out) {
     const EctValueNumberRef& a = OperandOf(in->first)->AsImmediate()->Value();
     const EctValueNumberRef& b = OperandOf(in->second)->AsImmediate()->Value();
-    out->value = Word(NewTaOpImmediateFromValue(a.Add(b), 16));
+    out->value = Word(Folded(a.Add(b)));
     return 0;
 }
 
 int EmitFoldSub16(CgRewriteNode* in, CgRewriteNode* out) {
     const EctValueNumberRef& a = OperandOf(in->first)->AsImmediate()->Value();
     const EctValueNumberRef& b = OperandOf(in->second)->AsImmediate()->Value();
-    out->value = Word(NewTaOpImmediateFromValue(a.Sub(b), 16));
+    out->value = Word(Folded(a.Sub(b)));
     return 0;
 }
 

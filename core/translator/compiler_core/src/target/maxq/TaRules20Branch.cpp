@@ -215,14 +215,14 @@ void BitTest(CgRewriteNode* in, CgRewriteNode* out, bool equal) {
     const CgCvm* field = TreeNode(in->first);
     TaOp* io = OperandOf(in->first->first);
     int32_t bit = int32_t(field->BitOffset());
-    if (field->First() && field->First()->Kind() != TreeNode(in->first->first)->Kind())
-        bit += 8;
+    if (field->First() && field->First()->Second())
+        bit += 8; // ADDP(I/O register, offset)
     if (bit > 7) {
         TaOp* reg = Wide(scratch);
         gen.Emit(TaInstrNumber::MOVE, reg, io);
         Select(reg);
         gen.Emit(TaInstrNumber::MOVE, NewTaOpCond(TaCond::C), NewTaOpImmediate8(0));
-        gen.Emit(TaInstrNumber::OR, NewTaOpBit(TaReg::Acc, bit, true), nullptr);
+        gen.Emit(TaInstrNumber::OR, NewTaOpCond(TaCond::C), NewTaOpBit(TaReg::Acc, bit, true));
     } else {
         gen.Emit(TaInstrNumber::MOVE, NewTaOpCond(TaCond::C),
                  NewTaOpBit(io->AsIo()->Address(), bit));
