@@ -15,7 +15,9 @@ std::unique_ptr<OgAssemblerFactory>& Factory() {
 ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(
     new MaxqConfigEnvironment({{}, {"--code_model=s"}, {"--core=MAXQ68"},
                                {"--core=MAXQ68", "--code_model=s"},
-                               {"--accumulators=8"}, {"--no_fastcall"}},
+                               {"--accumulators=8"}, {"--no_fastcall"},
+                               {"--place_const_in_code", "--code_model=s"},
+                               {"--core=MAXQ68", "--place_const_in_code"}},
                               [] {
                                   static AbBackend backend;
                                   Factory().reset(as_factory_new(&backend));

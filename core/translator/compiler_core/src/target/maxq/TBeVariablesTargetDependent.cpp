@@ -1,5 +1,6 @@
 #include "target/maxq/TBeVariablesTargetDependent.h"
 
+#include "backend/BeParst.h"
 #include "backend/BeSegments.h"
 #include "backend/BeVariables.h"
 #include "console/MsConsole.h"
@@ -181,19 +182,19 @@ bool TBeVariablesBasicType::ConstantsInCodeOf68() const {
 }
 
 // A code address is a word offset: a pointer to a function holds half its
-// byte address; a byte pointer into data (parst 26, 28, 30) holds 16 bits.
+// byte address; a word-addressed pointer (parst 26, 28, 30) holds the word
+// address (W:) of its object, cut to 16 bits.
 void TBeVariablesBasicType::AddressInPointer(PaPointerType* type, PaSymbol* symbol,
                                              const SsValue& offset) {
-    uint16_t parst = type->Parst();
-    bool bytePointer = parst == 26 || parst == 28 || parst == 30;
+    bool wordPointer = ParstIsIntPointer(type->Parst());
     PaType* pointee = type->ReferencedType();
     bool toFunction = pointee && pointee->AsFunction();
-    codeAddress_ = toFunction || bytePointer;
-    dataAddress_ = !bytePointer;
+    codeAddress_ = toFunction || wordPointer;
+    dataAddress_ = !wordPointer;
     uint64_t value = uint64_t(offset.ToWord(0)) | (uint64_t(offset.ToWord(1)) << 32);
     if (toFunction)
         value = (value & 0xFFFF) / 2;
-    else if (bytePointer)
+    else if (wordPointer)
         value &= 0xFFFF;
     OutputLines(type->Size(), symbol, value, true);
     codeAddress_ = dataAddress_ = false;

@@ -17,6 +17,7 @@
 class BeFunctionInfo;
 class BtCallingConvention;
 class BtTransferList;
+class CgCvm;
 class EbkCodeNode;
 class EbkLabel;
 class EbkNode;
@@ -169,6 +170,16 @@ public:
     void FlushStackAndPlaceLabel(EbkLabel* label);
     // Points BP[OFFS] at a frame slot; the rebased offset operand.
     TaOp* SetUpFrameAccess(TaOp* base, TaOp* offset, TaOp* offs, int32_t size, bool words);
+    // Reads an 8-, 16- or 32-bit value at a static address, a code-space
+    // address or the address in a register into the result: loads the pointer
+    // (the code pointer when one is given for a code-space read), sets DPC up
+    // and reads, through the utility routine into the scratch GR when code
+    // space is read without a code pointer. The offset node's constant is
+    // added to an immediate address. The node tells whether the access is
+    // volatile and gives the pointer's parst.
+    void LoadThroughDataPointer(const CgCvm* node, int32_t width, TaOp* address,
+                                TaOp* dataPointer, TaOp* result, TaOp* scratch,
+                                TaOp* codePointer, bool codeSpace, const CgCvm* offset);
 
     int32_t stackArgumentSize = -1;
     bool variadic = false;
