@@ -70,4 +70,15 @@ TEST_F(OgTypesTest, PlainCharIsNarrowedAtLevel7) {
     EXPECT_EQ(level8.GetTypeIndex(Int(ik_char)), 54u);
 }
 
+TEST_F(OgTypesTest, AFunctionRecordNamesItsResultType) {
+    OgTypeHandler types(9);
+    a_type* routine = alloc_type(tk_routine);
+    routine->variant.routine.return_type = get_integer_type(ik_long);
+    EXPECT_EQ(types.GetTypeIndex(PaTypeOf(routine)), 100u);
+    // A function record: index 100, then the result type long (8).
+    Bytes b = Records(types);
+    ASSERT_GE(b.size(), 4u);
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 4), (Bytes{0x4A, 100, 0x14, 8}));
+}
+
 } // namespace

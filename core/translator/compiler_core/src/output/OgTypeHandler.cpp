@@ -140,7 +140,8 @@ void OgTypeHandlerImpl::VisitArray(PaArrayType* type) {
 
 void OgTypeHandlerImpl::VisitFunction(PaFunctionType* type) {
     uint32_t index = Take(type);
-    Index(type->ReferencedType());
+    if (PaType* result = type->ResultType())
+        Index(result);
     for (unsigned n = 0; n < type->ParamCount(); ++n)
         if (PaType* parameter = type->ParamTypeAdjusted(n))
             Index(parameter);

@@ -214,7 +214,8 @@ void OgPelixTypes::Bitfield(uint32_t index, uint16_t width, uint16_t offset,
 
 void OgPelixTypes::Function(uint32_t index, PaFunctionType* type) {
     records_.TypeRecord(index, 0x14, types_);
-    records_.Index(handler_.GetTypeIndex(type->ReferencedType()), types_);
+    PaType* result = type->ResultType();
+    records_.Index(result ? handler_.GetTypeIndex(result) : 0, types_);
     uint8_t flags = (type->ExtraInfoFlag1() ? 0x01 : 0) | (type->HasAttribute2() ? 0x10 : 0) |
                     (type->HasAttribute1() ? 0x08 : 0) | (type->HasAttribute0() ? 0x04 : 0);
     bool variadic = type->ExtraInfoFlag0();
