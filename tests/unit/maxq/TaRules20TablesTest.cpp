@@ -310,6 +310,9 @@ TEST_F(TaRules20TablesTest, TablesAgreeWithDynamicProgrammingToThreeLevels) {
         {345, {339}}, {346, {352}}, {348, {342}}, {349, {355}}, {351, {339}}, {353, {341}},
         {354, {342}}, {356, {344}}, {360, {366}}, {361, {367}}, {363, {369}}, {364, {370}},
         {372, {376}}, {373, {377}}, {374, {378}}, {375, {379}},
+        // A block argument's size in a register: a small constant is as
+        // cheap in an 8-bit register, and both take one action.
+        {484, {483}},
     };
     for (const MgAlternative& a : grammar_.alternatives) {
         if (a.chain || a.number < 0 || grammar_.nonterminals[a.lhs].column < 0)

@@ -432,6 +432,11 @@ PaSymbol* GoOutput::MakeWrapper(GoFunction* function) {
 // Generation
 
 std::vector<BeCvmForest*> GoOutput::Generate(GoFunction* function) {
+    if (!factory_) {
+        MsConsole::Instance().ReportInternalError("GoOutput::Generate",
+                                                  "the back end has no tree factory");
+        return {};
+    }
     GoCvmList& list = function->Statements();
     GoRootCvm* first = list.First();
     if (targetSettings_.FlipFloatJumps())
