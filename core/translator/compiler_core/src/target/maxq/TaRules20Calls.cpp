@@ -8,6 +8,7 @@
 #include "codegen/TCgInterface.h"
 #include "target/maxq/TaCodeGenerator.h"
 #include "target/maxq/TaOperands.h"
+#include "target/maxq/TaRulesSupport.h"
 #include "util/GeCheck.h"
 
 namespace TaRules20 {
@@ -33,22 +34,6 @@ reg_node_C01* Value(const CgRewriteNode* node) {
     return node ? as_reg_node_C01(node->value) : nullptr;
 }
 
-CgCvm* Tree(const CgRewriteNode* node) {
-    return reinterpret_cast<CgCvm*>(node->value);
-}
-
-TaOp* Operand(const CgRewriteNode* node) {
-    return reinterpret_cast<TaOp*>(node->value);
-}
-
-uintptr_t Word(const void* p) {
-    return reinterpret_cast<uintptr_t>(p);
-}
-
-TaOp* NextRegister() {
-    return Gen().CgInterface()->RegisterOperand(get_next_reg_C01());
-}
-
 // A call: the pseudo register of what the call destroys and the result
 // register, both requested before the inputs die.
 void AllocateCall(CgRewriteNode* in, CgRewriteNode* out, int32_t callsClass,
@@ -64,7 +49,7 @@ void AllocateCall(CgRewriteNode* in, CgRewriteNode* out, int32_t callsClass,
 }
 
 void Push(CgRewriteNode* in, int32_t bits) {
-    Gen().PushParameter(Operand(in->second), bits);
+    Gen().PushParameter(OperandOf(in->second), bits);
 }
 
 // LC[1], the scratch register of a static source, DP[0] and GR, all
@@ -85,10 +70,10 @@ void AllocateBlock(CgRewriteNode* in, CgRewriteNode* out, bool staticSource) {
 
 void EmitBlock(CgRewriteNode* in, bool staticSource) {
     TaOp* counter = NextRegister();
-    TaOp* scratch = staticSource ? NextRegister() : Operand(in->second);
+    TaOp* scratch = staticSource ? NextRegister() : OperandOf(in->second);
     TaOp* pointer = NextRegister();
     NextRegister(); // GR, which the byte fetches use
-    Gen().EmitBlockMove(Tree(in), Operand(in->second), pointer, scratch, counter);
+    Gen().EmitBlockMove(TreeNode(in), OperandOf(in->second), pointer, scratch, counter);
 }
 
 } // namespace
@@ -116,14 +101,14 @@ int ReturnByteRegisters(CgRewriteNode* in, CgRewriteNode*) {
 
 int EmitReturnByte(CgRewriteNode* in, CgRewriteNode*) {
     NextRegister();
-    Gen().ExtendByte(Operand(in->first), 0, Tree(in)->Parst());
+    Gen().ExtendByte(OperandOf(in->first), 0, TreeNode(in)->Parst());
     return 0;
 }
 
 // --- Arguments -------------------------------------------------------------------
 
 int EmitArgumentStart(CgRewriteNode* in, CgRewriteNode*) {
-    Gen().BeginCall(Tree(in));
+    Gen().BeginCall(TreeNode(in));
     return 0;
 }
 
@@ -213,7 +198,7 @@ int Call32Small(CgRewriteNode* in, CgRewriteNode* out) {
 int EmitCall(CgRewriteNode* in, CgRewriteNode* out) {
     NextRegister(); // the pseudo register: no operand
     out->value = Word(NextRegister());
-    Gen().GenerateCall(Tree(in), Operand(in->first));
+    Gen().GenerateCall(TreeNode(in), OperandOf(in->first));
     return 0;
 }
 
