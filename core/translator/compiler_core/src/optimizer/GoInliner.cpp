@@ -300,7 +300,7 @@ bool GoInliner::ShouldInline(GoFunctionObject* calleeObject, uint32_t count, dou
         GoVar* variable = variables.At(n);
         PaSymbol* owner = variable ? variable->Symbol() : nullptr;
         PaDataSymbol* data = owner ? owner->AsDataSymbol() : nullptr;
-        if (!variable->AsReal() || !data || !data->IsAutomatic() || owner->IsStatic())
+        if (!variable || !variable->AsReal() || !data || !data->IsAutomatic() || owner->IsStatic())
             continue;
         locals += static_cast<int64_t>(variable->Type() ? variable->Type()->Size() : 0);
         if (locals > maxLocals)
@@ -384,6 +384,31 @@ bool GoInliner::InlineCall(GoFunctionObject* calleeObject, GoFunctionObject* cal
         cloner->SetInlineCall(start);
     }
 
+    // The callee's body is copied first: a body that cannot be copied leaves
+    // the call as it was.
+    GoCvmList copied;
+    bool failed = false;
+    GoForEachRoot(callee, [&](GoRootCvm* root) {
+        if (failed || root->Kind() == GoCvm::kEnter)
+            return;
+        GoRootCvm* copy = root->Clone(*cloner);
+        if (!copy) {
+            failed = true;
+            return;
+        }
+        copied.PushBack(copy);
+    });
+    if (failed) {
+        if (start)
+            copied.PushBack(start);
+        copied.PushBack(continuation);
+        GoDeleteTrees(copied.First(), nullptr);
+        copied.SetFirst(nullptr);
+        delete resultAddress;
+        caller->BuildControlFlow();
+        return false;
+    }
+
     GoCvmList body;
     if (start)
         body.PushBack(start);
@@ -408,31 +433,13 @@ bool GoInliner::InlineCall(GoFunctionObject* calleeObject, GoFunctionObject* cal
             GoCvm::NewStore(type, address, value, bodyScope ? bodyScope : callScope, 0)));
     }
     // The body, its exit turned into a jump to the continuation.
-    bool failed = false;
-    GoForEachRoot(callee, [&](GoRootCvm* root) {
-        if (failed || root->Kind() == GoCvm::kEnter)
-            return;
-        GoRootCvm* copy = root->Clone(*cloner);
-        if (!copy) {
-            failed = true;
-            return;
-        }
-        body.PushBack(copy);
-    });
+    body.TakeAll(copied);
     body.PushBack(continuation);
     if (start && statementCloner->ContinuationStatement()) {
         GoSyncConcreteCvm* end = GoCvm::NewSyncIn(statementCloner->ContinuationStatement(), start);
         start->SetContinuation(end);
         body.PushBack(end);
     }
-    if (failed) {
-        GoDeleteTrees(body.First(), nullptr);
-        body.SetFirst(nullptr);
-        delete resultAddress;
-        caller->BuildControlFlow();
-        return false;
-    }
-
     // The body goes in front of the call's statement; the call's value is
     // read from the result variable.
     std::vector<GoRootCvm*> roots;

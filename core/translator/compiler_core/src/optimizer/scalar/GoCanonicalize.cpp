@@ -532,12 +532,13 @@ GoCanonicalize::GoCanonicalize(GoFunctionImpl& function) : function_(function) {
 
 namespace {
 
-// Frees what a stand-alone entry queued and reports that the expression
-// could not be canonicalized on its own.
-void NotCanonical(const char* location, GoCanonicalizeState& state, GoExprCvm* result) {
+// Frees what a stand-alone entry queued and the expression, and reports
+// that the expression could not be canonicalized on its own; null.
+GoExprCvm* NotCanonical(const char* location, GoCanonicalizeState& state, GoExprCvm* result) {
     GoDeleteTrees(state.Pending(), result);
     state.ClearPending();
     GoCvm::Report(location, "Not canonical expression");
+    return nullptr;
 }
 
 } // namespace
@@ -547,7 +548,7 @@ GoExprCvm* GoCanonicalize::Expression(GoExprCvm* expression) {
     GoCanonicalizeImpl impl(&function_, function_.Maker());
     GoExprCvm* result = impl.Expr(expression, true, state);
     if (state.Pending())
-        NotCanonical("GoCanonicalize::Expression", state, result);
+        return NotCanonical("GoCanonicalize::Expression", state, result);
     return result;
 }
 
@@ -560,7 +561,7 @@ GoExprCvm* GoCanonicalize::Comparison(GoExprCvm* comparison) {
     GoCanonicalizeImpl impl(&function_, function_.Maker());
     GoExprCvm* result = impl.CheckConstant(impl.Test(comparison, true, state), GoCvm::kAnyKind);
     if (state.Pending())
-        NotCanonical("GoCanonicalize::Comparison", state, result);
+        return NotCanonical("GoCanonicalize::Comparison", state, result);
     return result;
 }
 

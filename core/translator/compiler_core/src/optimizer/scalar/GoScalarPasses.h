@@ -30,9 +30,9 @@ public:
     static void RewriteMisaligned(GoEnterCvm* entry);
 
     // A detached expression whose value is used, in canonical form; one that
-    // needs statements of its own is an internal error.
+    // needs statements of its own is an internal error, freed, and null.
     GoExprCvm* Expression(GoExprCvm* expression);
-    // A detached comparison in canonical form, folded.
+    // A detached comparison in canonical form, folded (null as above).
     GoExprCvm* Comparison(GoExprCvm* comparison);
     // The node with its constants folded and placed; use it in its place.
     GoExprCvm* CheckConstant(GoExprCvm* node);
