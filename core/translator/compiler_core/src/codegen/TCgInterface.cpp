@@ -66,6 +66,7 @@ int32_t TCgInterface::RegvarTerminal(int32_t parst, PaSymbol*, bool) {
 // evaluated: moved into the copy register, or pushed when there is none.
 bool TCgInterface::MoveOperand(int32_t, int32_t saved, int32_t copy, int32_t, uintptr_t*) {
     TaOp* from = RegisterOperand(saved);
+    GeCheck(codeGenerator_ != nullptr, "TCgInterface::MoveOperand: no code generator");
     if (!codeGenerator_ || !from)
         return false;
     if (copy == -1) {
@@ -84,6 +85,7 @@ bool TCgInterface::MoveOperand(int32_t, int32_t saved, int32_t copy, int32_t, ui
 void TCgInterface::RestoreOperand(int32_t, int32_t mode, int32_t saved, int32_t copy,
                                   int32_t newRegister, uintptr_t* operand) {
     TaOp* to = RegisterOperand(newRegister);
+    GeCheck(codeGenerator_ != nullptr, "TCgInterface::RestoreOperand: no code generator");
     if (!codeGenerator_ || !to)
         return;
     if (operand && *operand && saved != newRegister)
@@ -253,6 +255,7 @@ TaOp* TCgInterface::RegisterOperand(int32_t index) const {
 // The model keeps the pushed word as an element of its own, so that frame
 // offsets stay right while it is on the stack.
 void TCgInterface::EmitPush(TaOp* operand, int32_t count) {
+    GeCheck(codeGenerator_ != nullptr, "TCgInterface::EmitPush: no code generator");
     if (!codeGenerator_)
         return;
     codeGenerator_->EmitPush(operand, TaFunctionCodeGeneratorBase::kNoModelChange);
@@ -262,6 +265,7 @@ void TCgInterface::EmitPush(TaOp* operand, int32_t count) {
 }
 
 void TCgInterface::EmitPop(TaOp* operand, int32_t count) {
+    GeCheck(codeGenerator_ != nullptr, "TCgInterface::EmitPop: no code generator");
     if (!codeGenerator_)
         return;
     // Argument space given up above the pushed word goes first.
