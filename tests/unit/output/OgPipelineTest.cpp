@@ -200,11 +200,12 @@ TEST(OutputPipeline, DataUnitAsAssemblerSourceAndListFile) {
                         "        DC16 3\n"),
               std::string::npos)
         << body;
-    // The source has no position in data parts: its lines follow the end.
+    // Public objects are declared, and each label follows its source line.
+    EXPECT_NE(body.find("\n        PUBLIC x\n        PUBLIC y\n"), std::string::npos) << body;
     EXPECT_NE(body.find("\n        END\n// "), std::string::npos) << body;
-    EXPECT_NE(body.find("/unit.c\n//    1 int x = 3;\n//    2 const int y = 4;\n"),
-              std::string::npos)
+    EXPECT_NE(body.find("/unit.c\n//    1 int x = 3;\nx:\n        DS8 2\n"), std::string::npos)
         << body;
+    EXPECT_NE(body.find("\n//    2 const int y = 4;\ny:\n"), std::string::npos) << body;
     EXPECT_NE(body.find("\n//Errors: none\n"), std::string::npos) << body;
     EXPECT_EQ(body.find("C++"), std::string::npos) << body;
 

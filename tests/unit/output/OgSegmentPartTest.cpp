@@ -14,6 +14,7 @@ class NamedSymbol : public PaSymbol {
 public:
     explicit NamedSymbol(const char* name) : name_(name) {}
     const char* Name() override { return name_; }
+    bool IsGlobal() override { return true; }
 
 private:
     const char* name_;

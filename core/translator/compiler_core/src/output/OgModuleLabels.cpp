@@ -25,16 +25,24 @@ constexpr uint8_t kDefined = 1, kPublic = 2, kUsed = 4, kUniqueLocal = 8;
 } // namespace
 
 OgSymbolQueries OgQuerySymbol(PaSymbol* symbol) {
-    // Stand-in: the bridge's symbol classes answer the name and whether the
-    // symbol is a function; the linkage, naming, spelling, label-text,
-    // definition and segment-operator queries are not there yet and read as
-    // false or none.
+    // The bridge answers the name, the linkage, whether the symbol is a
+    // function and whether this module defines it. Label texts, the naming
+    // and spelling queries and segment-operator symbols are not given by the
+    // C front end and read as false or none.
     OgSymbolQueries q;
     if (!symbol)
         return q;
     if (const char* name = symbol->Name())
         q.name = name;
+    bool global = symbol->IsGlobal();
+    bool internal = !global || symbol->IsStatic();
+    q.linkageA = internal;
+    q.linkageB = !global;
     q.hasFunction = symbol->AsFunctionSymbol() != nullptr;
+    // A function with external linkage is not local.
+    q.functionKindA = q.hasFunction && !internal;
+    q.publicLinkage = !internal;
+    q.definedInModule = symbol->IsDefined();
     return q;
 }
 
