@@ -224,20 +224,24 @@ TEST_F(OutputTest, MaxqRewritesNoOperator) {
     EXPECT_EQ(Errors(), "");
 }
 
-// A target that turns every equality into a call of a routine taking both
-// operands by value.
+// A target that turns every node of one kind (an equality unless told
+// otherwise) into a call of a routine taking both operands by value and
+// giving its result in the given style.
 class EqualityRoutine : public GoTargetControl {
 public:
-    explicit EqualityRoutine(PaSymbol* routine, PaType* result) : routine_(routine), result_(result) {}
+    explicit EqualityRoutine(PaSymbol* routine, PaType* result,
+                             int32_t kind = GoCvmAdapter::kEqual, int resultStyle = 0)
+        : routine_(routine), result_(result), kind_(kind), resultStyle_(resultStyle) {}
     bool RewritesOperators() override { return true; }
     bool RewriteQuery(GoCvmAdapter node, PaSymbol*& routine, PaType*& resultType,
                       int& resultStyle, int& op1Style, int& op2Style, uint8_t& swap) override {
         asked.push_back(node.Kind());
-        if (node.Kind() != GoCvmAdapter::kEqual)
+        if (node.Kind() != kind_)
             return false;
         routine = routine_;
         resultType = result_;
-        resultStyle = op1Style = op2Style = 0;
+        resultStyle = resultStyle_;
+        op1Style = op2Style = 0;
         swap = 0;
         return true;
     }
@@ -246,6 +250,8 @@ public:
 private:
     PaSymbol* routine_;
     PaType* result_;
+    int32_t kind_;
+    int resultStyle_;
 };
 
 TEST_F(OutputTest, RewrittenComparisonUnderAJumpIsTestedAgainstZero) {
@@ -290,6 +296,54 @@ TEST_F(OutputTest, RewrittenComparisonUnderAJumpIsTestedAgainstZero) {
     EXPECT_EQ(outer->Op2()->Kind(), GoCvm::kLoad);
     EXPECT_TRUE(outer->Op1()->Op2()->AsConstValue(3, 0));
     EXPECT_EQ(outer->Op1()->Op1()->Kind(), GoCvm::kArgListEnd);
+    EXPECT_EQ(callSets.count(call), 1u);
+    EXPECT_EQ(Errors(), "");
+}
+
+// A routine that writes the destination of a store tested by a jump: the
+// call goes before the jump, and the jump tests what it wrote.
+TEST_F(OutputTest, RoutineWritingAStoreUnderAJumpKeepsTheDestination) {
+    TGoTargetControl* maxq =
+        dynamic_cast<TGoTargetControl*>(&GoMain::Instance().TargetSettings().TargetControl());
+    ASSERT_NE(maxq, nullptr);
+    const TaTargetConfig& config = maxq->Config();
+    TestFunction routine("__mul");
+    GoMain::Instance().TargetSettings().SetTargetControl(
+        new EqualityRoutine(&routine, S32(), GoBackEndKinds::kMul, 1));
+
+    GoVar* x = Variable(S32(), false, "x");
+    GoVar* y = Variable(S32(), false, "y");
+    GoLabelCvm* end = GoCvm::NewLabel();
+    Jump(GoCvm::kJumpIfFalse,
+         Store(x, GoCvm::NewBinaryTyped(GoCvm::kMul, S32(), Load(y), Const(3, S32()))), end);
+    AddLabel(end);
+    Exit();
+    GoOptimizeSettings settings(GoOptimizeSettings::kHigh, GoOptimizeSettings::kSize, {});
+    function_->SetInput(entry_, {}, settings, 0, {}, 0);
+    body_.SetFirst(nullptr);
+    GoOutputLocationMap locations(&factory_, 1);
+    GoOutputCallSetMap callSets;
+    GoOutputCvmToCallTransformer transformer(&factory_, nullptr, function_.get(), locations,
+                                             callSets);
+    transformer.RewriteFunction(function_.get());
+    GoMain::Instance().TargetSettings().SetTargetControl(new TGoTargetControl(config));
+
+    GoRootCvm* first = function_->Statements().First();
+    GoRootCvm* callRoot = first->Next();
+    ASSERT_EQ(callRoot->Op1()->Kind(), GoCvm::kFCall);
+    GoExprCvm* call = callRoot->Op1();
+    EXPECT_EQ(call->Op1()->AsFuncAddr()->Function(), &routine);
+    // The result argument, last pushed and so outermost, is x's address.
+    GoExprCvm* result = call->Op2()->Op2();
+    ASSERT_NE(GoCvm::AddressBase(result), nullptr);
+    EXPECT_EQ(GoCvm::AddressBase(result), x);
+    GoRootCvm* jump = callRoot->Next();
+    ASSERT_EQ(jump->Kind(), GoCvm::kJumpIfFalse);
+    GoExprCvm* test = jump->Op1();
+    ASSERT_EQ(test->Kind(), GoCvm::kNe);
+    ASSERT_EQ(test->Op1()->Kind(), GoCvm::kLoad);
+    EXPECT_EQ(GoCvm::AddressBase(test->Op1()->Op1()), x);
+    EXPECT_TRUE(test->Op2()->AsConstValue(0, 0));
     EXPECT_EQ(callSets.count(call), 1u);
     EXPECT_EQ(Errors(), "");
 }

@@ -573,8 +573,18 @@ void GoOutputCvmToCallTransformer::RewriteNode(GoCvmRef& ref) {
             ref.node = call;
             return;
         }
-        delete storage;
-        replacement = GoCvm::NewCompareTyped(K::kNe, type, call, ZeroOf(callType));
+        // Under a jump the store's value is the condition: the call goes
+        // before the jump and the destination it wrote is tested.
+        InsertRoot(call);
+        PaType* read = Pointee(storage->Type()) ? Pointee(storage->Type()) : type;
+        GoExprCvm* written = GoCvm::NewLoad(read, storage, scope_, 0);
+        GoExprCvm* test = GoCvm::NewCompareTyped(K::kNe, read, written, ZeroOf(read));
+        node->CutSelf();
+        delete node;
+        parent->ReplaceWith(test);
+        delete parent;
+        ref.node = test;
+        return;
     } else {
         InsertRoot(call);
         PaType* read = storage && Pointee(storage->Type()) ? Pointee(storage->Type()) : type;
