@@ -25,8 +25,20 @@ protected:
         b_ = Variable(S16(), true, "b");
         x_ = Variable(S16(), true, "x");
     }
+    void TearDown() override {
+        // Every node made here is freed once, with the tree it ended in.
+        std::vector<GoCvm*> tops;
+        for (GoCvm* node : made_) {
+            if (!node->Parent())
+                tops.push_back(node);
+        }
+        for (GoCvm* node : tops)
+            delete node;
+        made_.clear();
+        CvmTest::TearDown();
+    }
     GoExprCvm* Keep(GoExprCvm* node) {
-        kept_.emplace_back(node);
+        made_.push_back(node);
         return node;
     }
     GoExprCvm* Cmp(int32_t kind, GoExprCvm* l, GoExprCvm* r) {
@@ -39,7 +51,7 @@ protected:
     GoVar* a_ = nullptr;
     GoVar* b_ = nullptr;
     GoVar* x_ = nullptr;
-    std::vector<std::unique_ptr<GoCvm>> kept_;
+    std::vector<GoCvm*> made_;
 };
 
 TEST_F(AdapterQueryTest, BooleanSelects) {
@@ -84,11 +96,12 @@ TEST_F(AdapterQueryTest, MinimumAndMaximum) {
     }
     EXPECT_EQ(GoIsMinMaxSelect(Cmp(GoCvm::kLt, L(a_), L(b_)), L(a_), L(x_)), 0) << "other location";
     EXPECT_EQ(GoIsMinMaxSelect(Cmp(GoCvm::kLt, L(a_), K(3)), L(a_), K(3)), 0) << "not loads";
-    // A value under a conversion is still a load of the same location.
-    GoExprCvm* wide = Keep(GoCvm::NewCast(Load(a_), S32(), 0));
+    // The comparison may be made in a wider type than the values.
     GoExprCvm* cond = Cmp(GoCvm::kLt, Keep(GoCvm::NewCast(Load(a_), S32(), 0)),
                           Keep(GoCvm::NewCast(Load(b_), S32(), 0)));
-    EXPECT_EQ(GoIsMinMaxSelect(cond, wide, Keep(GoCvm::NewCast(Load(b_), S32(), 0))), 1);
+    EXPECT_EQ(GoIsMinMaxSelect(cond, L(a_), L(b_)), 1);
+    EXPECT_EQ(GoIsMinMaxSelect(cond, Keep(GoCvm::NewCast(Load(a_), S32(), 0)), L(b_)), 0)
+        << "compared in the type of the value if true";
 }
 
 TEST_F(AdapterQueryTest, AbsoluteValues) {
