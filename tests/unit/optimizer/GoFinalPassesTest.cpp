@@ -508,6 +508,35 @@ TEST_F(ClampShapes, BoundTestsBecomeAClampCall) {
     EXPECT_EQ(Listing(), "B0: (y = clamp(100,0,x)); (x = y); goto B1\nB1: ");
 }
 
+// if (x >= 0) { if (x < 100) y = x; else y = 100; } else y = 0;
+TEST_F(ClampShapes, NestedBoundTestsBecomeAClampCall) {
+    x_ = Local("x");
+    y_ = Local("y");
+    GoLabelCvm* inner = GoCvm::NewLabel();
+    GoLabelCvm* copy = GoCvm::NewLabel();
+    GoLabelCvm* highArm = GoCvm::NewLabel();
+    GoLabelCvm* join = GoCvm::NewLabel();
+    Jump(GoCvm::kJumpIfTrue, Cmp(GoCvm::kGe, Load(x_), K(0)), inner);
+    Statement(Store(y_, K(0)));
+    Goto(join);
+    AddLabel(inner);
+    Jump(GoCvm::kJumpIfTrue, Cmp(GoCvm::kLt, Load(x_), K(100)), copy);
+    Goto(highArm);
+    AddLabel(highArm);
+    Statement(Store(y_, K(100)));
+    Goto(join);
+    AddLabel(copy);
+    Statement(Store(y_, Load(x_)));
+    AddLabel(join);
+    Statement(Store(x_, Load(y_)));
+    YesControl& yes = UseYesControl();
+    Build();
+    After(GoClampAdapter::Function);
+    EXPECT_EQ(yes.bounds, "0..100");
+    Refresh();
+    EXPECT_EQ(Listing(), "B0: (y = clamp(100,0,x)); (x = y); goto B1\nB1: ");
+}
+
 TEST_F(ClampShapes, BoundsThatDoNotMatchStay) {
     BoundTests(0, 0, 101, 99);
     YesControl& yes = UseYesControl();
