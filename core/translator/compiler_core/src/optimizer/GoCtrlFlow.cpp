@@ -447,6 +447,16 @@ void GoCtrlFlow::AppendBlock(GoBasicBlock* block) {
     ++count_;
 }
 
+GoBasicBlock* GoCtrlFlow::NewBlockAfter(GoBasicBlock* after) {
+    GoBasicBlock* block = NewBlock();
+    block->next_ = after->next_;
+    after->next_ = block;
+    if (last_ == after)
+        last_ = block;
+    ++count_;
+    return block;
+}
+
 void GoCtrlFlow::DeleteBlock(GoBasicBlock* block) {
     block->Clear();
     delete block;

@@ -206,6 +206,10 @@ public:
     bool SinkCommonCode();
     // Lays the blocks out again as one statement list; no blocks remain.
     void Linearize(GoCvmList& statements, bool reorder);
+    // An empty block with the next block number, placed after the given
+    // block in the block list; the caller fills it and marks the control
+    // flow stale.
+    GoBasicBlock* NewBlockAfter(GoBasicBlock* after);
 
     GoBasicBlock* FirstBlock() const { return first_; }
     GoBasicBlock* LastBlock() const { return last_; }

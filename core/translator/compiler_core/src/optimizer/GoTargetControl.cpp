@@ -166,6 +166,19 @@ bool GoTargetControl::AcceptsOperation(int32_t kind, PaType* valueType, PaType* 
     return Settings().Supports(GoCvm::UnmapKind(kind), valueType, addressType);
 }
 
+bool GoTargetControl::AcceptsTypedOperation(int32_t kind, GoCvmAdapter, PaType* resultType,
+                                            PaType* operandType) {
+    return AcceptsOperation(kind, resultType, operandType);
+}
+
+bool GoTargetControl::AllowsCompoundAssignment() {
+    return false;
+}
+
+bool GoTargetControl::OptionFlag6(GoCvmAdapter, GoCvmAdapter, int32_t) {
+    return Settings().DefaultSwitches().Get(6) != 0;
+}
+
 bool GoTargetControl::RewritesOperators() {
     return false;
 }

@@ -58,6 +58,16 @@ public:
     // Whether the target generates the node of the back-end kind directly.
     virtual bool AcceptsExpression(int32_t kind, GoCvmAdapter node);
     virtual bool AcceptsOperation(int32_t kind, PaType* valueType, PaType* addressType);
+    // Whether the target generates the node of the back-end kind with the
+    // result type from an operand of the operand type.
+    virtual bool AcceptsTypedOperation(int32_t kind, GoCvmAdapter node, PaType* resultType,
+                                       PaType* operandType);
+    // Whether stores that read and combine their own location become
+    // operate-and-assign accesses: the module's flag, which no target sets.
+    virtual bool AllowsCompoundAssignment();
+    // Whether a call result may move into an argument of the enclosing call,
+    // the given number of argument cells down.
+    virtual bool OptionFlag6(GoCvmAdapter enclosingCall, GoCvmAdapter movedCall, int32_t cells);
     // Whether operators may become calls of runtime routines.
     virtual bool RewritesOperators();
     virtual uint32_t MemoryForConstants();
@@ -129,6 +139,14 @@ public:
     }
     virtual bool AcceptsOperation(int32_t kind, PaType* valueType, PaType* addressType) {
         return control_.AcceptsOperation(kind, valueType, addressType);
+    }
+    virtual bool AcceptsTypedOperation(int32_t kind, GoCvmAdapter node, PaType* resultType,
+                                       PaType* operandType) {
+        return control_.AcceptsTypedOperation(kind, node, resultType, operandType);
+    }
+    virtual bool AllowsCompoundAssignment() { return control_.AllowsCompoundAssignment(); }
+    virtual bool OptionFlag6(GoCvmAdapter enclosingCall, GoCvmAdapter movedCall, int32_t cells) {
+        return control_.OptionFlag6(enclosingCall, movedCall, cells);
     }
     virtual bool RewritesOperators() { return control_.RewritesOperators(); }
     virtual uint32_t MemoryForConstants() { return control_.MemoryForConstants(); }

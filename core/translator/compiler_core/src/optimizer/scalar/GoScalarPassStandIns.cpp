@@ -63,26 +63,6 @@ void GoScalarPromotion(GoFunction&) {
     GoPassLogAdd("GoScalarPromotion");
 }
 
-void GoStripNoOpConversions(GoFunction&) {
-    GoPassLogAdd("GoStripNoOpConversions");
-}
-
-void GoReassociateAddressOffsets(GoFunction&) {
-    GoPassLogAdd("GoReassociateAddressOffsets");
-}
-
-void GoBoolAdapter::Function(GoFunction&) {
-    GoPassLogAdd("GoBoolAdapter::Function");
-}
-
-void GoClampAdapter::Function(GoFunction&) {
-    GoPassLogAdd("GoClampAdapter::Function");
-}
-
-void GoQMarkAdapter::Function(GoFunction&) {
-    GoPassLogAdd("GoQMarkAdapter::Function");
-}
-
 void GoPostIncrementPass::Run(GoFunction&, GoConstEval&) {
     GoPassLogAdd("GoPostIncrementPass::Run");
 }
@@ -101,10 +81,6 @@ void GoTemporaryForwarding::Run(GoFunction&, GoBitFieldPass&) {
 
 void GoCallResultForwarding::Run(GoFunction&) {
     GoPassLogAdd("GoCallResultForwarding::Run");
-}
-
-void GoCompoundAssignmentPass::Run(GoFunction&) {
-    GoPassLogAdd("GoCompoundAssignmentPass::Run");
 }
 
 void GoGcse::Function(GoFunction&) {
