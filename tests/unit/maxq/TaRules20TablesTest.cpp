@@ -313,6 +313,9 @@ TEST_F(TaRules20TablesTest, TablesAgreeWithDynamicProgrammingToThreeLevels) {
         // A block argument's size in a register: a small constant is as
         // cheap in an 8-bit register, and both take one action.
         {484, {483}},
+        // Two constants fold; a constant shift count takes the shift
+        // sequences.
+        {242, {27}}, {244, {28}}, {256, {258}}, {257, {259}}, {260, {262}}, {261, {263}},
     };
     for (const MgAlternative& a : grammar_.alternatives) {
         if (a.chain || a.number < 0 || grammar_.nonterminals[a.lhs].column < 0)
