@@ -56,38 +56,14 @@ EbkLabel* NewLocalLabel() {
     return label;
 }
 
-// The value of a constant immediate as a signed number of the width; false
-// for an operand that is no constant immediate.
-bool SignedConstant(TaOp* op, int32_t bits, int64_t& value) {
-    TaOpImmediate* immediate = op->AsImmediate();
-    if (!immediate || !immediate->IsConstant())
-        return false;
-    uint64_t raw = immediate->ConstantValue();
-    if (bits == 8)
-        value = int8_t(raw & 0xFF);
-    else if (bits == 16)
-        value = int16_t(raw & 0xFFFF);
-    else
-        value = int32_t(raw & 0xFFFFFFFFu);
-    return true;
-}
-
 // A small negative addend is subtracted instead: its magnitude fits in 8
 // bits, where the addend itself needs 16.
 bool SmallNegative(TaOp* op, int32_t bits, int64_t& magnitude) {
     int64_t value = 0;
-    if (!SignedConstant(op, bits, value) || value <= -256 || value >= 0)
+    if (!SignedImmediate(op, bits, value) || value <= -256 || value >= 0)
         return false;
     magnitude = -value;
     return true;
-}
-
-int32_t WidthOf(TaOp* op) {
-    if (op->AsRegPair())
-        return 32;
-    if (const TaOpReg* reg = op->AsReg())
-        return reg->Size();
-    return 16;
 }
 
 // ACC op= second in the accumulator of the first operand.
@@ -120,7 +96,7 @@ void ShiftLoop(CgRewriteNode* in, int32_t step, bool right) {
     gen.FlushStackAll();
     TaOp* value = OperandOf(in->first);
     TaOp* count = OperandOf(in->second);
-    if (right && WidthOf(value) == 8) {
+    if (right && OperandBits(value) == 8) {
         gen.ExtendByte(value, 0, NodeParst(in));
         gen.ExtendByte(count, 0, NodeParst(in));
     }
@@ -262,6 +238,30 @@ void EmitRoutine(const Routine& r, bool remainder, CgRewriteNode* in, CgRewriteN
 
 } // namespace
 
+int32_t OperandBits(const TaOp* op) {
+    if (op->AsRegPair())
+        return 32;
+    if (const TaOpReg* reg = op->AsReg())
+        return reg->Size();
+    if (const TaOpImmediate* immediate = op->AsImmediate())
+        return immediate->Size();
+    return 16;
+}
+
+bool SignedImmediate(TaOp* op, int32_t bits, int64_t& value) {
+    TaOpImmediate* immediate = op->AsImmediate();
+    if (!immediate || !immediate->IsConstant())
+        return false;
+    uint64_t raw = immediate->ConstantValue();
+    if (bits == 8)
+        value = int8_t(raw & 0xFF);
+    else if (bits == 16)
+        value = int16_t(raw & 0xFFFF);
+    else
+        value = int32_t(raw & 0xFFFFFFFFu);
+    return true;
+}
+
 // --- Common actions ------------------------------------------------------------
 
 // A commutative operator with its operands exchanged.
@@ -350,7 +350,7 @@ TA_ROUTINE_ACTIONS(Remainder32, kDivide32, true)
 // x + c with -256 < c < 0 subtracts the magnitude, which fits in 8 bits.
 int EmitAdd(CgRewriteNode* in, CgRewriteNode*) {
     TaOp* first = OperandOf(in->first);
-    int32_t bits = WidthOf(first) == 8 ? 8 : 16;
+    int32_t bits = OperandBits(first) == 8 ? 8 : 16;
     int64_t magnitude = 0;
     if (SmallNegative(OperandOf(in->second), bits, magnitude)) {
         Select(first);
@@ -432,14 +432,14 @@ int EmitShiftRightLoop(CgRewriteNode* in, CgRewriteNode*) {
 int EmitShiftLeftConstant(CgRewriteNode* in, CgRewriteNode*) {
     TaOp* value = OperandOf(in->first);
     Select(value);
-    Arithmetic().ShiftLeft(value, ShiftCount(in), WidthOf(value) == 8 ? 8 : 16);
+    Arithmetic().ShiftLeft(value, ShiftCount(in), OperandBits(value) == 8 ? 8 : 16);
     return 0;
 }
 
 int EmitShiftRightConstant(CgRewriteNode* in, CgRewriteNode*) {
     NextRegister(); // GR, the scratch of the widening
     TaOp* value = OperandOf(in->first);
-    int32_t bits = WidthOf(value) == 8 ? 8 : 16;
+    int32_t bits = OperandBits(value) == 8 ? 8 : 16;
     if (bits == 8)
         Generator().ExtendByte(value, 0, NodeParst(in));
     Select(value);
