@@ -77,6 +77,7 @@ TEST_F(TaRules20MemoryTest, FrameSlots) {
     UseConfig maxq20({});
     generator_.Stack().Push(TaFunctionCodeGeneratorBase::kFrameMarker, 0);
     const Row rows[] = {
+        // A 16-bit slot is read at its word index; a byte slot in byte mode.
         {75,
          Access(48, 3, Pointer(27)),
          {Op(Frame(6))},
@@ -86,6 +87,7 @@ TEST_F(TaRules20MemoryTest, FrameSlots) {
          {Op(Frame(3))},
          "MOVE DPC, #0x18; MOVE BP, DP[1]; MOVE DPC, #0x8; MOVE OFFS, #0x3; MOVE A[0], @BP[OFFS] "
          "=> A[0]"},
+        // 32 bits: both words through @BP[OFFS++]; a store writes the high word at @BP[++OFFS].
         {77,
          Access(48, 5, Pointer(27)),
          {Op(Frame(6))},
@@ -127,6 +129,8 @@ TEST_F(TaRules20MemoryTest, StaticObjects) {
     CgCvm* indexed = new CgCvm(57, 27, Object(27), Pointer(3));
     CgCvm* wordSymbol = Object(28);
     const Row rows[] = {
+        // A static object plus a constant: one immediate, the word address for 2 bytes through a
+        // byte-addressed and through a word-addressed pointer alike.
         {82,
          Access(48, 3, byteSum),
          {Node(byteSum)},
@@ -144,11 +148,13 @@ TEST_F(TaRules20MemoryTest, StaticObjects) {
          {Node(wordSymbol)},
          "MOVE DPC, #0x1C; MOVE DP[0], W:obj; MOVE A[0], @DP[0]++; MOVE A[1], @DP[0]-- => "
          "(A[1],A[0])"},
+        // The label added to an index register, shifted to the word address.
         {88,
          Access(48, 3, indexed),
          {Node(indexed, {Node(indexed->First()), Reg(1)})},
          "MOVE AP, #0x0; ADD #obj; SRA; MOVE DPC, #0x1C; MOVE DP[0], A[0]; MOVE A[1], @DP[0] => "
          "A[1]"},
+        // Stores deliver the stored value; a constant byte address becomes a word address.
         {199,
          Access(49, 3, Object(28)),
          {Op(Label()), Reg(1)},
@@ -177,6 +183,8 @@ TEST_F(TaRules20MemoryTest, StaticObjects) {
 TEST_F(TaRules20MemoryTest, Pointers) {
     UseConfig maxq20({});
     const Row rows[] = {
+        // A byte-addressed pointer is shifted to the word address; a 1-byte pointer is cleared
+        // above bit 7 first.
         {157,
          Access(48, 3, Pointer(27)),
          {Reg(1)},
@@ -208,6 +216,7 @@ TEST_F(TaRules20MemoryTest, Pointers) {
          {Reg(0), Reg(0)},
          "MOVE AP, #0x0; AND #0xFF; MOVE DPC, #0x18; MOVE DP[0], A[0]; MOVE @DP[0], A[1] => A[1]"},
         // p[-3], p + 0 and a word pointer's byte offset.
+        // p[-3] subtracts, p + 0 emits nothing, a word pointer halves a byte offset.
         {321,
          Own(new CgCvm(57, 27, nullptr, nullptr)),
          {Reg(1), Op(NewTaOpImmediate16(-3))},
@@ -245,6 +254,8 @@ TEST_F(TaRules20MemoryTest, ConstantsInCode) {
     CgCvm* codeSymbol = Object(29);
     CgCvm* dataLoad = Object(29);
     const Row rows[] = {
+        // With constants in code a byte pointer keeps bit 15 of a code address, and reads go
+        // through the utility routine.
         {157,
          Access(48, 3, Pointer(27)),
          {Reg(1)},
