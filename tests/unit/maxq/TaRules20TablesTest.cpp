@@ -313,6 +313,22 @@ TEST_F(TaRules20TablesTest, TablesAgreeWithDynamicProgrammingToThreeLevels) {
         // A block argument's size in a register: a small constant is as
         // cheap in an 8-bit register, and both take one action.
         {484, {483}},
+        // Two constants fold; a constant shift count takes the shift
+        // sequences.
+        {242, {27}}, {244, {28}}, {256, {258}}, {257, {259}}, {260, {262}}, {261, {263}},
+        // Loads: a static object's own label, or its label plus a constant,
+        // over the label operand and the index register; a null address is
+        // as cheap in an 8-bit register.
+        {85, {79}}, {87, {81}}, {88, {82}}, {89, {83}}, {90, {84}},
+        {123, {111}}, {124, {112}}, {125, {113}}, {126, {114}},
+        {129, {105}}, {130, {106}}, {131, {107}}, {132, {108}}, {135, {141}}, {137, {143}},
+        {153, {151}}, {154, {152}}, {157, {155}}, {158, {156}}, {163, {161}}, {164, {162}},
+        {167, {166}},
+        // Stores to a constant address take the immediate; an I/O register
+        // with a zero offset is the same for both offset widths.
+        {209, {203}}, {210, {205}}, {211, {207}}, {212, {206}}, {213, {208}}, {217, {206}},
+        {219, {208}}, {220, {203}}, {221, {205}}, {222, {207}}, {224, {206}}, {225, {208}},
+        {313, {312}}, {315, {314}},
     };
     for (const MgAlternative& a : grammar_.alternatives) {
         if (a.chain || a.number < 0 || grammar_.nonterminals[a.lhs].column < 0)

@@ -68,9 +68,10 @@ TEST(TaRules20Test, ConstantsBecomeImmediatesAndRegisters) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Actions(t.LeafState(c.terminal), c.nt), c.actions) << c.terminal << " " << c.nt;
-    // Families not written yet still give no derivation.
+    // A sum of two addresses adds in the first one's register.
     int sum = t.BinaryState(ADD16, t.LeafState(AUTO), t.LeafState(AUTO));
-    EXPECT_TRUE(sum < 0 || Actions(sum, GOAL) == std::vector<int>{-1});
+    ASSERT_GE(sum, 0);
+    EXPECT_EQ(Actions(sum, REG16), (std::vector<int>{242}));
 }
 
 TEST(TaRules20Test, EveryNumberedRuleHasAnActionInSomeTable) {

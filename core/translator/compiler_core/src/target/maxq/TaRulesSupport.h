@@ -33,6 +33,12 @@ inline uintptr_t Word(const void* p) {
     return reinterpret_cast<uintptr_t>(p);
 }
 
+// The width in bits of a register, pair or immediate operand (16 for others).
+int32_t OperandBits(const TaOp* op);
+// The value of a constant immediate as a signed number of the width; false
+// for an operand that is no constant immediate.
+bool SignedImmediate(TaOp* op, int32_t bits, int64_t& value);
+
 // The operand of an allocated register; none for -1.
 TaOp* RuleRegisterOperand(int32_t index);
 // The operand of the next register in the allocation queue.
