@@ -5,6 +5,7 @@
 
 #include "EctTestContext.h"
 #include "lowlevel/flow/EctFlowGraph.h"
+#include "output/OgSegmentPart.h"
 #include "target/maxq/TEctRules.h"
 
 #include <optional>
@@ -267,6 +268,10 @@ TEST_F(TEctEvaluateTest, EntryExitCallsAndPseudoInstructions) {
         EXPECT_EQ(Log(machine), "use 1; def 1; use 2; def 2");
 
         EXPECT_FALSE(Run(machine, Instr(TaInstrNumber::DC16, Imm(1))));
+        OgInlineAssemblerStatement statement;
+        statement.text = "\tMOVE A[0], #1\n";
+        int32_t block = TaRegisterInlineAsmBlock(statement);
+        EXPECT_FALSE(Run(machine, Instr(TaInstrNumber::INLINE_ASM, NewTaOpInlineAsm(block))));
         EXPECT_TRUE(Run(machine, Instr(TaInstrNumber::NOP, nullptr)));
         EXPECT_EQ(machine.lastWritten.size(), 1u);
         EXPECT_EQ(machine.Written(kPFX), "0x0");

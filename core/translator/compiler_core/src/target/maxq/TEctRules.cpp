@@ -871,11 +871,13 @@ bool TEctRules::EvaluateInstruction(const TaInstr& instr, EctUpdateContext& in,
     case TaInstrNumber::NOP:
     case TaInstrNumber::RET:
     case TaInstrNumber::REQUIRE:
-    case TaInstrNumber::INLINE_ASM:
     case TaInstrNumber::BTNOP:
     case TaInstrNumber::JUMP:
     case TaInstrNumber::RETI:
         return true;
+    case TaInstrNumber::INLINE_ASM:
+        // Inline assembler may change anything: nothing is known of it.
+        return !(op0 && op0->AsInlineAsm());
     case TaInstrNumber::DC8:
     case TaInstrNumber::DC16:
     case TaInstrNumber::DC32:
