@@ -53,6 +53,8 @@ TEST(EctContextTest, VirtualResourcesComposeAndSplit) {
 }
 
 TEST(EctContextTest, HandlesAndPairsWithoutContext) {
+    PairRules rules;
+    EctTestMachine machine(rules);
     EctUpdateContext none;
     EXPECT_FALSE(none);
     // Writes without a context are skipped; reads report.
@@ -63,8 +65,6 @@ TEST(EctContextTest, HandlesAndPairsWithoutContext) {
     EXPECT_THROW(none.Memory(12).LoadInd(K(0), 2), MsConsoleException);
 
     // Handles count their implementation; the last one deletes it.
-    PairRules rules;
-    EctTestMachine machine(rules);
     EctUpdateContext copy = machine.Output();
     EctUpdateContext other;
     other = copy;
