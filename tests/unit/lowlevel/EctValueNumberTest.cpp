@@ -427,4 +427,70 @@ TEST(EctValueNumberTest, OperatorCodeErrors) {
     EXPECT_THROW(Impl::ExpressionBase::PrecedenceOf(C::OpConstant), MsConsoleException);
 }
 
+TEST(EctValueNumberTest, ChainValues) {
+    Ref a = Ref::MakeChain(16, {0x2A, 1});
+    EXPECT_TRUE(a->IsChain());
+    EXPECT_EQ(a.ToString(), "[0x1, 0x2A]");
+    EXPECT_TRUE(Ref::IsSame(a, Ref::MakeChain(16, {1, 0x2A})));
+    EXPECT_FALSE(Ref::IsSame(a, Ref::MakeChain(8, {1, 0x2A})));
+    EXPECT_FALSE(Ref::IsSame(a, Ref::MakeChain(16, {1})));
+    EXPECT_TRUE(a->IsEqual(Ref::MakeChain(16, {1, 0x2A})));
+    EXPECT_FALSE(a->IsEqual(V("a", 16)));
+    EXPECT_EQ(a->GetChain().size(), 2u);
+    EXPECT_EQ(a->GetWidth(), 16);
+    EXPECT_EQ(Ref::MakeChain(16, {}).ToString(), "[]");
+    // A chain value leaves its dictionary with its last handle.
+    uint32_t serial = a->Serial();
+    a.Release();
+    EXPECT_NE(Ref::MakeChain(16, {1, 0x2A})->Serial(), serial);
+}
+
+TEST(EctValueNumberTest, UnaryFactories) {
+    Ref x = V("x", 16), a = V("a", 16), b = V("b", 16);
+    Check({
+        {"~5", [&] { return K(5).Invert(); }, [&] { return K(~uint64_t(5)); }},
+        {"-5", [&] { return K(5).Negate(); }, [&] { return K(0 - uint64_t(5)); }},
+        {"!0", [&] { return K(0).LogicalNot(); }, [&] { return K(1); }},
+        {"!7", [&] { return K(7).LogicalNot(); }, [&] { return K(0); }},
+        {"~~x", [&] { return x.Invert().Invert(); }, [&] { return x; }},
+        {"-(-x)", [&] { return x.Negate().Negate(); }, [&] { return x; }},
+        {"!(a < b)", [&] { return a.Less(b).LogicalNot(); }, [&] { return a.GreaterEqual(b); }},
+        {"!(a == b)", [&] { return a.Equal(b).LogicalNot(); }, [&] { return a.NotEqual(b); }},
+        {"!x", [&] { return x.LogicalNot(); }, [&] { return x.Equal(K(0)); }},
+    });
+    Ref neg = EctValueNumber::Create(C::OpNeg, N(C::OpSub, 16, a, b));
+    EXPECT_EQ(neg.ToString(), N(C::OpSub, 16, b, a).ToString());
+    EXPECT_FALSE(x.LogicalNot()->IsOperator(C::OpNot));
+}
+
+TEST(EctValueNumberTest, BitHelpers) {
+    struct Case {
+        uint64_t value;
+        int32_t n;
+        uint64_t bit, top, zero;
+    };
+    const Case cases[] = {
+        {0x8000, 15, 1, 1, 1}, {0x8000, 16, 0, 1, 0}, {0x10000, 16, 1, 1, 1},
+        {0x0001, 0, 1, 0, 1},  {0x7FFF, 15, 0, 1, 0}, {0xFF00, 8, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        // bit n, the top bit of an n-bit value, and whether the low n bits
+        // are all zero (for n = 0: bit 0, no top bit asked).
+        EXPECT_TRUE(K(c.value).GetBit(c.n).IsConstantEqual(static_cast<int32_t>(c.bit)))
+            << c.value << " bit " << c.n;
+        if (c.n > 0) {
+            EXPECT_TRUE(K(c.value).GetTopBit(c.n).IsConstantEqual(
+                static_cast<int32_t>((c.value >> (c.n - 1)) & 1)))
+                << c.value << " top " << c.n;
+            EXPECT_TRUE(K(c.value).LowBitsZero(c.n).IsConstantEqual(static_cast<int32_t>(c.zero)))
+                << c.value << " zero " << c.n;
+        }
+    }
+    Ref x = V("x", 16);
+    EXPECT_EQ(x.GetBit(3)->GetWidth(), 1);
+    EXPECT_TRUE(Ref::IsSame(x.GetTopBit(16), x.GetBit(15)));
+    EXPECT_TRUE(x.LowBitsZero(16)->IsOperator(C::OpEq));
+    EXPECT_EQ(K(0x8000).AsrWidth(K(3), 16)->GetConstant(), 0xFFFFFFFFFFFFF000u);
+}
+
 } // namespace

@@ -17,7 +17,8 @@ std::unique_ptr<OgAssemblerFactory>& Factory() {
                                {"--core=MAXQ68", "--code_model=s"},
                                {"--accumulators=8"}, {"--no_fastcall"},
                                {"--place_const_in_code", "--code_model=s"},
-                               {"--core=MAXQ68", "--place_const_in_code"}},
+                               {"--core=MAXQ68", "--place_const_in_code"},
+                               {"--cmp_sets_c"}, {"--core=MAXQ68", "--cmp_sets_c"}},
                               [] {
                                   static AbBackend backend;
                                   Factory().reset(as_factory_new(&backend));

@@ -100,17 +100,80 @@ uint32_t EctRules::GetResourceWidth(uint32_t resource) {
     return impl.defaultWidth;
 }
 
-bool EctRules::Evaluate(EctFlowNode* node, EctUpdateContext&) {
+EctValueNumberRef EctRules::ComposeVirtualValue(uint32_t resource,
+                                                EctUpdateContext::BaseImpl& context) {
+    const Composition* c = GetVirtualResource(resource);
+    EctValueNumberRef value = EctValueNumber::MakeConstant(0);
+    if (!c)
+        return value;
+    int32_t offset = 0;
+    for (size_t i = 0; i < c->parts.size(); ++i) {
+        int32_t part = c->parts[i];
+        int32_t bits = static_cast<int32_t>(c->widths[i]);
+        if (part >= 0) {
+            EctValueNumberRef v =
+                EctUpdateContext::ResourceAccess(&context, static_cast<uint32_t>(part)).GetValue();
+            if (!v)
+                return {};
+            v = v.CastTo(static_cast<int32_t>(c->totalWidth), bits, false);
+            value = value.Ior(v.Lsl(EctValueNumber::MakeConstant(offset)));
+        }
+        offset += bits;
+    }
+    return value;
+}
+
+uint32_t EctRules::DecomposeVirtualValue(uint32_t resource, const EctValueNumberRef& value,
+                                         EctUpdateContext::BaseImpl& context) {
+    const Composition* c = GetVirtualResource(resource);
+    if (!c)
+        return 0;
+    int32_t offset = 0;
+    for (size_t i = 0; i < c->parts.size(); ++i) {
+        int32_t part = c->parts[i];
+        int32_t bits = static_cast<int32_t>(c->widths[i]);
+        if (part >= 0 && value) {
+            uint32_t r = static_cast<uint32_t>(part);
+            EctValueNumberRef v =
+                value.Lsr(EctValueNumber::MakeConstant(offset)).Narrow(bits).And(GetResourceMask(r));
+            EctUpdateContext::ResourceAccess(&context, r).SetValue(v);
+        }
+        offset += bits;
+    }
+    return static_cast<uint32_t>(c->parts.size());
+}
+
+bool EctRules::Evaluate(EctFlowNode* node, EctUpdateContext& input, EctUpdateContext& output) {
     switch (node->kind) {
     case EctNodeKind::Label:
         return true;
-    case EctNodeKind::Entry:
+    case EctNodeKind::Entry: {
+        // Every resource the entry defines starts unknown unless its chain
+        // already brings a value.
+        EctBitSet used, defined;
+        if (node->record)
+            defined = node->record->defined;
+        else
+            GetNodeResources(node, used, defined);
+        for (uint32_t r : defined) {
+            EctValueNumberRef v = output[r].GetValue();
+            if (!v || v.IsTop())
+                output[r].SetValue(EctValueNumberRef::MakeUnknown(
+                    static_cast<int32_t>(GetResourceWidth(r))));
+        }
+        for (uint32_t space : MemorySpaces())
+            output.Memory(space).FlushMemory();
+        return true;
+    }
     case EctNodeKind::Exit:
+        for (uint32_t space : MemorySpaces())
+            input.Memory(space).UseAliasedMemory();
+        return true;
     case EctNodeKind::Phi:
-        // These write through the evaluation contexts, which come with the
-        // evaluator.
+        // A phi merges the definitions of its chains, which come with the
+        // def-use analysis.
         MsConsole::Instance().ReportInternalError("EctRules::Evaluate",
-                                                  "evaluation contexts are not built yet");
+                                                  "phi nodes need the def-use chains");
         return false;
     default:
         return false;

@@ -7,6 +7,7 @@
 // derives from it and fills the tables in its constructor.
 
 #include "lowlevel/flow/EctBitSet.h"
+#include "lowlevel/flow/EctContext.h"
 #include "lowlevel/flow/EctValueNumber.h"
 
 #include <cstdint>
@@ -17,7 +18,6 @@
 class EbkGraph;
 class EctFlowNode;
 class EctTracker;
-class EctUpdateContext;
 
 // A memory space of the memory tracking: its identifier, the width of its
 // cells and a flag whose meaning is the target's.
@@ -51,11 +51,20 @@ public:
     virtual bool IsVirtualResource(uint32_t resource);
     // Replaces every virtual resource of the set by its real parts.
     virtual void ResolveVirtualResources(EctBitSet& set);
+    // A virtual resource's value: its parts read through the context, the
+    // first part in the low bits.
+    virtual EctValueNumberRef ComposeVirtualValue(uint32_t resource,
+                                                  EctUpdateContext::BaseImpl& context);
+    // Writes the value's bits over the parts; the number of parts.
+    virtual uint32_t DecomposeVirtualValue(uint32_t resource, const EctValueNumberRef& value,
+                                           EctUpdateContext::BaseImpl& context);
     // All-ones of the resource's width.
     virtual EctValueNumberRef GetResourceMask(uint32_t resource);
     virtual uint32_t GetResourceWidth(uint32_t resource);
-    // Whether the node was evaluated; instructions are the target's.
-    virtual bool Evaluate(EctFlowNode* node, EctUpdateContext& context);
+    // Whether the node was evaluated: values are read through `input`, and
+    // results, stores and memory effects go to `output`. The pseudo nodes are
+    // handled here; instructions are the target's.
+    virtual bool Evaluate(EctFlowNode* node, EctUpdateContext& input, EctUpdateContext& output);
     // The node is needed regardless of its uses.
     virtual bool HasSideEffects(const EctFlowNode* node);
     virtual bool IsEntryNode(const EctFlowNode* node);

@@ -75,6 +75,12 @@ CgAddress EctValueNumber::GetLocation() const {
     return CgAddress();
 }
 
+const std::set<uint32_t>& EctValueNumber::GetChain() const {
+    GeCheck(false, "Illegal call");
+    static const std::set<uint32_t> none;
+    return none;
+}
+
 namespace {
 OgOutput*& PrintContextSlot() {
     static OgOutput* context = nullptr;
@@ -156,6 +162,10 @@ EctValueNumberRef EctValueNumberRef::MakeMask(int32_t bits) {
     return EctValueNumber::MakeMask(bits);
 }
 
+EctValueNumberRef EctValueNumberRef::MakeChain(int32_t width, const std::set<uint32_t>& chains) {
+    return Impl::ChainValue::Make(width, chains);
+}
+
 bool EctValueNumberRef::IsUnknown() const {
     return number_ && number_->IsUnknown();
 }
@@ -206,6 +216,19 @@ EctValueNumberRef EctValueNumberRef::CastTo(int32_t width, int32_t bits, bool is
 
 EctValueNumberRef EctValueNumberRef::Narrow(int32_t bits) const {
     return EctValueNumber::Narrow(*this, bits);
+}
+
+EctValueNumberRef EctValueNumberRef::AsrWidth(const EctValueNumberRef& amount,
+                                              int32_t width) const {
+    return EctValueNumber::CreateBinaryWidth(EctValueConstants::OpAsr, width, *this, amount);
+}
+
+EctValueNumberRef EctValueNumberRef::GetBit(int32_t n) const {
+    return Lsr(EctValueNumber::MakeConstant(n)).Narrow(1);
+}
+
+EctValueNumberRef EctValueNumberRef::LowBitsZero(int32_t n) const {
+    return And(EctValueNumber::MakeMask(n)).Equal(EctValueNumber::MakeConstant(0));
 }
 
 EctValueNumberRef EctValueNumberRef::Binary(int32_t op, const EctValueNumberRef& b) const {
@@ -307,6 +330,45 @@ EctValueNumberRef Impl::BaseAddr::Make(int32_t width, const std::string& name, b
     made->dictHash = h;
     Dictionary().Insert(made);
     return EctValueNumberRef(made);
+}
+
+// --- Chain values -----------------------------------------------------------
+
+EctDictionary<Impl::ChainValue>& Impl::ChainValue::Dictionary() {
+    static EctDictionary<ChainValue>* dictionary = new EctDictionary<ChainValue>;
+    return *dictionary;
+}
+
+Impl::ChainValue::ChainValue(int32_t width, const std::set<uint32_t>& chains)
+    : width_(width), chains_(chains) {}
+
+Impl::ChainValue::~ChainValue() {
+    Dictionary().Remove(this);
+}
+
+EctValueNumberRef Impl::ChainValue::Make(int32_t width, const std::set<uint32_t>& chains) {
+    uint32_t h = static_cast<uint32_t>(width);
+    for (uint32_t e : chains)
+        h = ((h >> 30) ^ e) | (h << 2);
+    h = h ^ (h >> 16) ^ (h << 16);
+    ChainValue* found = Dictionary().Find(
+        h, [&](const ChainValue& c) { return c.width_ == width && c.chains_ == chains; });
+    if (found)
+        return EctValueNumberRef(found);
+    ChainValue* made = new ChainValue(width, chains);
+    made->dictHash = h;
+    Dictionary().Insert(made);
+    return EctValueNumberRef(made);
+}
+
+std::string Impl::ChainValue::ToString(bool) const {
+    std::string text = "[";
+    char number[16];
+    for (uint32_t e : chains_) {
+        std::snprintf(number, sizeof number, "0x%X", e);
+        text += (text.size() > 1 ? ", " : "") + std::string(number);
+    }
+    return text + "]";
 }
 
 // --- Locations --------------------------------------------------------------
@@ -826,38 +888,85 @@ void EctValueNumberFactory::SplitFactor(const Ref& v, int32_t width, Ref& f, Ref
 // --- Unary operators --------------------------------------------------------
 
 EctValueNumberRef EctValueNumber::Create(int32_t op, const EctValueNumberRef& operand) {
-    if (op != OpNot && op != OpInv && op != OpNeg) {
+    static const NotFactory notFactory;
+    static const InvFactory invFactory;
+    static const NegFactory negFactory;
+    const UnaryFactory* factory = op == OpNot   ? static_cast<const UnaryFactory*>(&notFactory)
+                                  : op == OpInv ? static_cast<const UnaryFactory*>(&invFactory)
+                                  : op == OpNeg ? static_cast<const UnaryFactory*>(&negFactory)
+                                                : nullptr;
+    if (!factory) {
         MsConsole::Instance().ReportInternalError("EctValueNumber::Create(op, vn)",
                                                   "Not a unary operator");
         return {};
     }
-    const Ref& x = operand;
-    if (IsConst(x)) {
-        uint64_t c = ConstOf(x);
-        return MakeConstantData(op == OpNot ? c == 0 : op == OpInv ? ~c : 0 - c);
+    Ref x = operand;
+    if (factory->Fold(x))
+        return x;
+    Ref simplified = factory->Simplify(x);
+    if (simplified.Get() != x.Get())
+        return simplified;
+    Ref canonical = factory->Canonicalize(x);
+    if (canonical.Get() != x.Get())
+        return canonical;
+    return factory->Create(op, x);
+}
+
+Ref NotFactory::Create(int32_t op, const Ref& x) const {
+    return Impl::Not::FindOrCreate(op, x->GetWidth(), x, Ref());
+}
+
+bool NotFactory::Fold(Ref& x) const {
+    if (!IsConst(x))
+        return false;
+    x = K(ConstOf(x) == 0 ? 1 : 0);
+    return true;
+}
+
+// The opposite comparison, or a comparison with 0: no Not node is ever made.
+Ref NotFactory::Canonicalize(const Ref& x) const {
+    if (x->IsExpression() && x->GetOperator() >= OpGt && x->GetOperator() <= OpNe) {
+        static const int32_t opposite[] = {OpLe, OpLt, OpGe, OpGt, OpNe, OpEq};
+        return EctValueNumber::CreateBinaryWidth(opposite[x->GetOperator() - OpGt],
+                                                 x->GetWidth(), A(x), B(x));
     }
-    switch (op) {
-    case OpInv:
-        if (IsOp(x, OpInv))
-            return A(x);
-        return Impl::Inv::FindOrCreate(op, x->GetWidth(), x, Ref());
-    case OpNeg:
-        if (IsOp(x, OpNeg))
-            return A(x);
-        if (IsOp(x, OpSub))
-            return CreateBinary(OpSub, B(x), A(x));
-        if (IsOpConst(x, OpAdd))
-            return CreateBinary(OpSub, Create(OpNeg, B(x)), A(x));
-        return Impl::Neg::FindOrCreate(op, x->GetWidth(), x, Ref());
-    default:
-        // Not: the opposite comparison, or a comparison with 0; no Not node is
-        // ever made.
-        if (x->IsExpression() && x->GetOperator() >= OpGt && x->GetOperator() <= OpNe) {
-            static const int32_t opposite[] = {OpLe, OpLt, OpGe, OpGt, OpNe, OpEq};
-            return CreateBinaryWidth(opposite[x->GetOperator() - OpGt], x->GetWidth(), A(x), B(x));
-        }
-        return CreateBinary(OpEq, x, MakeConstant(0));
-    }
+    return EctValueNumber::CreateBinary(OpEq, x, EctValueNumber::MakeConstant(0));
+}
+
+Ref InvFactory::Create(int32_t op, const Ref& x) const {
+    return Impl::Inv::FindOrCreate(op, x->GetWidth(), x, Ref());
+}
+
+bool InvFactory::Fold(Ref& x) const {
+    if (!IsConst(x))
+        return false;
+    x = K(~ConstOf(x));
+    return true;
+}
+
+Ref InvFactory::Simplify(const Ref& x) const {
+    return IsOp(x, OpInv) ? A(x) : x;
+}
+
+Ref NegFactory::Create(int32_t op, const Ref& x) const {
+    return Impl::Neg::FindOrCreate(op, x->GetWidth(), x, Ref());
+}
+
+bool NegFactory::Fold(Ref& x) const {
+    if (!IsConst(x))
+        return false;
+    x = K(0 - ConstOf(x));
+    return true;
+}
+
+Ref NegFactory::Simplify(const Ref& x) const {
+    if (IsOp(x, OpNeg))
+        return A(x);
+    if (IsOp(x, OpSub))
+        return EctValueNumber::CreateBinary(OpSub, B(x), A(x));
+    if (IsOpConst(x, OpAdd))
+        return EctValueNumber::CreateBinary(OpSub, EctValueNumber::Create(OpNeg, B(x)), A(x));
+    return x;
 }
 
 // --- Multiplicative operators ---------------------------------------------------

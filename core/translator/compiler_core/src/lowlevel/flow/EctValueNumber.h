@@ -1,10 +1,12 @@
 #pragma once
-// Stand-in: chain values are not built yet; the leaf kinds are constants,
-// unknown, top, base-address and location values.
+// Value numbers: hash-consed symbolic machine values (constants, unknown and
+// top values, base addresses, locations, chain sets and operator
+// expressions) and their counted handle.
 
 #include "codegen/CgAddress.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 class OgOutput;
@@ -102,6 +104,9 @@ public:
     // address.
     static EctValueNumberRef MakeLocation(int32_t width, const CgAddress& location);
     static EctValueNumberRef MakeMask(int32_t bits);
+    // A value identified by a set of def-use chain numbers; interned by width
+    // and set.
+    static EctValueNumberRef MakeChain(int32_t width, const std::set<uint32_t>& chains);
 
     // Tests; false (or -1) for a null handle.
     bool IsUnknown() const;
@@ -178,6 +183,38 @@ public:
     EctValueNumberRef Lsr(const EctValueNumberRef& b) const {
         return Binary(EctValueConstants::OpLsr, b);
     }
+    EctValueNumberRef LogicShift(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpLogicShift, b);
+    }
+    EctValueNumberRef ArithShift(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpArithShift, b);
+    }
+    EctValueNumberRef SatShift(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpSatShift, b);
+    }
+    EctValueNumberRef BracketAdd(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpBracketAdd, b);
+    }
+    EctValueNumberRef BracketSub(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpBracketSub, b);
+    }
+    EctValueNumberRef BracketMul(const EctValueNumberRef& b) const {
+        return Binary(EctValueConstants::OpBracketMul, b);
+    }
+    // Arithmetic shift right by `amount` with the sign at bit width - 1.
+    EctValueNumberRef AsrWidth(const EctValueNumberRef& amount, int32_t width) const;
+    // The handle becomes this value and b.
+    EctValueNumberRef& AndAssign(const EctValueNumberRef& b) {
+        *this = And(b);
+        return *this;
+    }
+    // Bit n as a 1-bit value.
+    EctValueNumberRef GetBit(int32_t n) const;
+    // The top bit of an n-bit value, as a 1-bit value.
+    EctValueNumberRef GetTopBit(int32_t n) const { return GetBit(n - 1); }
+    // 1 when the low n bits are all zero, else 0 (the zero flag of an n-bit
+    // value).
+    EctValueNumberRef LowBitsZero(int32_t n) const;
     // The value's low `bits` bits extended to `width` bits.
     EctValueNumberRef CastTo(int32_t width, int32_t bits, bool isSigned) const;
     // The value's low `bits` bits as a value of that width.
@@ -234,6 +271,8 @@ public:
     virtual const std::string& GetBaseName() const;
     // The address of a location value.
     virtual CgAddress GetLocation() const;
+    // The chain numbers of a chain value.
+    virtual const std::set<uint32_t>& GetChain() const;
     // Printing precedence; a smaller number binds tighter; 0 for leaves.
     virtual int32_t Precedence() const { return 0; }
     // `to` when this number is `from`; expressions replace operands one level.

@@ -6,6 +6,7 @@
 #include "lowlevel/flow/EctValueNumber.h"
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 // Links of an object in the bucket chain of its class' dictionary.
@@ -97,8 +98,8 @@ private:
 #define ECT_VALUE_NUMBER_KINDS(X)                                                                  \
     X(Cmp)                                                                                         \
     X(Crap) X(UCast) X(SCast) X(Asr) X(Lsr) X(Lsl) X(Xor) X(Ior) X(And) X(SMod) X(Mod) X(SDiv)     \
-        X(Div) X(Mul) X(Sub) X(Add) X(Inv) X(Neg) X(ExpressionBase) X(BaseAddr) X(LocValue)         \
-            X(ConstValue) X(Top) X(Unknown)
+        X(Div) X(Mul) X(Sub) X(Add) X(Not) X(Inv) X(Neg) X(ExpressionBase) X(ChainValue)          \
+            X(BaseAddr) X(LocValue) X(ConstValue) X(Top) X(Unknown)
 
 namespace EctValueNumberFactory {
 
@@ -221,6 +222,35 @@ private:
     int32_t width_;
     std::string name_;
     bool static_;
+};
+
+// A value the def-use analysis identifies by a set of chain numbers.
+class Impl::ChainValue final : public Impl,
+                               public EctDictionaryLinks<ChainValue>,
+                               public EctPooledObject<ChainValue> {
+public:
+    static EctValueNumberRef Make(int32_t width, const std::set<uint32_t>& chains);
+    static EctDictionary<ChainValue>& Dictionary();
+
+    ~ChainValue() override;
+    void Delete() override { delete this; }
+    // "[0x1, 0x2A]".
+    std::string ToString(bool) const override;
+    int32_t GetWidth() const override { return width_; }
+    bool IsChain() const override { return true; }
+    const std::set<uint32_t>& GetChain() const override { return chains_; }
+    bool Accept(const Impl& other) const override { return other.EqualsChainValue(*this); }
+    bool EqualsChainValue(const ChainValue& other) const override {
+        return other.width_ == width_ && other.chains_ == chains_;
+    }
+
+    using EctPooledObject<ChainValue>::operator new;
+    using EctPooledObject<ChainValue>::operator delete;
+
+private:
+    ChainValue(int32_t width, const std::set<uint32_t>& chains);
+    int32_t width_;
+    std::set<uint32_t> chains_;
 };
 
 // The address of a code-generator location (a symbol, label or constant).
@@ -351,6 +381,7 @@ private:
 #define ECT_UNSIGNED_BITS uint32_t ComputeUnsignedBits() const override;
 #define ECT_SIGNED_BITS uint32_t ComputeSignedBits() const override;
 
+ECT_OPERATOR_CLASS(Not, )
 ECT_OPERATOR_CLASS(Inv, )
 ECT_OPERATOR_CLASS(Neg, )
 ECT_OPERATOR_CLASS(Mul, ECT_UNSIGNED_BITS ECT_SIGNED_BITS)
@@ -381,6 +412,40 @@ ECT_OPERATOR_CLASS(
 #undef ECT_OPERATOR_CLASS
 
 using Ref = EctValueNumberRef;
+
+// A unary operator's steps, tried in this order by EctValueNumber::Create:
+// Fold (a constant operand becomes the folded constant; true when it did),
+// Simplify and Canonicalize (each answers the operand itself when no rule
+// applies), then Create (find or make the node).
+class UnaryFactory : public EctValueConstants {
+public:
+    virtual ~UnaryFactory() = default;
+    virtual Ref Create(int32_t op, const Ref& x) const = 0;
+    virtual bool Fold(Ref& x) const = 0;
+    virtual Ref Simplify(const Ref& x) const { return x; }
+    virtual Ref Canonicalize(const Ref& x) const { return x; }
+};
+
+class NotFactory final : public UnaryFactory {
+public:
+    Ref Create(int32_t op, const Ref& x) const override;
+    bool Fold(Ref& x) const override;
+    Ref Canonicalize(const Ref& x) const override;
+};
+
+class InvFactory final : public UnaryFactory {
+public:
+    Ref Create(int32_t op, const Ref& x) const override;
+    bool Fold(Ref& x) const override;
+    Ref Simplify(const Ref& x) const override;
+};
+
+class NegFactory final : public UnaryFactory {
+public:
+    Ref Create(int32_t op, const Ref& x) const override;
+    bool Fold(Ref& x) const override;
+    Ref Simplify(const Ref& x) const override;
+};
 
 // A binary operator's steps; the creation loop calls Fold, Prepare, Simplify
 // and Create until one gives a value number. Prepare and Simplify rewrite the

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class TaInstr;
 class TaOp;
 
 class TEctRules : public EctRules {
@@ -24,9 +25,9 @@ public:
 
     bool GetMemorySpaceFlag() override { return true; }
     uint32_t GetResourceCount() override { return kResourceCount; }
-    // Stand-in until the MAXQ instruction semantics exist: nothing is
-    // evaluated, so the analysis assumes nothing about an instruction.
-    bool Evaluate(EctFlowNode* node, EctUpdateContext& context) override;
+    // What a node does to the resources and memory, as value numbers; false
+    // for the data pseudo-instructions, of which nothing is known.
+    bool Evaluate(EctFlowNode* node, EctUpdateContext& input, EctUpdateContext& output) override;
     bool HasSideEffects(const EctFlowNode* node) override;
     bool GetNodeResources(const EctFlowNode* node, EctBitSet& used, EctBitSet& defined) override;
     // Every value but a data-stack base address.
@@ -51,6 +52,38 @@ public:
     static void AddDestinationOperandResources(const TaOp* op, EctBitSet& uses, EctBitSet& defs);
     static void AddOperandUses(const TaOp* op, EctBitSet& set);
     static void AddRegisterMaskResources(EctBitSet& set, const TaResourceSet& mask);
+
+    // Operands as the evaluation sees them. Pointer resources hold byte
+    // addresses; a register shows the address halved in word mode.
+
+    // Whether an access through the register operand is in word mode (its
+    // pointer group's mode bit is the constant 1; some groups are fixed on
+    // MAXQ68).
+    bool IsWordAccess(EctUpdateContext& in, const TaOp* op) const;
+    // The value an operand reads, without the pointer side effect.
+    EctValueNumberRef GetOperandValue(const TaOp* op, EctUpdateContext& in, int32_t width) const;
+    // The value, and the post-modification of the pointer into `out`.
+    EctValueNumberRef ReadSourceOperand(const TaOp* op, EctUpdateContext& in,
+                                        EctUpdateContext& out, int32_t width) const;
+    // The byte address a memory form reaches before any modification.
+    EctValueNumberRef ComputeMemoryAddress(const TaOp* op, EctUpdateContext& in,
+                                           int32_t width) const;
+    // Writes the value into the operand, with the pre-modification of a
+    // memory form's pointer.
+    void WriteDestinationOperand(const TaOp* op, int32_t width, EctUpdateContext& out,
+                                 EctUpdateContext& in, const EctValueNumberRef& value) const;
+
+private:
+    bool IsWordRegister(EctUpdateContext& in, int32_t reg) const;
+    // A register's value, as GetOperandValue gives it for a register that is
+    // not a memory form.
+    EctValueNumberRef RegisterValue(int32_t reg, int32_t size, EctUpdateContext& in,
+                                    int32_t width) const;
+    // The OFFS offset in bytes, as the BP[OFFS] forms step it.
+    EctValueNumberRef OffsetBytes(EctUpdateContext& in, bool word) const;
+    bool EvaluateInstruction(const TaInstr& instr, EctUpdateContext& in,
+                             EctUpdateContext& out) const;
+    void MoveAccumulatorPointer(EctUpdateContext& in, EctUpdateContext& out) const;
 };
 
 // The control-flow answers; one object for the whole run.

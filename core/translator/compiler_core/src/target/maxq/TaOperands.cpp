@@ -616,8 +616,7 @@ TaOpInlineAsm* NewTaOpInlineAsm(int32_t id) {
     return new TaOpInlineAsm(id);
 }
 
-// Stand-in: the resource numbers of the flow analysis come with the MAXQ
-// rules of the low-level optimizer.
+// The resource numbers are the MAXQ flow rules' (TEctRules).
 void TaOpAccessResource(const TaOp* op, int32_t& resource) {
     if (!op)
         return;
@@ -625,10 +624,17 @@ void TaOpAccessResource(const TaOp* op, int32_t& resource) {
         resource = static_cast<int32_t>(TEctRules::ResourceOfRegister(reg->Number(), reg->Size(), 0));
     else if (const TaOpRegPair* pair = op->AsRegPair())
         resource = static_cast<int32_t>(TEctRules::ResourceOfPair(pair->First()));
-    else if (const TaOpCond* cond = op->AsCond())
-        resource = 112 + TaCondCodeFlagClass(cond->Code());
+    else if (const TaOpCond* cond = op->AsCond()) {
+        // Class 5 (a code that tests no flag) has no flag resource.
+        int32_t flagClass = TaCondCodeFlagClass(cond->Code());
+        if (flagClass >= 0 && flagClass <= 4)
+            resource = 112 + flagClass;
+    }
+    // A bit of the active accumulator has no resource of its own: which
+    // accumulator it is depends on AP.
     else if (const TaOpBit* bit = op->AsBit(); bit && bit->IoAddress() == -1 &&
-                                                bit->Register() != TaReg::None)
+                                                bit->Register() != TaReg::None &&
+                                                bit->Register() != TaReg::Acc)
         resource = static_cast<int32_t>(TEctRules::ResourceOfRegister(
             bit->Register(), TaRegisterOperandWidth(bit->Register()), 0));
 }
