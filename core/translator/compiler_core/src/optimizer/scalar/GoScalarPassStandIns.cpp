@@ -87,22 +87,6 @@ void GoPostIncrementPass::Run(GoFunction&, GoConstEval&) {
     GoPassLogAdd("GoPostIncrementPass::Run");
 }
 
-GoBitFieldPass::GoBitFieldPass(GoFunction&) {
-    GoPassLogAdd("GoBitFieldPass::GoBitFieldPass");
-}
-
-void GoBitFieldPass::Run(GoCtrlFlow&) {
-    GoPassLogAdd("GoBitFieldPass::Run");
-}
-
-void GoTemporaryForwarding::Run(GoFunction&, GoBitFieldPass&) {
-    GoPassLogAdd("GoTemporaryForwarding::Run");
-}
-
-void GoCallResultForwarding::Run(GoFunction&) {
-    GoPassLogAdd("GoCallResultForwarding::Run");
-}
-
 void GoCompoundAssignmentPass::Run(GoFunction&) {
     GoPassLogAdd("GoCompoundAssignmentPass::Run");
 }
