@@ -67,22 +67,6 @@ void GoPostIncrementPass::Run(GoFunction&, GoConstEval&) {
     GoPassLogAdd("GoPostIncrementPass::Run");
 }
 
-GoBitFieldPass::GoBitFieldPass(GoFunction&) {
-    GoPassLogAdd("GoBitFieldPass::GoBitFieldPass");
-}
-
-void GoBitFieldPass::Run(GoCtrlFlow&) {
-    GoPassLogAdd("GoBitFieldPass::Run");
-}
-
-void GoTemporaryForwarding::Run(GoFunction&, GoBitFieldPass&) {
-    GoPassLogAdd("GoTemporaryForwarding::Run");
-}
-
-void GoCallResultForwarding::Run(GoFunction&) {
-    GoPassLogAdd("GoCallResultForwarding::Run");
-}
-
 void GoGcse::Function(GoFunction&) {
     GoPassLogAdd("GoGcse::Function");
 }

@@ -7,6 +7,9 @@
 
 #pragma once
 
+#include "optimizer/scalar/GoBitFieldPass.h"
+#include "optimizer/scalar/GoForwarding.h"
+
 #include <cstdint>
 
 class GoConstEval;
@@ -120,26 +123,6 @@ public:
 class GoPostIncrementPass {
 public:
     static void Run(GoFunction& function, GoConstEval& constEval);
-};
-
-// Bit-field recognition: made before temporary forwarding, which may hand it
-// known values, and run after it.
-class GoBitFieldPass {
-public:
-    explicit GoBitFieldPass(GoFunction& function);
-    void Run(GoCtrlFlow& flow);
-};
-
-// Temporary forwarding.
-class GoTemporaryForwarding {
-public:
-    static void Run(GoFunction& function, GoBitFieldPass& bitFields);
-};
-
-// Call result forwarding.
-class GoCallResultForwarding {
-public:
-    static void Run(GoFunction& function);
 };
 
 // Compound assignment formation.
