@@ -313,6 +313,15 @@ TEST_F(TaRules20TablesTest, TablesAgreeWithDynamicProgrammingToThreeLevels) {
         // A block argument's size in a register: a small constant is as
         // cheap in an 8-bit register, and both take one action.
         {484, {483}},
+        // A constant zero as a switch value: the widest form, whose compares
+        // hold for every width.
+        {491, {493}}, {492, {493}}, {494, {496}}, {495, {496}},
+        // A constant zero as a block address is as cheap in an 8-bit register.
+        {541, {540}}, {545, {544}}, {549, {548}}, {550, {546}}, {551, {547}}, {552, {548}}, {553, {548}},
+        {557, {556}}, {561, {560}}, {565, {564}}, {566, {562}}, {567, {563}}, {568, {564}}, {569, {564}},
+        {605, {604}}, {609, {608}}, {613, {612}}, {614, {610}}, {615, {611}}, {616, {612}}, {617, {612}},
+        // A bit written from a constant zero: the constant form.
+        {534, {530}}, {536, {532}},
     };
     for (const MgAlternative& a : grammar_.alternatives) {
         if (a.chain || a.number < 0 || grammar_.nonterminals[a.lhs].column < 0)
