@@ -17,6 +17,7 @@ std::unique_ptr<OgAssemblerFactory>& Factory() {
                                {"--core=MAXQ68", "--code_model=s"},
                                {"--accumulators=8"}, {"--no_fastcall"},
                                {"--place_const_in_code", "--code_model=s"},
+                               {"--place_const_in_code"},
                                {"--core=MAXQ68", "--place_const_in_code"}},
                               [] {
                                   static AbBackend backend;

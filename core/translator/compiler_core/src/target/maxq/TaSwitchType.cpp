@@ -14,6 +14,8 @@
 #include "target/maxq/TaTargetConfig.h"
 #include "util/GeCheck.h"
 
+#include <memory>
+
 // --- The views -------------------------------------------------------------------
 
 int32_t TaSwitchStat::SignedCaseValue(uint32_t i) const {
@@ -255,7 +257,8 @@ void TaSwitchTypeIndexedTable::GenerateTableJump(EbkTransceiver* output,
     TaFunctionCodeGeneratorBase* gen = &TaRules20::Generator();
     OutputSwap swap(*gen, output);
     const TaTargetConfig* config = TaTargetConfig::Instance;
-    auto* table = new EbkLabel;
+    auto tableOwner = std::make_unique<EbkLabel>();
+    EbkLabel* table = tableOwner.get();
     EbkLabel* skip = NewRetiredLabel();
     TaSwitchRange range = Range(stat);
     uint32_t base = Base(range);
@@ -310,7 +313,15 @@ void TaSwitchTypeIndexedTable::GenerateTableJump(EbkTransceiver* output,
 
     EbkByteCountingCodeTransceiver counter;
     EmitTable(&counter, stat);
-    if (!gen->EmitSwitchNode(stat.BackendTable(), reinterpret_cast<uintptr_t>(this), table,
-                             counter.ByteTotal()))
-        EbkRetireLabel(table); // an output without switch nodes
+    // The switch node owns the table's label; a view without the back end's
+    // table (a cost estimate) or an output without switch nodes leaves it to
+    // the retired labels.
+    EbkNode* node = nullptr;
+    if (const BeSwitchTable* description = stat.BackendTable())
+        node = gen->EmitSwitchNode(description, reinterpret_cast<uintptr_t>(this), table,
+                                   counter.ByteTotal());
+    if (node)
+        tableOwner.release();
+    else
+        EbkRetireLabel(tableOwner.release());
 }
