@@ -261,9 +261,9 @@ TEST_F(TaRules20MiscTest, TableJumps) {
     // A signed byte is widened through GR; a negative base keeps the sign
     // test.
     s8.GenerateTableJump(&out, Cases(8, {1, 0xFE, 0xFF}), GetTaOpReg(2, 8));
-    EXPECT_EQ(out.Joined().substr(0, 131),
-              "MOVE GR, A[2]; MOVE A[2], GRXL; MOVE AP, #0x2; SUB #0xFFFE; SJUMP NC, "
-              "???DummyLabelName???; SJUMP S, D; label; SUB #0x4; SJUMP NC, D");
+    std::string start = "MOVE GR, A[2]; MOVE A[2], GRXL; MOVE AP, #0x2; SUB #0xFFFE; SJUMP NC, "
+                        "???DummyLabelName???; SJUMP S, D; label; SUB #0x4; SJUMP NC, D;";
+    EXPECT_EQ(out.Joined().substr(0, start.size()), start);
     EXPECT_EQ(Errors([&] { u16.GenerateTableJump(&out, Cases(32, {1, 2}), NewTaOpRegPair(0)); }),
               Internal("Table switch long not implemented"));
 }
