@@ -32,22 +32,6 @@ constexpr int32_t kClassA4A5 = 17;
 constexpr int32_t kClassA6A7 = 20;
 constexpr int32_t kClassLc1 = 49;
 
-// A register as the 16-bit accumulator it is part of; other operands as
-// they are.
-TaOp* Word16(TaOp* op) {
-    if (TaOpReg* reg = op->AsReg(); reg && reg->Number() <= 31)
-        return GetTaOpReg(reg->Number(), 16);
-    return op;
-}
-
-void Select(TaOp* op) {
-    Generator().SelectAccumulator(op);
-}
-
-void Apply(int32_t number, TaOp* accumulator, TaOp* operand = nullptr) {
-    Generator().Emit(number, accumulator, operand);
-}
-
 EbkLabel* NewLabel() {
     auto* label = new EbkLabel;
     EbkRetireLabel(label);
@@ -94,7 +78,7 @@ TaOp* LoadResult(CgRewriteNode* in, CgRewriteNode* out) {
 void ConvertInPlace(CgRewriteNode* in, CgRewriteNode* out,
                     std::initializer_list<std::pair<int32_t, int32_t>> steps) {
     TaOp* result = LoadResult(in, out);
-    Select(result);
+    SelectAcc(result);
     for (auto [number, mask] : steps)
         Apply(number, Word16(result), mask >= 0 ? NewTaOpImmediate16(mask) : nullptr);
 }
@@ -107,7 +91,7 @@ void AutoWordAddress(CgRewriteNode* in, CgRewriteNode* out) {
     CgLocation* location = TreeNode(in->first)->Location();
     GeCheck(location != nullptr && location->FrameOffset(offset), "Not an auto variable");
     gen.EmitMove(Word16(result), GetTaOpReg(TaReg::DP1, 16), 16);
-    Select(result);
+    SelectAcc(result);
     GeCheck((offset & 1) == 0, "expected aligned address");
     Apply(TaInstrNumber::ADD, Word16(result), gen.StackWordImmediate(offset));
     out->value = Word(result);
@@ -150,6 +134,20 @@ void CompareFloats(CgRewriteNode* in, CgRewriteNode* out, int32_t code) {
 }
 
 } // namespace
+
+TaOp* Word16(TaOp* op) {
+    if (TaOpReg* reg = op->AsReg(); reg && reg->Number() <= 31)
+        return GetTaOpReg(reg->Number(), 16);
+    return op;
+}
+
+void SelectAcc(TaOp* accumulator) {
+    Generator().SelectAccumulator(accumulator);
+}
+
+void Apply(int32_t number, TaOp* first, TaOp* second) {
+    Generator().Emit(number, first, second);
+}
 
 // --- Allocation actions ----------------------------------------------------------
 
@@ -273,7 +271,7 @@ int EmitSignExtend16(CgRewriteNode* in, CgRewriteNode* out) {
     } else {
         EbkLabel* done = NewLabel();
         gen.EmitMove(Word16(result), operand, 16);
-        Select(result);
+        SelectAcc(result);
         CarryFromBit(7);
         JumpTo(TaCond::NC, done);
         Apply(TaInstrNumber::OR, Word16(result), NewTaOpImmediate16(0xFF00));
@@ -291,7 +289,7 @@ int EmitSignExtend32(CgRewriteNode* in, CgRewriteNode* out) {
     EbkLabel* done = NewLabel();
     gen.EmitMove(low, Word16(OperandOf(in->first)), 16);
     gen.Emit(TaInstrNumber::MOVE, high, NewTaOpImmediate16(0xFFFF));
-    Select(low);
+    SelectAcc(low);
     JumpTo(TaCond::S, done);
     gen.Emit(TaInstrNumber::MOVE, high, NewTaOpImmediate16(0));
     gen.PlaceLabel(done);
@@ -302,7 +300,7 @@ int EmitSignExtend32(CgRewriteNode* in, CgRewriteNode* out) {
 int EmitTruncate8(CgRewriteNode* in, CgRewriteNode* out) {
     TaOp* result = NextRegister();
     Generator().EmitMove(Word16(result), Word16(OperandOf(in->first)), 16);
-    Select(result);
+    SelectAcc(result);
     out->value = Word(result);
     return 0;
 }
@@ -381,14 +379,14 @@ int EmitExtendBitField(CgRewriteNode* in, CgRewriteNode* out) {
     out->value = Word(value);
     if (!value->AsRegPair()) {
         TaOp* reg = Word16(value);
-        Select(reg);
+        SelectAcc(reg);
         Apply(TaInstrNumber::AND, reg, mask(w));
         CarryFromBit(w - 1);
         JumpTo(TaCond::NC, done);
         Apply(TaInstrNumber::OR, reg, fill(w));
     } else if (w > 16) {
         TaOp* high = value->SelectHigh();
-        Select(high);
+        SelectAcc(high);
         Apply(TaInstrNumber::AND, high, mask(w - 16));
         CarryFromBit(w - 17);
         JumpTo(TaCond::NC, done);
@@ -396,7 +394,7 @@ int EmitExtendBitField(CgRewriteNode* in, CgRewriteNode* out) {
     } else {
         TaOp* low = value->SelectLow();
         TaOp* high = value->SelectHigh();
-        Select(low);
+        SelectAcc(low);
         if (w < 16)
             Apply(TaInstrNumber::AND, low, mask(w));
         gen.Emit(TaInstrNumber::MOVE, high, NewTaOpImmediate16(0));
@@ -415,7 +413,7 @@ int EmitExtendBitField(CgRewriteNode* in, CgRewriteNode* out) {
 // The sign is bit 15 of the high word.
 int EmitFloatNegate(CgRewriteNode* in, CgRewriteNode* out) {
     TaOp* high = OperandOf(in->first)->SelectHigh();
-    Select(high);
+    SelectAcc(high);
     Apply(TaInstrNumber::XOR, high, NewTaOpImmediate16(0x8000));
     out->value = in->first->value;
     return 0;

@@ -36,20 +36,6 @@ constexpr int32_t kInterruptState = 524;
 constexpr int32_t kWatchdog = 542;
 constexpr uint32_t kVolatile = 4;
 
-TaOp* Word16(TaOp* op) {
-    if (TaOpReg* reg = op->AsReg(); reg && reg->Number() <= 31)
-        return GetTaOpReg(reg->Number(), 16);
-    return op;
-}
-
-void Select(TaOp* op) {
-    Generator().SelectAccumulator(op);
-}
-
-void Apply(int32_t number, TaOp* first, TaOp* second = nullptr) {
-    Generator().Emit(number, first, second);
-}
-
 TaOp* Imm8(int32_t n) {
     return NewTaOpImmediate8(n);
 }
@@ -225,7 +211,7 @@ int EmitReenableInterrupt(CgRewriteNode*, CgRewriteNode*) {
 
 int EmitSwapBytes(CgRewriteNode* in, CgRewriteNode*) {
     TaOp* value = OperandOf(Argument(in));
-    Select(value);
+    SelectAcc(value);
     Apply(TaInstrNumber::XCH, value);
     return 0;
 }
@@ -264,7 +250,7 @@ int EmitGetExponent(CgRewriteNode* in, CgRewriteNode* out) {
     TaOp* result = NextRegister();
     TaOp* r = Word16(result);
     Generator().Emit(TaInstrNumber::MOVE, r, HighWord(in));
-    Select(r);
+    SelectAcc(r);
     ExponentDown(r);
     Apply(TaInstrNumber::SUB, r, Imm8(126));
     out->value = Word(result);
@@ -274,7 +260,7 @@ int EmitGetExponent(CgRewriteNode* in, CgRewriteNode* out) {
 // Sign and mantissa stay; the exponent field becomes 126.
 int EmitNormalizeExponent(CgRewriteNode* in, CgRewriteNode*) {
     TaOp* h = HighWord(in);
-    Select(h);
+    SelectAcc(h);
     Apply(TaInstrNumber::AND, h, Imm16(0x807F));
     Apply(TaInstrNumber::OR, h, Imm16(0x3F00));
     return 0;
@@ -286,14 +272,14 @@ int EmitAddExponent(CgRewriteNode* in, CgRewriteNode*) {
     TaOp* h = HighWord(in);
     TaOp* increment = OperandOf(in->first->first->second);
     Generator().Emit(TaInstrNumber::MOVE, s, h);
-    Select(s);
+    SelectAcc(s);
     ExponentDown(s);
     Apply(TaInstrNumber::ADD, s, increment);
     Apply(TaInstrNumber::AND, s, Imm8(0xFF));
     Apply(TaInstrNumber::SLA4, s);
     Apply(TaInstrNumber::SLA2, s);
     Apply(TaInstrNumber::SLA, s);
-    Select(h);
+    SelectAcc(h);
     Apply(TaInstrNumber::AND, h, Imm16(0x807F));
     Apply(TaInstrNumber::OR, h, s);
     return 0;
@@ -301,7 +287,7 @@ int EmitAddExponent(CgRewriteNode* in, CgRewriteNode*) {
 
 int EmitFloatAbs(CgRewriteNode* in, CgRewriteNode*) {
     TaOp* h = HighWord(in);
-    Select(h);
+    SelectAcc(h);
     Apply(TaInstrNumber::AND, h, Imm16(0x7FFF));
     return 0;
 }
@@ -474,14 +460,14 @@ int EmitBitRead(CgRewriteNode* in, CgRewriteNode* out) {
     TaOp* carry = NewTaOpCond(TaCond::C);
     if (b.bit > 7) {
         Apply(TaInstrNumber::MOVE, r, b.io);
-        Select(r);
+        SelectAcc(r);
         Apply(TaInstrNumber::MOVE, carry, Imm8(0));
         Apply(TaInstrNumber::OR, NewTaOpCond(TaCond::C), NewTaOpBit(TaReg::Acc, b.bit, true));
         Apply(TaInstrNumber::MOVE, r, Imm8(0));
     } else {
         Apply(TaInstrNumber::MOVE, r, Imm8(0));
         Apply(TaInstrNumber::MOVE, carry, NewTaOpBit(b.io->AsIo()->Address(), b.bit));
-        Select(r);
+        SelectAcc(r);
     }
     Apply(TaInstrNumber::ADDC, r, Imm8(0));
     out->value = Word(result);
@@ -498,7 +484,7 @@ int EmitBitWriteConstant(CgRewriteNode* in, CgRewriteNode*) {
     if (b.bit > 7) {
         Apply(TaInstrNumber::MOVE, NewTaOpCond(TaCond::C), Imm8(k));
         Apply(TaInstrNumber::MOVE, s, b.io);
-        Select(s);
+        SelectAcc(s);
         Apply(TaInstrNumber::MOVE, NewTaOpBit(TaReg::Acc, b.bit, true), NewTaOpCond(TaCond::C));
         Apply(TaInstrNumber::MOVE, b.io, s);
     } else {
@@ -513,10 +499,10 @@ int EmitBitWriteRegister(CgRewriteNode* in, CgRewriteNode*) {
     TaOp* v = Word16(value);
     IoBit b = BitOf(in);
     if (value->AsReg() && value->AsReg()->Size() == 8) {
-        Select(v);
+        SelectAcc(v);
         Apply(TaInstrNumber::AND, v, Imm8(0xFF));
     }
-    Select(v);
+    SelectAcc(v);
     Apply(TaInstrNumber::SRA, v);
     Apply(TaInstrNumber::MOVE, v, b.io);
     Apply(TaInstrNumber::MOVE, NewTaOpBit(TaReg::Acc, b.bit, true), NewTaOpCond(TaCond::C));
