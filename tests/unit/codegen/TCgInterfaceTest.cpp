@@ -237,6 +237,9 @@ private:
 class FixedStat : public TaSwitchStat {
 public:
     uint32_t Count() const override { return 3; }
+    uint32_t CaseValue(uint32_t i) const override { return i; }
+    EbkLabel* CaseLabel(uint32_t) const override { return nullptr; }
+    EbkLabel* DefaultLabel() const override { return nullptr; }
     int32_t ValueWidth() const override { return 16; }
 };
 

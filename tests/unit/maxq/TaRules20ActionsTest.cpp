@@ -1,9 +1,11 @@
 // The MAXQ20 rule actions run as the rewriter runs them: the allocation
 // actions against the register allocator, the colouring, then the emission
 // actions, which must take back exactly the registers that were requested.
-#include "maxq/rules20_actions.h"
+#include "maxq/rules20_fixture.h"
 
 namespace {
+
+class TaRules20ActionsTest : public Rules20ActionFixture {};
 
 TEST_F(TaRules20ActionsTest, Operands) {
     UseConfig maxq20({});

@@ -1,10 +1,10 @@
 // The MAXQ20 integer operators: in-place arithmetic, shifts, and the runtime
 // routines of multiplication and division with their fixed accumulators.
-#include "maxq/rules20_actions.h"
+#include "maxq/rules20_fixture.h"
 
 namespace {
 
-class TaRules20ArithTest : public TaRules20ActionsTest {
+class TaRules20ArithTest : public Rules20ActionFixture {
 protected:
     // An operator node of the parst; the actions read only its parst.
     CgCvm* Operator(int32_t parst) { return Own(new CgCvm(14, parst, nullptr, nullptr)); }

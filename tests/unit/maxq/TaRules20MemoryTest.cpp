@@ -1,6 +1,6 @@
 // The MAXQ20 loads, stores and address arithmetic: frame slots, static
 // objects, pointers in registers and I/O registers.
-#include "maxq/rules20_actions.h"
+#include "maxq/rules20_fixture.h"
 
 #include "codegen/CgAddress.h"
 #include "codegen/CgLocation.h"
@@ -38,10 +38,10 @@ private:
     CgLocation* location_;
 };
 
-class TaRules20MemoryTest : public TaRules20ActionsTest {
+class TaRules20MemoryTest : public Rules20ActionFixture {
 protected:
     void SetUp() override {
-        TaRules20ActionsTest::SetUp();
+        Rules20ActionFixture::SetUp();
         generator_.SetCurrentSourceRange(DiSourceRange());
     }
 

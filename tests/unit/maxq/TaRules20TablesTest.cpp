@@ -329,6 +329,15 @@ TEST_F(TaRules20TablesTest, TablesAgreeWithDynamicProgrammingToThreeLevels) {
         {209, {203}}, {210, {205}}, {211, {207}}, {212, {206}}, {213, {208}}, {217, {206}},
         {219, {208}}, {220, {203}}, {221, {205}}, {222, {207}}, {224, {206}}, {225, {208}},
         {313, {312}}, {315, {314}},
+        // A constant zero as a switch value: the widest form, whose compares
+        // hold for every width.
+        {491, {493}}, {492, {493}}, {494, {496}}, {495, {496}},
+        // A constant zero as a block address is as cheap in an 8-bit register.
+        {541, {540}}, {545, {544}}, {549, {548}}, {550, {546}}, {551, {547}}, {552, {548}}, {553, {548}},
+        {557, {556}}, {561, {560}}, {565, {564}}, {566, {562}}, {567, {563}}, {568, {564}}, {569, {564}},
+        {605, {604}}, {609, {608}}, {613, {612}}, {614, {610}}, {615, {611}}, {616, {612}}, {617, {612}},
+        // A bit written from a constant zero: the constant form.
+        {534, {530}}, {536, {532}},
     };
     for (const MgAlternative& a : grammar_.alternatives) {
         if (a.chain || a.number < 0 || grammar_.nonterminals[a.lhs].column < 0)

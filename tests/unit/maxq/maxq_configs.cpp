@@ -18,6 +18,7 @@ std::unique_ptr<OgAssemblerFactory>& Factory() {
                                {"--accumulators=8"}, {"--no_fastcall"},
                                {"--place_const_in_code", "--code_model=s"},
                                {"--core=MAXQ68", "--place_const_in_code"},
+                               {"--place_const_in_code"},
                                {"--cmp_sets_c"}, {"--core=MAXQ68", "--cmp_sets_c"}},
                               [] {
                                   static AbBackend backend;

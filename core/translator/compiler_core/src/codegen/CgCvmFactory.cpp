@@ -13,6 +13,7 @@
 #include "parser/PaTypeToOther.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
+#include "target/maxq/TaIntrinsicHandler.h"
 #include "util/GeCheck.h"
 
 #include <algorithm>
@@ -672,7 +673,7 @@ BeLocationSet* CgCvmFactory::NewLocationSet() {
 CgCvm* CgCvmFactory::FCallCvm(PaType* resultType, CgCvm* callee, CgCvm* arguments,
                               const BeCallParts& parts, int32_t kind) {
     bool handled = false;
-    CgCvm* expansion = ExpandIntrinsic(resultType, callee, arguments, handled);
+    CgCvm* expansion = ExpandIntrinsic(resultType, callee, arguments, parts, handled);
     if (handled)
         return expansion;
     return MakeCall(resultType, callee, arguments, parts, kind, nullptr);
@@ -694,7 +695,7 @@ CgCvm* CgCvmFactory::IntrinsicCvm(PaType* resultType, void* descriptor, CgCvm* f
 }
 
 CgCvm* CgCvmFactory::ExpandIntrinsic(PaType* resultType, CgCvm* callee, CgCvm* arguments,
-                                     bool& handled) {
+                                     const BeCallParts& parts, bool& handled) {
     handled = false;
     if (!callee || callee->Kind() != 40 || !forest_)
         return nullptr;
@@ -735,8 +736,15 @@ CgCvm* CgCvmFactory::ExpandIntrinsic(PaType* resultType, CgCvm* callee, CgCvm* a
         return CastCvm(resultType, resultType, VariableCvm(43, resultType, frameBase));
     }
     // The other intrinsics are numbered by the target's intrinsic table; a
-    // call of one that no table declares stays an ordinary call.
-    return nullptr;
+    // call of one that no table declares stays an ordinary call. The node
+    // keeps the declaration, which lives as long as the table.
+    const IntrinsicDescriptor* declaration = TaIntrinsicHandler::Instance().Declaration(function);
+    if (!declaration)
+        return nullptr;
+    handled = true;
+    Destroy(callee);
+    return IntrinsicCvm(resultType, const_cast<IntrinsicDescriptor*>(declaration), arguments,
+                        nullptr, parts);
 }
 
 CgCvm* CgCvmFactory::MakeCall(PaType* resultType, CgCvm* callee, CgCvm* arguments,

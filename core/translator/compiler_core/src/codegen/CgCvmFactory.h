@@ -108,9 +108,11 @@ private:
                        CgVariableLocation* destination, bool convert, bool parameter);
     CgCvm* MakeCall(PaType* resultType, CgCvm* callee, CgCvm* arguments,
                     const BeCallParts& parts, int32_t kind, const uintptr_t* words);
-    // The expansion of "__va_start" and "__va_start1"; null when the callee
-    // is no such intrinsic (then `handled` is false).
-    CgCvm* ExpandIntrinsic(PaType* resultType, CgCvm* callee, CgCvm* arguments, bool& handled);
+    // The expansion of "__va_start" and "__va_start1", or the intrinsic node
+    // of a declared target intrinsic; null when the callee is no intrinsic
+    // (then `handled` is false).
+    CgCvm* ExpandIntrinsic(PaType* resultType, CgCvm* callee, CgCvm* arguments,
+                           const BeCallParts& parts, bool& handled);
     // A call whose hidden result temporary is replaced by the destination.
     CgCvm* RedirectCall(CgCvm* destination, CgCvm* value, BeLocationSet* access);
     // The alignment of what an address points to, when it is known.

@@ -296,13 +296,17 @@ TaSwitchType* TCgInterface::ChooseSwitchType(const std::vector<TaSwitchType*>& t
     return best;
 }
 
-int32_t TCgInterface::LowerSwitch(CgCvm& node) {
+TaSwitchType* TCgInterface::SwitchTypeOf(CgCvm& node) {
     int32_t width = ParstIsScalar(node.Parst()) ? ParstSizeInBits(node.Parst()) : 0;
     TaSwitchStatBe stat(node.SwitchTable(), width);
     std::vector<TaSwitchType*> types;
     for (const auto& [type, terminal] : switchTerminals_)
         types.push_back(type);
-    TaSwitchType* chosen = ChooseSwitchType(types, stat, timeMeasure_ != 0);
+    return ChooseSwitchType(types, stat, timeMeasure_ != 0);
+}
+
+int32_t TCgInterface::LowerSwitch(CgCvm& node) {
+    TaSwitchType* chosen = SwitchTypeOf(node);
     for (const auto& [type, terminal] : switchTerminals_)
         if (type == chosen)
             return terminal;

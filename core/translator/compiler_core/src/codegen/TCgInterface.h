@@ -97,6 +97,8 @@ public:
 
     // The terminal of the lowering chosen for a switch node, -1 for none.
     int32_t LowerSwitch(CgCvm& node);
+    // The lowering chosen for a switch node; null when none applies.
+    TaSwitchType* SwitchTypeOf(CgCvm& node);
     // The first applicable switch type of lowest cost in the measure (0 size,
     // else time); a later one must be strictly cheaper. Null when none
     // applies.

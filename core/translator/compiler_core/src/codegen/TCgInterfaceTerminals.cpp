@@ -7,6 +7,7 @@
 #include "codegen/TCgInterface.h"
 #include "console/MsConsole.h"
 #include "target/maxq/TaDiagnostics.h"
+#include "target/maxq/TaIntrinsicHandler.h"
 #include "target/maxq/TaTargetConfig.h"
 #include "util/GeCheck.h"
 
@@ -118,12 +119,10 @@ int32_t TCgInterface::TerminalOf(CgCvm& node, const DiSourceRange& position) {
         return Family(maxq68_ ? t.t68 : t.t20, SizeOf(parst));
     }
     switch (kind) {
-    case 1:
-        // Stand-in: the intrinsic number of a descriptor comes with the
-        // intrinsic table.
-        MsConsole::Instance().ReportInternalError(
-            "TCgInterface::TerminalOf", "intrinsic descriptors are not available yet");
-        return -1;
+    case 1: {
+        // The node keeps the declaration of its intrinsic.
+        return IntrinsicTerminal(TaIntrinsicHandler::Instance().IdOf(node.IntrinsicDescriptor()));
+    }
     case 3: case 4: case 5:
         return CallTerminal(node);
     case 9:

@@ -130,6 +130,12 @@ void TaCodeGeneratorBase::EmitInlineAsm(int32_t id) {
     Emit(TaInstrNumber::INLINE_ASM, NewTaOpInlineAsm(id), nullptr);
 }
 
+EbkNode* TaCodeGeneratorBase::EmitSwitchNode(const BeSwitchTable* table, uintptr_t creator,
+                                             EbkLabel* label, uint32_t size) {
+    GeCheck(table != nullptr, "switch node without a switch table");
+    return output_->NewSwitchNode(*table, creator, false, label, size, nullptr, false);
+}
+
 void TaCodeGeneratorBase::PlaceLabel(EbkLabel* label) {
     output_->NewLabelNode(label);
 }

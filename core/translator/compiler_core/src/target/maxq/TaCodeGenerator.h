@@ -15,6 +15,7 @@
 #include <optional>
 
 class BeFunctionInfo;
+class BeSwitchTable;
 class BtCallingConvention;
 class BtTransferList;
 class CgCvm;
@@ -64,6 +65,17 @@ public:
     // since the last instruction; else null.
     EbkCodeNode* LastNode();
     EbkTransceiver* Output() const { return output_; }
+    // Sends to another output; answers the one sent to before.
+    EbkTransceiver* ExchangeOutput(EbkTransceiver* output) {
+        EbkTransceiver* old = output_;
+        output_ = output;
+        return old;
+    }
+    // The graph's switch node of a jump table under the label, which the node
+    // then owns; the creator writes the table's words. Null from an output
+    // without switch nodes.
+    EbkNode* EmitSwitchNode(const BeSwitchTable* table, uintptr_t creator, EbkLabel* label,
+                            uint32_t size);
     // The backtrace calling convention whose stack CFA keys the notes.
     const BtCallingConvention& BackendTarget() const;
     // A note that the instruction appended last moved the stack pointer by

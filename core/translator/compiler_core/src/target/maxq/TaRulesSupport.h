@@ -44,4 +44,12 @@ TaOp* RuleRegisterOperand(int32_t index);
 // The operand of the next register in the allocation queue.
 TaOp* NextRegister();
 
+// An accumulator as its 16-bit register (an 8-bit view widened); other
+// operands as they are.
+TaOp* Word16(TaOp* op);
+// Makes the accumulator (or the pair's first register) the active one.
+void SelectAcc(TaOp* accumulator);
+// One instruction through the generator.
+void Apply(int32_t number, TaOp* first, TaOp* second = nullptr);
+
 } // namespace TaRules20

@@ -42,7 +42,7 @@ inline Input Node(CgCvm* node, std::vector<Input> kids = {}) {
     return Input{-1, nullptr, node, std::move(kids)};
 }
 
-class TaRules20ActionsTest : public MaxqTest {
+class Rules20ActionFixture : public MaxqTest {
 protected:
     void SetUp() override {
         MaxqTest::SetUp();
