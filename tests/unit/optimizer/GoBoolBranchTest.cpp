@@ -81,6 +81,13 @@ protected:
         }
         case GoCvm::kCompl:
             return Fit(type, ~Eval(e->Op1(), memory));
+        case GoCvm::kBitLoadSigned: {
+            int width = e->AsBit()->BitWidth();
+            auto u = static_cast<uint64_t>(Eval(e->Op1(), memory)) & ((uint64_t{1} << width) - 1);
+            if ((u >> (width - 1)) & 1)
+                u |= ~((uint64_t{1} << width) - 1);
+            return Fit(type, static_cast<int64_t>(u));
+        }
         default:
             break;
         }
@@ -305,6 +312,81 @@ TEST_F(GoBoolBranchTest, BitTestsOfOneLocationMerge) {
         RunPass();
         EXPECT_EQ(Branch(0), c.branch);
         EXPECT_EQ(Results({x, z}, values, y), before);
+    }
+}
+
+// if (first) goto T; goto B; B: if (second) goto T; goto F, on tests of bits
+// reached through shifts, masks and conversions: merged into one mask test
+// only where that test means the same for every value.
+TEST_F(GoBoolBranchTest, BitsReachedThroughShiftsAndConversionsMergeWhereExact) {
+    struct Case {
+        const char* name;
+        std::function<GoExprCvm*(GoVar* x)> first;
+        std::function<GoExprCvm*(GoVar* x)> second;
+        bool signedLoad;
+        const char* branch;
+    };
+    auto shr = [&](GoExprCvm* a, int64_t k) { return GoCvm::NewShr(a, Const(k, a->Type())); };
+    auto mask = [&](GoExprCvm* a, int64_t m) { return GoCvm::NewAnd(a, Const(m, a->Type())); };
+    auto cast = [&](GoExprCvm* a, PaType* t) { return GoCvm::NewCast(a, t, 0); };
+    auto bit0 = [&](GoVar* x) { return Ne(Bits(x, 1), 0); };
+    Case cases[] = {
+        {"shifted bit", [&](GoVar* x) { return Ne(mask(shr(Load(x), 1), 1), 0); },
+         [&](GoVar* x) { return Ne(Bits(x, 4), 0); }, false, "(x & 6) != 0 ? B2 : B3"},
+        {"bit as bool", [&](GoVar* x) { return Ne(cast(Bits(x, 8), Bool()), 0); }, bit0, false,
+         "(x & 9) != 0 ? B2 : B3"},
+        {"high part", [&](GoVar* x) { return Ne(shr(Load(x), 4), 3); }, bit0, false,
+         "(x & 65521) != 48 ? B2 : B3"},
+        {"masked then shifted", [&](GoVar* x) { return Ne(shr(Bits(x, 0x30), 4), 2); }, bit0,
+         false, "(x & 49) != 32 ? B2 : B3"},
+        {"low byte", [&](GoVar* x) { return Ne(cast(Load(x), U8()), 5); },
+         [&](GoVar* x) { return Ne(Bits(x, 0x100), 0); }, false, "(x & 511) != 5 ? B2 : B3"},
+        {"value the shift never gives", [&](GoVar* x) { return Ne(shr(Load(x), 4), 0x1000); },
+         bit0, false, "(x >> 4) != 4096 ? B2 : B1"},
+        {"arithmetic shift", [&](GoVar* x) { return Ne(shr(Load(x), 4), 3); }, bit0, true,
+         "(x >> 4) != 3 ? B2 : B1"},
+        {"two bits as bool", [&](GoVar* x) { return Ne(cast(Bits(x, 6), Bool()), 0); }, bit0,
+         false, "(bool((x & 6)) | bool((x & 1))) != 0 ? B2 : B3"},
+        {"sign-extended field", [&](GoVar* x) {
+             return Ne(GoCvm::CreateBit(GoCvm::kBitLoadSigned, S16(), 0, 4, Bits(x, 0xF), nullptr,
+                                        nullptr),
+                       -3);
+         },
+         [&](GoVar* x) { return Ne(Bits(x, 0x10), 0); }, true, "(x & 31) != 13 ? B2 : B3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        GoVar* x = Variable(c.signedLoad ? S16() : U16(), true, "x");
+        GoVar* y = Variable(S16(), true, "y");
+        GoLabelCvm* second = GoCvm::NewLabel();
+        GoLabelCvm* t = GoCvm::NewLabel();
+        GoLabelCvm* f = GoCvm::NewLabel();
+        GoLabelCvm* end = GoCvm::NewLabel();
+        Jump(GoCvm::kJumpIfTrue, c.first(x), t);
+        Goto(second);
+        AddLabel(second);
+        Jump(GoCvm::kJumpIfTrue, c.second(x), t);
+        Goto(f);
+        AddLabel(t);
+        Set(y, 1);
+        Goto(end);
+        AddLabel(f);
+        Set(y, 2);
+        Goto(end);
+        AddLabel(end);
+        Exit();
+        Flow(GoOptimizeSettings::kLow);
+        std::vector<int64_t> xs;
+        for (int64_t v = 0; v < 0x240; ++v)
+            xs.push_back(v);
+        for (int64_t v : {0x7FFF, 0x8000, 0x8030, 0xFFF0, 0xFFFF, 0x1230})
+            xs.push_back(c.signedLoad ? v - (v >= 0x8000 ? 0x10000 : 0) : v);
+        std::vector<int64_t> before = Results({x}, {xs}, y);
+        RunPass();
+        EXPECT_EQ(Branch(0), c.branch);
+        EXPECT_EQ(Results({x}, {xs}, y), before);
     }
 }
 
