@@ -177,20 +177,27 @@ TEST_F(GoStringIntrinsicsTest, SmallCopiesBetweenAlignedScalarsBecomeALoadAndASt
         bool wide; // 4-byte scalars, else 2-byte
         int64_t size;
         int64_t offset; // of the destination, in bytes
+        int32_t index;  // 0, or the offset is an index times (16) or shifted by (25) it
         TestFunction* callee;
         bool used;
         const char* shape;
     };
     Case cases[] = {
-        {"memcpy of 4", true, 4, 0, &memcpy_, false, "50(45,49(45))"},
-        {"memmove of 2", false, 2, 0, &memmove_, false, "50(45,49(45))"},
-        {"aligned offset", true, 4, 4, &memcpy_, false, "50(57(45,41=4),49(45))"},
-        {"3 bytes", true, 3, 0, &memcpy_, false, "3(42,46(46(46(2,41=3),34(45)),34(45)))"},
-        {"size beyond the type", false, 4, 0, &memcpy_, false,
+        {"memcpy of 4", true, 4, 0, 0, &memcpy_, false, "50(45,49(45))"},
+        {"memmove of 2", false, 2, 0, 0, &memmove_, false, "50(45,49(45))"},
+        {"aligned offset", true, 4, 4, 0, &memcpy_, false, "50(57(45,41=4),49(45))"},
+        {"index times 4", true, 4, 4, GoCvm::kMul, &memcpy_, false,
+         "50(57(45,16(49(45),41=4)),49(45))"},
+        {"index shifted by 2", true, 4, 2, GoCvm::kShl, &memcpy_, false,
+         "50(57(45,25(49(45),41=2)),49(45))"},
+        {"index times 1", true, 4, 1, GoCvm::kMul, &memcpy_, false,
+         "3(42,46(46(46(2,41=4),34(45)),34(57(45,16(49(45),41=1)))))"},
+        {"3 bytes", true, 3, 0, 0, &memcpy_, false, "3(42,46(46(46(2,41=3),34(45)),34(45)))"},
+        {"size beyond the type", false, 4, 0, 0, &memcpy_, false,
          "3(42,46(46(46(2,41=4),34(45)),34(45)))"},
-        {"misaligned offset", true, 4, 1, &memcpy_, false,
+        {"misaligned offset", true, 4, 1, 0, &memcpy_, false,
          "3(42,46(46(46(2,41=4),34(45)),34(57(45,41=1))))"},
-        {"result used", true, 4, 0, &memcpy_, true,
+        {"result used", true, 4, 0, 0, &memcpy_, true,
          "50(45,3(42,46(46(46(2,41=4),34(45)),34(45))))"},
     };
     for (const Case& c : cases) {
@@ -201,10 +208,15 @@ TEST_F(GoStringIntrinsicsTest, SmallCopiesBetweenAlignedScalarsBecomeALoadAndASt
         GoVar* a = Variable(type, true, "a");
         GoVar* b = Variable(type, true, "b");
         GoVar* p = Variable(PointerTo(Void()), true, "p");
+        GoVar* i = Variable(S16(), true, "i");
         GoExprCvm* destination = Address(a);
+        GoExprCvm* step = Const(c.offset, S16());
+        if (c.index != 0)
+            step = GoCvm::NewBinary(c.index, Load(i), step);
         if (c.offset != 0)
-            destination = GoCvm::NewPointerAddTyped(PointerTo(type), destination,
-                                                    Const(c.offset, S16()));
+            destination = GoCvm::NewPointerAddTyped(PointerTo(type), destination, step);
+        else
+            GoDeleteTrees(nullptr, step);
         GoExprCvm* call = Call(*c.callee, PointerTo(Void()),
                                {VoidPointer(destination), VoidPointer(Address(b)),
                                 Const(c.size, U16())});

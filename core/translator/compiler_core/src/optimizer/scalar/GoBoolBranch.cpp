@@ -79,15 +79,13 @@ bool GoBoolBranchPass::ConstValue(const GoExprCvm* e, uint64_t& value) {
     return true;
 }
 
+// The value's low bits in the type; dropping the high bits is meant, so no
+// overflow is recorded.
 GoExprCvm* GoBoolBranchPass::NewConst(PaType* type, uint64_t value) {
-    int bits = TypeBits(type);
-    if (bits > 0 && bits < 64) {
-        value &= LowOnes(bits);
-        if (type->IsPlainInteger() && (value >> (bits - 1)) & 1)
-            value |= ~LowOnes(bits);
-    }
-    return GoCvm::NewConstInt64(static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32),
-                                type);
+    SsValue constant(type->SsType());
+    constant.SetInt64(static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32));
+    constant.ClearOverflow();
+    return GoCvm::NewConst(constant, type);
 }
 
 void GoBoolBranchPass::Delete(GoExprCvm* e) {
@@ -130,6 +128,13 @@ void GoBoolBranchPass::MarkChanged() {
 
 GoBranchRecord* GoBoolBranchPass::RecordOf(const GoBasicBlock* block) {
     return block ? RecordAt(block->Number()) : nullptr;
+}
+
+std::vector<int> GoBoolBranchPass::RecordNumbers() const {
+    std::vector<int> numbers;
+    for (const auto& entry : records_)
+        numbers.push_back(entry.first);
+    return numbers;
 }
 
 GoBranchRecord* GoBoolBranchPass::RecordAt(int number) {
@@ -512,10 +517,7 @@ void GoFlagChain::Retarget(GoBranchRecord& record) {
 
 bool GoBoolBranchPass::ThreadFlagChains() {
     bool threaded = false;
-    std::vector<int> numbers;
-    for (const auto& entry : records_)
-        numbers.push_back(entry.first);
-    for (int number : numbers) {
+    for (int number : RecordNumbers()) {
         auto it = records_.find(number);
         if (it == records_.end())
             continue;

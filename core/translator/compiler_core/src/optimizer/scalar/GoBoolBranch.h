@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 class GoBasicBlock;
 class GoCmpCvm;
@@ -104,6 +105,8 @@ private:
     void SetStoredValue(GoFlagBlock& flag, GoExprCvm* value);
     GoBranchRecord* RecordOf(const GoBasicBlock* block);
     GoBranchRecord* RecordAt(int number);
+    // The numbers of the records now, for walks that remove records.
+    std::vector<int> RecordNumbers() const;
     GoFlagBlock* FlagOf(const GoBasicBlock* block);
     void Redirect(GoJumpCvm* jump, GoBasicBlock* target);
     void MarkChanged();

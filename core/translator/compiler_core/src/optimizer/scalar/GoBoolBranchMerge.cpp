@@ -225,7 +225,7 @@ bool GoBoolBranchPass::MergeTwoTests(GoBranchRecord& r, GoBranchRecord& s, bool 
         return false;
     TestedBitsResult b1 = TestedBits(x1, c1, negateR);
     TestedBitsResult b2 = TestedBits(x2, c2, negateS);
-    if (!b1.valid || !b2.valid || (b1.mask & b2.mask) != 0)
+    if (!b1.valid || !b2.valid || b1.mask == 0 || b2.mask == 0 || (b1.mask & b2.mask) != 0)
         return false;
 
     PaType* type = x1->Type();
@@ -250,10 +250,7 @@ bool GoBoolBranchPass::MergeTwoTests(GoBranchRecord& r, GoBranchRecord& s, bool 
 }
 
 void GoBoolBranchPass::MergeBitTests() {
-    std::vector<int> numbers;
-    for (const auto& entry : records_)
-        numbers.push_back(entry.first);
-    for (int number : numbers) {
+    for (int number : RecordNumbers()) {
         bool merged = true;
         while (merged) {
             merged = false;
@@ -382,10 +379,7 @@ GoBasicBlock* GoBoolBranchPass::CombineTests(GoBranchRecord& r, GoBranchRecord& 
 bool GoBoolBranchPass::MaterializeTwoSided() {
     temporaries_.clear();
     rewritten_.clear();
-    std::vector<int> numbers;
-    for (const auto& entry : records_)
-        numbers.push_back(entry.first);
-    for (int number : numbers) {
+    for (int number : RecordNumbers()) {
         GoBranchRecord* r = RecordAt(number);
         while (r) {
             GoFlagBlock* f1 = nullptr;
@@ -436,10 +430,7 @@ bool GoBoolBranchPass::MaterializeTwoSided() {
 }
 
 void GoBoolBranchPass::MaterializeOneSided() {
-    std::vector<int> numbers;
-    for (const auto& entry : records_)
-        numbers.push_back(entry.first);
-    for (int number : numbers) {
+    for (int number : RecordNumbers()) {
         GoBranchRecord* r = RecordAt(number);
         GoFlagBlock* f1 = nullptr;
         GoFlagBlock* f0 = nullptr;
