@@ -12,6 +12,7 @@
 #include "optimizer/GoFunction.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -302,20 +303,13 @@ bool GoBoolBranchPass::NoNewLoads(const GoExprCvm* first, const GoExprCvm* secon
     std::vector<const GoExprCvm*> remaining = PointerLoads(second);
     if (remaining.empty())
         return true;
-    std::vector<const GoExprCvm*> known = PointerLoads(first);
-    std::vector<const GoExprCvm*> left;
+    std::vector<const GoExprCvm*> loaded = PointerLoads(first);
+    std::set<const GoCvm*, GoCvmLess> known(loaded.begin(), loaded.end());
     for (const GoExprCvm* address : remaining) {
-        bool found = false;
-        for (const GoExprCvm* k : known) {
-            if (k->Equals(address)) {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            left.push_back(address);
+        if (!known.count(address))
+            return false;
     }
-    return left.empty();
+    return true;
 }
 
 GoBasicBlock* GoBoolBranchPass::CombineTests(GoBranchRecord& r, GoBranchRecord& s, int32_t op,
