@@ -16,7 +16,6 @@
 
 class GoBasicBlock;
 class GoCmpCvm;
-class GoConstEval;
 class GoCtrlFlow;
 class GoExprCvm;
 class GoFunction;
