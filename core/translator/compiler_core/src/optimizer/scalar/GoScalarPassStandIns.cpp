@@ -10,10 +10,6 @@ void GoCanonicalize::RewriteMisaligned(GoEnterCvm*) {
     GoPassLogAdd("GoCanonicalize::RewriteMisaligned");
 }
 
-void GoStringIntrinsics(GoFunction&) {
-    GoPassLogAdd("GoStringIntrinsics");
-}
-
 void GoForwardSubstitution::Run(GoFunction&) {
     GoPassLogAdd("GoForwardSubstitution::Run");
 }
@@ -28,11 +24,6 @@ void DistributeShifts::Init(GoFunction& function) {
 
 void DistributeShifts::Function(GoCtrlFlow&) {
     GoPassLogAdd("DistributeShifts::Function");
-}
-
-bool GoBoolBranchPass::RunOnce(GoFunction&) {
-    GoPassLogAdd("GoBoolBranchPass::RunOnce");
-    return false;
 }
 
 void GoDeadCodeElimination(GoFunction&) {

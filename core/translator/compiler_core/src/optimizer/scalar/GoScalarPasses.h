@@ -69,11 +69,9 @@ private:
     GoFunction* function_ = nullptr;
 };
 
-// Boolean branches; true when another run is wanted.
-class GoBoolBranchPass {
-public:
-    static bool RunOnce(GoFunction& function);
-};
+// Boolean branches (GoBoolBranch.h): GoBoolBranchPass::RunOnce is true when
+// another run is wanted.
+#include "optimizer/scalar/GoBoolBranch.h"
 
 // Dead code elimination.
 void GoDeadCodeElimination(GoFunction& function);
