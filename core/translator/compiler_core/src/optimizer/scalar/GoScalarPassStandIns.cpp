@@ -22,14 +22,6 @@ void GoSmallVariableWidening::Run(GoFunction&) {
     GoPassLogAdd("GoSmallVariableWidening::Run");
 }
 
-void DistributeShifts::Init(GoFunction& function) {
-    function_ = &function;
-}
-
-void DistributeShifts::Function(GoCtrlFlow&) {
-    GoPassLogAdd("DistributeShifts::Function");
-}
-
 bool GoBoolBranchPass::RunOnce(GoFunction&) {
     GoPassLogAdd("GoBoolBranchPass::RunOnce");
     return false;

@@ -7,6 +7,8 @@
 
 #pragma once
 
+#include "optimizer/scalar/GoDistributeShifts.h"
+
 #include <cstdint>
 
 class GoConstEval;
@@ -56,15 +58,7 @@ public:
     static void Run(GoFunction& function);
 };
 
-// The bit-level expression simplifier.
-class DistributeShifts {
-public:
-    void Init(GoFunction& function);
-    void Function(GoCtrlFlow& flow);
-
-private:
-    GoFunction* function_ = nullptr;
-};
+// The bit-level expression simplifier (GoDistributeShifts.h).
 
 // Boolean branches; true when another run is wanted.
 class GoBoolBranchPass {
