@@ -355,6 +355,19 @@ TEST_F(DistributeShiftsTest, ConstantsChainsAndShifts) {
              return Op(GoCvm::kAnd, Op(GoCvm::kShl, t.Call(U16()), u16(8)), u16(0xFF));
          },
          "r = ((f() << 8) & 0xFF)\n"},
+        {"a volatile read with no demanded bits survives", Target::Maxq,
+         [](DistributeShiftsTest& t) {
+             GoVar* v = t.Var(Volatile(U16()), "v");
+             return Op(GoCvm::kAnd, Op(GoCvm::kShl, Load(v), Const(8, U16())), Const(0xFF, U16()));
+         },
+         "r = ((v << 8) & 0xFF)\n"},
+        {"a round trip through a narrower type", Target::Maxq,
+         [](DistributeShiftsTest& t) {
+             GoVar* l = t.Var(S32(), "l");
+             return Cast(Op(GoCvm::kAnd, Cast(Cast(Load(l), S16()), S32()), Const(0xFF, S32())),
+                         U16());
+         },
+         "r = ((u16)l & 0xFF)\n"},
         {"without the call the value is known", Target::Maxq,
          [&](DistributeShiftsTest& t) {
              return Op(GoCvm::kAnd, Op(GoCvm::kShl, x(t), u16(8)), u16(0xFF));

@@ -526,8 +526,9 @@ DistributeShifts::Summary* DistributeShifts::Summarize(GoExprCvm* node, const De
                 PaType* from = op1->Type();
                 int conversion = ConversionClass(from, type);
                 if (conversion == 0 || conversion == 1 ||
-                    (conversion == 9 && (GoPointerTargetMatches(type, from->ReferencedType()) ||
-                                         GoTypesEquivalent(from, type)))) {
+                    (conversion == 9 &&
+                     (GoPointerTargetMatches(from, type) || GoPointerTargetMatches(type, from) ||
+                      GoTypesEquivalent(from, type)))) {
                     s.chainFlags = aChain;
                     s.shiftFlags = aShift;
                 }
