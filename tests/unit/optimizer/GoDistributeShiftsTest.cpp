@@ -499,6 +499,16 @@ TEST_F(DistributeShiftsTest, DemandGivenByTheCaller) {
     EXPECT_EQ(Text(root->Op1()), "r = z");
 }
 
+// A chain as long as a generated source may write is walked without deep
+// recursion and its constants end up in one.
+TEST_F(DistributeShiftsTest, LongChainsCollapse) {
+    GoExprCvm* chain = Load(x_);
+    for (int i = 0; i < 20000; ++i)
+        chain = Op(GoCvm::kAdd, chain, Const(1, U16()));
+    Assign(chain);
+    EXPECT_EQ(Run(Target::Maxq), "r = (x + 0x4E20)\n");
+}
+
 TEST_F(DistributeShiftsTest, PointerOffsetsCombine) {
     GoVar* p = Variable(PointerTo(U8()), true, "p");
     GoVar* q = Variable(PointerTo(U8()), true, "q");
