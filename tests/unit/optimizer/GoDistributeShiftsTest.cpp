@@ -140,6 +140,9 @@ public:
         case GoCvm::kStore:
             return std::string(SymbolOf(node->Op1()->AsVarAddr()->Variable())->Name()) + " = " +
                    Text(node->Op2());
+        case GoCvm::kAndAssign:
+            return "(" + std::string(SymbolOf(node->Op1()->AsVarAddr()->Variable())->Name()) +
+                   " &= " + Text(node->Op2()) + ")";
         case GoCvm::kCast:
             return "(" + TypeName(node->Type()) + ")" + Text(node->Op1());
         case GoCvm::kNeg:
@@ -368,6 +371,14 @@ TEST_F(DistributeShiftsTest, ConstantsChainsAndShifts) {
                          U16());
          },
          "r = ((u16)l & 0xFF)\n"},
+        {"a compound assignment stores every bit", Target::Maxq,
+         [&](DistributeShiftsTest& t) {
+             GoExprCvm* assign =
+                 GoCvm::NewIndirect(GoCvm::kAndAssign, U16(), Address(t.x_),
+                                    Op(GoCvm::kOr, y(t), u16(0x100)), nullptr, 0);
+             return Cast(Cast(assign, U8()), U16());
+         },
+         "r = (u16)(u8)(x &= (y | 0x100))\n"},
         {"without the call the value is known", Target::Maxq,
          [&](DistributeShiftsTest& t) {
              return Op(GoCvm::kAnd, Op(GoCvm::kShl, x(t), u16(8)), u16(0xFF));

@@ -634,7 +634,9 @@ DistributeShifts::Demand DistributeShifts::DemandOfSecond(GoExprCvm* node, const
     } else if ((kind == GoCvm::kAdd || kind == GoCvm::kMul) && IsInt(node->Type())) {
         result.mask = LowMaskCovering(demand.mask) & AllOnes(type);
         result.offsetType = demand.offsetType;
-    } else if (kind >= GoCvm::kAnd && kind <= GoCvm::kXorAssign && IsInt(node->Type())) {
+    } else if (IsLogic(kind) && IsInt(node->Type())) {
+        // Only the plain operators: a compound assignment stores every bit
+        // of its value, so its operand stays all demanded.
         result.mask = demand.mask & AllOnes(type);
         result.offsetType = demand.offsetType;
     } else if (kind == GoCvm::kPtrAdd) {
