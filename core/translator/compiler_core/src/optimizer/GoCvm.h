@@ -309,6 +309,8 @@ public:
     const GoCvm* NextPostOrderConst() const;
     // Whether the memory reached through Op1 is volatile.
     bool OperandPointeeInfo() const;
+    // False when the node's first operand points to a volatile type.
+    static bool IsNonVolatileAccess(const GoCvm* node);
     void ApplyDataFlow(GoDataFlow& flow, GeBitVector& uses, GeBitVector& defs, bool& unknown) const;
     bool Equals(const GoCvm* other) const { return Compare(other) == 0; }
 

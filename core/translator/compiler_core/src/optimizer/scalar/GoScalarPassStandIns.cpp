@@ -1,4 +1,5 @@
-// Stand-in: the scalar passes change nothing and record their calls.
+// Stand-ins of the scalar passes not built yet: they change nothing and
+// record their calls.
 
 #include "optimizer/GoFunction.h"
 #include "optimizer/GoPassLog.h"
@@ -16,14 +17,6 @@ void GoForwardSubstitution::Run(GoFunction&) {
 
 void GoSmallVariableWidening::Run(GoFunction&) {
     GoPassLogAdd("GoSmallVariableWidening::Run");
-}
-
-void DistributeShifts::Init(GoFunction& function) {
-    function_ = &function;
-}
-
-void DistributeShifts::Function(GoCtrlFlow&) {
-    GoPassLogAdd("DistributeShifts::Function");
 }
 
 void GoDeadCodeElimination(GoFunction&) {

@@ -1,14 +1,15 @@
 // The entries of the scalar passes that the per-function pass sequences
 // run, one per pass.
 //
-// Stand-in: every pass changes nothing (it answers "no change" where it
-// answers at all) and records its call in the pass log. Each entry is
-// completed in place by its pass.
+// The passes not built yet are stand-ins (GoScalarPassStandIns.cpp): they
+// change nothing (they answer "no change" where they answer at all) and
+// record their calls in the pass log.
 
 #pragma once
 
 #include "optimizer/scalar/GoBitFieldPass.h"
 #include "optimizer/scalar/GoForwarding.h"
+#include "optimizer/scalar/GoDistributeShifts.h"
 
 #include <cstdint>
 
@@ -59,15 +60,7 @@ public:
     static void Run(GoFunction& function);
 };
 
-// The bit-level expression simplifier.
-class DistributeShifts {
-public:
-    void Init(GoFunction& function);
-    void Function(GoCtrlFlow& flow);
-
-private:
-    GoFunction* function_ = nullptr;
-};
+// The bit-level expression simplifier (GoDistributeShifts.h).
 
 // Boolean branches (GoBoolBranch.h): GoBoolBranchPass::RunOnce is true when
 // another run is wanted.
