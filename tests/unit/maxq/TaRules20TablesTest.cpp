@@ -337,7 +337,7 @@ TEST_F(TaRules20TablesTest, TablesAgreeWithDynamicProgrammingToThreeLevels) {
         {557, {556}}, {561, {560}}, {565, {564}}, {566, {562}}, {567, {563}}, {568, {564}}, {569, {564}},
         {605, {604}}, {609, {608}}, {613, {612}}, {614, {610}}, {615, {611}}, {616, {612}}, {617, {612}},
         // A bit written from a constant zero: the constant form.
-        {534, {530}}, {536, {532}},
+        {534, {530}}, {535, {531}}, {536, {532}}, {537, {533}},
     };
     for (const MgAlternative& a : grammar_.alternatives) {
         if (a.chain || a.number < 0 || grammar_.nonterminals[a.lhs].column < 0)

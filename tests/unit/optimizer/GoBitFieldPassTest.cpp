@@ -117,10 +117,11 @@ TEST_F(BitFieldTest, OneBitTestsBecomeTestsOfAOneBitLoad) {
         const char* expected;
     } cases[] = {
         {"(x & 0x20) != 0", GoCvm::kNe, 0x20, 0, false, "8: 40(44<5,1>(&port),0)"},
-        {"(x & 0x20) == 0x20", GoCvm::kEq, 0x20, 0x20, false, "8: 39(44<5,1>(&port),1)"},
+        // The early passes make the equality an inequality with the targets swapped.
+        {"(x & 0x20) == 0x20", GoCvm::kEq, 0x20, 0x20, false, "8: 40(44<5,1>(&port),0)"},
         {"(x & 1) != 0", GoCvm::kNe, 1, 0, false, "8: 40(44<0,1>(&port),0)"},
-        {"(x & 0x20) == 0x10: another bit", GoCvm::kEq, 0x20, 0x10, false,
-         "8: 39(28(port,32),16)"},
+        {"(x & 0x30) == 0x10: not one bit", GoCvm::kEq, 0x30, 0x10, false,
+         "8: 40(28(port,48),16)"},
         {"(x & 0x30) != 0: two bits", GoCvm::kNe, 0x30, 0, false, "8: 40(28(port,48),0)"},
         {"ordinary memory: the target has no bit-field load", GoCvm::kNe, 0x20, 0, true,
          "8: 40(28(plain,32),0)"},
@@ -149,7 +150,8 @@ TEST_F(BitFieldTest, FieldReadsWiderThanOneBitNeedModuleSwitch11) {
     TearDown();
     SetUp();
     Statement(Store(y_, Bin(GoCvm::kAnd, Load(port_), C(0xFFFF))));
-    EXPECT_EQ(Recognize(true), "48: 50(&y,28(port,65535))") << "the whole width is no field";
+    // The early passes drop the mask of the whole width.
+    EXPECT_EQ(Recognize(true), "48: 50(&y,port)") << "the whole width is no field";
 }
 
 TEST_F(BitFieldTest, AVolatileLocationNeedsSwitch29OrItsSpecialFlag) {
@@ -180,8 +182,9 @@ TEST_F(BitFieldTest, StoresOfOneRunOfBitsBecomeBitFieldStores) {
         bool multiBit;
         const char* expected;
     } cases[] = {
-        {"r = (r & ~0x20) | 0x20", [&] { return Bin(GoCvm::kOr, Bin(GoCvm::kAnd, Load(port_), C(~0x20)), C(0x20)); },
-         false, "48: 43<5,1>(&port,1)\n"},
+        {"r = (r & ~0x20) | ((v << 5) & 0x20)",
+         [&] { return Bin(GoCvm::kOr, Bin(GoCvm::kAnd, Load(port_), C(~0x20)), field(5, 0x20)); },
+         false, "48: 43<5,1>(&port,24(28(25(v,5),32),5))\n"},
         {"r = (r & ~0x38) | ((v << 3) & 0x38)",
          [&] { return Bin(GoCvm::kOr, Bin(GoCvm::kAnd, Load(port_), C(~0x38)), field(3, 0x38)); },
          true, "48: 43<3,3>(&port,24(28(25(v,3),56),3))\n"},

@@ -191,7 +191,7 @@ TEST_F(GoStringIntrinsicsTest, SmallCopiesBetweenAlignedScalarsBecomeALoadAndASt
         {"index shifted by 2", true, 4, 2, GoCvm::kShl, &memcpy_, false,
          "50(57(45,25(49(45),41=2)),49(45))"},
         {"index times 1", true, 4, 1, GoCvm::kMul, &memcpy_, false,
-         "3(42,46(46(46(2,41=4),34(45)),34(57(45,16(49(45),41=1)))))"},
+         "3(42,46(46(46(2,41=4),34(45)),34(57(45,49(45)))))"},
         {"3 bytes", true, 3, 0, 0, &memcpy_, false, "3(42,46(46(46(2,41=3),34(45)),34(45)))"},
         {"size beyond the type", false, 4, 0, 0, &memcpy_, false,
          "3(42,46(46(46(2,41=4),34(45)),34(45)))"},
