@@ -8,6 +8,7 @@
 #include "backend/BeSettings.h"
 #include "backend/BeVariables.h"
 #include "console/MsConsole.h"
+#include "lowlevel/flow/EctValueNumber.h"
 #include "output/OgOutput.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "util/GeTracer.h"
@@ -85,6 +86,8 @@ void BeBackend::Function(BeCvmForest* forest, uintptr_t value,
             "BeBackend - Function", "the per-function generator is not available yet");
         return;
     }
+    // Locations in instruction operands print as the output's labels.
+    EctValueNumber::SetPrintContext(outputGenerator_);
     functions_->Generate(forest, value, required);
 }
 
@@ -101,6 +104,7 @@ void BeBackend::EndModule() {
     GeTracerScope scope("Output Generator", false);
     if (outputGenerator_)
         outputGenerator_->EndModule(true, true);
+    EctValueNumber::SetPrintContext(nullptr);
 }
 
 const char* BeBackend::PragmaSegmentForConstant(PaSymbol* symbol,

@@ -49,7 +49,7 @@ GoBuilderValue GoBuilder::MakeConstantValue(const SsValue& value, PaType* type) 
 
 GoBuilderValue GoBuilder::VariableAddress(PaDataSymbol* variable, PaType* type) {
     return GoBuilderValue(
-        GoCvm::NewVarAddrTyped(*maker_, variable, type, variable->IsLocal() ? 1 : 0));
+        GoCvm::NewVarAddrTyped(*maker_, variable, type, variable->IsAutomatic() ? 1 : 0));
 }
 
 GoBuilderValue GoBuilder::FunctionAddress(PaSymbol* function, PaType* type) {
