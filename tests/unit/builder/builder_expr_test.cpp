@@ -117,6 +117,22 @@ TEST_F(BuilderExprTest, IncrementsStepByOneOrTheElementSize) {
     }
 }
 
+// A parameter lives in the frame and a file-scope variable does not: the
+// back end reads the first through the frame and the second by its label.
+TEST_F(BuilderExprTest, ParametersAreFrameVariablesGlobalsAreNot) {
+    GoBuilder& b = *builder_;
+    a_routine* routine = Routine("f");
+    a_scope* body = region_scopes[routine->memory_region];
+    ASSERT_NE(body->function.parameters, nullptr);
+    PaVariableSymbolQor* x = PaAllSymbolsQor::Instance().Variable(body->function.parameters);
+    GoBuilderValue parameter = b.VariableAddress(x, x->Type()->PointerTo());
+    EXPECT_EQ(parameter.value->AsVarAddr()->Local(), 1);
+    delete parameter.value;
+    GoBuilderValue global = Address("i");
+    EXPECT_EQ(global.value->AsVarAddr()->Local(), 0);
+    delete global.value;
+}
+
 TEST_F(BuilderExprTest, BitFieldsAreBitNodes) {
     GoBuilder& b = *builder_;
     PaType* unit = TypeOf("bits");
