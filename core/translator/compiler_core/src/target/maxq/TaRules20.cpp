@@ -37,10 +37,6 @@ TaOp* NextRegister() {
 
 namespace {
 
-constexpr int32_t kClassAcc8 = 0;
-constexpr int32_t kClassAcc16 = 1;
-constexpr int32_t kClassAcc32 = 2;
-
 // The low word of a constant node as a signed 16-bit number.
 int32_t ConstantOffset(const CgCvm* node) {
     return int16_t(node->Value()->ToWord(0));

@@ -21,14 +21,6 @@
 namespace TaRules20 {
 namespace {
 
-// Register classes of the MAXQ20 tables.
-constexpr int32_t kClassAcc8 = 0;
-constexpr int32_t kClassAcc16 = 1;
-constexpr int32_t kClassAcc32 = 2;
-constexpr int32_t kClassGr = 3;
-constexpr int32_t kClassLc = 7;
-constexpr int32_t kClassLc0 = 8;
-
 void Select(TaOp* op) {
     Generator().SelectAccumulator(op);
 }

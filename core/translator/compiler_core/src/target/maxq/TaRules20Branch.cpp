@@ -18,10 +18,6 @@
 namespace TaRules20 {
 namespace {
 
-constexpr int32_t kClassAcc8 = 0;
-constexpr int32_t kClassAcc16 = 1;
-constexpr int32_t kClassGr = 3;
-
 // The parst of the compared values.
 int32_t OperandParst(const CgRewriteNode* in) {
     const CgCvm* node = TreeNode(in);

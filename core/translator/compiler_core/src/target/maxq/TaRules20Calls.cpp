@@ -14,17 +14,6 @@
 namespace TaRules20 {
 namespace {
 
-// Register classes of the MAXQ20 tables.
-constexpr int32_t kClassAcc16 = 1;
-constexpr int32_t kClassGr = 3;
-constexpr int32_t kClassDp0 = 6;
-constexpr int32_t kClassA0Byte = 9;
-constexpr int32_t kClassA0 = 12;
-constexpr int32_t kClassA0A1 = 15;
-constexpr int32_t kClassLc1 = 49;
-constexpr int32_t kClassCalls16 = 50;
-constexpr int32_t kClassCalls8 = 51;
-
 TaCodeGenerator& Gen() {
     GeCheck(TaCodeGenerator::Current != nullptr, "no function is being generated");
     return *TaCodeGenerator::Current;

@@ -22,16 +22,6 @@
 namespace TaRules20 {
 namespace {
 
-constexpr int32_t kClassAcc8 = 0;
-constexpr int32_t kClassAcc16 = 1;
-constexpr int32_t kClassAcc32 = 2;
-constexpr int32_t kClassGr = 3;
-constexpr int32_t kClassLc0 = 8;
-constexpr int32_t kClassA2A3 = 16;
-constexpr int32_t kClassA4A5 = 17;
-constexpr int32_t kClassA6A7 = 20;
-constexpr int32_t kClassLc1 = 49;
-
 EbkLabel* NewLabel() {
     auto* label = new EbkLabel;
     EbkRetireLabel(label);

@@ -21,15 +21,6 @@
 namespace TaRules20 {
 namespace {
 
-// Register classes of the MAXQ20 tables.
-constexpr int32_t kClassAcc8 = 0;
-constexpr int32_t kClassAcc16 = 1;
-constexpr int32_t kClassAcc32 = 2;
-constexpr int32_t kClassGr = 3;
-constexpr int32_t kClassOffs = 4;
-constexpr int32_t kClassBp = 5;
-constexpr int32_t kClassDp0 = 6;
-
 EctValueNumberRef Constant(uint64_t value) {
     return EctValueNumber::MakeConstantData(value);
 }

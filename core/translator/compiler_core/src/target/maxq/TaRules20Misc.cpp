@@ -20,15 +20,6 @@
 namespace TaRules20 {
 namespace {
 
-constexpr int32_t kClassAcc8 = 0;
-constexpr int32_t kClassAcc16 = 1;
-constexpr int32_t kClassGr = 3;
-constexpr int32_t kClassOffs = 4;
-constexpr int32_t kClassBp = 5;
-constexpr int32_t kClassDp0 = 6;
-constexpr int32_t kClassLc0 = 8;
-constexpr int32_t kClassLc1 = 49;
-
 // I/O registers of the intrinsics, by byte address: the interrupt vector, the
 // interrupt state and the watchdog control.
 constexpr int32_t kInterruptVector = 836;

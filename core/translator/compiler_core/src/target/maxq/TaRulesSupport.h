@@ -15,6 +15,26 @@ class TaOp;
 
 namespace TaRules20 {
 
+// The register classes of the MAXQ20 tables.
+inline constexpr int32_t kClassAcc8 = 0;
+inline constexpr int32_t kClassAcc16 = 1;
+inline constexpr int32_t kClassAcc32 = 2;
+inline constexpr int32_t kClassGr = 3;
+inline constexpr int32_t kClassOffs = 4;
+inline constexpr int32_t kClassBp = 5;
+inline constexpr int32_t kClassDp0 = 6;
+inline constexpr int32_t kClassLc = 7;
+inline constexpr int32_t kClassLc0 = 8;
+inline constexpr int32_t kClassA0Byte = 9;
+inline constexpr int32_t kClassA0 = 12;
+inline constexpr int32_t kClassA0A1 = 15;
+inline constexpr int32_t kClassA2A3 = 16;
+inline constexpr int32_t kClassA4A5 = 17;
+inline constexpr int32_t kClassA6A7 = 20;
+inline constexpr int32_t kClassLc1 = 49;
+inline constexpr int32_t kClassCalls16 = 50;
+inline constexpr int32_t kClassCalls8 = 51;
+
 // The generator of the function being generated; a test may put a generator
 // of its own here, which then takes precedence.
 extern TaFunctionCodeGeneratorBase* testGenerator;
