@@ -58,7 +58,6 @@ public:
     }
     void TearDown() override {
         GoMain::Instance().TargetSettings().SetTargetControl(new TGoTargetControl(*config_));
-        DistributeShifts::RestoreShiftChaining();
         FlowTest::TearDown();
     }
 

@@ -70,16 +70,11 @@ bool DistributeShifts::ShiftChaining() {
     return shiftChaining != 0;
 }
 
-void DistributeShifts::RestoreShiftChaining() {
-    shiftChaining = 1;
-}
-
 void DistributeShifts::Init(GoFunction& function) {
     function_ = &function;
     maker_ = &function.Maker();
     targetControl_ = function.TargetControl();
-    if (targetControl_ && !targetControl_->AllowsShiftChaining())
-        shiftChaining = 0;
+    shiftChaining = !targetControl_ || targetControl_->AllowsShiftChaining() ? 1 : 0;
 }
 
 void DistributeShifts::Function(GoCtrlFlow& flow) {
@@ -96,11 +91,7 @@ void DistributeShifts::Statement(GoRootCvm* root) {
     if (expression) {
         switch (root->Kind()) {
         case GoCvm::kJumpIfTrue:
-            if (expression->AsCmp()) {
-                Expression(expression->Op1());
-                Expression(expression->Op2());
-                SimplifyCompare(expression);
-            }
+            Expression(expression);
             break;
         case GoCvm::kSwitch:
             Expression(expression);
@@ -121,8 +112,6 @@ void DistributeShifts::Statement(GoRootCvm* root) {
                 Expression(value->Op1());
                 if (value->Op2())
                     Expression(value->Op2());
-                if (value->Op1() && value->Op1()->AsCmp())
-                    SimplifyCompare(value->Op1());
             } else {
                 Expression(value);
             }

@@ -66,11 +66,9 @@ public:
     // One attached expression with the 64-bit demand (low, high).
     void ExpressionWithDemand(GoExprCvm* node, uint32_t low, uint32_t high);
 
-    // The process-wide shift-chaining switch: on until a target control
-    // refuses shift chaining.
+    // Whether shift chaining is on: set by Init from the function's target
+    // control.
     static bool ShiftChaining();
-    // Switches shift chaining on again (for tests that switched it off).
-    static void RestoreShiftChaining();
 
     // Conversion class from type from to type to: 0 equivalent, 1 integer of
     // the same width, 2 sign extension, 3 zero extension, 4 truncation, 5/6
