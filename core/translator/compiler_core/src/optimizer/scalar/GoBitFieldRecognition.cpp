@@ -9,6 +9,7 @@
 // long as the source's.
 
 #include "optimizer/scalar/GoBitFieldPass.h"
+#include "optimizer/scalar/GoDistributeShifts.h"
 #include "optimizer/scalar/GoBitFieldMasks.h"
 
 #include "optimizer/GoConstEval.h"
@@ -46,23 +47,9 @@ bool GoBitFieldPass::HasKnownValue(const GoVar* variable) const {
 }
 
 int32_t GoBitFieldPass::ConversionClass(PaType* from, PaType* to) {
-    if (GoTypesEquivalent(from, to))
-        return 0;
-    if (IsInteger(from)) {
-        if (IsInteger(to)) {
-            int a = Width(from);
-            int b = Width(to);
-            if (a < b)
-                return IsSigned(from) ? 2 : 3;
-            return a == b ? 1 : 4;
-        }
-        if (to->AsPointer())
-            return IsSigned(from) ? 7 : 8;
-        if (to->AsFloat())
-            return IsSigned(from) ? 5 : 6;
-        return 10;
-    }
-    return from->AsPointer() && to->AsPointer() ? 9 : 10;
+    // One classification for both bit-level passes: a conversion to the
+    // boolean type tests for zero and keeps no bits.
+    return DistributeShifts::ConversionClass(from, to);
 }
 
 const GoBitOrigin* GoBitFieldPass::OriginOf(const GoExprCvm* node) const {
