@@ -349,7 +349,7 @@ Impl::ChainValue::~ChainValue() {
 EctValueNumberRef Impl::ChainValue::Make(int32_t width, const std::set<uint32_t>& chains) {
     uint32_t h = static_cast<uint32_t>(width);
     for (uint32_t e : chains)
-        h = ((h >> 30) ^ e) | (h << 2);
+        h = ((h << 2) | (h >> 30)) ^ e;
     h = h ^ (h >> 16) ^ (h << 16);
     ChainValue* found = Dictionary().Find(
         h, [&](const ChainValue& c) { return c.width_ == width && c.chains_ == chains; });
