@@ -341,6 +341,10 @@ GoExprCvm* GoBoolBranchPass::ToBool(GoExprCvm* e, bool arithmetic, int depth) {
     uint64_t m = 0;
     switch (e->Kind()) {
     case GoCvm::kCompl: {
+        // The complement of a wider flag is never zero: only a one-bit
+        // complement is a negation.
+        if (!GoIsBoolType(e->Type()) && TypeBits(e->Type()) != 1)
+            return nullptr;
         GoExprCvm* a = ToBool(e->Op1(), false, depth + 1);
         return a ? GoCvm::NewComplement(a) : nullptr;
     }
@@ -369,6 +373,9 @@ GoExprCvm* GoBoolBranchPass::ToBool(GoExprCvm* e, bool arithmetic, int depth) {
     case GoCvm::kCast:
         if (GoIsBoolType(e->Type()))
             return BoolCopy(e);
+        // A narrowing conversion can drop the bits that made the value true.
+        if (!e->Op1() || TypeBits(e->Type()) < TypeBits(e->Op1()->Type()))
+            return nullptr;
         return ToBool(e->Op1(), false, depth + 1);
     default:
         return IsBoolLeaf(e) ? BoolCopy(e) : nullptr;
