@@ -124,6 +124,47 @@ TEST_F(FactoryTest, ConversionsGoOneWidthAtATime) {
     EXPECT_EQ(narrowed->First()->SourceParst(), 5);
 }
 
+// The float routines take and give 32-bit integers only: a conversion
+// between a float and a narrower integer goes through one. Pointers convert
+// through integers of their own size.
+TEST_F(FactoryTest, FloatAndPointerConversionSteps) {
+    Forest(FunctionType(PaType::VoidType(), {}));
+    PaType* single = PaTypeOf(get_float_type(fk_float));
+    PaType* pointer = Int(ik_int)->PointerTo();
+    struct Case {
+        PaType* source;
+        PaType* destination;
+        std::vector<std::pair<int32_t, int32_t>> steps; // (source parst, parst), innermost first
+    };
+    const Case cases[] = {
+        {single, Int(ik_int), {{9, 5}, {5, 3}}},
+        {single, Int(ik_unsigned_char), {{9, 5}, {5, 3}, {3, 2}}},
+        {single, Int(ik_long), {{9, 5}}},
+        {Int(ik_int), single, {{3, 5}, {5, 9}}},
+        {Int(ik_unsigned_int), single, {{4, 6}, {6, 9}}},
+        {Int(ik_signed_char), single, {{1, 3}, {3, 5}, {5, 9}}},
+        {Int(ik_unsigned_long), single, {{6, 9}}},
+        // A pointer goes through the unsigned integer of its size; an
+        // integer reaches a pointer from the integer of the pointer's size.
+        {pointer, Int(ik_unsigned_int), {{27, 4}}},
+        {pointer, Int(ik_long), {{27, 4}, {4, 5}}},
+        {pointer, Int(ik_unsigned_char), {{27, 4}, {4, 2}}},
+        {Int(ik_unsigned_int), pointer, {{4, 27}}},
+        {Int(ik_signed_char), pointer, {{1, 3}, {3, 27}}},
+        {Int(ik_long), pointer, {{5, 3}, {3, 27}}},
+    };
+    for (const Case& c : cases) {
+        CgCvm* value = Constant(1);
+        std::unique_ptr<CgCvm> converted(factory_->CastCvm(c.source, c.destination, value));
+        std::vector<std::pair<int32_t, int32_t>> steps;
+        for (CgCvm* node = converted.get(); node != value; node = node->First()) {
+            ASSERT_EQ(node->Kind(), 34);
+            steps.insert(steps.begin(), {node->SourceParst(), node->Parst()});
+        }
+        EXPECT_EQ(steps, c.steps) << c.source->Parst() << " to " << c.destination->Parst();
+    }
+}
+
 TEST_F(FactoryTest, AStructureResultOfACallIsLoadedFromANewWorkSegmentLocation) {
     Forest(FunctionType(PaType::VoidType(), {}));
     PaType* structure = PaTypeOf(Struct({get_integer_type(ik_long)}));

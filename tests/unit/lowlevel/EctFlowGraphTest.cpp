@@ -7,7 +7,8 @@
 
 namespace {
 
-std::string Bits(const EctBitSet& set) {
+template <class Set>
+std::string Bits(const Set& set) {
     std::string text;
     for (uint32_t bit : set)
         text += (text.empty() ? "" : " ") + std::to_string(bit);

@@ -404,11 +404,13 @@ TEST_F(TaEnterLeaveTest, InterruptFunction) {
     g2.GenerateEnter();
     EXPECT_EQ(Lines(out2), "// BTNOP; note 6");
 
+    // Without a vector (installed at run time) there is no label and no
+    // error; the prologue is made all the same.
     EbkNodeContainer out3(nullptr);
     Gen g3(&out3);
     g3.interrupt = true;
-    EXPECT_EQ(Errors([&] { g3.GenerateEnter(); }),
-              Internal("Interrupt function does not have a vector"));
+    EXPECT_EQ(Errors([&] { g3.GenerateEnter(); }), "");
+    EXPECT_EQ(Lines(out3), "// BTNOP; note 6");
 }
 
 // A monitor function saves IC with the other registers and then clears IC.0.

@@ -190,6 +190,12 @@ TEST_F(GoCanonicalizeTest, ConditionsBecomeOneComparisonInAJumpOnTrue) {
              return Not(Cmp(GoCvm::kEq, Load(a), Load(b)));
          },
          "8 40!(a,b) ->3\n"},
+        // A negated logical not of a value leaves the value, which is
+        // compared with zero, never taken apart.
+        {GoCvm::kJumpIfFalse, [&] { return Cmp(GoCvm::kNe, Not(Load(a)), Const(0, S16())); },
+         "8 40(a,0) ->3\n"},
+        {GoCvm::kJumpIfTrue, [&] { return Cmp(GoCvm::kEq, Not(Load(a)), Const(0, S16())); },
+         "8 40(a,0) ->3\n"},
     };
     for (const Case& c : cases) {
         TearDown();

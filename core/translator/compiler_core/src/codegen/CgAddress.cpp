@@ -152,7 +152,7 @@ std::string CgAddress::GetName(OgOutput* namer) const {
         if (!namer)
             return key_->symbol->Name();
         OgAsmLabel* label = GetLabelName(namer);
-        return label ? label->Name() : "";
+        return label ? label->AsmName() : "";
     }
     if (EbkLabel* label = key_->label) {
         if (label->definingNode || (label->flags & EbkLabel::kSwitchTable) || label->nameObject)

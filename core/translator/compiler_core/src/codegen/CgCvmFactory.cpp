@@ -220,6 +220,9 @@ void CgCvmFactory::CopyStatement(PaType* sourceType, CgVariableLocation* source,
 // --- Leaves and statements ---------------------------------------------------------
 
 CgCvm* CgCvmFactory::AsmCvm(PaInlineAsmStatementInfo* statement) {
+    // Stand-in until the MAXQ rules select inline assembler statements.
+    MsConsole::Instance().ReportInternalError("CgCvmFactory::AsmCvm",
+                                              "inline assembler statements are not available yet");
     return new CgAsmCvm(statementParst_, statement);
 }
 
@@ -487,8 +490,10 @@ CgCvm* CgCvmFactory::CastCvm(PaType* source, PaType* destination, CgCvm* value) 
     if (currentParst == destinationParst)
         return value;
     PaTypeToOther& types = PaTypeToOther::Instance();
+    // Integers and pointers step by their own types; floats by the type of
+    // their parst.
     auto normal = [&types](PaType* type) -> PaType* {
-        if (!type || type->AsInteger())
+        if (!type || type->AsInteger() || type->AsPointer())
             return type;
         return types.BasicType(type->Parst());
     };
@@ -511,9 +516,20 @@ CgCvm* CgCvmFactory::CastCvm(PaType* source, PaType* destination, CgCvm* value) 
             step = target;
             needed = false;
         } else if (currentPointer) {
-            step = targetInteger && widest && target->Size() >= widest->Size() ? target : widest;
+            // A pointer becomes the unsigned integer of its own size, which
+            // then takes the integer ladder.
+            PaIntegerType* same = PaIntegerType::SignedOfSize(current->Size());
+            step = targetInteger && target->Size() == current->Size()
+                       ? target
+                       : (same ? PaIntegerType::Unsigned(same) : widest);
         } else if (targetPointer) {
-            step = currentInteger && widest && current->Size() >= widest->Size() ? target : widest;
+            // An integer reaches a pointer from the integer of the pointer's
+            // size.
+            if (!currentInteger || current->Size() == target->Size())
+                step = currentInteger ? target : widest;
+            else
+                step = current->Size() < target->Size() ? current->NextLargerInteger()
+                                                        : current->NextLesserInteger();
         } else if (currentInteger && targetInteger) {
             if (current->Size() == target->Size()) {
                 step = target;

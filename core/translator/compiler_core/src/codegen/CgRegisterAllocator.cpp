@@ -316,8 +316,10 @@ CgRegalState::CgRegalState() {
     active.second = active.previous = &active;
 }
 
+// Never destroyed: the back end, which frees the register file from its
+// destructor, may outlive a function-local static made after it.
 CgRegalState& RegalState() {
-    static CgRegalState state;
+    static CgRegalState& state = *new CgRegalState;
     return state;
 }
 

@@ -119,6 +119,13 @@ int32_t TCgInterface::ConversionStep(int32_t sourceParst, int32_t stepParst,
                                      int32_t destinationParst, bool& needed) {
     if (ParstIsIntPointer(sourceParst) || ParstIsIntPointer(destinationParst))
         needed = true;
+    // The floating-point routines convert 32-bit integers only: a narrower
+    // integer is widened first (keeping its signedness), and a float becomes
+    // a signed 32-bit integer that is then narrowed.
+    if (ParstIsFloat(stepParst) && ParstIsInteger(sourceParst) && ParstSize(sourceParst) < 4)
+        return sourceParst + 2;
+    if (ParstIsFloat(sourceParst) && ParstIsInteger(stepParst) && ParstSize(stepParst) < 4)
+        return 5;
     return stepParst;
 }
 
@@ -297,12 +304,17 @@ TaSwitchType* TCgInterface::ChooseSwitchType(const std::vector<TaSwitchType*>& t
 }
 
 TaSwitchType* TCgInterface::SwitchTypeOf(CgCvm& node) {
+    auto known = switchChoices_.find(&node);
+    if (known != switchChoices_.end())
+        return known->second;
     int32_t width = ParstIsScalar(node.Parst()) ? ParstSizeInBits(node.Parst()) : 0;
     TaSwitchStatBe stat(node.SwitchTable(), width);
     std::vector<TaSwitchType*> types;
     for (const auto& [type, terminal] : switchTerminals_)
         types.push_back(type);
-    return ChooseSwitchType(types, stat, timeMeasure_ != 0);
+    TaSwitchType* chosen = ChooseSwitchType(types, stat, timeMeasure_ != 0);
+    switchChoices_.emplace(&node, chosen);
+    return chosen;
 }
 
 int32_t TCgInterface::LowerSwitch(CgCvm& node) {

@@ -8,6 +8,7 @@
 #include "target/maxq/TaRegisters.h"
 
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,7 +57,12 @@ public:
     TBeCallingConvention* CallingConvention() const { return convention_; }
     // The code generator of the function being generated; none between
     // functions.
-    void SetCodeGenerator(TaCodeGenerator* generator) { codeGenerator_ = generator; }
+    // Set for each function and cleared after it, with the function's
+    // switch choices.
+    void SetCodeGenerator(TaCodeGenerator* generator) {
+        codeGenerator_ = generator;
+        switchChoices_.clear();
+    }
     TaCodeGenerator* CodeGenerator() const { return codeGenerator_; }
     // Set: the switch lowerings are compared by time, else by size.
     void SetSelectionFlag(bool timeMeasure) { timeMeasure_ = timeMeasure ? 1 : 0; }
@@ -129,6 +135,9 @@ private:
     // The switch lowerings in registration order, with their terminals.
     std::vector<std::unique_ptr<TaSwitchType>> switchTypes_;
     std::vector<std::pair<TaSwitchType*, int32_t>> switchTerminals_;
+    // The lowering chosen for each switch node of the function: measuring
+    // the candidates generates each of them, so it is done once per node.
+    std::unordered_map<const CgCvm*, TaSwitchType*> switchChoices_;
     uint8_t timeMeasure_ = 0;
     DiRangeList* position_ = nullptr;
 };

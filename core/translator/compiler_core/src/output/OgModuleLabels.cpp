@@ -6,6 +6,7 @@
 #include "output/OgOutputFilter.h"
 #include "output/OgSegmentPart.h"
 #include "parser/qor_specific/PaQorViews.h"
+#include "parser/qor_specific/PaSymbolQor.h"
 #include "util/GeCheck.h"
 
 #include <algorithm>
@@ -35,7 +36,10 @@ OgSymbolQueries OgQuerySymbol(PaSymbol* symbol) {
     if (const char* name = symbol->Name())
         q.name = name;
     bool global = symbol->IsGlobal();
-    bool internal = !global || symbol->IsStatic();
+    // A literal has no linkage: its label is local to the module.
+    auto* object = dynamic_cast<PaVariableSymbolQor*>(symbol);
+    bool literal = object && object->Constant();
+    bool internal = !global || symbol->IsStatic() || literal;
     q.linkageA = internal;
     q.linkageB = !global;
     q.hasFunction = symbol->AsFunctionSymbol() != nullptr;

@@ -94,6 +94,7 @@ void OgOutputConcrete::StartModule(const OgModuleRecord& record) {
                                                settings_.elfLabelNames != 0, assembler_.get());
     functions_ = std::make_unique<OgModuleFunctionsConcrete>();
     labelUses_ = std::make_unique<OgVariableLocationTable>();
+    measuredLines_.clear();
     startFunctionValues_.clear();
     normalParts_.clear();
     otherParts_.clear();
@@ -110,6 +111,7 @@ void OgOutputConcrete::Teardown() {
     labels_.reset();
     functions_.reset();
     labelUses_.reset();
+    measuredLines_.clear();
     startFunctionValues_.clear();
     runtimeModel_ = settings_.runtimeModel;
     moduleName_ = settings_.moduleName;
@@ -641,8 +643,12 @@ uint32_t OgOutputConcrete::MeasureAssemblerText(const std::string& text, int) {
         std::string line =
             WithoutLabel(text.substr(start, end == std::string::npos ? end : end - start));
         if (!line.empty()) {
-            OgAsmSource item(line);
-            total += assembler_->MeasureSize(item, this, DiSourcePosition::sNone);
+            auto [known, added] = measuredLines_.try_emplace(line, 0);
+            if (added) {
+                OgAsmSource item(line);
+                known->second = assembler_->MeasureSize(item, this, DiSourcePosition::sNone);
+            }
+            total += known->second;
         }
         if (end == std::string::npos)
             break;

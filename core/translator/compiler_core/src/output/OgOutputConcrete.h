@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class OgAssemblerInterface;
@@ -132,6 +133,9 @@ private:
     std::unique_ptr<OgModuleLabels> labels_;
     std::unique_ptr<OgModuleFunctionsConcrete> functions_;
     std::unique_ptr<OgVariableLocationTable> labelUses_;
+    // Sizes of the assembler lines measured in this module, by text: the
+    // code generator measures the same lines over and over.
+    std::unordered_map<std::string, uint32_t> measuredLines_;
     std::vector<std::unique_ptr<OgSegmentPartConcrete>> normalParts_;
     std::vector<std::unique_ptr<OgSegmentPartConcrete>> otherParts_;
     OgModuleRecord module_;

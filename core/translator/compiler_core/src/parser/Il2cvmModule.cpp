@@ -22,6 +22,8 @@
 #include "parser/qor_specific/PaQor.h"
 #include "parser/qor_specific/PaQorPragmas.h"
 #include "parser/qor_specific/PaSymbolQor.h"
+#include "parser/qor_specific/PaTargetControl.h"
+#include "parser/qor_specific/PaTypeQor.h"
 #include "util/GeTracer.h"
 
 #include <algorithm>
@@ -284,11 +286,31 @@ void Il2cvm::CollectLiterals(a_constant* constant, std::vector<PaSymbol*>& liter
     }
 }
 
+namespace {
+
+// A literal's type carries no memory: it goes where the target places a
+// constant object of its own.
+void PlaceLiteral(PaSymbol* literal) {
+    PaDataSymbol* data = literal->AsDataSymbol();
+    if (!data || !data->Type() || data->Type()->HasMemoryAttribute() || !PaQor::HasTargetControl())
+        return;
+    try {
+        PaQor::TargetControl().CheckDataDeclaration(nullptr, 0, data, false,
+                                                    DiSourcePosition::sNone);
+    } catch (const PaTargetControl::Failure&) {
+        Il2cvmReport("RegisterLiterals", "no memory for a literal");
+    }
+}
+
+} // namespace
+
 void Il2cvm::RegisterLiterals(const std::vector<PaSymbol*>& literals, Il2cvmLiteralSet& literalSet,
                               GoBuilderModule& module) {
     for (PaSymbol* literal : literals) {
-        if (literalSet.insert(literal).second)
-            module.AddDataObject(literal, 0, {});
+        if (!literalSet.insert(literal).second)
+            continue;
+        PlaceLiteral(literal);
+        module.AddDataObject(literal, 0, {});
     }
 }
 

@@ -111,7 +111,7 @@ EctNodeIterator EctBasicBlock::InsertNode(EctNodeIterator position, EbkNode* dat
             split->nextInLayout = nextInLayout;
             nextInLayout = split;
         }
-        EctBitSet successors = g.successors_[index_];
+        EctEdgeSet successors = g.successors_[index_];
         for (uint32_t s : successors) {
             g.predecessors_[s].Reset(index_);
             g.predecessors_[s].Set(split->index_);
@@ -313,7 +313,7 @@ namespace {
 class OrderSearch {
 public:
     OrderSearch(const std::vector<std::unique_ptr<EctBasicBlock>>& blocks,
-                const std::vector<EctBitSet>& edges, bool forward)
+                const std::vector<EctEdgeSet>& edges, bool forward)
         : blocks_(blocks), edges_(edges), forward_(forward), visited_(blocks.size(), false) {}
 
     void Mark(const EctBasicBlock* block) { visited_[block->Index()] = true; }
@@ -330,10 +330,9 @@ public:
         visited_[start->Index()] = true;
         while (!stack.empty()) {
             Frame& top = stack.back();
-            const EctBitSet& set = edges_[top.block->Index()];
-            uint32_t s = set.FindNext(top.next);
-            if (s < set.WordCount() * 32) {
-                top.next = s + 1;
+            const EctEdgeSet& set = edges_[top.block->Index()];
+            if (top.next < set.Count()) {
+                uint32_t s = set[top.next++];
                 if (!visited_[s]) {
                     visited_[s] = true;
                     stack.push_back({blocks_[s].get(), 0});
@@ -356,7 +355,7 @@ public:
 
 private:
     const std::vector<std::unique_ptr<EctBasicBlock>>& blocks_;
-    const std::vector<EctBitSet>& edges_;
+    const std::vector<EctEdgeSet>& edges_;
     bool forward_;
     std::vector<bool> visited_;
 };
@@ -435,9 +434,9 @@ bool EctFlowGraph::RemoveBlock(EctBasicBlock* block) {
     }
     if (it.IsEnd() && !metExit) {
         uint32_t index = block->Index();
-        for (uint32_t s : EctBitSet(successors_[index]))
+        for (uint32_t s : EctEdgeSet(successors_[index]))
             predecessors_[s].Reset(index);
-        for (uint32_t p : EctBitSet(predecessors_[index]))
+        for (uint32_t p : EctEdgeSet(predecessors_[index]))
             successors_[p].Reset(index);
         successors_[index].Clear();
         predecessors_[index].Clear();

@@ -10,6 +10,7 @@
 #include "lowlevel/flow/EctPooledObject.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -175,6 +176,46 @@ protected:
     ~EctFlowAnalyzerRules() = default;
 };
 
+// The blocks at the other ends of one block's edges, in increasing order.
+// Kept sparse: a block has few edges, but their indices can lie far apart
+// (the jumps of a compare chain to case blocks placed after it), and a bit
+// set per block would then take memory quadratic in the function's size.
+class EctEdgeSet {
+public:
+    // True when the block was not in the set before.
+    bool Set(uint32_t index) {
+        if (items_.empty() || items_.back() < index) {
+            items_.push_back(index);
+            return true;
+        }
+        auto at = std::lower_bound(items_.begin(), items_.end(), index);
+        if (*at == index)
+            return false;
+        items_.insert(at, index);
+        return true;
+    }
+    // True when the block was in the set before.
+    bool Reset(uint32_t index) {
+        auto at = std::lower_bound(items_.begin(), items_.end(), index);
+        if (at == items_.end() || *at != index)
+            return false;
+        items_.erase(at);
+        return true;
+    }
+    void Clear() { items_.clear(); }
+    bool Contains(uint32_t index) const {
+        return std::binary_search(items_.begin(), items_.end(), index);
+    }
+    bool IsEmpty() const { return items_.empty(); }
+    uint32_t Count() const { return static_cast<uint32_t>(items_.size()); }
+    uint32_t operator[](uint32_t position) const { return items_[position]; }
+    std::vector<uint32_t>::const_iterator begin() const { return items_.begin(); }
+    std::vector<uint32_t>::const_iterator end() const { return items_.end(); }
+
+private:
+    std::vector<uint32_t> items_;
+};
+
 class EctFlowGraph {
 public:
     // Notified synchronously of every edit; registers itself with the graph
@@ -221,10 +262,10 @@ public:
     EctBasicBlock* BlockOf(const EbkNode* node) const;
 
     void AddEdge(EctBasicBlock* from, EctBasicBlock* to);
-    const EctBitSet& GetSuccessorSet(const EctBasicBlock* block) const {
+    const EctEdgeSet& GetSuccessorSet(const EctBasicBlock* block) const {
         return successors_[block->Index()];
     }
-    const EctBitSet& GetPredecessorSet(const EctBasicBlock* block) const {
+    const EctEdgeSet& GetPredecessorSet(const EctBasicBlock* block) const {
         return predecessors_[block->Index()];
     }
 
@@ -261,8 +302,8 @@ private:
     uint8_t exitCloses_ = 0;
     bool entryExitSet_ = false;
     std::vector<std::unique_ptr<EctBasicBlock>> blocks_;
-    std::vector<EctBitSet> successors_;
-    std::vector<EctBitSet> predecessors_;
+    std::vector<EctEdgeSet> successors_;
+    std::vector<EctEdgeSet> predecessors_;
     EctBasicBlock* layoutLast_ = nullptr;
     EctBasicBlock* forward_ = nullptr;
     EctBasicBlock* backward_ = nullptr;

@@ -505,11 +505,9 @@ GoExprCvm* GoCanonicalizeImpl::Test(GoExprCvm* x, bool used, GoCanonicalizeState
         }
         if (x->AsConst())
             return x;
-        GoExprCvm* operand = CutOut(x->Op1());
-        PaType* integer = PaGlobalType() ? PaGlobalType() : operand->Type();
-        GoExprCvm* test = Test(GoCvm::NewCompare(kNe, 0, operand, Zero(integer)), used, state);
-        test->PasteUnder(x, 1);
-        return x;
+        // A value that is no test (the operand of a negated logical not)
+        // is tested against zero.
+        x = MakeTest(x);
     }
 }
 

@@ -133,10 +133,10 @@ void TaEnterLeaveGenerator::EmitRequireSaveBP() {
 }
 
 // Each vector gets its public entry label and pulls in its dispatch routine
-// once per compilation.
+// once per compilation. An interrupt function without a vector has no entry
+// label: the program installs it at run time (__set_interrupt_vector).
 void TaEnterLeaveGenerator::PlaceVectorLabels() {
     std::vector<uint32_t> vectors = InterruptVectors();
-    GeCheck(!vectors.empty(), "Interrupt function does not have a vector");
     EbkGraph* graph = GraphOf();
     OgOutput* output = graph && graph->Owner() ? graph->Owner()->OutputGenerator() : nullptr;
     if (!output)
