@@ -271,6 +271,17 @@ TEST_F(GraphTest, OptimizationMasksOfTheLevels) {
     EXPECT_EQ(GetOptimizationMask(0x1179F), 0x11793u);
     ::unsetenv("YEMmaxq_NO_CROSS_JUMP");
     EXPECT_EQ(GetOptimizationMask(0x1007), 0x1007u);
+
+    // A module start only adds bits to the process-wide module mask.
+    uint32_t saved = TEbkOptimizationHandler::ModuleMask();
+    TEbkOptimizationHandler::ModuleMask() = 0;
+    ::setenv("YEMmaxq_NO_CROSS_CALL", "", 1);
+    driver->OptimizationHandler()->StartModule();
+    EXPECT_EQ(TEbkOptimizationHandler::ModuleMask(), 0x1005u);
+    ::unsetenv("YEMmaxq_NO_CROSS_CALL");
+    driver->OptimizationHandler()->StartModule();
+    EXPECT_EQ(TEbkOptimizationHandler::ModuleMask(), 0x1007u);
+    TEbkOptimizationHandler::ModuleMask() = saved;
 }
 
 } // namespace

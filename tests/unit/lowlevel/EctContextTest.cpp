@@ -70,6 +70,15 @@ TEST(EctContextTest, HandlesAndPairsWithoutContext) {
     other = copy;
     EXPECT_EQ(copy.Get(), machine.Output().Get());
     EXPECT_EQ(other.Get(), machine.Output().Get());
+
+    // A query context lets go of both parts; the machine keeps its own.
+    EctContext context(machine.Input().Get(), machine.Output().Get());
+    EXPECT_EQ(context.Input().Get(), machine.Input().Get());
+    context.Release();
+    EXPECT_FALSE(context.Input());
+    EXPECT_FALSE(context.Implementation());
+    machine.Set(3, 7);
+    EXPECT_EQ(machine.Value(3).ToString(), "0x7");
 }
 
 TEST(EctContextTest, MemoryPairsReachTheirSpace) {

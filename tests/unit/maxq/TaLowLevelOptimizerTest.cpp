@@ -4,6 +4,8 @@
 #include "backend/BeStack.h"
 #include "output/OgSegmentPart.h"
 #include "lowlevel/flow/EctFlowGraph.h"
+#include "lowlevel/flow/EctLoopInfo.h"
+#include "lowlevel/flow/EctTracker.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkHandler.h"
 #include "parser/qor_specific/PaSymbolQor.h"
@@ -240,7 +242,14 @@ TEST_F(TaLowLevelTest, UsesAndDefinitions) {
         // The exit uses SP and APC, and DP[1] where it is the data stack.
         EXPECT_EQ(Resources(nullptr, EctNodeKind::Exit),
                   maxq68 ? "u: 131 139 d:" : "u: 119 131 139 d:");
+        // An addition defines the carry and the overflow.
+        EXPECT_EQ(Resources(new TaInstr(TaInstrNumber::ADD, Reg(Acc), Reg(1))),
+                  "u: 65 117 139 d: 112 115 140");
     }
+    // With --cmp_sets_c a compare defines the carry besides E.
+    UseConfig carry({"--cmp_sets_c"});
+    EXPECT_EQ(Resources(new TaInstr(TaInstrNumber::CMP, Reg(Acc), Reg(1))),
+              "u: 65 117 139 d: 112 114 140");
 }
 
 TEST_F(TaLowLevelTest, FlowRulesAndMemorySpaces) {
@@ -274,6 +283,67 @@ TEST_F(TaLowLevelTest, FlowRulesAndMemorySpaces) {
     EXPECT_EQ(EctRules::LookupMemorySpace(1)->unitBits, 8u);
     EXPECT_EQ(EctRules::LookupMemorySpace(2)->unitBits, 16u);
     EXPECT_EQ(EctRules::LookupMemorySpace(4), nullptr);
+}
+
+// A loop of the given blocks.
+class TestLoop : public EctLoopInfo {
+public:
+    explicit TestLoop(std::vector<uint32_t> blocks) {
+        for (uint32_t b : blocks)
+            blocks_.Set(b);
+    }
+    EctLoopInfo* Next() const override { return nullptr; }
+    bool IsLoop() const override { return true; }
+    bool GetSecondFlag() const override { return false; }
+    bool IsInnermost() const override { return true; }
+    EctBasicBlock* GetHeader() const override { return nullptr; }
+    const EctBitSet& GetBlocks() const override { return blocks_; }
+    const EctBitSet& GetExitingBlocks() const override { return exiting_; }
+    uint32_t GetDepth() const override { return 2; }
+
+private:
+    EctBitSet blocks_;
+    EctBitSet exiting_;
+};
+
+// The loop counts look at the loop's blocks only and count an instruction
+// once, by the use and def sets the rules give it.
+TEST_F(TaLowLevelTest, LoopUsersAndDefiners) {
+    using namespace TaReg;
+    UseConfig config(kMaxq20);
+    EbkGraph* graph = NewGraph();
+    NamedLabel head("H"), tail("T");
+    graph->SendInstruction(Move(Reg(A0), Reg(1)));
+    graph->NewLabelNode(&head.label);
+    graph->SendInstruction(Move(Reg(A0), Reg(2)));
+    graph->SendInstruction(Move(Reg(3), Reg(A0)));
+    graph->SendInstruction(Move(Reg(A0), Reg(A0)));
+    graph->NewLabelNode(&tail.label);
+    graph->SendInstruction(Move(Reg(A0), NewTaOpImmediate16(1)));
+    graph->SendInstruction(Move(Reg(4), Reg(5)));
+    auto* back = new TaInstr(TaInstrNumber::JUMP, NewTaOpLabel(&head.label), nullptr);
+    back->SetFlags(TaInstr::kUnconditional);
+    graph->SendInstruction(back);
+    {
+        TEctHandler handler(TaTargetConfig::Instance);
+        EctTracker tracker(handler, *graph);
+        EctFlowGraph& flow = tracker.FlowGraph();
+        for (uint32_t b = 0; b < flow.GetBlockCount(); ++b)
+            for (EctFlowNode* n = flow.GetBlock(b)->First(); n; n = n->next)
+                if (n->record)
+                    tracker.Rules().GetNodeResources(n, n->record->used, n->record->defined);
+        // The block before the loop defines and uses resources of its own.
+        TestLoop loop({flow.GetBlockByKey(&head.label)->Index(),
+                       flow.GetBlockByKey(&tail.label)->Index()});
+        EXPECT_FALSE(loop.GetBlocks().Contains(flow.BlockOf(graph->First())->Index()));
+        uint32_t a0 = TEctRules::ResourceOfRegister(A0, 16, 0);
+        EXPECT_EQ(CountLoopDefiners(tracker, loop, a0), 3u);
+        EXPECT_EQ(CountLoopUsers(tracker, loop, a0), 2u);
+        EXPECT_EQ(CountLoopUsers(tracker, loop, TEctRules::ResourceOfRegister(5, 16, 0)), 1u);
+        EXPECT_EQ(CountLoopUsers(tracker, loop, TEctRules::ResourceOfRegister(1, 16, 0)), 0u);
+        EXPECT_EQ(CountLoopDefiners(tracker, TestLoop({}), a0), 0u);
+    }
+    delete graph;
 }
 
 } // namespace

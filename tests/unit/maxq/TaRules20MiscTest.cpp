@@ -2,7 +2,13 @@
 // and the switch lowerings they hand switches to.
 #include "maxq/rules20_fixture.h"
 
+#include "backend/BeSegments.h"
 #include "codegen/CgFunctionInfo.h"
+#include "lowlevel/graph/EbkGraph.h"
+#include "lowlevel/graph/EbkHandler.h"
+#include "output/OgSegmentPart.h"
+#include "parser/qor_specific/PaSymbolQor.h"
+#include "target/maxq/TEbkHandlers.h"
 #include "target/maxq/TaSwitchType.h"
 
 namespace {
@@ -266,6 +272,114 @@ TEST_F(TaRules20MiscTest, TableJumps) {
     EXPECT_EQ(out.Joined().substr(0, start.size()), start);
     EXPECT_EQ(Errors([&] { u16.GenerateTableJump(&out, Cases(32, {1, 2}), NewTaOpRegPair(0)); }),
               Internal("Table switch long not implemented"));
+}
+
+class TableFunction : public PaFunctionSymbol {
+public:
+    const char* Name() override { return "f"; }
+};
+
+// The table jump goes into a function's graph and leaves a switch node there;
+// when the function is emitted, the lowering that made the node writes one
+// code word address per entry, the default in the holes, at the size the
+// layout gave the node. A signed byte table is read at 8 bits: -2 and -1 come
+// first.
+TEST_F(TaRules20MiscTest, SwitchTablesAreWrittenWhenTheFunctionIsEmitted) {
+    UseConfig maxq20({});
+    AsmOutput asmOutput;
+    struct Case {
+        const char* name;
+        int32_t width;
+        bool isSigned;
+        std::vector<int32_t> values;
+        // The entries by case index, D the default.
+        std::vector<const char*> entries;
+    } cases[] = {
+        {"unsigned words from 5", 16, false, {5, 6, 8}, {"0", "1", "D", "2"}},
+        {"unsigned bytes from 0", 8, false, {0, 2, 3}, {"0", "D", "1", "2"}},
+        {"signed bytes around 0", 8, true, {1, 0xFE, 0xFF}, {"1", "2", "D", "0"}},
+        {"signed words", 16, true, {0, 1, 0xFFFF}, {"2", "0", "1"}},
+    };
+    for (const Case& c : cases) {
+        EbkHandler driver;
+        driver.SetOutputGenerator(&asmOutput.Output());
+        driver.SetInstructionHandler(new TEbkInstructionHandler);
+        TableFunction function;
+        BeSegment code{"CODE", 2, OgSegmentConstants::CODE, 2, 0};
+        EbkGraph* graph = driver.CreateGraph(&function, nullptr, &code, nullptr, nullptr, 0,
+                                             new BeStackUsage(nullptr), 0, 0, 0, {});
+        std::vector<std::unique_ptr<CgLabelCvm>> targets;
+        CgSwitchTableInsert description(c.values.size());
+        for (int32_t v : c.values) {
+            targets.push_back(std::make_unique<CgLabelCvm>(0));
+            description.InsertCase(targets.back().get(), SsValue::FromInt(MaxqScalarType(3), v));
+        }
+        targets.push_back(std::make_unique<CgLabelCvm>(0));
+        description.InsertDefault(targets.back().get());
+
+        TaSwitchTypeIndexedTable lowering(c.width, c.isSigned);
+        TaSwitchStatBe stat(&description, c.width);
+        ASSERT_TRUE(lowering.IsApplicable(stat)) << c.name;
+        lowering.GenerateTableJump(graph, stat, GetTaOpReg(0, c.width));
+        for (const auto& target : targets) {
+            graph->NewLabelNode(target->Label());
+            auto* ret = new TaInstr(TaInstrNumber::RET, nullptr, nullptr);
+            ret->SetFlags(TaInstr::kReturn);
+            graph->SendInstruction(ret);
+        }
+        graph->SetDone(false);
+        ASSERT_EQ(Errors([&] { graph->GenerateCode(driver); }), "") << c.name;
+
+        auto name = [&](const char* entry) {
+            size_t i = entry[0] == 'D' ? targets.size() - 1 : size_t(entry[0] - '0');
+            return targets[i]->Label()->nameObject->Name();
+        };
+        std::string expected;
+        for (const char* entry : c.entries)
+            expected += OgNormalizeText("\tDC16\t" + name(entry) + "/2") + "\n";
+        std::string table;
+        uint32_t bytes = 0;
+        auto* part = dynamic_cast<OgSegmentPartConcrete*>(driver.CurrentSegmentPart());
+        ASSERT_NE(part, nullptr);
+        std::vector<std::string> texts = part->ItemTexts();
+        std::vector<uint32_t> offsets = part->ItemOffsets();
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i].find("DC16") != std::string::npos) {
+                table += texts[i] + "\n";
+                bytes += offsets[i + 1] - offsets[i];
+            }
+        EXPECT_EQ(table, expected) << c.name;
+        EXPECT_EQ(bytes, 2 * c.entries.size()) << c.name;
+        delete graph;
+    }
+}
+
+// A switch node that no table lowering made has no table to write.
+TEST_F(TaRules20MiscTest, SwitchNodesWithoutTheirLoweringAreReported) {
+    UseConfig maxq20({});
+    AsmOutput asmOutput;
+    OgSegmentPart* part = asmOutput.NewPart();
+    EbkHandler driver;
+    driver.SetOutputGenerator(&asmOutput.Output());
+    TableFunction function;
+    BeSegment code{"CODE", 2, OgSegmentConstants::CODE, 2, 0};
+    EbkGraph* graph = driver.CreateGraph(&function, nullptr, &code, nullptr, nullptr, 0,
+                                         new BeStackUsage(nullptr), 0, 0, 0, {});
+    CgLabelCvm target(0);
+    CgSwitchTableInsert description(0);
+    description.InsertDefault(&target);
+    TaSwitchTypeIf chain;
+    TEbkInstructionHandler handler;
+    for (uintptr_t creator :
+         {uintptr_t(0), reinterpret_cast<uintptr_t>(static_cast<TaSwitchType*>(&chain))}) {
+        EbkSwitchNode* node =
+            graph->NewSwitchNode(description, creator, false, nullptr, 0, nullptr, false)
+                ->AsSwitchNode();
+        EXPECT_EQ(Errors([&] { handler.EmitSwitchTable(*part, *node); }),
+                  "[TEbkInstructionHandler::EmitSwitchTable]: switch table without its lowering");
+    }
+    EXPECT_EQ(part->Size(), 0u);
+    delete graph;
 }
 
 } // namespace

@@ -150,6 +150,11 @@ public:
     EctUpdateContext::MemoryAccess Memory(uint32_t space) const { return impl_.Memory(space); }
     const EctUpdateContext& Input() const { return input_; }
     const EctUpdateContext& Implementation() const { return impl_; }
+    // Drops both counted parts; the context is then empty.
+    void Release() {
+        input_ = EctUpdateContext();
+        impl_ = EctUpdateContext();
+    }
 
 private:
     EctUpdateContext input_;

@@ -5,6 +5,7 @@
 #include "output/OgOutput.h"
 #include "target/maxq/TaInstr.h"
 #include "target/maxq/TaOperands.h"
+#include "target/maxq/TaSwitchType.h"
 #include "target/maxq/TaTargetConfig.h"
 
 #include <cstdlib>
@@ -62,10 +63,24 @@ EbkInstruction* TEbkInstructionHandler::MakeJump(EbkGraph*, EbkGraph*, EbkLabel*
     return jump;
 }
 
-void TEbkInstructionHandler::EmitSwitchTable(OgSegmentPart&, EbkSwitchNode&) {
-    MsConsole::Instance().ReportInternalError(
-        "TEbkInstructionHandler::EmitSwitchTable",
-        "switch tables need the MAXQ code generator, which is not built yet");
+void TEbkInstructionHandler::EmitSwitchTable(OgSegmentPart& part, EbkSwitchNode& node) {
+    // The table words are written by the lowering that made the table jump,
+    // over the node's labels and values, at the width it was made for.
+    EbkSwitchTable* table = node.Table();
+    auto* type = table ? reinterpret_cast<TaSwitchType*>(table->creator) : nullptr;
+    TaSwitchTypeIndexedTable* lowering = type ? type->AsIndexedTable() : nullptr;
+    if (!lowering) {
+        MsConsole::Instance().ReportInternalError("TEbkInstructionHandler::EmitSwitchTable",
+                                                  "switch table without its lowering");
+        return;
+    }
+    EbkGraph* graph = ContainingGraph(&node);
+    OgOutput* context = graph && graph->Owner() ? graph->Owner()->OutputGenerator() : nullptr;
+    if (!context)
+        context = Driver() ? Driver()->OutputGenerator() : TaInstrInfoTable::OutputGenerator();
+    TaSwitchStatEbk stat(*table, lowering->Width());
+    TaAssemblingTransceiver output(part, context);
+    lowering->EmitTable(&output, stat);
 }
 
 void TEbkInstructionHandler::MakeFiller(EbkGraph& graph) {

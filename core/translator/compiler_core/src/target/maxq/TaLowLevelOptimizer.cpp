@@ -1,5 +1,6 @@
 #include "target/maxq/TaLowLevelOptimizer.h"
 
+#include "lowlevel/flow/EctLoopInfo.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkHandler.h"
 #include "target/maxq/TEctRules.h"
@@ -20,6 +21,36 @@ bool IsBranchNode(const EbkNode* node) {
     const auto* instruction = code ? dynamic_cast<const TaInstr*>(code->Instruction()) : nullptr;
     return instruction &&
            instruction->HasFlags(TaInstr::kConditional | TaInstr::kUnconditional);
+}
+
+namespace {
+
+uint32_t CountLoopNodes(EctTracker& tracker, const EctLoopInfo& loop, uint32_t resource,
+                        bool definers) {
+    EctFlowGraph& flow = tracker.FlowGraph();
+    uint32_t count = 0;
+    for (uint32_t index : loop.GetBlocks()) {
+        if (index >= flow.GetBlockCount())
+            break;
+        for (EctFlowNode* n = flow.GetBlock(index)->First(); n; n = n->next) {
+            if (n->kind != EctNodeKind::Instruction || !n->record)
+                continue;
+            const EctBitSet& set = definers ? n->record->defined : n->record->used;
+            if (set.Contains(resource))
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+uint32_t CountLoopUsers(EctTracker& tracker, const EctLoopInfo& loop, uint32_t resource) {
+    return CountLoopNodes(tracker, loop, resource, false);
+}
+
+uint32_t CountLoopDefiners(EctTracker& tracker, const EctLoopInfo& loop, uint32_t resource) {
+    return CountLoopNodes(tracker, loop, resource, true);
 }
 
 void TaLowLevelOptimizer::Run(EbkGraph& graph) {

@@ -33,6 +33,13 @@ private:
 // The instruction of a code node is a conditional branch or a jump.
 bool IsBranchNode(const EbkNode* node);
 
+class EctLoopInfo;
+
+// The instruction nodes of the loop's blocks whose use set (def set) holds
+// the resource; a node counts once however many operands touch it.
+uint32_t CountLoopUsers(EctTracker& tracker, const EctLoopInfo& loop, uint32_t resource);
+uint32_t CountLoopDefiners(EctTracker& tracker, const EctLoopInfo& loop, uint32_t resource);
+
 class TaLowLevelOptimizer {
 public:
     TaLowLevelOptimizer(EbkHandler& handler, const TaTargetConfig& config)

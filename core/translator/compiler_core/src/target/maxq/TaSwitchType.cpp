@@ -318,8 +318,9 @@ void TaSwitchTypeIndexedTable::GenerateTableJump(EbkTransceiver* output,
     // the retired labels.
     EbkNode* node = nullptr;
     if (const BeSwitchTable* description = stat.BackendTable())
-        node = gen->EmitSwitchNode(description, reinterpret_cast<uintptr_t>(this), table,
-                                   counter.ByteTotal());
+        node = gen->EmitSwitchNode(description,
+                                   reinterpret_cast<uintptr_t>(static_cast<TaSwitchType*>(this)),
+                                   table, counter.ByteTotal());
     if (node)
         tableOwner.release();
     else

@@ -4,8 +4,8 @@
 // each unsigned or signed. The code-generator interface keeps the cheapest
 // applicable lowering for each switch; its cost is measured by generating the
 // code into a byte counter. A table jump leaves a switch node in the graph
-// whose creator is the lowering, which writes the table words when the
-// function is assembled.
+// whose creator is the lowering (a TaSwitchType pointer), which writes the
+// table words when the function is assembled.
 
 #include <cstdint>
 
