@@ -178,6 +178,24 @@ TEST_F(TaRules68TablesTest, TerminalArities) {
     EXPECT_EQ(counts[2], 131);
 }
 
+// Every MAXQ20 class is, under the class map, the MAXQ68 class of the same
+// registers.
+TEST_F(TaRules68TablesTest, ClassMapPairsClassesOfTheSameRegisters) {
+    UseConfig maxq68({"--core=MAXQ68"});
+    ASSERT_EQ(m20_->classes.size(), 52u);
+    ASSERT_EQ(m68_->classes.size(), 54u);
+    auto members = [](const MgGrammar& g, int c) {
+        std::vector<std::string> names;
+        for (int r : g.classes[c].members)
+            names.push_back(g.registers[r].name);
+        return names;
+    };
+    for (int c = 0; c < 52; ++c)
+        EXPECT_EQ(members(*m68_, TaRules20::CoreClass(c)), members(*m20_, c)) << c;
+    EXPECT_EQ(members(*m68_, TaRules20::kClass68Dp1), std::vector<std::string>{"DP1"});
+    EXPECT_EQ(members(*m68_, TaRules20::kClass68Cp), std::vector<std::string>{"CP"});
+}
+
 // A MAXQ20 class from 7 up is two higher on MAXQ68, where DP[1] and CP take 7
 // and 8.
 TEST(TaRules68ClassesTest, ClassMapFollowsTheCore) {
