@@ -4,6 +4,7 @@
 
 #include "MgGrammar.h"
 
+#include <map>
 #include <set>
 #include <sstream>
 #include <type_traits>
@@ -34,8 +35,13 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// An action name is in the descriptor's namespace unless it is qualified.
+std::string QualifiedAction(const std::string& space, const std::string& name) {
+    return name.find("::") != std::string::npos ? name : space + "::" + name;
+}
+
 std::string ActionRef(const std::string& space, const std::string& name) {
-    return name.empty() ? "nullptr" : "&" + space + "::" + name;
+    return name.empty() ? "nullptr" : "&" + QualifiedAction(space, name);
 }
 
 } // namespace
@@ -48,15 +54,24 @@ std::string MgEmit(const MgGrammar& g, const MgTables& t, const std::string& des
         os << " " << BaseName(input);
     os << ". Do not edit.\n\n#include \"codegen/CgMatcherTables.h\"\n\n";
 
-    std::set<std::string> actions;
+    // The actions by namespace, each declared in its own.
+    std::map<std::string, std::set<std::string>> actions;
     for (const auto& [number, rule] : g.rules)
         for (const std::string& a : rule.actions)
-            if (!a.empty())
-                actions.insert(a);
-    os << "namespace " << space << " {\n";
-    for (const std::string& a : actions)
-        os << "int " << a << "(CgRewriteNode* in, CgRewriteNode* out);\n";
-    os << "} // namespace " << space << "\n\nnamespace {\n\n";
+            if (!a.empty()) {
+                std::string full = QualifiedAction(space, a);
+                size_t cut = full.rfind("::");
+                actions[full.substr(0, cut)].insert(full.substr(cut + 2));
+            }
+    if (actions.empty())
+        actions[space];
+    for (const auto& [ns, names] : actions) {
+        os << "namespace " << ns << " {\n";
+        for (const std::string& a : names)
+            os << "int " << a << "(CgRewriteNode* in, CgRewriteNode* out);\n";
+        os << "} // namespace " << ns << "\n\n";
+    }
+    os << "namespace {\n\n";
 
     // Terminals.
     for (size_t i = 0; i < t.terminals.size(); ++i) {

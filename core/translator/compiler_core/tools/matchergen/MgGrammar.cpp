@@ -542,6 +542,15 @@ void MgReadRules(const std::string& file, const std::string& text, MgGrammar& g,
                 std::string action;
                 if (!c.Name(action, "an action name"))
                     return;
+                // A qualified name, NS::Name, is an action of another namespace.
+                while (c.IsPunct(":") && c.IsPunct(":", 1)) {
+                    c.Skip();
+                    c.Skip();
+                    std::string part;
+                    if (!c.Name(part, "an action name after '::'"))
+                        return;
+                    action += "::" + part;
+                }
                 if (number < 0) {
                     c.Fail("a derivation without rule number has no actions");
                     return;

@@ -14,6 +14,7 @@
 #include "target/maxq/TaOperands.h"
 #include "target/maxq/TaRegisters.h"
 #include "target/maxq/TaRulesSupport.h"
+#include "target/maxq/TaTargetConfig.h"
 #include "util/GeCheck.h"
 
 namespace TaRules20 {
@@ -25,6 +26,16 @@ TaFunctionCodeGeneratorBase& Generator() {
         return *testGenerator;
     GeCheck(TaCodeGenerator::Current != nullptr, "no function is being generated");
     return *TaCodeGenerator::Current;
+}
+
+int32_t CoreClass(int32_t maxq20Class) {
+    bool maxq68 = TaTargetConfig::Instance && TaTargetConfig::Instance->IsMaxq68();
+    return maxq68 && maxq20Class >= 7 ? maxq20Class + 2 : maxq20Class;
+}
+
+reg_node_C01* NewDataPointer(int32_t bits) {
+    bool maxq68 = TaTargetConfig::Instance && TaTargetConfig::Instance->IsMaxq68();
+    return new_temp_C01(maxq68 && bits != 8 ? kClass68Dp1 : kClassDp0, 1);
 }
 
 TaOp* RuleRegisterOperand(int32_t index) {
@@ -63,7 +74,7 @@ TaOp* FrameOffsetImmediate(const CgCvm* node, int32_t plus) {
 
 // A register of the class for the value of `in`, which dies here.
 void NewRegisterReleasingInput(int32_t registerClass, CgRewriteNode* in, CgRewriteNode* out) {
-    out->value = Word(new_temp_C01(registerClass, 1));
+    out->value = Word(NewTemp(registerClass, 1));
     release_C01(ValueOf(in));
 }
 
@@ -71,7 +82,7 @@ void NewRegisterReleasingInput(int32_t registerClass, CgRewriteNode* in, CgRewri
 // allocator may give both the same register, and the move then vanishes.
 void CopyIntoNewRegister(int32_t registerClass, int32_t weight, CgRewriteNode* in,
                          CgRewriteNode* out) {
-    reg_node_C01* copy = new_temp_C01(registerClass, 0);
+    reg_node_C01* copy = NewTemp(registerClass, 0);
     defines_C01(copy, ValueOf(in), weight);
     release_C01(ValueOf(in));
     out->value = Word(copy);
@@ -80,7 +91,7 @@ void CopyIntoNewRegister(int32_t registerClass, int32_t weight, CgRewriteNode* i
 // The same into a fixed pair: the pair is defined afresh and asked to share
 // the input's registers.
 void CopyIntoNewPair(int32_t registerClass, CgRewriteNode* in, CgRewriteNode* out) {
-    reg_node_C01* copy = new_temp_C01(registerClass, 0);
+    reg_node_C01* copy = NewTemp(registerClass, 0);
     release_C01(ValueOf(in));
     defines_C01(copy, nullptr, 0);
     pref_C01(ValueOf(in), copy, 2);
@@ -135,12 +146,12 @@ int ReleaseInputValue(CgRewriteNode* in, CgRewriteNode*) {
 }
 
 int NewReg16(CgRewriteNode*, CgRewriteNode* out) {
-    out->value = Word(new_temp_C01(kClassAcc16, 1));
+    out->value = Word(NewTemp(kClassAcc16, 1));
     return 0;
 }
 
 int NewReg32(CgRewriteNode*, CgRewriteNode* out) {
-    out->value = Word(new_temp_C01(kClassAcc32, 1));
+    out->value = Word(NewTemp(kClassAcc32, 1));
     return 0;
 }
 

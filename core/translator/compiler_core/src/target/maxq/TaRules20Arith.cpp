@@ -178,13 +178,13 @@ int32_t RemainderClass(int32_t bits) {
 // register, or for a remainder a new register defined from the second
 // operand's).
 void AllocateRoutine(const Routine& r, bool remainder, CgRewriteNode* in, CgRewriteNode* out) {
-    reg_node_C01* first = new_temp_C01(r.first, 0);
-    reg_node_C01* second = new_temp_C01(r.second, 0);
+    reg_node_C01* first = NewTemp(r.first, 0);
+    reg_node_C01* second = NewTemp(r.second, 0);
     std::vector<reg_node_C01*> reserved;
     for (int32_t registerClass : r.reserved)
         if (registerClass >= 0)
-            reserved.push_back(new_temp_C01(registerClass, registerClass == kClassGr ? 1 : 0));
-    reg_node_C01* result = new_temp_C01(remainder ? RemainderClass(r.bits) : r.result, 0);
+            reserved.push_back(NewTemp(registerClass, registerClass == kClassGr ? 1 : 0));
+    reg_node_C01* result = NewTemp(remainder ? RemainderClass(r.bits) : r.result, 0);
     defines_C01(first, ValueOf(in->first), 1);
     defines_C01(second, ValueOf(in->second), 1);
     release_C01(ValueOf(in->first));
@@ -281,8 +281,8 @@ int UseFirst(CgRewriteNode* in, CgRewriteNode*) {
 // The loop counter (and GR for the widening of a right shift); the count is
 // masked in its register, so it is used up as well.
 static void AllocateShiftLoop(CgRewriteNode* in, bool right) {
-    reg_node_C01* counter = new_temp_C01(kClassLc, 1);
-    reg_node_C01* gr = right ? new_temp_C01(kClassGr, 1) : nullptr;
+    reg_node_C01* counter = NewTemp(kClassLc, 1);
+    reg_node_C01* gr = right ? NewTemp(kClassGr, 1) : nullptr;
     use_value_C01(ValueOf(in->first));
     use_value_C01(ValueOf(in->second));
     release_C01(counter);
@@ -302,14 +302,14 @@ int ShiftRightLoop(CgRewriteNode* in, CgRewriteNode*) {
 }
 
 int ShiftRightConstant(CgRewriteNode* in, CgRewriteNode*) {
-    release_C01(new_temp_C01(kClassGr, 1));
+    release_C01(NewTemp(kClassGr, 1));
     use_value_C01(ValueOf(in->first));
     release_C01(ValueOf(in->second));
     return 0;
 }
 
 int LongShift(CgRewriteNode* in, CgRewriteNode*) {
-    reg_node_C01* lc = new_temp_C01(kClassLc0, 1);
+    reg_node_C01* lc = NewTemp(kClassLc0, 1);
     use_value_C01(ValueOf(in->first));
     use_value_C01(ValueOf(in->second));
     release_C01(lc);

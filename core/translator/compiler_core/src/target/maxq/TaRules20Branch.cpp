@@ -232,7 +232,7 @@ void BitTest(CgRewriteNode* in, CgRewriteNode* out, bool equal) {
 // --- Allocation actions -------------------------------------------------------------
 
 int CompareWithScratch(CgRewriteNode* in, CgRewriteNode*) {
-    release_C01(new_temp_C01(kClassGr, 1));
+    release_C01(NewTemp(kClassGr, 1));
     release_C01(ValueOf(in->first));
     release_C01(ValueOf(in->second));
     return 0;
@@ -240,7 +240,7 @@ int CompareWithScratch(CgRewriteNode* in, CgRewriteNode*) {
 
 // The code overwrites the registers it flips; GR is its scratch.
 int SignedCompare(CgRewriteNode* in, CgRewriteNode*) {
-    reg_node_C01* gr = new_temp_C01(kClassGr, 1);
+    reg_node_C01* gr = NewTemp(kClassGr, 1);
     for (CgRewriteNode* operand : {in->first, in->second})
         if (reg_node_C01* value = ValueOf(operand))
             use_value_C01(value);
@@ -270,12 +270,12 @@ int ReleaseBothOfChild(CgRewriteNode* in, CgRewriteNode*) {
 }
 
 int BitCompare8(CgRewriteNode*, CgRewriteNode*) {
-    release_C01(new_temp_C01(kClassAcc8, 1));
+    release_C01(NewTemp(kClassAcc8, 1));
     return 0;
 }
 
 int BitCompare16(CgRewriteNode*, CgRewriteNode*) {
-    release_C01(new_temp_C01(kClassAcc16, 1));
+    release_C01(NewTemp(kClassAcc16, 1));
     return 0;
 }
 

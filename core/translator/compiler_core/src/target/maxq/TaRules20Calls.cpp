@@ -27,8 +27,8 @@ reg_node_C01* Value(const CgRewriteNode* node) {
 // register, both requested before the inputs die.
 void AllocateCall(CgRewriteNode* in, CgRewriteNode* out, int32_t callsClass,
                   int32_t resultClass) {
-    reg_node_C01* destroyed = new_temp_C01(callsClass, 0);
-    reg_node_C01* result = new_temp_C01(resultClass, 0);
+    reg_node_C01* destroyed = NewTemp(callsClass, 0);
+    reg_node_C01* result = NewTemp(resultClass, 0);
     release_C01(Value(in->second));
     release_C01(Value(in->first));
     defines_C01(destroyed, nullptr, 0);
@@ -44,10 +44,10 @@ void Push(CgRewriteNode* in, int32_t bits) {
 // LC[1], the scratch register of a static source, DP[0] and GR, all
 // released after the copy; the list of register arguments goes on.
 void AllocateBlock(CgRewriteNode* in, CgRewriteNode* out, bool staticSource) {
-    reg_node_C01* counter = new_temp_C01(kClassLc1, 1);
-    reg_node_C01* scratch = staticSource ? new_temp_C01(kClassAcc16, 1) : nullptr;
-    reg_node_C01* pointer = new_temp_C01(kClassDp0, 1);
-    reg_node_C01* gr = new_temp_C01(kClassGr, 1);
+    reg_node_C01* counter = NewTemp(kClassLc1, 1);
+    reg_node_C01* scratch = staticSource ? NewTemp(kClassAcc16, 1) : nullptr;
+    reg_node_C01* pointer = NewTemp(kClassDp0, 1);
+    reg_node_C01* gr = NewTemp(kClassGr, 1);
     if (!staticSource)
         use_value_C01(Value(in->second));
     for (reg_node_C01* v : {counter, scratch, pointer, gr})
@@ -82,7 +82,7 @@ int GenerateLeaveAction(CgRewriteNode*, CgRewriteNode*) {
 // --- Returned values -------------------------------------------------------------
 
 int ReturnByteRegisters(CgRewriteNode* in, CgRewriteNode*) {
-    reg_node_C01* gr = new_temp_C01(kClassGr, 1);
+    reg_node_C01* gr = NewTemp(kClassGr, 1);
     release_C01(gr);
     release_C01(Value(in->first));
     return 0;

@@ -41,7 +41,7 @@ void CarryFromBit(int32_t n) {
 // A result register that takes the converted value of the input, which dies
 // here.
 void NewResult(int32_t registerClass, CgRewriteNode* in, CgRewriteNode* out) {
-    reg_node_C01* result = new_temp_C01(registerClass, 0);
+    reg_node_C01* result = NewTemp(registerClass, 0);
     release_C01(ValueOf(in->first));
     defines_C01(result, nullptr, 0);
     out->value = Word(result);
@@ -100,7 +100,7 @@ void LabelAddress(CgRewriteNode* in, CgRewriteNode* out, bool word) {
 // operands, in request order.
 void Reserve(std::initializer_list<int32_t> classes, std::vector<reg_node_C01*>& reserved) {
     for (int32_t registerClass : classes)
-        reserved.push_back(new_temp_C01(registerClass, 1));
+        reserved.push_back(NewTemp(registerClass, 1));
 }
 
 void ReleaseAll(const std::vector<reg_node_C01*>& reserved) {
@@ -174,7 +174,7 @@ int Convert16(CgRewriteNode* in, CgRewriteNode* out) {
 // GR is wanted, at a cost, for the two-move sign extension; without it the
 // carry sequence does the work.
 int SignExtend16(CgRewriteNode* in, CgRewriteNode* out) {
-    reg_node_C01* gr = new_costed_value_C01(kClassGr, 1, 3);
+    reg_node_C01* gr = NewCostedValue(kClassGr, 1, 3);
     NewResult(kClassAcc16, in, out);
     release_C01(gr);
     return 0;
@@ -183,14 +183,14 @@ int SignExtend16(CgRewriteNode* in, CgRewriteNode* out) {
 // An address made from a static or frame object, which has no value of its
 // own.
 int NewConverted8(CgRewriteNode*, CgRewriteNode* out) {
-    reg_node_C01* result = new_temp_C01(kClassAcc8, 0);
+    reg_node_C01* result = NewTemp(kClassAcc8, 0);
     defines_C01(result, nullptr, 0);
     out->value = Word(result);
     return 0;
 }
 
 int NewConverted16(CgRewriteNode*, CgRewriteNode* out) {
-    reg_node_C01* result = new_temp_C01(kClassAcc16, 0);
+    reg_node_C01* result = NewTemp(kClassAcc16, 0);
     defines_C01(result, nullptr, 0);
     out->value = Word(result);
     return 0;

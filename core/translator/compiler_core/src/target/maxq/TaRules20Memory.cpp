@@ -80,21 +80,26 @@ void CheckDataPointer(const CgRewriteNode* in) {
     GeCheck(!((parst == 29 || parst == 30) && ConstInCode()), "Should use utility ROM");
 }
 
-// DP[0] and the result of a static load; the address dies.
+// The width of a load by the class of its result.
+int32_t LoadBits(int32_t resultClass) {
+    return resultClass == kClassAcc8 ? 8 : resultClass == kClassAcc16 ? 16 : 32;
+}
+
+// The data pointer and the result of a static load; the address dies.
 void AllocateStaticLoad(int32_t resultClass, CgRewriteNode* in, CgRewriteNode* out) {
-    reg_node_C01* dp = new_temp_C01(kClassDp0, 1);
-    reg_node_C01* result = new_temp_C01(resultClass, 1);
+    reg_node_C01* dp = NewDataPointer(LoadBits(resultClass));
+    reg_node_C01* result = NewTemp(resultClass, 1);
     release_C01(dp);
     release_C01(ValueOf(in->first));
     out->value = Word(result);
 }
 
-// DP[0], GR and the result of a load that may go through the utility
-// routine; the address register is changed on the way when `changed`.
+// The data pointer, GR and the result of a load that may go through the
+// utility routine; the address register is changed on the way when `changed`.
 void AllocateScratchLoad(int32_t resultClass, bool changed, CgRewriteNode* in, CgRewriteNode* out) {
-    reg_node_C01* dp = new_temp_C01(kClassDp0, 1);
-    reg_node_C01* gr = new_temp_C01(kClassGr, 1);
-    reg_node_C01* result = new_temp_C01(resultClass, 0);
+    reg_node_C01* dp = NewDataPointer(LoadBits(resultClass));
+    reg_node_C01* gr = NewTemp(kClassGr, 1);
+    reg_node_C01* result = NewTemp(resultClass, 0);
     if (changed)
         use_value_C01(ValueOf(in->first));
     defines_C01(result, nullptr, 0);
@@ -326,13 +331,13 @@ int EmitAddToRegvar(CgRewriteNode* in, CgRewriteNode*) {
 // --- I/O registers -------------------------------------------------------------------
 
 int IoLoad8(CgRewriteNode* in, CgRewriteNode* out) {
-    out->value = Word(new_temp_C01(kClassAcc8, 1));
+    out->value = Word(NewTemp(kClassAcc8, 1));
     release_C01(ValueOf(in->first));
     return 0;
 }
 
 int IoLoad16(CgRewriteNode* in, CgRewriteNode* out) {
-    out->value = Word(new_temp_C01(kClassAcc16, 1));
+    out->value = Word(NewTemp(kClassAcc16, 1));
     release_C01(ValueOf(in->first));
     return 0;
 }
@@ -356,8 +361,8 @@ int EmitIoLoad16(CgRewriteNode* in, CgRewriteNode* out) {
 // The byte above a 16-bit I/O register's low byte: the register into GR,
 // then GR's high byte.
 int LoadIoHighByte(CgRewriteNode*, CgRewriteNode* out) {
-    release_C01(new_temp_C01(kClassGr, 1));
-    out->value = Word(new_temp_C01(kClassAcc8, 1));
+    release_C01(NewTemp(kClassGr, 1));
+    out->value = Word(NewTemp(kClassAcc8, 1));
     return 0;
 }
 
@@ -408,9 +413,9 @@ int EmitMoveIo16(CgRewriteNode* in, CgRewriteNode*) {
 // --- Frame slots ---------------------------------------------------------------------
 
 static void AllocateFrameLoad(int32_t resultClass, CgRewriteNode* in, CgRewriteNode* out) {
-    reg_node_C01* offs = new_temp_C01(kClassOffs, 1);
-    reg_node_C01* bp = new_temp_C01(kClassBp, 1);
-    reg_node_C01* result = new_temp_C01(resultClass, 1);
+    reg_node_C01* offs = NewTemp(kClassOffs, 1);
+    reg_node_C01* bp = NewTemp(kClassBp, 1);
+    reg_node_C01* result = NewTemp(resultClass, 1);
     release_C01(offs);
     release_C01(bp);
     release_C01(ValueOf(in->first));
@@ -451,8 +456,8 @@ int EmitFrameLoad(CgRewriteNode* in, CgRewriteNode* out) {
 }
 
 int FrameStore(CgRewriteNode* in, CgRewriteNode*) {
-    release_C01(new_temp_C01(kClassOffs, 1));
-    release_C01(new_temp_C01(kClassBp, 1));
+    release_C01(NewTemp(kClassOffs, 1));
+    release_C01(NewTemp(kClassBp, 1));
     release_C01(ValueOf(in->first));
     return 0;
 }
@@ -503,8 +508,8 @@ int StaticLoad32(CgRewriteNode* in, CgRewriteNode* out) {
 
 // The index register is overwritten with the address.
 static void AllocateIndexedLoad(int32_t resultClass, CgRewriteNode* in, CgRewriteNode* out) {
-    reg_node_C01* dp = new_temp_C01(kClassDp0, 1);
-    reg_node_C01* result = new_temp_C01(resultClass, 1);
+    reg_node_C01* dp = NewDataPointer(LoadBits(resultClass));
+    reg_node_C01* result = NewTemp(resultClass, 1);
     reg_node_C01* index = ValueOf(in->first->second);
     use_value_C01(index);
     release_C01(dp);
@@ -646,7 +651,7 @@ int EmitLoadBytePointer(CgRewriteNode* in, CgRewriteNode* out) {
 // --- Stores to static addresses and through registers --------------------------------
 
 int StaticStore(CgRewriteNode* in, CgRewriteNode*) {
-    release_C01(new_temp_C01(kClassDp0, 1));
+    release_C01(NewTemp(kClassDp0, 1));
     release_C01(ValueOf(in->first));
     return 0;
 }
@@ -657,7 +662,7 @@ int PointerStore(CgRewriteNode* in, CgRewriteNode* out) {
 
 // The address register is converted in place.
 int BytePointerStore(CgRewriteNode* in, CgRewriteNode*) {
-    release_C01(new_temp_C01(kClassDp0, 1));
+    release_C01(NewTemp(kClassDp0, 1));
     use_value_C01(ValueOf(in->first));
     release_C01(ValueOf(in->first));
     return 0;

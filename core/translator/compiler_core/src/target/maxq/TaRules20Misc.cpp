@@ -160,18 +160,18 @@ int ReleaseArgument(CgRewriteNode* in, CgRewriteNode*) {
 }
 
 int NewInterruptState(CgRewriteNode*, CgRewriteNode* out) {
-    out->value = Word(new_temp_C01(kClassAcc8, 1));
+    out->value = Word(NewTemp(kClassAcc8, 1));
     return 0;
 }
 
 int NewExponent(CgRewriteNode* in, CgRewriteNode* out) {
-    out->value = Word(new_temp_C01(kClassAcc8, 1));
+    out->value = Word(NewTemp(kClassAcc8, 1));
     release_C01(ValueOf(Argument(in)));
     return 0;
 }
 
 int AddExponentRegisters(CgRewriteNode* in, CgRewriteNode*) {
-    reg_node_C01* scratch = new_temp_C01(kClassAcc16, 1);
+    reg_node_C01* scratch = NewTemp(kClassAcc16, 1);
     use_value_C01(ValueOf(Argument(in)));
     release_C01(scratch);
     release_C01(ValueOf(in->first->first->second));
@@ -287,13 +287,13 @@ int EmitFloatAbs(CgRewriteNode* in, CgRewriteNode*) {
 
 // GR is the scratch of the widening (the compare chain) and of the table jump.
 int SwitchCompareRegisters(CgRewriteNode* in, CgRewriteNode*) {
-    release_C01(new_temp_C01(kClassGr, 1));
+    release_C01(NewTemp(kClassGr, 1));
     release_C01(ValueOf(in->first));
     return 0;
 }
 
 int SwitchTableRegisters(CgRewriteNode* in, CgRewriteNode*) {
-    reg_node_C01* gr = new_temp_C01(kClassGr, 1);
+    reg_node_C01* gr = NewTemp(kClassGr, 1);
     use_value_C01(ValueOf(in->first));
     release_C01(gr);
     release_C01(ValueOf(in->first));
@@ -335,17 +335,17 @@ int EmitSwitchTable16(CgRewriteNode* in, CgRewriteNode*) {
 // --- Structure copies ----------------------------------------------------------------
 
 int ByteCopy(CgRewriteNode* in, CgRewriteNode*) {
-    reg_node_C01* dp0 = new_temp_C01(kClassDp0, 1);
-    reg_node_C01* gr = new_temp_C01(kClassGr, 1);
+    reg_node_C01* dp0 = NewTemp(kClassDp0, 1);
+    reg_node_C01* gr = NewTemp(kClassGr, 1);
     for (reg_node_C01* v : {dp0, gr, ValueOf(in->first), ValueOf(in->second)})
         release_C01(v);
     return 0;
 }
 
 int ByteCopyWithResult(CgRewriteNode* in, CgRewriteNode* out) {
-    reg_node_C01* dp0 = new_temp_C01(kClassDp0, 1);
-    reg_node_C01* gr = new_temp_C01(kClassGr, 1);
-    out->value = Word(new_temp_C01(kClassAcc16, 1));
+    reg_node_C01* dp0 = NewTemp(kClassDp0, 1);
+    reg_node_C01* gr = NewTemp(kClassGr, 1);
+    out->value = Word(NewTemp(kClassAcc16, 1));
     for (reg_node_C01* v : {dp0, gr, ValueOf(in->first), ValueOf(in->second)})
         release_C01(v);
     return 0;
@@ -356,8 +356,8 @@ int BlockCopy(CgRewriteNode* in, CgRewriteNode* out) {
     reg_node_C01* reserved[5];
     int32_t classes[5] = {kClassLc0, kClassLc1, kClassDp0, kClassBp, kClassOffs};
     for (int i = 0; i < 5; ++i)
-        reserved[i] = new_temp_C01(classes[i], 1);
-    out->value = Word(new_temp_C01(kClassAcc16, 1));
+        reserved[i] = NewTemp(classes[i], 1);
+    out->value = Word(NewTemp(kClassAcc16, 1));
     for (reg_node_C01* v : reserved)
         release_C01(v);
     release_C01(ValueOf(in->first));
@@ -417,19 +417,19 @@ int EmitBlockCopy(CgRewriteNode* in, CgRewriteNode* out) {
 // --- I/O bits -----------------------------------------------------------------------
 
 int BitRead8(CgRewriteNode* in, CgRewriteNode* out) {
-    out->value = Word(new_temp_C01(kClassAcc8, 1));
+    out->value = Word(NewTemp(kClassAcc8, 1));
     release_C01(ValueOf(in->first));
     return 0;
 }
 
 int BitRead16(CgRewriteNode* in, CgRewriteNode* out) {
-    out->value = Word(new_temp_C01(kClassAcc16, 1));
+    out->value = Word(NewTemp(kClassAcc16, 1));
     release_C01(ValueOf(in->first));
     return 0;
 }
 
 int BitWriteConstant(CgRewriteNode* in, CgRewriteNode*) {
-    release_C01(new_temp_C01(kClassAcc16, 1));
+    release_C01(NewTemp(kClassAcc16, 1));
     release_C01(ValueOf(in->first));
     release_C01(ValueOf(in->second));
     return 0;

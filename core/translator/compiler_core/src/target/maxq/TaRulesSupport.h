@@ -1,7 +1,7 @@
 #pragma once
 
-// What the MAXQ20 rule actions share: the generator they emit through and the
-// conversions between the words of the rewriter's result nodes and the
+// What the rule actions share: the generator they emit through, the register
+// classes of the two cores and the conversions between the words of the rewriter's result nodes and the
 // allocator values, tree nodes and operands they hold.
 
 #include "codegen/CgMatcherTables.h"
@@ -34,6 +34,28 @@ inline constexpr int32_t kClassA6A7 = 20;
 inline constexpr int32_t kClassLc1 = 49;
 inline constexpr int32_t kClassCalls16 = 50;
 inline constexpr int32_t kClassCalls8 = 51;
+
+// Register classes are written with their MAXQ20 numbers. MAXQ68 gives DP[1]
+// and CP the classes 7 and 8, so every MAXQ20 class from 7 up is two higher
+// there; the core is that of the target configuration.
+int32_t CoreClass(int32_t maxq20Class);
+
+// A register of a class given by its MAXQ20 number, on the configured core.
+inline reg_node_C01* NewTemp(int32_t maxq20Class, int active) {
+    return new_temp_C01(CoreClass(maxq20Class), active);
+}
+inline reg_node_C01* NewCostedValue(int32_t maxq20Class, int active, int32_t cost) {
+    return new_costed_value_C01(CoreClass(maxq20Class), active, cost);
+}
+
+// The data pointer of a load or store of the width: DP[0], but on MAXQ68,
+// where the allocator hands out DP[1] as well, DP[1] for 16 and 32 bits, so
+// that data accesses never switch DPC between byte and word mode.
+reg_node_C01* NewDataPointer(int32_t bits);
+
+// The MAXQ68 classes that MAXQ20 has no counterpart of.
+inline constexpr int32_t kClass68Dp1 = 7;
+inline constexpr int32_t kClass68Cp = 8;
 
 // The generator of the function being generated; a test may put a generator
 // of its own here, which then takes precedence.

@@ -1,0 +1,9 @@
+// Rule actions of MAXQ68 alone: arithmetic (grammar/maxq68_arith.rules). The rules the two cores share
+// use the MAXQ20 actions (TaRules20*.cpp).
+#include "target/maxq/TaRulesSupport.h"
+
+namespace TaRules68 {
+
+using namespace TaRules20;
+
+} // namespace TaRules68
