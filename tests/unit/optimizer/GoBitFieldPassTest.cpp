@@ -236,19 +236,35 @@ TEST_F(BitFieldTest, AKnownTemporaryValueLeadsBackToTheLocation) {
     EXPECT_EQ(Body(), "48: 43<5,1>(&port,44<8,1>(&port))\n");
 }
 
-// t = r & 0x20; y = t << 3: forwarded, the masked bit is read as a one-bit
-// field moved back up by a shift of its own, which the shift simplifier
-// then merges with the shift outside.
+// t = r & 0x20; y = t << 3 (or y = (t | z) << 3): forwarded, the masked bit
+// is read as a one-bit field moved back up by a shift of its own; the outer
+// shift is distributed over the or and merged with it.
 TEST_F(BitFieldTest, AFieldBelowAShiftMergesItsShiftWithTheOuterOne) {
-    GoVar* t = Temporary(U16(), "t");
-    Statement(Store(t, Bin(GoCvm::kAnd, Load(port_), C(0x20))));
-    Statement(Store(y_, Bin(GoCvm::kShl, Load(t), C(3))));
-    Prepare(GoOptimizeSettings::kLow);
-    GoBitFieldPass pass(*function_);
-    GoTemporaryForwarding::Run(*function_, pass);
-    EXPECT_EQ(Body(), "48: 50(&y,25(28(port,32),3))\n");
-    pass.Run(*function_->CtrlFlow());
-    EXPECT_EQ(Body(), "48: 50(&y,25(44<5,1>(&port),8))\n");
+    struct Case {
+        bool withOr;
+        const char* forwarded;
+        const char* recognized;
+    } cases[] = {
+        {false, "48: 50(&y,25(28(port,32),3))\n", "48: 50(&y,25(44<5,1>(&port),8))\n"},
+        {true, "48: 50(&y,25(29(28(port,32),z),3))\n",
+         "48: 50(&y,29(25(44<5,1>(&port),8),25(z,3)))\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.withOr);
+        TearDown();
+        SetUp();
+        GoVar* t = Temporary(U16(), "t");
+        GoVar* z = Variable(U16(), true, "z");
+        Statement(Store(t, Bin(GoCvm::kAnd, Load(port_), C(0x20))));
+        GoExprCvm* shifted = c.withOr ? Bin(GoCvm::kOr, Load(t), Load(z)) : Load(t);
+        Statement(Store(y_, Bin(GoCvm::kShl, shifted, C(3))));
+        Prepare(GoOptimizeSettings::kLow);
+        GoBitFieldPass pass(*function_);
+        GoTemporaryForwarding::Run(*function_, pass);
+        EXPECT_EQ(Body(), c.forwarded);
+        pass.Run(*function_->CtrlFlow());
+        EXPECT_EQ(Body(), c.recognized);
+    }
 }
 
 } // namespace

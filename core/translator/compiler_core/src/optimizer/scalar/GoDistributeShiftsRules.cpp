@@ -310,7 +310,7 @@ GoExprCvm* DistributeShifts::RemoveIdentity(GoExprCvm* node, const Demand& deman
     GoExprCvm* op2 = node->Op2();
     if (!op1)
         return node;
-    if ((GoScalarTree::IsCommutative(kind)) && IsInt(node->Type()) && op2) {
+    if (GoScalarTree::IsCommutative(kind) && IsInt(node->Type()) && op2) {
         const Summary* a = SummaryOf(op1);
         const Summary* b = SummaryOf(op2);
         if (IsNeutralOperand(kind, b, demand.mask, a) && !HasEffects(op2))
