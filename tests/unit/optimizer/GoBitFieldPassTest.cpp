@@ -184,10 +184,10 @@ TEST_F(BitFieldTest, StoresOfOneRunOfBitsBecomeBitFieldStores) {
     } cases[] = {
         {"r = (r & ~0x20) | ((v << 5) & 0x20)",
          [&] { return Bin(GoCvm::kOr, Bin(GoCvm::kAnd, Load(port_), C(~0x20)), field(5, 0x20)); },
-         false, "48: 43<5,1>(&port,24(28(25(v,5),32),5))\n"},
+         false, "48: 43<5,1>(&port,v)\n"},
         {"r = (r & ~0x38) | ((v << 3) & 0x38)",
          [&] { return Bin(GoCvm::kOr, Bin(GoCvm::kAnd, Load(port_), C(~0x38)), field(3, 0x38)); },
-         true, "48: 43<3,3>(&port,24(28(25(v,3),56),3))\n"},
+         true, "48: 43<3,3>(&port,v)\n"},
         {"the same with single-bit fields only",
          [&] { return Bin(GoCvm::kOr, Bin(GoCvm::kAnd, Load(port_), C(~0x38)), field(3, 0x38)); },
          false, "48: 50(&port,29(28(port,65479),28(25(v,3),56)))\n"},
@@ -197,7 +197,7 @@ TEST_F(BitFieldTest, StoresOfOneRunOfBitsBecomeBitFieldStores) {
                         Bin(GoCvm::kOr, Bin(GoCvm::kAnd, Load(port_), C(~0x30)), field(4, 0x30)),
                         C(0x40));
          },
-         true, "48: 43<4,2>(&port,24(28(25(v,4),48),4))\n48: 50(&port,29(port,64))\n"},
+         true, "48: 43<4,2>(&port,v)\n48: 50(&port,29(port,64))\n"},
         {"without the field's mask the operands overlap: nothing",
          [&] {
              return Bin(GoCvm::kOr,
@@ -234,6 +234,37 @@ TEST_F(BitFieldTest, AKnownTemporaryValueLeadsBackToTheLocation) {
     ASSERT_TRUE(pass.HasKnownValue(t));
     pass.Run(*function_->CtrlFlow());
     EXPECT_EQ(Body(), "48: 43<5,1>(&port,44<8,1>(&port))\n");
+}
+
+// t = r & 0x20; y = t << 3 (or y = (t | z) << 3): forwarded, the masked bit
+// is read as a one-bit field moved back up by a shift of its own; the outer
+// shift is distributed over the or and merged with it.
+TEST_F(BitFieldTest, AFieldBelowAShiftMergesItsShiftWithTheOuterOne) {
+    struct Case {
+        bool withOr;
+        const char* forwarded;
+        const char* recognized;
+    } cases[] = {
+        {false, "48: 50(&y,25(28(port,32),3))\n", "48: 50(&y,25(44<5,1>(&port),8))\n"},
+        {true, "48: 50(&y,25(29(28(port,32),z),3))\n",
+         "48: 50(&y,29(25(44<5,1>(&port),8),25(z,3)))\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.withOr);
+        TearDown();
+        SetUp();
+        GoVar* t = Temporary(U16(), "t");
+        GoVar* z = Variable(U16(), true, "z");
+        Statement(Store(t, Bin(GoCvm::kAnd, Load(port_), C(0x20))));
+        GoExprCvm* shifted = c.withOr ? Bin(GoCvm::kOr, Load(t), Load(z)) : Load(t);
+        Statement(Store(y_, Bin(GoCvm::kShl, shifted, C(3))));
+        Prepare(GoOptimizeSettings::kLow);
+        GoBitFieldPass pass(*function_);
+        GoTemporaryForwarding::Run(*function_, pass);
+        EXPECT_EQ(Body(), c.forwarded);
+        pass.Run(*function_->CtrlFlow());
+        EXPECT_EQ(Body(), c.recognized);
+    }
 }
 
 } // namespace

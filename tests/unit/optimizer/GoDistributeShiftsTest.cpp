@@ -107,7 +107,7 @@ public:
             if (known->IsIdentical(type))
                 return name;
         }
-        return "?";
+        return type->AsPointer() ? "ptr" : "?";
     }
 
     // Infix with every operation in parentheses; constants from 16 up in hex.
@@ -127,6 +127,8 @@ public:
         }
         if (node->Kind() == GoCvm::kLoad && node->Op1()->AsVarAddr())
             return SymbolOf(node->Op1()->AsVarAddr()->Variable())->Name();
+        if (node->Kind() == GoCvm::kLoad)
+            return "*" + Text(node->Op1());
         if (node->Kind() == GoCvm::kFCall)
             return "f()";
         static const std::map<int32_t, const char*> symbols = {
@@ -137,6 +139,8 @@ public:
             {GoCvm::kPtrAdd, "+"}};
         switch (node->Kind()) {
         case GoCvm::kStore:
+            if (!node->Op1()->AsVarAddr())
+                return "*" + Text(node->Op1()) + " = " + Text(node->Op2());
             return std::string(SymbolOf(node->Op1()->AsVarAddr()->Variable())->Name()) + " = " +
                    Text(node->Op2());
         case GoCvm::kAndAssign:
@@ -460,6 +464,8 @@ TEST_F(DistributeShiftsTest, ComparisonsAreRewrittenOrDecided) {
         {"byte above a negative float", Target::Maxq, floatCompare(GoCvm::kGt, "-1.0"), "1\n"},
         {"byte against a float beyond its range", Target::Default,
          floatCompare(GoCvm::kLt, "300.0"), "((float)a < 300.0)\n"},
+        {"byte against a float beyond its range, MAXQ", Target::Maxq,
+         floatCompare(GoCvm::kLt, "300.0"), "((float)a < 300.0)\n"},
         {"byte equal to a fraction", Target::Maxq, floatCompare(GoCvm::kEq, "2.5"), "0\n"},
         {"byte below a fraction, narrowed", Target::Default, floatCompare(GoCvm::kLt, "2.5"),
          "(a < 3)\n"},
@@ -525,6 +531,58 @@ TEST_F(DistributeShiftsTest, PointerOffsetsCombine) {
     GoExprCvm* inner = GoCvm::NewPointerAdd(Load(p), Const(2, S16()));
     Statement(Store(q, GoCvm::NewPointerAdd(inner, Const(3, S16()))));
     EXPECT_EQ(Run(Target::Maxq), "q = (p + 5)\n");
+}
+
+// A conversion between interchangeable pointers to equivalent types goes
+// when it only leads to the address of a load or a store; one that adds
+// volatile, changes the pointed-to size or gives a pointer value stays.
+TEST_F(DistributeShiftsTest, PointerConversionsBeforeAnAccess) {
+    struct Access {
+        const char* name;
+        std::function<GoExprCvm*(DistributeShiftsTest&, GoVar* p)> build;
+        const char* expected;
+    };
+    auto as = [](GoVar* p, PaType* pointee) { return Cast(Load(p), PointerTo(pointee)); };
+    const Access cases[] = {
+        {"load",
+         [&](DistributeShiftsTest& t, GoVar* p) {
+             return Store(t.r_, GoCvm::NewLoad(U16(), as(p, U16()), nullptr, 0));
+         },
+         "r = *p\n"},
+        {"load through an addition of zero",
+         [&](DistributeShiftsTest& t, GoVar* p) {
+             GoExprCvm* address = GoCvm::NewPointerAdd(as(p, U16()), Const(0, S16()));
+             return Store(t.r_, GoCvm::NewLoad(U16(), address, nullptr, 0));
+         },
+         "r = *(p + 0)\n"},
+        {"store",
+         [&](DistributeShiftsTest& t, GoVar* p) {
+             return GoCvm::NewStore(U16(), as(p, U16()), Load(t.y_), nullptr, 0);
+         },
+         "*p = y\n"},
+        {"volatile added",
+         [&](DistributeShiftsTest& t, GoVar* p) {
+             return Store(t.r_, GoCvm::NewLoad(U16(), as(p, Volatile(U16())), nullptr, 0));
+         },
+         "r = *(ptr)p\n"},
+        {"another size",
+         [&](DistributeShiftsTest& t, GoVar* p) {
+             return Store(t.r_, Cast(GoCvm::NewLoad(U8(), as(p, U8()), nullptr, 0), U16()));
+         },
+         "r = (u16)*(ptr)p\n"},
+        {"a pointer value",
+         [&](DistributeShiftsTest& t, GoVar* p) {
+             return Store(t.Var(PointerTo(U16()), "q"), as(p, U16()));
+         },
+         "q = (ptr)p\n"},
+    };
+    for (const Access& c : cases) {
+        TearDown();
+        SetUp();
+        GoVar* p = Var(PointerTo(U16()->WithConst()), "p");
+        Statement(c.build(*this, p));
+        EXPECT_EQ(Run(Target::Maxq), c.expected) << c.name;
+    }
 }
 
 // A switch on a value that always fits in a byte switches on the byte when

@@ -373,6 +373,7 @@ TEST_F(FinalPassTest, BooleanTests) {
     }
 }
 
+// Each arm then inserts a constant bit, which the shift rules fold.
 TEST_F(FinalPassTest, BitInsertOfAShiftedBooleanBranches) {
     GoVar* port = Local("port", U8());
     GoVar* x = Local("x");
@@ -383,8 +384,8 @@ TEST_F(FinalPassTest, BitInsertOfAShiftedBooleanBranches) {
     Build();
     EXPECT_EQ(After(GoBoolAdapter::Function),
               "B0: if ((x & 4) != 0) goto B2; goto B3\n"
-              "B2: (port = ((port & 239) | (1 << 4))); goto B4\n"
-              "B3: (port = ((port & 239) | (0 << 4))); goto B4\n"
+              "B2: (port = (port | 16)); goto B4\n"
+              "B3: (port = (port & 239)); goto B4\n"
               "B4: goto B1\n"
               "B1: ");
 }

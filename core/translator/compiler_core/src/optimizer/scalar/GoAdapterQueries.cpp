@@ -3,6 +3,7 @@
 #include "optimizer/scalar/GoAdapterQueries.h"
 
 #include "optimizer/GoCvmExpr.h"
+#include "optimizer/scalar/GoScalarTree.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
 #include <algorithm>
@@ -14,16 +15,7 @@ GoExprCvm* ExprOf(GoCvmAdapter reference) {
 }
 
 bool IsComparison(const GoExprCvm* node) {
-    return node && node->Kind() >= GoCvm::kGt && node->Kind() <= GoCvm::kNe;
-}
-
-// An integer constant's 64-bit value.
-bool IntegerConstant(const GoExprCvm* node, int64_t& value) {
-    const GoConstCvm* constant = node ? node->AsConst() : nullptr;
-    if (!constant || !constant->Type()->AsInteger())
-        return false;
-    value = constant->Value64();
-    return true;
+    return node && GoScalarTree::IsComparison(node->Kind());
 }
 
 bool SameValue(const GoCvm* a, const GoCvm* b) {
@@ -57,8 +49,8 @@ bool GoCvmAdapterQMarkQuery::IsBooleanSelect(GoCvmAdapter condition, GoCvmAdapte
                                              GoCvmAdapter ifFalse, uint8_t& inverted) {
     int64_t a = 0;
     int64_t b = 0;
-    if (!IsComparison(ExprOf(condition)) || !IntegerConstant(ExprOf(ifTrue), a) ||
-        !IntegerConstant(ExprOf(ifFalse), b))
+    if (!IsComparison(ExprOf(condition)) || !GoScalarTree::IntegerConstant(ExprOf(ifTrue), a) ||
+        !GoScalarTree::IntegerConstant(ExprOf(ifFalse), b))
         return false;
     if (a == 1 && b == 0) {
         inverted = 0;
@@ -127,7 +119,7 @@ bool GoCvmAdapterQMarkQuery::IsAbsolute(GoCvmAdapter condition, GoCvmAdapter ifT
         return false;
     }
     int64_t bound = 0;
-    return c->Kind() == kind && SameValue(c->Op1(), x) && IntegerConstant(c->Op2(), bound) &&
+    return c->Kind() == kind && SameValue(c->Op1(), x) && GoScalarTree::IntegerConstant(c->Op2(), bound) &&
            (bound == 0 || bound == 1);
 }
 

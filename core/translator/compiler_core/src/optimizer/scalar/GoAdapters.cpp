@@ -12,9 +12,12 @@
 #include "optimizer/GoTargetControl.h"
 #include "optimizer/scalar/GoAdapterQueries.h"
 #include "optimizer/scalar/GoScalarPasses.h"
+#include "optimizer/scalar/GoScalarTree.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
 #include <vector>
+
+using namespace GoScalarTree;
 
 namespace {
 
@@ -90,11 +93,6 @@ std::vector<GoBasicBlock*> BlockStack(GoCtrlFlow& flow) {
     for (GoBasicBlock* block = flow.FirstBlock(); block; block = block->Next())
         blocks.push_back(block);
     return blocks;
-}
-
-void InsertBefore(GoRootCvm* position, GoRootCvm* root) {
-    root->InsertBefore(position);
-    root->SetBlock(position->Block());
 }
 
 void MoveBefore(GoRootCvm* position, GoRootCvm* root) {

@@ -75,6 +75,7 @@ private:
     };
 
     void VisitStatement(GoRootCvm* statement);
+    void DistributeRecordedShifts(GoRootCvm* statement);
     // The store rewrites (GoBitFieldStores.cpp); each answers the new store
     // or null. Covered: the bits of the location that pending stores set.
     GoExprCvm* RewriteStoredValue(GoExprCvm* value, uint64_t covered);
@@ -122,6 +123,8 @@ private:
     std::unordered_set<const GoCvm*> dead_;
     std::vector<GoExprCvm*> graveyard_;
     std::vector<GoExprCvm*> castsToStrip_;
+    // The left shifts that extractions put above fields they moved down.
+    std::vector<GoExprCvm*> shifts_;
     // The statement and the store being rewritten, with the stores to insert
     // after the statement.
     GoRootCvm* statement_ = nullptr;

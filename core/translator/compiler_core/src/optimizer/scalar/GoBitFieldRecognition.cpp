@@ -17,6 +17,7 @@
 #include "optimizer/GoCvmExpr.h"
 #include "optimizer/GoCvmRoot.h"
 #include "optimizer/GoFunction.h"
+#include "optimizer/GoMaker.h"
 #include "optimizer/GoPassLog.h"
 #include "optimizer/GoTargetControl.h"
 #include "optimizer/GoTargetSettings.h"
@@ -93,12 +94,61 @@ void GoBitFieldPass::VisitStatement(GoRootCvm* statement) {
         operand->CutSelf();
         Replace(cast, operand);
     }
+    DistributeRecordedShifts(statement);
     for (GoExprCvm* tree : graveyard_)
         GoDeleteTrees(nullptr, tree);
     graveyard_.clear();
     dead_.clear();
     origins_.clear();
     castsToStrip_.clear();
+}
+
+// The shifts that extractions left above their fields meet the shifts of
+// the statement: (a OP b) SHIFT c, OP a logic operation above such a shift,
+// becomes (a SHIFT c) OP (b SHIFT c) until the shifts stand together; then
+// the shift simplifier merges them.
+void GoBitFieldPass::DistributeRecordedShifts(GoRootCvm* statement) {
+    if (shifts_.empty())
+        return;
+    GoMaker& maker = function_.Maker();
+    bool rewrite = false;
+    for (bool again = true; again;) {
+        again = false;
+        for (GoExprCvm* shift : shifts_) {
+            if (dead_.count(shift))
+                continue;
+            GoCvm* above = shift->Parent();
+            while (above && above->Kind() >= K::kAnd && above->Kind() <= K::kXor)
+                above = above->Parent();
+            GoExprCvm* outer = above ? above->AsExpr() : nullptr;
+            if (!outer || (outer->Kind() != K::kShr && outer->Kind() != K::kShl) || !outer->Op2())
+                continue;
+            GoExprCvm* inner = outer->Op1();
+            int32_t kind = inner->Kind();
+            if (kind == K::kShr || kind == K::kShl) {
+                rewrite = true;
+            } else if (kind >= K::kAnd && kind <= K::kXor) {
+                GoExprCvm* count = outer->Op2();
+                GoExprCvm* a = inner->Op1();
+                GoExprCvm* b = inner->Op2();
+                count->CutSelf();
+                a->CutSelf();
+                b->CutSelf();
+                inner->CutSelf();
+                GoCvm::NewBinary(outer->Kind(), a, count->Clone(maker))->PasteUnder(inner, 1);
+                GoCvm::NewBinary(outer->Kind(), b, count)->PasteUnder(inner, 2);
+                inner->SetType(outer->Type());
+                Replace(outer, inner);
+                rewrite = again = true;
+            }
+        }
+    }
+    shifts_.clear();
+    if (rewrite) {
+        DistributeShifts shifts;
+        shifts.Init(function_);
+        shifts.Statement(statement);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -413,11 +463,6 @@ void GoBitFieldPass::Extract(GoExprCvm* node, bool shiftContext) {
     int k = GoConstEval::ClassifyConstant(static_cast<uint32_t>(v), static_cast<uint32_t>(v >> 32));
     if (k == 0 || k == uWidth || s < 0)
         return;
-    // A field below a shift would come back shifted left by the bits it
-    // skipped, for the shift simplifier to fold; without that fold the
-    // result is no better than the mask, so it stays.
-    if (extra > 0)
-        return;
     GoIndExprCvm* source = origin.source;
     PaType* r = source->Type();
     if (!IsInteger(r))
@@ -452,6 +497,14 @@ void GoBitFieldPass::Extract(GoExprCvm* node, bool shiftContext) {
         } else {
             result = GoCvm::NewCast(load, u, 0);
         }
+    }
+    if (extra > 0) {
+        // The field comes back shifted left by the bits it skipped; the
+        // shift outside folds with it once the statement is done.
+        PaIntegerType* global = PaGlobalType();
+        result = GoCvm::NewShl(result, NewConstant(static_cast<uint64_t>(extra),
+                                                   global ? static_cast<PaType*>(global) : u));
+        shifts_.push_back(result);
     }
     Replace(node, result);
     Demand(load, v);

@@ -7,6 +7,7 @@
 
 #include "optimizer/scalar/GoBitFieldPass.h"
 #include "optimizer/scalar/GoBitFieldMasks.h"
+#include "optimizer/scalar/GoDistributeShifts.h"
 
 #include "optimizer/GoConstEval.h"
 #include "optimizer/GoCvmRoot.h"
@@ -309,6 +310,12 @@ GoExprCvm* GoBitFieldPass::BuildBitStore(GoExprCvm* x, GoExprCvm* y, uint64_t co
                                         static_cast<uint16_t>(k), address, value, store_);
     Replace(store_, bitStore);
     store_ = bitStore->AsIndExpr();
+    // Only the field's bits of the value are stored: let the shift rules drop
+    // what the masks and shifts left outside them.
+    DistributeShifts shifts;
+    shifts.Init(function_);
+    shifts.ExpressionWithDemand(value, static_cast<uint32_t>(Mask(k)),
+                                static_cast<uint32_t>(Mask(k) >> 32));
     return FinishStore(bitStore, Mask(k));
 }
 

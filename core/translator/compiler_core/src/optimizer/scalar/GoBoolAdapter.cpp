@@ -13,9 +13,12 @@
 #include "optimizer/GoTargetControl.h"
 #include "optimizer/scalar/GoAdapterQueries.h"
 #include "optimizer/scalar/GoScalarPasses.h"
+#include "optimizer/scalar/GoScalarTree.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
 #include <vector>
+
+using namespace GoScalarTree;
 
 namespace {
 
@@ -25,30 +28,9 @@ GoConstCvm* ConstantOf(int64_t value, PaType* type) {
                                 type);
 }
 
-bool IsIntegerConstant(const GoCvm* node, int64_t& value) {
-    const GoConstCvm* constant = node ? node->AsConst() : nullptr;
-    if (!constant || (!constant->Type()->AsInteger() && !GoIsBoolType(constant->Type())))
-        return false;
-    value = constant->Value64();
-    return true;
-}
-
 void Append(GoBasicBlock* block, GoRootCvm* root) {
     block->PushBack(root);
     root->SetBlock(block);
-}
-
-void InsertBefore(GoRootCvm* position, GoRootCvm* root) {
-    root->InsertBefore(position);
-    root->SetBlock(position->Block());
-}
-
-// The operand takes the node's place; the node, now without that operand,
-// is deleted.
-void Lift(GoExprCvm* node, GoExprCvm* operand) {
-    operand->CutSelf();
-    node->ReplaceWith(operand);
-    delete node;
 }
 
 class BoolAdapter {
@@ -138,6 +120,14 @@ BoolAdapter::Next BoolAdapter::Store(GoBasicBlock* block, GoRootCvm* root, GoExp
             store->CutSelf();
             GoRootCvm* ifFalse = GoCvm::NewExprStatement(store);
             work_.push_back(SplitIntoBranches(root, ifTrue, ifFalse, operand, block));
+            // Each arm now inserts a constant bit: let the shift rules fold
+            // it into the mask. The arm that sets the bit takes a second
+            // round, as the or with a constant may combine further.
+            DistributeShifts shifts;
+            shifts.Init(function_);
+            shifts.Statement(ifTrue);
+            shifts.Statement(ifTrue);
+            shifts.Statement(ifFalse);
             return Next::kRestart;
         }
         PaType* boolType = operand->Type();
@@ -158,7 +148,7 @@ BoolAdapter::Next BoolAdapter::Test(GoBasicBlock* block, GoRootCvm* root) {
     GoExprCvm* comparison = root->Op1();
     int64_t constant = 0;
     if (!comparison || (comparison->Kind() != GoCvm::kEq && comparison->Kind() != GoCvm::kNe) ||
-        !GoIsBoolType(comparison->Type()) || !IsIntegerConstant(comparison->Op2(), constant))
+        !GoIsBoolType(comparison->Type()) || !IntegerConstant(comparison->Op2(), constant))
         return Next::kRoot;
     GoExprCvm* operation = comparison->Op1();
     int32_t kind = operation->Kind();
@@ -199,12 +189,12 @@ BoolAdapter::Next BoolAdapter::Test(GoBasicBlock* block, GoRootCvm* root) {
     GoExprCvm* shift = operation->Op1();
     int64_t count = 0;
     if (kind == GoCvm::kCast && GoIsBoolType(operation->Type()) && constant == 0 && shift &&
-        shift->Kind() == GoCvm::kShr && IsIntegerConstant(shift->Op2(), count) && count >= 0 &&
+        shift->Kind() == GoCvm::kShr && IntegerConstant(shift->Op2(), count) && count >= 0 &&
         count < 64) {
         uint64_t bit = uint64_t(1) << count;
         GoExprCvm* tested = shift->Op1();
         int64_t mask = 0;
-        if (tested->Kind() == GoCvm::kAnd && IsIntegerConstant(tested->Op2(), mask) &&
+        if (tested->Kind() == GoCvm::kAnd && IntegerConstant(tested->Op2(), mask) &&
             static_cast<uint64_t>(mask) == bit)
             tested = tested->Op1();
         tested->CutSelf();
@@ -282,7 +272,7 @@ bool BoolAdapter::IsBitInsert(GoExprCvm* conversion) {
     int64_t shift = 0;
     GoCvm* parent = conversion->Parent();
     if (parent && parent->Kind() == GoCvm::kShl && parent->Op1() == conversion &&
-        IsIntegerConstant(parent->Op2(), shift))
+        IntegerConstant(parent->Op2(), shift))
         inserted = parent;
     GoCvm* combined = inserted->Parent();
     if (!combined || combined->Kind() != GoCvm::kOr || combined->Op2() != inserted)

@@ -14,6 +14,7 @@
 #include "optimizer/GoVar.h"
 #include "optimizer/scalar/GoCanonicalizeWarner.h"
 #include "optimizer/scalar/GoScalarPasses.h"
+#include "optimizer/scalar/GoScalarTree.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
 namespace {
@@ -34,10 +35,6 @@ GoExprCvm* CutOut(GoExprCvm* node) {
 
 GoExprCvm* Zero(PaType* type) {
     return GoCvm::NewConstInt64(0, 0, type);
-}
-
-bool IsComparison(int32_t kind) {
-    return kind >= GoCvmConstants::kGt && kind <= GoCvmConstants::kNe;
 }
 
 } // namespace
@@ -409,7 +406,7 @@ GoExprCvm* GoCanonicalizeImpl::MakeTest(GoExprCvm* expression) {
 
 GoExprCvm* GoCanonicalizeImpl::NegateTest(GoExprCvm* expression) {
     int32_t kind = expression->Kind();
-    if (IsComparison(kind)) {
+    if (GoScalarTree::IsComparison(kind)) {
         GoCvm::NegateComparisonKind(expression);
         return expression;
     }
@@ -443,7 +440,7 @@ static bool MatchTruthCompare(GoExprCvm* constant, GoExprCvm* other, bool* zero)
     if (!c || !c->Type()->AsInteger())
         return false;
     int32_t kind = other->Kind();
-    if (!IsComparison(kind) && kind != GoCvmConstants::kLogNot)
+    if (!GoScalarTree::IsComparison(kind) && kind != GoCvmConstants::kLogNot)
         return false;
     if (c->AsConstValue(0, 0)) {
         *zero = true;

@@ -10,6 +10,7 @@
 #include "optimizer/GoPassLog.h"
 #include "optimizer/GoTargetControl.h"
 #include "optimizer/scalar/GoScalarPasses.h"
+#include "optimizer/scalar/GoScalarTree.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
 #include <vector>
@@ -19,11 +20,6 @@ namespace {
 // A dependent load stands for its wrapped expression.
 GoExprCvm* Through(GoExprCvm* node) {
     return node && node->Kind() == GoCvm::kDependentLoad ? node->Op2() : node;
-}
-
-bool IsCommutative(int32_t kind) {
-    return kind == GoCvm::kAdd || kind == GoCvm::kMul || kind == GoCvm::kAnd ||
-           kind == GoCvm::kOr || kind == GoCvm::kXor;
 }
 
 bool IsLoadOf(const GoExprCvm* node, const GoExprCvm* address) {
@@ -122,7 +118,7 @@ bool CompoundAssignment::MatchSelfReference(GoExprCvm* store) {
     GoExprCvm* address = Through(store->Op1());
     GoExprCvm* value = Through(store->Op2());
     int32_t kind = value->Kind();
-    if (IsCommutative(kind)) {
+    if (GoScalarTree::IsCommutative(kind)) {
         GoExprCvm* load =
             store->Type()->AsInteger() ? FindLoadInChain(address, value, kind) : nullptr;
         if (load) {

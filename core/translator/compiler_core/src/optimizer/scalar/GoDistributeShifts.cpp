@@ -11,6 +11,7 @@
 #include "optimizer/GoPassLog.h"
 #include "optimizer/GoTargetControl.h"
 #include "optimizer/scalar/GoDistributeShiftsBits.h"
+#include "optimizer/scalar/GoScalarTree.h"
 
 #include <vector>
 
@@ -20,15 +21,10 @@ namespace {
 
 uint8_t shiftChaining = 1;
 
-bool IsCall(int32_t kind) {
-    return kind == GoCvm::kICall || kind == GoCvm::kFCall || kind == GoCvm::kVCall ||
-           kind == GoCvm::kThunkCall;
-}
-
 // The node itself calls, writes memory or reads volatile memory.
 bool OwnEffects(const GoExprCvm* node) {
     int32_t kind = node->Kind();
-    if (IsCall(kind))
+    if (GoScalarTree::IsCall(kind))
         return true;
     switch (kind) {
     case GoCvm::kLoad:
@@ -177,7 +173,7 @@ GoExprCvm* DistributeShifts::Walk(GoExprCvm* node, const Demand& demand) {
                 Expression(current->Op1());
                 if (current->Op2())
                     Expression(current->Op2());
-            } else if (IsCall(current->Kind())) {
+            } else if (GoScalarTree::IsCall(current->Kind())) {
                 GoExprCvm* list = current->Op1();
                 if (current->Kind() == GoCvm::kFCall || current->Kind() == GoCvm::kThunkCall) {
                     if (current->Op1())

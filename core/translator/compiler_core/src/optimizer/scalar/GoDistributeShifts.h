@@ -114,6 +114,7 @@ private:
     GoExprCvm* NarrowOperation(GoExprCvm* node, const Demand& demand);
     PaType* DivisionType(const Summary* a, const Summary* b, uint64_t mask, PaType* type);
     GoExprCvm* SimplifyConversion(GoExprCvm* node, const Demand& demand);
+    GoExprCvm* DropPointerConversion(GoExprCvm* conversion);
     void SimplifyCompare(GoExprCvm* comparison);
     bool SimplifyFloatCompare(GoExprCvm* comparison);
     void NarrowSwitch(GoRootCvm* root);

@@ -10,22 +10,16 @@
 #include "optimizer/GoTargetControl.h"
 #include "optimizer/scalar/GoDistributeShifts.h"
 #include "optimizer/scalar/GoDistributeShiftsBits.h"
+#include "optimizer/scalar/GoScalarTree.h"
 
 using namespace dshift;
+
+using namespace GoScalarTree;
 
 namespace {
 
 // Comparisons rewritten and walked again per statement at most this often.
 constexpr int kMaxCompareRewrites = 8;
-
-bool IsComparison(int32_t kind) {
-    return kind >= GoCvm::kGt && kind <= GoCvm::kNe;
-}
-
-bool PointsToVolatile(const PaType* type) {
-    PaType* pointee = type && type->AsPointer() ? type->ReferencedType() : nullptr;
-    return pointee && pointee->IsVolatile();
-}
 
 // A bool fit counts as the next larger type of its signedness.
 PaType* WithoutBool(PaType* type) {
@@ -250,8 +244,13 @@ GoExprCvm* DistributeShifts::SimplifyConversion(GoExprCvm* node, const Demand& d
             node = operand;
             continue;
         }
-        if (conversion == 9)
-            return node;
+        if (conversion == 9) {
+            GoExprCvm* operand = DropPointerConversion(node);
+            if (!operand || operand->Kind() != GoCvm::kCast)
+                return operand ? operand : node;
+            node = operand;
+            continue;
+        }
         const int32_t kind = x->Kind();
         if (kind == GoCvm::kCast) {
             GoExprCvm* y = x->Op1();
@@ -317,6 +316,47 @@ GoExprCvm* DistributeShifts::SimplifyConversion(GoExprCvm* node, const Demand& d
         }
         return node;
     }
+}
+
+// A conversion between interchangeable pointers to equivalent types that
+// only leads to the address of a load or a store goes: the access reads or
+// writes through the original pointer, with the pointed-to memory attribute
+// of the original on every pointer between them. A conversion that changes
+// the kind of pointer stays. Null when it stays.
+GoExprCvm* DistributeShifts::DropPointerConversion(GoExprCvm* conversion) {
+    GoExprCvm* x = conversion->Op1();
+    PaType* from = x->Type();
+    PaType* to = conversion->Type();
+    PaType* fromPointee = from->ReferencedType();
+    PaType* toPointee = to->ReferencedType();
+    GoCvm* user = conversion->SkipTrivialParents();
+    if (user == conversion || user->AsRoot() || !fromPointee || !toPointee)
+        return nullptr;
+    // The operand of the user that the conversion leads to must be the
+    // address.
+    GoCvm* below = conversion;
+    while (below->Parent() != user)
+        below = below->Parent();
+    if ((user->Kind() != GoCvm::kLoad && user->Kind() != GoCvm::kStore) || user->Op1() != below)
+        return nullptr;
+    if (!GoTypesEquivalent(fromPointee, toPointee) || GoPointerTargetMatches(from, to) ||
+        (toPointee->IsVolatile() && !fromPointee->IsVolatile()))
+        return nullptr;
+    GoExprCvm* operand = Hoist(conversion, x);
+    for (GoExprCvm* n = operand->Parent()->AsExpr(); n && n != user;
+         n = n->Parent()->AsExpr()) {
+        PaType* pointee = n->Type()->ReferencedType();
+        if (!pointee)
+            break;
+        bool has = fromPointee->HasMemoryAttribute();
+        if (has == pointee->HasMemoryAttribute() &&
+            (!has || pointee->MemoryAttribute() == fromPointee->MemoryAttribute()))
+            continue;
+        pointee = has ? pointee->WithMemoryAttribute(fromPointee->MemoryAttribute())
+                      : pointee->WithoutMemoryAttribute();
+        n->SetType(pointee->PointerTo());
+    }
+    return operand;
 }
 
 void DistributeShifts::Decide(GoExprCvm* comparison, bool value, PaType* type) {

@@ -7,6 +7,7 @@
 #include "optimizer/GoMaker.h"
 #include "optimizer/scalar/GoDistributeShifts.h"
 #include "optimizer/scalar/GoDistributeShiftsBits.h"
+#include "optimizer/scalar/GoScalarTree.h"
 #include "util/GeCheck.h"
 
 #include <vector>
@@ -42,10 +43,6 @@ void Attach(GoExprCvm* node, const Place& place) {
 // Puts now (detached) in old's place; old stays alive, detached.
 void Put(GoExprCvm* old, GoExprCvm* now) {
     Attach(now, Detach(old));
-}
-
-bool IsCommutative(int32_t kind) {
-    return kind == GoCvm::kAdd || kind == GoCvm::kMul || IsLogic(kind);
 }
 
 // The other of and and or.
@@ -175,7 +172,7 @@ GoExprCvm* DistributeShifts::Reassociate(GoExprCvm* node, const Demand& demand) 
             node->SetKind(GoCvm::kSub);
             return SimplifyNode(node, demand);
         }
-        if (!IsInt(node->Type()) || !IsCommutative(node->Kind()))
+        if (!IsInt(node->Type()) || !GoScalarTree::IsCommutative(node->Kind()))
             return node;
         op1 = node->Op1();
         op2 = node->Op2();
@@ -313,7 +310,7 @@ GoExprCvm* DistributeShifts::RemoveIdentity(GoExprCvm* node, const Demand& deman
     GoExprCvm* op2 = node->Op2();
     if (!op1)
         return node;
-    if ((IsCommutative(kind)) && IsInt(node->Type()) && op2) {
+    if (GoScalarTree::IsCommutative(kind) && IsInt(node->Type()) && op2) {
         const Summary* a = SummaryOf(op1);
         const Summary* b = SummaryOf(op2);
         if (IsNeutralOperand(kind, b, demand.mask, a) && !HasEffects(op2))
@@ -368,7 +365,7 @@ GoExprCvm* DistributeShifts::CombineChain(GoExprCvm* node, const Demand& demand)
         }
     } else if (participates && kind == GoCvm::kPtrAdd) {
         node = CombinePointerOffsets(node, demand);
-    } else if (participates && IsCommutative(kind) && IsInt(type)) {
+    } else if (participates && GoScalarTree::IsCommutative(kind) && IsInt(type)) {
         std::optional<uint64_t> collected = CollectChainConstant(op1, kind);
         GoExprCvm* k = node->Op2();
         if (collected && IsIntConst(k)) {
@@ -495,7 +492,7 @@ std::optional<uint64_t> DistributeShifts::CollectChainConstant(GoExprCvm* node, 
             return qb;
         GoExprCvm* op2 = node->Op2();
         if (qb) {
-            if (IsIntConst(op2) && IsCommutative(kind))
+            if (IsIntConst(op2) && GoScalarTree::IsCommutative(kind))
                 return Combine(kind, *qa, Combine(kind, *qb, ConstBits(op2), type), type);
             return withConstant(*qa, *qb) & AllOnes(type);
         }
@@ -508,7 +505,7 @@ std::optional<uint64_t> DistributeShifts::CollectChainConstant(GoExprCvm* node, 
     if (secondJoins) {
         std::optional<uint64_t> qb = CollectChainConstant(node->Op2(), chain);
         Summarize(node, AllDemanded(type));
-        if (qb && IsIntConst(node->Op2()) && IsCommutative(kind))
+        if (qb && IsIntConst(node->Op2()) && GoScalarTree::IsCommutative(kind))
             return Combine(kind, *qb, ConstBits(node->Op2()), type);
         return qb;
     }

@@ -11,10 +11,6 @@ namespace GoForwarding {
 
 using K = GoCvmConstants;
 
-bool IsCall(int32_t kind) {
-    return kind == K::kICall || kind == K::kFCall || kind == K::kVCall || kind == K::kThunkCall;
-}
-
 bool IsUpdate(int32_t kind) {
     return (kind >= K::kAddAssign && kind <= K::kRemAssign) || kind == K::kShrAssign ||
            kind == K::kShlAssign || (kind >= K::kAndAssign && kind <= K::kXorAssign) ||

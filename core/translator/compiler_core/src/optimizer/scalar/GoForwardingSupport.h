@@ -5,6 +5,7 @@
 
 #include "optimizer/GoCvmExpr.h"
 #include "optimizer/GoCvmRoot.h"
+#include "optimizer/scalar/GoScalarTree.h"
 
 class GoBasicBlock;
 class GoFunction;
@@ -12,7 +13,7 @@ class GeBitVector;
 
 namespace GoForwarding {
 
-bool IsCall(int32_t kind);
+using GoScalarTree::IsCall;
 // Reads and writes its memory in one node (compound assignments,
 // increments and decrements, their bit-field forms).
 bool IsUpdate(int32_t kind);

@@ -10,7 +10,10 @@
 #include "optimizer/GoPassLog.h"
 #include "optimizer/GoTargetControl.h"
 #include "optimizer/scalar/GoScalarPasses.h"
+#include "optimizer/scalar/GoScalarTree.h"
 #include "parser/qor_specific/PaTypeQor.h"
+
+using namespace GoScalarTree;
 
 namespace {
 
@@ -26,22 +29,9 @@ template <class Visit> void ForEachNode(GoCtrlFlow& flow, Visit visit) {
     }
 }
 
-bool PointsToVolatileData(PaType* type) {
-    PaType* pointee = type && type->AsPointer() ? type->ReferencedType() : nullptr;
-    return pointee && pointee->AsData() && pointee->IsVolatile();
-}
-
 bool IsZeroConstant(const GoCvm* node) {
     const GoConstCvm* constant = node ? node->AsConst() : nullptr;
     return constant && constant->Value().IsZero();
-}
-
-// The operand takes the node's place and the node is deleted.
-GoCvm* Lift(GoExprCvm* node, GoExprCvm* operand) {
-    operand->CutSelf();
-    node->ReplaceWith(operand);
-    delete node;
-    return operand;
 }
 
 GoCvm* StripNode(GoCvm* node) {
@@ -52,7 +42,7 @@ GoCvm* StripNode(GoCvm* node) {
         GoExprCvm* operand = expr->Op1();
         if (!operand || !GoTypesEquivalent(operand->Type(), expr->Type()))
             return node;
-        if (PointsToVolatileData(expr->Type()) && !PointsToVolatileData(operand->Type()))
+        if (PointsToVolatile(expr->Type()) && !PointsToVolatile(operand->Type()))
             return node;
         return Lift(expr, operand);
     }
@@ -61,7 +51,7 @@ GoCvm* StripNode(GoCvm* node) {
         if (expr->Type()->AsPointer() && base->Type()->AsPointer()) {
             if (!GoTypesEquivalent(expr->Type(), base->Type()))
                 return node;
-            if (PointsToVolatileData(expr->Type()) && !PointsToVolatileData(base->Type()))
+            if (PointsToVolatile(expr->Type()) && !PointsToVolatile(base->Type()))
                 base->SetType(base->Type()->ReferencedType()->WithVolatile()->PointerToUnqualified());
         }
         return Lift(expr, base);
