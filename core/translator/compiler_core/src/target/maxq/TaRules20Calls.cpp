@@ -14,9 +14,18 @@
 namespace TaRules20 {
 namespace {
 
-TaCodeGenerator& Gen() {
-    GeCheck(TaCodeGenerator::Current != nullptr, "no function is being generated");
-    return *TaCodeGenerator::Current;
+// The call and the entry-exit generator of the function being generated (or
+// of the test's own generator).
+TaCallGenerator& Gen() {
+    auto* calls = dynamic_cast<TaCallGenerator*>(&Generator());
+    GeCheck(calls != nullptr, "no call generator");
+    return *calls;
+}
+
+TaEnterLeaveGenerator& EnterLeave() {
+    auto* enterLeave = dynamic_cast<TaEnterLeaveGenerator*>(&Generator());
+    GeCheck(enterLeave != nullptr, "no entry and exit generator");
+    return *enterLeave;
 }
 
 reg_node_C01* Value(const CgRewriteNode* node) {
@@ -72,12 +81,12 @@ void AllocateBlockArgument(CgRewriteNode* in, CgRewriteNode* out, bool staticSou
 // --- Entry and exit ----------------------------------------------------------------
 
 int GenerateEnterAction(CgRewriteNode*, CgRewriteNode*) {
-    Gen().GenerateEnter();
+    EnterLeave().GenerateEnter();
     return 0;
 }
 
 int GenerateLeaveAction(CgRewriteNode*, CgRewriteNode*) {
-    Gen().GenerateLeave();
+    EnterLeave().GenerateLeave();
     return 0;
 }
 
