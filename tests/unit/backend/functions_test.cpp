@@ -207,6 +207,10 @@ const size_t kGeneratorKinds =
 const size_t kKinds = Register("__interrupt void isr(void) {}\n__task void t(void) {}\n"
                                "void plain(int a) {}\n",
                                {}, GenerateFunctions);
+// MAXQ68: an empty function, and an interrupt function on vector 15.
+const size_t kFactory68 =
+    Register("void f(void) {}\n#pragma vector=15\n__interrupt void isr(void) {}\n",
+             {"--core=maxq68"}, GenerateThroughTheFactory);
 
 bool Has(const std::string& report, const std::string& line) {
     std::istringstream in(report);
@@ -286,6 +290,43 @@ TEST(PerFunctionGeneration, ForestsOfTheBackEndsFactory) {
     EXPECT_TRUE(Has(report, "FOREST g level 3")) << report;
     EXPECT_TRUE(Has(report, "FOREST h level 3")) << report;
     EXPECT_TRUE(Has(report, "PART CSTACK")) << report;
+}
+
+// The lines of a part's items between "PART name" and the next part.
+std::vector<std::string> PartLines(const std::string& report, const std::string& part) {
+    std::vector<std::string> lines;
+    std::istringstream in(report);
+    bool inside = false;
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind("PART ", 0) == 0)
+            inside = l == "PART " + part;
+        else if (inside)
+            lines.push_back(l);
+    }
+    return lines;
+}
+
+// On MAXQ68 the stack moves with PUSH and POP: nothing goes through
+// @--DP[1], an interrupt function saves DPC and PSF with PUSH and returns
+// with RETI, and an empty function ends with RET.
+TEST(PerFunctionGeneration, Maxq68EntriesAndExits) {
+    std::string report = Result(kFactory68);
+    EXPECT_EQ(report.find("@--DP[1]"), std::string::npos) << report;
+    EXPECT_EQ(report.find("STOPPED"), std::string::npos) << report;
+    std::vector<std::string> code = PartLines(report, "CODE");
+    ASSERT_FALSE(code.empty()) << report;
+    std::string text;
+    for (const std::string& line : code)
+        text += line + "\n";
+    size_t reti = text.find("RETI|");
+    ASSERT_NE(reti, std::string::npos) << report;
+    size_t dpc = text.find("PUSH\tDPC|");
+    size_t psf = text.find("PUSH\tPSF|");
+    EXPECT_LT(dpc, reti) << report;
+    EXPECT_LT(psf, reti) << report;
+    // f comes first and ends with RET; isr ends the part with RETI.
+    EXPECT_NE(text.substr(0, dpc).find("\tRET|"), std::string::npos) << report;
+    EXPECT_NE(code.back().find("RETI|"), std::string::npos) << report;
 }
 
 TEST(PerFunctionGeneration, TheCodeGeneratorKnowsTheFunctionKind) {
