@@ -292,41 +292,22 @@ TEST(PerFunctionGeneration, ForestsOfTheBackEndsFactory) {
     EXPECT_TRUE(Has(report, "PART CSTACK")) << report;
 }
 
-// The lines of a part's items between "PART name" and the next part.
-std::vector<std::string> PartLines(const std::string& report, const std::string& part) {
-    std::vector<std::string> lines;
-    std::istringstream in(report);
-    bool inside = false;
-    for (std::string l; std::getline(in, l);) {
-        if (l.rfind("PART ", 0) == 0)
-            inside = l == "PART " + part;
-        else if (inside)
-            lines.push_back(l);
-    }
-    return lines;
-}
-
 // On MAXQ68 the stack moves with PUSH and POP: nothing goes through
-// @--DP[1], an interrupt function saves DPC and PSF with PUSH and returns
-// with RETI, and an empty function ends with RET.
+// @--DP[1]; an empty function ends with RET; an interrupt function saves DPC
+// and PSF with PUSH and returns with RETI.
 TEST(PerFunctionGeneration, Maxq68EntriesAndExits) {
     std::string report = Result(kFactory68);
     EXPECT_EQ(report.find("@--DP[1]"), std::string::npos) << report;
     EXPECT_EQ(report.find("STOPPED"), std::string::npos) << report;
-    std::vector<std::string> code = PartLines(report, "CODE");
-    ASSERT_FALSE(code.empty()) << report;
-    std::string text;
-    for (const std::string& line : code)
-        text += line + "\n";
-    size_t reti = text.find("RETI|");
+    size_t ret = report.find("        RET|2\n");
+    size_t dpc = report.find("        PUSH    DPC|2\n");
+    size_t psf = report.find("        PUSH    PSF|2\n");
+    size_t reti = report.find("        RETI|2\n");
     ASSERT_NE(reti, std::string::npos) << report;
-    size_t dpc = text.find("PUSH\tDPC|");
-    size_t psf = text.find("PUSH\tPSF|");
-    EXPECT_LT(dpc, reti) << report;
+    EXPECT_LT(ret, dpc) << report;
+    EXPECT_LT(dpc, psf) << report;
     EXPECT_LT(psf, reti) << report;
-    // f comes first and ends with RET; isr ends the part with RETI.
-    EXPECT_NE(text.substr(0, dpc).find("\tRET|"), std::string::npos) << report;
-    EXPECT_NE(code.back().find("RETI|"), std::string::npos) << report;
+    EXPECT_EQ(reti + std::string("        RETI|2\n").size(), report.size()) << report;
 }
 
 TEST(PerFunctionGeneration, TheCodeGeneratorKnowsTheFunctionKind) {
