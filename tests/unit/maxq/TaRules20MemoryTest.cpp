@@ -2,41 +2,9 @@
 // objects, pointers in registers and I/O registers.
 #include "maxq/rules20_fixture.h"
 
-#include "codegen/CgAddress.h"
-#include "codegen/CgLocation.h"
 #include "target/maxq/TaDiagnostics.h"
 
 namespace {
-
-// A static object at a label, or an auto object at a frame offset.
-class TestLocation : public CgLocation {
-public:
-    explicit TestLocation(EbkLabel* label) : label_(label) {}
-    explicit TestLocation(int32_t frameOffset) : frame_(frameOffset) {}
-    bool FrameOffset(int32_t& offset) const override {
-        offset = frame_;
-        return !label_;
-    }
-    bool IsStatic() const override { return label_ != nullptr; }
-    PaType* Type() const override { return nullptr; }
-    bool AddressMarker() const override { return false; }
-    void Address(CgAddress& out) const override { out = CgAddress::MakeWithLabel(label_, 0, 1); }
-
-private:
-    EbkLabel* label_ = nullptr;
-    int32_t frame_ = 0;
-};
-
-// The address node of an object.
-class ObjectCvm : public CgCvm {
-public:
-    ObjectCvm(int32_t kind, int32_t parst, CgLocation* location)
-        : CgCvm(kind, parst, nullptr, nullptr), location_(location) {}
-    CgLocation* Location() const override { return location_; }
-
-private:
-    CgLocation* location_;
-};
 
 class TaRules20MemoryTest : public Rules20ActionFixture {
 protected:
@@ -44,26 +12,6 @@ protected:
         Rules20ActionFixture::SetUp();
         generator_.SetCurrentSourceRange(DiSourceRange());
     }
-
-    // A load or store (kind 48 or 49) of the parst through an address node.
-    CgCvm* Access(int kind, int32_t parst, CgCvm* address, bool isVolatile = false) {
-        return Own(new CgIndCvm(kind, isVolatile, nullptr, parst, nullptr, address, nullptr));
-    }
-    CgCvm* Object(int32_t pointerParst) { return new ObjectCvm(40, pointerParst, &object_); }
-    // ADDP(object, constant) of the pointer parst.
-    CgCvm* ObjectPlus(int32_t pointerParst, int32_t offset) {
-        return new CgCvm(57, pointerParst, Object(pointerParst), Konst(3, offset));
-    }
-    CgCvm* Konst(int32_t parst, int32_t value) {
-        return new CgConstCvm(parst, SsValue::FromInt(MaxqScalarType(3), value), nullptr);
-    }
-    CgCvm* Pointer(int32_t parst) { return new CgCvm(39, parst, nullptr, nullptr); }
-    TaOp* Frame(int32_t offset) { return generator_.StackOffsetImmediate(offset); }
-    TaOp* Label() { return NewTaOpLabel(&objectName_.label); }
-
-    NamedLabel objectName_{"obj"};
-    TestLocation object_{&objectName_.label};
-    TestLocation local_{6};
 };
 
 struct Row {

@@ -1,12 +1,14 @@
 #pragma once
 
-// The fixture of the MAXQ20 rule-action tests: a rule's actions run as the
-// rewriter runs them, the allocation actions against the register allocator,
+// The fixture of the rule-action tests: a rule's actions run as the rewriter
+// runs them, with the tables of the core of the options (MAXQ20 by default), the allocation actions against the register allocator,
 // the colouring, then the emission actions, which must take back exactly the
 // registers that were requested.
 #include "maxq/maxq_support.h"
 
 #include "backend/BeStack.h"
+#include "codegen/CgAddress.h"
+#include "codegen/CgLocation.h"
 #include "codegen/CgCvm.h"
 #include "codegen/CgMatcherTables.h"
 #include "codegen/CgRegisterAllocator.h"
@@ -42,8 +44,41 @@ inline Input Node(CgCvm* node, std::vector<Input> kids = {}) {
     return Input{-1, nullptr, node, std::move(kids)};
 }
 
+// A static object at a label, or an auto object at a frame offset.
+class TestLocation : public CgLocation {
+public:
+    explicit TestLocation(EbkLabel* label) : label_(label) {}
+    explicit TestLocation(int32_t frameOffset) : frame_(frameOffset) {}
+    bool FrameOffset(int32_t& offset) const override {
+        offset = frame_;
+        return !label_;
+    }
+    bool IsStatic() const override { return label_ != nullptr; }
+    PaType* Type() const override { return nullptr; }
+    bool AddressMarker() const override { return false; }
+    void Address(CgAddress& out) const override { out = CgAddress::MakeWithLabel(label_, 0, 1); }
+
+private:
+    EbkLabel* label_ = nullptr;
+    int32_t frame_ = 0;
+};
+
+// The address node of an object.
+class ObjectCvm : public CgCvm {
+public:
+    ObjectCvm(int32_t kind, int32_t parst, CgLocation* location)
+        : CgCvm(kind, parst, nullptr, nullptr), location_(location) {}
+    CgLocation* Location() const override { return location_; }
+
+private:
+    CgLocation* location_;
+};
+
 class Rules20ActionFixture : public MaxqTest {
 protected:
+    explicit Rules20ActionFixture(std::vector<const char*> options = {})
+        : options_(std::move(options)), cg_(MaxqConfig(options_)) {}
+
     void SetUp() override {
         MaxqTest::SetUp();
         TaRules20::testGenerator = &generator_;
@@ -58,7 +93,8 @@ protected:
     // no node for a chain rule); the code emitted and the text of the value
     // delivered, or "-" for none.
     std::string Run(int rule, CgCvm* node, std::vector<Input> inputs) {
-        const CgMatcherTables& t = TaMatcherDescriptor20;
+        const CgMatcherTables& t =
+            MaxqConfig(options_).IsMaxq68() ? TaMatcherDescriptor68 : TaMatcherDescriptor20;
         set_register_target_C01(&cg_, nullptr, 0, 0);
         init_regal_C01(8, &cg_, nullptr);
         std::vector<std::unique_ptr<CgRewriteNode>> nodes;
@@ -115,12 +151,28 @@ protected:
     CgCvm* Constant(int32_t parst, int32_t value) {
         return Own(new CgConstCvm(parst, SsValue::FromInt(MaxqScalarType(3), value), nullptr));
     }
+    // A load or store (kind 48 or 49) of the parst through an address node.
+    CgCvm* Access(int kind, int32_t parst, CgCvm* address, bool isVolatile = false) {
+        return Own(new CgIndCvm(kind, isVolatile, nullptr, parst, nullptr, address, nullptr));
+    }
+    CgCvm* Object(int32_t pointerParst) { return new ObjectCvm(40, pointerParst, &object_); }
+    // ADDP(object, constant) of the pointer parst.
+    CgCvm* ObjectPlus(int32_t pointerParst, int32_t offset) {
+        return new CgCvm(57, pointerParst, Object(pointerParst), Konst(3, offset));
+    }
+    CgCvm* Konst(int32_t parst, int32_t value) {
+        return new CgConstCvm(parst, SsValue::FromInt(MaxqScalarType(3), value), nullptr);
+    }
+    CgCvm* Pointer(int32_t parst) { return new CgCvm(39, parst, nullptr, nullptr); }
+    TaOp* Frame(int32_t offset) { return generator_.StackOffsetImmediate(offset); }
+    TaOp* Label() { return NewTaOpLabel(&objectName_.label); }
     CgCvm* Own(CgCvm* node) {
         owned_.emplace_back(node);
         return node;
     }
 
-    TCgInterface cg_{MaxqConfig({})};
+    std::vector<const char*> options_;
+    TCgInterface cg_;
     RecordingContainer out_;
     BeStackUsage usage_{nullptr};
     ActionGenerator generator_{&out_, usage_, cg_};
@@ -128,4 +180,7 @@ protected:
     CgLabelCvm target_{0};
     CgJumpCvm jump_{9, 0, &target_, nullptr};
     std::vector<std::unique_ptr<CgCvm>> owned_;
+    NamedLabel objectName_{"obj"};
+    TestLocation object_{&objectName_.label};
+    TestLocation local_{6};
 };

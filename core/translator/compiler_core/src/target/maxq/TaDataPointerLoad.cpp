@@ -101,7 +101,7 @@ void TaFunctionCodeGeneratorBase::LoadThroughDataPointer(const CgCvm* node, int3
     if (library)
         GeCheck(scratch != nullptr, "GR not allocated!");
     TaOp* fromGr = scratch ? scratch : gr;
-    bool dp1 = dataPointer->AsReg() && dataPointer->AsReg()->Number() == TaReg::DP1;
+    bool dp1 = dataPointer && dataPointer->AsReg() && dataPointer->AsReg()->Number() == TaReg::DP1;
     TaOpReg* p = pointer->AsReg();
     if (width != 32) {
         if (library) {

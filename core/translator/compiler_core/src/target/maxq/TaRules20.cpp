@@ -33,6 +33,11 @@ int32_t CoreClass(int32_t maxq20Class) {
     return maxq68 && maxq20Class >= 7 ? maxq20Class + 2 : maxq20Class;
 }
 
+reg_node_C01* NewDataPointer(int32_t bits) {
+    bool maxq68 = TaTargetConfig::Instance && TaTargetConfig::Instance->IsMaxq68();
+    return new_temp_C01(maxq68 && bits != 8 ? kClass68Dp1 : kClassDp0, 1);
+}
+
 TaOp* RuleRegisterOperand(int32_t index) {
     return Generator().CgInterface()->RegisterOperand(index);
 }

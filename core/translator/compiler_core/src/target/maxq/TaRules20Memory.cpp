@@ -80,19 +80,24 @@ void CheckDataPointer(const CgRewriteNode* in) {
     GeCheck(!((parst == 29 || parst == 30) && ConstInCode()), "Should use utility ROM");
 }
 
-// DP[0] and the result of a static load; the address dies.
+// The width of a load by the class of its result.
+int32_t LoadBits(int32_t resultClass) {
+    return resultClass == kClassAcc8 ? 8 : resultClass == kClassAcc16 ? 16 : 32;
+}
+
+// The data pointer and the result of a static load; the address dies.
 void AllocateStaticLoad(int32_t resultClass, CgRewriteNode* in, CgRewriteNode* out) {
-    reg_node_C01* dp = NewTemp(kClassDp0, 1);
+    reg_node_C01* dp = NewDataPointer(LoadBits(resultClass));
     reg_node_C01* result = NewTemp(resultClass, 1);
     release_C01(dp);
     release_C01(ValueOf(in->first));
     out->value = Word(result);
 }
 
-// DP[0], GR and the result of a load that may go through the utility
-// routine; the address register is changed on the way when `changed`.
+// The data pointer, GR and the result of a load that may go through the
+// utility routine; the address register is changed on the way when `changed`.
 void AllocateScratchLoad(int32_t resultClass, bool changed, CgRewriteNode* in, CgRewriteNode* out) {
-    reg_node_C01* dp = NewTemp(kClassDp0, 1);
+    reg_node_C01* dp = NewDataPointer(LoadBits(resultClass));
     reg_node_C01* gr = NewTemp(kClassGr, 1);
     reg_node_C01* result = NewTemp(resultClass, 0);
     if (changed)
@@ -503,7 +508,7 @@ int StaticLoad32(CgRewriteNode* in, CgRewriteNode* out) {
 
 // The index register is overwritten with the address.
 static void AllocateIndexedLoad(int32_t resultClass, CgRewriteNode* in, CgRewriteNode* out) {
-    reg_node_C01* dp = NewTemp(kClassDp0, 1);
+    reg_node_C01* dp = NewDataPointer(LoadBits(resultClass));
     reg_node_C01* result = NewTemp(resultClass, 1);
     reg_node_C01* index = ValueOf(in->first->second);
     use_value_C01(index);

@@ -48,6 +48,15 @@ inline reg_node_C01* NewCostedValue(int32_t maxq20Class, int active, int32_t cos
     return new_costed_value_C01(CoreClass(maxq20Class), active, cost);
 }
 
+// The data pointer of a load or store of the width: DP[0], but on MAXQ68,
+// where the allocator hands out DP[1] as well, DP[1] for 16 and 32 bits, so
+// that data accesses never switch DPC between byte and word mode.
+reg_node_C01* NewDataPointer(int32_t bits);
+
+// The MAXQ68 classes that MAXQ20 has no counterpart of.
+inline constexpr int32_t kClass68Dp1 = 7;
+inline constexpr int32_t kClass68Cp = 8;
+
 // The generator of the function being generated; a test may put a generator
 // of its own here, which then takes precedence.
 extern TaFunctionCodeGeneratorBase* testGenerator;
