@@ -6,9 +6,7 @@
 // blocks with ?move_long_b and ?move_long_w.
 #include "maxq/rules20_fixture.h"
 
-#include "codegen/CgAddress.h"
 #include "codegen/CgFunctionInfo.h"
-#include "codegen/CgLocation.h"
 #include "target/maxq/TEbkHandlers.h"
 #include "target/maxq/TaCallGenerator.h"
 #include "target/maxq/TaEnterLeaveGenerator.h"
@@ -42,65 +40,10 @@ public:
     TEbkFunctionInfo info;
 };
 
-// An auto object at a frame offset.
-class FrameSlot : public CgLocation {
-public:
-    explicit FrameSlot(int32_t offset) : offset_(offset) {}
-    bool FrameOffset(int32_t& offset) const override {
-        offset = offset_;
-        return true;
-    }
-    PaType* Type() const override { return nullptr; }
-    bool AddressMarker() const override { return false; }
-    void Address(CgAddress&) const override {}
-
-private:
-    int32_t offset_;
-};
-
-// The address node of an auto object.
-class SlotCvm : public CgCvm {
-public:
-    SlotCvm(int32_t parst, CgLocation* location)
-        : CgCvm(43, parst, nullptr, nullptr), location_(location) {}
-    CgLocation* Location() const override { return location_; }
-
-private:
-    CgLocation* location_;
-};
-
 // The rule-action fixture over the MAXQ68 tables and register classes.
 class TaRules68ActionsTest : public Rules20ActionFixture {
 protected:
-    void SetUp() override {
-        Rules20ActionFixture::SetUp();
-        TaRules20::testGenerator = &generator68_;
-    }
-
-    // Runs the rule's actions in both phases, as the fixture's Run does with
-    // the MAXQ20 tables.
-    std::string Run(int rule, CgCvm* node, std::vector<Input> inputs) {
-        const CgMatcherTables& t = TaMatcherDescriptor68;
-        set_register_target_C01(&cg68_, nullptr, 0, 0);
-        init_regal_C01(8, &cg68_, nullptr);
-        std::vector<std::unique_ptr<CgRewriteNode>> nodes;
-        CgRewriteNode* in = Build(node, inputs, nodes, false);
-        CgRewriteNode out{};
-        t.RunRegalAction(rule, in, &out);
-        t.RunCommonAction(rule, in, &out);
-        assign_colors_C01();
-        in = Build(node, inputs, nodes, true);
-        out = CgRewriteNode{};
-        out_.Clear();
-        t.RunCodegenAction(rule, in, &out);
-        t.RunCommonAction(rule, in, &out);
-        std::string errors = Errors([] { exit_regal_C01(); });
-        EXPECT_EQ(errors, "") << "rule " << rule << " took other registers than it asked for";
-        std::string delivered = "-";
-        if (TaOp* op = reinterpret_cast<TaOp*>(out.value); op && !as_reg_node_C01(out.value))
-            delivered = Text(op);
-        return out_.Joined() + " => " + delivered;
-    }
+    TaRules68ActionsTest() : Rules20ActionFixture({"--core=MAXQ68"}) {}
 
     // An operator node of the parst; the actions read only its parst.
     CgCvm* Operator(int32_t parst) { return Own(new CgCvm(14, parst, nullptr, nullptr)); }
@@ -114,8 +57,8 @@ protected:
     // allocator assigns them, after the inputs' own.
     std::string Requested(int rule, CgCvm* node, std::vector<Input> inputs, int count) {
         const CgMatcherTables& t = TaMatcherDescriptor68;
-        set_register_target_C01(&cg68_, nullptr, 0, 0);
-        init_regal_C01(8, &cg68_, nullptr);
+        set_register_target_C01(&cg_, nullptr, 0, 0);
+        init_regal_C01(8, &cg_, nullptr);
         std::vector<std::unique_ptr<CgRewriteNode>> nodes;
         CgRewriteNode* in = Build(node, inputs, nodes, false);
         CgRewriteNode out{};
@@ -162,9 +105,6 @@ protected:
     }
 
     std::vector<std::unique_ptr<CgSwitchTableInsert>> tables_;
-    TCgInterface cg68_{MaxqConfig({"--core=MAXQ68"})};
-    ActionGenerator generator68_{&out_, usage_, cg68_};
-    NamedLabel object_{"obj"};
 };
 
 struct Row {
@@ -259,13 +199,13 @@ TEST_F(TaRules68ActionsTest, ConversionsAndFloatingPointAsOnMaxq20) {
 // from DP[1]; an odd frame offset has no word address.
 TEST_F(TaRules68ActionsTest, WordAddressOfAnAutoObjectFromSp) {
     UseConfig maxq68({"--core=MAXQ68"});
-    FrameSlot even(6), odd(5);
+    TestLocation even(6), odd(5);
     for (int rule : {301, 307}) {
-        EXPECT_EQ(Run(rule, Operator(28), {Node(Own(new SlotCvm(28, &even)))}),
+        EXPECT_EQ(Run(rule, Operator(28), {Node(Own(new ObjectCvm(43, 28, &even)))}),
                   "MOVE A[0], SP; MOVE AP, #0x0; ADD #LWRD(??? + 6 >> 1) => A[0]")
             << rule;
     }
-    EXPECT_EQ(Errors([&] { Run(307, Operator(28), {Node(Own(new SlotCvm(28, &odd)))}); }),
+    EXPECT_EQ(Errors([&] { Run(307, Operator(28), {Node(Own(new ObjectCvm(43, 28, &odd)))}); }),
               Internal("expected aligned address"));
 }
 
@@ -299,8 +239,8 @@ TEST_F(TaRules68ActionsTest, BlockArgumentsChooseTheirDataPointer) {
     UseConfig maxq68({"--core=MAXQ68"});
     CgCvm* argument = Operator(3);
     Input list = Op(nullptr);
-    EXPECT_EQ(Requested(490, argument, {list, Op(NewTaOpLabel(&object_.label))}, 4), "LC[1], A[0], DP[0], GR");
-    EXPECT_EQ(Requested(492, argument, {list, Op(NewTaOpLabel(&object_.label))}, 4), "LC[1], A[0], DP[1], GR");
+    EXPECT_EQ(Requested(490, argument, {list, Op(Label())}, 4), "LC[1], A[0], DP[0], GR");
+    EXPECT_EQ(Requested(492, argument, {list, Op(Label())}, 4), "LC[1], A[0], DP[1], GR");
     EXPECT_EQ(Requested(494, argument, {list, Reg(1)}, 3), "LC[1], DP[0], GR");
     EXPECT_EQ(Requested(496, argument, {list, Reg(1)}, 3), "LC[1], DP[1], GR");
 }
@@ -310,7 +250,7 @@ TEST_F(TaRules68ActionsTest, BlockArgumentsChooseTheirDataPointer) {
 // model releases it at the next jump); nothing goes through @--DP[1].
 TEST_F(TaRules68ActionsTest, CallsPushTheirArgumentsAndTheCallerRemovesThem) {
     UseConfig maxq68({"--core=MAXQ68", "--code_model=s"});
-    CallActionGenerator calls(&out_, usage_, cg68_);
+    CallActionGenerator calls(&out_, usage_, cg_);
     TaRules20::testGenerator = &calls;
     auto* argend = Own(new CgCvm(2, 15, nullptr, nullptr));
     CgCvm* chain = argend;
@@ -332,18 +272,18 @@ TEST_F(TaRules68ActionsTest, CallsPushTheirArgumentsAndTheCallerRemovesThem) {
     code += "; " + Run(337, &jump_, {});
     EXPECT_EQ(code, " => -; PUSH A[0]; note CFA 2 => -; PUSH #0x7; note CFA 2 => -; "
                     "LCALL f => A[0]; POP NUL; note CFA -2; POP NUL; note CFA -2; SJUMP L1 => -");
-    TaRules20::testGenerator = &generator68_;
+    TaRules20::testGenerator = &generator_;
 }
 
 // The entry and exit of a function with nothing to save: an empty function
 // ends with RET.
 TEST_F(TaRules68ActionsTest, EmptyFunctionEndsWithRet) {
     UseConfig maxq68({"--core=MAXQ68"});
-    CallActionGenerator function(&out_, usage_, cg68_);
+    CallActionGenerator function(&out_, usage_, cg_);
     TaRules20::testGenerator = &function;
     EXPECT_EQ(Run(12, &jump_, {}), " => -");
     EXPECT_EQ(Run(13, &jump_, {}), "RET => -");
-    TaRules20::testGenerator = &generator68_;
+    TaRules20::testGenerator = &generator_;
 }
 
 // Each switch rule handles one switch type; the interface chooses the type

@@ -16,22 +16,15 @@ namespace TaRules68 {
 
 using namespace TaRules20;
 
-namespace {
-
-// DP[1] in the MAXQ68 register classes.
-constexpr int32_t kClassDataPointer1 = 7;
-
-} // namespace
-
 // The registers of ARGBLOCK, with DP[1] in place of DP[0]; the emission is
 // the shared one, which takes the data pointer the allocator gave.
 int StaticBlockArgumentW(CgRewriteNode* in, CgRewriteNode* out) {
-    AllocateBlockArgument(in, out, true, kClassDataPointer1);
+    AllocateBlockArgument(in, out, true, kClass68Dp1);
     return 0;
 }
 
 int RegisterBlockArgumentW(CgRewriteNode* in, CgRewriteNode* out) {
-    AllocateBlockArgument(in, out, false, kClassDataPointer1);
+    AllocateBlockArgument(in, out, false, kClass68Dp1);
     return 0;
 }
 

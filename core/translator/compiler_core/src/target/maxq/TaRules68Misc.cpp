@@ -33,10 +33,6 @@ using namespace TaRules20;
 
 namespace {
 
-// The MAXQ68 classes of DP[1] and CP.
-constexpr int32_t kClassDataPointer1 = 7;
-constexpr int32_t kClassCodePointer = 8;
-
 // --- Switches --------------------------------------------------------------------
 
 enum class SwitchKind { Trivial, Compare, Table };
@@ -69,7 +65,7 @@ void AllocateBlockCopy(CgRewriteNode* in, CgRewriteNode* out, int32_t pointerCla
                                  new_temp_C01(pointerClass, 1),
                                  NewTemp(kClassBp, 1),
                                  NewTemp(kClassOffs, 1),
-                                 new_temp_C01(kClassCodePointer, 1)};
+                                 new_temp_C01(kClass68Cp, 1)};
     out->value = Word(NewTemp(kClassAcc16, 1));
     for (reg_node_C01* v : reserved)
         release_C01(v);
@@ -135,7 +131,7 @@ int BlockCopyBytes(CgRewriteNode* in, CgRewriteNode* out) {
 }
 
 int BlockCopyWords(CgRewriteNode* in, CgRewriteNode* out) {
-    AllocateBlockCopy(in, out, kClassDataPointer1);
+    AllocateBlockCopy(in, out, kClass68Dp1);
     return 0;
 }
 
