@@ -207,6 +207,10 @@ const size_t kGeneratorKinds =
 const size_t kKinds = Register("__interrupt void isr(void) {}\n__task void t(void) {}\n"
                                "void plain(int a) {}\n",
                                {}, GenerateFunctions);
+// MAXQ68: an empty function, and an interrupt function on vector 15.
+const size_t kFactory68 =
+    Register("void f(void) {}\n#pragma vector=15\n__interrupt void isr(void) {}\n",
+             {"--core=maxq68"}, GenerateThroughTheFactory);
 
 bool Has(const std::string& report, const std::string& line) {
     std::istringstream in(report);
@@ -286,6 +290,24 @@ TEST(PerFunctionGeneration, ForestsOfTheBackEndsFactory) {
     EXPECT_TRUE(Has(report, "FOREST g level 3")) << report;
     EXPECT_TRUE(Has(report, "FOREST h level 3")) << report;
     EXPECT_TRUE(Has(report, "PART CSTACK")) << report;
+}
+
+// On MAXQ68 the stack moves with PUSH and POP: nothing goes through
+// @--DP[1]; an empty function ends with RET; an interrupt function saves DPC
+// and PSF with PUSH and returns with RETI.
+TEST(PerFunctionGeneration, Maxq68EntriesAndExits) {
+    std::string report = Result(kFactory68);
+    EXPECT_EQ(report.find("@--DP[1]"), std::string::npos) << report;
+    EXPECT_EQ(report.find("STOPPED"), std::string::npos) << report;
+    size_t ret = report.find("        RET|2\n");
+    size_t dpc = report.find("        PUSH    DPC|2\n");
+    size_t psf = report.find("        PUSH    PSF|2\n");
+    size_t reti = report.find("        RETI|2\n");
+    ASSERT_NE(reti, std::string::npos) << report;
+    EXPECT_LT(ret, dpc) << report;
+    EXPECT_LT(dpc, psf) << report;
+    EXPECT_LT(psf, reti) << report;
+    EXPECT_EQ(reti + std::string("        RETI|2\n").size(), report.size()) << report;
 }
 
 TEST(PerFunctionGeneration, TheCodeGeneratorKnowsTheFunctionKind) {

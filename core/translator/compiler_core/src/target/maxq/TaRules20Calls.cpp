@@ -14,9 +14,18 @@
 namespace TaRules20 {
 namespace {
 
-TaCodeGenerator& Gen() {
-    GeCheck(TaCodeGenerator::Current != nullptr, "no function is being generated");
-    return *TaCodeGenerator::Current;
+// The call and the entry-exit generator of the function being generated (or
+// of the test's own generator).
+TaCallGenerator& Gen() {
+    auto* calls = dynamic_cast<TaCallGenerator*>(&Generator());
+    GeCheck(calls != nullptr, "no call generator");
+    return *calls;
+}
+
+TaEnterLeaveGenerator& EnterLeave() {
+    auto* enterLeave = dynamic_cast<TaEnterLeaveGenerator*>(&Generator());
+    GeCheck(enterLeave != nullptr, "no entry and exit generator");
+    return *enterLeave;
 }
 
 reg_node_C01* Value(const CgRewriteNode* node) {
@@ -41,22 +50,6 @@ void Push(CgRewriteNode* in, int32_t bits) {
     Gen().PushParameter(OperandOf(in->second), bits);
 }
 
-// LC[1], the scratch register of a static source, DP[0] and GR, all
-// released after the copy; the list of register arguments goes on.
-void AllocateBlock(CgRewriteNode* in, CgRewriteNode* out, bool staticSource) {
-    reg_node_C01* counter = NewTemp(kClassLc1, 1);
-    reg_node_C01* scratch = staticSource ? NewTemp(kClassAcc16, 1) : nullptr;
-    reg_node_C01* pointer = NewTemp(kClassDp0, 1);
-    reg_node_C01* gr = NewTemp(kClassGr, 1);
-    if (!staticSource)
-        use_value_C01(Value(in->second));
-    for (reg_node_C01* v : {counter, scratch, pointer, gr})
-        if (v)
-            release_C01(v);
-    release_C01(Value(in->second));
-    out->value = in->first ? in->first->value : 0;
-}
-
 void EmitBlock(CgRewriteNode* in, bool staticSource) {
     TaOp* counter = NextRegister();
     TaOp* scratch = staticSource ? NextRegister() : OperandOf(in->second);
@@ -67,15 +60,33 @@ void EmitBlock(CgRewriteNode* in, bool staticSource) {
 
 } // namespace
 
+// LC[1], the scratch register of a static source, the data pointer (a class
+// of the core's own numbering) and GR, all released after the copy; the list
+// of register arguments goes on.
+void AllocateBlockArgument(CgRewriteNode* in, CgRewriteNode* out, bool staticSource,
+                           int32_t pointerClass) {
+    reg_node_C01* counter = NewTemp(kClassLc1, 1);
+    reg_node_C01* scratch = staticSource ? NewTemp(kClassAcc16, 1) : nullptr;
+    reg_node_C01* pointer = new_temp_C01(pointerClass, 1);
+    reg_node_C01* gr = NewTemp(kClassGr, 1);
+    if (!staticSource)
+        use_value_C01(Value(in->second));
+    for (reg_node_C01* v : {counter, scratch, pointer, gr})
+        if (v)
+            release_C01(v);
+    release_C01(Value(in->second));
+    out->value = in->first ? in->first->value : 0;
+}
+
 // --- Entry and exit ----------------------------------------------------------------
 
 int GenerateEnterAction(CgRewriteNode*, CgRewriteNode*) {
-    Gen().GenerateEnter();
+    EnterLeave().GenerateEnter();
     return 0;
 }
 
 int GenerateLeaveAction(CgRewriteNode*, CgRewriteNode*) {
-    Gen().GenerateLeave();
+    EnterLeave().GenerateLeave();
     return 0;
 }
 
@@ -133,12 +144,12 @@ int RegisterArgument(CgRewriteNode* in, CgRewriteNode* out) {
 }
 
 int StaticBlockArgument(CgRewriteNode* in, CgRewriteNode* out) {
-    AllocateBlock(in, out, true);
+    AllocateBlockArgument(in, out, true, CoreClass(kClassDp0));
     return 0;
 }
 
 int RegisterBlockArgument(CgRewriteNode* in, CgRewriteNode* out) {
-    AllocateBlock(in, out, false);
+    AllocateBlockArgument(in, out, false, CoreClass(kClassDp0));
     return 0;
 }
 

@@ -73,20 +73,6 @@ void ConvertInPlace(CgRewriteNode* in, CgRewriteNode* out,
         Apply(number, Word16(result), mask >= 0 ? NewTaOpImmediate16(mask) : nullptr);
 }
 
-// The word address of a frame object: the stack pointer DP[1] holds one.
-void AutoWordAddress(CgRewriteNode* in, CgRewriteNode* out) {
-    TaFunctionCodeGeneratorBase& gen = Generator();
-    TaOp* result = NextRegister();
-    int32_t offset = 0;
-    CgLocation* location = TreeNode(in->first)->Location();
-    GeCheck(location != nullptr && location->FrameOffset(offset), "Not an auto variable");
-    gen.EmitMove(Word16(result), GetTaOpReg(TaReg::DP1, 16), 16);
-    SelectAcc(result);
-    GeCheck((offset & 1) == 0, "expected aligned address");
-    Apply(TaInstrNumber::ADD, Word16(result), gen.StackWordImmediate(offset));
-    out->value = Word(result);
-}
-
 // The label of the static object below the conversion, as a word or a byte
 // address, moved into the result.
 void LabelAddress(CgRewriteNode* in, CgRewriteNode* out, bool word) {
@@ -124,6 +110,20 @@ void CompareFloats(CgRewriteNode* in, CgRewriteNode* out, int32_t code) {
 }
 
 } // namespace
+
+// The word address of a frame object from the stack pointer, which holds one.
+void AutoWordAddress(CgRewriteNode* in, CgRewriteNode* out, int32_t stackPointer) {
+    TaFunctionCodeGeneratorBase& gen = Generator();
+    TaOp* result = NextRegister();
+    int32_t offset = 0;
+    CgLocation* location = TreeNode(in->first)->Location();
+    GeCheck(location != nullptr && location->FrameOffset(offset), "Not an auto variable");
+    gen.EmitMove(Word16(result), GetTaOpReg(stackPointer, 16), 16);
+    SelectAcc(result);
+    GeCheck((offset & 1) == 0, "expected aligned address");
+    Apply(TaInstrNumber::ADD, Word16(result), gen.StackWordImmediate(offset));
+    out->value = Word(result);
+}
 
 TaOp* Word16(TaOp* op) {
     if (TaOpReg* reg = op->AsReg(); reg && reg->Number() <= 31)
@@ -314,8 +314,9 @@ int EmitByteLabel(CgRewriteNode* in, CgRewriteNode* out) {
     return 0;
 }
 
+// MAXQ20 keeps its stack pointer in DP[1].
 int EmitAutoWordAddress(CgRewriteNode* in, CgRewriteNode* out) {
-    AutoWordAddress(in, out);
+    AutoWordAddress(in, out, TaReg::DP1);
     return 0;
 }
 
