@@ -4,6 +4,7 @@
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
 #include "target/maxq/TaDiagnostics.h"
+#include "target/maxq/TaIntrinsicHandler.h"
 
 #include <array>
 #include <cstring>
@@ -17,6 +18,41 @@ constexpr unsigned kFarFunc = 5;
 constexpr unsigned kGenFunc = 6;
 constexpr unsigned kData8 = 9;
 constexpr unsigned kData8Int = 10;
+constexpr unsigned kData16Int = 12;
+constexpr unsigned kCptrInt = 14;
+
+// A data type that lives in word memory: alignment 2, and no structure or
+// union, not even as the elements of an array.
+bool IsWordType(PaType* type) {
+    type = type ? type->Unqualified() : nullptr;
+    if (!type || !type->AsData() || type->Alignment() != 2)
+        return false;
+    PaType* element = type;
+    while (element && element->AsArray())
+        element = element->ReferencedType();
+    return element && !element->AsStructure();
+}
+
+// The word variant of a data memory; -1 for a memory that has none.
+int WordVariant(unsigned memory) {
+    switch (memory) {
+    case 9:
+        return 10;
+    case 11:
+        return 12;
+    case 13:
+        return 14;
+    default:
+        return -1;
+    }
+}
+
+// The type in the memory, replacing the one it has.
+PaType* InMemory(PaType* type, unsigned memory) {
+    if (type->HasMemoryAttribute())
+        type = type->WithoutMemoryAttribute();
+    return type->WithMemoryAttribute(memory);
+}
 
 DiSourceRange At(const DiSourcePosition& position) { return DiSourceRange(position, position); }
 
@@ -34,9 +70,17 @@ bool IsLowLevelInit(PaFunctionSymbol* function) {
 
 } // namespace
 
-TBeTargetControl::TBeTargetControl(void*, const TaMemoryAttributeTable& table, bool segmentPragmas,
+TBeTargetControl::TBeTargetControl(TtIntrinsicHandler* intrinsics,
+                                   const TaMemoryAttributeTable& table, bool segmentPragmas,
                                    const TaTargetConfig* config)
-    : BeTargetControl(table, segmentPragmas), config_(config) {}
+    : BeTargetControl(table, segmentPragmas), intrinsics_(intrinsics), config_(config) {}
+
+bool TBeTargetControl::IsIntrinsic(PaSymbol* function, int32_t& id) {
+    if (!function)
+        return false;
+    TtIntrinsicHandler& table = intrinsics_ ? *intrinsics_ : TaIntrinsicHandler::Instance();
+    return table.IsIntrinsic(function, id);
+}
 
 const TaTargetConfig& TBeTargetControl::Config() const {
     return config_ ? *config_ : *TaTargetConfig::Instance;
@@ -76,6 +120,19 @@ bool TBeTargetControl::AssignDefaultDataAttribute(PaDataSymbol* object, unsigned
             ReportTaDiagnostic(At(position), 8);
         if (type->IsConst())
             ReportTaDiagnostic(At(position), 10);
+    }
+    // Automatic objects go to the base as they are: their memory is the
+    // stack's, and a memory of their own is refused there.
+    if (IsWordType(type) && !object->IsAutomatic()) {
+        int word = -1;
+        if (hasMemory)
+            word = WordVariant(memory);
+        else if (constant && Config().IsConstInCode())
+            word = int(kCptrInt);
+        else
+            word = int(Config().IsSmallDataModel() ? kData8Int : kData16Int);
+        if (word >= 0)
+            object->SetType(InMemory(type, unsigned(word)));
     }
     return BeTargetControl::AssignDefaultDataAttribute(object, flag, position);
 }
@@ -131,10 +188,22 @@ bool TBeTargetControl::PointerConversionAllowed(int fromMemory, int toMemory) {
 }
 
 // __io objects are reached by their addresses alone: no pointer points to
-// them.
+// them. A pointer to a word type points into word memory.
 PaType* TBeTargetControl::DataPointerTarget(PaType* type) {
-    if (type->HasMemoryAttribute() && type->MemoryAttribute() == kIo)
+    bool hasMemory = type->HasMemoryAttribute();
+    if (hasMemory && type->MemoryAttribute() == kIo)
         return nullptr;
+    if (IsWordType(type)) {
+        int word = -1;
+        if (hasMemory)
+            word = WordVariant(type->MemoryAttribute());
+        else if (type->IsConst() && Config().IsConstInCode())
+            word = int(kCptrInt);
+        else
+            word = int(kData16Int);
+        if (word >= 0)
+            return InMemory(type, unsigned(word));
+    }
     return BeTargetControl::DataPointerTarget(type);
 }
 
