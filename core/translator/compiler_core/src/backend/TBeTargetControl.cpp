@@ -18,41 +18,6 @@ constexpr unsigned kFarFunc = 5;
 constexpr unsigned kGenFunc = 6;
 constexpr unsigned kData8 = 9;
 constexpr unsigned kData8Int = 10;
-constexpr unsigned kData16Int = 12;
-constexpr unsigned kCptrInt = 14;
-
-// A data type that lives in word memory: alignment 2, and no structure or
-// union, not even as the elements of an array.
-bool IsWordType(PaType* type) {
-    type = type ? type->Unqualified() : nullptr;
-    if (!type || !type->AsData() || type->Alignment() != 2)
-        return false;
-    PaType* element = type;
-    while (element && element->AsArray())
-        element = element->ReferencedType();
-    return element && !element->AsStructure();
-}
-
-// The word variant of a data memory; -1 for a memory that has none.
-int WordVariant(unsigned memory) {
-    switch (memory) {
-    case 9:
-        return 10;
-    case 11:
-        return 12;
-    case 13:
-        return 14;
-    default:
-        return -1;
-    }
-}
-
-// The type in the memory, replacing the one it has.
-PaType* InMemory(PaType* type, unsigned memory) {
-    if (type->HasMemoryAttribute())
-        type = type->WithoutMemoryAttribute();
-    return type->WithMemoryAttribute(memory);
-}
 
 DiSourceRange At(const DiSourcePosition& position) { return DiSourceRange(position, position); }
 
@@ -121,19 +86,6 @@ bool TBeTargetControl::AssignDefaultDataAttribute(PaDataSymbol* object, unsigned
         if (type->IsConst())
             ReportTaDiagnostic(At(position), 10);
     }
-    // Automatic objects go to the base as they are: their memory is the
-    // stack's, and a memory of their own is refused there.
-    if (IsWordType(type) && !object->IsAutomatic()) {
-        int word = -1;
-        if (hasMemory)
-            word = WordVariant(memory);
-        else if (constant && Config().IsConstInCode())
-            word = int(kCptrInt);
-        else
-            word = int(Config().IsSmallDataModel() ? kData8Int : kData16Int);
-        if (word >= 0)
-            object->SetType(InMemory(type, unsigned(word)));
-    }
     return BeTargetControl::AssignDefaultDataAttribute(object, flag, position);
 }
 
@@ -188,22 +140,11 @@ bool TBeTargetControl::PointerConversionAllowed(int fromMemory, int toMemory) {
 }
 
 // __io objects are reached by their addresses alone: no pointer points to
-// them. A pointer to a word type points into word memory.
+// them.
 PaType* TBeTargetControl::DataPointerTarget(PaType* type) {
     bool hasMemory = type->HasMemoryAttribute();
     if (hasMemory && type->MemoryAttribute() == kIo)
         return nullptr;
-    if (IsWordType(type)) {
-        int word = -1;
-        if (hasMemory)
-            word = WordVariant(type->MemoryAttribute());
-        else if (type->IsConst() && Config().IsConstInCode())
-            word = int(kCptrInt);
-        else
-            word = int(kData16Int);
-        if (word >= 0)
-            return InMemory(type, unsigned(word));
-    }
     return BeTargetControl::DataPointerTarget(type);
 }
 
