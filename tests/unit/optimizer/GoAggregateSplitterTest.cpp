@@ -1,5 +1,6 @@
 // The variable table's split step: access summaries, the pointer-cast flag,
-// member variables and the copy rewrite of local structures.
+// member variables and the copy rewrite of local structures, and the
+// pointers whose memory is known to be one variable.
 
 #include "optimizer/FlowTestSupport.h"
 #include "optimizer/GoVarTab.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 using namespace cvmtest;
@@ -332,6 +334,111 @@ TEST_F(GoAggregateSplitterTest, TheSummarySetsAccessFlagsAndKeepsTakenAddressesA
     EXPECT_TRUE(x->MayBeAliased(true));
     EXPECT_EQ(x->Exposed(), 1);
     EXPECT_FALSE(y->MayBeAliased(false));
+}
+
+// The memory reached through local pointers that hold only x's address is
+// x: the indirect variable of each such pointer gets x as its target and
+// joins x's known indirects. Anything else the pointers may hold leaves
+// them unlinked.
+TEST_F(GoAggregateSplitterTest, PointersThatHoldOnlyOneAddressPointToThatVariable) {
+    struct Case {
+        const char* name;
+        // Builds the body over x, p, q and another variable y; the pointers
+        // whose memory the case links to x.
+        void (*body)(const std::function<void(GoExprCvm*)>& add, GoVar* x, GoVar* y, GoVar* p,
+                     GoVar* q);
+        bool parameterP;
+        bool linkP;
+        bool linkQ;
+    } cases[] = {
+        {"p = &x; *p = 1; y = *p",
+         [](const std::function<void(GoExprCvm*)>& add, GoVar* x, GoVar* y, GoVar* p, GoVar*) {
+             add(Store(p, Address(x)));
+             add(GoCvm::NewStore(S16(), Load(p), Const(1, S16()), nullptr, 0));
+             add(Store(y, GoCvm::NewLoad(S16(), Load(p), nullptr, 0)));
+         },
+         false, true, false},
+        {"p = &x; q = p; *q = 1",
+         [](const std::function<void(GoExprCvm*)>& add, GoVar* x, GoVar*, GoVar* p, GoVar* q) {
+             add(Store(p, Address(x)));
+             add(Store(q, Load(p)));
+             add(GoCvm::NewStore(S16(), Load(q), Const(1, S16()), nullptr, 0));
+         },
+         false, true, true},
+        {"p = &x; p = &y",
+         [](const std::function<void(GoExprCvm*)>& add, GoVar* x, GoVar* y, GoVar* p, GoVar*) {
+             add(Store(p, Address(x)));
+             add(Store(p, Address(y)));
+         },
+         false, false, false},
+        {"p = &x; y = (int)p: the address escapes as a number",
+         [](const std::function<void(GoExprCvm*)>& add, GoVar* x, GoVar* y, GoVar* p, GoVar*) {
+             add(Store(p, Address(x)));
+             add(Store(y, GoCvm::NewCast(Load(p), S16(), 0)));
+         },
+         false, false, false},
+        {"parameter p = &x: p held another address on entry",
+         [](const std::function<void(GoExprCvm*)>& add, GoVar* x, GoVar*, GoVar* p, GoVar*) {
+             add(Store(p, Address(x)));
+             add(GoCvm::NewStore(S16(), Load(p), Const(1, S16()), nullptr, 0));
+         },
+         true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        GoVar* x = Variable(S16(), true, "x");
+        GoVar* y = Variable(S16(), true, "y");
+        GoVar* p = Variable(PointerTo(S16()), true, "p");
+        GoVar* q = Variable(PointerTo(S16()), true, "q");
+        GoVar::Indirect* throughP = Vars().NewIndirectVariable(p, S16());
+        GoVar::Indirect* throughQ = Vars().NewIndirectVariable(q, S16());
+        dynamic_cast<GoVar::Common*>(p)->AddIndirect(throughP);
+        dynamic_cast<GoVar::Common*>(q)->AddIndirect(throughQ);
+        c.body([this](GoExprCvm* e) { Statement(e); }, x, y, p, q);
+        Exit();
+        std::vector<PaSymbol*> parameters;
+        if (c.parameterP)
+            parameters.push_back(p->Symbol());
+        GoOptimizeSettings settings(GoOptimizeSettings::kHigh, GoOptimizeSettings::kSize, {});
+        function_->SetInput(entry_, parameters, settings, 0, {}, 0);
+        body_.SetFirst(nullptr);
+        function_->BuildControlFlow();
+        function_->CtrlFlow()->RebuildTrees();
+        // The first step numbers the indirect variables, the second links.
+        NextStep();
+        NextStep();
+        EXPECT_EQ(throughP->Target(), c.linkP ? x : nullptr);
+        EXPECT_EQ(throughQ->Target(), c.linkQ ? x : nullptr);
+        GeBitVector expected;
+        if (c.linkP)
+            expected.Set(throughP->Number());
+        if (c.linkQ)
+            expected.Set(throughQ->Number());
+        EXPECT_EQ(Bits(x->KnownIndirects()), Bits(expected));
+        EXPECT_EQ(y->HasKnownIndirects(), false);
+        EXPECT_EQ(Errors(), "");
+    }
+}
+
+TEST_F(GoAggregateSplitterTest, APartnerIsTheVariableTheAddressIsStoredIntoOrComparedWith) {
+    GoVar* x = Variable(S16(), true, "x");
+    GoVar* p = Variable(PointerTo(S16()), true, "p");
+    GoVar* y = Variable(S16(), true, "y");
+    GoVarAddrCvm* stored = Address(x);
+    GoExprCvm* store = Store(p, GoCvm::NewCast(stored, PointerTo(S16()), 0));
+    GoVarAddrCvm* compared = Address(x);
+    GoExprCvm* compare = GoCvm::NewCompare(GoCvm::kEq, 0, Load(p), compared);
+    GoVarAddrCvm* other = Address(x);
+    GoExprCvm* sum = GoCvm::NewBinaryTyped(GoCvm::kAdd, S16(),
+                                           GoCvm::NewCast(other, S16(), 0), Load(y));
+    EXPECT_EQ(GoAggregateSplitter::PartnerOf(stored), p);
+    EXPECT_EQ(GoAggregateSplitter::PartnerOf(compared), p);
+    EXPECT_EQ(GoAggregateSplitter::PartnerOf(other), nullptr);
+    delete store;
+    delete compare;
+    delete sum;
 }
 
 } // namespace

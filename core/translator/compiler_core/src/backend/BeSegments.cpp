@@ -71,6 +71,17 @@ int32_t TBeAllSegments::Number(const BeSegment* segment) const {
     return it == numbers_.end() ? -1 : it->second;
 }
 
+uint16_t BeSegmentMemory(uint16_t memoryAttribute) {
+    switch (memoryAttribute) {
+    case 10:
+    case 12:
+    case 14:
+        return uint16_t(memoryAttribute - 1);
+    default:
+        return memoryAttribute;
+    }
+}
+
 BeNamedSegmentRegistry& BeNamedSegmentRegistry::Instance() {
     static BeNamedSegmentRegistry registry;
     return registry;
@@ -99,7 +110,7 @@ bool BeNamedSegmentRegistry::RegisterSegmentUse(const std::string& name, int kin
                     : kind == kDataSegment     ? own && own->isConstant == 0
                     : kind == kConstantSegment ? own && own->isConstant == 1
                                                : false;
-    if (sameKind && entry.memoryAttribute == memoryAttribute) {
+    if (sameKind && BeSegmentMemory(entry.memoryAttribute) == BeSegmentMemory(memoryAttribute)) {
         if (record)
             *record = own;
         return true;

@@ -73,6 +73,11 @@ struct BeSegmentSnapshot {
     const BeSegmentPragmaRecord* constSegRecord = nullptr;
 };
 
+// The memory whose segments hold objects of the memory: the objects of a
+// word memory (__data8_int, __data16_int, __cptr_int) share the segments of
+// the memory it is the word variant of.
+uint16_t BeSegmentMemory(uint16_t memoryAttribute);
+
 // The segment names of one compilation, each with the memory attribute and
 // the kind of its first use, so that a name is never used two ways.
 class BeNamedSegmentRegistry {

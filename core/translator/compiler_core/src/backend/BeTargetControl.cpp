@@ -231,6 +231,8 @@ bool BeTargetControl::CallQuery(PaFunctionSymbol*, int) { return false; }
 
 bool BeTargetControl::HasCompanionRoutine(PaFunctionSymbol*) { return true; }
 
+bool BeTargetControl::IsIntrinsic(PaSymbol*, int32_t&) { return false; }
+
 // ---------------------------------------------------------------------------
 // Data objects
 

@@ -88,6 +88,10 @@ public:
     const BeSegmentSnapshot* SegmentPragma(const std::string& name, bool isConstant, int memory,
                                            bool resetOther, const DiSourcePosition& position);
 
+    // Whether the function is an intrinsic of the target, with its id; none
+    // here.
+    virtual bool IsIntrinsic(PaSymbol* function, int32_t& id);
+
     const TaMemoryAttributeTable& Table() const { return table_; }
     // The table entry of a role, or -1 when it is not set.
     int Entry(int role) const;

@@ -31,13 +31,13 @@ uint16_t MemoryOf(PaSymbol* symbol) {
 }
 
 // The segment name of the symbol's declaration, else the snapshot's pragma
-// record of the kind when its memory attribute is the symbol's.
+// record of the kind when its memory's segments hold the symbol's.
 const char* PragmaSegment(PaSymbol* symbol, const BeSegmentPragmaRecord* record, bool constant) {
     PaVariableSymbol* variable = symbol ? symbol->AsVariableSymbol() : nullptr;
     if (variable && variable->SegmentName())
         return variable->SegmentName();
     if (record && record->isConstant == (constant ? 1 : 0) &&
-        record->memoryAttribute == MemoryOf(symbol))
+        BeSegmentMemory(record->memoryAttribute) == BeSegmentMemory(MemoryOf(symbol)))
         return record->name.c_str();
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
 #include "target/maxq/TaDiagnostics.h"
+#include "target/maxq/TaIntrinsicHandler.h"
 
 #include <array>
 #include <cstring>
@@ -34,9 +35,17 @@ bool IsLowLevelInit(PaFunctionSymbol* function) {
 
 } // namespace
 
-TBeTargetControl::TBeTargetControl(void*, const TaMemoryAttributeTable& table, bool segmentPragmas,
+TBeTargetControl::TBeTargetControl(TtIntrinsicHandler* intrinsics,
+                                   const TaMemoryAttributeTable& table, bool segmentPragmas,
                                    const TaTargetConfig* config)
-    : BeTargetControl(table, segmentPragmas), config_(config) {}
+    : BeTargetControl(table, segmentPragmas), intrinsics_(intrinsics), config_(config) {}
+
+bool TBeTargetControl::IsIntrinsic(PaSymbol* function, int32_t& id) {
+    if (!function)
+        return false;
+    TtIntrinsicHandler& table = intrinsics_ ? *intrinsics_ : TaIntrinsicHandler::Instance();
+    return table.IsIntrinsic(function, id);
+}
 
 const TaTargetConfig& TBeTargetControl::Config() const {
     return config_ ? *config_ : *TaTargetConfig::Instance;
@@ -133,7 +142,8 @@ bool TBeTargetControl::PointerConversionAllowed(int fromMemory, int toMemory) {
 // __io objects are reached by their addresses alone: no pointer points to
 // them.
 PaType* TBeTargetControl::DataPointerTarget(PaType* type) {
-    if (type->HasMemoryAttribute() && type->MemoryAttribute() == kIo)
+    bool hasMemory = type->HasMemoryAttribute();
+    if (hasMemory && type->MemoryAttribute() == kIo)
         return nullptr;
     return BeTargetControl::DataPointerTarget(type);
 }

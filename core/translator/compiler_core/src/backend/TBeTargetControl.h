@@ -5,23 +5,26 @@
 // and absolute addresses (the "Ta" messages), the warning on casts between
 // function pointers whose parameters point elsewhere, "__low_level_init",
 // and the default memory of segment pragmas. Objects and pointer targets
-// stay in the memories the table gives: the word variants __data8_int,
-// __data16_int and __cptr_int would make every pointer to a 2-aligned
-// object a word address, which the code generator does not handle yet.
+// stay in the memories the table gives: with the word variants __data8_int,
+// __data16_int and __cptr_int, the address of an automatic int (in
+// __data16) would not convert to a plain int pointer (into __data16_int).
 
 #include "backend/BeTargetControl.h"
 
 class PaFunctionSymbol;
+class TtIntrinsicHandler;
 
 class TBeTargetControl : public BeTargetControl {
 public:
-    // intrinsics: the MAXQ intrinsic handler (none yet); segmentPragmas:
-    // segment pragmas are supported; config: the target configuration (the
-    // process's when none is given).
-    TBeTargetControl(void* intrinsics, const TaMemoryAttributeTable& table, bool segmentPragmas,
-                     const TaTargetConfig* config = nullptr);
+    // intrinsics: the table of intrinsic functions (the process's MAXQ table
+    // when none is given); segmentPragmas: segment pragmas are supported;
+    // config: the target configuration (the process's when none is given).
+    TBeTargetControl(TtIntrinsicHandler* intrinsics, const TaMemoryAttributeTable& table,
+                     bool segmentPragmas, const TaTargetConfig* config = nullptr);
 
     unsigned RequiredAlignment(PaDataSymbol* data) override;
+    // Whether the function is one of the MAXQ intrinsics, and its id.
+    bool IsIntrinsic(PaSymbol* function, int32_t& id) override;
 
 protected:
     bool AssignDefaultDataAttribute(PaDataSymbol* object, unsigned flag,
@@ -38,5 +41,6 @@ private:
     const TaTargetConfig& Config() const;
     void CheckVectors(PaFunctionSymbol* function, const DiSourcePosition& position);
 
+    TtIntrinsicHandler* intrinsics_;
     const TaTargetConfig* config_;
 };

@@ -326,10 +326,10 @@ void GoDataFlowImpl::PlacePhis() {
     GoCtrlFlow* flow = function_.CtrlFlow();
     GoVarTab& varTab = function_.VarTab();
     phis_.Resize(blockCount_);
-    std::vector<GeBitVector> definitions(blockCount_);
+    GoBitVectorArray definitions(blockCount_);
     for (GoBasicBlock* block = flow->FirstBlock(); block; block = block->Next())
         definitions[block->Number()] = def_.ForBlock(block);
-    std::vector<GeBitVector> needed = GoPhiSets::Compute(flow->DominatorTree(), definitions);
+    GoBitVectorArray needed = GoPhiSets::Compute(flow->DominatorTree(), definitions);
     for (GoBasicBlock* block = flow->FirstBlock(); block; block = block->Next()) {
         size_t b = static_cast<size_t>(block->Number());
         if (b >= needed.size())

@@ -4,6 +4,7 @@
 
 #include "optimizer/GoConstEval.h"
 #include "optimizer/GoCtrlFlow.h"
+#include "optimizer/GoFunction.h"
 #include "optimizer/GoCvmExpr.h"
 #include "optimizer/GoVar.h"
 #include "optimizer/GoVarTab.h"
@@ -199,6 +200,11 @@ const GoVarAccessRecord* GoAggregateSplitter::RecordOf(const GoVar* variable) co
 void GoAggregateSplitter::Scan(GoCtrlFlow& flow, GoVarTab&, bool) {
     for (GoBasicBlock* block = flow.FirstBlock(); block; block = block->Next()) {
         for (GoCvmList::Iterator it = block->Begin(); it.current; block->IteratorNext(it)) {
+            if (GoEnterCvm* enter = it.current->AsEnter()) {
+                if (GoFunctionImpl* function = enter->Function())
+                    parameters_.insert(function->Parameters().begin(),
+                                       function->Parameters().end());
+            }
             for (GoCvm* node = it.current->FirstLeaf(); node; node = node->NextPostOrder()) {
                 if (pointerCompatible_ && IsIncompatiblePointerCast(node))
                     *pointerCompatible_ = 0;
@@ -215,6 +221,171 @@ void GoAggregateSplitter::Scan(GoCtrlFlow& flow, GoVarTab&, bool) {
                 if (address->Cluster())
                     clusterTaken_.insert(address->Cluster());
             }
+        }
+    }
+    if (!scan_)
+        return;
+    for (size_t n = 0; n < records_.size(); ++n) {
+        GoVarAccessRecord& record = *records_[n];
+        GoVar* variable = record.variable;
+        PaType* type = variable->Type();
+        if (record.addressNodes.empty() || !variable->AsReal() || !type || type->IsVolatile() ||
+            clusterTaken_.count(variable))
+            continue;
+        FindPointerPartners(record);
+    }
+}
+
+namespace {
+
+// The node whose value the node's value becomes through conversions and
+// pointer additions (as the pointer).
+const GoCvm* ValueUser(const GoCvm*& node) {
+    const GoCvm* parent = node->Parent();
+    while (parent && (parent->Kind() == GoCvm::kCast ||
+                      (parent->Kind() == GoCvm::kPtrAdd && parent->Op1() == node))) {
+        node = parent;
+        parent = node->Parent();
+    }
+    return parent;
+}
+
+// The value below conversions and pointer additions (as the pointer).
+const GoCvm* ValueSource(const GoCvm* node) {
+    while (node && (node->Kind() == GoCvm::kCast || node->Kind() == GoCvm::kPtrAdd))
+        node = node->Op1();
+    return node;
+}
+
+// The variable of a whole-variable load, below conversions.
+GoVar* WholeLoadVariable(const GoCvm* node) {
+    while (node && node->Kind() == GoCvm::kCast)
+        node = node->Op1();
+    const GoIndExprCvm* load = node ? node->AsIndExpr() : nullptr;
+    if (!load || load->Kind() != GoCvm::kLoad || !load->HasVariable() ||
+        !load->AccessesWholeVariable())
+        return nullptr;
+    return load->Variable();
+}
+
+// The variable a whole store writes; null for any other node.
+GoVar* WholeStoreVariable(const GoCvm* node) {
+    const GoIndExprCvm* store = node ? node->AsIndExpr() : nullptr;
+    if (!store || store->Kind() != GoCvm::kStore || !store->HasVariable() ||
+        !store->AccessesWholeVariable())
+        return nullptr;
+    return store->Variable();
+}
+
+bool IsPointerVariable(const GoVar* variable) {
+    PaType* type = variable ? variable->Type() : nullptr;
+    return type && type->AsPointer() && !type->IsVolatile();
+}
+
+} // namespace
+
+GoVar* GoAggregateSplitter::PartnerOf(const GoVarAddrCvm* address) {
+    const GoCvm* node = address;
+    const GoCvm* user = ValueUser(node);
+    if (!user)
+        return nullptr;
+    switch (user->Kind()) {
+    case GoCvm::kStore:
+        return user->Op2() == node ? WholeStoreVariable(user) : nullptr;
+    case GoCvm::kSub:
+    case GoCvm::kPtrSub:
+    case GoCvm::kDiv:
+    case GoCvm::kShr:
+    case GoCvm::kLt:
+    case GoCvm::kGe:
+    case GoCvm::kEq:
+    case GoCvm::kNe: {
+        const GoExprCvm* other = user->Op1() == node ? user->Op2() : user->Op1();
+        const GoExprCvm* mine = user->Op1() == node ? user->Op1() : user->Op2();
+        if (!other || !mine || !other->Type() || !mine->Type() ||
+            !other->Type()->IsIdentical(mine->Type()))
+            return nullptr;
+        return WholeLoadVariable(other);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+bool GoAggregateSplitter::MayHoldAddress(GoVar* pointer) const {
+    if (!pointer->AsReal() || !pointer->IsLocal() || !IsPointerVariable(pointer) ||
+        clusterTaken_.count(pointer) || parameters_.count(pointer->Symbol()))
+        return false;
+    const GoVarAccessRecord* record = RecordOf(pointer);
+    return !record || (record->addressNodes.empty() && !record->unknownOffset);
+}
+
+void GoAggregateSplitter::FindPointerPartners(GoVarAccessRecord& record) {
+    GoVar* target = record.variable;
+    std::vector<GoVar*> members;
+    std::set<GoVar*> inSet;
+    auto join = [&](GoVar* pointer) {
+        if (!pointer || pointer == target || !MayHoldAddress(pointer))
+            return false;
+        if (inSet.insert(pointer).second)
+            members.push_back(pointer);
+        return true;
+    };
+    for (GoVarAddrCvm* address : record.addressNodes) {
+        if (address->Cluster() || !join(PartnerOf(address)))
+            return;
+    }
+    // Close the set over copies: every value stored into a member is the
+    // target's address or another pointer, which joins; every value loaded
+    // from one addresses memory or is copied into another pointer.
+    for (size_t n = 0; n < members.size(); ++n) {
+        const GoVarAccessRecord* own = RecordOf(members[n]);
+        if (!own)
+            continue;
+        uint32_t size = VariableSize(members[n]);
+        for (const auto& [key, group] : own->groups) {
+            for (GoIndExprCvm* access : group.accesses) {
+                int32_t kind = access->Kind();
+                if (kind == GoCvm::kVarMark)
+                    continue;
+                if (key.first != 0 || key.second != size)
+                    return;
+                if (kind == GoCvm::kStore) {
+                    const GoCvm* value = ValueSource(access->Op2());
+                    const GoVarAddrCvm* address = value ? value->AsVarAddr() : nullptr;
+                    if (address && address->Variable() == target && !address->Cluster())
+                        continue;
+                    if (!join(WholeLoadVariable(value)))
+                        return;
+                    continue;
+                }
+                if (kind != GoCvm::kLoad)
+                    return;
+                const GoCvm* node = access;
+                const GoCvm* user = ValueUser(node);
+                const GoIndExprCvm* use = user ? user->AsIndExpr() : nullptr;
+                if (use && !use->AsCall() && use->Op1() == node)
+                    continue;
+                if (use && use->Kind() == GoCvm::kStore && use->Op2() == node &&
+                    join(WholeStoreVariable(use)))
+                    continue;
+                return;
+            }
+        }
+    }
+    GoVar::Real* real = target->AsReal();
+    for (GoVar* pointer : members) {
+        if (!pointer->HasIndirects())
+            continue;
+        GeBitVector indirects = pointer->Indirects();
+        for (uint32_t number : indirects) {
+            if (number >= varTab_.Size())
+                continue;
+            GoVar::Indirect* indirect = varTab_.At(number)->AsIndirect();
+            if (!indirect)
+                continue;
+            indirect->SetTarget(real);
+            real->AddKnownIndirect(indirect);
         }
     }
 }

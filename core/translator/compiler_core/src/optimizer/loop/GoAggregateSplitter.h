@@ -3,6 +3,10 @@
 // unrelated types, and the splitting of local structures whose members are
 // accessed one at a time.
 //
+// With the scan flag set, a variable whose address goes only into local
+// pointer variables that hold nothing else is made the known target of the
+// memory reached through those pointers.
+//
 // A structure is either replaced by one temporary per member, with every
 // whole copy into or out of it turned into member-wise copies (the copy
 // rewrite), or it keeps existing and its accessed members become member
@@ -24,6 +28,7 @@ class GoCtrlFlow;
 class GoCvm;
 class GoIndExprCvm;
 class GoMaker;
+class PaSymbol;
 class GoRootCvm;
 class GoVar;
 class GoVarAddrCvm;
@@ -78,7 +83,16 @@ public:
 
     const GoVarAccessRecord* RecordOf(const GoVar* variable) const;
 
+    // The variable that the address node's value is stored into or compared
+    // with; null when there is none.
+    static GoVar* PartnerOf(const GoVarAddrCvm* address);
+
 private:
+    // Links the memory reached through the pointers that hold the record's
+    // variable's address to that variable, when they hold nothing else.
+    void FindPointerPartners(GoVarAccessRecord& record);
+    // Whether a pointer variable may join the set of the variable's partners.
+    bool MayHoldAddress(GoVar* pointer) const;
     GoVarAccessRecord* Record(GoVar* variable);
     void AddAccess(GoIndExprCvm* access);
     bool SplitVariable(GoVarAccessRecord& record, GoVar* variable);
@@ -111,5 +125,7 @@ private:
     // no new node can take one of their addresses.
     std::set<const GoCvm*> rewritten_;
     std::vector<GoRootCvm*> retired_;
+    // The function's parameters: their values come from outside.
+    std::set<const PaSymbol*> parameters_;
     std::vector<GoIndExprCvm*> retiredAccesses_;
 };

@@ -288,9 +288,9 @@ private:
 
 } // namespace
 
-std::vector<GeBitVector> GoPhiSets::Compute(GoBlockTree* dominatorTree,
-                                            const std::vector<GeBitVector>& definitions) {
-    std::vector<GeBitVector> results(definitions.size());
+GoBitVectorArray GoPhiSets::Compute(GoBlockTree* dominatorTree,
+                                    const GoBitVectorArray& definitions) {
+    GoBitVectorArray results(definitions.size());
     if (!dominatorTree)
         return results;
     PhiSearch search(definitions, results);

@@ -65,10 +65,13 @@ private:
     std::vector<int32_t> depth_;
 };
 
+// One set of variables per block number, each made empty.
+using GoBitVectorArray = std::vector<GeBitVector>;
+
 class GoPhiSets {
 public:
     // Per block number, the variables whose definitions in the blocks (the
     // input sets, by block number) meet at that block.
-    static std::vector<GeBitVector> Compute(GoBlockTree* dominatorTree,
-                                            const std::vector<GeBitVector>& definitions);
+    static GoBitVectorArray Compute(GoBlockTree* dominatorTree,
+                                    const GoBitVectorArray& definitions);
 };
