@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -317,10 +318,13 @@ CgRegalState::CgRegalState() {
 }
 
 // Never destroyed: the back end, which frees the register file from its
-// destructor, may outlive a function-local static made after it.
+// destructor, may outlive a function-local static made after it. Made in
+// static storage, so that a first use at exit after memory ran out needs no
+// allocation.
 CgRegalState& RegalState() {
-    static CgRegalState& state = *new CgRegalState;
-    return state;
+    alignas(CgRegalState) static unsigned char storage[sizeof(CgRegalState)];
+    static CgRegalState* state = new (storage) CgRegalState;
+    return *state;
 }
 
 void RegalError(const char* where, const char* text) {

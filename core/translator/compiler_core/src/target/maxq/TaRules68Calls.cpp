@@ -6,12 +6,6 @@
 #include "codegen/CgRegisterAllocator.h"
 #include "target/maxq/TaRulesSupport.h"
 
-namespace TaRules20 {
-// Defined in TaRules20Calls.cpp.
-void AllocateBlockArgument(CgRewriteNode* in, CgRewriteNode* out, bool staticSource,
-                           int32_t pointerClass);
-} // namespace TaRules20
-
 namespace TaRules68 {
 
 using namespace TaRules20;

@@ -5,11 +5,6 @@
 #include "target/maxq/TaRegisters.h"
 #include "target/maxq/TaRulesSupport.h"
 
-namespace TaRules20 {
-// Defined in TaRules20Conv.cpp.
-void AutoWordAddress(CgRewriteNode* in, CgRewriteNode* out, int32_t stackPointer);
-} // namespace TaRules20
-
 namespace TaRules68 {
 
 using namespace TaRules20;

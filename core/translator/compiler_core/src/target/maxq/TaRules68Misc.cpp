@@ -17,16 +17,6 @@
 #include "target/maxq/TaSwitchType.h"
 #include "util/GeCheck.h"
 
-namespace TaRules20 {
-// The MAXQ20 switch lowerings (TaRules20Misc.cpp).
-int EmitSwitchTrivial(CgRewriteNode* in, CgRewriteNode* out);
-int EmitSwitchCompare8(CgRewriteNode* in, CgRewriteNode* out);
-int EmitSwitchCompare16(CgRewriteNode* in, CgRewriteNode* out);
-int EmitSwitchCompare32(CgRewriteNode* in, CgRewriteNode* out);
-int EmitSwitchTable8(CgRewriteNode* in, CgRewriteNode* out);
-int EmitSwitchTable16(CgRewriteNode* in, CgRewriteNode* out);
-} // namespace TaRules20
-
 namespace TaRules68 {
 
 using namespace TaRules20;

@@ -94,4 +94,19 @@ void SelectAcc(TaOp* accumulator);
 // One instruction through the generator.
 void Apply(int32_t number, TaOp* first, TaOp* second = nullptr);
 
+// Shared with the MAXQ68 actions. The registers of a block argument;
+// pointerClass is a class of the core's own numbering (DP[0] 6, MAXQ68
+// DP[1] 7).
+void AllocateBlockArgument(CgRewriteNode* in, CgRewriteNode* out, bool staticSource,
+                           int32_t pointerClass);
+// The word address of a frame object from the stack pointer.
+void AutoWordAddress(CgRewriteNode* in, CgRewriteNode* out, int32_t stackPointer);
+// The MAXQ20 switch lowerings.
+int EmitSwitchTrivial(CgRewriteNode* in, CgRewriteNode* out);
+int EmitSwitchCompare8(CgRewriteNode* in, CgRewriteNode* out);
+int EmitSwitchCompare16(CgRewriteNode* in, CgRewriteNode* out);
+int EmitSwitchCompare32(CgRewriteNode* in, CgRewriteNode* out);
+int EmitSwitchTable8(CgRewriteNode* in, CgRewriteNode* out);
+int EmitSwitchTable16(CgRewriteNode* in, CgRewriteNode* out);
+
 } // namespace TaRules20
