@@ -1,12 +1,12 @@
 /* A firmware-style C90 program: every declaration form, statement and
-   operator of C90 in the shape real code uses them. The front end must take
-   it without a single diagnostic.
+   operator of C90 in the shape real code uses them. The front end takes it
+   without a diagnostic; the optimizer warns once (two volatile reads).
 RUN: %yemmaxq --no_wrap_diagnostics -I %S/Inputs %s > %t.out 2>&1; echo "exit=$?" >> %t.out
 RUN: FileCheck --input-file=%t.out %s
 CHECK-NOT: {{(Error|Warning|Remark)\[}}
-CHECK: code generation is not available yet
+CHECK: firmware-c90.c",124  Warning[Pa082]: undefined behavior: the order of volatile accesses is undefined in this statement
 CHECK-NOT: {{(Error|Warning|Remark)\[}}
-CHECK: exit=3
+CHECK: exit=0
 */
 #include "regs.h"
 #include "regs.h"   /* guarded: the second inclusion adds nothing */

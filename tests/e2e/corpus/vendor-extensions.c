@@ -6,9 +6,8 @@
 RUN: %yemmaxq -e --no_wrap_diagnostics %s > %t.out 2>&1; echo "exit=$?" >> %t.out
 RUN: FileCheck --input-file=%t.out %s
 CHECK-NOT: {{(Error|Warning|Remark)\[}}
-CHECK: code generation is not available yet
 CHECK-NOT: {{(Error|Warning|Remark)\[}}
-CHECK: exit=3
+CHECK: exit=0
 */
 #pragma once
 

@@ -26,4 +26,4 @@ int use(void)
 }
 // Unreferenced variables are reported at the end of the unit: only own_b.
 // CHECK: attribute-placement.c",11  Warning[Pz177]: variable "own_b" was declared but never referenced
-// CHECK: exit=3
+// CHECK: exit=0

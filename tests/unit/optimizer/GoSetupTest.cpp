@@ -138,14 +138,9 @@ const SetupRun& SetupOf(const std::string& options) {
     return it == Runs().end() ? none : it->second;
 }
 
-TEST(GoMainModuleTest, ModuleEndWithoutBackEndCountsTheObjects) {
-    EXPECT_EQ(ModuleEndTexts(),
-              (std::vector<std::string>{"[GoCallGraphObjects::RunHighLevel]: code generation is "
-                                        "not available yet (2 data objects, 1 "
-                                        "function)",
-                                        "[GoCallGraphObjects::RunHighLevel]: code generation is "
-                                        "not available yet (0 data objects, 0 "
-                                        "functions)"}));
+TEST(GoMainModuleTest, ModuleEndWithoutBackEndIsAnInternalError) {
+    EXPECT_EQ(ModuleEndTexts(), (std::vector<std::string>{"[GoMain::EndModule]: no back end",
+                                                           "[GoMain::EndModule]: no back end"}));
     EXPECT_EQ(GoMain::Instance().CodeObjects().FunctionCount(), 0u)
         << "the module's objects are freed";
 }

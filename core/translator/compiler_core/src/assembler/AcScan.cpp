@@ -402,8 +402,8 @@ int Peek(size_t i) {
     while (b.next + i >= b.chars.size()) {
         if (!b.builtin || s.inputEnded || !s.input)
             return -1;
-        if (b.next + i >= b.next + kScanBufferSize - 1)
-            ScannerFatal("input buffer overflow, can't enlarge buffer because scanner uses REJECT");
+        // The compiler's own text can hold lexemes of any length (a long C
+        // identifier becomes a long label): the buffer grows with them.
         int c = s.input->GetChar();
         if (c < 0)
             return -1;

@@ -1,5 +1,6 @@
 #include "optimizer/GoMain.h"
 
+#include "backend/BeInput.h"
 #include "console/MsConsole.h"
 #include "optimizer/GoCallGraphObjects.h"
 #include "optimizer/GoCvmRoot.h"
@@ -127,6 +128,8 @@ void GoMain::StartModule(const OgModuleRecord& module) {
     cachedSymbol_ = nullptr;
     cachedSettings_.reset();
     codeObjects_->Clear();
+    if (backEnd_)
+        backEnd_->StartModule(module);
 }
 
 void GoMain::DataObject(PaSymbol* symbol, uint32_t value,
@@ -150,30 +153,18 @@ void GoMain::Function(PaSymbol* symbol, GoEnterCvm* entry, const std::vector<PaS
     codeObjects_->AddFunction(function, references);
 }
 
-namespace {
-
-std::string Counted(size_t count, const char* what) {
-    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
-}
-
-} // namespace
-
-// Stand-in until the functions' hand-over to the back end is merged: the
-// module ends here with what it held. With the hand-over, the module start
-// is forwarded to the back end, and the end runs the high-level optimizer
-// (codeObjects_->RunHighLevel) and then the back end's module end.
+// Runs the high-level optimizer over the module's objects, which hands
+// them to the back end, and then ends the back end's module. A module with
+// errors hands nothing over (the optimizer checks the error count).
 void GoMain::EndModule() {
-    if (MsConsole::Instance().ErrorCount() != 0) {
-        // Nothing of a module with errors reaches the back end.
+    if (!backEnd_) {
         codeObjects_->Clear();
+        MsConsole::Instance().ReportInternalError("GoMain::EndModule", "no back end");
         return;
     }
-    std::string counts = Counted(codeObjects_->DataObjectCount(), "data object") + ", " +
-                         Counted(codeObjects_->FunctionCount(), "function");
+    codeObjects_->RunHighLevel(backEnd_);
     codeObjects_->Clear();
-    MsConsole::Instance().ReportInternalError("GoCallGraphObjects::RunHighLevel",
-                                              "code generation is not available yet (" + counts +
-                                                  ")");
+    backEnd_->EndModule();
 }
 
 bool GoMain::IsLowOptimization(PaSymbol* symbol) {

@@ -93,6 +93,8 @@ public:
     // A detached expression in canonical form; the node that replaces it
     // (null for a conditional expression of void type).
     GoExprCvm* Expr(GoExprCvm* node, bool used, GoCanonicalizeState& state);
+    // Expr's cases; Expr itself hops to a fresh stack every so many levels.
+    GoExprCvm* ExprAt(GoExprCvm* node, bool used, GoCanonicalizeState& state);
     // The expression of an expression statement; null when nothing is left.
     GoExprCvm* ExprStatement(GoExprCvm* node, GoCanonicalizeState& state);
     // A call or load that stays in place, with canonical operands.
@@ -187,4 +189,6 @@ private:
     GoFunctionImpl* function_;
     GoMaker& maker_;
     GoTargetControlAdvanced* control_;
+    // Nesting of the expression walk.
+    int32_t exprDepth_ = 0;
 };

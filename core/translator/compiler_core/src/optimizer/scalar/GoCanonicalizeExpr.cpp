@@ -4,6 +4,7 @@
 // becomes a statement queued in front of the current one, mostly a store
 // into a new compiler temporary whose load then stands in the expression.
 
+#include "console/MsConsole.h"
 #include "optimizer/GoCvmAdapter.h"
 #include "optimizer/GoCvmExpr.h"
 #include "optimizer/GoCvmRoot.h"
@@ -14,6 +15,7 @@
 #include "optimizer/scalar/GoCanonicalize.h"
 #include "parser/GoBuilder.h"
 #include "parser/qor_specific/PaTypeQor.h"
+#include "util/GeFreshStack.h"
 
 namespace {
 
@@ -95,7 +97,25 @@ GoExprCvm* GoCanonicalizeImpl::CopyStore(GoExprCvm* destination, GoExprCvm* sour
 // ---------------------------------------------------------------------------
 // The table
 
+// Expressions nest as deep as the source writes them: every so many levels
+// the walk goes on on a fresh stack, so that its depth is bounded by memory.
 GoExprCvm* GoCanonicalizeImpl::Expr(GoExprCvm* node, bool used, GoCanonicalizeState& state) {
+    constexpr int32_t kLevelsPerStack = 400;
+    struct Level {
+        int32_t& depth;
+        explicit Level(int32_t& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+    } level(exprDepth_);
+    if (exprDepth_ % kLevelsPerStack != 0)
+        return ExprAt(node, used, state);
+    GoExprCvm* result = nullptr;
+    auto body = [&] { result = ExprAt(node, used, state); };
+    if (!GeRunOnFreshStack(body, size_t(32) << 20))
+        throw MsConsole::BadAlloc();
+    return result;
+}
+
+GoExprCvm* GoCanonicalizeImpl::ExprAt(GoExprCvm* node, bool used, GoCanonicalizeState& state) {
     switch (node->Kind()) {
     case kArgListEnd:
     case kConst:
