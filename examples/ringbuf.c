@@ -27,7 +27,8 @@ __interrupt void uart_receive(void)
 static int rx_get(void)
 {
     unsigned char byte;
-    if (rx_head == rx_tail)
+    unsigned char head = rx_head; /* one volatile read per statement */
+    if (head == rx_tail)
         return -1;
     byte = rx_buffer[rx_tail];
     rx_tail = (unsigned char)((rx_tail + 1u) % RX_SIZE);

@@ -222,9 +222,13 @@ bool BeTargetControl::CheckCall(PaFunctionSymbol*, PaType* functionType, const D
     return IsNotInterrupt(functionType);
 }
 
-// Unused routines and variables stay until the back end decides.
-bool BeTargetControl::RoutineMayBeRemoved(PaFunctionSymbol*) { return false; }
-bool BeTargetControl::VariableMayBeRemoved(PaVariableSymbol*) { return false; }
+// An unused routine may go unless its vector or the task scheduler enters it;
+// an unused variable may always go.
+bool BeTargetControl::RoutineMayBeRemoved(PaFunctionSymbol* routine) {
+    PaType* type = routine ? routine->Type() : nullptr;
+    return !IsInterrupt(type) && !IsTask(type);
+}
+bool BeTargetControl::VariableMayBeRemoved(PaVariableSymbol*) { return true; }
 
 bool BeTargetControl::CallSiteQuery(PaFunctionSymbol*, int) { return false; }
 bool BeTargetControl::CallQuery(PaFunctionSymbol*, int) { return false; }
