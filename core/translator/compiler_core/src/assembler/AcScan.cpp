@@ -14,6 +14,7 @@
 #include "util/GeCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <cstdio>
@@ -394,11 +395,10 @@ Scanner& Sc() {
 
 Buffer& Current() { return *Sc().buffers.back(); }
 
-// Character i of the current buffer from its match position, refilling a
-// built-in buffer one character at a time; -1 past the end of the buffer.
-int Peek(size_t i) {
+// Refills a built-in buffer one character at a time until character i from
+// its match position is there; -1 when the input ends first.
+int PeekRefill(Buffer& b, size_t i) {
     Scanner& s = Sc();
-    Buffer& b = Current();
     while (b.next + i >= b.chars.size()) {
         if (!b.builtin || s.inputEnded || !s.input)
             return -1;
@@ -419,7 +419,28 @@ int Peek(size_t i) {
     return static_cast<unsigned char>(b.chars[b.next + i]);
 }
 
-int Upper(int c) { return c < 0 ? c : std::toupper(c); }
+// Character i of the current buffer from its match position, refilling a
+// built-in buffer; -1 past the end of the buffer.
+inline int Peek(size_t i) {
+    Buffer& b = Current();
+    if (b.next + i < b.chars.size())
+        return static_cast<unsigned char>(b.chars[b.next + i]);
+    return PeekRefill(b, i);
+}
+
+// std::toupper of every byte, taken once: the character-type locale is set
+// before anything is assembled.
+const unsigned char* UpperTable() {
+    static const auto table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int c = 0; c < 256; ++c)
+            t[c] = static_cast<unsigned char>(std::toupper(c));
+        return t;
+    }();
+    return table.data();
+}
+
+int Upper(int c) { return c < 0 ? c : UpperTable()[c]; }
 bool IsBlank(int c) { return c == ' ' || c == '\t'; }
 bool IsIdStart(int c) { return c >= 0 && (std::isalpha(c) || c == '_' || c == '?'); }
 bool IsIdChar(int c) { return c >= 0 && (std::isalnum(c) || c == '_' || c == '?' || c == '$'); }
@@ -468,7 +489,7 @@ size_t QidEnd(size_t i) {
 size_t Literal(size_t i, const char* text) {
     size_t n = 0;
     for (; text[n]; ++n) {
-        if (Upper(Peek(i + n)) != std::toupper(static_cast<unsigned char>(text[n])))
+        if (Upper(Peek(i + n)) != UpperTable()[static_cast<unsigned char>(text[n])])
             return 0;
     }
     return n;
@@ -482,7 +503,7 @@ std::string Text(size_t from, size_t to) {
 std::string UpperWord(size_t from, size_t to) {
     std::string w = Text(from, to);
     for (char& c : w)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = static_cast<char>(UpperTable()[static_cast<unsigned char>(c)]);
     return w;
 }
 

@@ -332,7 +332,10 @@ bool MayCoalesce(reg_node_C01* p, reg_node_C01* q) {
 }
 
 // Merges q into p with the weight of the preference that joined them.
-void Coalesce(int32_t weight, reg_node_C01* p, reg_node_C01* q) {
+// `tail`, when given, holds a link of p's preference list to start the search
+// for its end from; it is left at the link q's preferences were appended to,
+// so that merging many nodes into one walks each list once.
+void Coalesce(int32_t weight, reg_node_C01* p, reg_node_C01* q, pref_node*** tail = nullptr) {
     if (Merged(p)) {
         RegalError("coalesce", "Register already coalesced");
         return;
@@ -373,11 +376,13 @@ void Coalesce(int32_t weight, reg_node_C01* p, reg_node_C01* q) {
         nb->inflicted -= arc->fromPartner;
     }
     if (q->preferences) {
-        pref_node** tail = &p->preferences;
-        while (*tail)
-            tail = &(*tail)->next;
-        *tail = q->preferences;
+        pref_node** end = tail && *tail ? *tail : &p->preferences;
+        while (*end)
+            end = &(*end)->next;
+        *end = q->preferences;
         q->preferences = nullptr;
+        if (tail)
+            *tail = end;
     }
     q->mergedInto = p;
 }
@@ -387,6 +392,7 @@ void CoalescingPass(bool sameClassOnly) {
         if (Merged(p) || !p->preferences)
             continue;
         bool absorbed = false;
+        pref_node** tail = nullptr;
         for (pref_node* arc = p->preferences; arc; arc = arc->next) {
             reg_node_C01* q = representative_C01(arc->partner);
             if (arc->path != 0 || q == p)
@@ -394,7 +400,7 @@ void CoalescingPass(bool sameClassOnly) {
             if (sameClassOnly && q->registerClass != p->registerClass)
                 continue;
             if (MayCoalesce(p, q)) {
-                Coalesce(arc->weight, p, q);
+                Coalesce(arc->weight, p, q, &tail);
                 absorbed = true;
             }
         }
@@ -575,6 +581,7 @@ int assign_colors_C01() {
     // 1. Temporaries of one-register classes: the first of each class takes
     // the register, the later ones are merged into it.
     std::vector<reg_node_C01*> firstOfClass(static_cast<size_t>(file.ClassCount()), nullptr);
+    std::vector<pref_node**> firstTail(firstOfClass.size(), nullptr);
     for (reg_node_C01* node = state.queueHead; node; node = node->first) {
         if (!IsValueNode(node) || Merged(node) || node->style != kRegTemporary ||
             file.ClassSize(node->registerClass) != 1)
@@ -588,7 +595,7 @@ int assign_colors_C01() {
         }
         if (FindHardInterference(first, node))
             RegalError("assign_colors_C01", "cannot coalesce physical regs");
-        Coalesce(0, first, node);
+        Coalesce(0, first, node, &firstTail[node->registerClass]);
     }
 
     // 2. Preference clean-up.

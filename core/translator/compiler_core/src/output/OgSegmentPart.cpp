@@ -15,6 +15,7 @@
 #include "util/GeTracer.h"
 
 #include <cctype>
+#include <deque>
 #include <map>
 #include <ostream>
 #include <set>
@@ -211,7 +212,8 @@ public:
     int rootFlag;
     std::string name;
     OgAsmLabelConcrete* currentFunction = nullptr;
-    std::vector<OgAsmSource> items;
+    // A deque: a big function's records are never moved as the list grows.
+    std::deque<OgAsmSource> items;
     std::vector<uint32_t> sizes;
     std::vector<std::pair<uint32_t, size_t>> origins;
     std::vector<std::pair<int, size_t>> modes;
