@@ -14,6 +14,7 @@
 #include "parser/DiStatement.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -71,6 +72,49 @@ PaSymbol* GroupVariable(const GoCvm* address) {
     return nullptr;
 }
 
+// The walk behind SequenceParent: passed(p) for each node that orders its
+// operands and is entered from a later operand, volatile(p) for each volatile
+// access entered through its address.
+template <class Passed, class Volatile>
+GoCvm* Climb(GoCvm* start, const GoCvm* address, bool flag, Passed passed,
+             Volatile volatileAccess) {
+    GoCvm* c = start;
+    for (;;) {
+        GoCvm* p = c->Parent();
+        if (!p || !p->AsExpr())
+            return nullptr;
+        switch (p->Kind()) {
+        case GoCvm::kFCall:
+        case GoCvm::kVCall:
+            return p;
+        case GoCvm::kComma:
+        case GoCvm::kAlternatives:
+        case GoCvm::kQMark:
+        case GoCvm::kLogAnd:
+        case GoCvm::kLogOr:
+            if (c == p->Op1())
+                return p;
+            passed(p);
+            break;
+        default:
+            if (c == p->Op1() && IsVolatileAccess(p))
+                volatileAccess(p);
+            if (flag && IsStoreOrModification(p)) {
+                if (address) {
+                    if (c == p->Op2() && p->Op1() && p->Op1()->Equals(address))
+                        return p;
+                } else if (c == p->Op2() && p->OperandPointeeInfo()) {
+                    // Only the value stored is unordered with the access:
+                    // the address is read before it.
+                    return p;
+                }
+            }
+            break;
+        }
+        c = p;
+    }
+}
+
 } // namespace
 
 void GoCanonicalizeWarner::Buckets::Add(GoCvm* parent, GoCvm* member) {
@@ -115,43 +159,14 @@ void GoCanonicalizeWarner::SortInds(const Nodes& group) {
 
 GoCvm* GoCanonicalizeWarner::SequenceParent(GoCvm* start, GoCvm* other, const GoCvm* address,
                                             bool flag, Ordering& ordering) {
-    GoCvm* c = start;
-    for (;;) {
-        GoCvm* p = c->Parent();
-        if (!p || !p->AsExpr())
-            return nullptr;
-        switch (p->Kind()) {
-        case GoCvm::kFCall:
-        case GoCvm::kVCall:
-            return p;
-        case GoCvm::kComma:
-        case GoCvm::kAlternatives:
-        case GoCvm::kQMark:
-        case GoCvm::kLogAnd:
-        case GoCvm::kLogOr:
-            if (c == p->Op1())
-                return p;
-            ordering[p].push_back(other);
-            break;
-        default:
+    return Climb(
+        start, address, flag, [&](GoCvm* p) { ordering[p].push_back(other); },
+        [&](GoCvm* p) {
             // A volatile access through an address that holds other comes
             // after it.
-            if (c == p->Op1() && IsVolatileAccess(p) && IsVolatileAccess(other))
+            if (IsVolatileAccess(other))
                 ordering[other].push_back(p);
-            if (flag && IsStoreOrModification(p)) {
-                if (address) {
-                    if (c == p->Op2() && p->Op1() && p->Op1()->Equals(address))
-                        return p;
-                } else if (c == p->Op2() && p->OperandPointeeInfo()) {
-                    // Only the value stored is unordered with the access:
-                    // the address is read before it.
-                    return p;
-                }
-            }
-            break;
-        }
-        c = p;
-    }
+        });
 }
 
 bool GoCanonicalizeWarner::CheckGroup(const Nodes& bucket, Ordering& ordering, bool flag) {
@@ -199,6 +214,7 @@ bool GoCanonicalizeWarner::CheckWrites(const GoCvm* address) {
         if (!p)
             continue;
         GoCvm* q = SequenceParent(p, p, address, true, ordering_);
+        next_[p] = q;
         buckets_.Add(q, IsStoreOrModification(p) ? nullptr : p);
     }
     for (GoCvm* parent : buckets_.worklist) {
@@ -220,6 +236,8 @@ void GoCanonicalizeWarner::Statement(GoRootCvm* root, const DiSourceRange& range
         if (writes_.empty())
             continue;
         buckets_ = Buckets();
+        next_.clear();
+        settled_.clear();
         ordering_.clear();
         PaSymbol* variable = GroupVariable(address);
         if (!CheckWrites(address))
@@ -237,34 +255,87 @@ void GoCanonicalizeWarner::Statement(GoRootCvm* root, const DiSourceRange& range
 }
 
 // Whether the read x of the group is ordered with every write that could
-// change what it reads.
+// change what it reads. The walk up from x records nothing in ordering_: the
+// nodes it passes would only ever be asked about x, so they are kept for this
+// read alone. The nodes known to be ordered with x (the sequence parents met
+// and the nodes listed after them) are gathered only when a bucket on the way
+// has members, so a read under no bucket costs one walk.
 bool GoCanonicalizeWarner::ReadIsOrdered(GoCvm* x) {
-    Nodes known; // nodes known to be ordered with x
-    auto addKnown = [&](GoCvm* f) {
-        known.push_back(f);
-        const Nodes& after = OrderingOf(ordering_, f);
-        known.insert(known.end(), after.begin(), after.end());
-    };
+    std::vector<GoCvm*> passed; // sequencing nodes x is evaluated after
+    std::vector<GoCvm*> met;    // sequence parents met so far
+    std::unordered_set<const GoCvm*> after, known;
+    size_t passedDone = 0, metDone = 0;
     const GoCvm* own = x->Op1();
+    auto up = [&](GoCvm* from) {
+        return Climb(
+            from, own, true, [&](GoCvm* p) { passed.push_back(p); }, [](GoCvm*) {});
+    };
     GoCvm* f = x;
     for (;;) {
-        f = SequenceParent(f, x, own, true, ordering_);
+        f = up(f);
         while (f && f->Kind() == GoCvm::kAlternatives) {
-            addKnown(f);
-            f = SequenceParent(f, x, own, true, ordering_);
+            met.push_back(f);
+            f = up(f);
         }
         if (IsStoreOrModification(f))
             return true;
-        for (GoCvm* y : buckets_.Of(f)) {
-            if (Contains(OrderingOf(ordering_, y), x) || Contains(known, y))
+        const Nodes& bucket = buckets_.Of(f);
+        if (!bucket.empty()) {
+            for (; passedDone < passed.size(); ++passedDone)
+                after.insert(passed[passedDone]);
+            for (; metDone < met.size(); ++metDone) {
+                known.insert(met[metDone]);
+                const Nodes& later = OrderingOf(ordering_, met[metDone]);
+                known.insert(later.begin(), later.end());
+            }
+        }
+        for (GoCvm* y : bucket) {
+            if (after.count(y) || Contains(OrderingOf(ordering_, y), x) || known.count(y))
                 continue;
             if (!BitsDisjoint(x, y))
                 return false;
         }
         if (!f)
             return true;
-        addKnown(f);
+        // From a bucket parent up, x meets the parents the writes met; when
+        // each of their buckets holds only the parent below, x passes them.
+        if (buckets_.members.count(f) && SettledAbove(f))
+            return true;
+        met.push_back(f);
     }
+}
+
+// Whether a read that has met the bucket parent p passes every bucket above
+// it: each holds only the parent below it (which the read met too), up to a
+// store, which ends the read's walk, or the top. Memoized along the chain.
+bool GoCanonicalizeWarner::SettledAbove(GoCvm* p) {
+    std::vector<GoCvm*> path;
+    bool clean = true;
+    for (GoCvm* n = p;;) {
+        auto known = settled_.find(n);
+        if (known != settled_.end()) {
+            clean = known->second;
+            break;
+        }
+        path.push_back(n);
+        GoCvm* q = next_[n];
+        if (IsStoreOrModification(q))
+            break;
+        // Reads check no bucket of an alternatives node.
+        if (!q || q->Kind() != GoCvm::kAlternatives) {
+            const Nodes& bucket = buckets_.Of(q);
+            if (std::any_of(bucket.begin(), bucket.end(), [n](GoCvm* m) { return m != n; })) {
+                clean = false;
+                break;
+            }
+            if (!q)
+                break;
+        }
+        n = q;
+    }
+    for (GoCvm* n : path)
+        settled_[n] = clean;
+    return clean;
 }
 
 void GoCanonicalizeWarner::CheckVolatiles(const DiSourceRange& range) {
@@ -319,5 +390,7 @@ void GoCanonicalizeWarner::Release() {
     reads_.clear();
     writes_.clear();
     buckets_ = Buckets();
+    next_.clear();
+    settled_.clear();
     ordering_.clear();
 }

@@ -49,6 +49,7 @@ private:
     void SortInds(const Nodes& group);
     bool CheckWrites(const GoCvm* address);
     bool ReadIsOrdered(GoCvm* x);
+    bool SettledAbove(GoCvm* p);
     void CheckVolatiles(const DiSourceRange& range);
 
     std::deque<GoCvm*> volatiles_;
@@ -63,5 +64,9 @@ private:
         const Nodes& Of(const GoCvm* parent) const;
     };
     Buckets buckets_;
+    // Per bucket parent: the next parent up, and whether every bucket a read
+    // checks above it holds only the parent below it.
+    std::unordered_map<const GoCvm*, GoCvm*> next_;
+    std::unordered_map<const GoCvm*, bool> settled_;
     Ordering ordering_;
 };
