@@ -1,0 +1,141 @@
+/* Integer operators at 8, 16 and 32 bits. Operands come from volatile
+   objects so that the arithmetic happens at run time. */
+volatile signed char vsc1 = -100, vsc2 = 7;
+volatile unsigned char vuc1 = 200, vuc2 = 7;
+volatile short vs1 = -30000, vs2 = 123;
+volatile unsigned short vus1 = 60000u, vus2 = 123;
+volatile long vl1 = -2000000000L, vl2 = 12345L;
+volatile unsigned long vul1 = 4000000000UL, vul2 = 12345UL;
+volatile int vn = 3;
+
+#define CHECK(n, cond) if (!(cond)) return n
+
+int main(void)
+{
+    signed char sc1 = vsc1, sc2 = vsc2;
+    unsigned char uc1 = vuc1, uc2 = vuc2;
+    short s1 = vs1, s2 = vs2;
+    unsigned short us1 = vus1, us2 = vus2;
+    long l1 = vl1, l2 = vl2;
+    unsigned long ul1 = vul1, ul2 = vul2;
+    int n = vn;
+
+    /* 8 bits: results are int, then truncated on assignment. */
+    CHECK(1, sc1 + sc2 == -93);
+    CHECK(2, sc1 - sc2 == -107);
+    CHECK(3, sc1 * sc2 == -700);
+    CHECK(4, sc1 / sc2 == -14);
+    CHECK(5, sc1 % sc2 == -2);
+    CHECK(6, (signed char)(sc1 * sc2) == 68);
+    CHECK(7, uc1 + uc2 == 207);
+    CHECK(8, (unsigned char)(uc1 * uc2) == 120);
+    CHECK(9, uc1 / uc2 == 28);
+    CHECK(10, uc1 % uc2 == 4);
+    CHECK(11, (sc1 >> 2) == -25);
+    CHECK(12, (uc1 >> n) == 25);
+    CHECK(13, (unsigned char)(uc1 << n) == 64);
+    CHECK(14, (uc1 & uc2) == 0 && (uc1 | uc2) == 207 && (uc1 ^ uc2) == 207);
+    CHECK(15, (unsigned char)~uc1 == 55 && ~sc2 == -8);
+
+    /* 16 bits. */
+    CHECK(20, s1 + s2 == -29877);
+    CHECK(21, (short)(s1 - s2 - 10000) == 25413);
+    CHECK(22, (short)((unsigned short)s1 * (unsigned short)s2) == -19984);
+    CHECK(23, s1 / s2 == -243 && s1 % s2 == -111);
+    CHECK(24, -s1 / s2 == 243 && -s1 % -s2 == 111);
+    CHECK(25, us1 / us2 == 487 && us1 % us2 == 99);
+    CHECK(26, (unsigned short)(us1 + us2) == 60123u && (unsigned short)(us1 * us2) == 39968u);
+    CHECK(27, (unsigned short)(us2 * 3) == 369u);
+    CHECK(28, (s1 >> n) == -3750 && (us1 >> n) == 7500);
+    CHECK(29, (unsigned short)(us1 << n) == 21248u && (short)((unsigned short)s2 << 9) == -2560);
+    CHECK(30, (us1 & 0x0FF0) == 0x0A60 && (us1 | 0x000F) == 0xEA6F && (us1 ^ 0xFFFF) == 0x159F);
+    CHECK(31, (unsigned short)~us2 == 65412u && ~s2 == -124);
+    CHECK(32, !s1 == 0 && !(s1 - s1) == 1);
+
+    /* 32 bits. */
+    CHECK(40, l1 + l2 == -1999987655L);
+    CHECK(41, l1 - l2 == -2000012345L);
+    CHECK(42, (long)((unsigned long)l1 * 3) == -1705032704L && l2 * -3 == -37035L);
+    CHECK(43, l1 / l2 == -162008L && l1 % l2 == -11240L);
+    CHECK(44, ul1 / ul2 == 324017UL && ul1 % ul2 == 10135UL);
+    CHECK(45, ul1 + ul1 == 3705032704UL && ul2 - ul1 == 294979641UL);
+    CHECK(46, ul1 * ul2 == 760997888UL);
+    CHECK(47, (l1 >> n) == -250000000L && (ul1 >> n) == 500000000UL);
+    CHECK(48, (l2 << 17) == 1618083840L && (ul1 << n) == 1935228928UL);
+    CHECK(49, (l1 >> 20) == -1908L && (ul1 >> 31) == 1 && (l2 << 31) == (long)0x80000000UL);
+    CHECK(50, (ul1 & 0xFFFF) == 0x2800 && (ul1 | 1) == 4000000001UL && (ul1 ^ ul2) == 0xEE6B1839UL);
+    CHECK(51, ~ul2 == 0xFFFFCFC6UL && ~l1 == 1999999999L);
+    CHECK(52, !l2 == 0 && !(l2 - 12345L) == 1);
+
+    /* Comparisons, signed and unsigned. */
+    CHECK(60, sc1 < sc2 && uc1 > uc2 && s1 < s2 && us1 > us2 && l1 < l2 && ul1 > ul2);
+    CHECK(61, sc1 <= sc2 && !(sc1 >= sc2) && sc1 != sc2 && !(sc1 == sc2));
+    CHECK(62, us1 >= us2 && !(us1 <= us2) && (l1 <= l1) && (ul2 >= ul2));
+    CHECK(63, (l1 < 0) && !(ul1 < 0x80000000UL) && (s1 < 0) && (us1 > 0x7FFF));
+    CHECK(64, ((unsigned short)s1 > us2) && ((unsigned long)l1 > ul2));
+
+    /* Compound assignment and ++/--. */
+    {
+        signed char c = sc2;
+        unsigned char u = uc1;
+        short s = s2;
+        unsigned short w = us1;
+        long l = l2;
+        unsigned long ul = ul1;
+        c += 120; CHECK(70, c == 127);
+        c++; CHECK(71, c == -128);
+        c--; CHECK(72, c == 127);
+        u += 100; CHECK(73, u == 44);
+        u -= 50; CHECK(74, u == 250);
+        u *= 3; CHECK(75, u == 238);
+        u /= 5; CHECK(76, u == 47);
+        u %= 10; CHECK(77, u == 7);
+        u <<= 5; CHECK(78, u == 224);
+        u >>= 2; CHECK(79, u == 56);
+        u |= 3; u &= 0x3A; u ^= 0xFF; CHECK(80, u == 0xC5);
+        s *= -2; CHECK(81, s == -246);
+        s /= 4; CHECK(82, s == -61);
+        s %= 7; CHECK(83, s == -5);
+        s <<= 3; CHECK(84, s == -40);
+        s >>= 1; CHECK(85, s == -20);
+        --s; s--; CHECK(86, s == -22);
+        w += 6000; CHECK(87, w == 464);
+        w -= 500; CHECK(88, w == 65500u);
+        ++w; w++; CHECK(89, w == 65502u);
+        l *= l; CHECK(90, l == 152399025L);
+        l -= 152400000L; CHECK(91, l == -975L);
+        l /= 7; CHECK(92, l == -139L);
+        l <<= 20; CHECK(93, l == -145752064L);
+        l >>= 3; CHECK(94, l == -18219008L);
+        l %= 1000; CHECK(95, l == -8L);
+        ul += ul; CHECK(96, ul == 3705032704UL);
+        ul >>= 1; CHECK(97, ul == 1852516352UL);
+        ul ^= 0xFFFFFFFFUL; ul |= 1; ul &= 0xF0F0F0F1UL; CHECK(98, ul == 0x9090D0F1UL);
+        ul++; CHECK(99, ul == 0x9090D0F2UL);
+        ul = 0xFFFFFFFFUL; ul++; CHECK(100, ul == 0);
+        ul--; CHECK(101, ul == 0xFFFFFFFFUL);
+        l = 0xFFFF; l++; CHECK(102, l == 0x10000L);
+        l--; CHECK(103, l == 0xFFFF);
+        CHECK(104, s++ == -22 && s == -21 && ++s == -20 && s-- == -20 && --s == -22);
+    }
+
+    /* Conversions between the widths. */
+    {
+        long wide = sc1;
+        unsigned long uwide = uc1;
+        short mid = sc1;
+        unsigned short umid = sc1;
+        signed char narrow = (signed char)s2;
+        unsigned char unarrow = (unsigned char)us1;
+        CHECK(110, wide == -100L && uwide == 200UL);
+        CHECK(111, mid == -100 && umid == 65436u);
+        CHECK(112, narrow == 123 && unarrow == 0x60);
+        CHECK(113, (long)s1 == -30000L && (unsigned long)s1 == 4294937296UL);
+        CHECK(114, (long)us1 == 60000L && (short)us1 == -5536);
+        CHECK(115, (short)l1 == 27648 && (unsigned short)ul1 == 0x2800);
+        CHECK(116, (signed char)l1 == 0 && (signed char)(l1 + 0xFF) == -1);
+        CHECK(117, (unsigned char)ul2 == 0x39 && (signed char)uc1 == -56);
+        CHECK(118, (unsigned long)(signed char)uc1 == 0xFFFFFFC8UL);
+        }
+    return 0;
+}
