@@ -17,8 +17,25 @@
 ?INTERRUPT15:
  RET
 
+; Copies LC[1] bytes from the byte address in BP to the one in DP[0]. Only
+; DP[0] reads bytes, so it takes turns at the source and the destination.
 ?move_long_b:
- LJUMP ?move_long
+ PUSH A[0]
+ PUSH A[1]
+ MOVE A[0], BP
+ MOVE A[1], DP[0]
+?mlb_loop:
+ MOVE DP[0], A[0]
+ MOVE GR, @DP[0]++
+ MOVE A[0], DP[0]
+ MOVE DP[0], A[1]
+ MOVE @DP[0], GR
+ MOVE NUL, @DP[0]++
+ MOVE A[1], DP[0]
+ DJNZ LC[1], ?mlb_loop
+ POP A[1]
+ POP A[0]
+ RET
 
 ; Copies LC[1] words from BP to DP[1]. OFFS steps through the source, BP
 ; moves on by 256 words each time OFFS wraps.

@@ -235,7 +235,7 @@ void BeInitializedVariableGenerator::Emit(PaVariableSymbol* object, uint64_t siz
     if (!output)
         return;
     std::string name = object ? object->Name() : "";
-    OgAsmLabelConcrete* initializerLabel = output->ModuleLabel("<Initializer for " + name + ">");
+    OgAsmLabelConcrete* initializerLabel = owner_.InitializerLabel(name);
     if (label)
         Part()->PlaceLabel(label, 0);
     owner_.Reserve(Part(), size);

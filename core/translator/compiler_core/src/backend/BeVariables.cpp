@@ -362,6 +362,16 @@ OgSegmentPart* BeVariables::GetSegmentPart(const BeSegment* segment, uint32_t al
 
 void BeVariables::ClearSegmentParts() { parts_.clear(); }
 
+OgAsmLabelConcrete* BeVariables::InitializerLabel(const std::string& name) {
+    std::string text = "<Initializer for " + name + ">";
+    OgAsmLabelConcrete* label = GetOutputGenerator()->ModuleLabel(text);
+    if (!initializerLabels_.insert(label).second) {
+        label = GetOutputGenerator()->UniqueLocalLabel(text, true);
+        initializerLabels_.insert(label);
+    }
+    return label;
+}
+
 BeVariablesClusterGenerator* BeVariables::CreateClusterGenerator() {
     return new BeVariablesClusterGenerator(*this, *target_);
 }

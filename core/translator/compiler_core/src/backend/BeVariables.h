@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class BeSettings;
@@ -133,6 +134,10 @@ public:
                                           OgAsmLabelConcrete* label, int flag, bool located,
                                           uint64_t address, bool keep);
     virtual void ClearSegmentParts();
+    // The label of a variable's separate initializer, named after the
+    // variable; two variables of one name (static locals, equal string
+    // literals) get distinct labels.
+    OgAsmLabelConcrete* InitializerLabel(const std::string& name);
     virtual const std::string& Indentation();
     virtual BeVariablesClusterGenerator* CreateClusterGenerator();
 
@@ -159,6 +164,8 @@ private:
     std::map<std::string, OgSegmentPart*> parts_;
     // The segments named by declarations and pragmas.
     std::map<std::string, std::unique_ptr<BeSegment>> namedSegments_;
+    // The initializer labels handed out.
+    std::unordered_set<OgAsmLabelConcrete*> initializerLabels_;
 };
 
 // Fill bytes that bring a size up to a multiple of the alignment.

@@ -18,8 +18,12 @@ namespace {
 constexpr const char* kOutputLines = "BeVariablesBasicType - OutputLines";
 constexpr size_t kLineLimit = 80;
 
-uint64_t Bits(const SsValue& value) {
-    return uint64_t(value.ToWord(0)) | (uint64_t(value.ToWord(1)) << 32);
+// The value's bits; a value of at most 4 bytes (a float) has no second word.
+uint64_t Bits(const SsValue& value, uint64_t size = 8) {
+    uint64_t bits = value.ToWord(0);
+    if (size > 4)
+        bits |= uint64_t(value.ToWord(1)) << 32;
+    return bits;
 }
 
 // The value sign-extended from the type's width when the type is signed.
@@ -95,11 +99,11 @@ void BeVariablesBasicType::IntegerValue(PaIntegerType* type, const SsValue& valu
 }
 
 void BeVariablesBasicType::FloatValue(PaType* type, const SsValue& value) {
-    OutputLines(type->Size(), nullptr, Bits(value), true);
+    OutputLines(type->Size(), nullptr, Bits(value, type->Size()), true);
 }
 
 void BeVariablesBasicType::FixedPointValue(PaType* type, const SsValue& value) {
-    OutputLines(type->Size(), nullptr, Bits(value), true);
+    OutputLines(type->Size(), nullptr, Bits(value, type->Size()), true);
 }
 
 void BeVariablesBasicType::AddressInPointer(PaPointerType* type, PaSymbol* symbol,

@@ -356,7 +356,10 @@ void CgVariableTab::FixStorage(CgInterface& target) {
             storage->allocated = 0;
         if (location->OwnParameterFlag())
             continue;
-        if (location->RootKind() != location->RequestedKind())
+        // An alias (a stack parameter's register home) lives where its root
+        // does; register storage of its own would give its references
+        // register terminals with no register behind them.
+        if (!location->Master() && location->RootKind() != location->RequestedKind())
             NewStorage(location, location->RequestedKind(), target);
         if (location->RootKind() != kRegister || !location->InUse())
             continue;

@@ -486,7 +486,10 @@ bool GoAggregateSplitter::InLoop(const GoCvm* node) const {
 
 bool GoAggregateSplitter::Excluded(GoVar* variable) const {
     PaType* type = variable->Type();
-    return !type || type->IsVolatile() || !variable->IsLocal() || variable->AsIndirect();
+    // A parameter arrives whole in its argument slot: members split off it
+    // would start out without the caller's values.
+    return !type || type->IsVolatile() || !variable->IsLocal() || variable->AsIndirect() ||
+           (variable->Symbol() && parameters_.count(variable->Symbol()));
 }
 
 void GoAggregateSplitter::Retire(GoRootCvm* root) {

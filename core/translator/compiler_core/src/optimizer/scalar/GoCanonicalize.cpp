@@ -325,7 +325,7 @@ GoRootCvm* GoCanonicalizeImpl::Statement(GoRootCvm* root, GoCanonicalizeState& s
             case kLogNot: {
                 GoExprCvm* operand = CutOut(condition->Op1());
                 DeleteExpr(condition);
-                NegateTest(operand)->PasteUnder(root, 1);
+                NegateTest(MakeTest(operand))->PasteUnder(root, 1);
                 continue;
             }
             default:
@@ -497,7 +497,7 @@ GoExprCvm* GoCanonicalizeImpl::Test(GoExprCvm* x, bool used, GoCanonicalizeState
         if (kind == kLogNot) {
             GoExprCvm* operand = CutOut(x->Op1());
             DeleteExpr(x);
-            x = NegateTest(operand);
+            x = NegateTest(MakeTest(operand));
             continue;
         }
         if (x->AsConst())

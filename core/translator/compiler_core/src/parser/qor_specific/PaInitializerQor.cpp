@@ -204,7 +204,13 @@ uint64_t PaInitializerQor::TraverseStruct(PaInitializerBasicType& visitor, a_typ
         uint64_t spanEnd = start;
         uint64_t runEnd = start + 1;
         std::vector<uint8_t> bytes;
-        while (field && element && IsBitField(field) && IsNamedField(field)) {
+        while (field && element && IsBitField(field)) {
+            // Unnamed padding bits take no initializer and stay zero within
+            // the run.
+            if (!IsNamedField(field)) {
+                field = field->next;
+                continue;
+            }
             uint64_t unit = field_container_offset(field);
             if (bytes.size() > 0 && FirstBit(field) >= 8 * spanEnd)
                 break;

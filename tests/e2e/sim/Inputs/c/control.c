@@ -1,0 +1,154 @@
+/* Loops, dense and sparse switch, recursion, more arguments than
+   registers and volatile globals. */
+#define CHECK(n, cond) if (!(cond)) return n
+
+volatile int vten = 10;
+volatile unsigned char vstatus;
+volatile long vticks;
+
+static int dense(int k)
+{
+    switch (k) {
+    case 0: return 11;
+    case 1: return 22;
+    case 2: return 33;
+    case 3:
+    case 4: return 44;
+    case 5: return 55;
+    case 6: return 66;
+    case 7: break;
+    default: return -1;
+    }
+    return 77;
+}
+
+static int sparse(long k)
+{
+    switch (k) {
+    case -1000: return 1;
+    case 7: return 2;
+    case 300: return 3;
+    case 70000L: return 4;
+    case 0x7FFFFFFFL: return 5;
+    }
+    return 0;
+}
+
+static int small_switch(unsigned char c)
+{
+    int r = 0;
+    switch (c) {
+    case 'a': r += 1; /* falls through */
+    case 'b': r += 10; break;
+    case 200: r = 200; break;
+    default: r = -1;
+    }
+    return r;
+}
+
+static unsigned fib(unsigned n)
+{
+    return n < 2 ? n : fib(n - 1) + fib(n - 2);
+}
+
+static long fact(int n)
+{
+    if (n <= 1)
+        return 1;
+    return n * fact(n - 1);
+}
+
+static int ackermann(int m, int n)
+{
+    if (m == 0)
+        return n + 1;
+    if (n == 0)
+        return ackermann(m - 1, 1);
+    return ackermann(m - 1, ackermann(m, n - 1));
+}
+
+static long many(long a, long b, short c, short d, long e, char f, short g, long h,
+                 unsigned char i, int j)
+{
+    return a * 2 + b - c + d * e + f - g + h / 2 + i * j;
+}
+
+static int nine(int a, int b, int c, int d, int e, int f, int g, int h, int i)
+{
+    return a - b + c - d + e - f + g - h + i * 100;
+}
+
+int main(void)
+{
+    int ten = vten;
+    int i, j, sum;
+    long lsum;
+    unsigned u;
+    unsigned short w;
+
+    /* Loops. */
+    for (i = 0, sum = 0; i < ten; i++)
+        sum += i;
+    CHECK(1, sum == 45);
+    i = 0;
+    sum = 0;
+    while (i < ten) {
+        if (i == 3) {
+            i++;
+            continue;
+        }
+        if (i == 8)
+            break;
+        sum += i;
+        i++;
+    }
+    CHECK(2, sum == 0 + 1 + 2 + 4 + 5 + 6 + 7);
+    i = ten;
+    do {
+        i -= 3;
+    } while (i > 0);
+    CHECK(3, i == -2);
+    for (i = 0, sum = 0; i < ten; i++)
+        for (j = i; j < ten; j += 2)
+            sum++;
+    CHECK(4, sum == 30);
+    for (lsum = 0, u = ten * 1000; u != 0; u -= 7)
+        if (u < 10) break; else lsum += u;
+    CHECK(5, lsum == 7147854L);
+    for (w = 65535u - ten, sum = 0; w != 3; w++)
+        sum++;
+    CHECK(6, sum == 14);
+
+    /* Switches. */
+    for (i = -1, sum = 0; i < ten; i++)
+        sum = sum * 3 + dense(i) % 7;
+    CHECK(10, dense(-5) == -1 && dense(2) == 33 && dense(3) == 44 && dense(7) == 77);
+    CHECK(11, dense(8) == -1 && dense(ten) == -1 && dense(6) == 66);
+    CHECK(12, sparse(-1000) == 1 && sparse(7) == 2 && sparse(300) == 3);
+    CHECK(13, sparse(70000L) == 4 && sparse(0x7FFFFFFFL) == 5 && sparse(ten) == 0);
+    CHECK(14, sparse(70000L + ten) == 0 && sparse(-1000L - 65536L) == 0 && sparse(300 + 65536L) == 0);
+    CHECK(15, small_switch('a') == 11 && small_switch('b') == 10 && small_switch(200) == 200);
+    CHECK(16, small_switch(ten) == -1);
+
+    /* Recursion, within the 16 return addresses of the hardware stack. */
+    CHECK(20, fib(ten) == 55 && fib(ten - 8) == 1);
+    CHECK(21, fact(ten) == 3628800L);
+    CHECK(22, ackermann(1, ten - 5) == 7 && ackermann(2, 1) == 5);
+
+    /* More arguments than registers. */
+    CHECK(30, many(ten, 100000L, ten + 1, ten - 3, -70000L, (char)ten, 9, 1000001L, 250, -ten)
+                  == 20 + 100000L - 11 + 7 * -70000L + 10 - 9 + 500000L - 2500);
+    CHECK(31, nine(1, 2, 3, 4, 5, 6, 7, 8, ten) == 996);
+
+    /* Volatile globals: each access happens. */
+    vstatus = 0;
+    for (i = 0; i < ten; i++)
+        vstatus++;
+    CHECK(40, vstatus == 10);
+    vticks = 0x0000FFFFL;
+    vticks += 1;
+    CHECK(41, vticks == 0x00010000L);
+    vticks <<= ten;
+    CHECK(42, vticks == 0x04000000L);
+    return 0;
+}

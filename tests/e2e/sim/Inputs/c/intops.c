@@ -1,0 +1,78 @@
+/* Integer operators at 8, 16 and 32 bits. Operands come from volatile
+   objects so that the arithmetic happens at run time. */
+volatile signed char vsc1 = -100, vsc2 = 7;
+volatile unsigned char vuc1 = 200, vuc2 = 7;
+volatile short vs1 = -30000, vs2 = 123;
+volatile unsigned short vus1 = 60000u, vus2 = 123;
+volatile long vl1 = -2000000000L, vl2 = 12345L;
+volatile unsigned long vul1 = 4000000000UL, vul2 = 12345UL;
+volatile int vn = 3;
+
+#define CHECK(n, cond) if (!(cond)) return n
+
+int main(void)
+{
+    signed char sc1 = vsc1, sc2 = vsc2;
+    unsigned char uc1 = vuc1, uc2 = vuc2;
+    short s1 = vs1, s2 = vs2;
+    unsigned short us1 = vus1, us2 = vus2;
+    long l1 = vl1, l2 = vl2;
+    unsigned long ul1 = vul1, ul2 = vul2;
+    int n = vn;
+
+    /* 8 bits: results are int, then truncated on assignment. */
+    CHECK(1, sc1 + sc2 == -93);
+    CHECK(2, sc1 - sc2 == -107);
+    CHECK(3, sc1 * sc2 == -700);
+    CHECK(4, sc1 / sc2 == -14);
+    CHECK(5, sc1 % sc2 == -2);
+    CHECK(6, (signed char)(sc1 * sc2) == 68);
+    CHECK(7, uc1 + uc2 == 207);
+    CHECK(8, (unsigned char)(uc1 * uc2) == 120);
+    CHECK(9, uc1 / uc2 == 28);
+    CHECK(10, uc1 % uc2 == 4);
+    CHECK(11, (sc1 >> 2) == -25);
+    CHECK(12, (uc1 >> n) == 25);
+    CHECK(13, (unsigned char)(uc1 << n) == 64);
+    CHECK(14, (uc1 & uc2) == 0 && (uc1 | uc2) == 207 && (uc1 ^ uc2) == 207);
+    CHECK(15, (unsigned char)~uc1 == 55 && ~sc2 == -8);
+
+    /* 16 bits. */
+    CHECK(20, s1 + s2 == -29877);
+    CHECK(21, (short)(s1 - s2 - 10000) == 25413);
+    CHECK(22, (short)((unsigned short)s1 * (unsigned short)s2) == -19984);
+    CHECK(23, s1 / s2 == -243 && s1 % s2 == -111);
+    CHECK(24, -s1 / s2 == 243 && -s1 % -s2 == 111);
+    CHECK(25, us1 / us2 == 487 && us1 % us2 == 99);
+    CHECK(26, (unsigned short)(us1 + us2) == 60123u && (unsigned short)(us1 * us2) == 39968u);
+    CHECK(27, (unsigned short)(us2 * 3) == 369u);
+    CHECK(28, (s1 >> n) == -3750 && (us1 >> n) == 7500);
+    CHECK(29, (unsigned short)(us1 << n) == 21248u && (short)((unsigned short)s2 << 9) == -2560);
+    CHECK(30, (us1 & 0x0FF0) == 0x0A60 && (us1 | 0x000F) == 0xEA6F && (us1 ^ 0xFFFF) == 0x159F);
+    CHECK(31, (unsigned short)~us2 == 65412u && ~s2 == -124);
+    CHECK(32, !s1 == 0 && !(s1 - s1) == 1);
+
+    /* 32 bits. */
+    CHECK(40, l1 + l2 == -1999987655L);
+    CHECK(41, l1 - l2 == -2000012345L);
+    CHECK(42, (long)((unsigned long)l1 * 3) == -1705032704L && l2 * -3 == -37035L);
+    CHECK(43, l1 / l2 == -162008L && l1 % l2 == -11240L);
+    CHECK(44, ul1 / ul2 == 324017UL && ul1 % ul2 == 10135UL);
+    CHECK(45, ul1 + ul1 == 3705032704UL && ul2 - ul1 == 294979641UL);
+    CHECK(46, ul1 * ul2 == 760997888UL);
+    CHECK(47, (l1 >> n) == -250000000L && (ul1 >> n) == 500000000UL);
+    CHECK(48, (l2 << 17) == 1618083840L && (ul1 << n) == 1935228928UL);
+    CHECK(49, (l1 >> 20) == -1908L && (ul1 >> 31) == 1 && (l2 << 31) == (long)0x80000000UL);
+    CHECK(50, (ul1 & 0xFFFF) == 0x2800 && (ul1 | 1) == 4000000001UL && (ul1 ^ ul2) == 0xEE6B1839UL);
+    CHECK(51, ~ul2 == 0xFFFFCFC6UL && ~l1 == 1999999999L);
+    CHECK(52, !l2 == 0 && !(l2 - 12345L) == 1);
+
+    /* Comparisons, signed and unsigned. */
+    CHECK(60, sc1 < sc2 && uc1 > uc2 && s1 < s2 && us1 > us2 && l1 < l2 && ul1 > ul2);
+    CHECK(61, sc1 <= sc2 && !(sc1 >= sc2) && sc1 != sc2 && !(sc1 == sc2));
+    CHECK(62, us1 >= us2 && !(us1 <= us2) && (l1 <= l1) && (ul2 >= ul2));
+    CHECK(63, (l1 < 0) && !(ul1 < 0x80000000UL) && (s1 < 0) && (us1 > 0x7FFF));
+    CHECK(64, ((unsigned short)s1 > us2) && ((unsigned long)l1 > ul2));
+
+    return 0;
+}

@@ -1,0 +1,116 @@
+/* Pointers, arrays, string literals and static data with initialisers. */
+#define CHECK(n, cond) if (!(cond)) return n
+
+volatile int vzero = 0;
+
+static const char message[] = "hello, maxq";
+static int primes[8] = {2, 3, 5, 7, 11, 13};
+static long big[3] = {100000L, -1L, 0x12345678L};
+static unsigned char bytes[5] = {0xFF, 0x80, 1};
+static const char *words[] = {"one", "two", "three"};
+static int *prime_ptr = &primes[2];
+static short table[2][3] = {{1, 2, 3}, {-4, -5, -6}};
+int counter = 42;
+int zeroed[4];
+
+static int length(const char *s)
+{
+    const char *p = s;
+    while (*p)
+        ++p;
+    return p - s;
+}
+
+static int compare(const char *a, const char *b)
+{
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return (unsigned char)*a - (unsigned char)*b;
+}
+
+static void copy(char *to, const char *from)
+{
+    while ((*to++ = *from++) != 0)
+        ;
+}
+
+static long sum_longs(const long *p, int n)
+{
+    long total = 0;
+    int i;
+    for (i = 0; i < n; i++)
+        total += p[i];
+    return total;
+}
+
+static void swap(int *a, int *b)
+{
+    int t = *a;
+    *a = *b;
+    *b = t;
+}
+
+int main(void)
+{
+    char buffer[16];
+    int local[6];
+    int i, z = vzero;
+    int *p, *q;
+
+    CHECK(1, length(message) == 11 && sizeof message == 12);
+    CHECK(2, message[z + 4] == 'o' && message[11] == 0);
+    CHECK(3, compare(message, "hello, maxq") == 0 && compare("abc", "abd") < 0);
+    CHECK(4, compare("b", "a") > 0 && compare("\xFF", "a") > 0);
+    copy(buffer, message + 7);
+    CHECK(5, length(buffer) == 4 && buffer[0] == 'm' && buffer[3] == 'q');
+    CHECK(6, primes[5] == 13 && primes[6] == 0 && primes[z + 7] == 0);
+    CHECK(7, big[0] + big[1] == 99999L && big[2] == 0x12345678L);
+    CHECK(8, sum_longs(big, 3) == 0x12345678L + 99999L);
+    CHECK(9, bytes[0] == 255 && bytes[1] == 128 && bytes[2] == 1 && bytes[4] == 0);
+    CHECK(10, words[z + 2][3] == 'e' && length(words[1]) == 3);
+    CHECK(11, *prime_ptr == 5 && prime_ptr[1] == 7 && prime_ptr - primes == 2);
+    CHECK(12, table[1][z + 2] == -6 && table[0][1] == 2 && sizeof table == 12);
+    CHECK(13, counter == 42 && zeroed[0] == 0 && zeroed[3] == 0);
+    counter += z + 1;
+    zeroed[z + 3] = 9;
+    CHECK(14, counter == 43 && zeroed[3] == 9);
+
+    for (i = 0; i < 6; i++)
+        local[i] = i * i;
+    p = local;
+    q = &local[5];
+    CHECK(20, q - p == 5 && *q == 25 && *(p + 3) == 9);
+    CHECK(21, p < q && q > p && p != q && p + 5 == q);
+    p += 2;
+    CHECK(22, *p == 4 && p[-1] == 1 && *--q == 16 && *q++ == 16 && *q == 25);
+    *p++ = 100;
+    CHECK(23, local[2] == 100 && *p == 9);
+    swap(&local[0], &local[5]);
+    CHECK(24, local[0] == 25 && local[5] == 0);
+    {
+        int **pp = &p;
+        **pp = -7;
+        CHECK(25, local[3] == -7);
+        *pp = local;
+        CHECK(26, p == &local[0]);
+    }
+    {
+        char *c = buffer;
+        unsigned char *u = (unsigned char *)buffer;
+        buffer[0] = (char)0xF0;
+        CHECK(27, u[0] == 0xF0 && (c[0] & 0xFF) == 0xF0);
+    }
+    {
+        long l[2];
+        long *lp = l;
+        lp[0] = 0x11112222L;
+        lp[1] = -5L;
+        *lp++ += 1;
+        CHECK(28, l[0] == 0x11112223L && *lp == -5L);
+        (*lp)--;
+        CHECK(29, l[1] == -6L);
+    }
+    return 0;
+}

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Compiles a C program at each configuration below and runs it in the
+# simulator; the program returns 0 when every check holds, else the number
+# of the first check that failed.
+#   run.sh YEMMAXQ MAXQSIM RUNTIME_DIR WORK_DIR PROGRAM.c
+yemmaxq=$1 maxqsim=$2 runtime=$3 work=$4 program=$5
+name=$(basename "$program" .c)
+status=0
+# core  options
+while read -r core options; do
+    dir="$work/$name-$core$(echo "$options" | tr -d ' =-')"
+    mkdir -p "$dir"
+    if ! "$yemmaxq" "$program" $options -o "$dir/$name.r66" > "$dir/compile.log" 2>&1; then
+        echo "$name $core $options: compile failed"
+        grep -i "error" "$dir/compile.log" | head -5
+        status=1
+        continue
+    fi
+    sim_core=$(echo "$core" | tr a-z A-Z)
+    if ! "$maxqsim" --core="$sim_core" "$dir/$name.r66" "$runtime/rt-$core-16.r66" > "$dir/run.log" 2>&1; then
+        echo "$name $core $options: $(tail -1 "$dir/run.log")"
+        status=1
+    fi
+done <<TABLE
+maxq20 -z0
+maxq20 -z3
+maxq20 -z9
+maxq20 -s9
+maxq68 --core=maxq68 -z3
+maxq68 --core=maxq68 -z9
+TABLE
+exit $status

@@ -1,0 +1,118 @@
+/* Structures copied, passed and returned; bit-fields. */
+#define CHECK(n, cond) if (!(cond)) return n
+
+struct point {
+    short x, y;
+};
+
+struct record {
+    char tag;
+    long value;
+    struct point at;
+    unsigned char bytes[3];
+};
+
+struct flags {
+    unsigned ready : 1;
+    unsigned mode : 3;
+    signed level : 4;
+    unsigned count : 7;
+    unsigned char low;
+};
+
+volatile short vbase = 10;
+
+static struct point make_point(short x, short y)
+{
+    struct point p;
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
+static struct point add_points(struct point a, struct point b)
+{
+    a.x += b.x;
+    a.y += b.y;
+    return a;
+}
+
+static struct record make_record(char tag, long value)
+{
+    struct record r;
+    r.tag = tag;
+    r.value = value;
+    r.at = make_point(tag, -tag);
+    r.bytes[0] = 1;
+    r.bytes[1] = 2;
+    r.bytes[2] = 3;
+    return r;
+}
+
+static long record_sum(struct record r)
+{
+    r.value += 1; /* changes the callee's copy only */
+    return r.tag + r.value + r.at.x + r.at.y + r.bytes[0] + r.bytes[1] + r.bytes[2];
+}
+
+static void scale(struct point *p, short by)
+{
+    p->x *= by;
+    p->y *= by;
+}
+
+static struct record global_record = {'g', 123456L, {7, 8}, {9, 10, 11}};
+
+int main(void)
+{
+    short base = vbase;
+    struct point a = make_point(base, base + 1);
+    struct point b = {3, -4};
+    struct point c;
+    struct record r, s;
+    struct flags f;
+
+    CHECK(1, a.x == 10 && a.y == 11);
+    c = add_points(a, b);
+    CHECK(2, c.x == 13 && c.y == 7);
+    scale(&c, -2);
+    CHECK(3, c.x == -26 && c.y == -14);
+    r = make_record('A', 100000L + base);
+    CHECK(4, r.tag == 'A' && r.value == 100010L && r.at.x == 65 && r.at.y == -65);
+    CHECK(5, r.bytes[0] == 1 && r.bytes[2] == 3);
+    s = r;
+    s.value = -1;
+    s.at.x = 0;
+    CHECK(6, r.value == 100010L && r.at.x == 65 && s.tag == 'A' && s.at.y == -65);
+    CHECK(7, record_sum(r) == 65 + 100011L + 0 + 6 && r.value == 100010L);
+    CHECK(8, global_record.at.y == 8 && global_record.bytes[2] == 11);
+    s = global_record;
+    CHECK(9, s.tag == 'g' && s.value == 123456L && s.at.x == 7 && s.bytes[1] == 10);
+    {
+        struct point arr[3];
+        struct point *p = arr;
+        int i;
+        for (i = 0; i < 3; i++)
+            arr[i] = make_point(i, i * base);
+        CHECK(10, arr[2].y == 20 && p[1].x == 1 && (p + 2)->x == 2);
+        arr[0] = arr[2];
+        CHECK(11, arr[0].x == 2 && arr[0].y == 20);
+    }
+
+    f.ready = 0;
+    f.mode = 5;
+    f.level = -3;
+    f.count = 100;
+    f.low = 0xAB;
+    CHECK(20, f.ready == 0 && f.mode == 5 && f.level == -3 && f.count == 100 && f.low == 0xAB);
+    f.ready = base;      /* 10 keeps its low bit, 0 */
+    f.mode += 4;         /* 9 wraps to 1 */
+    f.level = base - 3;  /* 7 */
+    f.count = f.count * 2; /* 200 wraps to 72 */
+    CHECK(21, f.ready == 0 && f.mode == 1 && f.level == 7 && f.count == 72);
+    f.level++;           /* 8 wraps to -8 */
+    f.ready = 1;
+    CHECK(22, f.level == -8 && f.ready == 1 && f.mode == 1 && f.low == 0xAB);
+    CHECK(23, f.level < 0 && f.level + f.count == 64);
+    return 0;
+}
