@@ -162,7 +162,9 @@ void CgVariableLocation::SetStorage(uint32_t kind, CgVariableStorage* storage,
         storage_ = storage;
     }
     kind_ = kind;
-    if (kind != kRegister) {
+    // A copy whose master is a memory parameter shares the master's place, so
+    // its references are labelled as memory whatever its own kind.
+    if (RootKind() != kRegister) {
         for (CgCvm* reference : references_)
             CgLabelNode(target, *reference, DiSourceRange());
         return;
