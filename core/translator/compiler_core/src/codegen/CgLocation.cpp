@@ -162,9 +162,7 @@ void CgVariableLocation::SetStorage(uint32_t kind, CgVariableStorage* storage,
         storage_ = storage;
     }
     kind_ = kind;
-    // A copy whose master is a memory parameter shares the master's place, so
-    // its references are labelled as memory whatever its own kind.
-    if (RootKind() != kRegister) {
+    if (kind != kRegister) {
         for (CgCvm* reference : references_)
             CgLabelNode(target, *reference, DiSourceRange());
         return;
