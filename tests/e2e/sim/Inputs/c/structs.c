@@ -68,7 +68,7 @@ int main(void)
     short base = vbase;
     struct point a = make_point(base, base + 1);
     struct point b = {3, -4};
-    struct point c;
+    struct point c, d;
     struct record r, s;
     struct flags f;
 
@@ -98,6 +98,14 @@ int main(void)
         arr[0] = arr[2];
         CHECK(11, arr[0].x == 2 && arr[0].y == 20);
     }
+    {
+        /* Members read after whole copies: no other object may take the
+           words of a or b while they are live. */
+        struct point pa = a, pb = a;
+        pa.x += pb.x;
+        d = pa;
+    }
+    CHECK(12, a.x == 10 && a.y == 11 && b.y == -4 && d.x == 20);
 
     f.ready = 0;
     f.mode = 5;
