@@ -1,23 +1,10 @@
-/* Integer operators at 8, 16 and 32 bits. Operands come from volatile
-   objects so that the arithmetic happens at run time. */
-volatile signed char vsc1 = -100, vsc2 = 7;
-volatile unsigned char vuc1 = 200, vuc2 = 7;
-volatile short vs1 = -30000, vs2 = 123;
-volatile unsigned short vus1 = 60000u, vus2 = 123;
-volatile long vl1 = -2000000000L, vl2 = 12345L;
-volatile unsigned long vul1 = 4000000000UL, vul2 = 12345UL;
+/* Integer operators at 8, 16 and 32 bits. */
+#include "operands.h"
 volatile int vn = 3;
-
-#define CHECK(n, cond) if (!(cond)) return n
 
 int main(void)
 {
-    signed char sc1 = vsc1, sc2 = vsc2;
-    unsigned char uc1 = vuc1, uc2 = vuc2;
-    short s1 = vs1, s2 = vs2;
-    unsigned short us1 = vus1, us2 = vus2;
-    long l1 = vl1, l2 = vl2;
-    unsigned long ul1 = vul1, ul2 = vul2;
+    OPERANDS;
     int n = vn;
 
     /* 8 bits: results are int, then truncated on assignment. */
