@@ -56,15 +56,8 @@ protected:
     // The registers that the rule's allocation action asks for, as the
     // allocator assigns them, after the inputs' own.
     std::string Requested(int rule, CgCvm* node, std::vector<Input> inputs, int count) {
-        const CgMatcherTables& t = TaMatcherDescriptor68;
-        set_register_target_C01(&cg_, nullptr, 0, 0);
-        init_regal_C01(8, &cg_, nullptr);
         std::vector<std::unique_ptr<CgRewriteNode>> nodes;
-        CgRewriteNode* in = Build(node, inputs, nodes, false);
-        CgRewriteNode out{};
-        t.RunRegalAction(rule, in, &out);
-        t.RunCommonAction(rule, in, &out);
-        assign_colors_C01();
+        Allocate(rule, node, inputs, nodes);
         Build(node, inputs, nodes, true);
         std::string text;
         for (int i = 0; i < count; ++i) {

@@ -92,20 +92,30 @@ protected:
     // Runs the rule's actions in both phases over the inputs (one input and
     // no node for a chain rule); the code emitted and the text of the value
     // delivered, or "-" for none.
-    std::string Run(int rule, CgCvm* node, std::vector<Input> inputs) {
-        const CgMatcherTables& t =
-            MaxqConfig(options_).IsMaxq68() ? TaMatcherDescriptor68 : TaMatcherDescriptor20;
+    const CgMatcherTables& Tables() const {
+        return MaxqConfig(options_).IsMaxq68() ? TaMatcherDescriptor68 : TaMatcherDescriptor20;
+    }
+
+    // The allocation phase: the rule's allocation actions over the inputs,
+    // then the allocator's colouring.
+    void Allocate(int rule, CgCvm* node, const std::vector<Input>& inputs,
+                  std::vector<std::unique_ptr<CgRewriteNode>>& nodes) {
         set_register_target_C01(&cg_, nullptr, 0, 0);
         init_regal_C01(8, &cg_, nullptr);
-        std::vector<std::unique_ptr<CgRewriteNode>> nodes;
         CgRewriteNode* in = Build(node, inputs, nodes, false);
         CgRewriteNode out{};
-        t.RunRegalAction(rule, in, &out);
-        t.RunCommonAction(rule, in, &out);
+        Tables().RunRegalAction(rule, in, &out);
+        Tables().RunCommonAction(rule, in, &out);
         assign_colors_C01();
+    }
+
+    std::string Run(int rule, CgCvm* node, std::vector<Input> inputs) {
+        const CgMatcherTables& t = Tables();
+        std::vector<std::unique_ptr<CgRewriteNode>> nodes;
+        Allocate(rule, node, inputs, nodes);
         // The inputs' registers come first in the queue.
-        in = Build(node, inputs, nodes, true);
-        out = CgRewriteNode{};
+        CgRewriteNode* in = Build(node, inputs, nodes, true);
+        CgRewriteNode out{};
         out_.Clear();
         t.RunCodegenAction(rule, in, &out);
         t.RunCommonAction(rule, in, &out);
