@@ -187,7 +187,7 @@ void Print(PaSymbol* symbol, GoEnterCvm* entry, bool check) {
 class CanonicalizingInput : public GoInput {
 public:
     void StartModule(const OgModuleRecord&) override {}
-    void DataObject(PaSymbol*, uint32_t, const std::vector<PaSymbol*>&) override {}
+    void DataObject(PaSymbol*, const BeSegmentSnapshot*, const std::vector<PaSymbol*>&) override {}
     void Function(PaSymbol* symbol, GoEnterCvm* entry, const std::vector<PaSymbol*>&, uint32_t,
                   const std::vector<PaSymbol*>&, uint8_t, uint8_t) override {
         struct Free {

@@ -36,12 +36,15 @@ TEST_F(BuilderModuleTest, DataObjectsThenFunctionsInSourceOrder) {
     // Converted g before f, the data objects last.
     Convert("g", 7);
     Convert("f", 8);
-    module.AddDataObject(Variable("d1"), 1, {Function("g")});
-    module.AddDataObject(Variable("d2"), 2, {});
+    BeSegmentSnapshot pragmas[2];
+    module.AddDataObject(Variable("d1"), &pragmas[0], {Function("g")});
+    module.AddDataObject(Variable("d2"), &pragmas[1], {});
     EXPECT_EQ(input_->Calls(), "start");
     module.HandOver();
     EXPECT_EQ(input_->Calls(), "start, data d1, data d2, function f, function g, end");
-    EXPECT_EQ(input_->values, (std::vector<uint32_t>{1, 2, 8, 7}));
+    EXPECT_EQ(input_->snapshots,
+              (std::vector<const BeSegmentSnapshot*>{&pragmas[0], &pragmas[1]}));
+    EXPECT_EQ(input_->values, (std::vector<uint32_t>{8, 7}));
     EXPECT_EQ(input_->referenceCounts, (std::vector<size_t>{1, 0, 1, 1}));
     EXPECT_EQ(input_->flags, (std::vector<int>{1, 1})) << "no forwarding, the companion flag";
     ASSERT_EQ(input_->entries.size(), 2u);
@@ -54,16 +57,17 @@ TEST_F(BuilderModuleTest, EqualPositionsKeepTheOrderOfConversion) {
     GoBuilderModule& module = Module();
     // Enough records that an unstable sort would reorder equal ones; the
     // routines' symbols stand for objects at two positions.
-    std::vector<uint32_t> first, second;
+    BeSegmentSnapshot marks[60];
+    std::vector<const BeSegmentSnapshot*> first, second;
     for (uint32_t n = 0; n < 60; ++n) {
         bool early = n % 3 != 0;
-        module.AddDataObject(Function(early ? "f" : "g"), n, {});
-        (early ? first : second).push_back(n);
+        module.AddDataObject(Function(early ? "f" : "g"), &marks[n], {});
+        (early ? first : second).push_back(&marks[n]);
     }
     module.HandOver();
-    std::vector<uint32_t> expected = first;
+    std::vector<const BeSegmentSnapshot*> expected = first;
     expected.insert(expected.end(), second.begin(), second.end());
-    EXPECT_EQ(input_->values, expected);
+    EXPECT_EQ(input_->snapshots, expected);
 }
 
 TEST_F(BuilderModuleTest, SymbolsAndMacrosReachTheDebugCollector) {

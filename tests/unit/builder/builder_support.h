@@ -5,6 +5,7 @@
 // module collector over an input that records what it is handed, and a
 // builder for a function of the unit.
 
+#include "backend/BeSegments.h"
 #include "frontend/unit_fixture.h"
 #include "optimizer/GoCvmCheck.h"
 #include "optimizer/GoCvmExpr.h"
@@ -34,10 +35,10 @@ public:
         calls.push_back("start");
         debugStuff = module.debugStuff;
     }
-    void DataObject(PaSymbol* symbol, uint32_t value,
+    void DataObject(PaSymbol* symbol, const BeSegmentSnapshot* snapshot,
                     const std::vector<PaSymbol*>& references) override {
         calls.push_back(std::string("data ") + symbol->Name());
-        values.push_back(value);
+        snapshots.push_back(snapshot);
         referenceCounts.push_back(references.size());
     }
     void Function(PaSymbol* symbol, GoEnterCvm* entry, const std::vector<PaSymbol*>& parameters,
@@ -64,6 +65,7 @@ public:
     std::vector<std::string> calls;
     std::vector<GoEnterCvm*> entries;
     std::vector<uint32_t> values;
+    std::vector<const BeSegmentSnapshot*> snapshots;
     std::vector<size_t> referenceCounts;
     std::vector<size_t> parameterCounts;
     std::vector<int> flags;

@@ -27,7 +27,7 @@ public:
     unsigned functions = 0;
 
     void StartModule(const OgModuleRecord&) override {}
-    void DataObject(PaSymbol*, uint32_t, const std::vector<PaSymbol*>&) override {}
+    void DataObject(PaSymbol*, const BeSegmentSnapshot*, const std::vector<PaSymbol*>&) override {}
     void Function(PaSymbol* symbol, GoEnterCvm* entry, const std::vector<PaSymbol*>&, uint32_t,
                   const std::vector<PaSymbol*>&, uint8_t, uint8_t) override {
         ++functions;

@@ -41,8 +41,8 @@ TEST_F(MainTest, FunctionInput) {
     TestFunction f("f");
     TestVariable parameter(S16(), true, "p");
     main.StartModule(OgModuleRecord());
-    main.DataObject(&first, 7, {});
-    main.DataObject(&second, 0, {&first});
+    main.DataObject(&first, nullptr, {});
+    main.DataObject(&second, nullptr, {&first});
     GoEnterCvm* entry = NewFunction(&f);
     GoFunctionImpl* function = entry->Function();
     // A local variable bound in the function's scope gets that scope.

@@ -106,9 +106,9 @@ void GoCallGraphObjects::CountReferences(const std::vector<PaSymbol*>& reference
     }
 }
 
-void GoCallGraphObjects::AddDataObject(PaSymbol* symbol, uint32_t value,
+void GoCallGraphObjects::AddDataObject(PaSymbol* symbol, const BeSegmentSnapshot* snapshot,
                                        const std::vector<PaSymbol*>& references) {
-    auto* object = new GoDataObject(symbol, value, references);
+    auto* object = new GoDataObject(symbol, snapshot, references);
     Append(object);
     if (symbol)
         dataObjects_[symbol] = object;
@@ -572,7 +572,7 @@ void GoCallGraphObjects::ComputeClusterKeys() {
     for (GoCodeObject* object : objects_) {
         if (GoDataObject* data = object->AsDataObject())
             data->SetClusterKey(targetControl_
-                                    ? targetControl_->ClusterKey(data->Symbol(), data->Value())
+                                    ? targetControl_->ClusterKey(data->Symbol(), data->Snapshot())
                                     : kNeverClustered);
     }
 }

@@ -39,7 +39,8 @@ public:
     GoCallGraphObjects(const GoCallGraphObjects&) = delete;
     GoCallGraphObjects& operator=(const GoCallGraphObjects&) = delete;
 
-    void AddDataObject(PaSymbol* symbol, uint32_t value, const std::vector<PaSymbol*>& references);
+    void AddDataObject(PaSymbol* symbol, const BeSegmentSnapshot* snapshot,
+                       const std::vector<PaSymbol*>& references);
     // Takes the function with its trees and scopes.
     void AddFunction(GoFunctionImpl* function, const std::vector<PaSymbol*>& references);
     // Optimizes the module and hands every object to the back end; after

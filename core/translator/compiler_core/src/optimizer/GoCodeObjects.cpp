@@ -24,15 +24,6 @@ namespace {
 
 uint32_t gNextSequence = 0;
 
-// The back end's segment snapshot of a data object's value word. The words
-// that reach the optimizer are 0 (no segment pragma in force).
-const BeSegmentSnapshot* SnapshotOf(uint32_t value) {
-    if (value != 0)
-        MsConsole::Instance().ReportInternalError("GoDataObject::Generate",
-                                                  "segment snapshot word not supported");
-    return nullptr;
-}
-
 uint64_t RoundUp(uint64_t value, uint64_t alignment) {
     if (alignment <= 1)
         return value;
@@ -114,9 +105,9 @@ void GoFunctionObject::AddReferences(const std::vector<PaSymbol*>& symbols) {
 // ---------------------------------------------------------------------------
 // Data objects
 
-GoDataObject::GoDataObject(PaSymbol* symbol, uint32_t value,
+GoDataObject::GoDataObject(PaSymbol* symbol, const BeSegmentSnapshot* snapshot,
                            const std::vector<PaSymbol*>& references)
-    : GoCodeObject(symbol), value_(value), references_(references) {
+    : GoCodeObject(symbol), snapshot_(snapshot), references_(references) {
     PaDataSymbol* data = symbol ? symbol->AsDataSymbol() : nullptr;
     alignment_ = data ? data->Alignment() : 1;
     size_ = data ? data->AlignedSize() : 0;
@@ -131,7 +122,7 @@ void GoDataObject::Generate(BeInput* beInput) {
         MsConsole::Instance().ReportInternalError("GoDataObject::Generate", "no back end");
         return;
     }
-    beInput->DataObject(Symbol(), SnapshotOf(value_), references_);
+    beInput->DataObject(Symbol(), snapshot_, references_);
 }
 
 GoCodeObject* GoDataObject::Merge(GoCodeObject* other, std::vector<GoCodeObject*>& absorbed) {
@@ -305,7 +296,7 @@ void GoClusteredDataObject::Generate(BeInput* beInput) {
     for (const Member& member : members_) {
         std::vector<PaSymbol*> references;
         member.object->References(references);
-        writer->AddVariable(member.object->Symbol(), SnapshotOf(member.object->Value()),
+        writer->AddVariable(member.object->Symbol(), member.object->Snapshot(),
                             offsets[i++], references);
     }
     writer->Generate();

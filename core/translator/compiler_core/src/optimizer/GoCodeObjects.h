@@ -20,6 +20,7 @@ class GoDataObject;
 class GoFunction;
 class GoFunctionImpl;
 class PaSymbol;
+struct BeSegmentSnapshot;
 
 using GoCodeObjectList = std::list<GoCodeObject*>;
 
@@ -96,10 +97,12 @@ class GoDataObject : public GoCodeObject {
 public:
     static constexpr int32_t kNoLimit = 2147483647;
 
-    GoDataObject(PaSymbol* symbol, uint32_t value, const std::vector<PaSymbol*>& references);
+    GoDataObject(PaSymbol* symbol, const BeSegmentSnapshot* snapshot,
+                 const std::vector<PaSymbol*>& references);
 
     GoDataObject* AsDataObject() override { return this; }
-    uint32_t Value() const { return value_; }
+    // The segment pragmas in force at the declaration, or none.
+    const BeSegmentSnapshot* Snapshot() const { return snapshot_; }
     int32_t MaxClusterOffset() const { return maxOffset_; }
     void LowerMaxClusterOffset(int32_t limit);
     uint64_t Alignment() const { return alignment_; }
@@ -137,7 +140,7 @@ public:
 private:
     Accesses& For(GoFunction* function);
 
-    uint32_t value_;
+    const BeSegmentSnapshot* snapshot_;
     int32_t maxOffset_ = kNoLimit;
     uint64_t alignment_;
     uint64_t size_;

@@ -11,6 +11,7 @@
 
 class GoEnterCvm;
 class PaSymbol;
+struct BeSegmentSnapshot;
 struct OgModuleRecord;
 
 class GoInput {
@@ -19,8 +20,9 @@ public:
 
     // The record's first word is the module's debug collector.
     virtual void StartModule(const OgModuleRecord& module) = 0;
-    // A data object with its placement word and the symbols it refers to.
-    virtual void DataObject(PaSymbol* symbol, uint32_t value,
+    // A data object with the segment pragmas in force at its declaration
+    // (none when no pragma was) and the symbols it refers to.
+    virtual void DataObject(PaSymbol* symbol, const BeSegmentSnapshot* snapshot,
                             const std::vector<PaSymbol*>& references) = 0;
     // A function: its entry root heads the ring of its roots and carries its
     // per-function object; from this call on the input owns the trees, the

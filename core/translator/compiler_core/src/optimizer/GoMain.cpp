@@ -132,9 +132,9 @@ void GoMain::StartModule(const OgModuleRecord& module) {
         backEnd_->StartModule(module);
 }
 
-void GoMain::DataObject(PaSymbol* symbol, uint32_t value,
+void GoMain::DataObject(PaSymbol* symbol, const BeSegmentSnapshot* snapshot,
                         const std::vector<PaSymbol*>& references) {
-    codeObjects_->AddDataObject(symbol, value, references);
+    codeObjects_->AddDataObject(symbol, snapshot, references);
 }
 
 void GoMain::Function(PaSymbol* symbol, GoEnterCvm* entry, const std::vector<PaSymbol*>& parameters,
@@ -218,9 +218,10 @@ GoOptimizeSettings GoMain::ReadPragmaOptimize(PaSymbol* symbol, bool report,
     return settings;
 }
 
-const char* GoMain::BackEndSegmentName(PaSymbol*, uint32_t, bool) {
-    if (backEnd_)
-        MsConsole::Instance().ReportInternalError(
-            "GoMain::BackEndSegmentName", "the back end's segment names are not available yet");
-    return nullptr;
+const char* GoMain::BackEndSegmentName(PaSymbol* variable, const BeSegmentSnapshot* snapshot,
+                                      bool noInit) {
+    if (!backEnd_)
+        return nullptr;
+    return noInit ? backEnd_->PragmaSegmentForVariable(variable, snapshot)
+                  : backEnd_->PragmaSegmentForConstant(variable, snapshot);
 }

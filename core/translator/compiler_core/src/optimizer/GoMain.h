@@ -29,7 +29,7 @@ public:
     GoMain& operator=(const GoMain&) = delete;
 
     void StartModule(const OgModuleRecord& module) override;
-    void DataObject(PaSymbol* symbol, uint32_t value,
+    void DataObject(PaSymbol* symbol, const BeSegmentSnapshot* snapshot,
                     const std::vector<PaSymbol*>& references) override;
     void Function(PaSymbol* symbol, GoEnterCvm* entry, const std::vector<PaSymbol*>& parameters,
                   uint32_t value, const std::vector<PaSymbol*>& references, uint8_t unused,
@@ -60,7 +60,8 @@ public:
 
     // The back end's segment name for a read-only or a no-init variable;
     // null for none.
-    const char* BackEndSegmentName(PaSymbol* variable, uint32_t word, bool noInit);
+    const char* BackEndSegmentName(PaSymbol* variable, const BeSegmentSnapshot* snapshot,
+                                   bool noInit);
 
 private:
     BeInput* backEnd_ = nullptr;

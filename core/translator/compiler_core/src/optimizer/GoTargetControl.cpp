@@ -114,7 +114,7 @@ int32_t GoTargetControl::IndirectOffsetRange(PaType*, PaSymbol*) {
     return 0;
 }
 
-int32_t GoTargetControl::ClusterKey(PaSymbol* symbol, uint32_t word) {
+int32_t GoTargetControl::ClusterKey(PaSymbol* symbol, const BeSegmentSnapshot* snapshot) {
     const char* location = "GoTargetControl::ClusterKey";
     if (!symbol->IsDefined())
         Report(location, "Symbol not defined");
@@ -127,12 +127,12 @@ int32_t GoTargetControl::ClusterKey(PaSymbol* symbol, uint32_t word) {
     if (!type || !type->AsData())
         Report(location, "No data type");
     if (variable->HasAttributeNoInit()) {
-        const char* name = GoMain::Instance().BackEndSegmentName(variable, word, true);
+        const char* name = GoMain::Instance().BackEndSegmentName(variable, snapshot, true);
         return name ? GoClusterKeyOfSegment(name) : -1;
     }
     if (!variable->IsReadOnly())
         return -3;
-    const char* name = GoMain::Instance().BackEndSegmentName(variable, word, false);
+    const char* name = GoMain::Instance().BackEndSegmentName(variable, snapshot, false);
     return name ? GoClusterKeyOfSegment(name) : -2;
 }
 

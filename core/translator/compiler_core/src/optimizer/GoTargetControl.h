@@ -22,6 +22,7 @@ class GoInductionController;
 class GoTargetControlAdvanced;
 class GoUnrollController;
 class PaSymbol;
+struct BeSegmentSnapshot;
 class PaType;
 
 // A test of part of a memory value that may use a narrower access: the
@@ -48,7 +49,7 @@ public:
     // The key that groups static data for clustering: equal keys may share a
     // cluster; -3 never clustered, -1 and -2 no-init and constant data
     // without a segment name, else the number of the segment name.
-    virtual int32_t ClusterKey(PaSymbol* symbol, uint32_t word);
+    virtual int32_t ClusterKey(PaSymbol* symbol, const BeSegmentSnapshot* snapshot);
     virtual uintptr_t Query6(uintptr_t a, uintptr_t b);
     virtual uintptr_t Pass7(uintptr_t a, uintptr_t b, uintptr_t c);
     virtual GoCseController* CreateCseController(GoGcseRecords* records, GoCvmAdapterQuery* query,

@@ -54,9 +54,9 @@ void GoBuilderModule::AddMacroUndef(const std::string& name, const DiSourceRange
         debugStuff_->AddMacroUndef(name, range);
 }
 
-void GoBuilderModule::AddDataObject(PaSymbol* symbol, uint32_t value,
+void GoBuilderModule::AddDataObject(PaSymbol* symbol, const BeSegmentSnapshot* snapshot,
                                     const std::vector<PaSymbol*>& references) {
-    dataObjects_.push_back(DataObjectRecord{symbol, value, references});
+    dataObjects_.push_back(DataObjectRecord{symbol, snapshot, references});
 }
 
 void GoBuilderModule::AddFunction(GoBuilder& builder, uint32_t placement,
@@ -99,7 +99,7 @@ void GoBuilderModule::HandOver() {
         std::vector<DataObjectRecord> dataObjects = std::move(dataObjects_);
         dataObjects_.clear();
         for (const DataObjectRecord& object : dataObjects)
-            input_.DataObject(object.symbol, object.value, object.references);
+            input_.DataObject(object.symbol, object.snapshot, object.references);
         // Each function belongs to the input once it has it.
         std::vector<FunctionRecord> functions = std::move(functions_);
         functions_.clear();

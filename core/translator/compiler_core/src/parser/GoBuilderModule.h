@@ -21,6 +21,7 @@ class GoEnterCvm;
 class GoInput;
 class PaInlineAsmStatementInfoConcrete;
 class PaSymbol;
+struct BeSegmentSnapshot;
 
 // Frees a finished function that never reached the optimizer: its roots, its
 // scopes and its per-function object.
@@ -42,7 +43,8 @@ public:
                             const std::string& body, const DiSourceRange& range);
     void AddMacroUndef(const std::string& name, const DiSourceRange& range);
 
-    void AddDataObject(PaSymbol* symbol, uint32_t value, const std::vector<PaSymbol*>& references);
+    void AddDataObject(PaSymbol* symbol, const BeSegmentSnapshot* snapshot,
+                       const std::vector<PaSymbol*>& references);
     // Takes the builder's finished function.
     void AddFunction(GoBuilder& builder, uint32_t placement,
                      const std::vector<PaSymbol*>& references, uint8_t companion);
@@ -65,7 +67,7 @@ public:
 private:
     struct DataObjectRecord {
         PaSymbol* symbol;
-        uint32_t value;
+        const BeSegmentSnapshot* snapshot;
         std::vector<PaSymbol*> references;
     };
     struct FunctionRecord {

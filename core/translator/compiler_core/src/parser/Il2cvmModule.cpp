@@ -222,7 +222,8 @@ void Il2cvm::CollectDataObjects(a_scope* scope, GoBuilderModule& module,
         std::vector<PaSymbol*> references;
         for (a_list_pair* ref = variable->symbol_refs; ref; ref = ref->next)
             references.push_back(symbols.OfSymbol(ref->symbol));
-        module.AddDataObject(symbol, variable->placement_word, references);
+        module.AddDataObject(symbol, static_cast<const BeSegmentSnapshot*>(variable->segment),
+                             references);
         void** slot = nullptr;
         if (local_static_init_info(variable, scope, &slot) == 1 && slot && *slot)
             CollectLiterals(static_cast<a_constant*>(*slot), literals);
@@ -310,7 +311,7 @@ void Il2cvm::RegisterLiterals(const std::vector<PaSymbol*>& literals, Il2cvmLite
         if (!literalSet.insert(literal).second)
             continue;
         PlaceLiteral(literal);
-        module.AddDataObject(literal, 0, {});
+        module.AddDataObject(literal, nullptr, {});
     }
 }
 
