@@ -7,6 +7,8 @@
 #include "codegen/CgCvm.h"
 #include "codegen/CgRegisterAllocator.h"
 #include "codegen/TCgInterface.h"
+#include "output/OgSegmentPart.h"
+#include "parser/PaInlineAsmStatementInfo.h"
 #include "target/maxq/TaCodeGenerator.h"
 #include "target/maxq/TaInstr.h"
 #include "target/maxq/TaLibRoutineTable.h"
@@ -175,6 +177,24 @@ int AddExponentRegisters(CgRewriteNode* in, CgRewriteNode*) {
     use_value_C01(ValueOf(Argument(in)));
     release_C01(scratch);
     release_C01(ValueOf(in->first->first->second));
+    return 0;
+}
+
+// --- Emission actions: inline assembler ---------------------------------------------
+
+// The statement's text becomes an inline-assembler block that the output
+// assembles in place of the instruction.
+int EmitInlineAssembler(CgRewriteNode* in, CgRewriteNode*) {
+    PaInlineAsmStatementInfo* statement = TreeNode(in)->AsmStatement();
+    if (!statement)
+        return 0;
+    if (statement->OperandCount() > 0) {
+        GeCheck(false, "inline assembler operands are not available yet");
+        return 0;
+    }
+    OgInlineAssemblerStatement block;
+    block.text = statement->Text();
+    Generator().EmitInlineAsm(TaRegisterInlineAsmBlock(block));
     return 0;
 }
 
