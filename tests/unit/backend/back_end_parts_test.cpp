@@ -16,6 +16,7 @@
 #include "optimizer/SsValue.h"
 #include "output/OgSegmentPart.h"
 #include "target/maxq/TBeVariablesTargetDependent.h"
+#include "util/GeCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -333,6 +334,15 @@ TEST(BeStack, MisuseIsAnInternalError) {
         stack.Push(1, 2);
     });
     EXPECT_NE(leftOver.find("BeStack - Leave - Stack still contains elements"), std::string::npos);
+    // A stop that unwinds the generation leaves elements behind: the first
+    // error is the only report.
+    std::string stopped = Reported([&] {
+        TBeStack stack(&usage);
+        stack.Push(1, 2);
+        GeCheck(false, "first error");
+    });
+    EXPECT_NE(stopped.find("first error"), std::string::npos) << stopped;
+    EXPECT_EQ(stopped.find("still contains"), std::string::npos) << stopped;
 }
 
 } // namespace

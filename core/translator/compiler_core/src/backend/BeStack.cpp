@@ -3,6 +3,8 @@
 #include "console/MsConsole.h"
 #include "util/GeCheck.h"
 
+#include <exception>
+
 namespace {
 const char kLeftOver[] = "BeStack - Leave - Stack still contains elements";
 }
@@ -13,8 +15,11 @@ BeStack::BeStack(BeStackUsage* usage)
 }
 
 // A destructor must not throw: the report is made, the stop it may ask for
-// is not passed on from here.
+// is not passed on from here. While a stop unwinds the generation, elements
+// are still on the stack by design and nothing is reported.
 BeStack::~BeStack() {
+    if (std::uncaught_exceptions() > 0)
+        return;
     try {
         GeCheck(elements_.empty(), kLeftOver);
     } catch (const MsConsoleException&) {

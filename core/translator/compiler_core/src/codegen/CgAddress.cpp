@@ -155,8 +155,11 @@ std::string CgAddress::GetName(OgOutput* namer) const {
         return label ? label->AsmName() : "";
     }
     if (EbkLabel* label = key_->label) {
-        if (label->definingNode || (label->flags & EbkLabel::kSwitchTable) || label->nameObject)
-            return GetNameChecked(*label);
+        if (label->definingNode || (label->flags & EbkLabel::kSwitchTable) || label->nameObject) {
+            std::string name = GetNameChecked(*label);
+            // In the assembler's spelling: a switch table's name needs quotes.
+            return label->nameObject ? label->nameObject->AsmName() : name;
+        }
         return "???DummyLabelName???";
     }
     if (key_->constant)

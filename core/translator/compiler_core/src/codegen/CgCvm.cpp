@@ -8,6 +8,7 @@
 #include "codegen/CgTreeRewriter.h"
 #include "console/MsConsole.h"
 #include "lowlevel/graph/EbkLabel.h"
+#include "parser/PaInlineAsmStatementInfo.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
 #include "util/GeCheck.h"
@@ -397,11 +398,7 @@ CgCvm* CgQuitExprCvm::CopyNode() const {
 }
 
 const char* CgAsmCvm::AsmText() const {
-    // Stand-in: the text of inline-assembler statements comes with their
-    // statement objects.
-    MsConsole::Instance().ReportInternalError(
-        "CgAsmCvm::AsmText", "inline assembler statements are not available yet");
-    return "";
+    return statement_ ? statement_->Text().c_str() : "";
 }
 
 CgCvm* CgAsmCvm::CopyNode() const {

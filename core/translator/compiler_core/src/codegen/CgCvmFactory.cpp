@@ -220,9 +220,6 @@ void CgCvmFactory::CopyStatement(PaType* sourceType, CgVariableLocation* source,
 // --- Leaves and statements ---------------------------------------------------------
 
 CgCvm* CgCvmFactory::AsmCvm(PaInlineAsmStatementInfo* statement) {
-    // Stand-in until the MAXQ rules select inline assembler statements.
-    MsConsole::Instance().ReportInternalError("CgCvmFactory::AsmCvm",
-                                              "inline assembler statements are not available yet");
     return new CgAsmCvm(statementParst_, statement);
 }
 

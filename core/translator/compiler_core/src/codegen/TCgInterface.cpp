@@ -4,6 +4,7 @@
 #include "codegen/CgCvm.h"
 #include "codegen/CgRegisterAllocator.h"
 #include "console/MsConsole.h"
+#include "parser/DiRangeList.h"
 #include "target/maxq/TaCodeGenerator.h"
 #include "target/maxq/TaOperands.h"
 #include "target/maxq/TaSwitchType.h"
@@ -103,10 +104,12 @@ void TCgInterface::RestoreOperand(int32_t, int32_t mode, int32_t saved, int32_t 
     }
 }
 
-// Kept for the statement sync nodes, which come with the debug records of
-// generated code.
+// The statement's range goes to the code generator, whose rule actions
+// report target diagnostics at it.
 void TCgInterface::SetPosition(DiRangeList* record) {
     position_ = record;
+    if (codeGenerator_ && record)
+        codeGenerator_->SetCurrentSourceRange(record->Extent());
 }
 
 std::vector<int32_t> TCgInterface::CfiResourcesOf(int32_t) {

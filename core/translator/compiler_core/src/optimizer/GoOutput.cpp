@@ -32,6 +32,8 @@
 #include "parser/qor_specific/PaTypeQor.h"
 #include "util/GeCheck.h"
 
+#include <algorithm>
+#include <vector>
 #include <string>
 
 bool GoVarNumberLess::operator()(const GoVar* a, const GoVar* b) const {
@@ -666,8 +668,23 @@ BeSwitchTable* GoOutput::ConvertSwitchTable(GoSwitchCvm* root) {
     if (!insert)
         return made;
     insert->InsertDefault(LabelOf(table.DefaultLabel()));
+    // The back end takes the cases in ascending order of their values read as
+    // unsigned numbers. The ring holds them in descending order of the value
+    // type, which for a signed type (or a table converted from one) puts the
+    // negative values last: reversed, the ring ascends up to one step down,
+    // from where the cases are taken first.
+    std::vector<GoCaseLabel*> cases;
     for (GoCaseLabel* c = table.FirstCase(); c; c = table.NextCase(c))
+        cases.push_back(c);
+    std::reverse(cases.begin(), cases.end());
+    size_t start = 0;
+    for (size_t i = 1; i < cases.size() && start == 0; ++i)
+        if (cases[i]->Value().ToWord(0) < cases[i - 1]->Value().ToWord(0))
+            start = i;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        GoCaseLabel* c = cases[(start + k) % cases.size()];
         insert->InsertCase(LabelOf(c->Target()), c->Value());
+    }
     return made;
 }
 

@@ -34,6 +34,46 @@ static int sparse(long k)
     return 0;
 }
 
+/* 32 cases in a row: a jump table. */
+static int wide(int k)
+{
+    switch (k) {
+    case 0: return 1;
+    case 1: return 4;
+    case 2: return 7;
+    case 3: return 10;
+    case 4: return 13;
+    case 5: return 16;
+    case 6: return 19;
+    case 7: return 22;
+    case 8: return 25;
+    case 9: return 28;
+    case 10: return 31;
+    case 11: return 34;
+    case 12: return 37;
+    case 13: return 40;
+    case 14: return 43;
+    case 15: return 46;
+    case 16: return 49;
+    case 17: return 52;
+    case 18: return 55;
+    case 19: return 58;
+    case 20: return 61;
+    case 21: return 64;
+    case 22: return 67;
+    case 23: return 70;
+    case 24: return 73;
+    case 25: return 76;
+    case 26: return 79;
+    case 27: return 82;
+    case 28: return 85;
+    case 29: return 88;
+    case 30: return 91;
+    case 31: return 94;
+    default: return -1;
+    }
+}
+
 static int small_switch(unsigned char c)
 {
     int r = 0;
@@ -129,6 +169,8 @@ int main(void)
     CHECK(14, sparse(70000L + ten) == 0 && sparse(-1000L - 65536L) == 0 && sparse(300 + 65536L) == 0);
     CHECK(15, small_switch('a') == 11 && small_switch('b') == 10 && small_switch(200) == 200);
     CHECK(16, small_switch(ten) == -1);
+    CHECK(17, wide(ten) == 31 && wide(ten + 21) == 94 && wide(ten - 10) == 1);
+    CHECK(18, wide(ten + 22) == -1 && wide(-ten) == -1 && wide(ten * 100) == -1);
 
     /* Recursion, within the 16 return addresses of the hardware stack. */
     CHECK(20, fib(ten) == 55 && fib(ten - 8) == 1);

@@ -161,8 +161,7 @@ public:
     void EmitLibraryCall(int32_t id, TaOp* operand = nullptr);
     // The statement being generated; an internal error when none is set.
     void CurrentSourceRange(DiSourceRange& out) const;
-    // The statement sync node that goes with it comes with the debug
-    // records of generated code.
+    // Set by the code-generator interface at each statement position.
     void SetCurrentSourceRange(const DiSourceRange& range) { currentSourceRange_ = range; }
 
     // 16-bit immediates of n + symbol and of (n + symbol) / 2.

@@ -7,6 +7,8 @@
 #include "codegen/CgCvm.h"
 #include "codegen/CgRegisterAllocator.h"
 #include "codegen/TCgInterface.h"
+#include "output/OgSegmentPart.h"
+#include "parser/PaInlineAsmStatementInfo.h"
 #include "target/maxq/TaCodeGenerator.h"
 #include "target/maxq/TaInstr.h"
 #include "target/maxq/TaLibRoutineTable.h"
@@ -178,29 +180,63 @@ int AddExponentRegisters(CgRewriteNode* in, CgRewriteNode*) {
     return 0;
 }
 
+// An intrinsic is expanded inline: no call instruction carries its call and
+// return points, so they are taken here.
+namespace {
+void TakeCallPoints(CgRewriteNode* in) {
+    if (auto* call = dynamic_cast<CgCallCvmBase*>(TreeNode(in))) {
+        call->CallPoint();
+        call->ReturnPoint();
+    }
+}
+} // namespace
+
+// --- Emission actions: inline assembler ---------------------------------------------
+
+// The statement's text becomes an inline-assembler block that the output
+// assembles in place of the instruction.
+int EmitInlineAssembler(CgRewriteNode* in, CgRewriteNode*) {
+    PaInlineAsmStatementInfo* statement = TreeNode(in)->AsmStatement();
+    if (!statement)
+        return 0;
+    if (statement->OperandCount() > 0) {
+        GeCheck(false, "inline assembler operands are not available yet");
+        return 0;
+    }
+    OgInlineAssemblerStatement block;
+    block.text = statement->Text();
+    Generator().EmitInlineAsm(TaRegisterInlineAsmBlock(block));
+    return 0;
+}
+
 // --- Emission actions: intrinsics ----------------------------------------------------
 
-int EmitNoOperation(CgRewriteNode*, CgRewriteNode*) {
+int EmitNoOperation(CgRewriteNode* in, CgRewriteNode*) {
+    TakeCallPoints(in);
     Apply(TaInstrNumber::NOP, nullptr);
     return 0;
 }
 
-int EmitDisableInterrupt(CgRewriteNode*, CgRewriteNode*) {
+int EmitDisableInterrupt(CgRewriteNode* in, CgRewriteNode*) {
+    TakeCallPoints(in);
     Apply(TaInstrNumber::MOVE, NewTaOpBit(TaReg::IC, 0, false), Imm8(0));
     return 0;
 }
 
-int EmitEnableInterrupt(CgRewriteNode*, CgRewriteNode*) {
+int EmitEnableInterrupt(CgRewriteNode* in, CgRewriteNode*) {
+    TakeCallPoints(in);
     Apply(TaInstrNumber::MOVE, NewTaOpBit(TaReg::IC, 0, false), Imm8(1));
     return 0;
 }
 
-int EmitReenableInterrupt(CgRewriteNode*, CgRewriteNode*) {
+int EmitReenableInterrupt(CgRewriteNode* in, CgRewriteNode*) {
+    TakeCallPoints(in);
     Apply(TaInstrNumber::MOVE, NewTaOpBit(TaReg::IC, 1, false), Imm8(0));
     return 0;
 }
 
 int EmitSwapBytes(CgRewriteNode* in, CgRewriteNode*) {
+    TakeCallPoints(in);
     TaOp* value = OperandOf(Argument(in));
     SelectAcc(value);
     Apply(TaInstrNumber::XCH, value);
@@ -209,6 +245,7 @@ int EmitSwapBytes(CgRewriteNode* in, CgRewriteNode*) {
 
 // The vector register holds a code word address.
 int EmitSetInterruptVector(CgRewriteNode* in, CgRewriteNode*) {
+    TakeCallPoints(in);
     TaOp* handler = OperandOf(Argument(in));
     if (handler->AsLabel())
         handler = handler->SelectHalf();
@@ -217,7 +254,8 @@ int EmitSetInterruptVector(CgRewriteNode* in, CgRewriteNode*) {
     return 0;
 }
 
-int EmitGetInterruptState(CgRewriteNode*, CgRewriteNode* out) {
+int EmitGetInterruptState(CgRewriteNode* in, CgRewriteNode* out) {
+    TakeCallPoints(in);
     TaOp* result = NextRegister();
     Apply(TaInstrNumber::MOVE, result,
           TaOp::WithFlags(NewTaOpIo(kInterruptState, 8), kVolatile));
@@ -226,18 +264,21 @@ int EmitGetInterruptState(CgRewriteNode*, CgRewriteNode* out) {
 }
 
 int EmitSetInterruptState(CgRewriteNode* in, CgRewriteNode*) {
+    TakeCallPoints(in);
     Apply(TaInstrNumber::MOVE, TaOp::WithFlags(NewTaOpIo(kInterruptState, 8), kVolatile),
           OperandOf(Argument(in)));
     return 0;
 }
 
-int EmitClearWatchdog(CgRewriteNode*, CgRewriteNode*) {
+int EmitClearWatchdog(CgRewriteNode* in, CgRewriteNode*) {
+    TakeCallPoints(in);
     Apply(TaInstrNumber::MOVE, TaOp::WithFlags(NewTaOpBit(kWatchdog, 0), kVolatile), Imm8(1));
     return 0;
 }
 
 // The exponent field less 126, as a byte.
 int EmitGetExponent(CgRewriteNode* in, CgRewriteNode* out) {
+    TakeCallPoints(in);
     TaOp* result = NextRegister();
     TaOp* r = Word16(result);
     Generator().Emit(TaInstrNumber::MOVE, r, HighWord(in));
@@ -250,6 +291,7 @@ int EmitGetExponent(CgRewriteNode* in, CgRewriteNode* out) {
 
 // Sign and mantissa stay; the exponent field becomes 126.
 int EmitNormalizeExponent(CgRewriteNode* in, CgRewriteNode*) {
+    TakeCallPoints(in);
     TaOp* h = HighWord(in);
     SelectAcc(h);
     Apply(TaInstrNumber::AND, h, Imm16(0x807F));
@@ -259,6 +301,7 @@ int EmitNormalizeExponent(CgRewriteNode* in, CgRewriteNode*) {
 
 // The exponent field plus the increment, modulo 256; sign and mantissa stay.
 int EmitAddExponent(CgRewriteNode* in, CgRewriteNode*) {
+    TakeCallPoints(in);
     TaOp* s = Word16(NextRegister());
     TaOp* h = HighWord(in);
     TaOp* increment = OperandOf(in->first->first->second);
@@ -277,6 +320,7 @@ int EmitAddExponent(CgRewriteNode* in, CgRewriteNode*) {
 }
 
 int EmitFloatAbs(CgRewriteNode* in, CgRewriteNode*) {
+    TakeCallPoints(in);
     TaOp* h = HighWord(in);
     SelectAcc(h);
     Apply(TaInstrNumber::AND, h, Imm16(0x7FFF));
