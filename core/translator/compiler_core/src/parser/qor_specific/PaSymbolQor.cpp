@@ -4,6 +4,7 @@
 #include "parser/DiBlock.h"
 #include "parser/PaKeywords.h"
 #include "parser/PaSourceLineSequenceQor.h"
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -624,6 +625,29 @@ bool PaFunctionSymbolQor::IsCompilerSpecial() {
     if ((routine_->vendor_flags_s & 0x10) && !(routine_->vendor_flags_s & 0x20))
         return true;
     return routine_->vendor_flags_t & 0x01;
+}
+
+// A GNU built-in that stands for a C library function is a call of that
+// function: "__builtin_memcpy" links against "memcpy".
+std::string PaFunctionSymbolQor::SpecialName() {
+    static const char* const library[] = {
+        "abort",   "abs",    "bcmp",    "bzero",   "cos",     "cosf",    "exit",    "_exit",
+        "_Exit",   "exp",    "expf",    "fabs",    "fabsf",   "ffs",     "fprintf", "fputc",
+        "fputs",   "fwrite", "index",   "labs",    "llabs",   "log",     "logf",    "memcmp",
+        "memcpy",  "memset", "printf",  "putchar", "puts",    "rindex",  "sin",     "sinf",
+        "snprintf", "sprintf", "sqrt",  "sqrtf",   "strcat",  "strchr",  "strcmp",  "strcpy",
+        "strcspn", "strlen", "strncat", "strncmp", "strncpy", "strpbrk", "strrchr", "strspn",
+        "strstr",  "vprintf", "vsprintf", "vsnprintf"};
+    static const char prefix[] = "__builtin_";
+    const char* name = routine_->source_corresp.name;
+    if (!routine_builtin_kind(routine_) || !name ||
+        std::strncmp(name, prefix, sizeof prefix - 1) != 0)
+        return std::string();
+    const char* plain = name + sizeof prefix - 1;
+    for (const char* function : library)
+        if (std::strcmp(plain, function) == 0)
+            return plain;
+    return std::string();
 }
 
 const char* PaFunctionSymbolQor::DisplayName() {

@@ -324,6 +324,7 @@ public:
     bool IsCompilerSpecial() override;
     const char* Name() override { return PaSymbolQor::Name(); }
     const char* DisplayName() override;
+    std::string SpecialName() override;
     const char* FunctionAttributeNameText(unsigned n) override;
     void DeclarationText(std::string& text) override;
 

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Compiles the simulator's C library and a program that uses it at three
+# levels on both cores, and runs the program with the library's objects; the
+# program returns 0 when every check holds, else the number of the first
+# check that failed.
+#   run-libc.sh YEMMAXQ MAXQSIM RUNTIME_DIR LIBC_DIR WORK_DIR PROGRAM.c
+yemmaxq=$1 maxqsim=$2 runtime=$3 libc=$4 work=$5 program=$6
+name=$(basename "$program" .c)
+status=0
+for core in maxq20 maxq68; do
+    for level in -z0 -z3 -z9; do
+        dir="$work/$core$level"
+        mkdir -p "$dir"
+        objects=
+        for source in "$program" "$libc"/*.c; do
+            object="$dir/$(basename "$source" .c).r66"
+            if ! "$yemmaxq" -e --enable_gnu_compatibility --core=$core $level -I "$libc/include" \
+                    "$source" -o "$object" > "$dir/compile.log" 2>&1; then
+                echo "$(basename "$source") $core $level: compile failed"
+                grep -i "error" "$dir/compile.log" | head -5
+                status=1
+                continue 2
+            fi
+            objects="$objects $object"
+        done
+        sim_core=$(echo "$core" | tr a-z A-Z)
+        if ! "$maxqsim" --core="$sim_core" $objects "$runtime/rt-$core-16.r66" > "$dir/run.log" 2>&1; then
+            echo "$name $core $level: $(tail -1 "$dir/run.log")"
+            status=1
+        fi
+    done
+done
+exit $status
