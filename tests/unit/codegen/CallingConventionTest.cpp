@@ -9,6 +9,7 @@
 #include "codegen/TCgInterface.h"
 #include "parser/PaKeywords.h"
 #include "parser/qor/symbol_tbl.h"
+#include "target/maxq/TEbkHandlers.h"
 
 #include <gtest/gtest.h>
 
@@ -145,22 +146,45 @@ TEST_F(CallingConventionTest, ScratchAndPreservedRegisters) {
     EXPECT_EQ(clobber[0], 0xFFu);
     EXPECT_TRUE(clobber[2] & (1u << (68 - 64)));
 
-    // __interrupt preserves every register 0-48, __task none; a plain
-    // function the registers that are neither scratch nor arguments, DP[1]
-    // and SP.
-    PaType* plain = Function(in);
-    TaRegisterMask all = cc.PreservedRegisters(plain->WithAttribute0(), *layout_);
-    for (int32_t reg = 0; reg <= 48; ++reg)
+}
+
+// The preserved set of a function's information record, filled once its
+// interrupt and task flags are known.
+TEST_F(CallingConventionTest, PreservedRegistersOfAFunction) {
+    Convention c({"--accumulators=16"});
+    Layout(c, {Int(ik_int), Int(ik_long)}); // A[0]; A[2]:A[3]
+    auto fill = [&](Convention& conv, bool interrupt, bool task) {
+        TEbkFunctionInfo info;
+        info.isInterrupt = interrupt;
+        info.isTask = task;
+        info.FillPreservedRegisters(conv.convention, *layout_);
+        return info.preservedRegisters;
+    };
+    TaRegisterMask all = fill(c, true, false);
+    for (int32_t reg = 0; reg <= TaReg::CP; ++reg)
         EXPECT_TRUE(all.Contains(reg)) << reg;
-    EXPECT_FALSE(all.Contains(49));
-    TaRegisterMask none = cc.PreservedRegisters(plain->WithAttribute3(), *layout_);
+    EXPECT_FALSE(all.Contains(TaReg::CP + 1));
+    // A task saves nothing, even when it is also an interrupt function.
+    TaRegisterMask none = fill(c, true, true);
     EXPECT_EQ(none.words[0] | none.words[1], 0u);
-    TaRegisterMask some = cc.PreservedRegisters(plain, *layout_);
-    EXPECT_TRUE(some.Contains(TaReg::DP1));
-    EXPECT_TRUE(some.Contains(TaReg::SP));
-    EXPECT_TRUE(some.Contains(6));
-    EXPECT_FALSE(some.Contains(0));
-    EXPECT_FALSE(some.Contains(TaReg::GR));
+
+    TaRegisterMask plain = fill(c, false, false);
+    for (int32_t reg : {int32_t(TaReg::DP1), int32_t(TaReg::SP), 8, 15, int32_t(TaReg::IC)})
+        EXPECT_TRUE(plain.Contains(reg)) << reg;
+    // The scratch accumulators (A[4]-A[7] too with 16 of them), the argument
+    // registers and the other scratch registers.
+    for (int32_t reg : {0, 1, 2, 3, 4, 7, int32_t(TaReg::GR), int32_t(TaReg::DP0),
+                        int32_t(TaReg::AP), int32_t(TaReg::CP)})
+        EXPECT_FALSE(plain.Contains(reg)) << reg;
+
+    // On MAXQ68 DP[1] is an ordinary scratch pointer.
+    Convention maxq68({"--core=MAXQ68", "--accumulators=8"});
+    Layout(maxq68, {Int(ik_int)});
+    TaRegisterMask plain68 = fill(maxq68, false, false);
+    EXPECT_FALSE(plain68.Contains(TaReg::DP1));
+    EXPECT_TRUE(plain68.Contains(TaReg::SP));
+    EXPECT_TRUE(plain68.Contains(4));
+    EXPECT_FALSE(plain68.Contains(0));
 }
 
 TEST_F(CallingConventionTest, PinnedArgumentsKeepTheirPlaces) {

@@ -3,6 +3,8 @@
 
 #include "graph_support.h"
 
+#include "console/MsConsole.h"
+
 
 #include <gtest/gtest.h>
 
@@ -281,6 +283,57 @@ TEST_F(GraphTest, OptimizationMasksOfTheLevels) {
     ::unsetenv("YEMmaxq_NO_CROSS_CALL");
     driver->OptimizationHandler()->StartModule();
     EXPECT_EQ(TEbkOptimizationHandler::ModuleMask(), 0x1007u);
+    TEbkOptimizationHandler::ModuleMask() = saved;
+}
+
+// The module-end cross jump runs with the module mask restricted to 0xD38F
+// and puts it back; it asks only about graphs whose mask has bit 0x4. Once
+// it or the module cross call has run, a cross jump within a function is an
+// internal error.
+TEST_F(GraphTest, ModuleCrossJumpRestrictsAndRestoresTheModuleMask) {
+    driver->SetOptimizationHandler(new TEbkOptimizationHandler);
+    uint32_t saved = TEbkOptimizationHandler::ModuleMask();
+    auto graphAt = [&](int32_t level) {
+        auto* info = new TEbkFunctionInfo;
+        info->optimizationLevel = level;
+        functions.push_back(std::make_unique<GraphFunction>("f" + std::to_string(level)));
+        EbkGraph* g = driver->CreateGraph(functions.back().get(), info, &code, nullptr, nullptr,
+                                          0, new BeStackUsage(nullptr), 0, 0, 0, {});
+        Finish(g);
+        return g;
+    };
+    EbkGraph* nine = graphAt(9);
+    graphAt(6);
+    struct Helper : EbkInterproceduralCrossJumpHelper {
+        bool MayShare(EbkGraph& graph) override {
+            asked.push_back(&graph);
+            masks.push_back(TEbkOptimizationHandler::ModuleMask());
+            return true;
+        }
+        std::vector<EbkGraph*> asked;
+        std::vector<uint32_t> masks;
+    };
+    EbkCrossCallHandler& cross = *driver->CrossCallHandler();
+
+    TEbkOptimizationHandler::ModuleMask() = 0x2003;
+    Helper off;
+    EXPECT_FALSE(cross.InterproceduralCrossJump(off));
+    EXPECT_TRUE(off.asked.empty());
+    EXPECT_FALSE(cross.ModuleOptimizationsStarted());
+    // Cross call needs both bits 0x1 and 0x2.
+    TEbkOptimizationHandler::ModuleMask() = 0x2;
+    cross.ModuleCrossCall();
+    EXPECT_FALSE(cross.ModuleOptimizationsStarted());
+    EXPECT_FALSE(cross.IntraCrossJump(*nine));
+
+    TEbkOptimizationHandler::ModuleMask() = 0x3007;
+    Helper on;
+    EXPECT_FALSE(cross.InterproceduralCrossJump(on));
+    EXPECT_EQ(on.asked, std::vector<EbkGraph*>{nine});
+    EXPECT_EQ(on.masks, std::vector<uint32_t>{0x1007});
+    EXPECT_EQ(TEbkOptimizationHandler::ModuleMask(), 0x3007u);
+    EXPECT_TRUE(cross.ModuleOptimizationsStarted());
+    EXPECT_THROW(cross.IntraCrossJump(*nine), MsConsoleException);
     TEbkOptimizationHandler::ModuleMask() = saved;
 }
 

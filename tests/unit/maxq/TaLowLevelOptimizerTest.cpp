@@ -3,6 +3,7 @@
 #include "backend/BeSegments.h"
 #include "backend/BeStack.h"
 #include "output/OgSegmentPart.h"
+#include "lowlevel/flow/EctContext.h"
 #include "lowlevel/flow/EctFlowGraph.h"
 #include "lowlevel/flow/EctLoopInfo.h"
 #include "lowlevel/flow/EctTracker.h"
@@ -342,6 +343,47 @@ TEST_F(TaLowLevelTest, LoopUsersAndDefiners) {
         EXPECT_EQ(CountLoopUsers(tracker, loop, TEctRules::ResourceOfRegister(5, 16, 0)), 1u);
         EXPECT_EQ(CountLoopUsers(tracker, loop, TEctRules::ResourceOfRegister(1, 16, 0)), 0u);
         EXPECT_EQ(CountLoopDefiners(tracker, TestLoop({}), a0), 0u);
+
+        // Definitions reaching a node: the last one before it in its block,
+        // else the last one of each block on a definition-free path to it;
+        // through the back jump a node's own definition reaches it.
+        EctBasicBlock* before = flow.BlockOf(graph->First());
+        EctBasicBlock* h = flow.GetBlockByKey(&head.label);
+        EctNodeIterator first = h->Begin();
+        while (!first.IsInstruction())
+            first.Next();
+        EctNodeIterator second = first;
+        second.Next();
+        EctBitSet outside;
+        outside.Set(before->Index());
+        EctBitSet header;
+        header.Set(h->Index());
+        uint32_t a3 = TEctRules::ResourceOfRegister(3, 16, 0);
+        struct Case {
+            EctNodeIterator at;
+            uint32_t resource;
+            std::vector<EctBasicBlock*> reaching;
+            bool inLoop, outsideLoop, inHeader;
+        } cases[] = {
+            {second, a0, {h}, true, false, true},
+            {first, a0, {before, flow.GetBlockByKey(&tail.label)}, true, true, false},
+            {second, a3, {h}, true, false, true},
+            {first, TEctRules::ResourceOfRegister(6, 16, 0), {}, false, false, false},
+        };
+        for (const Case& c : cases) {
+            EctContext context(nullptr, nullptr, c.at);
+            std::vector<EctBasicBlock*> blocks;
+            for (const EctNodeIterator& d : context.ReachingDefinitions(c.resource))
+                blocks.push_back(d.Block());
+            EXPECT_EQ(blocks, c.reaching) << c.resource;
+            EXPECT_EQ(HasDefinitionInLoop(tracker, context, c.resource, loop.GetBlocks()),
+                      c.inLoop);
+            EXPECT_EQ(HasDefinitionInLoop(tracker, context, c.resource, outside), c.outsideLoop);
+            EXPECT_EQ(HasDefinitionInLoop(tracker, context, c.resource, header), c.inHeader);
+        }
+        EctContext a3Context(nullptr, nullptr, second);
+        EXPECT_EQ(a3Context.ReachingDefinitions(a3).front().Node(), second.Node());
+        EXPECT_TRUE(EctContext().ReachingDefinitions(a0).empty());
     }
     delete graph;
 }

@@ -67,6 +67,22 @@ TEST_F(OutputTest, BackEndKinds) {
     EXPECT_EQ(GoCvm::MapNodeKind(globalAddress.get()), 40);
 }
 
+// Members split off a structure still address the structure's words, so
+// they name the structure's location (and keep it live); a variable of its
+// own keeps its own.
+TEST_F(OutputTest, SplitMembersNameTheirStructuresLocation) {
+    GoVar* whole = Variable(S32(), true, "s");
+    GoVar* other = Variable(S32(), true, "t");
+    GoVar::Sub* high = Vars().NewVariable(whole, S16(), "hi", 2);
+    GoVar::Sub* inner = Vars().NewVariable(high, S16(), "lo", 0);
+    GoOutputLocationMap locations(&factory_, 1);
+    BeLocation* member = locations.LocationOf(high);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(locations.LocationOf(whole), member);
+    EXPECT_EQ(locations.LocationOf(inner), member);
+    EXPECT_NE(locations.LocationOf(other), member);
+}
+
 // Jumps are exchanged, a block ends after each jump and before a label that
 // is reached by falling through; a label nobody targets is left out.
 TEST_F(OutputTest, JumpsLabelsAndBlocks) {

@@ -166,17 +166,6 @@ int32_t TBeCallingConvention::ReturnRegisterCode(PaType* functionType) const {
     }
 }
 
-TaRegisterMask TBeCallingConvention::PreservedRegisters(PaType* functionType,
-                                                        const BeArgumentLayout& layout) const {
-    TaRegisterMask preserved;
-    PaType* type = functionType;
-    if (type && type->HasAttribute3()) // __task
-        return preserved;
-    bool interrupt = type && type->HasAttribute0();
-    for (int32_t reg = 0; reg <= TaReg::CP; ++reg) {
-        if (interrupt || (reg == TaReg::DP1 && !cgInterface_.IsMaxq68()) || reg == TaReg::SP ||
-            IsPreserved(reg, layout))
-            preserved.Add(reg);
-    }
-    return preserved;
+bool TBeCallingConvention::IsMaxq68() const {
+    return cgInterface_.IsMaxq68();
 }

@@ -41,8 +41,7 @@ public:
     // The resource code of a function's result: 1, 36 or 71 for 8, 16 or 32
     // bits, else 0.
     int32_t ReturnRegisterCode(PaType* functionType) const;
-    // The registers 0 to 48 a function must preserve.
-    TaRegisterMask PreservedRegisters(PaType* functionType, const BeArgumentLayout& layout) const;
+    bool IsMaxq68() const;
 
 private:
     // The MAXQ registers of the register arguments.

@@ -102,8 +102,7 @@ void TBeFunctions::GenerateFunction(BeFunctionInfo* info, BeSegment* segment,
     functionInfo->isInterrupt = type && type->HasAttribute0();
     functionInfo->isTask = type && type->HasAttribute3();
     if (convention && info->ArgumentLayout())
-        functionInfo->preservedRegisters =
-            convention->PreservedRegisters(type, *info->ArgumentLayout());
+        functionInfo->FillPreservedRegisters(*convention, *info->ArgumentLayout());
     functionInfo_ = functionInfo;
 
     // The graph takes over the function information and the usage record.
@@ -141,8 +140,15 @@ void TBeFunctions::GenerateFunction(BeFunctionInfo* info, BeSegment* segment,
 }
 
 void TBeFunctions::EndModule() {
-    // The module cross jump and cross call (mask bit 0x1) come with the cross
-    // optimizations.
+    // The module's cross jump and cross call run before the module driver,
+    // which clears module mask bit 0x1.
+    EbkOptimizationHandler* optimization = handler_.OptimizationHandler();
+    EbkCrossCallHandler* cross = handler_.CrossCallHandler();
+    if (optimization && cross && optimization->IsEnabled(0x1)) {
+        EbkInterproceduralCrossJumpHelper helper;
+        cross->InterproceduralCrossJump(helper);
+        cross->ModuleCrossCall();
+    }
     handler_.RunModule();
     CollectAllGarbage();
     if (configuration_.GetAccumulatorCount() == 32) {

@@ -86,17 +86,11 @@ void GoDataFlowImpl::Compute() {
     GoVarTab& varTab = function_.VarTab();
     callEffects_ = std::make_unique<GoCallEffects>(summaries_, varTab);
     typeCache_.clear();
-    // Local structures are not split into member variables yet: the frame
-    // layout does not count a split member's uses as uses of its structure,
-    // so another object could share the structure's words while the member
-    // is still live.
-    constexpr bool kSplitAggregates = false;
-    while (varTab.Renumber(*flow, function_.Maker(), kSplitAggregates && aboveLow_, high_,
-                           &typeBased_)) {
+    while (varTab.Renumber(*flow, function_.Maker(), aboveLow_, high_, &typeBased_)) {
     }
     Solve();
     if (high_ && varTab.CreateIndirectVariables(function_, *this)) {
-        while (varTab.Renumber(*flow, function_.Maker(), kSplitAggregates, true, &typeBased_)) {
+        while (varTab.Renumber(*flow, function_.Maker(), true, true, &typeBased_)) {
         }
         typeCache_.clear();
         Solve();

@@ -156,6 +156,11 @@ bool GoOutputLocationMap::RegisterCandidate(GoVar* variable, PaType* type) const
 BeLocation* GoOutputLocationMap::LocationOf(GoVar* variable) {
     if (!variable)
         return nullptr;
+    // A member split off a structure has no storage of its own: its accesses
+    // still address the structure's words, so they name the structure's
+    // location, and the structure stays live while any member is.
+    while (GoVar* whole = variable->Container())
+        variable = whole;
     auto cached = locations_.find(variable);
     if (cached != locations_.end())
         return cached->second;
@@ -812,7 +817,9 @@ BeLocationSet* GoOutput::LocationSetOfBits(const GeBitVector& bits) {
 
 BeLocationSet* GoOutput::AccessedLocations(const GoIndExprCvm* node) {
     GoVar* variable = node->Variable();
-    if (variable && variable->AsReal())
+    // A member split off a structure of this frame is that structure's
+    // storage, whether or not the data flow still answers.
+    if (variable && (variable->AsReal() || (variable->Container() && !variable->IsIndirect())))
         return LocationSetOfVar(node);
     GeBitVector bits;
     if (dataFlow_) {

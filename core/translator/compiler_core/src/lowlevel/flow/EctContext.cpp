@@ -3,6 +3,8 @@
 #include "lowlevel/flow/EctRules.h"
 #include "util/GeCheck.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsVirtual(EctUpdateContext::BaseImpl* context, uint32_t resource) {
@@ -82,4 +84,59 @@ EctUpdateContext::MemoryAccess EctUpdateContext::Memory(uint32_t space) const {
     std::shared_ptr<const EctMemorySpace> record = EctRules::LookupMemorySpace(space);
     GeCheck(record != nullptr, "Unknown memory space %u", space);
     return MemoryAccess(impl_, std::move(record));
+}
+
+namespace {
+
+bool Defines(const EctFlowNode* node, uint32_t resource) {
+    if (node->kind == EctNodeKind::Entry)
+        return true;
+    return node->record && node->record->defined.Contains(resource);
+}
+
+// The last node before `from` (from the block's end when none) that defines
+// the resource.
+EctFlowNode* LastDefiner(EctBasicBlock* block, EctFlowNode* from, uint32_t resource) {
+    for (EctFlowNode* n = from ? from->previous : block->Last(); n; n = n->previous)
+        if (Defines(n, resource))
+            return n;
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<EctNodeIterator> EctContext::ReachingDefinitions(uint32_t resource) const {
+    std::vector<EctNodeIterator> found;
+    EctFlowNode* node = position_.Node();
+    EctBasicBlock* start = position_.Block();
+    if (!node || !start)
+        return found;
+    if (EctFlowNode* d = LastDefiner(start, node, resource)) {
+        found.emplace_back(d, start);
+        return found;
+    }
+    // Each block is searched once, from its end; the context's own block
+    // too when a cycle leads back to it.
+    const EctFlowGraph& graph = *start->Graph();
+    std::vector<bool> seen(graph.GetBlockCount(), false);
+    std::vector<uint32_t> work(graph.GetPredecessorSet(start).begin(),
+                               graph.GetPredecessorSet(start).end());
+    while (!work.empty()) {
+        uint32_t index = work.back();
+        work.pop_back();
+        if (index >= seen.size() || seen[index])
+            continue;
+        seen[index] = true;
+        EctBasicBlock* block = graph.GetBlock(index);
+        if (!block)
+            continue;
+        if (EctFlowNode* d = LastDefiner(block, nullptr, resource)) {
+            found.emplace_back(d, block);
+            continue;
+        }
+        for (uint32_t p : graph.GetPredecessorSet(block))
+            work.push_back(p);
+    }
+    std::sort(found.begin(), found.end(), EctNodeIterator::Before);
+    return found;
 }

@@ -7,10 +7,12 @@
 // tracker come with the def-use analysis; this file holds their common
 // interface and the handles through which rules and passes use them.
 
+#include "lowlevel/flow/EctFlowGraph.h"
 #include "lowlevel/flow/EctValueNumber.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class EctDataFlowRecord;
 class EctEvaluator;
@@ -142,8 +144,9 @@ private:
 class EctContext {
 public:
     EctContext() = default;
-    EctContext(EctUpdateContext::BaseImpl* input, EctUpdateContext::BaseImpl* impl)
-        : input_(input), impl_(impl) {}
+    EctContext(EctUpdateContext::BaseImpl* input, EctUpdateContext::BaseImpl* impl,
+               EctNodeIterator position = EctNodeIterator())
+        : input_(input), impl_(impl), position_(position) {}
 
     // The values after the node.
     EctUpdateContext::ResourceAccess operator[](uint32_t resource) const { return impl_[resource]; }
@@ -155,8 +158,17 @@ public:
         input_ = EctUpdateContext();
         impl_ = EctUpdateContext();
     }
+    // The node the context stands for.
+    const EctNodeIterator& Position() const { return position_; }
+    // The nodes whose definition of the resource reaches the context's node,
+    // in node order: the last definer before it in its block, else the last
+    // definer of every block from which a definition-free path leads to it.
+    // An entry node defines every resource; other nodes by their def sets.
+    // Empty for a context without a node.
+    std::vector<EctNodeIterator> ReachingDefinitions(uint32_t resource) const;
 
 private:
     EctUpdateContext input_;
     EctUpdateContext impl_;
+    EctNodeIterator position_;
 };

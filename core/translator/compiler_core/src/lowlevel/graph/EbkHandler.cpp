@@ -142,12 +142,50 @@ EbkInstruction* EbkCrossCallHandler::FcnJumpToSwitchTable(EbkNode*) {
     return nullptr;
 }
 
-bool EbkCrossCallHandler::RemoveUnneededBranches(EbkGraph&) {
+bool EbkCrossCallHandler::RemoveUnneededBranches(EbkGraph& graph) {
+    if (!(graph.optimizationMask & 0x80))
+        return false;
     return false;
 }
 
-bool EbkCrossCallHandler::IntraCrossJump(EbkGraph&) {
+bool EbkCrossCallHandler::IntraCrossJump(EbkGraph& graph) {
+    if (!(graph.optimizationMask & 0x8))
+        return false;
+    if (moduleStarted_) {
+        MsConsole::Instance().ReportInternalError(
+            "EbkCrossCallHandler::IntraCrossJump",
+            "Trying to run intracrossjump after module optimizations");
+        return false;
+    }
     return false;
+}
+
+bool EbkCrossCallHandler::InterproceduralCrossJump(EbkInterproceduralCrossJumpHelper& helper) {
+    GeTracerScope scope("Module Lowlevel Crossjump", true);
+    EbkOptimizationHandler* optimization = Driver() ? Driver()->OptimizationHandler() : nullptr;
+    if (!optimization || !optimization->IsEnabled(0x4))
+        return false;
+    moduleStarted_ = true;
+    uint32_t saved = optimization->Mask();
+    optimization->AndMask(0xD38F);
+    bool changed = false;
+    for (EbkGraph* graph : Driver()->GraphOrder().AllGraphs()) {
+        if (!(graph->optimizationMask & 0x4) || !helper.MayShare(*graph))
+            continue;
+        // The sequences shared between functions are not searched yet.
+    }
+    helper.Finished();
+    optimization->SetMask(saved);
+    return changed;
+}
+
+void EbkCrossCallHandler::ModuleCrossCall() {
+    GeTracerScope scope("Module Lowlevel Crosscall", true);
+    EbkOptimizationHandler* optimization = Driver() ? Driver()->OptimizationHandler() : nullptr;
+    if (!optimization || (optimization->Mask() & 0x3) != 0x3)
+        return;
+    moduleStarted_ = true;
+    // The sequences worth a shared subroutine are not searched yet.
 }
 
 // --- Cross-call handler's clean-ups ---------------------------------------------------

@@ -105,9 +105,23 @@ public:
     virtual bool InvalidatesGraph(EbkGraph&, int) { return false; }
 };
 
+// The callback object of the cross jump over the module's functions; the
+// base answers every question so that nothing is refused.
+class EbkInterproceduralCrossJumpHelper {
+public:
+    virtual ~EbkInterproceduralCrossJumpHelper() = default;
+    virtual void SequenceFound(EbkGraph&, EbkGraph&) {}
+    virtual void SequenceShared(EbkGraph&, EbkGraph&) {}
+    virtual bool MayShare(EbkGraph&) { return true; }
+    virtual bool MayJoin(EbkGraph&, EbkGraph&, uint32_t) { return true; }
+    virtual uint32_t ExtraCost(EbkGraph&) { return 0; }
+    virtual void GraphChanged(EbkGraph&) {}
+    virtual void Finished() {}
+};
+
 // The cross optimizations' handler and the graph clean-ups they share. The
 // cross optimizations themselves are not built yet: the branch clean-up and
-// the cross jump within a function change nothing.
+// the cross jumps and cross calls change nothing.
 class EbkCrossCallHandler : public EbkHandlerInterface {
 public:
     // The target's sizes and answers; the base reports "Must define this"
@@ -133,13 +147,25 @@ public:
     // Turns a call followed by a return into a jump; whether it did.
     virtual bool MakeTailJump(EbkCodeNode&, EbkCodeNode&) { return false; }
 
-    // Not built yet: each reports no change.
+    // Not built yet: each reports no change. Branch removal runs only with
+    // bit 0x80 of the function mask, the cross jump within a function only
+    // with bit 0x8 and never once the module's cross optimizations started.
     bool RemoveUnneededBranches(EbkGraph& graph);
     bool IntraCrossJump(EbkGraph& graph);
+    // The module-end cross jump over the graphs whose function mask has bit
+    // 0x4; runs with module mask bit 0x4, the mask restricted to 0xD38F
+    // meanwhile. Whether anything changed.
+    bool InterproceduralCrossJump(EbkInterproceduralCrossJumpHelper& helper);
+    // The module-end cross call; runs with module mask bits 0x1 and 0x2.
+    void ModuleCrossCall();
+    bool ModuleOptimizationsStarted() const { return moduleStarted_; }
 
     // Sizes every branch of the graph for the distance it spans, from its
     // shortest form up.
     bool ResolveSpans(EbkGraph& graph);
+
+private:
+    bool moduleStarted_ = false;
 };
 
 class EbkHandler {

@@ -1,6 +1,7 @@
 #include "target/maxq/TEbkHandlers.h"
 
 #include "backend/BeSegments.h"
+#include "backend/TBeCallingConvention.h"
 #include "console/MsConsole.h"
 #include "output/OgOutput.h"
 #include "target/maxq/TaInstr.h"
@@ -23,6 +24,18 @@ uint32_t GetOptimizationMask(uint32_t mask) {
         if (std::getenv(s.name))
             mask &= ~s.bits;
     return mask;
+}
+
+void TEbkFunctionInfo::FillPreservedRegisters(const TBeCallingConvention& convention,
+                                              const BeArgumentLayout& signature) {
+    preservedRegisters = TaRegisterMask();
+    if (isTask)
+        return;
+    for (int32_t reg = 0; reg <= TaReg::CP; ++reg) {
+        if (isInterrupt || (reg == TaReg::DP1 && !convention.IsMaxq68()) || reg == TaReg::SP ||
+            convention.IsPreserved(reg, signature))
+            preservedRegisters.Add(reg);
+    }
 }
 
 uint32_t& TEbkOptimizationHandler::ModuleMask() {

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class BeArgumentLayout;
+class TBeCallingConvention;
 class TBtCallingConvention;
 
 class TEbkFunctionInfo : public EbkFunctionInfo {
@@ -29,6 +31,13 @@ public:
     // The register that carries the result: 1, 36 or 71; 0 for none.
     int32_t returnRegisterCode = 0;
     uint8_t noCrossCall = 0;
+
+    // Called once the interrupt and task flags are set. A task function
+    // preserves nothing, an interrupt function every register 0 to 48;
+    // otherwise SP, DP[1] on MAXQ20 (the hardware stack pointer) and the
+    // registers the convention neither clobbers nor passes arguments in.
+    void FillPreservedRegisters(const TBeCallingConvention& convention,
+                                const BeArgumentLayout& signature);
 };
 
 // The mask with the bits that the environment switches turn off cleared;

@@ -1,5 +1,6 @@
 #include "target/maxq/TaLowLevelOptimizer.h"
 
+#include "lowlevel/flow/EctContext.h"
 #include "lowlevel/flow/EctLoopInfo.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkHandler.h"
@@ -51,6 +52,14 @@ uint32_t CountLoopUsers(EctTracker& tracker, const EctLoopInfo& loop, uint32_t r
 
 uint32_t CountLoopDefiners(EctTracker& tracker, const EctLoopInfo& loop, uint32_t resource) {
     return CountLoopNodes(tracker, loop, resource, true);
+}
+
+bool HasDefinitionInLoop(EctTracker&, const EctContext& context, uint32_t resource,
+                         const EctBitSet& blocks) {
+    for (const EctNodeIterator& definition : context.ReachingDefinitions(resource))
+        if (blocks.Contains(definition.Block()->Index()))
+            return true;
+    return false;
 }
 
 void TaLowLevelOptimizer::Run(EbkGraph& graph) {

@@ -33,12 +33,17 @@ private:
 // The instruction of a code node is a conditional branch or a jump.
 bool IsBranchNode(const EbkNode* node);
 
+class EctContext;
 class EctLoopInfo;
 
 // The instruction nodes of the loop's blocks whose use set (def set) holds
 // the resource; a node counts once however many operands touch it.
 uint32_t CountLoopUsers(EctTracker& tracker, const EctLoopInfo& loop, uint32_t resource);
 uint32_t CountLoopDefiners(EctTracker& tracker, const EctLoopInfo& loop, uint32_t resource);
+// Some definition of the resource that reaches the context's node lies in
+// one of the blocks of the set.
+bool HasDefinitionInLoop(EctTracker& tracker, const EctContext& context, uint32_t resource,
+                         const EctBitSet& blocks);
 
 class TaLowLevelOptimizer {
 public:
