@@ -529,8 +529,10 @@ CgCvm* CgCvmFactory::CastCvm(PaType* source, PaType* destination, CgCvm* value) 
         PaType* step = nullptr;
         bool needed = true;
         if (currentPointer && targetPointer) {
+            // Pointers of one size share their bits; a pointer of another
+            // size (a __data8 address becoming a __data16 one) converts.
             step = target;
-            needed = false;
+            needed = current->Size() != target->Size();
         } else if (currentPointer) {
             // A pointer becomes the unsigned integer of its own size, which
             // then takes the integer ladder.
