@@ -472,6 +472,22 @@ CgCvm* CgCvmFactory::OperatorCvm(int32_t kind, PaType* type, CgCvm* first, CgCvm
     case 47:
         if (first && first->Kind() == 5)
             return first;
+        // A structure value nobody reads is not loaded: a call that returns
+        // it stays, a non-volatile object named by its address is left alone.
+        if (first && first->Kind() == 48 && IsAggregateParst(static_cast<uint16_t>(first->Parst())) &&
+            first->First() && !first->Access().isVolatile) {
+            CgCvm* address = first->First();
+            int32_t kind = address->Kind();
+            if (kind == 3 || kind == 4 || kind == 40 || kind == 43) {
+                first->SetFirst(nullptr);
+                Destroy(first);
+                first = nullptr;
+                if (kind == 3 || kind == 4)
+                    first = address;
+                else
+                    Destroy(address);
+            }
+        }
         return new CgQuitExprCvm(first ? first->Parst() : ParstOf(type), first);
     default:
         GeCheck(false, "Illegal CVM (%d)", kind);
@@ -510,8 +526,10 @@ CgCvm* CgCvmFactory::CastCvm(PaType* source, PaType* destination, CgCvm* value) 
         PaType* step = nullptr;
         bool needed = true;
         if (currentPointer && targetPointer) {
+            // Pointers of one size share their bits; a pointer of another
+            // size (a __data8 address becoming a __data16 one) converts.
             step = target;
-            needed = false;
+            needed = current->Size() != target->Size();
         } else if (currentPointer) {
             // A pointer becomes the unsigned integer of its own size, which
             // then takes the integer ladder.

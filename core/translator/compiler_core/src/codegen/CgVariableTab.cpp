@@ -103,8 +103,14 @@ CgVariableLocation* CgVariableTab::NewParameterLocation(PaType* type, PaSymbol* 
     int32_t registerClass = -1;
     if (argument.GetRegister(registerClass)) {
         ++registerParameterCount_;
-        location = FindOrCreateLocation(kRegister, new CgVariableStorage::Register(registerClass),
-                                        type, symbol, 0);
+        // The incoming register is not the symbol's location: a parameter
+        // whose address is taken gets its own memory home under the symbol.
+        auto found = symbol ? bySymbol_.find(Key(symbol, 0)) : bySymbol_.end();
+        location = found != bySymbol_.end()
+                       ? found->second
+                       : Append(new CgVariableLocation(
+                             kRegister, new CgVariableStorage::Register(registerClass), type,
+                             symbol, 0));
     } else {
         location = FindOrCreateLocation(kFrame, new CgVariableStorage::Frame, type, symbol, 0);
         parameterOffsets_[argumentIndex] = offsetInSlot;

@@ -112,10 +112,10 @@ void TCgInterface::SetPosition(DiRangeList* record) {
         codeGenerator_->SetCurrentSourceRange(record->Extent());
 }
 
-std::vector<int32_t> TCgInterface::CfiResourcesOf(int32_t) {
-    MsConsole::Instance().ReportInternalError(
-        "TCgInterface::CfiResourcesOf", "call-frame resources are not available yet");
-    return {};
+// A register's call-frame resources are its MAXQ register numbers (both
+// words of a pair) until the resource table is built.
+std::vector<int32_t> TCgInterface::CfiResourcesOf(int32_t registerIndex) {
+    return RegistersOfIndex(registerIndex);
 }
 
 int32_t TCgInterface::ConversionStep(int32_t sourceParst, int32_t stepParst,

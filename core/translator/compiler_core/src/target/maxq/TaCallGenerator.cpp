@@ -99,10 +99,18 @@ int32_t TaCallGenerator::CalleeParst(CgCvm* call) {
     // The function pointer of an indirect call is its second operand.
     CgCvm* target = call->Kind() == 4 ? call->Second() : call->First();
     int32_t parst = target ? target->Parst() : 0;
-    if (parst >= kNearFunc && parst <= kGenericFunc)
-        return parst;
     auto* direct = dynamic_cast<CgCallCvm*>(call);
     PaType* type = direct ? direct->CalleeType() : nullptr;
+    // A direct call goes by the callee's own function type: its address is
+    // typed as a generic function pointer, but the callee is near unless its
+    // type says far.
+    if (call->Kind() != 4 && type) {
+        if (type->HasMemoryAttribute() && type->MemoryAttribute() == kFunctionMemories[1])
+            return kFarFunc;
+        return kNearFunc;
+    }
+    if (parst >= kNearFunc && parst <= kGenericFunc)
+        return parst;
     if (type && type->HasMemoryAttribute())
         for (int32_t i = 0; i < 3; ++i)
             if (type->MemoryAttribute() == kFunctionMemories[i])
