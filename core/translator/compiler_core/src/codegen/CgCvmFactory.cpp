@@ -475,6 +475,21 @@ CgCvm* CgCvmFactory::OperatorCvm(int32_t kind, PaType* type, CgCvm* first, CgCvm
     case 47:
         if (first && first->Kind() == 5)
             return first;
+        // An aggregate that the statement discards is not loaded (no rule
+        // loads a whole aggregate): a call that writes it through its hidden
+        // address is the statement, a variable's address is dropped and any
+        // other address is still computed.
+        if (first && first->Kind() == 48 &&
+            IsAggregateParst(static_cast<uint16_t>(first->Parst()))) {
+            CgCvm* address = first->First();
+            first->SetFirst(nullptr);
+            delete first;
+            first = address;
+            if (IsVariableAddress(first)) {
+                Destroy(first);
+                first = nullptr;
+            }
+        }
         return new CgQuitExprCvm(first ? first->Parst() : ParstOf(type), first);
     default:
         GeCheck(false, "Illegal CVM (%d)", kind);

@@ -10,6 +10,7 @@
 #include "codegen/TCgInterface.h"
 #include "lowlevel/graph/EbkLabel.h"
 #include "lowlevel/graph/EbkNode.h"
+#include "parser/PaTypeToOther.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
 #include "target/maxq/TaLibRoutineTable.h"
@@ -96,6 +97,19 @@ CgCvm* TaCallGenerator::FindArgument(CgCvm* node) {
 int32_t TaCallGenerator::CalleeParst(CgCvm* call) {
     if (!call)
         return 0;
+    // A named callee is in its own memory, by default the default function
+    // memory; its address node points into the default target of function
+    // pointers, the generic memory, which only a register target can test.
+    auto* base = dynamic_cast<CgCallCvmBase*>(call);
+    PaSymbol* callee = base && base->Location() ? base->Location()->Symbol() : nullptr;
+    if (PaType* own = callee && callee->AsFunctionSymbol() ? callee->Type() : nullptr) {
+        unsigned memory = own->HasMemoryAttribute()
+                              ? own->MemoryAttribute()
+                              : PaTypeToOther::Instance().DefaultFunctionMemory();
+        for (int32_t i = 0; i < 3; ++i)
+            if (memory == kFunctionMemories[i])
+                return kNearFunc + i;
+    }
     // The function pointer of an indirect call is its second operand.
     CgCvm* target = call->Kind() == 4 ? call->Second() : call->First();
     int32_t parst = target ? target->Parst() : 0;
