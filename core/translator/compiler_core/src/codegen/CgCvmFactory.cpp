@@ -472,20 +472,19 @@ CgCvm* CgCvmFactory::OperatorCvm(int32_t kind, PaType* type, CgCvm* first, CgCvm
     case 47:
         if (first && first->Kind() == 5)
             return first;
-        // A structure value nobody reads is not loaded: a call that returns
-        // it stays, a non-volatile object named by its address is left alone.
-        if (first && first->Kind() == 48 && IsAggregateParst(static_cast<uint16_t>(first->Parst())) &&
-            first->First() && !first->Access().isVolatile) {
+        // An aggregate that the statement discards is not loaded (no rule
+        // loads a whole aggregate): a call that writes it through its hidden
+        // address is the statement, a variable's address is dropped and any
+        // other address is still computed.
+        if (first && first->Kind() == 48 &&
+            IsAggregateParst(static_cast<uint16_t>(first->Parst()))) {
             CgCvm* address = first->First();
-            int32_t kind = address->Kind();
-            if (kind == 3 || kind == 4 || kind == 40 || kind == 43) {
-                first->SetFirst(nullptr);
+            first->SetFirst(nullptr);
+            delete first;
+            first = address;
+            if (IsVariableAddress(first)) {
                 Destroy(first);
                 first = nullptr;
-                if (kind == 3 || kind == 4)
-                    first = address;
-                else
-                    Destroy(address);
             }
         }
         return new CgQuitExprCvm(first ? first->Parst() : ParstOf(type), first);

@@ -6,6 +6,7 @@
 #include "codegen/CgCvm.h"
 #include "codegen/TCgInterface.h"
 #include "console/MsConsole.h"
+#include "parser/qor_specific/PaTypeQor.h"
 #include "target/maxq/TaDiagnostics.h"
 #include "target/maxq/TaIntrinsicHandler.h"
 #include "target/maxq/TaTargetConfig.h"
@@ -290,10 +291,15 @@ int32_t TCgInterface::LoadStoreTerminal(CgCvm& node) const {
     CgCvm* address = node.First();
     int32_t p = address ? address->Parst() : 0;
     int32_t size = SizeOf(node.Parst());
-    // On MAXQ68 a byte of an auto object itself (its address, not static) is
-    // read and written as a whole word.
-    bool autoObject = maxq68_ && size == 1 && address && address->Kind() == 43 &&
-                      address->Location() && !address->Location()->IsStatic();
+    // On MAXQ68 a one-byte auto object that owns its frame word (aligned to
+    // a word) is read and written as the whole word; a byte of a larger
+    // object shares its word with the next byte.
+    const CgVariableLocation* object =
+        address && address->Kind() == 43 && address->Location()
+            ? address->Location()->AsVariableLocation()
+            : nullptr;
+    bool autoObject = maxq68_ && size == 1 && object && !object->IsStatic() &&
+                      object->Type() && object->Type()->Size() <= 1 && object->Alignment() >= 2;
     if (load && config_.IsConstInCode() && (p == 29 || p == 30))
         return size > 1 && p == 29 ? Family(22, size) : Family(19, size);
     if (size == 1 || ParstIsIntPointer(p)) {

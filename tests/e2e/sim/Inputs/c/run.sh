@@ -2,25 +2,39 @@
 # Compiles a C program at each configuration below and runs it in the
 # simulator; the program returns 0 when every check holds, else the number
 # of the first check that failed.
-#   run.sh YEMMAXQ MAXQSIM RUNTIME_DIR WORK_DIR PROGRAM.c
+#   run.sh YEMMAXQ MAXQSIM RUNTIME_DIR WORK_DIR PROGRAM.c [CORE OPTION...]
+# With a core and options after the program, only that configuration runs.
 yemmaxq=$1 maxqsim=$2 runtime=$3 work=$4 program=$5
 name=$(basename "$program" .c)
 status=0
-# core  options
-while read -r core options; do
+run() {
+    core=$1; shift
+    options="$*"
     dir="$work/$name-$core$(echo "$options" | tr -d ' =-')"
     mkdir -p "$dir"
     if ! "$yemmaxq" "$program" $options -o "$dir/$name.r66" > "$dir/compile.log" 2>&1; then
         echo "$name $core $options: compile failed"
         grep -i "error" "$dir/compile.log" | head -5
         status=1
-        continue
+        return
     fi
     sim_core=$(echo "$core" | tr a-z A-Z)
-    if ! "$maxqsim" --core="$sim_core" "$dir/$name.r66" "$runtime/rt-$core-16.r66" > "$dir/run.log" 2>&1; then
+    # The runtime of the small code model for programs compiled with it.
+    rt="$runtime/rt-$core-16.r66"
+    case " $options " in *" --code_model=s "*) rt="$runtime/rt-$core-16-s.r66" ;; esac
+    if ! "$maxqsim" --core="$sim_core" "$dir/$name.r66" "$rt" > "$dir/run.log" 2>&1; then
         echo "$name $core $options: $(tail -1 "$dir/run.log")"
         status=1
     fi
+}
+if [ $# -gt 5 ]; then
+    shift 5
+    run "$@"
+    exit $status
+fi
+# core  options
+while read -r core options; do
+    run "$core" $options
 done <<TABLE
 maxq20 -z0
 maxq20 -z3

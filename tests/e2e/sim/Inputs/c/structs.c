@@ -63,6 +63,51 @@ static void scale(struct point *p, short by)
 
 static struct record global_record = {'g', 123456L, {7, 8}, {9, 10, 11}};
 
+/* Results of 1, 2 and 6 bytes, results that nobody reads, and results
+   through function pointers. */
+struct one {
+    char c;
+};
+
+struct two {
+    char a, b;
+};
+
+struct six {
+    short s[3];
+};
+
+static int made;
+
+static struct one make_one(char c)
+{
+    struct one o;
+    o.c = c;
+    ++made;
+    return o;
+}
+
+static struct two make_two(char a, char b)
+{
+    struct two t;
+    t.b = b; /* the second byte first: writing a must keep it */
+    t.a = a;
+    return t;
+}
+
+static struct six make_six(short v)
+{
+    struct six x;
+    x.s[0] = v;
+    x.s[1] = v + 1;
+    x.s[2] = v + 2;
+    ++made;
+    return x;
+}
+
+static struct point (*point_maker)(short, short) = make_point;
+static struct one (*one_maker)(char) = make_one;
+
 int main(void)
 {
     short base = vbase;
@@ -106,6 +151,25 @@ int main(void)
         d = pa;
     }
     CHECK(12, a.x == 10 && a.y == 11 && b.y == -4 && d.x == 20);
+
+    {
+        struct two t = make_two('x', 'y');
+        char pair[2];
+        pair[1] = base;
+        pair[0] = 1;
+        CHECK(13, make_one('z').c == 'z' && t.a == 'x' && t.b == 'y');
+        CHECK(14, pair[1] == 10 && pair[0] == 1 && make_six(base).s[2] == 12);
+        made = 0;
+        make_one(1);
+        make_six(2), made++;
+        one_maker(3);
+        point_maker(4, 5);
+        CHECK(15, made == 4);
+        c = point_maker(base, 6);
+        CHECK(16, c.x == 10 && c.y == 6 && one_maker('q').c == 'q');
+        CHECK(17, record_sum(make_record('B', base)) == 66 + 11 + 0 + 6);
+        CHECK(18, add_points(make_point(1, 2), point_maker(3, 4)).y == 6);
+    }
 
     f.ready = 0;
     f.mode = 5;

@@ -1,0 +1,3 @@
+volatile int ticks;
+#pragma vector=15
+__interrupt void tick(void) { ticks++; }
