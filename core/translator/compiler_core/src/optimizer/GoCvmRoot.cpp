@@ -64,9 +64,26 @@ GoSyncCvm::~GoSyncCvm() {
 }
 
 void GoSyncInlineCallCvm::SetContinuation(GoSyncCvm* root) {
+    if (root == continuation_) {
+        if (root)
+            root->record_ = this;
+        return;
+    }
+    // Every root that names this record stays known to it, so that deleting
+    // either side leaves no dangling pointer: a replaced continuation stays a
+    // synchronisation root of the body, and the new one leaves the record
+    // that knew it before.
+    if (continuation_)
+        syncs_.insert(continuation_);
     continuation_ = root;
-    if (root)
-        root->record_ = this;
+    if (!root)
+        return;
+    GoSyncInlineCallCvm* before = root->record_;
+    if (before && before != this && before->continuation_ == root)
+        before->continuation_ = nullptr;
+    if (before)
+        before->syncs_.erase(root);
+    root->record_ = this;
 }
 
 GoSyncInlineCallCvm::~GoSyncInlineCallCvm() {
