@@ -236,6 +236,13 @@ int32_t TCgInterface::CompareTerminal(CgCvm& node) const {
         return kind == 35 ? (maxq68_ ? 203 : 200) : (maxq68_ ? 204 : 201);
     int32_t size = SizeOf(value);
     bool isSigned = ParstIsInteger(value) && ParstIsSigned(value);
+    // A conversion between integers of one size leaves no node behind, so
+    // the operand may still carry the signed type that the comparison
+    // converted to unsigned: the comparison's own unsigned type tells.
+    int32_t compared = node.Parst();
+    if (isSigned && compared != value && ParstIsInteger(compared) &&
+        SizeOf(compared) == size && !ParstIsSigned(compared))
+        isSigned = false;
     if (config_.IsCmpSetsC()) {
         if (!isSigned && (size == 1 || size == 2))
             return (kind == 35 ? 118 : 120) + (size == 2 ? 1 : 0) + plus;

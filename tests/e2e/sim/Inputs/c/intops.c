@@ -2,6 +2,9 @@
 #include "operands.h"
 volatile int vn = 3;
 
+/* int against unsigned: the int converts, the comparison is unsigned. */
+static int below(int a, unsigned b) { return a < b; }
+
 int main(void)
 {
     OPERANDS;
@@ -60,6 +63,8 @@ int main(void)
     CHECK(62, us1 >= us2 && !(us1 <= us2) && (l1 <= l1) && (ul2 >= ul2));
     CHECK(63, (l1 < 0) && !(ul1 < 0x80000000UL) && (s1 < 0) && (us1 > 0x7FFF));
     CHECK(64, ((unsigned short)s1 > us2) && ((unsigned long)l1 > ul2));
+    CHECK(65, s2 < us1 && s1 > us2 && !(us2 >= s1) && us1 >= s2);
+    CHECK(66, below(s2, us1) && !below(s1, us2) && n < 4u && !(-n < 4u));
 
     return 0;
 }
