@@ -237,12 +237,11 @@ int32_t TCgInterface::CompareTerminal(CgCvm& node) const {
     int32_t size = SizeOf(value);
     bool isSigned = ParstIsInteger(value) && ParstIsSigned(value);
     // A conversion between integers of one size leaves no node behind, so
-    // the operand may still carry the signed type that the comparison
-    // converted to unsigned: the comparison's own unsigned type tells.
+    // the operand may still carry the type it was converted from: the
+    // comparison's own type of that size tells signed from unsigned.
     int32_t compared = node.Parst();
-    if (isSigned && compared != value && ParstIsInteger(compared) &&
-        SizeOf(compared) == size && !ParstIsSigned(compared))
-        isSigned = false;
+    if (ParstIsInteger(compared) && SizeOf(compared) == size)
+        isSigned = ParstIsSigned(compared);
     if (config_.IsCmpSetsC()) {
         if (!isSigned && (size == 1 || size == 2))
             return (kind == 35 ? 118 : 120) + (size == 2 ? 1 : 0) + plus;

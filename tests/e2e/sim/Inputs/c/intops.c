@@ -65,6 +65,8 @@ int main(void)
     CHECK(64, ((unsigned short)s1 > us2) && ((unsigned long)l1 > ul2));
     CHECK(65, s2 < us1 && s1 > us2 && !(us2 >= s1) && us1 >= s2);
     CHECK(66, below(s2, us1) && !below(s1, us2) && n < 4u && !(-n < 4u));
+    /* unsigned converted to a signed type of its size: the comparison is signed. */
+    CHECK(67, (short)us1 < s2 && !((short)us1 > 0) && (signed char)uc1 < sc2 && (int)(us1 + 0u) < n);
 
     return 0;
 }
