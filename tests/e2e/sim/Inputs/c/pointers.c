@@ -36,6 +36,21 @@ static void copy(char *to, const char *from)
         ;
 }
 
+/* Register parameters whose address is taken live in memory meanwhile. */
+static void twice(int *p) { *p *= 2; }
+static void add_long(long *p, long v) { *p += v; }
+static int by_address(int x, int y)
+{
+    twice(&x);
+    twice(&y);
+    return x + y;
+}
+static long long_by_address(long x, char c)
+{
+    add_long(&x, c);
+    return x;
+}
+
 static long sum_longs(const long *p, int n)
 {
     long total = 0;
@@ -112,5 +127,6 @@ int main(void)
         (*lp)--;
         CHECK(29, l[1] == -6L);
     }
+    CHECK(30, by_address(3, 4) == 14 && long_by_address(100000L, 5) == 100005L);
     return 0;
 }
