@@ -99,7 +99,6 @@ struct decl_specifier_info {
     uint8_t flag_byte;
     uint32_t object_attributes[4];
     a_type_qualifier_set object_memory;
-    uint32_t placement_word;
     // What the location operator and the vendor's declaration pragmas bind
     // to the declaration; the variable and routine declarations copy it.
     a_vector_list* vectors;       // interrupt vectors (routines only)

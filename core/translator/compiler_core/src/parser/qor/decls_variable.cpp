@@ -415,7 +415,6 @@ void apply_variable_attribute_set(a_variable* variable, decl_specifier_info* inf
     }
     if (info->segment != nullptr)
         variable->segment = info->segment;
-    variable->placement_word |= info->placement_word;
 }
 
 void apply_vendor_attribute_set(a_routine* routine, decl_specifier_info* info,

@@ -875,7 +875,6 @@ a_variable* alloc_variable(uint8_t storage_kind) {
     variable->vendor_flags_b = 0;
     variable->vendor_flags_c = 0;
     variable->has_absolute_address = 0;
-    variable->placement_word = 0;
     variable->absolute_address = 0;
     variable->segment_name = nullptr;
     variable->explicit_alignment = 0;

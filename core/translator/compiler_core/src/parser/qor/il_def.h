@@ -1007,7 +1007,6 @@ struct a_variable {
     uint8_t vendor_flags_b;
     uint8_t vendor_flags_c;
     uint8_t has_absolute_address;
-    uint32_t placement_word;
     uint64_t absolute_address;
     char* segment_name;
     uint64_t explicit_alignment;
