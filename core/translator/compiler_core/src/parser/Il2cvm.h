@@ -25,6 +25,7 @@
 class GoBuilderModule;
 class GoLabelCvm;
 class GoScope;
+class GoSwitchCvm;
 class PaFunctionSymbol;
 class PaSymbol;
 class PaType;
@@ -97,6 +98,11 @@ struct Il2cvmContext {
         bool placed = false;
     };
     std::map<a_label*, LabelEntry> labels;
+    // The labels in the order their statements come, and the switches that
+    // the computed gotos became: each gets a case for every label here whose
+    // address is taken once the whole routine is converted.
+    std::vector<a_label*> placedLabels;
+    std::vector<GoSwitchCvm*> computedGotos;
     int blockCount = 0;
     // The literals met while converting the routine.
     std::vector<PaSymbol*> literals;
@@ -180,6 +186,11 @@ private:
                                         Il2cvmContext& context);
     static Il2cvmStatements GenerateAsm(a_statement* statement, const DiSourceRange& range,
                                         Il2cvmContext& context);
+    static Il2cvmStatements GenerateComputedGoto(a_statement* statement,
+                                                 const DiSourceRange& range,
+                                                 Il2cvmContext& context);
+    // Gives the switches of the routine's computed gotos their cases.
+    static void AddComputedGotoCases(Il2cvmContext& context);
     static Il2cvmValue GenerateMemberSelection(an_expr_node* expr, Il2cvmContext& context);
     static Il2cvmValue GenerateBitField(an_expr_node* expr, Il2cvmContext& context);
     static Il2cvmValue GenerateCall(an_expr_node* expr, Il2cvmContext& context);
@@ -188,6 +199,14 @@ private:
 // The internal error of an operation of the conversion: the category is
 // "Il2cvm - " and the operation's name.
 void Il2cvmReport(const char* operation, const char* text);
+
+// The value of a label's address: a number of its own in the unit, never 0,
+// given in the order the labels are first asked for. A computed goto is a
+// switch over the numbers of its routine's labels whose address is taken.
+uint32_t Il2cvmLabelNumber(a_label* label);
+// The unsigned integer type as wide as a pointer to void, in which computed
+// gotos compare label numbers.
+PaType* Il2cvmLabelNumberType();
 
 // Runs one level of the conversion's recursion; every so many levels go on
 // on a fresh stack, so that the nesting of the source is bounded by memory

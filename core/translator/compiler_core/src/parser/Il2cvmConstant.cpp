@@ -63,6 +63,10 @@ Il2cvmValue Il2cvm::GenerateConstant(a_constant* constant, Il2cvmContext& contex
             value = b.VariableAddress(object, object->Type()->PointerTo());
             break;
         }
+        case abk_label:
+            // The label's number, made a pointer below.
+            value = b.MakeIntConstant(Il2cvmLabelNumber(address.label), Il2cvmLabelNumberType());
+            break;
         default:
             Il2cvmReport("GenerateConstant", "Unexpected address constant kind");
             return Il2cvmValue();

@@ -5,6 +5,7 @@
 
 #include "parser/Il2cvm.h"
 
+#include "backend/BeMessages.h"
 #include "console/MsConsole.h"
 #include "optimizer/GoCvmRoot.h"
 #include "optimizer/GoInput.h"
@@ -174,9 +175,14 @@ void Il2cvm::GenerateModule(a_scope* fileScope, Il2cvmLiteralSet& literalSet,
     std::vector<PaSymbol*> literals;
     CollectDataObjects(fileScope, module, literals, nullptr);
     RegisterLiterals(literals, literalSet, module);
-    // An asm declaration outside a routine has nowhere to go.
-    if (fileScope->asm_entries)
-        Il2cvmReport("GenerateModule", "File scope asm NYI");
+    // An asm declaration outside a routine has nowhere to go: the module
+    // holds data objects and functions only.
+    for (an_asm_entry* entry = fileScope->asm_entries; entry; entry = entry->next) {
+        RegisterBeMessages();
+        a_source_position* at = &entry->source_corresp.position;
+        ReportBeMessage(MsConsole::Error, 1, ToDiSourceRange(at, at),
+                        "asm outside a function is not supported");
+    }
     PaAllSymbolsQor& symbols = PaAllSymbolsQor::Instance();
     for (a_type* type = fileScope->types; type; type = type->next) {
         if (type->kind == tk_typeref && type->source_corresp.name)

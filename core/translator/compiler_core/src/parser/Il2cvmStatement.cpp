@@ -5,19 +5,23 @@
 
 #include "parser/Il2cvm.h"
 
+#include "backend/BeMessages.h"
 #include "console/MsConsole.h"
 #include "optimizer/GoCvmRoot.h"
 #include "optimizer/SsValue.h"
 #include "parser/GoBuilderModule.h"
 #include "parser/PaInlineAsmStatementInfo.h"
 #include "parser/PaSourceLineSequenceQor.h"
+#include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
+#include "parser/qor/il.h"
 #include "parser/qor/statements.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -87,6 +91,18 @@ GoLabelCvm* Il2cvm::LabelOf(a_label* label, Il2cvmContext& context) {
     return entry.label;
 }
 
+uint32_t Il2cvmLabelNumber(a_label* label) {
+    static std::unordered_map<a_label*, uint32_t> numbers;
+    auto [at, made] = numbers.try_emplace(label, uint32_t(numbers.size() + 1));
+    return at->second;
+}
+
+PaType* Il2cvmLabelNumberType() {
+    an_integer_kind kind = targ_sizeof_pointer == targ_sizeof_int ? ik_unsigned_int
+                                                                  : ik_unsigned_long;
+    return PaTypeOf(get_integer_type(kind));
+}
+
 // ---------------------------------------------------------------------------
 // Routines
 
@@ -131,6 +147,7 @@ void Il2cvm::GenerateFunction(a_scope* functionScope, Il2cvmLiteralSet& literalS
 
     Il2cvmStatements block = GenerateBlock(nullptr, body->variant.block.statements,
                                            functionScope, true, functionRange, context);
+    AddComputedGotoCases(context);
     GoBuilderStatements sequence = block.Take();
     DiBlock* debugBlock = sequence.block;
     GoScope* scope = sequence.scope;
@@ -267,6 +284,7 @@ Il2cvmStatements Il2cvm::GenerateStatementHere(a_statement* statement, const DiS
     case stmk_label: {
         GoLabelCvm* label = LabelOf(v.label_ref.label, context);
         context.labels[v.label_ref.label].placed = true;
+        context.placedLabels.push_back(v.label_ref.label);
         return GoBuilder::LabelSequence(label);
     }
     case stmk_return: {
@@ -292,6 +310,8 @@ Il2cvmStatements Il2cvm::GenerateStatementHere(a_statement* statement, const DiS
         return GenerateInit(v.init, range, context);
     case stmk_asm:
         return GenerateAsm(statement, range, context);
+    case stmk_computed_goto:
+        return GenerateComputedGoto(statement, range, context);
     default:
         Il2cvmReport("GenerateStatement", "Statement kind NYI");
         return Il2cvmStatements();
@@ -416,13 +436,44 @@ Il2cvmStatements Il2cvm::GenerateSwitch(a_statement* statement, const DiSourceRa
 Il2cvmStatements Il2cvm::GenerateAsm(a_statement* statement, const DiSourceRange& range,
                                      Il2cvmContext& context) {
     an_asm_entry* entry = statement->variant.asm_entry;
-    // The operands of GNU extended asm are expressions, and its clobbers tell
-    // what the code destroys: the back end knows neither yet.
-    if (entry && (entry->operands || entry->clobbers)) {
-        Il2cvmReport("PaInlineAsmStatementInfoConcrete", "Extended asm NYI");
+    // An asm statement carries its text alone: the optimizer already treats
+    // it as changing anything, which covers any clobbers, but the operands
+    // of GNU extended asm (expressions bound to registers) have nowhere to go.
+    if (entry && entry->operands) {
+        RegisterBeMessages();
+        ReportBeMessage(MsConsole::Error, 1, range, "asm statement operands are not supported");
         return Il2cvmStatements();
     }
     PaInlineAsmStatementInfoConcrete* info = context.module.KeepAsmInfo(
         std::make_unique<PaInlineAsmStatementInfoConcrete>(entry, nullptr, context.literals));
     return context.Builder().AsmStatement(info, range);
+}
+
+Il2cvmStatements Il2cvm::GenerateComputedGoto(a_statement* statement, const DiSourceRange& range,
+                                              Il2cvmContext& context) {
+    GoBuilder& b = context.Builder();
+    Il2cvmValue target = GenerateExpr(statement->expr, context);
+    Il2cvmValue selector = b.ConvertValue(target.Take(), Il2cvmLabelNumberType());
+    // The cases come when the routine's labels are all known; a number that
+    // is none of them (not a label of this routine) goes on after the goto.
+    Il2cvmStatements result = b.Switch(selector.Take(), range, GoBuilderStatements(), nullptr);
+    GoRootCvm* root = result.First();
+    if (root && root->AsSync())
+        root = root->Next();
+    if (GoSwitchCvm* table = root ? root->AsSwitch() : nullptr)
+        context.computedGotos.push_back(table);
+    return result;
+}
+
+void Il2cvm::AddComputedGotoCases(Il2cvmContext& context) {
+    if (context.computedGotos.empty())
+        return;
+    const SsAbstractType* scalar = Il2cvmLabelNumberType()->SsType();
+    for (GoSwitchCvm* table : context.computedGotos) {
+        for (a_label* label : context.placedLabels) {
+            if (label->flags & lf_address_taken)
+                table->AddCase(SsValue::FromInt(scalar, int32_t(Il2cvmLabelNumber(label))),
+                               LabelOf(label, context));
+        }
+    }
 }

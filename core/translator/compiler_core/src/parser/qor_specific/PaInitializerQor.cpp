@@ -7,6 +7,7 @@
 #include "console/MsConsole.h"
 #include "optimizer/SsIntegralType.h"
 #include "optimizer/SsValue.h"
+#include "parser/Il2cvm.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
@@ -142,7 +143,17 @@ uint64_t PaInitializerQor::Traverse(PaInitializerBasicType& visitor, a_constant*
         return SizeOf(type);
     }
     case ck_address:
-        if (view->AsInteger()) {
+        if (constant->variant.address.kind == abk_label && view->SsType() &&
+            (view->AsInteger() || view->AsPointer())) {
+            // A label's address is its number, as in expressions.
+            uint64_t bits = Il2cvmLabelNumber(constant->variant.address.label) +
+                            uint64_t(constant->variant.address.offset);
+            SsValue value = SsValue::FromInt64(view->SsType(), uint32_t(bits), uint32_t(bits >> 32));
+            if (view->AsPointer())
+                visitor.IntegerInPointer(view->AsPointer(), value);
+            else
+                visitor.IntegerValue(view->AsInteger(), value);
+        } else if (view->AsInteger()) {
             visitor.AddressInInteger(view->AsInteger(), AddressSymbol(constant, false),
                                      Offset64(constant->variant.address.offset));
         } else if (view->AsPointer()) {
