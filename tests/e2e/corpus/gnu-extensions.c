@@ -2,15 +2,15 @@
    attributes, case ranges, computed gotos, local labels, the conditional
    without middle operand, zero-length arrays and empty structures, casts to
    unions, transparent unions, __inline__, packed bit-fields and the
-   built-ins. With GNU compatibility on (and no -e), the front end takes it
-   without a diagnostic. Computed gotos have no form in the back end's trees:
-   the conversion stops there.
-RUN: %yemmaxq --enable_gnu_compatibility --no_wrap_diagnostics %s > %t.out 2>&1; echo "exit=$?" >> %t.out
+   built-ins. With GNU compatibility on (and no -e), it compiles without a
+   diagnostic, at the lowest and the highest level.
+RUN: %yemmaxq --enable_gnu_compatibility --no_wrap_diagnostics -z0 -o %t0.r66 %s > %t.out 2>&1; echo "exit=$?" >> %t.out
+RUN: %yemmaxq --enable_gnu_compatibility --no_wrap_diagnostics -z9 -o %t9.r66 %s >> %t.out 2>&1; echo "exit=$?" >> %t.out
 RUN: FileCheck --input-file=%t.out %s
-CHECK-NOT: {{(Error|Warning|Remark)\[}}
-CHECK: Internal error: [Il2cvm - GenerateStatement]: Statement kind NYI
-CHECK-NOT: {{(Error|Warning|Remark)\[}}
-CHECK: exit=3
+CHECK-NOT: {{(Error|Warning|Remark)\[|Internal error}}
+CHECK: exit=0
+CHECK-NOT: {{(Error|Warning|Remark)\[|Internal error}}
+CHECK: exit=0
 */
 #define max(a, b) ({ __typeof__(a) _a = (a); __typeof__(b) _b = (b); _a > _b ? _a : _b; })
 #define likely(x) __builtin_expect(!!(x), 1)

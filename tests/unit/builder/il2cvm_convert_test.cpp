@@ -1,10 +1,11 @@
 // The conversion of routines: statements as consistent rings of roots with
 // one builder label per IL label, switch cases, operators by class and code,
-// calls with their call points, address constants, asm statements and the
-// forms that have no tree.
+// calls with their call points, address constants, asm statements, computed
+// gotos and the forms that have no tree.
 
 #include "builder/builder_support.h"
 
+#include "backend/BeMessages.h"
 #include "optimizer/GoLink.h"
 #include "parser/Il2cvm.h"
 #include "parser/PaInlineAsmStatementInfo.h"
@@ -12,7 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
+
+// The bridge reports target errors in the back end's family, which the back
+// end registers before the console starts.
+const bool kBeMessages = (RegisterBeMessages(), true);
 
 class Il2cvmConvertTest : public BuilderTest {
 protected:
@@ -196,46 +203,105 @@ TEST_F(Il2cvmConvertTest, AddressConstantsWithAnOffset) {
               "[CoreUtil/General]: Constant address to function + offset not allowed");
 }
 
-TEST_F(Il2cvmConvertTest, AsmStatements) {
-    SetMode(GnuC);
-    ASSERT_NO_FATAL_FAILURE(Unit("int a;\nvoid f(void) { asm(\"nop\"); }\n"
-                                 "void g(void) { asm(\"mov %0, %1\" : \"=r\"(a) : \"r\"(a)); }\n"));
-    EXPECT_EQ(Convert(), "[Il2cvm - PaInlineAsmStatementInfoConcrete]: Extended asm NYI");
-    // The first routine converted before the second stopped the conversion:
-    // its asm root carries the text and no operands.
-    Il2cvmContext& context = Context();
-    a_statement* body = region_scopes[Routine("f")->memory_region]->assoc_statement;
-    a_statement* statement = body->variant.block.statements;
-    ASSERT_EQ(statement->kind, stmk_asm);
-    Il2cvmStatements sequence = Il2cvm::GenerateStatement(statement, DiSourceRange(), context);
-    const GoAsmCvm* root = sequence.First() ? sequence.First()->AsAsm() : nullptr;
-    ASSERT_NE(root, nullptr);
-    EXPECT_STREQ(root->Text(), "nop");
-    ASSERT_NE(root->Info(), nullptr);
-    EXPECT_EQ(root->Info()->OperandCount(), 0u);
+// The messages of the last conversion with the tag, texts joined by '|'.
+std::string Tagged(const std::vector<SeenMessage>& seen, const char* tag) {
+    std::string joined;
+    for (const SeenMessage& m : seen) {
+        if (m.tag == tag)
+            joined += (joined.empty() ? "" : "|") + m.text;
+    }
+    return joined;
 }
 
-TEST_F(Il2cvmConvertTest, ComputedGotosAndLabelAddressesHaveNoTree) {
+TEST_F(Il2cvmConvertTest, AsmStatements) {
+    SetMode(GnuC);
+    ASSERT_NO_FATAL_FAILURE(Unit("int a;\nvoid f(void) { asm(\"nop\"); asm volatile(\"halt\" ::: \"memory\"); }\n"));
+    // A plain asm and one with clobbers only are roots with their text and
+    // no operands.
+    Il2cvmContext& context = Context();
+    a_statement* body = region_scopes[Routine("f")->memory_region]->assoc_statement;
+    const char* const texts[] = {"nop", "halt"};
+    a_statement* statement = body->variant.block.statements;
+    for (const char* text : texts) {
+        while (statement && statement->kind != stmk_asm)
+            statement = statement->next;
+        ASSERT_NE(statement, nullptr) << text;
+        Il2cvmStatements sequence = Il2cvm::GenerateStatement(statement, DiSourceRange(), context);
+        const GoAsmCvm* root = sequence.First() ? sequence.First()->AsAsm() : nullptr;
+        ASSERT_NE(root, nullptr) << text;
+        EXPECT_STREQ(root->Text(), text);
+        ASSERT_NE(root->Info(), nullptr);
+        EXPECT_EQ(root->Info()->OperandCount(), 0u);
+        statement = statement->next;
+    }
+}
+
+using Il2cvmConvertDeathTest = Il2cvmConvertTest;
+
+TEST_F(Il2cvmConvertDeathTest, AsmOperandsAreATargetError) {
+    // In a process of its own: the console's error count stays with it.
+    EXPECT_EXIT(
+        {
+            SetMode(GnuC);
+            Unit("int a;\nvoid g(void) { asm(\"mov %0, %1\" : \"=r\"(a) : \"r\"(a)); }\n");
+            // Operands have no place in the back end: a target error at the
+            // statement, no internal error.
+            bool internal = !Convert().empty();
+            std::string errors = Tagged(messages.seen, "Be001");
+            std::_Exit(!internal && errors.find("asm statement operands are not supported") !=
+                                        std::string::npos
+                           ? 0
+                           : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Il2cvmConvertTest, ComputedGotosAreSwitchesOverTheTakenLabels) {
     SetMode(GnuC);
     ASSERT_NO_FATAL_FAILURE(Unit("void f(int i) { static void *t[] = { &&a, &&b };\n"
-                                 "  goto *t[i]; a: return; b: return; }\n"
+                                 "  if (i > 1) goto e;\n"
+                                 "  goto *t[i]; a: return; b: return; e: return; }\n"
                                  "void *g(void) { l: return &&l; }\n"));
-    Il2cvmContext& context = Context("f");
-    a_statement* body = region_scopes[Routine("f")->memory_region]->assoc_statement;
-    a_statement* computed = body->variant.block.statements;
-    while (computed && computed->kind != stmk_computed_goto)
-        computed = computed->next;
-    ASSERT_NE(computed, nullptr);
-    EXPECT_EQ(InternalErrors([&] { Il2cvm::GenerateSubStatement(computed, context); }),
-              "[Il2cvm - GenerateStatement]: Statement kind NYI");
-    Il2cvmContext& other = Context("g");
-    a_statement* ret = region_scopes[Routine("g")->memory_region]->assoc_statement;
-    ret = ret->variant.block.statements;
-    while (ret && ret->kind != stmk_return)
-        ret = ret->next;
-    ASSERT_NE(ret, nullptr);
-    EXPECT_EQ(InternalErrors([&] { Il2cvm::GenerateSubStatement(ret, other); }),
-              "[Il2cvm - GenerateConstant]: Unexpected address constant kind");
+    EXPECT_EQ(Convert(), "");
+    const GoRootCvm* ring = FunctionRing(0);
+    ASSERT_NE(ring, nullptr);
+    // One switch with a case for a and one for b (not for e, whose address
+    // is not taken); the plain goto jumps to e.
+    const GoSwitchCvm* table = nullptr;
+    std::set<const GoLabelCvm*> placed;
+    const GoLabelCvm* plainTarget = nullptr;
+    for (const GoRootCvm* root = ring; root; root = root->NextIn(ring)) {
+        if (root->AsSwitch())
+            table = root->AsSwitch();
+        if (root->AsLabel())
+            placed.insert(root->AsLabel());
+        if (root->AsJump() && root->Kind() == GoCvm::kGoto)
+            plainTarget = root->AsJump()->Target();
+    }
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->Table().CaseCount(), 2);
+    std::set<uint32_t> numbers;
+    std::set<const GoLabelCvm*> targets;
+    for (const GoCaseLabel* c = table->Table().FirstCase(); c; c = table->Table().NextCase(c)) {
+        numbers.insert(c->Value().ToWord(0));
+        targets.insert(c->Target());
+        EXPECT_EQ(placed.count(c->Target()), 1u);
+        EXPECT_NE(c->Target(), plainTarget);
+    }
+    EXPECT_EQ(numbers.size(), 2u);
+    EXPECT_EQ(targets.size(), 2u);
+    EXPECT_EQ(numbers.count(0), 0u);
+    // g's label address is a number of its own, never 0.
+    const GoRootCvm* other = FunctionRing(1);
+    ASSERT_NE(other, nullptr);
+    std::vector<uint32_t> constants;
+    for (const GoCvm* node : Nodes(other)) {
+        if (const GoConstCvm* value = node->AsConst())
+            constants.push_back(value->Value().ToWord(0));
+    }
+    ASSERT_EQ(constants.size(), 1u);
+    EXPECT_NE(constants[0], 0u);
+    EXPECT_EQ(numbers.count(constants[0]), 0u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "builder/builder_support.h"
 
+#include "backend/BeMessages.h"
 #include "optimizer/SsValue.h"
 #include "parser/Il2cvm.h"
 #include "parser/PaSubSystem.h"
@@ -13,6 +14,10 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The bridge reports target errors in the back end's family, which the back
+// end registers before the console starts.
+const bool kBeMessages = (RegisterBeMessages(), true);
 
 class Il2cvmModuleTest : public BuilderTest {
 protected:
@@ -180,12 +185,6 @@ TEST_F(Il2cvmModuleTest, TheDebugModelGetsTypedefsAndTheExpandedMacros) {
     EXPECT_EQ(replay.text, " sym word def F(a,b)=a+b@1 undef F@5");
 }
 
-TEST_F(Il2cvmModuleTest, AFileScopeAsmIsAnInternalError) {
-    SetMode(GnuC);
-    ASSERT_NO_FATAL_FAILURE(Unit("asm(\"nop\");\nint x;\n"));
-    EXPECT_EQ(Convert(), "[Il2cvm - GenerateModule]: File scope asm NYI");
-}
-
 // The initial value walked for the back end: every call as text.
 class Recorder : public PaInitializerBasicType {
 public:
@@ -265,6 +264,23 @@ TEST_F(Il2cvmModuleDeathTest, AfterErrorsTheInputGetsOnlyTheModuleStartAndEnd) {
             PaOptimizerInput = &input;
             Il2cvm::Run();
             std::_Exit(input.Calls() == "start, end" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Il2cvmModuleDeathTest, AFileScopeAsmIsATargetError) {
+    EXPECT_EXIT(
+        {
+            SetMode(GnuC);
+            Unit("asm(\"nop\");\nint x;\n");
+            bool internal = !Convert().empty();
+            int errors = 0;
+            for (const SeenMessage& m : messages.seen) {
+                if (m.tag == "Be001" && m.seq != 0 &&
+                    m.text.find("asm outside a function is not supported") != std::string::npos)
+                    ++errors;
+            }
+            std::_Exit(!internal && errors == 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -1,7 +1,6 @@
 // Every program of the whole-compiler corpus through the real setup, compile
 // step and IL-to-CVM conversion, into an input that checks the consistency
-// of each function's trees: each converts whole, but the one whose computed
-// gotos have no tree.
+// of each function's trees: each converts whole.
 
 #include "frontend/corpus_support.h"
 #include "optimizer/GoCvmCheck.h"
@@ -65,10 +64,7 @@ TEST(CorpusConversion, EveryProgramConvertsToConsistentTrees) {
     for (const corpus_support::Program& p : corpus_support::CorpusPrograms(dir)) {
         SCOPED_TRACE(p.file);
         std::string report = corpus_support::InChild([&] { return Report(p); });
-        if (p.file.find("gnu-extensions") != std::string::npos)
-            EXPECT_EQ(report, "[Il2cvm - GenerateStatement]: Statement kind NYI\n");
-        else
-            EXPECT_EQ(report, "converted\n");
+        EXPECT_EQ(report, "converted\n");
     }
     std::filesystem::remove_all(dir);
 }

@@ -178,7 +178,6 @@ void Il2cvm::GenerateModule(a_scope* fileScope, Il2cvmLiteralSet& literalSet,
     // An asm declaration outside a routine has nowhere to go: the module
     // holds data objects and functions only.
     for (an_asm_entry* entry = fileScope->asm_entries; entry; entry = entry->next) {
-        RegisterBeMessages();
         a_source_position* at = &entry->source_corresp.position;
         ReportBeMessage(MsConsole::Error, 1, ToDiSourceRange(at, at),
                         "asm outside a function is not supported");

@@ -440,7 +440,6 @@ Il2cvmStatements Il2cvm::GenerateAsm(a_statement* statement, const DiSourceRange
     // it as changing anything, which covers any clobbers, but the operands
     // of GNU extended asm (expressions bound to registers) have nowhere to go.
     if (entry && entry->operands) {
-        RegisterBeMessages();
         ReportBeMessage(MsConsole::Error, 1, range, "asm statement operands are not supported");
         return Il2cvmStatements();
     }

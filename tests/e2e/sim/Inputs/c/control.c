@@ -1,5 +1,5 @@
 /* Loops, dense and sparse switch, recursion, more arguments than
-   registers and volatile globals. */
+   registers, volatile globals and local statics. */
 #define CHECK(n, cond) if (!(cond)) return n
 
 volatile int vten = 10;
@@ -118,6 +118,14 @@ static int nine(int a, int b, int c, int d, int e, int f, int g, int h, int i)
     return a - b + c - d + e - f + g - h + i * 100;
 }
 
+/* A local static starts from its initial value and keeps what each call
+   writes. */
+static int ticket(void)
+{
+    static int next[] = { 40, 7 };
+    return next[0]++ + next[1];
+}
+
 int main(void)
 {
     int ten = vten;
@@ -192,5 +200,7 @@ int main(void)
     CHECK(41, vticks == 0x00010000L);
     vticks <<= ten;
     CHECK(42, vticks == 0x04000000L);
+    CHECK(43, ticket() == 47);
+    CHECK(44, ticket() == 48);
     return 0;
 }

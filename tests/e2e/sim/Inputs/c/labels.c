@@ -110,6 +110,20 @@ there:
     return 1;
 }
 
+/* A table the routine changes: the static starts from its label addresses. */
+static int rotate(void)
+{
+    static void *ring[] = { &&first, &&second };
+    void *go = ring[0];
+    ring[0] = ring[1];
+    ring[1] = go;
+    goto *go;
+first:
+    return 1;
+second:
+    return 2;
+}
+
 /* Called from several places with its table, so that an inlined copy keeps
    its own targets. */
 static int pick(int i)
@@ -145,5 +159,8 @@ int main(void)
             sum += pick(i);
         CHECK(15, sum == 0 + 3 + 4 + 9);
     }
+    CHECK(16, rotate() == 1);
+    CHECK(17, rotate() == 2);
+    CHECK(18, rotate() == 1);
     return 0;
 }
