@@ -167,8 +167,13 @@ GoBuilderValue GoBuilder::UnaryOperation(int32_t code, PaType* result, GoBuilder
         return operand;
     case 2:
     case 4:
-    case 5:
         node = GoCvm::NewBinary(kind, operand.value, nullptr);
+        break;
+    case 5:
+        // "!c" is an int whatever the operand's type: a char operand must not
+        // make the truth value a char.
+        node = GoCvm::NewBinaryTyped(kind, result ? result : TypeOf(operand), operand.value,
+                                     nullptr);
         break;
     case 3:
         node = GoCvm::NewLoad(result, operand.value, scope, 0);
@@ -252,6 +257,15 @@ GoBuilderValue GoBuilder::BinaryOperation(int32_t code, PaType* result, GoBuilde
     }
     case 8: {
         PaType* pointer = leftType;
+        // Pointers of two sizes (an array in a small data model against a
+        // plain pointer) are subtracted at the larger size.
+        if (leftIsPointer && rightType && rightType->AsPointer() &&
+            leftType->Size() != rightType->Size()) {
+            if (leftType->Size() > rightType->Size())
+                right = ConvertValue(std::move(right), leftType, 0);
+            else
+                left = ConvertValue(std::move(left), rightType, 0);
+        }
         left = PointerAsUnsigned(std::move(left));
         right = PointerAsUnsigned(std::move(right));
         PaType* element = pointer ? pointer->ReferencedType() : nullptr;

@@ -194,6 +194,8 @@ private:
     static Il2cvmValue GenerateMemberSelection(an_expr_node* expr, Il2cvmContext& context);
     static Il2cvmValue GenerateBitField(an_expr_node* expr, Il2cvmContext& context);
     static Il2cvmValue GenerateCall(an_expr_node* expr, Il2cvmContext& context);
+    static std::optional<Il2cvmValue> GenerateBuiltinCall(an_expr_node* expr, size_t count,
+                                                          Il2cvmContext& context);
 };
 
 // The internal error of an operation of the conversion: the category is

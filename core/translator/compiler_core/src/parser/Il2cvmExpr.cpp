@@ -6,6 +6,8 @@
 
 #include "console/MsConsole.h"
 #include "parser/PaSourceLineSequenceQor.h"
+#include "parser/qor/decl_spec.h"
+#include "parser/qor/decls.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/il.h"
@@ -14,6 +16,7 @@
 #include "parser/qor_specific/PaTypeQor.h"
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -340,12 +343,40 @@ Il2cvmValue Il2cvm::GenerateBitField(an_expr_node* expr, Il2cvmContext& context)
     return b.ConvertValue(bits.Take(), PaTypeOf(field->type), 0);
 }
 
+// The GNU built-ins that have no library function and are not folded by the
+// front end: __builtin_expect (x, c) is x (c only guides GCC's code layout);
+// __builtin_prefetch evaluates its arguments and does nothing else. Nothing
+// for any other call.
+std::optional<Il2cvmValue> Il2cvm::GenerateBuiltinCall(an_expr_node* expr, size_t count,
+                                                      Il2cvmContext& context) {
+    an_expr_node* callee = expr->variant.operation.operands;
+    a_routine* routine = callee ? CalledRoutine(callee) : nullptr;
+    uint8_t kind = routine ? routine_builtin_kind(routine) : 0;
+    if (kind == 0 || kind >= gnu_builtin_last || count == 0)
+        return std::nullopt;
+    const char* name = builtin_function_kind_names[kind];
+    an_expr_node* first = callee->next;
+    if (std::strcmp(name, "__builtin_expect") == 0 && count == 2)
+        return GenerateExpr(first, context);
+    if (std::strcmp(name, "__builtin_prefetch") == 0) {
+        GoBuilder& b = context.Builder();
+        GoBuilderValue value = GenerateExpr(first, context).Take();
+        for (an_expr_node* a = first->next; a; a = a->next)
+            value = b.BinaryOperation(31, TypeOf(a), std::move(value), GenerateExpr(a, context).Take(),
+                                      context.Scope());
+        return Il2cvmValue(b.ConvertValue(std::move(value), TypeOf(expr), 0));
+    }
+    return std::nullopt;
+}
+
 Il2cvmValue Il2cvm::GenerateCall(an_expr_node* expr, Il2cvmContext& context) {
     GoBuilder& b = context.Builder();
     an_expr_node* callee = expr->variant.operation.operands;
     size_t count = 0;
     for (an_expr_node* a = callee ? callee->next : nullptr; a; a = a->next)
         ++count;
+    if (std::optional<Il2cvmValue> expanded = GenerateBuiltinCall(expr, count, context))
+        return std::move(*expanded);
     GoBuilderArguments arguments(count);
     for (an_expr_node* a = callee ? callee->next : nullptr; a; a = a->next)
         GoBuilder::AddArgument(arguments, GenerateExpr(a, context).Take());

@@ -5,6 +5,15 @@ volatile int vn = 3;
 /* int against unsigned: the int converts, the comparison is unsigned. */
 static int below(int a, unsigned b) { return a < b; }
 
+/* "!c" stored into an int: the result is an int whatever the operand's width. */
+int notv;
+static void not_char(char c) { notv = !c; }
+static void not_schar(signed char c) { notv = !c; }
+static void not_uchar(unsigned char c) { notv = !c; }
+static void not_int(int c) { notv = !c; }
+static void not_long(long c) { notv = !c; }
+#define NOT_OF(f, v) (notv = 7, f(v), notv)
+
 int main(void)
 {
     OPERANDS;
@@ -67,6 +76,13 @@ int main(void)
     CHECK(66, below(s2, us1) && !below(s1, us2) && n < 4u && !(-n < 4u));
     /* unsigned converted to a signed type of its size: the comparison is signed. */
     CHECK(67, (short)us1 < s2 && !((short)us1 > 0) && (signed char)uc1 < sc2 && (int)(us1 + 0u) < n);
+
+    CHECK(70, NOT_OF(not_char, n - 3) == 1 && NOT_OF(not_char, sc1) == 0 && NOT_OF(not_char, n) == 0);
+    CHECK(71, NOT_OF(not_schar, n - 3) == 1 && NOT_OF(not_schar, sc1) == 0);
+    CHECK(72, NOT_OF(not_uchar, n - 3) == 1 && NOT_OF(not_uchar, uc1) == 0);
+    CHECK(73, NOT_OF(not_int, n - 3) == 1 && NOT_OF(not_int, n << 8) == 0 && NOT_OF(not_int, s1) == 0);
+    CHECK(74, NOT_OF(not_long, l2 - 12345L) == 1 && NOT_OF(not_long, (long)n << 16) == 0 &&
+                  NOT_OF(not_long, l1) == 0);
 
     return 0;
 }

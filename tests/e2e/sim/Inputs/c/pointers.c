@@ -36,6 +36,12 @@ static void copy(char *to, const char *from)
         ;
 }
 
+/* A pointer's distance from a static array, both ways; with the small data
+   model the array's own address is shorter than the pointer. */
+static int from_primes(int *p) { return p - primes; }
+static int to_primes(int *p) { return primes - p; }
+static int from_big(long *p) { return p - big; }
+
 /* Register parameters whose address is taken live in memory meanwhile. */
 static void twice(int *p) { *p *= 2; }
 static void add_long(long *p, long v) { *p += v; }
@@ -128,5 +134,7 @@ int main(void)
         CHECK(29, l[1] == -6L);
     }
     CHECK(30, by_address(3, 4) == 14 && long_by_address(100000L, 5) == 100005L);
+    CHECK(31, from_primes(prime_ptr + vzero) == 2 && from_primes(&primes[7] - vzero) == 7 &&
+                  to_primes(prime_ptr + 3 + vzero) == -5 && from_big(&big[2] - vzero) == 2);
     return 0;
 }

@@ -19,9 +19,10 @@ run() {
         return
     fi
     sim_core=$(echo "$core" | tr a-z A-Z)
-    # The runtime of the small code model for programs compiled with it.
+    # The runtime of the small code or data model for programs compiled with it.
     rt="$runtime/rt-$core-16.r66"
     case " $options " in *" --code_model=s "*) rt="$runtime/rt-$core-16-s.r66" ;; esac
+    case " $options " in *" --data_model=s "*) rt="$runtime/rt-$core-16-ds.r66" ;; esac
     if ! "$maxqsim" --core="$sim_core" "$dir/$name.r66" "$rt" > "$dir/run.log" 2>&1; then
         echo "$name $core $options: $(tail -1 "$dir/run.log")"
         status=1

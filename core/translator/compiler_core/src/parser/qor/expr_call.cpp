@@ -455,7 +455,9 @@ a_boolean fold_gnu_builtin_call(an_operand* call) {
             return FALSE;
         integer_result(argument->kind == enk_constant ? 1 : 0);
     } else if (std::strncmp(name, "__builtin_huge_val", 18) == 0 ||
+               std::strncmp(name, "__builtin_inf", 13) == 0 ||
                std::strncmp(name, "__builtin_nan", 13) == 0) {
+        // __builtin_inf is __builtin_huge_val under another name.
         a_boolean nan = name[10] == 'n';
         if (!is_floating_type(result_type))
             return FALSE;

@@ -646,6 +646,9 @@ std::string PaFunctionSymbolQor::SpecialName() {
         std::strncmp(name, prefix, sizeof prefix - 1) != 0)
         return std::string();
     const char* plain = name + sizeof prefix - 1;
+    // A trap ends the program the way abort does.
+    if (std::strcmp(plain, "trap") == 0)
+        return "abort";
     for (const char* function : library)
         if (std::strcmp(plain, function) == 0)
             return plain;
