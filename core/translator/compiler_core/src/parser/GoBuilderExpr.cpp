@@ -167,8 +167,14 @@ GoBuilderValue GoBuilder::UnaryOperation(int32_t code, PaType* result, GoBuilder
         return operand;
     case 2:
     case 4:
-    case 5:
         node = GoCvm::NewBinary(kind, operand.value, nullptr);
+        break;
+    case 5:
+        // The operand of a logical not is not promoted: the node takes the
+        // result type (int), or a char operand would leave an 8-bit truth
+        // value where an int is used.
+        node = GoCvm::NewBinaryTyped(kind, result ? result : TypeOf(operand), operand.value,
+                                     nullptr);
         break;
     case 3:
         node = GoCvm::NewLoad(result, operand.value, scope, 0);
