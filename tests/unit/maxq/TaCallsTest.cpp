@@ -340,7 +340,11 @@ TEST_F(TaEnterLeaveTest, LibraryEpilogue) {
         EXPECT_EQ(enter, r.enter);
         EXPECT_EQ(leave, r.leave);
         EXPECT_EQ(FlagsOf(out, TaInstrNumber::JUMP), 0x82u);
-        EXPECT_EQ(g.Stack().Size(), 0u);
+        // The frame stays on the model after the epilogue: code laid out
+        // after the exit still addresses it.
+        EXPECT_NE(g.Stack().FindElement(Kind::kFrameMarker), g.Stack().End());
+        while (g.Stack().Top() != g.Stack().End())
+            g.Stack().Pop();
     }
 
     // main saves nothing; a frame of 4 bytes goes through the shared

@@ -129,6 +129,12 @@ void TBeFunctions::GenerateFunction(BeFunctionInfo* info, BeSegment* segment,
             generator.Emit(TaInstrNumber::REQUIRE,
                            NewTaOpLibrary(TaLibRoutineId::CstartCallLowLevelInit), nullptr);
         CodegenFunction();
+        // The function's model ends here, after the last tree, which need not
+        // be the exit.
+        BeStack& stack = generator.Stack();
+        while (stack.Top() != stack.End())
+            stack.Pop();
+        stack.Leave();
         graph->SetDone(false);
     }
     TaLowLevelOptimizer(handler_, configuration_).Run(*graph);

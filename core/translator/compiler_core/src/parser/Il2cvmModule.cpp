@@ -157,6 +157,10 @@ void Il2cvm::Run() {
             // Only a routine with a body has a region of its own.
             if (!(routine->flags2 & rf2_has_own_region) || routine->memory_region == 0)
                 continue;
+            // A GNU "extern inline" definition that a later definition
+            // replaced: only the later body is generated.
+            if (PaAllSymbolsQor::Instance().Routine(routine)->Routine() != routine)
+                continue;
             a_scope* functionScope = region_scopes[routine->memory_region];
             if (functionScope && functionScope->kind == sck_function)
                 GenerateFunction(functionScope, literalSet, *module);

@@ -126,6 +126,30 @@ static int ticket(void)
     return next[0]++ + next[1];
 }
 
+static int cell_of(int i)
+{
+    return i + 1;
+}
+
+/* The block of the return is laid out before the block that jumps back to
+   it: code placed after the function's exit still addresses the frame. */
+static int after_exit(int i1, int i2)
+{
+    volatile int frame[3];
+    frame[0] = i2;
+    if (i1 == 0)
+        goto again;
+    i1 = 1;
+done:
+    frame[1] = i1;
+    frame[2] = frame[0] + frame[1];
+    return frame[2] * 10 + i1;
+again:
+    frame[0] = cell_of(i2) + frame[0];
+    i1 = cell_of(i2) != 0;
+    goto done;
+}
+
 int main(void)
 {
     int ten = vten;
@@ -189,6 +213,9 @@ int main(void)
     CHECK(30, many(ten, 100000L, ten + 1, ten - 3, -70000L, (char)ten, 9, 1000001L, 250, -ten)
                   == 20 + 100000L - 11 + 7 * -70000L + 10 - 9 + 500000L - 2500);
     CHECK(31, nine(1, 2, 3, 4, 5, 6, 7, 8, ten) == 996);
+
+    /* Code after the function's exit. */
+    CHECK(32, after_exit(ten - 10, 5) == 121 && after_exit(ten, 5) == 61);
 
     /* Volatile globals: each access happens. */
     vstatus = 0;

@@ -35,6 +35,8 @@ int main(void)
     CHECK(13, (unsigned char)(uc1 << n) == 64);
     CHECK(14, (uc1 & uc2) == 0 && (uc1 | uc2) == 207 && (uc1 ^ uc2) == 207);
     CHECK(15, (unsigned char)~uc1 == 55 && ~sc2 == -8);
+    /* A logical not of a char is an int. */
+    CHECK(16, !sc1 - 1 == -1 && !(unsigned char)(uc1 - uc1) * 300 == 300 && !uc2 + sc2 == 7);
 
     /* 16 bits. */
     CHECK(20, s1 + s2 == -29877);
@@ -65,6 +67,7 @@ int main(void)
     CHECK(50, (ul1 & 0xFFFF) == 0x2800 && (ul1 | 1) == 4000000001UL && (ul1 ^ ul2) == 0xEE6B1839UL);
     CHECK(51, ~ul2 == 0xFFFFCFC6UL && ~l1 == 1999999999L);
     CHECK(52, !l2 == 0 && !(l2 - 12345L) == 1);
+    CHECK(53, (!(l2 - 12345L) << 14) == 16384 && !l1 - 1 == -1);
 
     /* Comparisons, signed and unsigned. */
     CHECK(60, sc1 < sc2 && uc1 > uc2 && s1 < s2 && us1 > us2 && l1 < l2 && ul1 > ul2);

@@ -965,6 +965,13 @@ PaVariableSymbolQor* PaAllSymbolsQor::Constant(a_constant* constant) {
 }
 
 PaFunctionSymbolQor* PaAllSymbolsQor::Routine(a_routine* routine) {
+    // A GNU "extern inline" definition that a later definition replaced
+    // stands for the later one: calls made before the replacement reach it.
+    a_symbol* name = routine && (routine->flags4 & rf4_gnu_extern_inline)
+                         ? routine->source_corresp.symbol
+                         : nullptr;
+    if (name && name->kind == sk_routine && name->variant.routine.ptr)
+        routine = name->variant.routine.ptr;
     return FindOrMake(routines_, routine, [&] { return new PaFunctionSymbolQor(routine); });
 }
 

@@ -402,8 +402,7 @@ void TaEnterLeaveGenerator::GenerateLeave() {
              TaInstr::kLong | TaInstr::kReturn);
     }
 
-    // The function's model ends here.
-    while (Stack().Top() != Stack().End())
-        Stack().Pop();
-    Stack().Leave();
+    // The model keeps the prologue's elements: the block layout may place
+    // code after the exit, and that code still addresses the frame. The
+    // model is emptied when the function's code is complete.
 }
