@@ -130,6 +130,21 @@ a_boolean block_owns_destructible_entities(a_statement* block) {
 
 } // namespace
 
+a_routine* va_start_routine = nullptr;
+
+void predeclare_va_start_routine() {
+    // The list is a pointer to plain char, walked byte by byte.
+    a_type* list = make_pointer_type(get_integer_type(ik_char));
+    a_type* params[2] = {make_pointer_type(list), nullptr};
+    a_symbol* symbol = declare_predeclared_routine(
+        "__va_start", make_prototyped_routine_type(get_void_type(), params, FALSE));
+    va_start_routine = symbol != nullptr && symbol->kind == sk_routine
+                           ? symbol->variant.routine.ptr
+                           : nullptr;
+    if (va_start_routine != nullptr)
+        vyr_mark_intrinsic(va_start_routine);
+}
+
 a_boolean compound_literals_enabled() {
     if (language_dialect == ld_cplusplus)
         return gnu_cplusplus_mode;
@@ -149,6 +164,10 @@ void scan_va_list_operand(an_operand* operand, int code) {
                       f_types_are_compatible(operand->type, va_list_type, tco_error_matches_all));
     if (!fits)
         error_and_set_operand_to_error(code, operand);
+    else
+        set_reference_kind(operand->references, code == msg_va_start_misused
+                                                    ? rfk_modified
+                                                    : rfk_read | rfk_modified);
 }
 
 void scan_va_start_operator(an_operand* result, a_boolean one_argument) {
@@ -219,6 +238,9 @@ void scan_va_arg_operator(an_operand* result) {
     if (frame.failed) {
         make_error_operand(result);
     } else {
+        // The value fetched has no qualifiers (nor the memory of the type an
+        // object's typeof names).
+        type = unqualified_type(type);
         a_type* promoted = type_after_default_promotion(type);
         a_boolean changed = promoted != type && !identical_types(promoted, type);
         if (changed)
@@ -247,6 +269,8 @@ void scan_va_copy_operator(an_operand* result) {
     open_va_frame(&frame, msg_va_copy_misused);
     an_operand destination;
     scan_va_list_operand(&destination, msg_va_copy_misused);
+    if (!is_error_operand(&destination))
+        set_reference_kind(destination.references, rfk_modified);
     an_operand source;
     init_operand(ok_error, &source);
     if (expect_va_comma(&frame))
