@@ -21,8 +21,7 @@ a_type* scan_typeof_operator();
 a_type* scan_typeof_operand();
 
 // One va_list argument of a variable-argument operator; code is the
-// operator's "incorrect use" message. The list counts as read and set (only
-// set by va_start).
+// operator's "incorrect use" message.
 void scan_va_list_operand(an_operand* operand, int code);
 
 void scan_statement_expression(an_operand* result);

@@ -88,6 +88,10 @@ a_boolean expect_va_comma(a_va_frame* frame) {
 // An operation of type void (or of the type given) over the operand nodes.
 void make_va_operation(an_expr_operator_kind op, a_type* type, an_operand* first,
                        an_operand* second, an_operand* result) {
+    // The lists are reached through their address (va_start passes it on).
+    set_reference_kind(first->references, rfk_address_taken);
+    if (op == eok_va_copy)
+        set_reference_kind(second->references, rfk_address_taken);
     an_expr_node* operands = make_node_from_operand(first);
     operands->next = second != nullptr ? make_node_from_operand(second) : nullptr;
     if (operands->next != nullptr)
@@ -164,10 +168,6 @@ void scan_va_list_operand(an_operand* operand, int code) {
                       f_types_are_compatible(operand->type, va_list_type, tco_error_matches_all));
     if (!fits)
         error_and_set_operand_to_error(code, operand);
-    else
-        set_reference_kind(operand->references, code == msg_va_start_misused
-                                                    ? rfk_modified
-                                                    : rfk_read | rfk_modified);
 }
 
 void scan_va_start_operator(an_operand* result, a_boolean one_argument) {
@@ -269,8 +269,6 @@ void scan_va_copy_operator(an_operand* result) {
     open_va_frame(&frame, msg_va_copy_misused);
     an_operand destination;
     scan_va_list_operand(&destination, msg_va_copy_misused);
-    if (!is_error_operand(&destination))
-        set_reference_kind(destination.references, rfk_modified);
     an_operand source;
     init_operand(ok_error, &source);
     if (expect_va_comma(&frame))
