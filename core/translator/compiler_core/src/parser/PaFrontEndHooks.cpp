@@ -123,6 +123,14 @@ a_type* vyr_va_list_type() {
     return nullptr;
 }
 
+void vyr_mark_intrinsic(a_routine* routine) {
+    int bit = PaKeywordIdOfNumber(PaKeywordTable::kObjectAttribute, false, 0);
+    if (bit < 0 || bit >= 128)
+        return;
+    auto* bytes = reinterpret_cast<uint8_t*>(routine->function_attributes);
+    bytes[bit / 8] = uint8_t(bytes[bit / 8] | (1u << (bit % 8)));
+}
+
 // Stand-in: the target's string literal checks come with its literal rules;
 // every literal is accepted.
 a_boolean vyr_string_literal_accepted(a_constant*) {

@@ -64,6 +64,9 @@ void pa_trans_unit_hook();
 // The target's va_list type; null while the target description does not
 // give one.
 a_type* vyr_va_list_type();
+// Marks a routine the front end declares itself as the target's intrinsic
+// (the __intrinsic object attribute).
+void vyr_mark_intrinsic(a_routine* routine);
 // A pointer to the type "#pragma segment" declared for the segment (Pa053
 // and pointer to void for a segment not declared).
 a_type* vyr_segment_pointer_type(const char* segment_name);

@@ -6,13 +6,15 @@
 # With a core and options after the program, only that configuration runs.
 yemmaxq=$1 maxqsim=$2 runtime=$3 work=$4 program=$5
 name=$(basename "$program" .c)
+# The simulator C library's headers (<stdarg.h>).
+include=$(dirname "$0")/../../../../sim/libc/include
 status=0
 run() {
     core=$1; shift
     options="$*"
     dir="$work/$name-$core$(echo "$options" | tr -d ' =-')"
     mkdir -p "$dir"
-    if ! "$yemmaxq" "$program" $options -o "$dir/$name.r66" > "$dir/compile.log" 2>&1; then
+    if ! "$yemmaxq" "$program" -I "$include" $options -o "$dir/$name.r66" > "$dir/compile.log" 2>&1; then
         echo "$name $core $options: compile failed"
         grep -i "error" "$dir/compile.log" | head -5
         status=1

@@ -217,6 +217,11 @@ void scan_va_start_operator(an_operand* result, a_boolean one_argument);
 void scan_va_arg_operator(an_operand* result);
 void scan_va_end_operator(an_operand* result);
 void scan_va_copy_operator(an_operand* result);
+// The target's intrinsic "void __va_start(va_list *)", which va_start lowers
+// to: it stores the address of the first variable argument through its
+// argument. Declared with the keywords of each unit.
+extern a_routine* va_start_routine;
+void predeclare_va_start_routine();
 void scan_new_operator(an_operand* result);
 void scan_delete_operator(an_operand* result);
 void scan_throw_operator(an_operand* result);

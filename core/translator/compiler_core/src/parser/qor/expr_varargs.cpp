@@ -88,6 +88,10 @@ a_boolean expect_va_comma(a_va_frame* frame) {
 // An operation of type void (or of the type given) over the operand nodes.
 void make_va_operation(an_expr_operator_kind op, a_type* type, an_operand* first,
                        an_operand* second, an_operand* result) {
+    // The lists are reached through their address (va_start passes it on).
+    set_reference_kind(first->references, rfk_address_taken);
+    if (op == eok_va_copy)
+        set_reference_kind(second->references, rfk_address_taken);
     an_expr_node* operands = make_node_from_operand(first);
     operands->next = second != nullptr ? make_node_from_operand(second) : nullptr;
     if (operands->next != nullptr)
@@ -129,6 +133,21 @@ a_boolean block_owns_destructible_entities(a_statement* block) {
 }
 
 } // namespace
+
+a_routine* va_start_routine = nullptr;
+
+void predeclare_va_start_routine() {
+    // The list is a pointer to plain char, walked byte by byte.
+    a_type* list = make_pointer_type(get_integer_type(ik_char));
+    a_type* params[2] = {make_pointer_type(list), nullptr};
+    a_symbol* symbol = declare_predeclared_routine(
+        "__va_start", make_prototyped_routine_type(get_void_type(), params, FALSE));
+    va_start_routine = symbol != nullptr && symbol->kind == sk_routine
+                           ? symbol->variant.routine.ptr
+                           : nullptr;
+    if (va_start_routine != nullptr)
+        vyr_mark_intrinsic(va_start_routine);
+}
 
 a_boolean compound_literals_enabled() {
     if (language_dialect == ld_cplusplus)
@@ -219,6 +238,9 @@ void scan_va_arg_operator(an_operand* result) {
     if (frame.failed) {
         make_error_operand(result);
     } else {
+        // The value fetched has no qualifiers (nor the memory of the type an
+        // object's typeof names).
+        type = unqualified_type(type);
         a_type* promoted = type_after_default_promotion(type);
         a_boolean changed = promoted != type && !identical_types(promoted, type);
         if (changed)

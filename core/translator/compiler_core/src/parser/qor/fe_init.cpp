@@ -292,6 +292,11 @@ constexpr a_keyword_row keyword_rows[] = {
     {"__func__", tok_func, kc_not_c99, 0},
     {"inline", tok_inline, kc_not_c99, 0},
     {"__INTADDR__", tok_intaddr, kc_always, 0},
+    {"va_start", tok_va_start, kc_always, 0},
+    {"va_arg", tok_va_arg, kc_always, 0},
+    {"va_end", tok_va_end, kc_always, 0},
+    {"va_copy", tok_va_copy, kc_always, 0},
+    {"__builtin_varargs_start", tok_builtin_varargs_start, kc_gnu, 0},
     {"__restrict", tok_restrict, kc_restrict_gnu, kr_gnu_variants},
     {"restrict", tok_restrict, kc_restrict_plain, 0},
     {"__func__", tok_func, kc_c99_or_gnu, 0},
@@ -707,6 +712,7 @@ void fe_trans_unit_init() {
         }
     }
     predeclare_gnu_builtins_if_enabled();
+    predeclare_va_start_routine();
     // The string-literal buffers are made by the literal scanner on first
     // use.
 }

@@ -161,6 +161,13 @@ void lower_c99_operation(an_expr_node* node) {
     case 84:
         lower_gnu_min_max(node);
         break;
+    case 132:
+    case 133:
+    case 134:
+    case 135:
+    case 136:
+        lower_va_operation(node);
+        break;
     default:
         if (op == 27 || (op >= 57 && op <= 73))
             internal_error("lower_c99_operation: complex and imaginary operations are not "

@@ -340,6 +340,66 @@ void distribute_over_lvalue_operand(an_expr_node* node, a_boolean lvalue_needed)
 }
 
 // ---------------------------------------------------------------------------
+// Variable arguments
+
+void lower_va_operation(an_expr_node* node) {
+    an_expr_node* list = node->variant.operation.operands;
+    an_expr_node* second = list->next;
+    list->next = nullptr;
+    a_type* list_type = unqualified_type(type_pointed_to(list->type));
+    an_expr_node* lowered = nullptr;
+    switch (node->variant.operation.op) {
+    case 132:
+    case 136: {
+        if (va_start_routine == nullptr)
+            internal_error("lower_va_operation: no __va_start");
+        a_type* routine_type = va_start_routine->type;
+        an_expr_node* callee = make_routine_address_node(va_start_routine, FALSE);
+        a_type* param_type =
+            skip_typerefs(routine_type)->variant.routine.extra_info->param_type_list->type;
+        callee->next = convert_node_to_type(list, param_type);
+        lowered = make_operator_node(129, get_void_type(), callee);
+        break;
+    }
+    case 133: {
+        a_type* type = node->type;
+        uint64_t word = targ_sizeof_int;
+        uint64_t slot = (skip_typerefs(type)->size + word - 1) / word * word;
+        // The walk is done on a pointer to char whatever the list's type.
+        a_type* bytes = make_pointer_type(get_integer_type(ik_char));
+        a_variable* temp = make_context_temp(bytes);
+        an_expr_node* again = temp_copy_of_lvalue(list);
+        an_expr_node* save =
+            make_assignment_to_variable(temp, convert_node_to_type(value_at(list), bytes));
+        an_expr_node* step =
+            binary_node(eok_pointer_add, bytes, make_variable_node(temp),
+                        make_integer_constant_node(int64_t(slot), ik_int));
+        an_expr_node* advance =
+            make_assignment_through(again, convert_node_to_type(step, list_type));
+        an_expr_node* value =
+            value_at(make_cast_node(make_variable_node(temp), make_pointer_type(type)));
+        an_expr_node* tail = make_comma_node(advance, value);
+        tail->type = type;
+        lowered = make_comma_node(save, tail);
+        lowered->type = type;
+        break;
+    }
+    case 134:
+        lowered = make_cast_node(list, get_void_type());
+        break;
+    case 135: {
+        second->next = nullptr;
+        lowered = make_cast_node(make_assignment_through(list, value_at(second)),
+                                 get_void_type());
+        break;
+    }
+    default:
+        internal_error("lower_va_operation: bad operator");
+    }
+    overwrite_node(node, lowered);
+}
+
+// ---------------------------------------------------------------------------
 // Declaration statements
 
 void lower_declaration_statement_exprs(a_statement* statement) {

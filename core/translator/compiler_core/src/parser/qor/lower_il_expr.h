@@ -34,6 +34,12 @@ void lower_gnu_min_max(an_expr_node* node);
 // of the object).
 void distribute_over_lvalue_operand(an_expr_node* node, a_boolean lvalue_needed);
 
+// The variable-argument operations over the address of a va_list:
+// va_start(ap, p) becomes the call __va_start(&ap); va_arg(ap, T) becomes
+// (t = ap, ap = t + slot, *(T *)t), where slot is T's size rounded up to
+// whole stack words; va_end(ap) does nothing; va_copy(d, s) is d = s.
+void lower_va_operation(an_expr_node* node);
+
 // The expressions recorded with the declarations of a declaration statement
 // (C99 source only).
 void lower_declaration_statement_exprs(a_statement* statement);

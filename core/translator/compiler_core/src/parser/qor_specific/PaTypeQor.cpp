@@ -306,9 +306,10 @@ PaType* PaType::ParamTypeAdjusted(unsigned n) const {
     return PaTypeOf(p->type);
 }
 
+// Bit 0 of the routine's flag byte: the parameter list ends with "...".
 bool PaType::ExtraInfoFlag0() const {
     a_routine_type_supplement* info = RoutineInfo(type_);
-    return info && (info->byte_1 & 0x01);
+    return info && (info->flags3 & rtf3_has_ellipsis);
 }
 
 bool PaType::ExtraInfoFlag1() const {

@@ -364,6 +364,12 @@ void TaFunctionCodeGeneratorBase::AdjustStack(int32_t delta, bool interrupt, boo
         return;
     }
 
+    // Inside the body every accumulator and LC[0] may hold a live value (a
+    // call's result, a loop count): arguments are dropped one word at a time.
+    if (registersBusy && delta > 0) {
+        AdjustWords(delta, words);
+        return;
+    }
     if (info && info->secondaryFlag && !interrupt && !registersBusy) {
         if (words <= 5) {
             AdjustWords(delta, words);
@@ -408,7 +414,7 @@ void TaFunctionCodeGeneratorBase::FlushStack(uint32_t limit) {
         return;
     stack_.PopReleased();
     if (released > 0)
-        AdjustStack(static_cast<int32_t>(released), false, false);
+        AdjustStack(static_cast<int32_t>(released), false, true);
 }
 
 void TaFunctionCodeGeneratorBase::FlushStackAndPlaceLabel(EbkLabel* label) {

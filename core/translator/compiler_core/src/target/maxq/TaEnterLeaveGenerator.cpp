@@ -349,6 +349,9 @@ void TaEnterLeaveGenerator::MoveRestoresToEnd() {
 }
 
 void TaEnterLeaveGenerator::GenerateLeave() {
+    // Arguments the caller still owes the stack (released after a call of a
+    // variadic function) go before the frame is measured.
+    FlushStackAll();
     bool maxq68 = IsMaxq68();
     bool interrupt = IsInterruptFunction();
     bool fastcall = IsFastcallFunction();
