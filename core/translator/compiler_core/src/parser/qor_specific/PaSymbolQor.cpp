@@ -452,7 +452,9 @@ PaInitializer* PaVariableSymbolQor::Initializer() {
 bool PaVariableSymbolQor::HasInitializer() {
     if (!variable_)
         return constant_ != nullptr;
-    return variable_->init_kind == 1 && variable_->initializer.constant != nullptr;
+    // A static local's initial value may sit in its scope's record.
+    void** slot = nullptr;
+    return local_static_init_info(variable_, scope_, &slot) == 1 && slot && *slot;
 }
 
 void PaVariableSymbolQor::SetAlignment(uint64_t alignment) {
