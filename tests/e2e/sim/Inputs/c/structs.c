@@ -105,6 +105,24 @@ static struct six make_six(short v)
     return x;
 }
 
+struct quad {
+    short a, b, c, d;
+};
+
+static short sum_quad(struct quad q)
+{
+    return q.a + q.b + q.c + q.d;
+}
+
+/* Ends with a call whose stack arguments are still to be released while a
+   register is kept across it. */
+static short sum_after(struct quad q, short k)
+{
+    short before = k + q.a;
+    short r = sum_quad(q);
+    return r + before;
+}
+
 static struct point (*point_maker)(short, short) = make_point;
 static struct one (*one_maker)(char) = make_one;
 
@@ -195,6 +213,10 @@ int main(void)
         CHECK(24, corners[0].y == -4 && corners[1].x == 500);
         CHECK(25, wide[0] == 0x30000L && wide[1] == -5L);
         CHECK(26, one.tag == 'r' && one.value == 70000L && one.at.y == 8 && one.bytes[2] == 3);
+    }
+    {
+        struct quad q = {1, 2, 3, 4};
+        CHECK(27, sum_after(q, 5) == 16);
     }
     return 0;
 }
