@@ -39,6 +39,7 @@ static void copy(char *to, const char *from)
 /* Register parameters whose address is taken live in memory meanwhile. */
 static void twice(int *p) { *p *= 2; }
 static void add_long(long *p, long v) { *p += v; }
+static void (*stored_twice)(int *) = twice;
 static int by_address(int x, int y)
 {
     twice(&x);
@@ -128,5 +129,17 @@ int main(void)
         CHECK(29, l[1] == -6L);
     }
     CHECK(30, by_address(3, 4) == 14 && long_by_address(100000L, 5) == 100005L);
+
+    /* Function pointers taken in code and in an initializer agree and reach
+       the function. */
+    {
+        void (*volatile taken)(int *) = twice;
+        int v = 5;
+        taken(&v);
+        CHECK(31, v == 10);
+        CHECK(32, taken == stored_twice && stored_twice == twice);
+        stored_twice(&v);
+        CHECK(33, v == 20);
+    }
     return 0;
 }
