@@ -51,6 +51,20 @@ int main(void)
         CHECK(104, s++ == -22 && s == -21 && ++s == -20 && s-- == -20 && --s == -22);
     }
 
+    /* x = a[x]++: the old value goes into the variable that indexes. */
+    {
+        int t[4] = { 2, 7, 0, 0 };
+        unsigned char b[3] = { 2, 0, 9 };
+        long l[3] = { 0, 2, 70000L };
+        int d = 0, e = 1;
+        unsigned char k = 0;
+        long i = 1;
+        d = t[d]++; CHECK(105, d == 2 && t[0] == 3 && t[2] == 0);
+        e = t[e]--; CHECK(106, e == 7 && t[1] == 6 && t[3] == 0);
+        k = b[k]++; CHECK(107, k == 2 && b[0] == 3 && b[2] == 9);
+        i = l[i]++; CHECK(108, i == 2 && l[1] == 3 && l[2] == 70000L);
+    }
+
     /* Conversions between the widths. */
     {
         long wide = sc1;

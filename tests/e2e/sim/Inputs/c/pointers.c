@@ -45,6 +45,7 @@ static int from_big(long *p) { return p - big; }
 /* Register parameters whose address is taken live in memory meanwhile. */
 static void twice(int *p) { *p *= 2; }
 static void add_long(long *p, long v) { *p += v; }
+static void (*stored_twice)(int *) = twice;
 static int by_address(int x, int y)
 {
     twice(&x);
@@ -136,5 +137,17 @@ int main(void)
     CHECK(30, by_address(3, 4) == 14 && long_by_address(100000L, 5) == 100005L);
     CHECK(31, from_primes(prime_ptr + vzero) == 2 && from_primes(&primes[7] - vzero) == 7 &&
                   to_primes(prime_ptr + 3 + vzero) == -5 && from_big(&big[2] - vzero) == 2);
+
+    /* Function pointers taken in code and in an initializer agree and reach
+       the function. */
+    {
+        void (*volatile taken)(int *) = twice;
+        int v = 5;
+        taken(&v);
+        CHECK(32, v == 10);
+        CHECK(33, taken == stored_twice && stored_twice == twice);
+        stored_twice(&v);
+        CHECK(34, v == 20);
+    }
     return 0;
 }

@@ -105,6 +105,24 @@ static struct six make_six(short v)
     return x;
 }
 
+struct quad {
+    short a, b, c, d;
+};
+
+static short sum_quad(struct quad q)
+{
+    return q.a + q.b + q.c + q.d;
+}
+
+/* Ends with a call whose stack arguments are still to be released while a
+   register is kept across it. */
+static short sum_after(struct quad q, short k)
+{
+    short before = k + q.a;
+    short r = sum_quad(q);
+    return r + before;
+}
+
 static struct point (*point_maker)(short, short) = make_point;
 static struct one (*one_maker)(char) = make_one;
 
@@ -186,5 +204,19 @@ int main(void)
     f.ready = 1;
     CHECK(22, f.level == -8 && f.ready == 1 && f.mode == 1 && f.low == 0xAB);
     CHECK(23, f.level < 0 && f.level + f.count == 64);
+
+    /* Static locals of aggregate type keep their initial values. */
+    {
+        static struct point corners[2] = {{3, -4}, {500, 6}};
+        static long wide[2] = {0x30000L, -5L};
+        static struct record one = {'r', 70000L, {7, 8}, {1, 2, 3}};
+        CHECK(24, corners[0].y == -4 && corners[1].x == 500);
+        CHECK(25, wide[0] == 0x30000L && wide[1] == -5L);
+        CHECK(26, one.tag == 'r' && one.value == 70000L && one.at.y == 8 && one.bytes[2] == 3);
+    }
+    {
+        struct quad q = {1, 2, 3, 4};
+        CHECK(27, sum_after(q, 5) == 16);
+    }
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "optimizer/GoTargetControl.h"
 #include "optimizer/GoVar.h"
 #include "optimizer/scalar/GoCanonicalizeWarner.h"
+#include "optimizer/scalar/GoForwardingSupport.h"
 #include "optimizer/scalar/GoScalarPasses.h"
 #include "optimizer/scalar/GoScalarTree.h"
 #include "parser/qor_specific/PaTypeQor.h"
@@ -168,6 +169,42 @@ GoExprCvm* StatementStore(GoRootCvm* root) {
     return expression && expression->Kind() == GoCvm::kStore ? expression : nullptr;
 }
 
+// Whether a write through the address can change the value of the address
+// expression P or of what P points to: a variable P names or reads, memory
+// that P reads, a variable whose address is taken.
+bool WriteMayChange(const GoExprCvm* destination, const GoExprCvm* address) {
+    const GoVarAddrCvm* written = destination->AsVarAddr();
+    GoVar* variable = written ? written->Variable() : nullptr;
+    for (const GoCvm* n = address->FirstLeaf(); n; n = n->NextPostOrderConst()) {
+        const GoVarAddrCvm* named = n->AsVarAddr();
+        GoVar* v = named ? named->Variable() : nullptr;
+        bool readsMemory = n->Kind() == GoCvm::kLoad && !n->Op1()->AsVarAddr();
+        if (variable) {
+            if (v == variable || (readsMemory && variable->MayBeAliased(false)))
+                return true;
+        } else if (readsMemory || (named && (!v || v->MayBeAliased(false)))) {
+            return true;
+        }
+        if (n == address)
+            break;
+    }
+    return false;
+}
+
+// Whether the expression writes anything that can change P or *P.
+bool WritesAddressInputs(const GoExprCvm* expression, const GoExprCvm* address) {
+    for (const GoCvm* n = expression->FirstLeaf(); n; n = n->NextPostOrderConst()) {
+        int32_t kind = n->Kind();
+        if ((kind == GoCvm::kStore || kind == GoCvm::kBitStore ||
+             GoForwarding::IsUpdate(kind)) &&
+            n->Op1() && WriteMayChange(n->Op1(), address))
+            return true;
+        if (n == expression)
+            break;
+    }
+    return false;
+}
+
 } // namespace
 
 void GoCanonicalizeState::SinkIncrements(GoRootCvm* current) {
@@ -231,6 +268,10 @@ bool GoCanonicalizeState::CountTempUses(GoRootCvm* root, const GoExprCvm* tempor
         if (!private_)
             uses.barrier = true;
     }
+    // The load of P moves to the use and the increment behind the statement
+    // that holds it: a write on the way that changes P or *P forbids both.
+    if (WritesAddressInputs(expression, address))
+        uses.barrier = true;
     for (GoCvm* node = expression->FirstLeaf(); node; node = node->NextPostOrder()) {
         if (node->Kind() != GoCvm::kLoad || !node->Op1()->Equals(temporary))
             continue;

@@ -345,6 +345,15 @@ int EmitFunctionAddress(CgRewriteNode* in, CgRewriteNode* out) {
     return 0;
 }
 
+// A function's address as a value is its code word address, the form that a
+// call through a register and an initialized function pointer hold.
+int EmitMoveFunctionAddress(CgRewriteNode* in, CgRewriteNode* out) {
+    TaOp* reg = NextRegister();
+    Generator().EmitMove(reg, OperandOf(in)->SelectHalf(), 16);
+    out->value = Word(reg);
+    return 0;
+}
+
 // A read of a register variable: its register, passed on by the common
 // action.
 int EmitRegvarOperand(CgRewriteNode* in, CgRewriteNode*) {
