@@ -471,6 +471,29 @@ TEST_F(ParameterMovesTest, RegisterParametersAreSavedBeforeTheyAreOverwritten) {
     EXPECT_EQ(Destinations(), (std::vector<CgVariableLocation*>{d2, d3, m1, m4}));
 }
 
+TEST_F(ParameterMovesTest, MovesGroupByClassAndDroppedMovesGoLastTheLaterFirst) {
+    CgVariableLocation* mA = Location(false);
+    CgVariableLocation* mB = Location(false);
+    CgVariableLocation* r4 = Location(true);
+    CgVariableLocation* m1 = Location(false);
+    CgVariableLocation* d2 = Location(true);
+    Move(mA, Location(false)); // memory to memory: dropped
+    Move(mB, Location(false)); // memory to memory: dropped
+    Move(r4, Location(false)); // memory to register
+    Move(m1, Location(true));  // register to memory
+    Move(d2, Location(true));  // register to register
+    factory_->EndBlock(0);
+    forest_->OrderParameterMoves();
+    EXPECT_EQ(Destinations(), (std::vector<CgVariableLocation*>{m1, d2, r4, nullptr, nullptr}));
+    const auto& statements = forest_->Blocks()[0]->statements;
+    std::vector<CgVariableLocation*> dropped;
+    for (uint32_t i = 4; i <= 5; ++i) {
+        ASSERT_NE(statements[i].detachedOperand, nullptr);
+        dropped.push_back(statements[i].detachedOperand->First()->VariableLocation());
+    }
+    EXPECT_EQ(dropped, (std::vector<CgVariableLocation*>{mB, mA}));
+}
+
 TEST_F(ParameterMovesTest, ACopyOfAStackParameterReadOnceIsReplacedByTheParameter) {
     for (bool allowed : {false, true}) {
         SCOPED_TRACE(allowed);

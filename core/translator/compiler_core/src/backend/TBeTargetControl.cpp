@@ -164,8 +164,9 @@ bool TBeTargetControl::CheckPointerCast(const PaType* first, const PaType* secon
                                         MsMessageId* message) {
     PaType* from = PointedToFunction(first);
     PaType* to = PointedToFunction(second);
-    if (from && to && from->ParamCount() != 0 && from->ParamCount() == to->ParamCount()) {
-        for (unsigned i = 0; i < from->ParamCount(); ++i) {
+    unsigned count = from && to ? from->ParamCount() : 0;
+    if (count != 0 && count == to->ParamCount()) {
+        for (unsigned i = 0; i < count; ++i) {
             PaType* parameter = from->ParamType(i);
             if (parameter && parameter->AsPointer() && !parameter->IsIdentical(to->ParamType(i))) {
                 if (message)

@@ -196,9 +196,10 @@ void CgCvmForest::OrderParameterMoves() {
     CgForestBlock& first = *blocks_.front();
     std::vector<CgForestStatement>& statements = first.statements;
     size_t end = std::min<size_t>(statements.size(), size_t{parameterStatementCount_} + 1);
-    auto current = [](const CgForestStatement& statement) {
-        return statement.disabled ? 7 : MoveClass(statement);
-    };
+    // The moves are regrouped by class, each group in its first order; the
+    // statements disabled here go before the empty ones, the later one first.
+    // Groups 0-4 are the move classes, 5 the disabled, 6 the empty statements.
+    std::vector<CgForestStatement> groups[7];
     for (size_t i = 1; i < end; ++i) {
         CgForestStatement& statement = statements[i];
         int32_t c = MoveClass(statement);
@@ -217,14 +218,15 @@ void CgCvmForest::OrderParameterMoves() {
                 first.liveIn.Insert(shape.destinationLocation);
             c = 5;
         }
-        size_t to = i;
-        while (to > 1 && current(statements[to - 1]) > c)
-            --to;
-        if (to < i)
-            std::rotate(statements.begin() + static_cast<ptrdiff_t>(to),
-                        statements.begin() + static_cast<ptrdiff_t>(i),
-                        statements.begin() + static_cast<ptrdiff_t>(i) + 1);
+        if (c == 7)
+            c = 6;
+        groups[c].push_back(std::move(statement));
     }
+    std::reverse(groups[5].begin(), groups[5].end());
+    size_t to = 1;
+    for (std::vector<CgForestStatement>& group : groups)
+        for (CgForestStatement& statement : group)
+            statements[to++] = std::move(statement);
 }
 
 void CgCvmForest::ReplaceLocation(CgVariableLocation* old, CgVariableLocation* replacement) {

@@ -235,6 +235,32 @@ void GoBlockTree::NumberSubtree() {
     }
 }
 
+void GoBlockTree::NumberSpans() {
+    uint32_t step = 0;
+    std::vector<std::pair<GoBlockTree*, GoBlockTree*>> stack{{this, firstChild_}};
+    spanBegin_ = ++step;
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        if (!next) {
+            node->spanEnd_ = ++step;
+            stack.pop_back();
+            continue;
+        }
+        GoBlockTree* child = next;
+        next = child->nextSibling_;
+        child->spanBegin_ = ++step;
+        stack.emplace_back(child, child->firstChild_);
+    }
+}
+
+bool GoBlockTree::Contains(const GoBlockTree* node) const {
+    if (spanEnd_ != 0 && node->spanEnd_ != 0)
+        return spanBegin_ <= node->spanBegin_ && node->spanEnd_ <= spanEnd_;
+    while (node && node->Order() <= Order() && node != this)
+        node = node->Parent();
+    return node == this;
+}
+
 GoBlockTree* GoBlockTree::FirstPostOrder() {
     GoBlockTree* node = this;
     while (node->firstChild_)
@@ -285,11 +311,7 @@ int GoBasicBlock::PredecessorCount() const {
 namespace {
 
 bool TreeContains(const GoBlockTree* top, const GoBlockTree* node) {
-    if (!top || !node)
-        return false;
-    while (node && node->Order() <= top->Order() && node != top)
-        node = node->Parent();
-    return node == top;
+    return top && node && top->Contains(node);
 }
 
 GoBlockTree* CommonAncestor(GoBlockTree* a, GoBlockTree* b) {
@@ -689,6 +711,7 @@ void GoCtrlFlow::BuildDominators(const DepthFirst& walk, bool post) {
     }
     for (GoBlockTree* node : nodes)
         node->ReverseChildren();
+    nodes[0]->NumberSpans();
     (post ? postDominatorRoot_ : dominatorRoot_) = nodes[0];
 }
 

@@ -48,6 +48,11 @@ public:
     void ReverseChildren();
     // Numbers the subtree 0, -1, -2, ... in depth-first order from this node.
     void NumberSubtree();
+    // Gives each node of the subtree the span of depth-first steps its own
+    // subtree covers, so that Contains answers at once.
+    void NumberSpans();
+    // Whether node is this node or one of its descendants.
+    bool Contains(const GoBlockTree* node) const;
 
     // Post-order walk of the subtree under (and ending with) this node.
     GoBlockTree* FirstPostOrder();
@@ -60,6 +65,9 @@ private:
     GoBlockTree* nextSibling_ = nullptr;
     uint8_t inserted_ = 0;
     int32_t order_;
+    // Entry and exit steps of the depth-first walk of NumberSpans; 0 before it.
+    uint32_t spanBegin_ = 0;
+    uint32_t spanEnd_ = 0;
 };
 
 // A node of the loop tree: the loop's header is its block; the root stands

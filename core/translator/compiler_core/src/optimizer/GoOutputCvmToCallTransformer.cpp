@@ -373,7 +373,7 @@ void GoOutputCvmToCallTransformer::RewriteNode(GoCvmRef& ref) {
     std::vector<PaType*> parameters;
     PaType* functionType = routine ? routine->Type() : nullptr;
     if (functionType)
-        for (unsigned i = 0; i < functionType->ParamCount(); ++i)
+        for (unsigned i = 0, count = functionType->ParamCount(); i < count; ++i)
             parameters.push_back(functionType->ParamType(i));
     else if (node->Kind() == K::kArg)
         parameters.push_back(expression->Type()->PointerTo());

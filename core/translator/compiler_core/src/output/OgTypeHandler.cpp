@@ -142,7 +142,7 @@ void OgTypeHandlerImpl::VisitFunction(PaFunctionType* type) {
     uint32_t index = Take(type);
     if (PaType* result = type->ResultType())
         Index(result);
-    for (unsigned n = 0; n < type->ParamCount(); ++n)
+    for (unsigned n = 0, count = type->ParamCount(); n < count; ++n)
         if (PaType* parameter = type->ParamTypeAdjusted(n))
             Index(parameter);
     Defer(&OgTypeHandlerVisitor::Function, index, type);

@@ -212,7 +212,8 @@ namespace {
 class PhiSearch {
 public:
     PhiSearch(const std::vector<GeBitVector>& inputs, std::vector<GeBitVector>& results)
-        : inputs_(inputs), results_(results), computed_(inputs.size(), 0) {}
+        : inputs_(inputs), results_(results), computed_(inputs.size(), 0),
+          walked_(inputs.size()) {}
 
     void Result(GoBasicBlock* x) {
         if (computed_[Index(x)])
@@ -233,6 +234,7 @@ private:
 
     // Marks the block and lists it; its predecessors still to be tried.
     void Enter(GoBasicBlock* x, std::vector<std::pair<GoBasicBlock*, std::vector<GoBasicBlock*>>>& stack) {
+        ++entered_;
         computed_[Index(x)] = 1;
         listed_.push_back(x);
         std::vector<GoBasicBlock*> predecessors;
@@ -262,14 +264,29 @@ private:
             if (p == d || !p->DominatorNode())
                 continue;
             GeBitVector& result = results_[Index(block)];
+            // A block that an earlier walk for this block passed, with no
+            // search entered since, has added all it and the blocks above it
+            // add: the rest of the walk would change nothing.
+            Walked mark{Index(block) + 1, entered_};
             GoBasicBlock* y = p;
+            if (walked_[Index(y)] == mark)
+                continue;
+            walked_[Index(y)] = mark;
             GoBasicBlock* up = y->ImmediateDominator();
+            bool seen = false;
             while (up && up != d) {
                 result.UnionWith(inputs_[Index(y)]);
                 result.UnionWith(results_[Index(y)]);
                 y = up;
+                if (walked_[Index(y)] == mark) {
+                    seen = true;
+                    break;
+                }
+                walked_[Index(y)] = mark;
                 up = y->ImmediateDominator();
             }
+            if (seen)
+                continue;
             if (!up)
                 continue; // not below the dominator: unreachable
             result.UnionWith(inputs_[Index(y)]);
@@ -280,9 +297,19 @@ private:
         }
     }
 
+    struct Walked {
+        size_t block = 0;
+        uint64_t entered = 0;
+        bool operator==(const Walked&) const = default;
+    };
+
     const std::vector<GeBitVector>& inputs_;
     std::vector<GeBitVector>& results_;
     std::vector<uint8_t> computed_;
+    // Per block: the block whose walk last passed it and the search count
+    // then.
+    std::vector<Walked> walked_;
+    uint64_t entered_ = 0;
     std::vector<GoBasicBlock*> listed_;
 };
 

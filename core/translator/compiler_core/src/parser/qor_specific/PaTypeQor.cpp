@@ -265,25 +265,33 @@ unsigned PaType::ParamCount() const {
 }
 
 a_param_type* PaType::FindParam(unsigned n, a_param_type* list) {
-    // Walks on from the last answer when asked again for the same list.
-    static a_param_type* lastList = nullptr;
-    static unsigned lastIndex = 0;
-    static a_param_type* lastEntry = nullptr;
-    a_param_type* p = list;
-    unsigned i = 0;
-    if (list == lastList && lastEntry && n >= lastIndex) {
-        p = lastEntry;
-        i = lastIndex;
-    }
+    // Walks on from the last answer for the same list, so that asking for
+    // every parameter in turn stays linear; a few lists are remembered, as a
+    // caller may step through two parameter lists side by side.
+    struct Position {
+        a_param_type* list = nullptr;
+        unsigned index = 0;
+        a_param_type* entry = nullptr;
+    };
+    static Position positions[4];
+    static unsigned nextSlot = 0;
+    Position* slot = nullptr;
+    for (Position& position : positions)
+        if (position.list == list && position.entry && n >= position.index)
+            slot = &position;
+    a_param_type* p = slot ? slot->entry : list;
+    unsigned i = slot ? slot->index : 0;
     for (; p && i < n; ++i)
         p = p->next;
     if (!p) {
         Report("PaType - FindParam", "pp zero");
         return nullptr;
     }
-    lastList = list;
-    lastIndex = n;
-    lastEntry = p;
+    if (!slot) {
+        slot = &positions[nextSlot];
+        nextSlot = (nextSlot + 1) % 4;
+    }
+    *slot = Position{list, n, p};
     return p;
 }
 
