@@ -349,15 +349,12 @@ void TaEnterLeaveGenerator::MoveRestoresToEnd() {
 }
 
 void TaEnterLeaveGenerator::GenerateLeave() {
-    // Arguments the caller still owes the stack (released after a call of a
-    // variadic function) go before the frame is measured.
+    // Argument space the last calls gave up is still above the saved
+    // registers: release it first, or the epilogue would pop it as registers.
     FlushStackAll();
     bool maxq68 = IsMaxq68();
     bool interrupt = IsInterruptFunction();
     bool fastcall = IsFastcallFunction();
-    // Argument space the last calls gave up is still above the saved
-    // registers: release it first, or the epilogue would pop it as registers.
-    FlushStackAll();
     int32_t arguments = variadic || stackArgumentSize < 0 ? 0 : stackArgumentSize;
     int32_t a = static_cast<int32_t>(Stack().SizeToElement(kSavedRegisters));
     int32_t b = !fastcall && !maxq68 ? 2 : 0;
