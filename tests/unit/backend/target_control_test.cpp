@@ -40,9 +40,10 @@ void DescribeMemories() {
     }
     for (a_routine* r = unit->file_scope->routines; r; r = r->next) {
         PaSymbol* symbol = PaAllSymbolsQor::Instance().Routine(r);
-        // The runtime routines the front end declares itself.
+        // The runtime routines and the va_start helper the front end
+        // declares itself.
         std::string name = symbol->Name();
-        if (name.size() > 1 && name[0] == '_' && name[1] != '_')
+        if ((name.size() > 1 && name[0] == '_' && name[1] != '_') || name == "__va_start")
             continue;
         int32_t id = -1;
         if (control->IsIntrinsic(symbol, id))

@@ -364,12 +364,6 @@ void TaFunctionCodeGeneratorBase::AdjustStack(int32_t delta, bool interrupt, boo
         return;
     }
 
-    // Inside the body every accumulator and LC[0] may hold a live value (a
-    // call's result, a loop count): arguments are dropped one word at a time.
-    if (registersBusy && delta > 0) {
-        AdjustWords(delta, words);
-        return;
-    }
     if (info && info->secondaryFlag && !interrupt && !registersBusy) {
         if (words <= 5) {
             AdjustWords(delta, words);
@@ -391,6 +385,9 @@ void TaFunctionCodeGeneratorBase::AdjustStack(int32_t delta, bool interrupt, boo
         return;
     }
 
+    // Inside the body any accumulator may hold a live value (a call's
+    // result): a longer adjustment counts in LC[0], which holds nothing
+    // between statements.
     if (words <= 2) {
         AdjustWords(delta, words);
         return;
