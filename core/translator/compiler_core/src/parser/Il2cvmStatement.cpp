@@ -459,8 +459,12 @@ Il2cvmStatements Il2cvm::GenerateComputedGoto(a_statement* statement, const DiSo
     GoRootCvm* root = result.First();
     if (root && root->AsSync())
         root = root->Next();
-    if (GoSwitchCvm* table = root ? root->AsSwitch() : nullptr)
-        context.computedGotos.push_back(table);
+    GoSwitchCvm* table = root ? root->AsSwitch() : nullptr;
+    if (!table) {
+        Il2cvmReport("GenerateComputedGoto", "No switch for the goto");
+        return Il2cvmStatements();
+    }
+    context.computedGotos.push_back(table);
     return result;
 }
 
