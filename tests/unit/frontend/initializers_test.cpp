@@ -243,6 +243,12 @@ TEST_F(InitializersTest, FaultyStructureDesignators) {
         {GnuC, "struct P { int x, y; } v = {.x: 1};", "EPz955"},
         {Ext, "struct F { int n; int d[]; } v = {.d = {1}};", "EPz1049"},
         {C, "struct F { int n; int d[]; } v = {1, {2}};", "EPz146"},
+        // GNU C keeps excess values with a warning, but not those that would
+        // fill a flexible array member: the object has no room for them.
+        {GnuC, "struct F { int n; int d[]; } v = {1, {2}};", "EPz1049"},
+        {GnuC, "struct F { char c; char d[]; } v = {'a', \"bc\", 3};", "EPz1049"},
+        {GnuC, "struct P { int x, y; } v = {1, 2, 3};", "WPz1162"},
+        {GnuC, "union U { int x; int y; } v = {1, 2};", "WPz1162"},
     });
 }
 

@@ -487,6 +487,16 @@ void advance_to_next_element(a_current_object* level, a_boolean* too_large_repor
     }
 }
 
+// TRUE when the walk of a structure stopped at its flexible array member,
+// so the next element of the list would initialize that member.
+a_boolean aims_at_flexible_member(const a_current_object* level) {
+    const a_field* member = level->current_member;
+    a_type* type = skip_typerefs(level->type);
+    return is_class_kind_type(type) && type->kind != tk_union && member != nullptr &&
+           member->next == nullptr &&
+           is_array_type(member->type) && is_incomplete_type(member->type);
+}
+
 // The type of the element the next round initializes.
 a_type* current_element_type(a_current_object* level, a_boolean excess) {
     a_type* type = skip_typerefs(level->type);
@@ -797,7 +807,13 @@ a_constant* get_initializer(a_type** type_ref, an_init_state* state, a_current_o
             scan_designation(&level, state);
             excess = FALSE;
         } else if (!level.elements_remain && !error_aggregate && !is_error_type(level.type)) {
-            if (gnu_mode) {
+            if (gnu_mode && aims_at_flexible_member(&level)) {
+                // The object has no room for the member's elements: refused
+                // rather than dropped.
+                error_at(msg_flexible_member_initializer, &curr_token_pos);
+                excess_reported = TRUE;
+                excess = TRUE;
+            } else if (gnu_mode) {
                 if (!excess_reported)
                     warning_at(msg_excess_initializers, &curr_token_pos);
                 excess_reported = TRUE;

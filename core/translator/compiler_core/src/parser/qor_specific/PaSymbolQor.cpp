@@ -4,6 +4,7 @@
 #include "parser/DiBlock.h"
 #include "parser/PaKeywords.h"
 #include "parser/PaSourceLineSequenceQor.h"
+#include "parser/qor/attribute.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
@@ -955,6 +956,10 @@ auto* FindOrMake(Map& map, Entry* entry, Make make) {
 } // namespace
 
 PaVariableSymbolQor* PaAllSymbolsQor::Variable(a_variable* variable) {
+    // A GNU alias declares no object of its own: it stands for its target.
+    a_gnu_entity_attributes* gnu = variable ? variable_gnu_attributes(variable, FALSE) : nullptr;
+    if (gnu && gnu->alias_target)
+        variable = static_cast<a_variable*>(gnu->alias_target);
     return FindOrMake(variables_, variable,
                       [&] { return new PaVariableSymbolQor(variable, nullptr); });
 }
@@ -972,6 +977,9 @@ PaFunctionSymbolQor* PaAllSymbolsQor::Routine(a_routine* routine) {
                          : nullptr;
     if (name && name->kind == sk_routine && name->variant.routine.ptr)
         routine = name->variant.routine.ptr;
+    a_gnu_entity_attributes* gnu = routine ? routine_gnu_attributes(routine, FALSE) : nullptr;
+    if (gnu && gnu->alias_target)
+        routine = static_cast<a_routine*>(gnu->alias_target);
     return FindOrMake(routines_, routine, [&] { return new PaFunctionSymbolQor(routine); });
 }
 
