@@ -175,6 +175,56 @@ TEST_F(LocationTest, SetsCountTheirMembersWhileTheyCan) {
     EXPECT_EQ(set.Count(), 1u);
 }
 
+TEST_F(LocationTest, OneMemberSetsAnswerLikeLargerOnes) {
+    CgCvmForest::LocLookup lookup(table_);
+    std::vector<CgVariableLocation*> l;
+    for (int i = 0; i < 300; ++i)
+        l.push_back(table_.NewWorkSegmentLocation(Int(ik_int), nullptr, 0));
+    CgLocationSet one(&lookup);
+    one.Insert(l[250]);
+    EXPECT_TRUE(one.Contains(l[250]));
+    EXPECT_FALSE(one.Contains(l[249]));
+    EXPECT_FALSE(one.IsEmpty());
+    EXPECT_TRUE(one.Bits().Test(250));
+    EXPECT_EQ(one.Bits().Count(), 1u);
+
+    // A union in either direction keeps the single member.
+    CgLocationSet two(&lookup);
+    two.Insert(l[3]);
+    CgLocationSet both(two);
+    both.UnionWith(one);
+    EXPECT_EQ(std::vector<CgVariableLocation*>(both.begin(), both.end()),
+              (std::vector<CgVariableLocation*>{l[3], l[250]}));
+    CgLocationSet back(one);
+    back.UnionWith(two);
+    EXPECT_EQ(back.Count(), 2u);
+    EXPECT_TRUE(back.Contains(l[3]) && back.Contains(l[250]));
+
+    // A second insertion keeps the first member; a removal of a non-member
+    // keeps the member; removing it empties the set.
+    CgLocationSet grown(one);
+    grown.Insert(l[7]);
+    EXPECT_EQ(std::vector<CgVariableLocation*>(grown.begin(), grown.end()),
+              (std::vector<CgVariableLocation*>{l[7], l[250]}));
+    CgLocationSet shrunk(one);
+    shrunk.Remove(l[7]);
+    EXPECT_TRUE(shrunk.Contains(l[250]));
+    shrunk.Remove(l[250]);
+    EXPECT_TRUE(shrunk.IsEmpty());
+    EXPECT_FALSE(shrunk.Contains(l[250]));
+    EXPECT_TRUE(shrunk.begin() == shrunk.end());
+    shrunk.Insert(l[9]);
+    EXPECT_TRUE(shrunk.HasExactlyOne());
+    EXPECT_EQ(*shrunk.begin(), l[9]);
+
+    // Replacing the bits drops the member.
+    CgLocationSet replaced(one);
+    replaced.AssignBits(two.Bits());
+    EXPECT_FALSE(replaced.Contains(l[250]));
+    EXPECT_TRUE(replaced.Contains(l[3]));
+    EXPECT_TRUE(one.Contains(l[250])) << "the copies are copies";
+}
+
 TEST_F(LocationTest, ImmutableSetsShareTheirChunks) {
     CgVariableLocation* a = table_.NewWorkSegmentLocation(Int(ik_int), nullptr, 0);
     CgVariableLocation* b = table_.NewWorkSegmentLocation(Int(ik_int), nullptr, 0);

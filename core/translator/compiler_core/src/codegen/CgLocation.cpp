@@ -264,9 +264,18 @@ bool CgLocationSet::IndexOf(const BeLocation* location, uint32_t& index) {
     return true;
 }
 
+void CgLocationSet::MakeBits() const {
+    if (!onlyIndex_)
+        return;
+    bits_.Set(single_);
+    onlyIndex_ = false;
+}
+
 bool CgLocationSet::Contains(const BeLocation* location) const {
     uint32_t index = 0;
-    return IndexOf(location, index) && bits_.Test(index);
+    if (!IndexOf(location, index))
+        return false;
+    return onlyIndex_ ? index == single_ : bits_.Test(index);
 }
 
 void CgLocationSet::Insert(BeLocation* location) {
@@ -275,6 +284,13 @@ void CgLocationSet::Insert(BeLocation* location) {
         GeCheck(false, "Only variable locations may be members of location sets");
         return;
     }
+    if (!onlyIndex_ && bits_.WordCount() == 0) {
+        single_ = index;
+        count_ = 1;
+        onlyIndex_ = true;
+        return;
+    }
+    MakeBits();
     bits_.Set(index);
     if (count_ != kEnd) {
         if (count_ == 0)
@@ -287,6 +303,14 @@ void CgLocationSet::Remove(BeLocation* location) {
     uint32_t index = 0;
     if (!IndexOf(location, index))
         return;
+    if (onlyIndex_) {
+        if (index == single_) {
+            onlyIndex_ = false;
+            count_ = 0;
+            single_ = kEnd;
+        }
+        return;
+    }
     bits_.Clear(index);
     if (count_ != kEnd) {
         if (count_ > 0)
@@ -296,14 +320,20 @@ void CgLocationSet::Remove(BeLocation* location) {
 }
 
 void CgLocationSet::UnionWith(const BeLocationSet& other) {
-    if (auto* set = dynamic_cast<const CgLocationSet*>(&other))
-        bits_.UnionWith(set->bits_);
+    MakeBits();
+    if (auto* set = dynamic_cast<const CgLocationSet*>(&other)) {
+        if (set->onlyIndex_)
+            bits_.Set(set->single_);
+        else
+            bits_.UnionWith(set->bits_);
+    }
     count_ = kEnd;
     single_ = kEnd;
 }
 
 void CgLocationSet::AssignBits(const GeBitVector& bits) {
     bits_ = bits;
+    onlyIndex_ = false;
     count_ = kEnd;
     single_ = kEnd;
 }

@@ -229,7 +229,8 @@ public:
 
 // A set of variable locations: a bit per table index. The number of members
 // is kept while it is known (callers insert only non-members and remove only
-// members).
+// members). A set of one member keeps just its index, so that the many
+// one-member sets of a large function cost no bit vector each.
 class CgLocationSet : public BeLocationSet {
 public:
     class Iterator {
@@ -266,12 +267,15 @@ public:
 
     // Copies the bits; the count is no longer known.
     void AssignBits(const GeBitVector& bits);
-    const GeBitVector& Bits() const { return bits_; }
+    const GeBitVector& Bits() const {
+        MakeBits();
+        return bits_;
+    }
     const CgLocationSetLookup* Lookup() const { return lookup_; }
     // Counts the members when their number is not known.
     bool HasExactlyOne() const;
     uint32_t Count() const;
-    bool IsEmpty() const { return bits_.IsEmpty(); }
+    bool IsEmpty() const { return !onlyIndex_ && bits_.IsEmpty(); }
 
     // The members in increasing index order.
     Iterator begin() const;
@@ -282,9 +286,13 @@ private:
     // The table index of a variable location; false for any other location
     // and for a location without an index.
     static bool IndexOf(const BeLocation* location, uint32_t& index);
+    // Moves a member kept as its index alone into the bits.
+    void MakeBits() const;
 
     const CgLocationSetLookup* lookup_;
-    GeBitVector bits_;
+    mutable GeBitVector bits_;
     mutable uint32_t count_ = 0;
     mutable uint32_t single_ = kEnd;
+    // The set is exactly {single_} and bits_ is clear.
+    mutable bool onlyIndex_ = false;
 };
