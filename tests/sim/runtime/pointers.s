@@ -56,6 +56,11 @@
  MOVE BP, A[0]
 ?ml_next:
  DJNZ LC[1], ?ml_loop
+; A byte-mode source may leave BP odd, and the caller's next frame access
+; writes BP in word mode, which keeps the byte address's low bit: clear it.
+ MOVE A[0], BP
+ AND #0FFFEh
+ MOVE BP, A[0]
  POP AP
  POP A[0]
  RET

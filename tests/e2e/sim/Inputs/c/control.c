@@ -150,6 +150,24 @@ again:
     goto done;
 }
 
+/* A frame of more than 255 words (the returned structure's temporary) with
+   a register saved across the call: the frame must be released after the
+   register is restored. */
+struct big {
+    unsigned char bytes[520];
+};
+static struct big big_source;
+
+static struct big big_copy(void)
+{
+    return big_source;
+}
+
+static void big_frame(struct big *to)
+{
+    *to = big_copy();
+}
+
 int main(void)
 {
     int ten = vten;
@@ -229,5 +247,12 @@ int main(void)
     CHECK(42, vticks == 0x04000000L);
     CHECK(43, ticket() == 47);
     CHECK(44, ticket() == 48);
+    {
+        static struct big to;
+        big_source.bytes[0] = 1;
+        big_source.bytes[519] = 2;
+        big_frame(&to);
+        CHECK(45, to.bytes[0] == 1 && to.bytes[519] == 2 && to.bytes[ten] == 0);
+    }
     return 0;
 }

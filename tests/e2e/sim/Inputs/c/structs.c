@@ -218,5 +218,13 @@ int main(void)
         struct quad q = {1, 2, 3, 4};
         CHECK(27, sum_after(q, 5) == 16);
     }
+    {
+        /* The second initializer's block copy reads from an odd byte
+           address; the frame accesses after it must still hit their slots. */
+        struct three { unsigned char a, b, c; };
+        struct three t1 = {1, 2, 3};
+        struct three t2 = {4, 25, 6};
+        CHECK(28, t1.c == 3 && t2.a == 4 && t2.b == 25 && t2.c == 6);
+    }
     return 0;
 }

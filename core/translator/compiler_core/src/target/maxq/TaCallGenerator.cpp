@@ -165,6 +165,10 @@ void TaCallGenerator::FetchByte(TaOp* pointer) {
 void TaCallGenerator::EmitBlockMove(CgCvm* argument, TaOp* source, TaOp* pointer,
                                     TaOp* accumulator, TaOp* counter) {
     int32_t c = static_cast<int32_t>(argument->SizeRounded());
+    // An empty structure takes no stack space; the loops below would push a
+    // word for it.
+    if (c == 0)
+        return;
     bool byteMode = argument->Alignment() == 1;
     CgCvm* address = argument->Second();
     bool wordAddressed = address && ParstIsIntPointer(address->Parst());

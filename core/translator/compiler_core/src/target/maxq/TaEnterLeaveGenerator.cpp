@@ -361,8 +361,13 @@ void TaEnterLeaveGenerator::GenerateLeave() {
     int32_t c = static_cast<int32_t>(Stack().SizeToElement(kLocalFrame)) + arguments;
     int32_t s = (a - b) / 2;
     int32_t e = (c - a) / 2;
+    // On MAXQ68 the shared epilogue releases at most 255 frame words after
+    // the restores; with saved registers any rest cannot go first, as the
+    // registers lie below the frame, so such a function restores inline.
+    bool bigFrame68 = maxq68 && s > 0 && e - arguments / 2 > 255;
 
-    if (interrupt || IsMonitorFunction() || (e == 0 && s == 0) || HasNoEpiloguePragma()) {
+    if (interrupt || IsMonitorFunction() || (e == 0 && s == 0) || HasNoEpiloguePragma() ||
+        bigFrame68) {
         if (interrupt) {
             // The frame lies below the saved registers: it goes first.
             AdjustStack(2 * e, true, false);
@@ -374,7 +379,7 @@ void TaEnterLeaveGenerator::GenerateLeave() {
             Emit(TaInstrNumber::RETI, nullptr, nullptr, TaInstr::kReturn);
         } else {
             MoveRestoresToEnd();
-            AdjustStack(2 * e, false, false);
+            AdjustStack(2 * (bigFrame68 ? e - arguments / 2 : e), false, false);
             Emit(TaInstrNumber::RET, nullptr, nullptr, TaInstr::kReturn);
         }
     } else {

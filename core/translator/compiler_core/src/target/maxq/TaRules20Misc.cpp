@@ -438,6 +438,14 @@ int EmitBlockCopy(CgRewriteNode* in, CgRewriteNode* out) {
     bool words = ParstIsIntPointer(pointerParst);
     TaOp* destination = Word16(OperandOf(in->first));
     TaOp* source = OperandOf(in->second);
+    int32_t n = int32_t(node->SizeRounded());
+    if (n == 0) {
+        // An empty structure: a count of 0 would make the routine's loop
+        // run 65536 times.
+        gen.EmitMove(Word16(result), destination, 16);
+        out->value = Word(result);
+        return 0;
+    }
     if (words)
         gen.EmitSetDataPointerControl(1, 1, 0, -1, -1);
     else
@@ -445,7 +453,6 @@ int EmitBlockCopy(CgRewriteNode* in, CgRewriteNode* out) {
     gen.EmitMove(Word16(result), destination, 16);
     gen.EmitMove(dp0, destination, 16);
     gen.EmitMove(bp, Word16(source), 16);
-    int32_t n = int32_t(node->SizeRounded());
     gen.Emit(TaInstrNumber::MOVE, lc1, Imm16(words ? n >> 1 : n));
     int32_t routine = TaLibRoutineId::MoveLong;
     int32_t sourceParst = sourceNode ? sourceNode->Parst() : 0;

@@ -75,11 +75,18 @@ void EmitBlockCopy(CgRewriteNode* in, CgRewriteNode* out, bool words) {
     TaOp* result = NextRegister();
     TaOp* destination = Word16(OperandOf(in->first));
     TaOp* source = Word16(OperandOf(in->second));
+    int32_t n = int32_t(TreeNode(in)->SizeRounded());
+    if (n == 0) {
+        // An empty structure: a count of 0 would make the routine's loop
+        // run 65536 times.
+        gen.EmitMove(Word16(result), destination, 16);
+        out->value = Word(result);
+        return;
+    }
     gen.EmitSetDataPointerControlForCode(words);
     gen.EmitMove(Word16(result), destination, 16);
     gen.EmitMove(pointer, destination, 16);
     gen.EmitMove(bp, source, 16);
-    int32_t n = int32_t(TreeNode(in)->SizeRounded());
     gen.Emit(TaInstrNumber::MOVE, lc1, NewTaOpImmediate16(words ? n >> 1 : n));
     gen.EmitLibraryCall(words ? TaLibRoutineId::MoveLongW : TaLibRoutineId::MoveLongB);
     out->value = Word(result);
