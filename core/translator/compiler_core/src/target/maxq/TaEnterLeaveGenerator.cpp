@@ -379,7 +379,9 @@ void TaEnterLeaveGenerator::GenerateLeave() {
             Emit(TaInstrNumber::RETI, nullptr, nullptr, TaInstr::kReturn);
         } else {
             MoveRestoresToEnd();
-            AdjustStack(2 * (bigFrame68 ? e - arguments / 2 : e), false, false);
+            // On MAXQ68 the stack arguments lie below the return address:
+            // the caller releases them, as with the library epilogue.
+            AdjustStack(2 * (maxq68 ? e - arguments / 2 : e), false, false);
             Emit(TaInstrNumber::RET, nullptr, nullptr, TaInstr::kReturn);
         }
     } else {
