@@ -16,6 +16,14 @@ namespace {
 class LocationTest : public CgTest {
 protected:
     CgVariableTab table_{0, true, false};
+
+    // n int locations of the table, indexed in order.
+    std::vector<CgVariableLocation*> IntLocations(int n) {
+        std::vector<CgVariableLocation*> locations;
+        for (int i = 0; i < n; ++i)
+            locations.push_back(table_.NewWorkSegmentLocation(Int(ik_int), nullptr, 0));
+        return locations;
+    }
 };
 
 TEST_F(LocationTest, AnAliasAnswersLikeItsRootAlsoAfterTheRootChanges) {
@@ -126,9 +134,7 @@ TEST_F(LocationTest, NumbersAndReferences) {
 
 TEST_F(LocationTest, SetsCountTheirMembersWhileTheyCan) {
     CgCvmForest::LocLookup lookup(table_);
-    std::vector<CgVariableLocation*> l;
-    for (int i = 0; i < 40; ++i)
-        l.push_back(table_.NewWorkSegmentLocation(Int(ik_int), nullptr, 0));
+    std::vector<CgVariableLocation*> l = IntLocations(40);
     CgLocationSet set(&lookup);
     EXPECT_FALSE(set.HasExactlyOne());
     set.Insert(l[33]);
@@ -177,9 +183,7 @@ TEST_F(LocationTest, SetsCountTheirMembersWhileTheyCan) {
 
 TEST_F(LocationTest, OneMemberSetsAnswerLikeLargerOnes) {
     CgCvmForest::LocLookup lookup(table_);
-    std::vector<CgVariableLocation*> l;
-    for (int i = 0; i < 300; ++i)
-        l.push_back(table_.NewWorkSegmentLocation(Int(ik_int), nullptr, 0));
+    std::vector<CgVariableLocation*> l = IntLocations(300);
     CgLocationSet one(&lookup);
     one.Insert(l[250]);
     EXPECT_TRUE(one.Contains(l[250]));

@@ -361,10 +361,13 @@ void TaEnterLeaveGenerator::GenerateLeave() {
     int32_t c = static_cast<int32_t>(Stack().SizeToElement(kLocalFrame)) + arguments;
     int32_t s = (a - b) / 2;
     int32_t e = (c - a) / 2;
+    // On MAXQ68 the stack arguments lie below the return address: the caller
+    // releases them, and the function only its own frame words.
+    int32_t own = maxq68 ? e - arguments / 2 : e;
     // On MAXQ68 the shared epilogue releases at most 255 frame words after
     // the restores; with saved registers any rest cannot go first, as the
     // registers lie below the frame, so such a function restores inline.
-    bool bigFrame68 = maxq68 && s > 0 && e - arguments / 2 > 255;
+    bool bigFrame68 = maxq68 && s > 0 && own > 255;
 
     if (interrupt || IsMonitorFunction() || (e == 0 && s == 0) || HasNoEpiloguePragma() ||
         bigFrame68) {
@@ -379,24 +382,22 @@ void TaEnterLeaveGenerator::GenerateLeave() {
             Emit(TaInstrNumber::RETI, nullptr, nullptr, TaInstr::kReturn);
         } else {
             MoveRestoresToEnd();
-            // On MAXQ68 the stack arguments lie below the return address:
-            // the caller releases them, as with the library epilogue.
-            AdjustStack(2 * (maxq68 ? e - arguments / 2 : e), false, false);
+            AdjustStack(2 * own, false, false);
             Emit(TaInstrNumber::RET, nullptr, nullptr, TaInstr::kReturn);
         }
     } else {
         if (maxq68) {
-            e -= arguments / 2;
-            if (e > 255) {
-                Emit(TaInstrNumber::MOVE, GetTaOpReg(TaReg::LC0, 16), NewTaOpImmediate16(e - 255));
+            if (own > 255) {
+                Emit(TaInstrNumber::MOVE, GetTaOpReg(TaReg::LC0, 16),
+                     NewTaOpImmediate16(own - 255));
                 EmitSetAccumulatorPointer(3);
                 TaOp* a3 = GetTaOpReg(3, 16);
                 Emit(TaInstrNumber::MOVE, a3, GetTaOpReg(TaReg::SP, 16));
                 Emit(TaInstrNumber::ADD, a3, GetTaOpReg(TaReg::LC0, 16));
                 Emit(TaInstrNumber::MOVE, GetTaOpReg(TaReg::SP, 16), a3);
-                e = 255;
+                own = 255;
             }
-            Emit(TaInstrNumber::MOVE, GetTaOpReg(TaReg::OFFS, 8), NewTaOpImmediate8(e));
+            Emit(TaInstrNumber::MOVE, GetTaOpReg(TaReg::OFFS, 8), NewTaOpImmediate8(own));
         } else {
             Emit(TaInstrNumber::MOVE, GetTaOpReg(TaReg::LC0, 16), NewTaOpImmediate16(e));
         }
