@@ -1,8 +1,10 @@
 // The MAXQ target control's answers about the functions of a C unit: which
-// are intrinsics.
+// are intrinsics, the memory each function is in, and which pointers to
+// functions may stand for each other.
 
 #include "backend/TBeTargetControl.h"
 #include "backend/unit_pipeline.h"
+#include "console/MsConsole.h"
 #include "parser/qor_specific/PaQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
@@ -10,6 +12,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +65,78 @@ const size_t kIntrinsics =
 TEST(TargetControl, IntrinsicsAreFoundInTheMaxqTable) {
     EXPECT_EQ(Result(kIntrinsics),
               "__disable_interrupt intrinsic 1\n__swap_bytes intrinsic 4\ng plain\n");
+}
+
+// Each function of the unit as "name memory", then for each pair of
+// file-scope pointers "a b yes" or "a b no": whether they may stand for each
+// other.
+void DescribeFunctionMemories() {
+    std::ostringstream os;
+    trans_unit_record* unit = primary_trans_unit;
+    PaTargetControl& control = PaQor::TargetControl();
+    if (!unit || !unit->file_scope) {
+        unit_pipeline::Report() = "no unit\n";
+        return;
+    }
+    for (a_routine* r = unit->file_scope->routines; r; r = r->next) {
+        PaSymbol* symbol = PaAllSymbolsQor::Instance().Routine(r);
+        std::string name = symbol->Name();
+        if ((name.size() > 1 && name[0] == '_' && name[1] != '_') || name == "__va_start")
+            continue;
+        os << name << " " << Memory(symbol->Type()) << "\n";
+    }
+    std::vector<PaVariableSymbolQor*> pointers;
+    for (a_variable* v = unit->file_scope->variables; v; v = v->next)
+        pointers.push_back(PaAllSymbolsQor::Instance().Variable(v));
+    for (size_t i = 0; i < pointers.size(); ++i)
+        for (size_t j = i + 1; j < pointers.size(); ++j)
+            os << pointers[i]->Name() << " " << pointers[j]->Name() << " "
+               << (control.FunctionPointersCompatible(pointers[i]->Type(), pointers[j]->Type())
+                       ? "yes"
+                       : "no")
+               << "\n";
+    unit_pipeline::Report() = os.str();
+}
+
+// Functions without a memory keyword are __near_func (4), interrupt
+// functions too; __far_func (5) is kept in the small code model. Only the
+// pointer to the __far_func function stands apart.
+const size_t kFunctionMemories = Register(
+    "void f(void);\nvoid f(void) {}\n__interrupt void isr(void) {}\n"
+    "__far_func int __low_level_init(void) { return 1; }\n"
+    "void (*gp)(void) = f;\nvoid (__near_func *np)(void) = f;\n"
+    "int (__far_func *fp)(void) = __low_level_init;\n",
+    {"--code_model=s"}, DescribeFunctionMemories);
+
+TEST(TargetControl, FunctionsGetTheDefaultFunctionMemory) {
+    EXPECT_EQ(Result(kFunctionMemories), "f 4\nisr 4\n__low_level_init 5\n"
+                                         "gp np yes\ngp fp no\nnp fp no\n");
+}
+
+// No keyword names the generic function memory (6): a function whose type
+// is put there and checked again is accepted with one error (Ta002).
+void CheckGenericFunction() {
+    trans_unit_record* unit = primary_trans_unit;
+    a_routine* routine = unit && unit->file_scope ? unit->file_scope->routines : nullptr;
+    while (routine && std::string(PaAllSymbolsQor::Instance().Routine(routine)->Name()) != "g")
+        routine = routine->next;
+    if (!routine) {
+        unit_pipeline::Report() = "no g\n";
+        return;
+    }
+    PaFunctionSymbolQor* symbol = PaAllSymbolsQor::Instance().Routine(routine);
+    symbol->SetType(symbol->Type()->WithMemoryAttribute(6));
+    int before = MsConsole::Instance().ErrorCount();
+    bool accepted = PaQor::TargetControl().CheckRoutineDeclaration(symbol, DiSourcePosition::sNone);
+    unit_pipeline::Report() = std::string(accepted ? "accepted" : "refused") + ", errors " +
+                              std::to_string(MsConsole::Instance().ErrorCount() - before) + ", " +
+                              Memory(symbol->Type()) + "\n";
+}
+
+const size_t kGenericFunction = Register("void g(void) {}\n", {}, CheckGenericFunction);
+
+TEST(TargetControl, GenericFunctionMemoryIsOnlyForPointers) {
+    EXPECT_EQ(Result(kGenericFunction), "accepted, errors 1, 6\n");
 }
 
 } // namespace

@@ -230,6 +230,8 @@ bool BeTargetControl::RoutineMayBeRemoved(PaFunctionSymbol* routine) {
 }
 bool BeTargetControl::VariableMayBeRemoved(PaVariableSymbol*) { return true; }
 
+bool BeTargetControl::FunctionPointersCompatible(const PaType*, const PaType*) { return true; }
+
 bool BeTargetControl::CallSiteQuery(PaFunctionSymbol*, int) { return false; }
 bool BeTargetControl::CallQuery(PaFunctionSymbol*, int) { return false; }
 
@@ -396,19 +398,22 @@ bool BeTargetControl::CheckFunctionObject(PaFunctionSymbol* function,
 
 bool BeTargetControl::CheckFunctionDeclaration(PaFunctionSymbol* function,
                                                const DiSourcePosition& position) {
-    // A function without a memory attribute is in the default memory of its
-    // kind. The type is left as declared: the front end compares a later
-    // declaration with the type it recorded first.
+    // A function without a memory attribute gets the default memory of its
+    // kind; a later declaration without one takes the memory recorded here.
     PaType* type = function->Type();
-    bool defaulted = type->HasMemoryAttribute();
-    if (!defaulted) {
+    if (!type->HasMemoryAttribute()) {
         int role = type->HasAttribute0()   ? kInterruptFunction
                    : type->HasAttribute2() ? kTrapFunction
                    : type->HasAttribute1() ? kMonitorFunction
                    : type->HasAttribute3() ? kTaskFunction
                                            : kFunction;
-        defaulted = Entry(role) >= 0 || Entry(kFunction) >= 0;
+        int memory = Entry(role);
+        if (memory < 0)
+            memory = Entry(kFunction);
+        if (memory >= 0)
+            type = function->SetType(type->WithMemoryAttribute(unsigned(memory)));
     }
+    bool defaulted = type->HasMemoryAttribute();
     const char* name = function->Name();
     bool isMain = name && std::string(name) == "main" && function->IsGlobal();
     if (isMain && (type->HasAttribute0() || type->HasAttribute2() || type->HasAttribute1()))

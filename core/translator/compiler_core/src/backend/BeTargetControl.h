@@ -67,6 +67,7 @@ public:
     bool CanReinterpret(const PaType* a, const PaType* b, uint32_t* option) override;
     bool RoutineMayBeRemoved(PaFunctionSymbol* routine) override;
     bool VariableMayBeRemoved(PaVariableSymbol* variable) override;
+    bool FunctionPointersCompatible(const PaType* a, const PaType* b) override;
     bool CallSiteQuery(PaFunctionSymbol* routine, int n) override;
     bool CallQuery(PaFunctionSymbol* routine, int n) override;
     void* Segment(const char* name, int kind, bool memoryGiven, unsigned memory,

@@ -178,6 +178,19 @@ bool TBeTargetControl::CheckPointerCast(const PaType* first, const PaType* secon
     return BeTargetControl::CheckPointerCast(first, second, message);
 }
 
+namespace {
+
+bool PointsToFarFunction(const PaType* pointer) {
+    PaType* function = PointedToFunction(pointer);
+    return function && function->HasMemoryAttribute() && function->MemoryAttribute() == kFarFunc;
+}
+
+} // namespace
+
+bool TBeTargetControl::FunctionPointersCompatible(const PaType* a, const PaType* b) {
+    return PointsToFarFunction(a) == PointsToFarFunction(b);
+}
+
 int TBeTargetControl::SegmentPragmaGetDefaultMattr(bool) {
     int memory = Entry(kOtherFlagged);
     return memory >= 0 ? memory : Entry(kDataObject);

@@ -25,6 +25,9 @@ public:
     unsigned RequiredAlignment(PaDataSymbol* data) override;
     // Whether the function is one of the MAXQ intrinsics, and its id.
     bool IsIntrinsic(PaSymbol* function, int32_t& id) override;
+    // A __far_func function is called with another sequence than the
+    // others: a pointer to one stands only for another such pointer.
+    bool FunctionPointersCompatible(const PaType* a, const PaType* b) override;
 
 protected:
     bool AssignDefaultDataAttribute(PaDataSymbol* object, unsigned flag,

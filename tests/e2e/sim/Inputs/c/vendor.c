@@ -1,4 +1,5 @@
-/* Functions with the vendor's function attributes, called like any other. */
+/* Functions with the vendor's function attributes, called like any other,
+   also through __near_func and plain function pointers. */
 #define CHECK(n, cond) if (!(cond)) return n
 
 volatile int vten = 10;
@@ -14,6 +15,13 @@ __monitor long monitor_mix(long a, char b, long c, int d, long e)
     return a - b + c - d + e;
 }
 
+static int calls;
+static void count_call(void) { calls++; }
+static int twice(int x) { return 2 * x; }
+void (__near_func *near_count)(void) = count_call;
+int (__near_func *near_twice)(int);
+void (*plain_count)(void);
+
 int main(void)
 {
     int n, s = 0;
@@ -21,5 +29,12 @@ int main(void)
         s += monitor_sum(1, 2, 3, 4, 5, 6, 7, 8, 9, vten);
     CHECK(1, s == 165);
     CHECK(2, monitor_mix(100000L, 3, -5L, vten, 7L) == 100000L - 3 - 5 - 10 + 7);
+    near_twice = twice;
+    plain_count = near_count;
+    near_count();
+    plain_count();
+    CHECK(3, calls == 2);
+    CHECK(4, near_twice(vten) == 20);
+    CHECK(5, near_count == count_call && plain_count == count_call);
     return 0;
 }

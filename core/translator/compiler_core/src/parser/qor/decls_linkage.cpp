@@ -332,8 +332,7 @@ a_boolean reconcile_external_symbol_types(a_symbol* extern_symbol, a_source_posi
                                           a_type* new_type, int severity) {
     an_extern_symbol_record* record = extern_symbol->variant.extern_info;
     a_type* recorded = record->declared_type;
-    if (extern_symbol->kind != sk_extern_routine)
-        new_type = type_in_memory_of(new_type, recorded);
+    new_type = type_in_memory_of(new_type, recorded);
     if (recorded == nullptr || recorded == new_type ||
         same_type_entry(skip_typerefs(recorded), skip_typerefs(new_type))) {
         record->declared_type = new_type;

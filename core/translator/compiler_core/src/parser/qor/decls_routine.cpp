@@ -164,6 +164,9 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
                 in_error = TRUE;
             }
             if (accepted) {
+                // A redeclaration without a memory is in the memory the
+                // target gave the routine.
+                type = type_in_memory_of(type, prior_routine->type);
                 a_boolean compatible;
                 int number = 147;
                 if (!cplusplus || (routine_info->flags & drf_main)) {

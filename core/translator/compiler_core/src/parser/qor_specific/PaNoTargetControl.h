@@ -43,6 +43,7 @@ public:
     bool CanReinterpret(const PaType*, const PaType*, uint32_t*) override { return true; }
     bool RoutineMayBeRemoved(PaFunctionSymbol*) override { return false; }
     bool VariableMayBeRemoved(PaVariableSymbol*) override { return false; }
+    bool FunctionPointersCompatible(const PaType*, const PaType*) override { return true; }
     bool CallSiteQuery(PaFunctionSymbol*, int) override { return false; }
     bool CallQuery(PaFunctionSymbol*, int) override { return false; }
     void* Segment(const char*, int, bool, unsigned, const DiSourcePosition&, bool) override {

@@ -55,6 +55,8 @@ public:
     virtual bool CanReinterpret(const PaType* a, const PaType* b, uint32_t* option) = 0;
     virtual bool RoutineMayBeRemoved(PaFunctionSymbol* routine) = 0;
     virtual bool VariableMayBeRemoved(PaVariableSymbol* variable) = 0;
+    // Whether two pointers to functions may stand for each other.
+    virtual bool FunctionPointersCompatible(const PaType* a, const PaType* b) = 0;
     virtual bool CallSiteQuery(PaFunctionSymbol* routine, int n) = 0;
     virtual bool CallQuery(PaFunctionSymbol* routine, int n) = 0;
     // kind: 0 data, 1 constants.
