@@ -95,7 +95,8 @@ std::string SimRegisterName(SimReg reg) {
 }
 
 SimCpu::SimCpu(const SimConfig& config)
-    : config_(config), data_(kDataBytes), code_(kCodeWords), loaded_(kCodeWords) {
+    : config_(config), data_(kDataBytes), code_(kCodeWords), loaded_(kCodeWords),
+      decoded_(kCodeWords), isDecoded_(kCodeWords) {
     int depth = config.hardwareStackDepth;
     if (config.accumulators != 8 && config.accumulators != 16 && config.accumulators != 32)
         throw std::invalid_argument("accumulators must be 8, 16 or 32");
@@ -134,6 +135,7 @@ void SimCpu::LoadCode(uint16_t wordAddress, const std::vector<uint16_t>& words) 
     for (uint16_t w : words) {
         code_[at] = w;
         loaded_[at] = true;
+        isDecoded_[at] = 0;
         ++at;
     }
 }
@@ -777,8 +779,18 @@ SimStop SimCpu::Step() {
     ip_ = static_cast<uint16_t>(at + 1);
     accUsed_ = apWritten_ = false;
     ++steps_;
+    SimInstr prefixed;
+    const SimInstr* instr = &decoded_[at];
+    if (prefix.active) {
+        prefixed = SimDecode(stop.word, prefix, config_.core);
+        instr = &prefixed;
+    } else if (!isDecoded_[at]) {
+        decoded_[at] = SimDecode(stop.word, prefix, config_.core);
+        isDecoded_[at] = 1;
+    }
+    stop.op = instr->op;
     try {
-        Execute(SimDecode(stop.word, prefix, config_.core), ip_);
+        Execute(*instr, ip_);
         if (accUsed_ && !apWritten_)
             MoveAccumulatorPointer(apc);
     } catch (const SimFault& fault) {

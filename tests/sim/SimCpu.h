@@ -84,6 +84,7 @@ struct SimStop {
     SimStopKind kind = SimStopKind::Stepped;
     uint16_t address = 0;
     uint16_t word = 0;
+    SimOp op = SimOp::Invalid; // Step: the operation of the word that ran
     std::string text;
 };
 
@@ -174,6 +175,10 @@ private:
     std::vector<uint8_t> data_;
     std::vector<uint16_t> code_;
     std::vector<bool> loaded_;
+    // Each loaded word decoded once without a prefix (code is not written
+    // while a program runs).
+    std::vector<SimInstr> decoded_;
+    std::vector<uint8_t> isDecoded_;
 
     uint16_t a_[32] = {};
     uint16_t system_[32] = {}; // module 8: AP, APC, PSF (E, C, OV, GPF), IC, IMR, SC, ...

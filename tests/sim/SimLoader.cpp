@@ -387,14 +387,18 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
     }
 
     std::vector<PendingCall> calls;
+    // The trap words, tested at every step.
+    std::vector<uint8_t> isTrap(0x10000);
+    for (const auto& [word, name] : image.traps)
+        isTrap[word] = 1;
     for (uint64_t n = 0;; ++n) {
         const uint16_t ip = cpu.Read(SimReg::IP);
         if (ip == image.haltWord) {
             outcome.status = static_cast<int16_t>(cpu.Read(SimReg::A0));
             break;
         }
-        auto trap = image.traps.find(ip);
-        if (trap != image.traps.end()) {
+        if (isTrap[ip]) {
+            auto trap = image.traps.find(ip);
             const std::string& name = trap->second;
             if (name == "abort") {
                 outcome.kind = SimOutcome::Aborted;
@@ -419,15 +423,14 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
         }
         if (n >= steps)
             return fault("step limit of " + std::to_string(steps) + " reached");
-        const SimInstr instr = SimDecode(cpu.CodeWord(ip), SimPrefix(), image.core);
         SimStop stop = cpu.Step();
         if (stop.kind == SimStopKind::Fault)
             return fault(stop.text, stop.address);
         const uint16_t now = cpu.Read(SimReg::IP);
-        if (instr.op == SimOp::Call && now != static_cast<uint16_t>(ip + 1) &&
+        if (stop.op == SimOp::Call && now != static_cast<uint16_t>(ip + 1) &&
             !image.runtimeWords.count(now)) {
             calls.push_back({static_cast<uint16_t>(ip + 1), Preserved(cpu)});
-        } else if (instr.op == SimOp::Jump && !calls.empty() && now == calls.back().returnWord) {
+        } else if (stop.op == SimOp::Jump && !calls.empty() && now == calls.back().returnWord) {
             if (Preserved(cpu) != calls.back().preserved) {
                 std::vector<uint16_t> before = calls.back().preserved, after = Preserved(cpu);
                 size_t k = 0;

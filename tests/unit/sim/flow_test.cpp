@@ -208,4 +208,29 @@ TEST(SimFlowTest, Faults) {
     EXPECT_THROW(written.LoadCode(0xFFFF, {1, 2}), std::out_of_range);
 }
 
+// A word runs as it is at the time it runs: code loaded over a word that ran
+// before replaces it, and a word after a prefix takes the prefix each time.
+TEST(SimFlowTest, WordsRunAsLoaded) {
+    for (SimCore core : kBothCores) {
+        SimCpu cpu(ConfigFor(core));
+        cpu.LoadCode(0, Assemble(core, "MOVE A[0], #1"));
+        cpu.Step();
+        cpu.Write(SimReg::IP, 0);
+        cpu.LoadCode(0, Assemble(core, "MOVE A[0], #2"));
+        EXPECT_EQ(cpu.Step().op, SimOp::Move) << CoreText(core);
+        EXPECT_EQ(cpu.Read(A0), 2) << CoreText(core);
+        // The word after the prefix alone, then with the prefix.
+        const std::vector<uint16_t> words = Assemble(core, "MOVE A[1], #0x1234");
+        ASSERT_EQ(words.size(), 2u) << CoreText(core);
+        cpu.LoadCode(0, words);
+        cpu.Write(SimReg::IP, 1);
+        cpu.Step();
+        EXPECT_EQ(cpu.Read(A1), 0x34) << CoreText(core);
+        cpu.Write(SimReg::IP, 0);
+        EXPECT_EQ(cpu.Step().op, SimOp::Prefix) << CoreText(core);
+        cpu.Step();
+        EXPECT_EQ(cpu.Read(A1), 0x1234) << CoreText(core);
+    }
+}
+
 } // namespace

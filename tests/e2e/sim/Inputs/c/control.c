@@ -1,5 +1,6 @@
 /* Loops, dense and sparse switch, recursion, more arguments than
-   registers, volatile globals and local statics. */
+   registers, volatile globals, local statics and block-scope extern
+   declarations. */
 #define CHECK(n, cond) if (!(cond)) return n
 
 volatile int vten = 10;
@@ -168,6 +169,28 @@ static void big_frame(struct big *to)
     *to = big_copy();
 }
 
+/* An extern declaration in an inner block reaches the file-scope variable
+   and function that a local of the same name hides in the outer block. */
+int hidden = 3;
+
+int hidden_fn(void)
+{
+    return 9;
+}
+
+static int through_hiding(int add)
+{
+    int hidden = 4;
+    int hidden_fn = 100;
+    {
+        extern int hidden;
+        int hidden_fn(void);
+        hidden += add;
+        add = hidden * 10 + hidden_fn();
+    }
+    return add + hidden + hidden_fn;
+}
+
 int main(void)
 {
     int ten = vten;
@@ -254,5 +277,6 @@ int main(void)
         big_frame(&to);
         CHECK(45, to.bytes[0] == 1 && to.bytes[519] == 2 && to.bytes[ten] == 0);
     }
+    CHECK(46, through_hiding(ten - 8) == 163 && hidden == 5);
     return 0;
 }

@@ -115,8 +115,11 @@ void find_prior_declaration(a_decl_linkage_info* info) {
     if (locator->header == nullptr)
         return;
     const a_boolean is_routine = info->routine_info != nullptr;
+    // Block-scope externs and local-class members look through the whole
+    // stack; only a match in the target scope is the prior declaration, a
+    // match further out is the other-scope prior.
     a_boolean whole_stack = info->block_scope_extern || info->local_class_member;
-    int target = whole_stack ? namespace_scope_depth : info->target_depth;
+    int target = info->target_depth;
     if (!whole_stack && !info->is_member && target != namespace_scope_depth &&
         front_end_error_count == 0)
         assertion_failed(__FILE__, __LINE__, "find_prior_declaration:",
@@ -154,10 +157,11 @@ void find_prior_declaration(a_decl_linkage_info* info) {
                 info->prior_overload = f;
                 break;
             }
+            // A block-local variable of the same block is no prior: the
+            // redeclaration is reported when the symbol is entered.
             if (f->kind == sk_variable && f->variant.variable.ptr != nullptr &&
                 (f->variant.variable.ptr->flags2 & vf2_local) &&
-                target == namespace_scope_depth && !info->is_member &&
-                target != info->target_depth)
+                target != namespace_scope_depth && !info->is_member)
                 break;
             info->prior = f;
             break;

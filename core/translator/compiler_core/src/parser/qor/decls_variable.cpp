@@ -197,6 +197,11 @@ void decl_variable(identifier_locator* locator, a_storage_class storage_class, u
             symbol->flags |= sf_referenced;
         if (symbol->variant.variable.ptr == nullptr)
             symbol->variant.variable.ptr = variable;
+        // A variable reached through its extern symbol (an extern
+        // declaration in a block) is referenced by the declaration.
+        a_symbol* owner = variable->source_corresp.symbol;
+        if (!found_as_prior && owner != nullptr && owner != symbol)
+            record_symbol_reference(rk_reference, owner, locator->position, TRUE);
     } else {
         // A new variable.
         if (li.linkage == 0 && function_scope_depth == -1 && !in_error &&

@@ -140,9 +140,12 @@ void check_variable_symbol(a_symbol* symbol, a_routine* routine) {
         type_is_unused_ok(variable->type))
         return;
     a_boolean remark = initialization_has_side_effects(variable);
-    if (referenced)
-        report_unreferenced_entity(msg_set_never_used, symbol, remark);
-    else
+    // Referenced without being read: only an assignment makes it "set but
+    // never used" (an extern declaration in a block only refers to it).
+    if (referenced) {
+        if (set)
+            report_unreferenced_entity(msg_set_never_used, symbol, remark);
+    } else
         report_unreferenced_entity(msg_declared_not_referenced, symbol, remark);
 }
 
