@@ -159,6 +159,33 @@ TEST_F(VariableTabTest, RegisterVariablesStayOnlyWhereTheirReferencesAllowIt) {
     EXPECT_TRUE(read->IsRegister()) << "the requested kind comes back";
 }
 
+TEST_F(VariableTabTest, AVariableThatNoCodeUsesLeavesTheRegistersBeforeAllocation) {
+    // Marked candidates, as at the debug level: one read by a copy, one
+    // only auto-initialised, one without any reference.
+    RegvarInterface target;
+    CgVariableTab& table = Table(0, true, true);
+    CgVariableLocation* memory = table.NewWorkSegmentLocation(Int(ik_int), nullptr, 0);
+    auto candidate = [&](const char* name) {
+        return table.NewRegisterTemp(Int(ik_int), VariableSymbol(name, Int(ik_int)), 0);
+    };
+    CgVariableLocation* read = candidate("r");
+    CgVariableLocation* initialised = candidate("i");
+    CgVariableLocation* bare = candidate("b");
+    Copy(memory, read);
+    trees_.emplace_back(
+        new CgQuitExprCvm(15, new CgInitAutoCvm(27, new CgVariableCvm(43, 27, initialised))));
+    CgCvm::SetParentLinks(trees_.back().get());
+
+    table.PreprocessVariables(target);
+    EXPECT_EQ(table.RegisterCandidateCount(), 3u);
+    table.FixStorage(target);
+    EXPECT_TRUE(read->IsRegister());
+    EXPECT_TRUE(initialised->IsFrame());
+    EXPECT_TRUE(bare->IsFrame());
+    EXPECT_EQ(table.RegisterCandidateCount(), 1u) << "the allocator sees only the read one";
+    EXPECT_EQ(initialised->RequestedKind(), CgLocationConstants::kRegister);
+}
+
 TEST_F(VariableTabTest, ChecksOfTheTable) {
     ToyInterface target;
     CgVariableTab& table = Table(1, true, false);

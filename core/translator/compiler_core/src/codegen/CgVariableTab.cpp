@@ -283,6 +283,22 @@ bool CgVariableTab::CanStayInRegister(CgVariableLocation* location, CgInterface&
     return true;
 }
 
+namespace {
+
+// Whether some reduced tree reads or writes the location: a reference that is
+// only the operand of an auto-initialisation is not reduced, and a parked one
+// comes back into the trees.
+bool UsedByCode(const CgVariableLocation* location) {
+    if (!location->ParkedReferences().empty())
+        return true;
+    for (CgCvm* reference : location->References())
+        if (!reference->Parent() || reference->Parent()->Kind() != 67)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool CgVariableTab::IsRegisterVariable(const CgVariableLocation* location) const {
     return location && !location->OwnParameterFlag() && !location->Master() &&
            location->RootKind() == kRegister && location->InUse();
@@ -369,7 +385,11 @@ void CgVariableTab::FixStorage(CgInterface& target) {
             NewStorage(location, location->RequestedKind(), target);
         if (location->RootKind() != kRegister || !location->InUse())
             continue;
-        if (!CanStayInRegister(location, target)) {
+        // A variable that no code uses gets neither spill cost nor preference,
+        // and the colour assignment never gives such a variable a register:
+        // it goes to memory before the allocator sees it, so that a function
+        // with many unused locals builds no interference graph over them.
+        if (!CanStayInRegister(location, target) || !UsedByCode(location)) {
             MoveToMemory(location, target);
             continue;
         }
