@@ -1,4 +1,5 @@
-/* Members of packed structures at odd addresses, read and written by bytes. */
+/* Members of packed structures at odd addresses, read and written by bytes;
+   members aligned beyond their type. */
 #define CHECK(n, cond) if (!(cond)) return n
 
 struct __attribute__((packed)) wire {
@@ -20,6 +21,16 @@ struct __attribute__((packed)) field {
     int b : 13;
     char c;
 };
+
+/* An alignment written among the specifiers of a member. */
+struct eight {
+    int __attribute__((aligned(8))) a;
+};
+
+struct {
+    char c;
+    struct eight m;
+} after_char;
 
 struct wire global_wire, wires[3];
 volatile int vone = 1;
@@ -88,5 +99,7 @@ int main(void)
     CHECK(10, check_field(fields[1].b) && fields[1].c == 5 && fields[1].a == 0);
     fields[i].b = 1000;
     CHECK(11, fields[1].b == 1000 && fields[1].c == 5);
+
+    CHECK(12, ((unsigned)&after_char.m & 7) == 0 && sizeof(struct eight) == 8);
     return 0;
 }
