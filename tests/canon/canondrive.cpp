@@ -1,6 +1,7 @@
 // Test driver for canonicalization: compiles a C file through the real setup,
-// front end and IL-to-CVM conversion, canonicalizes every function, prints
-// its statements and checks that they are in canonical form. Not part of the
+// front end and IL-to-CVM conversion, canonicalizes every function (and
+// rewrites its misaligned accesses, as the target asks), prints its
+// statements and checks that they are in canonical form. Not part of the
 // compiler.
 //
 //   canondrive [--order-only] [compiler options] FILE
@@ -21,6 +22,8 @@
 #include "optimizer/GoCvmCheck.h"
 #include "optimizer/GoCvmExpr.h"
 #include "optimizer/GoCvmRoot.h"
+#include "optimizer/GoFunction.h"
+#include "optimizer/GoTargetSettings.h"
 #include "optimizer/GoInput.h"
 #include "optimizer/GoSetup.h"
 #include "optimizer/GoVar.h"
@@ -199,6 +202,8 @@ public:
             Print(symbol, entry, false);
         } else {
             GoCanonicalize::Function(entry);
+            if (entry->Function()->TargetSettings().DefaultSwitches().Get(12))
+                GoCanonicalize::RewriteMisaligned(entry);
             Print(symbol, entry, true);
         }
         std::fflush(stdout);

@@ -57,6 +57,9 @@ protected:
 
 // What every class from 1 runs in ScalarPasses before the high sequence;
 // widening (switch 28) comes between the two halves.
+// MAXQ rewrites misaligned accesses (its switch 12).
+const char* const kStart = "GoCanonicalize::Function\n"
+                           "GoCanonicalize::RewriteMisaligned\n";
 const char* const kScalarStart = "RefreshDataFlow\n"
                                  "GoStringIntrinsics\n"
                                  "GoForwardSubstitution::Run\n";
@@ -74,20 +77,21 @@ const char* const kAdapters = "GoStripNoOpConversions\n"
                               "GoCompoundAssignmentPass::Run\n";
 
 TEST_F(GoPassSequenceTest, ClassZeroOnlyCanonicalizes) {
-    EXPECT_EQ(RunAll(GoOptimizeSettings::kNone), "GoCanonicalize::Function\n");
+    EXPECT_EQ(RunAll(GoOptimizeSettings::kNone),
+              "GoCanonicalize::Function\nGoCanonicalize::RewriteMisaligned\n");
     EXPECT_EQ(function_->CtrlFlow(), nullptr) << "no control flow at class 0";
     EXPECT_EQ(function_->DataFlow(), nullptr);
     EXPECT_EQ(function_->Statements().First(), entry_) << "the list stays as it came";
 }
 
-TEST_F(GoPassSequenceTest, TheTargetsSwitch12RewritesMisalignedAccesses) {
+TEST_F(GoPassSequenceTest, WithoutTheTargetsSwitch12NothingIsRewritten) {
     GoTargetSettingsImpl& target = GoMain::Instance().TargetSettings();
     bool was = target.DefaultSwitches().Get(12) != 0;
-    target.SetDefaultSwitch(12);
+    target.ClearDefaultSwitch(12);
     std::string log = RunAll(GoOptimizeSettings::kNone);
-    if (!was)
-        target.ClearDefaultSwitch(12);
-    EXPECT_EQ(log, "GoCanonicalize::Function\nGoCanonicalize::RewriteMisaligned\n");
+    if (was)
+        target.SetDefaultSwitch(12);
+    EXPECT_EQ(log, "GoCanonicalize::Function\n");
 }
 
 TEST_F(GoPassSequenceTest, DebugAndLowRunTheScalarStepsAndOnlyRefreshLater) {
@@ -98,7 +102,7 @@ TEST_F(GoPassSequenceTest, DebugAndLowRunTheScalarStepsAndOnlyRefreshLater) {
         // The level table turns common subexpressions (1), shattering (22)
         // and widening (28) off below class 3.
         EXPECT_EQ(RunAll(levelClass),
-                  "GoCanonicalize::Function\n" + std::string(kScalarStart) + kScalarEnd + kAdapters +
+                  kStart + std::string(kScalarStart) + kScalarEnd + kAdapters +
                       "GoReassociateAddressOffsets\n");
         EXPECT_NE(function_->Statements().First(), nullptr) << "laid out again";
         EXPECT_EQ(function_->CtrlFlow()->BlockCount(), 0u);
@@ -108,7 +112,7 @@ TEST_F(GoPassSequenceTest, DebugAndLowRunTheScalarStepsAndOnlyRefreshLater) {
 
 TEST_F(GoPassSequenceTest, TheHighClassesRunEveryStepInOrder) {
     EXPECT_EQ(RunAll(GoOptimizeSettings::kHigh),
-              "GoCanonicalize::Function\n" + std::string(kScalarStart) +
+              kStart + std::string(kScalarStart) +
                   "GoSmallVariableWidening::Run\n" + kScalarEnd +
                   // HighSequence
                   "GoDeadCodeElimination\n"

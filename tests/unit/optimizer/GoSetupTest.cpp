@@ -150,16 +150,17 @@ TEST(GoSetupTest, MaxqDefaultsWithoutOptions) {
     ASSERT_TRUE(run.succeeded);
     EXPECT_EQ(run.defaults.LevelClass(), GoOptimizeSettings::kLow);
     EXPECT_TRUE(run.defaults.NoGoal());
-    EXPECT_EQ(SwitchesOn(run.defaults), "2 6 7 8 18 20 21 25 29 30");
+    EXPECT_EQ(SwitchesOn(run.defaults), "2 6 7 8 12 18 20 21 25 29 30");
     EXPECT_EQ(GoMain::Instance().BackEnd(), nullptr) << "no back end is registered";
 
     // The target's part: the chip size 2 limits, its control, the bit-field
-    // operators and switch 11 off.
+    // operators, switch 11 off and 12 (misaligned accesses) on.
     GoTargetSettingsImpl& target = GoMain::Instance().TargetSettings();
     EXPECT_NE(dynamic_cast<TGoTargetControl*>(&target.TargetControl()), nullptr);
     EXPECT_EQ(target.HasBitFieldOperators(), 1);
     EXPECT_EQ(target.HasMemoryOperators(), 1);
     EXPECT_EQ(target.DefaultSwitches().Get(11), 0);
+    EXPECT_EQ(target.DefaultSwitches().Get(12), 1);
     EXPECT_EQ(target.Limit3(0), 50);
     EXPECT_EQ(target.HasLoopIdioms(), 0);
 }
@@ -175,14 +176,16 @@ TEST(GoSetupTest, LevelsGoalsAndSwitchOptions) {
     EXPECT_EQ(SetupOf("-zDisable").defaults.LevelClass(), GoOptimizeSettings::kDebug);
 
     EXPECT_EQ(SwitchesOn(SetupOf("--no_inline -z9").defaults),
-              "0 1 2 3 5 6 7 8 9 10 15 16 18 20 21 23 25 29 30");
+              "0 1 2 3 5 6 7 8 9 10 12 15 16 18 20 21 23 25 29 30");
     EXPECT_EQ(SwitchesOn(SetupOf("--no_cse --no_unroll --no_code_motion --no_tbaa -z9").defaults),
-              "0 2 4 6 7 8 9 10 15 16 18 20 21 25 29 30");
-    // For MAXQ these stay off at every level.
+              "0 2 4 6 7 8 9 10 12 15 16 18 20 21 25 29 30");
+    // For MAXQ these stay off at every level, and misaligned accesses are
+    // rewritten at every level.
     for (const char* level : {"-z0", "-z3", "-z6", "-z9"}) {
         ASSERT_TRUE(SetupOf(level).succeeded) << level;
-        for (int n : {11, 12, 13, 14, 17, 19, 22, 24, 26, 27, 28})
+        for (int n : {11, 13, 14, 17, 19, 22, 24, 26, 27, 28})
             EXPECT_FALSE(SetupOf(level).defaults.IsEnabled(n)) << level << " switch " << n;
+        EXPECT_TRUE(SetupOf(level).defaults.IsEnabled(12)) << level;
     }
 }
 

@@ -97,6 +97,9 @@ void SetOptimizerTarget(const TaTargetConfig& config, GoSetupAccessor& optimizer
     optimizer.SetKindSupport(42, {1, 2, 3, 4}, {2});
     optimizer.SetKindSupport(41, {1, 2, 3, 4}, {2});
     optimizer.DisableSwitch(11);
+    // Word accesses need even addresses: members of packed structures are
+    // read and written by bytes.
+    optimizer.EnableSwitch(12);
 }
 
 void TSuTargetSetupSystem::Setup(SuTargetSetup& setup, SuContinuation& next) {

@@ -136,6 +136,27 @@ public:
     GoExprCvm* MergeBits(GoExprCvm* oldUnit, GoExprCvm* value, PaType* type, int offset,
                          uint64_t mask, GoCanonicalizeState& state, GoScope* attributes);
 
+    // Misaligned accesses (GoCanonicalizeMisaligned.cpp). The root with its
+    // misaligned loads and stores rewritten.
+    GoRootCvm* RewriteMisaligned0(GoRootCvm* root, GoCanonicalizeState& state);
+    // The loads of an expression whose inner loads are done already.
+    GoExprCvm* RewriteMisalignedLoads(GoExprCvm* node, GoCanonicalizeState& state);
+    GoExprCvm* RewriteMisalignedStatement(GoExprCvm* expression, GoCanonicalizeState& state);
+    // Whether the access may be misaligned; gives the structure its address
+    // is based on and the offset type of the base pointer.
+    bool IsMisaligned(GoExprCvm* access, PaType** baseType, PaType** offsetType);
+    // 0 leave alone, 2 copy bytes through a temporary, 3 bytes of an integer.
+    int32_t MisalignedMethod(int32_t kind, PaType* type);
+    // The replacement of a misaligned load.
+    GoExprCvm* GenerateMisalignedLoadInd(GoExprCvm* load, PaType* offsetType,
+                                         GoCanonicalizeState& state);
+    // The store when it stays; else null, queued statements replace it.
+    GoExprCvm* GenerateMisalignedStoreInd(GoExprCvm* store, PaType* offsetType,
+                                          GoCanonicalizeState& state);
+    // Queues a loop copying the type's bytes from source to destination.
+    void GenerateByteCopy(PaType* type, GoExprCvm* source, GoExprCvm* destination,
+                          GoCanonicalizeState& state, GoScope* attributes);
+
     GoFunctionImpl* Function() const { return function_; }
     GoMaker& NodeMaker() const { return maker_; }
 
@@ -166,6 +187,10 @@ private:
         return result;
     }
 
+    // The byte at the offset from a copy of the address.
+    GoExprCvm* ByteAddress(GoExprCvm* address, int64_t offset, PaType* offsetType,
+                           PaType* bytePointer);
+    GoVarAddrCvm* CopyTemporary(PaType* type, GoCanonicalizeState& state);
     GoExprCvm* Load(GoExprCvm* node, GoCanonicalizeState& state);
     GoExprCvm* Store(GoExprCvm* node, bool used, GoCanonicalizeState& state);
     GoExprCvm* StoreStatement(GoExprCvm* node, GoCanonicalizeState& state);

@@ -7,10 +7,6 @@
 
 #include <string>
 
-void GoCanonicalize::RewriteMisaligned(GoEnterCvm*) {
-    GoPassLogAdd("GoCanonicalize::RewriteMisaligned");
-}
-
 void GoForwardSubstitution::Run(GoFunction&) {
     GoPassLogAdd("GoForwardSubstitution::Run");
 }

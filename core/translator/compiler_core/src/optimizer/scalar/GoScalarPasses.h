@@ -24,7 +24,7 @@ class GoSymbolSet;
 
 // Canonicalization of a whole function, given its entry root, and of single
 // expressions that other passes build (GoCanonicalize.cpp; the
-// misaligned-access rewriting is still a stand-in).
+// misaligned-access rewriting in GoCanonicalizeMisaligned.cpp).
 class GoCanonicalize {
 public:
     explicit GoCanonicalize(GoFunctionImpl& function);

@@ -848,6 +848,19 @@ void apply_field_attributes(an_attribute* list, a_field* field) {
     }
 }
 
+void apply_specifier_alignment(an_attribute* list, a_field* field) {
+    for (an_attribute* a = list; a != nullptr; a = a->next) {
+        if (a->kind != atk_aligned)
+            continue;
+        uint8_t alignment = uint8_t(a->argument);
+        uint8_t pack = curr_pack_alignment();
+        if (pack != 0 && pack < alignment)
+            alignment = pack;
+        if (alignment > field_alignment_override(field))
+            set_field_alignment_override(field, alignment);
+    }
+}
+
 void apply_routine_attributes(an_attribute* list, a_routine* routine) {
     a_symbol* symbol = routine->source_corresp.symbol;
     for (an_attribute* a = list; a != nullptr; a = a->next) {

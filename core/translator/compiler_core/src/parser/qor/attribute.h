@@ -92,6 +92,9 @@ a_type* apply_mode_to_type(a_type* type, a_type_mode_kind mode, a_source_positio
 void apply_attributes_to_typedef(an_attribute* list, a_type* typedef_type, a_boolean reuse);
 void apply_attributes_to_entity(an_attribute* list, a_variable* variable);
 void apply_field_attributes(an_attribute* list, a_field* field);
+// An aligned attribute among the specifiers of a member declaration raises
+// the alignment of each field it declares (GNU modes).
+void apply_specifier_alignment(an_attribute* list, a_field* field);
 void apply_routine_attributes(an_attribute* list, a_routine* routine);
 void apply_statement_attributes(an_attribute* list, a_label* label);
 void apply_using_directive_attributes(an_attribute* list, a_using_declaration* directive,

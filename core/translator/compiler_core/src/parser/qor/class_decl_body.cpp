@@ -513,7 +513,10 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
                 } else {
                     if (asm_name != nullptr)
                         error_at(1216, &asm_position);
+                    a_field* before = state->last_field;
                     declare_field(&record, class_type, type, attributes, state, &locator);
+                    if (spec_attributes != nullptr && state->last_field != before)
+                        apply_specifier_alignment(spec_attributes, state->last_field);
                 }
                 symbol = record.symbol;
                 if (cplusplus && curr_token == tok_assign)
