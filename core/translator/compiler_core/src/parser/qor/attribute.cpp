@@ -819,18 +819,20 @@ void apply_attributes_to_entity(an_attribute* list, a_variable* variable) {
     }
 }
 
+// A member's aligned attribute, limited by the packing in force.
+static uint8_t member_alignment(const an_attribute* a) {
+    uint8_t alignment = uint8_t(a->argument);
+    uint8_t pack = curr_pack_alignment();
+    return pack != 0 && pack < alignment ? pack : alignment;
+}
+
 void apply_field_attributes(an_attribute* list, a_field* field) {
     a_symbol* symbol = field->source_corresp.symbol;
     for (an_attribute* a = list; a != nullptr; a = a->next) {
         switch (a->kind) {
-        case atk_aligned: {
-            uint8_t alignment = uint8_t(a->argument);
-            uint8_t pack = curr_pack_alignment();
-            if (pack != 0 && pack < alignment)
-                alignment = pack;
-            set_field_alignment_override(field, alignment);
+        case atk_aligned:
+            set_field_alignment_override(field, member_alignment(a));
             break;
-        }
         case atk_packed:
             set_field_alignment_override(field, 1);
             field->flags |= ff_packed;
@@ -852,10 +854,7 @@ void apply_specifier_alignment(an_attribute* list, a_field* field) {
     for (an_attribute* a = list; a != nullptr; a = a->next) {
         if (a->kind != atk_aligned)
             continue;
-        uint8_t alignment = uint8_t(a->argument);
-        uint8_t pack = curr_pack_alignment();
-        if (pack != 0 && pack < alignment)
-            alignment = pack;
+        uint8_t alignment = member_alignment(a);
         if (alignment > field_alignment_override(field))
             set_field_alignment_override(field, alignment);
     }
