@@ -102,6 +102,19 @@ void GoCanonicalizeState::PrecedeRing(GoRootCvm* first) {
         first->InsertBefore(pending_); // before the head of a ring is its end
 }
 
+void GoCanonicalizeState::SpliceBefore(GoRootCvm* current) {
+    GoRootCvm* pending = pending_;
+    if (!pending)
+        return;
+    std::vector<GoRootCvm*> spliced;
+    for (GoRootCvm* r = pending; r; r = r->NextIn(pending))
+        spliced.push_back(r);
+    pending->InsertBefore(current);
+    pending_ = nullptr;
+    for (GoRootCvm* r : spliced)
+        Tidy(r);
+}
+
 void GoCanonicalizeState::Tidy(GoRootCvm* root) {
     switch (root->Kind()) {
     case GoCvm::kJumpIfTrue: {
@@ -318,16 +331,7 @@ void GoCanonicalizeImpl::Statements(GoRootCvm* first) {
         GoRootCvm* current = Statement(root, state);
         if (state.Pending())
             state.SinkIncrements(current);
-        if (GoRootCvm* pending = state.Pending()) {
-            // Each queued statement is tidied once it stands in the list.
-            std::vector<GoRootCvm*> spliced;
-            for (GoRootCvm* r = pending; r; r = r->NextIn(pending))
-                spliced.push_back(r);
-            pending->InsertBefore(current);
-            state.ClearPending();
-            for (GoRootCvm* r : spliced)
-                GoCanonicalizeState::Tidy(r);
-        }
+        state.SpliceBefore(current);
         GoRootCvm* next = current->Next();
         if (current == first && next == first)
             next = nullptr;

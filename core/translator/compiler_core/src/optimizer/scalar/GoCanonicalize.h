@@ -50,6 +50,9 @@ public:
     // Removes or simplifies a canonical statement that does nothing or
     // jumps on a constant.
     static void Tidy(GoRootCvm* root);
+    // Puts the queued statements in front of current, each tidied once it
+    // stands in the list, and empties the queue.
+    void SpliceBefore(GoRootCvm* current);
     // Moves a queued post-increment behind the one statement that reads the
     // saved old value, which then reads the variable itself.
     void SinkIncrements(GoRootCvm* current);

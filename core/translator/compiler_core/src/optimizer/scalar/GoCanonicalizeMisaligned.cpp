@@ -401,15 +401,7 @@ void GoCanonicalize::RewriteMisaligned(GoEnterCvm* entry) {
         started = true;
         GoCanonicalizeState state(function, function->Maker());
         GoRootCvm* current = impl.RewriteMisaligned0(root, state);
-        if (GoRootCvm* pending = state.Pending()) {
-            std::vector<GoRootCvm*> spliced;
-            for (GoRootCvm* r = pending; r; r = r->NextIn(pending))
-                spliced.push_back(r);
-            pending->InsertBefore(current);
-            state.ClearPending();
-            for (GoRootCvm* r : spliced)
-                GoCanonicalizeState::Tidy(r);
-        }
+        state.SpliceBefore(current);
         GoRootCvm* next = current->Next();
         GoCanonicalizeState::Tidy(current);
         root = next;
