@@ -148,13 +148,13 @@ bool GoCanonicalizeImpl::IsMisaligned(GoExprCvm* access, PaType** baseType, PaTy
 
 int32_t GoCanonicalizeImpl::MisalignedMethod(int32_t kind, PaType* type) {
     int32_t method = control_ ? control_->MisalignedMethod(GoCvm::MapKind(kind), type->Parst()) : 1;
-    if (method == 3) {
-        if (!type->AsInteger() && !type->AsPointer())
-            GoCvm::Report("GoCanonicalizeImpl::MisalignedMethod", "Illegal misaligned method");
-        return 3;
-    }
+    if (method == 3 && !type->AsInteger() && !type->AsPointer())
+        GoCvm::Report("GoCanonicalizeImpl::MisalignedMethod", "Illegal misaligned method");
     if (method == 1)
-        return type->AsInteger() ? 3 : 2;
+        method = type->AsInteger() ? 3 : 2;
+    // Bytes are assembled only into an integer of the same size.
+    if (method == 3 && !UnsignedOfSize(type->Size()))
+        method = 2;
     return method;
 }
 
@@ -219,8 +219,6 @@ GoExprCvm* GoCanonicalizeImpl::GenerateMisalignedLoadInd(GoExprCvm* load, PaType
     uint64_t size = type->Size();
     PaType* whole = UnsignedOfSize(size);
     int32_t method = MisalignedMethod(kLoad, type);
-    if (method == 3 && !whole)
-        method = 2;
     if (method == 0)
         return load;
     if (method == 2) {
@@ -263,8 +261,6 @@ GoExprCvm* GoCanonicalizeImpl::GenerateMisalignedStoreInd(GoExprCvm* store, PaTy
     uint64_t size = type->Size();
     PaType* whole = UnsignedOfSize(size);
     int32_t method = MisalignedMethod(kStore, type);
-    if (method == 3 && !whole)
-        method = 2;
     if (method == 0) {
         RewriteMisalignedLoads(store->Op1(), state);
         RewriteMisalignedLoads(store->Op2(), state);
