@@ -3,6 +3,7 @@
    the two kinds of pointer convert the address. */
 #define CHECK(n, cond) if (!(cond)) return n
 
+#include <stdarg.h>
 #include <string.h>
 
 volatile int vone = 1;
@@ -31,6 +32,30 @@ static void fill(int *p, int n, int value)
 {
     while (n-- > 0)
         *p++ = value++;
+}
+
+/* The arguments after the count: ints, then an int pointer. */
+static int variadic(int n, ...)
+{
+    va_list ap;
+    int total = 0;
+    int *p;
+    va_start(ap, n);
+    while (n-- > 0)
+        total += va_arg(ap, int);
+    p = va_arg(ap, int *);
+    va_end(ap);
+    return total + *p;
+}
+
+/* A member read through a pointer cast to const, in a loop. */
+static int steps(struct pair *x, struct pair *y)
+{
+    int n = 0;
+    for (; ((const struct pair *)x)->first < y->first; x->first++)
+        if (++n > 5)
+            break;
+    return n;
 }
 
 /* Copies through void pointers, as the library does. */
@@ -122,5 +147,20 @@ int main(void)
     for (i = 0; i < 6; ++i)
         table[i] = i;
     CHECK(28, sum(table, 6) == 15);
+
+    /* The address of an automatic int assigned to an int pointer. */
+    scalar = 7 * vone;
+    ip = &scalar;
+    CHECK(29, ip == &scalar && *ip == 7);
+    (*ip)--;
+    CHECK(30, scalar == 6);
+
+    /* Variable arguments: the list walks the stack in bytes. */
+    CHECK(31, variadic(3, 1, 2, 3, &scalar) == 12);
+
+    /* Members through a structure pointer made const. */
+    p.first = 0;
+    pairs[0].first = 2;
+    CHECK(32, steps(&p, &pairs[0]) == 2 && p.first == 2);
     return 0;
 }
