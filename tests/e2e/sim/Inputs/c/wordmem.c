@@ -58,6 +58,18 @@ static int steps(struct pair *x, struct pair *y)
     return n;
 }
 
+/* A structure returned by value: its int array lives in the caller's
+   temporary. */
+static struct pair make_pair(int base)
+{
+    struct pair r;
+    r.first = base;
+    r.tag = 't';
+    r.second[0] = base + 1;
+    r.second[1] = base + 2;
+    return r;
+}
+
 /* Copies through void pointers, as the library does. */
 static void copy(void *to, const void *from, int bytes)
 {
@@ -162,5 +174,9 @@ int main(void)
     p.first = 0;
     pairs[0].first = 2;
     CHECK(32, steps(&p, &pairs[0]) == 2 && p.first == 2);
+
+    /* An element of an int array in a returned structure. */
+    i = vone;
+    CHECK(33, make_pair(40).second[i] == 42 && make_pair(50).second[i - 1] == 51);
     return 0;
 }
