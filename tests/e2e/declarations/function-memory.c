@@ -40,7 +40,7 @@ void (__near_func *np)(void) = f;
 int (*gip)(void) = __low_level_init;
 int (__near_func *nip)(void) = m;
 int (__far_func *fip)(void) = __low_level_init;
-// LARGE: function-memory.c",[[# @LINE-1]]  Error[Pz144]: a value of type "int (__near_func *)(void)" cannot be used to initialize an entity of type "int (__far_func *__data16)(void)"
+// LARGE: function-memory.c",[[# @LINE-1]]  Error[Pz144]: a value of type "int (__near_func *)(void)" cannot be used to initialize an entity of type "int (__far_func *__data16_int)(void)"
 
 void use(void)
 {

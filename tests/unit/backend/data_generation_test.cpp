@@ -131,8 +131,11 @@ const Case kCases[] = {
     {"long l = -2;", {"        DC32 -2|4"}},
     {"signed char m = -1;", {"        DC8 -1|1"}},
     {"struct { unsigned a:3, b:5; } bf = {5, 2};", {"        DC8 21|1", "        DC8 0|1"}},
-    {"int zv; int *pz = &zv;", {"        DC16 zv|2"}},
-    {"int y[4]; int *py = &y[2];", {"        DC16 y + 4H|2"}},
+    // A pointer into word memory holds a word address; one into byte
+    // memory the byte address.
+    {"int zv; int *pz = &zv;", {"        DC16 W:zv|2"}},
+    {"int y[4]; int *py = &y[2];", {"        DC16 W:y + 4H|2"}},
+    {"char cv; char *pc = &cv;", {"        DC16 cv|2"}},
 };
 std::vector<size_t> RegisterTable() {
     std::vector<size_t> units;

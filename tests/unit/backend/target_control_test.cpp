@@ -1,6 +1,8 @@
-// The MAXQ target control's answers about the functions of a C unit: which
-// are intrinsics, the memory each function is in, and which pointers to
-// functions may stand for each other.
+// The MAXQ target control's answers about a C unit: the memory each
+// file-scope object gets (word memories for 2-aligned objects that are no
+// structures), the memory pointers point into, the memory each function is
+// in, which functions are intrinsics, and which pointers to functions may
+// stand for each other.
 
 #include "backend/TBeTargetControl.h"
 #include "backend/unit_pipeline.h"
@@ -57,10 +59,37 @@ void DescribeMemories() {
     unit_pipeline::Report() = os.str();
 }
 
+const char kObjects[] = "int i;\nchar c;\nstruct S { int a; } s;\nstruct S sa[2];\nint ia[2];\n"
+                        "__data16 int e;\n__data8 int d8;\nconst int k = 1;\nconst char kc = 1;\n"
+                        "int *p;\nchar *cp;\nstruct S *sp;\n";
+
+const size_t kLarge = Register(kObjects, {}, DescribeMemories);
+const size_t kSmall = Register(kObjects, {"--data_model=s"}, DescribeMemories);
+const size_t kInCode = Register(kObjects, {"--place_const_in_code"}, DescribeMemories);
 const size_t kIntrinsics =
     Register("__intrinsic void __disable_interrupt(void);\n"
              "__intrinsic unsigned short __swap_bytes(unsigned short);\nvoid g(void);\n",
              {}, DescribeMemories);
+
+// Memories: 9 __data8, 10 __data8_int, 11 __data16, 12 __data16_int, 13
+// __cptr, 14 __cptr_int.
+TEST(TargetControl, TwoAlignedObjectsAndPointerTargetsLiveInWordMemory) {
+    struct Case {
+        size_t unit;
+        const char* expected;
+    } cases[] = {
+        {kLarge, "i 12\nc 11\ns 11\nsa 11\nia 12\ne 12\nd8 10\nk 12\nkc 11\n"
+                 "p 12 -> 12 (28)\ncp 12 -> 11 (27)\nsp 12 -> 11 (27)\n"},
+        {kSmall, "i 10\nc 9\ns 9\nsa 9\nia 10\ne 12\nd8 10\nk 10\nkc 9\n"
+                 "p 10 -> 12 (28)\ncp 10 -> 11 (27)\nsp 10 -> 11 (27)\n"},
+        {kInCode, "i 12\nc 11\ns 11\nsa 11\nia 12\ne 12\nd8 10\nk 14\nkc 13\n"
+                  "p 12 -> 12 (28)\ncp 12 -> 11 (27)\nsp 12 -> 11 (27)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        EXPECT_EQ(Result(c.unit), c.expected);
+    }
+}
 
 TEST(TargetControl, IntrinsicsAreFoundInTheMaxqTable) {
     EXPECT_EQ(Result(kIntrinsics),

@@ -18,6 +18,41 @@ constexpr unsigned kFarFunc = 5;
 constexpr unsigned kGenFunc = 6;
 constexpr unsigned kData8 = 9;
 constexpr unsigned kData8Int = 10;
+constexpr unsigned kData16Int = 12;
+constexpr unsigned kCptrInt = 14;
+
+// A data type that lives in word memory: alignment 2, and no structure or
+// union, not even as the elements of an array.
+bool IsWordType(PaType* type) {
+    type = type ? type->Unqualified() : nullptr;
+    if (!type || !type->AsData() || type->Alignment() != 2)
+        return false;
+    PaType* element = type;
+    while (element && element->AsArray())
+        element = element->ReferencedType();
+    return element && !element->AsStructure();
+}
+
+// The word variant of a data memory; -1 for a memory that has none.
+int WordVariant(unsigned memory) {
+    switch (memory) {
+    case 9:
+        return 10;
+    case 11:
+        return 12;
+    case 13:
+        return 14;
+    default:
+        return -1;
+    }
+}
+
+// The type in the memory, replacing the one it has.
+PaType* InMemory(PaType* type, unsigned memory) {
+    if (type->HasMemoryAttribute())
+        type = type->WithoutMemoryAttribute();
+    return type->WithMemoryAttribute(memory);
+}
 
 DiSourceRange At(const DiSourcePosition& position) { return DiSourceRange(position, position); }
 
@@ -86,6 +121,19 @@ bool TBeTargetControl::AssignDefaultDataAttribute(PaDataSymbol* object, unsigned
         if (type->IsConst())
             ReportTaDiagnostic(At(position), 10);
     }
+    // Automatic objects go to the base as they are: their memory is the
+    // stack's, and a memory of their own is refused there.
+    if (IsWordType(type) && !object->IsAutomatic()) {
+        int word = -1;
+        if (hasMemory)
+            word = WordVariant(memory);
+        else if (constant && Config().IsConstInCode())
+            word = int(kCptrInt);
+        else
+            word = int(Config().IsSmallDataModel() ? kData8Int : kData16Int);
+        if (word >= 0)
+            object->SetType(InMemory(type, unsigned(word)));
+    }
     return BeTargetControl::AssignDefaultDataAttribute(object, flag, position);
 }
 
@@ -130,21 +178,69 @@ void TBeTargetControl::CheckVectors(PaFunctionSymbol* function, const DiSourcePo
     function->SetAttribute1();
 }
 
+// The MAXQ pairs, also chained: a __cptr_int pointer reaches __data16
+// through __cptr, as a pointer to a constant int placed in code becomes a
+// pointer to const int.
 bool TBeTargetControl::PointerConversionAllowed(int fromMemory, int toMemory) {
     static const int pairs[][2] = {{4, 6},   {5, 6},   {10, 9},  {12, 11}, {14, 13}, {9, 11},
                                    {10, 12}, {10, 11}, {13, 11}, {14, 12}, {12, 14}};
-    for (const auto& pair : pairs)
-        if (pair[0] == fromMemory && pair[1] == toMemory)
+    if (BeTargetControl::PointerConversionAllowed(fromMemory, toMemory))
+        return true;
+    if (fromMemory < 0 || fromMemory > 15)
+        return false;
+    // A memory already visited is not followed again.
+    unsigned seen = 1u << fromMemory;
+    int queue[16];
+    int head = 0, tail = 0;
+    queue[tail++] = fromMemory;
+    while (head < tail) {
+        int from = queue[head++];
+        for (const auto& pair : pairs) {
+            if (pair[0] != from || (seen & (1u << pair[1])))
+                continue;
+            if (pair[1] == toMemory || BeTargetControl::PointerConversionAllowed(pair[1], toMemory))
+                return true;
+            seen |= 1u << pair[1];
+            queue[tail++] = pair[1];
+        }
+    }
+    return false;
+}
+
+// A byte pointer to void, or to a word type (the address of an automatic
+// int or of a structure's int member), holds an even address: it converts
+// as a pointer into the word variant of its memory would, as C converts
+// void pointers implicitly.
+bool TBeTargetControl::TypesCompatible(const PaType* a, const PaType* b, uint32_t* option) {
+    PaType* from = a && a->AsPointer() ? a->ReferencedType() : nullptr;
+    PaType* to = b && b->AsPointer() ? b->ReferencedType() : nullptr;
+    if (from && to && !from->AsFunction() && !to->AsFunction() && from->HasMemoryAttribute() &&
+        to->HasMemoryAttribute() && IsWordType(to) &&
+        (from->Unqualified()->AsVoid() || IsWordType(from))) {
+        int word = WordVariant(from->MemoryAttribute());
+        if (word >= 0 && PointerConversionAllowed(word, int(to->MemoryAttribute())))
             return true;
-    return BeTargetControl::PointerConversionAllowed(fromMemory, toMemory);
+    }
+    return BeTargetControl::TypesCompatible(a, b, option);
 }
 
 // __io objects are reached by their addresses alone: no pointer points to
-// them.
+// them. A pointer to a word type points into word memory.
 PaType* TBeTargetControl::DataPointerTarget(PaType* type) {
     bool hasMemory = type->HasMemoryAttribute();
     if (hasMemory && type->MemoryAttribute() == kIo)
         return nullptr;
+    if (IsWordType(type)) {
+        int word = -1;
+        if (hasMemory)
+            word = WordVariant(type->MemoryAttribute());
+        else if (type->IsConst() && Config().IsConstInCode())
+            word = int(kCptrInt);
+        else
+            word = int(kData16Int);
+        if (word >= 0)
+            return InMemory(type, unsigned(word));
+    }
     return BeTargetControl::DataPointerTarget(type);
 }
 

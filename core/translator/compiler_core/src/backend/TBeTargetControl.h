@@ -4,10 +4,10 @@
 // conversions, no pointers to __io objects, the checks of interrupt vectors
 // and absolute addresses (the "Ta" messages), the warning on casts between
 // function pointers whose parameters point elsewhere, "__low_level_init",
-// and the default memory of segment pragmas. Objects and pointer targets
-// stay in the memories the table gives: with the word variants __data8_int,
-// __data16_int and __cptr_int, the address of an automatic int (in
-// __data16) would not convert to a plain int pointer (into __data16_int).
+// the default memory of segment pragmas, and the word memories: a 2-aligned
+// object that is no structure or union (nor an array of them) lives in the
+// word variant of its memory (__data8_int, __data16_int, __cptr_int), and so
+// does the target of a pointer to such a type.
 
 #include "backend/BeTargetControl.h"
 
@@ -35,6 +35,7 @@ protected:
     bool CheckFunctionDeclaration(PaFunctionSymbol* function,
                                   const DiSourcePosition& position) override;
     bool PointerConversionAllowed(int fromMemory, int toMemory) override;
+    bool TypesCompatible(const PaType* a, const PaType* b, uint32_t* option) override;
     PaType* DataPointerTarget(PaType* type) override;
     bool CheckPointerCast(const PaType* first, const PaType* second,
                           MsMessageId* message) override;

@@ -748,6 +748,11 @@ CgCvm* CgCvmFactory::ExpandIntrinsic(PaType* resultType, CgCvm* callee, CgCvm* a
         }
         argument->SetSecond(nullptr);
         PaType* type = argument->FunctionArgument()->Type();
+        // The list's own value is stored: a byte pointer, while the
+        // argument, the list's address, may hold a word address.
+        if (type && type->AsPointer() && type->ReferencedType() &&
+            type->ReferencedType()->AsPointer())
+            type = type->ReferencedType();
         CgLocationSet* access = SetWith(VariableOf(SkipWrappers(destination)));
         CgCvm* frame = CastCvm(type, type, VariableCvm(43, type, frameBase));
         Destroy(callee);

@@ -67,7 +67,9 @@ GoBuilderValue GoBuilder::ConvertValue(GoBuilderValue record, PaType* type, uint
             return record;
         PaType* to = type->ReferencedType();
         PaType* at = from->AsPointer() ? from->ReferencedType() : nullptr;
-        if (to && at && to->WithoutMemoryAttribute()->IsIdentical(at->WithoutMemoryAttribute()))
+        // A byte address and a word address differ in their bits.
+        if (to && at && to->WithoutMemoryAttribute()->IsIdentical(at->WithoutMemoryAttribute()) &&
+            type->Parst() == from->Parst())
             return record;
     }
     record.value = GoCvm::NewCast(record.value, type, flag);

@@ -208,6 +208,13 @@ GoBuilderValue GoBuilder::BinaryOperation(int32_t code, PaType* result, GoBuilde
     PaType* leftType = TypeOf(left);
     PaType* rightType = TypeOf(right);
     bool leftIsPointer = leftType && leftType->AsPointer();
+    // A byte address assigned to a word pointer (or the reverse) is
+    // converted: the two differ in their bits.
+    if (code == 9 && result && result->AsPointer() && rightType && rightType->AsPointer() &&
+        result->Parst() != rightType->Parst()) {
+        right = ConvertValue(std::move(right), result, 1);
+        rightType = TypeOf(right);
+    }
     GoExprCvm* node = nullptr;
     switch (BinaryClass(code)) {
     case 0:

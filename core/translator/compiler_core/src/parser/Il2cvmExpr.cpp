@@ -216,8 +216,18 @@ Il2cvmValue Il2cvm::GenerateExprHere(an_expr_node* expr, Il2cvmContext& context)
     case enk_variable:
         return b.VariableLoad(symbols.Variable(expr->variant.variable), TypeOf(expr),
                               context.Scope());
-    case enk_variable_address:
-        return b.VariableAddress(symbols.Variable(expr->variant.variable), TypeOf(expr));
+    case enk_variable_address: {
+        // The front end may type the address as a pointer into the word
+        // variant of the variable's memory (an automatic int lives in byte
+        // memory): the address is taken in the variable's own memory and
+        // converted.
+        PaDataSymbol* variable = symbols.Variable(expr->variant.variable);
+        PaType* type = TypeOf(expr);
+        PaType* own = variable->Type()->PointerToUnqualified();
+        if (!type || !own || own->Parst() == type->Parst())
+            return b.VariableAddress(variable, type);
+        return b.ConvertValue(b.VariableAddress(variable, own), type, 1);
+    }
     case enk_statement_expr: {
         Il2cvmStatements sequence = GenerateSubStatement(expr->variant.statement, context);
         return b.StatementExpression(TypeOf(expr), sequence.Take());
@@ -378,8 +388,28 @@ Il2cvmValue Il2cvm::GenerateCall(an_expr_node* expr, Il2cvmContext& context) {
     if (std::optional<Il2cvmValue> expanded = GenerateBuiltinCall(expr, count, context))
         return std::move(*expanded);
     GoBuilderArguments arguments(count);
-    for (an_expr_node* a = callee ? callee->next : nullptr; a; a = a->next)
-        GoBuilder::AddArgument(arguments, GenerateExpr(a, context).Take());
+    // A pointer argument into a byte memory that the front end passes to a
+    // parameter into the word variant (the address of an automatic int) is
+    // converted to the parameter's representation.
+    PaType* calleeType = callee ? TypeOf(callee) : nullptr;
+    if (calleeType && calleeType->AsPointer())
+        calleeType = calleeType->ReferencedType();
+    if (calleeType && !calleeType->AsFunction())
+        calleeType = nullptr;
+    unsigned index = 0;
+    for (an_expr_node* a = callee ? callee->next : nullptr; a; a = a->next, ++index) {
+        PaType* parameter = calleeType && index < calleeType->ParamCount()
+                                ? calleeType->ParamType(index)
+                                : nullptr;
+        PaType* given = TypeOf(a);
+        Il2cvmValue value = GenerateExpr(a, context);
+        if (parameter && given && parameter->AsPointer() && given->AsPointer() &&
+            parameter->Parst() != given->Parst()) {
+            GoBuilder::AddArgument(arguments, b.ConvertValue(value.Take(), parameter, 1));
+            continue;
+        }
+        GoBuilder::AddArgument(arguments, value.Take());
+    }
     DiSourceRange range = ExprRange(expr);
     PaType* result = TypeOf(expr);
     Il2cvmValue calleeValue = GenerateExpr(callee, context);

@@ -32,6 +32,13 @@ struct {
     struct eight m;
 } after_char;
 
+/* An int array at an odd offset, indexed through a pointer: the array's
+   address is no int pointer's. */
+struct __attribute__((packed)) odd {
+    char c;
+    int f[2];
+};
+
 struct wire global_wire, wires[3];
 volatile int vone = 1;
 char text[] = "xy";
@@ -44,6 +51,10 @@ static void write_quad(struct wire *w, long value) { w->quad = value; }
 
 static int check_field(int value) { return value == -3161; }
 
+static int sum_odd(struct odd *p, int j) { return p->f[1] + p->f[j - 1]; }
+
+static void set_odd(struct odd *p, int j, int value) { p->f[j] = value; }
+
 int main(void)
 {
     int i = vone;
@@ -51,6 +62,7 @@ int main(void)
     struct wire local;
     struct field fields[2];
     struct field f = {0, -3161, 5};
+    struct odd o;
 
     /* An unsigned short right after a char, in a frame and set from a call. */
     h.a = 0xab;
@@ -101,5 +113,12 @@ int main(void)
     CHECK(11, fields[1].b == 1000 && fields[1].c == 5);
 
     CHECK(12, ((unsigned)&after_char.m & 7) == 0 && sizeof(struct eight) == 8);
+
+    o.c = 7;
+    o.f[0] = 100;
+    o.f[1] = 13;
+    CHECK(13, sum_odd(&o, i) == 113 && o.c == 7);
+    set_odd(&o, i, -5);
+    CHECK(14, o.f[1] == -5 && o.f[0] == 100 && o.c == 7);
     return 0;
 }

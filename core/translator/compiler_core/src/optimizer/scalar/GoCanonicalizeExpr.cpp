@@ -426,8 +426,13 @@ GoExprCvm* GoCanonicalizeImpl::MemberAddress(GoExprCvm* node, GoCanonicalizeStat
     PaType* target = pointer->Type()->ReferencedType();
     if (target && target->HasMemoryAttribute())
         member = member->WithMemoryAttribute(target->MemoryAttribute());
+    // The sum keeps the member address's byte or word pointer kind: a word
+    // member of a temporary in byte memory has a byte address.
+    PaType* sum = member->PointerTo();
+    if (sum && sum->Parst() != node->Type()->Parst())
+        sum = member->PointerToUnqualified();
     Edit::Delete(node);
-    return GoCvm::NewPointerAddTyped(member->PointerTo(), pointer, offset);
+    return GoCvm::NewPointerAddTyped(sum, pointer, offset);
 }
 
 GoExprCvm* GoCanonicalizeImpl::StatementExpression(GoExprCvm* node, bool used,

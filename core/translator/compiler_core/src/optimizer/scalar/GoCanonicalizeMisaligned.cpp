@@ -14,6 +14,7 @@
 #include "optimizer/GoTargetControl.h"
 #include "optimizer/GoTargetSettings.h"
 #include "optimizer/GoVar.h"
+#include "optimizer/SsPointerType.h"
 #include "optimizer/scalar/GoScalarPasses.h"
 #include "parser/GoBuilder.h"
 #include "parser/qor_specific/PaTypeQor.h"
@@ -91,6 +92,44 @@ bool SamePointee(const GoExprCvm* conversion) {
     return element && target->IsIdentical(element->Unqualified());
 }
 
+bool IsWordPointer(const PaType* type) {
+    return dynamic_cast<const SsWordPointerType*>(type->SsType()) != nullptr;
+}
+
+// The conversion of a byte address to a word pointer of the same target
+// under the sums of an address (an int array member of a packed structure
+// decays to an int pointer); null when the address was not made so.
+GoExprCvm* WordConversion(GoExprCvm* address) {
+    GoExprCvm* n = address;
+    while (n->Kind() == GoCvm::kPtrAdd)
+        n = n->Op1();
+    if (n->Kind() == GoCvm::kCast && SamePointee(n) && !IsWordPointer(n->Op1()->Type()))
+        return n;
+    return nullptr;
+}
+
+// Drops that conversion, which would lose bit 0 of an odd address: the sums
+// above it become byte pointers into the byte address's memory.
+void DropWordConversion(GoExprCvm* address) {
+    GoExprCvm* conversion = IsWordPointer(address->Type()) ? WordConversion(address) : nullptr;
+    if (!conversion)
+        return;
+    GoExprCvm* byteAddress = conversion->Op1();
+    PaType* from = byteAddress->Type()->ReferencedType();
+    for (GoExprCvm* n = address; n != conversion; n = n->Op1()) {
+        PaType* target = n->Type()->ReferencedType();
+        if (target->HasMemoryAttribute())
+            target = target->WithoutMemoryAttribute();
+        if (from->HasMemoryAttribute())
+            target = target->WithMemoryAttribute(from->MemoryAttribute());
+        n->SetType(target->PointerToUnqualified());
+    }
+    int position = 0;
+    GoCvm* parent = conversion->Parent();
+    conversion->Cut(&position);
+    GoCanonicalizeEdit::Keep(conversion, byteAddress)->PasteUnder(parent, position);
+}
+
 // A pointer to the byte type into the memory and with the volatility of
 // what the address points to.
 PaType* BytePointer(PaType* byte, PaType* addressType) {
@@ -135,6 +174,10 @@ bool GoCanonicalizeImpl::IsMisaligned(GoExprCvm* access, PaType** baseType, PaTy
     }
     *baseType = base;
     if (!base)
+        return false;
+    // A word pointer holds no odd address: what it reaches is aligned unless
+    // it was made from a byte address, whose conversion the rewrite drops.
+    if (IsWordPointer(address->Type()) && !WordConversion(address))
         return false;
     PaType* type = access->Type();
     if (type->Size() <= 1)
@@ -214,6 +257,7 @@ GoVarAddrCvm* GoCanonicalizeImpl::CopyTemporary(PaType* type, GoCanonicalizeStat
 
 GoExprCvm* GoCanonicalizeImpl::GenerateMisalignedLoadInd(GoExprCvm* load, PaType* offsetType,
                                                          GoCanonicalizeState& state) {
+    DropWordConversion(load->Op1());
     PaType* type = load->Type();
     GoScope* attributes = AccessScope(load);
     uint64_t size = type->Size();
@@ -256,6 +300,7 @@ GoExprCvm* GoCanonicalizeImpl::GenerateMisalignedLoadInd(GoExprCvm* load, PaType
 
 GoExprCvm* GoCanonicalizeImpl::GenerateMisalignedStoreInd(GoExprCvm* store, PaType* offsetType,
                                                           GoCanonicalizeState& state) {
+    DropWordConversion(store->Op1());
     PaType* type = store->Type();
     GoScope* attributes = AccessScope(store);
     uint64_t size = type->Size();

@@ -354,7 +354,11 @@ GoExprCvm* DistributeShifts::DropPointerConversion(GoExprCvm* conversion) {
             continue;
         pointee = has ? pointee->WithMemoryAttribute(fromPointee->MemoryAttribute())
                       : pointee->WithoutMemoryAttribute();
-        n->SetType(pointee->PointerTo());
+        // The node keeps its byte or word pointer kind.
+        PaType* retyped = pointee->PointerTo();
+        if (retyped && retyped->Parst() != n->Type()->Parst())
+            retyped = pointee->PointerToUnqualified();
+        n->SetType(retyped);
     }
     return operand;
 }

@@ -5,6 +5,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/attribute.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
@@ -40,12 +41,24 @@ void make_erroneous(identifier_locator* locator) {
 a_type* type_in_memory_of(a_type* type, a_type* prior) {
     if (type == nullptr || prior == nullptr || is_error_type(type) || is_error_type(prior))
         return type;
-    if (accumulated_type_qualifiers(type, FALSE) & tq_memory_attribute)
-        return type;
+    a_type_qualifier_set given = accumulated_type_qualifiers(type, FALSE);
     a_type_qualifier_set memory = accumulated_type_qualifiers(prior, FALSE) &
                                   (a_type_qualifier_set(tq_memory_attribute) | 0xFF00);
     if (!(memory & tq_memory_attribute))
         return type;
+    if (given & tq_memory_attribute) {
+        // The target may have moved the prior declaration from the memory
+        // named here into its word variant, where a pointer to the type
+        // points as well.
+        a_type* variant = memory_attribute_index(given) != memory_attribute_index(memory)
+                              ? vyr_pointer_type_processing(type, 0)
+                              : nullptr;
+        if (variant && !is_error_type(variant) &&
+            memory_attribute_index(accumulated_type_qualifiers(variant, FALSE)) ==
+                memory_attribute_index(memory))
+            return variant;
+        return type;
+    }
     return f_make_qualified_type(type, memory);
 }
 
