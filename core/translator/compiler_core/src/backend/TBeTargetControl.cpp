@@ -253,11 +253,23 @@ PaType* PointedToFunction(const PaType* pointer) {
 
 } // namespace
 
+namespace {
+
+bool PointsIntoIo(const PaType* pointer) {
+    PaType* target = pointer && pointer->AsPointer() ? pointer->ReferencedType() : nullptr;
+    return target && target->HasMemoryAttribute() && target->MemoryAttribute() == kIo;
+}
+
+} // namespace
+
 // A cast between pointers to functions that changes the pointer type of a
 // parameter is allowed, with a warning: the callee then reads its argument
-// through another kind of pointer.
+// through another kind of pointer. The __io space has no data address, so a
+// pointer into it casts only to another pointer into it.
 bool TBeTargetControl::CheckPointerCast(const PaType* first, const PaType* second,
                                         MsMessageId* message) {
+    if (PointsIntoIo(first) != PointsIntoIo(second))
+        return false;
     PaType* from = PointedToFunction(first);
     PaType* to = PointedToFunction(second);
     unsigned count = from && to ? from->ParamCount() : 0;
