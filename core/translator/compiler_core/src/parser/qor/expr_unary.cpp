@@ -3,6 +3,7 @@
 // the binary operators share.
 
 #include "parser/PaMisra.h"
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/expr_conv.h"
@@ -432,6 +433,12 @@ void scan_address_operator(an_operand* result) {
             warning_at(msg_address_of_temporary, &operand.position);
         if (misra_rule_enabled(113) && is_member_selection(&operand))
             diag_at(es_discretionary_error, msg_misra_member_access, &operand.position);
+        // The target lets no pointer point to some objects (an __io register).
+        if (!is_error_type(operand.type) && vyr_pointer_type_processing(operand.type, 0) == nullptr) {
+            error_at_type(pa_message(9), &operand.position, operand.type);
+            error_result(result, &operand, position);
+            return;
+        }
         take_address_of_lvalue(&operand, FALSE);
         operand.is_string_literal = 0;
         *result = operand;
