@@ -175,11 +175,8 @@ uint32_t AsInterfaceConcrete::Assemble(int segment, uint32_t startAddress, OgAsm
     return total.Low();
 }
 
-// Every measured text is assembled later, which reports its errors: measuring
-// is quiet, so that each error is reported once.
 uint32_t AsInterfaceConcrete::MeasureSize(OgAsmSource& source, OgLabelFinder* target,
                                           const DiSourcePosition& position) {
-    AsQuietScope quiet(true);
     AcState* state = AcGetState();
     if (state->segmentHandler)
         state->segmentHandler->SetReceiver(target);

@@ -1,5 +1,6 @@
 #include "output/OgOutputConcrete.h"
 
+#include "assembler/AsMessages.h"
 #include "assembler/OgFileStream.h"
 #include "backend/BeStackObject.h"
 #include "console/MsConsole.h"
@@ -645,6 +646,8 @@ uint32_t OgOutputConcrete::MeasureAssemblerText(const std::string& text, int) {
         if (!line.empty()) {
             auto [known, added] = measuredLines_.try_emplace(line, 0);
             if (added) {
+                // Quiet: the text is assembled later, which reports its errors.
+                AsQuietScope quiet(true);
                 OgAsmSource item(line);
                 known->second = assembler_->MeasureSize(item, this, DiSourcePosition::sNone);
             }

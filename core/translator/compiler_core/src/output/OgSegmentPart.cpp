@@ -1,5 +1,6 @@
 #include "output/OgSegmentPart.h"
 
+#include "assembler/AsMessages.h"
 #include "cfi/OgCallFrameInfo.h"
 #include "console/MsConsole.h"
 #include "output/OgAsmSource.h"
@@ -175,9 +176,12 @@ public:
         return DiSourcePosition::sNone;
     }
 
+    // Quiet: every measured text is assembled later, which reports its
+    // errors once.
     uint32_t Measure(OgAsmSource& item) {
         if (!services.assembler)
             return 0;
+        AsQuietScope quiet(true);
         return services.assembler->MeasureSize(item, services.labelFinder, LastStatementPosition());
     }
 
