@@ -145,9 +145,9 @@ public:
     // The loads of an expression whose inner loads are done already.
     GoExprCvm* RewriteMisalignedLoads(GoExprCvm* node, GoCanonicalizeState& state);
     GoExprCvm* RewriteMisalignedStatement(GoExprCvm* expression, GoCanonicalizeState& state);
-    // Whether the access may be misaligned; gives the structure its address
-    // is based on and the offset type of the base pointer.
-    bool IsMisaligned(GoExprCvm* access, PaType** baseType, PaType** offsetType);
+    // Whether the access may be misaligned; gives the offset type of the
+    // structure pointer its address is based on.
+    bool IsMisaligned(GoExprCvm* access, PaType** offsetType);
     // 0 leave alone, 2 copy bytes through a temporary, 3 bytes of an integer.
     int32_t MisalignedMethod(int32_t kind, PaType* type);
     // The replacement of a misaligned load.
@@ -190,9 +190,10 @@ private:
         return result;
     }
 
-    // The byte at the offset from a copy of the address.
-    GoExprCvm* ByteAddress(GoExprCvm* address, int64_t offset, PaType* offsetType,
-                           PaType* bytePointer);
+    // A byte pointer to byte i (0 the least significant) of the value of the
+    // size at a copy of the address.
+    GoExprCvm* ValueByteAddress(GoExprCvm* address, uint64_t i, uint64_t size,
+                                PaType* offsetType);
     GoVarAddrCvm* CopyTemporary(PaType* type, GoCanonicalizeState& state);
     GoExprCvm* Load(GoExprCvm* node, GoCanonicalizeState& state);
     GoExprCvm* Store(GoExprCvm* node, bool used, GoCanonicalizeState& state);

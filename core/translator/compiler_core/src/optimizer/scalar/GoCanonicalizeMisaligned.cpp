@@ -156,7 +156,7 @@ GoScope* AccessScope(GoExprCvm* access) {
 
 } // namespace
 
-bool GoCanonicalizeImpl::IsMisaligned(GoExprCvm* access, PaType** baseType, PaType** offsetType) {
+bool GoCanonicalizeImpl::IsMisaligned(GoExprCvm* access, PaType** offsetType) {
     GoExprCvm* address = access->Op1();
     GoExprCvm* n = address;
     PaType* base = nullptr;
@@ -172,7 +172,6 @@ bool GoCanonicalizeImpl::IsMisaligned(GoExprCvm* access, PaType** baseType, PaTy
             break;
         n = n->Op1();
     }
-    *baseType = base;
     if (!base)
         return false;
     // A word pointer holds no odd address: what it reaches is aligned unless
@@ -201,8 +200,11 @@ int32_t GoCanonicalizeImpl::MisalignedMethod(int32_t kind, PaType* type) {
     return method;
 }
 
-GoExprCvm* GoCanonicalizeImpl::ByteAddress(GoExprCvm* address, int64_t offset,
-                                           PaType* offsetType, PaType* bytePointer) {
+GoExprCvm* GoCanonicalizeImpl::ValueByteAddress(GoExprCvm* address, uint64_t i, uint64_t size,
+                                                PaType* offsetType) {
+    bool little = !function_ || function_->TargetSettings().LittleEndian();
+    int64_t offset = static_cast<int64_t>(little ? i : size - 1 - i);
+    PaType* bytePointer = BytePointer(UnsignedOfSize(1), address->Type());
     GoExprCvm* moved = address->Clone(maker_);
     if (offset != 0)
         moved = CheckConstant(GoCvm::NewPointerAdd(moved, Edit::Constant(offset, offsetType)),
@@ -260,8 +262,6 @@ GoExprCvm* GoCanonicalizeImpl::GenerateMisalignedLoadInd(GoExprCvm* load, PaType
     DropWordConversion(load->Op1());
     PaType* type = load->Type();
     GoScope* attributes = AccessScope(load);
-    uint64_t size = type->Size();
-    PaType* whole = UnsignedOfSize(size);
     int32_t method = MisalignedMethod(kLoad, type);
     if (method == 0)
         return load;
@@ -276,16 +276,13 @@ GoExprCvm* GoCanonicalizeImpl::GenerateMisalignedLoadInd(GoExprCvm* load, PaType
         GoCvm::Report("GoCanonicalizeImpl::GenerateMisalignedLoadInd", "Bad method.");
         return load;
     }
+    uint64_t size = type->Size();
+    PaType* whole = UnsignedOfSize(size);
     PaType* byte = UnsignedOfSize(1);
-    GoExprCvm* address = load->Op1();
-    PaType* bytePointer = BytePointer(byte, address->Type());
-    bool little = !function_ || function_->TargetSettings().LittleEndian();
     std::vector<GoExprCvm*> bytes(size);
     for (uint64_t i = 0; i < size; ++i) {
-        int64_t offset = static_cast<int64_t>(little ? i : size - 1 - i);
-        GoExprCvm* held =
-            LoadIntoTemp(ByteAddress(address, offset, offsetType, bytePointer), byte, state,
-                         attributes, 0);
+        GoExprCvm* held = LoadIntoTemp(ValueByteAddress(load->Op1(), i, size, offsetType), byte, state,
+                                       attributes, 0);
         bytes[i] = CheckConstant(
             GoCvm::NewCast(GoCvm::NewLoad(byte, held, attributes, 0), whole, 0), kAnyKind);
     }
@@ -303,8 +300,6 @@ GoExprCvm* GoCanonicalizeImpl::GenerateMisalignedStoreInd(GoExprCvm* store, PaTy
     DropWordConversion(store->Op1());
     PaType* type = store->Type();
     GoScope* attributes = AccessScope(store);
-    uint64_t size = type->Size();
-    PaType* whole = UnsignedOfSize(size);
     int32_t method = MisalignedMethod(kStore, type);
     if (method == 0) {
         RewriteMisalignedLoads(store->Op1(), state);
@@ -334,6 +329,8 @@ GoExprCvm* GoCanonicalizeImpl::GenerateMisalignedStoreInd(GoExprCvm* store, PaTy
         GoCvm::Report("GoCanonicalizeImpl::GenerateMisalignedStoreInd", "Bad method.");
         return store;
     }
+    uint64_t size = type->Size();
+    PaType* whole = UnsignedOfSize(size);
     RewriteMisalignedLoads(store->Op1(), state);
     GoExprCvm* value = Edit::Cut(RewriteMisalignedLoads(store->Op2(), state));
     if (!value->Type()->IsIdentical(whole))
@@ -343,14 +340,9 @@ GoExprCvm* GoCanonicalizeImpl::GenerateMisalignedStoreInd(GoExprCvm* store, PaTy
     PaType* held = saved->Type()->ReferencedType();
     state.PrecedeCurrent(GoCvm::NewStore(held, saved->Clone(maker_), value, attributes, 0));
     PaType* byte = UnsignedOfSize(1);
-    GoExprCvm* address = store->Op1();
-    PaType* bytePointer = BytePointer(byte, address->Type());
-    bool little = !function_ || function_->TargetSettings().LittleEndian();
     auto current = [&] { return GoCvm::NewLoad(held, saved->Clone(maker_), attributes, 0); };
     for (uint64_t i = 0; i < size; ++i) {
-        int64_t offset = static_cast<int64_t>(little ? i : size - 1 - i);
-        state.PrecedeCurrent(GoCvm::NewStore(byte,
-                                             ByteAddress(address, offset, offsetType, bytePointer),
+        state.PrecedeCurrent(GoCvm::NewStore(byte, ValueByteAddress(store->Op1(), i, size, offsetType),
                                              GoCvm::NewCast(current(), byte, 0), attributes, 0));
         if (i + 1 < size)
             state.PrecedeCurrent(GoCvm::NewStore(
@@ -377,9 +369,8 @@ GoExprCvm* GoCanonicalizeImpl::RewriteMisalignedLoads(GoExprCvm* node,
     }
     GoExprCvm* result = node;
     for (GoExprCvm* load : loads) {
-        PaType* base = nullptr;
         PaType* offsetType = nullptr;
-        if (!IsMisaligned(load, &base, &offsetType))
+        if (!IsMisaligned(load, &offsetType))
             continue;
         bool top = load == result;
         GoExprCvm* replaced = load->Parent()
@@ -395,9 +386,8 @@ GoExprCvm* GoCanonicalizeImpl::RewriteMisalignedLoads(GoExprCvm* node,
 
 GoExprCvm* GoCanonicalizeImpl::RewriteMisalignedStatement(GoExprCvm* expression,
                                                           GoCanonicalizeState& state) {
-    PaType* base = nullptr;
     PaType* offsetType = nullptr;
-    if (expression->Kind() == kStore && IsMisaligned(expression, &base, &offsetType))
+    if (expression->Kind() == kStore && IsMisaligned(expression, &offsetType))
         return GenerateMisalignedStoreInd(expression, offsetType, state);
     return RewriteMisalignedLoads(expression, state);
 }
