@@ -55,6 +55,11 @@ static int sum_odd(struct odd *p, int j) { return p->f[1] + p->f[j - 1]; }
 
 static void set_odd(struct odd *p, int j, int value) { p->f[j] = value; }
 
+/* A float copied by bytes from and to a float pointer (a word address). */
+static void put_ratio(struct wire *w, float *from) { w->ratio = *from; }
+
+static void get_ratio(struct wire *w, float *to) { *to = w->ratio; }
+
 int main(void)
 {
     int i = vone;
@@ -120,5 +125,12 @@ int main(void)
     CHECK(13, sum_odd(&o, i) == 113 && o.c == 7);
     set_odd(&o, i, -5);
     CHECK(14, o.f[1] == -5 && o.f[0] == 100 && o.c == 7);
+
+    {
+        float in = -1.25f, out = 0;
+        put_ratio(&local, &in);
+        get_ratio(&local, &out);
+        CHECK(15, local.ratio == -1.25f && out == -1.25f && local.quad == -0x10000L);
+    }
     return 0;
 }

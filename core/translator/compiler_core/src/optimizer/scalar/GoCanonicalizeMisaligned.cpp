@@ -17,6 +17,7 @@
 #include "optimizer/SsPointerType.h"
 #include "optimizer/scalar/GoScalarPasses.h"
 #include "parser/GoBuilder.h"
+#include "parser/PaTypeToOther.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
 #include <cstdlib>
@@ -131,12 +132,18 @@ void DropWordConversion(GoExprCvm* address) {
 }
 
 // A pointer to the byte type into the memory and with the volatility of
-// what the address points to.
+// what the address points to. The bytes of a word memory are reached through
+// the byte-addressed pointer of its pair, whose parst is the one below.
 PaType* BytePointer(PaType* byte, PaType* addressType) {
     PaType* pointee = addressType->ReferencedType();
     PaType* type = byte;
-    if (pointee && pointee->HasMemoryAttribute())
-        type = type->WithMemoryAttribute(pointee->MemoryAttribute());
+    if (pointee && pointee->HasMemoryAttribute()) {
+        int memory = int(pointee->MemoryAttribute());
+        if (IsWordPointer(addressType))
+            memory = PaTypeToOther::Instance().MemoryOfPointerParst(uint16_t(addressType->Parst() - 1));
+        if (memory >= 0)
+            type = type->WithMemoryAttribute(unsigned(memory));
+    }
     if (pointee && pointee->IsVolatile())
         type = type->WithVolatile();
     return type->PointerTo();
