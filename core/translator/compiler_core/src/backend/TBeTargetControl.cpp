@@ -54,6 +54,18 @@ PaType* InMemory(PaType* type, unsigned memory) {
     return type->WithMemoryAttribute(memory);
 }
 
+// A word type in its word memory: the word variant of its explicit memory,
+// else __cptr_int for a constant placed in code, else the fallback; null when
+// the explicit memory has no word variant.
+PaType* InWordMemory(PaType* type, bool constantInCode, unsigned fallback) {
+    int word = int(fallback);
+    if (type->HasMemoryAttribute())
+        word = WordVariant(type->MemoryAttribute());
+    else if (constantInCode)
+        word = int(kCptrInt);
+    return word >= 0 ? InMemory(type, unsigned(word)) : nullptr;
+}
+
 DiSourceRange At(const DiSourcePosition& position) { return DiSourceRange(position, position); }
 
 // The vectors used so far in the compilation, each with the function that
@@ -124,15 +136,9 @@ bool TBeTargetControl::AssignDefaultDataAttribute(PaDataSymbol* object, unsigned
     // Automatic objects go to the base as they are: their memory is the
     // stack's, and a memory of their own is refused there.
     if (IsWordType(type) && !object->IsAutomatic()) {
-        int word = -1;
-        if (hasMemory)
-            word = WordVariant(memory);
-        else if (constant && Config().IsConstInCode())
-            word = int(kCptrInt);
-        else
-            word = int(Config().IsSmallDataModel() ? kData8Int : kData16Int);
-        if (word >= 0)
-            object->SetType(InMemory(type, unsigned(word)));
+        unsigned fallback = Config().IsSmallDataModel() ? kData8Int : kData16Int;
+        if (PaType* word = InWordMemory(type, constant && Config().IsConstInCode(), fallback))
+            object->SetType(word);
     }
     return BeTargetControl::AssignDefaultDataAttribute(object, flag, position);
 }
@@ -227,20 +233,11 @@ bool TBeTargetControl::TypesCompatible(const PaType* a, const PaType* b, uint32_
 // __io objects are reached by their addresses alone: no pointer points to
 // them. A pointer to a word type points into word memory.
 PaType* TBeTargetControl::DataPointerTarget(PaType* type) {
-    bool hasMemory = type->HasMemoryAttribute();
-    if (hasMemory && type->MemoryAttribute() == kIo)
+    if (type->HasMemoryAttribute() && type->MemoryAttribute() == kIo)
         return nullptr;
-    if (IsWordType(type)) {
-        int word = -1;
-        if (hasMemory)
-            word = WordVariant(type->MemoryAttribute());
-        else if (type->IsConst() && Config().IsConstInCode())
-            word = int(kCptrInt);
-        else
-            word = int(kData16Int);
-        if (word >= 0)
-            return InMemory(type, unsigned(word));
-    }
+    bool constantInCode = type->IsConst() && Config().IsConstInCode();
+    if (PaType* word = IsWordType(type) ? InWordMemory(type, constantInCode, kData16Int) : nullptr)
+        return word;
     return BeTargetControl::DataPointerTarget(type);
 }
 
