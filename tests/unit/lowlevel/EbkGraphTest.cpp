@@ -92,6 +92,33 @@ TEST_F(GraphTest, DistancesAndSpans) {
     EXPECT_EQ(EbkNode::DistanceToAddress(branch, 300, backward), 288);
 }
 
+// A function may begin with an instruction: a backward call into it must reach
+// that instruction's start, or a short call falls short of its target.
+TEST_F(GraphTest, ABranchIntoAnotherGraphIsMeasuredToItsStart) {
+    EbkGraph* callee = NewGraph("callee");
+    Send(callee, TestInstr::kPlain, nullptr, 4);
+    Send(callee, TestInstr::kReturn);
+    Finish(callee);
+    EbkGraph* caller = NewGraph("caller");
+    Send(caller, TestInstr::kPlain, nullptr, 250);
+    EbkCodeNode* call = Send(caller, TestInstr::kPlain, nullptr, 2);
+    EbkGraph* later = NewGraph("later");
+    Send(later, TestInstr::kPlain, nullptr, 4);
+    Finish(caller);
+    Finish(later);
+    for (EbkGraph* g : {callee, caller, later})
+        g->BuildFlow(true);
+    uint32_t end = caller->Layout(callee->Layout(0));
+    later->Layout(end);
+
+    bool backward = false;
+    EXPECT_EQ(EbkNode::DistanceToGraph(call, *callee, backward), -256);
+    EXPECT_TRUE(backward);
+    EXPECT_EQ(EbkNode::DistanceToGraph(call, *later, backward), 0);
+    EXPECT_FALSE(backward);
+    EXPECT_EQ(EbkNode::DistanceToGraph(call, *caller, backward), -250) << "a call of itself";
+}
+
 TEST_F(GraphTest, FlowOfBranchesCallsAndEntries) {
     EbkGraph* g = NewGraph("g");
     Send(g, TestInstr::kReturn);

@@ -202,9 +202,12 @@ int32_t EbkNode::Distance(const EbkNode* from, const EbkNode* to, bool& backward
     return static_cast<int32_t>((b + sb) - a);
 }
 
+// A branch into another graph goes to the start of its first node, also when
+// that node is an instruction: measuring a backward branch to the end of that
+// instruction would let a short form be chosen that falls short.
 int32_t EbkNode::DistanceToGraph(const EbkNode* from, const EbkGraph& graph, bool& backward) {
     if (graph.First())
-        return Distance(from, graph.First(), backward);
+        return DistanceToAddress(from, NodeAddress(graph.First(), nullptr), backward);
     return DistanceToAddress(from, graph.StartAddress(), backward);
 }
 
