@@ -789,6 +789,8 @@ SimStop SimCpu::Step() {
         isDecoded_[at] = 1;
     }
     stop.op = instr->op;
+    stop.popsTarget = instr->op == SimOp::Jump && (instr->src.kind == SimLocKind::Pop ||
+                                                   instr->src.kind == SimLocKind::PopI);
     try {
         Execute(*instr, ip_);
         if (accUsed_ && !apWritten_)

@@ -85,6 +85,7 @@ struct SimStop {
     uint16_t address = 0;
     uint16_t word = 0;
     SimOp op = SimOp::Invalid; // Step: the operation of the word that ran
+    bool popsTarget = false;   // Step: a jump whose target came off the stack (a return)
     std::string text;
 };
 

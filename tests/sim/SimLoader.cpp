@@ -430,7 +430,9 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
         if (stop.op == SimOp::Call && now != static_cast<uint16_t>(ip + 1) &&
             !image.runtimeWords.count(now)) {
             calls.push_back({static_cast<uint16_t>(ip + 1), Preserved(cpu)});
-        } else if (stop.op == SimOp::Jump && !calls.empty() && now == calls.back().returnWord) {
+        } else if (stop.popsTarget && !calls.empty() && now == calls.back().returnWord) {
+            // Only a return ends a call: a recursive function may jump to the
+            // word after its own call without leaving the inner activation.
             if (Preserved(cpu) != calls.back().preserved) {
                 std::vector<uint16_t> before = calls.back().preserved, after = Preserved(cpu);
                 size_t k = 0;

@@ -387,8 +387,9 @@ TEST(SimRuntime, RequiredNamesResolve) {
             names.push_back("?INTERRUPT" + std::to_string(v));
         for (const std::string& name : names)
             EXPECT_TRUE(rt.Image().symbols.count(name)) << name;
-        if (c.core == SimCore::Maxq20)
+        if (c.core == SimCore::Maxq20) {
             EXPECT_FALSE(rt.Image().symbols.count("?INTERRUPT8"));
+        }
     }
 }
 
