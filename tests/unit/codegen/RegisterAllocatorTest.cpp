@@ -168,3 +168,24 @@ TEST(StaticSizeMemoryPoolTest, RecyclingReusesItemsAndOwnsOnlyItsBlocks) {
 }
 
 } // namespace
+
+// A parameter arrives in its argument register and has no other place: a
+// variable live beside it must leave that register to it, even when the
+// variable would rather have it.
+TEST_F(RegisterAllocatorTest, AParameterKeepsItsArgumentRegister) {
+    reg_node_C01* fixed = new_temp_C01(kR0, 1);
+    release_C01(fixed);
+    reg_node_C01* variable = new_regvar_C01(kWords, 1, 0);
+    add_spill_cost_C01(variable, 10);
+    pref_C01(variable, fixed, 5);
+    reg_node_C01* parameter = new_regvar_C01(kR0, 1, 0);
+    add_spill_cost_C01(parameter, 10);
+    ASSERT_TRUE(has_hard_interference_C01(variable, parameter));
+    EXPECT_EQ(assign_colors_C01(), 1) << "every register variable has a register";
+    int32_t r0 = get_next_reg_C01();
+    get_next_reg_C01();
+    get_next_reg_C01();
+    EXPECT_EQ(get_regvar_C01(parameter), r0) << "R0, the fixed temporary's";
+    EXPECT_NE(get_regvar_C01(variable), r0);
+    EXPECT_GE(get_regvar_C01(variable), 0);
+}

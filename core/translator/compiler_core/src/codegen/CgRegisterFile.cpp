@@ -583,8 +583,17 @@ int assign_colors_C01() {
     std::vector<reg_node_C01*> firstOfClass(static_cast<size_t>(file.ClassCount()), nullptr);
     std::vector<pref_node**> firstTail(firstOfClass.size(), nullptr);
     for (reg_node_C01* node = state.queueHead; node; node = node->first) {
-        if (!IsValueNode(node) || Merged(node) || node->style != kRegTemporary ||
-            file.ClassSize(node->registerClass) != 1)
+        if (!IsValueNode(node) || Merged(node) || file.ClassSize(node->registerClass) != 1)
+            continue;
+        // A register variable of a one-register class is a parameter in its
+        // argument register: it has no other place, so the values that meet
+        // it must see its register taken from the start.
+        if (node->style == kRegVariable) {
+            node->reg = file.Members(node->registerClass)[0];
+            node->flags |= kRegHasRegister;
+            continue;
+        }
+        if (node->style != kRegTemporary)
             continue;
         reg_node_C01*& first = firstOfClass[node->registerClass];
         if (!first) {
