@@ -188,7 +188,11 @@ TEST_F(ForestTest, GenerateRunsItsStepsInOrder) {
     EXPECT_TRUE(x_->IsFrame());
 }
 
-TEST_F(ForestTest, AStoredRegisterTemporaryGoesToMemoryBeforeAllocation) {
+TEST_F(ForestTest, AStoredRegisterTemporaryStaysACandidateForTheColouring) {
+    // A store into a variable writes its register: the store does not send
+    // the variable to memory before the allocation. The toy actions give it
+    // no spill cost, so the colouring leaves it without a register and the
+    // allocation runs again.
     CgVariableLocation* t = Location(true);
     Store(t, Constant(1));
     Store(x_, Load(t));
@@ -196,7 +200,7 @@ TEST_F(ForestTest, AStoredRegisterTemporaryGoesToMemoryBeforeAllocation) {
     bool result = false;
     EXPECT_EQ(Generate(result), "");
     EXPECT_TRUE(result);
-    EXPECT_EQ(AllocationRuns(), 1) << "one allocation was enough";
+    EXPECT_EQ(AllocationRuns(), 2) << "allocated once as a register variable";
     EXPECT_TRUE(t->IsFrame());
 }
 
@@ -413,6 +417,23 @@ TEST_F(LivenessTest, AValueLivesAcrossALoopBackEdge) {
     EXPECT_FALSE(loop.liveIn.Contains(y));
     EXPECT_TRUE(read->First()->FlagB()) << "the value read is overwritten afterwards";
     EXPECT_FALSE(written->FlagB()) << "x is live at the loop's exit";
+}
+
+// The store's whole flag is judged past the address's conversions; the
+// liveness and the assigned variable must find the variable there too, or the
+// variable's live range would start only at its first read.
+TEST_F(LivenessTest, AWholeStoreThroughAConvertedAddressDefinesTheVariable) {
+    CgVariableLocation* y = Location(false);
+    CgCvm* written = Address(x_);
+    CgCvm* converted = new CgCastCvm(written->Parst(), written->Parst(), written);
+    CgCvm* store = StoreNode(x_, converted, Constant(1));
+    Store(y, Load(x_));
+    factory_->EndBlock(0);
+    Compute();
+    EXPECT_EQ(store->AssignedVariable(), written);
+    EXPECT_TRUE(written->FlagA());
+    EXPECT_FALSE(written->FlagB()) << "read afterwards";
+    EXPECT_FALSE(EntryLive().Contains(x_)) << "written before it is read";
 }
 
 // --- Parameter moves -------------------------------------------------------------------

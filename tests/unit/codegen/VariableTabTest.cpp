@@ -134,14 +134,22 @@ TEST_F(VariableTabTest, RegisterVariablesStayOnlyWhereTheirReferencesAllowIt) {
     CgVariableLocation* memory = table.NewWorkSegmentLocation(Int(ik_int), nullptr, 0);
     CgVariableLocation* read = table.NewRegisterTemp(Int(ik_int), nullptr, 0);
     CgVariableLocation* written = table.NewRegisterTemp(Int(ik_int), nullptr, 0);
+    CgVariableLocation* addressed = table.NewRegisterTemp(Int(ik_int), nullptr, 0);
     Copy(memory, read);
-    // A store's address operand is no register operand.
+    // A store into a variable writes its register; a store of a variable's
+    // address needs the variable in memory.
     Copy(written, memory);
+    trees_.emplace_back(new CgQuitExprCvm(
+        15, new CgStoreIndCvm(27, false, nullptr, true, nullptr,
+                              new CgVariableCvm(43, 27, memory),
+                              new CgVariableCvm(43, 27, addressed))));
+    CgCvm::SetParentLinks(trees_.back().get());
     table.PreprocessVariables(target);
     EXPECT_TRUE(read->IsRegister());
-    EXPECT_FALSE(written->IsRegister());
-    EXPECT_EQ(written->RequestedKind(), CgLocationConstants::kFrame);
-    EXPECT_EQ(table.RegisterCandidateCount(), 1u);
+    EXPECT_TRUE(written->IsRegister());
+    EXPECT_FALSE(addressed->IsRegister());
+    EXPECT_EQ(addressed->RequestedKind(), CgLocationConstants::kFrame);
+    EXPECT_EQ(table.RegisterCandidateCount(), 2u);
 
     // Fixing the storage gives the register variable its class and its
     // references their terminals; the dying one where the value dies.

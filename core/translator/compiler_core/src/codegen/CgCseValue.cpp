@@ -9,10 +9,6 @@
 
 namespace {
 
-bool IsVariableNode(const CgCvm* node) {
-    return node->Kind() == 40 || node->Kind() == 43;
-}
-
 // Parks (or unparks) the variable references of a subtree.
 void SetParked(CgCvm* root, bool park) {
     if (!root)
@@ -21,7 +17,7 @@ void SetParked(CgCvm* root, bool park) {
     while (!pending.empty()) {
         CgCvm* node = pending.back();
         pending.pop_back();
-        if (IsVariableNode(node))
+        if (CgIsVariableAddress(node))
             if (CgVariableLocation* location = node->VariableLocation())
                 park ? location->ParkReference(node) : location->UnparkReference(node);
         if (node->Second())
@@ -228,7 +224,7 @@ void CgCseValue::AddUse(CgCvm* node) {
     uses_.push_back(std::make_unique<CgCseUse>(node));
     if (node->Kind() == 65)
         addressForm = 1;
-    if (!location && node->First() && IsVariableNode(node->First()))
+    if (!location && node->First() && CgIsVariableAddress(node->First()))
         location = node->First()->VariableLocation();
 }
 
@@ -236,7 +232,7 @@ void CgCseValue::AddDefinition(CgCvm* node) {
     definitions_.push_back(std::make_unique<CgCseDefinition>(node));
     if (node->Kind() == 66)
         addressForm = 1;
-    if (!location && node->First() && IsVariableNode(node->First()))
+    if (!location && node->First() && CgIsVariableAddress(node->First()))
         location = node->First()->VariableLocation();
 }
 

@@ -25,11 +25,31 @@ uint32_t NextNodeSerial() {
     return ++serial;
 }
 
-bool IsVariableAddress(const CgCvm* node) {
-    return node && (node->Kind() == 43 || node->Kind() == 40);
+// The variable a whole-variable write goes to: the factory judged the write
+// whole past the address's wrappers, so the variable is found past them too.
+CgCvm* WholeTarget(CgCvm* address) {
+    CgCvm* variable = CgSkipAddressWrappers(address);
+    return CgIsVariableAddress(variable) ? variable : nullptr;
 }
 
 } // namespace
+
+bool CgIsVariableAddress(const CgCvm* node) {
+    return node && (node->Kind() == 43 || node->Kind() == 40);
+}
+
+CgCvm* CgSkipAddressWrappers(CgCvm* node) {
+    while (node) {
+        int32_t kind = node->Kind();
+        if (kind == 57 || kind == 34)
+            node = node->First();
+        else if (kind == 63 || kind == 65)
+            node = node->Second();
+        else
+            break;
+    }
+    return node;
+}
 
 // --- Label and function locations -------------------------------------------
 
@@ -457,7 +477,7 @@ CgCvm* CgInitAutoCvm::CopyNode() const {
 }
 
 CgCvm* CgStoreIndCvm::AssignedVariable() {
-    return whole_ && IsVariableAddress(First()) ? First() : nullptr;
+    return whole_ ? WholeTarget(First()) : nullptr;
 }
 
 CgCvm* CgStoreIndCvm::CopyNode() const {
@@ -480,7 +500,7 @@ CgCvm* CgBitCvm::CopyNode() const {
 }
 
 CgCvm* CgMoveLongCvm::AssignedVariable() {
-    return whole_ && IsVariableAddress(First()) ? First() : nullptr;
+    return whole_ ? WholeTarget(First()) : nullptr;
 }
 
 CgCvm* CgMoveLongCvm::CopyNode() const {
@@ -662,7 +682,7 @@ CgCvm* CgCallCvm::AssignedVariable() {
     if (layout_ && layout_->HasResultPointer()) {
         CgCvm* value = ArgumentValue(layout_->ResultPointerIndex());
         PaType* result = BeFunctionResultType(calleeType_);
-        CgLocation* location = IsVariableAddress(value) ? value->Location() : nullptr;
+        CgLocation* location = CgIsVariableAddress(value) ? value->Location() : nullptr;
         PaType* type = location ? location->Type() : nullptr;
         if (type && result && type->Size() >= result->Size())
             return value;
@@ -679,7 +699,7 @@ CgCvm* CgCallCvm::AssignedVariable() {
     for (CgCvm* node = ArgumentList(); node && (node->Kind() == 44 || node->Kind() == 45);
          node = node->First()) {
         CgCvm* value = node->Second();
-        if (IsVariableAddress(value) && value->Location() == only)
+        if (CgIsVariableAddress(value) && value->Location() == only)
             return value;
     }
     return nullptr;

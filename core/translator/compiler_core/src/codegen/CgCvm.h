@@ -115,6 +115,12 @@ public:
     virtual bool CallFlag() const = 0;
 };
 
+// A variable node: the address of a variable or of a function (kinds 43, 40).
+bool CgIsVariableAddress(const CgCvm* node);
+// What an address operand names past its conversions, pointer additions and
+// common-subexpression wrappers.
+CgCvm* CgSkipAddressWrappers(CgCvm* node);
+
 class CgCvm : public BeCvm, public BeCvmConstants {
 public:
     CgCvm(int32_t kind, int32_t parst, CgCvm* first, CgCvm* second);

@@ -21,10 +21,6 @@
 
 namespace {
 
-bool IsVariableAddress(const CgCvm* node) {
-    return node && (node->Kind() == 40 || node->Kind() == 43);
-}
-
 bool IsCall(const CgCvm* node) {
     return node && node->Kind() >= 3 && node->Kind() <= 5;
 }
@@ -33,23 +29,8 @@ bool IsArgument(const CgCvm* node) {
     return node && (node->Kind() == 44 || node->Kind() == 45);
 }
 
-// Skips pointer-plus-offset nodes, conversions and common-subexpression
-// wrappers down to the address they are made of.
-CgCvm* SkipWrappers(CgCvm* node) {
-    while (node) {
-        int32_t kind = node->Kind();
-        if (kind == 57 || kind == 34)
-            node = node->First();
-        else if (kind == 63 || kind == 65)
-            node = node->Second();
-        else
-            break;
-    }
-    return node;
-}
-
 CgVariableLocation* VariableOf(CgCvm* node) {
-    return IsVariableAddress(node) ? node->VariableLocation() : nullptr;
+    return CgIsVariableAddress(node) ? node->VariableLocation() : nullptr;
 }
 
 uint64_t RoundUp(uint64_t x, uint64_t a) {
@@ -328,7 +309,7 @@ CgCvm* CgCvmFactory::AssignCvm(int32_t, bool isVolatile, PaType* accessedType, P
                                BeLocationSet* access, CgCvm* destination, CgCvm* value) {
     if (CgCvm* call = RedirectCall(destination, value, access))
         return call;
-    CgVariableLocation* target = VariableOf(SkipWrappers(destination));
+    CgVariableLocation* target = VariableOf(CgSkipAddressWrappers(destination));
     bool whole = target && target->Type() && type && target->Type()->Size() <= type->Size();
     int32_t parst = ParstOf(type);
     if (!IsAggregateParst(static_cast<uint16_t>(parst)))
@@ -344,7 +325,7 @@ CgCvm* CgCvmFactory::AssignCvm(int32_t, bool isVolatile, PaType* accessedType, P
     }
     uint64_t size = type ? type->Size() : 0;
     uint32_t alignment = type ? type->Alignment() : 1;
-    CgVariableLocation* source = VariableOf(SkipWrappers(value));
+    CgVariableLocation* source = VariableOf(CgSkipAddressWrappers(value));
     auto ofStoredType = [type](CgVariableLocation* location) {
         PaType* own = location ? location->Type() : nullptr;
         return own && (own == type || own->IsIdentical(type));
@@ -482,7 +463,7 @@ CgCvm* CgCvmFactory::OperatorCvm(int32_t kind, PaType* type, CgCvm* first, CgCvm
             first->SetFirst(nullptr);
             delete first;
             first = address;
-            if (IsVariableAddress(first)) {
+            if (CgIsVariableAddress(first)) {
                 Destroy(first);
                 first = nullptr;
             }
@@ -753,7 +734,7 @@ CgCvm* CgCvmFactory::ExpandIntrinsic(PaType* resultType, CgCvm* callee, CgCvm* a
         if (type && type->AsPointer() && type->ReferencedType() &&
             type->ReferencedType()->AsPointer())
             type = type->ReferencedType();
-        CgLocationSet* access = SetWith(VariableOf(SkipWrappers(destination)));
+        CgLocationSet* access = SetWith(VariableOf(CgSkipAddressWrappers(destination)));
         CgCvm* frame = CastCvm(type, type, VariableCvm(43, type, frameBase));
         Destroy(callee);
         Destroy(arguments);

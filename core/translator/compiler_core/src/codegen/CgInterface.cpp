@@ -55,9 +55,12 @@ bool CgInterface::OperandTest(CgCvm& node) {
         return false;
     int32_t kind = parent->Kind();
     switch (kind) {
+    // Memory accesses, stores and CSE definitions: the variable may be the
+    // place written (the first operand) but not a value whose address is
+    // needed (the second).
     case 19: case 20: case 21: case 22: case 23: case 26: case 27: case 31: case 32: case 33:
     case 41: case 49: case 55: case 56: case 63: case 64: case 65: case 66:
-        return parent->Second() == &node;
+        return parent->First() == &node;
     case 42: case 48: case 50: case 51: case 52: case 53:
         return true;
     default:

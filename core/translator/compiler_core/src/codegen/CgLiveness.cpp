@@ -32,10 +32,6 @@ bool IsReadModifyWrite(int32_t kind) {
     }
 }
 
-bool IsVariableNode(const CgCvm* node) {
-    return node && (node->Kind() == 40 || node->Kind() == 43);
-}
-
 // A variable whose value is still needed after the function returns.
 bool OutlivesFunction(const CgVariableLocation* location) {
     PaSymbol* symbol = location->Symbol();
@@ -127,7 +123,7 @@ void WalkNode(CgCvm* node, Walker& walker) {
             walker.StoreWrite(*set, node->First(), node->WholeVariable());
         break;
     case 67:
-        if (CgCvm* operand = node->First(); IsVariableNode(operand))
+        if (CgCvm* operand = node->First(); CgIsVariableAddress(operand))
             if (CgVariableLocation* location = operand->VariableLocation())
                 walker.AutoInitialisation(location->Index(), operand);
         break;
@@ -197,7 +193,7 @@ private:
 CgCvm* AccessedVariable(CgCvm* address) {
     while (address && (address->Kind() == 34 || address->Kind() == 57))
         address = address->First();
-    return IsVariableNode(address) ? address : nullptr;
+    return CgIsVariableAddress(address) ? address : nullptr;
 }
 
 class LastReferenceWalker : public Walker {
@@ -206,14 +202,17 @@ public:
 
     void PlainRead(uint32_t index) override { Entry(index) = nullptr; }
     void AccessRead(uint32_t index, CgCvm* address) override { Read(index, address); }
-    void StoreWrite(const CgLocationSet& set, CgCvm* d, bool whole) override {
+    void StoreWrite(const CgLocationSet& set, CgCvm* address, bool whole) override {
         bool definite = IsDefinite(set, whole);
+        // The variable written, found as the store's whole flag was: past the
+        // address's wrappers.
+        CgCvm* d = CgSkipAddressWrappers(address);
         for (CgVariableLocation* location : set) {
             if (!location)
                 continue;
             uint32_t index = location->Index();
             if (!definite) {
-                if (IsVariableNode(d))
+                if (CgIsVariableAddress(d))
                     d->SetFlagA(false);
                 if (!whole)
                     Read(index, d);
@@ -258,7 +257,7 @@ private:
     }
     void Definition(uint32_t index, CgCvm* d) {
         Dies(index);
-        if (IsVariableNode(d)) {
+        if (CgIsVariableAddress(d)) {
             d->SetFlagA(true);
             d->SetFlagB(false);
             Entry(index) = d;

@@ -25,7 +25,12 @@ run() {
     rt="$runtime/rt-$core-16.r66"
     case " $options " in *" --code_model=s "*) rt="$runtime/rt-$core-16-s.r66" ;; esac
     case " $options " in *" --data_model=s "*) rt="$runtime/rt-$core-16-ds.r66" ;; esac
-    if ! "$maxqsim" --core="$sim_core" "$dir/$name.r66" "$rt" > "$dir/run.log" 2>&1; then
+    # Eight accumulators: the runtime and the simulator with as many.
+    accumulators=
+    case " $options " in *" --accumulators=8 "*)
+        rt="$runtime/rt-$core-8.r66"; accumulators=--accumulators=8 ;;
+    esac
+    if ! "$maxqsim" --core="$sim_core" $accumulators "$dir/$name.r66" "$rt" > "$dir/run.log" 2>&1; then
         echo "$name $core $options: $(tail -1 "$dir/run.log")"
         status=1
     fi
