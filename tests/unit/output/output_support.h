@@ -195,6 +195,17 @@ struct MessageRecorder : MsMessageHandler {
     }
 };
 
+// The internal error text that a call reports, or "" when it reports none.
+template <class Call> std::string InternalError(MessageRecorder& messages, Call call) {
+    messages.texts.clear();
+    try {
+        call();
+    } catch (const MsConsoleException&) {
+        return messages.texts.empty() ? "?" : messages.texts.back();
+    }
+    return "";
+}
+
 // A test whose console messages go to a recorder, emptied before each test.
 class OutputTest : public ::testing::Test {
 protected:

@@ -58,17 +58,6 @@ template <class Write> Bytes Written(Write write) {
     return b;
 }
 
-// The internal error text that a call reports, or "" when it reports none.
-template <class Call> std::string InternalError(MessageRecorder& messages, Call call) {
-    messages.texts.clear();
-    try {
-        call();
-    } catch (const MsConsoleException&) {
-        return messages.texts.empty() ? "?" : messages.texts.back();
-    }
-    return "";
-}
-
 class PelixTest : public OutputTest {};
 
 TEST_F(PelixTest, FieldWriters) {
