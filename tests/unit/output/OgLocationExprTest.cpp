@@ -19,11 +19,11 @@ using E = OgLocationExpr;
 using Bytes = std::vector<uint8_t>;
 
 // Resources SP, DP, R2 .. R40 (index i is Ri) and an 8-bit Z; frame
-// addresses CFA_SP (0), CFA_DP (1) and CBA_2 (2).
+// addresses CFA_SP (0), CFA_DP (1), CBA_2 (2) and CBA_3 (3).
 struct Names {
     CfiNameTable table;
     std::vector<CfiNameRef> r;
-    CfiNameRef z, cfaSp, cfaDp, cba2;
+    CfiNameRef z, cfaSp, cfaDp, cba2, cba3;
 
     Names() {
         r.push_back(table.AddResource("SP", 16));
@@ -34,6 +34,7 @@ struct Names {
         cfaSp = table.AddStackFrameCfa(r[0], OgSegmentConstants::IDATA);
         cfaDp = table.AddStackFrameCfa(r[1], OgSegmentConstants::DATA);
         cba2 = table.AddBaseAddressCfa(OgSegmentConstants::DATA);
+        cba3 = table.AddBaseAddressCfa(OgSegmentConstants::DATA);
     }
 };
 
@@ -285,6 +286,7 @@ TEST_F(LocationExprTest, EqualityAndOrder) {
         {"registers by size, then name", Ref::MakeRegister(N().z), Reg(2), false, true, false},
         {"registers by name", Reg(2), Reg(3), false, true, false},
         {"frame addresses by kind", Frame(N().cba2), Frame(N().cfaDp), false, false, true},
+        {"base addresses by index", Frame(N().cba2), Frame(N().cba3), false, true, false},
         {"stack frames by stack pointer", Frame(N().cfaSp), Frame(N().cfaDp), false, true, false},
         {"equal trees built apart", Load(Bin(E::kAdd, Frame(N().cfaSp), ULit(4)), 2, DATA),
          Load(Bin(E::kAdd, Frame(N().cfaSp), Lit(4)), 2, DATA), true, false, false},

@@ -35,8 +35,10 @@ bool CfiNameRef::Less(const CfiNameRef& other) const {
         return std::tie(a.size, a.name) < std::tie(b.size, b.name);
     if (a.kind != b.kind)
         return a.kind < b.kind;
+    // Base addresses differ by their index alone: taking them as equal would
+    // merge two frames in the sorted containers of the call frame model.
     if (a.kind == Entry::kBaseAddress)
-        return false;
+        return a.index < b.index;
     return std::make_tuple(a.resource.GetIndex(), a.segmentKind) <
            std::make_tuple(b.resource.GetIndex(), b.segmentKind);
 }

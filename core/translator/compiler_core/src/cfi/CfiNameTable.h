@@ -33,7 +33,8 @@ public:
     bool Equals(const CfiNameRef& other) const;
     // An empty handle first, then frame addresses before resources. Frame
     // addresses by kind, then a stack frame by its resource's index and its
-    // segment kind; resources by size, then by name.
+    // segment kind, a base address by its index; resources by size, then by
+    // name.
     bool Less(const CfiNameRef& other) const;
 
 private:
