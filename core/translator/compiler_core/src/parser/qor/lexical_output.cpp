@@ -314,6 +314,8 @@ a_text_buffer* token_text = nullptr;
 uint32_t token_text_last_seq = 0;
 a_boolean token_text_layout = FALSE;
 a_boolean token_text_empty = TRUE;
+// Where the last token written ends in the source (its last character).
+a_source_position token_text_last_end = {0, 0};
 
 void append_text(const char* text) {
     buffer_append(token_text, text, uint32_t(std::strlen(text)));
@@ -324,9 +326,16 @@ void append_text_piece(const char* text, an_output_control_block*) {
     append_text(text);
 }
 
-// The blanks and line feeds before a token at the position.
+// The blanks and line feeds before a token at the position. Without layout,
+// a token written right after the one before it in the source gets no blank,
+// so that a word like "9x" stays one word of the text.
 void add_token_spacing(a_source_position position, a_token_kind kind) {
-    if (position.seq > token_text_last_seq && !token_text_empty) {
+    a_boolean adjacent = !token_text_layout && token_text_last_end.seq != 0 &&
+                         position.seq == token_text_last_end.seq &&
+                         position.column == token_text_last_end.column + 1;
+    if (adjacent) {
+        // no blank
+    } else if (position.seq > token_text_last_seq && !token_text_empty) {
         if (token_text_layout) {
             for (uint32_t k = token_text_last_seq; k < position.seq; ++k)
                 append_text("\n");
@@ -351,10 +360,12 @@ void begin_token_text(a_source_position start_position, a_boolean layout) {
     token_text_last_seq = start_position.seq;
     token_text_layout = layout;
     token_text_empty = TRUE;
+    token_text_last_end = null_source_position;
 }
 
 void add_token_to_string(token_record* record) {
     add_token_spacing(record->start_position, record->kind);
+    token_text_last_end = record->end_position;
     if (record->kind == tok_newline)
         return;
     if (record->entry_kind == tre_raw_text) {
@@ -395,6 +406,7 @@ void add_pragmas_to_string(a_pending_pragma* list) {
         a_boolean comment_form = (d->flags_b & pkb_not_by_name) != 0;
         a_boolean operator_form = !comment_form && (p->flags & ppf_operator_form) != 0;
         add_token_spacing(p->directive_position, tok_hash);
+        token_text_last_end = null_source_position;
         append_text(comment_form ? "/*" : operator_form ? "__pragma(" : "#pragma ");
         if (d->flags_a & pka_text) {
             if (!p->text)
