@@ -125,6 +125,7 @@ void Tokens(const std::string& text) {
     AcInputBufferString input(" " + text + "\n", DiSourcePosition(1, 0, AcLineSequence()));
     AcScan::Reset();
     AcScan::AttachInput(&input);
+    AcScan::SetFirstLinePadding(1);
     AcGetState()->phase = 2;
     std::string line;
     for (;;) {

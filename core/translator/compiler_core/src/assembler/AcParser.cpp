@@ -540,6 +540,7 @@ void AcParseSourceText(OgAsmSource& source, const DiSourcePosition& position) {
     AcScan::Reset();
     ResetTextState();
     AcScan::AttachInput(input.get());
+    AcScan::SetFirstLinePadding(1);
     state->phase = 2;
     try {
         AcParse();

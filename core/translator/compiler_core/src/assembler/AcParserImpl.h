@@ -13,6 +13,10 @@
 class AcParserImpl {
 public:
     int Run();
+    // Directives that define the label in front of them (always, or when
+    // there is one); the scanner asks too.
+    static bool StartsLabelDirective(int kind);
+    static bool StartsOptLabelDirective(int kind);
 
     struct Token {
         int kind = 0;
@@ -52,8 +56,6 @@ private:
     void Text();
     void Operation();
     void Newline();
-    static bool StartsLabelDirective(int kind);
-    static bool StartsOptLabelDirective(int kind);
 
     // Instructions and operands.
     void Instruction();

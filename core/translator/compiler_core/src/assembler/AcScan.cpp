@@ -4,6 +4,7 @@
 
 #include "assembler/AcInputBufferBuiltin.h"
 #include "assembler/AcInputSymbol.h"
+#include "assembler/AcParserImpl.h"
 #include "assembler/AcState.h"
 #include "assembler/AcTokens.h"
 #include "assembler/AeExpression.h"
@@ -382,6 +383,7 @@ struct Scanner {
     std::string accumulator;
     bool commentLine = false;
     int leadingBlanks = 0;
+    int firstLinePadding = 0; // blanks before the first line's text, not the writer's
     std::string currentLine;
     std::string previousLine;
     AcSourcePos tokenPosition;
@@ -1014,6 +1016,24 @@ int ResolveDirective(int token, const std::string& word, AcTokenValue& value) {
     return token;
 }
 
+// True when the next word defines the name just read: MACRO or a directive
+// that defines its label (EQU, SET, "=" ...).
+bool NextWordDefinesName() {
+    size_t i = Blanks(0);
+    if (i == 0)
+        return false;
+    size_t end = IdEnd(i);
+    if (end == i)
+        return Peek(i) == '=' && Peek(i + 1) != '=' &&
+               AcParserImpl::StartsLabelDirective('=');
+    std::string word = UpperWord(i, end);
+    if (word == "MACRO")
+        return true;
+    auto it = OperationWords().find(word);
+    return it != OperationWords().end() && it->second.cls == Directive &&
+           AcParserImpl::StartsLabelDirective(it->second.token);
+}
+
 int ResolveName(const std::string& word, AcTokenValue& value) {
     Scanner& s = Sc();
     int kind = 0;
@@ -1027,6 +1047,12 @@ int ResolveName(const std::string& word, AcTokenValue& value) {
     AsState().inputSymbol->SetLastWord(word);
     if (s.leadingBlanks == 0) {
         value.text = new std::string(word);
+        return T_LABEL;
+    }
+    if (s.leadingBlanks <= s.firstLinePadding && NextWordDefinesName()) {
+        // The writer's first column: the line goes on as after a label there.
+        value.text = new std::string(word);
+        s.state = AcScan::LineStart;
         return T_LABEL;
     }
     value.code = T_ERROR;
@@ -1222,6 +1248,7 @@ int AcScan::NextToken(AcTokenValue& value) {
             int from = s.state;
             Pop();
             s.leadingBlanks = 0;
+            s.firstLinePadding = 0;
             s.state = LineStart;
             value.text = new std::string(s.accumulator);
             return from == SingleQuoted ? T_SQ_STR : T_DQ_STR;
@@ -1514,8 +1541,11 @@ const std::string& AcScan::PreviousLineText() { return Sc().previousLine; }
 
 const std::string& AcScan::CurrentLineText() { return Sc().currentLine; }
 
+void AcScan::SetFirstLinePadding(int blanks) { Sc().firstLinePadding = blanks; }
+
 void AcScan::EndLine() {
     Scanner& s = Sc();
+    s.firstLinePadding = 0;
     s.previousLine = std::move(s.currentLine);
     s.currentLine.clear();
 }
@@ -1604,6 +1634,7 @@ void AcScan::Reset() {
     s.input = nullptr;
     s.inputEnded = false;
     s.leadingBlanks = 0;
+    s.firstLinePadding = 0;
     s.commentLine = false;
     s.currentLine.clear();
     s.previousLine.clear();

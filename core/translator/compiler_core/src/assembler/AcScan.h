@@ -45,6 +45,11 @@ public:
     static void SetMode(int mode);
 
     static void AttachInput(AcInputBuffer* input);
+    // The first line of the attached text starts with blanks that its maker
+    // put in front of the writer's text: a name defined on that line by the
+    // directive after it (name MACRO, name EQU value) is still in the first
+    // column.
+    static void SetFirstLinePadding(int blanks);
     // Scans a copy of the text before the rest of the current input; its
     // characters get positions counted from the origin's start.
     static void PushText(const std::string& text, const DiSourceRange& origin);
