@@ -635,6 +635,21 @@ a_boolean composite_pointer_type(an_operand* operand1, an_operand* operand2,
         result = vyr_composite_pointer_type(type1, type2, TRUE, nullptr);
         clear_conversion_info(&info);
     }
+    a_boolean added = FALSE;
+    if (result == nullptr && !cplusplus && pointer1 && pointer2 &&
+        (qualification_conversion_possible(type_pointed_to(type1), type_pointed_to(type2), TRUE,
+                                           &added) ||
+         qualification_conversion_possible(type_pointed_to(type2), type_pointed_to(type1), TRUE,
+                                           &added))) {
+        // Pointees that differ only in qualifiers below the first level
+        // (int ** against const int **): incompatible, but with the same
+        // layout at every level. The comparison is made and warned about,
+        // as for pointees of the same size.
+        result = vyr_composite_pointer_type(type1, type2, TRUE, nullptr);
+        clear_conversion_info(&info);
+        if (result != nullptr)
+            info.diagnostic = 42;
+    }
     if (result == nullptr) {
         error_at_type2(42, position, type1, type2);
         *type_out = get_error_type();
