@@ -144,9 +144,11 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
             auto size = inputs[i].sizes.find(s.index);
             l.parts.emplace_back(i, size == inputs[i].sizes.end() ? 0 : size->second);
         }
+    // An _ID segment holds the initial values, which only the start-up copy
+    // reads: like code it lives in code memory, whatever the constants do.
     auto inCode = [&](const Linked& l) {
-        return IsCodeType(l.type) ||
-               (constInCode && (IsConstType(l.type) || EndsWith(l.name, "_ID")));
+        return IsCodeType(l.type) || EndsWith(l.name, "_ID") ||
+               (constInCode && IsConstType(l.type));
     };
     auto place = [&](Linked& l, uint32_t& cursor) {
         cursor = Align(cursor, l.alignment);

@@ -1,10 +1,11 @@
 #pragma once
 
 // Links Pelix object modules for the simulator, as there is no linker: each
-// segment's parts are placed one after the other (code in code memory, data
-// in the data memory below a stack area at the top), labels and externals
-// are resolved, the expression programs are carried out, and the initialised
-// data is copied from its _ID segment. Then runs a program from main.
+// segment's parts are placed one after the other (code and the initial
+// values of the _ID segments in code memory, data in the data memory below a
+// stack area at the top), labels and externals are resolved, the expression
+// programs are carried out, and the initialised data is copied from its _ID
+// segment. Then runs a program from main.
 // Test infrastructure only.
 
 #include "sim/SimCpu.h"
