@@ -143,6 +143,15 @@ protected:
     static PaType* Float() { return pa_type_for_il_type(get_float_type(fk_float)); }
     static PaType* Void() { return PaType::VoidType(); }
     static PaType* PointerTo(PaType* type) { return type->PointerTo(); }
+    static PaType* Array(PaType* element, uint64_t count) {
+        a_type* array = alloc_type(tk_array);
+        array->variant.array.element_type = element->IlType();
+        array->variant.array.number_of_elements = count;
+        array->size = element->Size() * count;
+        array->alignment = type_alignment(element->IlType());
+        array->flags &= uint8_t(~tf_incomplete);
+        return pa_type_for_il_type(array);
+    }
     static PaType* Volatile(PaType* type) {
         return pa_type_for_il_type(f_make_qualified_type(type->IlType(), tq_volatile));
     }

@@ -42,15 +42,6 @@ protected:
         s->flags &= uint8_t(~tf_incomplete);
         return pa_type_for_il_type(s);
     }
-    static PaType* Array(PaType* element, uint64_t count) {
-        a_type* array = alloc_type(tk_array);
-        array->variant.array.element_type = element->IlType();
-        array->variant.array.number_of_elements = count;
-        array->size = element->Size() * count;
-        array->alignment = type_alignment(element->IlType());
-        array->flags &= uint8_t(~tf_incomplete);
-        return pa_type_for_il_type(array);
-    }
 
     // The address of a member: &v cast to a pointer to the type, plus the
     // offset.

@@ -315,8 +315,11 @@ void GoFunctionImpl::GcseAndAdapters() {
         if (Switch(1))
             GoGcse::Function(*this);
         GoReassociateAddressOffsets(*this);
-        if (Switch(22))
+        if (Switch(22)) {
+            // The webs follow the phis and dominators of the current trees.
+            Refresh();
             GoVariableShattering::Run(*this);
+        }
     }
 
     // The last clean-up leaves the flags as they are.

@@ -97,6 +97,17 @@ GoVar::Real* GoVarTab::NewTemporary(PaType* type, bool pending) {
     return variable;
 }
 
+GoVar::Real* GoVarTab::NewVariableLike(GoVar* other) {
+    GoVar::Real* variable = new GoVar::Real(other->Type(), static_cast<uint32_t>(declared_.size()),
+                                            other->Symbol(), other->Instance(), 0);
+    variable->SetScope(other->Scope());
+    variable->SetAliasFlags(other->MayBeAliased(false) ? 1 : 0, other->MayBeAliased(true) ? 1 : 0);
+    declared_.push_back(variable);
+    if (other->Symbol())
+        bySymbol_.emplace(other->Symbol(), variable);
+    return variable;
+}
+
 namespace {
 
 void SetNumber(GoVar* variable, uint32_t number) {

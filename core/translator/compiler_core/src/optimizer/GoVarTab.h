@@ -37,6 +37,9 @@ public:
     GoVar::Sub* NewVariable(GoVar* container, PaType* type, const char* name, int32_t offset);
     GoVar::Indirect* NewIndirectVariable(GoVar* pointer, PaType* type);
     GoVar::Real* NewTemporary(PaType* type, bool pending);
+    // Another declared variable on the variable's symbol, in the table at
+    // once.
+    GoVar::Real* NewVariableLike(GoVar* variable);
 
     // Runs the variable analysis over the blocks, which sets the variables'
     // alias flags (and may clear *pointerCompatible when the function casts

@@ -50,7 +50,3 @@ void GoPostIncrementPass::Run(GoFunction&, GoConstEval&) {
 void GoGcse::Function(GoFunction&) {
     GoPassLogAdd("GoGcse::Function");
 }
-
-void GoVariableShattering::Run(GoFunction&) {
-    GoPassLogAdd("GoVariableShattering::Run");
-}

@@ -128,8 +128,5 @@ public:
     static void Function(GoFunction& function);
 };
 
-// Variable shattering.
-class GoVariableShattering {
-public:
-    static void Run(GoFunction& function);
-};
+// Variable shattering (GoVariableShattering.h).
+#include "optimizer/scalar/GoVariableShattering.h"
