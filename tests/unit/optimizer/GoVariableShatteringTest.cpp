@@ -102,27 +102,39 @@ protected:
 };
 
 TEST_F(GoVariableShatteringTest, ALaterIndependentWebGetsANewVariable) {
-    // i = 0; while (i < n) i = i + 1; i = f(); use(i); use(i);
+    // i = 0; while (i < n) i = i + 1;
+    // i = f(); while (i < n) i = i + 1; use(i); i = i * 2; use(i);
     std::string text = Compare(
         [this] {
             GoVar* i = Named(S16(), "i");
             GoVar* n = Named(S16(), "n");
+            auto loop = [&] {
+                GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+                GoLabelCvm* end = GoCvm::NewLabel();
+                Jump(GoCvm::kJumpIfFalse, GoCvm::NewCompare(GoCvm::kLt, 0, Load(i), Load(n)),
+                     end);
+                Statement(Store(i, Bin(GoCvm::kAdd, Load(i), Const(1, S16()))));
+                Goto(top);
+                AddLabel(end);
+            };
             Assign(n, 10);
             Assign(i, 0);
-            GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
-            GoLabelCvm* end = GoCvm::NewLabel();
-            Jump(GoCvm::kJumpIfFalse, GoCvm::NewCompare(GoCvm::kLt, 0, Load(i), Load(n)), end);
-            Statement(Store(i, Bin(GoCvm::kAdd, Load(i), Const(1, S16()))));
-            Goto(top);
-            AddLabel(end);
+            loop();
             Statement(Store(i, Call(f_)));
+            loop();
             Statement(Use(i));
+            Statement(Store(i, Bin(GoCvm::kMul, Load(i), Const(2, S16()))));
             Statement(Use(i));
         },
-        {{"n1", "i"}});
-    EXPECT_NE(text.find("50(&i,0)\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("(i,n)\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("50(&n1,f())\nuse(n1)\nuse(n1)\n"), std::string::npos) << text;
+        {{"n1", "i"}, {"n2", "i"}});
+    // The first loop keeps i; the second loop's web, reached by i = f(), is
+    // renamed with the load inside its own store; the product starts a third.
+    // The layout puts each loop's test after its body.
+    EXPECT_NE(text.find("50(&i,0)\n50(&i,14(i,1))\n37(i,n)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("50(&n1,f())\n50(&n1,14(n1,1))\n37(n1,n)\nuse(n1)\n"
+                        "50(&n2,16(n1,2))\nuse(n2)\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(GoVariableShatteringTest, AParameterKeepsTheWebOfItsEntryValue) {

@@ -285,9 +285,6 @@ void GoVariableShattering::Rewrite() {
         }
         if (!impl)
             continue;
-        GoVar* n = v->Symbol() ? static_cast<GoVar*>(varTab_.NewVariableLike(v))
-                               : static_cast<GoVar*>(varTab_.NewTemporary(v->Type(), false));
-        GoExchangeMaker maker(impl, v, n);
         // Deeper nodes first: a node is renamed before any node above it is
         // replaced by its copy.
         std::vector<std::pair<int, GoCvm*>> order;
@@ -302,6 +299,12 @@ void GoVariableShattering::Rewrite() {
         std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first > b.first : a.second->Serial() < b.second->Serial();
         });
+        // A web of phis alone has nothing to rename.
+        if (order.empty())
+            continue;
+        GoVar* n = v->Symbol() ? static_cast<GoVar*>(varTab_.NewVariableLike(v))
+                               : static_cast<GoVar*>(varTab_.NewTemporary(v->Type(), false));
+        GoExchangeMaker maker(impl, v, n);
         for (const auto& [depth, member] : order)
             changed |= RenameAccesses(member, v, n, maker) != 0;
     }
@@ -310,6 +313,7 @@ void GoVariableShattering::Rewrite() {
 }
 
 int GoVariableShattering::RenameAccesses(GoCvm* node, GoVar* v, GoVar* n, GoExchangeMaker& maker) {
+    // The maker puts n in place of v in the copies.
     (void)n;
     int renamed = 0;
     std::vector<GoCvm*> work{node};
@@ -320,6 +324,8 @@ int GoVariableShattering::RenameAccesses(GoCvm* node, GoVar* v, GoVar* n, GoExch
         if (access && !current->AsCall() && access->HasVariable() && access->OffsetKnown() &&
             access->Offset() == 0 && access->Variable() == v) {
             GoCvm* copy = current->Clone(maker);
+            if (!copy)
+                continue;
             current->ReplaceWith(copy);
             delete current;
             ++renamed;
