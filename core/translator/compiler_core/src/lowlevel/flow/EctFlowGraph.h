@@ -21,7 +21,10 @@ class EbkInstruction;
 class EbkLabel;
 class EbkNode;
 class EctBasicBlock;
+class EctBlockChains;
+class EctDUChain;
 class EctFlowGraph;
+struct EctDominatorSlot;
 class EctFlowNode;
 
 // Kinds of flow nodes.
@@ -38,24 +41,13 @@ enum : uint32_t {
 };
 }
 
-// What the flow analysis knows of an instruction: the resources it uses and
-// defines.
-class EctDataFlowRecord : public EctPooledObject<EctDataFlowRecord> {
-public:
-    EctDataFlowRecord(EctFlowNode* node, uint8_t flag0, uint8_t flag1)
-        : node(node), flags{flag0, flag1} {}
-
-    EctFlowNode* node;
-    EctBitSet used;
-    EctBitSet defined;
-    uint8_t flags[2];
-};
+class EctDataFlowRecord;
 
 class EctFlowNode : public EctPooledObject<EctFlowNode> {
 public:
     EctFlowNode(uint32_t kind, EbkNode* data, EctBasicBlock* block)
         : kind(kind), data(data), block(block) {}
-    ~EctFlowNode() { delete record; }
+    ~EctFlowNode();
 
     EctFlowNode* next = nullptr;
     EctFlowNode* previous = nullptr;
@@ -109,9 +101,48 @@ private:
     EctBasicBlock* block_ = nullptr;
 };
 
+// What the flow analysis knows of a flow node: the resources it uses and
+// defines, the chain it reads for each used resource and the chain it
+// starts for each defined one, whether it must be kept whatever its uses,
+// and whether it stands for memory. Made by the flow tracker; setting or
+// clearing a chain sets or clears the resource in the matching set.
+class EctDataFlowRecord : public EctPooledObject<EctDataFlowRecord> {
+public:
+    EctDataFlowRecord(EctFlowNode* node, uint8_t keep, uint8_t memory)
+        : node(node), flags{keep, memory} {}
+    EctDataFlowRecord(EctFlowNode* node, const EctBitSet& uses, const EctBitSet& defs,
+                      uint8_t keep, uint8_t memory)
+        : node(node), used(uses), defined(defs), flags{keep, memory} {}
+
+    EctNodeIterator Position() const;
+    EctDUChain* GetUseChain(uint32_t resource) const {
+        return resource < useChains.size() ? useChains[resource] : nullptr;
+    }
+    EctDUChain* GetDefinitionChain(uint32_t resource) const {
+        return resource < defChains.size() ? defChains[resource] : nullptr;
+    }
+    void SetUseChain(uint32_t resource, EctDUChain* chain);
+    void SetDefinitionChain(uint32_t resource, EctDUChain* chain);
+    // A new chain at this node when none is given; recorded as the def chain.
+    EctDUChain* CreateDefinition(uint32_t resource, EctDUChain* chain = nullptr);
+    void CreateDefinitions(const EctBitSet& resources);
+    // The node reads chains[r] for every r of the set.
+    void AddUses(const EctBitSet& resources, const std::vector<EctDUChain*>& chains);
+    bool Keep() const { return flags[0] != 0; }
+    bool Memory() const { return flags[1] != 0; }
+    void SetMemory(bool memory) { flags[1] = memory ? 1 : 0; }
+
+    EctFlowNode* node;
+    EctBitSet used;
+    EctBitSet defined;
+    std::vector<EctDUChain*> useChains;
+    std::vector<EctDUChain*> defChains;
+    uint8_t flags[2];
+};
+
 class EctBasicBlock {
 public:
-    EctBasicBlock(EctFlowGraph* graph, uint32_t index) : graph_(graph), index_(index) {}
+    EctBasicBlock(EctFlowGraph* graph, uint32_t index);
     ~EctBasicBlock();
     EctBasicBlock(const EctBasicBlock&) = delete;
     EctBasicBlock& operator=(const EctBasicBlock&) = delete;
@@ -147,6 +178,10 @@ public:
     EctBasicBlock* nextInLayout = nullptr;
     EctBasicBlock* nextInForward = nullptr;
     EctBasicBlock* nextInBackward = nullptr;
+    // The def-use chains at the block's end; made by the flow tracker.
+    std::unique_ptr<EctBlockChains> chains;
+    // Dominator-tree node and loop; none for a block the entry cannot reach.
+    std::unique_ptr<EctDominatorSlot> dominatorSlot;
 
 private:
     friend class EctFlowGraph;
@@ -227,11 +262,17 @@ public:
         Callback(const Callback&) = delete;
         Callback& operator=(const Callback&) = delete;
 
-        virtual void NodeInserted(EctBasicBlock* block, EctFlowNode* node) = 0;
-        virtual void NodeRemoving(EctFlowNode* node) = 0;
-        virtual void NodeRemoved(EctFlowNode* node) = 0;
-        virtual void NodeReplaced(EctFlowNode* newNode, EctFlowNode* oldNode) = 0;
-        virtual void BlockRemoved(EctBasicBlock* block) = 0;
+        // All do nothing by default.
+        virtual void NodeInserted(EctBasicBlock*, EctFlowNode*) {}
+        virtual void NodeRemoving(EctFlowNode*) {}
+        // The node is gone for the analysis; it is unlinked and freed next.
+        virtual void NodeRemoved(EctFlowNode*) {}
+        virtual void NodeReplaced(EctFlowNode* /*newNode*/, EctFlowNode* /*oldNode*/) {}
+        // The nodes of an unreachable block are about to be removed.
+        virtual void BlockCleared(EctBasicBlock*) {}
+        // A node of the kind moved from one position to another.
+        virtual void NodeMoved(uint32_t /*kind*/, const EctNodeIterator& /*from*/,
+                               const EctNodeIterator& /*to*/) {}
 
     private:
         EctFlowGraph& graph_;
