@@ -202,14 +202,7 @@ void EctPhiNode::CollectDefinitions(uint32_t resource, bool flatten, EctChainSet
 // --- Data-flow records ---------------------------------------------------------------------
 
 void EctDataFlowRecord::SetUseChain(uint32_t resource, EctDUChain* chain) {
-    if (resource >= useChains.size()) {
-        if (!chain) {
-            used.Reset(resource);
-            return;
-        }
-        useChains.resize(resource + 1, nullptr);
-    }
-    useChains[resource] = chain;
+    useChains.Put(resource, chain);
     if (chain)
         used.Set(resource);
     else
@@ -217,14 +210,7 @@ void EctDataFlowRecord::SetUseChain(uint32_t resource, EctDUChain* chain) {
 }
 
 void EctDataFlowRecord::SetDefinitionChain(uint32_t resource, EctDUChain* chain) {
-    if (resource >= defChains.size()) {
-        if (!chain) {
-            defined.Reset(resource);
-            return;
-        }
-        defChains.resize(resource + 1, nullptr);
-    }
-    defChains[resource] = chain;
+    defChains.Put(resource, chain);
     if (chain)
         defined.Set(resource);
     else

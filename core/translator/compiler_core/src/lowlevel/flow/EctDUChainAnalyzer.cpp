@@ -47,13 +47,16 @@ EctDUChainAnalyzer::~EctDUChainAnalyzer() {
             EctDataFlowRecord* record = n->record;
             if (!record)
                 continue;
-            for (uint32_t r : resources_) {
-                if (EctDUChain* c = record->GetDefinitionChain(r)) {
-                    delete c;
-                    record->SetDefinitionChain(r, nullptr);
-                }
-                record->SetUseChain(r, nullptr);
+            std::vector<EctChainSlots::Entry> defs(record->defChains.begin(),
+                                                   record->defChains.end());
+            for (auto [r, c] : defs) {
+                delete c;
+                record->SetDefinitionChain(r, nullptr);
             }
+            std::vector<EctChainSlots::Entry> uses(record->useChains.begin(),
+                                                   record->useChains.end());
+            for (auto [r, c] : uses)
+                record->SetUseChain(r, nullptr);
             if (n->kind == EctNodeKind::Phi)
                 n->kind = EctNodeKind::Label;
         }

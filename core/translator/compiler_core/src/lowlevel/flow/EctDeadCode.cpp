@@ -157,8 +157,8 @@ void EctDeadCode::Impl::Propagate(std::vector<EctNodeIterator> work) {
                         chains.push_back(phi->Incoming(i));
             }
         } else if (node->kind != EctNodeKind::Label) {
-            for (EctDUChain* c : record->useChains)
-                if (c && c->dead && std::find(chains.begin(), chains.end(), c) == chains.end())
+            for (auto [r, c] : record->useChains)
+                if (c->dead && std::find(chains.begin(), chains.end(), c) == chains.end())
                     chains.push_back(c);
         }
         std::vector<char> left(chains.size(), 1);
@@ -240,24 +240,25 @@ void EctDeadCode::Impl::Recheck(EctDUChain* first, const EctNodeIterator& firstU
         if (!record)
             continue;
         if (record->Keep()) {
-            for (EctDUChain* c : record->useChains)
-                if (c)
-                    c->dead = 0;
+            for (auto [r, c] : record->useChains)
+                c->dead = 0;
             continue;
         }
         if (InDeadSet(d))
             continue;
         bool live = false;
-        for (EctDUChain* c : record->defChains)
-            live = live || (c && !c->dead);
+        for (auto [r, c] : record->defChains)
+            live = live || !c->dead;
         if (live)
             continue;
         Insert(d);
         if (IsLabelOrPhi(d.Node()))
             continue;
-        for (auto it = record->useChains.rbegin(); it != record->useChains.rend(); ++it)
-            if (EctDUChain* c = *it)
-                tasks.push_back({c, PositionOf(c->Definition()), EctNodeIterator()});
+        std::vector<EctDUChain*> read;
+        for (auto [r, c] : record->useChains)
+            read.push_back(c);
+        for (auto it = read.rbegin(); it != read.rend(); ++it)
+            tasks.push_back({*it, PositionOf((*it)->Definition()), EctNodeIterator()});
     }
 }
 
@@ -357,10 +358,14 @@ bool EctDeadCode::RemoveDeadCode() {
 void EctDeadCode::Revive(const EctNodeIterator& position) {
     EctNodeIterator p = PositionOf(position);
     impl_->Erase(p);
-    if (EctDataFlowRecord* record = p.Node()->record)
-        for (EctDUChain* c : std::vector<EctDUChain*>(record->useChains))
-            if (c)
-                impl_->ReviveChain(c, p);
+    EctDataFlowRecord* record = p.Node()->record;
+    if (!record)
+        return;
+    std::vector<EctDUChain*> read;
+    for (auto [r, c] : record->useChains)
+        read.push_back(c);
+    for (EctDUChain* c : read)
+        impl_->ReviveChain(c, p);
 }
 
 bool EctDeadCode::IsDeadAfter(const EctNodeIterator& position, EctDUChain* chain,

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class EbkGraph;
@@ -101,6 +102,44 @@ private:
     EctBasicBlock* block_ = nullptr;
 };
 
+// The chains of one node by resource: the few resources it uses or defines,
+// in increasing order.
+class EctChainSlots {
+public:
+    using Entry = std::pair<uint32_t, EctDUChain*>;
+    EctDUChain* Get(uint32_t resource) const {
+        auto it = Find(resource);
+        return it != items_.end() && it->first == resource ? it->second : nullptr;
+    }
+    // A null chain clears the slot.
+    void Put(uint32_t resource, EctDUChain* chain) {
+        auto it = Find(resource);
+        bool present = it != items_.end() && it->first == resource;
+        if (!chain) {
+            if (present)
+                items_.erase(it);
+        } else if (present) {
+            it->second = chain;
+        } else {
+            items_.insert(it, Entry(resource, chain));
+        }
+    }
+    std::vector<Entry>::const_iterator begin() const { return items_.begin(); }
+    std::vector<Entry>::const_iterator end() const { return items_.end(); }
+
+private:
+    std::vector<Entry>::iterator Find(uint32_t resource) {
+        return std::lower_bound(items_.begin(), items_.end(), resource,
+                                [](const Entry& e, uint32_t r) { return e.first < r; });
+    }
+    std::vector<Entry>::const_iterator Find(uint32_t resource) const {
+        return std::lower_bound(items_.begin(), items_.end(), resource,
+                                [](const Entry& e, uint32_t r) { return e.first < r; });
+    }
+
+    std::vector<Entry> items_;
+};
+
 // What the flow analysis knows of a flow node: the resources it uses and
 // defines, the chain it reads for each used resource and the chain it
 // starts for each defined one, whether it must be kept whatever its uses,
@@ -115,12 +154,8 @@ public:
         : node(node), used(uses), defined(defs), flags{keep, memory} {}
 
     EctNodeIterator Position() const;
-    EctDUChain* GetUseChain(uint32_t resource) const {
-        return resource < useChains.size() ? useChains[resource] : nullptr;
-    }
-    EctDUChain* GetDefinitionChain(uint32_t resource) const {
-        return resource < defChains.size() ? defChains[resource] : nullptr;
-    }
+    EctDUChain* GetUseChain(uint32_t resource) const { return useChains.Get(resource); }
+    EctDUChain* GetDefinitionChain(uint32_t resource) const { return defChains.Get(resource); }
     void SetUseChain(uint32_t resource, EctDUChain* chain);
     void SetDefinitionChain(uint32_t resource, EctDUChain* chain);
     // A new chain at this node when none is given; recorded as the def chain.
@@ -135,8 +170,8 @@ public:
     EctFlowNode* node;
     EctBitSet used;
     EctBitSet defined;
-    std::vector<EctDUChain*> useChains;
-    std::vector<EctDUChain*> defChains;
+    EctChainSlots useChains;
+    EctChainSlots defChains;
     uint8_t flags[2];
 };
 
