@@ -41,19 +41,29 @@ EctDUChain::EctDUChain(const EctNodeIterator& definition)
 
 EctDUChain::~EctDUChain() = default;
 
+bool EctDUChain::HasUse(const EctNodeIterator& position, uint32_t resource) const {
+    if (RecordsUses(position))
+        return position.Node()->record->GetUseChain(resource) == this;
+    return std::find(unrecorded_.begin(), unrecorded_.end(), position.Node()) != unrecorded_.end();
+}
+
 void EctDUChain::EraseUse(const EctNodeIterator& position) {
-    auto it = std::find(uses_.begin(), uses_.end(), position);
-    if (it != uses_.end()) {
-        uses_.erase(it);
-        members_.erase(position.Node());
-    }
+    // The latest uses are the likeliest to go.
+    auto it = std::find(uses_.rbegin(), uses_.rend(), position);
+    if (it != uses_.rend())
+        uses_.erase(std::next(it).base());
+    auto at = std::find(unrecorded_.begin(), unrecorded_.end(), position.Node());
+    if (at != unrecorded_.end())
+        unrecorded_.erase(at);
 }
 
 void EctDUChain::AddUse(const EctNodeIterator& position, uint32_t resource) {
-    if (!members_.insert(position.Node()).second)
+    if (HasUse(position, resource))
         return;
     uses_.push_back(position);
-    if (RecordsUses(position)) {
+    if (!RecordsUses(position)) {
+        unrecorded_.push_back(position.Node());
+    } else {
         EctDataFlowRecord* record = position.Node()->record;
         EctDUChain* before = record->GetUseChain(resource);
         if (before && before != this)
@@ -64,7 +74,7 @@ void EctDUChain::AddUse(const EctNodeIterator& position, uint32_t resource) {
 }
 
 void EctDUChain::RemoveUse(const EctNodeIterator& position, uint32_t resource) {
-    if (!HasUse(position.Node()))
+    if (!HasUse(position, resource))
         return;
     EraseUse(position);
     Notify([&](Callback* c) { c->UseRemoved(resource, this, position); });
@@ -107,9 +117,10 @@ void EctDUChain::MoveUsesIf(EctDUChain* to, const Predicate& predicate, uint32_t
             stay.push_back(use);
     }
     uses_ = std::move(stay);
-    members_.clear();
+    unrecorded_.clear();
     for (const EctNodeIterator& use : uses_)
-        members_.insert(use.Node());
+        if (!RecordsUses(use))
+            unrecorded_.push_back(use.Node());
 }
 
 void EctDUChain::MoveAllUses(EctDUChain* to, uint32_t resource) {

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <map>
 #include <set>
-#include <unordered_set>
 #include <vector>
 
 class EctBitSet;
@@ -63,7 +62,8 @@ public:
 
     uint32_t UseCount() const { return static_cast<uint32_t>(uses_.size()); }
     const EctNodeIterator& Use(uint32_t index) const { return uses_[index]; }
-    bool HasUse(const EctFlowNode* node) const { return members_.count(node) != 0; }
+    // The position reads this chain for the resource.
+    bool HasUse(const EctNodeIterator& position, uint32_t resource) const;
     const EctNodeIterator& Definition() const { return definition_; }
     void SetDefinition(const EctNodeIterator& definition) { definition_ = definition; }
     EctValueNumberRef Value() const { return value_; }
@@ -91,8 +91,9 @@ protected:
 
     EctNodeIterator definition_;
     std::vector<EctNodeIterator> uses_;
-    // The nodes of uses_, for the membership test; never walked.
-    std::unordered_set<const EctFlowNode*> members_;
+    // The uses at phi and label nodes, which do not record the chains they
+    // read: the membership test for them.
+    std::vector<const EctFlowNode*> unrecorded_;
     EctValueNumberRef value_;
     uint64_t serial_;
 };
