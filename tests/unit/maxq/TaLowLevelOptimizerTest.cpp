@@ -331,7 +331,7 @@ TEST_F(TaLowLevelTest, LoopUsersAndDefiners) {
         EctFlowGraph& flow = tracker.FlowGraph();
         for (uint32_t b = 0; b < flow.GetBlockCount(); ++b)
             for (EctFlowNode* n = flow.GetBlock(b)->First(); n; n = n->next)
-                if (n->record)
+                if (n->record && n->kind == EctNodeKind::Instruction)
                     tracker.Rules().GetNodeResources(n, n->record->used, n->record->defined);
         // The block before the loop defines and uses resources of its own.
         TestLoop loop({flow.GetBlockByKey(&head.label)->Index(),

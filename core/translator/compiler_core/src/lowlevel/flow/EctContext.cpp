@@ -88,10 +88,14 @@ EctUpdateContext::MemoryAccess EctUpdateContext::Memory(uint32_t space) const {
 
 namespace {
 
+// A phi node only merges the definitions behind it. The entry node defines
+// what its record says, or everything before the analysis made one.
 bool Defines(const EctFlowNode* node, uint32_t resource) {
-    if (node->kind == EctNodeKind::Entry)
-        return true;
-    return node->record && node->record->defined.Contains(resource);
+    if (node->kind == EctNodeKind::Phi)
+        return false;
+    if (node->record)
+        return node->record->defined.Contains(resource);
+    return node->kind == EctNodeKind::Entry;
 }
 
 // The last node before `from` (from the block's end when none) that defines

@@ -163,7 +163,8 @@ public:
     // The nodes whose definition of the resource reaches the context's node,
     // in node order: the last definer before it in its block, else the last
     // definer of every block from which a definition-free path leads to it.
-    // An entry node defines every resource; other nodes by their def sets.
+    // Nodes define by their def sets (an entry node without one defines
+    // every resource); phi nodes are stepped over.
     // Empty for a context without a node.
     std::vector<EctNodeIterator> ReachingDefinitions(uint32_t resource) const;
 

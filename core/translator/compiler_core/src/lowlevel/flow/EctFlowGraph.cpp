@@ -1,6 +1,8 @@
 #include "lowlevel/flow/EctFlowGraph.h"
 
 #include "console/MsConsole.h"
+#include "lowlevel/flow/EctBlockInfo.h"
+#include "lowlevel/flow/EctDUChain.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkNode.h"
 #include "util/GeCheck.h"
@@ -35,7 +37,17 @@ EbkNode* EctNodeIterator::EbkNodeAt() const {
     return node_ ? node_->data : nullptr;
 }
 
+EctFlowNode::~EctFlowNode() {
+    delete record;
+}
+
+EctNodeIterator EctDataFlowRecord::Position() const {
+    return EctNodeIterator(node, node->block);
+}
+
 // --- Blocks ----------------------------------------------------------------------------
+
+EctBasicBlock::EctBasicBlock(EctFlowGraph* graph, uint32_t index) : graph_(graph), index_(index) {}
 
 EctBasicBlock::~EctBasicBlock() {
     for (EctFlowNode* n = first_; n;) {
@@ -96,7 +108,6 @@ EctNodeIterator EctBasicBlock::InsertNode(EctNodeIterator position, EbkNode* dat
     Link(node, before);
     Number(node);
     if (kind == EctNodeKind::Instruction) {
-        node->record = new EctDataFlowRecord(node, 0, 0);
         if (data)
             graph_->instructions_[data] = this;
         graph_->Notify([&](EctFlowGraph::Callback* c) { c->NodeInserted(this, node); });
@@ -147,6 +158,9 @@ EctNodeIterator EctBasicBlock::MoveNodes(EctNodeIterator first, EctNodeIterator 
         destination->Number(n);
         if (n->data && (n->kind == EctNodeKind::Instruction || n->kind == EctNodeKind::Label))
             graph_->instructions_[n->data] = destination;
+        graph_->Notify([&](EctFlowGraph::Callback* c) {
+            c->NodeMoved(n->kind, EctNodeIterator(n, this), EctNodeIterator(n, destination));
+        });
         n = next;
     }
     return EctNodeIterator(first.Node(), destination);
@@ -183,7 +197,6 @@ EctNodeIterator EctBasicBlock::ReplaceInstruction(EctNodeIterator node,
     EbkGraph& source = *graph_->Source();
     EbkNode* code = EctInsertInstructionNode(source, old->data, instruction, false);
     auto* fresh = new EctFlowNode(EctNodeKind::Instruction, code, this);
-    fresh->record = new EctDataFlowRecord(fresh, 0, 0);
     Link(fresh, old);
     Number(fresh);
     graph_->instructions_.erase(old->data);
@@ -404,7 +417,7 @@ void EctFlowGraph::ComputeOrders() {
 }
 
 bool EctFlowGraph::RemoveBlock(EctBasicBlock* block) {
-    Notify([&](Callback* c) { c->BlockRemoved(block); });
+    Notify([&](Callback* c) { c->BlockCleared(block); });
     for (EctFlowNode* n = block->First(); n; n = n->next) {
         if (n->kind == EctNodeKind::BlockMerge || n->kind == EctNodeKind::Exit || !n->data)
             continue;

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class EbkGraph;
@@ -21,7 +22,10 @@ class EbkInstruction;
 class EbkLabel;
 class EbkNode;
 class EctBasicBlock;
+class EctBlockChains;
+class EctDUChain;
 class EctFlowGraph;
+struct EctDominatorSlot;
 class EctFlowNode;
 
 // Kinds of flow nodes.
@@ -38,24 +42,13 @@ enum : uint32_t {
 };
 }
 
-// What the flow analysis knows of an instruction: the resources it uses and
-// defines.
-class EctDataFlowRecord : public EctPooledObject<EctDataFlowRecord> {
-public:
-    EctDataFlowRecord(EctFlowNode* node, uint8_t flag0, uint8_t flag1)
-        : node(node), flags{flag0, flag1} {}
-
-    EctFlowNode* node;
-    EctBitSet used;
-    EctBitSet defined;
-    uint8_t flags[2];
-};
+class EctDataFlowRecord;
 
 class EctFlowNode : public EctPooledObject<EctFlowNode> {
 public:
     EctFlowNode(uint32_t kind, EbkNode* data, EctBasicBlock* block)
         : kind(kind), data(data), block(block) {}
-    ~EctFlowNode() { delete record; }
+    ~EctFlowNode();
 
     EctFlowNode* next = nullptr;
     EctFlowNode* previous = nullptr;
@@ -109,9 +102,82 @@ private:
     EctBasicBlock* block_ = nullptr;
 };
 
+// The chains of one node by resource: the few resources it uses or defines,
+// in increasing order.
+class EctChainSlots {
+public:
+    using Entry = std::pair<uint32_t, EctDUChain*>;
+    EctDUChain* Get(uint32_t resource) const {
+        auto it = Find(resource);
+        return it != items_.end() && it->first == resource ? it->second : nullptr;
+    }
+    // A null chain clears the slot.
+    void Put(uint32_t resource, EctDUChain* chain) {
+        auto it = Find(resource);
+        bool present = it != items_.end() && it->first == resource;
+        if (!chain) {
+            if (present)
+                items_.erase(it);
+        } else if (present) {
+            it->second = chain;
+        } else {
+            items_.insert(it, Entry(resource, chain));
+        }
+    }
+    std::vector<Entry>::const_iterator begin() const { return items_.begin(); }
+    std::vector<Entry>::const_iterator end() const { return items_.end(); }
+
+private:
+    std::vector<Entry>::iterator Find(uint32_t resource) {
+        return std::lower_bound(items_.begin(), items_.end(), resource,
+                                [](const Entry& e, uint32_t r) { return e.first < r; });
+    }
+    std::vector<Entry>::const_iterator Find(uint32_t resource) const {
+        return std::lower_bound(items_.begin(), items_.end(), resource,
+                                [](const Entry& e, uint32_t r) { return e.first < r; });
+    }
+
+    std::vector<Entry> items_;
+};
+
+// What the flow analysis knows of a flow node: the resources it uses and
+// defines, the chain it reads for each used resource and the chain it
+// starts for each defined one, whether it must be kept whatever its uses,
+// and whether it stands for memory. Made by the flow tracker; setting or
+// clearing a chain sets or clears the resource in the matching set.
+class EctDataFlowRecord : public EctPooledObject<EctDataFlowRecord> {
+public:
+    EctDataFlowRecord(EctFlowNode* node, uint8_t keep, uint8_t memory)
+        : node(node), flags{keep, memory} {}
+    EctDataFlowRecord(EctFlowNode* node, const EctBitSet& uses, const EctBitSet& defs,
+                      uint8_t keep, uint8_t memory)
+        : node(node), used(uses), defined(defs), flags{keep, memory} {}
+
+    EctNodeIterator Position() const;
+    EctDUChain* GetUseChain(uint32_t resource) const { return useChains.Get(resource); }
+    EctDUChain* GetDefinitionChain(uint32_t resource) const { return defChains.Get(resource); }
+    void SetUseChain(uint32_t resource, EctDUChain* chain);
+    void SetDefinitionChain(uint32_t resource, EctDUChain* chain);
+    // A new chain at this node when none is given; recorded as the def chain.
+    EctDUChain* CreateDefinition(uint32_t resource, EctDUChain* chain = nullptr);
+    void CreateDefinitions(const EctBitSet& resources);
+    // The node reads chains[r] for every r of the set.
+    void AddUses(const EctBitSet& resources, const std::vector<EctDUChain*>& chains);
+    bool Keep() const { return flags[0] != 0; }
+    bool Memory() const { return flags[1] != 0; }
+    void SetMemory(bool memory) { flags[1] = memory ? 1 : 0; }
+
+    EctFlowNode* node;
+    EctBitSet used;
+    EctBitSet defined;
+    EctChainSlots useChains;
+    EctChainSlots defChains;
+    uint8_t flags[2];
+};
+
 class EctBasicBlock {
 public:
-    EctBasicBlock(EctFlowGraph* graph, uint32_t index) : graph_(graph), index_(index) {}
+    EctBasicBlock(EctFlowGraph* graph, uint32_t index);
     ~EctBasicBlock();
     EctBasicBlock(const EctBasicBlock&) = delete;
     EctBasicBlock& operator=(const EctBasicBlock&) = delete;
@@ -147,6 +213,10 @@ public:
     EctBasicBlock* nextInLayout = nullptr;
     EctBasicBlock* nextInForward = nullptr;
     EctBasicBlock* nextInBackward = nullptr;
+    // The def-use chains at the block's end; made by the flow tracker.
+    std::unique_ptr<EctBlockChains> chains;
+    // Dominator-tree node and loop; none for a block the entry cannot reach.
+    std::unique_ptr<EctDominatorSlot> dominatorSlot;
 
 private:
     friend class EctFlowGraph;
@@ -227,11 +297,17 @@ public:
         Callback(const Callback&) = delete;
         Callback& operator=(const Callback&) = delete;
 
-        virtual void NodeInserted(EctBasicBlock* block, EctFlowNode* node) = 0;
-        virtual void NodeRemoving(EctFlowNode* node) = 0;
-        virtual void NodeRemoved(EctFlowNode* node) = 0;
-        virtual void NodeReplaced(EctFlowNode* newNode, EctFlowNode* oldNode) = 0;
-        virtual void BlockRemoved(EctBasicBlock* block) = 0;
+        // All do nothing by default.
+        virtual void NodeInserted(EctBasicBlock*, EctFlowNode*) {}
+        virtual void NodeRemoving(EctFlowNode*) {}
+        // The node is gone for the analysis; it is unlinked and freed next.
+        virtual void NodeRemoved(EctFlowNode*) {}
+        virtual void NodeReplaced(EctFlowNode* /*newNode*/, EctFlowNode* /*oldNode*/) {}
+        // The nodes of an unreachable block are about to be removed.
+        virtual void BlockCleared(EctBasicBlock*) {}
+        // A node of the kind moved from one position to another.
+        virtual void NodeMoved(uint32_t /*kind*/, const EctNodeIterator& /*from*/,
+                               const EctNodeIterator& /*to*/) {}
 
     private:
         EctFlowGraph& graph_;

@@ -28,3 +28,47 @@ public:
     // 1 for the root, 2 for a top-level loop.
     virtual uint32_t GetDepth() const = 0;
 };
+
+#include "lowlevel/flow/EctBitSet.h"
+#include "lowlevel/flow/EctTree.h"
+
+class EctBlockInfo;
+class EctFlowGraph;
+
+// A node of the loop tree. Destroying it destroys the loops inside it.
+class EctLoopInfoConcrete : public EctTree<EctLoopInfo*>, public EctLoopInfo {
+public:
+    // A loop of the header's block alone; the header's loop pointer becomes
+    // this loop.
+    EctLoopInfoConcrete(EctBasicBlock* header, uint32_t blockCount);
+
+    EctLoopInfo* Next() const override;
+    bool IsLoop() const override { return isLoop_ != 0; }
+    bool GetSecondFlag() const override { return secondFlag_ != 0; }
+    bool IsInnermost() const override { return IsLoop() && !FirstChild(); }
+    EctBasicBlock* GetHeader() const override { return header_; }
+    const EctBitSet& GetBlocks() const override { return blocks_; }
+    const EctBitSet& GetExitingBlocks() const override { return exiting_; }
+    uint32_t GetDepth() const override { return Depth() + 1; }
+
+    // The first loop of a post-order walk over the tree of `root`.
+    static EctLoopInfo* First(EctLoopInfo* root);
+    static EctLoopInfoConcrete* Of(EctLoopInfo* loop) {
+        return static_cast<EctLoopInfoConcrete*>(loop);
+    }
+
+    // Builds the loop tree over the block structure's dominator tree; the
+    // caller owns the root.
+    static EctLoopInfoConcrete* BuildTree(EctFlowGraph& graph, const EctBlockInfo& info);
+
+private:
+    // Adds the blocks from which a back edge to the header is reached
+    // without passing the header, and the exiting blocks.
+    void CollectBody(EctFlowGraph& graph, const EctBlockInfo& info);
+
+    EctBasicBlock* header_;
+    EctBitSet blocks_;
+    EctBitSet exiting_;
+    uint8_t isLoop_ = 0;
+    uint8_t secondFlag_ = 0;
+};

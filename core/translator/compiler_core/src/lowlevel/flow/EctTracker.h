@@ -1,16 +1,23 @@
 #pragma once
 
-// The flow analysis of one function: owns the flow graph and the target's
-// rules, which it obtains from the target's handler. The def-use chains, the
-// dead-code detection and the evaluator of the higher tracking levels are not
-// built yet: a tracker holds the flow graph and records the level asked for.
+// The flow analysis of one function: owns the flow graph, its block
+// structure and the target's rules, which it obtains from the target's
+// handler. Above level 0 it keeps an analysis of the level asked for current
+// through every edit of the flow graph: level 1 the def-use chains, level 2
+// also the dead code. The evaluator and the memory tracking of levels 3 and
+// 4 are not built yet; those levels keep what level 2 has.
+
+#include "lowlevel/flow/EctFlowGraph.h"
 
 #include <cstdint>
 #include <memory>
 
 class EbkGraph;
+class EctBlockInfo;
+class EctDUChain;
+class EctDUChainAnalyzer;
+class EctDeadCode;
 class EctFlowAnalyzerRules;
-class EctFlowGraph;
 class EctRules;
 class EctTracker;
 
@@ -26,8 +33,75 @@ public:
 
 class EctTracker {
 public:
-    // Builds the flow graph of the instruction graph and takes the level the
-    // rules ask for.
+    // The analyses of the current level.
+    class Impl {
+    public:
+        Impl(EctFlowGraph* graph, EctBlockInfo* info, EctRules* rules);
+        // Deletes the analyses, then every data-flow record and block chain
+        // record; the entry, exit and unreachable-entry nodes stay.
+        ~Impl();
+        Impl(const Impl&) = delete;
+        Impl& operator=(const Impl&) = delete;
+
+        void SetLevel(int32_t oldLevel, int32_t newLevel);
+        int32_t Level() const { return level_; }
+        // Makes the node's data-flow record; the sets are filled from the
+        // rules (every resource when the rules cannot tell).
+        void CreateDataFlowNode(const EctNodeIterator& position, EctBitSet& uses,
+                                EctBitSet& defs);
+        void BeginUpdate() { ++depth_; }
+        void EndUpdate() {
+            if (depth_ > 0)
+                --depth_;
+        }
+        int32_t UpdateDepth() const { return depth_; }
+        // No live use of the resource's value can be reached after the
+        // position. Needs level 2.
+        bool IsDeadAfter(const EctNodeIterator& position, uint32_t resource);
+
+        void NodeInserted(const EctNodeIterator& position);
+        void NodeReplaced(const EctNodeIterator& oldPosition, const EctNodeIterator& newPosition);
+        void NodeRemoved(const EctNodeIterator& position);
+        void BlockCleared(EctBasicBlock* block);
+
+        EctFlowGraph* Graph() const { return graph_; }
+        EctBlockInfo* BlockInfo() const { return info_; }
+        EctRules* Rules() const { return rules_; }
+        EctDUChainAnalyzer* Analyzer() const { return analyzer_.get(); }
+        EctDeadCode* DeadCode() const { return deadCode_.get(); }
+        const EctNodeIterator& EntryPosition() const { return entry_; }
+        const EctNodeIterator& ExitPosition() const { return exit_; }
+
+    private:
+        void InitialBuild();
+
+        EctFlowGraph* graph_;
+        EctBlockInfo* info_;
+        EctRules* rules_;
+        int32_t level_ = 0;
+        std::unique_ptr<EctDUChainAnalyzer> analyzer_;
+        std::unique_ptr<EctDeadCode> deadCode_;
+        EctNodeIterator entry_;
+        EctNodeIterator exit_;
+        int32_t depth_ = 0;
+    };
+
+    // Forwards the flow graph's edits to the analyses.
+    class Callback : public EctFlowGraph::Callback {
+    public:
+        explicit Callback(EctTracker& tracker);
+        void NodeInserted(EctBasicBlock* block, EctFlowNode* node) override;
+        void NodeRemoving(EctFlowNode* node) override;
+        void NodeRemoved(EctFlowNode* node) override;
+        void NodeReplaced(EctFlowNode* newNode, EctFlowNode* oldNode) override;
+        void BlockCleared(EctBasicBlock* block) override;
+
+    private:
+        EctTracker& tracker_;
+    };
+
+    // Builds the flow graph of the instruction graph and its block
+    // structure, and takes the level the rules ask for.
     EctTracker(EctHandler& handler, EbkGraph& graph);
     ~EctTracker();
     EctTracker(const EctTracker&) = delete;
@@ -37,13 +111,29 @@ public:
     EctRules& Rules() const { return *rules_; }
     EbkGraph& Graph() const { return graph_; }
     EctFlowGraph& FlowGraph() const { return *flowGraph_; }
+    EctBlockInfo& BlockInfo() const { return *blockInfo_; }
+    // None at level 0.
+    Impl* Implementation() const { return impl_.get(); }
     int32_t TrackingLevel() const { return level_; }
-    void SetTrackingLevel(int32_t level) { level_ = level; }
+    void SetTrackingLevel(int32_t level);
+    // Empties the blocks the entry cannot reach; whether a node was removed.
+    bool RemoveUnreachableBlocks();
+    // The block at the root of the dominator tree: the entry block.
+    EctBasicBlock* GetTreeRoot() const;
+    // Removes the nodes whose results are never needed; false below level 2.
+    bool RemoveDeadCode();
 
 private:
+    // Takes the node out of the chains it reads and hands the uses of its
+    // definitions to the chains that reached it.
+    void DetachNode(EctFlowNode* node);
+
     EctHandler& handler_;
     EbkGraph& graph_;
     std::unique_ptr<EctRules> rules_;
     std::unique_ptr<EctFlowGraph> flowGraph_;
+    std::unique_ptr<EctBlockInfo> blockInfo_;
     int32_t level_ = 0;
+    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Callback> callback_;
 };

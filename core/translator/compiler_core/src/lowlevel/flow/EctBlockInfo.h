@@ -1,0 +1,96 @@
+#pragma once
+
+// The block-level structure of a routine's flow graph, computed once after
+// the graph is built: the dominator tree, the blocks the entry cannot reach,
+// the dominance frontiers and the loop tree. Instruction edits do not change
+// it; only the block graph matters.
+
+#include "lowlevel/flow/EctBitSet.h"
+#include "lowlevel/flow/EctTree.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class EctBasicBlock;
+class EctBlockInfo;
+class EctFlowAnalyzerRules;
+class EctFlowGraph;
+class EctLoopInfo;
+
+using EctDominatorTree = EctTree<EctBasicBlock*>;
+
+// What a reachable block knows of the structure: its dominator-tree node,
+// the loop that claimed it first, and its interval in a pre-order numbering
+// of the dominator tree (which makes dominance a constant-time test).
+struct EctDominatorSlot {
+    EctDominatorTree* node = nullptr;
+    EctLoopInfo* loop = nullptr;
+    uint32_t enter = 0;
+    uint32_t leave = 0;
+};
+
+// The dominance frontier of every block, built bottom-up over the dominator
+// tree. Each frontier is kept as a sorted list of block numbers: frontiers
+// are small, and a bit set per block would take memory quadratic in the
+// routine's size.
+class EctDominanceFrontier {
+public:
+    EctDominanceFrontier(EctFlowGraph* graph, EctBlockInfo* info);
+
+    const std::vector<uint32_t>& Frontier(uint32_t block) const { return frontiers_[block]; }
+    // The union of the frontiers of the set's blocks.
+    EctBitSet Union(const EctBitSet& set) const;
+    // The iterated dominance frontier of the set.
+    EctBitSet Iterated(const EctBitSet& set) const;
+
+private:
+    EctFlowGraph* graph_;
+    EctBlockInfo* info_;
+    std::vector<std::vector<uint32_t>> frontiers_;
+};
+
+class EctBlockInfo {
+public:
+    EctBlockInfo(EctFlowGraph* graph, const EctFlowAnalyzerRules* rules);
+    // Also clears the blocks' dominator slots.
+    ~EctBlockInfo();
+    EctBlockInfo(const EctBlockInfo&) = delete;
+    EctBlockInfo& operator=(const EctBlockInfo&) = delete;
+
+    void Build();
+
+    EctFlowGraph* Graph() const { return graph_; }
+    bool IsUnreachable(const EctBasicBlock* block) const;
+    const EctBitSet& UnreachableSet() const { return unreachable_; }
+    // Both blocks are in the dominator tree and a is b or dominates it.
+    bool Dominates(const EctBasicBlock* a, const EctBasicBlock* b) const;
+    // The root for null; none for a block outside the tree.
+    EctDominatorTree* TreeNodeOf(const EctBasicBlock* block) const;
+    EctDominatorTree* TreeRoot() const { return root_.get(); }
+    // The dominator-tree parent's block; none for the root and for blocks
+    // outside the tree.
+    EctBasicBlock* ImmediateDominator(const EctBasicBlock* block) const;
+    // `out` becomes the iterated dominance frontier of the set.
+    void IteratedFrontier(const EctBitSet& set, EctBitSet& out) const;
+    const EctDominanceFrontier& Frontiers() const { return *frontiers_; }
+    // The root of the loop tree: the whole routine.
+    EctLoopInfo* LoopRoot() const;
+    // The blocks reachable from the block in one or more steps; computed on
+    // first request, since no pass of the routine's analysis needs all of
+    // them.
+    const EctBitSet& ReachSet(const EctBasicBlock* block);
+
+private:
+    void BuildDominatorTree();
+    void BuildUnreachable();
+
+    EctFlowGraph* graph_;
+    const EctFlowAnalyzerRules* rules_;
+    std::unique_ptr<EctDominatorTree> root_;
+    std::unique_ptr<EctDominanceFrontier> frontiers_;
+    // An EctLoopInfoConcrete; owned.
+    EctTree<EctLoopInfo*>* loopRoot_ = nullptr;
+    EctBitSet unreachable_;
+    std::vector<std::unique_ptr<EctBitSet>> reach_;
+};

@@ -1,0 +1,249 @@
+#include "lowlevel/flow/EctDUChain.h"
+
+#include "lowlevel/flow/EctBitSet.h"
+
+#include <algorithm>
+
+namespace {
+
+uint64_t nextChainSerial = 0;
+uint64_t nextCallbackSerial = 0;
+
+// Every chain observer of the run, by registration.
+std::map<uint64_t, EctDUChain::Callback*>& Callbacks() {
+    static std::map<uint64_t, EctDUChain::Callback*> callbacks;
+    return callbacks;
+}
+
+// Phi and label nodes do not record the chains they read.
+bool RecordsUses(const EctNodeIterator& position) {
+    const EctFlowNode* n = position.Node();
+    return n && n->kind != EctNodeKind::Phi && n->kind != EctNodeKind::Label && n->record;
+}
+
+} // namespace
+
+EctDUChain::Callback::Callback() : serial_(nextCallbackSerial++) {
+    Callbacks()[serial_] = this;
+}
+
+EctDUChain::Callback::~Callback() {
+    Callbacks().erase(serial_);
+}
+
+template <class F> void EctDUChain::Notify(F f) {
+    for (auto& entry : Callbacks())
+        f(entry.second);
+}
+
+EctDUChain::EctDUChain(const EctNodeIterator& definition)
+    : definition_(definition), serial_(nextChainSerial++) {}
+
+EctDUChain::~EctDUChain() = default;
+
+bool EctDUChain::HasUse(const EctNodeIterator& position, uint32_t resource) const {
+    if (RecordsUses(position))
+        return position.Node()->record->GetUseChain(resource) == this;
+    return std::find(unrecorded_.begin(), unrecorded_.end(), position.Node()) != unrecorded_.end();
+}
+
+void EctDUChain::EraseUse(const EctNodeIterator& position) {
+    // The latest uses are the likeliest to go.
+    auto it = std::find(uses_.rbegin(), uses_.rend(), position);
+    if (it != uses_.rend())
+        uses_.erase(std::next(it).base());
+    auto at = std::find(unrecorded_.begin(), unrecorded_.end(), position.Node());
+    if (at != unrecorded_.end())
+        unrecorded_.erase(at);
+}
+
+void EctDUChain::AddUse(const EctNodeIterator& position, uint32_t resource) {
+    if (HasUse(position, resource))
+        return;
+    uses_.push_back(position);
+    if (!RecordsUses(position)) {
+        unrecorded_.push_back(position.Node());
+    } else {
+        EctDataFlowRecord* record = position.Node()->record;
+        EctDUChain* before = record->GetUseChain(resource);
+        if (before && before != this)
+            Notify([&](Callback* c) { c->UseMoved(position, before, this); });
+        record->SetUseChain(resource, this);
+    }
+    Notify([&](Callback* c) { c->UseAdded(resource, this, position); });
+}
+
+void EctDUChain::RemoveUse(const EctNodeIterator& position, uint32_t resource) {
+    if (!HasUse(position, resource))
+        return;
+    EraseUse(position);
+    Notify([&](Callback* c) { c->UseRemoved(resource, this, position); });
+    if (RecordsUses(position))
+        position.Node()->record->SetUseChain(resource, nullptr);
+}
+
+void EctDUChain::MoveUse(const EctNodeIterator& position, EctDUChain* to, uint32_t resource) {
+    if (to == this)
+        return;
+    if (position.IsPhi() && position.Node()->record) {
+        auto* phi = position.Node()->record->GetDefinitionChain(resource);
+        if (EctPhiNode* p = phi ? phi->AsPhiNode() : nullptr) {
+            p->RemoveIncoming(this, resource);
+            p->AddIncoming(to, resource);
+        }
+    } else {
+        to->AddUse(position, resource);
+    }
+    Notify([&](Callback* c) { c->UseMoved(position, this, to); });
+}
+
+void EctDUChain::TransferUse(const EctNodeIterator& position, EctDUChain* to,
+                             uint32_t resource) {
+    if (to == this)
+        return;
+    MoveUse(position, to, resource);
+    EraseUse(position);
+}
+
+void EctDUChain::MoveUsesIf(EctDUChain* to, const Predicate& predicate, uint32_t resource) {
+    if (to == this)
+        return;
+    std::vector<EctNodeIterator> uses = uses_;
+    std::vector<EctNodeIterator> stay;
+    for (const EctNodeIterator& use : uses) {
+        if (predicate.Test(use))
+            MoveUse(use, to, resource);
+        else
+            stay.push_back(use);
+    }
+    uses_ = std::move(stay);
+    unrecorded_.clear();
+    for (const EctNodeIterator& use : uses_)
+        if (!RecordsUses(use))
+            unrecorded_.push_back(use.Node());
+}
+
+void EctDUChain::MoveAllUses(EctDUChain* to, uint32_t resource) {
+    MoveUsesIf(to, TruePredicate(), resource);
+}
+
+EctValueNumberRef EctDUChain::GetValue(int32_t width) {
+    if (!value_) {
+        value_ = EctValueNumberRef::MakeUnknown(width);
+        Notify([&](Callback* c) { c->ValueChanged(this); });
+    }
+    return value_;
+}
+
+void EctDUChain::SetValue(const EctValueNumberRef& value) {
+    if (value.Get() == value_.Get())
+        return;
+    value_ = value;
+    Notify([&](Callback* c) { c->ValueChanged(this); });
+}
+
+// --- Phi nodes -----------------------------------------------------------------------------
+
+bool EctPhiNode::HasIncoming(const EctDUChain* chain) const {
+    return std::find(incoming_.begin(), incoming_.end(), chain) != incoming_.end();
+}
+
+void EctPhiNode::AddIncoming(EctDUChain* chain, uint32_t resource) {
+    if (HasIncoming(chain))
+        return;
+    incoming_.push_back(chain);
+    chain->AddUse(definition_, resource);
+}
+
+void EctPhiNode::RemoveIncoming(EctDUChain* chain, uint32_t resource) {
+    auto it = std::find(incoming_.begin(), incoming_.end(), chain);
+    if (it == incoming_.end())
+        return;
+    incoming_.erase(it);
+    chain->RemoveUse(definition_, resource);
+}
+
+void EctPhiNode::RemoveAllIncoming(uint32_t resource) {
+    for (EctDUChain* chain : incoming_)
+        chain->RemoveUse(definition_, resource);
+    incoming_.clear();
+}
+
+void EctPhiNode::CollectDefinitions(uint32_t resource, bool flatten, EctChainSet& out,
+                                    bool restrict, const EctBitSet& blocks) const {
+    if (!flatten) {
+        out.insert(incoming_.begin(), incoming_.end());
+        return;
+    }
+    auto blockOf = [](const EctDUChain* c) { return c->Definition().Node()->block; };
+    auto chainsOf = [](const EctBasicBlock* b) { return b->chains.get(); };
+    EctBitSet seen, phis;
+    std::vector<const EctBasicBlock*> order, work;
+    auto reach = [&](const EctBasicBlock* b) {
+        if (seen.Set(b->Index())) {
+            order.push_back(b);
+            work.push_back(b);
+        }
+    };
+    phis.Set(blockOf(this)->Index());
+    for (const EctDUChain* c : incoming_)
+        reach(blockOf(c));
+    while (!work.empty()) {
+        const EctBasicBlock* e = work.back();
+        work.pop_back();
+        if (phis.Contains(e->Index()) || (restrict && !blocks.Contains(e->Index())))
+            continue;
+        EctBlockChains* chains = chainsOf(e);
+        EctDUChain* last = chains ? chains->LastDefinition(resource) : nullptr;
+        EctPhiNode* phi = last ? last->AsPhiNode() : nullptr;
+        if (!phi)
+            continue;
+        phis.Set(e->Index());
+        for (const EctDUChain* c : phi->incoming_)
+            reach(blockOf(c));
+    }
+    for (const EctBasicBlock* e : order) {
+        EctBlockChains* chains = chainsOf(e);
+        EctDUChain* last = chains ? chains->LastDefinition(resource) : nullptr;
+        if (last && (!last->AsPhiNode() || !phis.Contains(e->Index())))
+            out.insert(last);
+    }
+}
+
+// --- Data-flow records ---------------------------------------------------------------------
+
+void EctDataFlowRecord::SetUseChain(uint32_t resource, EctDUChain* chain) {
+    useChains.Put(resource, chain);
+    if (chain)
+        used.Set(resource);
+    else
+        used.Reset(resource);
+}
+
+void EctDataFlowRecord::SetDefinitionChain(uint32_t resource, EctDUChain* chain) {
+    defChains.Put(resource, chain);
+    if (chain)
+        defined.Set(resource);
+    else
+        defined.Reset(resource);
+}
+
+EctDUChain* EctDataFlowRecord::CreateDefinition(uint32_t resource, EctDUChain* chain) {
+    if (!chain)
+        chain = new EctDUChain(Position());
+    SetDefinitionChain(resource, chain);
+    return chain;
+}
+
+void EctDataFlowRecord::CreateDefinitions(const EctBitSet& resources) {
+    for (uint32_t r : resources)
+        CreateDefinition(r);
+}
+
+void EctDataFlowRecord::AddUses(const EctBitSet& resources,
+                                const std::vector<EctDUChain*>& chains) {
+    used.UnionWith(resources);
+    for (uint32_t r : resources)
+        if (r < chains.size() && chains[r])
+            chains[r]->AddUse(Position(), r);
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+// Def-use chains: one per value a resource holds, with its definition
+// point, the nodes that read it and, once evaluated, its value number. A phi
+// node stands at the start of a join block for the chains that meet there.
+// Observers registered program-wide hear of every change of uses and values.
+
+#include "lowlevel/flow/EctFlowGraph.h"
+#include "lowlevel/flow/EctValueNumber.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+class EctBitSet;
+class EctPhiNode;
+
+class EctDUChain {
+public:
+    // Observer of all chains of the run; notified in registration order.
+    class Callback {
+    public:
+        Callback();
+        virtual ~Callback();
+        Callback(const Callback&) = delete;
+        Callback& operator=(const Callback&) = delete;
+
+        virtual void UseAdded(uint32_t, EctDUChain*, const EctNodeIterator&) {}
+        virtual void UseRemoved(uint32_t, EctDUChain*, const EctNodeIterator&) {}
+        virtual void ValueChanged(EctDUChain*) {}
+        virtual void UseMoved(const EctNodeIterator&, EctDUChain*, EctDUChain*) {}
+
+    private:
+        uint64_t serial_;
+    };
+    class Predicate {
+    public:
+        virtual bool Test(const EctNodeIterator& use) const = 0;
+
+    protected:
+        ~Predicate() = default;
+    };
+    class TruePredicate : public Predicate {
+    public:
+        bool Test(const EctNodeIterator&) const override { return true; }
+    };
+    // Orders chains by creation.
+    struct SerialLess {
+        bool operator()(const EctDUChain* a, const EctDUChain* b) const {
+            return a->serial_ < b->serial_;
+        }
+    };
+
+    explicit EctDUChain(const EctNodeIterator& definition);
+    // Frees the uses without telling anybody; callers detach uses first.
+    virtual ~EctDUChain();
+    EctDUChain(const EctDUChain&) = delete;
+    EctDUChain& operator=(const EctDUChain&) = delete;
+
+    virtual EctPhiNode* AsPhiNode() { return nullptr; }
+
+    uint32_t UseCount() const { return static_cast<uint32_t>(uses_.size()); }
+    const EctNodeIterator& Use(uint32_t index) const { return uses_[index]; }
+    // The position reads this chain for the resource.
+    bool HasUse(const EctNodeIterator& position, uint32_t resource) const;
+    const EctNodeIterator& Definition() const { return definition_; }
+    void SetDefinition(const EctNodeIterator& definition) { definition_ = definition; }
+    EctValueNumberRef Value() const { return value_; }
+    uint64_t Serial() const { return serial_; }
+
+    void AddUse(const EctNodeIterator& position, uint32_t resource);
+    void RemoveUse(const EctNodeIterator& position, uint32_t resource);
+    // The use reads `to` from now on; it stays in this chain's list.
+    void MoveUse(const EctNodeIterator& position, EctDUChain* to, uint32_t resource);
+    // As MoveUse, and the use leaves this chain's list.
+    void TransferUse(const EctNodeIterator& position, EctDUChain* to, uint32_t resource);
+    void MoveUsesIf(EctDUChain* to, const Predicate& predicate, uint32_t resource);
+    void MoveAllUses(EctDUChain* to, uint32_t resource);
+    // A fresh unknown of the width when the chain has no value yet.
+    EctValueNumberRef GetValue(int32_t width);
+    void SetValue(const EctValueNumberRef& value);
+
+    // 1 until the dead-code finder proves the value live.
+    uint8_t dead = 1;
+
+protected:
+    friend class EctPhiNode;
+    void EraseUse(const EctNodeIterator& position);
+    template <class F> static void Notify(F f);
+
+    EctNodeIterator definition_;
+    std::vector<EctNodeIterator> uses_;
+    // The uses at phi and label nodes, which do not record the chains they
+    // read: the membership test for them.
+    std::vector<const EctFlowNode*> unrecorded_;
+    EctValueNumberRef value_;
+    uint64_t serial_;
+};
+
+using EctChainSet = std::set<EctDUChain*, EctDUChain::SerialLess>;
+
+class EctPhiNode : public EctDUChain {
+public:
+    using EctDUChain::EctDUChain;
+    EctPhiNode* AsPhiNode() override { return this; }
+
+    uint32_t IncomingCount() const { return static_cast<uint32_t>(incoming_.size()); }
+    EctDUChain* Incoming(uint32_t index) const { return incoming_[index]; }
+    bool HasIncoming(const EctDUChain* chain) const;
+
+    void AddIncoming(EctDUChain* chain, uint32_t resource);
+    void RemoveIncoming(EctDUChain* chain, uint32_t resource);
+    void RemoveAllIncoming(uint32_t resource);
+    // The chains that reach the phi: its inputs, or with `flatten` the real
+    // definitions behind chains of phi nodes (with `restrict` only through
+    // phi nodes of the blocks in `blocks`).
+    void CollectDefinitions(uint32_t resource, bool flatten, EctChainSet& out, bool restrict,
+                            const EctBitSet& blocks) const;
+
+private:
+    friend class EctDUChain;
+    std::vector<EctDUChain*> incoming_;
+};
+
+// Per block: the chain of each resource at the block's end, and the last
+// chain the block itself defines for it.
+class EctBlockChains {
+public:
+    explicit EctBlockChains(EctBasicBlock* block) : block_(block) {}
+
+    EctBasicBlock* Block() const { return block_; }
+    EctDUChain* OutChain(uint32_t resource) const {
+        return resource < out_.size() ? out_[resource] : nullptr;
+    }
+    void SetOutChain(uint32_t resource, EctDUChain* chain) { Put(out_, resource, chain); }
+    EctDUChain* LastDefinition(uint32_t resource) const {
+        return resource < last_.size() ? last_[resource] : nullptr;
+    }
+    void SetLastDefinition(uint32_t resource, EctDUChain* chain) { Put(last_, resource, chain); }
+
+private:
+    static void Put(std::vector<EctDUChain*>& v, uint32_t resource, EctDUChain* chain) {
+        if (resource >= v.size()) {
+            if (!chain)
+                return;
+            v.resize(resource + 1, nullptr);
+        }
+        v[resource] = chain;
+    }
+
+    EctBasicBlock* block_;
+    std::vector<EctDUChain*> out_;
+    std::vector<EctDUChain*> last_;
+};

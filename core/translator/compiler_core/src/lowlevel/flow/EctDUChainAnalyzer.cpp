@@ -1,0 +1,676 @@
+#include "lowlevel/flow/EctDUChainAnalyzer.h"
+
+#include "lowlevel/flow/EctBlockInfo.h"
+#include "lowlevel/flow/EctFlowGraph.h"
+#include "util/GeCheck.h"
+
+#include <algorithm>
+
+namespace {
+
+EctBlockChains* ChainsOf(const EctBasicBlock* block) {
+    return block ? block->chains.get() : nullptr;
+}
+
+EctDUChain* LastDefinitionOf(const EctBasicBlock* block, uint32_t resource) {
+    EctBlockChains* chains = ChainsOf(block);
+    return chains ? chains->LastDefinition(resource) : nullptr;
+}
+
+EctDUChain* OutChainOf(const EctBasicBlock* block, uint32_t resource) {
+    EctBlockChains* chains = ChainsOf(block);
+    return chains ? chains->OutChain(resource) : nullptr;
+}
+
+bool UsesResource(const EctFlowNode* n, uint32_t resource) {
+    return n->record && n->record->used.Contains(resource);
+}
+
+bool DefinesResource(const EctFlowNode* n, uint32_t resource) {
+    return n->record && n->record->defined.Contains(resource);
+}
+
+const EctBasicBlock* BlockOfChain(const EctDUChain* chain) {
+    return chain->Definition().Node()->block;
+}
+
+} // namespace
+
+EctDUChainAnalyzer::EctDUChainAnalyzer(EctFlowGraph* graph, EctBlockInfo* info,
+                                       EctTracker::Impl* tracker)
+    : graph_(graph), info_(info), tracker_(tracker) {}
+
+EctDUChainAnalyzer::~EctDUChainAnalyzer() {
+    for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b) {
+        EctBasicBlock* block = graph_->GetBlock(b);
+        for (EctFlowNode* n = block->First(); n; n = n->next) {
+            EctDataFlowRecord* record = n->record;
+            if (!record)
+                continue;
+            std::vector<EctChainSlots::Entry> defs(record->defChains.begin(),
+                                                   record->defChains.end());
+            for (auto [r, c] : defs) {
+                delete c;
+                record->SetDefinitionChain(r, nullptr);
+            }
+            std::vector<EctChainSlots::Entry> uses(record->useChains.begin(),
+                                                   record->useChains.end());
+            for (auto [r, c] : uses)
+                record->SetUseChain(r, nullptr);
+            if (n->kind == EctNodeKind::Phi)
+                n->kind = EctNodeKind::Label;
+        }
+        if (EctBlockChains* chains = ChainsOf(block))
+            for (uint32_t r : resources_) {
+                chains->SetOutChain(r, nullptr);
+                chains->SetLastDefinition(r, nullptr);
+            }
+    }
+}
+
+// --- Building ------------------------------------------------------------------------------
+
+void EctDUChainAnalyzer::Build() {
+    // Definitions.
+    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout) {
+        EctBlockChains* chains = ChainsOf(b);
+        for (EctFlowNode* n = b->First(); n; n = n->next) {
+            EctDataFlowRecord* record = n->record;
+            if (!record)
+                continue;
+            EctBitSet defs(record->defined);
+            for (uint32_t r : defs) {
+                EctDUChain* chain = record->CreateDefinition(r);
+                if (chains)
+                    chains->SetLastDefinition(r, chain);
+            }
+            resources_.UnionWith(record->defined);
+            resources_.UnionWith(record->used);
+        }
+    }
+    // Phi placement.
+    for (uint32_t r : resources_) {
+        EctBitSet blocks;
+        if (PhiBlocks(r, blocks))
+            InsertPhis(r, blocks);
+    }
+    for (uint32_t r : resources_)
+        ComputeOutChains(r);
+    // Uses.
+    for (uint32_t r : resources_) {
+        for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout) {
+            EctDUChain* current;
+            if (EctPhiNode* phi = PhiOf(b, r)) {
+                for (uint32_t p : graph_->GetPredecessorSet(b))
+                    if (EctDUChain* in = OutChainOf(graph_->GetBlock(p), r))
+                        phi->AddIncoming(in, r);
+                current = phi;
+            } else {
+                current = FirstPredecessorOut(b, r);
+            }
+            for (EctFlowNode* n = b->First(); n; n = n->next) {
+                if (n->kind != EctNodeKind::Phi && UsesResource(n, r) && current)
+                    current->AddUse(EctNodeIterator(n, b), r);
+                if (DefinesResource(n, r))
+                    if (EctDUChain* d = n->record->GetDefinitionChain(r))
+                        current = d;
+            }
+        }
+    }
+}
+
+EctPhiNode* EctDUChainAnalyzer::PhiOf(const EctBasicBlock* block, uint32_t resource) const {
+    EctFlowNode* first = block->First();
+    if (!first || first->kind != EctNodeKind::Phi || !first->record)
+        return nullptr;
+    EctDUChain* chain = first->record->GetDefinitionChain(resource);
+    return chain ? chain->AsPhiNode() : nullptr;
+}
+
+bool EctDUChainAnalyzer::PhiBlocks(uint32_t resource, EctBitSet& blocks) const {
+    const EctBitSet& unreachable = info_->UnreachableSet();
+    EctBitSet defining(graph_->GetBlockCount(), false);
+    for (uint32_t u : unreachable)
+        for (uint32_t s : graph_->GetSuccessorSet(graph_->GetBlock(u)))
+            defining.Set(s);
+    for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b) {
+        EctDUChain* last = LastDefinitionOf(graph_->GetBlock(b), resource);
+        if (last && !last->AsPhiNode())
+            defining.Set(b);
+    }
+    info_->IteratedFrontier(defining, blocks);
+    for (uint32_t u : unreachable) {
+        EctBasicBlock* block = graph_->GetBlock(u);
+        for (uint32_t s : graph_->GetSuccessorSet(block))
+            if (!unreachable.Contains(s))
+                blocks.Set(s);
+        if (graph_->GetPredecessorSet(block).Count() > 1)
+            blocks.Set(u);
+    }
+    return !blocks.IsEmpty();
+}
+
+void EctDUChainAnalyzer::InsertPhis(uint32_t resource, const EctBitSet& blocks) {
+    const EctBitSet& unreachable = info_->UnreachableSet();
+    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout) {
+        if (blocks.Contains(b->Index())) {
+            InsertPhi(resource, b);
+            continue;
+        }
+        const EctEdgeSet& predecessors = graph_->GetPredecessorSet(b);
+        if (predecessors.Count() < 2 || unreachable.Contains(b->Index()))
+            continue;
+        for (uint32_t p : predecessors)
+            if (unreachable.Contains(p)) {
+                InsertPhi(resource, b);
+                break;
+            }
+    }
+}
+
+EctPhiNode* EctDUChainAnalyzer::InsertPhi(uint32_t resource, EctBasicBlock* block) {
+    if (EctPhiNode* phi = PhiOf(block, resource))
+        return phi;
+    EctFlowNode* first = block->First();
+    GeCheck(first && first->record &&
+                (first->kind == EctNodeKind::Label || first->kind == EctNodeKind::Phi),
+            "EctDUChainAnalyzer - No label for a phi node in block %u", block->Index());
+    if (!first || !first->record ||
+        (first->kind != EctNodeKind::Label && first->kind != EctNodeKind::Phi))
+        return nullptr;
+    first->kind = EctNodeKind::Phi;
+    auto* phi = new EctPhiNode(EctNodeIterator(first, block));
+    first->record->SetDefinitionChain(resource, phi);
+    EctBlockChains* chains = ChainsOf(block);
+    if (chains && !chains->LastDefinition(resource)) {
+        chains->SetLastDefinition(resource, phi);
+        chains->SetOutChain(resource, phi);
+    }
+    return phi;
+}
+
+// The chain at each block's end: its own last definition, else the one chain
+// its predecessors carry, propagated in evaluation order to a fixed point.
+void EctDUChainAnalyzer::ComputeOutChains(uint32_t resource) {
+    uint32_t n = graph_->GetBlockCount();
+    std::vector<EctDUChain*> value(n, nullptr);
+    std::vector<char> defines(n, 0);
+    for (uint32_t b = 0; b < n; ++b) {
+        value[b] = LastDefinitionOf(graph_->GetBlock(b), resource);
+        defines[b] = value[b] != nullptr;
+    }
+    std::vector<char> visited(n, 0);
+    for (bool again = true; again;) {
+        again = false;
+        std::fill(visited.begin(), visited.end(), 0);
+        for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward) {
+            uint32_t i = b->Index();
+            if (!defines[i]) {
+                EctDUChain* v = nullptr;
+                for (uint32_t p : graph_->GetPredecessorSet(b)) {
+                    if (!ChainsOf(graph_->GetBlock(p)) || !value[p])
+                        continue;
+                    if (v && v != value[p]) {
+                        GeCheck(false, "More than one incomming chain");
+                        break;
+                    }
+                    v = value[p];
+                }
+                if (v != value[i]) {
+                    for (uint32_t s : graph_->GetSuccessorSet(b))
+                        if (visited[s]) {
+                            again = true;
+                            break;
+                        }
+                }
+                if (v)
+                    value[i] = v;
+            }
+            visited[i] = 1;
+        }
+    }
+    for (uint32_t b = 0; b < n; ++b)
+        if (EctBlockChains* chains = ChainsOf(graph_->GetBlock(b)))
+            chains->SetOutChain(resource, value[b]);
+}
+
+EctDUChain* EctDUChainAnalyzer::FirstPredecessorOut(const EctBasicBlock* block,
+                                                    uint32_t resource) const {
+    for (uint32_t p : graph_->GetPredecessorSet(block))
+        if (EctBlockChains* chains = ChainsOf(graph_->GetBlock(p)))
+            return chains->OutChain(resource);
+    return nullptr;
+}
+
+EctDUChain* EctDUChainAnalyzer::EntryChain(const EctBasicBlock* block, uint32_t resource) const {
+    if (EctPhiNode* phi = PhiOf(block, resource))
+        return phi;
+    return FirstPredecessorOut(block, resource);
+}
+
+void EctDUChainAnalyzer::ReplaceOutChains(uint32_t resource, EctDUChain* from, EctDUChain* to) {
+    for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b) {
+        EctBlockChains* chains = ChainsOf(graph_->GetBlock(b));
+        if (chains && chains->OutChain(resource) == from)
+            chains->SetOutChain(resource, to);
+    }
+}
+
+EctBitSet EctDUChainAnalyzer::PhiBlockSet(uint32_t resource) const {
+    EctBitSet set(graph_->GetBlockCount(), false);
+    for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b)
+        if (PhiOf(graph_->GetBlock(b), resource))
+            set.Set(b);
+    return set;
+}
+
+// --- Queries -------------------------------------------------------------------------------
+
+EctDUChain* EctDUChainAnalyzer::FindChain(const EctNodeIterator& position,
+                                          uint32_t resource) const {
+    EctFlowNode* node = position.Node();
+    EctDUChain* found = nullptr;
+    if (node && node->record)
+        found = node->record->GetUseChain(resource);
+    for (EctFlowNode* n = node ? node->previous : nullptr; n && !found; n = n->previous) {
+        if (!n->record)
+            continue;
+        found = n->record->GetDefinitionChain(resource);
+        if (!found)
+            found = n->record->GetUseChain(resource);
+    }
+    if (!found && node)
+        found = FirstPredecessorOut(node->block, resource);
+    GeCheck(found != nullptr, "EctDUChainAnalyzer::FindChain - No chain found");
+    return found;
+}
+
+void EctDUChainAnalyzer::FindChains(const EctNodeIterator& position, const EctBitSet& resources,
+                                    std::vector<EctDUChain*>& chains) const {
+    uint32_t n = resources.Length();
+    if (n == 0)
+        return;
+    EctBitSet work(resources);
+    if (chains.empty()) {
+        chains.assign(n, nullptr);
+    } else {
+        if (chains.size() < n)
+            chains.resize(n, nullptr);
+        for (uint32_t r : resources)
+            if (chains[r])
+                work.Reset(r);
+    }
+    EctFlowNode* node = position.Node();
+    if (node && node->record)
+        for (uint32_t r : EctBitSet(work))
+            if (EctDUChain* c = node->record->GetUseChain(r)) {
+                chains[r] = c;
+                work.Reset(r);
+            }
+    for (EctFlowNode* m = node ? node->previous : nullptr; m && !work.IsEmpty(); m = m->previous) {
+        if (!m->record)
+            continue;
+        for (uint32_t r : EctBitSet(work)) {
+            EctDUChain* c = m->record->defined.Contains(r) ? m->record->GetDefinitionChain(r)
+                                                            : m->record->GetUseChain(r);
+            if (c) {
+                chains[r] = c;
+                work.Reset(r);
+            }
+        }
+    }
+    if (!work.IsEmpty() && node) {
+        for (uint32_t r : EctBitSet(work))
+            if (EctDUChain* c = FirstPredecessorOut(node->block, r)) {
+                chains[r] = c;
+                work.Reset(r);
+            }
+    }
+    GeCheck(work.IsEmpty(), "EctDUChainAnalyzer::FindChains - All chains not found");
+}
+
+// --- Edits ---------------------------------------------------------------------------------
+
+void EctDUChainAnalyzer::NodeInserted(const EctNodeIterator& position, const EctBitSet& uses,
+                                      const EctBitSet& defs) {
+    std::vector<EctDUChain*> reaching;
+    FindChains(position, uses.Union(defs), reaching);
+    EctDataFlowRecord* record = position.Node()->record;
+    record->AddUses(uses, reaching);
+    record->CreateDefinitions(defs);
+    for (uint32_t r : defs)
+        DefinitionInserted(r, position, r < reaching.size() ? reaching[r] : nullptr,
+                           record->GetDefinitionChain(r));
+    resources_.UnionWith(uses);
+    resources_.UnionWith(defs);
+}
+
+void EctDUChainAnalyzer::NodeReplaced(const EctNodeIterator& oldPosition,
+                                      const EctNodeIterator& newPosition, const EctBitSet& uses,
+                                      const EctBitSet& defs) {
+    EctDataFlowRecord* old = oldPosition.Node()->record;
+    EctDataFlowRecord* fresh = newPosition.Node()->record;
+    EctBitSet oldUses(old->used), oldDefs(old->defined);
+    std::vector<EctDUChain*> reaching;
+    FindChains(oldPosition, oldUses.Union(oldDefs).Union(uses).Union(defs), reaching);
+    fresh->AddUses(uses, reaching);
+    for (uint32_t r : oldUses)
+        if (EctDUChain* c = old->GetUseChain(r))
+            c->RemoveUse(oldPosition, r);
+    for (uint32_t r : oldDefs) {
+        if (defs.Contains(r))
+            continue;
+        EctDUChain* chain = old->GetDefinitionChain(r);
+        if (!chain)
+            continue;
+        DefinitionRemoved(r, chain, reaching[r]);
+        old->SetDefinitionChain(r, nullptr);
+        delete chain;
+    }
+    fresh->CreateDefinitions(defs);
+    EctBlockChains* chains = ChainsOf(oldPosition.Node()->block);
+    for (uint32_t r : defs) {
+        EctDUChain* now = fresh->GetDefinitionChain(r);
+        if (!oldDefs.Contains(r)) {
+            DefinitionInserted(r, oldPosition, reaching[r], now);
+            continue;
+        }
+        EctDUChain* chain = old->GetDefinitionChain(r);
+        if (!chain)
+            continue;
+        chain->MoveAllUses(now, r);
+        old->SetDefinitionChain(r, nullptr);
+        if (chains && chains->LastDefinition(r) == chain) {
+            chains->SetLastDefinition(r, now);
+            ReplaceOutChains(r, chain, now);
+        }
+        delete chain;
+    }
+    resources_.UnionWith(uses);
+    resources_.UnionWith(defs);
+}
+
+void EctDUChainAnalyzer::DefinitionInserted(uint32_t resource, const EctNodeIterator& position,
+                                            EctDUChain* previous, EctDUChain* fresh) {
+    if (!previous || !fresh)
+        return;
+    EctFlowNode* at = position.Node();
+    EctBasicBlock* block = at->block;
+    // Later uses in the block read the new value.
+    std::vector<EctNodeIterator> later;
+    for (uint32_t i = 0; i < previous->UseCount(); ++i) {
+        const EctNodeIterator& use = previous->Use(i);
+        if (use.Node()->block == block && use.Node()->order > at->order && !use.IsPhi())
+            later.push_back(use);
+    }
+    std::sort(later.begin(), later.end(), [](const EctNodeIterator& a, const EctNodeIterator& b) {
+        return a.Node()->order < b.Node()->order;
+    });
+    for (const EctNodeIterator& use : later)
+        previous->TransferUse(use, fresh, resource);
+    EctBlockChains* chains = ChainsOf(block);
+    if (!chains || chains->OutChain(resource) != previous)
+        return;
+    bool wasLast = chains->LastDefinition(resource) == previous;
+    chains->SetLastDefinition(resource, fresh);
+    chains->SetOutChain(resource, fresh);
+    if (wasLast) {
+        previous->MoveUsesIf(fresh, Predicate(block), resource);
+        ReplaceOutChains(resource, previous, fresh);
+        return;
+    }
+    // The new value flows beyond the block: phi nodes may be needed.
+    EctBitSet before = PhiBlockSet(resource);
+    EctBitSet needed;
+    PhiBlocks(resource, needed);
+    EctBitSet added = needed.Difference(before);
+    if (!added.IsEmpty()) {
+        InsertPhis(resource, needed);
+        ComputeOutChains(resource);
+        for (uint32_t b : added) {
+            EctBasicBlock* join = graph_->GetBlock(b);
+            if (EctPhiNode* phi = PhiOf(join, resource))
+                for (uint32_t p : graph_->GetPredecessorSet(join))
+                    if (EctDUChain* in = OutChainOf(graph_->GetBlock(p), resource))
+                        phi->AddIncoming(in, resource);
+        }
+    } else {
+        ComputeOutChains(resource);
+    }
+    // Blocks that read the previous value from elsewhere now read what
+    // reaches them.
+    const EctBasicBlock* home = BlockOfChain(previous);
+    EctBitSet readers;
+    for (uint32_t i = 0; i < previous->UseCount(); ++i)
+        readers.Set(previous->Use(i).Node()->block->Index());
+    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout) {
+        if (b == home || !readers.Contains(b->Index()))
+            continue;
+        EctPhiNode* phi = PhiOf(b, resource);
+        if (phi && before.Contains(b->Index())) {
+            for (bool changed = true; changed;) {
+                changed = false;
+                for (uint32_t i = 0; i < phi->IncomingCount(); ++i) {
+                    EctDUChain* in = phi->Incoming(i);
+                    bool fed = false;
+                    for (uint32_t p : graph_->GetPredecessorSet(b))
+                        fed = fed || OutChainOf(graph_->GetBlock(p), resource) == in;
+                    if (!fed) {
+                        phi->RemoveIncoming(in, resource);
+                        changed = true;
+                        break;
+                    }
+                }
+                for (uint32_t p : graph_->GetPredecessorSet(b)) {
+                    EctDUChain* in = OutChainOf(graph_->GetBlock(p), resource);
+                    if (in && !phi->HasIncoming(in)) {
+                        phi->AddIncoming(in, resource);
+                        changed = true;
+                    }
+                }
+            }
+        }
+        EctDUChain* entry = EntryChain(b, resource);
+        if (!entry)
+            continue;
+        for (EctFlowNode* n = b->First(); n; n = n->next) {
+            EctNodeIterator here(n, b);
+            if (n->kind != EctNodeKind::Phi && n->record &&
+                n->record->GetUseChain(resource) == previous)
+                previous->TransferUse(here, entry, resource);
+            if (n->kind != EctNodeKind::Phi && DefinesResource(n, resource))
+                break;
+        }
+    }
+}
+
+void EctDUChainAnalyzer::DefinitionRemoved(uint32_t resource, EctDUChain* removed,
+                                           EctDUChain* replacement) {
+    if (!removed || !replacement)
+        return;
+    const EctBasicBlock* block = BlockOfChain(removed);
+    EctBlockChains* chains = ChainsOf(block);
+    if (chains && chains->LastDefinition(resource) == removed) {
+        chains->SetLastDefinition(resource,
+                                  BlockOfChain(replacement) == block ? replacement : nullptr);
+        ReplaceOutChains(resource, removed, replacement);
+    }
+    removed->MoveAllUses(replacement, resource);
+    EctBitSet old = PhiBlockSet(resource);
+    EctBitSet now;
+    PhiBlocks(resource, now);
+    EctBitSet gone = old.Difference(now);
+    for (uint32_t b : gone) {
+        EctBasicBlock* join = graph_->GetBlock(b);
+        EctPhiNode* phi = PhiOf(join, resource);
+        EctChainSet reaching;
+        phi->CollectDefinitions(resource, true, reaching, true, gone);
+        EctDUChain* into = reaching.empty() ? nullptr : *reaching.begin();
+        GeCheck(into != nullptr, "EctDUChainAnalyzer::DefinitionRemoved - No definition found");
+        if (!into)
+            continue;
+        phi->MoveAllUses(into, resource);
+        phi->RemoveAllIncoming(resource);
+        EctFlowNode* first = join->First();
+        first->record->SetDefinitionChain(resource, nullptr);
+        if (first->record->defined.IsEmpty())
+            first->kind = EctNodeKind::Label;
+        EctBlockChains* joinChains = ChainsOf(join);
+        if (joinChains && joinChains->LastDefinition(resource) == phi) {
+            joinChains->SetLastDefinition(resource, nullptr);
+            ReplaceOutChains(resource, phi, into);
+        }
+        delete phi;
+    }
+}
+
+// --- Reaching and next uses ------------------------------------------------------------------
+
+bool EctDUChainAnalyzer::ReachesFirst(EctDUChain* chain, uint32_t resource,
+                                      const EctNodeIterator& position) const {
+    if (chain->UseCount() == 1 && chain->Use(0) == position)
+        return true;
+    const EctBasicBlock* home = BlockOfChain(chain);
+    const EctBasicBlock* target = position.Node()->block;
+    for (EctFlowNode* n = chain->Definition().Node()->next; n; n = n->next) {
+        if (n == position.Node())
+            return true;
+        if (UsesResource(n, resource) || DefinesResource(n, resource))
+            return false;
+    }
+    // Blocks where the chain still holds: no use of it there but at the
+    // position's block.
+    EctBitSet reached(graph_->GetBlockCount(), false), expanded(graph_->GetBlockCount(), false);
+    std::vector<const EctBasicBlock*> work{home};
+    expanded.Set(home->Index());
+    while (!work.empty()) {
+        const EctBasicBlock* b = work.back();
+        work.pop_back();
+        for (uint32_t s : graph_->GetSuccessorSet(b)) {
+            reached.Set(s);
+            EctBasicBlock* next = graph_->GetBlock(s);
+            if (next != target && OutChainOf(next, resource) == chain && expanded.Set(s))
+                work.push_back(next);
+        }
+    }
+    for (uint32_t i = 0; i < chain->UseCount(); ++i) {
+        const EctBasicBlock* b = chain->Use(i).Node()->block;
+        if (b != target && reached.Contains(b->Index()))
+            return false;
+    }
+    for (EctFlowNode* n = target->First(); n; n = n->next) {
+        if (n == position.Node())
+            return true;
+        if (UsesResource(n, resource) || DefinesResource(n, resource))
+            return false;
+    }
+    return false;
+}
+
+bool EctDUChainAnalyzer::NextUse(EctDUChain* chain, uint32_t resource,
+                                 const EctNodeIterator& position, EctNodeIterator& use) const {
+    const EctBasicBlock* start = position.Node()->block;
+    uint32_t at = position.Node()->order;
+    const EctNodeIterator* best = nullptr;
+    for (uint32_t i = 0; i < chain->UseCount(); ++i) {
+        const EctNodeIterator& u = chain->Use(i);
+        if (!u.IsPhi() && u.Node()->block == start && u.Node()->order > at &&
+            (!best || u.Node()->order < best->Node()->order))
+            best = &u;
+    }
+    if (best) {
+        use = *best;
+        return true;
+    }
+    // Use blocks, through phi nodes in rounds of increasing block number.
+    uint32_t n = graph_->GetBlockCount();
+    std::vector<EctDUChain*> owner(n, nullptr);
+    EctBitSet useBlocks(n, false);
+    auto record = [&](EctDUChain* c) {
+        std::vector<EctPhiNode*> fed;
+        for (uint32_t i = 0; i < c->UseCount(); ++i) {
+            const EctNodeIterator& u = c->Use(i);
+            if (u.IsPhi()) {
+                if (EctPhiNode* phi = PhiOf(u.Node()->block, resource))
+                    fed.push_back(phi);
+                continue;
+            }
+            if (c == chain && u.Node()->block == start && u.Node()->order > at)
+                continue;
+            useBlocks.Set(u.Node()->block->Index());
+            owner[u.Node()->block->Index()] = c;
+        }
+        return fed;
+    };
+    EctBitSet taken(n, false);
+    std::vector<EctPhiNode*> round = record(chain);
+    while (!round.empty()) {
+        std::sort(round.begin(), round.end(), [](EctPhiNode* a, EctPhiNode* b) {
+            return BlockOfChain(a)->Index() < BlockOfChain(b)->Index();
+        });
+        std::vector<EctPhiNode*> next;
+        for (EctPhiNode* phi : round) {
+            if (!taken.Set(BlockOfChain(phi)->Index()))
+                continue;
+            std::vector<EctPhiNode*> more = record(phi);
+            next.insert(next.end(), more.begin(), more.end());
+        }
+        round = std::move(next);
+    }
+    EctBitSet expanded(n, false), reachedUses(n, false);
+    std::vector<const EctBasicBlock*> work{start};
+    expanded.Set(start->Index());
+    while (!work.empty()) {
+        const EctBasicBlock* b = work.back();
+        work.pop_back();
+        for (uint32_t s : graph_->GetSuccessorSet(b)) {
+            EctBasicBlock* next = graph_->GetBlock(s);
+            if (useBlocks.Contains(s)) {
+                reachedUses.Set(s);
+                continue;
+            }
+            EctDUChain* last = LastDefinitionOf(next, resource);
+            if (last && !last->AsPhiNode())
+                continue;
+            if (expanded.Set(s))
+                work.push_back(next);
+        }
+    }
+    if (reachedUses.Count() != 1)
+        return false;
+    uint32_t b = *reachedUses.begin();
+    EctDUChain* c = owner[b];
+    best = nullptr;
+    for (uint32_t i = 0; i < c->UseCount(); ++i) {
+        const EctNodeIterator& u = c->Use(i);
+        if (!u.IsPhi() && u.Node()->block->Index() == b &&
+            (!best || u.Node()->order < best->Node()->order))
+            best = &u;
+    }
+    if (!best)
+        return false;
+    use = *best;
+    return true;
+}
+
+void EctDUChainAnalyzer::ValueBlocks(EctBitSet& out, uint32_t resource,
+                                     const EctBasicBlock* start) const {
+    uint32_t n = graph_->GetBlockCount();
+    out.ClearAll(n);
+    EctBitSet visited(n, false);
+    std::vector<const EctBasicBlock*> work{start};
+    visited.Set(start->Index());
+    while (!work.empty()) {
+        const EctBasicBlock* b = work.back();
+        work.pop_back();
+        for (uint32_t s : graph_->GetSuccessorSet(b)) {
+            out.Set(s);
+            EctBasicBlock* next = graph_->GetBlock(s);
+            EctDUChain* last = LastDefinitionOf(next, resource);
+            if (last && !last->AsPhiNode())
+                continue;
+            if (visited.Set(s))
+                work.push_back(next);
+        }
+    }
+}

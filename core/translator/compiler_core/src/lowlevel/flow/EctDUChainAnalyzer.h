@@ -1,0 +1,88 @@
+#pragma once
+
+// Builds the def-use chains of a routine from its data-flow records, places
+// phi nodes where definitions meet, and keeps chains, phi nodes and the
+// per-block chain records current while instructions are inserted, replaced
+// and removed. Also answers which chain reaches a position and where a
+// value is read next.
+
+#include "lowlevel/flow/EctBitSet.h"
+#include "lowlevel/flow/EctDUChain.h"
+#include "lowlevel/flow/EctTracker.h"
+
+#include <cstdint>
+#include <vector>
+
+class EctBlockInfo;
+
+class EctDUChainAnalyzer {
+public:
+    // Holds for uses outside the block.
+    class Predicate : public EctDUChain::Predicate {
+    public:
+        explicit Predicate(const EctBasicBlock* block) : block_(block) {}
+        bool Test(const EctNodeIterator& use) const override {
+            return use.Node()->block != block_;
+        }
+
+    private:
+        const EctBasicBlock* block_;
+    };
+
+    EctDUChainAnalyzer(EctFlowGraph* graph, EctBlockInfo* info, EctTracker::Impl* tracker);
+    // Deletes every chain and phi node; phi nodes become labels again.
+    ~EctDUChainAnalyzer();
+    EctDUChainAnalyzer(const EctDUChainAnalyzer&) = delete;
+    EctDUChainAnalyzer& operator=(const EctDUChainAnalyzer&) = delete;
+
+    void Build();
+
+    // The chain of the resource that reaches the position's node.
+    EctDUChain* FindChain(const EctNodeIterator& position, uint32_t resource) const;
+    // chains[r] for every r of the set; an empty vector is first sized to
+    // the set, and entries already set are kept.
+    void FindChains(const EctNodeIterator& position, const EctBitSet& resources,
+                    std::vector<EctDUChain*>& chains) const;
+
+    void NodeInserted(const EctNodeIterator& position, const EctBitSet& uses,
+                      const EctBitSet& defs);
+    void NodeReplaced(const EctNodeIterator& oldPosition, const EctNodeIterator& newPosition,
+                      const EctBitSet& uses, const EctBitSet& defs);
+    // A definition `fresh` of the resource appeared at the position, where
+    // `previous` reached before.
+    void DefinitionInserted(uint32_t resource, const EctNodeIterator& position,
+                            EctDUChain* previous, EctDUChain* fresh);
+    // The definition `removed` is gone; `replacement` reached it.
+    void DefinitionRemoved(uint32_t resource, EctDUChain* removed, EctDUChain* replacement);
+
+    // The chain's value is the one of the resource that reaches the
+    // position, and nothing reads or writes the resource on the way.
+    bool ReachesFirst(EctDUChain* chain, uint32_t resource, const EctNodeIterator& position) const;
+    // The use of the chain that comes next after the position on every path.
+    bool NextUse(EctDUChain* chain, uint32_t resource, const EctNodeIterator& position,
+                 EctNodeIterator& use) const;
+    // The blocks into which the value leaving the start block can flow.
+    void ValueBlocks(EctBitSet& out, uint32_t resource, const EctBasicBlock* start) const;
+    void BlockRemoved(EctBasicBlock*) {}
+
+    const EctBitSet& Resources() const { return resources_; }
+    // The block's phi node for the resource; none when it has none.
+    EctPhiNode* PhiOf(const EctBasicBlock* block, uint32_t resource) const;
+
+private:
+    bool PhiBlocks(uint32_t resource, EctBitSet& blocks) const;
+    void InsertPhis(uint32_t resource, const EctBitSet& blocks);
+    EctPhiNode* InsertPhi(uint32_t resource, EctBasicBlock* block);
+    void ComputeOutChains(uint32_t resource);
+    // The phi of the block for the resource, else its first predecessor's
+    // out chain.
+    EctDUChain* EntryChain(const EctBasicBlock* block, uint32_t resource) const;
+    EctDUChain* FirstPredecessorOut(const EctBasicBlock* block, uint32_t resource) const;
+    void ReplaceOutChains(uint32_t resource, EctDUChain* from, EctDUChain* to);
+    EctBitSet PhiBlockSet(uint32_t resource) const;
+
+    EctFlowGraph* graph_;
+    EctBlockInfo* info_;
+    EctTracker::Impl* tracker_;
+    EctBitSet resources_;
+};

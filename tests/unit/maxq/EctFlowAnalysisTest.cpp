@@ -1,0 +1,473 @@
+// The block structure, def-use chains and dead code of hand-written MAXQ
+// routines on both cores.
+
+#include "maxq/maxq_support.h"
+
+#include "backend/BeSegments.h"
+#include "backend/BeStack.h"
+#include "output/OgSegmentPart.h"
+#include "lowlevel/flow/EctBlockInfo.h"
+#include "lowlevel/flow/EctDUChain.h"
+#include "lowlevel/flow/EctDUChainAnalyzer.h"
+#include "lowlevel/flow/EctDeadCode.h"
+#include "lowlevel/flow/EctFlowGraph.h"
+#include "lowlevel/flow/EctLoopInfo.h"
+#include "lowlevel/flow/EctTracker.h"
+#include "lowlevel/graph/EbkGraph.h"
+#include "lowlevel/graph/EbkHandler.h"
+#include "parser/qor_specific/PaSymbolQor.h"
+#include "target/maxq/TEctRules.h"
+#include "target/maxq/TaLowLevelOptimizer.h"
+
+#include <map>
+
+namespace {
+
+const std::vector<const char*> kMaxq20 = {};
+const std::vector<const char*> kMaxq68 = {"--core=MAXQ68"};
+
+class FlowFunction : public PaFunctionSymbol {
+public:
+    const char* Name() override { return "f"; }
+};
+
+// The low byte of A[n]: a real resource that every write of A[n] defines.
+uint32_t Acc(int32_t n) {
+    TEctRules rules(nullptr, nullptr);
+    EctBitSet set;
+    set.Set(TEctRules::ResourceOfRegister(n, 16, 0));
+    rules.ResolveVirtualResources(set);
+    return *set.begin();
+}
+
+std::string Bits(const EctBitSet& set) {
+    std::string text;
+    for (uint32_t bit : set)
+        text += (text.empty() ? "" : " ") + std::to_string(bit);
+    return text;
+}
+
+// A routine written as lines: "L:" a label, "def n" MOVE A[n], #1,
+// "copy d s" MOVE A[d], A[s], "keep n" MOVE @DP[0], A[n] (a store, kept whatever its
+// uses), "jc L" a conditional jump, "jump L", "ret". The blocks are named by
+// their labels; "@n" is the n-th line's flow node.
+class FlowAnalysisTest : public MaxqTest {
+protected:
+    void Build(const std::vector<std::string>& lines) {
+        graph_ = driver_.CreateGraph(&function_, nullptr, &code_, nullptr, nullptr, 0,
+                                     new BeStackUsage(nullptr), 0, 0, 0, {});
+        for (const std::string& line : lines) {
+            std::istringstream in(line);
+            std::string op, a, b;
+            in >> op >> a >> b;
+            EbkNode* node = nullptr;
+            if (op.back() == ':') {
+                graph_->NewLabelNode(&Label(op.substr(0, op.size() - 1)).label);
+            } else if (op == "def") {
+                node = graph_->SendInstruction(Def(std::stoi(a)));
+            } else if (op == "copy") {
+                node = graph_->SendInstruction(Move(Reg(std::stoi(a)), Reg(std::stoi(b))));
+            } else if (op == "keep") {
+                node = graph_->SendInstruction(Keep(std::stoi(a)));
+            } else if (op == "jc" || op == "jump") {
+                TaInstr* jump =
+                    op == "jc" ? new TaInstr(TaInstrNumber::JUMP, NewTaOpCond(TaCond::C),
+                                             NewTaOpLabel(&Label(a).label))
+                               : new TaInstr(TaInstrNumber::JUMP, NewTaOpLabel(&Label(a).label),
+                                             nullptr);
+                jump->SetFlags(op == "jc" ? TaInstr::kConditional : TaInstr::kUnconditional);
+                node = graph_->SendInstruction(jump);
+            } else if (op == "ret") {
+                auto* ret = new TaInstr(TaInstrNumber::RET, nullptr, nullptr);
+                ret->SetFlags(TaInstr::kReturn);
+                node = graph_->SendInstruction(ret);
+            }
+            nodes_.push_back(node);
+        }
+        handler_ = std::make_unique<TEctHandler>(TaTargetConfig::Instance);
+        tracker_ = std::make_unique<EctTracker>(*handler_, *graph_);
+    }
+    void TearDown() override {
+        tracker_.reset();
+        delete graph_;
+        MaxqTest::TearDown();
+    }
+
+    static TaOp* Reg(int32_t number) { return GetTaOpReg(number, 16); }
+    static TaInstr* Move(TaOp* destination, TaOp* source) {
+        return new TaInstr(TaInstrNumber::MOVE, destination, source);
+    }
+    static TaInstr* Def(int32_t n) { return Move(Reg(n), NewTaOpImmediate16(1)); }
+    static TaInstr* Keep(int32_t n) { return Move(Reg(TaReg::AtDP0), Reg(n)); }
+    NamedLabel& Label(const std::string& name) {
+        auto& slot = labels_[name];
+        if (!slot)
+            slot = std::make_unique<NamedLabel>(name);
+        return *slot;
+    }
+
+    EctFlowGraph& Flow() { return tracker_->FlowGraph(); }
+    EctBlockInfo& Info() { return tracker_->BlockInfo(); }
+    EctDUChainAnalyzer& Analyzer() { return *tracker_->Implementation()->Analyzer(); }
+    EctDeadCode& Dead() { return *tracker_->Implementation()->DeadCode(); }
+    EctBasicBlock* Block(const std::string& label) {
+        return Flow().GetBlockByKey(&Label(label).label);
+    }
+    // The flow node of the n-th line.
+    EctNodeIterator At(size_t line) {
+        EbkNode* data = nodes_[line];
+        EctBasicBlock* block = Flow().BlockOf(data);
+        for (EctFlowNode* n = block->First(); n; n = n->next)
+            if (n->data == data)
+                return EctNodeIterator(n, block);
+        return EctNodeIterator();
+    }
+    EctDUChain* UseChain(size_t line, uint32_t resource) {
+        return At(line).Node()->record->GetUseChain(resource);
+    }
+    EctDUChain* DefChain(size_t line, uint32_t resource) {
+        return At(line).Node()->record->GetDefinitionChain(resource);
+    }
+    EctDUChain* EntryChain(uint32_t resource) {
+        return Flow().EntryBlock()->First()->record->GetDefinitionChain(resource);
+    }
+    // The blocks of the flow graph that start with a phi node for the
+    // resource, by number.
+    std::string PhiBlocks(uint32_t resource) {
+        std::string text;
+        for (uint32_t b = 0; b < Flow().GetBlockCount(); ++b)
+            if (Analyzer().PhiOf(Flow().GetBlock(b), resource))
+                text += (text.empty() ? "" : " ") + std::to_string(b);
+        return text;
+    }
+    std::string Frontier(EctBasicBlock* block) {
+        std::string text;
+        for (uint32_t b : Info().Frontiers().Frontier(block->Index()))
+            text += (text.empty() ? "" : " ") + std::to_string(b);
+        return text;
+    }
+    // Every node that is not proven needed, as "line" or the kind's name.
+    std::string DeadLines() {
+        std::string text;
+        for (const EctNodeIterator& p : Dead().DeadNodes()) {
+            std::string item = p.IsPhi() ? "phi" : p.IsKind2() ? "label" : "?";
+            for (size_t i = 0; i < nodes_.size(); ++i)
+                if (nodes_[i] && p.Node()->data == nodes_[i])
+                    item = std::to_string(i);
+            text += (text.empty() ? "" : " ") + item;
+        }
+        return text;
+    }
+    template <class Body> void OnBothCores(Body body) {
+        for (const auto& options : {kMaxq20, kMaxq68}) {
+            UseConfig config(options);
+            body();
+            tracker_.reset();
+            delete graph_;
+            graph_ = nullptr;
+            nodes_.clear();
+        }
+    }
+
+    AsmOutput output_;
+    FlowFunction function_;
+    BeSegment code_{"CODE", 2, OgSegmentConstants::CODE, 2, 0};
+    EbkHandler driver_;
+    std::unique_ptr<TEctHandler> handler_;
+    std::map<std::string, std::unique_ptr<NamedLabel>> labels_;
+    EbkGraph* graph_ = nullptr;
+    std::vector<EbkNode*> nodes_;
+    std::unique_ptr<EctTracker> tracker_;
+};
+
+// The join of a diamond is dominated by the fork, although the spanning
+// tree reaches it first through the arm that falls into it; both arms
+// define A[1], so the join has one phi of their two chains.
+TEST_F(FlowAnalysisTest, Diamond) {
+    OnBothCores([&] {
+        Build({"jc E", "def 1", "jump J", "E:", "def 1", "J:", "keep 1", "ret"});
+        EctBasicBlock* fork = Flow().EntryBlock();
+        EctBasicBlock* then = At(1).Block();
+        EctBasicBlock* join = Block("J");
+        EXPECT_EQ(Info().ImmediateDominator(join), fork);
+        EXPECT_EQ(Info().ImmediateDominator(then), fork);
+        EXPECT_TRUE(Info().Dominates(fork, join));
+        EXPECT_FALSE(Info().Dominates(then, join));
+        EXPECT_EQ(Frontier(then), std::to_string(join->Index()));
+        EXPECT_EQ(Frontier(Block("E")), std::to_string(join->Index()));
+        EXPECT_EQ(Frontier(fork), "");
+
+        uint32_t a1 = Acc(1);
+        EXPECT_EQ(PhiBlocks(a1), std::to_string(join->Index()));
+        EctPhiNode* phi = Analyzer().PhiOf(join, a1);
+        ASSERT_EQ(phi->IncomingCount(), 2u);
+        EXPECT_EQ(phi->Incoming(0), DefChain(1, a1));
+        EXPECT_EQ(phi->Incoming(1), DefChain(4, a1));
+        EXPECT_EQ(UseChain(6, a1), phi);
+        EXPECT_EQ(Analyzer().FindChain(At(6), a1), phi);
+        // A resource only the entry defines has no phi; its readers read
+        // the entry's chain.
+        EXPECT_EQ(PhiBlocks(Acc(5)), "");
+    });
+}
+
+// A loop h..j whose body is an if-then-else; j jumps back to h.
+TEST_F(FlowAnalysisTest, LoopFrontiersAndPhi) {
+    OnBothCores([&] {
+        Build({"def 1", "H:", "jc A", "def 2", "jump J", "A:", "def 2", "J:", "def 1",
+               "jc H", "keep 1", "ret"});
+        EctBasicBlock* h = Block("H");
+        EctBasicBlock* j = Block("J");
+        EctBasicBlock* a1 = At(3).Block();
+        EctBasicBlock* a2 = Block("A");
+        std::string hs = std::to_string(h->Index());
+        EXPECT_EQ(Frontier(j), hs);
+        EXPECT_EQ(Frontier(h), hs);
+        EctBitSet arms, iterated;
+        arms.Set(a1->Index());
+        arms.Set(a2->Index());
+        Info().IteratedFrontier(arms, iterated);
+        EXPECT_EQ(Bits(iterated), hs + " " + std::to_string(j->Index()));
+
+        // The body's definition of A[1] meets the one before the loop at h.
+        EctPhiNode* phi = Analyzer().PhiOf(h, Acc(1));
+        ASSERT_NE(phi, nullptr);
+        ASSERT_EQ(phi->IncomingCount(), 2u);
+        EXPECT_EQ(phi->Incoming(0), DefChain(0, Acc(1)));
+        EXPECT_EQ(phi->Incoming(1), DefChain(8, Acc(1)));
+        EXPECT_EQ(UseChain(10, Acc(1)), DefChain(8, Acc(1)));
+        // A[2] meets at j and, through the back edge, at h.
+        EXPECT_EQ(PhiBlocks(Acc(2)), hs + " " + std::to_string(j->Index()));
+
+        EctLoopInfo* root = Info().LoopRoot();
+        EctLoopInfo* loop = EctLoopInfoConcrete::First(root);
+        ASSERT_TRUE(loop->IsLoop());
+        EXPECT_EQ(loop->GetHeader(), h);
+        EXPECT_EQ(Bits(loop->GetBlocks()), hs + " " + std::to_string(a1->Index()) + " " +
+                                               std::to_string(a2->Index()) + " " +
+                                               std::to_string(j->Index()));
+        EXPECT_EQ(Bits(loop->GetExitingBlocks()), std::to_string(j->Index()));
+        EXPECT_EQ(loop->GetDepth(), 2u);
+        EXPECT_TRUE(loop->IsInnermost());
+        EXPECT_EQ(loop->Next(), root);
+        EXPECT_EQ(root->Next(), nullptr);
+        // The body's blocks reach each other.
+        EXPECT_TRUE(Info().ReachSet(j).Contains(a1->Index()));
+        EXPECT_TRUE(Info().ReachSet(h).Contains(h->Index()));
+    });
+}
+
+// Code after a jump that no branch reaches: no dominator-tree node, no
+// loop; the join it falls into gets a phi for every resource.
+TEST_F(FlowAnalysisTest, UnreachableBlock) {
+    OnBothCores([&] {
+        Build({"def 1", "jump J", "def 3", "J:", "keep 3", "ret"});
+        EctBasicBlock* dead = At(2).Block();
+        EctBasicBlock* join = Block("J");
+        EXPECT_TRUE(Info().IsUnreachable(dead));
+        EXPECT_FALSE(Info().IsUnreachable(join));
+        EXPECT_EQ(Info().TreeNodeOf(dead), nullptr);
+        EXPECT_FALSE(Info().Dominates(dead, dead));
+        EXPECT_FALSE(Info().Dominates(Flow().EntryBlock(), dead));
+        EXPECT_FALSE(Info().LoopRoot()->GetBlocks().Contains(dead->Index()));
+        EXPECT_EQ(Info().LoopRoot()->Next(), nullptr);
+        // The block starts with an unreachable-entry node that defines what
+        // the routine touches.
+        EXPECT_EQ(dead->First()->kind, EctNodeKind::BlockMerge);
+        EXPECT_TRUE(dead->First()->record->defined.Contains(Acc(3)));
+        // A[1] is defined only before the jump, yet the join has a phi.
+        EctPhiNode* phi = Analyzer().PhiOf(join, Acc(1));
+        ASSERT_NE(phi, nullptr);
+        EXPECT_EQ(phi->IncomingCount(), 2u);
+        EXPECT_TRUE(phi->HasIncoming(DefChain(0, Acc(1))));
+        EXPECT_EQ(UseChain(4, Acc(3)), Analyzer().PhiOf(join, Acc(3)));
+        EXPECT_TRUE(Analyzer().PhiOf(join, Acc(3))->HasIncoming(DefChain(2, Acc(3))));
+    });
+}
+
+TEST_F(FlowAnalysisTest, LoopTrees) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        // Each loop in post-order as "header-label:depth:blocks", the root
+        // last as "root".
+        std::string loops;
+    } cases[] = {
+        {"no back edge", {"jc E", "def 1", "E:", "ret"}, "root"},
+        {"a self-loop", {"H:", "def 1", "jc H", "ret"}, "H:2:H root"},
+        // Both back edges give a loop over the same blocks; the one of the
+        // lower-numbered source is inside the other.
+        {"two back edges into one header",
+         {"H:", "jc B", "def 1", "jump H", "B:", "def 2", "jump H", "ret"},
+         "H:3:H,2,B H:2:H,2,B root"},
+        // The first loop of H claims no block but H (the rest is G's), yet
+        // stays in the tree inside the second.
+        {"an earlier loop of a header whose blocks belong to an inner loop",
+         {"H:", "jc H", "G:", "jc H", "jc G", "ret"},
+         "G:4:G,4 H:3:H,G,4 H:2:H,G,4 root"},
+    };
+    for (const Case& c : cases) {
+        UseConfig config(kMaxq20);
+        Build(c.lines);
+        // Names of blocks: their label, else the first line's number.
+        auto name = [&](uint32_t index) {
+            for (auto& [label, named] : labels_)
+                if (Block(label) && Block(label)->Index() == index)
+                    return label;
+            for (size_t i = 0; i < nodes_.size(); ++i)
+                if (nodes_[i] && At(i).Block()->Index() == index)
+                    return std::to_string(i);
+            return std::string("?");
+        };
+        std::string text;
+        EctLoopInfo* root = Info().LoopRoot();
+        EXPECT_FALSE(root->IsLoop());
+        EXPECT_FALSE(root->IsInnermost());
+        EXPECT_EQ(root->GetDepth(), 1u);
+        for (EctLoopInfo* l = EctLoopInfoConcrete::First(root); l; l = l->Next()) {
+            if (!l->IsLoop()) {
+                text += "root";
+                continue;
+            }
+            std::string blocks;
+            for (uint32_t b : l->GetBlocks())
+                blocks += (blocks.empty() ? "" : ",") + name(b);
+            text += name(l->GetHeader()->Index()) + ":" + std::to_string(l->GetDepth()) + ":" +
+                    blocks + " ";
+        }
+        EXPECT_EQ(text, c.loops) << c.name;
+        tracker_.reset();
+        delete graph_;
+        graph_ = nullptr;
+        nodes_.clear();
+    }
+}
+
+// A definition inserted between two readers takes only the later one; the
+// block's out chain becomes the new definition, and no phi appears.
+TEST_F(FlowAnalysisTest, DefinitionInsertedInItsBlock) {
+    OnBothCores([&] {
+        Build({"def 1", "keep 1", "keep 1", "ret"});
+        uint32_t a1 = Acc(1);
+        EctDUChain* first = DefChain(0, a1);
+        EctNodeIterator later = At(2);
+        EctNodeIterator inserted = later.Block()->InsertInstruction(later, Def(1));
+        EctDUChain* fresh = inserted.Node()->record->GetDefinitionChain(a1);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(UseChain(1, a1), first);
+        EXPECT_EQ(UseChain(2, a1), fresh);
+        EXPECT_EQ(first->UseCount(), 1u);
+        EXPECT_EQ(fresh->UseCount(), 1u);
+        EXPECT_EQ(later.Block()->chains->OutChain(a1), fresh);
+        EXPECT_EQ(PhiBlocks(a1), "");
+        // The first definition is still read: both are live.
+        EXPECT_FALSE(Dead().IsMarkedDead(At(0)));
+        EXPECT_FALSE(Dead().IsMarkedDead(inserted));
+    });
+}
+
+// A[1] defined in one arm needs a phi at the join; once that definition is
+// removed, the join's node is a label again and its reader reads the
+// entry's value.
+TEST_F(FlowAnalysisTest, RemovedDefinitionDemotesThePhi) {
+    OnBothCores([&] {
+        Build({"jc J", "def 1", "J:", "keep 1", "ret"});
+        uint32_t a1 = Acc(1);
+        EctBasicBlock* join = Block("J");
+        ASSERT_NE(Analyzer().PhiOf(join, a1), nullptr);
+        EXPECT_EQ(join->First()->kind, EctNodeKind::Phi);
+        EctNodeIterator def = At(1);
+        def.Block()->RemoveNode(def);
+        EXPECT_EQ(Analyzer().PhiOf(join, a1), nullptr);
+        EXPECT_EQ(join->First()->kind, EctNodeKind::Label);
+        EXPECT_EQ(UseChain(3, a1), EntryChain(a1));
+        EXPECT_EQ(join->chains->OutChain(a1), EntryChain(a1));
+    });
+}
+
+// A replaced instruction hands its readers to its replacement; a
+// definition the replacement lacks goes back to the one before.
+TEST_F(FlowAnalysisTest, ReplacedInstruction) {
+    OnBothCores([&] {
+        Build({"def 1", "def 2", "keep 2", "keep 1", "ret"});
+        EctNodeIterator second = At(1);
+        EctNodeIterator fresh =
+            second.Block()->ReplaceInstruction(second, Move(Reg(2), Reg(1)), false);
+        nodes_[1] = fresh.Node()->data;
+        EXPECT_EQ(UseChain(2, Acc(2)), DefChain(1, Acc(2)));
+        EXPECT_EQ(UseChain(1, Acc(1)), DefChain(0, Acc(1)));
+        EXPECT_EQ(DefChain(0, Acc(1))->UseCount(), 2u);
+        // The first node no longer defines A[1]: the readers read the entry.
+        EctNodeIterator first = At(0);
+        first.Block()->ReplaceInstruction(first, Def(3), false);
+        EXPECT_EQ(UseChain(3, Acc(1)), EntryChain(Acc(1)));
+        EXPECT_EQ(UseChain(1, Acc(1)), EntryChain(Acc(1)));
+    });
+}
+
+TEST_F(FlowAnalysisTest, DeadCode) {
+    OnBothCores([&] {
+        // 0 is read only by the dead copy 1; 2 is read by a kept node.
+        Build({"def 1", "copy 2 1", "def 3", "keep 3", "jc L", "L:", "ret"});
+        EXPECT_EQ(DeadLines(), "0 1 label");
+        EXPECT_FALSE(Dead().IsMarkedDead(Flow().EntryBlock()->Begin()));
+        EXPECT_FALSE(Dead().IsMarkedDead(tracker_->Implementation()->ExitPosition()));
+        EXPECT_TRUE(tracker_->Implementation()->IsDeadAfter(At(0), Acc(1)));
+        EXPECT_FALSE(tracker_->Implementation()->IsDeadAfter(At(2), Acc(3)));
+        EXPECT_TRUE(tracker_->Implementation()->IsDeadAfter(At(3), Acc(3)));
+
+        // A kept reader of the copy's result revives the copy and, through
+        // it, the definition it reads.
+        EctNodeIterator at = At(2);
+        EctNodeIterator reader = at.Block()->InsertInstruction(at, Keep(2));
+        EXPECT_EQ(DeadLines(), "label");
+        EXPECT_FALSE(tracker_->Implementation()->IsDeadAfter(At(0), Acc(1)));
+        // Without it they are dead again, and removal takes both.
+        reader.Block()->RemoveNode(reader);
+        EXPECT_EQ(DeadLines(), "0 1 label");
+        EXPECT_TRUE(tracker_->RemoveDeadCode());
+        EXPECT_EQ(DeadLines(), "label");
+        EXPECT_FALSE(tracker_->RemoveDeadCode());
+        std::string lines;
+        for (EbkNode* n = graph_->First(); n; n = n->Next())
+            if (EbkCodeNode* code = n->AsCodeNode())
+                lines += Line(*static_cast<TaInstr*>(code->Instruction())) + "; ";
+        EXPECT_EQ(lines, "MOVE A[3], #0x1; MOVE @DP[0], A[3]; SJUMP C, L; RET; ");
+    });
+}
+
+// A phi read only by dead nodes is dead, but never removed.
+TEST_F(FlowAnalysisTest, DeadPhiStays) {
+    OnBothCores([&] {
+        Build({"jc J", "def 1", "J:", "copy 2 1", "ret"});
+        EXPECT_EQ(DeadLines(), "1 phi 3");
+        EctFlowNode* join = Block("J")->First();
+        EXPECT_TRUE(tracker_->RemoveDeadCode());
+        EXPECT_EQ(Block("J")->First(), join);
+        EXPECT_EQ(DeadLines(), "label");
+        EXPECT_FALSE(tracker_->RemoveDeadCode());
+    });
+}
+
+// Lowering the level drops the dead code, then everything; the pseudo
+// nodes stay and a new analysis reuses them.
+TEST_F(FlowAnalysisTest, Levels) {
+    OnBothCores([&] {
+        Build({"def 1", "keep 1", "ret"});
+        EXPECT_NE(tracker_->Implementation()->DeadCode(), nullptr);
+        tracker_->SetTrackingLevel(1);
+        EXPECT_EQ(tracker_->Implementation()->DeadCode(), nullptr);
+        EXPECT_FALSE(tracker_->RemoveDeadCode());
+        tracker_->SetTrackingLevel(0);
+        EXPECT_EQ(tracker_->Implementation(), nullptr);
+        EXPECT_EQ(At(0).Node()->record, nullptr);
+        tracker_->SetTrackingLevel(2);
+        EctBasicBlock* entry = Flow().EntryBlock();
+        EXPECT_EQ(entry->First()->kind, EctNodeKind::Entry);
+        EXPECT_NE(entry->First()->next->kind, EctNodeKind::Entry);
+        EXPECT_EQ(UseChain(1, Acc(1)), DefChain(0, Acc(1)));
+        EXPECT_EQ(tracker_->GetTreeRoot(), entry);
+    });
+}
+
+} // namespace
