@@ -56,7 +56,7 @@ TEST(CfiNameTableTest, ExtensionNumbersAfterItsBase) {
     CfiNameTableRef base = CfiNameTableRef::Create();
     std::vector<CfiNameRef> r;
     for (int i = 0; i < 40; ++i)
-        r.push_back(base->AddResource("R" + std::to_string(i), 16));
+        r.push_back(base->AddResource(std::string("R").append(std::to_string(i)), 16));
     base->AddStackFrameCfa(r[0], 3);
     base->AddStackFrameCfa(r[1], 3);
     base->AddResourcePart(r[2], r[3]);
@@ -199,8 +199,9 @@ TEST(TBeCfiResourcesTest, SetOfEachCore) {
         for (uint32_t i = 0; i < c.names.size(); ++i) {
             CfiNameRef r = t.GetResource(i);
             EXPECT_EQ(r.GetResourceName(), c.names[i]) << i;
-            if (i < c.bits.size())
+            if (i < c.bits.size()) {
                 EXPECT_EQ(r.GetSize(), c.bits[i]) << c.names[i];
+            }
             EXPECT_EQ(r.IsVirtual(), c.names[i].rfind("?Ret", 0) == 0) << c.names[i];
         }
         ASSERT_EQ(t.GetCfaCount(), c.cfas.size());

@@ -21,7 +21,7 @@ struct Names {
     CfiNameRef cfa0, cfa1;
     Names() {
         for (int i = 0; i < 5; ++i)
-            r.push_back(table->AddResource("R" + std::to_string(i), 16));
+            r.push_back(table->AddResource(std::string("R").append(std::to_string(i)), 16));
         cfa0 = table->AddStackFrameCfa(r[0], 3);
         cfa1 = table->AddStackFrameCfa(r[1], 3);
     }
