@@ -161,19 +161,21 @@ TEST_F(GraphTest, LayoutAlignsFunctionsAndLabels) {
 
 TEST_F(GraphTest, TransferListsGoToTheLastCodeNode) {
     EbkGraph* g = NewGraph("f");
+    CfiNameTableRef names = CfiNameTableRef::Create();
+    CfiNameRef cfa = names->AddStackFrameCfa(names->AddResource("SP", 16), 3);
     BtTransferList note;
-    note.AddOffset("CFA", 2);
+    note.AddOffset(cfa, 2);
     g->AddLastAnnotation(note, 0);
     EXPECT_EQ(g->NodeCount(), 0u);
 
     EbkCodeNode* first = Send(g, TestInstr::kPlain);
     g->AddLastAnnotation(note, 0);
     g->AddLastAnnotation(BtTransferList(), 0);
-    EXPECT_EQ(first->FindInAttachedSet(0).GetOffset("CFA"), 2);
+    EXPECT_EQ(first->FindInAttachedSet(0).GetOffset(cfa), 2);
     EXPECT_EQ(first->GetAttachedSetCount(), 1u);
     // A later list for the edge replaces the earlier one; a clone keeps them.
     BtTransferList flag;
-    flag.SetFlag("CFA", true);
+    flag.SetFlag(cfa, true);
     g->AddLastAnnotation(flag, 1);
     EXPECT_EQ(first->GetAttachedSetCount(), 2u);
     std::unique_ptr<EbkNode> copy(first->Clone());

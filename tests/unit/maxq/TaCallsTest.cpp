@@ -60,9 +60,8 @@ std::string Lines(EbkNodeContainer& out) {
             continue;
         add(Line(*static_cast<TaInstr*>(code->Instruction())));
         BtTransferList notes = code->FindInAttachedSet(0);
-        for (const char* cfa : {"CFA", "CFA_?DP17"})
-            if (int32_t offset = notes.GetOffset(cfa))
-                add("note " + std::to_string(offset));
+        for (const auto& entry : notes.GetImpl().offsets)
+            add("note " + std::to_string(entry.second));
     }
     return joined;
 }

@@ -146,13 +146,10 @@ public:
         return last_;
     }
     void AddLastAnnotation(const BtTransferList& list, int32_t) override {
-        for (const char* cfa : {"CFA", "CFA_?DP17"}) {
-            if (int32_t offset = list.GetOffset(cfa))
-                lines.push_back(std::string("note ") + cfa + " " + std::to_string(offset));
-            bool flag = false;
-            if (list.GetFlag(cfa, flag))
-                lines.push_back(std::string("flag ") + cfa + " " + (flag ? "1" : "0"));
-        }
+        for (const auto& [cfa, offset] : list.GetImpl().offsets)
+            lines.push_back("note " + cfa.GetDisplayName() + " " + std::to_string(offset));
+        for (const auto& [cfa, flag] : list.GetImpl().flags)
+            lines.push_back("flag " + cfa.GetDisplayName() + " " + (flag ? "1" : "0"));
     }
     EbkNode* LastNode() override { return last_; }
 

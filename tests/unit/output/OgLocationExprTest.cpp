@@ -21,20 +21,20 @@ using Bytes = std::vector<uint8_t>;
 // Resources SP, DP, R2 .. R40 (index i is Ri) and an 8-bit Z; frame
 // addresses CFA_SP (0), CFA_DP (1), CBA_2 (2) and CBA_3 (3).
 struct Names {
-    CfiNameTable table;
+    CfiNameTableRef table = CfiNameTableRef::Create();
     std::vector<CfiNameRef> r;
     CfiNameRef z, cfaSp, cfaDp, cba2, cba3;
 
     Names() {
-        r.push_back(table.AddResource("SP", 16));
-        r.push_back(table.AddResource("DP", 16));
+        r.push_back(table->AddResource("SP", 16));
+        r.push_back(table->AddResource("DP", 16));
         for (int i = 2; i <= 40; ++i)
-            r.push_back(table.AddResource("R" + std::to_string(i), 16));
-        z = table.AddResource("Z", 8);
-        cfaSp = table.AddStackFrameCfa(r[0], OgSegmentConstants::IDATA);
-        cfaDp = table.AddStackFrameCfa(r[1], OgSegmentConstants::DATA);
-        cba2 = table.AddBaseAddressCfa(OgSegmentConstants::DATA);
-        cba3 = table.AddBaseAddressCfa(OgSegmentConstants::DATA);
+            r.push_back(table->AddResource("R" + std::to_string(i), 16));
+        z = table->AddResource("Z", 8);
+        cfaSp = table->AddStackFrameCfa(r[0], OgSegmentConstants::IDATA);
+        cfaDp = table->AddStackFrameCfa(r[1], OgSegmentConstants::DATA);
+        cba2 = table->AddBaseAddressCfa(OgSegmentConstants::DATA);
+        cba3 = table->AddBaseAddressCfa(OgSegmentConstants::DATA);
     }
 };
 
@@ -376,9 +376,9 @@ TEST_F(LocationExprTest, NameFilterPrintsRegistersOnly) {
 }
 
 TEST_F(LocationExprTest, OneFrameAddressIsCfa) {
-    CfiNameTable table;
-    CfiNameRef sp = table.AddResource("SP", 16);
-    Ref e = Frame(table.AddStackFrameCfa(sp, OgSegmentConstants::DATA));
+    CfiNameTableRef table = CfiNameTableRef::Create();
+    CfiNameRef sp = table->AddResource("SP", 16);
+    Ref e = Frame(table->AddStackFrameCfa(sp, OgSegmentConstants::DATA));
     EXPECT_EQ(Asm(e), "CFA");
     EXPECT_EQ(Pelix(e), (Bytes{0x91, 0x00}));
 }

@@ -155,7 +155,7 @@ struct RecordingFilter : OgOutputFilter {
     }
     void DoCallFrameInfo(const OgCallFrameInfo& info,
                          const std::vector<OgLabelSource>& sources) override {
-        Add("DoCallFrameInfo " + std::to_string(info.Marked()) + " " +
+        Add("DoCallFrameInfo " + std::to_string(info.IsPicker()) + " " +
             std::to_string(sources.size()));
     }
     void FrameValue(BeStackObject*, uint32_t value) override {

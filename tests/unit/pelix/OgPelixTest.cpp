@@ -255,14 +255,18 @@ TEST_F(PelixTest, VariableLocations) {
     EXPECT_FALSE(a.Equals(OgVariableLocation::MakeFrame(OgSymbolRef(), &first, 6)));
     EXPECT_FALSE(a.Equals(none));
     // A copy of a register location shares its resource list.
-    OgRegisterRef list(new CfiResourceList({"A0", "A1"}));
+    CfiNameTableRef names = CfiNameTableRef::Create();
+    CfiNameRef a0 = names->AddResource("A0", 16);
+    CfiNameRef a1 = names->AddResource("A1", 16);
+    OgRegisterRef list(new CfiResourceList({a0, a1}));
     auto copy = std::make_unique<OgVariableLocation>(OgVariableLocation::MakeRegister(list));
     OgVariableLocation kept = *copy;
     EXPECT_EQ(list->RefCount(), 3);
     copy.reset();
     EXPECT_EQ(list->RefCount(), 2);
-    EXPECT_EQ(kept.GetRegister()->Resource(1), "A1");
-    EXPECT_TRUE(kept.Equals(OgVariableLocation::MakeRegister(new CfiResourceList({"A0", "A1"}))));
+    EXPECT_EQ(kept.GetRegister()->Resource(1).GetResourceName(), "A1");
+    EXPECT_TRUE(kept.Equals(OgVariableLocation::MakeRegister(new CfiResourceList({a0, a1}))));
+    EXPECT_FALSE(kept.Equals(OgVariableLocation::MakeRegister(new CfiResourceList({a1, a0}))));
 }
 
 // --- The assembler's object code ----------------------------------------------

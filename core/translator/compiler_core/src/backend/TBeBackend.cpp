@@ -4,6 +4,7 @@
 #include "backend/BeVariables.h"
 #include "backend/TBeCallingConvention.h"
 #include "backend/TBeFunctions.h"
+#include "cfi/TBeCfiResources.h"
 #include "codegen/CgCvmFactory.h"
 #include "codegen/TCgInterface.h"
 #include "lowlevel/graph/EbkHandler.h"
@@ -23,9 +24,8 @@ TBeBackend::~TBeBackend() {
         Instance = nullptr;
 }
 
-// The module low-level driver lives for the whole process. The call-frame
-// resources come with the call frame information; the back end is built
-// without them. The tree factory owns the code-generator interface and the
+// The module low-level driver lives for the whole process, and so does the
+// MAXQ call frame resource set, built on the first use of the core. The tree factory owns the code-generator interface and the
 // calling convention; the per-function generator uses the same interface and
 // is deleted before the factory. The back end lives until the process ends (a
 // later setup replaces it).
@@ -40,11 +40,12 @@ TBeBackend* CreateMaxqBackEnd(const TaTargetConfig& config) {
     auto convention = std::make_unique<TBeCallingConvention>(*cgInterface);
     TCgInterface& sharedInterface = *cgInterface;
     auto factory = std::make_unique<CgCvmFactory>(convention.release(), cgInterface.release());
+    TBeCfiResources* resources = &TBeCfiResources::Get(config, &handler->ValueTable());
     auto functions =
-        std::make_unique<TBeFunctions>(config, *segments, nullptr, *handler, sharedInterface);
+        std::make_unique<TBeFunctions>(config, *segments, resources, *handler, sharedInterface);
     holder = std::make_unique<TBeBackend>(variables.release(), functions.release(),
                                           factory.release(), segments.release(), handler.get(),
-                                          nullptr);
+                                          resources);
     TBeAllSegments::Instance = static_cast<TBeAllSegments*>(holder->Segments());
     TBeBackend::Instance = holder.get();
     return holder.get();

@@ -1,56 +1,69 @@
 #pragma once
-// Stand-in: the backtrace transfer list as far as the code generator fills
-// it: adjustments of a CFA and the per-CFA flag. CFAs are known by their
-// display names until the CFI names table exists; the transfers between cells
-// come with the backtrace model.
+// Transfer lists: the data movements, CFA adjustments and per-CFA flags that
+// the code generator attaches to instructions and the instruction graph to
+// arcs. Lists are shared copy-on-write; every default list shares one empty
+// list.
+
+#include "cfi/BtValue.h"
+#include "cfi/CfiNameTable.h"
+#include "util/GeRcObject.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 class BtTransferList {
 public:
+    // Moves the content described by the source into the destination cell.
+    using Transfer = std::pair<const BtValue*, const BtValue*>;
+
+    struct CfaLess {
+        bool operator()(const CfiNameRef& a, const CfiNameRef& b) const { return a.CfaLess(b); }
+    };
+
+    class Impl : public GeRcObjectShare {
+    public:
+        std::vector<Transfer> transfers;
+        std::map<CfiNameRef, int32_t, CfaLess> offsets;
+        std::map<CfiNameRef, bool, CfaLess> flags;
+    };
+
+    BtTransferList();
+
+    void AddTransfer(const BtValue* source, const BtValue* destination);
     // Adds to the CFA's adjustment; an entry whose sum becomes 0 is dropped.
-    void AddOffset(const std::string& cfa, int32_t delta) {
-        if (delta == 0)
-            return;
-        int32_t& sum = offsets_[cfa];
-        sum += delta;
-        if (sum == 0)
-            offsets_.erase(cfa);
-    }
-    void SetFlag(const std::string& cfa, bool flag) { flags_[cfa] = flag; }
+    void AddOffset(CfiNameRef cfa, int32_t delta);
+    void SetFlag(CfiNameRef cfa, bool flag);
+
+    uint32_t GetTransferCount() const { return static_cast<uint32_t>(impl_->transfers.size()); }
+    const Transfer& GetTransfer(uint32_t i) const { return impl_->transfers[i]; }
     // 0 when absent.
-    int32_t GetOffset(const std::string& cfa) const {
-        auto found = offsets_.find(cfa);
-        return found == offsets_.end() ? 0 : found->second;
-    }
+    int32_t GetOffset(CfiNameRef cfa) const;
     // False when absent, else true with the flag.
-    bool GetFlag(const std::string& cfa, bool& out) const {
-        auto found = flags_.find(cfa);
-        if (found == flags_.end())
-            return false;
-        out = found->second;
-        return true;
-    }
-    bool HasNoAdjustments() const { return offsets_.empty() && flags_.empty(); }
-    bool IsEmpty() const { return HasNoAdjustments(); }
-    bool Equals(const BtTransferList& other) const {
-        return offsets_ == other.offsets_ && flags_ == other.flags_;
-    }
+    bool GetFlag(CfiNameRef cfa, bool& out) const;
+    bool HasNoAdjustments() const { return impl_->offsets.empty() && impl_->flags.empty(); }
+    bool IsEmpty() const { return impl_->transfers.empty() && HasNoAdjustments(); }
+    // The same adjustments and flags, and the same transfers in any order.
+    bool Equals(const BtTransferList& other) const;
+    // The list equivalent to applying first, then second.
+    static BtTransferList Concatenate(const BtTransferList& first, const BtTransferList& second);
+
+    const Impl& GetImpl() const { return *impl_; }
 
 private:
-    std::map<std::string, int32_t> offsets_;
-    std::map<std::string, bool> flags_;
+    void MakePrivate();
+    GeRcRef<Impl> impl_;
 };
 
 // Stand-in: the backtrace calling convention, as far as it keys the notes of
 // the code generator: the CFA of the data stack.
 class BtCallingConvention {
 public:
-    explicit BtCallingConvention(std::string stackCfa) : stackCfa_(std::move(stackCfa)) {}
-    const std::string& StackCfa() const { return stackCfa_; }
+    explicit BtCallingConvention(CfiNameRef stackCfa) : stackCfa_(stackCfa) {}
+    CfiNameRef StackCfa() const { return stackCfa_; }
 
 private:
-    std::string stackCfa_;
+    CfiNameRef stackCfa_;
 };

@@ -3,6 +3,7 @@
 #include "codegen/CgPhases.h"
 
 #include "cfi/CfiResourceList.h"
+#include "cfi/TBeCfiResources.h"
 #include "codegen/CgCvm.h"
 #include "codegen/CgCvmForest.h"
 #include "codegen/CgInterface.h"
@@ -260,12 +261,16 @@ void CgCodegenPhase::Note(CgVariableLocation* location, bool available) {
     int32_t offset = 0;
     const void* segment = nullptr;
     if (location->InRegister(reg) && reg >= 0) {
-        std::vector<std::string> names;
-        for (int32_t resource : Interface().CfiResourcesOf(reg))
-            names.push_back(std::to_string(resource));
+        // The register's resources in the target's resource set; the list's
+        // value is shared through a map made for this one request.
+        TBeCfiResources* set = TBeCfiResources::ForTarget();
+        std::vector<CfiNameRef> resources;
+        for (int32_t number : Interface().CfiResourcesOf(reg))
+            resources.push_back(set ? set->Lookup(number) : CfiNameRef());
+        CfiResourceList::InternMap values;
         record->SetVariableLocation(
             key, word, kExpressionNote,
-            OgVariableLocation::MakeRegister(OgRegisterRef(new CfiResourceList(names))));
+            OgVariableLocation::MakeRegister(CfiResourceList::Intern(values, resources)));
     } else if (location->CfaOffset(offset)) {
         int32_t fromFramePointer = 0;
         location->FrameOffset(fromFramePointer);

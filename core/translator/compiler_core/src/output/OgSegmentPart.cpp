@@ -455,7 +455,7 @@ void OgSegmentPartConcrete::AddCallFrameInfo(uint32_t offset, const OgCallFrameI
 
 void OgSegmentPartConcrete::AddMarkedCallFrameInfo(uint32_t offset, const OgCallFrameInfo& info) {
     OgCallFrameInfo copy(info);
-    copy.SetMarked();
+    copy.SetPicker();
     impl_->frameInfos.insert_or_assign(offset, OgSegmentPartImpl::FrameInfo{{}, copy});
 }
 

@@ -1,5 +1,6 @@
 #include "lowlevel/graph/EbkHandler.h"
 
+#include "cfi/BtValue.h"
 #include "console/MsConsole.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkGraphOrder.h"
@@ -238,7 +239,8 @@ bool EbkCrossCallHandler::ResolveSpans(EbkGraph& graph) {
 // --- Driver ------------------------------------------------------------------------
 
 // The retired labels are made to outlive the driver, whose graphs place them.
-EbkHandler::EbkHandler() : graphOrder_(std::make_unique<EbkGraphOrder>()) {
+EbkHandler::EbkHandler()
+    : graphOrder_(std::make_unique<EbkGraphOrder>()), valueTable_(std::make_unique<BtValueTable>()) {
     EbkRetireLabel(nullptr);
 }
 

@@ -30,6 +30,7 @@ class EbkSwitchNode;
 class OgOutput;
 class OgSegmentPart;
 class PaSymbol;
+class BtValueTable;
 class TBeCfiResources;
 class TBtCallingConvention;
 
@@ -188,6 +189,8 @@ public:
         return jumpOptimizeHandler_.get();
     }
     EbkGraphOrder& GraphOrder() const { return *graphOrder_; }
+    // The backtrace values of the whole run.
+    BtValueTable& ValueTable() const { return *valueTable_; }
     OgOutput* OutputGenerator() const { return outputGenerator_; }
     void SetOutputGenerator(OgOutput* output) { outputGenerator_ = output; }
     OgSegmentPart* CurrentSegmentPart() const { return currentSegmentPart_; }
@@ -221,6 +224,7 @@ private:
     std::unique_ptr<EbkCrossCallHandler> crossCallHandler_;
     std::unique_ptr<EbkGraphsJumpOptimizeHandler> jumpOptimizeHandler_;
     std::unique_ptr<EbkGraphOrder> graphOrder_;
+    std::unique_ptr<BtValueTable> valueTable_;
     OgOutput* outputGenerator_ = nullptr;
     OgSegmentPart* currentSegmentPart_ = nullptr;
     std::vector<EbkOutlinePointSyncNode*> outlinePoints_;

@@ -4,6 +4,7 @@
 #include "backend/BeParst.h"
 #include "backend/TBeCallingConvention.h"
 #include "cfi/BtTransferList.h"
+#include "cfi/TBeCfiResources.h"
 #include "codegen/TCgInterface.h"
 #include "console/MsConsole.h"
 #include "lowlevel/graph/EbkGraph.h"
@@ -149,12 +150,11 @@ EbkCodeNode* TaCodeGeneratorBase::LastNode() {
 
 // --- Backtrace notes ----------------------------------------------------------
 
-const BtCallingConvention& TaCodeGeneratorBase::BackendTarget() const {
+BtCallingConvention TaCodeGeneratorBase::BackendTarget() const {
     // Stand-in until the back end's target record carries the backtrace
-    // calling convention: the CFA of the data stack of each core.
-    static const BtCallingConvention maxq20("CFA_?DP17");
-    static const BtCallingConvention maxq68("CFA");
-    return IsMaxq68() ? maxq68 : maxq20;
+    // calling convention: the stack CFA of the core's resource set.
+    TBeCfiResources* resources = TBeCfiResources::ForTarget();
+    return BtCallingConvention(resources ? resources->GetStackCfa() : CfiNameRef());
 }
 
 void TaCodeGeneratorBase::NoteStackAdjust(int32_t delta, int32_t mode) {

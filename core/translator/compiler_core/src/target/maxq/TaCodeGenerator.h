@@ -77,7 +77,7 @@ public:
     EbkNode* EmitSwitchNode(const BeSwitchTable* table, uintptr_t creator, EbkLabel* label,
                             uint32_t size);
     // The backtrace calling convention whose stack CFA keys the notes.
-    const BtCallingConvention& BackendTarget() const;
+    BtCallingConvention BackendTarget() const;
     // A note that the instruction appended last moved the stack pointer by
     // delta bytes (positive: the stack grew).
     void NoteStackAdjust(int32_t delta, int32_t mode);

@@ -131,14 +131,11 @@ const TaLibRoutine& TaLibRoutineTable::Entry(int32_t id) const {
     return it->second;
 }
 
+// The output keeps its external labels by name; a cache keyed by the output's
+// address would hand a later output, made at the same address, the labels of
+// one already gone.
 OgAsmLabel* TaLibRoutineTable::Label(int32_t id, OgOutput* output) {
-    auto key = std::make_pair(id, output);
-    auto it = labels_.find(key);
-    if (it != labels_.end())
-        return it->second;
-    OgAsmLabel* label = output->ExternalDataLabel(Entry(id).name);
-    labels_.emplace(key, label);
-    return label;
+    return output->ExternalDataLabel(Entry(id).name);
 }
 
 void TaLibRoutineTable::ForgetOutput(const OgOutput* output) {

@@ -116,5 +116,4 @@ private:
                   TaResourceSet clobberSet = {});
 
     std::map<int32_t, TaLibRoutine> routines_;
-    std::map<std::pair<int32_t, OgOutput*>, OgAsmLabel*> labels_;
 };
