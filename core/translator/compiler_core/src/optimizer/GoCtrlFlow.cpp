@@ -1140,7 +1140,7 @@ bool GoCtrlFlow::SinkCommonCode() {
 // ---------------------------------------------------------------------------
 // Layout
 
-void GoCtrlFlow::Linearize(GoCvmList& statements, bool reorder) {
+void GoCtrlFlow::Linearize(GoCvmList& statements, bool reorder, bool keepUnreferenced) {
     GoBlockOrder order(first_, count_);
     if (reorder)
         order.PlaceLoops();
@@ -1150,7 +1150,8 @@ void GoCtrlFlow::Linearize(GoCvmList& statements, bool reorder) {
     for (GoBasicBlock* block = head; block; block = next[static_cast<size_t>(block->Number())]) {
         GoLabelCvm* label = block->Label();
         // A block nobody jumps to is left out; the exit block always stays.
-        if (block != first_ && block != last_ && (!label || !HasReferences(label))) {
+        if (!keepUnreferenced && block != first_ && block != last_ &&
+            (!label || !HasReferences(label))) {
             block->Clear();
             continue;
         }
@@ -1179,7 +1180,7 @@ void GoCtrlFlow::Linearize(GoCvmList& statements, bool reorder) {
             root->SetBlock(nullptr);
             statements.PushBack(root);
         }
-        if (label && !HasReferences(label)) {
+        if (label && !HasReferences(label) && !keepUnreferenced) {
             Remove(statements, label);
             delete label;
         }

@@ -213,7 +213,11 @@ public:
     // Tail merging into join blocks.
     bool SinkCommonCode();
     // Lays the blocks out again as one statement list; no blocks remain.
-    void Linearize(GoCvmList& statements, bool reorder);
+    // A block nobody jumps to is deleted, and so is a label nobody jumps to,
+    // unless keepUnreferenced is set: the inliner keeps both, as its call
+    // sites may still point into such blocks and building the flow again
+    // deletes what follows a jump up to the next label.
+    void Linearize(GoCvmList& statements, bool reorder, bool keepUnreferenced = false);
     // An empty block with the next block number, placed after the given
     // block in the block list; the caller fills it and marks the control
     // flow stale.

@@ -354,9 +354,10 @@ bool GoInliner::InlineCall(GoFunctionObject* calleeObject, GoFunctionObject* cal
     }
 
     // The caller is laid out as one list while the body goes in; its control
-    // flow is built again afterwards.
+    // flow is built again afterwards. Blocks nobody jumps to stay: the call
+    // sites of this and later inlines may be in them.
     if (GoCtrlFlow* flow = caller->CtrlFlow())
-        flow->Linearize(caller->Statements(), false);
+        flow->Linearize(caller->Statements(), false, true);
 
     uint32_t serials = callee->SerialCount();
     uint32_t base = caller->ReserveSerials(serials);
