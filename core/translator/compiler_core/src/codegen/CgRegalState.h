@@ -9,6 +9,7 @@
 #include "codegen/CgStaticSizeMemoryPool.h"
 
 #include <memory>
+#include <unordered_set>
 
 class CgInterface;
 class PaSymbol;
@@ -32,10 +33,10 @@ struct CgRegalState {
     // The active list: circular through second and previous, with a head.
     reg_node_C01 active;
     int32_t nextIdentity = 0;
-    int32_t rowLimit = 32;
-    int32_t rowWords = 1;
     int32_t loopWeight = 1;
-    std::unique_ptr<CgStaticSizeMemoryPool> rowPool;
+    // The pairs of values joined by a hard arc, by their identities (lower
+    // first): whether two values interfere is looked up, not searched.
+    std::unordered_set<uint64_t> hardPairs;
 
     CgRegalState();
 };

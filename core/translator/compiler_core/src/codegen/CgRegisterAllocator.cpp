@@ -270,9 +270,10 @@ bool CheckRegisterVariable(reg_node_C01* v, const char* where) {
 
 // --- Arcs ----------------------------------------------------------------------------
 
-void SetRowBit(reg_node_C01* owner, const reg_node_C01* other) {
-    if (owner->row && other->identity < RegalState().rowLimit)
-        owner->row[other->identity / 32] |= 1u << (other->identity % 32);
+uint64_t PairKey(const reg_node_C01* a, const reg_node_C01* b) {
+    uint32_t x = static_cast<uint32_t>(a->identity);
+    uint32_t y = static_cast<uint32_t>(b->identity);
+    return x < y ? (uint64_t{x} << 32) | y : (uint64_t{y} << 32) | x;
 }
 
 void AddArcPair(reg_node_C01* p, reg_node_C01* q, bool soft, int32_t path, int32_t pToQ,
@@ -287,10 +288,8 @@ void AddArcPair(reg_node_C01* p, reg_node_C01* q, bool soft, int32_t path, int32
     pList = onP;
     onQ->next = qList;
     qList = onQ;
-    if (!soft) {
-        SetRowBit(q, p);
-        SetRowBit(p, q);
-    }
+    if (!soft)
+        RegalState().hardPairs.insert(PairKey(p, q));
     q->squeeze += pToQ;
     p->inflicted += pToQ;
     p->squeeze += qToP;
@@ -355,15 +354,8 @@ bool FindHardInterference(reg_node_C01* a, reg_node_C01* b) {
     }
     if (a == b)
         return false;
-    int32_t limit = RegalState().rowLimit;
-    if (a->identity < limit && b->row)
-        return (b->row[a->identity / 32] >> (a->identity % 32)) & 1;
-    if (b->identity < limit && a->row)
-        return (a->row[b->identity / 32] >> (b->identity % 32)) & 1;
-    for (inf_node* arc = a->hardArcs; arc; arc = arc->next)
-        if (arc->partner == b)
-            return true;
-    return false;
+    // Hard arcs are never taken away: the pair stays recorded.
+    return RegalState().hardPairs.count(PairKey(a, b)) != 0;
 }
 
 inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b) {
@@ -501,11 +493,10 @@ void recycle_pools_C01() {
     CgPrefPool::Pool().Recycle();
     CgInfPool::Pool().Recycle();
     CgSpillPool::Pool().Recycle();
-    if (state.rowPool)
-        state.rowPool->Recycle();
+    state.hardPairs.clear();
 }
 
-void init_regal_C01(uint32_t count, CgInterface* target, CgFunctionInfo*) {
+void init_regal_C01(uint32_t, CgInterface* target, CgFunctionInfo*) {
     CgRegalState& state = RegalState();
     if (target && target != state.target)
         set_register_target_C01(target, state.function, 0, 0);
@@ -521,13 +512,6 @@ void init_regal_C01(uint32_t count, CgInterface* target, CgFunctionInfo*) {
     }
     recycle_pools_C01();
     state.nextIdentity = 0;
-    // Register candidates get the low identities: their rows cover them.
-    uint32_t n = count > (1u << 26) ? (1u << 26) : count;
-    state.rowLimit = static_cast<int32_t>((n + 63) & ~31u);
-    state.rowWords = static_cast<int32_t>((n + 63) / 32);
-    size_t rowBytes = (static_cast<size_t>(state.rowWords) * 4 + 15) / 16 * 16;
-    if (!state.rowPool || state.rowPool->ItemSize() < rowBytes)
-        state.rowPool = std::make_unique<CgStaticSizeMemoryPool>(rowBytes, 1000);
 }
 
 void exit_regal_C01() {
@@ -541,7 +525,7 @@ void exit_regal_C01() {
     CgPrefPool::Pool().FreeAll();
     CgInfPool::Pool().FreeAll();
     CgSpillPool::Pool().FreeAll();
-    state.rowPool.reset();
+    state.hardPairs = {};
 }
 
 void free_register_file_C01() {
@@ -561,10 +545,6 @@ reg_node_C01* new_value_C01(int32_t registerClass, int32_t style, int active) {
     node->style = style;
     node->K = state.file ? state.file->ClassSize(registerClass) : 0;
     node->identity = state.nextIdentity++;
-    if (state.rowPool) {
-        node->row = static_cast<uint32_t*>(state.rowPool->Allocate());
-        std::memset(node->row, 0, static_cast<size_t>(state.rowWords) * 4);
-    }
     if (state.queueTail)
         state.queueTail->first = node;
     else
@@ -699,18 +679,36 @@ void pref_C01(reg_node_C01* a, reg_node_C01* b, int32_t weight) {
     int32_t w = Saturate(int64_t{weight} * RegalState().loopWeight);
     a->preferenceWeight = Saturate(int64_t{a->preferenceWeight} + w);
     b->preferenceWeight = Saturate(int64_t{b->preferenceWeight} + w);
-    pref_node* onA = preference_C01(a, b, path);
+    // Arcs come in pairs, one per partner and path: the two lists are
+    // searched side by side, so that a value with many preferences (a
+    // register variable stored to again and again) is not searched whole
+    // for each new partner.
+    pref_node* onA = nullptr;
+    pref_node* onB = nullptr;
+    for (pref_node *x = a->preferences, *y = b->preferences; x && y; x = x->next, y = y->next) {
+        if (x->partner == b && x->path == path) {
+            onA = x;
+            onB = x->mate;
+            break;
+        }
+        if (y->partner == a && y->path == -path) {
+            onB = y;
+            onA = y->mate;
+            break;
+        }
+    }
     if (!onA) {
         onA = CgPrefPool::New();
         *onA = pref_node{a->preferences, path, w, b};
         a->preferences = onA;
-        pref_node* onB = CgPrefPool::New();
+        onB = CgPrefPool::New();
         *onB = pref_node{b->preferences, -path, w, a};
         b->preferences = onB;
+        onA->mate = onB;
+        onB->mate = onA;
         return;
     }
     onA->weight = Saturate(int64_t{onA->weight} + w);
-    pref_node* onB = preference_C01(b, a, -path);
     if (!onB) {
         RegalError("pref_C01", "pref-arc not found");
         return;

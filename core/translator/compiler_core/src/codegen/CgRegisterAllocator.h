@@ -75,7 +75,6 @@ struct reg_node_C01 {
     reg_node_C01* previous = nullptr;
     CgValueNumber* value = nullptr;
     reg_node_C01* mergedInto = nullptr;
-    uint32_t* row = nullptr;
     int32_t identity = 0;
     int32_t style = kRegTemporary;
     int32_t registerClass = 0;
@@ -107,6 +106,8 @@ struct pref_node {
     int32_t path = 0;
     int32_t weight = 0;
     reg_node_C01* partner = nullptr;
+    // The arc of the pair on the partner's list, as pref_C01 made them.
+    pref_node* mate = nullptr;
 };
 
 // An interference arc; arcs come in pairs with opposite paths. A soft arc

@@ -10,6 +10,8 @@
 
 #include "codegen/CgRegalState.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 // --- Register file ---------------------------------------------------------------------
@@ -162,22 +164,41 @@ reg_node_C01* First(const WorkList& list) {
 
 void SortPreferences(reg_node_C01* node) {
     std::vector<pref_node*> kept;
+    std::unordered_map<uint64_t, size_t> firstOf;
     for (pref_node* arc = node->preferences; arc; arc = arc->next) {
         arc->partner = representative_C01(arc->partner);
         reg_node_C01* partner = arc->partner;
         if (partner == node || Worst(node->registerClass, partner->registerClass) <= 0 ||
             FindHardInterference(node, partner))
             continue;
-        bool merged = false;
-        for (pref_node* earlier : kept) {
-            if (earlier->partner == partner && earlier->path == arc->path) {
-                earlier->weight += arc->weight;
-                merged = true;
-                break;
-            }
+        // Arcs to one partner and path become one; the first of them stays.
+        // Long lists find it through a map.
+        auto key = [](const pref_node* a) {
+            return (uint64_t{static_cast<uint32_t>(a->partner->identity)} << 32) |
+                   static_cast<uint32_t>(a->path);
+        };
+        if (firstOf.empty() && kept.size() >= 16) {
+            for (size_t i = 0; i < kept.size(); ++i)
+                firstOf.emplace(key(kept[i]), i);
         }
-        if (!merged)
+        pref_node* earlier = nullptr;
+        if (firstOf.empty()) {
+            for (pref_node* k : kept) {
+                if (k->partner == partner && k->path == arc->path) {
+                    earlier = k;
+                    break;
+                }
+            }
+        } else if (auto at = firstOf.find(key(arc)); at != firstOf.end()) {
+            earlier = kept[at->second];
+        }
+        if (earlier) {
+            earlier->weight += arc->weight;
+        } else {
+            if (!firstOf.empty())
+                firstOf.emplace(key(arc), kept.size());
             kept.push_back(arc);
+        }
     }
     // Descending weight: an arc that has to move goes before the first arc
     // of equal or smaller weight.
@@ -189,10 +210,11 @@ void SortPreferences(reg_node_C01* node) {
             sorted.push_back(arc);
             continue;
         }
-        size_t at = 0;
-        while (sorted[at]->weight > arc->weight)
-            ++at;
-        sorted.insert(sorted.begin() + static_cast<std::ptrdiff_t>(at), arc);
+        // The weights descend: the first arc not heavier than this one.
+        auto at = std::partition_point(sorted.begin(), sorted.end(), [arc](const pref_node* p) {
+            return p->weight > arc->weight;
+        });
+        sorted.insert(at, arc);
     }
     node->preferenceWeight = sum;
     node->preferences = nullptr;

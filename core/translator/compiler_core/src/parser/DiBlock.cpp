@@ -11,6 +11,13 @@ void DiBlock::AddStatement(DiStatement* statement) {
         statement->SetBlock(this);
 }
 
+void DiBlock::AddStatements(DiStatementList& statements, const DiStatementList& unplaced) {
+    statements_.AppendShared(statements);
+    for (DiStatement* statement : unplaced)
+        if (!statement->Block())
+            statement->SetBlock(this);
+}
+
 void DiBlock::AddSymbol(PaSymbol* symbol) {
     symbols_.push_back(symbol);
     PaBlockScopes::SetScopeBlock(symbol, this);

@@ -6,6 +6,7 @@
 
 #include "parser/DiSourcePosition.h"
 #include "parser/DiStatement.h"
+#include "parser/DiStatementList.h"
 
 #include <cstdint>
 #include <map>
@@ -37,10 +38,14 @@ public:
 
     // Appends the statement; a statement without a block joins this one.
     void AddStatement(DiStatement* statement);
+    // Appends a sequence's statements, shared with the sequence; those of
+    // the unplaced ones (the statements no block has had yet) without a
+    // block join this one. Same as AddStatement for each statement.
+    void AddStatements(DiStatementList& statements, const DiStatementList& unplaced);
     void AddSymbol(PaSymbol* symbol);
     void AddType(PaType* type);
 
-    const std::vector<DiStatement*>& Statements() const { return statements_; }
+    const std::vector<DiStatement*>& Statements() const { return statements_.Flat(); }
     DiBlockStatement* OpeningStatement() const { return opening_; }
     const std::vector<PaSymbol*>& Symbols() const { return symbols_; }
     const std::vector<PaType*>& Types() const { return types_; }
@@ -48,7 +53,7 @@ public:
     DiStatementBlockMap* StatementBlockMap() const { return map_; }
 
 private:
-    std::vector<DiStatement*> statements_;
+    DiStatementList statements_;
     DiBlockStatement* opening_;
     std::vector<PaSymbol*> symbols_;
     std::vector<PaType*> types_;

@@ -96,6 +96,7 @@ void GoBuilder::AppendRoot(GoBuilderStatements& sequence, GoRootCvm* root) {
 
 void GoBuilder::AddStatementRoot(GoBuilderStatements& sequence, GoRootCvm* root, GoSyncCvm* sync) {
     sequence.statements.push_back(sync->Statement());
+    sequence.unplaced.push_back(sync->Statement());
     if (!root->AsEnter())
         AppendRoot(sequence, sync);
     AppendRoot(sequence, root);
@@ -131,8 +132,8 @@ GoBuilderStatements GoBuilder::StatementFromRoot(GoRootCvm* root, const DiSource
 
 void GoBuilder::Append(GoBuilderStatements& sequence, GoBuilderStatements other) {
     AppendRoot(sequence, other.firstRoot);
-    sequence.statements.insert(sequence.statements.end(), other.statements.begin(),
-                               other.statements.end());
+    sequence.statements.Append(std::move(other.statements));
+    sequence.unplaced.Append(std::move(other.unplaced));
     if (!sequence.statements.empty()) {
         DiStatement* last = sequence.statements.back();
         for (DiCallPoint* point : other.callPoints)

@@ -17,6 +17,7 @@
 
 #include "parser/DiSourcePosition.h"
 #include "parser/DiStatement.h"
+#include "parser/DiStatementList.h"
 
 #include <cstdint>
 #include <optional>
@@ -69,7 +70,9 @@ struct GoBuilderStatements {
 
     GoRootCvm* firstRoot = nullptr;
     std::vector<DiCallPoint*> callPoints;
-    std::vector<DiStatement*> statements;
+    DiStatementList statements;
+    // The statements of the sequence that no debug block has had yet.
+    DiStatementList unplaced;
     DiBlock* block = nullptr;
     GoScope* scope = nullptr;
 };

@@ -219,10 +219,9 @@ void GoBuilder::AddBlockParameter(GoBuilderStatements& block, PaSymbol* symbol) 
 }
 
 void GoBuilder::AppendInBlock(GoBuilderStatements& block, GoBuilderStatements other) {
-    std::vector<DiStatement*> statements = other.statements;
-    Append(block, std::move(other));
     if (block.block) {
-        for (DiStatement* statement : statements)
-            block.block->AddStatement(statement);
+        block.block->AddStatements(other.statements, other.unplaced);
+        other.unplaced.clear();
     }
+    Append(block, std::move(other));
 }

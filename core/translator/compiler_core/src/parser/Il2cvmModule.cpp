@@ -76,6 +76,7 @@ GoBuilderStatements Il2cvmStatements::Take() {
     sequence_.firstRoot = nullptr;
     sequence_.callPoints.clear();
     sequence_.statements.clear();
+    sequence_.unplaced.clear();
     sequence_.block = nullptr;
     sequence_.scope = nullptr;
     return sequence;

@@ -6,6 +6,7 @@ volatile int vi = -7;
 volatile long vl = 100000L;
 volatile unsigned long vul = 3000000000UL;
 volatile unsigned char vuc = 200;
+volatile float vzero = 0.0f;
 
 static float half(float x)
 {
@@ -55,6 +56,28 @@ int main(void)
         double d = f; /* double may be as wide as float here */
         d = d * 2 + i;
         CHECK(14, d == -2.0 && (int)d == -2);
+    }
+    {
+        /* A NaN compares unordered: <, >, == are false and != is true on
+           either side, also against itself; <= and >= too when the other
+           side is a constant. (Between two variables <= and >= cannot tell
+           a NaN from greater: see the README.) */
+        float n = vzero;
+        n = n / vzero;
+        CHECK(15, !(n < f) && !(f < n) && !(n > f) && !(f > n) && !(n < 0) && !(n > 0));
+        CHECK(16, !(n == f) && !(f == n) && !(n == n) && n != f && f != n && n != n);
+        CHECK(17, !(n >= 1.0f) && !(n <= 1.0f) && !(1.0f >= n) && !(1.0f <= n) && !(n >= 0));
+        CHECK(18, !(n > -1.5f) && !(-1.5f < n) && !(n < -1.5f) && !(n <= -1e30f));
+        g = 0;
+        if (n >= 2.0f)
+            g += 1;
+        if (!(n < 2.0f))
+            g += 2;
+        if (n <= 2.0f)
+            g += 4;
+        if (!(n > 2.0f))
+            g += 8;
+        CHECK(19, g == 10.0f);
     }
     return 0;
 }

@@ -104,6 +104,8 @@ public:
     GoExprCvm* CallOperands(GoExprCvm* node, GoCanonicalizeState& state);
     // Folds and places the constants of a node; the node to use in its place.
     GoExprCvm* CheckConstant(GoExprCvm* node, int32_t context);
+    // A float compare against a constant turned to test a NaN right; null if none.
+    GoExprCvm* TurnFloatCompare(GoExprCvm* node);
 
     // A new temporary that a queued statement sets to the value; its address.
     GoExprCvm* MakeTemp(GoExprCvm* value, PaType* type, GoCanonicalizeState& state,

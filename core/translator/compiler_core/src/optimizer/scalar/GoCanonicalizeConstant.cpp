@@ -26,6 +26,31 @@ bool IsUnsignedInteger(PaType* type) {
 
 } // namespace
 
+// A float compare against a constant B that a NaN operand would decide
+// wrongly (a greater-or-equal as written, a less-than that negates one) is
+// turned round: a < B is B - 1 >= a, a >= B is B - 1 < a, B - 1 being the
+// next float below B. The turned test gives the right answer for a NaN.
+// Null when the node is not such a compare or B has no float below it.
+GoExprCvm* GoCanonicalizeImpl::TurnFloatCompare(GoExprCvm* node) {
+    GoCmpCvm* cmp = node->AsCmp();
+    GoExprCvm* a = node->Op1();
+    GoConstCvm* cb = node->Op2() ? node->Op2()->AsConst() : nullptr;
+    if (!cmp || !cb || !a->Type() || !a->Type()->AsFloat())
+        return nullptr;
+    int32_t kind = node->Kind();
+    if ((kind == kGe) == cmp->IsNegated())
+        return nullptr;
+    GoConstCvm* below = NewDecremented(cb);
+    if (below->Value() == cb->Value() || !(below->Value() < cb->Value())) {
+        Edit::Delete(below);
+        return nullptr;
+    }
+    GoCmpCvm* turned = GoCvm::NewCompare(kind == kLt ? kGe : kLt, cmp->NegatedByte(), below,
+                                         Edit::Cut(a));
+    Edit::Delete(node);
+    return turned;
+}
+
 GoExprCvm* GoCanonicalizeImpl::CheckConstant(GoExprCvm* node, int32_t context) {
     for (;;) {
         int32_t kind = node->Kind();
@@ -78,10 +103,17 @@ GoExprCvm* GoCanonicalizeImpl::CheckConstant(GoExprCvm* node, int32_t context) {
                 return node;
             case kLt:
             case kGe: {
-                // a < B is B >= a + 1; a >= B is B < a + 1.
+                // a < B is B >= a + 1; a >= B is B < a + 1. Over floats the
+                // turn changes what a NaN operand gives (a less-than is false
+                // with one, a greater-or-equal true), so it is made only
+                // where that mends the test: a greater-or-equal as written,
+                // or a less-than that negates one.
+                GoCmpCvm* cmp = node->AsCmp();
+                if (b->Type() && b->Type()->AsFloat() &&
+                    (kind == kGe) == (cmp && cmp->IsNegated()))
+                    return node;
                 if (AtLeastTypeMax(ca, b))
                     return Instead(node, Edit::Constant(kind == kLt ? 0 : 1, type));
-                GoCmpCvm* cmp = node->AsCmp();
                 GoCmpCvm* turned = GoCvm::NewCompare(kind == kLt ? kGe : kLt,
                                                      cmp ? cmp->NegatedByte() : 0, Edit::Cut(b),
                                                      NewIncremented(ca));
@@ -136,6 +168,15 @@ GoExprCvm* GoCanonicalizeImpl::CheckConstant(GoExprCvm* node, int32_t context) {
             if (cb->Value().IsZero())
                 return Edit::Keep(node, b);
             return node;
+        case kLt:
+        case kGe:
+            if (GoExprCvm* turned = TurnFloatCompare(node))
+                return turned;
+            break;
+        default:
+            break;
+        }
+        switch (kind) {
         case kLt:
             if (AtMostTypeMin(cb, a))
                 return Instead(node, Edit::Constant(0, type));
