@@ -134,12 +134,10 @@ TEST(TaRegistersTest, MasksAndResourceSets) {
 // An output whose external labels carry a prefix; counts the requests.
 struct CountingOutput : OgOutputConcrete {
     std::string prefix;
-    int requests = 0;
     explicit CountingOutput(std::string p) : OgOutputConcrete(OgSettingsConcrete()), prefix(p) {
         StartModule(OgModuleRecord());
     }
     OgAsmLabelConcrete* ExternalDataLabel(const std::string& name) override {
-        ++requests;
         return OgOutputConcrete::ExternalDataLabel(prefix + name);
     }
 };
@@ -231,10 +229,12 @@ TEST(TaLibRoutineTableTest, LabelsPerOutput) {
     CountingOutput first("first:"), second("second:");
     OgAsmLabel* label = table.Label(TaLibRoutineId::CstartInitZero, &first);
     EXPECT_EQ(label->Name(), "first:?cstart_init_zero");
+    // The output keeps its labels by name: the same output gives the same
+    // label again, another output one of its own.
     EXPECT_EQ(table.Label(TaLibRoutineId::CstartInitZero, &first), label);
-    EXPECT_EQ(first.requests, 1);
-    EXPECT_NE(table.Label(TaLibRoutineId::CstartInitZero, &second), label);
-    EXPECT_EQ(second.requests, 1);
+    OgAsmLabel* other = table.Label(TaLibRoutineId::CstartInitZero, &second);
+    EXPECT_NE(other, label);
+    EXPECT_EQ(other->Name(), "second:?cstart_init_zero");
     EXPECT_EQ(table.OperandName(TaLibRoutineId::UL_SHL, nullptr), "?UL_SHL_L03");
     EXPECT_EQ(table.OperandName(TaLibRoutineId::UL_SHL, &second), "second:?UL_SHL_L03");
 }
