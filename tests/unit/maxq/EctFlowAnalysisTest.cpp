@@ -570,4 +570,69 @@ TEST_F(FlowAnalysisTest, DefinitionsBehindPhiNodes) {
     });
 }
 
+// After inserting definitions and readers anywhere, every reader reads the
+// chain a fresh analysis gives it; after removing them again, the dead
+// nodes are the same too (inserted nodes count as needed until a use of
+// theirs goes away).
+TEST_F(FlowAnalysisTest, EditsAgreeWithAFreshAnalysis) {
+    OnBothCores([&] {
+        Build({"def 1", "def 2", "H:", "jc A", "copy 3 1", "jump J", "A:", "keep 2", "J:",
+               "keep 1", "jc H", "keep 3", "ret"});
+        // Each reader's chain as "line:resource<-defining line or phi block".
+        auto readers = [&](bool dead) {
+            std::string text;
+            for (EctBasicBlock* b = Flow().FirstInLayout(); b; b = b->nextInLayout)
+                for (EctFlowNode* n = b->First(); n; n = n->next) {
+                    if (!n->record || n->kind == EctNodeKind::Phi)
+                        continue;
+                    for (auto [r, c] : n->record->useChains) {
+                        if (r != Acc(1) && r != Acc(2) && r != Acc(3))
+                            continue;
+                        EctFlowNode* d = c->Definition().Node();
+                        text += std::to_string(b->Index()) + "." + std::to_string(n->order) +
+                                ":" + std::to_string(r) + "<-" +
+                                (c->AsPhiNode() ? "phi" + std::to_string(d->block->Index())
+                                                : std::to_string(d->block->Index()) + "." +
+                                                      std::to_string(d->order)) +
+                                " ";
+                    }
+                }
+            return dead ? text + "| dead " + std::to_string(Dead().DeadNodes().size()) : text;
+        };
+        struct Edit {
+            size_t line;
+            TaInstr* (*make)();
+        } edits[] = {
+            {4, [] { return Def(1); }},   // in one arm, before the copy
+            {7, [] { return Def(2); }},   // in the other arm, before its reader
+            {9, [] { return Keep(2); }},  // a reader at the join
+            {11, [] { return Def(3); }},  // after the loop
+            {1, [] { return Def(3); }},   // before the loop
+        };
+        for (const Edit& e : edits) {
+            EctNodeIterator at = At(e.line);
+            at.Block()->InsertInstruction(at, e.make());
+        }
+        std::string edited = readers(false);
+        tracker_->SetTrackingLevel(0);
+        tracker_->SetTrackingLevel(2);
+        EXPECT_EQ(edited, readers(false));
+        // Removing the inserted nodes again.
+        for (EctBasicBlock* b = Flow().FirstInLayout(); b; b = b->nextInLayout)
+            for (EctNodeIterator it = b->Begin(); !it.IsEnd();) {
+                bool original = false;
+                for (EbkNode* n : nodes_)
+                    original = original || (n && n == it.Node()->data);
+                if (it.IsInstruction() && !original)
+                    it = b->RemoveNode(it);
+                else
+                    it.Next();
+            }
+        std::string removed = readers(true);
+        tracker_->SetTrackingLevel(0);
+        tracker_->SetTrackingLevel(2);
+        EXPECT_EQ(removed, readers(true));
+    });
+}
+
 } // namespace
