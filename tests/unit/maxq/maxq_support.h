@@ -13,7 +13,6 @@
 #include "output/OgAsmLabel.h"
 #include "output/OgOutputConcrete.h"
 #include "target/maxq/TaInstr.h"
-#include "target/maxq/TaLibRoutineTable.h"
 #include "target/maxq/TaOperands.h"
 #include "target/maxq/TaTargetConfig.h"
 
@@ -93,10 +92,7 @@ public:
         output_->StartModule(OgModuleRecord());
         TaInstrInfoTable::SetOutputGenerator(output_.get());
     }
-    ~AsmOutput() {
-        TaInstrInfoTable::SetOutputGenerator(nullptr);
-        TaLibRoutineTable::Instance().ForgetOutput(output_.get());
-    }
+    ~AsmOutput() { TaInstrInfoTable::SetOutputGenerator(nullptr); }
     OgOutputConcrete& Output() { return *output_; }
     // A code part of the module.
     OgSegmentPart* NewPart() { return output_->NewSegmentPart("CODE", 1, 1, 0, 0); }
