@@ -359,6 +359,8 @@ TEST_F(FlowAnalysisTest, DefinitionInsertedInItsBlock) {
         EXPECT_EQ(first->UseCount(), 1u);
         EXPECT_EQ(fresh->UseCount(), 1u);
         EXPECT_EQ(later.Block()->chains->OutChain(a1), fresh);
+        EXPECT_TRUE(Analyzer().ReachesFirst(first, a1, At(1)));
+        EXPECT_TRUE(Analyzer().ReachesFirst(fresh, a1, At(2)));
         EXPECT_EQ(PhiBlocks(a1), "");
         // The first definition is still read: both are live.
         EXPECT_FALSE(Dead().IsMarkedDead(At(0)));
@@ -467,6 +469,169 @@ TEST_F(FlowAnalysisTest, Levels) {
         EXPECT_NE(entry->First()->next->kind, EctNodeKind::Entry);
         EXPECT_EQ(UseChain(1, Acc(1)), DefChain(0, Acc(1)));
         EXPECT_EQ(tracker_->GetTreeRoot(), entry);
+    });
+}
+
+// Counts the notifications about one chain.
+class ChainEvents : public EctDUChain::Callback {
+public:
+    explicit ChainEvents(EctDUChain* chain) : chain_(chain) {}
+    void UseAdded(uint32_t, EctDUChain* c, const EctNodeIterator&) override { Count(c, "added"); }
+    void UseRemoved(uint32_t, EctDUChain* c, const EctNodeIterator&) override {
+        Count(c, "removed");
+    }
+    void ValueChanged(EctDUChain* c) override { Count(c, "value"); }
+    void UseMoved(const EctNodeIterator&, EctDUChain* from, EctDUChain*) override {
+        Count(from, "moved");
+    }
+    std::string Take() {
+        std::string text = std::move(text_);
+        text_.clear();
+        return text;
+    }
+
+private:
+    void Count(EctDUChain* c, const char* what) {
+        if (c == chain_)
+            text_ += (text_.empty() ? "" : " ") + std::string(what);
+    }
+    EctDUChain* chain_;
+    std::string text_;
+};
+
+struct EverySecond : EctDUChain::Predicate {
+    mutable int count = 0;
+    bool Test(const EctNodeIterator&) const override { return count++ % 2 == 1; }
+};
+
+TEST_F(FlowAnalysisTest, ChainOperations) {
+    UseConfig config(kMaxq20);
+    Build({"def 5", "keep 5", "keep 5", "keep 5", "keep 5", "ret"});
+    uint32_t a5 = Acc(5);
+    EctDUChain* chain = DefChain(0, a5);
+    EctDUChain* other = EntryChain(a5);
+    ChainEvents events(chain);
+    // A use that is already there, and a move to the chain itself.
+    chain->AddUse(At(1), a5);
+    chain->MoveUse(At(1), chain, a5);
+    EXPECT_EQ(chain->UseCount(), 4u);
+    EXPECT_EQ(events.Take(), "");
+    // Every second use moves; the others stay in their order.
+    chain->MoveUsesIf(other, EverySecond(), a5);
+    ASSERT_EQ(chain->UseCount(), 2u);
+    EXPECT_EQ(chain->Use(0), At(1));
+    EXPECT_EQ(chain->Use(1), At(3));
+    EXPECT_EQ(UseChain(2, a5), other);
+    EXPECT_EQ(UseChain(4, a5), other);
+    // Each move is told twice: the reader's node changes chains, and the
+    // use moves.
+    EXPECT_EQ(events.Take(), "moved moved moved moved");
+    // One unknown value, made once.
+    EctValueNumberRef value = chain->GetValue(8);
+    EXPECT_TRUE(value.Get()->IsUnknown());
+    EXPECT_TRUE(EctValueNumberRef::IsSame(chain->GetValue(8), value));
+    chain->SetValue(value);
+    EXPECT_EQ(events.Take(), "value");
+    // An empty set finds nothing and makes no array.
+    std::vector<EctDUChain*> found;
+    Analyzer().FindChains(At(1), EctBitSet(), found);
+    EXPECT_TRUE(found.empty());
+}
+
+// Phi nodes at a loop's header and at the join in its body feed each
+// other; behind them are the definition before the loop and the one in the
+// body.
+TEST_F(FlowAnalysisTest, DefinitionsBehindPhiNodes) {
+    OnBothCores([&] {
+        Build({"def 1", "H:", "jc J", "def 1", "J:", "jc H", "keep 1", "ret"});
+        uint32_t a1 = Acc(1);
+        EctPhiNode* head = Analyzer().PhiOf(Block("H"), a1);
+        EctPhiNode* join = Analyzer().PhiOf(Block("J"), a1);
+        ASSERT_TRUE(head && join);
+        EXPECT_TRUE(head->HasIncoming(join));
+        EXPECT_TRUE(join->HasIncoming(head));
+        // A second input of the same chain is ignored.
+        uint32_t inputs = join->IncomingCount();
+        join->AddIncoming(head, a1);
+        EXPECT_EQ(join->IncomingCount(), inputs);
+        EctChainSet direct, real;
+        head->CollectDefinitions(a1, false, direct, false, EctBitSet());
+        EXPECT_EQ(direct, (EctChainSet{DefChain(0, a1), join}));
+        head->CollectDefinitions(a1, true, real, false, EctBitSet());
+        EXPECT_EQ(real, (EctChainSet{DefChain(0, a1), DefChain(3, a1)}));
+        // The reader after the loop reads the join's phi, which the
+        // header's phi also reads on the way round; the body's definition
+        // is read next by that reader, through the join.
+        EXPECT_EQ(UseChain(6, a1), join);
+        EXPECT_FALSE(Analyzer().ReachesFirst(join, a1, At(6)));
+        EctNodeIterator next;
+        EXPECT_TRUE(Analyzer().NextUse(DefChain(3, a1), a1, At(3), next));
+        EXPECT_EQ(next, At(6));
+    });
+}
+
+// After inserting definitions and readers anywhere, every reader reads the
+// chain a fresh analysis gives it; after removing them again, the dead
+// nodes are the same too (inserted nodes count as needed until a use of
+// theirs goes away).
+TEST_F(FlowAnalysisTest, EditsAgreeWithAFreshAnalysis) {
+    OnBothCores([&] {
+        Build({"def 1", "def 2", "H:", "jc A", "copy 3 1", "jump J", "A:", "keep 2", "J:",
+               "keep 1", "jc H", "keep 3", "ret"});
+        // Each reader's chain as "line:resource<-defining line or phi block".
+        auto readers = [&](bool dead) {
+            std::string text;
+            for (EctBasicBlock* b = Flow().FirstInLayout(); b; b = b->nextInLayout)
+                for (EctFlowNode* n = b->First(); n; n = n->next) {
+                    if (!n->record || n->kind == EctNodeKind::Phi)
+                        continue;
+                    for (auto [r, c] : n->record->useChains) {
+                        if (r != Acc(1) && r != Acc(2) && r != Acc(3))
+                            continue;
+                        EctFlowNode* d = c->Definition().Node();
+                        text += std::to_string(b->Index()) + "." + std::to_string(n->order) +
+                                ":" + std::to_string(r) + "<-" +
+                                (c->AsPhiNode() ? "phi" + std::to_string(d->block->Index())
+                                                : std::to_string(d->block->Index()) + "." +
+                                                      std::to_string(d->order)) +
+                                " ";
+                    }
+                }
+            return dead ? text + "| dead " + std::to_string(Dead().DeadNodes().size()) : text;
+        };
+        struct Edit {
+            size_t line;
+            TaInstr* (*make)();
+        } edits[] = {
+            {4, [] { return Def(1); }},   // in one arm, before the copy
+            {7, [] { return Def(2); }},   // in the other arm, before its reader
+            {9, [] { return Keep(2); }},  // a reader at the join
+            {11, [] { return Def(3); }},  // after the loop
+            {1, [] { return Def(3); }},   // before the loop
+        };
+        for (const Edit& e : edits) {
+            EctNodeIterator at = At(e.line);
+            at.Block()->InsertInstruction(at, e.make());
+        }
+        std::string edited = readers(false);
+        tracker_->SetTrackingLevel(0);
+        tracker_->SetTrackingLevel(2);
+        EXPECT_EQ(edited, readers(false));
+        // Removing the inserted nodes again.
+        for (EctBasicBlock* b = Flow().FirstInLayout(); b; b = b->nextInLayout)
+            for (EctNodeIterator it = b->Begin(); !it.IsEnd();) {
+                bool original = false;
+                for (EbkNode* n : nodes_)
+                    original = original || (n && n == it.Node()->data);
+                if (it.IsInstruction() && !original)
+                    it = b->RemoveNode(it);
+                else
+                    it.Next();
+            }
+        std::string removed = readers(true);
+        tracker_->SetTrackingLevel(0);
+        tracker_->SetTrackingLevel(2);
+        EXPECT_EQ(removed, readers(true));
     });
 }
 

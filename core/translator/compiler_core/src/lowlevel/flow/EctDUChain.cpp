@@ -149,7 +149,9 @@ bool EctPhiNode::HasIncoming(const EctDUChain* chain) const {
 }
 
 void EctPhiNode::AddIncoming(EctDUChain* chain, uint32_t resource) {
-    if (HasIncoming(chain))
+    // An input has the phi among its uses: a join of many blocks does not
+    // search its inputs.
+    if (chain->HasUse(definition_, resource))
         return;
     incoming_.push_back(chain);
     chain->AddUse(definition_, resource);
