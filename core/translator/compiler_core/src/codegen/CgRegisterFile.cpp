@@ -11,6 +11,8 @@
 #include "codegen/CgRegalState.h"
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -433,18 +435,76 @@ void CoalescingPass(bool sameClassOnly) {
 
 // --- Simplify -----------------------------------------------------------------------------
 
-reg_node_C01* ChooseSimplify(WorkList& low) {
-    reg_node_C01* best = nullptr;
-    for (reg_node_C01* n = First(low); n; n = Succ(low, n)) {
-        if (!best || n->preferenceWeight < best->preferenceWeight ||
-            (n->preferenceWeight == best->preferenceWeight &&
-             n->K - n->squeeze > best->K - best->squeeze))
-            best = n;
-        if (best->preferenceWeight <= 0)
-            break;
+// The low list ordered for ChooseSimplify: a value whose preference weight
+// is not above 0 is taken first, in list order; else the least weight, then
+// the most free registers (K - squeeze), then list order. The list order is
+// kept as a number: appending counts up, putting first counts down.
+class LowIndex {
+public:
+    void Insert(reg_node_C01* node, bool first) {
+        Slot& slot = SlotOf(node);
+        slot.order = first ? --front_ : ++back_;
+        Enter(node, slot);
     }
-    return best;
-}
+    void Remove(reg_node_C01* node) {
+        Slot& slot = SlotOf(node);
+        if (!slot.in)
+            return;
+        if (slot.weight <= 0)
+            nonPositive_.erase({slot.order, node->identity});
+        else
+            positive_.erase({slot.weight, slot.negatedSlack, slot.order, node->identity});
+        slot.in = false;
+    }
+    // After the node's weight or squeeze changed.
+    void Update(reg_node_C01* node) {
+        Slot& slot = SlotOf(node);
+        if (!slot.in)
+            return;
+        Remove(node);
+        Enter(node, slot);
+    }
+    reg_node_C01* Choose() const {
+        if (!nonPositive_.empty())
+            return nodes_[static_cast<size_t>(nonPositive_.begin()->second)];
+        if (!positive_.empty())
+            return nodes_[static_cast<size_t>(std::get<3>(*positive_.begin()))];
+        return nullptr;
+    }
+
+private:
+    struct Slot {
+        bool in = false;
+        int64_t order = 0;
+        int32_t weight = 0;
+        int64_t negatedSlack = 0;
+    };
+    Slot& SlotOf(reg_node_C01* node) {
+        size_t i = static_cast<size_t>(node->identity);
+        if (i >= slots_.size()) {
+            slots_.resize(i + 1);
+            nodes_.resize(i + 1, nullptr);
+        }
+        nodes_[i] = node;
+        return slots_[i];
+    }
+    void Enter(reg_node_C01* node, Slot& slot) {
+        slot.in = true;
+        slot.weight = node->preferenceWeight;
+        slot.negatedSlack = -(int64_t{node->K} - node->squeeze);
+        if (slot.weight <= 0)
+            nonPositive_.insert({slot.order, node->identity});
+        else
+            positive_.insert({slot.weight, slot.negatedSlack, slot.order, node->identity});
+    }
+
+    std::vector<Slot> slots_;
+    std::vector<reg_node_C01*> nodes_;
+    std::set<std::pair<int64_t, int32_t>> nonPositive_;
+    std::set<std::tuple<int32_t, int64_t, int64_t, int32_t>> positive_;
+    int64_t front_ = 0;
+    int64_t back_ = 0;
+};
 
 reg_node_C01* ChooseSpill(WorkList& high) {
     reg_node_C01* best = nullptr;
@@ -466,7 +526,7 @@ reg_node_C01* ChooseSpill(WorkList& high) {
     return best;
 }
 
-void OutOfGraph(reg_node_C01* node, WorkList& low) {
+void OutOfGraph(reg_node_C01* node, WorkList& low, LowIndex& index) {
     if (!(node->flags & (kRegInLowList | kRegInHighList))) {
         RegalError("out_of_graph", "Vertex not in graph");
         return;
@@ -479,19 +539,26 @@ void OutOfGraph(reg_node_C01* node, WorkList& low) {
                 continue;
             nb->squeeze -= arc->toPartner;
             nb->inflicted -= arc->fromPartner;
+            if (nb->flags & kRegInLowList)
+                index.Update(nb);
             if ((nb->flags & kRegInHighList) && nb->squeeze < nb->K) {
                 OutOfList(nb);
                 nb->flags &= ~kRegInHighList;
                 IntoList(low, nb);
+                index.Insert(nb, false);
             }
         }
     }
     for (pref_node* arc = node->preferences; arc; arc = arc->next) {
         reg_node_C01* partner = representative_C01(arc->partner);
         partner->preferenceWeight -= arc->weight;
+        if (partner->flags & kRegInLowList)
+            index.Update(partner);
         if ((partner->flags & kRegInLowList) && partner->preferenceWeight <= 0) {
             OutOfList(partner);
             IntoFirst(low, partner);
+            index.Remove(partner);
+            index.Insert(partner, true);
         }
     }
 }
@@ -641,6 +708,7 @@ int assign_colors_C01() {
     // 5. The work lists.
     std::fill(file.Used().begin(), file.Used().end(), 0u);
     WorkList low(kRegInLowList), high(kRegInHighList);
+    LowIndex index;
     for (reg_node_C01* node = state.queueHead; node; node = node->first) {
         if (!IsValueNode(node)) {
             RegalError("assign_colors_C01", "Not a register node");
@@ -649,22 +717,26 @@ int assign_colors_C01() {
         if (Merged(node))
             continue;
         node->flags &= ~(kRegInLowList | kRegInHighList);
-        if (node->squeeze >= node->K)
+        if (node->squeeze >= node->K) {
             IntoList(high, node);
-        else if (node->preferenceWeight > 0)
+        } else if (node->preferenceWeight > 0) {
             IntoList(low, node);
-        else
+            index.Insert(node, false);
+        } else {
             IntoFirst(low, node);
+            index.Insert(node, true);
+        }
     }
 
     // 6. Simplify.
     std::vector<reg_node_C01*> stack;
     while (!Empty(low) || !Empty(high)) {
-        reg_node_C01* node = !Empty(low) ? ChooseSimplify(low) : ChooseSpill(high);
+        reg_node_C01* node = !Empty(low) ? index.Choose() : ChooseSpill(high);
         if (!node)
             break;
         OutOfList(node);
-        OutOfGraph(node, low);
+        index.Remove(node);
+        OutOfGraph(node, low, index);
         // A node that was not in a list would come back forever.
         node->flags &= ~(kRegInLowList | kRegInHighList);
         stack.push_back(node);
