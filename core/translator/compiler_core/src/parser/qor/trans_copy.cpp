@@ -19,6 +19,7 @@
 #include "parser/qor/trans_unit.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -45,6 +46,7 @@ struct a_merge_state {
     std::vector<an_entry_ref> orphans;            // secondary orphaned file-scope entries
     std::unordered_set<const void*> seen;
     std::vector<a_merged_entry> merged;
+    std::unordered_map<const void*, size_t> merged_index; // secondary entry -> merged
     std::vector<a_routine*> unit_mains; // the secondary units' main routines
 };
 
@@ -117,6 +119,7 @@ void set_copy_addresses() {
                 if (record->canonical == entry) {
                     il_entry_flags(entry) |= ilf_merged;
                     void* temporary = alloc_il_entry_in_primary_file_scope(sizeof_il_entry[ref.kind]);
+                    merge_state->merged_index.emplace(entry, merge_state->merged.size());
                     merge_state->merged.push_back({entry, record->primary, temporary, ref.kind});
                 }
                 continue;
@@ -253,20 +256,29 @@ public:
             head_ = entry;
         tail_ = entry;
     }
-    void remove(T* entry) {
-        T* previous = nullptr;
-        for (T* e = head_; e != nullptr; previous = e, e = e->next) {
-            if (e != entry)
-                continue;
-            if (previous != nullptr)
-                previous->next = e->next;
-            else
-                head_ = e->next;
-            if (tail_ == e)
-                tail_ = previous;
-            e->next = nullptr;
+    // Moves the entries to the end of the list, in the order given, in one
+    // pass over the list.
+    void move_to_end(const std::vector<T*>& entries) {
+        if (entries.empty())
             return;
+        std::unordered_set<const T*> moving(entries.begin(), entries.end());
+        T* previous = nullptr;
+        for (T* e = head_; e != nullptr;) {
+            T* next = e->next;
+            if (moving.count(e) != 0) {
+                if (previous != nullptr)
+                    previous->next = next;
+                else
+                    head_ = next;
+                e->next = nullptr;
+            } else {
+                previous = e;
+            }
+            e = next;
         }
+        tail_ = previous;
+        for (T* e : entries)
+            append(e);
     }
 
 private:
@@ -318,11 +330,10 @@ void overwrite_primary_type(a_type* primary, const a_type* secondary) {
 }
 
 const a_merged_entry* merged_entry_of(const void* secondary) {
-    for (const a_merged_entry& merged : merge_state->merged) {
-        if (merged.secondary == secondary)
-            return &merged;
-    }
-    copy_failure("remap_secondary_ptr_to_primary_full:", "bad merged entry");
+    auto found = merge_state->merged_index.find(secondary);
+    if (found == merge_state->merged_index.end())
+        copy_failure("remap_secondary_ptr_to_primary_full:", "bad merged entry");
+    return &merge_state->merged[found->second];
 }
 
 // Phase 3: the copies join the primary file scope's lists; merged entries
@@ -330,6 +341,8 @@ const a_merged_entry* merged_entry_of(const void* secondary) {
 template <typename T, typename Merge>
 void link_list(T* secondary_list, T*& primary_head, T** primary_tail, Merge merge) {
     a_list_appender<T> primary(primary_head, primary_tail);
+    // A primary entry that takes a secondary definition moves to the end.
+    std::vector<T*> moved;
     for (T* entry = secondary_list; entry != nullptr; entry = entry->next) {
         uint8_t flags = il_entry_flags(entry);
         if (flags & ilf_copy_fresh) {
@@ -337,12 +350,11 @@ void link_list(T* secondary_list, T*& primary_head, T** primary_tail, Merge merg
         } else if (flags & ilf_merged) {
             const a_merged_entry* merged = merged_entry_of(entry);
             auto* target = static_cast<T*>(merged->primary);
-            if (merge(target, static_cast<const T*>(merged->temporary))) {
-                primary.remove(target);
-                primary.append(target);
-            }
+            if (merge(target, static_cast<const T*>(merged->temporary)))
+                moved.push_back(target);
         }
     }
+    primary.move_to_end(moved);
 }
 
 template <typename T> void link_plain_list(T* secondary_list, T*& primary_head, T** primary_tail) {
