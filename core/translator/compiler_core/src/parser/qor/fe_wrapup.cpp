@@ -86,6 +86,29 @@ void final_unit_steps(trans_unit_record* unit) {
     // end and released afterwards.
 }
 
+// The second pass after the merge: the routine bodies whose function scopes
+// were kept open get their end-of-scope processing, inline routines first.
+void finish_kept_function_scopes(a_scope* file_scope) {
+    for (int inline_round = 1; inline_round >= 0; --inline_round) {
+        for (a_routine* routine = file_scope->routines; routine != nullptr;
+             routine = routine->next) {
+            if (((routine->flags1 & rf1_inline) != 0) != (inline_round == 1) ||
+                !(routine->flags2 & rf2_has_own_region))
+                continue;
+            a_memory_region region = routine->memory_region;
+            if (region <= 0 || region >= region_table_size || region_block_lists[region] == nullptr)
+                continue;
+            a_scope* scope = region_scopes[region];
+            if (scope == nullptr || (scope->flags & scope_f_body_complete))
+                continue;
+            a_memory_region saved = curr_il_region;
+            set_current_region(region);
+            end_of_function_scope_processing(scope, FALSE);
+            set_current_region(saved);
+        }
+    }
+}
+
 // Flushes and closes an output stream; a failure is Pz189.
 void close_output_stream(FILE* file, const char* what, a_boolean keep_open) {
     a_boolean failed = std::fflush(file) != 0 || std::ferror(file) != 0;
@@ -119,6 +142,7 @@ void fe_wrapup() {
         internal_error("fe_wrapup: bad translation unit in fe_wrapup");
     if (language_dialect == ld_cplusplus)
         instantiate_pending_templates_at_wrapup();
+    a_boolean second_pass = FALSE;
 
     // File-scope wrap-up: the secondary units, then the primary one.
     for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next)
@@ -139,10 +163,14 @@ void fe_wrapup() {
         }
         for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next)
             final_unit_steps(unit);
-        if (front_end_error_count == 0)
+        if (front_end_error_count == 0 && !preprocess_only) {
             copy_entities_between_trans_units();
+            second_pass = TRUE;
+        }
     }
     switch_trans_unit(primary_trans_unit);
+    if (second_pass)
+        finish_kept_function_scopes(primary_trans_unit->file_scope);
     final_unit_steps(primary_trans_unit);
 
     if (pp_output_file != nullptr) {

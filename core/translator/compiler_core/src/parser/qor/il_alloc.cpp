@@ -162,12 +162,17 @@ void* alloc_lowered_il_entry(size_t n) {
     return alloc_with_file_scope_prefix(1, n);
 }
 
+void* alloc_il_entry_in_primary_file_scope(size_t n) {
+    primary_flag_override primary(TRUE);
+    return alloc_with_file_scope_prefix(primary_trans_unit->file_scope_region, n);
+}
+
 void* alloc_il_entry_in_region_of(size_t n, trans_unit_record* unit) {
     primary_flag_override secondary(FALSE);
     return alloc_with_file_scope_prefix(unit->file_scope_region, n);
 }
 
-static a_boolean region_holds(a_memory_region region, const void* p) {
+a_boolean region_contains(a_memory_region region, const void* p) {
     if (region < 0 || region > highest_region || region >= region_table_size)
         return FALSE;
     uintptr_t at = reinterpret_cast<uintptr_t>(p);
@@ -192,7 +197,7 @@ void* alloc_il_entry_like(const void* entry, size_t n) {
     if (curr_trans_unit == nullptr || primary_trans_unit == nullptr)
         assertion_failed(__FILE__, __LINE__, "alloc_il_entry_like:", "front end not active");
     for (trans_unit_record* unit = primary_trans_unit->next; unit; unit = unit->next) {
-        if (region_holds(unit->file_scope_region, entry))
+        if (region_contains(unit->file_scope_region, entry))
             return alloc_il_entry_in_region_of(n, unit);
     }
     assertion_failed(__FILE__, __LINE__,

@@ -43,6 +43,10 @@ void* alloc_il_entry(size_t n);
 void* alloc_il_entry_in_current_region(size_t n);
 void* alloc_lowered_il_entry(size_t n);
 void* alloc_il_entry_in_region_of(size_t n, trans_unit_record* unit);
+// n bytes in the primary unit's file-scope region, with the short prefix.
+void* alloc_il_entry_in_primary_file_scope(size_t n);
+// TRUE when the region's blocks hold the address.
+a_boolean region_contains(a_memory_region region, const void* p);
 void* alloc_il_entry_like(const void* entry, size_t n);
 // region: file_scope_region, or no_region for a prefix-less copy in region 0.
 char* copy_il_string(a_memory_region region, const char* text);

@@ -157,9 +157,13 @@ inline constexpr size_t il_region_prefix_size =
 // Flag byte bits.
 inline constexpr uint8_t ilf_file_scope = 0x01;     // lives in a file-scope region
 inline constexpr uint8_t ilf_secondary_unit = 0x02; // belongs to a unit other than the first
-inline constexpr uint8_t ilf_marked = 0x04;         // to be merged / visited in this walk
+inline constexpr uint8_t ilf_marked = 0x04;         // visited in this walk
 inline constexpr uint8_t ilf_lowered = 0x08;        // made by lowering
 inline constexpr uint8_t ilf_walked = 0x10;         // walked mark
+// Merging the units: a secondary entry whose copy address is a fresh entry
+// to fill, and one merged into an existing primary entry.
+inline constexpr uint8_t ilf_copy_fresh = 0x20;
+inline constexpr uint8_t ilf_merged = 0x40;
 
 inline char* il_entry_header_base(const void* entry) {
     return const_cast<char*>(static_cast<const char*>(entry)) - sizeof(an_il_entry_header);

@@ -1,48 +1,623 @@
+// Correspondence of entities across the translation units of a multi-file
+// run: groups of entities that stand for one entity, their canonical members,
+// and the end-of-unit pass that links a secondary unit's entities to those of
+// the earlier units and reports declarations that disagree.
+
 #include "parser/qor/trans_corresp.h"
 
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/il_walk.h"
+#include "parser/qor/mem_manage.h"
+#include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
+#include "parser/qor/types.h"
 
-// A run compiles one translation unit until the unit machinery comes, so
-// every type is its own canonical type and built-in types need no record.
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int msg_incompatible_declaration = 1061;
+constexpr int msg_other_declaration = 1062;
+constexpr int msg_different_meaning = 1066;
+constexpr int msg_defined_during_compilation = 1075;
+constexpr int msg_defined_in_other_unit = 1076;
+
+trans_corresp_record* free_records = nullptr;
+
+// The first unit's built-in types, by category.
+a_type* builtin_void = nullptr;
+a_type* builtin_integers[2][number_of_integer_kinds];
+a_type* builtin_floats[3][number_of_float_kinds]; // float, complex, imaginary
+
+// Per-unit flags.
+a_boolean corresp_pass_running = FALSE;
+a_boolean correspondences_established = FALSE;
+
+a_source_corresp* header_of(const void* entity) {
+    return static_cast<a_source_corresp*>(const_cast<void*>(entity));
+}
+
+trans_corresp_record* new_record(void* canonical, an_il_entry_kind kind) {
+    trans_corresp_record* record = free_records;
+    if (record != nullptr)
+        free_records = record->next_free;
+    else
+        record = static_cast<trans_corresp_record*>(alloc_in_region(0, sizeof *record));
+    record->canonical = canonical;
+    record->primary = is_secondary_il_entry(canonical) ? nullptr : canonical;
+    record->count = 1;
+    record->kind = kind;
+    record->next_free = nullptr;
+    return record;
+}
+
+void free_record(trans_corresp_record* record) {
+    record->canonical = nullptr;
+    record->primary = nullptr;
+    record->count = 0;
+    record->next_free = free_records;
+    free_records = record;
+}
+
+a_boolean variable_is_defined(const a_variable* variable) {
+    return variable->storage_kind == 3;
+}
+
+a_boolean routine_has_body(const a_routine* routine) {
+    return (routine->source_corresp.flags3 & scf3_defined) != 0;
+}
+
+// The higher the rank, the better the member stands for its group.
+int corresp_rank(const void* entity, an_il_entry_kind kind) {
+    const a_source_corresp* header = header_of(entity);
+    int rank = 0;
+    if ((header->flags2 & scf2_class_member) && header->parent.class_type != nullptr &&
+        canonical_corresp_type(header->parent.class_type) == header->parent.class_type)
+        rank += 1;
+    if (!is_secondary_il_entry(entity))
+        rank += 2;
+    switch (kind) {
+    case iek_type:
+        if (!(static_cast<const a_type*>(entity)->flags & tf_incomplete))
+            rank += 16;
+        break;
+    case iek_variable: {
+        auto* variable = static_cast<const a_variable*>(entity);
+        if (variable_is_defined(variable)) {
+            rank += 16;
+            if (variable->init_kind != 0)
+                rank += 4;
+        }
+        break;
+    }
+    case iek_routine:
+        if (routine_has_body(static_cast<const a_routine*>(entity)))
+            rank += 16;
+        break;
+    default:
+        break;
+    }
+    return rank;
+}
+
+// The unit that made a secondary entry: the one whose file-scope region
+// holds it.
+trans_unit_record* unit_of_entry(const void* entry) {
+    if (!is_secondary_il_entry(entry))
+        return primary_trans_unit;
+    for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next) {
+        if (region_contains(unit->file_scope_region, entry))
+            return unit;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Groups
+
+void f_set_trans_unit_corresp(void* a, an_il_entry_kind kind, void* b) {
+    if (a == nullptr || b == nullptr || a == b)
+        internal_error("f_set_trans_unit_corresp: bad input");
+    a_source_corresp* ha = header_of(a);
+    a_source_corresp* hb = header_of(b);
+    if (ha->corresp == nullptr && hb->corresp == nullptr)
+        ha->corresp = new_record(a, kind);
+    trans_corresp_record* record = ha->corresp;
+    void* joiner = b;
+    if (record == nullptr) {
+        record = hb->corresp;
+        joiner = a;
+    } else if (hb->corresp != nullptr && hb->corresp != record) {
+        if (hb->corresp->count != 1)
+            internal_error("set_trans_unit_corresp: correspondence busy");
+        free_record(hb->corresp);
+        hb->corresp = nullptr;
+    }
+    a_source_corresp* hj = header_of(joiner);
+    if (hj->corresp == record)
+        return;
+    hj->corresp = record;
+    ++record->count;
+    if (!is_secondary_il_entry(joiner))
+        record->primary = joiner;
+    if (corresp_rank(joiner, kind) > corresp_rank(record->canonical, kind))
+        record->canonical = joiner;
+}
+
+void f_set_no_trans_unit_corresp(void* entity, an_il_entry_kind kind) {
+    a_source_corresp* header = header_of(entity);
+    trans_corresp_record* record = header->corresp;
+    if (record != nullptr && record->count == 1 && record->canonical == entity)
+        return;
+    if (record != nullptr) {
+        --record->count;
+        if (record->primary == entity)
+            record->primary = nullptr;
+        if (record->canonical == entity)
+            record->canonical = record->primary;
+        if (record->count == 0)
+            free_record(record);
+    }
+    header->corresp = new_record(entity, kind);
+}
+
+a_boolean entities_share_corresp(const void* a, const void* b) {
+    if (a == b)
+        return TRUE;
+    trans_corresp_record* ra = header_of(a)->corresp;
+    return ra != nullptr && ra->count > 1 && ra == header_of(b)->corresp;
+}
+
+a_type* canonical_corresp_type(a_type* type) {
+    trans_corresp_record* record = type->source_corresp.corresp;
+    if (record == nullptr || record->canonical == nullptr)
+        return type;
+    return static_cast<a_type*>(record->canonical);
+}
+
+a_boolean may_have_correspondence(a_symbol* symbol) {
+    switch (symbol->kind) {
+    case sk_keyword:
+    case sk_macro:
+    case sk_label:
+    case sk_undefined:
+    case sk_projection:
+    case sk_namespace_projection:
+        return FALSE;
+    case sk_class_or_struct:
+    case sk_union:
+    case sk_enum:
+        return language_dialect != ld_cplusplus;
+    case sk_constant:
+        return symbol->variant.constant != nullptr &&
+               entity_linkage(&symbol->variant.constant->source_corresp) > nlk_internal;
+    case sk_variable:
+        return symbol->variant.variable.ptr != nullptr &&
+               entity_linkage(&symbol->variant.variable.ptr->source_corresp) > nlk_internal;
+    case sk_static_data_member:
+        return symbol->variant.static_data_member.ptr != nullptr &&
+               entity_linkage(&symbol->variant.static_data_member.ptr->source_corresp) >
+                   nlk_internal;
+    case sk_field:
+        return symbol->variant.field.ptr != nullptr &&
+               entity_linkage(&symbol->variant.field.ptr->source_corresp) > nlk_internal;
+    case sk_member_function:
+    case sk_routine:
+        return symbol->variant.routine.ptr != nullptr &&
+               entity_linkage(&symbol->variant.routine.ptr->source_corresp) > nlk_internal;
+    case sk_type: {
+        a_type* type = symbol->variant.type.ptr;
+        if (type == nullptr || type->kind != tk_typeref)
+            return FALSE;
+        a_type* named = type->variant.typeref.type;
+        return named != nullptr && named->source_corresp.name == nullptr &&
+               (is_class_kind_type(named) ||
+                (named->kind == tk_integer && (named->variant.integer.int_flags & itf_enum)));
+    }
+    case sk_overloaded_function:
+        for (a_symbol* s = symbol->variant.overloaded_function.first; s != nullptr; s = s->next) {
+            if (may_have_correspondence(s))
+                return TRUE;
+        }
+        return FALSE;
+    case sk_extern_variable:
+    case sk_extern_routine:
+    case sk_class_template:
+    case sk_function_template:
+    case sk_namespace:
+        return TRUE;
+    default:
+        internal_error("may_have_correspondence: bad symbol kind");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Built-in types
 
 void record_builtin_type(a_type* type) {
+    a_type** slot = nullptr;
     switch (type->kind) {
     case tk_void:
-    case tk_integer:
+        slot = &builtin_void;
+        break;
+    case tk_integer: {
+        int first = (type->variant.integer.int_flags & itf_explicitly_signed) ? 1 : 0;
+        slot = &builtin_integers[first][type->variant.integer.int_kind];
+        break;
+    }
     case tk_float:
+        slot = &builtin_floats[0][type->variant.floating.float_kind];
+        break;
     case tk_complex:
+        slot = &builtin_floats[1][type->variant.floating.float_kind];
+        break;
     case tk_imaginary:
+        slot = &builtin_floats[2][type->variant.floating.float_kind];
         break;
     default:
         internal_error("record_builtin_type: bad type kind");
     }
+    if (!multiple_trans_units)
+        return;
+    if (*slot == nullptr) {
+        *slot = type;
+        if (is_secondary_il_entry(type))
+            f_set_no_trans_unit_corresp(type, iek_type);
+        return;
+    }
+    if (*slot != type && !entities_share_corresp(*slot, type))
+        f_set_trans_unit_corresp(*slot, iek_type, type);
 }
 
-a_type* builtin_complex_type_corresp(a_float_kind) {
-    return nullptr;
+a_type* builtin_complex_type_corresp(a_float_kind kind) {
+    return builtin_floats[1][kind];
 }
 
-a_type* builtin_imaginary_type_corresp(a_float_kind) {
-    return nullptr;
+a_type* builtin_imaginary_type_corresp(a_float_kind kind) {
+    return builtin_floats[2][kind];
 }
 
-a_type* canonical_corresp_type(a_type* type) {
-    return type;
+// ---------------------------------------------------------------------------
+// Checks
+
+namespace {
+
+// Tag types being compared: a pair met again (a self-referring member) is
+// taken to agree while its comparison runs.
+std::vector<std::pair<const a_type*, const a_type*>> tags_in_comparison;
+
+a_boolean is_enum_type(const a_type* type) {
+    return type->kind == tk_integer && (type->variant.integer.int_flags & itf_enum);
 }
+
+a_boolean same_text(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return std::strcmp(a, b) == 0;
+}
+
+constexpr unsigned cross_unit_options = tco_record_corresp;
+
+// Two complete tag types of different units with the same members.
+a_boolean tag_members_agree(a_type* a, a_type* b) {
+    if (is_enum_type(a) != is_enum_type(b))
+        return FALSE;
+    if (is_enum_type(a)) {
+        if (a->variant.integer.int_kind != b->variant.integer.int_kind)
+            return FALSE;
+        a_constant* ca = a->variant.integer.enum_constants;
+        a_constant* cb = b->variant.integer.enum_constants;
+        for (; ca != nullptr && cb != nullptr; ca = ca->next, cb = cb->next) {
+            if (!same_text(ca->source_corresp.name, cb->source_corresp.name) ||
+                ca->variant.integer_value != cb->variant.integer_value)
+                return FALSE;
+        }
+        return ca == nullptr && cb == nullptr;
+    }
+    if (a->kind != b->kind)
+        return FALSE;
+    if ((a->flags & tf_incomplete) || (b->flags & tf_incomplete))
+        return TRUE;
+    for (auto& pair : tags_in_comparison) {
+        if ((pair.first == a && pair.second == b) || (pair.first == b && pair.second == a))
+            return TRUE;
+    }
+    tags_in_comparison.emplace_back(a, b);
+    a_field* fa = a->variant.class_struct_union.field_list;
+    a_field* fb = b->variant.class_struct_union.field_list;
+    a_boolean agree = TRUE;
+    for (; fa != nullptr && fb != nullptr && agree; fa = fa->next, fb = fb->next) {
+        agree = same_text(fa->source_corresp.name, fb->source_corresp.name) &&
+                fa->flags == fb->flags && fa->value_1 == fb->value_1 &&
+                f_types_are_compatible(fa->type, fb->type, cross_unit_options);
+    }
+    if (agree)
+        agree = fa == nullptr && fb == nullptr;
+    tags_in_comparison.pop_back();
+    return agree;
+}
+
+} // namespace
 
 a_boolean check_and_set_type_corresp(a_type* a, a_type* b) {
-    return entities_correspond(a, b, iek_type);
+    if (a == b || entities_share_corresp(a, b))
+        return TRUE;
+    if (unit_of_entry(a) == unit_of_entry(b))
+        return FALSE;
+    if (a->kind != b->kind || !same_text(a->source_corresp.name, b->source_corresp.name))
+        return FALSE;
+    if (!tag_members_agree(a, b))
+        return FALSE;
+    if (a->source_corresp.corresp != nullptr && b->source_corresp.corresp != nullptr &&
+        b->source_corresp.corresp->count > 1) {
+        // Both already belong to groups of their own: they agree, but the
+        // groups stay apart.
+        return TRUE;
+    }
+    if (b->source_corresp.corresp != nullptr && a->source_corresp.corresp == nullptr)
+        f_set_trans_unit_corresp(b, iek_type, a);
+    else
+        f_set_trans_unit_corresp(a, iek_type, b);
+    return TRUE;
 }
 
-// One unit per run until the unit machinery comes: no correspondences.
-void trans_corresp_one_time_init() {}
-void trans_corresp_reset() {}
-void trans_corresp_init_for_trans_unit() {}
-void set_trans_unit_correspondences() {}
-void merge_trans_unit_copies() {}
+// ---------------------------------------------------------------------------
+// The end-of-unit pass
 
-void copy_entities_between_trans_units() {
-    internal_error("copy_entities_between_trans_units: merging translation units is not available "
-                   "yet");
+namespace {
+
+// An entity of an earlier unit and the unit that made it.
+struct a_candidate {
+    void* entity;
+    an_il_entry_kind kind;
+    trans_unit_record* unit;
+};
+
+// Tags and ordinary names are looked up apart.
+struct a_candidate_table {
+    std::unordered_map<std::string_view, a_candidate> tags;
+    std::unordered_map<std::string_view, a_candidate> names;
+};
+
+a_boolean is_tag_type(const a_type* type) {
+    return (is_class_kind_type(type) || is_enum_type(type)) && type->source_corresp.name != nullptr;
+}
+
+a_boolean has_external_linkage(const a_source_corresp* header) {
+    return entity_linkage(header) > nlk_internal;
+}
+
+void add_candidates(a_candidate_table& table, trans_unit_record* unit) {
+    a_scope* scope = unit->file_scope;
+    if (scope == nullptr)
+        return;
+    for (a_type* type = scope->types; type != nullptr; type = type->next) {
+        if (is_tag_type(type))
+            table.tags.try_emplace(type->source_corresp.name, a_candidate{type, iek_type, unit});
+    }
+    for (a_variable* variable = scope->variables; variable != nullptr; variable = variable->next) {
+        if (variable->source_corresp.name != nullptr &&
+            has_external_linkage(&variable->source_corresp))
+            table.names.try_emplace(variable->source_corresp.name,
+                                    a_candidate{variable, iek_variable, unit});
+    }
+    for (a_routine* routine = scope->routines; routine != nullptr; routine = routine->next) {
+        if (routine->source_corresp.name != nullptr &&
+            has_external_linkage(&routine->source_corresp))
+            table.names.try_emplace(routine->source_corresp.name,
+                                    a_candidate{routine, iek_routine, unit});
+    }
+}
+
+// A pair to check: an entity of the finishing unit and the member of the
+// group it joined that stood for the group then.
+struct a_linked_pair {
+    void* entity;
+    void* other;
+    an_il_entry_kind kind;
+    trans_unit_record* other_unit;
+    a_boolean conflict; // of different kinds: reported without a check
+};
+
+const char* file_name_of_position(const a_source_position* position) {
+    int32_t line = 0;
+    a_boolean flag = FALSE;
+    a_source_file_entry* file = source_file_and_line_for_seq(position->seq, &line, &flag, 0);
+    return file != nullptr ? file->file_name : nullptr;
+}
+
+void report_disagreement(const a_linked_pair& pair, a_boolean redefinition) {
+    a_source_corresp* header = header_of(pair.entity);
+    a_source_corresp* other = header_of(pair.other);
+    const char* here = file_name_of_position(&header->position);
+    const char* there = file_name_of_position(&other->position);
+    a_symbol* symbol = header->symbol;
+    if (here != nullptr && there != nullptr && std::strcmp(here, there) == 0) {
+        const char* unit_name = pair.other_unit != nullptr ? pair.other_unit->file_name : "";
+        plain_error_at_str_sym(redefinition ? msg_defined_during_compilation
+                                            : msg_different_meaning,
+                               &header->position, unit_name, symbol);
+        finish_diag_info();
+        return;
+    }
+    plain_error_at_sym(redefinition ? msg_defined_in_other_unit : msg_incompatible_declaration,
+                       &header->position, symbol);
+    diag_info_pos(msg_other_declaration, &other->position);
+    finish_diag_info();
+}
+
+// Checks one pair; FALSE (after the diagnostic) when they disagree.
+a_boolean check_pair(const a_linked_pair& pair) {
+    if (pair.conflict) {
+        report_disagreement(pair, FALSE);
+        return FALSE;
+    }
+    switch (pair.kind) {
+    case iek_variable: {
+        auto* a = static_cast<a_variable*>(pair.entity);
+        auto* b = static_cast<a_variable*>(pair.other);
+        if (!f_types_are_compatible(a->type, b->type, cross_unit_options) ||
+            a->explicit_alignment != b->explicit_alignment) {
+            report_disagreement(pair, FALSE);
+            return FALSE;
+        }
+        if (variable_is_defined(a) && variable_is_defined(b) && a->init_kind != 0 &&
+            b->init_kind != 0) {
+            report_disagreement(pair, TRUE);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    case iek_routine: {
+        auto* a = static_cast<a_routine*>(pair.entity);
+        auto* b = static_cast<a_routine*>(pair.other);
+        if (!f_types_are_compatible(a->type, b->type, cross_unit_options)) {
+            report_disagreement(pair, FALSE);
+            return FALSE;
+        }
+        if (routine_has_body(a) && routine_has_body(b) && !(a->flags1 & rf1_inline) &&
+            !(b->flags1 & rf1_inline)) {
+            report_disagreement(pair, TRUE);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    case iek_type: {
+        auto* a = static_cast<a_type*>(pair.entity);
+        auto* b = static_cast<a_type*>(pair.other);
+        if (!tag_members_agree(a, b)) {
+            report_disagreement(pair, FALSE);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    default:
+        internal_error("Bad kind for correspondence checking");
+    }
+}
+
+// Struct and union tags are of different kinds; class and struct of one.
+a_boolean same_tag_kind(const a_type* a, const a_type* b) {
+    auto kind = [](const a_type* t) { return t->kind == tk_class ? tk_struct : t->kind; };
+    return kind(a) == kind(b);
+}
+
+// Links one entity of the finishing unit to its namesake of an earlier unit.
+void link_entity(const a_candidate_table& table, void* entity, an_il_entry_kind kind,
+                 std::vector<a_linked_pair>& pairs) {
+    const char* name = header_of(entity)->name;
+    const auto& map = kind == iek_type ? table.tags : table.names;
+    auto found = map.find(name);
+    if (found == map.end()) {
+        f_set_no_trans_unit_corresp(entity, kind);
+        return;
+    }
+    const a_candidate& candidate = found->second;
+    if (kind == iek_type && !same_tag_kind(static_cast<a_type*>(entity),
+                                           static_cast<a_type*>(candidate.entity))) {
+        // In C a tag may name a tag of another kind in another unit.
+        f_set_no_trans_unit_corresp(entity, kind);
+        return;
+    }
+    if (candidate.kind != kind) {
+        f_set_no_trans_unit_corresp(entity, kind);
+        pairs.push_back({entity, candidate.entity, kind, candidate.unit, TRUE});
+        return;
+    }
+    trans_corresp_record* record = header_of(candidate.entity)->corresp;
+    void* other = record != nullptr ? record->canonical : candidate.entity;
+    trans_unit_record* other_unit = other == candidate.entity ? candidate.unit : unit_of_entry(other);
+    if (header_of(entity)->corresp == nullptr || header_of(entity)->corresp != record)
+        f_set_trans_unit_corresp(candidate.entity, kind, entity);
+    pairs.push_back({entity, other, kind, other_unit, FALSE});
+}
+
+} // namespace
+
+void set_trans_unit_correspondences() {
+    if (language_dialect == ld_cplusplus || curr_trans_unit == nullptr ||
+        curr_trans_unit == primary_trans_unit)
+        return;
+    corresp_pass_running = TRUE;
+    a_candidate_table table;
+    for (trans_unit_record* unit = primary_trans_unit; unit != nullptr && unit != curr_trans_unit;
+         unit = unit->next)
+        add_candidates(table, unit);
+    a_scope* scope = curr_trans_unit->file_scope;
+    std::vector<a_linked_pair> pairs;
+    // 1. Link.
+    for (a_type* type = scope->types; type != nullptr; type = type->next) {
+        if (is_tag_type(type))
+            link_entity(table, type, iek_type, pairs);
+    }
+    for (a_routine* routine = scope->routines; routine != nullptr; routine = routine->next) {
+        if (routine->source_corresp.name != nullptr &&
+            has_external_linkage(&routine->source_corresp))
+            link_entity(table, routine, iek_routine, pairs);
+        else
+            f_set_no_trans_unit_corresp(routine, iek_routine);
+    }
+    for (a_variable* variable = scope->variables; variable != nullptr; variable = variable->next) {
+        if (variable->source_corresp.name != nullptr &&
+            has_external_linkage(&variable->source_corresp))
+            link_entity(table, variable, iek_variable, pairs);
+        else
+            f_set_no_trans_unit_corresp(variable, iek_variable);
+    }
+    // 2. Check: tags first, so that the members' types compare through them.
+    for (int round = 0; round < 2; ++round) {
+        for (const a_linked_pair& pair : pairs) {
+            if ((pair.kind == iek_type) != (round == 0))
+                continue;
+            if (!check_pair(pair))
+                f_set_no_trans_unit_corresp(pair.entity, pair.kind);
+        }
+    }
+    corresp_pass_running = FALSE;
+    correspondences_established = TRUE;
+}
+
+void record_routine_corresp(a_routine* routine) {
+    if (!correspondences_established || corresp_pass_running ||
+        routine->source_corresp.corresp != nullptr)
+        return;
+    f_set_no_trans_unit_corresp(routine, iek_routine);
+}
+
+void record_variable_corresp(a_variable* variable) {
+    if (!correspondences_established || corresp_pass_running ||
+        variable->source_corresp.corresp != nullptr)
+        return;
+    f_set_no_trans_unit_corresp(variable, iek_variable);
+}
+
+// ---------------------------------------------------------------------------
+// Initialisation
+
+void trans_corresp_one_time_init() {
+    f_register_trans_unit_variable(&corresp_pass_running, sizeof corresp_pass_running, 0);
+    f_register_trans_unit_variable(&correspondences_established,
+                                   sizeof correspondences_established, 0);
+}
+
+void trans_corresp_reset() {
+    builtin_void = nullptr;
+    std::memset(builtin_integers, 0, sizeof builtin_integers);
+    std::memset(builtin_floats, 0, sizeof builtin_floats);
+    free_records = nullptr;
+}
+
+void trans_corresp_init_for_trans_unit() {
+    corresp_pass_running = FALSE;
+    correspondences_established = FALSE;
 }

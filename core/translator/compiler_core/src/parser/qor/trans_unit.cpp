@@ -186,6 +186,8 @@ void trans_unit_one_time_init() {
                                    0);
     f_register_trans_unit_variable(&primary_source_file_name, sizeof primary_source_file_name, 0);
     f_register_trans_unit_variable(&unit_from_export, sizeof unit_from_export, 0);
+    // Each unit has a main routine of its own; the merge keeps one.
+    f_register_trans_unit_variable(&main_routine, sizeof main_routine, 0);
 }
 
 void reset_trans_unit_list() {
@@ -342,6 +344,7 @@ void process_translation_unit(const char* file_name, a_boolean is_primary) {
     is_primary_translation_unit = is_primary;
     primary_source_file_name = file_name;
     unit_from_export = FALSE;
+    main_routine = nullptr;
     switch_il_header_layout();
     if (is_primary)
         fe_run_init();

@@ -708,9 +708,8 @@ PaType* PaFunctionSymbolQor::SetType(PaType* type) {
     return type;
 }
 
-// The front end keeps no routine of its own aside (such as the program's
-// main routine) for this question.
-bool PaFunctionSymbolQor::IsRecordedRoutine() { return false; }
+// The routine the front end records: the program's main routine.
+bool PaFunctionSymbolQor::IsRecordedRoutine() { return routine_ == main_routine; }
 
 bool PaFunctionSymbolQor::IsStaticInitializer() {
     if (!(routine_->vendor_flags_f & 0x40) || HasNoEntity())

@@ -1,0 +1,2 @@
+int v = 3;
+int read_b(void) { return v; }
