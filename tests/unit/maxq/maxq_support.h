@@ -95,7 +95,6 @@ public:
     }
     ~AsmOutput() {
         TaInstrInfoTable::SetOutputGenerator(nullptr);
-        TaLibRoutineTable::Instance().ForgetOutput(output_.get());
     }
     OgOutputConcrete& Output() { return *output_; }
     // A code part of the module.

@@ -138,11 +138,6 @@ OgAsmLabel* TaLibRoutineTable::Label(int32_t id, OgOutput* output) {
     return output->ExternalDataLabel(Entry(id).name);
 }
 
-void TaLibRoutineTable::ForgetOutput(const OgOutput* output) {
-    for (auto it = labels_.begin(); it != labels_.end();)
-        it = it->first.second == output ? labels_.erase(it) : std::next(it);
-}
-
 std::string TaLibRoutineTable::OperandName(int32_t id, OgOutput* output) {
     if (output)
         return Label(id, output)->Name();

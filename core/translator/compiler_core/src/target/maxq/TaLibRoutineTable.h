@@ -102,14 +102,11 @@ public:
     TaResourceSet ReadSet(int32_t id) const { return Entry(id).readSet; }
     TaResourceSet ClobberSet(int32_t id) const { return Entry(id).clobberSet; }
 
-    // The routine's label in that output, asked from the output once.
+    // The routine's label in that output.
     OgAsmLabel* Label(int32_t id, OgOutput* output);
     // The routine as an operand prints it: its label's name in an output, else
     // its table name.
     std::string OperandName(int32_t id, OgOutput* output);
-    // Drops the labels asked from an output that ends, so that a later
-    // output at its address does not get them.
-    void ForgetOutput(const OgOutput* output);
 
 private:
     void Register(int32_t id, std::string name, TaResourceSet readSet = {},
