@@ -102,7 +102,7 @@ public:
     TaResourceSet ReadSet(int32_t id) const { return Entry(id).readSet; }
     TaResourceSet ClobberSet(int32_t id) const { return Entry(id).clobberSet; }
 
-    // The routine's label in that output, asked from the output once.
+    // The routine's label in that output.
     OgAsmLabel* Label(int32_t id, OgOutput* output);
     // The routine as an operand prints it: its label's name in an output, else
     // its table name.
