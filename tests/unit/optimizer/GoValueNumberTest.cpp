@@ -33,23 +33,14 @@ protected:
         p_ = Variable(PointerTo(S16()), false, "p");
     }
 
-    // One run of the pass in the mode over the body.
-    std::string Run(int32_t mode) {
+    // One run of the pass in the mode over the body; the body printed
+    // unless it holds floating constants.
+    std::string Run(int32_t mode, bool print = true) {
         Prepare(kLow);
         GoConstEval constEval(&Maker());
         GoRedirectHistory history;
         GoValueNumberPass(*function_, constEval, history, mode);
-        return Body();
-    }
-    // The runs of the loop: again while the pass reports a change.
-    std::string RunLoop(int32_t mode) {
-        Prepare(kLow);
-        GoConstEval constEval(&Maker());
-        GoRedirectHistory history;
-        for (int i = 0; i < 4 && (GoValueNumberPass(*function_, constEval, history, mode) & 0xFF);
-             ++i)
-            function_->DataFlow();
-        return Body();
+        return print ? Body() : std::string();
     }
 
     static GoExprCvm* L(GoVar* v) { return Load(v); }
@@ -396,6 +387,27 @@ TEST_F(ValueNumberTest, AlgebraicRules) {
         std::string text = Run(c.mode);
         std::string tail = text.substr(text.rfind("48: 50(&r,") + 10);
         EXPECT_EQ(tail, std::string(c.expected) + ")\n") << text;
+    }
+}
+
+TEST_F(ValueNumberTest, ASumDiffersFromItsTermOnlyForIntegers) {
+    // x + 1 != x holds for every integer x, not for floating ones.
+    for (bool floating : {true, false}) {
+        SCOPED_TRACE(floating ? "float" : "int");
+        TearDown();
+        SetUp();
+        PaType* type = floating ? Float() : S16();
+        GoVar* v = Variable(type, false, "v");
+        GoLabelCvm* label = GoCvm::NewLabel();
+        GoJumpCvm* jump = GoCvm::NewCondJump(
+            GoCvm::kJumpIfTrue, label,
+            Cmp(GoCvm::kNe, Bin(GoCvm::kAdd, L(v), Const(1, type)), L(v)));
+        Add(jump);
+        Statement(Store(x_, C(1)));
+        AddLabel(label);
+        EXPECT_EQ(Errors([&] { Run(0, false); }), "");
+        ASSERT_NE(jump->Expression(), nullptr);
+        EXPECT_EQ(jump->Expression()->AsCmp() != nullptr, floating);
     }
 }
 

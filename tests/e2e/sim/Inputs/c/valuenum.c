@@ -96,6 +96,18 @@ static int loop_store(int n)
     return v;
 }
 
+/* x + 1 differs from x for integers only. */
+static int float_steps(void)
+{
+    float x = 1.0f;
+    int n = 0;
+    while (x + 1.0f != x && n < 100) {
+        x *= 2;
+        n++;
+    }
+    return n;
+}
+
 static int known_branch(int x)
 {
     if (x == 5)
@@ -125,6 +137,7 @@ int main(void)
     CHECK(14, (m - 9) / 8 == -2 && (m - 9) / 4 == -4 && (m - 9) / 2 == -8);
     CHECK(15, (unsigned)m / 8 == 0x1FFFu && (unsigned)m % 8 == 1u);
     CHECK(16, m * 8 == -56 && m * -8 == 56 && lm * 4 == -28L);
+    CHECK(18, float_steps() == 24);
     gp = &h;
     h = 3;
     set_through(gp, 4);
