@@ -172,7 +172,7 @@ TEST_F(GoConstEvalTest, WhatStaysUnfolded) {
     EXPECT_EQ(sum->Kind(), GoCvm::kAdd) << "a floating overflow stays";
     std::unique_ptr<GoExprCvm> toInt(eval.ExpressionUnary(GoCvm::kCast, S16(), big.get(), 0));
     ASSERT_EQ(toInt->Kind(), GoCvm::kCast) << "a value the integer type cannot hold stays";
-    EXPECT_TRUE(toInt->Mark()) << "with the folder's mark";
+    EXPECT_TRUE(toInt->HasMarkByte()) << "with the folder's mark";
     EXPECT_EQ(toInt->Type(), S16());
 
     std::unique_ptr<GoExprCvm> three(Const(3, S16()));

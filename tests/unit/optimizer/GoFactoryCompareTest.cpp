@@ -35,7 +35,7 @@ TEST_F(GoFactoryTest, OperatorTypesComeFromTheOperands) {
     EXPECT_EQ(list->Type(), S32());
     EXPECT_EQ(list->Op1()->Type(), Void()) << "the end of a list is void";
     std::unique_ptr<GoExprCvm> cast(GoCvm::NewCast(Const(1, S8()), S32(), 1));
-    EXPECT_TRUE(cast->Mark());
+    EXPECT_TRUE(cast->HasMarkByte());
 }
 
 TEST_F(GoFactoryTest, AccessesFindTheirVariableInTheirAddress) {

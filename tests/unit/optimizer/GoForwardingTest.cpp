@@ -61,17 +61,17 @@ TEST_F(ForwardingTest, LowForwardsAnyValueMediumOnlyAVolatileLoad) {
         bool volatileValue;
         const char* expected;
     } cases[] = {
-        {kLow, false, "48: 50(&x,16(14(a,b),2))\n"},
-        {kMedium, false, "48: 50(&t,14(a,b))\n48: 50(&x,16(t,2))\n"},
-        {kMedium, true, "48: 50(&x,16(49(vp),2))\n"},
-        {kLow, true, "48: 50(&x,16(49(vp),2))\n"},
+        {kLow, false, "48: 50(&x,16(14(a,b),3))\n"},
+        {kMedium, false, "48: 50(&t,14(a,b))\n48: 50(&x,16(t,3))\n"},
+        {kMedium, true, "48: 50(&x,16(49(vp),3))\n"},
+        {kLow, true, "48: 50(&x,16(49(vp),3))\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         TearDown();
         SetUp();
         Statement(Store(t_, c.volatileValue ? LoadThrough(vp_) : Sum()));
-        Statement(Store(x_, Use(t_, 2)));
+        Statement(Store(x_, Use(t_, 3)));
         EXPECT_FALSE(ForwardTemporaries(c.levelClass));
         EXPECT_EQ(Body(), c.expected);
     }
@@ -87,23 +87,23 @@ TEST_F(ForwardingTest, ATemporaryReadTwiceIsHandedToTheBitFieldPass) {
 TEST_F(ForwardingTest, ATemporaryNeededLaterKeepsItsDefinition) {
     // Read again by a later statement of the block.
     Statement(Store(t_, Sum()));
-    Statement(Store(x_, Use(t_, 2)));
+    Statement(Store(x_, Use(t_, 3)));
     Statement(Store(y_, Load(t_)));
     ForwardTemporaries(kLow);
-    EXPECT_EQ(Body(), "48: 50(&t,14(a,b))\n48: 50(&x,16(t,2))\n48: 50(&y,t)\n");
+    EXPECT_EQ(Body(), "48: 50(&t,14(a,b))\n48: 50(&x,16(t,3))\n48: 50(&y,t)\n");
 
     // Live at the end of the block.
     TearDown();
     SetUp();
     GoLabelCvm* next = GoCvm::NewLabel();
     Statement(Store(t_, Sum()));
-    Statement(Store(x_, Use(t_, 2)));
+    Statement(Store(x_, Use(t_, 3)));
     Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kNe, 0, Load(a_), Const(0, S16())), next);
     Statement(Store(y_, Load(b_)));
     AddLabel(next);
     Statement(Store(y_, Load(t_)));
     ForwardTemporaries(kLow);
-    EXPECT_NE(Body().find("48: 50(&x,16(t,2))\n"), std::string::npos) << Body();
+    EXPECT_NE(Body().find("48: 50(&x,16(t,3))\n"), std::string::npos) << Body();
 }
 
 TEST_F(ForwardingTest, ChainsForwardTheLastDefinitionFirst) {
@@ -117,9 +117,9 @@ TEST_F(ForwardingTest, ChainsForwardTheLastDefinitionFirst) {
 TEST_F(ForwardingTest, CallsAndSideEffectsBeforeTheReadStopTheMove) {
     // A call is left to call result forwarding.
     Statement(Store(t_, Call(f_)));
-    Statement(Store(x_, Use(t_, 2)));
+    Statement(Store(x_, Use(t_, 3)));
     ForwardTemporaries(kLow);
-    EXPECT_EQ(Body(), "48: 50(&t,f())\n48: 50(&x,16(t,2))\n");
+    EXPECT_EQ(Body(), "48: 50(&t,f())\n48: 50(&x,16(t,3))\n");
 
     // g() runs before the read of t and may change a: a stays read first.
     TearDown();
@@ -149,17 +149,17 @@ TEST_F(ForwardingTest, TheSecondRoundLooksPastDebugStatements) {
     // Only a block with a volatile read gets the second round.
     Statement(Store(t_, LoadThrough(vp_)));
     Add(GoCvm::NewSync(nullptr));
-    Statement(Store(x_, Use(t_, 2)));
+    Statement(Store(x_, Use(t_, 3)));
     ForwardTemporaries(kMedium);
-    EXPECT_EQ(Body(), "48: 50(&x,16(49(vp),2))\n");
+    EXPECT_EQ(Body(), "48: 50(&x,16(49(vp),3))\n");
 
     TearDown();
     SetUp();
     Statement(Store(t_, Sum()));
     Add(GoCvm::NewSync(nullptr));
-    Statement(Store(x_, Use(t_, 2)));
+    Statement(Store(x_, Use(t_, 3)));
     ForwardTemporaries(kLow);
-    EXPECT_EQ(Body(), "48: 50(&t,14(a,b))\n48: 50(&x,16(t,2))\n");
+    EXPECT_EQ(Body(), "48: 50(&t,14(a,b))\n48: 50(&x,16(t,3))\n");
 }
 
 TEST_F(ForwardingTest, CallResults) {
@@ -241,7 +241,7 @@ TEST_F(ForwardingTest, CallResults) {
 // every class.
 TEST_F(ForwardingTest, TheSequenceRunsBothPasses) {
     Statement(Store(t_, Sum()));
-    Statement(Store(x_, Use(t_, 2)));
+    Statement(Store(x_, Use(t_, 3)));
     Statement(Store(u_, Call(f_)));
     Statement(Store(y_, Bin(GoCvm::kAdd, Load(u_), Const(1, S16()))));
     Prepare(kLow);
@@ -252,7 +252,7 @@ TEST_F(ForwardingTest, TheSequenceRunsBothPasses) {
         if (GoRootExprCvm* root = it.current->AsRootExpr(); root && root->Expression())
             text += Text(root->Expression()) + "\n";
     }
-    EXPECT_EQ(text, "50(&x,16(14(a,b),2))\n50(&y,14(f(),1))\n");
+    EXPECT_EQ(text, "50(&x,16(14(a,b),3))\n50(&y,14(f(),1))\n");
 }
 
 } // namespace

@@ -44,7 +44,7 @@ TEST_F(GoMakerTest, ACloneIsAnEqualTreeThatSharesNothing) {
     for (const GoCvm* node : b)
         EXPECT_EQ(original.count(node), 0u) << "kind " << node->Kind();
     EXPECT_EQ(GoCheckTree(copy.get()), "");
-    EXPECT_TRUE(b[2]->Parent()->AsExpr()->Mark()) << "the mark is copied";
+    EXPECT_TRUE(b[2]->Parent()->AsExpr()->HasMarkByte()) << "the mark is copied";
 
     // Changing the copy leaves the original alone.
     const_cast<GoConstCvm*>(b[2]->AsConst())->SetValue(SsValue::FromInt(S8()->SsType(), 9));

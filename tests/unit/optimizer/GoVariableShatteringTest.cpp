@@ -132,7 +132,7 @@ TEST_F(GoVariableShatteringTest, ALaterIndependentWebGetsANewVariable) {
     // The layout puts each loop's test after its body.
     EXPECT_NE(text.find("50(&i,0)\n50(&i,14(i,1))\n37(i,n)\n"), std::string::npos) << text;
     EXPECT_NE(text.find("50(&n1,f())\n50(&n1,14(n1,1))\n37(n1,n)\nuse(n1)\n"
-                        "50(&n2,16(n1,2))\nuse(n2)\n"),
+                        "50(&n2,25(n1,1))\nuse(n2)\n"),
               std::string::npos)
         << text;
 }

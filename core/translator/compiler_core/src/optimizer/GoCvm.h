@@ -457,7 +457,12 @@ public:
     GO_CVM_AS_KIND(AsExpr, GoExprCvm)
 
     GoExprCvm* Clone(GoMaker& maker) override = 0;
-    virtual bool Mark() const { return false; }
+    // Whether a conversion carries its mark byte.
+    virtual bool HasMarkByte() const { return false; }
+    // The annotation word of the running pass: value numbering keeps the
+    // value number here (0: none).
+    uint32_t Mark() const { return mark_; }
+    void SetMark(uint32_t mark) { mark_ = mark; }
 
 private:
     friend class GoCvm;
@@ -467,6 +472,7 @@ private:
     GoCvm* parent_ = nullptr;
     GoBasicBlock* block1_;
     GoBasicBlock* block2_;
+    uint32_t mark_ = 0;
 };
 
 // A statement root: a member of a circular ring of roots, in a block.

@@ -131,7 +131,7 @@ public:
                       GoBasicBlock* block1, GoBasicBlock* block2)
         : GoBinaryExprCvm(kind, type, op1, op2, block1, block2), mark_(mark) {}
 
-    bool Mark() const override { return mark_ != 0; }
+    bool HasMarkByte() const override { return mark_ != 0; }
     uint8_t MarkByte() const { return mark_; }
     GoExprCvm* Clone(GoMaker& maker) override;
 

@@ -23,7 +23,7 @@ namespace {
 bool IsIncompatiblePointerCast(const GoCvm* node) {
     const GoExprCvm* cast = node->AsExpr();
     const GoExprCvm* operand = cast ? cast->Op1() : nullptr;
-    if (node->Kind() != GoCvm::kCast || !operand || cast->Mark())
+    if (node->Kind() != GoCvm::kCast || !operand || cast->HasMarkByte())
         return false;
     PaType* to = cast->Type();
     PaType* from = operand->Type();

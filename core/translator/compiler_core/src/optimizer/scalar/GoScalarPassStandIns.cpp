@@ -29,11 +29,6 @@ bool GoCopyPropagation(GoFunction&) {
     return false;
 }
 
-uint32_t GoValueNumberPass(GoFunction&, GoConstEval&, GoRedirectHistory&, int32_t mode) {
-    GoPassLogAdd("GoValueNumberPass " + std::to_string(mode));
-    return 0;
-}
-
 bool GoStaticToAuto(GoFunction&, const GoStaticLists&, GoSymbolSet&) {
     GoPassLogAdd("GoStaticToAuto");
     return false;

@@ -75,8 +75,9 @@ bool GoTailRecursionElimination(GoFunction& function);
 // Copy propagation.
 bool GoCopyPropagation(GoFunction& function);
 
-// The jumps value numbering has redirected, kept across its rounds.
-class GoRedirectHistory {};
+// The jumps value numbering has redirected, kept across its rounds
+// (GoValueNumber.h).
+#include "optimizer/scalar/GoValueNumber.h"
 
 // Value numbering in mode 0, 1 or 2; the low byte of the result is the
 // change flag.

@@ -1,0 +1,215 @@
+// Value numbering: every expression of a function gets a number such that
+// two expressions with the same number compute the same value. With the
+// numbers the pass folds constants, simplifies algebra, replaces loads of
+// known contents and removes stores of the value already held.
+//
+// The dictionary and the statement driver are in GoValueNumber.cpp, the
+// variable contents in GoValueNumberContents.cpp and the algebraic rules in
+// GoValueNumberSimplify.cpp.
+
+#pragma once
+
+#include "optimizer/SsValue.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+class GeBitVector;
+class GoBasicBlock;
+class GoConstCvm;
+class GoConstEval;
+class GoCvm;
+class GoDataFlow;
+class GoExprCvm;
+class GoFunction;
+class GoIndExprCvm;
+class GoMaker;
+class GoPhiCvm;
+class GoRootCvm;
+class GoSimpleMaker;
+class GoTargetControlAdvanced;
+class GoVar;
+class PaType;
+
+// The shape a value number stands for.
+struct ValueNumberKey {
+    int32_t kind = 0;
+    PaType* type = nullptr;
+    uint32_t number = 0;
+    // Operator kinds: the operands' numbers.
+    uint32_t operand1 = 0;
+    uint32_t operand2 = 0;
+    // Comparisons: the negation flag; bit extraction: the width; a phi: the
+    // block number; a variable address: its offset.
+    uint32_t extra = 0;
+    // Kind 41: the constant.
+    std::shared_ptr<SsValue> constant;
+    // Kind 42: the function symbol; kind 45: the variable; kind 83: the phi
+    // root.
+    const void* object = nullptr;
+};
+
+// Whether a orders before b.
+struct GoVnCompare {
+    bool operator()(const ValueNumberKey& a, const ValueNumberKey& b) const;
+};
+
+class ValueNumberDictionary {
+public:
+    ValueNumberDictionary();
+
+    // The number of the node's key; its operands carry their numbers.
+    uint32_t Lookup(const GoCvm* node);
+    uint32_t NewOpaque();
+    // The key of a number; null for 0 and opaque numbers.
+    const ValueNumberKey* Entry(uint32_t number) const;
+    const SsValue* ConstantOf(uint32_t number) const;
+    uint32_t OperandIfKind(int32_t kind, uint32_t number) const;
+    bool IsComplementPair(uint32_t a, uint32_t b) const;
+    bool HasOperand(int32_t kind, uint32_t x, uint32_t number) const;
+    // a and b differ by a nonzero constant (integer and pointer keys only).
+    bool KnownDifferent(uint32_t a, uint32_t b) const;
+    bool IsNonNullAddress(uint32_t number) const;
+    // A new tree for the number, or null.
+    GoExprCvm* MaterializeConstant(uint32_t number, PaType* type, GoMaker& maker, bool deep) const;
+    // The value under the mask of a number whose key shows it; not built
+    // yet: always null.
+    GoConstCvm* MaskedKnownValue(uint32_t number, uint64_t mask);
+
+private:
+    // True when the key differs by a nonzero constant c from x: a = x + c.
+    bool IsOffsetOf(uint32_t a, uint32_t x) const;
+
+    std::vector<const ValueNumberKey*> entries_;
+    std::set<ValueNumberKey, GoVnCompare> keys_;
+    uint32_t next_ = 1;
+};
+
+// The jumps value numbering has redirected, kept across the rounds of one
+// value-numbering loop.
+class GoRedirectHistory : public std::set<std::pair<uint32_t, uint32_t>> {};
+
+class GoValueNumberContents;
+
+class GoValueNumberImpl {
+public:
+    GoValueNumberImpl(GoFunction& function, GoConstEval& constEval, int32_t mode);
+    ~GoValueNumberImpl();
+
+    // The whole pass; the low byte of the result is the change flag.
+    uint32_t Run();
+
+    bool ProcessStatement(GoRootCvm* root);
+    GoExprCvm* ComputeValueNumber(GoExprCvm* node);
+    bool SimplifySums(GoExprCvm* node);
+    GoConstCvm* NewConstant(int64_t value, PaType* type);
+
+    // The simplifier (GoValueNumberSimplify.cpp).
+    GoExprCvm* Simplify(GoExprCvm* node);
+    GoExprCvm* Factor(GoExprCvm* node);
+    // The constant that an and-mask over known bits gives; not built yet:
+    // always null.
+    GoConstCvm* MaskedEvaluate(GoExprCvm* node, uint64_t mask);
+    bool IsNullTestOfAddress(GoExprCvm* x, GoExprCvm* y);
+
+    ValueNumberDictionary& Dictionary() { return dictionary_; }
+
+private:
+    using TermMap = std::map<uint32_t, GoExprCvm*>;
+
+    // Puts m in n's place (m cut from where it was) and keeps n until the end
+    // of the run; m gets its number when it has none.
+    GoExprCvm* Replace(GoExprCvm* n, GoExprCvm* m);
+    // Numbers a node whose operands are numbered, when its kind has keys.
+    void Number(GoExprCvm* node);
+    // Numbers the node's tree again (for new trees) and returns what stands.
+    GoExprCvm* Renumber(GoExprCvm* node);
+    // The simplified and numbered form of a new inner node.
+    GoExprCvm* Inner(GoExprCvm* node);
+    void InvalidateData();
+    void InvalidateControl();
+    bool Consents(GoExprCvm* node);
+    GoExprCvm* Clone(GoExprCvm* node);
+    GoExprCvm* Drop(GoExprCvm* node, bool retype);
+    GoExprCvm* SignedDivision(GoExprCvm* node, int k, bool negative);
+    GoExprCvm* SimplifyComparison(GoExprCvm* node);
+    bool FactorPair(GoExprCvm* node, int32_t outer, GoExprCvm* x, GoExprCvm* y,
+                    GoExprCvm*& result);
+
+    bool CollectTerms(GoExprCvm* node, TermMap& map);
+    bool CancelSumTerms(GoExprCvm* root, TermMap& all, TermMap& common);
+    bool CancelComparisonTerms(GoExprCvm* root, TermMap& left, TermMap& right);
+    // Terms of common whose parent's number is a key of common go.
+    static void DropNested(TermMap& common);
+    static void Intersect(TermMap& common, TermMap& all);
+    static void ForgetAncestors(TermMap& all, GoExprCvm* term, GoExprCvm* root);
+    bool ScaleFactor(GoExprCvm* term, GoExprCvm* enclosing, SsValue& factor);
+
+    GoFunction& function_;
+    GoSimpleMaker& maker_;
+    std::unique_ptr<GoValueNumberContents> contents_;
+    std::deque<GoCvm*> replaced_;
+    GoDataFlow* dataFlow_;
+    int32_t mode_;
+    uint8_t changed_ = 0;
+    uint8_t deepConstants_ = 0;
+    GoTargetControlAdvanced* targetControl_;
+    GoConstEval& constEval_;
+    ValueNumberDictionary dictionary_;
+    GoRootCvm* statement_ = nullptr;
+    GoBasicBlock* block_ = nullptr;
+
+    friend class GoValueNumberContents;
+};
+
+// What is known about the contents of every variable at the block being
+// numbered.
+class GoVariableContent;
+
+class GoValueNumberContents {
+public:
+    GoValueNumberContents(GoFunction& function, ValueNumberDictionary& dictionary,
+                          GoConstEval& constEval, GoMaker& maker);
+    ~GoValueNumberContents();
+
+    void BeginBlock(GoBasicBlock* block);
+    void EndBlock();
+    // False when the named variable already held the value.
+    bool RecordStore(GoIndExprCvm* access, uint32_t value);
+    uint32_t LoadValue(GoIndExprCvm* access);
+    uint32_t LoadValueAt(GoIndExprCvm* access, GoBasicBlock* block);
+    void ForgetCallDefinitions(GoCvm* call);
+    void ForgetAsmDefinitions();
+
+    // Shared with the variable contents.
+    ValueNumberDictionary& Dictionary() { return dictionary_; }
+    GoDataFlow& DataFlow() { return *dataFlow_; }
+    GoMaker& Maker() { return maker_; }
+    GoBasicBlock* EntryBlock() const { return entry_; }
+    bool IsFinished(const GoBasicBlock* block) const { return finished_.count(block) != 0; }
+    bool AllPredecessorsFinished(GoBasicBlock* block) const;
+    // The phi of the variable in the block, or null.
+    GoPhiCvm* PhiOf(GoBasicBlock* block, uint32_t variable) const;
+
+private:
+    // The content of the variable when the access names one we follow.
+    GoVariableContent* ContentOf(GoIndExprCvm* access);
+    void CreateContent(uint32_t index);
+    void LearnFromBranch(GoBasicBlock* block, GoBasicBlock* predecessor);
+    void Kill(const GeBitVector& variables);
+
+    GoFunction& function_;
+    ValueNumberDictionary& dictionary_;
+    GoDataFlow* dataFlow_;
+    GoConstEval& constEval_;
+    GoMaker& maker_;
+    GoBasicBlock* entry_;
+    GoBasicBlock* currentBlock_ = nullptr;
+    std::set<const GoBasicBlock*> finished_;
+    std::vector<std::unique_ptr<GoVariableContent>> variables_;
+};
