@@ -37,6 +37,12 @@ protected:
     }
     GoExprCvm* Use(GoVar* v) { return Call(use_, {Load(v)}); }
     void Assign(GoVar* v, int64_t value) { Statement(Store(v, Const(value, v->Type()))); }
+    // A definition whose value nothing knows, read twice so that neither value
+    // numbering nor call-result forwarding replaces the reads.
+    void Define(GoVar* v) {
+        Statement(Store(v, Call(f_)));
+        Statement(Use(v));
+    }
 
     // Runs the sequences up to the late passes at the class with switch 22
     // as given; the statements, a variable the pass made named n1, n2, ...
@@ -147,18 +153,18 @@ TEST_F(GoVariableShatteringTest, AParameterKeepsTheWebOfItsEntryValue) {
         {"use first",
          [this](GoVar* p) {
              Statement(Use(p));
-             Assign(p, 5);
+             Define(p);
              Statement(Use(p));
          },
-         "use(p)\n50(&n1,5)\nuse(n1)\n"},
+         "use(p)\n50(&n1,f())\nuse(n1)\nuse(n1)\n"},
         // Only the entry web holds the enter root; the assigned web is
         // renamed even though nothing reads the entry value.
         {"assigned first",
          [this](GoVar* p) {
-             Assign(p, 5);
+             Define(p);
              Statement(Use(p));
          },
-         "50(&n1,5)\nuse(n1)\n"},
+         "50(&n1,f())\nuse(n1)\nuse(n1)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,18 +274,18 @@ TEST_F(GoVariableShatteringTest, OnlyLocalScalarsWithWholeAccessesAreSplit) {
 }
 
 TEST_F(GoVariableShatteringTest, AReadWithoutADefinitionKeepsItsVariable) {
-    // use(x); x = 1; use(x); x = 2; use(x);
+    // use(x); x = f(); use(x); use(x); x = f(); use(x); use(x);
     std::string text = Compare(
         [this] {
             GoVar* x = Named(S16(), "x");
             Statement(Use(x));
-            Assign(x, 1);
+            Define(x);
             Statement(Use(x));
-            Assign(x, 2);
+            Define(x);
             Statement(Use(x));
         },
         {{"n1", "x"}});
-    EXPECT_EQ(text, "use(x)\n50(&x,1)\nuse(x)\n50(&n1,2)\nuse(n1)\n");
+    EXPECT_EQ(text, "use(x)\n50(&x,f())\nuse(x)\nuse(x)\n50(&n1,f())\nuse(n1)\nuse(n1)\n");
 }
 
 TEST_F(GoVariableShatteringTest, RunsOnlyWithSwitch22FromClassMedium) {
