@@ -15,10 +15,6 @@ void GoSmallVariableWidening::Run(GoFunction&) {
     GoPassLogAdd("GoSmallVariableWidening::Run");
 }
 
-void GoDeadCodeElimination(GoFunction&) {
-    GoPassLogAdd("GoDeadCodeElimination");
-}
-
 bool GoTailRecursionElimination(GoFunction&) {
     GoPassLogAdd("GoTailRecursionElimination");
     return false;

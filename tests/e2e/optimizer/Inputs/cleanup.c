@@ -1,0 +1,1 @@
+int d(int a) { int t = a * 3; return a; }
