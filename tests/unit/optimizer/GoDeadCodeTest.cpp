@@ -87,6 +87,11 @@ TEST_F(GoDeadCodeTest, WhatNobodyObservesGoes) {
          "48: 50(&x,14(f(),1))\n"},
         {"a pure expression statement goes",
          [this] { Statement(Bin(GoCvm::kAdd, Load(x_), Load(c_))); }, ""},
+        {"an undefine stays",
+         [this] {
+             Statement(GoCvm::NewIndirect(GoCvm::kVarMark, S16(), Address(x_), nullptr, nullptr, 0));
+         },
+         "48: 88(&x)\n"},
         {"a store through a pointer stays",
          [this] {
              Statement(GoCvm::NewStore(S16(), Load(p_), Const(1, S16()), nullptr, 0));

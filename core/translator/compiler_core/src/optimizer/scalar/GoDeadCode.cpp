@@ -395,7 +395,10 @@ void GoDeadCode::RemoveInBlock(GoBasicBlock* block, const GoDeadCodeMarks& marks
                 DeleteRoot(block, root, function);
                 continue;
             }
-            if (marks.IsLive(expression))
+            // An undefine reads nothing and keeps no block alive, but stays:
+            // the variable analysis and the back end still read it, and code
+            // built without it went wrong.
+            if (marks.IsLive(expression) || (expression && expression->Kind() == GoCvm::kVarMark))
                 continue;
             DeleteRoot(block, root, function);
             continue;
