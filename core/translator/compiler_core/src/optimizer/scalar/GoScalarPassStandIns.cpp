@@ -15,11 +15,6 @@ void GoSmallVariableWidening::Run(GoFunction&) {
     GoPassLogAdd("GoSmallVariableWidening::Run");
 }
 
-bool GoTailRecursionElimination(GoFunction&) {
-    GoPassLogAdd("GoTailRecursionElimination");
-    return false;
-}
-
 bool GoCopyPropagation(GoFunction&) {
     GoPassLogAdd("GoCopyPropagation");
     return false;
