@@ -1,5 +1,6 @@
-/* Dead stores, calls and volatile reads into variables nobody reads, and
-   stores that are read through a pointer or by a callee. */
+/* Dead stores, calls and volatile reads into variables nobody reads,
+   stores that are read through a pointer or by a callee, and copies whose
+   source changes after them. */
 #define CHECK(n, cond) if (!(cond)) return n
 
 volatile int vcount;
@@ -45,6 +46,22 @@ static int partial(long v)
     return (int)(u.l >> 16);
 }
 
+static int copies(int s)
+{
+    int t = s;
+    int u = t;
+    s = 5;
+    return u + t + s;
+}
+
+static int swap_copy(int a, int b)
+{
+    int t = a;
+    a = b;
+    b = t;
+    return a * 10 + b;
+}
+
 int main(void)
 {
     CHECK(1, dead_call(4) == 4 && calls == 1);
@@ -53,5 +70,7 @@ int main(void)
     CHECK(3, through_pointer(3) == 16);
     CHECK(4, through_callee(5) == 0 && seen == 12);
     CHECK(5, partial(0x12345678L) == 0x1234);
+    CHECK(6, copies(4) == 13);
+    CHECK(7, swap_copy(1, 2) == 21);
     return 0;
 }

@@ -15,11 +15,6 @@ void GoSmallVariableWidening::Run(GoFunction&) {
     GoPassLogAdd("GoSmallVariableWidening::Run");
 }
 
-bool GoCopyPropagation(GoFunction&) {
-    GoPassLogAdd("GoCopyPropagation");
-    return false;
-}
-
 bool GoStaticToAuto(GoFunction&, const GoStaticLists&, GoSymbolSet&) {
     GoPassLogAdd("GoStaticToAuto");
     return false;
