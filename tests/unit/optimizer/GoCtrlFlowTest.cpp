@@ -499,8 +499,11 @@ TEST_F(GoCtrlFlowTest, DeepLoopNestingNeedsNoDeepStackNorManyRounds) {
         AddLabel(ends[static_cast<size_t>(i)]);
     }
     Exit();
-    // The dead sets once took a round per nesting level.
-    Input(GoOptimizeSettings::kHigh);
+    // The dead sets once took a round per nesting level. Dead code
+    // elimination stays off: it would delete the dead store to x.
+    GoOptimizeFlags switches;
+    switches.Clear(0);
+    Input(GoOptimizeSettings::kHigh, switches);
     function_->BuildControlFlow();
     function_->ScalarPasses();
     GoBasicBlock* inner = body->Block();

@@ -13,9 +13,11 @@ namespace {
 
 class GoDataFlowTest : public FlowTest {
 protected:
-    // The data flow after the scalar steps, at the level class.
+    // The data flow after the scalar steps, at the level class; without dead
+    // code elimination, which would delete the dead stores asked about.
     GoDataFlowImpl& Facts(int32_t levelClass = GoOptimizeSettings::kHigh,
                           GoOptimizeFlags switches = {}) {
+        switches.Clear(0);
         Input(levelClass, switches);
         function_->BuildControlFlow();
         function_->ScalarPasses();

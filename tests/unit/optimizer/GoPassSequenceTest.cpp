@@ -19,9 +19,9 @@ protected:
         GoPassLogTo([this](const std::string& entry) { log_.push_back(entry); });
     }
 
-    // x = 1; the function's whole body.
+    // x = 1 to a static x; the function's whole body.
     void Body() {
-        GoVar* x = Variable(S16(), true, "x");
+        GoVar* x = Variable(S16(), false, "x");
         Statement(Store(x, Const(1, S16())));
         Exit();
     }

@@ -17,6 +17,15 @@ constexpr int32_t kMedium = GoOptimizeSettings::kMedium;
 
 class GoStmtUseDefsTest : public ScalarPassTest {
 protected:
+    // The flows at the level class, without dead code elimination, which
+    // would delete the statements asked about.
+    void Prepare(int32_t levelClass) {
+        Exit();
+        GoOptimizeFlags switches;
+        switches.Clear(0);
+        Flow(levelClass, switches);
+        function_->ScalarPasses();
+    }
     void SetUp() override {
         ScalarPassTest::SetUp();
         a_ = Variable(S16(), true, "a");

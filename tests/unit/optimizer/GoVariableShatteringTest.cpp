@@ -52,6 +52,8 @@ protected:
         GoOptimizeFlags switches;
         if (!shatter)
             switches.Clear(22);
+        // Without dead code elimination, which would delete the stores asked about.
+        switches.Clear(0);
         GoOptimizeSettings settings(levelClass, GoOptimizeSettings::kSize, switches);
         function_->SetInput(entry_, parameters_, settings, 0, {}, 0);
         body_.SetFirst(nullptr);

@@ -15,20 +15,6 @@ void GoSmallVariableWidening::Run(GoFunction&) {
     GoPassLogAdd("GoSmallVariableWidening::Run");
 }
 
-void GoDeadCodeElimination(GoFunction&) {
-    GoPassLogAdd("GoDeadCodeElimination");
-}
-
-bool GoTailRecursionElimination(GoFunction&) {
-    GoPassLogAdd("GoTailRecursionElimination");
-    return false;
-}
-
-bool GoCopyPropagation(GoFunction&) {
-    GoPassLogAdd("GoCopyPropagation");
-    return false;
-}
-
 bool GoStaticToAuto(GoFunction&, const GoStaticLists&, GoSymbolSet&) {
     GoPassLogAdd("GoStaticToAuto");
     return false;
