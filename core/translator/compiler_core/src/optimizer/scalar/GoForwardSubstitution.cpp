@@ -310,6 +310,12 @@ bool GoForwardSubstitution::ReplaceLoads(const std::vector<GoIndExprCvm*>& loads
     // A computed value is not duplicated.
     if (loads.size() != 1 && value->Kind() != K::kLoad)
         return false;
+    // An aggregate is copied piece by piece: its source must not overlap
+    // what S writes.
+    const GoStmtUseDef* sEntry = Entry(s);
+    const GoStmtUseDef* tEntry = Entry(t);
+    if (!scalarStore && (!sEntry || !tEntry || Intersects(sEntry->defined, tEntry->used)))
+        return false;
     std::vector<GoExprCvm*> copies;
     for (size_t i = 0; i < loads.size(); ++i) {
         GoExprCvm* copy = value->Clone(maker_);
@@ -338,8 +344,12 @@ bool GoForwardSubstitution::CanSubstitute(uint32_t v, GoRootCvm* t) {
     GoVar* variable = varTab_.At(v);
     if (!variable)
         return false;
+    // An assignment through a pointer writes memory that others may read:
+    // it never goes away.
+    if (variable->IsIndirect())
+        return false;
     auto* common = dynamic_cast<GoVar::Common*>(variable);
-    if ((common && common->IsSingleFunction()) || !variable->Symbol() || variable->IsIndirect())
+    if ((common && common->IsSingleFunction()) || !variable->Symbol())
         return true;
     // A declared variable waits while its value reads a temporary that may
     // itself be substituted away.
@@ -475,7 +485,8 @@ bool GoForwardSubstitution::RetargetDefinition(GoRootCvm* t, GoRootCvm* s, uint3
             GoStmtUseDef* tSum = Entry(t);
             GoStmtUseDef* sSum = Entry(s);
             GoIndExprCvm* tStore = StoreOf(t);
-            if (l1 && l1->Type()->IsIdentical(v->Type()) && l2 &&
+            bool overlaps = !v->Type()->AsScalar() && tSum && Intersects(tSum->defined, uSum->used);
+            if (l1 && l1->Type()->IsIdentical(v->Type()) && l2 && !overlaps &&
                 l2->Type()->IsIdentical(v->Type()) && tSum && sSum && tStore &&
                 !Intersects(tSum->used, definedSoFar) && !AccessesOtherwise(t, a, {l1}) &&
                 !AccessesOtherwise(s, a, {l2})) {
