@@ -212,4 +212,87 @@ TEST_F(GoForwardSubstitutionTest, ADeclaredVariableWaitsForTheTemporaryInItsValu
     EXPECT_EQ(Body(), "48: 50(&x,16(14(14(a,b),1),2))\n");
 }
 
+TEST_F(GoForwardSubstitutionTest, AnAssignmentMovesIntoTheBlockThatReadsItLast) {
+    // t = ...; if (c) goto L; x = t * 2; L: use(a); use(b);
+    auto body = [this](GoExprCvm* value, bool inputsLive) {
+        GoLabelCvm* skip = GoCvm::NewLabel();
+        Assign(t_, value);
+        Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kNe, 0, Load(c_), Const(0, S16())), skip);
+        Assign(x_, Times(t_, 2));
+        AddLabel(skip);
+        if (inputsLive) {
+            Use(a_);
+            Use(b_);
+        }
+    };
+    const Case cases[] = {
+        {"a and b live after the first block", [&] { body(Sum(), true); },
+         "8: 40(c,0)\n48: 50(&x,16(14(a,b),2))\n48: use(a)\n48: use(b)\n"},
+        // Moving would keep two registers alive to free one.
+        {"a and b dead after the first block", [&] { body(Sum(), false); },
+         "48: 50(&t,14(a,b))\n8: 40(c,0)\n48: 50(&x,16(t,2))\n"},
+        {"t = a + 1 with a dead after the first block",
+         [&] { body(Bin(GoCvm::kAdd, Load(a_), Const(1, S16())), false); },
+         "8: 40(c,0)\n48: 50(&x,16(14(a,1),2))\n"},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
+TEST_F(GoForwardSubstitutionTest, AtAJoin) {
+    // if (c) <then> else <else>; <join>
+    auto diamond = [this](const std::function<void()>& then, const std::function<void()>& other,
+                          const std::function<void()>& join) {
+        GoLabelCvm* otherwise = GoCvm::NewLabel();
+        GoLabelCvm* done = GoCvm::NewLabel();
+        Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kEq, 0, Load(c_), Const(0, S16())),
+             otherwise);
+        then();
+        Goto(done);
+        AddLabel(otherwise);
+        other();
+        AddLabel(done);
+        join();
+    };
+    const Case cases[] = {
+        {"the same value on both arms stays",
+         [&] {
+             diamond([&] { Assign(t_, Sum()); }, [&] { Assign(t_, Sum()); },
+                     [&] { Assign(x_, Times(t_, 2)); });
+         },
+         "8: 40(c,0)\n48: 50(&t,14(a,b))\n48: 50(&t,14(a,b))\n48: 50(&x,16(t,2))\n"},
+        {"a copy at the join goes into the arms",
+         [&] {
+             diamond([&] { Assign(t_, Load(a_)); }, [&] { Assign(t_, Load(b_)); },
+                     [&] { Assign(x_, Load(t_)); });
+         },
+         "8: 40(c,0)\n48: 50(&x,a)\n48: 50(&x,b)\n"},
+        {"a single-bit insert at the join goes into the arms",
+         [&] {
+             GoVar* s = Variable(U16(), false, "s");
+             GoVar* d = Temporary(U16(), "d");
+             diamond([&] { Assign(d, Const(1, U16())); }, [&] { Assign(d, Const(0, U16())); },
+                     [&] {
+                         Assign(s, Bin(GoCvm::kOr,
+                                       Bin(GoCvm::kAnd, Load(s), Const(~8 & 0xffff, U16())),
+                                       Bin(GoCvm::kAnd, Bin(GoCvm::kShl, Load(d), Const(3, U16())),
+                                           Const(8, U16()))));
+                     });
+         },
+         "8: 40(c,0)\n48: 50(&s,29(28(s,65527),8))\n48: 50(&s,28(s,65527))\n"},
+        {"the target read on an arm",
+         [&] {
+             diamond(
+                 [&] {
+                     Assign(t_, Load(a_));
+                     Assign(y_, Load(x_));
+                 },
+                 [&] { Assign(t_, Load(b_)); }, [&] { Assign(x_, Load(t_)); });
+         },
+         "8: 40(c,0)\n48: 50(&t,a)\n48: 50(&y,x)\n48: 50(&t,b)\n48: 50(&x,t)\n"},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
 } // namespace

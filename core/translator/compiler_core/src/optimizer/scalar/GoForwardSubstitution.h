@@ -85,9 +85,13 @@ private:
     bool OnlyReachesHere(uint32_t v, const GoSubstitutionCandidate& candidate);
     GoRootCvm* MergeAtJoin(GoRootCvm* s, GoRootCvm* t, GoStmtUseDef& sSum);
     bool PredecessorCopyOk(GoBasicBlock* p, uint32_t c, uint32_t d, GoIndExprCvm* e);
-    void RetargetPredecessor(GoBasicBlock* p, uint32_t c, GoIndExprCvm* e);
+    // The address is a copy of E's, made before any predecessor changed.
+    void RetargetPredecessor(GoBasicBlock* p, uint32_t c, GoIndExprCvm* e, GoExprCvm* address);
     bool PredecessorBitOk(GoBasicBlock* p, uint32_t d, uint32_t x, GoIndExprCvm* q);
-    void InsertBitIntoPredecessor(GoBasicBlock* p, uint32_t d, GoRootCvm* s, GoIndExprCvm* q);
+    // S's expression with P's constant for the load of d.
+    GoExprCvm* BitInsertFor(GoBasicBlock* p, uint32_t d, GoRootCvm* s, GoIndExprCvm* q);
+    void InsertBitIntoPredecessor(GoBasicBlock* p, uint32_t d, GoExprCvm* expression);
+    std::vector<GoBasicBlock*> Predecessors() const;
     GoIndExprCvm* MatchBitInsert(GoExprCvm* e, uint32_t d);
     static bool IsNonVolatileLoadCopy(const GoExprCvm* e);
     static bool IsVolatileAccess(const GoExprCvm* access);
