@@ -113,11 +113,13 @@ TEST_F(GoStmtUseDefsTest, LoadsAndStoresOfNamedVariablesAndOfMemory) {
         {"x = a + *p, a not addressed",
          [this] { return Store(x_, Bin(GoCvm::kAdd, Load(a_), LoadThrough(p_))); },
          "a,global,p,mem", "x", 0},
-        // p = &a: *p may read a, which the statement also loads by name.
-        {"x = a + *p",
+        // gp = &a: *gp may read a, which the statement also loads by name
+        // (gp global, so that forward substitution leaves the load of it).
+        {"x = a + *gp",
          [this] {
-             Statement(Store(p_, Address(a_)));
-             return Store(x_, Bin(GoCvm::kAdd, Load(a_), LoadThrough(p_)));
+             GoVar* gp = Variable(PointerTo(S16()), false, "gp");
+             Statement(Store(gp, Address(a_)));
+             return Store(x_, Bin(GoCvm::kAdd, Load(a_), LoadThrough(gp)));
          },
          nullptr, "x", 1},
     };

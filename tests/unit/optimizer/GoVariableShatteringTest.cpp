@@ -35,10 +35,11 @@ protected:
         parameters_.push_back(v->Symbol());
         return v;
     }
-    GoExprCvm* Use(GoVar* v) { return Call(use_, {Load(v)}); }
+    // Reads v twice, so that forward substitution leaves its definition.
+    GoExprCvm* Use(GoVar* v) { return Call(use_, {Load(v), Load(v)}); }
     void Assign(GoVar* v, int64_t value) { Statement(Store(v, Const(value, v->Type()))); }
-    // A definition whose value nothing knows, read twice so that neither value
-    // numbering nor call-result forwarding replaces the reads.
+    // A definition whose value nothing knows, so that value numbering keeps
+    // the reads.
     void Define(GoVar* v) {
         Statement(Store(v, Call(f_)));
         Statement(Use(v));
@@ -111,7 +112,7 @@ protected:
 
 TEST_F(GoVariableShatteringTest, ALaterIndependentWebGetsANewVariable) {
     // i = 0; while (i < n) i = i + 1;
-    // i = f(); while (i < n) i = i + 1; use(i); i = i * 2; use(i);
+    // i = f(); while (i < n) i = i + 1; use(i,i); i = i * 2; use(i,i);
     std::string text = Compare(
         [this] {
             GoVar* i = Named(S16(), "i");
@@ -139,8 +140,8 @@ TEST_F(GoVariableShatteringTest, ALaterIndependentWebGetsANewVariable) {
     // renamed with the load inside its own store; the product starts a third.
     // The layout puts each loop's test after its body.
     EXPECT_NE(text.find("50(&i,0)\n50(&i,14(i,1))\n37(i,n)\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("50(&n1,f())\n50(&n1,14(n1,1))\n37(n1,n)\nuse(n1)\n"
-                        "50(&n2,25(n1,1))\nuse(n2)\n"),
+    EXPECT_NE(text.find("50(&n1,f())\n50(&n1,14(n1,1))\n37(n1,n)\nuse(n1,n1)\n"
+                        "50(&n2,25(n1,1))\nuse(n2,n2)\n"),
               std::string::npos)
         << text;
 }
@@ -158,7 +159,7 @@ TEST_F(GoVariableShatteringTest, AParameterKeepsTheWebOfItsEntryValue) {
              Define(p);
              Statement(Use(p));
          },
-         "use(p)\n50(&n1,f())\nuse(n1)\nuse(n1)\n"},
+         "use(p,p)\n50(&n1,f())\nuse(n1,n1)\nuse(n1,n1)\n"},
         // Only the entry web holds the enter root; the assigned web is
         // renamed even though nothing reads the entry value.
         {"assigned first",
@@ -166,7 +167,7 @@ TEST_F(GoVariableShatteringTest, AParameterKeepsTheWebOfItsEntryValue) {
              Define(p);
              Statement(Use(p));
          },
-         "50(&n1,f())\nuse(n1)\nuse(n1)\n"},
+         "50(&n1,f())\nuse(n1,n1)\nuse(n1,n1)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +184,7 @@ TEST_F(GoVariableShatteringTest, AParameterKeepsTheWebOfItsEntryValue) {
 }
 
 TEST_F(GoVariableShatteringTest, AJoinOfTwoDefinitionsIsOneWeb) {
-    // if (c) x = 1; else x = 2; use(x);
+    // if (c) x = 1; else x = 2; use(x,x);
     // The data flow may also place a phi that no definition reaches; its
     // web comes first and keeps x, so the one web of the accesses may be
     // renamed as a whole, but it is never split.
@@ -208,7 +209,7 @@ TEST_F(GoVariableShatteringTest, AJoinOfTwoDefinitionsIsOneWeb) {
 }
 
 TEST_F(GoVariableShatteringTest, OnlyLocalScalarsWithWholeAccessesAreSplit) {
-    // v = 1; use(v); v = 2; use(v); with v of each kind.
+    // v = 1; use(v,v); v = 2; use(v,v); with v of each kind.
     struct Case {
         const char* name;
         std::function<GoVar*()> make;
@@ -263,7 +264,8 @@ TEST_F(GoVariableShatteringTest, OnlyLocalScalarsWithWholeAccessesAreSplit) {
                     Statement(GoCvm::NewStore(S16(), address(), Const(value, S16()), nullptr, 0));
                 };
                 auto use = [&] {
-                    Statement(Call(use_, {GoCvm::NewLoad(S16(), address(), nullptr, 0)}));
+                    Statement(Call(use_, {GoCvm::NewLoad(S16(), address(), nullptr, 0),
+                                          GoCvm::NewLoad(S16(), address(), nullptr, 0)}));
                 };
                 assign(1);
                 use();
@@ -276,7 +278,7 @@ TEST_F(GoVariableShatteringTest, OnlyLocalScalarsWithWholeAccessesAreSplit) {
 }
 
 TEST_F(GoVariableShatteringTest, AReadWithoutADefinitionKeepsItsVariable) {
-    // use(x); x = f(); use(x); use(x); x = f(); use(x); use(x);
+    // use(x,x); x = f(); use(x,x); use(x,x); x = f(); use(x,x); use(x,x);
     std::string text = Compare(
         [this] {
             GoVar* x = Named(S16(), "x");
@@ -287,7 +289,7 @@ TEST_F(GoVariableShatteringTest, AReadWithoutADefinitionKeepsItsVariable) {
             Statement(Use(x));
         },
         {{"n1", "x"}});
-    EXPECT_EQ(text, "use(x)\n50(&x,f())\nuse(x)\nuse(x)\n50(&n1,f())\nuse(n1)\nuse(n1)\n");
+    EXPECT_EQ(text, "use(x,x)\n50(&x,f())\nuse(x,x)\nuse(x,x)\n50(&n1,f())\nuse(n1,n1)\nuse(n1,n1)\n");
 }
 
 TEST_F(GoVariableShatteringTest, RunsOnlyWithSwitch22FromClassMedium) {

@@ -7,10 +7,6 @@
 
 #include <string>
 
-void GoForwardSubstitution::Run(GoFunction&) {
-    GoPassLogAdd("GoForwardSubstitution::Run");
-}
-
 void GoSmallVariableWidening::Run(GoFunction&) {
     GoPassLogAdd("GoSmallVariableWidening::Run");
 }

@@ -48,11 +48,8 @@ private:
 // String intrinsic folding.
 void GoStringIntrinsics(GoFunction& function);
 
-// Forward substitution (from level class 3).
-class GoForwardSubstitution {
-public:
-    static void Run(GoFunction& function);
-};
+// Forward substitution (GoForwardSubstitution.h).
+#include "optimizer/scalar/GoForwardSubstitution.h"
 
 // Small variable widening.
 class GoSmallVariableWidening {
