@@ -77,22 +77,22 @@ TEST_F(GoForwardSubstitutionTest, AValueMovesIntoTheLastReadOfItsVariable) {
         {"below class Medium nothing moves",
          [this] {
              Assign(t_, Sum());
-             Assign(x_, Times(t_, 2));
+             Assign(x_, Times(t_, 3));
          },
-         "48: 50(&t,14(a,b))\n48: 50(&x,16(t,2))\n", kLow},
+         "48: 50(&t,14(a,b))\n48: 50(&x,16(t,3))\n", kLow},
         {"t = a + b; x = t * 2",
          [this] {
              Assign(t_, Sum());
-             Assign(x_, Times(t_, 2));
+             Assign(x_, Times(t_, 3));
          },
-         "48: 50(&x,16(14(a,b),2))\n"},
+         "48: 50(&x,16(14(a,b),3))\n"},
         {"an input written in between",
          [this] {
              Assign(t_, Bin(GoCvm::kAdd, Load(g_), Load(b_)));
              Assign(g_, Const(1, S16()));
-             Assign(x_, Times(t_, 2));
+             Assign(x_, Times(t_, 3));
          },
-         "48: 50(&t,14(g,b))\n48: 50(&g,1)\n48: 50(&x,16(t,2))\n"},
+         "48: 50(&t,14(g,b))\n48: 50(&g,1)\n48: 50(&x,16(t,3))\n"},
         {"a computed value read twice stays",
          [this] {
              Assign(t_, Sum());
@@ -109,50 +109,50 @@ TEST_F(GoForwardSubstitutionTest, AValueMovesIntoTheLastReadOfItsVariable) {
          [this] {
              Assign(t1_, Sum());
              Assign(t_, Bin(GoCvm::kSub, Load(t1_), Load(c_)));
-             Assign(x_, Times(t_, 2));
+             Assign(x_, Times(t_, 3));
          },
-         "48: 50(&x,16(15(14(a,b),c),2))\n"},
+         "48: 50(&x,16(15(14(a,b),c),3))\n"},
         {"still read after",
          [this] {
              Assign(t_, Sum());
-             Assign(x_, Times(t_, 2));
+             Assign(x_, Times(t_, 3));
              Assign(y_, Load(t_));
          },
-         "48: 50(&t,14(a,b))\n48: 50(&x,16(t,2))\n48: 50(&y,t)\n"},
+         "48: 50(&t,14(a,b))\n48: 50(&x,16(t,3))\n48: 50(&y,t)\n"},
         // The call cannot reach the locals a and b.
         {"a call in between that reads and writes other things",
          [this] {
              Assign(t_, Sum());
              Assign(y_, Call(f_));
-             Assign(x_, Times(t_, 2));
+             Assign(x_, Times(t_, 3));
          },
-         "48: 50(&y,f())\n48: 50(&x,16(14(a,b),2))\n"},
+         "48: 50(&y,f())\n48: 50(&x,16(14(a,b),3))\n"},
         {"a call in between that may write the global input",
          [this] {
              Assign(t_, Bin(GoCvm::kAdd, Load(g_), Const(1, S16())));
              Assign(y_, Call(f_));
-             Assign(x_, Times(t_, 2));
+             Assign(x_, Times(t_, 3));
          },
-         "48: 50(&t,14(g,1))\n48: 50(&y,f())\n48: 50(&x,16(t,2))\n"},
+         "48: 50(&t,14(g,1))\n48: 50(&y,f())\n48: 50(&x,16(t,3))\n"},
         {"a call is never moved",
          [this] {
              Assign(t_, Call(f_));
-             Assign(x_, Times(t_, 2));
+             Assign(x_, Times(t_, 3));
          },
-         "48: 50(&t,f())\n48: 50(&x,16(t,2))\n"},
+         "48: 50(&t,f())\n48: 50(&x,16(t,3))\n"},
         {"a volatile read is never moved",
          [this] {
              Assign(t_, LoadThrough(vp_));
-             Assign(x_, Times(t_, 2));
+             Assign(x_, Times(t_, 3));
          },
-         "48: 50(&t,49(vp))\n48: 50(&x,16(t,2))\n"},
+         "48: 50(&t,49(vp))\n48: 50(&x,16(t,3))\n"},
         {"the statement overwrites what it read",
          [this] {
              Assign(t_, Sum());
-             Assign(t_, Times(t_, 2));
+             Assign(t_, Times(t_, 3));
              Use(t_);
          },
-         "48: use(16(14(a,b),2))\n"},
+         "48: use(16(14(a,b),3))\n"},
     };
     for (const Case& c : cases)
         Check(c);
@@ -177,7 +177,8 @@ TEST_F(GoForwardSubstitutionTest, ACopyTakesOverTheDefinitionOfWhatItCopies) {
              Use(t_);
          },
          "48: 50(&t,14(a,b))\n48: 50(&x,t)\n48: 50(&y,x)\n48: use(t)\n"},
-        // The definition that could not move hides the earlier one.
+        // The definition that could not move hides the earlier one (which dead
+        // code elimination then removes).
         {"a later definition with a call",
          [this] {
              Assign(t_, Sum());
@@ -185,7 +186,7 @@ TEST_F(GoForwardSubstitutionTest, ACopyTakesOverTheDefinitionOfWhatItCopies) {
              Assign(x_, Load(t_));
              Use(t_);
          },
-         "48: 50(&t,14(a,b))\n48: 50(&t,f())\n48: 50(&x,t)\n48: use(t)\n"},
+         "48: 50(&t,f())\n48: 50(&x,t)\n48: use(t)\n"},
     };
     for (const Case& c : cases)
         Check(c);
@@ -207,9 +208,9 @@ TEST_F(GoForwardSubstitutionTest, ADeclaredVariableWaitsForTheTemporaryInItsValu
     GoVar* d = Declared("d");
     Assign(t1_, Sum());
     Assign(d, Bin(GoCvm::kAdd, Load(t1_), Const(1, S16())));
-    Assign(x_, Times(d, 2));
+    Assign(x_, Times(d, 3));
     Prepare(kMedium);
-    EXPECT_EQ(Body(), "48: 50(&x,16(14(14(a,b),1),2))\n");
+    EXPECT_EQ(Body(), "48: 50(&x,16(14(14(a,b),1),3))\n");
 }
 
 TEST_F(GoForwardSubstitutionTest, AnAssignmentMovesIntoTheBlockThatReadsItLast) {
@@ -218,7 +219,7 @@ TEST_F(GoForwardSubstitutionTest, AnAssignmentMovesIntoTheBlockThatReadsItLast) 
         GoLabelCvm* skip = GoCvm::NewLabel();
         Assign(t_, value);
         Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kNe, 0, Load(c_), Const(0, S16())), skip);
-        Assign(x_, Times(t_, 2));
+        Assign(x_, Times(t_, 3));
         AddLabel(skip);
         if (inputsLive) {
             Use(a_);
@@ -227,13 +228,13 @@ TEST_F(GoForwardSubstitutionTest, AnAssignmentMovesIntoTheBlockThatReadsItLast) 
     };
     const Case cases[] = {
         {"a and b live after the first block", [&] { body(Sum(), true); },
-         "8: 40(c,0)\n48: 50(&x,16(14(a,b),2))\n48: use(a)\n48: use(b)\n"},
+         "8: 40(c,0)\n48: 50(&x,16(14(a,b),3))\n48: use(a)\n48: use(b)\n"},
         // Moving would keep two registers alive to free one.
         {"a and b dead after the first block", [&] { body(Sum(), false); },
-         "48: 50(&t,14(a,b))\n8: 40(c,0)\n48: 50(&x,16(t,2))\n"},
+         "48: 50(&t,14(a,b))\n8: 40(c,0)\n48: 50(&x,16(t,3))\n"},
         {"t = a + 1 with a dead after the first block",
          [&] { body(Bin(GoCvm::kAdd, Load(a_), Const(1, S16())), false); },
-         "8: 40(c,0)\n48: 50(&x,16(14(a,1),2))\n"},
+         "8: 40(c,0)\n48: 50(&x,16(14(a,1),3))\n"},
     };
     for (const Case& c : cases)
         Check(c);
@@ -258,9 +259,9 @@ TEST_F(GoForwardSubstitutionTest, AtAJoin) {
         {"the same value on both arms stays",
          [&] {
              diamond([&] { Assign(t_, Sum()); }, [&] { Assign(t_, Sum()); },
-                     [&] { Assign(x_, Times(t_, 2)); });
+                     [&] { Assign(x_, Times(t_, 3)); });
          },
-         "8: 40(c,0)\n48: 50(&t,14(a,b))\n48: 50(&t,14(a,b))\n48: 50(&x,16(t,2))\n"},
+         "8: 40(c,0)\n48: 50(&t,14(a,b))\n48: 50(&t,14(a,b))\n48: 50(&x,16(t,3))\n"},
         {"a copy at the join goes into the arms",
          [&] {
              diamond([&] { Assign(t_, Load(a_)); }, [&] { Assign(t_, Load(b_)); },
