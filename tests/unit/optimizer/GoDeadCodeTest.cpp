@@ -87,11 +87,18 @@ TEST_F(GoDeadCodeTest, WhatNobodyObservesGoes) {
          "48: 50(&x,14(f(),1))\n"},
         {"a pure expression statement goes",
          [this] { Statement(Bin(GoCvm::kAdd, Load(x_), Load(c_))); }, ""},
-        {"an undefine stays",
+        {"an undefine stays while its variable is read",
+         [this] {
+             Statement(GoCvm::NewIndirect(GoCvm::kVarMark, S16(), Address(x_), nullptr, nullptr, 0));
+             Statement(Store(g_, Load(x_)));
+         },
+         "48: 88(&x)\n48: 50(&g,x)\n"},
+        // Left alone it would give x a frame slot of its own.
+        {"an undefine of a variable nothing else accesses goes",
          [this] {
              Statement(GoCvm::NewIndirect(GoCvm::kVarMark, S16(), Address(x_), nullptr, nullptr, 0));
          },
-         "48: 88(&x)\n"},
+         ""},
         {"a store through a pointer stays",
          [this] {
              Statement(GoCvm::NewStore(S16(), Load(p_), Const(1, S16()), nullptr, 0));

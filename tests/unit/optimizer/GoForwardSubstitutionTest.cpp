@@ -199,7 +199,7 @@ TEST_F(GoForwardSubstitutionTest, AReadAfterAnUndefineBecomesZero) {
                    GoCvm::NewIndirect(GoCvm::kVarMark, S16(), Address(u_), nullptr, nullptr, 0));
                Assign(x_, Bin(GoCvm::kAdd, Load(u_), Const(3, S16())));
            },
-           "48: 88(&u)\n48: 50(&x,3)\n"});
+           "48: 50(&x,3)\n"});
 }
 
 TEST_F(GoForwardSubstitutionTest, ADeclaredVariableWaitsForTheTemporaryInItsValue) {
