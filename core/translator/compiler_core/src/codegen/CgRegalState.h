@@ -8,8 +8,11 @@
 #include "codegen/CgRegisterFile.h"
 #include "codegen/CgStaticSizeMemoryPool.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <vector>
 
 class CgInterface;
 class PaSymbol;
@@ -19,6 +22,73 @@ using CgRegNodePool = CgPooledObject<reg_node_C01, 100>;
 using CgPrefPool = CgPooledObject<pref_node, 100>;
 using CgInfPool = CgPooledObject<inf_node, 1000>;
 using CgSpillPool = CgPooledObject<spill_node_C01, 100>;
+
+// A set of 64-bit keys in one open-addressed table: the allocator asks it
+// for nearly every pair of values it meets, and a node per key (as in a
+// std::unordered_set) costs an allocation per insertion and a cache miss per
+// probe.
+class CgPairSet {
+public:
+    bool Contains(uint64_t key) const {
+        if (key == kEmpty)
+            return holdsEmptyKey_;
+        if (slots_.empty())
+            return false;
+        for (size_t i = Slot(key);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == key)
+                return true;
+            if (slots_[i] == kEmpty)
+                return false;
+        }
+    }
+    void Insert(uint64_t key) {
+        if (key == kEmpty) {
+            holdsEmptyKey_ = true;
+            return;
+        }
+        if (2 * (count_ + 1) > slots_.size())
+            Grow();
+        for (size_t i = Slot(key);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == key)
+                return;
+            if (slots_[i] == kEmpty) {
+                slots_[i] = key;
+                ++count_;
+                return;
+            }
+        }
+    }
+    // Empties the set and keeps its table.
+    void Clear() {
+        if (count_ != 0)
+            std::fill(slots_.begin(), slots_.end(), kEmpty);
+        count_ = 0;
+        holdsEmptyKey_ = false;
+    }
+    // Empties the set and gives its table back.
+    void Release() {
+        std::vector<uint64_t>().swap(slots_);
+        count_ = 0;
+        holdsEmptyKey_ = false;
+    }
+
+private:
+    static constexpr uint64_t kEmpty = ~uint64_t{0};
+    size_t Slot(uint64_t key) const {
+        return size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+    }
+    void Grow() {
+        std::vector<uint64_t> old(slots_.empty() ? 64 : slots_.size() * 2, kEmpty);
+        old.swap(slots_);
+        count_ = 0;
+        for (uint64_t key : old)
+            if (key != kEmpty)
+                Insert(key);
+    }
+    std::vector<uint64_t> slots_;
+    size_t count_ = 0;
+    bool holdsEmptyKey_ = false;
+};
 
 struct CgRegalState {
     CgInterface* target = nullptr;
@@ -36,7 +106,7 @@ struct CgRegalState {
     int32_t loopWeight = 1;
     // The pairs of values joined by a hard arc, by their identities (lower
     // first): whether two values interfere is looked up, not searched.
-    std::unordered_set<uint64_t> hardPairs;
+    CgPairSet hardPairs;
 
     CgRegalState();
 };

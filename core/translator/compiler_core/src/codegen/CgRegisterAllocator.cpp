@@ -289,7 +289,7 @@ void AddArcPair(reg_node_C01* p, reg_node_C01* q, bool soft, int32_t path, int32
     onQ->next = qList;
     qList = onQ;
     if (!soft)
-        RegalState().hardPairs.insert(PairKey(p, q));
+        RegalState().hardPairs.Insert(PairKey(p, q));
     q->squeeze += pToQ;
     p->inflicted += pToQ;
     p->squeeze += qToP;
@@ -355,7 +355,7 @@ bool FindHardInterference(reg_node_C01* a, reg_node_C01* b) {
     if (a == b)
         return false;
     // Hard arcs are never taken away: the pair stays recorded.
-    return RegalState().hardPairs.count(PairKey(a, b)) != 0;
+    return RegalState().hardPairs.Contains(PairKey(a, b));
 }
 
 inf_node* FindSoftInterference(reg_node_C01* a, reg_node_C01* b) {
@@ -493,7 +493,7 @@ void recycle_pools_C01() {
     CgPrefPool::Pool().Recycle();
     CgInfPool::Pool().Recycle();
     CgSpillPool::Pool().Recycle();
-    state.hardPairs.clear();
+    state.hardPairs.Clear();
 }
 
 void init_regal_C01(uint32_t, CgInterface* target, CgFunctionInfo*) {
@@ -525,7 +525,7 @@ void exit_regal_C01() {
     CgPrefPool::Pool().FreeAll();
     CgInfPool::Pool().FreeAll();
     CgSpillPool::Pool().FreeAll();
-    state.hardPairs = {};
+    state.hardPairs.Release();
 }
 
 void free_register_file_C01() {

@@ -1384,6 +1384,8 @@ int scan_identifier(char* start, a_boolean no_expand) {
     symbol_header* header = curr_identifier_locator.header;
     if (file_scope_closed)
         symbol = header->inactive;
+    if (!(header->flags & shf_macro_or_keyword))
+        symbol = nullptr;
     for (; symbol; symbol = symbol->next) {
         if (symbol->kind == sk_macro) {
             if (!macro_expansion_enabled || no_expand)

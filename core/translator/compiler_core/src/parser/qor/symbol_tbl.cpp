@@ -360,6 +360,8 @@ a_symbol* alloc_symbol(a_symbol_kind kind, symbol_header* header, a_source_posit
     *symbol = null_symbol_template;
     set_symbol_kind(symbol, kind);
     symbol->header = header != nullptr ? header : the_error_header();
+    if (kind == sk_macro || kind == sk_keyword)
+        symbol->header->flags |= shf_macro_or_keyword;
     symbol->position = position;
     return symbol;
 }

@@ -45,8 +45,12 @@ struct symbol_header {
     a_symbol* other_symbols;
     // The type symbol most recently declared as a typedef with this spelling.
     a_symbol* last_typedef;
-    uint8_t flags;
+    uint8_t flags; // shf_
 };
+// A macro or keyword symbol was made with this spelling: only then must the
+// scanner walk the spelling's symbols, which a name declared in many nested
+// scopes makes long.
+inline constexpr uint8_t shf_macro_or_keyword = 0x01;
 
 // The table starts with this many buckets and doubles (plus one) whenever it
 // holds twice as many spellings as buckets, so that a unit with millions of
