@@ -19,6 +19,7 @@
 #include "optimizer/GoVar.h"
 #include "optimizer/loop/GoReachingDef.h"
 #include "optimizer/scalar/GoScalarPasses.h"
+#include "optimizer/scalar/GoScalarTree.h"
 #include "parser/qor_specific/PaQorViews.h"
 #include "util/GeBitVector.h"
 
@@ -415,10 +416,10 @@ void GoDeadCode::RemoveInBlock(GoBasicBlock* block, const GoDeadCodeMarks& marks
 
 // The scalar variable an undefine statement marks, else null.
 static const GoVar* UndefinedScalar(GoRootCvm* root) {
-    if (root->Kind() != GoCvm::kExprStatement)
+    if (!GoScalarTree::IsUndefine(root))
         return nullptr;
     GoExprCvm* expression = root->Op1();
-    if (!expression || expression->Kind() != GoCvm::kVarMark || !expression->Op1())
+    if (!expression->Op1())
         return nullptr;
     const GoVarAddrCvm* address = expression->Op1()->AsVarAddr();
     if (!address)

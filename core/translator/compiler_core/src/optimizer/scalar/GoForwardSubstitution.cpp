@@ -30,20 +30,9 @@ bool Intersects(const GeBitVector& a, const GeBitVector& b) {
     return !a.Intersection(b).IsEmpty();
 }
 
-// The store at the top of an expression statement.
-GoIndExprCvm* StoreOf(GoRootCvm* root) {
-    if (!root || root->Kind() != K::kExprStatement)
-        return nullptr;
-    GoExprCvm* expression = root->AsRootExpr()->Expression();
-    return expression && expression->Kind() == K::kStore ? expression->AsIndExpr() : nullptr;
-}
+using GoScalarTree::IsUndefine;
 
-bool IsUndefine(const GoRootCvm* root) {
-    if (root->Kind() != K::kExprStatement)
-        return false;
-    const GoExprCvm* expression = root->AsRootExpr()->Expression();
-    return expression && expression->Kind() == K::kVarMark;
-}
+GoIndExprCvm* StoreOf(GoRootCvm* root) { return GoScalarTree::StatementStore(root); }
 
 // A conditional jump, switch, return of a value or expression statement.
 bool IsVisited(const GoRootCvm* root) {

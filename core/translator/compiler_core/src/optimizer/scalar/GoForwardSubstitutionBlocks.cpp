@@ -29,19 +29,9 @@ bool Intersects(const GeBitVector& a, const GeBitVector& b) {
     return !a.Intersection(b).IsEmpty();
 }
 
-GoIndExprCvm* StoreOf(GoRootCvm* root) {
-    if (!root || root->Kind() != K::kExprStatement)
-        return nullptr;
-    GoExprCvm* expression = root->AsRootExpr()->Expression();
-    return expression && expression->Kind() == K::kStore ? expression->AsIndExpr() : nullptr;
-}
+using GoScalarTree::IsUndefine;
 
-bool IsUndefine(const GoRootCvm* root) {
-    if (root->Kind() != K::kExprStatement)
-        return false;
-    const GoExprCvm* expression = root->AsRootExpr()->Expression();
-    return expression && expression->Kind() == K::kVarMark;
-}
+GoIndExprCvm* StoreOf(GoRootCvm* root) { return GoScalarTree::StatementStore(root); }
 
 std::vector<GoBasicBlock*> Successors(const GoBasicBlock* block) {
     std::vector<GoBasicBlock*> out;

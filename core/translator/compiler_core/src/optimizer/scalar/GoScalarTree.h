@@ -43,6 +43,22 @@ inline bool PointsToVolatile(const PaType* type) {
     return pointee && pointee->AsData() && pointee->IsVolatile();
 }
 
+// The store at the top of an expression statement, else null.
+inline GoIndExprCvm* StatementStore(GoRootCvm* root) {
+    if (!root || root->Kind() != GoCvm::kExprStatement)
+        return nullptr;
+    GoExprCvm* expression = root->AsRootExpr()->Expression();
+    return expression && expression->Kind() == GoCvm::kStore ? expression->AsIndExpr() : nullptr;
+}
+
+// An expression statement that undefines a variable.
+inline bool IsUndefine(const GoRootCvm* root) {
+    if (root->Kind() != GoCvm::kExprStatement)
+        return false;
+    const GoExprCvm* expression = root->AsRootExpr()->Expression();
+    return expression && expression->Kind() == GoCvm::kVarMark;
+}
+
 // Puts the root in front of the position, in the position's block.
 inline void InsertBefore(GoRootCvm* position, GoRootCvm* root) {
     root->InsertBefore(position);
