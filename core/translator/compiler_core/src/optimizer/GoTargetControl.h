@@ -100,6 +100,12 @@ public:
     virtual bool SplitsBooleanTest(GoCvmAdapter comparison, GoCvmAdapterQuery* query);
     virtual bool BranchesBooleanValue(GoCvmAdapter value, GoCvmAdapterQuery* query);
     virtual GoInductionController* CreateInductionController();
+    // The loop nest depth below which an exit test may get a new
+    // down-counter while the old counter stays in use; 0: never.
+    virtual uint32_t CounterNestLimit() { return 0; }
+    // Whether a down-counter is better kept in the wider (narrower) type.
+    virtual bool PrefersWiderCounter(PaType*) { return true; }
+    virtual bool PrefersNarrowerCounter(PaType*) { return true; }
     virtual bool AcceptsType(PaType* type);
     virtual bool AcceptsSymbolType(PaSymbol* symbol);
     virtual uintptr_t Pass37(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d);
@@ -199,6 +205,11 @@ public:
         return control_.CreateInductionController();
     }
     virtual bool AcceptsSymbolType(PaSymbol* symbol) { return control_.AcceptsSymbolType(symbol); }
+    virtual uint32_t CounterNestLimit() { return control_.CounterNestLimit(); }
+    virtual bool PrefersWiderCounter(PaType* type) { return control_.PrefersWiderCounter(type); }
+    virtual bool PrefersNarrowerCounter(PaType* type) {
+        return control_.PrefersNarrowerCounter(type);
+    }
     // The controller of one loop's unrolling; the caller owns it.
     virtual GoUnrollController* CreateUnrollController(int32_t factor, GoFunction* function,
                                                        uint8_t flag);
