@@ -369,4 +369,92 @@ TEST_F(GoLoopPhaseTest, ACounterUsedInTheBodyKeepsItsTest) {
     EXPECT_TRUE(compareWithTen) << "the MAXQ keeps a counter that the body reads\n" << List();
 }
 
+TEST_F(GoLoopPhaseTest, UnderTheSpeedGoalAGuardMakesTheLoopEnteredInASecondStep) {
+    GoVar* i = Variable(S16(), true, "i");
+    GoVar* n = Variable(S16(), false, "n");
+    Loop(i, Const(0, S16()), GoCvm::kGe, Load(n), 1);
+    Exit();
+    Prepare();
+    *function_->Settings() = GoOptimizeSettings(GoOptimizeSettings::kHigh,
+                                                GoOptimizeSettings::kSpeed, GoOptimizeFlags());
+    log_.clear();
+    function_->Phase2();
+    std::string log = Log();
+    size_t first = log.find("GoLoopOptimizerState::Optimize");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(log.find("GoLoopOptimizerState::Optimize", first + 1), std::string::npos)
+        << "the guard is a change of the second phase: a second step follows\n"
+        << log;
+    function_->CtrlFlow()->Linearize(function_->Statements(), false);
+    function_->MarkControlFlowStale();
+    // The guard tests the bound before the loop; the loop itself tests at
+    // its bottom.
+    int tests = 0;
+    const GoCvmList& list = function_->Statements();
+    for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
+        tests += it.current->Kind() == GoCvm::kJumpIfTrue ? 1 : 0;
+    EXPECT_EQ(tests, 2) << List();
+}
+
+TEST_F(GoLoopTest, CounterDescriptionsFollowArithmeticAndConversions) {
+    GoInductionVariable counter;
+    counter.step = 1;
+    counter.type = S16();
+    GoLoopCounterInfo info;
+    info.InitForCounter(&counter);
+    EXPECT_TRUE(info.IsIdentity());
+    EXPECT_FALSE(info.HasMultiplier());
+    EXPECT_TRUE(info.MultiplyBy(3));
+    info.Negate();
+    EXPECT_EQ(info.Multiplier(), -3);
+    EXPECT_FALSE(info.IsIdentity());
+    EXPECT_FALSE(info.MultiplyBy(0)) << "a zero multiplier fails";
+
+    // (signed char)(i + 1) is exact for -129 <= i <= 126.
+    GoLoopCounterInfo plusOne;
+    plusOne.InitForCounter(&counter);
+    std::unique_ptr<GoExprCvm> one(Const(1, S16()));
+    plusOne.AddConstant(one.get());
+    EXPECT_EQ(plusOne.OffsetValue(), 1);
+    ASSERT_TRUE(plusOne.HighestExact());
+    EXPECT_EQ(*plusOne.HighestExact(), 32766);
+    GoVar* v = Variable(S16(), true, "v");
+    std::unique_ptr<GoExprCvm> narrow(GoCvm::NewCast(Load(v), S8(), 0));
+    ASSERT_TRUE(plusOne.CanConvert(narrow.get()));
+    ASSERT_TRUE(plusOne.Convert(narrow.get()));
+    EXPECT_TRUE(plusOne.IsConverted());
+    EXPECT_EQ(*plusOne.HighestExact(), 126);
+    EXPECT_EQ(*plusOne.LowestExact(), -129);
+    int64_t value = 0;
+    EXPECT_TRUE(plusOne.Evaluate(126, value));
+    EXPECT_EQ(value, 127);
+    EXPECT_FALSE(plusOne.Evaluate(127, value)) << "128 does not fit";
+
+    // u + 65535 is u - 1 in 16 bits.
+    GoInductionVariable down;
+    down.step = -1;
+    down.type = U16();
+    GoLoopCounterInfo minusOne;
+    minusOne.InitForCounter(&down);
+    std::unique_ptr<GoExprCvm> all(Const(65535, U16()));
+    minusOne.AddConstant(all.get());
+    EXPECT_EQ(minusOne.OffsetValue(), -1);
+    int64_t step = 0;
+    EXPECT_TRUE(minusOne.Step(step));
+    EXPECT_EQ(step, -1);
+
+    GoLoopCounterInfo same;
+    same.InitForCounter(&counter);
+    GoLoopCounterInfo difference = same;
+    EXPECT_FALSE(difference.Combine(GoCvm::kSub, same)) << "i - i has no counter left";
+    GoLoopCounterInfo twice = same;
+    EXPECT_TRUE(twice.Combine(GoCvm::kAdd, same));
+    EXPECT_EQ(twice.Multiplier(), 2);
+    GoInductionVariable second;
+    second.type = S16();
+    GoLoopCounterInfo foreign;
+    foreign.InitForCounter(&second);
+    EXPECT_FALSE(same.Combine(GoCvm::kAdd, foreign)) << "a counter of its own";
+}
+
 } // namespace
