@@ -143,8 +143,9 @@ TEST_F(GoLoopTest, ConstantTripCounts) {
         GoLoopInfoImpl* info = Analyze();
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(Trips(info), test.trips);
-        if (test.trips)
+        if (test.trips) {
             EXPECT_EQ(info->IsCounted(), test.entered);
+        }
         if (test.last) {
             ASSERT_NE(info->LastCounterValue(), nullptr);
             EXPECT_EQ(*info->LastCounterValue(), *test.last);
@@ -369,31 +370,42 @@ TEST_F(GoLoopPhaseTest, ACounterUsedInTheBodyKeepsItsTest) {
     EXPECT_TRUE(compareWithTen) << "the MAXQ keeps a counter that the body reads\n" << List();
 }
 
-TEST_F(GoLoopPhaseTest, UnderTheSpeedGoalAGuardMakesTheLoopEnteredInASecondStep) {
-    GoVar* i = Variable(S16(), true, "i");
-    GoVar* n = Variable(S16(), false, "n");
-    Loop(i, Const(0, S16()), GoCvm::kGe, Load(n), 1);
-    Exit();
-    Prepare();
-    *function_->Settings() = GoOptimizeSettings(GoOptimizeSettings::kHigh,
-                                                GoOptimizeSettings::kSpeed, GoOptimizeFlags());
-    log_.clear();
-    function_->Phase2();
-    std::string log = Log();
-    size_t first = log.find("GoLoopOptimizerState::Optimize");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(log.find("GoLoopOptimizerState::Optimize", first + 1), std::string::npos)
-        << "the guard is a change of the second phase: a second step follows\n"
-        << log;
-    function_->CtrlFlow()->Linearize(function_->Statements(), false);
-    function_->MarkControlFlowStale();
-    // The guard tests the bound before the loop; the loop itself tests at
-    // its bottom.
-    int tests = 0;
-    const GoCvmList& list = function_->Statements();
-    for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
-        tests += it.current->Kind() == GoCvm::kJumpIfTrue ? 1 : 0;
-    EXPECT_EQ(tests, 2) << List();
+TEST_F(GoLoopPhaseTest, OnlyTheSpeedGoalGuardsALoopThatMayNotBeEntered) {
+    struct Case {
+        uint32_t goal;
+        int steps;
+        int tests;
+    };
+    // The guard is a change of the second phase: a second step follows, and
+    // the loop tests its bound twice, in front and at its bottom.
+    const Case cases[] = {{GoOptimizeSettings::kSpeed, 2, 2}, {GoOptimizeSettings::kSize, 1, 1}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.goal);
+        TearDown();
+        SetUp();
+        GoVar* i = Variable(S16(), true, "i");
+        GoVar* n = Variable(S16(), false, "n");
+        Loop(i, Const(0, S16()), GoCvm::kGe, Load(n), 1);
+        Exit();
+        Prepare();
+        *function_->Settings() =
+            GoOptimizeSettings(GoOptimizeSettings::kHigh, test.goal, GoOptimizeFlags());
+        log_.clear();
+        function_->Phase2();
+        std::string log = Log();
+        int steps = 0;
+        for (size_t at = log.find("GoLoopOptimizerState::Optimize"); at != std::string::npos;
+             at = log.find("GoLoopOptimizerState::Optimize", at + 1))
+            ++steps;
+        EXPECT_EQ(steps, test.steps) << log;
+        function_->CtrlFlow()->Linearize(function_->Statements(), false);
+        function_->MarkControlFlowStale();
+        int tests = 0;
+        const GoCvmList& list = function_->Statements();
+        for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
+            tests += it.current->Kind() == GoCvm::kJumpIfTrue ? 1 : 0;
+        EXPECT_EQ(tests, test.tests) << List();
+    }
 }
 
 TEST_F(GoLoopTest, CounterDescriptionsFollowArithmeticAndConversions) {

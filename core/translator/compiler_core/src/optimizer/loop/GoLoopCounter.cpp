@@ -34,16 +34,11 @@ Wide CeilDiv(Wide a, Wide b) {
     return q;
 }
 
-const PaType* ValueTypeOf(const PaType* type) {
-    return type;
-}
-
 } // namespace
 
 bool GoIntegerLimits(const PaType* type, int64_t& min, int64_t& max) {
     if (!type)
         return false;
-    type = ValueTypeOf(type);
     bool pointer = type->AsPointer() != nullptr;
     if (!pointer && (!type->AsInteger() || GoIsBoolType(const_cast<PaType*>(type))))
         return false;
@@ -256,7 +251,6 @@ bool GoLoopCounterInfo::Convert(const GoExprCvm* conversion) {
         return false;
     converted_ = 1;
     identity_ = 0;
-    PaType* old = type_;
     type_ = to->Unqualified();
     bool keepsValues = tmin <= fmin && tmax >= fmax;
     if (keepsValues)
@@ -265,7 +259,6 @@ bool GoLoopCounterInfo::Convert(const GoExprCvm* conversion) {
     // exact only for the counter values that keep it inside.
     if (!IsExact())
         return false;
-    (void)old;
     NarrowLimits(Multiplier(), OffsetValue(), type_, lowestExact_, highestExact_);
     return true;
 }

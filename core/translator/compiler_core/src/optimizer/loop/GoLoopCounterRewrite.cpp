@@ -201,7 +201,7 @@ void GoLoopCounterRewrite::SecondPhase(GoLoop* loop, GoLoopInfo* info,
 }
 
 void GoLoopCounterRewrite::ThirdPhase(GoLoop* loop, GoLoopInfo* info,
-                                      const GoOptimizeSettings& settings, GoLoopMaker& maker,
+                                      const GoOptimizeSettings&, GoLoopMaker& maker,
                                       GoFunction& function, GoLoopOptimizerState& state,
                                       GoLoopInfo*) {
     GoBasicBlock* header = loop->Header();
@@ -215,7 +215,6 @@ void GoLoopCounterRewrite::ThirdPhase(GoLoop* loop, GoLoopInfo* info,
     if (!exitJump || exitJump->Block() != shape.exitBlock || !info->HasSingleCountedExit() ||
         shape.exitBlock->Loop() != loop)
         return;
-    GoLoopCounterInfo description;
     GoCmpCvm* compare = exitJump->Op1() ? exitJump->Op1()->AsCmp() : nullptr;
     GoInductionVariable* counter = info->ExitCounter();
     if (!compare || !counter || !counter->variable)
@@ -308,7 +307,5 @@ void GoLoopCounterRewrite::ThirdPhase(GoLoop* loop, GoLoopInfo* info,
         GoCvm::NewLoad(type, GoCvm::NewVarAddr(temporary, address->Type()), nullptr, 0),
         NewConst(0, type));
     GoLoopOptimizerState::DeferDelete(compare->ReplaceWith(test));
-    (void)settings;
-    (void)description;
     state.Changed();
 }

@@ -591,11 +591,6 @@ void GoLoopInfoImpl::FindTripCount(GoLoopExitTest& record) {
     v->highest = std::min(v->highest, high);
 }
 
-void GoLoopInfoImpl::CheckConstantVsConstant(const GoLoopExitTest&, int64_t, int64_t, int64_t,
-                                             PaType*) {}
-
-void GoLoopInfoImpl::FindFinalCounterValue(int64_t, const GoLoopCounterInfo&, int, int64_t) {}
-
 // ---------------------------------------------------------------------------
 // Entry guard
 

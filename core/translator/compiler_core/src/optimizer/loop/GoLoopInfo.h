@@ -130,10 +130,6 @@ public:
 private:
     bool AnalyzeExitTest(GoLoopExitTest& record, bool leavesOnTrue);
     void FindTripCount(GoLoopExitTest& record);
-    void CheckConstantVsConstant(const GoLoopExitTest& record, int64_t start, int64_t bound,
-                                 int64_t step, PaType* type);
-    void FindFinalCounterValue(int64_t bound, const GoLoopCounterInfo& description,
-                               int compensation, int64_t step);
     bool EntryGuardHolds(const GoJumpCvm* headerJump, bool leavesOnTrue) const;
     void SetTripCount(uint64_t count, PaType* type);
     void SetTripBound(uint64_t bound, PaType* type);

@@ -386,9 +386,7 @@ bool GoLoopScan::QualifiesAsInitializer(GoRootCvm* root) {
                         if (r == writer)
                             return false;
                     }
-                } else if (writer->AsPhi() ? GoBasicBlock::Dominates(storeBlock, writerBlock) &&
-                                                 writerBlock != storeBlock
-                                           : GoBasicBlock::Dominates(storeBlock, writerBlock)) {
+                } else if (GoBasicBlock::Dominates(storeBlock, writerBlock)) {
                     return false;
                 }
             }
