@@ -46,10 +46,44 @@ protected:
 };
 
 TEST_F(GoScalarPromotionTest, StoresOnBothArmsMeetInATemporary) {
-    GoVar* g = Variable(S16(), false, "g");
-    IfElse([&] { Set(g, 1); }, [&] { Set(g, 2); });
-    Statement(Store(h_, Load(g)));
-    EXPECT_EQ(Promote(), "7: c\n48: 50(&t?,1)\n48: 50(&t?,2)\n48: 50(&g,t?)\n48: 50(&h,t?)\n");
+    struct Case {
+        const char* name;
+        std::function<void(GoVar*)> body;
+        const char* expected;
+    } cases[] = {
+        {"g = 1 or g = 2, then h = g",
+         [this](GoVar* g) {
+             IfElse([&] { Set(g, 1); }, [&] { Set(g, 2); });
+             Statement(Store(h_, Load(g)));
+         },
+         "7: c\n48: 50(&t?,1)\n48: 50(&t?,2)\n48: 50(&g,t?)\n48: 50(&h,t?)\n"},
+        {"a read on an arm after its store",
+         [this](GoVar* g) {
+             IfElse(
+                 [&] {
+                     Set(g, 1);
+                     Statement(Store(h_, Load(g)));
+                 },
+                 [&] { Set(g, 2); });
+             Statement(Store(h_, Load(g)));
+         },
+         "7: c\n48: 50(&t?,1)\n48: 50(&h,t?)\n48: 50(&t?,2)\n48: 50(&g,t?)\n48: 50(&h,t?)\n"},
+        {"a store before the branch and on one arm",
+         [this](GoVar* g) {
+             Set(g, 0);
+             IfElse([&] { Set(g, 1); }, [&] { Set(h_, 2); });
+             Statement(Store(h_, Load(g)));
+         },
+         "48: 50(&t?,0)\n7: c\n48: 50(&t?,1)\n48: 50(&h,2)\n48: 50(&g,t?)\n48: 50(&h,t?)\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TearDown();
+        SetUp();
+        GoVar* g = Variable(S16(), false, "g");
+        test.body(g);
+        EXPECT_EQ(Promote(), test.expected);
+    }
 }
 
 TEST_F(GoScalarPromotionTest, TheVariableStaysInMemoryWhereItMustOrNothingIsGained) {
