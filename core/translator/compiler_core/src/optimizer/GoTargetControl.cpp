@@ -239,6 +239,10 @@ bool GoTargetControl::SupportsAutoModify() {
     return true;
 }
 
+bool GoTargetControl::AcceptsAutoModify(GoCvmAdapter, int32_t, int32_t, int32_t) {
+    return false;
+}
+
 bool GoTargetControl::AcceptsFieldTest(const GoFieldTest& test, PaSymbol*) {
     PaType* type = test.adapter.Type();
     if (type && type->AsPointer())

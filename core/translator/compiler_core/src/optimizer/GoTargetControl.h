@@ -84,6 +84,12 @@ public:
     // Whether shifts may replace the multiplication or division.
     virtual bool IsCheapMulDiv(GoCvmAdapter node);
     virtual bool SupportsAutoModify();
+    // Whether the target addresses memory through the read pointer while
+    // changing it: a post-increment or post-decrement (back-end kind) or an
+    // add-assign (kinds 19 and 55) by the step, after the displacement
+    // already applied. No target answers yes by default.
+    virtual bool AcceptsAutoModify(GoCvmAdapter read, int32_t kind, int32_t step,
+                                   int32_t displacement);
     virtual bool AcceptsFieldTest(const GoFieldTest& test, PaSymbol* function);
     virtual uintptr_t Pass24(uintptr_t a);
     virtual bool KeepsOffsetInAddress(GoCvmAdapter pointerPlusOffset);
@@ -172,6 +178,10 @@ public:
     }
     virtual bool IsCheapMulDiv(GoCvmAdapter node) { return control_.IsCheapMulDiv(node); }
     virtual bool SupportsAutoModify() { return control_.SupportsAutoModify(); }
+    virtual bool AcceptsAutoModify(GoCvmAdapter read, int32_t kind, int32_t step,
+                                   int32_t displacement) {
+        return control_.AcceptsAutoModify(read, kind, step, displacement);
+    }
     virtual bool AcceptsFieldTest(const GoFieldTest& test) {
         return control_.AcceptsFieldTest(test, function_);
     }

@@ -7,23 +7,6 @@
 
 #include <string>
 
-void GoSmallVariableWidening::Run(GoFunction&) {
-    GoPassLogAdd("GoSmallVariableWidening::Run");
-}
-
-bool GoStaticToAuto(GoFunction&, const GoStaticLists&, GoSymbolSet&) {
-    GoPassLogAdd("GoStaticToAuto");
-    return false;
-}
-
-void GoScalarPromotion(GoFunction&) {
-    GoPassLogAdd("GoScalarPromotion");
-}
-
-void GoPostIncrementPass::Run(GoFunction&, GoConstEval&) {
-    GoPassLogAdd("GoPostIncrementPass::Run");
-}
-
 void GoGcse::Function(GoFunction&) {
     GoPassLogAdd("GoGcse::Function");
 }
