@@ -28,6 +28,7 @@ protected:
         z_ = Variable(S16(), false, "z");
         r_ = Variable(S16(), false, "r");
         u_ = Variable(U16(), false, "u");
+        v_ = Variable(U16(), false, "v");
         uc_ = Variable(U8(), false, "uc");
         sc_ = Variable(S8(), false, "sc");
         p_ = Variable(PointerTo(S16()), false, "p");
@@ -35,8 +36,16 @@ protected:
 
     // One run of the pass in the mode over the body; the body printed
     // unless it holds floating constants.
-    std::string Run(int32_t mode, bool print = true) {
-        Prepare(kLow);
+    std::string Run(int32_t mode, bool print = true, bool deepConstants = false) {
+        if (deepConstants) {
+            GoOptimizeFlags switches;
+            switches.Set(1);
+            Exit();
+            Flow(GoOptimizeSettings::kMedium, switches);
+            function_->ScalarPasses();
+        } else {
+            Prepare(kLow);
+        }
         GoConstEval constEval(&Maker());
         GoRedirectHistory history;
         GoValueNumberPass(*function_, constEval, history, mode);
@@ -44,6 +53,11 @@ protected:
     }
 
     static GoExprCvm* L(GoVar* v) { return Load(v); }
+    static GoExprCvm* Neg(GoExprCvm* e) { return GoCvm::NewNegate(e); }
+    static GoExprCvm* U(int64_t value) { return Const(value, U16()); }
+    static GoExprCvm* Shr(GoExprCvm* e, int64_t count) { return Bin(GoCvm::kShr, e, U(count)); }
+    GoExprCvm* AC() { return Bin(GoCvm::kMul, L(a_), L(c_)); }
+    GoExprCvm* BC() { return Bin(GoCvm::kMul, L(b_), L(c_)); }
     static GoExprCvm* C(int64_t value) { return Const(value, S16()); }
     static GoExprCvm* Cmp(int32_t kind, GoExprCvm* a, GoExprCvm* b, uint8_t negated = 0) {
         return GoCvm::NewCompare(kind, negated, a, b);
@@ -83,6 +97,7 @@ protected:
     GoVar* z_;
     GoVar* r_;
     GoVar* u_;
+    GoVar* v_;
     GoVar* uc_;
     GoVar* sc_;
     GoVar* p_;
@@ -103,6 +118,27 @@ TEST_F(ValueNumberTest, CommutedOperandsShareANumberOthersDoNot) {
     EXPECT_EQ(sum1->Mark(), sum2->Mark());
     EXPECT_NE(difference1->Mark(), difference2->Mark());
     EXPECT_NE(sum1->Mark(), difference1->Mark());
+}
+
+TEST_F(ValueNumberTest, ConstantsShareNumbersByValueAndRepresentation) {
+    ValueNumberDictionary dictionary;
+    std::vector<std::unique_ptr<GoConstCvm>> nodes;
+    auto number = [&](int64_t value, PaType* type) {
+        nodes.emplace_back(Const(value, type));
+        return dictionary.Lookup(nodes.back().get());
+    };
+    uint32_t five = number(5, S16());
+    EXPECT_EQ(number(5, S16()), five);
+    EXPECT_NE(number(6, S16()), five);
+    EXPECT_NE(number(1, Bool()), number(1, S16()));
+    uint32_t unsignedFive = number(5, U16());
+    struct Case {
+        PaType* type;
+        uint32_t expected;
+    } cases[] = {{S16(), five}, {U16(), unsignedFive}, {S32(), 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(dictionary.FindConstantOfType(five, c.type), c.expected);
+    EXPECT_EQ(dictionary.FindConstantOfType(dictionary.NewOpaque(), S16()), 0u);
 }
 
 TEST_F(ValueNumberTest, TheNegationFlagSplitsFloatingComparisonsOnly) {
@@ -378,6 +414,66 @@ TEST_F(ValueNumberTest, AlgebraicRules) {
              return Cmp(GoCvm::kLt, GoCvm::NewCast(L(sc_), S16(), 0), C(-127));
          },
          0, "39(34(sc),-128)"},
+        // Negations move out of products and signed quotients.
+        {"-a * -b", [this](ValueNumberTest&) { return Bin(GoCvm::kMul, Neg(L(a_)), Neg(L(b_))); },
+         0, "16(a,b)"},
+        {"-a * b", [this](ValueNumberTest&) { return Bin(GoCvm::kMul, Neg(L(a_)), L(b_)); }, 0,
+         "12(16(a,b))"},
+        {"a * -b", [this](ValueNumberTest&) { return Bin(GoCvm::kMul, L(a_), Neg(L(b_))); }, 0,
+         "12(16(a,b))"},
+        {"-a / -b", [this](ValueNumberTest&) { return Bin(GoCvm::kDiv, Neg(L(a_)), Neg(L(b_))); },
+         0, "17(a,b)"},
+        {"-a / b", [this](ValueNumberTest&) { return Bin(GoCvm::kDiv, Neg(L(a_)), L(b_)); }, 0,
+         "12(17(a,b))"},
+        {"-a / 4, mode 0", [this](ValueNumberTest&) { return Bin(GoCvm::kDiv, Neg(L(a_)), C(4)); },
+         0, "12(17(a,4))"},
+        // Not for unsigned quotients: -1u / 2 is not -(1u / 2).
+        {"-u / v",
+         [this](ValueNumberTest&) { return Bin(GoCvm::kDiv, Neg(L(u_)), L(v_)); }, 0,
+         "17(12(u),v)"},
+        {"~a & ~b",
+         [this](ValueNumberTest&) {
+             return Bin(GoCvm::kAnd, GoCvm::NewComplement(L(a_)), GoCvm::NewComplement(L(b_)));
+         },
+         0, "13(29(a,b))"},
+        {"~a | ~b",
+         [this](ValueNumberTest&) {
+             return Bin(GoCvm::kOr, GoCvm::NewComplement(L(a_)), GoCvm::NewComplement(L(b_)));
+         },
+         0, "13(28(a,b))"},
+        {"x | ~x",
+         [this](ValueNumberTest&) { return Bin(GoCvm::kOr, L(x_), GoCvm::NewComplement(L(x_))); },
+         0, "-1"},
+        {"x | (x & y)",
+         [this](ValueNumberTest&) {
+             return Bin(GoCvm::kOr, L(x_), Bin(GoCvm::kAnd, L(x_), L(y_)));
+         },
+         0, "x"},
+        {"(x & y) & x",
+         [this](ValueNumberTest&) {
+             return Bin(GoCvm::kAnd, Bin(GoCvm::kAnd, L(x_), L(y_)), L(x_));
+         },
+         0, "28(x,y)"},
+        // Factoring inside a chain of sums: the signs follow the chain.
+        {"(z + a*c) + b*c",
+         [this](ValueNumberTest&) { return Bin(GoCvm::kAdd, Bin(GoCvm::kAdd, L(z_), AC()), BC()); },
+         0, "14(z,16(c,14(a,b)))"},
+        {"(z + a*c) - b*c",
+         [this](ValueNumberTest&) { return Bin(GoCvm::kSub, Bin(GoCvm::kAdd, L(z_), AC()), BC()); },
+         0, "14(z,16(c,15(a,b)))"},
+        {"(z - a*c) - b*c",
+         [this](ValueNumberTest&) { return Bin(GoCvm::kSub, Bin(GoCvm::kSub, L(z_), AC()), BC()); },
+         0, "15(z,16(c,14(a,b)))"},
+        {"(z - a*c) + b*c",
+         [this](ValueNumberTest&) { return Bin(GoCvm::kAdd, Bin(GoCvm::kSub, L(z_), AC()), BC()); },
+         0, "15(z,16(c,15(a,b)))"},
+        {"(z & (a | c)) & (b | c)",
+         [this](ValueNumberTest&) {
+             return Bin(GoCvm::kAnd,
+                        Bin(GoCvm::kAnd, L(z_), Bin(GoCvm::kOr, L(a_), L(c_))),
+                        Bin(GoCvm::kOr, L(b_), L(c_)));
+         },
+         0, "28(z,29(c,28(a,b)))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,6 +483,140 @@ TEST_F(ValueNumberTest, AlgebraicRules) {
         std::string text = Run(c.mode);
         std::string tail = text.substr(text.rfind("48: 50(&r,") + 10);
         EXPECT_EQ(tail, std::string(c.expected) + ")\n") << text;
+    }
+}
+
+TEST_F(ValueNumberTest, AFloatingSumOfTwoEqualTermsBecomesAProduct) {
+    GoVar* f = Variable(Float(), false, "f");
+    GoVar* g = Variable(Float(), false, "g");
+    GoIndExprCvm* store = Store(g, Bin(GoCvm::kAdd, L(f), L(f)));
+    Statement(store);
+    Run(0, false);
+    GoExprCvm* value = store->Op2();
+    ASSERT_EQ(value->Kind(), GoCvm::kMul);
+    EXPECT_EQ(value->Op1()->Kind(), GoCvm::kLoad);
+    ASSERT_NE(value->Op2()->AsConst(), nullptr);
+    SsValue two = SsValue::FromInt(Float()->SsType(), 2);
+    EXPECT_TRUE(value->Op2()->AsConst()->Value() == two);
+}
+
+TEST_F(ValueNumberTest, AComplementedBoolInAnEqualityTestFlipsTheTest) {
+    struct Case {
+        int32_t kind;
+        const char* expected;
+    } cases[] = {{GoCvm::kEq, "8: 40(p,q)"}, {GoCvm::kNe, "8: 39(p,q)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        TearDown();
+        SetUp();
+        GoVar* p = Variable(Bool(), false, "p");
+        GoVar* q = Variable(Bool(), false, "q");
+        GoLabelCvm* label = GoCvm::NewLabel();
+        Jump(GoCvm::kJumpIfTrue, Cmp(c.kind, GoCvm::NewComplement(L(p)), L(q)), label);
+        Statement(Store(x_, C(1)));
+        AddLabel(label);
+        std::string text = Run(0);
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    }
+}
+
+TEST_F(ValueNumberTest, MaskedReadsOfAnInsertedFieldGiveTheField) {
+    // v = (v & 0xFF0F) | 0x50 writes 5 into bits 4..7; reads of the value
+    // under masks decide what they can and leave the rest.
+    struct Case {
+        const char* name;
+        std::function<GoExprCvm*(ValueNumberTest&)> read;
+        const char* expected;
+    } cases[] = {
+        {"(v >> 4) & 0xF",
+         [this](ValueNumberTest&) { return Bin(GoCvm::kAnd, Shr(L(v_), 4), U(0xF)); }, "5"},
+        {"(int) v & 0xF0",
+         [this](ValueNumberTest&) {
+             return Bin(GoCvm::kAnd, GoCvm::NewCast(L(v_), S32(), 0), Const(0xF0, S32()));
+         },
+         "80"},
+        {"(v << 4) & 0xF00",
+         [this](ValueNumberTest&) {
+             return Bin(GoCvm::kAnd, Bin(GoCvm::kShl, L(v_), U(4)), U(0xF00));
+         },
+         "1280"},
+        // Bits outside the field are not known.
+        {"(v >> 4) & 0xFF",
+         [this](ValueNumberTest&) { return Bin(GoCvm::kAnd, Shr(L(v_), 4), U(0xFF)); },
+         "28(24(v,4),255)"},
+        // A carry from the unknown low bits may reach the field.
+        {"(v + 1) & 0xF0",
+         [this](ValueNumberTest&) {
+             return Bin(GoCvm::kAnd, Bin(GoCvm::kAdd, L(v_), U(1)), U(0xF0));
+         },
+         "28(14(v,1),240)"},
+        {"(v + 0x10) & 0xFF",
+         [this](ValueNumberTest&) {
+             return Bin(GoCvm::kAnd, Bin(GoCvm::kAdd, L(v_), U(0x10)), U(0xFF));
+         },
+         "28(14(v,16),255)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Statement(Store(v_, Bin(GoCvm::kOr, Bin(GoCvm::kAnd, L(v_), U(0xFF0F)), U(0x50))));
+        Statement(Store(u_, c.read(*this)));
+        std::string text = Run(0);
+        std::string tail = text.substr(text.rfind("48: 50(&u,") + 10);
+        EXPECT_EQ(tail, std::string(c.expected) + ")\n") << text;
+    }
+
+    // What an and-mask cleared reads as 0 under the cleared bits.
+    TearDown();
+    SetUp();
+    Statement(Store(v_, Bin(GoCvm::kAnd, L(v_), U(0xFF00))));
+    Statement(Store(u_, Bin(GoCvm::kAnd, L(v_), U(0xF0))));
+    Statement(Store(u_, Bin(GoCvm::kAnd, Bin(GoCvm::kAdd, L(v_), U(3)), U(0xFF))));
+    std::string text = Run(0);
+    EXPECT_NE(text.find("48: 50(&u,0)\n48: 50(&u,3)\n"), std::string::npos) << text;
+}
+
+TEST_F(ValueNumberTest, AKnownAddressReplacesALoadOfAPointer) {
+    // p = &x; x = 5; y = *p reads x, so 5.
+    Statement(Store(p_, Address(x_)));
+    Statement(Store(x_, C(5)));
+    Statement(Store(y_, LoadThrough(p_)));
+    std::string text = Run(0, true, true);
+    EXPECT_NE(text.find("48: 50(&y,5)"), std::string::npos) << text;
+
+    // Only constants replace loads without the switch.
+    TearDown();
+    SetUp();
+    Statement(Store(p_, Address(x_)));
+    Statement(Store(y_, LoadThrough(p_)));
+    text = Run(0);
+    EXPECT_NE(text.find("48: 50(&y,49(p))"), std::string::npos) << text;
+}
+
+TEST_F(ValueNumberTest, TheAddressOfAVariableIsNotNullUnlessItMayLackStorage) {
+    struct Case {
+        bool automatic;
+        bool weak;
+        bool decided;
+    } cases[] = {{true, false, true}, {false, false, true}, {false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.automatic << c.weak);
+        TearDown();
+        SetUp();
+        GoVar* g = Variable(S16(), c.automatic, "g");
+        if (c.weak)
+            SymbolOf(g)->SetMayLackStorage();
+        GoLabelCvm* label = GoCvm::NewLabel();
+        GoJumpCvm* jump = GoCvm::NewCondJump(
+            GoCvm::kJumpIfTrue, label,
+            Cmp(GoCvm::kEq, Address(g), Const(0, PointerTo(S16()))));
+        Add(jump);
+        Statement(Store(x_, C(1)));
+        AddLabel(label);
+        Run(0, false);
+        ASSERT_NE(jump->Expression(), nullptr);
+        EXPECT_EQ(jump->Expression()->AsConst() != nullptr, c.decided);
     }
 }
 
