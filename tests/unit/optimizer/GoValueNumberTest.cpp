@@ -297,8 +297,7 @@ TEST_F(ValueNumberTest, CommonTermsCancel) {
     } cases[] = {
         {"x + y - x",
          [this](ValueNumberTest&) {
-             Statement(Store(r_, Bin(GoCvm::kSub, Bin(GoCvm::kAdd, L(x_), L(y_)),
-                                         L(x_))));
+             Statement(Store(r_, Bin(GoCvm::kSub, Bin(GoCvm::kAdd, L(x_), L(y_)), L(x_))));
          },
          "48: 50(&r,y)\n"},
         {"a*b + c - a*b",
@@ -312,9 +311,9 @@ TEST_F(ValueNumberTest, CommonTermsCancel) {
          [this](ValueNumberTest&) {
              GoLabelCvm* label = GoCvm::NewLabel();
              Jump(GoCvm::kJumpIfTrue,
-                    Cmp(GoCvm::kEq, Bin(GoCvm::kAdd, Bin(GoCvm::kMul, L(x_), C(2)), L(y_)),
-                        Bin(GoCvm::kAdd, L(x_), L(z_))),
-                    label);
+                  Cmp(GoCvm::kEq, Bin(GoCvm::kAdd, Bin(GoCvm::kMul, L(x_), C(2)), L(y_)),
+                      Bin(GoCvm::kAdd, L(x_), L(z_))),
+                  label);
              Statement(Store(r_, C(0)));
              AddLabel(label);
          },
@@ -336,10 +335,8 @@ TEST_F(ValueNumberTest, AlgebraicRules) {
         int32_t mode;
         const char* expected;
     } cases[] = {
-        {"3 + x", [this](ValueNumberTest&) { return Bin(GoCvm::kAdd, C(3), L(x_)); }, 0,
-         "14(x,3)"},
-        {"5 - x", [this](ValueNumberTest&) { return Bin(GoCvm::kSub, C(5), L(x_)); }, 0,
-         "15(5,x)"},
+        {"3 + x", [this](ValueNumberTest&) { return Bin(GoCvm::kAdd, C(3), L(x_)); }, 0, "14(x,3)"},
+        {"5 - x", [this](ValueNumberTest&) { return Bin(GoCvm::kSub, C(5), L(x_)); }, 0, "15(5,x)"},
         {"x + x", [this](ValueNumberTest&) { return Bin(GoCvm::kAdd, L(x_), L(x_)); }, 0,
          "25(x,1)"},
         {"(a + 3) + 4",
@@ -347,32 +344,25 @@ TEST_F(ValueNumberTest, AlgebraicRules) {
          0, "14(a,7)"},
         {"x - 5", [this](ValueNumberTest&) { return Bin(GoCvm::kSub, L(x_), C(5)); }, 0,
          "14(x,-5)"},
-        {"x * 8", [this](ValueNumberTest&) { return Bin(GoCvm::kMul, L(x_), C(8)); }, 0,
-         "25(x,3)"},
-        {"x * -1", [this](ValueNumberTest&) { return Bin(GoCvm::kMul, L(x_), C(-1)); }, 0,
-         "12(x)"},
+        {"x * 8", [this](ValueNumberTest&) { return Bin(GoCvm::kMul, L(x_), C(8)); }, 0, "25(x,3)"},
+        {"x * -1", [this](ValueNumberTest&) { return Bin(GoCvm::kMul, L(x_), C(-1)); }, 0, "12(x)"},
         {"x * 16, no consent", [this](ValueNumberTest&) { return Bin(GoCvm::kMul, L(x_), C(16)); },
          0, "16(x,16)"},
-        {"u / 4",
-         [this](ValueNumberTest&) { return Bin(GoCvm::kDiv, L(u_), Const(4, U16())); }, 0,
+        {"u / 4", [this](ValueNumberTest&) { return Bin(GoCvm::kDiv, L(u_), Const(4, U16())); }, 0,
          "24(u,2)"},
         {"x / 4, mode 0", [this](ValueNumberTest&) { return Bin(GoCvm::kDiv, L(x_), C(4)); }, 0,
          "17(x,4)"},
         {"x / 4, mode 2", [this](ValueNumberTest&) { return Bin(GoCvm::kDiv, L(x_), C(4)); }, 2,
          "24(34(14(24(34(24(t?,1)),14),34(t?))),2)"},
-        {"x / -2, mode 2", [this](ValueNumberTest&) { return Bin(GoCvm::kDiv, L(x_), C(-2)); },
-         2, "17(x,-2)"},
-        {"u % 8",
-         [this](ValueNumberTest&) { return Bin(GoCvm::kRem, L(u_), Const(8, U16())); }, 0,
+        {"x / -2, mode 2", [this](ValueNumberTest&) { return Bin(GoCvm::kDiv, L(x_), C(-2)); }, 2,
+         "17(x,-2)"},
+        {"u % 8", [this](ValueNumberTest&) { return Bin(GoCvm::kRem, L(u_), Const(8, U16())); }, 0,
          "28(u,7)"},
-        {"x % 8", [this](ValueNumberTest&) { return Bin(GoCvm::kRem, L(x_), C(8)); }, 2,
-         "18(x,8)"},
+        {"x % 8", [this](ValueNumberTest&) { return Bin(GoCvm::kRem, L(x_), C(8)); }, 2, "18(x,8)"},
         {"0 / x", [this](ValueNumberTest&) { return Bin(GoCvm::kDiv, C(0), L(x_)); }, 0, "0"},
         {"x / x", [this](ValueNumberTest&) { return Bin(GoCvm::kDiv, L(x_), L(x_)); }, 0, "1"},
         {"x & ~x",
-         [this](ValueNumberTest&) {
-             return Bin(GoCvm::kAnd, L(x_), GoCvm::NewComplement(L(x_)));
-         },
+         [this](ValueNumberTest&) { return Bin(GoCvm::kAnd, L(x_), GoCvm::NewComplement(L(x_))); },
          0, "0"},
         {"x ^ x", [this](ValueNumberTest&) { return Bin(GoCvm::kXor, L(x_), L(x_)); }, 0, "0"},
         {"x & (x | y)",
@@ -388,17 +378,14 @@ TEST_F(ValueNumberTest, AlgebraicRules) {
          0, "16(a,14(b,c))"},
         {"(a << 2) | (b << 2)",
          [this](ValueNumberTest&) {
-             return Bin(GoCvm::kOr, Bin(GoCvm::kShl, L(a_), C(2)),
-                        Bin(GoCvm::kShl, L(b_), C(2)));
+             return Bin(GoCvm::kOr, Bin(GoCvm::kShl, L(a_), C(2)), Bin(GoCvm::kShl, L(b_), C(2)));
          },
          0, "25(29(a,b),2)"},
-        {"-(-x)", [this](ValueNumberTest&) { return GoCvm::NewNegate(GoCvm::NewNegate(L(x_))); },
-         0, "x"},
+        {"-(-x)", [this](ValueNumberTest&) { return GoCvm::NewNegate(GoCvm::NewNegate(L(x_))); }, 0,
+         "x"},
         {"-(x - y)",
-         [this](ValueNumberTest&) {
-             return GoCvm::NewNegate(Bin(GoCvm::kSub, L(x_), L(y_)));
-         },
-         0, "15(y,x)"},
+         [this](ValueNumberTest&) { return GoCvm::NewNegate(Bin(GoCvm::kSub, L(x_), L(y_))); }, 0,
+         "15(y,x)"},
         {"(int) sc < 128",
          [this](ValueNumberTest&) {
              return Cmp(GoCvm::kLt, GoCvm::NewCast(L(sc_), S16(), 0), C(128));
@@ -428,8 +415,7 @@ TEST_F(ValueNumberTest, AlgebraicRules) {
         {"-a / 4, mode 0", [this](ValueNumberTest&) { return Bin(GoCvm::kDiv, Neg(L(a_)), C(4)); },
          0, "12(17(a,4))"},
         // Not for unsigned quotients: -1u / 2 is not -(1u / 2).
-        {"-u / v",
-         [this](ValueNumberTest&) { return Bin(GoCvm::kDiv, Neg(L(u_)), L(v_)); }, 0,
+        {"-u / v", [this](ValueNumberTest&) { return Bin(GoCvm::kDiv, Neg(L(u_)), L(v_)); }, 0,
          "17(12(u),v)"},
         {"~a & ~b",
          [this](ValueNumberTest&) {
@@ -469,8 +455,7 @@ TEST_F(ValueNumberTest, AlgebraicRules) {
          0, "15(z,16(c,15(a,b)))"},
         {"(z & (a | c)) & (b | c)",
          [this](ValueNumberTest&) {
-             return Bin(GoCvm::kAnd,
-                        Bin(GoCvm::kAnd, L(z_), Bin(GoCvm::kOr, L(a_), L(c_))),
+             return Bin(GoCvm::kAnd, Bin(GoCvm::kAnd, L(z_), Bin(GoCvm::kOr, L(a_), L(c_))),
                         Bin(GoCvm::kOr, L(b_), L(c_)));
          },
          0, "28(z,29(c,28(a,b)))"},
@@ -609,8 +594,7 @@ TEST_F(ValueNumberTest, TheAddressOfAVariableIsNotNullUnlessItMayLackStorage) {
             SymbolOf(g)->SetMayLackStorage();
         GoLabelCvm* label = GoCvm::NewLabel();
         GoJumpCvm* jump = GoCvm::NewCondJump(
-            GoCvm::kJumpIfTrue, label,
-            Cmp(GoCvm::kEq, Address(g), Const(0, PointerTo(S16()))));
+            GoCvm::kJumpIfTrue, label, Cmp(GoCvm::kEq, Address(g), Const(0, PointerTo(S16()))));
         Add(jump);
         Statement(Store(x_, C(1)));
         AddLabel(label);
@@ -629,9 +613,9 @@ TEST_F(ValueNumberTest, ASumDiffersFromItsTermOnlyForIntegers) {
         PaType* type = floating ? Float() : S16();
         GoVar* v = Variable(type, false, "v");
         GoLabelCvm* label = GoCvm::NewLabel();
-        GoJumpCvm* jump = GoCvm::NewCondJump(
-            GoCvm::kJumpIfTrue, label,
-            Cmp(GoCvm::kNe, Bin(GoCvm::kAdd, L(v), Const(1, type)), L(v)));
+        GoJumpCvm* jump =
+            GoCvm::NewCondJump(GoCvm::kJumpIfTrue, label,
+                               Cmp(GoCvm::kNe, Bin(GoCvm::kAdd, L(v), Const(1, type)), L(v)));
         Add(jump);
         Statement(Store(x_, C(1)));
         AddLabel(label);

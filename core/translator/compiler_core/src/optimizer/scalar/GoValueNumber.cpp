@@ -344,8 +344,8 @@ uint32_t ValueNumberDictionary::FindConstantOfType(uint32_t number, PaType* type
     return found != keys_.end() ? found->number : 0;
 }
 
-GoExprCvm* ValueNumberDictionary::MaterializeConstant(uint32_t number, PaType* type,
-                                                      GoMaker& maker, bool deep) const {
+GoExprCvm* ValueNumberDictionary::MaterializeConstant(uint32_t number, PaType* type, GoMaker& maker,
+                                                      bool deep) const {
     const ValueNumberKey* key = Entry(number);
     if (!key)
         return nullptr;
@@ -366,12 +366,13 @@ GoExprCvm* ValueNumberDictionary::MaterializeConstant(uint32_t number, PaType* t
     } else if (key->kind == K::kVarAddr) {
         if (!key->variable)
             return nullptr;
-        result = new GoVarAddrCvm(key->type, key->variable, const_cast<GoVar*>(static_cast<const GoVar*>(key->object)),
-                                  key->symbol, static_cast<int32_t>(key->extra),
+        GoVar* cluster = const_cast<GoVar*>(static_cast<const GoVar*>(key->object));
+        result = new GoVarAddrCvm(key->type, key->variable, cluster, key->symbol,
+                                  static_cast<int32_t>(key->extra),
                                   static_cast<uint8_t>(key->operand2), nullptr, nullptr);
     } else if (key->kind == K::kFuncAddr) {
-        result = GoCvm::NewFuncAddr(const_cast<PaSymbol*>(static_cast<const PaSymbol*>(key->object)),
-                                    key->type);
+        result = GoCvm::NewFuncAddr(
+            const_cast<PaSymbol*>(static_cast<const PaSymbol*>(key->object)), key->type);
     } else if (key->kind == K::kPtrAdd && ConstantOf(key->operand2)) {
         GoExprCvm* pointer = MaterializeConstant(key->operand1, nullptr, maker, deep);
         if (!pointer)
@@ -485,8 +486,8 @@ GoExprCvm* GoValueNumberImpl::Replace(GoExprCvm* n, GoExprCvm* m) {
 
 void GoValueNumberImpl::Number(GoExprCvm* node) {
     int32_t kind = node->Kind();
-    bool keyed = IsOperatorKind(kind) || kind == K::kConst || kind == K::kFuncAddr ||
-                 kind == K::kVarAddr;
+    bool keyed =
+        IsOperatorKind(kind) || kind == K::kConst || kind == K::kFuncAddr || kind == K::kVarAddr;
     if (keyed && IsOperatorKind(kind) &&
         ((node->Op1() && !node->Op1()->Mark()) || (node->Op2() && !node->Op2()->Mark())))
         keyed = false;
@@ -613,8 +614,8 @@ GoExprCvm* GoValueNumberImpl::ComputeValueNumber(GoExprCvm* node) {
         GoIndExprCvm* load = node->AsIndExpr();
         uint32_t number = contents_->LoadValue(load);
         node->SetMark(number);
-        GoExprCvm* tree = dictionary_.MaterializeConstant(number, node->Type(), maker_,
-                                                          deepConstants_ != 0);
+        GoExprCvm* tree =
+            dictionary_.MaterializeConstant(number, node->Type(), maker_, deepConstants_ != 0);
         if (!tree)
             return node;
         PaType* type = node->Type();
@@ -811,10 +812,8 @@ bool GoValueNumberImpl::SimplifySums(GoExprCvm* node) {
     return changed;
 }
 
-std::optional<GoValueNumberImpl::TermPair> GoValueNumberImpl::MatchTerms(GoExprCvm* root,
-                                                                           TermMap& first,
-                                                                           uint32_t number,
-                                                                           GoExprCvm* second) {
+std::optional<GoValueNumberImpl::TermPair>
+GoValueNumberImpl::MatchTerms(GoExprCvm* root, TermMap& first, uint32_t number, GoExprCvm* second) {
     auto found = first.find(number);
     if (found == first.end())
         return std::nullopt;
@@ -912,8 +911,8 @@ bool GoValueNumberImpl::CancelComparisonTerms(GoExprCvm* root, TermMap& left, Te
 // ---------------------------------------------------------------------------
 // The entry
 
-uint32_t GoValueNumberPass(GoFunction& function, GoConstEval& constEval,
-                           GoRedirectHistory& history, int32_t mode) {
+uint32_t GoValueNumberPass(GoFunction& function, GoConstEval& constEval, GoRedirectHistory& history,
+                           int32_t mode) {
     (void)history;
     GoPassLogAdd("GoValueNumberPass " + std::to_string(mode));
     GoValueNumberImpl pass(function, constEval, mode);

@@ -150,8 +150,7 @@ private:
     GoExprCvm* FactorChain(GoExprCvm* node);
     // The masked evaluation below the top: the mask is never 0.
     GoConstCvm* Masked(GoExprCvm* node, uint64_t mask, int depth);
-    bool FactorPair(GoExprCvm* node, int32_t outer, GoExprCvm* x, GoExprCvm* y,
-                    GoExprCvm*& result);
+    bool FactorPair(GoExprCvm* node, int32_t outer, GoExprCvm* x, GoExprCvm* y, GoExprCvm*& result);
 
     // A term of first with the number and the term second, both under the
     // root, with their scale factors in the first term's type.
@@ -223,6 +222,8 @@ private:
     void CreateContent(uint32_t index);
     void LearnFromBranch(GoBasicBlock* block, GoBasicBlock* predecessor);
     void Kill(const GeBitVector& variables);
+    // Forgets what every pointer reaches.
+    void KillIndirects();
 
     GoFunction& function_;
     ValueNumberDictionary& dictionary_;
@@ -233,4 +234,6 @@ private:
     GoBasicBlock* currentBlock_ = nullptr;
     std::set<const GoBasicBlock*> finished_;
     std::vector<std::unique_ptr<GoVariableContent>> variables_;
+    // The indices of the contents of memory reached through pointers.
+    std::vector<uint32_t> indirects_;
 };

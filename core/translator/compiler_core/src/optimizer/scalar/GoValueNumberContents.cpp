@@ -75,8 +75,7 @@ bool HasInitialValue(GoVar* variable) {
 class GoVariableContent {
 public:
     GoVariableContent(GoVar* variable, GoValueNumberContents& owner)
-        : variable_(variable), owner_(owner),
-          readOnly_(IsReadOnlyObject(variable) ? 1 : 0) {}
+        : variable_(variable), owner_(owner), readOnly_(IsReadOnlyObject(variable) ? 1 : 0) {}
     virtual ~GoVariableContent() = default;
 
     virtual bool RecordStore(GoIndExprCvm* access, uint32_t value, GoBasicBlock* block) = 0;
@@ -227,9 +226,8 @@ public:
         if (value != 0 && *current_ == value && Identical(t, type_) && !IsVolatileAccess(access) &&
             whole)
             return false;
-        uint32_t stored = whole && t && type_ && t->Size() == type_->Size() && Identical(t, type_)
-                              ? value
-                              : 0;
+        uint32_t stored =
+            whole && t && type_ && t->Size() == type_->Size() && Identical(t, type_) ? value : 0;
         OwnRecord(block, false) = stored;
         return true;
     }
@@ -523,12 +521,14 @@ void GoValueNumberContents::CreateContent(uint32_t index) {
         content = std::make_unique<GoMessyContent>(variable, *this);
     }
     variables_.push_back(std::move(content));
+    if (variable->IsIndirect())
+        indirects_.push_back(index);
 }
 
 GoVariableContent* GoValueNumberContents::ContentOf(GoIndExprCvm* access) {
     GoVar* variable = access->Variable();
     // What a pointer points to is not followed.
-    if (!variable || variable->IsIndirect() || variable->AsIndirect())
+    if (!variable || variable->IsIndirect())
         return nullptr;
     uint32_t index = variable->Number();
     if (index >= function_.VarTab().Size() || function_.VarTab().At(index) != variable)
@@ -552,10 +552,10 @@ GoPhiCvm* GoValueNumberContents::PhiOf(GoBasicBlock* block, uint32_t variable) c
     if (static_cast<size_t>(block->Number()) >= phis.Size())
         return nullptr;
     const std::vector<GoPhiCvm*>& list = phis.ForBlock(block);
-    auto found = std::lower_bound(list.begin(), list.end(), variable,
-                                  [](GoPhiCvm* phi, uint32_t v) {
-                                      return phi->Expression()->AsIndExpr()->VariableNumber() < v;
-                                  });
+    auto found =
+        std::lower_bound(list.begin(), list.end(), variable, [](GoPhiCvm* phi, uint32_t v) {
+            return phi->Expression()->AsIndExpr()->VariableNumber() < v;
+        });
     if (found != list.end() && (*found)->Expression()->AsIndExpr()->VariableNumber() == variable)
         return *found;
     return nullptr;
@@ -668,6 +668,15 @@ void GoValueNumberContents::ForgetCallDefinitions(GoCvm* call) {
     bool unknown = false;
     dataFlow_->NodeEffects(call, uses, defs, unknown);
     Kill(defs);
+    // A callee's summary names what it writes; whatever a pointer reaches
+    // may be among it.
+    if (unknown || !defs.IsEmpty())
+        KillIndirects();
+}
+
+void GoValueNumberContents::KillIndirects() {
+    for (uint32_t index : indirects_)
+        variables_[index]->NoteKill(currentBlock_);
 }
 
 void GoValueNumberContents::ForgetAsmDefinitions() {
@@ -676,4 +685,5 @@ void GoValueNumberContents::ForgetAsmDefinitions() {
     bool unknown = false;
     dataFlow_->NodeEffects(nullptr, uses, defs, unknown);
     Kill(defs);
+    KillIndirects();
 }

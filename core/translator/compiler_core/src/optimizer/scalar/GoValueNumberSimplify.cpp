@@ -408,8 +408,8 @@ GoExprCvm* GoValueNumberImpl::Simplify(GoExprCvm* node) {
             GoConstCvm* next = constEval_.NewIncremented(c);
             next->SetMark(dictionary_.Lookup(next));
             y->CutSelf();
-            GoCmpCvm* swapped = GoCvm::NewCompareTyped(kind == K::kGe ? K::kLt : K::kGe, type, y,
-                                                       next);
+            GoCmpCvm* swapped =
+                GoCvm::NewCompareTyped(kind == K::kGe ? K::kLt : K::kGe, type, y, next);
             if (swapped->NegatedByte() != negated)
                 swapped->ToggleNegatedFlag();
             Replace(node, swapped);
@@ -766,12 +766,13 @@ bool GoValueNumberImpl::FactorPair(GoExprCvm* node, int32_t outer, GoExprCvm* x,
     int32_t inner = x->Kind();
     if (inner != y->Kind() || !x->Op1() || !x->Op2() || !y->Op1() || !y->Op2())
         return false;
-    bool allowed = (inner == K::kMul && (outer == K::kAdd || outer == K::kSub)) ||
-                   (inner == K::kShr && (outer == K::kAnd || outer == K::kOr || outer == K::kXor)) ||
-                   (inner == K::kShl && (outer == K::kAdd || outer == K::kSub || outer == K::kAnd ||
-                                         outer == K::kOr || outer == K::kXor)) ||
-                   (inner == K::kAnd && (outer == K::kAnd || outer == K::kOr || outer == K::kXor)) ||
-                   (inner == K::kOr && outer == K::kAnd);
+    bool allowed =
+        (inner == K::kMul && (outer == K::kAdd || outer == K::kSub)) ||
+        (inner == K::kShr && (outer == K::kAnd || outer == K::kOr || outer == K::kXor)) ||
+        (inner == K::kShl && (outer == K::kAdd || outer == K::kSub || outer == K::kAnd ||
+                              outer == K::kOr || outer == K::kXor)) ||
+        (inner == K::kAnd && (outer == K::kAnd || outer == K::kOr || outer == K::kXor)) ||
+        (inner == K::kOr && outer == K::kAnd);
     if (!allowed)
         return false;
     PaType* type = node->Type();
