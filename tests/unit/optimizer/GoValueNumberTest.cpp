@@ -579,6 +579,48 @@ TEST_F(ValueNumberTest, AKnownAddressReplacesALoadOfAPointer) {
     EXPECT_NE(text.find("48: 50(&y,49(p))"), std::string::npos) << text;
 }
 
+TEST_F(ValueNumberTest, StoresThroughAPointerAreReadBackUntilSomethingMayChangeThem) {
+    // *p = 5; [between] x = *p; at the High level, where the accesses
+    // through p share a variable of their own.
+    struct Case {
+        const char* name;
+        std::function<void(ValueNumberTest&)> between;
+        const char* expected;
+    } cases[] = {
+        {"nothing", [](ValueNumberTest&) {}, "48: 50(&x,5)"},
+        {"a store to a local whose address is not taken",
+         [this](ValueNumberTest&) { Statement(Store(Variable(S16(), true, "l"), C(1))); },
+         "48: 50(&x,5)"},
+        {"a store to a static variable", [this](ValueNumberTest&) { Statement(Store(y_, C(1))); },
+         "48: 50(&x,49(p))"},
+        {"a call", [this](ValueNumberTest&) { Statement(Call(f_)); }, "48: 50(&x,49(p))"},
+        {"a store through another pointer",
+         [this](ValueNumberTest&) {
+             GoVar* q = Variable(PointerTo(S16()), false, "q");
+             Statement(GoCvm::NewStore(S16(), L(q), C(7), nullptr, 0));
+         },
+         "48: 50(&x,49(p))"},
+        {"a new pointer",
+         [this](ValueNumberTest&) {
+             Statement(Store(p_, L(Variable(PointerTo(S16()), false, "q"))));
+         },
+         "48: 50(&x,49(p))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Statement(GoCvm::NewStore(S16(), L(p_), C(5), nullptr, 0));
+        c.between(*this);
+        Statement(Store(x_, LoadThrough(p_)));
+        Exit();
+        Flow(GoOptimizeSettings::kHigh);
+        function_->ScalarPasses();
+        std::string text = Body();
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+    }
+}
+
 TEST_F(ValueNumberTest, TheAddressOfAVariableIsNotNullUnlessItMayLackStorage) {
     struct Case {
         bool automatic;

@@ -527,8 +527,7 @@ void GoValueNumberContents::CreateContent(uint32_t index) {
 
 GoVariableContent* GoValueNumberContents::ContentOf(GoIndExprCvm* access) {
     GoVar* variable = access->Variable();
-    // What a pointer points to is not followed.
-    if (!variable || variable->IsIndirect())
+    if (!variable)
         return nullptr;
     uint32_t index = variable->Number();
     if (index >= function_.VarTab().Size() || function_.VarTab().At(index) != variable)
