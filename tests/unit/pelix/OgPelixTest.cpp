@@ -807,4 +807,107 @@ TEST_F(PelixTest, RegisterLocationDescriptors) {
     EXPECT_EQ(frames[0], 0xD4) << "the names block comes first";
 }
 
+// The records of a buffer of D4h and D9h records, as the reader keeps them.
+pelix::Module CallFrameModule(const Bytes& bytes) {
+    pelix::Module module;
+    for (size_t at = 0; at < bytes.size();) {
+        pelix::Record record;
+        record.tag = bytes[at];
+        record.offset = at;
+        size_t end = at + 1, length = 0;
+        for (unsigned shift = 0; end < bytes.size(); shift += 7) {
+            uint8_t byte = bytes[end++];
+            length |= size_t{byte & 0x7Fu} << shift;
+            if (!(byte & 0x80))
+                break;
+        }
+        end += length;
+        record.body.assign(bytes.begin() + static_cast<long>(at) + 1,
+                           bytes.begin() + static_cast<long>(end));
+        module.records.push_back(record);
+        at = end;
+    }
+    return module;
+}
+
+// An extending names block with a frame cell, a common block extending
+// another, picker and conditional data blocks and a register location, read
+// back by the test reader.
+TEST_F(PelixTest, CallFrameBlocksReadBack) {
+    CfiFixture f;
+    CfiNameTableRef extension = CfiNameTableRef::Create(f.table);
+    CfiNameRef cell = extension->AddFrameCell(f.cfa0, -6, 8);
+    OgCallFrameInfoData own(extension);
+    own.SameValue(f.r[2]);
+    own.ResourceRule(f.r[3], cell);
+    OgCallFrameInfo::CommonRef extended =
+        OgCallFrameInfo::Common::MakeExtended(f.common, extension, own);
+
+    Bytes frames, resources, content;
+    OgPelixCfiWriter writer(frames, resources);
+    OgCallFrameInfo picker(extended, 8, nullptr);
+    picker.SetPicker();
+    picker.StartRow(4);
+    picker.Frame(f.r[4], f.cfa0, -2);
+    writer.DataBlock(picker, 0, {}, content);
+    OgCallFrameInfo conditional(f.common, 6, nullptr);
+    conditional.Cfa(f.cfa0, f.r[0], 4);
+    conditional.StartRow(2);
+    conditional.Invalid();
+    writer.DataBlock(conditional, 5, {{0x21, 7}, {0x32, 0}}, content);
+    writer.RegisterLocation(CfiResourceList({f.r[1], cell}));
+
+    Bytes all = frames;
+    all.insert(all.end(), resources.begin(), resources.end());
+    all.insert(all.end(), content.begin(), content.end());
+    pelix::CallFrames out;
+    std::string error;
+    ASSERT_TRUE(pelix::CallFrameRecords(CallFrameModule(all), out, error)) << error;
+    ASSERT_EQ(out.names.size(), 2u);
+    EXPECT_EQ(out.names[1].base, 1u);
+    ASSERT_EQ(out.names[1].resources.size(), 1u);
+    EXPECT_EQ(out.names[1].resources[0].cfa, 0u);
+    EXPECT_EQ(out.names[1].resources[0].offset, -6);
+    EXPECT_EQ(out.names[1].resources[0].size, 8u);
+
+    ASSERT_EQ(out.commons.size(), 2u);
+    EXPECT_EQ(out.commons[0].kind, 2);
+    EXPECT_EQ(out.commons[1].kind, 7);
+    EXPECT_EQ(out.commons[1].base, 0u);
+    EXPECT_EQ(out.commons[1].names, 1u);
+    EXPECT_EQ(out.commons[1].initial.rules.at(2), "same");
+    EXPECT_EQ(out.commons[1].initial.rules.at(3), "r5") << "the frame cell";
+    EXPECT_EQ(out.commons[1].initial.rules.at(1), "undefined");
+    EXPECT_EQ(out.commons[1].initial.cfas.at(0), "r0+0");
+
+    ASSERT_EQ(out.data.size(), 2u);
+    const pelix::CfiData& p = out.data[0];
+    EXPECT_EQ(p.kind, 6);
+    EXPECT_EQ(p.special, 2u);
+    EXPECT_EQ(p.common, 1u);
+    ASSERT_EQ(p.rows.size(), 2u);
+    EXPECT_EQ(p.rows[1].address, 4u);
+    EXPECT_EQ(p.rows[1].rules.at(4), "frame(0,-2)");
+    EXPECT_EQ(p.rows[1].rules.at(2), "same");
+    const pelix::CfiData& c = out.data[1];
+    EXPECT_EQ(c.kind, 6);
+    EXPECT_EQ(c.special, 3u);
+    EXPECT_EQ(c.function, 5u);
+    EXPECT_EQ(c.conditions, (std::vector<std::pair<uint64_t, uint64_t>>{{0x21, 7}, {0x32, 0}}));
+    ASSERT_EQ(c.rows.size(), 2u);
+    EXPECT_EQ(c.rows[0].cfas.at(0), "r0+4");
+    EXPECT_TRUE(c.rows[0].valid);
+    EXPECT_FALSE(c.rows[1].valid);
+
+    ASSERT_EQ(out.locations.size(), 1u);
+    EXPECT_EQ(out.locations[0].flags, 4u) << "two parts, names block 1";
+    EXPECT_EQ(out.locations[0].names, 1u);
+    EXPECT_EQ(out.locations[0].parts, (std::vector<uint64_t>{1, 5}));
+
+    // A data block of a common block not written before is refused.
+    pelix::Module broken = CallFrameModule(content);
+    EXPECT_FALSE(pelix::CallFrameRecords(broken, out, error));
+    EXPECT_NE(error.find("unknown common block"), std::string::npos) << error;
+}
+
 } // namespace

@@ -528,7 +528,15 @@ void OgPelixCfiWriter::DataBlock(const OgCallFrameInfo& info, uint64_t function,
 
 uint32_t OgPelixCfiWriter::RegisterLocation(const CfiResourceList& location) {
     const size_t count = location.Count();
-    uint32_t namesIndex = count ? NamesBlock(location.Resource(0).GetTable()) : 0;
+    // The names table whose chain holds every part: the one with the most
+    // resources.
+    CfiNameTableRef table;
+    for (size_t i = 0; i < count; ++i) {
+        CfiNameTableRef own = location.Resource(i).GetTable();
+        if (table.IsEmpty() || own.GetResourceCount() > table.GetResourceCount())
+            table = own;
+    }
+    uint32_t namesIndex = count ? NamesBlock(table) : 0;
     std::vector<uint64_t> key = {namesIndex, location.Flag(), location.Number()};
     for (size_t i = 0; i < count; ++i)
         key.push_back(location.Resource(i).GetIndex());
