@@ -110,6 +110,8 @@ TEST_F(BtConventionTest, Maxq20EntryRow) {
          {}},
     };
     for (const Case& c : cases) {
+        // Values name the set's entries: one table per set.
+        BtValueTable values;
         TBeCfiResources set(false, c.accumulators, &values);
         TEbkFunctionInfo info;
         info.isInterrupt = c.interrupt;

@@ -709,7 +709,6 @@ TEST_F(ListingTest, CallFrameBlocksBetweenTheInstructions) {
 }
 
 TEST_F(ListingTest, CallFrameCommonBlocksOfTheCores) {
-    BtValueTable values;
     struct Case {
         bool maxq68;
         bool interrupt;
@@ -724,6 +723,8 @@ TEST_F(ListingTest, CallFrameCommonBlocksOfTheCores) {
         {false, true, {"CFI CFA_?DP17 ?DP17+6"}},
     };
     for (const Case& c : cases) {
+        // Values name the set's entries: one table per set.
+        BtValueTable values;
         TBeCfiResources set(c.maxq68, 8, &values);
         TEbkFunctionInfo info;
         info.isInterrupt = c.interrupt;

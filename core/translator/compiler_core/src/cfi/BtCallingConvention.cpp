@@ -86,10 +86,13 @@ TBtCallingConvention::TBtCallingConvention(const TBeCfiResources& resources,
     : BtCallingConvention(description), resources_(resources) {
     const bool interrupt = info && info->isInterrupt;
     const bool maxq68 = resources.GetHardwareStackCfa().IsEmpty();
-    // A set made without the module driver's table interns into one of its
-    // own for the run.
-    static BtValueTable fallback;
-    BtValueTable* values = resources.GetValueTable() ? resources.GetValueTable() : &fallback;
+    // A set made without the module driver's table: the convention keeps its
+    // values itself.
+    BtValueTable* values = resources.GetValueTable();
+    if (!values) {
+        ownValues_ = std::make_unique<BtValueTable>();
+        values = ownValues_.get();
+    }
     auto reg = [&](int32_t number) { return resources.Lookup(number); };
     auto keep = [&](CfiNameRef r) {
         if (!r.IsEmpty())

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 class TBeCfiResources;
@@ -116,4 +117,5 @@ public:
 
 private:
     const TBeCfiResources& resources_;
+    std::unique_ptr<BtValueTable> ownValues_;
 };
