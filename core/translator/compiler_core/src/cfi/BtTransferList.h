@@ -61,14 +61,3 @@ private:
     void MakePrivate();
     GeRcRef<Impl> impl_;
 };
-
-// Stand-in: the backtrace calling convention, as far as it keys the notes of
-// the code generator: the CFA of the data stack.
-class BtCallingConvention {
-public:
-    explicit BtCallingConvention(CfiNameRef stackCfa) : stackCfa_(stackCfa) {}
-    CfiNameRef StackCfa() const { return stackCfa_; }
-
-private:
-    CfiNameRef stackCfa_;
-};
