@@ -23,7 +23,3 @@ void GoScalarPromotion(GoFunction&) {
 void GoPostIncrementPass::Run(GoFunction&, GoConstEval&) {
     GoPassLogAdd("GoPostIncrementPass::Run");
 }
-
-void GoGcse::Function(GoFunction&) {
-    GoPassLogAdd("GoGcse::Function");
-}
