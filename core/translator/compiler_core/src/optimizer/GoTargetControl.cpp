@@ -150,6 +150,19 @@ GoCseController* GoTargetControl::CreateCseController(GoGcseRecords* records,
     return new GoCseController(records, query, control);
 }
 
+bool GoTargetControl::IsSpecialCallee(PaSymbol* function, uintptr_t& out) {
+    out = 0;
+    return FunctionAccepts(function, 0);
+}
+
+bool GoTargetControl::SearchesArgument(uintptr_t, int32_t) {
+    return false;
+}
+
+bool GoTargetControl::UsesStaticClustering() {
+    return false;
+}
+
 uint8_t GoTargetControl::HasMemoryOperators() {
     return Settings().HasMemoryOperators();
 }

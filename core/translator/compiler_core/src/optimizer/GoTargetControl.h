@@ -54,6 +54,15 @@ public:
     virtual uintptr_t Pass7(uintptr_t a, uintptr_t b, uintptr_t c);
     virtual GoCseController* CreateCseController(GoGcseRecords* records, GoCvmAdapterQuery* query,
                                                  GoTargetControlAdvanced* control);
+    // Whether the target singles the function out; the out value describes
+    // it to SearchesArgument.
+    virtual bool IsSpecialCallee(PaSymbol* function, uintptr_t& out);
+    // Whether common subexpressions are looked for in the argument of the
+    // index (from 0) of a call of the callee.
+    virtual bool SearchesArgument(uintptr_t callee, int32_t index);
+    // Whether the variables of one static cluster are addressed from one
+    // base.
+    virtual bool UsesStaticClustering();
     virtual uint8_t HasMemoryOperators();
     virtual uint8_t HasBitFieldOperators();
     // Whether the target generates the node of the back-end kind directly.
