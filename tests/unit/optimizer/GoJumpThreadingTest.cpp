@@ -33,6 +33,18 @@ protected:
         end_ = GoCvm::NewLabel();
     }
 
+    void TearDown() override {
+        // A test that starts again drops the end label it did not use.
+        if (!endAdded_)
+            delete end_;
+        endAdded_ = false;
+        ScalarPassTest::TearDown();
+    }
+    void AddEnd() {
+        AddLabel(end_);
+        endAdded_ = true;
+    }
+
     // One value-numbering run in the mode at the level class; its result.
     uint32_t Run(int32_t mode = 2, int32_t levelClass = kHigh) {
         Prepare(kLow);
@@ -64,7 +76,7 @@ protected:
         Goto(end_);
         AddLabel(then_);
         Statement(Store(r_, C(1)));
-        AddLabel(end_);
+        AddEnd();
         return jump;
     }
 
@@ -96,6 +108,7 @@ protected:
     GoVar* fa_;
     GoVar* fb_;
     GoLabelCvm* end_;
+    bool endAdded_ = false;
     GoLabelCvm* then_ = nullptr;
     GoRedirectHistory history_;
 };
@@ -255,7 +268,7 @@ TEST_F(JumpThreadingTest, ALoopHeadKeepsTheFactsOfItsEntryEdge) {
         if (changed)
             Statement(Store(x_, Bin(GoCvm::kAdd, L(x_), C(1))));
         Goto(head);
-        AddLabel(end_);
+        AddEnd();
         Run();
         EXPECT_EQ(Outcome(jump), changed ? "open" : "then") << Blocks();
     }
@@ -308,7 +321,7 @@ protected:
         Goto(end_);
         AddLabel(f_);
         Statement(Store(r_, C(2)));
-        AddLabel(end_);
+        AddEnd();
         return {jump1, jump2};
     }
     GoLabelCvm* test_ = nullptr;
@@ -388,7 +401,7 @@ TEST_F(JumpThreadingTest, ASwitchOnAPhiIsBypassedWhenEveryValueSelectsOneCase) {
         Goto(end_);
         AddLabel(caseB);
         Statement(Store(r_, C(2)));
-        AddLabel(end_);
+        AddEnd();
         Run();
         // Both jumps into the switch go past it, or neither does.
         EXPECT_EQ(test->Block()->PredecessorCount(), other == 3 ? 0 : 2) << Blocks();
@@ -408,7 +421,7 @@ TEST_F(JumpThreadingTest, ACallInTheTestIsNeverSkipped) {
     AddLabel(body);
     Statement(Store(r_, C(1)));
     auto* back = static_cast<GoJumpCvm*>(Add(GoCvm::NewGoto(head)));
-    AddLabel(end_);
+    AddEnd();
     Run();
     EXPECT_EQ(Goes(back), BlockName(head)) << Blocks();
 }
