@@ -911,10 +911,10 @@ bool GoValueNumberImpl::CancelComparisonTerms(GoExprCvm* root, TermMap& left, Te
 // ---------------------------------------------------------------------------
 // The entry
 
-uint32_t GoValueNumberPass(GoFunction& function, GoConstEval& constEval, GoRedirectHistory& history,
-                           int32_t mode) {
-    (void)history;
+uint32_t GoValueNumberPass(GoFunction& function, GoConstEval& constEval,
+                           GoRedirectHistory& history, int32_t mode) {
     GoPassLogAdd("GoValueNumberPass " + std::to_string(mode));
     GoValueNumberImpl pass(function, constEval, mode);
-    return pass.Run() & 0xFF;
+    uint32_t result = pass.Run();
+    return pass.ThreadJumps(history, result) & 0xFF;
 }

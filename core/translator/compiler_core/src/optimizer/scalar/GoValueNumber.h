@@ -10,6 +10,7 @@
 #pragma once
 
 #include "optimizer/SsValue.h"
+#include "optimizer/scalar/GoJumpThreading.h"
 
 #include <cstdint>
 #include <deque>
@@ -29,6 +30,8 @@ class GoDataFlow;
 class GoExprCvm;
 class GoFunction;
 class GoIndExprCvm;
+class GoJumpCvm;
+class GoLabelCvm;
 class GoMaker;
 class GoPhiCvm;
 class GoRootCvm;
@@ -185,6 +188,37 @@ private:
     GoBasicBlock* block_ = nullptr;
 
     friend class GoValueNumberContents;
+
+public:
+    // Jump threading (GoJumpThreading.cpp): at the High level, the last
+    // run settles the branches of its blocks and applies the decisions;
+    // gives the pass's result.
+    uint32_t ThreadJumps(GoRedirectHistory& history, uint32_t result);
+    void ThreadBlock(GoBasicBlock* block);
+    void ThreadJump(GoJumpCvm* jump, GoLabelCvm* label, std::set<const GoRootCvm*>& visited);
+    bool ResolveTest(GoBasicBlock* block, uint32_t a, PaType* type, uint32_t b, int32_t kind,
+                     std::unique_ptr<GoValueNumberJumpTransformer>& transformer);
+    bool ResolveByDominatingTests(uint32_t a, PaType* type, uint32_t b, const SsValue* bc,
+                                  int32_t kind, GoBasicBlock* block,
+                                  std::unique_ptr<GoValueNumberJumpTransformer>& transformer);
+    bool ResolveByIncomingValues(uint32_t a, PaType* type, uint32_t b, int32_t kind,
+                                 GoBasicBlock* block,
+                                 std::unique_ptr<GoValueNumberJumpTransformer>& transformer);
+    uint32_t ValueAtEndOf(GoExprCvm* node, GoBasicBlock* block);
+    void IncomingConstants(uint32_t number, PaType* type, std::vector<SsValue>& list);
+    bool PhiIncomingConstants(GoPhiCvm* phi, PaType* type, std::vector<SsValue>& list);
+    int CompareAll(uint32_t b, const std::vector<SsValue>& list, int32_t kind, PaType* type);
+    // The transformer goes to the list with its argument.
+    void Register(std::unique_ptr<GoValueNumberJumpTransformer>& transformer, uint32_t argument);
+    std::deque<GoCvm*>& ReplacedQueue() { return replaced_; }
+    GoConstEval& ConstEval() { return constEval_; }
+
+private:
+    // Every load in the tree reads at the end of the block the number it
+    // has now, and the tree has no other effect or unknown part.
+    bool ReadsUnchangedAt(GoExprCvm* tree, GoBasicBlock* block);
+
+    std::vector<std::pair<std::unique_ptr<GoValueNumberJumpTransformer>, uint32_t>> transformers_;
 };
 
 // What is known about the contents of every variable at the block being
