@@ -38,6 +38,8 @@ protected:
         ScalarPassTest::SetUp();
         maxq_ = dynamic_cast<TGoTargetControl*>(&Settings().TargetControl());
         ASSERT_NE(maxq_, nullptr);
+        // The configuration outlives the control that is replaced here.
+        config_ = &maxq_->Config();
         control_ = new AutoModifyControl;
         Settings().SetTargetControl(control_);
         p_ = Variable(PointerTo(U8()), true, "p");
@@ -50,7 +52,7 @@ protected:
     }
     void TearDown() override {
         ScalarPassTest::TearDown();
-        Settings().SetTargetControl(new TGoTargetControl(maxq_->Config()));
+        Settings().SetTargetControl(new TGoTargetControl(*config_));
     }
     static GoTargetSettingsImpl& Settings() { return GoMain::Instance().TargetSettings(); }
 
@@ -83,6 +85,7 @@ protected:
     }
 
     TGoTargetControl* maxq_ = nullptr;
+    const TaTargetConfig* config_ = nullptr;
     AutoModifyControl* control_ = nullptr;
     GoVar* p_;
     GoVar* t_;
@@ -187,7 +190,7 @@ TEST_F(GoPostIncrementTest, NothingChangesWithoutTheTargetOrBelowMedium) {
         control_->supports = test.supports;
         control_->accepts = test.accepts;
         if (test.maxq)
-            Settings().SetTargetControl(new TGoTargetControl(maxq_->Config()));
+            Settings().SetTargetControl(new TGoTargetControl(*config_));
         Put(p_, 0, a_);
         Put(p_, 1, b_);
         Advance(p_, p_, 2);

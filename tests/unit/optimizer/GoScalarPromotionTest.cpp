@@ -89,16 +89,16 @@ TEST_F(GoScalarPromotionTest, StoresOnBothArmsMeetInATemporary) {
 TEST_F(GoScalarPromotionTest, TheVariableStaysInMemoryWhereItMustOrNothingIsGained) {
     struct Case {
         const char* name;
-        PaType* type;
+        PaType* (*type)();
         bool local;
         std::function<void(GoVar*)> body;
     } cases[] = {
-        {"one store", S16(), false,
+        {"one store", [] { return S16(); }, false,
          [this](GoVar* g) {
              IfElse([&] { Set(g, 1); }, [&] { Set(h_, 1); });
              Statement(Store(h_, Load(g)));
          }},
-        {"a call between", S16(), false,
+        {"a call between", [] { return S16(); }, false,
          [this](GoVar* g) {
              IfElse(
                  [&] {
@@ -108,7 +108,7 @@ TEST_F(GoScalarPromotionTest, TheVariableStaysInMemoryWhereItMustOrNothingIsGain
                  [&] { Set(g, 2); });
              Statement(Store(h_, Load(g)));
          }},
-        {"a read through a pointer between", S16(), false,
+        {"a read through a pointer between", [] { return S16(); }, false,
          [this](GoVar* g) {
              IfElse(
                  [&] {
@@ -118,7 +118,7 @@ TEST_F(GoScalarPromotionTest, TheVariableStaysInMemoryWhereItMustOrNothingIsGain
                  [&] { Set(g, 2); });
              Statement(Store(h_, Load(g)));
          }},
-        {"more than five points between", S16(), false,
+        {"more than five points between", [] { return S16(); }, false,
          [this](GoVar* g) {
              IfElse(
                  [&] {
@@ -129,23 +129,23 @@ TEST_F(GoScalarPromotionTest, TheVariableStaysInMemoryWhereItMustOrNothingIsGain
                  [&] { Set(g, 2); });
              Statement(Store(h_, Load(g)));
          }},
-        {"a volatile read", S16(), false,
+        {"a volatile read", [] { return S16(); }, false,
          [this](GoVar* g) {
              IfElse([&] { Set(g, 1); }, [&] { Set(g, 2); });
              Statement(Store(h_, GoCvm::NewLoad(S16(), GoCvm::NewVarAddr(g, PointerTo(Volatile(S16()))),
                                                 nullptr, 0)));
          }},
-        {"a partial read", S32(), false,
+        {"a partial read", [] { return S32(); }, false,
          [this](GoVar* g) {
              IfElse([&] { Set(g, 1); }, [&] { Set(g, 2); });
              Statement(Store(h_, Load(g, S16())));
          }},
-        {"a read as another type", S32(), false,
+        {"a read as another type", [] { return S32(); }, false,
          [this](GoVar* g) {
              IfElse([&] { Set(g, 1); }, [&] { Set(g, 2); });
              Statement(Store(h_, GoCvm::NewCast(Load(g, Float()), S16(), 0)));
          }},
-        {"a local", S16(), true,
+        {"a local", [] { return S16(); }, true,
          [this](GoVar* g) {
              IfElse([&] { Set(g, 1); }, [&] { Set(g, 2); });
              Statement(Store(h_, Load(g)));
@@ -155,7 +155,7 @@ TEST_F(GoScalarPromotionTest, TheVariableStaysInMemoryWhereItMustOrNothingIsGain
         SCOPED_TRACE(test.name);
         TearDown();
         SetUp();
-        GoVar* g = Variable(test.type, test.local, "g");
+        GoVar* g = Variable(test.type(), test.local, "g");
         test.body(g);
         Prepare(GoOptimizeSettings::kLow);
         std::string before = Body();

@@ -70,29 +70,29 @@ TEST_F(GoSmallVariableWideningTest, ACallResultGoesThroughATemporaryOfItsType) {
 TEST_F(GoSmallVariableWideningTest, VariablesThatDoNotQualifyKeepTheirType) {
     struct Case {
         const char* name;
-        PaType* type;
+        PaType* (*type)();
         std::function<void(GoVar*)> body;
     } cases[] = {
-        {"a partial read", U16(),
+        {"a partial read", [] { return U16(); },
          [this](GoVar* v) {
              Undefine(v);
              Statement(Store(v, Const(1, U16())));
              Statement(Store(g_, GoCvm::NewCast(Load(v, U8()), S32(), 0)));
              Use(v);
          }},
-        {"more stores than loads", U8(),
+        {"more stores than loads", [] { return U8(); },
          [this](GoVar* v) {
              Undefine(v);
              Statement(Store(v, Const(1, U8())));
              Statement(Store(v, Const(2, U8())));
              Use(v);
          }},
-        {"no undefine", U8(),
+        {"no undefine", [] { return U8(); },
          [this](GoVar* v) {
              Statement(Store(v, Const(1, U8())));
              Use(v);
          }},
-        {"a volatile read", U8(),
+        {"a volatile read", [] { return U8(); },
          [this](GoVar* v) {
              Undefine(v);
              Statement(Store(v, Const(1, U8())));
@@ -101,13 +101,13 @@ TEST_F(GoSmallVariableWideningTest, VariablesThatDoNotQualifyKeepTheirType) {
                                                     nullptr, 0),
                                      S32(), 0)));
          }},
-        {"bool", Bool(),
+        {"bool", [] { return Bool(); },
          [this](GoVar* v) {
              Undefine(v);
              Statement(Store(v, Const(1, Bool())));
              Use(v);
          }},
-        {"already wide", S32(),
+        {"already wide", [] { return S32(); },
          [this](GoVar* v) {
              Undefine(v);
              Statement(Store(v, Const(1, S32())));
@@ -118,13 +118,13 @@ TEST_F(GoSmallVariableWideningTest, VariablesThatDoNotQualifyKeepTheirType) {
         SCOPED_TRACE(test.name);
         TearDown();
         SetUp();
-        GoVar* v = Variable(test.type, true, "v");
+        GoVar* v = Variable(test.type(), true, "v");
         test.body(v);
         Prepare(GoOptimizeSettings::kLow);
         std::string before = Body();
         GoSmallVariableWidening::Run(*function_);
         EXPECT_EQ(Body(), before);
-        EXPECT_EQ(v->Type(), test.type);
+        EXPECT_EQ(v->Type(), test.type());
     }
 }
 

@@ -100,7 +100,7 @@ protected:
     }
     // if (c) then(); else otherwise();  without else when otherwise is null.
     void If(const std::function<void()>& then, const std::function<void()>& otherwise) {
-        GoLabelCvm* skip = GoCvm::NewLabel();
+        GoLabelCvm* skip = otherwise ? GoCvm::NewLabel() : nullptr;
         GoLabelCvm* join = GoCvm::NewLabel();
         Jump(GoCvm::kJumpIfFalse, Load(c_), otherwise ? skip : join);
         then();
