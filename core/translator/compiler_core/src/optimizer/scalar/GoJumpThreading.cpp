@@ -631,28 +631,10 @@ bool GoValueNumberImpl::ReadsUnchangedAt(GoExprCvm* tree, GoBasicBlock* block) {
                 return false;
             break;
         }
-        case K::kNeg:
-        case K::kCompl:
-        case K::kAdd:
-        case K::kSub:
-        case K::kMul:
-        case K::kDiv:
-        case K::kRem:
-        case K::kShr:
-        case K::kShl:
-        case K::kAnd:
-        case K::kOr:
-        case K::kXor:
-        case K::kCast:
-        case K::kLt:
-        case K::kGe:
-        case K::kEq:
-        case K::kNe:
-        case K::kPtrAdd:
-        case K::kBitLoadSigned:
-            break;
         default:
-            return false;
+            if (!GoIsNumberedOperator(node->Kind()))
+                return false;
+            break;
         }
         if (node->Op1())
             stack.push_back(node->Op1());

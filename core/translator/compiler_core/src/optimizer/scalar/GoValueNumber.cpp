@@ -21,11 +21,9 @@
 #include <optional>
 #include <string>
 
-namespace {
-
-using K = GoCvmConstants;
-
-bool IsOperatorKind(int32_t kind) {
+// Operators whose value number is the operator over its operands' numbers.
+bool GoIsNumberedOperator(int32_t kind) {
+    using K = GoCvmConstants;
     switch (kind) {
     case K::kNeg:
     case K::kCompl:
@@ -51,6 +49,11 @@ bool IsOperatorKind(int32_t kind) {
         return false;
     }
 }
+
+namespace {
+
+using K = GoCvmConstants;
+
 
 bool IsComparisonKind(int32_t kind) {
     return kind == K::kLt || kind == K::kGe || kind == K::kEq || kind == K::kNe;
@@ -161,7 +164,7 @@ bool GoVnCompare::operator()(const ValueNumberKey& a, const ValueNumberKey& b) c
             return c < 0;
         return a.extra < b.extra;
     default:
-        if (!IsOperatorKind(a.kind)) {
+        if (!GoIsNumberedOperator(a.kind)) {
             GoCvm::Report("GoVnCompare", "bad CVM");
             return false;
         }
@@ -199,7 +202,7 @@ uint32_t ValueNumberDictionary::Lookup(const GoCvm* node) {
     const GoExprCvm* expression = node->AsExpr();
     key.type = expression ? expression->Type() : nullptr;
     key.number = next_;
-    if (IsOperatorKind(key.kind)) {
+    if (GoIsNumberedOperator(key.kind)) {
         key.operand1 = node->Op1() ? node->Op1()->Mark() : 0;
         key.operand2 = node->Op2() ? node->Op2()->Mark() : 0;
         if (const GoCmpCvm* comparison = node->AsCmp())
@@ -487,8 +490,8 @@ GoExprCvm* GoValueNumberImpl::Replace(GoExprCvm* n, GoExprCvm* m) {
 void GoValueNumberImpl::Number(GoExprCvm* node) {
     int32_t kind = node->Kind();
     bool keyed =
-        IsOperatorKind(kind) || kind == K::kConst || kind == K::kFuncAddr || kind == K::kVarAddr;
-    if (keyed && IsOperatorKind(kind) &&
+        GoIsNumberedOperator(kind) || kind == K::kConst || kind == K::kFuncAddr || kind == K::kVarAddr;
+    if (keyed && GoIsNumberedOperator(kind) &&
         ((node->Op1() && !node->Op1()->Mark()) || (node->Op2() && !node->Op2()->Mark())))
         keyed = false;
     node->SetMark(keyed ? dictionary_.Lookup(node) : dictionary_.NewOpaque());

@@ -21,6 +21,9 @@
 #include <utility>
 #include <vector>
 
+// Operators whose value number is the operator over its operands' numbers.
+bool GoIsNumberedOperator(int32_t kind);
+
 class GeBitVector;
 class GoBasicBlock;
 class GoConstCvm;
