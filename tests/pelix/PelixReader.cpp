@@ -81,7 +81,7 @@ const std::map<uint8_t, std::string>& Layouts() {
         {0xD3, "n"}, {0xCD, "N"}, {0x4F, "bb"}, {0xC1, "bbbbb"}, {0x4B, "bibs"},
         {0xC5, "ibls"}, {0xCE, "N"}, {0xBC, "bwb"}, {0xB0, "wwwlbb"}, {0xB1, "wl"},
         {0xCB, "www"}, {0xC4, "l"}, {0xCA, "ilw"}, {0xC3, "n"}, {0xC7, "il"}, {0xDE, "b"},
-        {0xD0, "l"}, {0x49, ""}, {0xD7, "r"}, {0xD4, "r"}, {0xD9, "r"}, {0x3F, ""}, {0x3D, "wl"}, {0xC8, "il"},
+        {0xD0, "l"}, {0x49, ""}, {0xD7, "r"}, {0xD5, "r"}, {0xD6, "r"}, {0xD4, "r"}, {0xD9, "r"}, {0x3F, ""}, {0x3D, "wl"}, {0xC8, "il"},
         // Object code of the assembler.
         {0x36, "b"}, {0x37, "bb"}, {0x38, "l"}, {0xA3, "l"}, {0x5A, ""}, {0x5B, ""},
         {0xA4, ""}, {0x5C, ""}, {0x61, "l"}, {0x62, "l"}, {0x5E, "il"}, {0x5D, "il"},
@@ -1196,6 +1196,326 @@ bool CallFrameRecords(const Module& module, CallFrames& out, std::string& error)
             error = "call frame record runs past its end" + where();
             return false;
         }
+    }
+    return true;
+}
+
+// --- Line tables and statement programs --------------------------------------
+
+namespace {
+
+// Reads the fields of one record body (after its length word).
+struct BodyReader {
+    const std::vector<uint8_t>& b;
+    size_t at;
+    size_t end;
+    bool Ok() const { return at <= end; }
+    uint8_t Byte() { return at < end ? b[at++] : (at++, 0); }
+    uint64_t Leb() {
+        uint64_t value = 0;
+        for (unsigned shift = 0; at < end; shift += 7) {
+            uint8_t v = b[at++];
+            if (shift < 64)
+                value |= uint64_t{v & 0x7Fu} << shift;
+            if (!(v & 0x80))
+                return value;
+        }
+        at = end + 1; // ran off the end
+        return value;
+    }
+    int64_t Sleb() {
+        int64_t value = 0;
+        unsigned shift = 0;
+        while (at < end) {
+            uint8_t v = b[at++];
+            if (shift < 64)
+                value |= static_cast<int64_t>(uint64_t{v & 0x7Fu} << shift);
+            shift += 7;
+            if (!(v & 0x80)) {
+                if (shift < 64 && (v & 0x40))
+                    value |= -(int64_t{1} << shift);
+                return value;
+            }
+        }
+        at = end + 1;
+        return value;
+    }
+    std::string String() {
+        uint64_t n = Leb();
+        std::string text;
+        for (uint64_t i = 0; i < n && at < end; ++i)
+            text += static_cast<char>(b[at++]);
+        return text;
+    }
+    // A source range: start number, start column, line count, end column.
+    void Range(uint64_t (&r)[4]) {
+        for (uint64_t& v : r)
+            v = Leb();
+    }
+};
+
+// The length word of a record body; false when it does not fit the body.
+bool Open(const Record& record, BodyReader& r, std::string& error) {
+    r.at = 0;
+    r.end = record.body.size();
+    uint64_t length = r.Leb();
+    if (r.at + length != record.body.size()) {
+        error = "record at " + std::to_string(record.offset) + " has a bad length";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadLineTable(const Record& record, LineTable& out, std::string& error) {
+    out = LineTable();
+    BodyReader r{record.body, 0, 0};
+    if (!Open(record, r, error))
+        return false;
+    uint64_t directories = r.Leb();
+    for (uint64_t i = 0; i < directories && r.Ok(); ++i)
+        out.directories.push_back(r.String());
+    uint64_t files = r.Leb();
+    for (uint64_t i = 0; i < files && r.Ok(); ++i) {
+        LineFile file;
+        if (r.Leb() != 0) {
+            error = "line table file entry without its 0";
+            return false;
+        }
+        file.name = r.String();
+        file.directory = r.Leb();
+        for (int t = 0; t < 6; ++t)
+            file.time[t] = r.Byte();
+        file.lastLine = r.Leb();
+        if (file.directory > out.directories.size()) {
+            error = "line table file " + file.name + " names directory " +
+                    std::to_string(file.directory);
+            return false;
+        }
+        out.files.push_back(file);
+    }
+    while (r.Ok() && r.at < r.end) {
+        LineOp op;
+        op.code = r.Byte();
+        switch (op.code) {
+        case 1: op.n = r.Leb(); op.file = r.Leb(); break;
+        case 4: op.n = r.Leb(); op.mark = r.Leb(); op.file = r.Leb(); break;
+        case 2: break;
+        case 3: op.n = r.Leb(); op.file = r.Leb(); op.line = r.Leb(); break;
+        default:
+            error = "line table operation " + std::to_string(op.code);
+            return false;
+        }
+        if (op.code != 2 && op.file >= out.files.size()) {
+            error = "line table operation names file " + std::to_string(op.file);
+            return false;
+        }
+        out.program.push_back(op);
+    }
+    if (!r.Ok()) {
+        error = "line table runs past its record";
+        return false;
+    }
+    // Replay: runs of numbers, each a file, the line of its first number and
+    // its depth; a file's last line says where the including file resumes.
+    struct Frame {
+        uint64_t lastLine = 0, offset = 0, returnLine = 0, mark = 0;
+        int64_t returnFile = -1;
+    };
+    std::vector<Frame> frames(1);
+    uint64_t start = 1;
+    int64_t current = -1;
+    for (const LineOp& op : out.program) {
+        if (op.code == 1 || op.code == 4) {
+            start = start + op.n - frames.back().offset;
+            Frame f;
+            f.lastLine = out.files[op.file].lastLine;
+            f.returnFile = current;
+            f.returnLine = op.mark == 0 ? op.n + 1 : op.n;
+            f.mark = op.mark;
+            frames.push_back(f);
+            current = static_cast<int64_t>(op.file);
+            out.runs.push_back({start, current, 1, frames.size() - 1});
+        } else if (op.code == 3) {
+            start = start + op.n - frames.back().offset;
+            frames.back().offset = op.line - 1;
+            frames.back().lastLine = out.files[op.file].lastLine;
+            current = static_cast<int64_t>(op.file);
+            out.runs.push_back({start, current, op.line, frames.size() - 1});
+        } else {
+            if (frames.size() < 2) {
+                error = "line table leaves a file it did not enter";
+                return false;
+            }
+            Frame f = frames.back();
+            frames.pop_back();
+            start += f.lastLine < f.offset ? 1 : f.lastLine - f.offset;
+            current = f.returnFile;
+            out.runs.push_back({start, current, f.returnLine, frames.size() - 1});
+            frames.back().offset = f.returnLine - 1;
+        }
+    }
+    return true;
+}
+
+bool LineOf(const LineTable& table, uint64_t number, int64_t& file, int64_t& line) {
+    const LineRun* run = nullptr;
+    for (const LineRun& r : table.runs)
+        if (r.start <= number)
+            run = &r;
+    if (!run || run->file < 0)
+        return false;
+    file = run->file;
+    line = static_cast<int64_t>(run->line + (number - run->start));
+    return true;
+}
+
+bool StatementRecords(const Module& module, StatementInfo& out, std::string& error) {
+    out = StatementInfo();
+    for (const Record& record : module.records) {
+        if (record.tag != 0xD5)
+            continue;
+        BodyReader r{record.body, 0, 0};
+        if (!Open(record, r, error))
+            return false;
+        auto where = [&] { return " (record at " + std::to_string(record.offset) + ")"; };
+        uint8_t kind = r.Byte();
+        if (kind == 1) {
+            StatementCommon c;
+            c.index = r.Leb();
+            c.version = r.Byte();
+            c.unit = r.Leb();
+            c.lineBase = r.Sleb();
+            c.lineRange = r.Leb();
+            c.startColumnBase = r.Sleb();
+            c.startColumnRange = r.Leb();
+            c.endColumnBase = r.Sleb();
+            c.endColumnRange = r.Leb();
+            c.opcodeBase = r.Leb();
+            for (uint64_t i = 0; i < c.opcodeBase && r.Ok(); ++i)
+                c.operandCounts.push_back(r.Byte());
+            if (!r.Ok() || r.at != r.end || c.index != out.commons.size() || c.unit == 0 ||
+                c.lineRange == 0 || c.startColumnRange == 0 || c.endColumnRange == 0) {
+                error = "bad statement common record" + where();
+                return false;
+            }
+            out.commons.push_back(c);
+            continue;
+        }
+        if (kind != 2) {
+            error = "statement record of kind " + std::to_string(kind) + where();
+            return false;
+        }
+        StatementProgram p;
+        p.common = r.Leb();
+        if (p.common >= out.commons.size()) {
+            error = "statement program names common " + std::to_string(p.common) + where();
+            return false;
+        }
+        const StatementCommon& c = out.commons[p.common];
+        p.length = r.Leb();
+        p.function = r.Leb();
+        p.flags = r.Leb();
+        p.blockValue = r.Leb();
+        r.Range(p.extent);
+        StatementRow row;
+        row.symbol = row.type = -1;
+        auto reset = [&] {
+            row.fallsThrough = true;
+            row.state = 1;
+            row.lines = 0;
+            row.successors.clear();
+            row.extraRanges = 0;
+            row.gate = false;
+        };
+        reset();
+        while (r.Ok() && r.at < r.end) {
+            uint8_t op = r.Byte();
+            if (op >= c.opcodeBase) {
+                if (r.at >= r.end) {
+                    error = "statement program ends inside a special word" + where();
+                    return false;
+                }
+                uint64_t w = (uint64_t{op} << 8 | r.Byte()) - c.opcodeBase * 256;
+                row.start += static_cast<int64_t>(w % c.lineRange) + c.lineBase;
+                w /= c.lineRange;
+                row.startColumn += static_cast<int64_t>(w % c.startColumnRange) + c.startColumnBase;
+                w /= c.startColumnRange;
+                row.endColumn += static_cast<int64_t>(w % c.endColumnRange) + c.endColumnBase;
+                row.address += w / c.endColumnRange * c.unit;
+                p.rows.push_back(row);
+                reset();
+                continue;
+            }
+            switch (op) {
+            case 0: {
+                uint64_t n = r.Leb();
+                size_t stop = r.at + n;
+                uint8_t sub = r.Byte();
+                if (sub == 3) {
+                    uint64_t range[4];
+                    r.Range(range);
+                    ++row.extraRanges;
+                } else if (sub == 4) {
+                    r.Byte();
+                    r.Leb();
+                    r.Leb();
+                    r.Leb();
+                    row.gate = true;
+                } else {
+                    error = "statement extension " + std::to_string(sub) + where();
+                    return false;
+                }
+                if (r.at != stop) {
+                    error = "statement extension of a wrong length" + where();
+                    return false;
+                }
+                break;
+            }
+            case 2: row.address += r.Leb() * c.unit; break;
+            case 3: row.start += r.Sleb(); break;
+            case 4: row.lines = r.Leb(); break;
+            case 5: row.startColumn += r.Sleb(); break;
+            case 6: row.endColumn += r.Sleb(); break;
+            case 7:
+                row.address += (65535 - c.opcodeBase * 256) / c.lineRange / c.startColumnRange /
+                               c.endColumnRange * c.unit;
+                break;
+            case 8: row.state = r.Byte(); break;
+            case 9: row.fallsThrough = false; break;
+            case 10: row.successors.push_back(r.Sleb()); break;
+            case 11: row.type = static_cast<int64_t>(r.Leb()); break;
+            case 12: row.symbol = static_cast<int64_t>(r.Leb()); break;
+            case 13:
+                row.symbol = static_cast<int64_t>(r.Leb());
+                row.state = 4;
+                break;
+            default:
+                error = "statement opcode " + std::to_string(op) + where();
+                return false;
+            }
+        }
+        if (!r.Ok()) {
+            error = "statement program runs past its record" + where();
+            return false;
+        }
+        for (size_t i = 0; i < p.rows.size(); ++i) {
+            const StatementRow& x = p.rows[i];
+            if (x.address >= p.length * c.unit || (i > 0 && x.address < p.rows[i - 1].address)) {
+                error = "statement row at " + std::to_string(x.address) + " outside its range" +
+                        where();
+                return false;
+            }
+            for (int64_t d : x.successors) {
+                int64_t to = static_cast<int64_t>(i) + d;
+                if (to != -1 && (to < 0 || to >= static_cast<int64_t>(p.rows.size()))) {
+                    error = "statement successor out of the program" + where();
+                    return false;
+                }
+            }
+        }
+        out.programs.push_back(p);
     }
     return true;
 }

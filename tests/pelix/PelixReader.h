@@ -226,4 +226,73 @@ struct CallFrames {
 // False with the reason otherwise.
 bool CallFrameRecords(const Module& module, CallFrames& out, std::string& error);
 
+// Source line sequence record (D6h): directories, files and the program of
+// entered, left and changed files, replayed into runs of line numbers.
+struct LineFile {
+    std::string name;       // without its directory
+    uint64_t directory = 0; // 1-based, 0 for none
+    uint8_t time[6] = {};
+    uint64_t lastLine = 0;
+};
+struct LineOp {
+    uint8_t code = 0; // 1 enter, 4 enter with a mark, 2 leave, 3 change
+    uint64_t n = 0, mark = 0, file = 0, line = 0;
+};
+struct LineRun {
+    uint64_t start = 0; // first line-sequence number
+    int64_t file = -1;  // file index, -1 for the end of the source
+    uint64_t line = 0;  // line of the first number
+    size_t level = 0;
+};
+struct LineTable {
+    std::vector<std::string> directories;
+    std::vector<LineFile> files;
+    std::vector<LineOp> program;
+    std::vector<LineRun> runs;
+};
+bool ReadLineTable(const Record& record, LineTable& out, std::string& error);
+// The file index and line of a line-sequence number; false at the end of the
+// source or before the first run.
+bool LineOf(const LineTable& table, uint64_t number, int64_t& file, int64_t& line);
+
+// Statement information (D5h): common records and statement programs, the
+// programs run into their rows.
+struct StatementCommon {
+    uint64_t index = 0;
+    uint8_t version = 0;
+    uint64_t unit = 1;
+    int64_t lineBase = 0;
+    uint64_t lineRange = 1;
+    int64_t startColumnBase = 0;
+    uint64_t startColumnRange = 1;
+    int64_t endColumnBase = 0;
+    uint64_t endColumnRange = 1;
+    uint64_t opcodeBase = 0;
+    std::vector<uint8_t> operandCounts;
+};
+struct StatementRow {
+    uint64_t address = 0; // in bytes
+    int64_t start = 0, startColumn = 0, endColumn = 0;
+    uint64_t lines = 0; // the range ends this many numbers after its start
+    uint8_t state = 1;
+    int64_t symbol = -1, type = -1;
+    bool fallsThrough = true;
+    std::vector<int64_t> successors; // relative; -(row + 1): leaves the range
+    uint32_t extraRanges = 0;
+    bool gate = false;
+};
+struct StatementProgram {
+    uint64_t common = 0, length = 0, function = 0, flags = 0, blockValue = 0;
+    uint64_t extent[4] = {}; // start number, start column, line count, end column
+    std::vector<StatementRow> rows;
+};
+struct StatementInfo {
+    std::vector<StatementCommon> commons;
+    std::vector<StatementProgram> programs;
+};
+// Decodes every D5h record in order; commons are numbered from 0, programs
+// name one before them, rows lie in their range in rising order and their
+// successors inside the program. False with the reason otherwise.
+bool StatementRecords(const Module& module, StatementInfo& out, std::string& error);
+
 } // namespace pelix

@@ -2,8 +2,10 @@
 // writes it: a program (01) or, with --library, a library module (00) header,
 // processor 0Ah, language 03h and 10h next, every record well formed, and the
 // checksum of every byte before it, high byte first, followed by FFh; call
-// frame blocks decode to their ends and refer only to blocks before them.
-// Prints one line per file; exit 0 when every file passes, 1 otherwise.
+// frame blocks decode to their ends and refer only to blocks before them;
+// line tables and statement programs decode and stay inside their ranges.
+// Prints one line per file; exit 0 when every file passes, 1 otherwise. With
+// --debug-records it also prints the line table and the statement programs.
 
 #include "PelixReader.h"
 
@@ -16,7 +18,73 @@
 
 namespace {
 
-bool Check(const char* name, bool library, std::string& result) {
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    char buffer[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(buffer, sizeof buffer, "%s%02X", text.empty() ? "" : " ", b);
+        text += buffer;
+    }
+    return text;
+}
+
+void PrintLineTable(const pelix::LineTable& table) {
+    for (size_t i = 0; i < table.directories.size(); ++i)
+        std::printf("directory %zu %s\n", i + 1, table.directories[i].c_str());
+    for (size_t i = 0; i < table.files.size(); ++i)
+        std::printf("file %zu %s directory %llu last line %llu\n", i, table.files[i].name.c_str(),
+                    static_cast<unsigned long long>(table.files[i].directory),
+                    static_cast<unsigned long long>(table.files[i].lastLine));
+    for (const pelix::LineOp& op : table.program) {
+        if (op.code == 2)
+            std::printf("leave\n");
+        else if (op.code == 3)
+            std::printf("change after %llu to file %llu line %llu\n",
+                        static_cast<unsigned long long>(op.n),
+                        static_cast<unsigned long long>(op.file),
+                        static_cast<unsigned long long>(op.line));
+        else
+            std::printf("enter after %llu mark %llu file %llu\n",
+                        static_cast<unsigned long long>(op.n),
+                        static_cast<unsigned long long>(op.mark),
+                        static_cast<unsigned long long>(op.file));
+    }
+}
+
+// Rows name the file and line of their start through the line table.
+void PrintStatements(const pelix::StatementInfo& info, const pelix::LineTable* table) {
+    for (const pelix::StatementCommon& c : info.commons)
+        std::printf("common %llu unit %llu\n", static_cast<unsigned long long>(c.index),
+                    static_cast<unsigned long long>(c.unit));
+    for (const pelix::StatementProgram& p : info.programs) {
+        std::printf("program common %llu length %llu function %llu flags %llu block %llu\n",
+                    static_cast<unsigned long long>(p.common),
+                    static_cast<unsigned long long>(p.length),
+                    static_cast<unsigned long long>(p.function),
+                    static_cast<unsigned long long>(p.flags),
+                    static_cast<unsigned long long>(p.blockValue));
+        for (size_t i = 0; i < p.rows.size(); ++i) {
+            const pelix::StatementRow& r = p.rows[i];
+            int64_t file = -1, line = -1;
+            if (table)
+                pelix::LineOf(*table, static_cast<uint64_t>(r.start), file, line);
+            std::string next;
+            for (int64_t d : r.successors) {
+                next.append(next.empty() ? " to " : " ");
+                next.append(d == -static_cast<int64_t>(i) - 1 ? std::string("leave")
+                                                              : std::to_string(i + d));
+            }
+            std::printf("row %zu at %llu line %lld:%lld columns %lld-%lld state %u symbol %lld%s%s\n",
+                        i, static_cast<unsigned long long>(r.address),
+                        static_cast<long long>(file), static_cast<long long>(line),
+                        static_cast<long long>(r.startColumn), static_cast<long long>(r.endColumn),
+                        r.state, static_cast<long long>(r.symbol),
+                        r.fallsThrough ? "" : " stops", next.c_str());
+        }
+    }
+}
+
+bool Check(const char* name, bool library, bool debugRecords, std::string& result) {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
         result = "cannot be read";
@@ -41,6 +109,25 @@ bool Check(const char* name, bool library, std::string& result) {
     pelix::CallFrames frames;
     if (!pelix::CallFrameRecords(module, frames, result))
         return false;
+    std::vector<pelix::LineTable> tables;
+    for (const pelix::Record* record : pelix::WithTag(module, 0xD6)) {
+        tables.emplace_back();
+        if (!pelix::ReadLineTable(*record, tables.back(), result))
+            return false;
+        if (debugRecords) {
+            std::printf("line table %s\n", Hex(record->body).c_str());
+            PrintLineTable(tables.back());
+        }
+    }
+    pelix::StatementInfo statements;
+    if (!pelix::StatementRecords(module, statements, result))
+        return false;
+    if (debugRecords) {
+        for (const pelix::Record* record : pelix::WithTag(module, 0xD5))
+            if (!record->body.empty() && record->body.size() > 1 && record->body[1] == 1)
+                std::printf("statement common D5 %s\n", Hex(record->body).c_str());
+        PrintStatements(statements, tables.empty() ? nullptr : &tables.front());
+    }
     result = "module " + module.name + ", " + std::to_string(module.records.size()) +
              " records, " + std::to_string(bytes.size()) + " bytes";
     return true;
@@ -49,21 +136,25 @@ bool Check(const char* name, bool library, std::string& result) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool library = false;
+    bool library = false, debugRecords = false;
     int files = 0, failed = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--library") == 0) {
             library = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--debug-records") == 0) {
+            debugRecords = true;
+            continue;
+        }
         ++files;
         std::string result;
-        bool ok = Check(argv[i], library, result);
+        bool ok = Check(argv[i], library, debugRecords, result);
         std::printf("%s %s: %s\n", ok ? "ok" : "bad", argv[i], result.c_str());
         failed += ok ? 0 : 1;
     }
     if (files == 0) {
-        std::fprintf(stderr, "usage: objcheck [--library] OBJECT...\n");
+        std::fprintf(stderr, "usage: objcheck [--library] [--debug-records] OBJECT...\n");
         return 2;
     }
     return failed ? 1 : 0;

@@ -69,7 +69,7 @@ inline std::string Texts(const std::list<ClToken>& tokens) {
 class PlacedTokens {
 public:
     PlacedTokens() : builder_(sequence_) {
-        builder_.BeginFile(0, 0, GeRcRef<DiFile>(new DiFile("pos.txt", 0, 1000)));
+        builder_.EnterFile(0, 0, GeRcRef<DiFile>(new DiFile("pos.txt", 0, 1000)));
     }
     ClToken At(const std::string& text, uint32_t line, uint32_t column) const {
         uint32_t endColumn = column + static_cast<uint32_t>(text.size()) - 1;

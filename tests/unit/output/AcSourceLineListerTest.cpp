@@ -29,10 +29,10 @@ protected:
         // a.c (5 lines) includes b.h (2 lines) after its line 2: numbers 1-2
         // are a.c 1-2, 3-4 b.h, 5-7 a.c 3-5, 8 the end.
         OgSourceLineSequence::Builder builder(lines);
-        builder.BeginFile(0, 0, GeRcRef<DiFile>(new DiFile("a.c", 0, 5)));
-        builder.BeginFile(2, 0, GeRcRef<DiFile>(new DiFile("b.h", 0, 2)));
-        builder.EndFile();
-        builder.EndFile();
+        builder.EnterFile(0, 0, GeRcRef<DiFile>(new DiFile("a.c", 0, 5)));
+        builder.EnterFile(2, 0, GeRcRef<DiFile>(new DiFile("b.h", 0, 2)));
+        builder.LeaveFile();
+        builder.LeaveFile();
     }
     DiSourcePosition At(uint32_t number, uint32_t column = 0) {
         return DiSourcePosition(number, column, &lines);

@@ -112,6 +112,8 @@ TEST_F(DriverTest, EventsOfOneModule) {
                                  "RelocatableSegmentBegin CODE#1 2 2 0 0",
                                  "LabelDefinition f",
                                  "DoCallFrameInfo 0 0",
+                                 // The statement information of the block at 0.
+                                 "StatementInfo",
                                  "StatementMarker 5",
                                  "InstructionLine         NOP 2",
                                  "CallSiteInfo f beta",

@@ -105,8 +105,8 @@ protected:
         OutputTest::SetUp();
         // t.c: three lines, the second ending in a backslash and holding a tab.
         OgSourceLineSequence::Builder builder(lines);
-        builder.BeginFile(0, 0, GeRcRef<DiFile>(new DiFile("t.c", 0, 3)));
-        builder.EndFile();
+        builder.EnterFile(0, 0, GeRcRef<DiFile>(new DiFile("t.c", 0, 3)));
+        builder.LeaveFile();
         settings = TestSettings(factory);
         settings.runtimeModel = {{"__rt_version", "1"}, {"__a", "q\"b\\"}};
         settings.AddPublicEqu("FOO", 16);
@@ -409,10 +409,10 @@ TEST_F(ListingTest, LabelsOfSymbolsFromHeadersSayWhatTheyAre) {
     OgSourceLineSequence included;
     {
         OgSourceLineSequence::Builder builder(included);
-        builder.BeginFile(0, 0, GeRcRef<DiFile>(new DiFile("t.c", 0, 2)));
-        builder.BeginFile(1, 0, GeRcRef<DiFile>(new DiFile("h.h", 0, 1)));
-        builder.EndFile();
-        builder.EndFile();
+        builder.EnterFile(0, 0, GeRcRef<DiFile>(new DiFile("t.c", 0, 2)));
+        builder.EnterFile(1, 0, GeRcRef<DiFile>(new DiFile("h.h", 0, 1)));
+        builder.LeaveFile();
+        builder.LeaveFile();
     }
     auto at = [&](uint32_t number) {
         return DiSourceRange(DiSourcePosition(number, 1, &included),

@@ -140,7 +140,7 @@ struct RecordingFilter : OgOutputFilter {
     void StatementMarker(DiStatement* s) override {
         Add("StatementMarker " + std::to_string(s->Extent().Start().Number()));
     }
-    void StatementInfo(const OgStatementInfoMap&) override { Add("StatementInfo"); }
+    void StatementInfo(const OgSourceRangeMap&) override { Add("StatementInfo"); }
     void Origin(uint32_t offset) override { Add("Origin " + std::to_string(offset)); }
     void LabelDefinition(OgAsmLabelConcrete* label) override {
         Add("LabelDefinition " + Name(label));

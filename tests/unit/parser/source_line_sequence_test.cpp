@@ -144,12 +144,12 @@ TEST_F(LineSequenceTest, FilesAndTheirLastLines) {
 class RecordingBuilder : public DiSourceLineSequence::Builder {
 public:
     std::vector<std::string> calls;
-    void BeginFile(uint32_t line, uint32_t unused, GeRcRef<DiFile> file) override {
+    void EnterFile(uint32_t line, uint32_t unused, GeRcRef<DiFile> file) override {
         calls.push_back("begin " + std::to_string(line) + " " + std::to_string(unused) + " " +
                         file->Name());
     }
-    void EndFile() override { calls.push_back("end"); }
-    void LineDirective(uint32_t line, GeRcRef<DiFile> file, uint32_t firstLine) override {
+    void LeaveFile() override { calls.push_back("end"); }
+    void ChangeFile(uint32_t line, GeRcRef<DiFile> file, uint32_t firstLine) override {
         calls.push_back("line " + std::to_string(line) + " " + file->Name() + " " +
                         std::to_string(firstLine));
     }

@@ -226,9 +226,9 @@ void ClCommandFileReader::ReadStream(std::istream& is, const GeRcRef<DiFile>& fi
     // then resumes from the column after that word. A file at the top level
     // follows the files read there before.
     if (enclosing)
-        builder_.BeginFile(enclosing->line, enclosing->column, file);
+        builder_.EnterFile(enclosing->line, enclosing->column, file);
     else
-        builder_.BeginFile(line_.topLevelFiles_++, 0, file);
+        builder_.EnterFile(line_.topLevelFiles_++, 0, file);
     ++number_;
 
     ClToken previousWord;
@@ -250,7 +250,7 @@ void ClCommandFileReader::ReadStream(std::istream& is, const GeRcRef<DiFile>& fi
             ReadCommandFile(token, value, where, &s);
     }
 
-    builder_.EndFile();
+    builder_.LeaveFile();
     ++number_;
 }
 

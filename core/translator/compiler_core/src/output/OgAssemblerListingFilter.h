@@ -65,7 +65,7 @@ public:
                     uint32_t inlineCallSite) override;
     void ScopeEnd(const void* scopeValue, intptr_t blockContext, uint32_t inlineCallSite) override;
     void StatementMarker(DiStatement* statement) override;
-    void StatementInfo(const OgStatementInfoMap&) override {}
+    void StatementInfo(const OgSourceRangeMap&) override {}
     void Origin(uint32_t offset) override;
     void LabelDefinition(OgAsmLabelConcrete* label) override;
     void ModeDirective(int mode) override;

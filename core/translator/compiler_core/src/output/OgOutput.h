@@ -8,6 +8,7 @@
 
 class BeStackObject;
 class DiDebugStuff;
+class DiSourceLineSequence;
 class OgAsmLabelConcrete;
 class OgFrameKind;
 class OgSegmentPart;
@@ -26,6 +27,8 @@ struct OgSegmentRequest {
 // What the back end gives the output at the start of a module.
 struct OgModuleRecord {
     DiDebugStuff* debugStuff = nullptr;
+    // The front end's numbering of source lines, or none.
+    const DiSourceLineSequence* lineSequence = nullptr;
     std::vector<OgSegmentRequest> segmentRequests;
     ClMisrac::RuleSet enabledMisraRules;
     ClMisrac::RuleSet checkedMisraRules;

@@ -104,6 +104,12 @@ void OgOutputConcrete::StartModule(const OgModuleRecord& record) {
     hasStart_ = 0;
     startLabel_ = nullptr;
     startOffset_ = 0;
+    lineSequence_.reset();
+    if (settings_.debugInfo && record.lineSequence) {
+        lineSequence_ = std::make_unique<OgSourceLineSequence>();
+        OgSourceLineSequence::Builder builder(*lineSequence_);
+        record.lineSequence->ForEachFile(builder);
+    }
 }
 
 void OgOutputConcrete::Teardown() {
@@ -277,6 +283,7 @@ void OgOutputConcrete::DoObjectOutput(const std::vector<OgSegmentPartConcrete*>&
         GeCheck(objectFile_ != nullptr, "OgOutputConcrete -- no object file open");
         OgPelixModule writer(module_.debugStuff, *labels_, *labelUses_, *functions_, *typeHandler_,
                              nameHandler_.get(), settings_, runtimeModel_, objectFile_->Stream());
+        writer.SetLineSequence(lineSequence_.get());
         EmitModule(parts, last, writer);
         if (last) {
             objectFile_->Commit();

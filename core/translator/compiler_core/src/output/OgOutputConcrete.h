@@ -3,6 +3,7 @@
 #include "output/OgOutput.h"
 #include "output/OgOutputFilter.h"
 #include "output/OgSettings.h"
+#include "output/OgSourceLineSequence.h"
 
 #include <cstdint>
 #include <map>
@@ -154,4 +155,6 @@ private:
     std::vector<std::string> lastMemoryLines_;
     std::unique_ptr<OgTypeHandler> typeHandler_;
     std::unique_ptr<OgNameHandler> nameHandler_;
+    // The output's own copy of the module's line numbering (debug only).
+    std::unique_ptr<OgSourceLineSequence> lineSequence_;
 };

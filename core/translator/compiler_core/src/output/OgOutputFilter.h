@@ -15,12 +15,11 @@ class OgAsmSource;
 class OgCallFrameInfo;
 class OgIdVector;
 class OgSegmentPart;
+class OgSourceRangeMap;
 class PaSymbol;
 struct OgLabelSource;
 struct OgListingHeader;
 
-// The statement information of one offset, as the segment parts build it.
-using OgStatementInfoMap = std::map<uint32_t, std::vector<DiSourceRange>>;
 
 // Every output sees the finished module as one sequence of these events: the
 // module, its declarations, then each segment part's contents in order.
@@ -51,7 +50,7 @@ public:
     virtual void ScopeEnd(const void* scopeValue, intptr_t blockContext,
                           uint32_t inlineCallSite) = 0;
     virtual void StatementMarker(DiStatement* statement) = 0;
-    virtual void StatementInfo(const OgStatementInfoMap& info) = 0;
+    virtual void StatementInfo(const OgSourceRangeMap& info) = 0;
     virtual void Origin(uint32_t offset) = 0;
     virtual void LabelDefinition(OgAsmLabelConcrete* label) = 0;
     virtual void ModeDirective(int mode) = 0;

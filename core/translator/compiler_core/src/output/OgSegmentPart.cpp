@@ -10,7 +10,10 @@
 #include "output/OgOutputFilter.h"
 #include "output/OgSettings.h"
 #include "output/OgVariableLocation.h"
+#include "output/OgSourceRangeMap.h"
+#include "parser/DiBlock.h"
 #include "parser/DiStatement.h"
+#include "parser/DiStatementClone.h"
 #include "parser/qor_specific/PaQorViews.h"
 #include "util/GeCheck.h"
 #include "util/GeTracer.h"
@@ -18,6 +21,7 @@
 #include <cctype>
 #include <deque>
 #include <map>
+#include <numeric>
 #include <ostream>
 #include <set>
 #include <utility>
@@ -40,8 +44,7 @@ bool IsIdentifier(const std::string& text) {
 }
 
 uint32_t InstanceOf(const DiSourceStep* step) {
-    DiStatement* statement = step->AsStatement();
-    return statement ? statement->InstanceNumber() : 0;
+    return StepInstanceNumber(step);
 }
 
 // Widens range to include more; an empty range takes it.
@@ -236,10 +239,17 @@ public:
     // In the order the stacks were first given a value.
     std::vector<std::pair<BeStackObject*, uint32_t>> stackValues;
     std::set<OgAsmLabelConcrete*> required;
-    // Statement information by offset; the statement tables are not built
-    // yet, so it stays empty.
-    std::map<uint32_t, OgStatementInfoMap> statementInfo;
+    // Statement information by the offset its block starts at.
+    std::map<uint32_t, std::vector<OgSourceRangeMap>> statementInfo;
+    // Per statement marker: the marker at which its statement's code ends
+    // (the number of markers: the end of the part).
+    std::vector<size_t> blockEndTable;
+    // {block value, instance} of an inlined body -> {block value of the
+    // call's marker, the call statement}.
+    std::map<std::pair<int32_t, uint32_t>, std::pair<int32_t, DiStatement*>> inlineCalls;
     bool statementInfoBuilt = false;
+
+    void BuildStatementInfo();
     DiSourceRange range;
     std::string sourceName;
     bool rangeValid = false;
@@ -615,7 +625,8 @@ std::string OgSegmentPartConcrete::SourceName(const OgModuleLabels& labels) {
 
 void OgSegmentPartConcrete::Write(OgOutputFilter& filter, const OgModuleLabels& labels) {
     OgSegmentPartImpl& p = *impl_;
-    p.statementInfoBuilt = true;
+    if (!p.statementInfoBuilt)
+        p.BuildStatementInfo();
 
     std::vector<const OgSegmentPartImpl::Marker*> debugMarkers;
     for (const auto& marker : p.markers) {
@@ -680,7 +691,8 @@ void OgSegmentPartConcrete::Write(OgOutputFilter& filter, const OgModuleLabels& 
             filter.DoCallFrameInfo(frame->second.info, frame->second.labelSources);
         auto info = p.statementInfo.find(offset);
         if (info != p.statementInfo.end())
-            filter.StatementInfo(info->second);
+            for (const OgSourceRangeMap& map : info->second)
+                filter.StatementInfo(map);
     };
     size_t nextMarker = 0;
     auto sendMarkersAt = [&](size_t index) {
@@ -720,6 +732,380 @@ void OgSegmentPartConcrete::Write(OgOutputFilter& filter, const OgModuleLabels& 
     sendMarkersAt(p.items.size());
     sendFrameAndStatementInfo(running);
     sendLabels(p.items.size());
+}
+
+// --- Statement information -------------------------------------------------------
+
+namespace {
+
+// The function whose code a step's statement lies in, from its block.
+PaSymbol* FunctionOf(const DiSourceStep* step) {
+    DiStatement* statement = step->AsStatement();
+    if (!statement)
+        if (DiCallPoint* call = step->AsCallPoint())
+            statement = call->Statement();
+    DiBlock* block = statement ? statement->Block() : nullptr;
+    while (block) {
+        if (DiFunctionBlock* function = block->AsFunctionBlock())
+            return function->FunctionSymbol();
+        DiInnerBlock* inner = block->AsInnerBlock();
+        block = inner ? inner->Parent() : nullptr;
+    }
+    return nullptr;
+}
+
+bool StandsForInlinedCall(const DiStatement* statement) {
+    return statement && statement->InlinedCallPoint() != nullptr;
+}
+
+int32_t EntryKind(const DiSourceStep* step) {
+    if (DiStatement* statement = step->AsStatement()) {
+        int32_t type = statement->Kind();
+        if ((type >= 1 && type <= 13) || type == 17)
+            return 1;
+        switch (type) {
+        case 14: return 3;
+        case 15: return 11;
+        case 19: return 7;
+        case 20: return 4;
+        default: return 0;
+        }
+    }
+    if (DiCallPoint* call = step->AsCallPoint()) {
+        int32_t kind = call->Kind();
+        return kind >= 1 && kind <= 6 ? kind + 4 : 0;
+    }
+    return 0;
+}
+
+OgSourceRangeEntry MakeEntry(const DiSourceStep* step, bool entryPoint) {
+    OgSourceRangeEntry entry;
+    entry.kind = entryPoint ? 4 : EntryKind(step);
+    for (int i = 0; i < step->RangeCount(); ++i)
+        entry.AddRange(step->Range(i));
+    if (entryPoint)
+        return entry;
+    DiCallPoint* call = step->AsCallPoint();
+    if (DiStatement* statement = step->AsStatement())
+        call = statement->InlinedCallPoint();
+    if (call) {
+        entry.symbol = static_cast<PaSymbol*>(const_cast<void*>(call->DirectCallee()));
+        if (!entry.symbol)
+            entry.type = static_cast<PaType*>(const_cast<void*>(call->IndirectCallee()));
+    }
+    return entry;
+}
+
+// Drops the entry points that repeat what a statement says and the inlined
+// calls whose body starts at once; what control did after a dropped
+// statement it now does after the statements that led to it.
+OgSourceRangeMap Compact(const OgSourceRangeMap& map) {
+    uint32_t count = map.StatementCount();
+    std::vector<bool> dropped(count, false);
+    int64_t reference = -1;
+    for (uint32_t x = 0; x < count; ++x) {
+        const OgSourceRangeEntry& entry = map.Statement(x);
+        bool nextAtSameOffset = x + 1 < count && map.CodeOffset(x + 1) == map.CodeOffset(x);
+        if (entry.kind == 4)
+            dropped[x] = (reference >= 0 && entry.SameRanges(map.Statement(
+                                                static_cast<uint32_t>(reference)))) ||
+                         (nextAtSameOffset && map.Statement(x + 1).kind == 1);
+        else if (entry.kind == 7)
+            dropped[x] = nextAtSameOffset;
+        if (dropped[x])
+            continue;
+        if (entry.kind == 1 || entry.kind == 4)
+            reference = x;
+        else if (entry.kind == 12)
+            reference = -1;
+    }
+
+    OgSourceRangeMap result = OgSourceRangeMap::Create(
+        map.Size(), map.AddressUnit(), map.Function(), map.Inlined(), map.Main(), map.BlockValue());
+    std::vector<uint32_t> renumbered(count, 0);
+    for (uint32_t x = 0; x < count; ++x)
+        if (!dropped[x])
+            renumbered[x] = result.Insert(map.Statement(x), map.CodeOffset(x));
+
+    // Where control goes after each dropped statement, as kept statements
+    // (and count for leaving the range), found without recursion.
+    const uint32_t kLeave = count;
+    std::vector<std::vector<uint32_t>> targets(count);
+    std::vector<uint8_t> state(count, 0); // 0 new, 1 on the stack, 2 done
+    auto resolve = [&](uint32_t start) {
+        std::vector<std::pair<uint32_t, size_t>> stack{{start, 0}};
+        state[start] = 1;
+        while (!stack.empty()) {
+            auto& [d, next] = stack.back();
+            std::vector<uint32_t> successors = map.Successors(d);
+            if (next < successors.size()) {
+                uint32_t y = successors[next++];
+                if (y < count && dropped[y] && state[y] == 0) {
+                    state[y] = 1;
+                    stack.push_back({y, 0});
+                }
+                continue;
+            }
+            std::set<uint32_t> found;
+            for (uint32_t y : successors) {
+                if (y >= count)
+                    found.insert(kLeave);
+                else if (!dropped[y])
+                    found.insert(y);
+                else
+                    found.insert(targets[y].begin(), targets[y].end());
+            }
+            if (map.IsExit(d))
+                found.insert(kLeave);
+            targets[d].assign(found.begin(), found.end());
+            state[d] = 2;
+            stack.pop_back();
+        }
+    };
+    for (uint32_t x = 0; x < count; ++x)
+        if (dropped[x] && state[x] == 0)
+            resolve(x);
+
+    for (uint32_t x = 0; x < count; ++x) {
+        if (dropped[x])
+            continue;
+        if (map.IsExit(x))
+            result.AddExit(renumbered[x]);
+        for (uint32_t y : map.Successors(x)) {
+            std::vector<uint32_t> to;
+            if (y >= count)
+                to.push_back(kLeave);
+            else if (dropped[y])
+                to = targets[y];
+            else
+                to.push_back(y);
+            for (uint32_t t : to) {
+                if (t == kLeave)
+                    result.AddExit(renumbered[x]);
+                else
+                    result.AddSuccessor(renumbered[x], renumbered[t]);
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+void OgSegmentPartImpl::BuildStatementInfo() {
+    statementInfoBuilt = true;
+    if (markers.empty())
+        return;
+    const std::vector<uint32_t> offsets = Offsets();
+    const size_t markerCount = markers.size();
+
+    struct Block {
+        size_t firstMarker;
+        uint32_t end;
+        bool hasPositions;
+        PaSymbol* function;
+        bool inlined;
+        bool main;
+        int32_t blockValue;
+    };
+    std::vector<Block> blocks;
+    std::map<std::pair<int32_t, uint32_t>, size_t> blockOf;
+    std::vector<std::pair<int64_t, uint32_t>> markerTable;
+    markerTable.reserve(markerCount + 1);
+    auto findBlock = [&](int32_t value, uint32_t instance) -> int64_t {
+        auto it = blockOf.find({value, instance});
+        return it == blockOf.end() ? -1 : static_cast<int64_t>(it->second);
+    };
+
+    // 1. Blocks.
+    for (size_t k = 0; k < markerCount; ++k) {
+        const Marker& m = markers[k];
+        DiSourceStep* step = m.step->AsSourceStep();
+        uint32_t at = offsets[m.index];
+        if (!step) {
+            markerTable.emplace_back(-1, at);
+            continue;
+        }
+        uint32_t instance = InstanceOf(step);
+        auto [it, added] = blockOf.emplace(std::make_pair(m.block, instance), blocks.size());
+        if (added) {
+            DiStatement* statement = step->AsStatement();
+            bool bare = statement && statement->Kind() == DiStatement::kAssembly &&
+                        statement->Block() == nullptr;
+            blocks.push_back(Block{k, size, false, bare ? nullptr : FunctionOf(step),
+                                   instance != 0, m.block == mainBlock, m.block});
+        }
+        Block& block = blocks[it->second];
+        if (step->RangeCount() > 0 && !step->Range(0).Equals(DiSourceRange()))
+            block.hasPositions = true;
+        markerTable.emplace_back(static_cast<int64_t>(it->second), at);
+    }
+    markerTable.emplace_back(-1, size);
+
+    blockEndTable.assign(markerCount, 0);
+    {
+        std::vector<DiStatement*> current(blocks.size(), nullptr);
+        std::vector<int64_t> remembered(blocks.size(), -1);
+        for (size_t k = 0; k < markerCount; ++k) {
+            int64_t u = markerTable[k].first;
+            if (u < 0)
+                continue;
+            DiSourceStep* step = markers[k].step->AsSourceStep();
+            if (StandsForInlinedCall(current[u])) {
+                int64_t body = findBlock(markers[k].block, InlinedCallInstanceNumber(current[u]));
+                if (body >= 0) {
+                    blocks[body].end = markerTable[k].second;
+                    if (remembered[body] >= 0) {
+                        blockEndTable[remembered[body]] = k;
+                        remembered[body] = -1;
+                    }
+                }
+            }
+            if (remembered[u] >= 0)
+                blockEndTable[remembered[u]] = k;
+            current[u] = step->AsStatement();
+            if (current[u])
+                remembered[u] = static_cast<int64_t>(k);
+        }
+        for (int64_t r : remembered)
+            if (r >= 0)
+                blockEndTable[r] = markerCount;
+    }
+    for (const auto& [value, index] : blockEnds) {
+        int64_t b = findBlock(value, 0);
+        if (b >= 0)
+            blocks[b].end = offsets[index];
+    }
+
+    // 2. Maps.
+    uint32_t unit = 0;
+    for (uint32_t s : sizes)
+        unit = std::gcd(unit, s);
+    if (unit == 0)
+        unit = 1;
+    std::vector<OgSourceRangeMap> maps;
+    std::vector<uint32_t> starts;
+    for (Block& block : blocks) {
+        uint32_t start = markerTable[block.firstMarker].second;
+        if (block.inlined && start == block.end)
+            block.hasPositions = false;
+        starts.push_back(start);
+        maps.push_back(OgSourceRangeMap::Create(block.end >= start ? block.end - start : 0, unit,
+                                                block.function, block.inlined, block.main,
+                                                block.blockValue));
+    }
+    using Occurrence = std::pair<size_t, uint32_t>;
+    std::map<DiStep*, std::vector<Occurrence>, DiStepLess> occurrences;
+    std::map<DiStep*, size_t, DiStepLess> lastMarker;
+    for (size_t k = 0; k < markerCount; ++k) {
+        lastMarker[markers[k].step] = k;
+        int64_t b = markerTable[k].first;
+        if (b < 0)
+            continue; // overlay gates have no label to place them by here
+        DiSourceStep* step = markers[k].step->AsSourceStep();
+        OgSourceRangeMap& map = maps[b];
+        uint32_t at = markerTable[k].second - starts[b];
+        if (map.Empty() && !step->AsStatement()) {
+            uint32_t entry = map.Insert(MakeEntry(step, true), at);
+            uint32_t own = map.Insert(MakeEntry(step, false), at);
+            map.AddSuccessor(entry, own);
+            occurrences[markers[k].step].emplace_back(b, own);
+        } else {
+            occurrences[markers[k].step].emplace_back(b, map.Insert(MakeEntry(step, false), at));
+        }
+    }
+    auto firstOccurrence = [&](DiStep* step) -> const Occurrence* {
+        auto it = occurrences.find(step);
+        return it == occurrences.end() || it->second.empty() ? nullptr : &it->second.front();
+    };
+    // Body block -> {block of the call statement's first occurrence, call}.
+    std::map<size_t, std::pair<size_t, DiStatement*>> chain;
+    for (size_t k = 0; k < markerCount; ++k) {
+        DiSourceStep* step = markers[k].step->AsSourceStep();
+        DiStatement* call = step ? step->AsStatement() : nullptr;
+        if (!StandsForInlinedCall(call))
+            continue;
+        uint32_t n = InlinedCallInstanceNumber(call);
+        int64_t body = findBlock(markers[k].block, n);
+        const Occurrence* first = firstOccurrence(call);
+        if (body >= 0 && first)
+            chain[static_cast<size_t>(body)] = {first->first, call};
+        inlineCalls[{markers[k].block, n}] = {markers[k].block, call};
+    }
+
+    // 3. Edges.
+    for (const auto& [from, to] : statementEdges) {
+        const Occurrence* f = firstOccurrence(from);
+        auto toIt = occurrences.find(to);
+        if (!f || toIt == occurrences.end())
+            continue;
+        for (const Occurrence& t : toIt->second) {
+            if (f->first == t.first) {
+                maps[f->first].AddSuccessor(f->second, t.second);
+                continue;
+            }
+            size_t k = lastMarker[to];
+            uint32_t o = markerTable[k].second;
+            bool added = false, ledOut = false;
+            for (; k < markerCount && markerTable[k].second == o; ++k) {
+                const Occurrence* there = firstOccurrence(markers[k].step);
+                if (!there)
+                    continue;
+                if (!added && there->first == f->first) {
+                    maps[f->first].AddSuccessor(f->second, there->second);
+                    added = true;
+                    continue;
+                }
+                if (ledOut)
+                    continue;
+                ledOut = true;
+                std::vector<const Occurrence*> passed;
+                size_t block = f->first;
+                for (auto link = chain.find(block); link != chain.end();
+                     link = chain.find(block)) {
+                    const Occurrence* call = firstOccurrence(link->second.second);
+                    if (!call)
+                        break;
+                    if (link->second.first == there->first) {
+                        maps[call->first].AddSuccessor(call->second, there->second);
+                        maps[f->first].AddExit(f->second);
+                        for (const Occurrence* p : passed)
+                            maps[p->first].AddExit(p->second);
+                        break;
+                    }
+                    passed.push_back(call);
+                    block = link->second.first;
+                }
+            }
+        }
+    }
+
+    // 4. Exits.
+    for (DiStep* step : markedSteps) {
+        auto it = occurrences.find(step);
+        if (it == occurrences.end())
+            continue;
+        for (const Occurrence& o : it->second) {
+            maps[o.first].AddExit(o.second);
+            size_t block = o.first;
+            for (auto link = chain.find(block); link != chain.end(); link = chain.find(block)) {
+                const Occurrence* call = firstOccurrence(link->second.second);
+                if (!call)
+                    break;
+                maps[call->first].AddExit(call->second);
+                block = link->second.first;
+            }
+        }
+    }
+
+    // 5, 6. Compaction; maps with code are kept by their start.
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        if (!blocks[b].hasPositions)
+            continue;
+        OgSourceRangeMap compact = Compact(maps[b]);
+        if (compact.Size() != 0)
+            statementInfo[starts[b]].push_back(std::move(compact));
+    }
 }
 
 // --- Kinds ------------------------------------------------------------------------

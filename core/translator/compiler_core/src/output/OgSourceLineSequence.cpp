@@ -18,7 +18,8 @@ uint32_t OgSourceLineSequence::Line(uint32_t n) const {
     const Entry* e = Find(n);
     if (!e)
         return 0;
-    return n < e->start ? e->line : e->line + (n - e->start);
+    // Below the first start the line comes out below the entry's (wrapping).
+    return e->line + (n - e->start);
 }
 
 uint32_t OgSourceLineSequence::MinColumn(uint32_t n) const {
@@ -53,8 +54,39 @@ uint32_t OgSourceLineSequence::NextFileChange(uint32_t n) const {
     return (e + 1)->start;
 }
 
-void OgSourceLineSequence::ForEachFile(DiSourceLineSequence::Builder&) const {
-    GeCheck(false, "OgSourceLineSequence::ForEachFile - not built yet");
+void OgSourceLineSequence::ForEachFile(DiSourceLineSequence::Builder& builder) const {
+    // The mark of a file's entry is kept on the entry that returns from it:
+    // hand it back to the entry that entered the file.
+    std::vector<uint32_t> enterMarks(entries_.size(), 0);
+    std::vector<size_t> open;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (e.level > open.size()) {
+            open.push_back(i);
+        } else if (e.level < open.size()) {
+            enterMarks[open.back()] = e.mark;
+            open.pop_back();
+        }
+    }
+    // Line bases: the number that line 0 of the file at each depth would have.
+    std::vector<uint32_t> bases{1};
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        uint32_t base = e.start - e.line + 1;
+        size_t depth = bases.size();
+        if (e.level >= depth) {
+            builder.EnterFile(e.start - bases.back(), enterMarks[i], e.file);
+            bases.push_back(base);
+        } else if (size_t{e.level} + 1 == depth) {
+            builder.ChangeFile(e.start - bases.back(), e.file, e.line);
+            bases.back() = base;
+        } else {
+            builder.LeaveFile();
+            if (bases.size() > 1)
+                bases.pop_back();
+            bases.back() = base;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -67,7 +99,7 @@ void OgSourceLineSequence::Builder::Append(uint32_t line, GeRcRef<DiFile> file, 
         Entry{start_, std::move(file), line, mark, static_cast<uint16_t>(frames_.size() - 1)});
 }
 
-void OgSourceLineSequence::Builder::BeginFile(uint32_t line, uint32_t mark, GeRcRef<DiFile> file) {
+void OgSourceLineSequence::Builder::EnterFile(uint32_t line, uint32_t mark, GeRcRef<DiFile> file) {
     start_ = start_ + line - frames_.back().lineOffset;
     Frame frame;
     frame.lastLine = file ? file->LastLine() : 0;
@@ -79,7 +111,7 @@ void OgSourceLineSequence::Builder::BeginFile(uint32_t line, uint32_t mark, GeRc
     Append(1, std::move(file), 0);
 }
 
-void OgSourceLineSequence::Builder::EndFile() {
+void OgSourceLineSequence::Builder::LeaveFile() {
     if (frames_.size() < 2) {
         GeCheck(false, "OgSourceLineSequence::Builder - file end without a file");
         return;
@@ -95,7 +127,7 @@ void OgSourceLineSequence::Builder::EndFile() {
     frames_.back().lineOffset = frame.returnLine - 1;
 }
 
-void OgSourceLineSequence::Builder::LineDirective(uint32_t line, GeRcRef<DiFile> file,
+void OgSourceLineSequence::Builder::ChangeFile(uint32_t line, GeRcRef<DiFile> file,
                                                   uint32_t firstLine) {
     start_ = start_ + line - frames_.back().lineOffset;
     frames_.back().lineOffset = firstLine - 1;

@@ -8,9 +8,8 @@
 
 // A compact line sequence filled through its Builder: runs of consecutive
 // line-sequence numbers, each naming a file, the line of its first number and
-// its include depth.
-//
-// Not built yet: replaying the sequence to another builder (ForEachFile).
+// its include depth. ForEachFile replays the runs as the builder calls that
+// make them again.
 class OgSourceLineSequence : public DiSourceLineSequence {
 public:
     class Builder : public DiSourceLineSequence::Builder {
@@ -23,11 +22,11 @@ public:
         // After line `line` of the current file, file starts at its line 1. A
         // non-zero mark makes the current file resume on that same line (with
         // columns from mark on) instead of the next one. Needs file's LastLine.
-        void BeginFile(uint32_t line, uint32_t mark, GeRcRef<DiFile> file) override;
+        void EnterFile(uint32_t line, uint32_t mark, GeRcRef<DiFile> file) override;
         // The current file ended; the file that began it resumes.
-        void EndFile() override;
+        void LeaveFile() override;
         // After line `line`, the text continues as line firstLine of file.
-        void LineDirective(uint32_t line, GeRcRef<DiFile> file, uint32_t firstLine) override;
+        void ChangeFile(uint32_t line, GeRcRef<DiFile> file, uint32_t firstLine) override;
 
     private:
         struct Frame {

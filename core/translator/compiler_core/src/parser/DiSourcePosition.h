@@ -99,9 +99,9 @@ public:
     class Builder {
     public:
         virtual ~Builder() = default;
-        virtual void BeginFile(uint32_t line, uint32_t unused, GeRcRef<DiFile> file) = 0;
-        virtual void EndFile() = 0;
-        virtual void LineDirective(uint32_t line, GeRcRef<DiFile> file, uint32_t firstLine) = 0;
+        virtual void EnterFile(uint32_t line, uint32_t mark, GeRcRef<DiFile> file) = 0;
+        virtual void LeaveFile() = 0;
+        virtual void ChangeFile(uint32_t line, GeRcRef<DiFile> file, uint32_t firstLine) = 0;
     };
 
     virtual ~DiSourceLineSequence() = default;

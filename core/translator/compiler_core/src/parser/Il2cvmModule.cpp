@@ -117,6 +117,7 @@ int32_t LanguageKind() {
 
 OgModuleRecord ModuleRecord() {
     OgModuleRecord record;
+    record.lineSequence = &PaSourceLineSequenceQor::Instance();
     for (const auto& [name, segment] : PaQor::SegmentTable().Segments())
         record.segmentRequests.push_back(
             OgSegmentRequest{name, segment.type, static_cast<uint32_t>(segment.alignment)});

@@ -215,14 +215,14 @@ void PaSourceLineSequenceQor::VisitFile(Builder& builder, const a_source_file_en
     if (e->full_name) {
         if (e->flags & sff_top_level)
             line = first ? 0 : 1;
-        builder.BeginFile(line, 0, GeRcRef<DiFile>(file));
+        builder.EnterFile(line, 0, GeRcRef<DiFile>(file));
     } else {
-        builder.LineDirective(line, GeRcRef<DiFile>(file), static_cast<uint32_t>(e->first_line));
+        builder.ChangeFile(line, GeRcRef<DiFile>(file), static_cast<uint32_t>(e->first_line));
     }
     for (const a_source_file_entry* c = e->first_child; c; c = c->next)
         VisitFile(builder, c, false);
     if (e->full_name)
-        builder.EndFile();
+        builder.LeaveFile();
 }
 
 void PaSourceLineSequenceQor::ForEachFile(Builder& builder) const {

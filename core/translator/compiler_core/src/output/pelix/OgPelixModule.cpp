@@ -14,8 +14,10 @@
 #include "output/OgTypeHandler.h"
 #include "output/OgVariableLocation.h"
 #include "output/pelix/OgPelixCallFrames.h"
+#include "output/pelix/OgPelixLineTables.h"
 #include "output/pelix/OgPelixNames.h"
 #include "output/pelix/OgPelixRecords.h"
+#include "output/pelix/OgPelixStatementInfo.h"
 #include "output/pelix/OgPelixTypes.h"
 #include "parser/DiBlock.h"
 #include "parser/PaFrontEndHooks.h"
@@ -93,9 +95,9 @@ public:
     bool Level2() const { return settings_.pelixLevel2 != 0; }
     bool Level3() const { return settings_.pelixLevel3 != 0; }
     bool Debug() const { return settings_.debugInfo != 0; }
-    // Source ranges refer to the source files and line tables, whose writer
-    // is not built yet: until it is, no record refers to them.
-    bool SourceRecords() const { return false; }
+    // Source ranges name line-sequence numbers, which only the line table
+    // turns into files and lines: without it no record refers to them.
+    bool SourceRecords() const { return lines_ != nullptr; }
 
     // Every place in the module is written as its segment's index and an
     // offset from the start of the module's contribution to that segment:
@@ -320,6 +322,7 @@ public:
     void MemoryAttributes();
 
     DiDebugStuff* debug_;
+    const DiSourceLineSequence* lines_ = nullptr;
     OgModuleLabels& labels_;
     const OgVariableLocationTable& labelUses_;
     const OgModuleFunctionsQuery& functions_;
@@ -350,6 +353,22 @@ public:
     // Names and common blocks go to the call frame section, register
     // locations to the call frame resources.
     OgPelixCfiWriter cfi_{callFrames_, callFrameResources_};
+
+    // Symbols by their name index, types by their type index.
+    class Indices : public PqToIndex {
+    public:
+        Indices(OgTypeHandler& types, OgNameHandler* names) : types_(types), names_(names) {}
+        uint32_t SymbolIndex(PaSymbol* symbol) override {
+            return names_ ? names_->GetKeyName(OgNameKey{std::string(), symbol}) : 0;
+        }
+        uint32_t TypeIndex(PaType* type) override { return types_.GetTypeIndex(type); }
+
+    private:
+        OgTypeHandler& types_;
+        OgNameHandler* names_;
+    };
+    Indices indices_{types_, names_};
+    OgPelixStatementInfoWriter statements_{indices_};
 
     // The location pair of a label: its segment and the offset in it, its
     // external number, or its absolute value.
@@ -631,6 +650,12 @@ void OgPelixModule::ModuleBegin(const std::string& moduleName, uint8_t programMo
         m.records_.DebugKind(static_cast<uint8_t>(kind | (s.debugRequested ? 0x10 : 0)),
                              m.attributes_);
     }
+    if (m.Debug() && m.Level2() && m.lines_)
+        OgPelixSourceLineSequenceA::Write(*m.lines_, m.sourceFiles_);
+}
+
+void OgPelixModule::SetLineSequence(const DiSourceLineSequence* lines) {
+    impl_->lines_ = lines;
 }
 
 void OgPelixModule::ModuleEnd(bool lastModule, uint8_t hasStart, OgAsmLabel* startLabel,
@@ -670,13 +695,16 @@ bool OgPelixModule::CommonSegmentBegin(OgSegmentPart* part, uint32_t alignment, 
     return true;
 }
 
-// Debug scopes, statements and statement information are written by the
-// line-table and statement writers, which are not built yet: with debug
-// information on, the object leaves them out whole.
+// Scopes and single statement markers are not written: at this level the
+// statement programs say where statements are.
 void OgPelixModule::ScopeBegin(const void*, intptr_t, uint32_t) {}
 void OgPelixModule::ScopeEnd(const void*, intptr_t, uint32_t) {}
 void OgPelixModule::StatementMarker(DiStatement*) {}
-void OgPelixModule::StatementInfo(const OgStatementInfoMap&) {}
+void OgPelixModule::StatementInfo(const OgSourceRangeMap& info) {
+    Impl& m = *impl_;
+    if (m.Debug() && m.Level2())
+        m.statements_.Write(info, m.content_);
+}
 void OgPelixModule::FrameValue(BeStackObject*, uint32_t) {}
 
 // A data block goes into the content where its code is: a block without

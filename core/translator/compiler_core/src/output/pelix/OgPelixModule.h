@@ -12,6 +12,7 @@
 #include <string>
 
 class DiDebugStuff;
+class DiSourceLineSequence;
 class OgModuleFunctionsQuery;
 class OgModuleLabels;
 class OgNameHandler;
@@ -29,6 +30,9 @@ public:
     ~OgPelixModule() override;
     OgPelixModule(const OgPelixModule&) = delete;
     OgPelixModule& operator=(const OgPelixModule&) = delete;
+
+    // The line numbering whose files and structure the module carries.
+    void SetLineSequence(const DiSourceLineSequence* lines);
 
     void ModuleBegin(const std::string& moduleName, uint8_t programModule) override;
     void ModuleEnd(bool lastModule, uint8_t hasStart, OgAsmLabel* startLabel,
@@ -51,7 +55,7 @@ public:
                     uint32_t inlineCallSite) override;
     void ScopeEnd(const void* scopeValue, intptr_t blockContext, uint32_t inlineCallSite) override;
     void StatementMarker(DiStatement* statement) override;
-    void StatementInfo(const OgStatementInfoMap& info) override;
+    void StatementInfo(const OgSourceRangeMap& info) override;
     void Origin(uint32_t offset) override;
     void LabelDefinition(OgAsmLabelConcrete*) override {}
     void ModeDirective(int mode) override;
