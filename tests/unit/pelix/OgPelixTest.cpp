@@ -10,6 +10,7 @@
 #include "assembler/AoPelix.h"
 #include "backend/BeStackObject.h"
 #include "output/OgNameHandler.h"
+#include "output/OgSourceLineSequence.h"
 #include "output/OgSubSystem.h"
 #include "output/OgTypeHandler.h"
 #include "output/OgVariableLocation.h"
@@ -674,6 +675,67 @@ TEST_F(ModuleTest, CallFrameRecords) {
     EXPECT_EQ(frames.data[1].rows[0].cfas, common.initial.cfas);
     // The data blocks lie in the content, after the records of the code.
     EXPECT_GT(data.record, static_cast<size_t>(records[1] - module.records.data()));
+}
+
+// With debug information the module carries the line table and, in the
+// content, the statement program of each block that has statements.
+TEST_F(ModuleTest, DebugLineTableAndStatementPrograms) {
+    OgSourceLineSequence lines;
+    {
+        OgSourceLineSequence::Builder builder(lines);
+        builder.EnterFile(0, 0, GeRcRef<DiFile>(new DiFile("t.c", 0, 20)));
+        builder.LeaveFile();
+    }
+    auto first = Statement(lines, 3, 3), second = Statement(lines, 4, 4, DiStatement::kReturn);
+    for (uint8_t debug : {0, 1}) {
+        settings.debugInfo = debug;
+        output = std::make_unique<OgOutputConcrete>(settings);
+        OgModuleRecord record;
+        record.lineSequence = &lines;
+        output->StartModule(record);
+        OgSegmentPart* code = Code();
+        code->SetMainBlock(1);
+        code->AddStatement(first.get(), 1);
+        code->AddText("\tNOP", 2);
+        code->AddStatement(second.get(), 1);
+        code->AddText("\tNOP", 2);
+        code->AddStatementEdge(first.get(), second.get());
+        code->MarkStatement(second.get());
+        output->EndModule(true, true);
+        ASSERT_EQ(MsConsole::Instance().ErrorCount(), 0);
+
+        pelix::Module module = Read();
+        auto tables = pelix::WithTag(module, 0xD6);
+        pelix::StatementInfo info;
+        std::string error;
+        ASSERT_TRUE(pelix::StatementRecords(module, info, error)) << error;
+        if (!debug) {
+            EXPECT_TRUE(tables.empty());
+            EXPECT_TRUE(info.programs.empty());
+            continue;
+        }
+        ASSERT_EQ(tables.size(), 1u);
+        pelix::LineTable table;
+        ASSERT_TRUE(pelix::ReadLineTable(*tables[0], table, error)) << error;
+        ASSERT_EQ(table.files.size(), 1u);
+        EXPECT_EQ(table.files[0].name, "t.c");
+        ASSERT_EQ(table.program.size(), 2u);
+        ASSERT_EQ(info.commons.size(), 1u);
+        EXPECT_EQ(info.commons[0].unit, 2u);
+        ASSERT_EQ(info.programs.size(), 1u);
+        const pelix::StatementProgram& program = info.programs[0];
+        EXPECT_EQ(program.length, 2u);
+        EXPECT_EQ(program.flags, 2u); // the main block
+        EXPECT_EQ(program.blockValue, 1u);
+        ASSERT_EQ(program.rows.size(), 2u);
+        int64_t file = -1, line = -1;
+        ASSERT_TRUE(pelix::LineOf(table, program.rows[1].start, file, line));
+        EXPECT_EQ(line, 4);
+        EXPECT_EQ(program.rows[1].address, 2u);
+        EXPECT_TRUE(program.rows[0].fallsThrough);
+        EXPECT_FALSE(program.rows[1].fallsThrough);
+        EXPECT_EQ(program.rows[1].successors, (std::vector<int64_t>{-2})); // leaves
+    }
 }
 
 TEST_F(ModuleTest, LibraryModuleAndAFlippedByte) {
