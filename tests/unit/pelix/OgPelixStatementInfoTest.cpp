@@ -224,11 +224,6 @@ TEST_F(StatementProgramTest, KindsPayloadsAndRanges) {
 
 // --- Line tables -----------------------------------------------------------------
 
-struct FileSpec {
-    const char* name;
-    uint32_t lastLine;
-};
-
 // Writes the record of a sequence made by calls on its builder.
 template <class Build> Bytes LineRecord(Build build) {
     OgSourceLineSequence sequence;
