@@ -108,4 +108,35 @@ TEST_F(GoCopyPropagationTest, AChainOfCopiesTakesAnIterationALink) {
     EXPECT_EQ(Propagate(), "48: 50(&a,b)\n48: 50(&c,b)\n48: 50(&g,b)\n");
 }
 
+TEST_F(GoCopyPropagationTest, AnIndexedAddressIsPropagatedUnlessNoCseIsInEffect) {
+    // q = &a + g; h = *q; the index g is a global, q a local.
+    struct Case {
+        const char* name;
+        bool addressForm;
+        bool indexChanges;
+        const char* expected;
+    } cases[] = {
+        {"address form on", true, false, "48: 50(&q,57(&a,g))\n48: 50(&h,49(57(&a,g)))\n"},
+        {"no_cse", false, false, "48: 50(&q,57(&a,g))\n48: 50(&h,49(q))\n"},
+        {"the index changes between", true, true,
+         "48: 50(&q,57(&a,g))\n48: 50(&g,1)\n48: 50(&h,49(q))\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        GoVar* a = Variable(S16(), true, "a");
+        GoVar* q = Variable(PointerTo(S16()), true, "q");
+        Statement(Store(q, GoCvm::NewBinaryTyped(GoCvm::kPtrAdd, q->Type(), Address(a), Load(g_))));
+        if (c.indexChanges)
+            Statement(Set(g_, 1));
+        Statement(Store(h_, LoadThrough(q)));
+        Prepare(GoOptimizeSettings::kLow);
+        if (!c.addressForm)
+            function_->Settings()->Disable(26);
+        GoCopyPropagation(*function_);
+        EXPECT_EQ(Body(), c.expected);
+    }
+}
+
 } // namespace

@@ -48,13 +48,21 @@ protected:
         std::function<void()> body;
         const char* expected;
         int32_t levelClass = kMedium;
+        bool staticToAuto = false; // switch 24
     };
     void Check(const Case& c) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         c.body();
-        Prepare(c.levelClass);
+        if (c.staticToAuto) {
+            Exit();
+            Flow(c.levelClass);
+            function_->Settings()->Enable(24);
+            function_->ScalarPasses();
+        } else {
+            Prepare(c.levelClass);
+        }
         EXPECT_EQ(Body(), c.expected);
     }
 
@@ -235,6 +243,23 @@ TEST_F(GoForwardSubstitutionTest, AnAssignmentMovesIntoTheBlockThatReadsItLast) 
         {"t = a + 1 with a dead after the first block",
          [&] { body(Bin(GoCvm::kAdd, Load(a_), Const(1, S16())), false); },
          "8: 40(c,0)\n48: 50(&x,16(14(a,1),3))\n"},
+        // t = a + b; L: x = t * 3; t = x; if (x < 100) goto L; use(a); use(b);
+        // The loop's first statement reads t for the last time, but on later
+        // iterations it reads the t the loop wrote: nothing moves into it.
+        {"the reading block lies in a loop the assignment is not in",
+         [&] {
+             GoLabelCvm* loop = GoCvm::NewLabel();
+             Assign(t_, Sum());
+             AddLabel(loop);
+             Assign(x_, Times(t_, 3));
+             Assign(t_, Load(x_));
+             Jump(GoCvm::kJumpIfTrue,
+                  GoCvm::NewCompare(GoCvm::kLt, 0, Load(x_), Const(100, S16())), loop);
+             Use(a_);
+             Use(b_);
+         },
+         "48: 50(&t,14(a,b))\n48: 50(&x,16(t,3))\n48: 50(&t,x)\n8: 36(x,100)\n48: use(a)\n"
+         "48: use(b)\n"},
     };
     for (const Case& c : cases)
         Check(c);
@@ -268,6 +293,12 @@ TEST_F(GoForwardSubstitutionTest, AtAJoin) {
                      [&] { Assign(x_, Load(t_)); });
          },
          "8: 40(c,0)\n48: 50(&x,a)\n48: 50(&x,b)\n"},
+        {"with static-to-auto conversion on, a copy into a global stays at the join",
+         [&] {
+             diamond([&] { Assign(t_, Load(a_)); }, [&] { Assign(t_, Load(b_)); },
+                     [&] { Assign(x_, Load(t_)); });
+         },
+         "8: 40(c,0)\n48: 50(&t,a)\n48: 50(&t,b)\n48: 50(&x,t)\n", kMedium, true},
         {"a single-bit insert at the join goes into the arms",
          [&] {
              GoVar* s = Variable(U16(), false, "s");

@@ -1,6 +1,6 @@
 // Copy propagation: the reads of a local t assigned a copy of another local
-// (t = s) read s instead, so that the copy becomes dead for dead code
-// elimination. A copy is propagated only when every read it reaches can
+// (t = s), or an indexed address (t = &a + i), read that value instead, so
+// that the copy becomes dead for dead code elimination. A copy is propagated only when every read it reaches can
 // take the copied value; one read that cannot cancels it. Chains of copies
 // take one iteration per link.
 
@@ -22,6 +22,21 @@
 #include <vector>
 
 namespace {
+
+// The load of the index in p = &a + i (the index possibly converted), else
+// null. Casts between identical types and additions of 0 are skipped.
+const GoIndExprCvm* MatchIndexedAddress(const GoExprCvm* expression) {
+    const GoCvm* sum = expression ? expression->SkipTrivialOpsConst() : nullptr;
+    if (!sum || sum->Kind() != GoCvm::kPtrAdd || !sum->Op1() || !sum->Op2())
+        return nullptr;
+    const GoCvm* base = sum->Op1()->SkipTrivialOpsConst();
+    if (!base || !base->AsVarAddr())
+        return nullptr;
+    const GoCvm* index = sum->Op2();
+    if (index->Kind() == GoCvm::kCast && index->Op1())
+        index = index->Op1();
+    return index->AsIndExpr(GoCvm::kLoad);
+}
 
 // (target variable, copy root), ordered by variable number and root serial.
 using GoCopyKey = std::pair<GoVar*, GoRootCvm*>;
@@ -68,8 +83,9 @@ GoVar* CopyTarget(GoRootCvm* root) {
 class GoCopyPropagationScan : public GoReachingDef {
 public:
     GoCopyPropagationScan(GoDataFlow& flow, uint32_t count, GoCopyMap& candidates,
-                          std::deque<GoCopyKey>& order)
-        : GoReachingDef(flow, count), candidates_(candidates), order_(order) {}
+                          std::deque<GoCopyKey>& order, bool addressForm)
+        : GoReachingDef(flow, count), candidates_(candidates), order_(order),
+          addressForm_(addressForm) {}
 
     void Visit(GoRootCvm* root) override;
 
@@ -79,6 +95,7 @@ private:
 
     GoCopyMap& candidates_;
     std::deque<GoCopyKey>& order_;
+    bool addressForm_;
 };
 
 void GoCopyPropagationScan::Visit(GoRootCvm* root) {
@@ -102,14 +119,26 @@ void GoCopyPropagationScan::FindCandidate(GoRootCvm* root) {
         return;
     GoIndExprCvm* store = root->Op1()->AsIndExpr();
     const GoIndExprCvm* value = store->Op2()->SkipTrivialOps()->AsIndExpr(GoCvm::kLoad);
-    if (!value || value->OperandPointeeInfo())
-        return;
-    GoVar* source = WholeVariable(value);
-    if (!source || source == target)
-        return;
+    GoVar* source = nullptr;
+    if (value) {
+        // t = s: both local, a real variable never takes a temporary's value.
+        if (value->OperandPointeeInfo())
+            return;
+        source = WholeVariable(value);
+        if (!source || source == target || !source->IsLocal())
+            return;
+    } else {
+        // p = &a + i: the index may be any variable, even a global.
+        const GoIndExprCvm* index = addressForm_ ? MatchIndexedAddress(store->Op2()) : nullptr;
+        if (!index || !index->HasVariable() || index->OperandPointeeInfo())
+            return;
+        source = index->Variable();
+        if (source == target)
+            return;
+    }
     if (source->IsTemporary() && !target->IsTemporary())
         return;
-    if (!target->IsLocal() || !source->IsLocal())
+    if (!target->IsLocal())
         return;
     if (target->AsReal() && !source->AsReal())
         return;
@@ -159,13 +188,15 @@ bool GoCopyPropagation(GoFunction& function) {
     GoCtrlFlow* flow = function.CtrlFlow();
     if (!flow || !flow->DominatorTree() || !function.DataFlow())
         return false;
+    // Switch 26 ("no_cse" clears it) also propagates p = &a + i.
+    bool addressForm = function.Settings()->IsEnabled(26);
     for (bool repeat = true; repeat;) {
         repeat = false;
         GoCopyMap candidates;
         std::deque<GoCopyKey> order;
         {
             GoCopyPropagationScan scan(*function.DataFlow(), function.VarTab().Size(), candidates,
-                                       order);
+                                       order, addressForm);
             scan.Run(flow->DominatorTree());
         }
         for (const GoCopyKey& key : order) {

@@ -296,6 +296,29 @@ template <class Map, class Alike> void KeepAlike(Map& map, const Map& other, Ali
     }
 }
 
+// Contents kept as one record a block: a join whose predecessors are not all
+// finished forgets it, one whose predecessors are keeps what they share.
+template <class T> class GoRecordContent : public GoVariableContentBase<T> {
+public:
+    using GoVariableContentBase<T>::GoVariableContentBase;
+
+    void NoteJoin(GoBasicBlock* block) override {
+        if (!this->owner_.AllPredecessorsFinished(block))
+            this->NoteKill(block);
+        else
+            this->NoteEntry(block);
+    }
+
+    void Join(GoBasicBlock* block) override { this->JoinRecords(block); }
+
+    void Kill(GoBasicBlock* block) override {
+        if (this->readOnly_)
+            return;
+        this->records_[block] = T();
+        this->atBlock_ = nullptr;
+    }
+};
+
 struct GoArrayRecord {
     std::map<int64_t, uint32_t> elements;
     std::pair<uint32_t, uint32_t> lastIndexed{0, 0};
@@ -308,10 +331,10 @@ struct GoArrayRecord {
     }
 };
 
-class GoArrayContent : public GoVariableContentBase<GoArrayRecord> {
+class GoArrayContent : public GoRecordContent<GoArrayRecord> {
 public:
     GoArrayContent(GoVar* variable, GoValueNumberContents& owner)
-        : GoVariableContentBase(variable, owner) {
+        : GoRecordContent(variable, owner) {
         PaType* type = variable->Type();
         type_ = type && type->ReferencedType() ? type->ReferencedType()->Unqualified() : nullptr;
         size_ = type_ ? static_cast<int64_t>(type_->Size()) : 0;
@@ -374,22 +397,6 @@ public:
         return r;
     }
 
-    void NoteJoin(GoBasicBlock* block) override {
-        if (!owner_.AllPredecessorsFinished(block))
-            NoteKill(block);
-        else
-            NoteEntry(block);
-    }
-
-    void Join(GoBasicBlock* block) override { JoinRecords(block); }
-
-    void Kill(GoBasicBlock* block) override {
-        if (readOnly_)
-            return;
-        records_[block] = GoArrayRecord();
-        atBlock_ = nullptr;
-    }
-
 private:
     PaType* type_;
     int64_t size_;
@@ -410,9 +417,9 @@ struct GoMessyRecord {
     }
 };
 
-class GoMessyContent : public GoVariableContentBase<GoMessyRecord> {
+class GoMessyContent : public GoRecordContent<GoMessyRecord> {
 public:
-    using GoVariableContentBase::GoVariableContentBase;
+    using GoRecordContent::GoRecordContent;
 
     bool RecordStore(GoIndExprCvm* access, uint32_t value, GoBasicBlock* block) override {
         Enter(block);
@@ -472,22 +479,6 @@ public:
         if (a != 0)
             current_->lastIndexed = {a, {r, t}};
         return r;
-    }
-
-    void NoteJoin(GoBasicBlock* block) override {
-        if (!owner_.AllPredecessorsFinished(block))
-            NoteKill(block);
-        else
-            NoteEntry(block);
-    }
-
-    void Join(GoBasicBlock* block) override { JoinRecords(block); }
-
-    void Kill(GoBasicBlock* block) override {
-        if (readOnly_)
-            return;
-        records_[block] = GoMessyRecord();
-        atBlock_ = nullptr;
     }
 };
 

@@ -91,12 +91,7 @@ int Log2(const GoConstCvm* c) {
     if (!c || !IsInteger(c->Type()))
         return -1;
     uint64_t bits = Bits(c);
-    if (bits == 0 || (bits & (bits - 1)) != 0)
-        return -1;
-    int k = 0;
-    while (bits >>= 1)
-        ++k;
-    return k;
+    return GoConstEval::Log2Exact(static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32));
 }
 
 // k when the value's magnitude is 2^k; else -1.
@@ -109,12 +104,8 @@ int Log2Magnitude(const GoConstCvm* c) {
     uint64_t magnitude = (~Bits(c) + 1);
     if (width < 64)
         magnitude &= (uint64_t(1) << width) - 1;
-    if (magnitude == 0 || (magnitude & (magnitude - 1)) != 0)
-        return -1;
-    int k = 0;
-    while (magnitude >>= 1)
-        ++k;
-    return k;
+    return GoConstEval::Log2Exact(static_cast<uint32_t>(magnitude),
+                                  static_cast<uint32_t>(magnitude >> 32));
 }
 
 // An unsigned integer, or a widening conversion from one.
