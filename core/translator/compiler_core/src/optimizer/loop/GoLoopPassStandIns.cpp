@@ -13,11 +13,7 @@ bool GoLoopIdiomMatcher::Run(GoLoopInfo*, GoLoopOptimizerState&, GoLoopMaker&) {
     return false;
 }
 
-void GoLoopRangeFolder::Run(GoLoop*, GoLoopInfo*, GoLoopOptimizerState&) {}
-
 void GoReassociateInvariants(GoFunction&, GoLoopOptimizerState&, GoLoop*, GoLoopScanResult&) {}
-
-void GoUnrollLoop(GoLoop*, GoLoopInfo*, GoFunction&, GoLoopOptimizerState&) {}
 
 void GoRunLoopClosedForm(GoLoop*, GoLoopInfo*, GoFunction&, GoLoopScanResult&, GoLoopMaker&) {}
 
