@@ -566,8 +566,9 @@ bool UnrollAtRunTime(GoLoopInfo* info, GoFunction& function, GoLoopOptimizerStat
     // [L1; N = N >> shift; if (N != 0) goto L3; goto exit]
     GoBasicBlock* first = flow->NewBlockAfter(shape.backEdge->Block());
     Put(first, l1);
-    Put(first, store(GoCvm::NewShr(load(), constants.NewConstant(static_cast<uint32_t>(shift), 0,
-                                                                PaGlobalType()))));
+    PaType* intType = PaGlobalType() ? static_cast<PaType*>(PaGlobalType()) : type;
+    Put(first, store(GoCvm::NewShr(
+                   load(), constants.NewConstant(static_cast<uint32_t>(shift), 0, intType))));
     Put(first, GoCvm::NewCondJump(K::kJumpIfTrue, l3,
                                   GoCvm::NewCompare(K::kNe, 0, load(), constant(0, type))));
     Put(first, GoCvm::NewGoto(exitLabel));
