@@ -38,3 +38,13 @@ void ninety(void)
         if (i != 7 * 13)
             g();
 }
+
+void split(void)
+{
+    int i;
+    for (i = 0; i < 10; i++)
+        if (i < 4)
+            g();
+        else
+            h();
+}

@@ -3,12 +3,6 @@
 
 #include "optimizer/loop/GoLoopPasses.h"
 
-void GoLoopSplitter::Split(GoLoop*) {
-    (void)settings_;
-    (void)function_;
-    (void)state_;
-}
-
 bool GoLoopIdiomMatcher::Run(GoLoopInfo*, GoLoopOptimizerState&, GoLoopMaker&) {
     return false;
 }

@@ -1,11 +1,14 @@
 // The values of counter-linear expressions over counted loops, computed
-// exactly, for range folding and loop splitting.
+// exactly, for range folding and loop splitting; inlined bodies in the code
+// that splitting and unrolling copy.
 
 #include "optimizer/loop/GoLoopRangeValues.h"
 
 #include "optimizer/GoCtrlFlow.h"
 #include "optimizer/GoCvmExpr.h"
 #include "optimizer/GoCvmRoot.h"
+#include "optimizer/GoFunction.h"
+#include "optimizer/GoMaker.h"
 
 #include <algorithm>
 
@@ -78,4 +81,57 @@ bool GoLoopLinearRange(const GoLoopCounterInfo& f, uint64_t n, PaType* type,
     range.min = std::min(range.first, range.last);
     range.max = std::max(range.first, range.last);
     return true;
+}
+
+void GoLoopRenumberInstances(GoRootCvm* root, std::vector<uint32_t>& map,
+                             GoFunctionImpl* function) {
+    GoSyncInlineCallCvm* start = root ? root->AsSyncInlineCall() : nullptr;
+    if (!start || start->LastVariable() < start->FirstVariable())
+        return;
+    uint32_t lo = start->FirstVariable();
+    uint32_t hi = start->LastVariable();
+    while (map.size() <= hi)
+        map.push_back(static_cast<uint32_t>(map.size()));
+    if (map[lo] == lo) {
+        uint32_t base = function->ReserveSerials(hi - lo);
+        for (uint32_t k = lo; k <= hi; ++k)
+            map[k] = base + (k - lo);
+    }
+}
+
+void GoLoopCopyRecords::Before(GoRootCvm* root, GoMaker& maker) {
+    GoSyncInlineCallCvm* record = nullptr;
+    bool known = false;
+    if (GoSyncCvm* sync = root->AsSync()) {
+        record = sync->Record();
+        known = true;
+    } else if (GoExprCvm* top = root->Op1()) {
+        for (GoCvm* node = top->FirstLeaf(); node; node = node->NextPostOrder()) {
+            if (GoCallCvm* call = node->AsCall()) {
+                record = call->InlineCall();
+                known = true;
+                break;
+            }
+            if (node == top)
+                break;
+        }
+    }
+    if (!known)
+        return;
+    for (const auto& [original, copy] : open_) {
+        if (original == record)
+            record = copy;
+    }
+    maker.SetInlineCall(record);
+}
+
+void GoLoopCopyRecords::After(GoRootCvm* root, GoRootCvm* copy) {
+    if (GoSyncInlineCallCvm* start = root->AsSyncInlineCall()) {
+        if (GoSyncInlineCallCvm* started = copy ? copy->AsSyncInlineCall() : nullptr)
+            open_.emplace_back(start, started);
+    } else if (GoSyncCvm* sync = root->AsSync()) {
+        if (!open_.empty() && sync->Record() == open_.back().first &&
+            open_.back().first->Continuation() == sync)
+            open_.pop_back();
+    }
 }

@@ -1,17 +1,23 @@
-// What range folding and loop splitting share: the blocks of a loop with
-// those of its inner loops, constants read in a type, and the exact values a
-// counter-linear expression takes over a counted loop.
+// What range folding, loop splitting and unrolling share: the blocks of a
+// loop with those of its inner loops, constants read in a type, the exact
+// values a counter-linear expression takes over a counted loop, and the
+// bookkeeping of inlined bodies in copied code.
 
 #pragma once
 
 #include "optimizer/loop/GoLoopCounter.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class GoBasicBlock;
 class GoExprCvm;
+class GoFunctionImpl;
 class GoLoop;
+class GoMaker;
+class GoRootCvm;
+class GoSyncInlineCallCvm;
 class PaType;
 
 // The blocks of the loop and of every loop inside it, the loop's own first.
@@ -43,3 +49,23 @@ struct GoLoopValueRange {
 // wrapped values.
 bool GoLoopLinearRange(const GoLoopCounterInfo& f, uint64_t n, PaType* type,
                        GoLoopValueRange& range);
+
+// Gives an inlined body that starts at the root new instance numbers in the
+// map, once per copy: entries up to its last number are added, each holding
+// its own number until the body is renumbered.
+void GoLoopRenumberInstances(GoRootCvm* root, std::vector<uint32_t>& map,
+                             GoFunctionImpl* function);
+
+// Keeps the copies of syncs and calls in the inlined bodies they belong to
+// while a run of roots is copied through one maker: a body started inside
+// the run belongs to its copy, any other to itself.
+class GoLoopCopyRecords {
+public:
+    // Sets the maker's inlined body for the root about to be copied.
+    void Before(GoRootCvm* root, GoMaker& maker);
+    // Notes the copy of an inlined body's start or end.
+    void After(GoRootCvm* root, GoRootCvm* copy);
+
+private:
+    std::vector<std::pair<GoSyncInlineCallCvm*, GoSyncInlineCallCvm*>> open_;
+};

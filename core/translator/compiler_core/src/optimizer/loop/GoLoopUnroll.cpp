@@ -224,43 +224,12 @@ private:
             GoUnrollMaker::Create(function_, insertion_->Block(), &map_));
     }
 
-    // The inlined body a root belongs to, before copying.
-    static GoSyncInlineCallCvm* RecordOf(GoRootCvm* root, bool& known) {
-        known = true;
-        if (GoSyncCvm* sync = root->AsSync())
-            return sync->Record();
-        GoExprCvm* top = root->Op1();
-        if (top) {
-            for (GoCvm* node = top->FirstLeaf(); node; node = node->NextPostOrder()) {
-                if (GoCallCvm* call = node->AsCall())
-                    return call->InlineCall();
-                if (node == top)
-                    break;
-            }
-        }
-        known = false;
-        return nullptr;
-    }
-
     void CopyRange(GoUnrollMaker& maker, GoRootCvm* first, GoRootCvm* last) {
         std::vector<GoRootCvm*> roots = RootsOf(first, last);
         // Inlined bodies in the copy get instance numbers of their own.
-        for (GoRootCvm* r : roots) {
-            GoSyncInlineCallCvm* start = r->AsSyncInlineCall();
-            if (!start || start->LastVariable() < start->FirstVariable())
-                continue;
-            uint32_t lo = start->FirstVariable();
-            uint32_t hi = start->LastVariable();
-            while (map_.size() <= hi)
-                map_.push_back(static_cast<uint32_t>(map_.size()));
-            if (map_[lo] == lo) {
-                uint32_t base = function_->ReserveSerials(hi - lo);
-                for (uint32_t k = lo; k <= hi; ++k)
-                    map_[k] = base + (k - lo);
-            }
-        }
-        // The inlined bodies started inside the copy, with their copies.
-        std::vector<std::pair<GoSyncInlineCallCvm*, GoSyncInlineCallCvm*>> open;
+        for (GoRootCvm* r : roots)
+            GoLoopRenumberInstances(r, map_, function_);
+        GoLoopCopyRecords records;
         for (GoRootCvm* r : roots) {
             int32_t kind = r->Kind();
             if (kind != K::kJumpIfTrue && kind != K::kExprStatement && kind != K::kSync) {
@@ -268,28 +237,13 @@ private:
                                                           "Should never happen...");
                 return;
             }
-            bool known = false;
-            GoSyncInlineCallCvm* record = RecordOf(r, known);
-            if (known) {
-                for (const auto& [original, copy] : open) {
-                    if (original == record)
-                        record = copy;
-                }
-                maker.SetInlineCall(record);
-            }
+            records.Before(r, maker);
             GoRootCvm* copy = r->Clone(maker);
+            records.After(r, copy);
             if (!copy)
                 continue;
             copy->InsertBefore(insertion_);
             copy->SetBlock(insertion_->Block());
-            if (GoSyncInlineCallCvm* start = r->AsSyncInlineCall()) {
-                if (GoSyncInlineCallCvm* started = copy->AsSyncInlineCall())
-                    open.emplace_back(start, started);
-            } else if (GoSyncCvm* sync = r->AsSync()) {
-                if (!open.empty() && sync->Record() == open.back().first &&
-                    open.back().first->Continuation() == sync)
-                    open.pop_back();
-            }
         }
     }
 
