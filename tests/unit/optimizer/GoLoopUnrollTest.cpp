@@ -1,6 +1,6 @@
-// Loop unrolling and range-condition folding through the second phase of a
-// function at class High: what stays a loop, how many copies of the body
-// there are, and which tests become constants.
+// Loop unrolling, loop splitting and range-condition folding through the
+// second phase of a function at class High: what stays a loop, how many
+// copies of the body there are, and which tests become constants.
 
 #include "optimizer/FlowTestSupport.h"
 #include "optimizer/loop/GoLoopOptimizer.h"
@@ -300,6 +300,79 @@ TEST_F(GoLoopUnrollTest, TwoCounterExitsFoldNothing) {
     switches.Clear(10);
     Run(GoOptimizeSettings::kSize, switches);
     EXPECT_TRUE(Has(Count().compared, 100)) << List();
+}
+
+TEST_F(GoLoopUnrollTest, ALoopSplitsWhereItsInnerTestChangesOnce) {
+    struct Case {
+        const char* test;
+        int64_t bound;  // i from start while i < bound
+        bool startKnown;
+        int32_t kind;   // then-branch when i kind constant
+        int64_t constant;
+        bool inSwitch;  // the then-branch is a switch of three ways
+        int loops;
+    };
+    const Case cases[] = {
+        {"i < 4 over 0..9", 10, true, GoCvm::kLt, 4, false, 2},
+        {"i >= 7 over 0..9", 10, true, GoCvm::kGe, 7, false, 2},
+        {"i == 0: the first iteration", 10, true, GoCvm::kEq, 0, false, 2},
+        {"i == 9: the last iteration", 10, true, GoCvm::kEq, 9, false, 2},
+        {"i == 5: in the middle", 10, true, GoCvm::kEq, 5, false, 1},
+        {"i < 40: no change in the range", 10, true, GoCvm::kLt, 40, false, 1},
+        {"one trip", 1, true, GoCvm::kLt, 1, false, 1},
+        {"a start not known", 10, false, GoCvm::kLt, 4, false, 1},
+        {"a switch of three ways", 10, true, GoCvm::kLt, 4, true, 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.test);
+        TearDown();
+        SetUp();
+        GoVar* i = Variable(S16(), true, "i");
+        GoVar* s = Variable(S16(), false, "s");
+        GoVar* x = Variable(S16(), false, "x");
+        GoVar* y = Variable(S16(), false, "y");
+        if (test.startKnown)
+            Statement(Store(i, Const(0, S16())));
+        else
+            Statement(Store(i, Load(s)));
+        GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+        GoLabelCvm* end = GoCvm::NewLabel();
+        GoLabelCvm* otherwise = GoCvm::NewLabel();
+        GoLabelCvm* join = GoCvm::NewLabel();
+        Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Const(test.bound, S16())),
+             end);
+        GoCmpCvm* inner = GoCvm::NewCompare(test.kind, 0, Load(i), Const(test.constant, S16()));
+        GoCvm::NegateComparisonKind(inner);
+        Jump(GoCvm::kJumpIfTrue, inner, otherwise);
+        if (test.inSwitch) {
+            GoLabelCvm* one = GoCvm::NewLabel();
+            GoLabelCvm* two = GoCvm::NewLabel();
+            GoSwitchCvm* table = GoCvm::NewSwitch(join, Load(x));
+            table->AddCase(SsValue::FromInt(S16()->SsType(), 1), one);
+            table->AddCase(SsValue::FromInt(S16()->SsType(), 2), two);
+            Add(table);
+            AddLabel(one);
+            Statement(Store(y, Const(1, S16())));
+            Goto(join);
+            AddLabel(two);
+            Statement(Store(y, Const(2, S16())));
+            Goto(join);
+        } else {
+            Statement(Store(x, GoCvm::NewAdd(Load(x), Const(1, S16()))));
+            Goto(join);
+        }
+        AddLabel(otherwise);
+        Statement(Store(y, GoCvm::NewAdd(Load(y), Const(1, S16()))));
+        AddLabel(join);
+        Statement(Step(i, 1));
+        Goto(top);
+        AddLabel(end);
+        Exit();
+        GoOptimizeFlags switches;
+        switches.Clear(3);
+        Run(GoOptimizeSettings::kSize, switches);
+        EXPECT_EQ(Count().backward, test.loops) << List();
+    }
 }
 
 } // namespace
