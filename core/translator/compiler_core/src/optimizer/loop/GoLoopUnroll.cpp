@@ -56,7 +56,7 @@ std::vector<GoRootCvm*> RootsOf(GoRootCvm* first, GoRootCvm* last) {
     std::vector<GoRootCvm*> roots;
     for (GoRootCvm* r = first; r; r = r->Next()) {
         roots.push_back(r);
-        if (r == last)
+        if (r == last || r->Next() == first)
             break;
     }
     return roots;
