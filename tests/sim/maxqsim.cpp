@@ -3,7 +3,7 @@
 //   maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]
 //           [--steps=N] [--set=REG=VALUE]... --words FILE
 //   maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]
-//           [--steps=N] OBJECT...
+//           [--steps=N] [--print-steps] OBJECT...
 //
 // With --words: loads instruction words at address 0, sets registers, runs
 // until the words end and prints the registers.
@@ -13,7 +13,8 @@
 // another status or abort, 2 when the objects cannot be linked, 3 for a
 // fault (step limit, stack overflow, a refused instruction or register, a
 // preserved accumulator changed by a call). putchar writes to the standard
-// output.
+// output. --print-steps writes the number of instructions the run took to
+// the standard error as "steps N".
 //
 // FILE holds 16-bit words in hexadecimal, separated by white space; ';'
 // starts a comment. "-" reads the standard input. A value is decimal,
@@ -37,7 +38,7 @@ const char kUsage[] =
     "usage: maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]\n"
     "               [--steps=N] [--set=REG=VALUE]... --words FILE\n"
     "       maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]\n"
-    "               [--steps=N] OBJECT...\n";
+    "               [--steps=N] [--print-steps] OBJECT...\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "maxqsim: " << problem << "\n" << kUsage;
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
     std::string wordsFile;
     bool haveWords = false;
     bool stepsGiven = false;
+    bool printSteps = false;
     std::vector<std::string> objects;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -157,6 +159,8 @@ int main(int argc, char** argv) {
                 return Usage("bad step count \"" + arg.substr(8) + "\"");
             steps = value;
             stepsGiven = true;
+        } else if (arg == "--print-steps") {
+            printSteps = true;
         } else if (arg.rfind("--set=", 0) == 0) {
             std::string assignment = arg.substr(6);
             size_t equals = assignment.find('=');
@@ -202,6 +206,8 @@ int main(int argc, char** argv) {
         SimCpu cpu(config);
         SimOutcome outcome = SimRunImage(image, cpu, stepsGiven ? steps : 100000000, std::cout);
         std::cout.flush();
+        if (printSteps)
+            std::cerr << "steps " << cpu.Steps() << "\n";
         switch (outcome.kind) {
         case SimOutcome::Fault:
             std::cerr << "maxqsim: fault at " << Hex(outcome.address, 4) << ": " << outcome.text

@@ -135,8 +135,99 @@ static int nested(void)
     return n;
 }
 
+
+/* Constant counts that unroll completely, by a factor, or after a peeled
+   iteration: every element and the final counter. */
+int cells[40];
+
+#define FILL_CONSTANT(name, count)                      \
+    static int name(void)                               \
+    {                                                   \
+        int i, k;                                       \
+        for (i = 0; i < 40; i++)                        \
+            cells[i] = -1;                              \
+        for (i = 0; i < count; i++)                     \
+            cells[i] = i + 1;                           \
+        for (k = 0; k < 40; k++)                        \
+            if (cells[k] != (k < count ? k + 1 : -1))   \
+                return 100 + k;                         \
+        return i == count ? 0 : 99;                     \
+    }
+
+FILL_CONSTANT(count1, 1)
+FILL_CONSTANT(count2, 2)
+FILL_CONSTANT(count3, 3)
+FILL_CONSTANT(count4, 4)
+FILL_CONSTANT(count5, 5)
+FILL_CONSTANT(count7, 7)
+FILL_CONSTANT(count16, 16)
+FILL_CONSTANT(count17, 17)
+
+/* A count known only at run time: the remainder first, then rounds. */
+static int fill_cells(int n)
+{
+    int i, k;
+    for (i = 0; i < 40; i++)
+        cells[i] = -1;
+    for (i = 0; i < n; i++)
+        cells[i] = i * 3;
+    for (k = 0; k < 40; k++)
+        if (cells[k] != (k < n ? k * 3 : -1))
+            return 100 + k;
+    return i == (n > 0 ? n : 0) ? 0 : 99;
+}
+
+/* A bound of 1 from the guard: the body runs at most once, maybe never. */
+static int at_most_once(int n)
+{
+    int i;
+    trips = 0;
+    if (n < 2)
+        for (i = 0; i < n; i++)
+            body();
+    return trips;
+}
+
+/* i * 3u wraps over the range: the test is true for some values only. */
+static long wrapping_compare(void)
+{
+    unsigned i;
+    long n = 0;
+    for (i = 0; i < 30000u; i++)
+        if (i * 3u < 30000u)
+            n++;
+    return n;
+}
+
+/* A test that changes once in the range, and tests that never change. */
+static int changes_at_four(void)
+{
+    int i, low = 0, high = 0, far = 0;
+    for (i = 0; i < 10; i++) {
+        if (i < 4)
+            low++;
+        else
+            high++;
+        if (i < 100)
+            far++;
+        if (i == 9)
+            far += 10;
+    }
+    return low == 4 && high == 6 && far == 20 ? 0 : 1;
+}
+
+static int every_other(void)
+{
+    int i, n = 0;
+    for (i = 0; i < 20; i += 2)
+        if (i != 7)
+            n++;
+    return n;
+}
+
 int main(void)
 {
+    int n;
     CHECK(1, five_to_three() == 5 && trips == 0);
     CHECK(2, a_to_b(7, 3) == 7 && trips == 0);
     CHECK(3, a_to_b(3, 3) == 3 && trips == 0);
@@ -155,5 +246,22 @@ int main(void)
     CHECK(16, fill(10) == 10 && sink[9] == 9 && sink[0] == 0);
     CHECK(17, fill(vone - 1) == 0);
     CHECK(18, nested() == 18);
+    CHECK(19, count1() == 0);
+    CHECK(20, count2() == 0);
+    CHECK(21, count3() == 0);
+    CHECK(22, count4() == 0);
+    CHECK(23, count5() == 0);
+    CHECK(24, count7() == 0);
+    CHECK(25, count16() == 0);
+    CHECK(26, count17() == 0);
+    CHECK(27, fill_cells(-3) == 0);
+    for (n = 0; n <= 33; n++)
+        CHECK(28, fill_cells(n * vone) == 0);
+    CHECK(29, at_most_once(0) == 0);
+    CHECK(30, at_most_once(1) == 1);
+    CHECK(31, at_most_once(-5) == 0);
+    CHECK(32, wrapping_compare() == 18154L);
+    CHECK(33, changes_at_four() == 0);
+    CHECK(34, every_other() == 10);
     return 0;
 }

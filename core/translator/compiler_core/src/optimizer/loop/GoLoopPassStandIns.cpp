@@ -3,21 +3,11 @@
 
 #include "optimizer/loop/GoLoopPasses.h"
 
-void GoLoopSplitter::Split(GoLoop*) {
-    (void)settings_;
-    (void)function_;
-    (void)state_;
-}
-
 bool GoLoopIdiomMatcher::Run(GoLoopInfo*, GoLoopOptimizerState&, GoLoopMaker&) {
     return false;
 }
 
-void GoLoopRangeFolder::Run(GoLoop*, GoLoopInfo*, GoLoopOptimizerState&) {}
-
 void GoReassociateInvariants(GoFunction&, GoLoopOptimizerState&, GoLoop*, GoLoopScanResult&) {}
-
-void GoUnrollLoop(GoLoop*, GoLoopInfo*, GoFunction&, GoLoopOptimizerState&) {}
 
 void GoRunLoopClosedForm(GoLoop*, GoLoopInfo*, GoFunction&, GoLoopScanResult&, GoLoopMaker&) {}
 
