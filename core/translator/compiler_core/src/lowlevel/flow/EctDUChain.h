@@ -15,6 +15,8 @@
 
 class EctBitSet;
 class EctPhiNode;
+class EctRules;
+class EctUpdateContext;
 
 class EctDUChain {
 public:
@@ -117,6 +119,11 @@ public:
     // phi nodes of the blocks in `blocks`).
     void CollectDefinitions(uint32_t resource, bool flatten, EctChainSet& out, bool restrict,
                             const EctBitSet& blocks) const;
+    // Writes the phi's value of the resource through the output context: the
+    // one value of the definitions behind it (a value and the value masked
+    // to the resource's width count as one), else the chain value of its
+    // inputs.
+    void Evaluate(EctUpdateContext& output, uint32_t resource, EctRules& rules) const;
 
 private:
     friend class EctDUChain;
@@ -138,6 +145,9 @@ public:
         return resource < last_.size() ? last_[resource] : nullptr;
     }
     void SetLastDefinition(uint32_t resource, EctDUChain* chain) { Put(last_, resource, chain); }
+
+    // The real memory tracker's block per memory space, made on first access.
+    std::vector<EctMemoryBlock*> memoryBlocks;
 
 private:
     static void Put(std::vector<EctDUChain*>& v, uint32_t resource, EctDUChain* chain) {
