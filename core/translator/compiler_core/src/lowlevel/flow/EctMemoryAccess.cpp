@@ -176,8 +176,12 @@ bool EctMemorySpaceState::SearchBlock(EctMemoryBlock* block, EctMemoryNode* star
     EctMemoryNode* n = start;
     bool first = true;
     for (;;) {
-        if (!(first && skipStart) && n) {
-            EctBitSet defines = first && currentOnly ? n->defines : n->DefinesInclPrevious();
+        if (!(first && skipStart) && n && n->MayWrite()) {
+            bool current = first && currentOnly;
+            EctBitSet previous;
+            if (!current && n->saved)
+                previous = n->DefinesInclPrevious();
+            const EctBitSet& defines = current || !n->saved ? n->defines : previous;
             EctBitSet expanded;
             bool expand = n->OverlappingEver() && !pending.Difference(defines).IsEmpty();
             if (expand)

@@ -26,9 +26,11 @@ EctMemoryBlock::~EctMemoryBlock() {
 }
 
 void EctMemoryBlock::Insert(EctMemoryNode* node) {
-    EctMemoryNode* at = first;
-    while (at && at->Before(node))
-        at = at->next;
+    // Nodes mostly come in order: the place is searched from the end.
+    EctMemoryNode* after = last;
+    while (after && !after->Before(node))
+        after = after->previous;
+    EctMemoryNode* at = after ? after->next : first;
     node->next = at;
     node->previous = at ? at->previous : last;
     if (node->previous)

@@ -65,6 +65,12 @@ public:
     bool DefinesAliasedEver() const { return definesAliased || (saved && saved->definesAliased); }
     // The defines with those before the current evaluation.
     EctBitSet DefinesInclPrevious() const;
+    // It may write some cell, now or before its current evaluation.
+    bool MayWrite() const {
+        return HasEffects() ||
+               (saved && (saved->flushes || saved->overlapping || saved->definesAliased ||
+                          !saved->defines.IsEmpty()));
+    }
     bool HasEffects() const {
         return flushes || overlapping || definesAliased || !defines.IsEmpty();
     }
