@@ -377,6 +377,65 @@ TEST_F(FlowValueTest, RealTrackerBytes) {
     EXPECT_THROW(tracker->EndInstruction(Record(1)), MsConsoleException);
 }
 
+// Change tracking of the memory graph: a store of the same bytes changes
+// nothing; a changed store requeues the later reader at the end of the
+// pass; removing a store requeues its readers, removing a load does not.
+TEST_F(FlowValueTest, MemoryChangesRequeueReaders) {
+    UseConfig config(kMaxq20);
+    Build({"set 1 1", "set 1 2", "set 1 3", "set 1 4", "ret"});
+    // The level-4 tracker, driven by hand over instructions that do not
+    // touch memory themselves.
+    EctEvaluator& evaluator = Evaluator();
+    auto* tracker =
+        dynamic_cast<EctRealMemoryTracker*>(tracker_->Implementation()->MemoryTracker());
+    ASSERT_NE(tracker, nullptr);
+    Ref x = Ref::MakeUnknown(16);
+    auto store = [&](size_t line, const Ref& v) {
+        tracker->BeginInstruction(Record(line));
+        tracker->StoreInd(Record(line), Space(2), v, x, 2);
+        tracker->EndInstruction(Record(line));
+    };
+    auto load = [&](size_t line) {
+        tracker->BeginInstruction(Record(line));
+        Ref v = tracker->LoadInd(Record(line), Space(2), x, 2);
+        tracker->EndInstruction(Record(line));
+        return v;
+    };
+    auto pass = [&](const Ref& v, bool withLoad) {
+        tracker->BeginPass();
+        tracker->BeginBlock(At(0).Block());
+        store(1, v);
+        if (withLoad)
+            load(2);
+        tracker->EndBlock(At(0).Block());
+        tracker->EndPass();
+    };
+    pass(K(5), true);
+    // The new bytes requeued the reader after them.
+    EXPECT_TRUE(evaluator.IsQueued(At(2)));
+    evaluator.EvaluateNode(At(2));
+    tracker->EndBlock(At(0).Block());
+    EctMemoryNode* stored = Record(1)->MemoryNode(2);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(Record(1)->Keep());
+    // The same bytes again: nothing changed, nothing queued.
+    pass(K(5), true);
+    EXPECT_TRUE(stored->changed.IsEmpty());
+    EXPECT_FALSE(evaluator.IsQueued(At(2)));
+    // Other bytes: the reader after it is queued.
+    pass(K(6), false);
+    EXPECT_TRUE(evaluator.IsQueued(At(2)));
+    evaluator.Forget(At(2));
+    // The load goes without any requeueing; the store's going requeues.
+    load(2);
+    tracker->InstructionChanged(Record(2));
+    EXPECT_EQ(Record(2)->MemoryNode(2), nullptr);
+    load(2);
+    EXPECT_FALSE(evaluator.IsQueued(At(2)));
+    tracker->InstructionChanged(Record(1));
+    EXPECT_TRUE(evaluator.IsQueued(At(2)));
+}
+
 // Cells and bases: offsets share their base; cell numbers start at 1; an
 // access through one base reaches every aliased cell of the others.
 TEST_F(FlowValueTest, CellsAndBases) {
