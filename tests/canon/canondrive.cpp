@@ -4,10 +4,13 @@
 // statements and checks that they are in canonical form. Not part of the
 // compiler.
 //
-//   canondrive [--order-only] [compiler options] FILE
+//   canondrive [--order-only | --phase2] [compiler options] FILE
 //
 // With --order-only the functions are only checked for results that depend
 // on the order of evaluation, and printed as they came from the conversion.
+// With --phase2 every function runs through the optimizer's sequences up to
+// and including its second phase (the loop optimizer) at the level the
+// options give, and is printed as one list again, without the check.
 //
 // Each function is printed as "function NAME" followed by one line per
 // statement: the root's kind and its expression in prefix form (kind numbers
@@ -22,7 +25,10 @@
 #include "optimizer/GoCvmCheck.h"
 #include "optimizer/GoCvmExpr.h"
 #include "optimizer/GoCvmRoot.h"
+#include "optimizer/GoCtrlFlow.h"
 #include "optimizer/GoFunction.h"
+#include "optimizer/GoMain.h"
+#include "optimizer/GoScope.h"
 #include "optimizer/GoTargetSettings.h"
 #include "optimizer/GoInput.h"
 #include "optimizer/GoSetup.h"
@@ -38,6 +44,7 @@
 #include "setup/TSuTargetSetupSystem.h"
 
 #include <cstdio>
+#include <list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -47,6 +54,7 @@ namespace {
 
 bool gViolation = false;
 bool gOrderOnly = false;
+bool gPhase2 = false;
 
 bool IsForbidden(int32_t k) {
     return (k >= GoCvm::kAddAssign && k <= GoCvm::kRemAssign) || k == GoCvm::kShrAssign ||
@@ -191,8 +199,8 @@ class CanonicalizingInput : public GoInput {
 public:
     void StartModule(const OgModuleRecord&) override {}
     void DataObject(PaSymbol*, const BeSegmentSnapshot*, const std::vector<PaSymbol*>&) override {}
-    void Function(PaSymbol* symbol, GoEnterCvm* entry, const std::vector<PaSymbol*>&, uint32_t,
-                  const std::vector<PaSymbol*>&, uint8_t, uint8_t) override {
+    void Function(PaSymbol* symbol, GoEnterCvm* entry, const std::vector<PaSymbol*>& parameters,
+                  uint32_t value, const std::vector<PaSymbol*>&, uint8_t, uint8_t flag) override {
         struct Free {
             GoEnterCvm* entry;
             ~Free() { GoBuilderDeleteFunction(entry); }
@@ -200,6 +208,22 @@ public:
         if (gOrderOnly) {
             GoCanonicalizeWarner().Function(entry);
             Print(symbol, entry, false);
+        } else if (gPhase2) {
+            GoFunctionImpl* function = entry->Function();
+            std::list<std::string> tokens;
+            GoOptimizeSettings settings = GoMain::Instance().ReadPragmaOptimize(symbol, true, &tokens);
+            function->SetInput(entry, parameters, settings, value, tokens, flag);
+            if (GoScope* scope = entry->Scope())
+                scope->AssignVariables(function->VarTab());
+            function->Canonicalize();
+            function->RewriteMisaligned();
+            function->BuildControlFlow();
+            function->ScalarPasses();
+            function->Phase2();
+            if (GoCtrlFlow* flow = function->CtrlFlow())
+                flow->Linearize(function->Statements(), false);
+            Print(symbol, entry, false);
+            function->Statements().SetFirst(nullptr);
         } else {
             GoCanonicalize::Function(entry);
             if (entry->Function()->TargetSettings().DefaultSwitches().Get(12))
@@ -222,8 +246,9 @@ void ConvertAndCanonicalize() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::string(argv[1]) == "--order-only") {
-        gOrderOnly = true;
+    if (argc > 1 && (std::string(argv[1]) == "--order-only" || std::string(argv[1]) == "--phase2")) {
+        gOrderOnly = std::string(argv[1]) == "--order-only";
+        gPhase2 = !gOrderOnly;
         argv[1] = argv[0];
         --argc;
         ++argv;

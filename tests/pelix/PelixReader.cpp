@@ -81,7 +81,7 @@ const std::map<uint8_t, std::string>& Layouts() {
         {0xD3, "n"}, {0xCD, "N"}, {0x4F, "bb"}, {0xC1, "bbbbb"}, {0x4B, "bibs"},
         {0xC5, "ibls"}, {0xCE, "N"}, {0xBC, "bwb"}, {0xB0, "wwwlbb"}, {0xB1, "wl"},
         {0xCB, "www"}, {0xC4, "l"}, {0xCA, "ilw"}, {0xC3, "n"}, {0xC7, "il"}, {0xDE, "b"},
-        {0xD0, "l"}, {0x49, ""}, {0xD7, "r"}, {0x3F, ""}, {0x3D, "wl"}, {0xC8, "il"},
+        {0xD0, "l"}, {0x49, ""}, {0xD7, "r"}, {0xD4, "r"}, {0xD9, "r"}, {0x3F, ""}, {0x3D, "wl"}, {0xC8, "il"},
         // Object code of the assembler.
         {0x36, "b"}, {0x37, "bb"}, {0x38, "l"}, {0xA3, "l"}, {0x5A, ""}, {0x5B, ""},
         {0xA4, ""}, {0x5C, ""}, {0x61, "l"}, {0x62, "l"}, {0x5E, "il"}, {0x5D, "il"},
@@ -751,6 +751,453 @@ std::vector<std::pair<std::string, std::string>> RuntimeModel(const Module& modu
         found.emplace_back(key, f.String32());
     }
     return found;
+}
+
+// --- Call frame information ---------------------------------------------------
+
+namespace {
+
+std::string Hex(const std::vector<uint8_t>& bytes, size_t from, size_t to) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t k = from; k < to && k < bytes.size(); ++k) {
+        text += digits[bytes[k] >> 4];
+        text += digits[bytes[k] & 15];
+    }
+    return text;
+}
+
+struct CfaState {
+    std::string kind; // "", "reg", "used", "notused", "expr"
+    uint64_t reg = 0;
+    int64_t offset = 0;
+    std::string expr;
+    std::string Text() const {
+        if (kind == "reg")
+            return "r" + std::to_string(reg) + "+" + std::to_string(offset);
+        if (kind == "expr")
+            return "expr:" + expr;
+        return kind;
+    }
+};
+
+struct State {
+    bool valid = true;
+    std::map<uint64_t, CfaState> cfas;
+    std::map<uint64_t, std::string> rules;
+    CfiRow Row(uint64_t address) const {
+        CfiRow row;
+        row.address = address;
+        row.valid = valid;
+        for (const auto& [c, cfa] : cfas)
+            if (!cfa.kind.empty())
+                row.cfas[c] = cfa.Text();
+        row.rules = rules;
+        return row;
+    }
+    static State From(const CfiRow& row) {
+        State s;
+        s.valid = row.valid;
+        s.rules = row.rules;
+        for (const auto& [c, text] : row.cfas) {
+            CfaState cfa;
+            if (text.rfind("r", 0) == 0) {
+                cfa.kind = "reg";
+                size_t plus = text.find('+');
+                cfa.reg = std::stoull(text.substr(1, plus - 1));
+                cfa.offset = std::stoll(text.substr(plus + 1));
+            } else if (text.rfind("expr:", 0) == 0) {
+                cfa.kind = "expr";
+                cfa.expr = text.substr(5);
+            } else {
+                cfa.kind = text;
+            }
+            s.cfas[c] = cfa;
+        }
+        return s;
+    }
+};
+
+// Carries out call frame instructions from `at` to the end of the bytes,
+// starting from the row `start`; a rule back to its initial one takes it
+// from `initial`. Each row goes into rows when the address moves on, the
+// last one at the end.
+bool Instructions(const std::vector<uint8_t>& b, size_t at, uint64_t codeAlignment,
+                  int64_t dataAlignment, const CfiRow& start, const CfiRow& initial,
+                  std::vector<CfiRow>& rows, std::string& error) {
+    State state = State::From(start);
+    std::vector<State> saved;
+    uint64_t address = 0;
+    auto leb = [&] { return ReadLeb(b, at); };
+    auto sleb64 = [&] { return static_cast<int64_t>(ReadLeb(b, at)); };
+    auto fixed = [&](size_t n) {
+        uint64_t v = 0;
+        for (size_t k = 0; k < n && at < b.size(); ++k)
+            v = (v << 8) | b[at++];
+        return v;
+    };
+    auto block = [&] {
+        uint64_t n = leb();
+        size_t from = at;
+        at += static_cast<size_t>(n);
+        return Hex(b, from, at);
+    };
+    auto advance = [&](uint64_t units) {
+        rows.push_back(state.Row(address));
+        address += units * codeAlignment;
+    };
+    auto back = [&](uint64_t r) {
+        auto found = initial.rules.find(r);
+        if (found == initial.rules.end())
+            state.rules.erase(r);
+        else
+            state.rules[r] = found->second;
+    };
+    auto frame = [&](uint64_t r, uint64_t c, int64_t factored) {
+        state.rules[r] = "frame(" + std::to_string(c) + "," +
+                         std::to_string(-factored * dataAlignment) + ")";
+    };
+    while (at < b.size()) {
+        uint8_t op = b[at++];
+        if (op >= 0x40 && op < 0x80) {
+            advance(op - 0x40u);
+            continue;
+        }
+        if (op >= 0x80 && op < 0xC0) {
+            uint64_t r = op - 0x80u;
+            frame(r, 0, sleb64());
+            continue;
+        }
+        if (op >= 0xC0) {
+            back(op - 0xC0u);
+            continue;
+        }
+        switch (op) {
+        case 0x02: advance(fixed(1)); break;
+        case 0x03: advance(fixed(2)); break;
+        case 0x04: advance(fixed(4)); break;
+        case 0x05: { uint64_t r = leb(); frame(r, 0, sleb64()); break; }
+        case 0x06: back(leb()); break;
+        case 0x07: state.rules[leb()] = "undefined"; break;
+        case 0x08: state.rules[leb()] = "same"; break;
+        case 0x09: { uint64_t r = leb(); state.rules[r] = "r" + std::to_string(leb()); break; }
+        case 0x0A: saved.push_back(state); break;
+        case 0x0B:
+            if (saved.empty()) {
+                error = "restore without remember";
+                return false;
+            }
+            state = saved.back();
+            saved.pop_back();
+            break;
+        case 0x0C:
+        case 0x1C: {
+            uint64_t c = op == 0x1C ? leb() : 0;
+            CfaState& cfa = state.cfas[c];
+            cfa.kind = "reg";
+            cfa.reg = leb();
+            cfa.offset = sleb64() * dataAlignment;
+            break;
+        }
+        case 0x0D:
+        case 0x1D: {
+            uint64_t c = op == 0x1D ? leb() : 0;
+            CfaState& cfa = state.cfas[c];
+            if (cfa.kind != "reg") {
+                error = "register of a CFA without register rule";
+                return false;
+            }
+            cfa.reg = leb();
+            break;
+        }
+        case 0x0E:
+        case 0x1E: {
+            uint64_t c = op == 0x1E ? leb() : 0;
+            CfaState& cfa = state.cfas[c];
+            if (cfa.kind != "reg") {
+                error = "offset of a CFA without register rule";
+                return false;
+            }
+            cfa.offset = sleb64() * dataAlignment;
+            break;
+        }
+        case 0x1F: state.cfas[leb()].kind = "used"; break;
+        case 0x25: state.cfas[leb()].kind = "notused"; break;
+        case 0x20: {
+            uint64_t r = leb();
+            uint64_t c = leb();
+            frame(r, c, sleb64());
+            break;
+        }
+        case 0x21: state.valid = true; break;
+        case 0x22: state.valid = false; break;
+        case 0x23: {
+            uint64_t c = leb();
+            CfaState cfa;
+            cfa.kind = "expr";
+            cfa.expr = block();
+            state.cfas[c] = cfa;
+            break;
+        }
+        case 0x24: { uint64_t r = leb(); state.rules[r] = "expr:" + block(); break; }
+        default:
+            error = "unknown call frame instruction " + std::to_string(op);
+            return false;
+        }
+    }
+    if (at > b.size()) {
+        error = "call frame instructions run past the end";
+        return false;
+    }
+    rows.push_back(state.Row(address));
+    return true;
+}
+
+// Total resources and CFAs of a names block with its base chain.
+uint64_t ResourceCount(const CfiNames& n) { return n.firstResource + n.resources.size(); }
+uint64_t CfaCount(const CfiNames& n) { return n.firstCfa + n.cfas.size(); }
+
+} // namespace
+
+bool CallFrameRecords(const Module& module, CallFrames& out, std::string& error) {
+    out = CallFrames();
+    for (size_t k = 0; k < module.records.size(); ++k) {
+        const Record& record = module.records[k];
+        if (record.tag != 0xD4 && record.tag != 0xD9)
+            continue;
+        const std::vector<uint8_t>& b = record.body;
+        size_t at = 0;
+        uint64_t length = ReadLeb(b, at);
+        if (at + length != b.size()) {
+            error = "call frame record at " + std::to_string(record.offset) + " has a bad length";
+            return false;
+        }
+        auto where = [&] { return " (record at " + std::to_string(record.offset) + ")"; };
+        auto leb = [&] { return ReadLeb(b, at); };
+        auto byte = [&]() -> uint8_t { return at < b.size() ? b[at++] : (at++, 0); };
+        auto string8 = [&] {
+            size_t n = byte();
+            std::string text;
+            for (size_t j = 0; j < n && at < b.size(); ++j)
+                text += static_cast<char>(b[at++]);
+            return text;
+        };
+        auto signedLeb = [&] {
+            int64_t value = 0;
+            unsigned shift = 0;
+            uint8_t v = 0x80;
+            while (at < b.size() && (v & 0x80)) {
+                v = b[at++];
+                if (shift < 64)
+                    value |= static_cast<int64_t>(uint64_t{v & 0x7Fu} << shift);
+                shift += 7;
+            }
+            if (shift < 64 && (v & 0x40))
+                value |= -(int64_t{1} << shift);
+            return value;
+        };
+        if (record.tag == 0xD9) {
+            CfiRegisterLocation location;
+            location.flags = leb();
+            if (location.flags & 1)
+                location.extra = leb();
+            if (!(location.flags & 2))
+                location.names = leb();
+            uint64_t code = (location.flags >> 2) & 7;
+            uint64_t count = code == 0 ? 1 : code == 1 ? 2 : code == 2 ? 3 : code == 3 ? 4
+                             : code == 4 ? 8 : code == 5 ? leb() : ~uint64_t{0};
+            if (count == ~uint64_t{0} || location.names >= out.names.size()) {
+                error = "bad register location" + where();
+                return false;
+            }
+            for (uint64_t p = 0; p < count; ++p) {
+                location.parts.push_back(leb());
+                if (location.parts.back() >= ResourceCount(out.names[location.names])) {
+                    error = "register location names an unknown resource" + where();
+                    return false;
+                }
+            }
+            out.locations.push_back(location);
+        } else {
+            uint8_t kind = byte();
+            if (kind == 5) {
+                CfiNames n;
+                n.index = leb();
+                uint64_t one = leb();
+                n.base = leb();
+                n.defaultSize = leb();
+                if (n.index != out.names.size() || one != 1 || n.base > out.names.size()) {
+                    error = "bad names block" + where();
+                    return false;
+                }
+                if (n.base) {
+                    const CfiNames& base = out.names[n.base - 1];
+                    n.firstCfa = CfaCount(base);
+                    n.firstResource = ResourceCount(base);
+                }
+                uint64_t cfas = leb();
+                for (uint64_t c = 0; c < cfas && at < b.size(); ++c) {
+                    CfiFrame f;
+                    f.kind = leb();
+                    if (f.kind == 0) {
+                        f.resource = leb();
+                        f.segment = byte();
+                    } else if (f.kind == 1) {
+                        f.name = string8();
+                    } else if (f.kind == 2) {
+                        f.segment = byte();
+                    } else {
+                        error = "unknown frame kind" + where();
+                        return false;
+                    }
+                    n.cfas.push_back(f);
+                }
+                uint64_t count = leb();
+                std::vector<bool> flags;
+                for (uint64_t j = 0; j < (count + 7) / 8; ++j) {
+                    uint8_t bits = byte();
+                    for (int bit = 7; bit >= 0 && flags.size() < count; --bit)
+                        flags.push_back(((bits >> bit) & 1) != 0);
+                }
+                n.resources.resize(static_cast<size_t>(count));
+                if (!n.base) {
+                    uint64_t virtuals = leb();
+                    for (uint64_t v = 0; v < virtuals; ++v) {
+                        uint64_t r = leb();
+                        if (r >= count) {
+                            error = "unknown virtual resource" + where();
+                            return false;
+                        }
+                        n.resources[r].isVirtual = true;
+                    }
+                    for (uint64_t r = 0; r < count; ++r) {
+                        n.resources[r].name = string8();
+                        n.resources[r].size = flags[r] ? n.defaultSize : leb();
+                    }
+                    for (uint64_t parts = leb(); parts != 0 && at < b.size(); parts = leb()) {
+                        uint64_t r = leb();
+                        if (r >= count) {
+                            error = "parts of an unknown resource" + where();
+                            return false;
+                        }
+                        for (uint64_t p = 0; p < parts; ++p)
+                            n.resources[r].parts.push_back(leb());
+                    }
+                } else {
+                    for (uint64_t r = 0; r < count; ++r) {
+                        n.resources[r].cfa = leb();
+                        n.resources[r].offset = signedLeb();
+                        n.resources[r].size = flags[r] ? n.defaultSize : leb();
+                    }
+                }
+                for (const CfiFrame& f : n.cfas)
+                    if (f.kind == 0 && f.resource >= ResourceCount(n)) {
+                        error = "stack frame on an unknown resource" + where();
+                        return false;
+                    }
+                out.names.push_back(n);
+            } else if (kind == 2 || kind == 7) {
+                CfiCommon c;
+                c.kind = kind;
+                c.index = leb();
+                if (kind == 7) {
+                    c.base = leb();
+                    if (c.base >= out.commons.size()) {
+                        error = "extends an unknown common block" + where();
+                        return false;
+                    }
+                    const CfiCommon& base = out.commons[c.base];
+                    c.codeAlignment = base.codeAlignment;
+                    c.dataAlignment = base.dataAlignment;
+                    c.returnAddress = base.returnAddress;
+                    c.usage = base.usage;
+                } else {
+                    uint8_t version = byte();
+                    c.augmentation = string8();
+                    c.codeAlignment = leb();
+                    c.dataAlignment = signedLeb();
+                    c.returnAddress = leb();
+                    c.usage = byte();
+                    if (version != 1 || c.codeAlignment == 0 || c.dataAlignment == 0) {
+                        error = "bad common block" + where();
+                        return false;
+                    }
+                }
+                c.defaultRule = leb();
+                c.names = leb();
+                if (c.index != out.commons.size() || c.names >= out.names.size() ||
+                    (c.defaultRule != 0 && c.defaultRule != 2)) {
+                    error = "bad common block" + where();
+                    return false;
+                }
+                CfiRow reference;
+                if (kind == 7) {
+                    reference = out.commons[c.base].initial;
+                } else {
+                    for (uint64_t r = 0; r < ResourceCount(out.names[c.names]); ++r)
+                        reference.rules[r] = c.defaultRule == 2 ? "same" : "undefined";
+                }
+                std::vector<CfiRow> rows;
+                if (!Instructions(b, at, c.codeAlignment, c.dataAlignment, reference, reference,
+                                  rows, error)) {
+                    error += where();
+                    return false;
+                }
+                if (rows.size() != 1) {
+                    error = "common block with more than one row" + where();
+                    return false;
+                }
+                c.initial = rows[0];
+                out.commons.push_back(c);
+            } else if (kind == 3 || kind == 6) {
+                CfiData d;
+                d.kind = kind;
+                d.record = k;
+                d.common = leb();
+                d.length = leb();
+                d.function = leb();
+                if (d.common >= out.commons.size()) {
+                    error = "data block of an unknown common block" + where();
+                    return false;
+                }
+                if (kind == 6) {
+                    d.special = leb();
+                    if (d.special == 3) {
+                        uint64_t count = leb();
+                        for (uint64_t j = 0; j < count; ++j) {
+                            uint64_t labelKind = byte();
+                            uint64_t index = leb();
+                            d.conditions.emplace_back(index * 16 + labelKind, leb());
+                        }
+                    } else if (d.special != 2) {
+                        error = "data block of an unknown kind" + where();
+                        return false;
+                    }
+                }
+                const CfiCommon& c = out.commons[d.common];
+                if (!Instructions(b, at, c.codeAlignment, c.dataAlignment, c.initial, c.initial,
+                                  d.rows, error)) {
+                    error += where();
+                    return false;
+                }
+                for (const CfiRow& row : d.rows)
+                    if (row.address != 0 && row.address >= d.length) {
+                        error = "row at " + std::to_string(row.address) +
+                                " outside the code" + where();
+                        return false;
+                    }
+                out.data.push_back(d);
+            } else {
+                error = "unknown call frame block kind " + std::to_string(kind) + where();
+                return false;
+            }
+        }
+        if (at > b.size()) {
+            error = "call frame record runs past its end" + where();
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace pelix

@@ -142,4 +142,88 @@ std::vector<std::pair<std::string, std::string>> RuntimeModel(const Module& modu
 // divisor.
 bool Operate(uint8_t tag, int64_t a, int64_t b, int64_t& result);
 
+// Call frame information (records D4h and D9h).
+
+// A row of rules: the CFAs and resources that have one, by number, as text:
+// CFAs "r<n>+<offset>", "used", "notused", "expr:<hex>"; resources
+// "undefined", "same", "frame(<cfa>,<offset>)", "r<n>", "expr:<hex>".
+// Offsets are in bytes (the factors applied).
+struct CfiRow {
+    uint64_t address = 0;
+    bool valid = true;
+    std::map<uint64_t, std::string> cfas;
+    std::map<uint64_t, std::string> rules;
+};
+
+struct CfiFrame {
+    uint64_t kind = 0;     // 0 stack frame, 1 static overlay, 2 base address
+    uint64_t resource = 0; // of a stack frame
+    uint8_t segment = 0;   // Pelix segment type code
+    std::string name;      // of an overlay
+};
+
+struct CfiResource {
+    std::string name;
+    uint64_t size = 0;
+    bool isVirtual = false;
+    std::vector<uint64_t> parts;
+    // A frame cell of an extending block.
+    uint64_t cfa = 0;
+    int64_t offset = 0;
+};
+
+struct CfiNames {
+    uint64_t index = 0;
+    uint64_t base = 0; // the base block's index + 1, 0 for none
+    uint64_t defaultSize = 0;
+    std::vector<CfiFrame> cfas;           // own
+    std::vector<CfiResource> resources;   // own
+    uint64_t firstCfa = 0, firstResource = 0; // numbers of the first own entries
+};
+
+struct CfiCommon {
+    uint8_t kind = 2; // 2, or 7 extending another
+    uint64_t index = 0;
+    uint64_t base = 0; // of kind 7
+    std::string augmentation;
+    uint64_t codeAlignment = 1;
+    int64_t dataAlignment = 1;
+    uint64_t returnAddress = 0;
+    uint8_t usage = 0;
+    uint64_t defaultRule = 0;
+    uint64_t names = 0;
+    CfiRow initial; // the initial row its instructions give
+};
+
+struct CfiData {
+    uint8_t kind = 3; // 3, or 6 for picker and conditional blocks
+    uint64_t common = 0;
+    uint64_t length = 0;
+    uint64_t function = 0;   // symbol index + 1, 0 for none
+    uint64_t special = 0;    // 2 picker, 3 conditional
+    std::vector<std::pair<uint64_t, uint64_t>> conditions; // (kind, index) and the second word
+    std::vector<CfiRow> rows; // each row from its address on
+    size_t record = 0;        // of the record in the module
+};
+
+struct CfiRegisterLocation {
+    uint64_t flags = 0;
+    uint64_t extra = 0;
+    uint64_t names = 0;
+    std::vector<uint64_t> parts;
+};
+
+struct CallFrames {
+    std::vector<CfiNames> names;
+    std::vector<CfiCommon> commons;
+    std::vector<CfiData> data;
+    std::vector<CfiRegisterLocation> locations;
+};
+
+// Decodes every call frame record of the module, in order: blocks are
+// numbered from 0 in order and refer only to blocks before them, data
+// blocks' rows lie inside their code, every record is read to its end.
+// False with the reason otherwise.
+bool CallFrameRecords(const Module& module, CallFrames& out, std::string& error);
+
 } // namespace pelix

@@ -1,7 +1,8 @@
 // Checks that each file is one whole Pelix object module as the compiler
 // writes it: a program (01) or, with --library, a library module (00) header,
 // processor 0Ah, language 03h and 10h next, every record well formed, and the
-// checksum of every byte before it, high byte first, followed by FFh.
+// checksum of every byte before it, high byte first, followed by FFh; call
+// frame blocks decode to their ends and refer only to blocks before them.
 // Prints one line per file; exit 0 when every file passes, 1 otherwise.
 
 #include "PelixReader.h"
@@ -37,6 +38,9 @@ bool Check(const char* name, bool library, std::string& result) {
         result = "no FF after the checksum";
         return false;
     }
+    pelix::CallFrames frames;
+    if (!pelix::CallFrameRecords(module, frames, result))
+        return false;
     result = "module " + module.name + ", " + std::to_string(module.records.size()) +
              " records, " + std::to_string(bytes.size()) + " bytes";
     return true;

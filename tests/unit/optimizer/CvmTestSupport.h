@@ -57,6 +57,7 @@ public:
     bool HasFlagA6() override { return flagA6_; }
     bool HasAbsoluteAddress() override { return absolute_; }
     uint64_t AbsoluteAddress() override { return address_; }
+    bool MayLackStorage() override { return mayLackStorage_; }
 
     void SetAbsolute(uint64_t address) {
         absolute_ = true;
@@ -67,6 +68,7 @@ public:
     void SetBlockLocal() { local_ = true; }
     void SetExternal() { external_ = true; }
     void SetReadOnly() { readOnly_ = true; }
+    void SetMayLackStorage() { mayLackStorage_ = true; }
 
 private:
     PaType* type_;
@@ -77,6 +79,7 @@ private:
     bool local_ = false;
     bool external_ = false;
     bool readOnly_ = false;
+    bool mayLackStorage_ = false;
     uint64_t address_ = 0;
 };
 

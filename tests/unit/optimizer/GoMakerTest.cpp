@@ -188,45 +188,24 @@ TEST_F(GoMakerTest, AStatementExpressionCopiesItsStatementsWithRootCloning) {
     delete node->Result();
 }
 
-// A loop state that remembers its entries per node.
-class MapScan : public GoLoopScan {
+// A loop scan that notes which node's state went to which copy.
+class CopyRecorder : public GoLoopScanResult {
 public:
-    std::map<const GoCvm*, std::pair<void*, void*>> inductions;
-    std::map<const GoCvm*, RangeRecord> ranges;
-    void* InductionEntry(const GoCvm* node) override {
-        auto it = inductions.find(node);
-        return it == inductions.end() ? nullptr : it->second.first;
-    }
-    void* InductionValue(const GoCvm* node) override { return inductions[node].second; }
-    void RecordInduction(const GoCvm* node, void* entry, void* value) override {
-        inductions[node] = {entry, value};
-    }
-    bool FillValueRange(const GoCvm* node, RangeRecord& record, bool) override {
-        auto it = ranges.find(node);
-        if (it == ranges.end())
-            return false;
-        record = it->second;
-        return true;
-    }
-    void StoreValueRange(const GoCvm* node, const RangeRecord& record) override {
-        ranges[node] = record;
+    std::vector<std::pair<const GoCvm*, const GoCvm*>> copies;
+    void CopyNodeState(const GoCvm* old, const GoCvm* copy) override {
+        copies.emplace_back(old, copy);
     }
 };
 
 TEST_F(GoMakerTest, TheLoopMakerCopiesTheLoopStateOfLoads) {
-    MapScan scan;
+    CopyRecorder scan;
     GoVar* x = Variable(S16());
     std::unique_ptr<GoExprCvm> tree(GoCvm::NewAdd(Load(x), Const(1, S16())));
-    int entry = 0;
-    scan.RecordInduction(tree->Op1(), &entry, &scan);
-    scan.ranges[tree->Op1()] = GoLoopScan::RangeRecord{0, 10, 0};
     std::unique_ptr<GoLoopMaker> maker(GoLoopMaker::Create(function_.get(), &scan));
     std::unique_ptr<GoExprCvm> copy(tree->Clone(*maker));
-    EXPECT_EQ(scan.InductionEntry(copy->Op1()), &entry);
-    EXPECT_EQ(scan.InductionValue(copy->Op1()), &scan);
-    ASSERT_EQ(scan.ranges.count(copy->Op1()), 1u);
-    EXPECT_EQ(scan.ranges[copy->Op1()].high, 10);
-    EXPECT_EQ(scan.InductionEntry(copy.get()), nullptr);
+    ASSERT_EQ(scan.copies.size(), 1u) << "only the load carries loop state";
+    EXPECT_EQ(scan.copies[0].first, tree->Op1());
+    EXPECT_EQ(scan.copies[0].second, copy->Op1());
 }
 
 // A body to copy: its roots are owned by the list.

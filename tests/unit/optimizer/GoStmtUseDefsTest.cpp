@@ -114,11 +114,13 @@ TEST_F(GoStmtUseDefsTest, LoadsAndStoresOfNamedVariablesAndOfMemory) {
          [this] { return Store(x_, Bin(GoCvm::kAdd, Load(a_), LoadThrough(p_))); },
          "a,global,p,mem", "x", 0},
         // gp = &a: *gp may read a, which the statement also loads by name
-        // (gp global, so that forward substitution leaves the load of it).
+        // (gp global, so that forward substitution leaves the load of it,
+        // and a call between, so that value numbering does not know it).
         {"x = a + *gp",
          [this] {
              GoVar* gp = Variable(PointerTo(S16()), false, "gp");
              Statement(Store(gp, Address(a_)));
+             Statement(Call(f_));
              return Store(x_, Bin(GoCvm::kAdd, Load(a_), LoadThrough(gp)));
          },
          nullptr, "x", 1},

@@ -61,8 +61,8 @@ protected:
         return variable->Symbol() ? SymbolOf(const_cast<GoVar*>(variable))->Name() : "t?";
     }
     // Prefix form: kinds with their operands; a bit node's kind followed by
-    // <offset,width>; variables by name, constants by value, calls as
-    // name(arguments).
+    // <offset,width>, an increment's or decrement's by [step]; variables by
+    // name, constants by value, calls as name(arguments).
     std::string Text(const GoExprCvm* node) {
         if (!node)
             return "-";
@@ -83,6 +83,8 @@ protected:
         if (const GoBitCvm* bits = node->AsBit())
             text += "<" + std::to_string(bits->BitOffset()) + "," +
                     std::to_string(bits->BitWidth()) + ">";
+        if (const GoIncDecCvm* change = node->AsIncDec())
+            text += "[" + std::to_string(change->Step()) + "]";
         text += "(" + Text(node->Op1());
         if (node->Op2())
             text += "," + Text(node->Op2());

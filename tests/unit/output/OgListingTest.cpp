@@ -6,7 +6,11 @@
 #include "backend/BeStackObject.h"
 #include "console/MsMessageFormatter.h"
 #include "output/OgAsmListingNames.h"
+#include "cfi/BtCallingConvention.h"
+#include "cfi/TBeCfiResources.h"
 #include "output/OgAssemblerListingFilter.h"
+#include "output/OgCallFrameInfoDirectives.h"
+#include "target/maxq/TEbkHandlers.h"
 #include "output/OgCompilerListingFilter.h"
 #include "output/OgMessageHandler.h"
 #include "output/OgNameHandler.h"
@@ -16,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 
@@ -134,6 +139,7 @@ protected:
         code->AddCall(local, fooLabel, argument);
         code->AddText("\tCALL\tfoo", 2);
         code->AddText("\tRET", 2);
+        mainCode = code;
     }
     void Complete() {
         done = output->CompleteModule();
@@ -179,6 +185,7 @@ protected:
     std::unique_ptr<OgTypeHandler> types;
     std::unique_ptr<OgNameHandler> names;
     Stack stack{"CSTACK"};
+    OgSegmentPart* mainCode = nullptr;
     Function mainFn{"main", Line(1), true};
     Function fooFn{"foo", DiSourceRange(), false};
     std::unique_ptr<DiSimpleStatement> statement = Statement(lines, 1, 1);
@@ -609,6 +616,183 @@ TEST_F(ListingTest, TheHandlerKeepsTheDiagnosticsOfTheRun) {
     MsConsole::Instance().ReportText(MsConsole::Warning, MsMessageId('O', 'g', 1), Line(2), "w",
                                      nullptr);
     EXPECT_EQ(output.MessageHandler()->Messages().size(), 1u);
+}
+
+// The lines of a text that begin with the (indented) directive word.
+std::vector<std::string> CfiLines(const std::string& text) {
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("        CFI", 0) == 0)
+            found.push_back(line.substr(8));
+    return found;
+}
+
+// main's code (CALL, RET) carries two blocks: main's own from offset 0, one
+// without function from offset 2. Both use the MAXQ68 common block, written
+// once with its names block.
+TEST_F(ListingTest, CallFrameBlocksBetweenTheInstructions) {
+    BtValueTable values;
+    TBeCfiResources set(true, 16, &values);
+    TEbkFunctionInfo plain;
+    TBtCallingConvention convention(set, &plain);
+    CfiNameRef sp17 = set.Lookup(TBeCfiResources::kSp17);
+    OgCallFrameInfo mainInfo(convention.GetCommon(), 4, &mainFn);
+    mainInfo.StartRow(2);
+    mainInfo.Cfa(set.GetStackCfa(), sp17, 4);
+    OgCallFrameInfo inner(convention.GetCommon(), 2, nullptr);
+    inner.Cfa(set.GetStackCfa(), sp17, -4);
+
+    BuildMain();
+    mainCode->AddCallFrameInfo(0, mainInfo);
+    mainCode->AddCallFrameInfo(2, inner);
+    Complete();
+
+    std::string text = Assembler(false, true);
+    std::vector<std::string> lines = CfiLines(text);
+    std::vector<std::string> expected = {
+        "CFI Names cfiNames0",
+        "CFI StackFrame CFA ?SP17 DATA",
+        "CFI Resource ?SP1:1, ?SP17:17",
+        "CFI VirtualResource ?Ret1:1, ?Ret16:16, ?Ret17:17",
+    };
+    ASSERT_GE(lines.size(), expected.size()) << text;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), expected) << text;
+    for (const std::string& line : lines) {
+        if (line.rfind("CFI Resource ", 0) == 0) {
+            EXPECT_LT(line.size(), 72u) << line;
+        }
+    }
+    auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    const std::vector<std::string> order = {
+        "CFI Resource SP:16, `DP[1]`:16, `A[0]`:16, `A[1]`:16, `A[2]`:16",
+        "CFI Resource `A[3]`:16, `A[4]`:16, `A[5]`:16, `A[6]`:16, `A[7]`:16",
+        "CFI ResourceParts ?SP17 SP, ?SP1",
+        "CFI ResourceParts ?Ret17 ?Ret16, ?Ret1",
+        "CFI EndNames cfiNames0",
+        "CFI Common cfiCommon0 Using cfiNames0",
+        "CFI CodeAlign 2",
+        "CFI DataAlign 2",
+        "CFI ReturnAddress ?Ret17 CODE",
+        "CFI CFA ?SP17+2",
+        "CFI ?SP1 Undefined",
+        "CFI ?Ret1 0",
+        "CFI ?Ret16 Frame(CFA, -2)",
+        "CFI ?Ret17 Concat",
+        "CFI `A[7]` Undefined",
+        "CFI `A[8]` SameValue",
+        "CFI CP Undefined",
+        "CFI EndCommon cfiCommon0",
+        "CFI Block cfiBlock0 Using cfiCommon0",
+        "CFI Function main",
+        "CFI CFA ?SP17+4",
+        "CFI Block cfiBlock1 Using cfiCommon0",
+        "CFI (cfiBlock1) NoFunction",
+        "CFI (cfiBlock1) CFA ?SP17+-4",
+        "CFI EndBlock cfiBlock0",
+        "CFI EndBlock cfiBlock1",
+    };
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        EXPECT_LT(at(order[i]), at(order[i + 1])) << order[i] << "\n" << text;
+    EXPECT_EQ(at(order.back()), static_cast<ptrdiff_t>(lines.size()) - 1) << text;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "CFI EndCommon cfiCommon0"), 1);
+    // Names and common blocks stand between the header and the body; the
+    // rows after the instruction that ends where they start.
+    EXPECT_LT(text.find("CFI EndCommon"), text.find("RSEG CODE"));
+    EXPECT_LT(text.find("CALL"), text.find("CFI CFA ?SP17+4")) << text;
+    EXPECT_LT(text.find("CFI (cfiBlock1) CFA"), text.find("RET"));
+
+    // A basic file has none.
+    EXPECT_EQ(Assembler(false, false).find("CFI"), std::string::npos);
+}
+
+TEST_F(ListingTest, CallFrameCommonBlocksOfTheCores) {
+    struct Case {
+        bool maxq68;
+        bool interrupt;
+        std::vector<std::string> present;
+    } cases[] = {
+        {true, true, {"CFI CFA ?SP17+8"}},
+        {false, false,
+         {"CFI StackFrame CFA_?SP17 ?SP17 IDATA", "CFI StackFrame CFA_?DP17 ?DP17 DATA",
+          "CFI ResourceParts ?DP17 `DP[1]`, ?DP1", "CFI CFA_?SP17 add(?SP17, literal(-2))",
+          "CFI CFA_?DP17 ?DP17+0", "CFI ?Ret16 load(2, IDATA, add(CFA_?SP17, 2))",
+          "CFI `A[4]` SameValue"}},
+        {false, true, {"CFI CFA_?DP17 ?DP17+6"}},
+    };
+    for (const Case& c : cases) {
+        // Values name the set's entries: one table per set.
+        BtValueTable values;
+        TBeCfiResources set(c.maxq68, 8, &values);
+        TEbkFunctionInfo info;
+        info.isInterrupt = c.interrupt;
+        TBtCallingConvention convention(set, &info);
+        std::ostringstream declarations, body;
+        OgCallFrameInfoDirectives::LineWriter line = [](std::ostream& os, const std::string& t) {
+            os << "        " << t;
+        };
+        OgCfiDirectiveWriter writer("CFI", line, declarations, body);
+        EXPECT_EQ(writer.WriteCommonBlock(convention.GetCommon()), "cfiCommon0");
+        EXPECT_EQ(writer.WriteCommonBlock(convention.GetCommon()), "cfiCommon0");
+        std::vector<std::string> lines = CfiLines(declarations.str());
+        for (const std::string& wanted : c.present)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), wanted), lines.end())
+                << wanted << "\n" << declarations.str();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "CFI EndNames cfiNames0"), 1);
+        EXPECT_TRUE(body.str().empty());
+    }
+}
+
+// Names of an extending table (whose base has one CFA, named "CFA"), frame
+// cells, clashing names and quoting.
+TEST_F(ListingTest, CallFrameNamesBlocks) {
+    CfiNameTableRef base = CfiNameTableRef::Create();
+    CfiNameRef sp = base->AddResource("SP", 16);
+    base->AddResource("X", 8);
+    CfiNameRef x16 = base->AddResource("X", 16);
+    base->AddVirtualResource("?RET", 16);
+    base->AddResource("R", 16);
+    CfiNameRef cfa = base->AddStackFrameCfa(sp, 3);
+    CfiNameTableRef extension = CfiNameTableRef::Create(base);
+    extension->AddBaseAddressCfa(14);
+    CfiNameRef cell = extension->AddFrameCell(cfa, -2, 16);
+    std::ostringstream declarations, body;
+    OgCallFrameInfoDirectives::LineWriter line = [](std::ostream& os, const std::string& t) {
+        os << "        " << t;
+    };
+    OgCfiDirectiveWriter writer("CFI", line, declarations, body);
+    EXPECT_EQ(writer.WriteNamesBlock(extension), "cfiNames1");
+    EXPECT_EQ(writer.WriteNamesBlock(base), "cfiNames0");
+    EXPECT_EQ(CfiLines(declarations.str()),
+              (std::vector<std::string>{
+                  "CFI Names cfiNames0", "CFI StackFrame CFA SP DATA",
+                  "CFI Resource SP:16, X:8, X:16", "CFI VirtualResource ?RET:16",
+                  "CFI Resource R:16", "CFI EndNames cfiNames0",
+                  "CFI Names cfiNames1 Extends cfiNames0", "CFI BaseAddress CBA_1 IDATA",
+                  "CFI FrameCell FCC_CFA_-2_16 CFA(-2):16", "CFI EndNames cfiNames1"}))
+        << declarations.str();
+
+    std::ostringstream rules;
+    OgCallFrameInfoDirectives directives("CFI (b)", line, rules);
+    directives.Undefined(x16);
+    directives.ResourceRule(sp, cell);
+    directives.Frame(sp, cfa, -4);
+    directives.Used(cfa);
+    // The base's only CFA keeps the name "CFA" in the extension.
+    EXPECT_EQ(rules.str(), "        CFI (b) X:16 Undefined\n"
+                           "        CFI (b) SP FCC_CFA_-2_16\n"
+                           "        CFI (b) SP Frame(CFA, -4)\n"
+                           "        CFI (b) CFA Used\n");
+
+    struct Quote {
+        const char* name;
+        const char* quoted;
+    } quotes[] = {{"?Ret17", "?Ret17"}, {"_a1", "_a1"}, {"A[0]", "`A[0]`"}, {"1x", "`1x`"},
+                  {"a b", "`a b`"}, {"a`b\\", "`a\\`b\\\\`"}, {"", "``"}};
+    for (const Quote& q : quotes)
+        EXPECT_EQ(OgCallFrameInfoDirectives::QuoteAsmName(q.name), q.quoted) << q.name;
 }
 
 } // namespace

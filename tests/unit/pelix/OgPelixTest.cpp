@@ -13,7 +13,11 @@
 #include "output/OgSubSystem.h"
 #include "output/OgTypeHandler.h"
 #include "output/OgVariableLocation.h"
+#include "cfi/BtCallingConvention.h"
+#include "cfi/TBeCfiResources.h"
+#include "output/pelix/OgPelixCallFrames.h"
 #include "output/pelix/OgPelixFields.h"
+#include "target/maxq/TEbkHandlers.h"
 #include "output/pelix/OgPelixNames.h"
 #include "output/pelix/OgPelixRecords.h"
 #include "parser/DiBlock.h"
@@ -22,6 +26,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <fstream>
 #include <iterator>
@@ -600,6 +605,77 @@ TEST_F(ModuleTest, FunctionsCallsAndStackUsage) {
     EXPECT_EQ(indirect.Word16(), 1u);
 }
 
+// Two functions on the MAXQ68 convention: one names block, one common
+// block, two data blocks in the content; the reader rebuilds their rows.
+TEST_F(ModuleTest, CallFrameRecords) {
+    BtValueTable values;
+    TBeCfiResources set(true, 16, &values);
+    TEbkFunctionInfo plain;
+    TBtCallingConvention convention(set, &plain);
+    CfiNameRef sp17 = set.Lookup(TBeCfiResources::kSp17);
+    OgCallFrameInfo first(convention.GetCommon(), 4, nullptr);
+    first.StartRow(2);
+    first.Cfa(set.GetStackCfa(), sp17, 4);
+    OgCallFrameInfo second(convention.GetCommon(), 2, nullptr);
+
+    Open();
+    OgSegmentPart* one = Code();
+    one->AddText("\tNOP", 2);
+    one->AddText("\tNOP", 2);
+    one->AddCallFrameInfo(0, first);
+    OgSegmentPart* two = Code();
+    two->AddText("\tNOP", 2);
+    two->AddCallFrameInfo(0, second);
+    output->EndModule(true, true);
+    ASSERT_EQ(MsConsole::Instance().ErrorCount(), 0);
+
+    pelix::Module module = Read();
+    pelix::CallFrames frames;
+    std::string error;
+    ASSERT_TRUE(pelix::CallFrameRecords(module, frames, error)) << error;
+    ASSERT_EQ(frames.names.size(), 1u);
+    ASSERT_EQ(frames.commons.size(), 1u);
+    ASSERT_EQ(frames.data.size(), 2u);
+    auto records = pelix::WithTag(module, 0xD4);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0]->body[2], 5) << "names block first";
+    const Bytes commonStart = {0x02, 0x00, 0x01, 0x05, 'V', 'y', 'r', ' ', '2', 0x02, 0x02};
+    size_t lengthBytes = records[1]->body[0] & 0x80 ? 2 : 1;
+    EXPECT_EQ(Bytes(records[1]->body.begin() + lengthBytes,
+                    records[1]->body.begin() + lengthBytes + commonStart.size()),
+              commonStart);
+
+    const pelix::CfiNames& names = frames.names[0];
+    EXPECT_EQ(names.defaultSize, 16u);
+    ASSERT_EQ(names.cfas.size(), 1u);
+    EXPECT_EQ(names.resources[names.cfas[0].resource].name, "?SP17");
+    EXPECT_EQ(names.cfas[0].segment, 2) << "DATA";
+    EXPECT_TRUE(names.resources[2].isVirtual);
+    EXPECT_EQ(names.resources[1].parts, (std::vector<uint64_t>{5, 0}));
+
+    const pelix::CfiCommon& common = frames.commons[0];
+    EXPECT_EQ(common.usage, 1) << "CODE";
+    EXPECT_EQ(common.defaultRule, 0u);
+    EXPECT_EQ(names.resources[common.returnAddress].name, "?Ret17");
+    EXPECT_EQ(common.initial.cfas.at(0), "r1+2");
+    EXPECT_EQ(common.initial.rules.at(3), "frame(0,-2)") << "?Ret16";
+    EXPECT_EQ(common.initial.rules.at(7), "undefined") << "A[0]";
+    EXPECT_EQ(common.initial.rules.at(15), "same") << "A[8]";
+
+    const pelix::CfiData& data = frames.data[0];
+    EXPECT_EQ(data.kind, 3);
+    EXPECT_EQ(data.length, 4u);
+    EXPECT_EQ(data.function, 0u);
+    ASSERT_EQ(data.rows.size(), 2u);
+    EXPECT_EQ(data.rows[1].address, 2u);
+    EXPECT_EQ(data.rows[1].cfas.at(0), "r1+4");
+    EXPECT_EQ(data.rows[1].rules, common.initial.rules);
+    ASSERT_EQ(frames.data[1].rows.size(), 1u);
+    EXPECT_EQ(frames.data[1].rows[0].cfas, common.initial.cfas);
+    // The data blocks lie in the content, after the records of the code.
+    EXPECT_GT(data.record, static_cast<size_t>(records[1] - module.records.data()));
+}
+
 TEST_F(ModuleTest, LibraryModuleAndAFlippedByte) {
     settings.programModule = 0;
     Open();
@@ -635,6 +711,203 @@ TEST_F(ModuleTest, AnErrorLeavesNoObjectFile) {
                                      "x", nullptr);
     output->EndModule(true, true);
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// --- Call frame information ---------------------------------------------------
+
+// R0 .. R4 (16 bits), CFA 0 on R0, CFA 1 on R1; code and data alignment 2.
+struct CfiFixture {
+    CfiNameTableRef table = CfiNameTableRef::Create();
+    std::vector<CfiNameRef> r;
+    CfiNameRef cfa0, cfa1;
+    OgCallFrameInfo::CommonRef common;
+    CfiFixture() {
+        for (int i = 0; i < 5; ++i)
+            r.push_back(table->AddResource("R" + std::to_string(i), 16));
+        cfa0 = table->AddStackFrameCfa(r[0], 3);
+        cfa1 = table->AddStackFrameCfa(r[1], 3);
+        OgCallFrameInfoData initial(table);
+        initial.Cfa(cfa0, r[0], 0);
+        for (int i = 1; i < 5; ++i)
+            initial.Undefined(r[i]);
+        common = OgCallFrameInfo::Common::MakeBasic(table, 0, 2, 2, r[4], 1, initial);
+    }
+};
+
+TEST_F(PelixTest, CallFrameInstructions) {
+    CfiFixture f;
+    using Step = std::function<void(OgPelixCfiInstructions&)>;
+    auto at = [](uint32_t address) {
+        return Step([address](OgPelixCfiInstructions& e) { e.SetAddress(address); });
+    };
+    auto flush = Step([](OgPelixCfiInstructions& e) { e.Flush(); });
+    struct Case {
+        const char* what;
+        bool extensions;
+        std::vector<Step> steps;
+        Bytes expected;
+    } cases[] = {
+        {"advance 64, saved below the CFA", true,
+         {at(128), [&](auto& e) { e.Frame(f.r[3], f.cfa0, -4); }, flush}, {0x02, 0x40, 0x83, 0x02}},
+        {"advance 256, saved above the CFA", true,
+         {at(512), [&](auto& e) { e.Frame(f.r[3], f.cfa0, 4); }, flush},
+         {0x03, 0x01, 0x00, 0x83, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
+        {"the CFA's offset, then its register", true,
+         {at(2), [&](auto& e) { e.Cfa(f.cfa0, f.r[0], 8); }, flush,
+          [&](auto& e) { e.Cfa(f.cfa0, f.r[2], 8); }, flush},
+         {0x41, 0x0E, 0x04, 0x0D, 0x02}},
+        {"the second CFA and a resource saved in it", true,
+         {[&](auto& e) { e.Cfa(f.cfa1, f.r[2], 2); }, [&](auto& e) { e.Frame(f.r[3], f.cfa1, -4); },
+          flush},
+         {0x1C, 0x01, 0x02, 0x01, 0x20, 0x03, 0x01, 0x02}},
+        {"without extensions: nothing of the second CFA", false,
+         {[&](auto& e) { e.Cfa(f.cfa1, f.r[2], 2); }, [&](auto& e) { e.Frame(f.r[3], f.cfa1, -4); },
+          [&](auto& e) { e.Invalid(); }, flush},
+         {}},
+        {"back to the initial rule; other rules", true,
+         {[&](auto& e) { e.Frame(f.r[3], f.cfa0, -2); }, flush, at(4),
+          [&](auto& e) { e.Undefined(f.r[3]); }, [&](auto& e) { e.SameValue(f.r[2]); },
+          [&](auto& e) { e.ResourceRule(f.r[4], f.r[2]); }, flush},
+         {0x83, 0x01, 0x42, 0x08, 0x02, 0xC3, 0x09, 0x04, 0x02}},
+        {"an equal row writes no advance", true,
+         {at(2), flush, at(4), flush, at(6), [&](auto& e) { e.SameValue(f.r[2]); }, flush},
+         {0x43, 0x08, 0x02}},
+        {"remember and restore", true,
+         {at(2), [&](auto& e) { e.SameValue(f.r[2]); }, [&](auto& e) { e.RememberState(); },
+          [&](auto& e) { e.Undefined(f.r[2]); }, at(4), [&](auto& e) { e.RestoreState(); }},
+         {0x41, 0x08, 0x02, 0x0A, 0x41, 0x0B}},
+        {"valid and an expression", true,
+         {[&](auto& e) { e.Invalid(); },
+          [&](auto& e) { e.ExpressionRule(f.r[2], OgLocationExprRef::MakeLiteral(5)); }, flush},
+         {0x22, 0x24, 0x02, 0x01, 0x35}},
+    };
+    for (const Case& c : cases) {
+        Bytes out;
+        OgPelixCfiInstructions e(*f.common, OgPelixCfiInstructions::InitialRow(*f.common), out,
+                                 c.extensions);
+        for (const Step& step : c.steps)
+            step(e);
+        EXPECT_EQ(out, c.expected) << c.what;
+    }
+    EXPECT_TRUE(messages->texts.empty());
+}
+
+TEST_F(PelixTest, RegisterLocationDescriptors) {
+    CfiFixture f;
+    Bytes frames, resources;
+    OgPelixCfiWriter writer(frames, resources);
+    CfiResourceList pair({f.r[2], f.r[3]});
+    CfiResourceList single({f.r[4]}, 1, 9);
+    EXPECT_EQ(writer.RegisterLocation(pair), 0u);
+    EXPECT_EQ(writer.RegisterLocation(single), 1u);
+    EXPECT_EQ(writer.RegisterLocation(pair), 0u) << "met again: no new record";
+    // Two parts in names block 0: flags 6; one part with an extra value: 3.
+    EXPECT_EQ(resources, (Bytes{0xD9, 0x03, 0x06, 0x02, 0x03, 0xD9, 0x03, 0x03, 0x09, 0x04}));
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0], 0xD4) << "the names block comes first";
+}
+
+// The records of a buffer of D4h and D9h records, as the reader keeps them.
+pelix::Module CallFrameModule(const Bytes& bytes) {
+    pelix::Module module;
+    for (size_t at = 0; at < bytes.size();) {
+        pelix::Record record;
+        record.tag = bytes[at];
+        record.offset = at;
+        size_t end = at + 1, length = 0;
+        for (unsigned shift = 0; end < bytes.size(); shift += 7) {
+            uint8_t byte = bytes[end++];
+            length |= size_t{byte & 0x7Fu} << shift;
+            if (!(byte & 0x80))
+                break;
+        }
+        end += length;
+        record.body.assign(bytes.begin() + static_cast<long>(at) + 1,
+                           bytes.begin() + static_cast<long>(end));
+        module.records.push_back(record);
+        at = end;
+    }
+    return module;
+}
+
+// An extending names block with a frame cell, a common block extending
+// another, picker and conditional data blocks and a register location, read
+// back by the test reader.
+TEST_F(PelixTest, CallFrameBlocksReadBack) {
+    CfiFixture f;
+    CfiNameTableRef extension = CfiNameTableRef::Create(f.table);
+    CfiNameRef cell = extension->AddFrameCell(f.cfa0, -6, 8);
+    OgCallFrameInfoData own(extension);
+    own.SameValue(f.r[2]);
+    own.ResourceRule(f.r[3], cell);
+    OgCallFrameInfo::CommonRef extended =
+        OgCallFrameInfo::Common::MakeExtended(f.common, extension, own);
+
+    Bytes frames, resources, content;
+    OgPelixCfiWriter writer(frames, resources);
+    OgCallFrameInfo picker(extended, 8, nullptr);
+    picker.SetPicker();
+    picker.StartRow(4);
+    picker.Frame(f.r[4], f.cfa0, -2);
+    writer.DataBlock(picker, 0, {}, content);
+    OgCallFrameInfo conditional(f.common, 6, nullptr);
+    conditional.Cfa(f.cfa0, f.r[0], 4);
+    conditional.StartRow(2);
+    conditional.Invalid();
+    writer.DataBlock(conditional, 5, {{0x21, 7}, {0x32, 0}}, content);
+    writer.RegisterLocation(CfiResourceList({f.r[1], cell}));
+
+    Bytes all = frames;
+    all.insert(all.end(), resources.begin(), resources.end());
+    all.insert(all.end(), content.begin(), content.end());
+    pelix::CallFrames out;
+    std::string error;
+    ASSERT_TRUE(pelix::CallFrameRecords(CallFrameModule(all), out, error)) << error;
+    ASSERT_EQ(out.names.size(), 2u);
+    EXPECT_EQ(out.names[1].base, 1u);
+    ASSERT_EQ(out.names[1].resources.size(), 1u);
+    EXPECT_EQ(out.names[1].resources[0].cfa, 0u);
+    EXPECT_EQ(out.names[1].resources[0].offset, -6);
+    EXPECT_EQ(out.names[1].resources[0].size, 8u);
+
+    ASSERT_EQ(out.commons.size(), 2u);
+    EXPECT_EQ(out.commons[0].kind, 2);
+    EXPECT_EQ(out.commons[1].kind, 7);
+    EXPECT_EQ(out.commons[1].base, 0u);
+    EXPECT_EQ(out.commons[1].names, 1u);
+    EXPECT_EQ(out.commons[1].initial.rules.at(2), "same");
+    EXPECT_EQ(out.commons[1].initial.rules.at(3), "r5") << "the frame cell";
+    EXPECT_EQ(out.commons[1].initial.rules.at(1), "undefined");
+    EXPECT_EQ(out.commons[1].initial.cfas.at(0), "r0+0");
+
+    ASSERT_EQ(out.data.size(), 2u);
+    const pelix::CfiData& p = out.data[0];
+    EXPECT_EQ(p.kind, 6);
+    EXPECT_EQ(p.special, 2u);
+    EXPECT_EQ(p.common, 1u);
+    ASSERT_EQ(p.rows.size(), 2u);
+    EXPECT_EQ(p.rows[1].address, 4u);
+    EXPECT_EQ(p.rows[1].rules.at(4), "frame(0,-2)");
+    EXPECT_EQ(p.rows[1].rules.at(2), "same");
+    const pelix::CfiData& c = out.data[1];
+    EXPECT_EQ(c.kind, 6);
+    EXPECT_EQ(c.special, 3u);
+    EXPECT_EQ(c.function, 5u);
+    EXPECT_EQ(c.conditions, (std::vector<std::pair<uint64_t, uint64_t>>{{0x21, 7}, {0x32, 0}}));
+    ASSERT_EQ(c.rows.size(), 2u);
+    EXPECT_EQ(c.rows[0].cfas.at(0), "r0+4");
+    EXPECT_TRUE(c.rows[0].valid);
+    EXPECT_FALSE(c.rows[1].valid);
+
+    ASSERT_EQ(out.locations.size(), 1u);
+    EXPECT_EQ(out.locations[0].flags, 4u) << "two parts, names block 1";
+    EXPECT_EQ(out.locations[0].names, 1u);
+    EXPECT_EQ(out.locations[0].parts, (std::vector<uint64_t>{1, 5}));
+
+    // A data block of a common block not written before is refused.
+    pelix::Module broken = CallFrameModule(content);
+    EXPECT_FALSE(pelix::CallFrameRecords(broken, out, error));
+    EXPECT_NE(error.find("unknown common block"), std::string::npos) << error;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "backend/BeStack.h"
 #include "backend/BeStackObject.h"
 #include "backend/TBeCallingConvention.h"
+#include "cfi/BtCallingConvention.h"
 #include "codegen/TCgInterface.h"
 #include "console/MsConsole.h"
 #include "lowlevel/graph/EbkGraph.h"
@@ -56,10 +57,12 @@ TBeFunctions::TBeFunctions(const TaTargetConfig& configuration, TBeAllSegments& 
 
 TBeFunctions::~TBeFunctions() = default;
 
-// The backtrace tables come with the call frame information; until then no
-// graph has a frame description of its own.
-TBtCallingConvention* TBeFunctions::BacktraceConvention(int) {
-    return nullptr;
+TBtCallingConvention* TBeFunctions::BacktraceConvention(int kind) {
+    if (!resources_)
+        return nullptr;
+    conventions_.push_back(
+        std::make_unique<TBtCallingConvention>(*resources_, kind == 0 ? functionInfo_ : nullptr));
+    return conventions_.back().get();
 }
 
 void TBeFunctions::StartModule() {

@@ -8,6 +8,7 @@
 #include "backend/BeFunctions.h"
 
 #include <memory>
+#include <vector>
 
 class BeStackUsage;
 class EbkGraph;
@@ -38,8 +39,9 @@ public:
     BeStackUsage* ModuleStackUsage() const { return moduleStackUsage_.get(); }
 
 private:
-    // The backtrace calling convention of a kind (0 the function, 1 the
-    // cross-call subroutines); none until the call frame information exists.
+    // A new backtrace calling convention of a kind: 0 the function being
+    // generated (with its function information), 1 the cross-call
+    // subroutines. The functions object keeps every one it made.
     TBtCallingConvention* BacktraceConvention(int kind);
 
     EbkHandler& handler_;
@@ -51,4 +53,5 @@ private:
     const OgFrameKind* stackFrameKind_ = nullptr;
     std::unique_ptr<BeStackUsage> moduleStackUsage_;
     TEbkFunctionInfo* functionInfo_ = nullptr;
+    std::vector<std::unique_ptr<TBtCallingConvention>> conventions_;
 };

@@ -49,21 +49,15 @@ public:
     bool Equals(const BtTransferList& other) const;
     // The list equivalent to applying first, then second.
     static BtTransferList Concatenate(const BtTransferList& first, const BtTransferList& second);
+    // Stand-in for the join of the lists of two paths that meet, until the
+    // backtrace tables read attached sets: equal lists or an empty one give
+    // the other; otherwise the first list's entries, then those of the
+    // second that the first lacks.
+    static BtTransferList Join(const BtTransferList& a, const BtTransferList& b);
 
     const Impl& GetImpl() const { return *impl_; }
 
 private:
     void MakePrivate();
     GeRcRef<Impl> impl_;
-};
-
-// Stand-in: the backtrace calling convention, as far as it keys the notes of
-// the code generator: the CFA of the data stack.
-class BtCallingConvention {
-public:
-    explicit BtCallingConvention(CfiNameRef stackCfa) : stackCfa_(stackCfa) {}
-    CfiNameRef StackCfa() const { return stackCfa_; }
-
-private:
-    CfiNameRef stackCfa_;
 };

@@ -3,6 +3,7 @@
 #include "console/MsConsole.h"
 #include "optimizer/GoCvmExpr.h"
 #include "optimizer/GoTargetControl.h"
+#include "optimizer/scalar/GoGcse.h"
 #include "parser/qor_specific/PaTypeQor.h"
 #include "util/GeCheck.h"
 
@@ -28,11 +29,6 @@ uint64_t SizeOf(PaType* type) {
     return data ? data->Size() : 0;
 }
 
-void NotAvailable(const char* location) {
-    MsConsole::Instance().ReportInternalError(
-        location, "the records of common-subexpression elimination are not available yet");
-}
-
 } // namespace
 
 int GoCseUseLimit(uint32_t flags) {
@@ -47,13 +43,148 @@ int GoCseUseLimit(uint32_t flags) {
     return 1;
 }
 
-// Stand-in until the elimination pass keeps its records.
-void GoCseController::Select() {
-    NotAvailable("GoCseController::Select");
+namespace {
+
+int Kept(const GoGcseRecord& record) {
+    int count = 0;
+    for (const GoDependentLoadCvm* wrapper : record.occurrences)
+        if (wrapper->Weight() != 0)
+            ++count;
+    return count;
 }
 
-void GoCseController::Classify(GoGcseRecord*) {
-    NotAvailable("GoCseController::Classify");
+bool IsAccepted(const GoGcseRecord& record) {
+    return record.state == GoGcseRecord::kAccepted || record.state == GoGcseRecord::kAcceptedAll;
+}
+
+void DropAll(GoGcseRecord& record) {
+    for (GoDependentLoadCvm* wrapper : record.occurrences)
+        wrapper->SetWeight(0);
+}
+
+// The record of the class of an operand (through its wrapper); null when the
+// operand is no occurrence.
+GoGcseRecord* OperandRecord(GoGcseRecords& records, GoCvmAdapter operand) {
+    GoExprCvm* node = operand.Node() ? operand.Node()->AsExpr() : nullptr;
+    if (!node || !node->AsDependentLoad())
+        return nullptr;
+    auto found = records.find(node->Mark());
+    return found == records.end() ? nullptr : &found->second;
+}
+
+} // namespace
+
+void GoCseController::Select() {
+    if (!records_)
+        return;
+    std::vector<GoGcseRecord*> order;
+    for (auto& [number, record] : *records_)
+        if (record.state != GoGcseRecord::kRejected)
+            order.push_back(&record);
+    for (GoGcseRecord* record : order) {
+        for (GoDependentLoadCvm* wrapper : record->occurrences)
+            if (wrapper->Weight() != 0 && IsWorthKeeping(GoCvmAdapter(wrapper)))
+                wrapper->SetWeight(0);
+        if (Kept(*record) == 1) {
+            for (GoDependentLoadCvm* wrapper : record->occurrences)
+                if (wrapper->Weight() != 0 && wrapper->Kind() != GoCvm::kDependentLoadMoved)
+                    wrapper->SetWeight(0);
+        }
+        if (Kept(*record) == 0)
+            record->state = GoGcseRecord::kRejected;
+    }
+    UnwrapDropped();
+    // From the highest total complexity down; equal ones by value number.
+    std::vector<std::pair<int, GoGcseRecord*>> ranked;
+    for (GoGcseRecord* record : order)
+        if (record->state != GoGcseRecord::kRejected)
+            ranked.emplace_back(record->TotalComplexity(), record);
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        return a.second->valueNumber > b.second->valueNumber;
+    });
+    for (auto& [complexity, record] : ranked) {
+        if (record->state == GoGcseRecord::kRejected)
+            continue;
+        int occurrences = static_cast<int>(record->occurrences.size());
+        uint32_t only = 0;
+        int inside = 0;
+        int classes = 0;
+        for (auto& [other, count] : record->containedIn) {
+            if (count <= 0)
+                continue;
+            ++classes;
+            only = other;
+            inside = count;
+        }
+        auto outer = records_->find(only);
+        if (classes == 1 && inside >= occurrences && outer != records_->end() &&
+            IsAccepted(outer->second))
+            record->state = GoGcseRecord::kRejected;
+        else
+            Classify(record);
+        if (record->state == GoGcseRecord::kRejected)
+            DropAll(*record);
+    }
+}
+
+void GoCseController::Classify(GoGcseRecord* record) {
+    if (!records_ || record->state != GoGcseRecord::kUndecided)
+        return;
+    record->state = GoGcseRecord::kEvaluating;
+    for (GoDependentLoadCvm* wrapper : record->occurrences) {
+        int32_t flags = wrapper->Weight();
+        if (flags == 0 || (flags & 0x800))
+            continue;
+        GoCvmAdapter value = GoCvmAdapter(wrapper).Op2(true);
+        switch (value.Kind()) {
+        case K::kMul:
+        case K::kDiv:
+        case K::kRem:
+            break;
+        case K::kCast: {
+            GoCvmAdapter operand = value.Op1(false);
+            GoGcseRecord* inner = OperandRecord(*records_, operand);
+            if (inner && inner->state == GoGcseRecord::kAcceptedAll)
+                break;
+            GoCvmAdapter source = Through(operand);
+            if (SizeOf(value.Type()) >= SizeOf(source.Type()))
+                wrapper->SetWeight(0);
+            else
+                wrapper->SetWeight(flags | 2);
+            break;
+        }
+        case K::kLoad:
+        case K::kGlobalAddress:
+        case K::kLocalAddress:
+        case K::kPointerPlus: {
+            if (value.HasOp1() && Through(value.Op1(false)).Kind() == K::kLocalAddress)
+                wrapper->SetWeight(0);
+            break;
+        }
+        default: {
+            GoGcseRecord* first = value.HasOp1() ? OperandRecord(*records_, value.Op1(false)) : nullptr;
+            GoGcseRecord* second =
+                value.HasOp2() ? OperandRecord(*records_, value.Op2(false)) : nullptr;
+            if ((first && first->state == GoGcseRecord::kAcceptedAll) ||
+                (second && second->state == GoGcseRecord::kAcceptedAll))
+                wrapper->SetWeight(flags | 2);
+            break;
+        }
+        }
+    }
+    int kept = Kept(*record);
+    bool single = false;
+    for (GoDependentLoadCvm* wrapper : record->occurrences)
+        if (wrapper->Weight() != 0 && wrapper->Kind() == GoCvm::kDependentLoadMoved)
+            single = true;
+    if (kept >= 2 || (kept == 1 && single))
+        record->state = kept == static_cast<int>(record->occurrences.size())
+                            ? GoGcseRecord::kAcceptedAll
+                            : GoGcseRecord::kAccepted;
+    else
+        record->state = GoGcseRecord::kRejected;
 }
 
 bool GoCseController::IsWorthKeeping(GoCvmAdapter use) {

@@ -33,8 +33,12 @@ public:
         : records_(records), query_(query), control_(control) {}
     virtual ~GoCseController() = default;
 
-    // Chooses the records that stay.
+    // Decides the classes: occurrences not worth a temporary are dropped,
+    // classes left without enough occurrences and classes that only stand
+    // inside one accepted class are rejected, the rest are classified.
     virtual void Select();
+    // Sets the record's state to accepted or rejected, marking or dropping
+    // its occurrences.
     virtual void Classify(GoGcseRecord* record);
     // Whether the use (a dependent load) is better left as it is than read
     // from a temporary.
@@ -44,6 +48,8 @@ public:
     // load or whose definition was not moved.
     virtual bool HasEnoughUses(const std::vector<GoCvmAdapter>& uses, bool moved);
     virtual bool MergesConstants(GoCvmAdapter, GoCvmAdapter) { return false; }
+    // Lets the running pass put the dropped occurrences back.
+    void UnwrapDropped();
 
 private:
     GoGcseRecords* records_;

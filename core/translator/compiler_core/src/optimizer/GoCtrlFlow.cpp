@@ -227,6 +227,7 @@ void GoBlockTree::NumberSubtree() {
         GoBlockTree* node = stack.back();
         stack.pop_back();
         node->order_ = order--;
+        node->depth_ = node->parent_ ? node->parent_->depth_ + 1 : 0;
         // Children pushed last-first, so the first child comes next.
         size_t mark = stack.size();
         for (GoBlockTree* child = node->firstChild_; child; child = child->nextSibling_)

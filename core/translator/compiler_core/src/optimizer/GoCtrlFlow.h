@@ -17,6 +17,7 @@ class GoBasicBlock;
 class GoCaseLabel;
 class GoSuccessorIterator;
 class GoFunctionImpl;
+class GoFunction;
 class GoLoopInfo;
 class GoMaker;
 class GoOptimizeSettings;
@@ -53,6 +54,12 @@ public:
     void NumberSpans();
     // Whether node is this node or one of its descendants.
     bool Contains(const GoBlockTree* node) const;
+    // Whether a is b or an ancestor of b.
+    static bool IsAncestorOf(const GoBlockTree* a, const GoBlockTree* b) {
+        return a && b && a->Contains(b);
+    }
+    // The number of ancestors; set by NumberSubtree.
+    uint32_t Depth() const { return depth_; }
 
     // Post-order walk of the subtree under (and ending with) this node.
     GoBlockTree* FirstPostOrder();
@@ -65,6 +72,7 @@ private:
     GoBlockTree* nextSibling_ = nullptr;
     uint8_t inserted_ = 0;
     int32_t order_;
+    uint32_t depth_ = 0;
     // Entry and exit steps of the depth-first walk of NumberSpans; 0 before it.
     uint32_t spanBegin_ = 0;
     uint32_t spanEnd_ = 0;
@@ -75,11 +83,21 @@ private:
 class GoLoop : public GoBlockTree {
 public:
     GoLoop(GoBasicBlock* header, int32_t number) : GoBlockTree(header, nullptr, 0), number_(number) {}
+    // Deletes the loop information first.
+    ~GoLoop() override;
 
     int32_t Number() const { return number_; }
     GoBasicBlock* Header() const { return Block(); }
     // The loop passes' information on the loop; null until they make it.
     GoLoopInfo* Info() const { return info_; }
+    // Deletes the information the loop has and takes the new one.
+    void SetInfo(GoLoopInfo* info);
+    // New information for this loop and every loop inside it, outer loops
+    // first, each analysed; a loop with inner loops takes the largest nest
+    // depth of its children. On the root: for every top-level loop.
+    void BuildLoopInfo(class GoLoopScanResult* scan, GoFunction& function);
+    // Deletes the information of this loop and of every loop inside it.
+    void DropLoopInfo();
 
 private:
     int32_t number_;

@@ -17,6 +17,7 @@ class PaType;
 struct GoBackEndKinds {
     static constexpr int32_t kMul = 16;
     static constexpr int32_t kDiv = 17;
+    static constexpr int32_t kRem = 18;
     static constexpr int32_t kCast = 34;
     static constexpr int32_t kGe = 36;
     static constexpr int32_t kEqual = 37;

@@ -7,6 +7,7 @@
 #include "optimizer/GoCvmExpr.h"
 #include "optimizer/GoCvmRoot.h"
 #include "optimizer/GoVar.h"
+#include "optimizer/scalar/GoGcse.h"
 #include "parser/qor_specific/PaQorViews.h"
 #include "util/GeCheck.h"
 
@@ -253,6 +254,7 @@ void GoDependentStoreCvm::Release(GoDependentStoreCvm* store, bool deleteRoot,
     std::set<GoCvm*>& releasing = Releasing();
     if (!releasing.insert(store).second)
         return;
+    GoGcseStoreReleased(store);
     while (!store->partners_.empty()) {
         auto* load = static_cast<GoDependentLoadCvm*>(store->partners_.back());
         store->partners_.pop_back();
@@ -302,6 +304,7 @@ void GoDependentLoadCvm::RemoveDependentLoad(GoDependentLoadCvm* load, GoDepende
 }
 
 GoDependentLoadCvm::~GoDependentLoadCvm() {
+    GoGcseWrapperDestroyed(this);
     std::set<GoCvm*>& dissolving = Dissolving();
     bool marked = dissolving.insert(this).second;
     std::vector<GoDependentCvm*> stores;

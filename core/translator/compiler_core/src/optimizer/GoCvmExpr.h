@@ -346,7 +346,10 @@ public:
         : GoDependentCvm(kind, type, op1, op2, block1, block2, variable), weight_(weight) {}
     ~GoDependentLoadCvm() override;
 
+    // The flag word of the common-subexpression pass (its use limit and
+    // marks).
     int32_t Weight() const { return weight_; }
+    void SetWeight(int32_t weight) { weight_ = weight; }
     bool SharedMark() override { return sharedMark_ != 0; }
     bool UpdateSharedMark();
     // Adds a store, keeping the stores in creation order.

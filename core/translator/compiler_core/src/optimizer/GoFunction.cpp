@@ -312,8 +312,11 @@ void GoFunctionImpl::GcseAndAdapters() {
         bitFields.Run(*ctrlFlow_);
         GoCallResultForwarding::Run(*this);
         GoCompoundAssignmentPass::Run(*this);
-        if (Switch(1))
+        if (Switch(1)) {
+            // The classes need current dominators and phis.
+            Refresh();
             GoGcse::Function(*this);
+        }
         GoReassociateAddressOffsets(*this);
         if (Switch(22)) {
             // The webs follow the phis and dominators of the current trees.

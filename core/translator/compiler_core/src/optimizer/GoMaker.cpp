@@ -384,18 +384,13 @@ GoRootCvm* GoSimpleMaker::Clone(GoSyncInlineCallCvm*) {
 
 // The loop maker.
 
-GoLoopMaker* GoLoopMaker::Create(GoFunctionImpl* function, GoLoopScan* scan) {
+GoLoopMaker* GoLoopMaker::Create(GoFunctionImpl* function, GoLoopScanResult* scan) {
     return new GoLoopMaker(function, scan);
 }
 
 void GoLoopMaker::CopyLoopState(const GoCvm* old, const GoCvm* copy) {
-    if (!scan_ || !copy)
-        return;
-    if (void* entry = scan_->InductionEntry(old))
-        scan_->RecordInduction(copy, entry, scan_->InductionValue(old));
-    GoLoopScan::RangeRecord record;
-    if (scan_->FillValueRange(old, record, false))
-        scan_->StoreValueRange(copy, record);
+    if (scan_ && copy)
+        scan_->CopyNodeState(old, copy);
 }
 
 GoExprCvm* GoLoopMaker::Clone(GoExprConcreteCvm* node) {

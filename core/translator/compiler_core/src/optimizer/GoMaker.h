@@ -15,7 +15,7 @@
 class DiSourceStep;
 class DiStatementCloner;
 class GoFunctionImpl;
-class GoLoopScan;
+class GoLoopScanResult;
 
 // A maker may be held by counted references (GeRcRef); one made and never
 // referenced so is deleted by its creator.
@@ -150,9 +150,9 @@ private:
 // the node's clone.
 class GoLoopMaker : public GoSimpleMaker {
 public:
-    GoLoopMaker(GoFunctionImpl* function, GoLoopScan* scan)
+    GoLoopMaker(GoFunctionImpl* function, GoLoopScanResult* scan)
         : GoSimpleMaker(function), scan_(scan) {}
-    static GoLoopMaker* Create(GoFunctionImpl* function, GoLoopScan* scan);
+    static GoLoopMaker* Create(GoFunctionImpl* function, GoLoopScanResult* scan);
 
     using GoSimpleMaker::Clone;
     GoExprCvm* Clone(GoExprConcreteCvm* node) override;
@@ -161,7 +161,7 @@ public:
 
 private:
     void CopyLoopState(const GoCvm* old, const GoCvm* copy);
-    GoLoopScan* scan_;
+    GoLoopScanResult* scan_;
 };
 
 // A maker that puts a new variable in place of an old one in the copies and

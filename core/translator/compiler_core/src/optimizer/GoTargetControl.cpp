@@ -150,6 +150,19 @@ GoCseController* GoTargetControl::CreateCseController(GoGcseRecords* records,
     return new GoCseController(records, query, control);
 }
 
+bool GoTargetControl::IsSpecialCallee(PaSymbol* function, uintptr_t& out) {
+    out = 0;
+    return FunctionAccepts(function, 0);
+}
+
+bool GoTargetControl::SearchesArgument(uintptr_t, int32_t) {
+    return false;
+}
+
+bool GoTargetControl::UsesStaticClustering() {
+    return false;
+}
+
 uint8_t GoTargetControl::HasMemoryOperators() {
     return Settings().HasMemoryOperators();
 }
@@ -237,6 +250,10 @@ bool GoTargetControlAdvanced::AcceptsQMarkValue(GoCvmAdapter first, GoCvmAdapter
 
 bool GoTargetControl::SupportsAutoModify() {
     return true;
+}
+
+bool GoTargetControl::AcceptsAutoModify(GoCvmAdapter, int32_t, int32_t, int32_t) {
+    return false;
 }
 
 bool GoTargetControl::AcceptsFieldTest(const GoFieldTest& test, PaSymbol*) {

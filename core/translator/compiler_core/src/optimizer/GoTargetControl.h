@@ -54,6 +54,15 @@ public:
     virtual uintptr_t Pass7(uintptr_t a, uintptr_t b, uintptr_t c);
     virtual GoCseController* CreateCseController(GoGcseRecords* records, GoCvmAdapterQuery* query,
                                                  GoTargetControlAdvanced* control);
+    // Whether the target singles the function out; the out value describes
+    // it to SearchesArgument.
+    virtual bool IsSpecialCallee(PaSymbol* function, uintptr_t& out);
+    // Whether common subexpressions are looked for in the argument of the
+    // index (from 0) of a call of the callee.
+    virtual bool SearchesArgument(uintptr_t callee, int32_t index);
+    // Whether the variables of one static cluster are addressed from one
+    // base.
+    virtual bool UsesStaticClustering();
     virtual uint8_t HasMemoryOperators();
     virtual uint8_t HasBitFieldOperators();
     // Whether the target generates the node of the back-end kind directly.
@@ -84,6 +93,12 @@ public:
     // Whether shifts may replace the multiplication or division.
     virtual bool IsCheapMulDiv(GoCvmAdapter node);
     virtual bool SupportsAutoModify();
+    // Whether the target addresses memory through the read pointer while
+    // changing it: a post-increment or post-decrement (back-end kind) or an
+    // add-assign (kinds 19 and 55) by the step, after the displacement
+    // already applied. No target answers yes by default.
+    virtual bool AcceptsAutoModify(GoCvmAdapter read, int32_t kind, int32_t step,
+                                   int32_t displacement);
     virtual bool AcceptsFieldTest(const GoFieldTest& test, PaSymbol* function);
     virtual uintptr_t Pass24(uintptr_t a);
     virtual bool KeepsOffsetInAddress(GoCvmAdapter pointerPlusOffset);
@@ -100,6 +115,12 @@ public:
     virtual bool SplitsBooleanTest(GoCvmAdapter comparison, GoCvmAdapterQuery* query);
     virtual bool BranchesBooleanValue(GoCvmAdapter value, GoCvmAdapterQuery* query);
     virtual GoInductionController* CreateInductionController();
+    // The loop nest depth below which an exit test may get a new
+    // down-counter while the old counter stays in use; 0: never.
+    virtual uint32_t CounterNestLimit() { return 0; }
+    // Whether a down-counter is better kept in the wider (narrower) type.
+    virtual bool PrefersWiderCounter(PaType*) { return true; }
+    virtual bool PrefersNarrowerCounter(PaType*) { return true; }
     virtual bool AcceptsType(PaType* type);
     virtual bool AcceptsSymbolType(PaSymbol* symbol);
     virtual uintptr_t Pass37(uintptr_t a, uintptr_t b, uintptr_t c, uintptr_t d);
@@ -166,6 +187,10 @@ public:
     }
     virtual bool IsCheapMulDiv(GoCvmAdapter node) { return control_.IsCheapMulDiv(node); }
     virtual bool SupportsAutoModify() { return control_.SupportsAutoModify(); }
+    virtual bool AcceptsAutoModify(GoCvmAdapter read, int32_t kind, int32_t step,
+                                   int32_t displacement) {
+        return control_.AcceptsAutoModify(read, kind, step, displacement);
+    }
     virtual bool AcceptsFieldTest(const GoFieldTest& test) {
         return control_.AcceptsFieldTest(test, function_);
     }
@@ -199,6 +224,11 @@ public:
         return control_.CreateInductionController();
     }
     virtual bool AcceptsSymbolType(PaSymbol* symbol) { return control_.AcceptsSymbolType(symbol); }
+    virtual uint32_t CounterNestLimit() { return control_.CounterNestLimit(); }
+    virtual bool PrefersWiderCounter(PaType* type) { return control_.PrefersWiderCounter(type); }
+    virtual bool PrefersNarrowerCounter(PaType* type) {
+        return control_.PrefersNarrowerCounter(type);
+    }
     // The controller of one loop's unrolling; the caller owns it.
     virtual GoUnrollController* CreateUnrollController(int32_t factor, GoFunction* function,
                                                        uint8_t flag);

@@ -60,3 +60,7 @@ bool TGoTargetControl::Query27(uintptr_t, PaType* type) {
     PaType* data = type ? type->AsData() : nullptr;
     return !data || data->Size() >= 16;
 }
+
+bool TGoTargetControl::PrefersNarrowerCounter(PaType* type) {
+    return type && type->Size() >= 2;
+}

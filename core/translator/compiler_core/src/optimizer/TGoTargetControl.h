@@ -24,6 +24,10 @@ public:
     // Nothing is computed in the one- and two-byte integer classes.
     bool AcceptsNarrowType(GoCvmAdapter node, PaType* type) override;
     bool Query27(uintptr_t a, PaType* type) override;
+    // Loop down-counters stay in 16 bits where they fit: wider ones cost
+    // more instructions, 8-bit ones need their upper byte cleared.
+    bool PrefersWiderCounter(PaType*) override { return false; }
+    bool PrefersNarrowerCounter(PaType* type) override;
 
 private:
     const TaTargetConfig& config_;

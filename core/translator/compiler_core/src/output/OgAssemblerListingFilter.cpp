@@ -8,6 +8,8 @@
 #include "console/MsConsole.h"
 #include "output/OgAsmListingNames.h"
 #include "output/OgAsmSource.h"
+#include "output/OgCallFrameInfoDirectives.h"
+#include "cfi/OgCallFrameInfo.h"
 #include "output/OgAssemblerInterface.h"
 #include "output/OgFunctionFlags.h"
 #include "output/OgListingText.h"
@@ -71,7 +73,9 @@ public:
           namesOff(settings.pelixLevel1 == 0 || settings.elfOutput != 0 || names == nullptr),
           labels(labels), functions(functions), names(names), assembler(assembler),
           settings(settings), runtimeModel(runtimeModel), out(out),
-          lister(noMessages, *this, includeHeaders, body, source) {
+          lister(noMessages, *this, includeHeaders, body, source),
+          lineWriter([this](std::ostream& os, const std::string& text) { WriteLine(os, text); }),
+          cfi(Word(OgDirective::CFI), lineWriter, cfiBuffer, body) {
         writer.tabWidth = tabWidth;
         writer.assembler = assembler;
         writer.settings = &settings;
@@ -249,6 +253,8 @@ public:
     // The assembler source carries no diagnostics: they would not assemble.
     const std::vector<MsMessage> noMessages;
     AcSourceLineLister lister;
+    OgCallFrameInfoDirectives::LineWriter lineWriter;
+    OgCfiDirectiveWriter cfi;
 };
 
 OgAssemblerListingFilter::OgAssemblerListingFilter(
@@ -438,9 +444,14 @@ void OgAssemblerListingFilter::ModeDirective(int mode) {
     m.Line(m.body, m.settings.ModeDirectiveText(mode));
 }
 
-void OgAssemblerListingFilter::InstructionLine(const OgAsmSource& item, uint32_t) {
+void OgAssemblerListingFilter::InstructionLine(const OgAsmSource& item, uint32_t size) {
     Impl& m = *impl_;
+    m.cfi.AdvanceBlocks(size);
     m.Line(m.body, item.text);
+    if (m.cfi.OpenBlockCount() != 0) {
+        m.cfi.WriteDueRows();
+        m.cfi.EndDueBlocks();
+    }
 }
 
 void OgAssemblerListingFilter::CallSiteInfo(OgAsmLabel* caller, const OgIdVector& callerFrame,
@@ -457,6 +468,19 @@ void OgAssemblerListingFilter::CallSiteInfo(OgAsmLabel* caller, const OgIdVector
     m.FrameLines(m.body, m.Word(OgDirective::ARGFRAME), calleeArgumentFrame);
 }
 
-// The call frame directives are not written yet: no "CFI" lines.
-void OgAssemblerListingFilter::DoCallFrameInfo(const OgCallFrameInfo&,
-                                               const std::vector<OgLabelSource>&) {}
+// Function blocks, and the names and common blocks they use, are written
+// into a full file only, and only at the second Pelix level.
+void OgAssemblerListingFilter::DoCallFrameInfo(const OgCallFrameInfo& info,
+                                               const std::vector<OgLabelSource>& labelSources) {
+    Impl& m = *impl_;
+    if (!m.fullFile || !m.settings.pelixLevel2 || !info.GetCommon())
+        return;
+    std::string function;
+    if (const PaFunctionSymbol* symbol = info.GetFunction())
+        function = AsmLabelName(m.labels.SymbolLabel(
+            const_cast<PaSymbol*>(static_cast<const PaSymbol*>(symbol))));
+    std::vector<std::string> conditions;
+    for (const OgLabelSource& source : labelSources)
+        conditions.push_back(source.name);
+    m.cfi.BeginFunctionBlock(info, function, conditions);
+}

@@ -117,6 +117,100 @@ static int known_branch(int x)
     return x + 1;
 }
 
+/* Negations out of products and signed quotients, complements, factoring
+   inside chains of sums, complemented bools in tests. */
+static int algebra(int a, int b, int c, int z, unsigned u, unsigned v)
+{
+    int p = vzero, q = !vzero;
+    CHECK(1, (-a) * (-b) == -14 && (-a) * b == 14 && a * (-b) == 14);
+    CHECK(2, (-a) / b == 3 && (-a) / (-b) == -3 && a / (-b) == 3);
+    CHECK(3, (0u - u) / v == 0x7FFFu && (0u - u) * v == 0xFFFEu);
+    CHECK(4, (~a & ~b) == 4 && (~a | ~b) == -1);
+    CHECK(5, (z + a * c) + b * c == -5 && (z - a * c) - b * c == 25);
+    CHECK(6, (z - a * c) + b * c == 37 && (z + a * c) - b * c == -17);
+    CHECK(7, (!p == q) && !(!p != q) && (!q == p));
+    CHECK(8, a + a == -14 && (float)a + (float)a == -14.0f);
+    return 0;
+}
+
+/* A field written into a word and read back. */
+struct fields {
+    unsigned lo : 4;
+    unsigned mid : 4;
+    unsigned hi : 8;
+};
+
+static int bitfields(void)
+{
+    struct fields f;
+    f.lo = vzero + 3;
+    f.mid = 5;
+    f.hi = 0xA5;
+    return f.mid * 1000 + f.hi + f.lo;
+}
+
+static unsigned masks(unsigned w)
+{
+    w = (w & 0xFF0Fu) | 0x50u;
+    return ((w >> 4) & 0xFu) * 100 + ((w + 1u) & 0xF0u);
+}
+
+/* Loads through pointers: a known address, aliasing stores, calls that
+   write what a pointer reaches, pointers that move. */
+static int through_known(void)
+{
+    int x = vzero + 1;
+    int *p = &x;
+    x = 5;
+    return *p;
+}
+
+static int ptr_alias(int *p, int *q)
+{
+    int a;
+    *p = 1;
+    *q = 2;
+    a = *p;
+    *p = 3;
+    return a * 10 + *q;
+}
+
+static int ptr_call(int *p)
+{
+    int a;
+    *p = 4;
+    a = *p;
+    bump();
+    return a * 10 + *p;
+}
+
+static int ptr_moves(int *p, int *q)
+{
+    int a = *p;
+    p = q;
+    return a * 10 + *p;
+}
+
+static int ptr_via_pointer(void)
+{
+    int x = 1, y = 2;
+    int *p = &x;
+    int **pp = &p;
+    int a = *p;
+    *pp = &y;
+    return a * 10 + *p;
+}
+
+static int ptr_loop(const int *p, int n)
+{
+    int s = 0;
+    while (n--) {
+        s += *p;
+        p++;
+    }
+    return s;
+}
+
 int main(void)
 {
     int m = vm7;
@@ -142,5 +236,16 @@ int main(void)
     h = 3;
     set_through(gp, 4);
     CHECK(17, h == 4);
+    CHECK(19, algebra(m, 2, 3, 10, 1u, 2u) == 0);
+    CHECK(20, bitfields() == 5168 && masks((unsigned)vm7) == 580u);
+    CHECK(21, through_known() == 5);
+    CHECK(22, ptr_alias(&h, &h) == 23);
+    h = 0;
+    CHECK(23, ptr_alias(&g, &h) == 12 && g == 3);
+    CHECK(24, ptr_call(&g) == 45 && ptr_call(&h) == 44);
+    g = 7;
+    h = 8;
+    CHECK(25, ptr_moves(&g, &h) == 78 && ptr_via_pointer() == 12);
+    CHECK(26, ptr_loop(table, 4) == 26);
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "backend/BeSegments.h"
 #include "backend/BeSwitchTable.h"
+#include "cfi/BtBacktraceHandler.h"
+#include "cfi/TBeCfiResources.h"
 #include "codegen/CgCvm.h"
 #include "console/MsConsole.h"
 #include "lowlevel/graph/EbkHandler.h"
@@ -242,7 +244,7 @@ EbkNode* EbkNodeContainer::NewOutlineCallPointSyncNode(const std::vector<EbkOutl
                                                        EbkOutline* outline) {
     auto* node = new EbkOutlineCallPointSyncNode(outlines, outline);
     if (owner_)
-        owner_->OutlinePoints().push_back(node);
+        owner_->AddOutlinePoint(node);
     return Insert(node);
 }
 
@@ -250,7 +252,7 @@ EbkNode* EbkNodeContainer::NewOutlineReturnPointSyncNode(
     const std::vector<EbkOutline*>& outlines, EbkOutline* outline) {
     auto* node = new EbkOutlineReturnPointSyncNode(outlines, outline);
     if (owner_)
-        owner_->OutlinePoints().push_back(node);
+        owner_->AddOutlinePoint(node);
     return Insert(node);
 }
 
@@ -437,7 +439,8 @@ void EbkNodeContainer::InsertNodeAfter(EbkNode* node, EbkNode* after) {
 // --- Graph ---------------------------------------------------------------------
 
 EbkGraph::EbkGraph(EbkHandler* owner, PaSymbol* symbol, EbkFunctionInfo* functionInfo,
-                   BeSegment* segment, TBeCfiResources*, TBtCallingConvention*,
+                   BeSegment* segment, TBeCfiResources* resources,
+                   TBtCallingConvention* convention,
                    uint32_t frameValue, BeStackUsage* stackUsage, uint8_t flag0, uint8_t flag1,
                    uint8_t flag2, const std::vector<PaSymbol*>& referencedSymbols)
     : EbkNodeContainerOld(owner), functionInfo_(functionInfo),
@@ -461,20 +464,28 @@ EbkGraph::EbkGraph(EbkHandler* owner, PaSymbol* symbol, EbkFunctionInfo* functio
             owner->SetEntryLabel(symbol, entryLabel_.get());
         if (EbkOptimizationHandler* handler = owner->OptimizationHandler())
             optimizationMask = handler->ComputeFunctionMask(*this);
+        frameData_ = owner->BacktraceHandler()->FrameDescriptors().NewFrameDescriptor(
+            EbkFrameDescriptor::kFunction, resources ? resources->GetTable() : CfiNameTableRef(),
+            reinterpret_cast<uintptr_t>(convention));
     }
     optimizationMask |= NormalizeOptimizationMask(optimizationMask);
 }
 
-EbkGraph::EbkGraph(EbkGraph& parent, uint32_t subroutine)
+EbkGraph::EbkGraph(EbkGraph& parent, uint32_t subroutine,
+                   const EbkBacktraceFrameDescription* description)
     : EbkNodeContainerOld(parent.Owner()), subroutine_(subroutine), segment_(parent.segment_),
       alignment_(parent.alignment_), frameValue_(parent.frameValue_) {
     name_ = "?Subroutine" + std::to_string(SubroutineCounter()++);
     std::copy(std::begin(parent.flags_), std::end(parent.flags_), std::begin(flags_));
     optimizationMask = parent.optimizationMask;
+    if (description && owner_)
+        frameData_ = owner_->BacktraceHandler()->FrameDescriptors().NewFrameDescriptor(
+            EbkFrameDescriptor::kFunction, description->nameTable, description->tag);
 }
 
-EbkGraph* EbkGraph::NewSubroutineGraph(EbkGraph& parent, uint32_t subroutine) {
-    auto* graph = new EbkGraph(parent, subroutine);
+EbkGraph* EbkGraph::NewSubroutineGraph(EbkGraph& parent, uint32_t subroutine,
+                                       const EbkBacktraceFrameDescription* description) {
+    auto* graph = new EbkGraph(parent, subroutine, description);
     graph->done_ = 1;
     graph->BuildFlow(true);
     Current = nullptr;
@@ -513,6 +524,9 @@ EbkGraph::~EbkGraph() {
     }
     if (owner_ && symbol_)
         owner_->ForgetEntryLabel(symbol_, entryLabel_.get());
+    // Nodes of other graphs may still name this graph's outlines.
+    if (owner_)
+        owner_->AdoptOutlines(outlines_);
     if (Current == this)
         Current = nullptr;
 }
@@ -541,6 +555,12 @@ void EbkNodeContainer::AddLastAnnotation(const BtTransferList& list, int32_t ind
     EbkNode* last = LastNode();
     if (EbkCodeNode* code = last ? last->AsCodeNode() : nullptr)
         code->AddToAttachedSet(list, index);
+}
+
+void EbkNodeContainer::SetLastAnnotation(const EbkAttachedSetHandle& set, int32_t index) {
+    EbkNode* last = LastNode();
+    if (EbkCodeNode* code = last ? last->AsCodeNode() : nullptr; code && !set.IsNull() && index >= 0)
+        code->SetAttachedSet(set, static_cast<uint32_t>(index));
 }
 
 bool EbkGraph::SetDone(bool flag) {

@@ -78,6 +78,12 @@ private:
 
 class EbkGraph;
 
+// The name table and tag of a graph's own frame descriptor.
+struct EbkBacktraceFrameDescription {
+    CfiNameTableRef nameTable;
+    uintptr_t tag = 0;
+};
+
 class EbkNodeContainer : public EbkTransceiver {
 public:
     explicit EbkNodeContainer(EbkHandler* owner);
@@ -110,6 +116,8 @@ public:
     EbkNode* LastNode() override;
     // Attaches the list to the last node when it is a code node.
     void AddLastAnnotation(const BtTransferList& list, int32_t index) override;
+    // The last node, when it is a code node, gets a copy of the map.
+    void SetLastAnnotation(const EbkAttachedSetHandle& set, int32_t index) override;
 
     virtual EbkGraph* AsGraph() { return nullptr; }
     virtual EbkNodeContainer* AsNodeContainerOld() { return nullptr; }
@@ -189,22 +197,28 @@ public:
 
 class EbkGraph : public EbkNodeContainerOld {
 public:
+    // Carries the frame mapping of one transfer of code between graphs.
+    class ThreadHandler;
+
     // A function graph; it owns the function information and the stack-usage
     // record, and its entry label is named by the function's output label.
-    // The call-frame resources and the backtrace convention give the frame
-    // descriptor of the function (not kept yet).
+    // The call-frame resources and the backtrace convention give the name
+    // table and tag of the function's own frame descriptor.
     EbkGraph(EbkHandler* owner, PaSymbol* symbol, EbkFunctionInfo* functionInfo,
              BeSegment* segment, TBeCfiResources* resources, TBtCallingConvention* convention,
              uint32_t frameValue, BeStackUsage* stackUsage, uint8_t flag0, uint8_t flag1,
              uint8_t flag2, const std::vector<PaSymbol*>& referencedSymbols);
     // A subroutine graph made by outlining or cross jump: "?Subroutine" and a
     // counter; owner, segment, frame value, flags and mask come from the
-    // parent.
-    EbkGraph(EbkGraph& parent, uint32_t subroutine);
+    // parent. It has a frame descriptor of its own only when a description
+    // is given.
+    EbkGraph(EbkGraph& parent, uint32_t subroutine,
+             const EbkBacktraceFrameDescription* description = nullptr);
     ~EbkGraph() override;
 
     // Makes a subroutine graph and completes it (done, flow built).
-    static EbkGraph* NewSubroutineGraph(EbkGraph& parent, uint32_t subroutine);
+    static EbkGraph* NewSubroutineGraph(EbkGraph& parent, uint32_t subroutine,
+                                        const EbkBacktraceFrameDescription* description = nullptr);
 
     EbkGraph* AsGraph() override { return this; }
     void AddReferencedGraph(EbkGraph* graph) override;
@@ -243,11 +257,16 @@ public:
     uint32_t FrameValue() const { return frameValue_; }
     bool IsDone() const { return done_ != 0; }
     EbkAddressMap& AddressMap() { return addressMap_; }
+    // The graph's own frame descriptor: always one for a function.
+    const EbkFrameDescriptor* BacktraceFrameData() const { return frameData_; }
+    uint32_t SubroutineValue() const { return subroutine_; }
 
     uint32_t optimizationMask = 0;
     uint8_t outsideTablesFollow = 0;
     uint8_t hasOutsideTables = 0;
     uint8_t mergeBarrier = 0;
+    // Shared code that cross call made (it is called, not jumped into).
+    uint8_t crossCallSubroutine = 0;
 
     // The graph being created, generated or emitted.
     static EbkGraph* Current;
@@ -272,6 +291,7 @@ private:
     uint8_t done_ = 0;
     uint32_t endAddress_ = 0;
     uint32_t startAddress_ = 0;
+    const EbkFrameDescriptor* frameData_ = nullptr;
     EbkAddressMap addressMap_;
 };
 

@@ -8,6 +8,7 @@
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkGraphOrder.h"
 #include "lowlevel/graph/EbkHandler.h"
+#include "lowlevel/graph/EbkOutlineDataflow.h"
 #include "output/OgAsmLabel.h"
 #include "output/OgModuleLabels.h"
 #include "output/OgOutput.h"
@@ -144,6 +145,10 @@ uint32_t EbkGraph::GenerateCode(EbkHandler& context) {
             part->AddIndirectCall(call.functionAmounts, call.callAmounts);
     }
     context.SetCurrentSegmentPart(part);
+    // The statement emitter of the debug output does not exist yet, so the
+    // statement order has nowhere to go.
+    LinearizeStatements(*this);
+    ExportStatementReachability(*this, nullptr);
 
     for (EbkNode* n = first_; n; n = n->Next()) {
         if (EbkCodeNode* code = n->AsCodeNode()) {

@@ -1,10 +1,12 @@
 #include "lowlevel/graph/EbkHandler.h"
 
+#include "cfi/BtBacktraceHandler.h"
 #include "cfi/BtValue.h"
 #include "console/MsConsole.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkGraphOrder.h"
 #include "lowlevel/graph/EbkJumpOptimize.h"
+#include "lowlevel/graph/EbkOutlineDataflow.h"
 #include "output/OgModuleLabels.h"
 #include "output/OgOutput.h"
 #include "output/OgSegmentPart.h"
@@ -240,7 +242,9 @@ bool EbkCrossCallHandler::ResolveSpans(EbkGraph& graph) {
 
 // The retired labels are made to outlive the driver, whose graphs place them.
 EbkHandler::EbkHandler()
-    : graphOrder_(std::make_unique<EbkGraphOrder>()), valueTable_(std::make_unique<BtValueTable>()) {
+    : backtraceHandler_(std::make_unique<BtBacktraceHandler>()),
+      graphOrder_(std::make_unique<EbkGraphOrder>()), valueTable_(std::make_unique<BtValueTable>()) {
+    backtraceHandler_->SetDriver(this);
     EbkRetireLabel(nullptr);
 }
 
@@ -249,6 +253,26 @@ EbkHandler::~EbkHandler() {
     graphOrder_->Clear();
     for (EbkGraph* graph : graphs)
         delete graph;
+}
+
+void EbkHandler::AddOutlinePoint(EbkOutlinePointSyncNode* node) {
+    node->registry = this;
+    outlinePointIndex_[node] = outlinePoints_.size();
+    outlinePoints_.push_back(node);
+}
+
+void EbkHandler::ForgetOutlinePoint(EbkOutlinePointSyncNode* node) {
+    auto found = outlinePointIndex_.find(node);
+    if (found == outlinePointIndex_.end())
+        return;
+    outlinePoints_[found->second] = nullptr;
+    outlinePointIndex_.erase(found);
+}
+
+void EbkHandler::AdoptOutlines(std::vector<std::unique_ptr<EbkOutline>>& outlines) {
+    for (auto& outline : outlines)
+        adoptedOutlines_.push_back(std::move(outline));
+    outlines.clear();
 }
 
 void EbkHandler::SetInstructionHandler(EbkInstructionHandler* handler) {
@@ -358,6 +382,9 @@ void EbkHandler::RunModule() {
             optimization->GraphHook(graph);
     };
 
+    for (EbkGraph* graph : order.AllGraphs())
+        PropagateFrameDescriptors(*graph);
+
     bool moduleOptimizations = optimization && optimization->IsEnabled(0x1);
     if (moduleOptimizations)
         optimization->ClearMask(0x1);
@@ -411,12 +438,14 @@ void EbkHandler::RunModule() {
 
     {
         GeTracerScope scope("Module Lowlevel Debuginfo", true);
+        UpdateOutlineInformation(order.AllGraphs());
         for (EbkGraph* graph : order.AllGraphs()) {
             if (optimization && optimization->InvalidatesGraph(*graph, 3)) {
                 graph->Invalidate();
                 graph->BuildFlow(true);
             }
         }
+        backtraceHandler_->Prepare(*this);
         for (EbkGraphOrder::Group& group : order.Groups())
             FixBacktraceReturnPoints(group.emission);
     }
@@ -461,7 +490,10 @@ void EbkHandler::RunModule() {
     order.Clear();
     for (EbkGraph* graph : graphs)
         delete graph;
+    adoptedOutlines_.clear();
+    backtraceHandler_->EndModule();
     EbkFreeRetiredLabels();
     currentSegmentPart_ = nullptr;
     outlinePoints_.clear();
+    outlinePointIndex_.clear();
 }

@@ -13,6 +13,7 @@
 
 struct BeSegment;
 class BeStackUsage;
+class BtBacktraceHandler;
 class EbkCodeNode;
 class EbkCommentNode;
 class EbkFunctionInfo;
@@ -25,6 +26,7 @@ class EbkLabel;
 class EbkLabelNode;
 class EbkNode;
 class EbkNodeContainer;
+class EbkOutline;
 class EbkOutlinePointSyncNode;
 class EbkSwitchNode;
 class OgOutput;
@@ -189,13 +191,21 @@ public:
         return jumpOptimizeHandler_.get();
     }
     EbkGraphOrder& GraphOrder() const { return *graphOrder_; }
+    // Holds the module's frame descriptors and backtrace records.
+    BtBacktraceHandler* BacktraceHandler() const { return backtraceHandler_.get(); }
     // The backtrace values of the whole run.
     BtValueTable& ValueTable() const { return *valueTable_; }
     OgOutput* OutputGenerator() const { return outputGenerator_; }
     void SetOutputGenerator(OgOutput* output) { outputGenerator_ = output; }
     OgSegmentPart* CurrentSegmentPart() const { return currentSegmentPart_; }
     void SetCurrentSegmentPart(OgSegmentPart* part) { currentSegmentPart_ = part; }
-    std::vector<EbkOutlinePointSyncNode*>& OutlinePoints() { return outlinePoints_; }
+    // The module's outline point sync nodes in order of making; a deleted
+    // node leaves a null entry.
+    const std::vector<EbkOutlinePointSyncNode*>& OutlinePoints() const { return outlinePoints_; }
+    void AddOutlinePoint(EbkOutlinePointSyncNode* node);
+    void ForgetOutlinePoint(EbkOutlinePointSyncNode* node);
+    // A deleted graph's outlines, kept until the module's graphs are gone.
+    void AdoptOutlines(std::vector<std::unique_ptr<EbkOutline>>& outlines);
 
     // The entry labels of the module's functions.
     void SetEntryLabel(PaSymbol* symbol, EbkLabel* label);
@@ -223,11 +233,15 @@ private:
     std::unique_ptr<EbkOptimizationHandler> optimizationHandler_;
     std::unique_ptr<EbkCrossCallHandler> crossCallHandler_;
     std::unique_ptr<EbkGraphsJumpOptimizeHandler> jumpOptimizeHandler_;
+    std::unique_ptr<BtBacktraceHandler> backtraceHandler_;
     std::unique_ptr<EbkGraphOrder> graphOrder_;
     std::unique_ptr<BtValueTable> valueTable_;
     OgOutput* outputGenerator_ = nullptr;
     OgSegmentPart* currentSegmentPart_ = nullptr;
     std::vector<EbkOutlinePointSyncNode*> outlinePoints_;
+    // Looked up only, never walked.
+    std::unordered_map<const EbkOutlinePointSyncNode*, size_t> outlinePointIndex_;
+    std::vector<std::unique_ptr<EbkOutline>> adoptedOutlines_;
     // Looked up only, never walked: the order of the map does not matter.
     std::unordered_map<PaSymbol*, EbkLabel*> entryLabels_;
 };

@@ -16,6 +16,7 @@ struct BeSegment;
 class BeSwitchTable;
 class BtTransferList;
 class DiSyncInfo;
+class EbkAttachedSetHandle;
 class EbkCodeNode;
 class EbkGraph;
 class EbkLabel;
@@ -102,6 +103,8 @@ public:
     // Gives the node sent last the transfer list for the successor edge
     // `index` (0: the fall-through); a sink without nodes ignores it.
     virtual void AddLastAnnotation(const BtTransferList&, int32_t) {}
+    // The same with a copy of a whole map; a null handle does nothing.
+    virtual void SetLastAnnotation(const EbkAttachedSetHandle&, int32_t) {}
 };
 
 // Adds up the sizes of the instructions sent to it; everything else costs

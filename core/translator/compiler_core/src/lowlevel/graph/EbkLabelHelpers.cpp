@@ -3,6 +3,8 @@
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkHandler.h"
 
+#include <algorithm>
+
 EbkGraph* FindGraphBySymbol(const std::vector<EbkGraph*>& graphs, const PaSymbol* symbol) {
     for (EbkGraph* graph : graphs)
         if (!graph->IsSubroutine() && graph->FunctionSymbol() == symbol)
@@ -42,4 +44,33 @@ EbkLabel* DestinationLabel(const EbkCodeNode& node,
     if (!entry || !entry->entryOf || entry->entryOf->IsSubroutine() || !inList(entry->entryOf))
         return nullptr;
     return entry;
+}
+
+bool RedirectLabelReferences(const std::vector<EbkGraph*>& graphs,
+                             const std::vector<EbkLabel*>& oldLabels, EbkLabel* newLabel) {
+    auto isOld = [&](const EbkLabel* label) {
+        return label && std::find(oldLabels.begin(), oldLabels.end(), label) != oldLabels.end();
+    };
+    EbkGraph* labelGraph = FindGraphOfLabel(graphs, newLabel);
+    bool changed = false;
+    for (EbkGraph* graph : graphs) {
+        for (EbkNode* n = graph->First(); n; n = n->Next()) {
+            if (EbkCodeNode* code = n->AsCodeNode()) {
+                EbkInstruction* instruction = code->Instruction();
+                if (code->IsInterprocedural() &&
+                    (instruction->IsBranch() || instruction->IsCall()) &&
+                    isOld(instruction->Destination())) {
+                    instruction->SetDestination(graph, labelGraph, newLabel);
+                    changed = true;
+                }
+            } else if (EbkBacktraceReturnPointSyncNode* point =
+                           n->AsBacktraceReturnPointSyncNode()) {
+                if (isOld(point->callSite)) {
+                    point->callSite = newLabel;
+                    changed = true;
+                }
+            }
+        }
+    }
+    return changed;
 }

@@ -23,3 +23,8 @@ EbkGraph* FindGraphOfLabel(const std::vector<EbkGraph*>& graphs, const EbkLabel*
 // as a membership test.
 EbkLabel* DestinationLabel(const EbkCodeNode& node,
                            const std::function<bool(const EbkGraph*)>& inList);
+// In every graph of the list, interprocedural code that goes to one of the
+// old labels goes to the new one, and backtrace return points of calls to
+// them name it; whether anything changed.
+bool RedirectLabelReferences(const std::vector<EbkGraph*>& graphs,
+                             const std::vector<EbkLabel*>& oldLabels, EbkLabel* newLabel);

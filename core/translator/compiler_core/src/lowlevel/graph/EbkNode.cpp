@@ -62,7 +62,14 @@ void EbkFlowList::Free() {
 
 // --- Nodes --------------------------------------------------------------------
 
-EbkNode::EbkNode() = default;
+namespace {
+uint32_t NextNodeSerial() {
+    static uint32_t serial = 0;
+    return serial++;
+}
+} // namespace
+
+EbkNode::EbkNode() : serial(NextNodeSerial()) {}
 EbkNode::~EbkNode() = default;
 
 void EbkNode::UseFixedFlows() {
@@ -292,13 +299,43 @@ void EbkCodeNode::AddToAttachedSet(const BtTransferList& list, int32_t index) {
         return;
     if (attachedSets_.size() <= static_cast<size_t>(index))
         attachedSets_.resize(static_cast<size_t>(index) + 1);
-    attachedSets_[static_cast<size_t>(index)] = list;
+    attachedSets_[static_cast<size_t>(index)].SetDefault(list);
 }
 
-BtTransferList EbkCodeNode::FindInAttachedSet(int32_t index) const {
+const EbkAttachedSet* EbkCodeNode::GetAttachedSet(uint32_t index) const {
+    return index < attachedSets_.size() ? &attachedSets_[index] : nullptr;
+}
+
+EbkAttachedSetHandle EbkCodeNode::CopyAttachedSet(uint32_t index) const {
+    return index < attachedSets_.size() ? EbkAttachedSetHandle(attachedSets_[index])
+                                        : EbkAttachedSetHandle();
+}
+
+BtTransferList EbkCodeNode::FindInAttachedSet(int32_t index,
+                                              const EbkFrameDescriptor* descriptor) const {
     if (index < 0 || static_cast<size_t>(index) >= attachedSets_.size())
         return BtTransferList();
-    return attachedSets_[static_cast<size_t>(index)];
+    return attachedSets_[static_cast<size_t>(index)].Find(descriptor);
+}
+
+void EbkCodeNode::SetAttachedSet(const EbkAttachedSetHandle& set, uint32_t index) {
+    if (set.IsNull()) {
+        if (index < attachedSets_.size())
+            attachedSets_[index] = EbkAttachedSet();
+        return;
+    }
+    ReplaceAttachedSet(*set.Get(), index);
+}
+
+void EbkCodeNode::ReplaceAttachedSet(const EbkAttachedSet& set, uint32_t index) {
+    if (attachedSets_.size() <= index)
+        attachedSets_.resize(static_cast<size_t>(index) + 1);
+    attachedSets_[index] = set;
+}
+
+void EbkCodeNode::EraseAttachedSet(uint32_t index) {
+    if (index < attachedSets_.size())
+        attachedSets_.erase(attachedSets_.begin() + index);
 }
 
 // A code node keeps its two-entry arrays.
@@ -357,6 +394,7 @@ EbkNode* EbkLabelNode::Clone() const {
     copy->alignment = alignment;
     copy->mark = mark;
     copy->outlines = outlines;
+    copy->frameSet = frameSet;
     return copy;
 }
 
@@ -415,6 +453,11 @@ EbkNode* EbkReturnPointSyncNode::Clone() const {
     return new EbkReturnPointSyncNode(CloneInfo(), outline);
 }
 
+EbkOutlinePointSyncNode::~EbkOutlinePointSyncNode() {
+    if (registry)
+        registry->ForgetOutlinePoint(this);
+}
+
 bool EbkOutlinePointSyncNode::IsSameOutlinePoint(const EbkOutlinePointSyncNode& other) const {
     bool sameKind = (AsOutlineCallPointSyncNode() && other.AsOutlineCallPointSyncNode()) ||
                     (AsOutlineReturnPointSyncNode() && other.AsOutlineReturnPointSyncNode());
@@ -432,6 +475,24 @@ EbkNode* EbkOutlineCallPointSyncNode::Clone() const {
 
 EbkNode* EbkOutlineReturnPointSyncNode::Clone() const {
     auto* copy = new EbkOutlineReturnPointSyncNode(outlines, outline);
-    copy->extra = extra;
+    copy->returnLabel = returnLabel;
     return copy;
+}
+
+void AddToFrameSet(EbkLabelNode& node, const EbkFrameDescriptor* descriptor) {
+    if (descriptor)
+        node.frameSet.insert(descriptor);
+}
+
+void ClearFrameSet(EbkLabelNode& node) {
+    node.frameSet.clear();
+}
+
+EbkStatementSyncNode* EbkSyncWithOutlineNode::InsertStatementAfter(EbkNode* after) {
+    EbkGraph* graph = ContainingGraph(this);
+    if (!graph)
+        return nullptr;
+    auto* statement = new EbkStatementSyncNode(CloneInfo(), outline);
+    graph->InsertNodeAfter(statement, after);
+    return statement;
 }

@@ -8,6 +8,7 @@
 // from, in the order the flows were added.
 
 #include "cfi/BtTransferList.h"
+#include "lowlevel/graph/EbkFrameDescriptor.h"
 #include "lowlevel/graph/EbkLabel.h"
 #include "optimizer/SsValue.h"
 
@@ -22,6 +23,7 @@ class DiSyncInfo;
 class EbkCodeNode;
 class EbkCommentNode;
 class EbkGraph;
+class EbkHandler;
 class EbkInstruction;
 class EbkLabelNode;
 class EbkNode;
@@ -169,6 +171,9 @@ public:
     static bool IsRedirectableBranch(const EbkCodeNode& node);
     static bool BranchesCovered(const EbkCodeNode& node, const EbkCodeNode& other);
 
+    // Creation order: orders nodes without looking at addresses.
+    const uint32_t serial;
+
 protected:
     // Code nodes: two entries each, at most two successors and one
     // predecessor.
@@ -236,20 +241,39 @@ public:
     bool IsInterprocedural() const { return (flags & kInterprocedural) != 0; }
 
     // The backtrace transfers of the node's successor edges (0: the
-    // fall-through). Until frame descriptors exist, each edge keeps only the
-    // entry that stands for every descriptor.
-    // Unless the list is empty, it becomes the edge's entry.
+    // fall-through), one map from frame descriptor to transfer list per edge.
+    // Unless the list is empty, it becomes the first entry of the edge's map
+    // (the default entry when the map has one or is empty).
     void AddToAttachedSet(const BtTransferList& list, int32_t index);
     uint32_t GetAttachedSetCount() const { return static_cast<uint32_t>(attachedSets_.size()); }
-    // A copy of the edge's entry; empty when there is none.
-    BtTransferList FindInAttachedSet(int32_t index) const;
+    // None beyond the node's maps.
+    const EbkAttachedSet* GetAttachedSet(uint32_t index) const;
+    EbkAttachedSet* MutableAttachedSet(uint32_t index) {
+        return index < attachedSets_.size() ? &attachedSets_[index] : nullptr;
+    }
+    // An owned copy; none beyond the node's maps.
+    EbkAttachedSetHandle CopyAttachedSet(uint32_t index) const;
+    // A copy of the edge's list for the descriptor (the default's when the
+    // map does not list it); empty when there is none.
+    BtTransferList FindInAttachedSet(int32_t index,
+                                     const EbkFrameDescriptor* descriptor = nullptr) const;
+    // A map: the edge's map becomes a copy of it (the maps grow as needed);
+    // none: the edge's map, when there is one, is emptied.
+    void SetAttachedSet(const EbkAttachedSetHandle& set, uint32_t index);
+    void ReplaceAttachedSet(const EbkAttachedSet& set, uint32_t index);
+    // The later maps move up one place.
+    void EraseAttachedSet(uint32_t index);
+    // Every key of a maps in b to an equal list.
+    static bool AttachedSetsEqual(const EbkAttachedSet& a, const EbkAttachedSet& b) {
+        return a.EqualsIn(b);
+    }
 
     uint32_t flags = 0;
     uint32_t byteSize = 0;
 
 private:
     std::unique_ptr<EbkInstruction> instruction_;
-    std::vector<BtTransferList> attachedSets_;
+    std::vector<EbkAttachedSet> attachedSets_;
 };
 
 class EbkLabelNode : public EbkObjectNode {
@@ -266,6 +290,9 @@ public:
 
     uint32_t alignment = 1;
     std::vector<EbkOutline*> outlines;
+    // For an entry of shared code (label flag 0x04): the frames of the code
+    // that reaches it.
+    EbkFrameDescriptorSet frameSet;
 
 private:
     EbkLabel* label_;
@@ -321,8 +348,7 @@ public:
     virtual bool BindsToPrevious() const { return false; }
 
     DiSyncInfo* Info() const { return info_.get(); }
-
-protected:
+    // A copy of the debug information; none without.
     DiSyncInfo* CloneInfo() const;
 
 private:
@@ -352,6 +378,9 @@ public:
     EbkSyncWithOutlineNode(DiSyncInfo* info, EbkOutline* outline)
         : EbkSyncNode(info), outline(outline) {}
     EBK_NODE_CAST_SELF(EbkSyncWithOutlineNode, AsSyncWithOutlineNode)
+    // A statement sync node with a copy of this node's debug information and
+    // outline, inserted directly after `after` in this node's graph.
+    EbkStatementSyncNode* InsertStatementAfter(EbkNode* after);
 
     EbkOutline* outline;
 };
@@ -386,12 +415,16 @@ class EbkOutlinePointSyncNode : public EbkSyncWithOutlineNode {
 public:
     EbkOutlinePointSyncNode(const std::vector<EbkOutline*>& outlines, EbkOutline* outline)
         : EbkSyncWithOutlineNode(nullptr, outline), outlines(outlines) {}
+    // Leaves the module's list of outline points.
+    ~EbkOutlinePointSyncNode() override;
     EBK_NODE_CAST_SELF(EbkOutlinePointSyncNode, AsOutlinePointSyncNode)
     bool BindsToNext() const override { return true; }
     // Same kind, same outline, same set of outlines.
     bool IsSameOutlinePoint(const EbkOutlinePointSyncNode& other) const;
 
     std::vector<EbkOutline*> outlines;
+    // The driver whose list of outline points holds the node.
+    EbkHandler* registry = nullptr;
 };
 
 class EbkOutlineCallPointSyncNode : public EbkOutlinePointSyncNode {
@@ -407,8 +440,12 @@ public:
     EBK_NODE_CAST_SELF(EbkOutlineReturnPointSyncNode, AsOutlineReturnPointSyncNode)
     EbkNode* Clone() const override;
 
-    void* extra = nullptr;
+    // The label to which the shared code returns, once known.
+    EbkLabel* returnLabel = nullptr;
 };
+
+void AddToFrameSet(EbkLabelNode& node, const EbkFrameDescriptor* descriptor);
+void ClearFrameSet(EbkLabelNode& node);
 
 #undef EBK_NODE_CASTS
 #undef EBK_NODE_CAST_SELF

@@ -108,11 +108,8 @@ public:
     static void Function(GoFunction& function);
 };
 
-// Post-increment addressing (from level class 3).
-class GoPostIncrementPass {
-public:
-    static void Run(GoFunction& function, GoConstEval& constEval);
-};
+// Post-increment addressing (GoPostIncrement.h).
+#include "optimizer/scalar/GoPostIncrement.h"
 
 // Compound assignment formation.
 class GoCompoundAssignmentPass {

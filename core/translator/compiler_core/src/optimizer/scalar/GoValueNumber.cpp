@@ -18,13 +18,12 @@
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
+#include <optional>
 #include <string>
 
-namespace {
-
-using K = GoCvmConstants;
-
-bool IsOperatorKind(int32_t kind) {
+// Operators whose value number is the operator over its operands' numbers.
+bool GoIsNumberedOperator(int32_t kind) {
+    using K = GoCvmConstants;
     switch (kind) {
     case K::kNeg:
     case K::kCompl:
@@ -50,6 +49,11 @@ bool IsOperatorKind(int32_t kind) {
         return false;
     }
 }
+
+namespace {
+
+using K = GoCvmConstants;
+
 
 bool IsComparisonKind(int32_t kind) {
     return kind == K::kLt || kind == K::kGe || kind == K::kEq || kind == K::kNe;
@@ -160,7 +164,7 @@ bool GoVnCompare::operator()(const ValueNumberKey& a, const ValueNumberKey& b) c
             return c < 0;
         return a.extra < b.extra;
     default:
-        if (!IsOperatorKind(a.kind)) {
+        if (!GoIsNumberedOperator(a.kind)) {
             GoCvm::Report("GoVnCompare", "bad CVM");
             return false;
         }
@@ -198,7 +202,7 @@ uint32_t ValueNumberDictionary::Lookup(const GoCvm* node) {
     const GoExprCvm* expression = node->AsExpr();
     key.type = expression ? expression->Type() : nullptr;
     key.number = next_;
-    if (IsOperatorKind(key.kind)) {
+    if (GoIsNumberedOperator(key.kind)) {
         key.operand1 = node->Op1() ? node->Op1()->Mark() : 0;
         key.operand2 = node->Op2() ? node->Op2()->Mark() : 0;
         if (const GoCmpCvm* comparison = node->AsCmp())
@@ -228,6 +232,8 @@ uint32_t ValueNumberDictionary::Lookup(const GoCvm* node) {
         key.extra = static_cast<uint32_t>(address->Offset());
         key.operand2 = address->Local();
         key.object = address->Cluster();
+        key.variable = address->Variable();
+        key.symbol = address->Symbol();
         if (!address->Variable())
             return NewOpaque();
     } else if (key.kind == K::kPhi && node->Parent()) {
@@ -317,18 +323,32 @@ bool ValueNumberDictionary::IsNonNullAddress(uint32_t number) const {
             number = key->operand1;
             continue;
         }
-        if (key->kind != K::kVarAddr)
+        if (key->kind != K::kVarAddr || !key->variable)
             return false;
-        // Locals and defined statics at no fixed address always have storage.
-        if (key->operand2 == 1)
-            return true;
-        return false;
+        // A variable has storage, unless its symbol says it may lack it.
+        PaSymbol* symbol = key->variable->Symbol();
+        PaVariableSymbol* data = symbol ? symbol->AsVariableSymbol() : nullptr;
+        return !data || !data->MayLackStorage();
     }
     return false;
 }
 
-GoExprCvm* ValueNumberDictionary::MaterializeConstant(uint32_t number, PaType* type,
-                                                      GoMaker& maker, bool deep) const {
+uint32_t ValueNumberDictionary::FindConstantOfType(uint32_t number, PaType* type) const {
+    const SsValue* value = ConstantOf(number);
+    if (!value || !type || !type->AsScalar() || !type->SsType())
+        return 0;
+    ValueNumberKey key;
+    key.kind = K::kConst;
+    key.type = type;
+    SsValue converted = value->ConvertTo(type->SsType());
+    converted.ClearOverflow();
+    key.constant = std::make_shared<SsValue>(converted);
+    auto found = keys_.find(key);
+    return found != keys_.end() ? found->number : 0;
+}
+
+GoExprCvm* ValueNumberDictionary::MaterializeConstant(uint32_t number, PaType* type, GoMaker& maker,
+                                                      bool deep) const {
     const ValueNumberKey* key = Entry(number);
     if (!key)
         return nullptr;
@@ -346,9 +366,16 @@ GoExprCvm* ValueNumberDictionary::MaterializeConstant(uint32_t number, PaType* t
         if (!inner)
             return nullptr;
         result = GoCvm::NewCast(inner, key->type, 0);
+    } else if (key->kind == K::kVarAddr) {
+        if (!key->variable)
+            return nullptr;
+        GoVar* cluster = const_cast<GoVar*>(static_cast<const GoVar*>(key->object));
+        result = new GoVarAddrCvm(key->type, key->variable, cluster, key->symbol,
+                                  static_cast<int32_t>(key->extra),
+                                  static_cast<uint8_t>(key->operand2), nullptr, nullptr);
     } else if (key->kind == K::kFuncAddr) {
-        result = GoCvm::NewFuncAddr(const_cast<PaSymbol*>(static_cast<const PaSymbol*>(key->object)),
-                                    key->type);
+        result = GoCvm::NewFuncAddr(
+            const_cast<PaSymbol*>(static_cast<const PaSymbol*>(key->object)), key->type);
     } else if (key->kind == K::kPtrAdd && ConstantOf(key->operand2)) {
         GoExprCvm* pointer = MaterializeConstant(key->operand1, nullptr, maker, deep);
         if (!pointer)
@@ -462,9 +489,9 @@ GoExprCvm* GoValueNumberImpl::Replace(GoExprCvm* n, GoExprCvm* m) {
 
 void GoValueNumberImpl::Number(GoExprCvm* node) {
     int32_t kind = node->Kind();
-    bool keyed = IsOperatorKind(kind) || kind == K::kConst || kind == K::kFuncAddr ||
-                 kind == K::kVarAddr;
-    if (keyed && IsOperatorKind(kind) &&
+    bool keyed =
+        GoIsNumberedOperator(kind) || kind == K::kConst || kind == K::kFuncAddr || kind == K::kVarAddr;
+    if (keyed && GoIsNumberedOperator(kind) &&
         ((node->Op1() && !node->Op1()->Mark()) || (node->Op2() && !node->Op2()->Mark())))
         keyed = false;
     node->SetMark(keyed ? dictionary_.Lookup(node) : dictionary_.NewOpaque());
@@ -548,8 +575,10 @@ GoExprCvm* GoValueNumberImpl::ComputeValueNumber(GoExprCvm* node) {
         if (result->Kind() == K::kLoad)
             return result;
         if (result->Kind() == K::kAnd) {
-            if (GoConstCvm* constant = MaskedEvaluate(result, 0))
+            if (GoConstCvm* constant = MaskedEvaluate(result, 0)) {
+                InvalidateData();
                 result = Replace(result, constant);
+            }
         }
         if (result == node || !result->Mark())
             Number(result);
@@ -588,8 +617,8 @@ GoExprCvm* GoValueNumberImpl::ComputeValueNumber(GoExprCvm* node) {
         GoIndExprCvm* load = node->AsIndExpr();
         uint32_t number = contents_->LoadValue(load);
         node->SetMark(number);
-        GoExprCvm* tree = dictionary_.MaterializeConstant(number, node->Type(), maker_,
-                                                          deepConstants_ != 0);
+        GoExprCvm* tree =
+            dictionary_.MaterializeConstant(number, node->Type(), maker_, deepConstants_ != 0);
         if (!tree)
             return node;
         PaType* type = node->Type();
@@ -786,6 +815,22 @@ bool GoValueNumberImpl::SimplifySums(GoExprCvm* node) {
     return changed;
 }
 
+std::optional<GoValueNumberImpl::TermPair>
+GoValueNumberImpl::MatchTerms(GoExprCvm* root, TermMap& first, uint32_t number, GoExprCvm* second) {
+    auto found = first.find(number);
+    if (found == first.end())
+        return std::nullopt;
+    GoExprCvm* term = found->second;
+    PaType* type = term->Type();
+    if (term == second || !IsUnder(term, root) || !IsUnder(second, root) || !type ||
+        !type->AsInteger() || !type->SsType())
+        return std::nullopt;
+    TermPair pair{term, SsValue(type->SsType()), SsValue(type->SsType())};
+    if (!ScaleFactor(term, root, pair.firstScale) || !ScaleFactor(second, root, pair.secondScale))
+        return std::nullopt;
+    return pair;
+}
+
 bool GoValueNumberImpl::CancelSumTerms(GoExprCvm* root, TermMap& all, TermMap& common) {
     Intersect(common, all);
     if (common.empty())
@@ -793,17 +838,12 @@ bool GoValueNumberImpl::CancelSumTerms(GoExprCvm* root, TermMap& all, TermMap& c
     DropNested(common);
     bool changed = false;
     for (const auto& [number, t2] : common) {
-        auto found = all.find(number);
-        if (found == all.end())
+        std::optional<TermPair> pair = MatchTerms(root, all, number, t2);
+        if (!pair)
             continue;
-        GoExprCvm* t1 = found->second;
-        if (t1 == t2 || !IsUnder(t1, root) || !IsUnder(t2, root) || !t1->Type() ||
-            !t1->Type()->AsInteger() || !t1->Type()->SsType())
-            continue;
-        SsValue s1(t1->Type()->SsType());
-        SsValue s2(t1->Type()->SsType());
-        if (!ScaleFactor(t1, root, s1) || !ScaleFactor(t2, root, s2))
-            continue;
+        GoExprCvm* t1 = pair->first;
+        const SsValue& s1 = pair->firstScale;
+        const SsValue& s2 = pair->secondScale;
         ForgetAncestors(all, t1, root);
         ForgetAncestors(all, t2, root);
         GoConstCvm* zero = NewConstant(0, t1->Type());
@@ -840,17 +880,12 @@ bool GoValueNumberImpl::CancelComparisonTerms(GoExprCvm* root, TermMap& left, Te
     DropNested(right);
     bool changed = false;
     for (const auto& [number, tr] : right) {
-        auto found = left.find(number);
-        if (found == left.end())
+        std::optional<TermPair> pair = MatchTerms(root, left, number, tr);
+        if (!pair)
             continue;
-        GoExprCvm* tl = found->second;
-        if (tl == tr || !IsUnder(tl, root) || !IsUnder(tr, root) || !tl->Type() ||
-            !tl->Type()->AsInteger() || !tl->Type()->SsType())
-            continue;
-        SsValue sl(tl->Type()->SsType());
-        SsValue sr(tl->Type()->SsType());
-        if (!ScaleFactor(tl, root, sl) || !ScaleFactor(tr, root, sr))
-            continue;
+        GoExprCvm* tl = pair->first;
+        const SsValue& sl = pair->firstScale;
+        const SsValue& sr = pair->secondScale;
         ForgetAncestors(left, tl, root);
         GoConstCvm* zero = NewConstant(0, tl->Type());
         if (sl == sr.ConvertTo(sl.Type())) {
@@ -881,8 +916,8 @@ bool GoValueNumberImpl::CancelComparisonTerms(GoExprCvm* root, TermMap& left, Te
 
 uint32_t GoValueNumberPass(GoFunction& function, GoConstEval& constEval,
                            GoRedirectHistory& history, int32_t mode) {
-    (void)history;
     GoPassLogAdd("GoValueNumberPass " + std::to_string(mode));
     GoValueNumberImpl pass(function, constEval, mode);
-    return pass.Run() & 0xFF;
+    uint32_t result = pass.Run();
+    return pass.ThreadJumps(history, result) & 0xFF;
 }

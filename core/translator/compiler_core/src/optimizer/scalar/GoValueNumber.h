@@ -10,14 +10,19 @@
 #pragma once
 
 #include "optimizer/SsValue.h"
+#include "optimizer/scalar/GoJumpThreading.h"
 
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
+
+// Operators whose value number is the operator over its operands' numbers.
+bool GoIsNumberedOperator(int32_t kind);
 
 class GeBitVector;
 class GoBasicBlock;
@@ -28,12 +33,15 @@ class GoDataFlow;
 class GoExprCvm;
 class GoFunction;
 class GoIndExprCvm;
+class GoJumpCvm;
+class GoLabelCvm;
 class GoMaker;
 class GoPhiCvm;
 class GoRootCvm;
 class GoSimpleMaker;
 class GoTargetControlAdvanced;
 class GoVar;
+class PaSymbol;
 class PaType;
 
 // The shape a value number stands for.
@@ -49,9 +57,12 @@ struct ValueNumberKey {
     uint32_t extra = 0;
     // Kind 41: the constant.
     std::shared_ptr<SsValue> constant;
-    // Kind 42: the function symbol; kind 45: the variable; kind 83: the phi
+    // Kind 42: the function symbol; kind 45: the cluster; kind 83: the phi
     // root.
     const void* object = nullptr;
+    // Kind 45: what a new address node of the key needs.
+    GoVar* variable = nullptr;
+    PaSymbol* symbol = nullptr;
 };
 
 // Whether a orders before b.
@@ -75,10 +86,13 @@ public:
     // a and b differ by a nonzero constant (integer and pointer keys only).
     bool KnownDifferent(uint32_t a, uint32_t b) const;
     bool IsNonNullAddress(uint32_t number) const;
+    // The number of a constant's value converted to the type, when that
+    // constant has a number already; else 0.
+    uint32_t FindConstantOfType(uint32_t number, PaType* type) const;
     // A new tree for the number, or null.
     GoExprCvm* MaterializeConstant(uint32_t number, PaType* type, GoMaker& maker, bool deep) const;
-    // The value under the mask of a number whose key shows it; not built
-    // yet: always null.
+    // A constant whose bits under the mask are those of the number's value,
+    // when its key shows them; else null.
     GoConstCvm* MaskedKnownValue(uint32_t number, uint64_t mask);
 
 private:
@@ -112,8 +126,8 @@ public:
     // The simplifier (GoValueNumberSimplify.cpp).
     GoExprCvm* Simplify(GoExprCvm* node);
     GoExprCvm* Factor(GoExprCvm* node);
-    // The constant that an and-mask over known bits gives; not built yet:
-    // always null.
+    // A constant whose bits under the mask (0: all bits of the node's type)
+    // are those of the node's value, or null.
     GoConstCvm* MaskedEvaluate(GoExprCvm* node, uint64_t mask);
     bool IsNullTestOfAddress(GoExprCvm* x, GoExprCvm* y);
 
@@ -138,9 +152,21 @@ private:
     GoExprCvm* Drop(GoExprCvm* node, bool retype);
     GoExprCvm* SignedDivision(GoExprCvm* node, int k, bool negative);
     GoExprCvm* SimplifyComparison(GoExprCvm* node);
-    bool FactorPair(GoExprCvm* node, int32_t outer, GoExprCvm* x, GoExprCvm* y,
-                    GoExprCvm*& result);
+    GoExprCvm* PullNegations(GoExprCvm* node);
+    GoExprCvm* FactorChain(GoExprCvm* node);
+    // The masked evaluation below the top: the mask is never 0.
+    GoConstCvm* Masked(GoExprCvm* node, uint64_t mask, int depth);
+    bool FactorPair(GoExprCvm* node, int32_t outer, GoExprCvm* x, GoExprCvm* y, GoExprCvm*& result);
 
+    // A term of first with the number and the term second, both under the
+    // root, with their scale factors in the first term's type.
+    struct TermPair {
+        GoExprCvm* first;
+        SsValue firstScale;
+        SsValue secondScale;
+    };
+    std::optional<TermPair> MatchTerms(GoExprCvm* root, TermMap& first, uint32_t number,
+                                       GoExprCvm* second);
     bool CollectTerms(GoExprCvm* node, TermMap& map);
     bool CancelSumTerms(GoExprCvm* root, TermMap& all, TermMap& common);
     bool CancelComparisonTerms(GoExprCvm* root, TermMap& left, TermMap& right);
@@ -165,6 +191,37 @@ private:
     GoBasicBlock* block_ = nullptr;
 
     friend class GoValueNumberContents;
+
+public:
+    // Jump threading (GoJumpThreading.cpp): at the High level, the last
+    // run settles the branches of its blocks and applies the decisions;
+    // gives the pass's result.
+    uint32_t ThreadJumps(GoRedirectHistory& history, uint32_t result);
+    void ThreadBlock(GoBasicBlock* block);
+    void ThreadJump(GoJumpCvm* jump, GoLabelCvm* label, std::set<const GoRootCvm*>& visited);
+    bool ResolveTest(GoBasicBlock* block, uint32_t a, PaType* type, uint32_t b, int32_t kind,
+                     std::unique_ptr<GoValueNumberJumpTransformer>& transformer);
+    bool ResolveByDominatingTests(uint32_t a, PaType* type, uint32_t b, const SsValue* bc,
+                                  int32_t kind, GoBasicBlock* block,
+                                  std::unique_ptr<GoValueNumberJumpTransformer>& transformer);
+    bool ResolveByIncomingValues(uint32_t a, PaType* type, uint32_t b, int32_t kind,
+                                 GoBasicBlock* block,
+                                 std::unique_ptr<GoValueNumberJumpTransformer>& transformer);
+    uint32_t ValueAtEndOf(GoExprCvm* node, GoBasicBlock* block);
+    void IncomingConstants(uint32_t number, PaType* type, std::vector<SsValue>& list);
+    bool PhiIncomingConstants(GoPhiCvm* phi, PaType* type, std::vector<SsValue>& list);
+    int CompareAll(uint32_t b, const std::vector<SsValue>& list, int32_t kind, PaType* type);
+    // The transformer goes to the list with its argument.
+    void Register(std::unique_ptr<GoValueNumberJumpTransformer>& transformer, uint32_t argument);
+    std::deque<GoCvm*>& ReplacedQueue() { return replaced_; }
+    GoConstEval& ConstEval() { return constEval_; }
+
+private:
+    // Every load in the tree reads at the end of the block the number it
+    // has now, and the tree has no other effect or unknown part.
+    bool ReadsUnchangedAt(GoExprCvm* tree, GoBasicBlock* block);
+
+    std::vector<std::pair<std::unique_ptr<GoValueNumberJumpTransformer>, uint32_t>> transformers_;
 };
 
 // What is known about the contents of every variable at the block being
@@ -202,6 +259,8 @@ private:
     void CreateContent(uint32_t index);
     void LearnFromBranch(GoBasicBlock* block, GoBasicBlock* predecessor);
     void Kill(const GeBitVector& variables);
+    // Forgets what every pointer reaches.
+    void KillIndirects();
 
     GoFunction& function_;
     ValueNumberDictionary& dictionary_;
@@ -212,4 +271,6 @@ private:
     GoBasicBlock* currentBlock_ = nullptr;
     std::set<const GoBasicBlock*> finished_;
     std::vector<std::unique_ptr<GoVariableContent>> variables_;
+    // The indices of the contents of memory reached through pointers.
+    std::vector<uint32_t> indirects_;
 };

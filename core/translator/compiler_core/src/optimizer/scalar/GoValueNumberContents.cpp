@@ -50,7 +50,7 @@ bool Interchangeable(PaType* a, PaType* b) {
 bool IsReadOnlyObject(GoVar* variable) {
     PaSymbol* symbol = variable->Symbol();
     PaVariableSymbol* data = symbol ? symbol->AsVariableSymbol() : nullptr;
-    if (!data || !data->IsStaticStorage() || data->HasAbsoluteAddress())
+    if (!data || !data->IsStaticStorage())
         return false;
     PaType* type = data->Type();
     while (type && type->AsArray())
@@ -75,8 +75,7 @@ bool HasInitialValue(GoVar* variable) {
 class GoVariableContent {
 public:
     GoVariableContent(GoVar* variable, GoValueNumberContents& owner)
-        : variable_(variable), owner_(owner),
-          readOnly_(IsReadOnlyObject(variable) ? 1 : 0) {}
+        : variable_(variable), owner_(owner), readOnly_(IsReadOnlyObject(variable) ? 1 : 0) {}
     virtual ~GoVariableContent() = default;
 
     virtual bool RecordStore(GoIndExprCvm* access, uint32_t value, GoBasicBlock* block) = 0;
@@ -178,6 +177,22 @@ protected:
         return T();
     }
 
+    // At a join whose predecessors are all finished: what the immediate
+    // dominator holds at its end, less what some path into the block changed
+    // (T::KeepCommon keeps the facts two records share).
+    void JoinRecords(GoBasicBlock* block) {
+        GoBasicBlock* dominator = block->ImmediateDominator();
+        T joined = dominator ? InForce(dominator) : T();
+        GoPredecessorIterator predecessors(block);
+        for (GoBasicBlock* p = predecessors.Current(); p; p = predecessors.Next()) {
+            GoBasicBlock* nearest = NearestRecordBlock(p, dominator);
+            if (nearest)
+                joined.KeepCommon(records_[nearest]);
+        }
+        records_[block] = joined;
+        atBlock_ = nullptr;
+    }
+
     // The block's own record, a copy of the one in force when it is new.
     T& OwnRecord(GoBasicBlock* block, bool copy) {
         if (recordBlock_ != block || !current_) {
@@ -211,9 +226,8 @@ public:
         if (value != 0 && *current_ == value && Identical(t, type_) && !IsVolatileAccess(access) &&
             whole)
             return false;
-        uint32_t stored = whole && t && type_ && t->Size() == type_->Size() && Identical(t, type_)
-                              ? value
-                              : 0;
+        uint32_t stored =
+            whole && t && type_ && t->Size() == type_->Size() && Identical(t, type_) ? value : 0;
         OwnRecord(block, false) = stored;
         return true;
     }
@@ -271,10 +285,27 @@ private:
     PaType* type_;
 };
 
+// Erases the entries of map that other does not hold alike.
+template <class Map, class Alike> void KeepAlike(Map& map, const Map& other, Alike alike) {
+    for (auto it = map.begin(); it != map.end();) {
+        auto found = other.find(it->first);
+        if (found == other.end() || !alike(found->second, it->second))
+            it = map.erase(it);
+        else
+            ++it;
+    }
+}
+
 struct GoArrayRecord {
     std::map<int64_t, uint32_t> elements;
     std::pair<uint32_t, uint32_t> lastIndexed{0, 0};
     bool operator==(const GoArrayRecord&) const = default;
+
+    void KeepCommon(const GoArrayRecord& other) {
+        KeepAlike(elements, other.elements, [](uint32_t a, uint32_t b) { return a == b; });
+        if (lastIndexed != other.lastIndexed)
+            lastIndexed = {0, 0};
+    }
 };
 
 class GoArrayContent : public GoVariableContentBase<GoArrayRecord> {
@@ -350,28 +381,7 @@ public:
             NoteEntry(block);
     }
 
-    void Join(GoBasicBlock* block) override {
-        GoBasicBlock* dominator = block->ImmediateDominator();
-        GoArrayRecord joined = dominator ? InForce(dominator) : GoArrayRecord();
-        GoPredecessorIterator predecessors(block);
-        for (GoBasicBlock* p = predecessors.Current(); p; p = predecessors.Next()) {
-            GoBasicBlock* nearest = NearestRecordBlock(p, dominator);
-            if (!nearest)
-                continue;
-            const GoArrayRecord& other = records_[nearest];
-            for (auto it = joined.elements.begin(); it != joined.elements.end();) {
-                auto found = other.elements.find(it->first);
-                if (found == other.elements.end() || found->second != it->second)
-                    it = joined.elements.erase(it);
-                else
-                    ++it;
-            }
-            if (joined.lastIndexed != other.lastIndexed)
-                joined.lastIndexed = {0, 0};
-        }
-        records_[block] = joined;
-        atBlock_ = nullptr;
-    }
+    void Join(GoBasicBlock* block) override { JoinRecords(block); }
 
     void Kill(GoBasicBlock* block) override {
         if (readOnly_)
@@ -386,9 +396,18 @@ private:
 };
 
 struct GoMessyRecord {
-    std::map<std::pair<int64_t, int64_t>, std::pair<uint32_t, PaType*>> pieces;
-    std::pair<uint32_t, std::pair<uint32_t, PaType*>> lastIndexed{0, {0, nullptr}};
+    using Piece = std::pair<uint32_t, PaType*>;
+    std::map<std::pair<int64_t, int64_t>, Piece> pieces;
+    std::pair<uint32_t, Piece> lastIndexed{0, {0, nullptr}};
     bool operator==(const GoMessyRecord&) const = default;
+
+    void KeepCommon(const GoMessyRecord& other) {
+        KeepAlike(pieces, other.pieces, [](const Piece& a, const Piece& b) {
+            return a.first == b.first && Identical(a.second, b.second);
+        });
+        if (lastIndexed != other.lastIndexed)
+            lastIndexed = {0, {0, nullptr}};
+    }
 };
 
 class GoMessyContent : public GoVariableContentBase<GoMessyRecord> {
@@ -462,29 +481,7 @@ public:
             NoteEntry(block);
     }
 
-    void Join(GoBasicBlock* block) override {
-        GoBasicBlock* dominator = block->ImmediateDominator();
-        GoMessyRecord joined = dominator ? InForce(dominator) : GoMessyRecord();
-        GoPredecessorIterator predecessors(block);
-        for (GoBasicBlock* p = predecessors.Current(); p; p = predecessors.Next()) {
-            GoBasicBlock* nearest = NearestRecordBlock(p, dominator);
-            if (!nearest)
-                continue;
-            const GoMessyRecord& other = records_[nearest];
-            for (auto it = joined.pieces.begin(); it != joined.pieces.end();) {
-                auto found = other.pieces.find(it->first);
-                if (found == other.pieces.end() || found->second.first != it->second.first ||
-                    !Identical(found->second.second, it->second.second))
-                    it = joined.pieces.erase(it);
-                else
-                    ++it;
-            }
-            if (joined.lastIndexed != other.lastIndexed)
-                joined.lastIndexed = {0, {0, nullptr}};
-        }
-        records_[block] = joined;
-        atBlock_ = nullptr;
-    }
+    void Join(GoBasicBlock* block) override { JoinRecords(block); }
 
     void Kill(GoBasicBlock* block) override {
         if (readOnly_)
@@ -524,12 +521,13 @@ void GoValueNumberContents::CreateContent(uint32_t index) {
         content = std::make_unique<GoMessyContent>(variable, *this);
     }
     variables_.push_back(std::move(content));
+    if (variable->IsIndirect())
+        indirects_.push_back(index);
 }
 
 GoVariableContent* GoValueNumberContents::ContentOf(GoIndExprCvm* access) {
     GoVar* variable = access->Variable();
-    // What a pointer points to is not followed.
-    if (!variable || variable->IsIndirect() || variable->AsIndirect())
+    if (!variable)
         return nullptr;
     uint32_t index = variable->Number();
     if (index >= function_.VarTab().Size() || function_.VarTab().At(index) != variable)
@@ -553,10 +551,10 @@ GoPhiCvm* GoValueNumberContents::PhiOf(GoBasicBlock* block, uint32_t variable) c
     if (static_cast<size_t>(block->Number()) >= phis.Size())
         return nullptr;
     const std::vector<GoPhiCvm*>& list = phis.ForBlock(block);
-    auto found = std::lower_bound(list.begin(), list.end(), variable,
-                                  [](GoPhiCvm* phi, uint32_t v) {
-                                      return phi->Expression()->AsIndExpr()->VariableNumber() < v;
-                                  });
+    auto found =
+        std::lower_bound(list.begin(), list.end(), variable, [](GoPhiCvm* phi, uint32_t v) {
+            return phi->Expression()->AsIndExpr()->VariableNumber() < v;
+        });
     if (found != list.end() && (*found)->Expression()->AsIndExpr()->VariableNumber() == variable)
         return *found;
     return nullptr;
@@ -669,6 +667,15 @@ void GoValueNumberContents::ForgetCallDefinitions(GoCvm* call) {
     bool unknown = false;
     dataFlow_->NodeEffects(call, uses, defs, unknown);
     Kill(defs);
+    // A callee's summary names what it writes; whatever a pointer reaches
+    // may be among it.
+    if (unknown || !defs.IsEmpty())
+        KillIndirects();
+}
+
+void GoValueNumberContents::KillIndirects() {
+    for (uint32_t index : indirects_)
+        variables_[index]->NoteKill(currentBlock_);
 }
 
 void GoValueNumberContents::ForgetAsmDefinitions() {
@@ -677,4 +684,5 @@ void GoValueNumberContents::ForgetAsmDefinitions() {
     bool unknown = false;
     dataFlow_->NodeEffects(nullptr, uses, defs, unknown);
     Kill(defs);
+    KillIndirects();
 }

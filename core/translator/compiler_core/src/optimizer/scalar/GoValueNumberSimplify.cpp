@@ -19,6 +19,8 @@
 #include "optimizer/GoVar.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
+#include <bit>
+
 namespace {
 
 using K = GoCvmConstants;
@@ -43,8 +45,22 @@ bool IsUnsignedInteger(const PaType* type) {
     return IsInteger(type) && !type->SsType()->IsSigned();
 }
 
+bool IsFloatingType(const PaType* type) {
+    return type && type->AsFloat() && type->SsType();
+}
+
+bool Same(PaType* a, PaType* b) {
+    return a && b && (a == b || a->IsIdentical(b));
+}
+
 int Width(const PaType* type) {
     return type && type->SsType() ? type->SsType()->Width() : 0;
+}
+
+uint64_t FullMask(int width) {
+    if (width <= 0)
+        return 0;
+    return width >= 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1;
 }
 
 uint64_t Bits(const GoConstCvm* c) {
@@ -143,6 +159,33 @@ GoExprCvm* GoValueNumberImpl::Drop(GoExprCvm* node, bool retype) {
     return Replace(node, x);
 }
 
+// -a * -b is a * b, -a * y is -(a * y) and x * -b is -(x * b); likewise for
+// a quotient.
+GoExprCvm* GoValueNumberImpl::PullNegations(GoExprCvm* node) {
+    int32_t kind = node->Kind();
+    PaType* type = node->Type();
+    GoExprCvm* x = node->Op1();
+    GoExprCvm* y = node->Op2();
+    GoExprCvm* a = x->Kind() == K::kNeg ? x->Op1() : nullptr;
+    GoExprCvm* b = y->Kind() == K::kNeg ? y->Op1() : nullptr;
+    if ((!a && !b) || (a && (!Same(a->Type(), type) || !Same(x->Type(), type))) ||
+        (b && (!Same(b->Type(), type) || !Same(y->Type(), type))))
+        return node;
+    GoExprCvm* left = a ? a : x;
+    GoExprCvm* right = b ? b : y;
+    left->CutSelf();
+    right->CutSelf();
+    GoExprCvm* inner = GoCvm::NewBinaryTyped(kind, type, left, right);
+    if (a && b) {
+        Replace(node, inner);
+        GoExprCvm* result = Simplify(inner);
+        return result ? result : inner;
+    }
+    GoExprCvm* negation = GoCvm::NewNegate(Inner(inner));
+    negation->SetType(type);
+    return Replace(node, negation);
+}
+
 // A new inner node, simplified and numbered unless it became a load.
 GoExprCvm* GoValueNumberImpl::Inner(GoExprCvm* node) {
     GoExprCvm* result = Simplify(node);
@@ -163,12 +206,158 @@ bool GoValueNumberImpl::IsNullTestOfAddress(GoExprCvm* x, GoExprCvm* y) {
     return false;
 }
 
-GoConstCvm* GoValueNumberImpl::MaskedEvaluate(GoExprCvm*, uint64_t) {
-    return nullptr;
+// ---------------------------------------------------------------------------
+// Masked evaluation: the bits of an expression under a mask, from what the
+// contents know of the bits of a loaded value (a field written by an and-or
+// insertion and read back by a shift and a mask).
+
+GoConstCvm* GoValueNumberImpl::MaskedEvaluate(GoExprCvm* node, uint64_t mask) {
+    if (!node || !IsInteger(node->Type()))
+        return nullptr;
+    uint64_t full = FullMask(Width(node->Type()));
+    if (mask != 0)
+        mask &= full;
+    else
+        mask = full;
+    return mask ? Masked(node, mask, 0) : nullptr;
 }
 
-GoConstCvm* ValueNumberDictionary::MaskedKnownValue(uint32_t, uint64_t) {
-    return nullptr;
+GoConstCvm* GoValueNumberImpl::Masked(GoExprCvm* node, uint64_t mask, int depth) {
+    PaType* type = node ? node->Type() : nullptr;
+    if (!IsInteger(type) || depth > 32)
+        return nullptr;
+    int width = Width(type);
+    uint64_t full = FullMask(width);
+    mask &= full;
+    if (mask == 0)
+        return nullptr;
+    // Folds the operator over the known constant k, which it deletes.
+    auto fold = [&](int32_t kind, GoConstCvm* k, GoExprCvm* operand) -> GoConstCvm* {
+        if (!k)
+            return nullptr;
+        GoExprCvm* result = operand ? constEval_.Expression(kind, type, k, operand)
+                                    : constEval_.ExpressionUnary(kind, type, k, 0);
+        delete k;
+        if (!result || !result->AsConst()) {
+            GoDeleteTrees(nullptr, result);
+            return nullptr;
+        }
+        return result->AsConst();
+    };
+    auto zero = [&]() { return constEval_.NewConstant(0, 0, type); };
+    GoExprCvm* x = node->Op1();
+    GoConstCvm* c = node->Op2() ? Constant(node->Op2()) : nullptr;
+    switch (node->Kind()) {
+    case K::kAdd:
+        // Carries run upwards: only a mask of low bits says enough.
+        if (!c || !x || !Same(x->Type(), type) || (mask & (mask + 1)) != 0)
+            return nullptr;
+        return fold(K::kAdd, Masked(x, mask, depth + 1), c);
+    case K::kShr:
+    case K::kShl: {
+        if (!c || !x || !Same(x->Type(), type) || !IsInteger(c->Type()))
+            return nullptr;
+        uint64_t count = Bits(c);
+        if (count >= static_cast<uint64_t>(width))
+            return nullptr;
+        uint64_t inner = node->Kind() == K::kShl ? mask >> count : (mask << count) & full;
+        // The bits an arithmetic shift brings in are copies of the sign bit.
+        if (node->Kind() == K::kShr && IsSignedInteger(type) && count != 0 &&
+            (mask >> (width - count)) != 0)
+            inner |= uint64_t(1) << (width - 1);
+        if (inner == 0)
+            return zero();
+        return fold(node->Kind(), Masked(x, inner, depth + 1), c);
+    }
+    case K::kAnd: {
+        if (!c || !x || !Same(x->Type(), type))
+            return nullptr;
+        uint64_t bits = Bits(c);
+        uint64_t run = bits ? bits >> std::countr_zero(bits) : 0;
+        if (run == 0 || GoConstEval::ClassifyConstant(static_cast<uint32_t>(run),
+                                                      static_cast<uint32_t>(run >> 32)) == 0)
+            return nullptr;
+        if ((bits & mask) == 0)
+            return zero();
+        return fold(K::kAnd, Masked(x, bits & mask, depth + 1), c);
+    }
+    case K::kCast: {
+        PaType* from = x ? x->Type() : nullptr;
+        if (!IsInteger(from))
+            return nullptr;
+        int fromWidth = Width(from);
+        uint64_t inner = mask & FullMask(fromWidth);
+        // Widened bits are zeros, or copies of a signed operand's sign bit.
+        if (fromWidth < width && (mask >> fromWidth) != 0 && IsSignedInteger(from))
+            inner |= uint64_t(1) << (fromWidth - 1);
+        if (inner == 0)
+            return zero();
+        return fold(K::kCast, Masked(x, inner, depth + 1), nullptr);
+    }
+    case K::kLoad: {
+        GoConstCvm* known = VN(node) ? dictionary_.MaskedKnownValue(VN(node), mask) : nullptr;
+        if (!known || Same(known->Type(), type))
+            return known;
+        // The same bits in the load's type.
+        GoConstCvm* converted = nullptr;
+        if (IsInteger(known->Type()) && Width(known->Type()) == width) {
+            SsValue value = known->Value().ConvertTo(type->SsType());
+            value.ClearOverflow();
+            converted = GoCvm::NewConst(value, type);
+        }
+        delete known;
+        return converted;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+GoConstCvm* ValueNumberDictionary::MaskedKnownValue(uint32_t number, uint64_t mask) {
+    const ValueNumberKey* key = Entry(number);
+    if (!key || mask == 0)
+        return nullptr;
+    // The constant's bits cut to its size; false for other sizes.
+    auto bitsOf = [](const SsValue* value, PaType* type, uint64_t& bits) {
+        if (!value || !type || !IsInteger(type))
+            return false;
+        uint64_t size = type->Size();
+        if (size != 1 && size != 2 && size != 4 && size != 8)
+            return false;
+        bits = value->ToWord(0);
+        if (size == 8)
+            bits |= static_cast<uint64_t>(value->ToWord(1)) << 32;
+        bits &= FullMask(static_cast<int>(size * 8));
+        return true;
+    };
+    GoConstCvm* result = nullptr;
+    if (key->kind == K::kOr) {
+        // (a & c2) | c1: the bits outside c2 are those of c1.
+        const SsValue* c1 = ConstantOf(key->operand2);
+        const ValueNumberKey* inner = Entry(key->operand1);
+        const SsValue* c2 = inner && inner->kind == K::kAnd ? ConstantOf(inner->operand2) : nullptr;
+        const ValueNumberKey* k1 = Entry(key->operand2);
+        const ValueNumberKey* k2 = inner ? Entry(inner->operand2) : nullptr;
+        uint64_t bits1 = 0;
+        uint64_t bits2 = 0;
+        if (!c1 || !c2 || !bitsOf(c1, k1->type, bits1) || !bitsOf(c2, k2->type, bits2) ||
+            k1->type->Size() != k2->type->Size() || (mask & bits2) != 0 ||
+            (mask & ~FullMask(static_cast<int>(k2->type->Size() * 8))) != 0)
+            return nullptr;
+        result = GoCvm::NewConst(*c1, k1->type);
+    } else if (key->kind == K::kAnd) {
+        // a & c: the bits outside c are zeros.
+        const SsValue* c = ConstantOf(key->operand2);
+        const ValueNumberKey* k = Entry(key->operand2);
+        uint64_t bits = 0;
+        if (!c || !bitsOf(c, k->type, bits) || (mask & bits) != 0)
+            return nullptr;
+        result = GoCvm::NewConst(SsValue(c->Type()), k->type);
+    } else {
+        return nullptr;
+    }
+    result->SetMark(Lookup(result));
+    return result;
 }
 
 GoExprCvm* GoValueNumberImpl::Simplify(GoExprCvm* node) {
@@ -219,8 +408,8 @@ GoExprCvm* GoValueNumberImpl::Simplify(GoExprCvm* node) {
             GoConstCvm* next = constEval_.NewIncremented(c);
             next->SetMark(dictionary_.Lookup(next));
             y->CutSelf();
-            GoCmpCvm* swapped = GoCvm::NewCompareTyped(kind == K::kGe ? K::kLt : K::kGe, type, y,
-                                                       next);
+            GoCmpCvm* swapped =
+                GoCvm::NewCompareTyped(kind == K::kGe ? K::kLt : K::kGe, type, y, next);
             if (swapped->NegatedByte() != negated)
                 swapped->ToggleNegatedFlag();
             Replace(node, swapped);
@@ -234,6 +423,13 @@ GoExprCvm* GoValueNumberImpl::Simplify(GoExprCvm* node) {
     GoConstCvm* c = Constant(y);
     switch (kind) {
     case K::kAdd:
+        if (VN(x) == VN(y) && IsFloatingType(x->Type()) && Same(x->Type(), type)) {
+            // x + x is x * 2, exactly.
+            GoConstCvm* two = GoCvm::NewConst(SsValue::FromInt(type->SsType(), 2), type);
+            two->SetMark(dictionary_.Lookup(two));
+            x->CutSelf();
+            return Replace(node, GoCvm::NewBinaryTyped(K::kMul, type, x, two));
+        }
         if (VN(x) == VN(y) && IsInteger(x->Type()) && IsInteger(type)) {
             x->CutSelf();
             GoExprCvm* shift = GoCvm::NewShl(x, NewConstant(1, CountType(type)));
@@ -315,7 +511,7 @@ GoExprCvm* GoValueNumberImpl::Simplify(GoExprCvm* node) {
                 return Inner(negation);
             }
         }
-        return node;
+        return PullNegations(node);
     case K::kDiv:
         if (!IsInteger(type) || !IsInteger(x->Type()))
             return node;
@@ -340,9 +536,7 @@ GoExprCvm* GoValueNumberImpl::Simplify(GoExprCvm* node) {
             int k = Log2Magnitude(c);
             if (k > 0 && k < Width(type) && mode_ == 2 && Consents(node))
                 return SignedDivision(node, k, IsNegative(c));
-            return node;
-        }
-        if (c && IsUnsignedValue(x)) {
+        } else if (c && IsUnsignedValue(x)) {
             int k = Log2(c);
             if (k > 0 && k < Width(type) && Consents(node)) {
                 x->CutSelf();
@@ -351,6 +545,9 @@ GoExprCvm* GoValueNumberImpl::Simplify(GoExprCvm* node) {
                 return Replace(node, Inner(shift));
             }
         }
+        // Truncating division is odd in each operand only for signed types.
+        if (IsSignedInteger(type))
+            return PullNegations(node);
         return node;
     case K::kRem:
         if (!IsInteger(type) || !IsInteger(x->Type()))
@@ -396,57 +593,53 @@ GoExprCvm* GoValueNumberImpl::Simplify(GoExprCvm* node) {
             return Drop(node, false);
         return node;
     case K::kAnd:
+    case K::kOr: {
         if (!IsInteger(x->Type()) || !IsInteger(type))
             return node;
-        if (IsZero(c)) {
+        bool isAnd = kind == K::kAnd;
+        int32_t dual = isAnd ? K::kOr : K::kAnd;
+        bool allOnes = c && GoConstEval::IsAllOnes(c);
+        // x & 0 and x | ~0 are y.
+        if (isAnd ? IsZero(c) : allOnes) {
             InvalidateData();
             return Replace(node, y);
         }
-        if (VN(x) == VN(y) || (c && GoConstEval::IsAllOnes(c)))
+        // x & ~0, x | 0, x & x and x | x are x.
+        if (VN(x) == VN(y) || (isAnd ? allOnes : IsZero(c)))
             return Drop(node, false);
+        // x & ~x is 0; x | ~x is ~0.
         if (dictionary_.IsComplementPair(VN(x), VN(y))) {
             InvalidateData();
-            return Replace(node, NewConstant(0, type));
+            return Replace(node, NewConstant(isAnd ? 0 : -1, type));
         }
-        if (dictionary_.HasOperand(K::kAnd, VN(x), VN(y)))
+        // x & (x & z) is y, (y & z) & y is x; x & (x | z) is x, (y | z) & y
+        // is y; or likewise with the kinds exchanged.
+        if (dictionary_.HasOperand(kind, VN(x), VN(y)))
             return Replace(node, y);
-        if (dictionary_.HasOperand(K::kAnd, VN(y), VN(x)))
+        if (dictionary_.HasOperand(kind, VN(y), VN(x)))
             return Drop(node, false);
-        if (dictionary_.HasOperand(K::kOr, VN(x), VN(y))) {
+        if (dictionary_.HasOperand(dual, VN(x), VN(y))) {
             InvalidateData();
             return Drop(node, false);
         }
-        if (dictionary_.HasOperand(K::kOr, VN(y), VN(x))) {
+        if (dictionary_.HasOperand(dual, VN(y), VN(x))) {
             InvalidateData();
             return Replace(node, y);
+        }
+        // ~a & ~b is ~(a | b); ~a | ~b is ~(a & b).
+        GoExprCvm* a = x->Kind() == K::kCompl ? x->Op1() : nullptr;
+        GoExprCvm* b = y->Kind() == K::kCompl ? y->Op1() : nullptr;
+        if (a && b && Same(a->Type(), type) && Same(b->Type(), type) && Same(x->Type(), type) &&
+            Same(y->Type(), type)) {
+            a->CutSelf();
+            b->CutSelf();
+            GoExprCvm* inner = Inner(GoCvm::NewBinaryTyped(dual, type, a, b));
+            GoExprCvm* complement = GoCvm::NewComplement(inner);
+            complement->SetType(type);
+            return Replace(node, complement);
         }
         return Factor(node);
-    case K::kOr:
-        if (!IsInteger(x->Type()) || !IsInteger(type))
-            return node;
-        if (c && GoConstEval::IsAllOnes(c)) {
-            InvalidateData();
-            return Replace(node, y);
-        }
-        if (IsZero(c) || VN(x) == VN(y))
-            return Drop(node, false);
-        if (dictionary_.IsComplementPair(VN(x), VN(y))) {
-            InvalidateData();
-            return Replace(node, NewConstant(-1, type));
-        }
-        if (dictionary_.HasOperand(K::kOr, VN(x), VN(y)))
-            return Replace(node, y);
-        if (dictionary_.HasOperand(K::kOr, VN(y), VN(x)))
-            return Drop(node, false);
-        if (dictionary_.HasOperand(K::kAnd, VN(x), VN(y))) {
-            InvalidateData();
-            return Drop(node, false);
-        }
-        if (dictionary_.HasOperand(K::kAnd, VN(y), VN(x))) {
-            InvalidateData();
-            return Replace(node, y);
-        }
-        return Factor(node);
+    }
     case K::kXor:
         if (!IsInteger(x->Type()) || !IsInteger(type))
             return node;
@@ -505,6 +698,28 @@ GoExprCvm* GoValueNumberImpl::SimplifyComparison(GoExprCvm* node) {
         bool differ = IsNullTestOfAddress(x, y) || dictionary_.KnownDifferent(VN(x), VN(y));
         if (differ)
             return decide(kind == K::kEq ? 0 : 1);
+        // For bools, ~a == b is a != b.
+        if (x->Kind() == K::kCompl && x->Op1() && GoIsBoolType(x->Type()) &&
+            GoIsBoolType(y->Type()) && GoIsBoolType(x->Op1()->Type())) {
+            Replace(x, x->Op1());
+            node->SetKind(kind == K::kEq ? K::kNe : K::kEq);
+            return node;
+        }
+        // a % 2^k == 0 tests the low k bits: (a << (W - k)) == 0.
+        GoConstCvm* divisor = x->Kind() == K::kRem ? Constant(x->Op2()) : nullptr;
+        if (IsZero(c) && divisor && integer && x->Op1() && Same(x->Op1()->Type(), x->Type())) {
+            int k = Log2(divisor);
+            int w = Width(x->Type());
+            if (k > 0 && k < w && Consents(node)) {
+                GoExprCvm* a = x->Op1();
+                a->CutSelf();
+                GoExprCvm* shift = GoCvm::NewShl(a, NewConstant(w - k, CountType(x->Type())));
+                shift->SetType(x->Type());
+                Number(shift);
+                Replace(x, shift);
+                return node;
+            }
+        }
         if (x->Kind() == K::kNeg && IsZero(c) && x->Op1() && integer) {
             Replace(x, x->Op1());
             x = node->Op1();
@@ -551,12 +766,13 @@ bool GoValueNumberImpl::FactorPair(GoExprCvm* node, int32_t outer, GoExprCvm* x,
     int32_t inner = x->Kind();
     if (inner != y->Kind() || !x->Op1() || !x->Op2() || !y->Op1() || !y->Op2())
         return false;
-    bool allowed = (inner == K::kMul && (outer == K::kAdd || outer == K::kSub)) ||
-                   (inner == K::kShr && (outer == K::kAnd || outer == K::kOr || outer == K::kXor)) ||
-                   (inner == K::kShl && (outer == K::kAdd || outer == K::kSub || outer == K::kAnd ||
-                                         outer == K::kOr || outer == K::kXor)) ||
-                   (inner == K::kAnd && (outer == K::kAnd || outer == K::kOr || outer == K::kXor)) ||
-                   (inner == K::kOr && outer == K::kAnd);
+    bool allowed =
+        (inner == K::kMul && (outer == K::kAdd || outer == K::kSub)) ||
+        (inner == K::kShr && (outer == K::kAnd || outer == K::kOr || outer == K::kXor)) ||
+        (inner == K::kShl && (outer == K::kAdd || outer == K::kSub || outer == K::kAnd ||
+                              outer == K::kOr || outer == K::kXor)) ||
+        (inner == K::kAnd && (outer == K::kAnd || outer == K::kOr || outer == K::kXor)) ||
+        (inner == K::kOr && outer == K::kAnd);
     if (!allowed)
         return false;
     PaType* type = node->Type();
@@ -615,7 +831,34 @@ GoExprCvm* GoValueNumberImpl::Factor(GoExprCvm* node) {
         Replace(node, factored);
         return Inner(factored);
     }
-    return node;
+    return FactorChain(node);
+}
+
+// (z e t) o y with t and y factored together: z e (t o' y), o' the kind that
+// keeps the signs of a sum; and, or and xor chains only of their own kind.
+GoExprCvm* GoValueNumberImpl::FactorChain(GoExprCvm* node) {
+    int32_t outer = node->Kind();
+    PaType* type = node->Type();
+    GoExprCvm* x = node->Op1();
+    GoExprCvm* y = node->Op2();
+    int32_t chain = x->Kind();
+    bool sums = outer == K::kAdd || outer == K::kSub;
+    if (sums ? (chain != K::kAdd && chain != K::kSub) : chain != outer)
+        return node;
+    if (!x->Op1() || !x->Op2() || !Same(x->Type(), type) || !Same(x->Op1()->Type(), type))
+        return node;
+    // (z + t) - y is z + (t - y), (z - t) - y is z - (t + y), (z - t) + y is
+    // z - (t - y), (z + t) + y is z + (t + y).
+    int32_t inner = !sums ? outer : (chain == outer ? K::kAdd : K::kSub);
+    GoExprCvm* factored = nullptr;
+    if (!FactorPair(node, inner, x->Op2(), y, factored))
+        return node;
+    GoExprCvm* z = x->Op1();
+    z->CutSelf();
+    GoExprCvm* result = GoCvm::NewBinaryTyped(chain, type, z, Inner(factored));
+    Replace(node, result);
+    GoExprCvm* simplified = Simplify(result);
+    return simplified ? simplified : result;
 }
 
 GoExprCvm* GoValueNumberImpl::SignedDivision(GoExprCvm* node, int k, bool negative) {

@@ -2,6 +2,7 @@
 // function and stack-usage records, segments, content and the end record.
 #include "output/pelix/OgPelixModule.h"
 
+#include "cfi/OgCallFrameInfo.h"
 #include "console/MsConsole.h"
 #include "output/OgAsmSource.h"
 #include "output/OgFunctionFlags.h"
@@ -12,6 +13,7 @@
 #include "output/OgSettings.h"
 #include "output/OgTypeHandler.h"
 #include "output/OgVariableLocation.h"
+#include "output/pelix/OgPelixCallFrames.h"
 #include "output/pelix/OgPelixNames.h"
 #include "output/pelix/OgPelixRecords.h"
 #include "output/pelix/OgPelixTypes.h"
@@ -196,6 +198,8 @@ public:
         case OgVariableLocation::kRegister:
             info.kind = PelixSymbolKind::Register;
             info.number = 6;
+            if (OgRegisterRef registers = location.GetRegister())
+                info.value = cfi_.RegisterLocation(*registers);
             break;
         case OgVariableLocation::kConstant:
             info.kind = PelixSymbolKind::Constant;
@@ -343,6 +347,23 @@ public:
     OgSegmentPart* currentPart_ = nullptr;
     uint32_t currentOffset_ = 0;
     uint16_t checksum_ = 0;
+    // Names and common blocks go to the call frame section, register
+    // locations to the call frame resources.
+    OgPelixCfiWriter cfi_{callFrames_, callFrameResources_};
+
+    // The location pair of a label: its segment and the offset in it, its
+    // external number, or its absolute value.
+    std::pair<uint32_t, uint32_t> LabelLocation(OgAsmLabelConcrete* label) {
+        if (!label)
+            return {0, 0};
+        OgLabelDefinition entry = labels_.FindLabel(label);
+        if (entry.part)
+            return {SegmentIndex(entry.part) * 16 + 1,
+                    InSegment(entry.part, entry.offset + OgPartOrigin(entry.part))};
+        if (label->IsExternal())
+            return {static_cast<uint32_t>(labels_.GetLabelNumber(label)) * 16 + 2, 0};
+        return {1 * 16 + 3, entry.offset};
+    }
 };
 
 void OgPelixModule::Impl::WriteExternal(OgAsmLabelConcrete* label, int32_t number,
@@ -649,16 +670,32 @@ bool OgPelixModule::CommonSegmentBegin(OgSegmentPart* part, uint32_t alignment, 
     return true;
 }
 
-// Debug scopes, statements, statement information and call frame records are
-// written by the line-table, statement and call frame writers, which are not
-// built yet: with debug information on, the object leaves them out whole.
+// Debug scopes, statements and statement information are written by the
+// line-table and statement writers, which are not built yet: with debug
+// information on, the object leaves them out whole.
 void OgPelixModule::ScopeBegin(const void*, intptr_t, uint32_t) {}
 void OgPelixModule::ScopeEnd(const void*, intptr_t, uint32_t) {}
 void OgPelixModule::StatementMarker(DiStatement*) {}
 void OgPelixModule::StatementInfo(const OgStatementInfoMap&) {}
-void OgPelixModule::DoCallFrameInfo(const OgCallFrameInfo&, const std::vector<OgLabelSource>&) {}
 void OgPelixModule::FrameValue(BeStackObject*, uint32_t) {}
 
+// A data block goes into the content where its code is: a block without
+// function has no other place.
+void OgPelixModule::DoCallFrameInfo(const OgCallFrameInfo& info,
+                                    const std::vector<OgLabelSource>& labelSources) {
+    Impl& m = *impl_;
+    if (!m.Level2() || !info.GetCommon())
+        return;
+    uint64_t function = 0;
+    if (const PaFunctionSymbol* symbol = info.GetFunction(); symbol && m.names_)
+        function = uint64_t{m.names_->GetKeyName(OgNameKey{
+                       std::string(), const_cast<PaSymbol*>(static_cast<const PaSymbol*>(symbol))})} +
+                   1;
+    std::vector<std::pair<uint32_t, uint32_t>> conditions;
+    for (const OgLabelSource& source : labelSources)
+        conditions.push_back(m.LabelLocation(m.labels_.UseLabel(source.name)));
+    m.cfi_.DataBlock(info, function, conditions, m.content_);
+}
 void OgPelixModule::Origin(uint32_t offset) {
     Impl& m = *impl_;
     m.currentOffset_ = offset;

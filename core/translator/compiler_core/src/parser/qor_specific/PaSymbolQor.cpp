@@ -502,6 +502,15 @@ bool PaVariableSymbolQor::IsReadOnly() {
     return type && type->IsConst() && !type->IsVolatile();
 }
 
+bool PaVariableSymbolQor::MayLackStorage() {
+    if (!variable_)
+        return false;
+    if (variable_->has_absolute_address && variable_->absolute_address == 0)
+        return true;
+    a_gnu_entity_attributes* attributes = variable_gnu_attributes(variable_, FALSE);
+    return attributes && (attributes->flags & gaf_weak) != 0;
+}
+
 bool PaVariableSymbolQor::HasAbsoluteAddress() {
     return variable_ && variable_->has_absolute_address;
 }

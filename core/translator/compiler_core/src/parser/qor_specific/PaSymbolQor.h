@@ -124,6 +124,9 @@ public:
     virtual PaVariableSymbolExpanded* AsVariableExpanded() { return nullptr; }
     // An initial value given by a constant (not zeros, not run-time code).
     virtual bool HasInitializer() { return false; }
+    // The variable's address may be null (a weak declaration, or a placement
+    // at address 0).
+    virtual bool MayLackStorage() { return false; }
 };
 
 class PaVariableSymbolExpanded : public virtual PaVariableSymbol {
@@ -282,6 +285,7 @@ public:
     bool HasAbsoluteAddress() override;
     uint64_t AbsoluteAddress() override;
     void SetAbsoluteAddress(bool flag, uint64_t address) override;
+    bool MayLackStorage() override;
     const char* SegmentName() override;
     void SetSegmentName(const char* text) override;
     bool HasAttributeNoInit() override;

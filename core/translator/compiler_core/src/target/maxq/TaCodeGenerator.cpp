@@ -150,11 +150,10 @@ EbkCodeNode* TaCodeGeneratorBase::LastNode() {
 
 // --- Backtrace notes ----------------------------------------------------------
 
-BtCallingConvention TaCodeGeneratorBase::BackendTarget() const {
-    // Stand-in until the back end's target record carries the backtrace
-    // calling convention: the stack CFA of the core's resource set.
+TaCodeGeneratorBase::BackendTargetRecord TaCodeGeneratorBase::BackendTarget() const {
+    // Every MAXQ convention has its stack CFA from the core's resource set.
     TBeCfiResources* resources = TBeCfiResources::ForTarget();
-    return BtCallingConvention(resources ? resources->GetStackCfa() : CfiNameRef());
+    return BackendTargetRecord{resources ? resources->GetStackCfa() : CfiNameRef()};
 }
 
 void TaCodeGeneratorBase::NoteStackAdjust(int32_t delta, int32_t mode) {

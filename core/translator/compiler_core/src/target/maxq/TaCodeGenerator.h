@@ -7,6 +7,7 @@
 // function state.
 
 #include "backend/BeStack.h"
+#include "cfi/CfiNameTable.h"
 #include "lowlevel/flow/EctValueNumber.h"
 #include "parser/DiSourcePosition.h"
 #include "target/maxq/TaInstr.h"
@@ -16,7 +17,6 @@
 
 class BeFunctionInfo;
 class BeSwitchTable;
-class BtCallingConvention;
 class BtTransferList;
 class CgCvm;
 class EbkCodeNode;
@@ -76,8 +76,13 @@ public:
     // without switch nodes.
     EbkNode* EmitSwitchNode(const BeSwitchTable* table, uintptr_t creator, EbkLabel* label,
                             uint32_t size);
-    // The backtrace calling convention whose stack CFA keys the notes.
-    BtCallingConvention BackendTarget() const;
+    // The back end's target record: the stack CFA of its backtrace calling
+    // convention keys the notes.
+    struct BackendTargetRecord {
+        CfiNameRef stackCfa;
+        CfiNameRef StackCfa() const { return stackCfa; }
+    };
+    BackendTargetRecord BackendTarget() const;
     // A note that the instruction appended last moved the stack pointer by
     // delta bytes (positive: the stack grew).
     void NoteStackAdjust(int32_t delta, int32_t mode);

@@ -1,0 +1,711 @@
+// The exporters of the outline data flow and the drivers that run them: the
+// statement order for the debug information, statement copies that make the
+// address order agree with the flow, deletion of sync nodes that no outline
+// reaches, and the return labels of cross-called code.
+
+#include "lowlevel/graph/EbkOutlineDataflow.h"
+
+#include "lowlevel/graph/EbkGraph.h"
+#include "lowlevel/graph/EbkGraphOrder.h"
+#include "lowlevel/graph/EbkHandler.h"
+#include "lowlevel/graph/EbkInstruction.h"
+#include "output/OgOutput.h"
+#include "util/GeCheck.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace {
+
+using SyncState = EbkPerOutlineDataflowState<EbkSyncReachabilityOutlineState>;
+using StatementState = EbkPerOutlineDataflowState<EbkStatementsReachabilityOutlineState>;
+using OutlineSet = std::set<EbkOutline*, EbkOutlineLess>;
+
+// --- Statement order ----------------------------------------------------------------
+
+class EbkStatementReachabilityExporter
+    : public EbkPerOutlineDataflowExporter<EbkSyncReachabilityOutlineState> {
+public:
+    explicit EbkStatementReachabilityExporter(EbkStatementSink& sink) : sink_(sink) {}
+    void VisitOutline(EbkOutline* outline, const EbkSyncNodeSet* set, EbkNode* node) override {
+        if (!set)
+            return;
+        if (EbkCodeNode* code = node->AsCodeNode()) {
+            if (EbkEndsPath(*code))
+                for (EbkSyncWithOutlineNode* b : *set)
+                    sink_.LastBeforeEnd(*b);
+            return;
+        }
+        EbkSyncWithOutlineNode* sync = node->AsSyncWithOutlineNode();
+        if (sync && sync->outline == outline)
+            for (EbkSyncWithOutlineNode* b : *set)
+                sink_.Follows(*b, *sync);
+    }
+
+private:
+    EbkStatementSink& sink_;
+};
+
+// --- Linearizing ----------------------------------------------------------------------
+
+class EbkLinearizeStatementsExporter
+    : public EbkPerOutlineDataflowExporter<EbkStatementsReachabilityOutlineState> {
+public:
+    explicit EbkLinearizeStatementsExporter(EbkGraph& graph) {
+        uint32_t position = 0;
+        for (EbkNode* n = graph.First(); n; n = n->Next())
+            position_[n] = position++;
+    }
+    void VisitOutline(EbkOutline* outline, const EbkSyncNodeSet* set, EbkNode* node) override {
+        if (EbkStatementSyncNode* statement = node->AsStatementSyncNode()) {
+            if (statement->outline == outline)
+                current_[outline] = {statement, nullptr};
+            return;
+        }
+        if (!node->AsCodeNode() || !set || set->empty())
+            return;
+        auto found = current_.find(outline);
+        if (found == current_.end())
+            return;
+        Current& current = found->second;
+        if (set->count(current.statement) || (current.model && set->count(current.model)))
+            return;
+        // The first statement of the outline in graph order that reaches
+        // the node.
+        EbkSyncWithOutlineNode* first = nullptr;
+        uint32_t firstPosition = 0;
+        for (EbkSyncWithOutlineNode* member : *set) {
+            auto at = position_.find(member);
+            if (!member->AsStatementSyncNode() || member->outline != outline || at == position_.end())
+                continue;
+            if (!first || at->second < firstPosition) {
+                first = member;
+                firstPosition = at->second;
+            }
+        }
+        if (!first)
+            return;
+        EbkStatementSyncNode* copy = first->InsertStatementAfter(node->Previous());
+        if (copy)
+            current = {copy, first};
+    }
+
+private:
+    struct Current {
+        EbkSyncWithOutlineNode* statement;
+        EbkSyncWithOutlineNode* model;
+    };
+    std::map<EbkOutline*, Current, EbkOutlineLess> current_;
+    // Looked up only, never walked.
+    std::unordered_map<const EbkNode*, uint32_t> position_;
+};
+
+// --- Discarding -----------------------------------------------------------------------
+
+class EbkDiscardingExporter
+    : public EbkPerOutlineDataflowExporter<EbkSyncReachabilityOutlineState> {
+public:
+    void VisitUnreached(EbkNode* node) override {
+        if (node->AsSyncNode() && !node->AsBacktraceReturnPointSyncNode())
+            queue.push_back(node);
+    }
+    std::vector<EbkNode*> queue;
+};
+
+// --- Return labels ----------------------------------------------------------------------
+
+struct EbkReturnLabelMap {
+    std::map<EbkOutline*, EbkLabel*, EbkOutlineLess> labels;
+    OutlineSet handled;
+};
+
+// The outline call points right before the node, over sync and comment
+// nodes.
+std::vector<EbkOutlineCallPointSyncNode*> CallPointsBefore(EbkNode* node) {
+    std::vector<EbkOutlineCallPointSyncNode*> points;
+    for (EbkNode* p = node; p && (p->AsSyncNode() || p->AsCommentNode()); p = p->Previous())
+        if (EbkOutlineCallPointSyncNode* point = p->AsOutlineCallPointSyncNode())
+            points.push_back(point);
+    return points;
+}
+
+// Whether the node after the point, over sync and comment nodes, is a
+// cross call.
+bool FollowedByCrossCall(EbkNode* point) {
+    EbkNode* p = point->Next();
+    while (p && (p->AsSyncNode() || p->AsCommentNode()))
+        p = p->Next();
+    EbkCodeNode* code = p ? p->AsCodeNode() : nullptr;
+    return code && EbkIsCrossCall(*code);
+}
+
+void CollectReturnLabels(EbkGraph& graph, EbkReturnLabelMap& map) {
+    // The call met first keeps the outline.
+    auto assign = [&](const std::vector<EbkOutlineCallPointSyncNode*>& points, EbkLabel* label) {
+        for (EbkOutlineCallPointSyncNode* point : points)
+            for (EbkOutline* outline : point->outlines)
+                map.labels.emplace(outline, label);
+    };
+    for (EbkNode* n = graph.First(); n; n = n->Next()) {
+        EbkCodeNode* code = n->AsCodeNode();
+        if (!code)
+            continue;
+        if (EbkIsCrossCall(*code)) {
+            EbkObjectNode* after = EbkNode::NextObjectNode(code);
+            EbkLabel* label = nullptr;
+            if (after && after->AsLabelNode()) {
+                label = after->AsLabelNode()->Label();
+            } else {
+                graph.StartPatchingAt(code, false);
+                label = graph.NewLabelNode(nullptr)->AsLabelNode()->Label();
+                graph.EndPatching();
+            }
+            assign(CallPointsBefore(code->Previous()), label);
+        } else if (code->IsInterprocedural() && code->Instruction()->IsUnconditionalBranch() &&
+                   !graph.IsSubroutine()) {
+            assign(CallPointsBefore(code->Previous()), nullptr);
+        }
+    }
+    if (EbkGraph::FallsThrough(graph))
+        assign(CallPointsBefore(graph.Last()), nullptr);
+}
+
+class EbkReturnLabelHandler
+    : public EbkPerOutlineDataflowExporter<EbkStatementsReachabilityOutlineState> {
+public:
+    EbkReturnLabelHandler(EbkReturnLabelMap& map, EbkGraph& graph) : map_(map), graph_(graph) {
+        if (!graph.IsSubroutine()) {
+            Take(graph.FirstOutline());
+        } else {
+            for (EbkNode* n = graph.First(); n; n = n->Next()) {
+                EbkOutlinePointSyncNode* point = n->AsOutlinePointSyncNode();
+                if (!point)
+                    continue;
+                if (point->AsOutlineReturnPointSyncNode() || !FollowedByCrossCall(point)) {
+                    if (!map.labels.count(point->outline))
+                        missing = true;
+                    else
+                        Take(point->outline);
+                }
+            }
+        }
+    }
+    void Visit(const StatementState* state, EbkNode* node) override {
+        for (EbkOutline* outline : mine_) {
+            const EbkSyncNodeSet* set = nullptr;
+            if (state) {
+                auto found = state->outlines.find(outline);
+                if (found != state->outlines.end())
+                    set = &found->second.nodes;
+            }
+            VisitOutline(outline, set, node);
+        }
+    }
+    void VisitOutline(EbkOutline* outline, const EbkSyncNodeSet*, EbkNode* node) override {
+        EbkOutlinePointSyncNode* point = node->AsOutlinePointSyncNode();
+        if (!point || point->outline != outline)
+            return;
+        auto found = map_.labels.find(outline);
+        EbkLabel* label = found != map_.labels.end() ? found->second : nullptr;
+        if (point->AsOutlineCallPointSyncNode()) {
+            if (label && !FollowedByCrossCall(point))
+                for (EbkOutline* entered : point->outlines)
+                    map_.labels.emplace(entered, label);
+            return;
+        }
+        EbkOutlineReturnPointSyncNode* ret = point->AsOutlineReturnPointSyncNode();
+        if (!label)
+            return;
+        ret->returnLabel = label;
+        OgOutput* output = graph_.Owner() ? graph_.Owner()->OutputGenerator() : nullptr;
+        if (output)
+            EnsureName(*label, "CrossCallReturnLabel", *output);
+    }
+
+    bool missing = false;
+
+private:
+    void Take(EbkOutline* outline) {
+        if (map_.handled.insert(outline).second)
+            mine_.insert(outline);
+    }
+
+    EbkReturnLabelMap& map_;
+    EbkGraph& graph_;
+    OutlineSet mine_;
+};
+
+// --- Outline information -----------------------------------------------------------------
+
+struct EbkOutlineEntryMap {
+    // The entry outline of shared code, and the outline it is entered from.
+    std::map<EbkOutline*, EbkOutline*, EbkOutlineLess> enteredFrom;
+    OutlineSet handled;
+
+    EbkOutline* From(EbkOutline* outline) const {
+        auto found = enteredFrom.find(outline);
+        return found == enteredFrom.end() ? nullptr : found->second;
+    }
+};
+
+// Shared code that cross jump (or a relay) made: jumped into, not called.
+bool IsJumpedInto(const EbkGraph& graph) {
+    return graph.IsSubroutine() && !graph.crossCallSubroutine;
+}
+
+// An outline point of the outline right before the node, over sync and
+// comment nodes.
+template <class Point> Point* PointBefore(EbkNode* node, EbkOutline* outline) {
+    for (EbkNode* p = node ? node->Previous() : nullptr; p && (p->AsSyncNode() || p->AsCommentNode());
+         p = p->Previous()) {
+        EbkOutlinePointSyncNode* point = p->AsOutlinePointSyncNode();
+        if (point && point->outline == outline && dynamic_cast<Point*>(point))
+            return static_cast<Point*>(point);
+    }
+    return nullptr;
+}
+
+// A statement of the outline with a copy of the statement's information,
+// after `after` in the graph (at its front for none).
+EbkStatementSyncNode* InsertStatementCopy(EbkGraph& graph, EbkNode* after,
+                                          const EbkSyncWithOutlineNode& statement,
+                                          EbkOutline* outline) {
+    auto* copy = new EbkStatementSyncNode(statement.CloneInfo(), outline);
+    graph.InsertNodeAfter(copy, after);
+    return copy;
+}
+
+class EbkUpdateOutlineInformationExporter
+    : public EbkPerOutlineDataflowExporter<EbkStatementsReachabilityOutlineState> {
+public:
+    EbkUpdateOutlineInformationExporter(EbkOutlineEntryMap& map, EbkGraph& graph,
+                                        const std::vector<EbkGraph*>& module)
+        : map_(map), graph_(graph), module_(module) {
+        if (!graph.IsSubroutine()) {
+            Take(graph.FirstOutline());
+        } else if (IsJumpedInto(graph)) {
+            enum Status { kPending, kCovered, kNone };
+            std::map<EbkOutline*, Status, EbkOutlineLess> status;
+            auto endPending = [&] {
+                for (auto& [outline, st] : status)
+                    if (st == kPending) {
+                        st = kNone;
+                        missing = true;
+                    }
+            };
+            for (EbkNode* n = graph.First(); n; n = n->Next()) {
+                if (EbkLabelNode* label = n->AsLabelNode()) {
+                    for (EbkOutline* outline : label->outlines)
+                        if (outline && !map.enteredFrom.count(outline))
+                            status.emplace(outline, kPending);
+                } else if (EbkSyncWithOutlineNode* sync = n->AsSyncWithOutlineNode()) {
+                    auto found = status.find(sync->outline);
+                    if (found == status.end() || found->second != kPending)
+                        continue;
+                    if (sync->AsStatementSyncNode()) {
+                        found->second = kCovered;
+                    } else if (sync->AsOutlinePointSyncNode()) {
+                        found->second = kNone;
+                        missing = true;
+                    }
+                } else if (EbkCodeNode* code = n->AsCodeNode(); code && code->IsInterprocedural()) {
+                    endPending();
+                }
+            }
+            endPending();
+            for (const auto& [outline, st] : status)
+                if (st == kCovered)
+                    Take(outline);
+        }
+    }
+
+    void Visit(const StatementState* state, EbkNode* node) override {
+        EbkSyncWithOutlineNode* sync = node->AsSyncWithOutlineNode();
+        for (EbkOutline* outline : mine_) {
+            if (sync && sync->AsOutlinePointSyncNode() && sync->outline != outline)
+                continue;
+            const EbkSyncNodeSet* set = nullptr;
+            if (state) {
+                auto found = state->outlines.find(outline);
+                if (found != state->outlines.end())
+                    set = &found->second.nodes;
+            }
+            VisitOutline(outline, set, node);
+        }
+    }
+
+    void VisitOutline(EbkOutline* o, const EbkSyncNodeSet* set, EbkNode* node) override {
+        if (EbkCodeNode* code = node->AsCodeNode()) {
+            if (code->IsInterprocedural())
+                Interprocedural(o, set, *code);
+            if (EbkIsCrossCall(*code) && set)
+                CrossCall(o, *set, *code);
+            if ((code->flags & EbkCodeNode::kPathEnd) &&
+                !PointBefore<EbkOutlineReturnPointSyncNode>(code, o)) {
+                std::vector<EbkOutline*> from;
+                if (EbkOutline* entered = map_.From(o))
+                    from.push_back(entered);
+                graph_.StartPatchingAt(code, true);
+                graph_.NewOutlineReturnPointSyncNode(from, o);
+                graph_.EndPatching();
+            }
+        } else if (EbkOutlineCallPointSyncNode* point = node->AsOutlineCallPointSyncNode()) {
+            if (point->outline == o && set && !set->empty()) {
+                EbkSyncWithOutlineNode* latest = Latest(*set);
+                if (set->size() > 1)
+                    latest = InsertStatementCopy(graph_, point->Previous(), *latest, o);
+                CopiesAtDestination(*point, *latest);
+            }
+        }
+        if (IsLastFor(node) && EbkGraph::FallsThrough(graph_))
+            FallThrough(o, set, node);
+    }
+
+    bool missing = false;
+
+private:
+    void Take(EbkOutline* outline) {
+        if (map_.handled.insert(outline).second)
+            mine_.insert(outline);
+    }
+
+    // The statement with the highest address; the later in graph order on
+    // equal addresses.
+    static EbkSyncWithOutlineNode* Latest(const EbkSyncNodeSet& set) {
+        EbkSyncWithOutlineNode* best = nullptr;
+        uint32_t bestAddress = 0;
+        for (EbkSyncWithOutlineNode* member : set) {
+            uint32_t address = EbkNode::NodeAddress(member, nullptr);
+            if (!best || address > bestAddress || (address == bestAddress && Follows(member, best))) {
+                best = member;
+                bestAddress = address;
+            }
+        }
+        return best;
+    }
+    // Whether b comes after a among the nodes of one address.
+    static bool Follows(const EbkNode* b, const EbkNode* a) {
+        for (const EbkNode* n = a->Next(); n; n = n->Next()) {
+            if (n == b)
+                return true;
+            if (const EbkObjectNode* object = n->AsObjectNode(); object && object->Size())
+                return false;
+        }
+        return false;
+    }
+
+    // The node is the last for its outline: only outline sync nodes of
+    // other outlines follow it.
+    static bool IsLastFor(EbkNode* node) {
+        for (EbkNode* n = node->Next(); n; n = n->Next())
+            if (!n->AsOutlinePointSyncNode())
+                return false;
+        return true;
+    }
+
+    static EbkLabelNode* DestinationNode(const EbkCodeNode& code) {
+        EbkLabel* label = code.Instruction()->Destination();
+        return label ? label->definingNode : nullptr;
+    }
+
+    void Interprocedural(EbkOutline* o, const EbkSyncNodeSet* set, EbkCodeNode& code) {
+        if (PointBefore<EbkOutlineCallPointSyncNode>(&code, o))
+            return;
+        EbkLabelNode* destination = DestinationNode(code);
+        EbkGraph* target = destination ? ContainingGraph(destination) : nullptr;
+        if (!target)
+            return;
+        EbkOutline* h = target->FirstOutline();
+        if (std::find(destination->outlines.begin(), destination->outlines.end(), h) ==
+            destination->outlines.end())
+            destination->outlines.push_back(h);
+        graph_.StartPatchingAt(&code, true);
+        auto* point = graph_.NewOutlineCallPointSyncNode({h}, o)->AsOutlineCallPointSyncNode();
+        graph_.EndPatching();
+        if (set && !set->empty()) {
+            EbkSyncWithOutlineNode* latest = Latest(*set);
+            if (set->size() > 1)
+                latest = InsertStatementCopy(graph_, point->Previous(), *latest, o);
+            CopiesAtDestination(*point, *latest);
+        }
+        if (EbkIsCrossCall(code)) {
+            map_.enteredFrom[h] = o;
+        } else if (code.Instruction()->IsUnconditionalBranch()) {
+            if (EbkOutline* from = map_.From(o))
+                map_.enteredFrom[h] = from;
+        } else {
+            GeCheck(false, "Interprocedural, but neither CrossCall nor CrossJump");
+        }
+    }
+
+    void CrossCall(EbkOutline* o, const EbkSyncNodeSet& set, EbkCodeNode& code) {
+        if (set.empty())
+            return;
+        EbkOutlineCallPointSyncNode* point = PointBefore<EbkOutlineCallPointSyncNode>(&code, o);
+        EbkSyncWithOutlineNode* statement = Latest(set);
+        if (point && set.size() > 1)
+            statement = InsertStatementCopy(graph_, point->Previous(), *statement, o);
+        if (point) {
+            EbkLabelNode* destination = DestinationNode(code);
+            for (EbkOutline* outline : point->outlines)
+                if (EbkSyncWithOutlineNode* found = FindStatement(destination, outline)) {
+                    statement = found;
+                    break;
+                }
+        }
+        InsertStatementCopy(graph_, &code, *statement, o);
+    }
+
+    // The statement of the outline that the code from the node holds,
+    // following nested cross calls and the fall-through into the next graph.
+    EbkSyncWithOutlineNode* FindStatement(EbkNode* start, EbkOutline* outline) {
+        std::vector<EbkNode*> pending;
+        std::set<const EbkNode*, EbkNodeSerialLess> seen;
+        if (start)
+            pending.push_back(start);
+        while (!pending.empty()) {
+            EbkNode* n = pending.back();
+            pending.pop_back();
+            if (!seen.insert(n).second)
+                continue;
+            EbkNode* p = n;
+            for (; p; p = p->Next()) {
+                if (EbkStatementSyncNode* statement = p->AsStatementSyncNode())
+                    if (statement->outline == outline)
+                        return statement;
+                if (EbkCodeNode* code = p->AsCodeNode()) {
+                    if (EbkIsCrossCall(*code))
+                        if (EbkLabelNode* nested = DestinationNode(*code))
+                            pending.push_back(nested);
+                    if (EbkEndsPath(*code) || (code->IsInterprocedural() &&
+                                               code->Instruction()->IsUnconditionalBranch()))
+                        break;
+                }
+            }
+            if (!p) {
+                EbkGraph* graph = ContainingGraph(n);
+                if (graph && EbkGraph::FallsThrough(*graph))
+                    if (EbkGraph* next = NextInModule(graph); next && next->First())
+                        pending.push_back(next->First());
+            }
+        }
+        return nullptr;
+    }
+
+    EbkGraph* NextInModule(const EbkGraph* graph) const {
+        auto found = std::find(module_.begin(), module_.end(), graph);
+        return found == module_.end() || found + 1 == module_.end() ? nullptr : *(found + 1);
+    }
+
+    // Copies of the statement at the destination of the outline call point,
+    // one per outline the point enters.
+    void CopiesAtDestination(EbkOutlineCallPointSyncNode& point,
+                             const EbkSyncWithOutlineNode& statement) {
+        EbkNode* after = point.Next();
+        while (after && (after->AsSyncNode() || after->AsCommentNode()))
+            after = after->Next();
+        EbkGraph* target = nullptr;
+        EbkNode* place = nullptr;
+        if (after) {
+            EbkCodeNode* code = after->AsCodeNode();
+            GeCheck(code != nullptr, "Ouline call point not followed by instruction.");
+            if (!code)
+                return;
+            GeCheck(code->IsInterprocedural(), "Node following outline call point is not interprocedural.");
+            EbkLabel* label = code->Instruction()->Destination();
+            GeCheck(label != nullptr, "Interprocedural code without destination.");
+            GeCheck(!label || label->definingNode, "Destination label not inserted.");
+            if (!label || !label->definingNode)
+                return;
+            place = label->definingNode;
+            target = ContainingGraph(place);
+        } else {
+            // Nothing follows: the code goes on in the next graph.
+            target = NextInModule(&graph_);
+            while (target && !target->First())
+                target = NextInModule(target);
+            if (!target)
+                return;
+            EbkObjectNode* first = EbkNode::ThisOrNextObjectNode(target->First());
+            if (first && first->AsLabelNode())
+                place = first;
+            else
+                place = first ? first->Previous() : target->Last();
+        }
+        if (!target)
+            return;
+        for (EbkOutline* outline : point.outlines) {
+            if (!outline)
+                continue;
+            target->Outlines();
+            InsertStatementCopy(*target, place, statement, outline);
+        }
+    }
+
+    void FallThrough(EbkOutline* o, const EbkSyncNodeSet* set, EbkNode* node) {
+        // An outline call point of o already stands at the end.
+        for (EbkNode* p = graph_.Last(); p && (p->AsSyncNode() || p->AsCommentNode());
+             p = p->Previous())
+            if (EbkOutlineCallPointSyncNode* point = p->AsOutlineCallPointSyncNode();
+                point && point->outline == o)
+                return;
+        EbkHandler* owner = graph_.Owner();
+        EbkGraphOrder::Group* group = owner ? owner->GraphOrder().FindGroup(&graph_) : nullptr;
+        GeCheck(group != nullptr, "Graph not found.");
+        EbkGraph* next = group ? EbkGraphOrder::NextGraph(group->emission, &graph_) : nullptr;
+        GeCheck(next != nullptr, "Fall through to non-existing graph.");
+        if (!next || !IsJumpedInto(*next))
+            return;
+        GeCheck(next->First() != nullptr, "Cross Jump graph contains no nodes.");
+        EbkLabelNode* start = next->First() ? next->First()->AsLabelNode() : nullptr;
+        GeCheck(start != nullptr, "First node of cross jump graph not label.");
+        if (!start)
+            return;
+        GeCheck(start->Label()->flags & EbkLabel::kOutsideReference,
+                "Start label of cross jump graph not interprocedural.");
+        EbkOutline* t = next->FirstOutline();
+        graph_.InsertNodeAfter(new EbkOutlineCallPointSyncNode({t}, o), node);
+        if (EbkHandler* driver = graph_.Owner())
+            driver->AddOutlinePoint(node->Next()->AsOutlinePointSyncNode());
+        if (std::find(start->outlines.begin(), start->outlines.end(), t) == start->outlines.end())
+            start->outlines.push_back(t);
+        if (set && set->size() > 1)
+            InsertStatementCopy(graph_, node, *Latest(*set), o);
+        if (EbkOutline* from = map_.From(o))
+            map_.enteredFrom[t] = from;
+    }
+
+    EbkOutlineEntryMap& map_;
+    EbkGraph& graph_;
+    const std::vector<EbkGraph*>& module_;
+    OutlineSet mine_;
+};
+
+// Whether the graph holds a sync node with outline; a graph without one has
+// nothing for the statement passes to do.
+bool HasOutlineSyncNodes(const EbkGraph& graph) {
+    for (EbkNode* n = graph.First(); n; n = n->Next())
+        if (n->AsSyncWithOutlineNode())
+            return true;
+    return false;
+}
+
+bool HasStatements(const EbkGraph& graph) {
+    for (EbkNode* n = graph.First(); n; n = n->Next())
+        if (n->AsStatementSyncNode())
+            return true;
+    return false;
+}
+
+// Runs the step on every graph, then again on the graphs that still lacked
+// something, until none does or a round over them settles nothing more.
+template <class Step> void RunWithWorklist(const std::vector<EbkGraph*>& graphs, Step step) {
+    std::deque<EbkGraph*> worklist;
+    for (EbkGraph* graph : graphs)
+        if (!step(*graph))
+            worklist.push_back(graph);
+    size_t failedInARow = 0;
+    while (!worklist.empty() && failedInARow < worklist.size()) {
+        EbkGraph* graph = worklist.front();
+        worklist.pop_front();
+        if (step(*graph)) {
+            failedInARow = 0;
+        } else {
+            worklist.push_back(graph);
+            ++failedInARow;
+        }
+    }
+}
+
+} // namespace
+
+void ExportStatementReachability(EbkGraph& graph, EbkStatementSink* sink) {
+    // Without a sink nothing is reported, so nothing is solved.
+    if (!sink)
+        return;
+    EbkSyncReachabilityAnalyzer analyzer(graph);
+    analyzer.Solve();
+    EbkStatementReachabilityExporter exporter(*sink);
+    analyzer.Export(exporter);
+}
+
+void LinearizeStatements(EbkGraph& graph) {
+    if (!HasStatements(graph))
+        return;
+    EbkStatementsReachabilityAnalyzer analyzer(graph);
+    analyzer.Solve();
+    EbkLinearizeStatementsExporter exporter(graph);
+    analyzer.Export(exporter);
+}
+
+void UpdateOutlineInformation(const std::vector<EbkGraph*>& graphs) {
+    // Outline points and statement copies that keep every outline complete
+    // across shared code.
+    // Without shared code there is nothing to keep complete and no return
+    // label to find.
+    bool shared = std::any_of(graphs.begin(), graphs.end(),
+                              [](const EbkGraph* graph) { return graph->IsSubroutine(); });
+    EbkOutlineEntryMap entries;
+    if (shared)
+        RunWithWorklist(graphs, [&](EbkGraph& graph) {
+            EbkUpdateOutlineInformationExporter exporter(entries, graph, graphs);
+            EbkStatementsReachabilityAnalyzer analyzer(graph);
+            analyzer.Solve();
+            analyzer.Export(exporter);
+            return !exporter.missing;
+        });
+
+    // Empty call-point pairs: a call point whose return point comes before
+    // any call.
+    for (EbkGraph* graph : graphs) {
+        std::vector<EbkNode*> doomed;
+        for (EbkNode* n = graph->First(); n; n = n->Next()) {
+            EbkCallPointSyncNode* call = n->AsCallPointSyncNode();
+            if (!call)
+                continue;
+            for (EbkNode* m = n->Next(); m; m = m->Next()) {
+                if (EbkCodeNode* code = m->AsCodeNode()) {
+                    if ((!code->IsInterprocedural() && code->Instruction()->IsCall()) ||
+                        EbkIsCrossCall(*code))
+                        break;
+                } else if (EbkReturnPointSyncNode* ret = m->AsReturnPointSyncNode();
+                           ret && ret->outline == call->outline) {
+                    doomed.push_back(call);
+                    doomed.push_back(ret);
+                    n = m;
+                    break;
+                }
+            }
+        }
+        for (EbkNode* node : doomed)
+            graph->DeleteNode(node);
+    }
+
+    // Sync nodes that no outline reaches.
+    for (EbkGraph* graph : graphs) {
+        if (!HasOutlineSyncNodes(*graph))
+            continue;
+        EbkSyncReachabilityAnalyzer analyzer(*graph);
+        analyzer.Solve();
+        EbkDiscardingExporter exporter;
+        analyzer.Export(exporter);
+        for (auto it = exporter.queue.rbegin(); it != exporter.queue.rend(); ++it)
+            graph->DeleteNode(*it);
+    }
+
+    // The return labels of cross-called code.
+    if (!shared)
+        return;
+    EbkReturnLabelMap map;
+    for (EbkGraph* graph : graphs)
+        CollectReturnLabels(*graph, map);
+    RunWithWorklist(graphs, [&](EbkGraph& graph) {
+        EbkReturnLabelHandler handler(map, graph);
+        if (!handler.missing && !graph.IsSubroutine() && !HasOutlineSyncNodes(graph))
+            return true;
+        EbkStatementsReachabilityAnalyzer analyzer(graph);
+        analyzer.Solve();
+        analyzer.Export(handler);
+        return !handler.missing;
+    });
+}

@@ -1,0 +1,71 @@
+// The loop transformations the loop optimizer runs, each on one loop (or,
+// for reassociation, on the whole function).
+//
+// Stand-ins: splitting, idiom replacement, range-condition folding,
+// reassociation, unrolling, closed-form elimination and collapsing change
+// nothing yet.
+
+#pragma once
+
+class GoFunction;
+class GoLoop;
+class GoLoopInfo;
+class GoLoopMaker;
+class GoLoopOptimizerState;
+class GoLoopScanResult;
+class GoOptimizeSettings;
+class GoTargetSettings;
+
+class GoLoopSplitter {
+public:
+    GoLoopSplitter(GoTargetSettings& settings, GoFunction& function, GoLoopOptimizerState& state)
+        : settings_(settings), function_(function), state_(state) {}
+    void Split(GoLoop* loop);
+
+private:
+    GoTargetSettings& settings_;
+    GoFunction& function_;
+    GoLoopOptimizerState& state_;
+};
+
+class GoLoopIdiomMatcher {
+public:
+    // True when the loop was replaced by a routine of the target.
+    static bool Run(GoLoopInfo* info, GoLoopOptimizerState& state, GoLoopMaker& maker);
+};
+
+class GoLoopRangeFolder {
+public:
+    static void Run(GoLoop* loop, GoLoopInfo* info, GoLoopOptimizerState& state);
+};
+
+void GoReassociateInvariants(GoFunction& function, GoLoopOptimizerState& state, GoLoop* top,
+                             GoLoopScanResult& scan);
+void GoUnrollLoop(GoLoop* loop, GoLoopInfo* info, GoFunction& function,
+                  GoLoopOptimizerState& state);
+void GoRunLoopClosedForm(GoLoop* loop, GoLoopInfo* info, GoFunction& function,
+                         GoLoopScanResult& scan, GoLoopMaker& maker);
+
+class GoLoopCollapse {
+public:
+    GoLoopCollapse(GoFunction& function, GoLoopOptimizerState& state)
+        : function_(function), state_(state) {}
+    virtual ~GoLoopCollapse() = default;
+    void Run(GoLoop* outer);
+
+private:
+    GoFunction& function_;
+    GoLoopOptimizerState& state_;
+};
+
+// Loop-counter rewriting under switch 10.
+class GoLoopCounterRewrite {
+public:
+    // Guard, latch and cast folding.
+    static void SecondPhase(GoLoop* loop, GoLoopInfo* info, const GoOptimizeSettings& settings,
+                            GoLoopMaker& maker, GoFunction& function, GoLoopOptimizerState& state);
+    // New counters and the exit test as a count-down to 0.
+    static void ThirdPhase(GoLoop* loop, GoLoopInfo* info, const GoOptimizeSettings& settings,
+                           GoLoopMaker& maker, GoFunction& function, GoLoopOptimizerState& state,
+                           GoLoopInfo* previous);
+};

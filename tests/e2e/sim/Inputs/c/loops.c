@@ -1,0 +1,159 @@
+/* Counted loops: the number of trips and the counter's final value of
+   loops with constant and variable bounds, counting up and down, signed
+   and unsigned, loops that are never entered or run once, and loops whose
+   counters wrap around. */
+#define CHECK(n, cond) if (!(cond)) return n
+
+volatile int vone = 1;
+int trips;
+int sink[12];
+
+static void body(void) { trips++; }
+
+static int five_to_three(void)
+{
+    int i;
+    trips = 0;
+    for (i = 5; i < 3; i++)
+        body();
+    return i;
+}
+
+static int a_to_b(int a, int b)
+{
+    int i;
+    trips = 0;
+    for (i = a; i < b; i++)
+        body();
+    return i;
+}
+
+static int one_trip(void)
+{
+    int i;
+    trips = 0;
+    for (i = 0; i < 1; i++)
+        body();
+    return i;
+}
+
+static int ten_down_to_zero(void)
+{
+    int i;
+    trips = 0;
+    for (i = 10; i >= 0; i--)
+        body();
+    return i;
+}
+
+static unsigned down_to_zero_unsigned(unsigned u)
+{
+    trips = 0;
+    while (u-- > 0)
+        body();
+    return u;
+}
+
+static unsigned thirds_until_ten(void)
+{
+    unsigned i;
+    long n = 0;
+    for (i = 0; i != 10; i += 3)
+        n++;
+    trips = (int)(n - 43000);
+    return i;
+}
+
+static unsigned wrap_to_four(void)
+{
+    unsigned i;
+    trips = 0;
+    for (i = 65530u; i != 4; i++)
+        body();
+    return i;
+}
+
+static unsigned char wrap_char_to_four(void)
+{
+    unsigned char c;
+    trips = 0;
+    for (c = 250; c != 4; c++)
+        body();
+    return c;
+}
+
+static long below_max_unsigned(void)
+{
+    unsigned u;
+    long n = 0;
+    for (u = 0; u < 65535u; u++)
+        n++;
+    return n + (u == 65535u ? 0 : 1000000L);
+}
+
+static long full_signed_range(void)
+{
+    int i;
+    long n = 0;
+    for (i = -32768; i < 32767; i++)
+        n++;
+    return n + (i == 32767 ? 0 : 1000000L);
+}
+
+static long by_three_from_min(void)
+{
+    int i;
+    long n = 0;
+    for (i = -32768; i < 32000; i += 3)
+        n++;
+    return n + (i == 32002 ? 0 : 1000000L);
+}
+
+static long long_counter(void)
+{
+    long l;
+    long n = 0;
+    for (l = 0; l < 70000L; l++)
+        n++;
+    return n + (l == 70000L ? 0 : 1000000L);
+}
+
+static int fill(int n)
+{
+    int i;
+    for (i = 0; i < n; i++)
+        sink[i] = i;
+    return i;
+}
+
+static int nested(void)
+{
+    int i, j, n = 0;
+    for (i = 0; i < 4; i++)
+        for (j = 0; j < 3; j++)
+            n += i * j;
+    return n;
+}
+
+int main(void)
+{
+    CHECK(1, five_to_three() == 5 && trips == 0);
+    CHECK(2, a_to_b(7, 3) == 7 && trips == 0);
+    CHECK(3, a_to_b(3, 3) == 3 && trips == 0);
+    CHECK(4, a_to_b(-2, 3) == 3 && trips == 5);
+    CHECK(5, one_trip() == 1 && trips == 1);
+    CHECK(6, ten_down_to_zero() == -1 && trips == 11);
+    CHECK(7, down_to_zero_unsigned(6) == 65535u && trips == 6);
+    CHECK(8, down_to_zero_unsigned(0) == 65535u && trips == 0);
+    CHECK(9, thirds_until_ten() == 10 && trips == 694);
+    CHECK(10, wrap_to_four() == 4 && trips == 10);
+    CHECK(11, wrap_char_to_four() == 4 && trips == 10);
+    CHECK(12, below_max_unsigned() == 65535L);
+    CHECK(13, full_signed_range() == 65535L);
+    CHECK(14, by_three_from_min() == 21590L);
+    CHECK(15, long_counter() == 70000L);
+    CHECK(16, fill(10) == 10 && sink[9] == 9 && sink[0] == 0);
+    CHECK(17, fill(vone - 1) == 0);
+    CHECK(18, nested() == 18);
+    return 0;
+}

@@ -1,0 +1,472 @@
+// Loop scan, loop information with trip counts, the loop optimizer's steps
+// and the exit test as a count-down.
+
+#include "optimizer/FlowTestSupport.h"
+#include "optimizer/GoTargetControl.h"
+#include "optimizer/loop/GoLoopInfo.h"
+#include "optimizer/loop/GoLoopOptimizer.h"
+#include "optimizer/loop/GoLoopScan.h"
+
+#include <gtest/gtest.h>
+
+using namespace cvmtest;
+
+namespace {
+
+class GoLoopTest : public FlowTest {
+protected:
+    void SetUp() override {
+        FlowTest::SetUp();
+        callee_ = nullptr;
+        GoPassLogTo([this](const std::string& entry) { log_.push_back(entry); });
+    }
+    void TearDown() override {
+        scan_.reset();
+        FlowTest::TearDown();
+    }
+
+    GoExprCvm* Call() {
+        if (!callee_)
+            callee_ = Variable(PointerTo(S16()), false, "g");
+        return GoCvm::NewFCall(nullptr, S16(), Load(callee_), GoCvm::NewArgListEnd(), nullptr,
+                               nullptr, nullptr);
+    }
+    GoExprCvm* Set(GoVar* v, int64_t value) { return Store(v, Const(value, v->Type())); }
+    GoExprCvm* Step(GoVar* v, int64_t step) {
+        return Store(v, GoCvm::NewAdd(Load(v), Const(step, v->Type())));
+    }
+
+    // start; top: if (leave) goto end; g(); i += step; goto top; end:
+    // The leave condition compares the counter (kind, bound).
+    void Loop(GoVar* i, GoExprCvm* start, int32_t leaveKind, GoExprCvm* bound, int64_t step) {
+        Statement(Store(i, start));
+        GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+        GoLabelCvm* end = GoCvm::NewLabel();
+        Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(leaveKind, 0, Load(i), bound), end);
+        Statement(Call());
+        Statement(Step(i, step));
+        Goto(top);
+        AddLabel(end);
+    }
+
+    // The flows of the body as the lower classes leave them.
+    void Prepare() {
+        Input(GoOptimizeSettings::kLow);
+        function_->BuildControlFlow();
+        function_->ScalarPasses();
+    }
+
+    // The information of the function's first loop.
+    GoLoopInfoImpl* Analyze() {
+        Prepare();
+        scan_ = std::make_unique<GoLoopScanResult>();
+        scan_->Run(*function_);
+        GoLoop* root = function_->CtrlFlow()->LoopTree();
+        root->BuildLoopInfo(scan_.get(), *function_);
+        GoBlockTree* first = root->FirstChild();
+        return first ? static_cast<GoLoopInfoImpl*>(static_cast<GoLoop*>(first)->Info()) : nullptr;
+    }
+
+    static std::optional<uint64_t> Trips(GoLoopInfoImpl* info) {
+        uint64_t n = 0;
+        if (!info || !info->TripCountValue(n))
+            return std::nullopt;
+        return n;
+    }
+
+    std::string Log() {
+        std::string text;
+        for (const std::string& entry : log_)
+            text += entry + "\n";
+        log_.clear();
+        return text;
+    }
+
+    GoVar* callee_ = nullptr;
+    std::unique_ptr<GoLoopScanResult> scan_;
+    std::vector<std::string> log_;
+};
+
+TEST_F(GoLoopTest, ConstantTripCounts) {
+    struct Case {
+        const char* loop;
+        bool isUnsigned;
+        int64_t start;
+        int32_t leaveKind;
+        int64_t bound;
+        int64_t step;
+        std::optional<uint64_t> trips;
+        bool entered;
+        std::optional<int64_t> last;
+    };
+    const Case cases[] = {
+        {"i = 0; i < 10; i++", false, 0, GoCvm::kGe, 10, 1, 10, true, 9},
+        {"i = 10; i >= 0; i--", false, 10, GoCvm::kLt, 0, -1, 11, true, 0},
+        {"unsigned i = 10; i >= 0; i--", true, 10, GoCvm::kLt, 0, -1, std::nullopt, false,
+         std::nullopt},
+        {"i = 0; i != 10; i += 3", false, 0, GoCvm::kEq, 10, 3, std::nullopt, false,
+         std::nullopt},
+        {"i = 0; i != 9; i += 3", false, 0, GoCvm::kEq, 9, 3, 3, true, 6},
+        {"i = 5; i < 3; i++", false, 5, GoCvm::kGe, 3, 1, 0, false, std::nullopt},
+        {"i = -32768; i < 32000; i += 3", false, -32768, GoCvm::kGe, 32000, 3, 21590, true,
+         31999},
+        {"i = -32768; i < 32767; i++", false, -32768, GoCvm::kGe, 32767, 1, 65535, true, 32766},
+        {"unsigned i = 0; i < 65535; i++", true, 0, GoCvm::kGe, 65535, 1, 65535, true, 65534},
+        {"unsigned i = 65530; i != 4; i++", true, 65530, GoCvm::kEq, 4, 1, std::nullopt, false,
+         std::nullopt},
+        {"i = 0; i <= 32767; i++", false, 0, GoCvm::kLt + 100, 0, 1, std::nullopt, false,
+         std::nullopt},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.loop);
+        TearDown();
+        SetUp();
+        PaType* type = test.isUnsigned ? U16() : S16();
+        GoVar* i = Variable(type, true, "i");
+        int32_t kind = test.leaveKind;
+        int64_t bound = test.bound;
+        if (kind == GoCvm::kLt + 100) {
+            // i <= 32767 as the front end writes it: leave when 32767 < i.
+            Statement(Store(i, Const(test.start, type)));
+            GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+            GoLabelCvm* end = GoCvm::NewLabel();
+            Jump(GoCvm::kJumpIfTrue,
+                 GoCvm::NewCompare(GoCvm::kLt, 0, Const(32767, type), Load(i)), end);
+            Statement(Call());
+            Statement(Step(i, test.step));
+            Goto(top);
+            AddLabel(end);
+        } else {
+            Loop(i, Const(test.start, type), kind, Const(bound, type), test.step);
+        }
+        Exit();
+        GoLoopInfoImpl* info = Analyze();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(Trips(info), test.trips);
+        if (test.trips) {
+            EXPECT_EQ(info->IsCounted(), test.entered);
+        }
+        if (test.last) {
+            ASSERT_NE(info->LastCounterValue(), nullptr);
+            EXPECT_EQ(*info->LastCounterValue(), *test.last);
+        }
+        GoMaker& maker = function_->Maker();
+        if (!test.trips) {
+            std::unique_ptr<GoExprCvm> expression(info->CloneTripCountExpr(maker));
+            EXPECT_EQ(expression, nullptr) << "no trip-count expression either";
+        }
+    }
+}
+
+TEST_F(GoLoopTest, AVariableStartGivesATripBoundAndAnExpression) {
+    GoVar* i = Variable(S16(), true, "i");
+    GoVar* c = Variable(U8(), false, "c");
+    Loop(i, GoCvm::NewCast(Load(c), S16(), 0), GoCvm::kGe, Const(10, S16()), 1);
+    Exit();
+    GoLoopInfoImpl* info = Analyze();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(Trips(info), std::nullopt);
+    ASSERT_NE(info->TripBound(), nullptr);
+    EXPECT_EQ(info->TripBound()->ToWord(0), 10u) << "from the smallest start, 0";
+    std::unique_ptr<GoExprCvm> expression(info->CloneTripCountExpr(function_->Maker()));
+    ASSERT_NE(expression, nullptr);
+    EXPECT_EQ(expression->Kind(), GoCvm::kSub);
+    EXPECT_FALSE(info->IsCounted()) << "the start may be above the bound";
+    std::unique_ptr<GoExprCvm> condition(info->CloneEntryCondition(function_->Maker()));
+    ASSERT_NE(condition, nullptr);
+    EXPECT_EQ(condition->Kind(), GoCvm::kLt);
+}
+
+TEST_F(GoLoopTest, TwoStepsOnTwoBackEdgesMakeNoCounter) {
+    GoVar* i = Variable(S16(), true, "i");
+    GoVar* c = Variable(S16(), false, "c");
+    Statement(Set(i, 0));
+    GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+    GoLabelCvm* end = GoCvm::NewLabel();
+    GoLabelCvm* other = GoCvm::NewLabel();
+    Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Const(10, S16())), end);
+    Statement(Call());
+    Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kNe, 0, Load(c), Const(0, S16())), other);
+    Statement(Step(i, 1));
+    Goto(top);
+    AddLabel(other);
+    Statement(Step(i, 2));
+    Goto(top);
+    AddLabel(end);
+    Exit();
+    GoLoopInfoImpl* info = Analyze();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(Trips(info), std::nullopt);
+    EXPECT_EQ(info->ExitCounter(), nullptr);
+    for (const auto& counter : scan_->Induction()->Counters())
+        EXPECT_FALSE(counter->variable == i && counter->candidate);
+}
+
+TEST_F(GoLoopTest, AnArrayElementAddressLimitsTheTripBound) {
+    GoVar* i = Variable(S16(), true, "i");
+    GoVar* a = Variable(Array(S16(), 10), false, "a");
+    GoVar* n = Variable(S16(), false, "n");
+    GoVar* s = Variable(S16(), false, "s");
+    Statement(Set(i, 0));
+    GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+    GoLabelCvm* end = GoCvm::NewLabel();
+    Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Load(n)), end);
+    GoExprCvm* element = GoCvm::NewPointerAddTyped(
+        PointerTo(S16()), GoCvm::NewVarAddr(a, PointerTo(S16())),
+        GoCvm::NewMul(Load(i), Const(2, S16())));
+    Statement(Store(s, GoCvm::NewLoad(S16(), element, nullptr, 0)));
+    Statement(Step(i, 1));
+    Goto(top);
+    AddLabel(end);
+    Exit();
+    GoLoopInfoImpl* info = Analyze();
+    ASSERT_NE(info, nullptr);
+    GoLoopCounterInfo description;
+    ASSERT_TRUE(info->IsCounterLinear(element, description, 1));
+    EXPECT_EQ(description.CountLimit(), 10u);
+    EXPECT_EQ(description.Multiplier(), 2);
+    ASSERT_NE(info->TripBound(), nullptr);
+    EXPECT_EQ(info->TripBound()->ToWord(0), 10u);
+    ASSERT_NE(info->ExitJump(), nullptr) << "counted by an expression";
+    EXPECT_TRUE(info->IsInvariant(info->ExitJump()->Op1()->Op2())) << "n is not written in the loop";
+}
+
+TEST_F(GoLoopTest, ACallInTheLoopMakesAGlobalNeitherInvariantNorACounter) {
+    GoVar* i = Variable(S16(), false, "i");
+    Loop(i, Const(0, S16()), GoCvm::kGe, Const(10, S16()), 1);
+    Exit();
+    GoLoopInfoImpl* info = Analyze();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(Trips(info), std::nullopt);
+    EXPECT_EQ(info->ExitCounter(), nullptr);
+}
+
+TEST_F(GoLoopTest, TheStateMachineFollowsItsTable) {
+    Statement(Set(Variable(S16(), false, "x"), 1));
+    Exit();
+    Prepare();
+    struct Step {
+        int32_t event;
+        int32_t phase;
+    };
+    // A change in the first phase, then in the second, then the third.
+    const Step steps[] = {{0, 2}, {1, 3}, {0, 4}, {1, 5}, {1, 5}, {0, 6}, {1, 6}};
+    GoLoopOptimizerState state(*function_);
+    EXPECT_EQ(state.Phase(), 1);
+    for (const Step& step : steps) {
+        state.Event(step.event);
+        EXPECT_EQ(state.Phase(), step.phase);
+    }
+    EXPECT_EQ(Errors([&] { state.Event(0); }),
+              "[GoLoopOptimizerState::Event]: bad state transition");
+    GoLoopOptimizerState fresh(*function_);
+    EXPECT_EQ(Errors([&] { fresh.Event(1); }),
+              "[GoLoopOptimizerState::Event]: bad state transition");
+    GoLoopOptimizerState invalid(*function_);
+    EXPECT_EQ(Errors([&] { invalid.Event(2); }),
+              "[GoLoopOptimizerState::Event]: bad state transition");
+}
+
+TEST_F(GoLoopTest, OneStepWithoutLoops) {
+    Statement(Set(Variable(S16(), false, "x"), 1));
+    Exit();
+    Prepare();
+    GoLoopOptimizerState state(*function_);
+    EXPECT_FALSE(state.Optimize());
+    EXPECT_EQ(state.Phase(), 6);
+}
+
+// The whole second phase of a function at class High.
+class GoLoopPhaseTest : public GoLoopTest {
+protected:
+    std::string RunPhase2(GoOptimizeFlags switches = {}) {
+        Prepare();
+        *function_->Settings() =
+            GoOptimizeSettings(GoOptimizeSettings::kHigh, GoOptimizeSettings::kSize, switches);
+        log_.clear();
+        function_->Phase2();
+        function_->CtrlFlow()->Linearize(function_->Statements(), false);
+        function_->MarkControlFlowStale();
+        return List();
+    }
+};
+
+TEST_F(GoLoopPhaseTest, ACountedLoopIsEnteredPastItsTestAndCountsDown) {
+    GoVar* i = Variable(S16(), true, "i");
+    Loop(i, Const(0, S16()), GoCvm::kGe, Const(10, S16()), 1);
+    Exit();
+    RunPhase2();
+    std::string log = Log();
+    EXPECT_EQ(log.find("GoLoopOptimizerState::Optimize\nGoLoopOptimizerState::Optimize"),
+              std::string::npos)
+        << "one step: nothing changes before the third phase\n"
+        << log;
+    // The entry falls into the body; the test is at the bottom and compares
+    // a new counter with 0.
+    const GoCvmList& list = function_->Statements();
+    bool callSeen = false;
+    bool jumpBeforeCall = false;
+    bool compareWithTen = false;
+    bool compareWithZero = false;
+    for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it)) {
+        GoRootCvm* root = it.current;
+        if (root->Kind() == GoCvm::kExprStatement && root->Op1()->AsCall())
+            callSeen = true;
+        if (root->AsJump() && !callSeen)
+            jumpBeforeCall = true;
+        if (root->Kind() == GoCvm::kJumpIfTrue) {
+            const GoExprCvm* test = root->Op1();
+            const GoConstCvm* c = test->Op2() ? test->Op2()->AsConst() : nullptr;
+            compareWithTen = compareWithTen || (c && c->Value64() == 10);
+            compareWithZero = compareWithZero || (c && c->Value64() == 0);
+        }
+    }
+    EXPECT_TRUE(callSeen);
+    EXPECT_FALSE(jumpBeforeCall) << List();
+    EXPECT_FALSE(compareWithTen) << List();
+    EXPECT_TRUE(compareWithZero) << List();
+}
+
+TEST_F(GoLoopPhaseTest, WithoutTheLoopOptimizerTheTestStays) {
+    GoVar* i = Variable(S16(), true, "i");
+    Loop(i, Const(0, S16()), GoCvm::kGe, Const(10, S16()), 1);
+    Exit();
+    GoOptimizeFlags switches;
+    switches.Clear(9);
+    RunPhase2(switches);
+    EXPECT_EQ(Log().find("GoLoopOptimizerState::Optimize"), std::string::npos);
+    bool compareWithTen = false;
+    const GoCvmList& list = function_->Statements();
+    for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it)) {
+        if (it.current->Kind() == GoCvm::kJumpIfTrue) {
+            const GoConstCvm* c = it.current->Op1()->Op2()->AsConst();
+            compareWithTen = compareWithTen || (c && c->Value64() == 10);
+        }
+    }
+    EXPECT_TRUE(compareWithTen);
+}
+
+TEST_F(GoLoopPhaseTest, ACounterUsedInTheBodyKeepsItsTest) {
+    GoVar* i = Variable(S16(), true, "i");
+    GoVar* s = Variable(S16(), false, "s");
+    Statement(Set(i, 0));
+    GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+    GoLabelCvm* end = GoCvm::NewLabel();
+    Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Const(10, S16())), end);
+    Statement(Store(s, GoCvm::NewAdd(Load(s), Load(i))));
+    Statement(Step(i, 1));
+    Goto(top);
+    AddLabel(end);
+    Exit();
+    RunPhase2();
+    bool compareWithTen = false;
+    const GoCvmList& list = function_->Statements();
+    for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it)) {
+        if (it.current->Kind() == GoCvm::kJumpIfTrue) {
+            const GoConstCvm* c = it.current->Op1()->Op2()->AsConst();
+            compareWithTen = compareWithTen || (c && c->Value64() == 10);
+        }
+    }
+    EXPECT_TRUE(compareWithTen) << "the MAXQ keeps a counter that the body reads\n" << List();
+}
+
+TEST_F(GoLoopPhaseTest, OnlyTheSpeedGoalGuardsALoopThatMayNotBeEntered) {
+    struct Case {
+        uint32_t goal;
+        int steps;
+        int tests;
+    };
+    // The guard is a change of the second phase: a second step follows, and
+    // the loop tests its bound twice, in front and at its bottom.
+    const Case cases[] = {{GoOptimizeSettings::kSpeed, 2, 2}, {GoOptimizeSettings::kSize, 1, 1}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.goal);
+        TearDown();
+        SetUp();
+        GoVar* i = Variable(S16(), true, "i");
+        GoVar* n = Variable(S16(), false, "n");
+        Loop(i, Const(0, S16()), GoCvm::kGe, Load(n), 1);
+        Exit();
+        Prepare();
+        *function_->Settings() =
+            GoOptimizeSettings(GoOptimizeSettings::kHigh, test.goal, GoOptimizeFlags());
+        log_.clear();
+        function_->Phase2();
+        std::string log = Log();
+        int steps = 0;
+        for (size_t at = log.find("GoLoopOptimizerState::Optimize"); at != std::string::npos;
+             at = log.find("GoLoopOptimizerState::Optimize", at + 1))
+            ++steps;
+        EXPECT_EQ(steps, test.steps) << log;
+        function_->CtrlFlow()->Linearize(function_->Statements(), false);
+        function_->MarkControlFlowStale();
+        int tests = 0;
+        const GoCvmList& list = function_->Statements();
+        for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
+            tests += it.current->Kind() == GoCvm::kJumpIfTrue ? 1 : 0;
+        EXPECT_EQ(tests, test.tests) << List();
+    }
+}
+
+TEST_F(GoLoopTest, CounterDescriptionsFollowArithmeticAndConversions) {
+    GoInductionVariable counter;
+    counter.step = 1;
+    counter.type = S16();
+    GoLoopCounterInfo info;
+    info.InitForCounter(&counter);
+    EXPECT_TRUE(info.IsIdentity());
+    EXPECT_FALSE(info.HasMultiplier());
+    EXPECT_TRUE(info.MultiplyBy(3));
+    info.Negate();
+    EXPECT_EQ(info.Multiplier(), -3);
+    EXPECT_FALSE(info.IsIdentity());
+    EXPECT_FALSE(info.MultiplyBy(0)) << "a zero multiplier fails";
+
+    // (signed char)(i + 1) is exact for -129 <= i <= 126.
+    GoLoopCounterInfo plusOne;
+    plusOne.InitForCounter(&counter);
+    std::unique_ptr<GoExprCvm> one(Const(1, S16()));
+    plusOne.AddConstant(one.get());
+    EXPECT_EQ(plusOne.OffsetValue(), 1);
+    ASSERT_TRUE(plusOne.HighestExact());
+    EXPECT_EQ(*plusOne.HighestExact(), 32766);
+    GoVar* v = Variable(S16(), true, "v");
+    std::unique_ptr<GoExprCvm> narrow(GoCvm::NewCast(Load(v), S8(), 0));
+    ASSERT_TRUE(plusOne.CanConvert(narrow.get()));
+    ASSERT_TRUE(plusOne.Convert(narrow.get()));
+    EXPECT_TRUE(plusOne.IsConverted());
+    EXPECT_EQ(*plusOne.HighestExact(), 126);
+    EXPECT_EQ(*plusOne.LowestExact(), -129);
+    int64_t value = 0;
+    EXPECT_TRUE(plusOne.Evaluate(126, value));
+    EXPECT_EQ(value, 127);
+    EXPECT_FALSE(plusOne.Evaluate(127, value)) << "128 does not fit";
+
+    // u + 65535 is u - 1 in 16 bits.
+    GoInductionVariable down;
+    down.step = -1;
+    down.type = U16();
+    GoLoopCounterInfo minusOne;
+    minusOne.InitForCounter(&down);
+    std::unique_ptr<GoExprCvm> all(Const(65535, U16()));
+    minusOne.AddConstant(all.get());
+    EXPECT_EQ(minusOne.OffsetValue(), -1);
+    int64_t step = 0;
+    EXPECT_TRUE(minusOne.Step(step));
+    EXPECT_EQ(step, -1);
+
+    GoLoopCounterInfo same;
+    same.InitForCounter(&counter);
+    GoLoopCounterInfo difference = same;
+    EXPECT_FALSE(difference.Combine(GoCvm::kSub, same)) << "i - i has no counter left";
+    GoLoopCounterInfo twice = same;
+    EXPECT_TRUE(twice.Combine(GoCvm::kAdd, same));
+    EXPECT_EQ(twice.Multiplier(), 2);
+    GoInductionVariable second;
+    second.type = S16();
+    GoLoopCounterInfo foreign;
+    foreign.InitForCounter(&second);
+    EXPECT_FALSE(same.Combine(GoCvm::kAdd, foreign)) << "a counter of its own";
+}
+
+} // namespace
