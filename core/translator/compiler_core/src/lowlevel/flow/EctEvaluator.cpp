@@ -153,6 +153,7 @@ void TopInputs(EctFlowNode* phi, EctRules* rules) {
 } // namespace
 
 void EctEvaluator::Start() {
+    EctPhiNode::BeginRound();
     for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
         if (b->First() && b->First()->kind == EctNodeKind::Phi)
             TopInputs(b->First(), rules_);
@@ -237,6 +238,7 @@ void EctEvaluator::Recount() {
 }
 
 void EctEvaluator::Run() {
+    EctPhiNode::BeginRound();
     int32_t counter = kPassLimit;
     passes_ = 0;
     if (queued_ > 0 || pending_) {
@@ -297,10 +299,20 @@ void EctEvaluator::EvaluateNode(const EctNodeIterator& position) {
 
 // --- Phi nodes ---------------------------------------------------------------------------------
 
-void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules& rules) const {
-    EctChainSet definitions;
-    CollectDefinitions(resource, true, definitions, false, EctBitSet());
+void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules& rules) {
     int32_t width = WidthOf(&rules, resource);
+    auto chainValue = [&] {
+        EctChainSet inputs;
+        CollectDefinitions(resource, false, inputs, false, EctBitSet());
+        std::set<uint32_t> serials;
+        for (EctDUChain* c : inputs)
+            serials.insert(static_cast<uint32_t>(c->Serial()));
+        return EctValueNumberRef::MakeChain(width, serials);
+    };
+    if (IsWidened()) {
+        output[resource].SetValue(chainValue());
+        return;
+    }
     EctValueNumberRef mask = rules.GetResourceMask(resource);
     auto unmasked = [&](const EctValueNumberRef& v) {
         if (v.IsOperator(EctValueConstants::OpAnd) &&
@@ -308,18 +320,19 @@ void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules&
             return v.GetFirstOperand();
         return v;
     };
-    // Distinct values in the order the definitions were made.
+    // The distinct values of the definitions behind the phi; a third one
+    // decides the result, so the walk stops there.
     std::vector<EctValueNumberRef> values;
-    for (EctDUChain* d : definitions) {
+    VisitDefinitions(resource, [&](EctDUChain* d) {
         EctValueNumberRef v = unmasked(d->GetValue(width));
         if (v.IsTop())
-            continue;
-        bool seen = false;
+            return true;
         for (const EctValueNumberRef& w : values)
-            seen = seen || EctValueNumberRef::IsSame(w, v);
-        if (!seen)
-            values.push_back(v);
-    }
+            if (EctValueNumberRef::IsSame(w, v))
+                return true;
+        values.push_back(v);
+        return values.size() < 3;
+    });
     EctValueNumberRef result;
     if (values.size() == 1) {
         result = values[0];
@@ -337,13 +350,14 @@ void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules&
         else if (masks(b, a))
             result = a;
     }
-    if (!result) {
-        EctChainSet inputs;
-        CollectDefinitions(resource, false, inputs, false, EctBitSet());
-        std::set<uint32_t> serials;
-        for (EctDUChain* c : inputs)
-            serials.insert(static_cast<uint32_t>(c->Serial()));
-        result = EctValueNumberRef::MakeChain(width, serials);
+    if (result && Value() && Value()->IsChain() && !result->IsChain()) {
+        if (round_ != currentRound_) {
+            round_ = currentRound_;
+            rises_ = 0;
+        }
+        ++rises_;
     }
+    if (!result || IsWidened())
+        result = chainValue();
     output[resource].SetValue(result);
 }

@@ -14,6 +14,13 @@ namespace {
 
 using Ref = EctValueNumberRef;
 
+// Dominator-tree steps a load walks before it looks at the candidates.
+constexpr uint32_t kDominatorWalk = 32;
+// Memory nodes one load searches back through, over all blocks it visits;
+// a cell still open after them reads a value of the load's own, so a long
+// block costs each load a bounded walk, not the block's length.
+constexpr uint32_t kSearchBudget = 512;
+
 Ref Const(int32_t value) {
     return EctValueNumber::MakeConstant(value);
 }
@@ -170,13 +177,21 @@ bool EctMemorySpaceState::MayDefine(const EctMemoryNode* node, uint32_t cell,
 
 bool EctMemorySpaceState::SearchBlock(EctMemoryBlock* block, EctMemoryNode* start,
                                       Values& values, EctBitSet& pending, bool currentOnly,
-                                      bool skipStart) {
+                                      bool skipStart, uint32_t& budget) {
     if (pending.IsEmpty())
         return true;
     EctMemoryNode* n = start;
     bool first = true;
     for (;;) {
-        if (!(first && skipStart) && n && n->MayWrite()) {
+        if (budget == 0)
+            return false;
+        --budget;
+        // A node that writes only cells outside the pending ones is passed
+        // without building its sets: a long block stays cheap to search.
+        bool passes = n && !n->FlushesEver() && !n->OverlappingEver() &&
+                      !n->DefinesAliasedEver() && pending.Disjoint(n->defines) &&
+                      (!n->saved || pending.Disjoint(n->saved->defines));
+        if (!(first && skipStart) && !passes && n && n->MayWrite()) {
             bool current = first && currentOnly;
             EctBitSet previous;
             if (!current && n->saved)
@@ -220,20 +235,34 @@ EctBitSet EctMemorySpaceState::StartBlockDefines(EctMemoryBlock* block) {
     return result;
 }
 
+void EctMemorySpaceState::Unsearched(EctMemoryNode* start, bool skipStart, Values& values,
+                                     EctBitSet& pending) {
+    for (uint32_t c : pending)
+        if (start && !skipStart)
+            values[c] = GetOrInsert(start->unsearchedBytes, c, values[c]);
+    pending.Clear();
+}
+
 void EctMemorySpaceState::FindReaching(EctMemoryNode* start, EctMemoryBlock* block,
                                        Values& values, EctBitSet& pending, bool skipStart) {
-    if (SearchBlock(block, start, values, pending, true, skipStart))
+    uint32_t budget = kSearchBudget;
+    if (SearchBlock(block, start, values, pending, true, skipStart, budget))
         return;
+    if (budget == 0) {
+        Unsearched(start, skipStart, values, pending);
+        return;
+    }
     EctBlockInfo* info = graph_->Info();
     EctBasicBlock* home = block->basicBlock;
     uint32_t u = home->Index();
     EctBitSet own = StartBlockDefines(block);
     for (uint32_t h : EctBitSet(pending)) {
-        EctBitSet defining;
-        for (uint32_t index = 0; index < graph_->BlockSlots(); ++index) {
-            EctMemoryBlock* other = graph_->BlockAt(index);
-            if (other && (other == block ? own : graph_->SummaryDefines(other)).Contains(h))
-                defining.Set(index);
+        EctBitSet defining = graph_->SummaryDefiners(h);
+        if (graph_->BlockAt(u) == block) {
+            if (own.Contains(h))
+                defining.Set(u);
+            else
+                defining.Reset(u);
         }
         EctBitSet frontier;
         info->IteratedFrontier(defining, frontier);
@@ -242,14 +271,36 @@ void EctMemorySpaceState::FindReaching(EctMemoryNode* start, EctMemoryBlock* blo
             values[h] = GetOrInsert(block->entryValues, h, values[h]);
             resolved = true;
         } else if (EctDominatorTree* node = info->TreeNodeOf(home)) {
-            for (EctDominatorTree* a = node->Parent(); a && !resolved; a = a->Parent()) {
-                EctBasicBlock* ancestor = a->Value();
+            // The nearest dominator that defines the cell or merges its
+            // values: a short walk up the tree, then, in a deep tree, the
+            // deepest such block among the candidates, so that a load costs
+            // no more than the candidates and not the tree's depth.
+            EctBasicBlock* nearest = nullptr;
+            EctDominatorTree* a = node->Parent();
+            for (uint32_t steps = 0; a && steps < kDominatorWalk; a = a->Parent(), ++steps) {
+                uint32_t index = a->Value()->Index();
+                if (defining.Contains(index) || frontier.Contains(index)) {
+                    nearest = a->Value();
+                    break;
+                }
+            }
+            if (!nearest && a)
+                for (uint32_t index : defining.Union(frontier)) {
+                    EctBasicBlock* candidate = index == u ? nullptr : flow_->GetBlock(index);
+                    if (candidate && info->Dominates(candidate, home) &&
+                        (!nearest || info->Dominates(nearest, candidate)))
+                        nearest = candidate;
+                }
+            if (nearest) {
+                EctBasicBlock* ancestor = nearest;
                 uint32_t index = ancestor->Index();
                 if (defining.Contains(index)) {
                     EctMemoryBlock* target = graph_->BlockAt(index);
                     EctBitSet one;
                     one.Set(h);
-                    SearchBlock(target, target->last, values, one, false, false);
+                    if (!SearchBlock(target, target->last, values, one, false, false, budget) &&
+                        budget == 0)
+                        Unsearched(start, skipStart, values, one);
                     resolved = true;
                 } else if (frontier.Contains(index)) {
                     EctMemoryBlock* target = graph_->GetBlock(ancestor);
@@ -272,7 +323,9 @@ void EctMemorySpaceState::FindReaching(EctMemoryNode* start, EctMemoryBlock* blo
                     EctMemoryBlock* target = graph_->BlockAt(*hit.begin());
                     EctBitSet one;
                     one.Set(h);
-                    SearchBlock(target, target->last, values, one, false, false);
+                    if (!SearchBlock(target, target->last, values, one, false, false, budget) &&
+                        budget == 0)
+                        Unsearched(start, skipStart, values, one);
                     resolved = true;
                     break;
                 }

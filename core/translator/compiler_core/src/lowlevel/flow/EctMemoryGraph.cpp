@@ -70,6 +70,7 @@ EctMemoryGraph::~EctMemoryGraph() {
 }
 
 void EctMemoryGraph::DeleteBlock(EctMemoryBlock* block) {
+    SetSummary(block, EctMemorySummary());
     EctBlockChains* chains = block->basicBlock->chains.get();
     if (chains && space_ < chains->memoryBlocks.size() && chains->memoryBlocks[space_] == block)
         chains->memoryBlocks[space_] = nullptr;
@@ -98,6 +99,8 @@ EctMemoryBlock* EctMemoryGraph::GetBlock(EctBasicBlock* block) {
         uint32_t index = block->Index();
         if (blocks_.size() <= index)
             blocks_.resize(index + 1, nullptr);
+        if (blocks_[index])
+            IndexSummary(index, blocks_[index]->summary, false);
         blocks_[index] = slot;
     }
     return slot;
@@ -253,6 +256,52 @@ const EctBitSet& EctMemoryGraph::SummaryDefines(EctMemoryBlock* block) {
     return block->effective;
 }
 
+void EctMemoryGraph::IndexSummary(uint32_t index, const EctMemorySummary& summary, bool add) {
+    auto put = [&](EctBitSet& set) {
+        if (add)
+            set.Set(index);
+        else
+            set.Reset(index);
+    };
+    for (uint32_t c : summary.defines) {
+        if (definers_.size() <= c)
+            definers_.resize(c + 1);
+        put(definers_[c]);
+    }
+    if (summary.flushes)
+        put(flushing_);
+    if (summary.definesAliased)
+        put(aliasing_);
+    if (summary.overlapping)
+        put(overlapping_);
+}
+
+void EctMemoryGraph::SetSummary(EctMemoryBlock* block, const EctMemorySummary& summary) {
+    uint32_t index = block->basicBlock->Index();
+    if (BlockAt(index) == block) {
+        IndexSummary(index, block->summary, false);
+        IndexSummary(index, summary, true);
+    }
+    block->summary = summary;
+    block->effectiveValid = false;
+}
+
+EctBitSet EctMemoryGraph::SummaryDefiners(uint32_t cell) {
+    EctBitSet result;
+    if (cell < definers_.size())
+        result = definers_[cell];
+    if (cells_->KnownCells().Contains(cell))
+        result.UnionWith(flushing_);
+    if (cells_->AliasedCells().Contains(cell))
+        result.UnionWith(aliasing_);
+    for (uint32_t index : overlapping_) {
+        EctMemoryBlock* block = BlockAt(index);
+        if (block && SummaryDefines(block).Contains(cell))
+            result.Set(index);
+    }
+    return result;
+}
+
 EctBitSet EctMemoryGraph::EffectiveDefines(const EctMemoryNode* node) {
     if (node->FlushesEver())
         return cells_->KnownCells();
@@ -279,8 +328,7 @@ void EctMemoryGraph::EndBlock(EctBasicBlock* basicBlock) {
     EctBitSet c = a.Intersection(b);
     a.Subtract(c);
     b.Subtract(c);
-    block->summary = static_cast<const EctMemorySummary&>(scan);
-    block->effectiveValid = false;
+    SetSummary(block, scan);
     EctBitSet d = scan.changed.Union(a).Union(b);
     Update(block, d);
     block->scan.reset();
@@ -392,8 +440,7 @@ bool EctMemoryGraph::RemoveNode(EctMemoryBlock* block, EctDataFlowRecord* instru
             b.Subtract(c);
             scan.changed.UnionWith(a);
             scan.changed.UnionWith(b);
-            block->summary = static_cast<const EctMemorySummary&>(scan);
-            block->effectiveValid = false;
+            SetSummary(block, scan);
         }
         Update(block, scan.changed);
     }

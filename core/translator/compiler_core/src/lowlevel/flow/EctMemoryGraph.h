@@ -59,6 +59,9 @@ public:
     bool stale = false;
     EctByteMap stored;
     EctByteMap volatileBytes;
+    // What a load reads of a cell whose writer lies beyond the search
+    // budget: a value of its own that stays from pass to pass.
+    EctByteMap unsearchedBytes;
 
     bool FlushesEver() const { return flushes || (saved && saved->flushes); }
     bool OverlappingEver() const { return overlapping || (saved && saved->overlapping); }
@@ -171,6 +174,10 @@ public:
     const EctBitSet& SummaryDefines(EctMemoryBlock* block);
     // The cells a node may write, with its effects before this evaluation.
     EctBitSet EffectiveDefines(const EctMemoryNode* node);
+    // The numbers of the blocks whose summary may write the cell: what a scan
+    // of every block's `SummaryDefines` would find, from an index kept as the
+    // summaries change.
+    EctBitSet SummaryDefiners(uint32_t cell);
     EctMemoryCellTable& Cells() const { return *cells_; }
     EctFlowGraph* Graph() const { return graph_; }
     EctBlockInfo* Info() const { return info_; }
@@ -186,6 +193,9 @@ private:
     // Whether the block's list is now empty.
     bool RemoveNode(EctMemoryBlock* block, EctDataFlowRecord* instruction);
     void DeleteBlock(EctMemoryBlock* block);
+    // Replaces the block's summary and keeps the definer index current.
+    void SetSummary(EctMemoryBlock* block, const EctMemorySummary& summary);
+    void IndexSummary(uint32_t index, const EctMemorySummary& summary, bool add);
 
     EctFlowGraph* graph_;
     EctBlockInfo* info_;
@@ -198,6 +208,12 @@ private:
     // The cells that may have changed on leaving each block; only during a
     // pass.
     std::unique_ptr<std::vector<EctBitSet>> flowSets_;
+    // The definer index: per cell the blocks whose summary defines it, and
+    // the blocks whose summary flushes, writes aliased memory or overlaps.
+    std::vector<EctBitSet> definers_;
+    EctBitSet flushing_;
+    EctBitSet aliasing_;
+    EctBitSet overlapping_;
 };
 
 // The state of one memory space the code touched.
@@ -233,8 +249,13 @@ private:
     EctValueNumberRef Assemble(const std::vector<uint32_t>& cells, const Values& values) const;
     bool MayDefine(const EctMemoryNode* node, uint32_t cell, const EctBitSet& defines,
                    const EctBitSet* expanded) const;
+    // The pending cells read the load's own values (fresh ones for a load
+    // without a node); none stays pending.
+    void Unsearched(EctMemoryNode* start, bool skipStart, Values& values, EctBitSet& pending);
+    // Walks back from `start` (the block's end when null) while cells are
+    // pending and the budget of visited nodes lasts.
     bool SearchBlock(EctMemoryBlock* block, EctMemoryNode* start, Values& values,
-                     EctBitSet& pending, bool currentOnly, bool skipStart);
+                     EctBitSet& pending, bool currentOnly, bool skipStart, uint32_t& budget);
     void FindReaching(EctMemoryNode* start, EctMemoryBlock* block, Values& values,
                       EctBitSet& pending, bool skipStart);
     // The cells the nodes of the load's own block may write.
