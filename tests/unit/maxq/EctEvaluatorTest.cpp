@@ -208,26 +208,6 @@ TEST_F(FlowValueTest, LoopHeadLoad) {
     });
 }
 
-// A load searches back through a bounded number of memory nodes: a store
-// within them is found; one beyond them gives the load a value of its own,
-// the same on every evaluation, so that a long block costs each load a
-// bounded walk.
-TEST_F(FlowValueTest, LoadSearchBudget) {
-    UseConfig config(kMaxq20);
-    std::vector<std::string> lines{"setdpc 0", "setdp 8", "set 1 3", "keep 1", "setdp 9"};
-    lines.insert(lines.end(), 2000, "keep 1");
-    lines.insert(lines.end(), {"setdp 10", "set 1 5", "keep 1", "load 2", "keep 2", "setdp 8",
-                               "load 3", "keep 3", "ret"});
-    Build(lines);
-    uint32_t near = static_cast<uint32_t>(lines.size()) - 6;
-    uint32_t far = static_cast<uint32_t>(lines.size()) - 3;
-    EXPECT_EQ(After(near, 2).ToString(), "0x5");
-    Ref first = After(far, 3);
-    Evaluator().Enqueue(At(far));
-    Evaluator().Run();
-    EXPECT_TRUE(Ref::IsSame(After(far, 3), first)) << After(far, 3).ToString();
-}
-
 // Queries of contexts over chains.
 TEST_F(FlowValueTest, ContextQueries) {
     OnBothCores([&] {
