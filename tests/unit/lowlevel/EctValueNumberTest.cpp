@@ -83,28 +83,41 @@ TEST(EctValueNumberTest, DictionaryBuckets) {
     EXPECT_EQ(find(1515, 1), nullptr);
     TestNode first, second, third;
     first.key = 1;
-    first.dictHash = 1515; // bucket 4
+    first.dictHash = 1515;
     second.key = 2;
-    second.dictHash = 4; // bucket 4, another hash
+    second.dictHash = 1515; // one hash, another key
     third.key = 3;
-    third.dictHash = 1515;
+    third.dictHash = 4;
     dictionary.Insert(&first);
-    EXPECT_EQ(dictionary.ArrayLength(), 5u); // grown to exactly index + 1
     dictionary.Insert(&second);
     dictionary.Insert(&third);
     EXPECT_EQ(find(1515, 1), &first);
-    EXPECT_EQ(find(1515, 3), &third);
-    EXPECT_EQ(find(4, 1), nullptr);  // the stored hash must match
-    EXPECT_EQ(find(10, 1), nullptr); // beyond the array
+    EXPECT_EQ(find(1515, 2), &second);
+    EXPECT_EQ(find(4, 1), nullptr); // the stored hash must match
     dictionary.Remove(&second);
-    EXPECT_EQ(find(1515, 3), &third);
+    EXPECT_EQ(find(1515, 2), nullptr);
+    EXPECT_EQ(find(1515, 1), &first);
+    dictionary.Remove(&second); // not in the table: nothing changes
+    EXPECT_EQ(dictionary.Size(), 2u);
     dictionary.Remove(&first);
     dictionary.Remove(&third);
-    EXPECT_FALSE(dictionary.HasBucket(4));   // the emptied bucket is deleted
-    EXPECT_EQ(dictionary.ArrayLength(), 5u); // the array never shrinks
-    dictionary.Insert(&first);
-    EXPECT_TRUE(dictionary.HasBucket(4));
-    dictionary.Remove(&first);
+    EXPECT_EQ(dictionary.Size(), 0u);
+
+    // Many objects grow the table; every one stays findable, and removing
+    // them in another order empties it.
+    std::vector<TestNode> nodes(5000);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].key = static_cast<int>(i);
+        nodes[i].dictHash = static_cast<uint32_t>(i % 700) << 20; // only high bits differ
+        dictionary.Insert(&nodes[i]);
+    }
+    EXPECT_GE(dictionary.BucketCount(), nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        ASSERT_EQ(find(nodes[i].dictHash, static_cast<int>(i)), &nodes[i]) << i;
+    for (size_t i = nodes.size(); i-- > 0;)
+        dictionary.Remove(&nodes[i]);
+    EXPECT_EQ(dictionary.Size(), 0u);
+    EXPECT_EQ(find(nodes[7].dictHash, 7), nullptr);
 }
 
 TEST(EctValueNumberTest, BitBounds) {

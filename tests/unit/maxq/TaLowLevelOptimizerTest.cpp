@@ -345,8 +345,9 @@ TEST_F(TaLowLevelTest, LoopUsersAndDefiners) {
         EXPECT_EQ(CountLoopDefiners(tracker, TestLoop({}), a0), 0u);
 
         // Definitions reaching a node: the last one before it in its block,
-        // else the last one of each block on a definition-free path to it;
-        // through the back jump a node's own definition reaches it.
+        // else those behind the header's phi node; through the back jump a
+        // node's own definition reaches it, beside the entry's, which defines
+        // every resource.
         EctBasicBlock* before = flow.BlockOf(graph->First());
         EctBasicBlock* h = flow.GetBlockByKey(&head.label);
         EctNodeIterator first = h->Begin();
@@ -367,11 +368,11 @@ TEST_F(TaLowLevelTest, LoopUsersAndDefiners) {
         } cases[] = {
             {second, a0, {h}, true, false, true},
             {first, a0, {before, flow.GetBlockByKey(&tail.label)}, true, true, false},
-            {second, a3, {h}, true, false, true},
-            {first, TEctRules::ResourceOfRegister(6, 16, 0), {}, false, false, false},
+            {second, a3, {before, h}, true, true, true},
+            {first, TEctRules::ResourceOfRegister(6, 16, 0), {before}, false, true, false},
         };
         for (const Case& c : cases) {
-            EctContext context(nullptr, nullptr, c.at);
+            EctContext context = tracker.ContextAt(c.at);
             std::vector<EctBasicBlock*> blocks;
             for (const EctNodeIterator& d : context.ReachingDefinitions(c.resource))
                 blocks.push_back(d.Block());
@@ -381,8 +382,8 @@ TEST_F(TaLowLevelTest, LoopUsersAndDefiners) {
             EXPECT_EQ(HasDefinitionInLoop(tracker, context, c.resource, outside), c.outsideLoop);
             EXPECT_EQ(HasDefinitionInLoop(tracker, context, c.resource, header), c.inHeader);
         }
-        EctContext a3Context(nullptr, nullptr, second);
-        EXPECT_EQ(a3Context.ReachingDefinitions(a3).front().Node(), second.Node());
+        EctContext a3Context = tracker.ContextAt(second);
+        EXPECT_EQ(a3Context.ReachingDefinitions(a3).back().Node(), second.Node());
         EXPECT_TRUE(EctContext().ReachingDefinitions(a0).empty());
     }
     delete graph;

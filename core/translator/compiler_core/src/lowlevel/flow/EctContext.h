@@ -3,9 +3,9 @@
 // Evaluation contexts: the view of machine state through which one flow
 // node is evaluated or queried. A context reads the value a resource holds,
 // takes the value an instruction gives a resource, and passes memory
-// accesses on. The implementations over def-use chains and the memory
-// tracker come with the def-use analysis; this file holds their common
-// interface and the handles through which rules and passes use them.
+// accesses on to the memory tracker. This file holds their common interface,
+// the handles through which rules and passes use them and the queries on a
+// node; EctContextImpl.h the implementations over def-use chains.
 
 #include "lowlevel/flow/EctFlowGraph.h"
 #include "lowlevel/flow/EctValueNumber.h"
@@ -22,6 +22,8 @@ struct EctMemorySpace;
 
 class EctUpdateContext {
 public:
+    class InputImpl;
+    class OutputImpl;
     // The common interface and state of every context implementation.
     class BaseImpl {
     public:
@@ -138,11 +140,20 @@ private:
     BaseImpl* impl_ = nullptr;
 };
 
+class EctDUChain;
+class EctTracker;
+class EctValueLocator;
+class EctBitSet;
+
 // The query view of one node: its input implementation (the values that
 // reach the node) and its implementation (the values after the node), both
-// counted.
+// counted. Contexts over the def-use chains come from EctTracker::ContextAt.
+// A query on a virtual resource holds for every real part.
 class EctContext {
 public:
+    class Impl;
+    class InputImpl;
+
     EctContext() = default;
     EctContext(EctUpdateContext::BaseImpl* input, EctUpdateContext::BaseImpl* impl,
                EctNodeIterator position = EctNodeIterator())
@@ -160,16 +171,82 @@ public:
     }
     // The node the context stands for.
     const EctNodeIterator& Position() const { return position_; }
-    // The nodes whose definition of the resource reaches the context's node,
-    // in node order: the last definer before it in its block, else the last
-    // definer of every block from which a definition-free path leads to it.
-    // Nodes define by their def sets (an entry node without one defines
-    // every resource); phi nodes are stepped over.
-    // Empty for a context without a node.
+
+    // The value of the resource on entry to the node.
+    EctValueNumberRef GetValue(uint32_t resource) const { return input_[resource].GetValue(); }
+    // A slot of an output context whose writes split virtual resources.
+    static EctUpdateContext::ResourceAccess ResourceSlot(const EctUpdateContext& output,
+                                                         uint32_t resource) {
+        return output[resource];
+    }
+
+    // The node does not change the resource: it does not define it, or the
+    // value after the node is the value on entry.
+    bool IsUnchanged(uint32_t resource) const;
+    // Nothing reads the node's definition of the resource.
+    bool IsDefinitionUnused(uint32_t resource) const;
+    // Every resource the node defines keeps its value or is never read; never
+    // for marked records, labels, phi and entry nodes, or instructions the
+    // target keeps.
+    bool IsRedundant() const;
+    // Every part's chain at this node is the one that reaches the other
+    // position.
+    bool ReachesSameDefinitions(uint32_t resource, const EctNodeIterator& other) const;
+    // Adds the defining position of every part's chain; false when one of
+    // them merges several definitions.
+    bool GetDefinitionPositions(uint32_t resource, std::vector<EctNodeIterator>& positions) const;
+    // The positions of the definitions whose values reach the node, a phi
+    // node replaced by the definitions behind it; in node order.
     std::vector<EctNodeIterator> ReachingDefinitions(uint32_t resource) const;
+    // The positions of the uses the node's definitions reach, through phi
+    // nodes; in node order.
+    std::vector<EctNodeIterator> ReachedUses(uint32_t resource) const;
+    // Every part's chain at the node has one and the same defining node,
+    // which is not a phi node.
+    bool UniqueReachingDefinition(uint32_t resource, EctNodeIterator& position) const;
+    // The node's definitions reach exactly one use.
+    bool UniqueReachedUse(uint32_t resource, EctNodeIterator& position) const;
+    // Each part's definition has exactly one use; with `throughPhis` a phi
+    // use counts by the uses of the phi's own chain.
+    bool HasSingleUse(uint32_t resource, bool throughPhis) const;
+    // The node at the position is the first after this one, along the flow,
+    // that reads or writes the resource.
+    bool IsNextAccess(uint32_t resource, const EctNodeIterator& position) const;
+    // The resource's value at the node is not read after it; needs dead-code
+    // detection.
+    bool IsResourceDead(uint32_t resource) const;
+    // An instruction node all of whose definitions are dead after it.
+    bool DefinesOnlyDeadResources() const;
+    // Which of the candidates hold the value on entry to the node.
+    EctValueLocator FindResourcesHoldingValue(const EctValueNumberRef& value,
+                                              const EctBitSet& candidates) const;
 
 private:
+    Impl* Chains() const;
+
     EctUpdateContext input_;
     EctUpdateContext impl_;
     EctNodeIterator position_;
+};
+
+// Which resources hold a value at a node.
+class EctValueLocator {
+public:
+    class Impl;
+
+    EctValueLocator() = default;
+    explicit EctValueLocator(Impl* impl);
+    EctValueLocator(const EctValueLocator& other);
+    EctValueLocator& operator=(const EctValueLocator& other);
+    ~EctValueLocator();
+
+    bool AnyResourceFound() const;
+    // The resources that hold the value.
+    EctBitSet Node() const;
+    // The defining position of the resource's chain (a virtual resource's
+    // first part); whether the resource holds the value on every path.
+    bool FindNode(uint32_t resource, EctNodeIterator& position) const;
+
+private:
+    Impl* impl_ = nullptr;
 };

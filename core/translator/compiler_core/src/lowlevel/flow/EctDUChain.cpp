@@ -154,6 +154,7 @@ void EctPhiNode::AddIncoming(EctDUChain* chain, uint32_t resource) {
     if (chain->HasUse(definition_, resource))
         return;
     incoming_.push_back(chain);
+    rises_ = 0;
     chain->AddUse(definition_, resource);
 }
 
@@ -162,6 +163,7 @@ void EctPhiNode::RemoveIncoming(EctDUChain* chain, uint32_t resource) {
     if (it == incoming_.end())
         return;
     incoming_.erase(it);
+    rises_ = 0;
     chain->RemoveUse(definition_, resource);
 }
 
@@ -169,6 +171,7 @@ void EctPhiNode::RemoveAllIncoming(uint32_t resource) {
     for (EctDUChain* chain : incoming_)
         chain->RemoveUse(definition_, resource);
     incoming_.clear();
+    rises_ = 0;
 }
 
 void EctPhiNode::CollectDefinitions(uint32_t resource, bool flatten, EctChainSet& out,
@@ -209,6 +212,41 @@ void EctPhiNode::CollectDefinitions(uint32_t resource, bool flatten, EctChainSet
         EctDUChain* last = chains ? chains->LastDefinition(resource) : nullptr;
         if (last && (!last->AsPhiNode() || !phis.Contains(e->Index())))
             out.insert(last);
+    }
+}
+
+void EctPhiNode::VisitDefinitions(uint32_t resource,
+                                  const std::function<bool(EctDUChain*)>& visit) const {
+    auto blockOf = [](const EctDUChain* c) { return c->Definition().Node()->block; };
+    EctBitSet seen;
+    std::vector<const EctBasicBlock*> work;
+    const EctBasicBlock* home = blockOf(this);
+    // A reached block gives its last definition unless that is a phi the
+    // walk goes through; the phi's own block is never gone through.
+    auto reach = [&](const EctBasicBlock* b) {
+        if (!seen.Set(b->Index()))
+            return true;
+        EctBlockChains* chains = b->chains.get();
+        EctDUChain* last = chains ? chains->LastDefinition(resource) : nullptr;
+        if (!last)
+            return true;
+        if (last->AsPhiNode()) {
+            if (b != home)
+                work.push_back(b);
+            return true;
+        }
+        return visit(last);
+    };
+    for (const EctDUChain* c : incoming_)
+        if (!reach(blockOf(c)))
+            return;
+    while (!work.empty()) {
+        const EctBasicBlock* e = work.back();
+        work.pop_back();
+        const EctPhiNode* phi = e->chains->LastDefinition(resource)->AsPhiNode();
+        for (const EctDUChain* c : phi->incoming_)
+            if (!reach(blockOf(c)))
+                return;
     }
 }
 

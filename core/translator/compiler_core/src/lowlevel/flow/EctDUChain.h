@@ -9,12 +9,15 @@
 #include "lowlevel/flow/EctValueNumber.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
 
 class EctBitSet;
 class EctPhiNode;
+class EctRules;
+class EctUpdateContext;
 
 class EctDUChain {
 public:
@@ -117,10 +120,32 @@ public:
     // phi nodes of the blocks in `blocks`).
     void CollectDefinitions(uint32_t resource, bool flatten, EctChainSet& out, bool restrict,
                             const EctBitSet& blocks) const;
+    // The definitions that `CollectDefinitions` with `flatten` and without
+    // `restrict` collects, each passed to `visit` once as the walk finds it,
+    // until `visit` returns false.
+    void VisitDefinitions(uint32_t resource,
+                          const std::function<bool(EctDUChain*)>& visit) const;
+    // Writes the phi's value of the resource through the output context: the
+    // one value of the definitions behind it (a value and the value masked
+    // to the resource's width count as one), else the chain value of its
+    // inputs.
+    // Within one round of evaluation a phi may rise once from the chain
+    // value of its inputs back to a single value; after a second rise it
+    // keeps the chain value for the rest of the round. Rising is what lets
+    // the values of a loop alternate without end.
+    void Evaluate(EctUpdateContext& output, uint32_t resource, EctRules& rules);
+    bool IsWidened() const { return round_ == currentRound_ && rises_ > kRises; }
+    // The evaluator starts a round with each run.
+    static void BeginRound() { ++currentRound_; }
 
 private:
     friend class EctDUChain;
+    static constexpr uint32_t kRises = 1;
+    static inline uint64_t currentRound_ = 1;
+
     std::vector<EctDUChain*> incoming_;
+    uint64_t round_ = 0;
+    uint32_t rises_ = 0;
 };
 
 // Per block: the chain of each resource at the block's end, and the last
@@ -138,6 +163,9 @@ public:
         return resource < last_.size() ? last_[resource] : nullptr;
     }
     void SetLastDefinition(uint32_t resource, EctDUChain* chain) { Put(last_, resource, chain); }
+
+    // The real memory tracker's block per memory space, made on first access.
+    std::vector<EctMemoryBlock*> memoryBlocks;
 
 private:
     static void Put(std::vector<EctDUChain*>& v, uint32_t resource, EctDUChain* chain) {

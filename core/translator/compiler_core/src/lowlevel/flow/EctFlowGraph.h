@@ -145,13 +145,16 @@ private:
 // starts for each defined one, whether it must be kept whatever its uses,
 // and whether it stands for memory. Made by the flow tracker; setting or
 // clearing a chain sets or clears the resource in the matching set.
+class EctMemoryNode;
+class EctMemoryBlock;
+
 class EctDataFlowRecord : public EctPooledObject<EctDataFlowRecord> {
 public:
     EctDataFlowRecord(EctFlowNode* node, uint8_t keep, uint8_t memory)
-        : node(node), flags{keep, memory} {}
+        : node(node), flags{keep, memory}, serial(NextSerial()) {}
     EctDataFlowRecord(EctFlowNode* node, const EctBitSet& uses, const EctBitSet& defs,
                       uint8_t keep, uint8_t memory)
-        : node(node), used(uses), defined(defs), flags{keep, memory} {}
+        : node(node), used(uses), defined(defs), flags{keep, memory}, serial(NextSerial()) {}
 
     EctNodeIterator Position() const;
     EctDUChain* GetUseChain(uint32_t resource) const { return useChains.Get(resource); }
@@ -164,8 +167,19 @@ public:
     // The node reads chains[r] for every r of the set.
     void AddUses(const EctBitSet& resources, const std::vector<EctDUChain*>& chains);
     bool Keep() const { return flags[0] != 0; }
+    void SetKeep(bool keep) { flags[0] = keep ? 1 : 0; }
     bool Memory() const { return flags[1] != 0; }
     void SetMemory(bool memory) { flags[1] = memory ? 1 : 0; }
+    // The memory node of the space; none when the node has none there.
+    EctMemoryNode* MemoryNode(uint32_t space) const {
+        return space < memoryNodes.size() ? memoryNodes[space] : nullptr;
+    }
+    bool HasMemoryNodes() const {
+        for (EctMemoryNode* n : memoryNodes)
+            if (n)
+                return true;
+        return false;
+    }
 
     EctFlowNode* node;
     EctBitSet used;
@@ -173,6 +187,18 @@ public:
     EctChainSlots useChains;
     EctChainSlots defChains;
     uint8_t flags[2];
+    // In the evaluator's queue.
+    uint8_t queued = 0;
+    // Creation order: the record's identity where records are ordered.
+    uint64_t serial;
+    // The real memory tracker's node per memory space, made on first access.
+    std::vector<EctMemoryNode*> memoryNodes;
+
+private:
+    static uint64_t NextSerial() {
+        static uint64_t next = 0;
+        return next++;
+    }
 };
 
 class EctBasicBlock {

@@ -1,5 +1,7 @@
 #include "lowlevel/flow/EctRules.h"
 
+#include "lowlevel/flow/EctDUChain.h"
+
 #include "codegen/CgAddress.h"
 #include "console/MsConsole.h"
 #include "lowlevel/flow/EctFlowGraph.h"
@@ -169,12 +171,20 @@ bool EctRules::Evaluate(EctFlowNode* node, EctUpdateContext& input, EctUpdateCon
         for (uint32_t space : MemorySpaces())
             input.Memory(space).UseAliasedMemory();
         return true;
-    case EctNodeKind::Phi:
-        // A phi merges the definitions of its chains, which come with the
-        // def-use analysis.
-        MsConsole::Instance().ReportInternalError("EctRules::Evaluate",
-                                                  "phi nodes need the def-use chains");
-        return false;
+    case EctNodeKind::Phi: {
+        // A phi merges the definitions behind its chains.
+        if (!node->record) {
+            MsConsole::Instance().ReportInternalError("EctRules::Evaluate",
+                                                      "phi nodes need the def-use chains");
+            return false;
+        }
+        std::vector<EctChainSlots::Entry> defs(node->record->defChains.begin(),
+                                               node->record->defChains.end());
+        for (auto& [resource, chain] : defs)
+            if (EctPhiNode* phi = chain->AsPhiNode())
+                phi->Evaluate(output, resource, *this);
+        return true;
+    }
     default:
         return false;
     }
@@ -226,6 +236,10 @@ bool EctRules::IsNonAddressValue(const EctValueNumberRef& value) {
     EctValueNumberRef offset;
     return !EctValueNumberRef::DecomposeLocation(value, location, offset) &&
            !EctValueNumberRef::DecomposeBaseAddress(value, name, offset);
+}
+
+bool EctRules::MayOverlap(const EctValueNumberRef& address) {
+    return IsNonAddressValue(address);
 }
 
 void EctRules::CreateMemorySpaces() {

@@ -75,6 +75,18 @@ public:
     virtual bool IsNonAddressValue(const EctValueNumberRef& value);
     virtual void CreateMemorySpaces();
     virtual uint32_t GetMaxMemorySpace();
+    // Byte i of a multi-byte value lives at address + i.
+    virtual bool IsLittleEndian() { return true; }
+    // An access through the address may reach memory of other address
+    // bases: every address that is not a location or base address plus a
+    // constant.
+    virtual bool MayOverlap(const EctValueNumberRef& address);
+    // Aliasing through the base address is decided byte by byte.
+    virtual bool IsAliasedPerByte(const EctValueNumberRef&) { return false; }
+    // No pointer the tracking cannot see reaches the address.
+    virtual bool IsUnaliased(const EctValueNumberRef&) { return false; }
+    // The target keeps the node's instruction whatever it computes.
+    virtual bool MustStay(const EctFlowNode*) { return false; }
     virtual int32_t GetTrackingLevel() { return 3; }
     virtual EctValueNumberRef TransformValue(const EctValueNumberRef& value, int32_t,
                                              int32_t) {

@@ -1,10 +1,13 @@
 #include "lowlevel/flow/EctTracker.h"
 
 #include "lowlevel/flow/EctBlockInfo.h"
+#include "lowlevel/flow/EctContextImpl.h"
 #include "lowlevel/flow/EctDUChain.h"
 #include "lowlevel/flow/EctDUChainAnalyzer.h"
 #include "lowlevel/flow/EctDeadCode.h"
+#include "lowlevel/flow/EctEvaluator.h"
 #include "lowlevel/flow/EctFlowGraphBuilder.h"
+#include "lowlevel/flow/EctMemoryTracker.h"
 #include "lowlevel/flow/EctRules.h"
 #include "util/GeCheck.h"
 
@@ -14,6 +17,8 @@ EctTracker::Impl::Impl(EctFlowGraph* graph, EctBlockInfo* info, EctRules* rules)
     : graph_(graph), info_(info), rules_(rules) {}
 
 EctTracker::Impl::~Impl() {
+    memory_.reset();
+    evaluator_.reset();
     deadCode_.reset();
     analyzer_.reset();
     for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout) {
@@ -89,8 +94,24 @@ void EctTracker::Impl::SetLevel(int32_t oldLevel, int32_t newLevel) {
     level_ = newLevel;
     if (oldLevel == 0)
         InitialBuild();
-    if (newLevel != oldLevel && newLevel < 2 && newLevel < oldLevel)
-        deadCode_.reset();
+    bool changed = false;
+    if (newLevel != oldLevel) {
+        if (memory_ && (oldLevel == 3 || oldLevel == 4)) {
+            if (evaluator_)
+                memory_->RequeueAccesses(*evaluator_);
+            memory_.reset();
+            if (evaluator_)
+                evaluator_->AttachMemoryTracker(nullptr);
+            changed = true;
+            if (newLevel < 3 && evaluator_) {
+                evaluator_->Reset();
+                evaluator_.reset();
+                changed = false;
+            }
+        }
+        if (newLevel < 2 && newLevel < oldLevel)
+            deadCode_.reset();
+    }
     if (!analyzer_) {
         analyzer_ = std::make_unique<EctDUChainAnalyzer>(graph_, info_, this);
         analyzer_->Build();
@@ -99,6 +120,41 @@ void EctTracker::Impl::SetLevel(int32_t oldLevel, int32_t newLevel) {
         deadCode_ = std::make_unique<EctDeadCode>(this, analyzer_.get(), info_);
         deadCode_->InitialScan();
     }
+    if (!memory_ && newLevel >= 3) {
+        rules_->CreateMemorySpaces();
+        memory_.reset(newLevel == 3 ? EctMemoryTracker::CreatePlugged(this, info_, deadCode_.get())
+                                    : EctMemoryTracker::CreateReal(this, info_));
+        changed = true;
+        if (evaluator_)
+            evaluator_->AttachMemoryTracker(memory_.get());
+    }
+    if (newLevel > 2 && !evaluator_) {
+        evaluator_ = std::make_unique<EctEvaluator>(this);
+        evaluator_->Reset();
+        evaluator_->Start();
+        return;
+    }
+    if (changed && evaluator_)
+        evaluator_->Run();
+}
+
+void EctTracker::Impl::EndUpdate() {
+    if (depth_ == 0)
+        return;
+    if (--depth_ == 0 && level_ >= 3 && evaluator_)
+        evaluator_->Run();
+}
+
+EctContext EctTracker::Impl::CreateContext(const EctNodeIterator& position) {
+    EctFlowNode* node = position.Node();
+    EctDataFlowRecord* record = node ? node->record : nullptr;
+    if (!record)
+        return EctContext();
+    EctEvaluator* evaluator = evaluator_.get();
+    EctMemoryTracker* memory = memory_.get();
+    return EctContext(new EctContext::InputImpl(evaluator, memory, rules_, record, this),
+                      new EctContext::Impl(evaluator, memory, rules_, record, this),
+                      EctNodeIterator(node, node->block));
 }
 
 bool EctTracker::Impl::IsDeadAfter(const EctNodeIterator& position, uint32_t resource) {
@@ -116,6 +172,11 @@ void EctTracker::Impl::NodeInserted(const EctNodeIterator& position) {
     CreateDataFlowNode(position, uses, defs);
     if (analyzer_)
         analyzer_->NodeInserted(position, uses, defs);
+    if (evaluator_) {
+        evaluator_->Enqueue(position);
+        if (depth_ == 0)
+            evaluator_->Run();
+    }
 }
 
 void EctTracker::Impl::NodeReplaced(const EctNodeIterator& oldPosition,
@@ -124,9 +185,17 @@ void EctTracker::Impl::NodeReplaced(const EctNodeIterator& oldPosition,
     CreateDataFlowNode(newPosition, uses, defs);
     if (analyzer_)
         analyzer_->NodeReplaced(oldPosition, newPosition, uses, defs);
+    if (evaluator_)
+        evaluator_->Enqueue(newPosition);
 }
 
-void EctTracker::Impl::NodeRemoved(const EctNodeIterator&) {}
+void EctTracker::Impl::NodeRemoved(const EctNodeIterator& position) {
+    if (!evaluator_)
+        return;
+    evaluator_->Forget(position);
+    if (depth_ == 0)
+        evaluator_->Run();
+}
 
 void EctTracker::Impl::BlockCleared(EctBasicBlock* block) {
     if (analyzer_)
@@ -238,6 +307,10 @@ bool EctTracker::RemoveUnreachableBlocks() {
 EctBasicBlock* EctTracker::GetTreeRoot() const {
     EctDominatorTree* root = blockInfo_->TreeRoot();
     return root ? root->Value() : nullptr;
+}
+
+EctContext EctTracker::ContextAt(const EctNodeIterator& position) {
+    return impl_ ? impl_->CreateContext(position) : EctContext();
 }
 
 bool EctTracker::RemoveDeadCode() {

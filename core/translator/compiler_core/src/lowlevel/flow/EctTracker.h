@@ -4,8 +4,9 @@
 // structure and the target's rules, which it obtains from the target's
 // handler. Above level 0 it keeps an analysis of the level asked for current
 // through every edit of the flow graph: level 1 the def-use chains, level 2
-// also the dead code. The evaluator and the memory tracking of levels 3 and
-// 4 are not built yet; those levels keep what level 2 has.
+// also the dead code, level 3 also the value numbers with a memory tracker
+// that knows no contents, level 4 the value numbers with memory tracked byte
+// by byte.
 
 #include "lowlevel/flow/EctFlowGraph.h"
 
@@ -16,8 +17,11 @@ class EbkGraph;
 class EctBlockInfo;
 class EctDUChain;
 class EctDUChainAnalyzer;
+class EctContext;
 class EctDeadCode;
+class EctEvaluator;
 class EctFlowAnalyzerRules;
+class EctMemoryTracker;
 class EctRules;
 class EctTracker;
 
@@ -50,10 +54,8 @@ public:
         void CreateDataFlowNode(const EctNodeIterator& position, EctBitSet& uses,
                                 EctBitSet& defs);
         void BeginUpdate() { ++depth_; }
-        void EndUpdate() {
-            if (depth_ > 0)
-                --depth_;
-        }
+        // The evaluator runs when the outermost bracket closes.
+        void EndUpdate();
         int32_t UpdateDepth() const { return depth_; }
         // No live use of the resource's value can be reached after the
         // position. Needs level 2.
@@ -69,6 +71,10 @@ public:
         EctRules* Rules() const { return rules_; }
         EctDUChainAnalyzer* Analyzer() const { return analyzer_.get(); }
         EctDeadCode* DeadCode() const { return deadCode_.get(); }
+        EctEvaluator* Evaluator() const { return evaluator_.get(); }
+        EctMemoryTracker* MemoryTracker() const { return memory_.get(); }
+        // A query context for the node.
+        EctContext CreateContext(const EctNodeIterator& position);
         const EctNodeIterator& EntryPosition() const { return entry_; }
         const EctNodeIterator& ExitPosition() const { return exit_; }
 
@@ -81,6 +87,8 @@ public:
         int32_t level_ = 0;
         std::unique_ptr<EctDUChainAnalyzer> analyzer_;
         std::unique_ptr<EctDeadCode> deadCode_;
+        std::unique_ptr<EctEvaluator> evaluator_;
+        std::unique_ptr<EctMemoryTracker> memory_;
         EctNodeIterator entry_;
         EctNodeIterator exit_;
         int32_t depth_ = 0;
@@ -122,6 +130,8 @@ public:
     EctBasicBlock* GetTreeRoot() const;
     // Removes the nodes whose results are never needed; false below level 2.
     bool RemoveDeadCode();
+    // A query context for the node at the position; empty at level 0.
+    EctContext ContextAt(const EctNodeIterator& position);
 
 private:
     // Takes the node out of the chains it reads and hands the uses of its

@@ -162,6 +162,14 @@ EctValueNumberRef EctValueNumberRef::MakeMask(int32_t bits) {
     return EctValueNumber::MakeMask(bits);
 }
 
+int32_t EctValueNumberRef::GetInteger() const {
+    if (!number_ || !number_->IsConstant()) {
+        MsConsole::Instance().ReportInternalError("EctValueNumberRef::GetInteger", "Illegal call");
+        return 0;
+    }
+    return static_cast<int32_t>(number_->GetConstant());
+}
+
 EctValueNumberRef EctValueNumberRef::MakeChain(int32_t width, const std::set<uint32_t>& chains) {
     return Impl::ChainValue::Make(width, chains);
 }

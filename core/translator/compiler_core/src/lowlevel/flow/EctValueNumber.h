@@ -116,6 +116,8 @@ public:
     bool IsOperator(int32_t op) const;
     bool IsConstantEqual(int32_t value) const;
     int32_t GetMaskWidth() const;
+    // The integer of a constant; "Illegal call" and 0 for any other number.
+    int32_t GetInteger() const;
 
     // A location, or a location plus constants (and masks that keep every bit
     // of the address): true with the location and the constant offset.

@@ -16,82 +16,83 @@ template <class T> struct EctDictionaryLinks {
     uint32_t dictHash = 0;
 };
 
-// Makes objects of one class unique: a growable array of at most 1511 bucket
-// pointers, each bucket a chain of objects in both directions.
+// Makes objects of one class unique: a hash table of bucket chains linked
+// in both directions through the objects themselves. The table doubles when
+// it holds more objects than buckets, so a lookup stays short however many
+// values are alive.
 template <class T> class EctDictionary {
 public:
-    static constexpr uint32_t kBuckets = 1511;
+    static constexpr uint32_t kInitialBuckets = 64;
 
-    struct DictionaryBucket {
-        T* first = nullptr;
-        T* last = nullptr;
-    };
-
-    EctDictionary() = default;
+    EctDictionary() : heads_(kInitialBuckets, nullptr) {}
     EctDictionary(const EctDictionary&) = delete;
     EctDictionary& operator=(const EctDictionary&) = delete;
-    ~EctDictionary() {
-        for (DictionaryBucket* bucket : buckets_)
-            delete bucket;
-    }
 
     // The first object of the hash's bucket with that hash that `match` accepts.
     template <class Match> T* Find(uint32_t hash, Match match) const {
-        uint32_t index = hash % kBuckets;
-        if (index >= buckets_.size() || !buckets_[index])
-            return nullptr;
-        for (T* node = buckets_[index]->first; node; node = node->dictNext) {
+        for (T* node = heads_[IndexOf(hash)]; node; node = node->dictNext) {
             if (node->dictHash == hash && match(*node))
                 return node;
         }
         return nullptr;
     }
 
-    // Appends the object to its bucket, growing the array to exactly the
-    // bucket's index + 1 entries when it is shorter.
     void Insert(T* node) {
-        uint32_t index = node->dictHash % kBuckets;
-        if (index >= buckets_.size())
-            buckets_.resize(index + 1, nullptr);
-        DictionaryBucket*& bucket = buckets_[index];
-        if (!bucket)
-            bucket = new DictionaryBucket;
-        node->dictNext = nullptr;
-        node->dictPrev = bucket->last;
-        if (bucket->last)
-            bucket->last->dictNext = node;
-        else
-            bucket->first = node;
-        bucket->last = node;
+        if (size_ >= heads_.size())
+            Grow();
+        Link(node);
+        ++size_;
     }
 
-    // Unlinks the object; a bucket left empty is deleted. The array never
-    // shrinks.
     void Remove(T* node) {
-        uint32_t index = node->dictHash % kBuckets;
-        if (index >= buckets_.size() || !buckets_[index])
-            return;
-        DictionaryBucket*& bucket = buckets_[index];
-        if (bucket->first == node)
-            bucket->first = node->dictNext;
-        if (bucket->last == node)
-            bucket->last = node->dictPrev;
+        T*& head = heads_[IndexOf(node->dictHash)];
+        if (head != node && !node->dictPrev)
+            return; // not in the table
+        if (head == node)
+            head = node->dictNext;
         if (node->dictPrev)
             node->dictPrev->dictNext = node->dictNext;
         if (node->dictNext)
             node->dictNext->dictPrev = node->dictPrev;
         node->dictNext = node->dictPrev = nullptr;
-        if (!bucket->first && !bucket->last) {
-            delete bucket;
-            bucket = nullptr;
-        }
+        --size_;
     }
 
-    size_t ArrayLength() const { return buckets_.size(); }
-    bool HasBucket(uint32_t index) const { return index < buckets_.size() && buckets_[index]; }
+    size_t Size() const { return size_; }
+    size_t BucketCount() const { return heads_.size(); }
 
 private:
-    std::vector<DictionaryBucket*> buckets_;
+    // Fibonacci hashing: the high bits of the product pick the bucket, so
+    // hashes that differ only in high bits still spread.
+    uint32_t IndexOf(uint32_t hash) const {
+        return static_cast<uint32_t>((static_cast<uint64_t>(hash) * 0x9E3779B97F4A7C15ull) >>
+                                     (64 - shift_));
+    }
+    void Link(T* node) {
+        T*& head = heads_[IndexOf(node->dictHash)];
+        node->dictPrev = nullptr;
+        node->dictNext = head;
+        if (head)
+            head->dictPrev = node;
+        head = node;
+    }
+    void Grow() {
+        std::vector<T*> old(heads_.size() * 2, nullptr);
+        old.swap(heads_);
+        ++shift_;
+        // Old buckets in order, each chain from its head: the new chains get
+        // an order that depends on the hashes only.
+        for (T* head : old)
+            for (T* node = head; node;) {
+                T* next = node->dictNext;
+                Link(node);
+                node = next;
+            }
+    }
+
+    std::vector<T*> heads_;
+    uint32_t shift_ = 6;
+    size_t size_ = 0;
 };
 
 // Every concrete kind of value number, for the equality double dispatch.
@@ -339,8 +340,13 @@ public:
     // The unique node of the key, made when missing.
     static EctValueNumberRef FindOrCreate(int32_t op, int32_t width, const EctValueNumberRef& a,
                                           const EctValueNumberRef& b) {
-        uint32_t hash =
-            Identity(a) ^ Identity(b) ^ static_cast<uint32_t>(op) ^ static_cast<uint32_t>(width);
+        // Each part multiplied by its own odd constant: a plain exclusive or
+        // of the operands' serials gives every pair (n, n + 1) one hash.
+        uint64_t key = Identity(a) * 0x9E3779B97F4A7C15ull ^ Identity(b) * 0xC2B2AE3D27D4EB4Full ^
+                       (static_cast<uint64_t>(static_cast<uint32_t>(op)) << 32 |
+                        static_cast<uint32_t>(width)) *
+                           0x165667B19E3779F9ull;
+        uint32_t hash = static_cast<uint32_t>(key ^ key >> 32);
         Op* found = Dictionary().Find(hash, [&](const Op& node) {
             return node.GetOperator() == op && node.GetWidth() == width &&
                    node.first_.Get() == a.Get() && node.second_.Get() == b.Get();
@@ -365,7 +371,7 @@ public:
     using EctPooledObject<Op>::operator delete;
 
 private:
-    static uint32_t Identity(const EctValueNumberRef& v) { return v ? v->Serial() : 0; }
+    static uint64_t Identity(const EctValueNumberRef& v) { return v ? v->Serial() : 0; }
 };
 
 #define ECT_OPERATOR_CLASS(K, BODY)                                                                \

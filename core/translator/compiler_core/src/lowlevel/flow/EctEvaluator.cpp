@@ -1,0 +1,363 @@
+#include "lowlevel/flow/EctEvaluator.h"
+
+#include "console/MsConsole.h"
+#include "lowlevel/flow/EctContextImpl.h"
+#include "lowlevel/flow/EctMemoryTracker.h"
+#include "lowlevel/flow/EctRules.h"
+#include "util/GeCheck.h"
+
+#include <vector>
+
+// Hears of the changes of the routine's chains and queues their readers.
+class EctEvaluator::Callback : public EctDUChain::Callback {
+public:
+    explicit Callback(EctEvaluator& evaluator) : evaluator_(evaluator) {}
+
+    void ValueChanged(EctDUChain* chain) override {
+        if (!evaluator_.Owns(chain))
+            return;
+        bool added = false;
+        for (uint32_t i = 0; i < chain->UseCount(); ++i)
+            added = evaluator_.Insert(chain->Use(i)) || added;
+        if (added)
+            evaluator_.again_ = true;
+    }
+    void UseMoved(const EctNodeIterator& position, EctDUChain* from, EctDUChain* to) override {
+        if (!evaluator_.Owns(to))
+            return;
+        EctValueNumberRef a = from ? from->Value() : EctValueNumberRef();
+        EctValueNumberRef b = to->Value();
+        if (a && b && b->IsEqual(a))
+            return;
+        if (evaluator_.Insert(position))
+            evaluator_.again_ = true;
+    }
+
+private:
+    EctEvaluator& evaluator_;
+};
+
+namespace {
+
+int32_t WidthOf(EctRules* rules, uint32_t resource) {
+    return static_cast<int32_t>(rules->GetResourceWidth(resource));
+}
+
+bool HasMemory(const EctNodeIterator& position) {
+    EctFlowNode* node = position.Node();
+    return node && node->record && node->record->HasMemoryNodes();
+}
+
+} // namespace
+
+EctEvaluator::EctEvaluator(EctTracker::Impl* tracker)
+    : graph_(tracker->Graph()), tracker_(tracker), rules_(tracker->Rules()),
+      callback_(std::make_unique<Callback>(*this)), memory_(tracker->MemoryTracker()) {}
+
+EctEvaluator::~EctEvaluator() {
+    callback_.reset();
+    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
+        for (EctFlowNode* n = b->First(); n; n = n->next)
+            if (n->record)
+                n->record->queued = 0;
+}
+
+bool EctEvaluator::Owns(const EctDUChain* chain) const {
+    const EctFlowNode* node = chain ? chain->Definition().Node() : nullptr;
+    return node && node->block && node->block->Graph() == graph_;
+}
+
+bool EctEvaluator::IsQueued(const EctNodeIterator& position) const {
+    EctFlowNode* node = position.Node();
+    return node && node->record && node->record->queued;
+}
+
+bool EctEvaluator::Insert(const EctNodeIterator& position) {
+    EctFlowNode* node = position.Node();
+    if (!node || !node->record || node->record->queued)
+        return false;
+    node->record->queued = 1;
+    ++queued_;
+    queuedBlocks_.insert(node->block->Index());
+    return true;
+}
+
+void EctEvaluator::Erase(const EctNodeIterator& position) {
+    EctFlowNode* node = position.Node();
+    if (!node || !node->record || !node->record->queued)
+        return;
+    node->record->queued = 0;
+    --queued_;
+}
+
+void EctEvaluator::Enqueue(const EctNodeIterator& position) {
+    if (HasMemory(position))
+        pending_ = true;
+    Insert(position);
+}
+
+void EctEvaluator::Forget(const EctNodeIterator& position) {
+    if (HasMemory(position))
+        pending_ = true;
+    Erase(position);
+    if (memory_ && position.Node() && position.Node()->record)
+        memory_->InstructionChanged(position.Node()->record);
+}
+
+void EctEvaluator::AttachMemoryTracker(EctMemoryTracker* tracker) {
+    if (!tracker) {
+        memory_ = nullptr;
+        return;
+    }
+    if (memory_ && memory_ != tracker) {
+        MsConsole::Instance().ReportInternalError("EctEvaluator::AttachMemoryTracker",
+                                                  "Illegal memory tracker");
+        return;
+    }
+    memory_ = tracker;
+}
+
+void EctEvaluator::Reset() {
+    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
+        for (EctFlowNode* n = b->First(); n; n = n->next)
+            if (n->record) {
+                std::vector<EctChainSlots::Entry> defs(n->record->defChains.begin(),
+                                                       n->record->defChains.end());
+                for (auto& [resource, chain] : defs)
+                    chain->SetValue(EctValueNumberRef());
+            }
+    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
+        for (EctFlowNode* n = b->First(); n; n = n->next)
+            if (n->record)
+                n->record->queued = 0;
+    queued_ = 0;
+    queuedBlocks_.clear();
+}
+
+namespace {
+
+// Phi inputs without a value start at Top.
+void TopInputs(EctFlowNode* phi, EctRules* rules) {
+    if (!phi->record)
+        return;
+    for (const auto& [resource, chain] : phi->record->defChains) {
+        EctPhiNode* p = chain->AsPhiNode();
+        if (!p)
+            continue;
+        for (uint32_t i = 0; i < p->IncomingCount(); ++i)
+            if (!p->Incoming(i)->Value())
+                p->Incoming(i)->SetValue(EctValueNumberRef::MakeTop(WidthOf(rules, resource)));
+    }
+}
+
+} // namespace
+
+void EctEvaluator::Start() {
+    EctPhiNode::BeginRound();
+    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
+        if (b->First() && b->First()->kind == EctNodeKind::Phi)
+            TopInputs(b->First(), rules_);
+    if (memory_)
+        memory_->BeginPass();
+    for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward) {
+        if (memory_)
+            memory_->BeginBlock(b);
+        for (EctFlowNode* n = b->First(); n;) {
+            EctFlowNode* next = n->next;
+            EvaluateNode(EctNodeIterator(n, b));
+            n = next;
+        }
+        if (memory_)
+            memory_->EndBlock(b);
+    }
+    if (memory_)
+        memory_->EndPass();
+    Run();
+}
+
+// One sweep of the blocks in evaluation order (and of blocks made since the
+// order was computed), evaluating the queued nodes; how many it evaluated.
+size_t EctEvaluator::Pass() {
+    size_t evaluated = 0;
+    std::vector<char> visited(graph_->GetBlockCount(), 0);
+    auto sweep = [&](EctBasicBlock* b) {
+        if (b->Index() < visited.size())
+            visited[b->Index()] = 1;
+        if (!queuedBlocks_.count(b->Index()))
+            return;
+        queuedBlocks_.erase(b->Index());
+        bool begun = false;
+        for (EctFlowNode* n = b->First(); n;) {
+            EctFlowNode* next = n->next;
+            if (n->record && n->record->queued) {
+                if (!begun && memory_)
+                    memory_->BeginBlock(b);
+                begun = true;
+                EvaluateNode(EctNodeIterator(n, b));
+                ++evaluated;
+            }
+            n = next;
+        }
+        if (begun && memory_)
+            memory_->EndBlock(b);
+    };
+    for (EctBasicBlock* b = graph_->FirstInForward(); b && queued_ > 0; b = b->nextInForward)
+        sweep(b);
+    while (queued_ > 0 && !queuedBlocks_.empty()) {
+        std::vector<uint32_t> rest(queuedBlocks_.begin(), queuedBlocks_.end());
+        bool any = false;
+        for (uint32_t index : rest) {
+            if (index >= graph_->GetBlockCount()) {
+                queuedBlocks_.erase(index);
+                continue;
+            }
+            EctBasicBlock* b = graph_->GetBlock(index);
+            if (index < visited.size() && visited[index])
+                continue;
+            any = true;
+            sweep(b);
+        }
+        if (!any)
+            break;
+    }
+    // Blocks that were visited but queued again behind the sweep wait for
+    // the next sweep; the queue flags stay.
+    return evaluated;
+}
+
+// The queue count from the flags, after a sweep found nothing to do.
+void EctEvaluator::Recount() {
+    queued_ = 0;
+    queuedBlocks_.clear();
+    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
+        for (EctFlowNode* n = b->First(); n; n = n->next)
+            if (n->record && n->record->queued) {
+                ++queued_;
+                queuedBlocks_.insert(b->Index());
+            }
+}
+
+void EctEvaluator::Run() {
+    EctPhiNode::BeginRound();
+    int32_t counter = kPassLimit;
+    passes_ = 0;
+    if (queued_ > 0 || pending_) {
+        for (;;) {
+            if (memory_)
+                memory_->BeginPass();
+            again_ = false;
+            while (queued_ > 0)
+                if (Pass() == 0) {
+                    Recount();
+                    if (queued_ > 0 && Pass() == 0)
+                        Recount(), queued_ = 0;
+                }
+            if (memory_)
+                memory_->EndPass();
+            ++passes_;
+            // Nodes the memory tracker queued at the end of a pass without
+            // any new notification wait for the next run.
+            if (!again_)
+                break;
+            if (--counter <= 0)
+                break;
+        }
+    }
+    pending_ = false;
+    GeCheck(counter != 0, "Value numbering was terminated");
+}
+
+void EctEvaluator::EvaluateNode(const EctNodeIterator& position) {
+    EctFlowNode* node = position.Node();
+    EctDataFlowRecord* record = node ? node->record : nullptr;
+    if (!record)
+        return;
+    EctUpdateContext input(new EctUpdateContext::InputImpl(this, memory_, rules_, record));
+    EctUpdateContext output(new EctUpdateContext::OutputImpl(this, memory_, rules_, record));
+    Erase(position);
+    if (node->kind == EctNodeKind::Phi) {
+        TopInputs(node, rules_);
+    } else if (node->kind != EctNodeKind::Label) {
+        for (const auto& [resource, chain] : record->useChains)
+            if (!chain->Value())
+                chain->SetValue(EctValueNumberRef::MakeUnknown(WidthOf(rules_, resource)));
+    }
+    if (memory_)
+        memory_->BeginInstruction(record);
+    bool ok = rules_->Evaluate(node, input, output);
+    if (memory_)
+        memory_->EndInstruction(record);
+    if (node->kind != EctNodeKind::Instruction)
+        return;
+    for (const auto& [resource, chain] : record->defChains) {
+        EctValueNumberRef value = chain->Value();
+        if (value && !value.IsTop() && (ok || value.IsUnknown()))
+            continue;
+        chain->SetValue(EctValueNumberRef::MakeUnknown(WidthOf(rules_, resource)));
+    }
+}
+
+// --- Phi nodes ---------------------------------------------------------------------------------
+
+void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules& rules) {
+    int32_t width = WidthOf(&rules, resource);
+    auto chainValue = [&] {
+        EctChainSet inputs;
+        CollectDefinitions(resource, false, inputs, false, EctBitSet());
+        std::set<uint32_t> serials;
+        for (EctDUChain* c : inputs)
+            serials.insert(static_cast<uint32_t>(c->Serial()));
+        return EctValueNumberRef::MakeChain(width, serials);
+    };
+    if (IsWidened()) {
+        output[resource].SetValue(chainValue());
+        return;
+    }
+    EctValueNumberRef mask = rules.GetResourceMask(resource);
+    auto unmasked = [&](const EctValueNumberRef& v) {
+        if (v.IsOperator(EctValueConstants::OpAnd) &&
+            EctValueNumberRef::IsSame(v.GetSecondOperand(), mask))
+            return v.GetFirstOperand();
+        return v;
+    };
+    // The distinct values of the definitions behind the phi; a third one
+    // decides the result, so the walk stops there.
+    std::vector<EctValueNumberRef> values;
+    VisitDefinitions(resource, [&](EctDUChain* d) {
+        EctValueNumberRef v = unmasked(d->GetValue(width));
+        if (v.IsTop())
+            return true;
+        for (const EctValueNumberRef& w : values)
+            if (EctValueNumberRef::IsSame(w, v))
+                return true;
+        values.push_back(v);
+        return values.size() < 3;
+    });
+    EctValueNumberRef result;
+    if (values.size() == 1) {
+        result = values[0];
+    } else if (values.size() == 2) {
+        const EctValueNumberRef& a = values[0];
+        const EctValueNumberRef& b = values[1];
+        auto masks = [&](const EctValueNumberRef& x, const EctValueNumberRef& y) {
+            return x.IsOperator(EctValueConstants::OpAnd) &&
+                   EctValueNumberRef::IsSame(x.GetFirstOperand(), y) &&
+                   x.GetSecondOperand().IsConstant() &&
+                   x.GetSecondOperand()->IsEqual(mask);
+        };
+        if (masks(a, b))
+            result = b;
+        else if (masks(b, a))
+            result = a;
+    }
+    if (result && Value() && Value()->IsChain() && !result->IsChain()) {
+        if (round_ != currentRound_) {
+            round_ = currentRound_;
+            rises_ = 0;
+        }
+        ++rises_;
+    }
+    if (!result || IsWidened())
+        result = chainValue();
+    output[resource].SetValue(result);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+// Value numbering of a routine: every def-use chain gets a value number
+// through the target rules, and the numbers stay current while the code
+// changes. Nodes whose inputs changed are queued; passes over the blocks in
+// evaluation order evaluate the queued nodes until nothing changes. Memory
+// goes through the attached memory tracker.
+
+#include "lowlevel/flow/EctDUChain.h"
+#include "lowlevel/flow/EctFlowGraph.h"
+#include "lowlevel/flow/EctTracker.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+
+class EctMemoryTracker;
+class EctRules;
+class EctUpdateContext;
+
+class EctEvaluator {
+public:
+    // The most passes of one run.
+    static constexpr int32_t kPassLimit = 0x7FFFFFF;
+
+    explicit EctEvaluator(EctTracker::Impl* tracker);
+    ~EctEvaluator();
+    EctEvaluator(const EctEvaluator&) = delete;
+    EctEvaluator& operator=(const EctEvaluator&) = delete;
+
+    // Every definition loses its value; the queue empties.
+    void Reset();
+    // Evaluates the whole routine once, then runs.
+    void Start();
+    // Evaluates queued nodes until the queue is empty and no pass asks for
+    // another.
+    void Run();
+    void Enqueue(const EctNodeIterator& position);
+    // The node leaves the flow graph.
+    void Forget(const EctNodeIterator& position);
+    void EvaluateNode(const EctNodeIterator& position);
+    // Null detaches; another tracker while one is attached is refused.
+    void AttachMemoryTracker(EctMemoryTracker* tracker);
+
+    EctMemoryTracker* MemoryTracker() const { return memory_; }
+    bool IsQueued(const EctNodeIterator& position) const;
+    size_t QueueSize() const { return queued_; }
+    // Passes of the last Start or Run.
+    int32_t LastPassCount() const { return passes_; }
+
+private:
+    class Callback;
+    friend class Callback;
+
+    // Inserts the position; whether it was new.
+    bool Insert(const EctNodeIterator& position);
+    void Erase(const EctNodeIterator& position);
+    bool Owns(const EctDUChain* chain) const;
+    size_t Pass();
+    void Recount();
+
+    EctFlowGraph* graph_;
+    EctTracker::Impl* tracker_;
+    EctRules* rules_;
+    std::unique_ptr<Callback> callback_;
+    bool pending_ = false;
+    EctMemoryTracker* memory_ = nullptr;
+    // Another pass is wanted: a notification queued a new position.
+    bool again_ = false;
+    // The queue: flags on the data-flow records, their count, and the
+    // numbers of the blocks that may hold queued nodes.
+    size_t queued_ = 0;
+    std::set<uint32_t> queuedBlocks_;
+    int32_t passes_ = 0;
+};

@@ -1,0 +1,473 @@
+#include "lowlevel/flow/EctMemoryGraph.h"
+
+#include "lowlevel/flow/EctBlockInfo.h"
+#include "lowlevel/flow/EctDUChain.h"
+#include "lowlevel/flow/EctDeadCode.h"
+#include "lowlevel/flow/EctEvaluator.h"
+#include "lowlevel/flow/EctRules.h"
+#include "util/GeCheck.h"
+
+EctBitSet EctMemoryNode::DefinesInclPrevious() const {
+    if (!saved)
+        return defines;
+    return defines.Union(saved->defines);
+}
+
+// --- Blocks ------------------------------------------------------------------------------------
+
+EctMemoryBlock::~EctMemoryBlock() {
+    for (EctMemoryNode* n = first; n;) {
+        EctMemoryNode* next = n->next;
+        if (space < n->instruction->memoryNodes.size())
+            n->instruction->memoryNodes[space] = nullptr;
+        delete n;
+        n = next;
+    }
+}
+
+void EctMemoryBlock::Insert(EctMemoryNode* node) {
+    // Nodes mostly come in order: the place is searched from the end.
+    EctMemoryNode* after = last;
+    while (after && !after->Before(node))
+        after = after->previous;
+    EctMemoryNode* at = after ? after->next : first;
+    node->next = at;
+    node->previous = at ? at->previous : last;
+    if (node->previous)
+        node->previous->next = node;
+    else
+        first = node;
+    if (at)
+        at->previous = node;
+    else
+        last = node;
+}
+
+void EctMemoryBlock::Unlink(EctMemoryNode* node) {
+    if (node->previous)
+        node->previous->next = node->next;
+    else
+        first = node->next;
+    if (node->next)
+        node->next->previous = node->previous;
+    else
+        last = node->previous;
+    node->next = node->previous = nullptr;
+}
+
+// --- Graph -------------------------------------------------------------------------------------
+
+EctMemoryGraph::EctMemoryGraph(EctFlowGraph* graph, EctMemoryCellTable* cells, EctBlockInfo* info,
+                               EctEvaluator* evaluator, EctDeadCode* deadCode, uint32_t space,
+                               uint32_t maxSpace)
+    : graph_(graph), info_(info), evaluator_(evaluator), deadCode_(deadCode), cells_(cells),
+      blocks_(graph->GetBlockCount(), nullptr), space_(space), maxSpace_(maxSpace) {}
+
+EctMemoryGraph::~EctMemoryGraph() {
+    for (EctMemoryBlock* block : blocks_)
+        if (block)
+            DeleteBlock(block);
+}
+
+void EctMemoryGraph::DeleteBlock(EctMemoryBlock* block) {
+    SetSummary(block, EctMemorySummary());
+    EctBlockChains* chains = block->basicBlock->chains.get();
+    if (chains && space_ < chains->memoryBlocks.size() && chains->memoryBlocks[space_] == block)
+        chains->memoryBlocks[space_] = nullptr;
+    uint32_t index = block->basicBlock->Index();
+    if (index < blocks_.size() && blocks_[index] == block)
+        blocks_[index] = nullptr;
+    delete block;
+}
+
+EctMemoryBlock* EctMemoryGraph::FindBlock(const EctBasicBlock* block) const {
+    EctBlockChains* chains = block ? block->chains.get() : nullptr;
+    return chains && space_ < chains->memoryBlocks.size() ? chains->memoryBlocks[space_] : nullptr;
+}
+
+EctMemoryBlock* EctMemoryGraph::GetBlock(EctBasicBlock* block) {
+    EctBlockChains* chains = block->chains.get();
+    if (!chains) {
+        GeCheck(false, "EctMemoryGraph::GetBlock - block without chains");
+        return nullptr;
+    }
+    if (chains->memoryBlocks.size() < maxSpace_ + 1)
+        chains->memoryBlocks.resize(maxSpace_ + 1, nullptr);
+    EctMemoryBlock*& slot = chains->memoryBlocks[space_];
+    if (!slot) {
+        slot = new EctMemoryBlock(block, space_);
+        uint32_t index = block->Index();
+        if (blocks_.size() <= index)
+            blocks_.resize(index + 1, nullptr);
+        if (blocks_[index])
+            IndexSummary(index, blocks_[index]->summary, false);
+        blocks_[index] = slot;
+    }
+    return slot;
+}
+
+EctMemoryNode* EctMemoryGraph::GetNode(EctDataFlowRecord* instruction) {
+    EctMemoryBlock* block = GetBlock(instruction->node->block);
+    if (!block)
+        return nullptr;
+    if (instruction->memoryNodes.size() < maxSpace_ + 1)
+        instruction->memoryNodes.resize(maxSpace_ + 1, nullptr);
+    EctMemoryNode*& slot = instruction->memoryNodes[space_];
+    if (!slot) {
+        slot = new EctMemoryNode(instruction, block);
+        block->Insert(slot);
+        block->saved = EctMemoryEffects();
+        slot->saved = &block->saved;
+    }
+    return slot;
+}
+
+void EctMemoryGraph::Update(EctMemoryBlock* block, const EctBitSet& changed) {
+    uint32_t index = block->basicBlock->Index();
+    if (!flowSets_)
+        return;
+    if (flowSets_->size() <= index)
+        flowSets_->resize(index + 1);
+    (*flowSets_)[index] = changed;
+}
+
+void EctMemoryGraph::UseAliasedMemory(EctDataFlowRecord* instruction) {
+    GetNode(instruction);
+}
+
+void EctMemoryGraph::FlushMemory(EctDataFlowRecord* instruction) {
+    if (EctMemoryNode* node = GetNode(instruction))
+        node->flushes = true;
+}
+
+void EctMemoryGraph::DefAliasedMemory(EctDataFlowRecord* instruction) {
+    if (EctMemoryNode* node = GetNode(instruction))
+        node->definesAliased = true;
+}
+
+void EctMemoryGraph::MakeFlowSets() {
+    flowSets_ = std::make_unique<std::vector<EctBitSet>>(graph_->GetBlockCount());
+    for (EctMemoryBlock* block : blocks_)
+        if (block)
+            for (EctMemoryNode* n = block->first; n; n = n->next)
+                n->changed.Clear();
+}
+
+void EctMemoryGraph::BeginPass() {
+    MakeFlowSets();
+}
+
+void EctMemoryGraph::BeginInstruction(EctDataFlowRecord* instruction) {
+    EctMemoryNode* node = FindNode(instruction);
+    if (!node)
+        return;
+    EctMemoryBlock* block = node->block;
+    block->saved.defines = node->defines;
+    block->saved.flushes = node->flushes;
+    block->saved.overlapping = node->overlapping;
+    block->saved.definesAliased = node->definesAliased;
+    node->saved = &block->saved;
+    node->uses.Clear();
+    node->defines.Clear();
+    node->changed.Clear();
+    node->flushes = node->overlapping = node->definesAliased = false;
+}
+
+bool EctMemoryGraph::Fold(EctMemorySummary& s, const EctMemoryNode* node) {
+    s.defines.UnionWith(node->defines);
+    if (node->overlapping)
+        s.overlappingDefines.UnionWith(node->defines);
+    bool hit = !node->uses.Disjoint(s.changed);
+    s.changed.Subtract(node->defines);
+    s.changed.UnionWith(node->changed);
+    s.flushes = s.flushes || node->flushes;
+    s.overlapping = s.overlapping || node->overlapping;
+    s.definesAliased = s.definesAliased || node->definesAliased;
+    return hit;
+}
+
+void EctMemoryGraph::Advance(EctMemoryScan& scan, EctMemoryBlock*, EctMemoryNode* target,
+                             bool markStale) {
+    EctMemoryNode* p = scan.cursor;
+    if (scan.folded && p)
+        p = p->next;
+    if (p && target && !p->Before(target) && p != target)
+        return;
+    while (p && p != target) {
+        bool hit = Fold(scan, p);
+        if (hit && markStale)
+            p->stale = true;
+        p = p->next;
+    }
+    scan.cursor = p;
+    scan.folded = false;
+}
+
+void EctMemoryGraph::EndInstruction(EctDataFlowRecord* instruction) {
+    EctMemoryNode* node = FindNode(instruction);
+    if (!node)
+        return;
+    if (node->saved)
+        for (uint32_t c : node->saved->defines.Difference(node->defines))
+            node->stored.erase(c);
+    node->saved = nullptr;
+    node->stale = false;
+    EctMemoryBlock* block = node->block;
+    if (!block->scan) {
+        block->scan = std::make_unique<EctMemoryScan>();
+        block->scan->cursor = block->first;
+    }
+    EctMemoryScan& scan = *block->scan;
+    if (scan.cursor && scan.cursor != node && node->Before(scan.cursor)) {
+        GeCheck(false, "Illegal evaluation order");
+        return;
+    }
+    if (scan.cursor == node && scan.folded) {
+        GeCheck(false, "Illegal evaluation order");
+        return;
+    }
+    Advance(scan, block, node, true);
+    Fold(scan, node);
+    scan.changed.UnionWith(node->changed);
+    scan.cursor = node;
+    scan.folded = true;
+}
+
+EctBitSet EctMemoryGraph::EffectiveDefines(const EctMemorySummary& s) {
+    if (s.flushes)
+        return cells_->KnownCells();
+    EctBitSet result(s.defines);
+    if (s.definesAliased)
+        result.UnionWith(cells_->AliasedCells());
+    if (s.overlapping) {
+        EctBitSet expanded;
+        cells_->Expand(s.overlappingDefines, expanded);
+        result.UnionWith(expanded);
+    }
+    return result;
+}
+
+const EctBitSet& EctMemoryGraph::SummaryDefines(EctMemoryBlock* block) {
+    if (!block->effectiveValid || block->effectiveVersion != cells_->Version()) {
+        block->effective = EffectiveDefines(block->summary);
+        block->effectiveValid = true;
+        block->effectiveVersion = cells_->Version();
+    }
+    return block->effective;
+}
+
+void EctMemoryGraph::IndexSummary(uint32_t index, const EctMemorySummary& summary, bool add) {
+    auto put = [&](EctBitSet& set) {
+        if (add)
+            set.Set(index);
+        else
+            set.Reset(index);
+    };
+    for (uint32_t c : summary.defines) {
+        if (definers_.size() <= c)
+            definers_.resize(c + 1);
+        put(definers_[c]);
+    }
+    if (summary.flushes)
+        put(flushing_);
+    if (summary.definesAliased)
+        put(aliasing_);
+    if (summary.overlapping)
+        put(overlapping_);
+}
+
+void EctMemoryGraph::SetSummary(EctMemoryBlock* block, const EctMemorySummary& summary) {
+    uint32_t index = block->basicBlock->Index();
+    if (BlockAt(index) == block) {
+        IndexSummary(index, block->summary, false);
+        IndexSummary(index, summary, true);
+    }
+    block->summary = summary;
+    block->effectiveValid = false;
+}
+
+EctBitSet EctMemoryGraph::SummaryDefiners(uint32_t cell) {
+    EctBitSet result;
+    if (cell < definers_.size())
+        result = definers_[cell];
+    if (cells_->KnownCells().Contains(cell))
+        result.UnionWith(flushing_);
+    if (cells_->AliasedCells().Contains(cell))
+        result.UnionWith(aliasing_);
+    for (uint32_t index : overlapping_) {
+        EctMemoryBlock* block = BlockAt(index);
+        if (block && SummaryDefines(block).Contains(cell))
+            result.Set(index);
+    }
+    return result;
+}
+
+EctBitSet EctMemoryGraph::EffectiveDefines(const EctMemoryNode* node) {
+    if (node->FlushesEver())
+        return cells_->KnownCells();
+    EctBitSet defines = node->DefinesInclPrevious();
+    EctBitSet result(defines);
+    if (node->DefinesAliasedEver())
+        result.UnionWith(cells_->AliasedCells());
+    if (node->OverlappingEver()) {
+        EctBitSet expanded;
+        cells_->Expand(defines, expanded);
+        result.UnionWith(expanded);
+    }
+    return result;
+}
+
+void EctMemoryGraph::EndBlock(EctBasicBlock* basicBlock) {
+    EctMemoryBlock* block = FindBlock(basicBlock);
+    if (!block || !block->scan)
+        return;
+    EctMemoryScan& scan = *block->scan;
+    Advance(scan, block, nullptr, true);
+    EctBitSet a = SummaryDefines(block);
+    EctBitSet b = EffectiveDefines(scan);
+    EctBitSet c = a.Intersection(b);
+    a.Subtract(c);
+    b.Subtract(c);
+    SetSummary(block, scan);
+    EctBitSet d = scan.changed.Union(a).Union(b);
+    Update(block, d);
+    block->scan.reset();
+}
+
+void EctMemoryGraph::Propagate() {
+    if (!flowSets_)
+        return;
+    std::vector<EctBitSet>& sets = *flowSets_;
+    if (sets.size() < graph_->GetBlockCount())
+        sets.resize(graph_->GetBlockCount());
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward) {
+            EctBitSet r;
+            for (uint32_t p : graph_->GetPredecessorSet(b))
+                if (p < sets.size())
+                    r.UnionWith(sets[p]);
+            if (r.IsEmpty())
+                continue;
+            if (EctMemoryBlock* block = BlockAt(b->Index()))
+                r.Subtract(block->summary.defines);
+            if (sets[b->Index()].UnionWith(r))
+                changed = true;
+        }
+    }
+}
+
+void EctMemoryGraph::Requeue() {
+    if (!flowSets_ || !evaluator_)
+        return;
+    std::vector<EctBitSet>& sets = *flowSets_;
+    for (uint32_t index = 0; index < blocks_.size(); ++index) {
+        EctMemoryBlock* block = blocks_[index];
+        if (!block)
+            continue;
+        EctMemorySummary s;
+        for (uint32_t p : graph_->GetPredecessorSet(block->basicBlock))
+            if (p < sets.size())
+                s.changed.UnionWith(sets[p]);
+        for (EctMemoryNode* n = block->first; n; n = n->next) {
+            bool hit = Fold(s, n);
+            if (hit || n->stale)
+                evaluator_->Enqueue(n->instruction->Position());
+        }
+    }
+}
+
+void EctMemoryGraph::ReportStores() {
+    if (!deadCode_)
+        return;
+    std::vector<EctBasicBlock*> order;
+    for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward)
+        order.push_back(b);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        EctMemoryBlock* block = BlockAt((*it)->Index());
+        if (!block)
+            continue;
+        for (EctMemoryNode* n = block->first; n; n = n->next) {
+            if (n->DefinesInclPrevious().IsEmpty() && !n->DefinesAliasedEver() &&
+                !n->OverlappingEver() && !n->FlushesEver())
+                continue;
+            if (n->instruction->Keep())
+                continue;
+            n->instruction->SetKeep(true);
+            deadCode_->Revive(n->instruction->Position());
+        }
+    }
+}
+
+void EctMemoryGraph::EndPass() {
+    Propagate();
+    Requeue();
+    ReportStores();
+}
+
+bool EctMemoryGraph::RemoveNode(EctMemoryBlock* block, EctDataFlowRecord* instruction) {
+    EctMemoryNode* node = FindNode(instruction);
+    if (!node)
+        return block->first == nullptr;
+    bool effects = node->HasEffects();
+    EctMemoryScan scan;
+    scan.cursor = block->first;
+    if (effects) {
+        Advance(scan, block, node, false);
+        scan.changed.UnionWith(EffectiveDefines(node));
+    }
+    scan.cursor = node->next;
+    scan.folded = false;
+    block->Unlink(node);
+    instruction->memoryNodes[space_] = nullptr;
+    if (block->scan && block->scan->cursor == node) {
+        block->scan->cursor = scan.cursor;
+        block->scan->folded = false;
+    }
+    delete node;
+    if (effects) {
+        Advance(scan, block, nullptr, true);
+        const EctMemorySummary& old = block->summary;
+        bool differs = !scan.defines.Equals(old.defines) || !scan.changed.Equals(old.changed) ||
+                       !scan.overlappingDefines.Equals(old.overlappingDefines) ||
+                       scan.flushes != old.flushes || scan.overlapping != old.overlapping ||
+                       scan.definesAliased != old.definesAliased;
+        if (differs) {
+            EctBitSet a = SummaryDefines(block);
+            EctBitSet b = EffectiveDefines(scan);
+            EctBitSet c = a.Intersection(b);
+            a.Subtract(c);
+            b.Subtract(c);
+            scan.changed.UnionWith(a);
+            scan.changed.UnionWith(b);
+            SetSummary(block, scan);
+        }
+        Update(block, scan.changed);
+    }
+    return block->first == nullptr;
+}
+
+void EctMemoryGraph::InstructionChanged(EctDataFlowRecord* instruction) {
+    EctBasicBlock* basicBlock = instruction->node->block;
+    EctMemoryBlock* block = FindBlock(basicBlock);
+    if (!block)
+        return;
+    EctMemoryNode* node = FindNode(instruction);
+    bool effects = node && node->HasEffects();
+    if (effects)
+        MakeFlowSets();
+    if (RemoveNode(block, instruction))
+        DeleteBlock(block);
+    if (effects) {
+        Propagate();
+        Requeue();
+        flowSets_.reset();
+    }
+}
+
+void EctMemoryGraph::RequeueAccesses(EctEvaluator& evaluator) {
+    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
+        if (EctMemoryBlock* block = FindBlock(b))
+            for (EctMemoryNode* n = block->first; n; n = n->next)
+                evaluator.Enqueue(n->instruction->Position());
+}
