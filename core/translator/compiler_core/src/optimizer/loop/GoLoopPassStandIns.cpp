@@ -15,13 +15,5 @@ bool GoLoopIdiomMatcher::Run(GoLoopInfo*, GoLoopOptimizerState&, GoLoopMaker&) {
 
 void GoLoopRangeFolder::Run(GoLoop*, GoLoopInfo*, GoLoopOptimizerState&) {}
 
-void GoReassociateInvariants(GoFunction&, GoLoopOptimizerState&, GoLoop*, GoLoopScanResult&) {}
-
 void GoUnrollLoop(GoLoop*, GoLoopInfo*, GoFunction&, GoLoopOptimizerState&) {}
 
-void GoRunLoopClosedForm(GoLoop*, GoLoopInfo*, GoFunction&, GoLoopScanResult&, GoLoopMaker&) {}
-
-void GoLoopCollapse::Run(GoLoop*) {
-    (void)function_;
-    (void)state_;
-}
