@@ -281,7 +281,7 @@ static int nest_300_300(void)
 /* Count-down nests written by hand: the counters' last values are read. */
 static int hand_nest(void)
 {
-    unsigned char o = 3, n;
+    unsigned o = 3, n;
     trips = 0;
     do {
         n = 4;
@@ -294,7 +294,7 @@ static int hand_nest(void)
 
 static int hand_nest_pre(void)
 {
-    unsigned char o = 3, n;
+    unsigned o = 3, n;
     trips = 0;
     do {
         n = 4;
