@@ -116,8 +116,11 @@ void GoInvariantReassociation::Reassociate(GoExprCvm* node, GoExprCvm* inner) {
     GoExprCvm* c = node->Op1() == inner ? node->Op2() : node->Op1();
     GoExprCvm* x = inner->Op1();
     GoExprCvm* y = inner->Op2();
-    if (!c || !x || !y)
-        return;
+    // Operands of the node's own type only: no conversion hides between them.
+    for (const GoExprCvm* operand : {c, x, y}) {
+        if (!operand || !operand->Type() || !operand->Type()->IsIdentical(node->Type()))
+            return;
+    }
     GoLoop* lc = Level(c);
     if (!lc)
         return;
