@@ -94,6 +94,8 @@ private:
     // Two different conditional jumps read counter updates.
     bool exitTestsDiffer_ = false;
     bool summarized_ = false;
+    // What the loop's statements write, before any of them moved.
+    GeBitVector loopDefined_;
     GoLoopMaker& maker_;
     GoConstEval constEval_;
 };
@@ -341,6 +343,19 @@ GoExprCvm* GoLoopClosedForm::RunCount(GoBasicBlock* block, PaType* type) {
     GoExprCvm* count = info_->CloneTripCountExpr(maker_);
     if (!count)
         return nullptr;
+    // Statements hoisted before this one must not change the count: it may
+    // read nothing that the loop writes.
+    for (GoCvm* node = count->FirstLeaf(); node; node = node->NextPostOrder()) {
+        const GoIndExprCvm* access = node->AsIndExpr();
+        if (access && (!access->HasVariable() || access->Variable()->IsIndirect() ||
+                       loopDefined_.Test(access->Variable()->Number()) ||
+                       loopDefined_.Test(MemoryBit()))) {
+            GoLoopOptimizerState::DeferDelete(count);
+            return nullptr;
+        }
+        if (node == count)
+            break;
+    }
     if (!count->Type() || !count->Type()->IsIdentical(type))
         count = GoCvm::NewCast(count, type, 0);
     if (once)
@@ -389,6 +404,15 @@ void GoLoopClosedForm::Run(GoLoop* loop) {
         return;
     CollectBlocks();
     CollectEveryIterationBlocks();
+    for (GoBasicBlock* block : blocks_)
+        SummarizeBlock(block);
+    summarized_ = true;
+    for (GoBasicBlock* block : blocks_) {
+        for (GoCvmList::Iterator it = block->Begin(); it.current; block->IteratorNext(it)) {
+            if (const GoStmtUseDef* entry = Find(it.current))
+                loopDefined_.UnionWith(entry->defined);
+        }
+    }
 
     std::vector<GoRootCvm*> roots;
     for (GoBasicBlock* block : everyIteration_) {
