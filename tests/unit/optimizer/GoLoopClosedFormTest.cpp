@@ -421,8 +421,8 @@ TEST_F(GoLoopPassTest, InvariantsGetTheBlockInFrontOfTheLoop) {
 class GoLoopCollapseTest : public GoLoopPassTest {
 protected:
     struct Nest {
-        PaType* outerType = nullptr;
-        PaType* innerType = nullptr;
+        // An int inner counter under an unsigned outer one.
+        bool innerSigned = false;
         int64_t outerCount = 3;
         int64_t innerCount = 4;
         bool outerStartVariable = false;
@@ -437,8 +437,8 @@ protected:
     // The result: the inner count's constant and whether the outer back
     // edge still goes back.
     std::pair<int64_t, bool> Collapse(const Nest& nest) {
-        PaType* ot = nest.outerType ? nest.outerType : U16();
-        PaType* it = nest.innerType ? nest.innerType : U16();
+        PaType* ot = U16();
+        PaType* it = nest.innerSigned ? S16() : U16();
         GoVar* o = Variable(ot, true, "o");
         GoVar* n = Variable(it, true, "n");
         GoVar* k = Variable(ot, false, "k");
@@ -504,7 +504,7 @@ TEST_F(GoLoopCollapseTest, NestsThatStay) {
     Nest twice;
     twice.twoOuterDecrements = true;
     Nest types;
-    types.innerType = S16();
+    types.innerSigned = true;
     Nest variable;
     variable.outerStartVariable = true;
     Nest wide;
