@@ -188,6 +188,100 @@ static int at_most_once(int n)
     return trips;
 }
 
+volatile int vcount = 10;
+volatile int vsum;
+volatile float vtenth = 0.1f;
+
+static int add_five(int n)
+{
+    int i, s = 0;
+    for (i = 0; i < n; i++)
+        s += 5;
+    return s;
+}
+
+static int header_sum(int a, int b)
+{
+    int i, s = 0;
+    for (i = a; s += 3, i < b; i++)
+        ;
+    return s;
+}
+
+static float tenths(void)
+{
+    int i;
+    float f = 0.0f;
+    for (i = 0; i < 10; i++)
+        f += 0.1f;
+    return f;
+}
+
+static float tenths_volatile(void)
+{
+    int i;
+    float f = 0.0f;
+    for (i = 0; i < vcount; i++)
+        f += vtenth;
+    return f;
+}
+
+static int volatile_sum(void)
+{
+    int i;
+    vsum = 0;
+    for (i = 0; i < 7; i++)
+        vsum += 3;
+    return vsum;
+}
+
+static int assign_in_loop(int n, int x)
+{
+    int i;
+    for (i = 0; i < n; i++)
+        x = 5;
+    return x;
+}
+
+static int bottom_tested(int c)
+{
+    int i = 0, s = 0;
+    trips = 0;
+    do {
+        if (c)
+            body();
+        s += 3;
+        i++;
+    } while (i < 10);
+    return s;
+}
+
+static char *walk(char *p, int n)
+{
+    int i;
+    for (i = 0; i < n; i++)
+        p += 3;
+    return p;
+}
+
+static unsigned minus_ones(unsigned u)
+{
+    int i;
+    for (i = 0; i < 9; i++)
+        u += 65535u;
+    return u;
+}
+
+static long nest(unsigned char a, unsigned char b)
+{
+    unsigned char i, j;
+    trips = 0;
+    for (i = 0; i < a; i++)
+        for (j = 0; j < b; j++)
+            body();
+    return trips;
+}
+
 /* i * 3u wraps over the range: the test is true for some values only. */
 static long wrapping_compare(void)
 {
@@ -223,6 +317,81 @@ static int every_other(void)
         if (i != 7)
             n++;
     return n;
+}
+
+static int nest_3_4(void)
+{
+    unsigned char i, j;
+    trips = 0;
+    for (i = 0; i < 3; i++)
+        for (j = 0; j < 4; j++)
+            body();
+    return trips;
+}
+
+static int nest_0_4(void)
+{
+    unsigned char i, j;
+    trips = 0;
+    for (i = 0; i != 0; i++)
+        for (j = 0; j < 4; j++)
+            body();
+    return trips;
+}
+
+static int nest_4_0(void)
+{
+    unsigned char i, j;
+    trips = 0;
+    for (i = 0; i < 4; i++)
+        for (j = 0; j != 0; j++)
+            body();
+    return trips;
+}
+
+static int nest_20_20(void)
+{
+    unsigned char i, j;
+    trips = 0;
+    for (i = 0; i < 20; i++)
+        for (j = 0; j < 20; j++)
+            body();
+    return trips;
+}
+
+static int nest_300_300(void)
+{
+    int i, j;
+    for (i = 0; i < 300; i++)
+        for (j = 0; j < 300; j++)
+            trips++;
+    return 0;
+}
+
+/* Count-down nests written by hand: the counters' last values are read. */
+static int hand_nest(void)
+{
+    unsigned o = 3, n;
+    trips = 0;
+    do {
+        n = 4;
+        do {
+            body();
+        } while (--n != 0);
+    } while (--o != 0);
+    return trips + o + n;
+}
+
+static int hand_nest_pre(void)
+{
+    unsigned o = 3, n;
+    trips = 0;
+    do {
+        n = 4;
+        while (--n != 0)
+            body();
+    } while (--o != 0);
+    return trips;
 }
 
 int main(void)
@@ -263,5 +432,28 @@ int main(void)
     CHECK(32, wrapping_compare() == 18154L);
     CHECK(33, changes_at_four() == 0);
     CHECK(34, every_other() == 10);
+    CHECK(35, add_five((vone - 1)) == 0);
+    CHECK(36, add_five(vone) == 5);
+    CHECK(37, add_five(vone * 7) == 35);
+    CHECK(38, header_sum(vone * 5, 2) == 3);
+    CHECK(39, header_sum(2, vone * 5) == 12);
+    CHECK(40, tenths() == tenths_volatile());
+    CHECK(41, volatile_sum() == 21);
+    CHECK(42, assign_in_loop((vone - 1), 9) == 9);
+    CHECK(43, assign_in_loop(vone * 2, 9) == 5);
+    CHECK(44, bottom_tested((vone - 1)) == 30);
+    CHECK(45, bottom_tested(vone) == 30 && trips == 10);
+    CHECK(46, walk(0, vone * 4) == (char *)12);
+    CHECK(47, minus_ones(vone * 20) == 11);
+    CHECK(48, nest_3_4() == 12);
+    CHECK(49, nest_0_4() == 0);
+    CHECK(50, nest_4_0() == 0);
+    CHECK(51, nest_20_20() == 400);
+    trips = 0;
+    nest_300_300();
+    CHECK(52, trips == (int)(90000L - 65536L));
+    CHECK(53, nest(vone * 3, 4) == 12);
+    CHECK(54, hand_nest() == 12);
+    CHECK(55, hand_nest_pre() == 9);
     return 0;
 }

@@ -6,12 +6,3 @@
 bool GoLoopIdiomMatcher::Run(GoLoopInfo*, GoLoopOptimizerState&, GoLoopMaker&) {
     return false;
 }
-
-void GoReassociateInvariants(GoFunction&, GoLoopOptimizerState&, GoLoop*, GoLoopScanResult&) {}
-
-void GoRunLoopClosedForm(GoLoop*, GoLoopInfo*, GoFunction&, GoLoopScanResult&, GoLoopMaker&) {}
-
-void GoLoopCollapse::Run(GoLoop*) {
-    (void)function_;
-    (void)state_;
-}

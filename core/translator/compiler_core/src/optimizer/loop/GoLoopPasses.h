@@ -1,9 +1,8 @@
 // The loop transformations the loop optimizer runs, each on one loop (or,
 // for reassociation, on the whole function).
 //
-// Stand-ins: splitting, idiom replacement, range-condition folding,
-// reassociation, unrolling, closed-form elimination and collapsing change
-// nothing yet.
+// Stand-ins: splitting, idiom replacement, range-condition folding and
+// unrolling change nothing yet.
 
 #pragma once
 
@@ -46,16 +45,21 @@ void GoUnrollLoop(GoLoop* loop, GoLoopInfo* info, GoFunction& function,
 void GoRunLoopClosedForm(GoLoop* loop, GoLoopInfo* info, GoFunction& function,
                          GoLoopScanResult& scan, GoLoopMaker& maker);
 
+// Two nested count-down loops, the outer one only running the inner one,
+// become one loop counting the product.
 class GoLoopCollapse {
 public:
-    GoLoopCollapse(GoFunction& function, GoLoopOptimizerState& state)
-        : function_(function), state_(state) {}
-    virtual ~GoLoopCollapse() = default;
+    GoLoopCollapse(GoFunction& function, GoLoopOptimizerState& state);
+    virtual ~GoLoopCollapse();
+    GoLoopCollapse(const GoLoopCollapse&) = delete;
+    GoLoopCollapse& operator=(const GoLoopCollapse&) = delete;
+    // One outer loop per object.
     void Run(GoLoop* outer);
 
+    struct Impl;
+
 private:
-    GoFunction& function_;
-    GoLoopOptimizerState& state_;
+    Impl* impl_;
 };
 
 // Loop-counter rewriting under switch 10.
