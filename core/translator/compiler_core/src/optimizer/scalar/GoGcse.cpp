@@ -89,8 +89,8 @@ int GoGcseRecord::TotalComplexity() const {
     return total;
 }
 
-GoBasicBlock* GoGcseHoistBlock(const GoExprCvm* expression) {
-    return expression ? expression->BlockRef2() : nullptr;
+GoBasicBlock* GoGcseHoistBlock(const GoExprCvm*) {
+    return nullptr;
 }
 
 void GoGcseWrapperDestroyed(GoDependentLoadCvm* wrapper) {

@@ -88,10 +88,10 @@ private:
     GoGcseImpl* gcse_;
 };
 
-// The hoist block of an expression: the block before a loop to which
-// closed-form loop elimination found it may move; null when none. A single
-// occurrence with a hoist block is still worth a temporary: it moves out of
-// its loop.
+// The hoist block of an expression: the block before a loop to which the
+// loop passes found it may move. The loop passes do not record hoist blocks
+// yet, so every expression answers none and single occurrences are not
+// hoisted out of loops.
 GoBasicBlock* GoGcseHoistBlock(const GoExprCvm* expression);
 
 // The hook of every dependent load's destructor.
