@@ -574,6 +574,8 @@ TEST_F(CleanupTest, HandlerDefaults) {
     EbkGraph* b = Function("b");
     EbkGraph* c = Function("c");
     EbkGraph* d = Function("d");
+    for (EbkGraph* graph : {a, b, c, d})
+        Finish(graph);
     EXPECT_EQ(base.PickMedian({a, b, c, d}), c);
     EXPECT_EQ(base.PickHostGraph({b}), b);
     EXPECT_EQ(base.PickMedian({}), nullptr);
