@@ -150,7 +150,10 @@ TEST_F(GraphTest, WithoutModuleRelativesTheJumpOptimizationDoesNothing) {
     driver->RunModule();
     std::string first = Texts(PartOf("CODE", 0));
     EXPECT_TRUE(Has(first, "\tJUMPC BYTES=4")) << first;
-    EXPECT_TRUE(Has(first, "\tJUMP BYTES=2")) << "the jump to g stays: " << first;
+    // Without the jump optimization the fall-through joining still lets f
+    // run on into g.
+    EXPECT_FALSE(Has(first, "\tJUMP BYTES=2")) << first;
+    EXPECT_TRUE(Has(first, "// Fall through to label g")) << first;
 }
 
 TEST_F(GraphTest, PaddingsAreRemoved) {

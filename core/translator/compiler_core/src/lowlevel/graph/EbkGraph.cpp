@@ -536,6 +536,11 @@ void EbkGraph::AddReferencedGraph(EbkGraph* graph) {
         referencedGraphs_.push_back(graph);
 }
 
+void EbkGraph::RemoveReferencedGraph(EbkGraph* graph) {
+    referencedGraphs_.erase(std::remove(referencedGraphs_.begin(), referencedGraphs_.end(), graph),
+                            referencedGraphs_.end());
+}
+
 void EbkGraph::AddCallRecord(const CgAddress& callee, const BeStackUsage& usage) {
     EbkCallRecord record;
     record.callee = callee.IsNull() ? nullptr : callee.GetSymbol();

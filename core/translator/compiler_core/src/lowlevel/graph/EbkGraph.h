@@ -164,6 +164,13 @@ public:
     bool FlowValid() const { return flowValid_ != 0; }
     bool LayoutValid() const { return layoutValid_ != 0; }
     uint32_t cleanupState = 0;
+    // While raised, DeleteNode keeps the flow consistent.
+    void RaiseKeepFlow() { ++keepFlow_; }
+    void LowerKeepFlow() {
+        if (keepFlow_)
+            --keepFlow_;
+    }
+    uint16_t KeepFlow() const { return keepFlow_; }
 
 protected:
     void Unlink(EbkNode* node);
@@ -222,6 +229,7 @@ public:
 
     EbkGraph* AsGraph() override { return this; }
     void AddReferencedGraph(EbkGraph* graph) override;
+    void RemoveReferencedGraph(EbkGraph* graph);
     void AddCallRecord(const CgAddress& callee, const BeStackUsage& usage) override;
 
     // Ends the function's generation: builds the flow; the flag, else the

@@ -125,6 +125,11 @@ EbkGraphOrder::Group* EbkGraphOrder::FindGroup(const EbkGraph* graph) {
     return groups_.empty() ? nullptr : &groups_.front();
 }
 
+EbkGraphOrder::Group* EbkGraphOrder::GroupOf(const EbkGraph* graph) {
+    auto found = groupOf_.find(graph);
+    return found == groupOf_.end() ? nullptr : found->second;
+}
+
 EbkGraph* EbkGraphOrder::NextGraph(const std::vector<EbkGraph*>& list, const EbkGraph* graph) {
     auto it = std::find(list.begin(), list.end(), graph);
     if (it == list.end()) {

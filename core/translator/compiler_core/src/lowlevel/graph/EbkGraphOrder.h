@@ -35,6 +35,8 @@ public:
     // The group that emits the graph (an internal error and the first group
     // when none does).
     Group* FindGroup(const EbkGraph* graph);
+    // The same without a report: none when no group holds the graph.
+    Group* GroupOf(const EbkGraph* graph);
     // The graph after the given one in the list; none at the end.
     static EbkGraph* NextGraph(const std::vector<EbkGraph*>& list, const EbkGraph* graph);
     // The group's graphs, each after the graphs it depends on: those its

@@ -103,6 +103,20 @@ uint32_t EbkCrossCallHandler::MaxJumpSize() {
     return 0;
 }
 
+void EbkCrossCallHandler::WillCrossJump(EbkNode* startA, EbkNode* endA, EbkNode* startB,
+                                        EbkNode* endB) {
+    RangeHook(startA, endA);
+    RangeHook(startB, endB);
+}
+
+EbkGraph* EbkCrossCallHandler::PickMedian(const std::vector<EbkGraph*>& list) {
+    return list.empty() ? nullptr : list[list.size() / 2];
+}
+
+bool EbkCrossCallHandler::IsCandidateEnd(EbkCodeNode& node) {
+    return IsCandidateInstruction(*node.Instruction());
+}
+
 EbkInstruction* EbkCrossCallHandler::EmitReturn(EbkNodeContainer& container) {
     EbkInstruction* instruction = MakeLocalReturn();
     if (instruction)
@@ -116,7 +130,19 @@ EbkInstruction* EbkCrossCallHandler::MakeLocalReturn() {
 }
 
 uint32_t EbkCrossCallHandler::CallSize(EbkGraph& graph) {
-    EbkInstruction* call = MakeLocalCall(graph, &graph, graph.EntryLabel());
+    EbkLabel* label = graph.EntryLabel();
+    if (graph.IsSubroutine()) {
+        label = nullptr;
+        for (EbkNode* n = graph.First(); n && !label; n = n->Next())
+            if (EbkLabelNode* node = n->AsLabelNode())
+                label = node->Label();
+        if (!label) {
+            MsConsole::Instance().ReportInternalError("EbkCrossCallHandler::CallSize",
+                                                      "Couldn't find a label in the subroutine");
+            return 0;
+        }
+    }
+    EbkInstruction* call = MakeLocalCall(graph, &graph, label);
     if (!call)
         return 0;
     uint32_t size = static_cast<uint32_t>(call->ByteCount());
@@ -129,9 +155,12 @@ EbkInstruction* EbkCrossCallHandler::EmitCall(EbkNodeContainer& container, EbkGr
     EbkInstruction* instruction = MakeLocalCall(container, subroutine, label);
     if (!instruction)
         return nullptr;
-    if (EbkNode* node = container.SendInstruction(instruction))
-        if (EbkCodeNode* code = node->AsCodeNode())
+    if (EbkNode* node = container.SendInstruction(instruction)) {
+        if (EbkCodeNode* code = node->AsCodeNode()) {
             code->flags |= EbkCodeNode::kInterprocedural;
+            OnCallEmitted(*code, subroutine);
+        }
+    }
     return instruction;
 }
 
@@ -140,15 +169,48 @@ EbkInstruction* EbkCrossCallHandler::MakeLocalCall(EbkNodeContainer&, EbkGraph*,
     return nullptr;
 }
 
-EbkInstruction* EbkCrossCallHandler::FcnJumpToSwitchTable(EbkNode*) {
+EbkLabel* EbkCrossCallHandler::FcnJumpToSwitchTable(EbkSwitchNode&, EbkCodeNode&) {
     MustDefine("EbkCrossCallHandler::FcnJumpToSwitchTable");
     return nullptr;
 }
 
-bool EbkCrossCallHandler::RemoveUnneededBranches(EbkGraph& graph) {
-    if (!(graph.optimizationMask & 0x80))
+bool EbkCrossCallHandler::IsNotSmaller(const EbkCodeNode& a, const EbkCodeNode& b) {
+    return a.Size() >= b.Size();
+}
+
+void EbkCrossCallHandler::RemoveUnneededBranchesRepeatedly(EbkGraph& graph) {
+    while (RemoveUnneededBranches(graph)) {
+    }
+}
+
+bool EbkCrossCallHandler::InstructionsEqual(EbkGraph&, EbkGraph&, const EbkCodeNode&,
+                                            const EbkCodeNode&, const EbkInstruction& a,
+                                            const EbkInstruction& b) {
+    return a.IsEqual(b);
+}
+
+bool EbkCrossCallHandler::InstructionLess(const EbkCodeNode& a, const EbkCodeNode& b) {
+    return a.Instruction()->LessThan(*b.Instruction());
+}
+
+bool EbkCrossCallHandler::AttachedSetsEqual(const EbkCodeNode& a, const EbkCodeNode& b) {
+    uint32_t count = a.GetAttachedSetCount();
+    if (count != b.GetAttachedSetCount())
         return false;
-    return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const EbkAttachedSet* x = a.GetAttachedSet(i);
+        const EbkAttachedSet* y = b.GetAttachedSet(i);
+        bool xEmpty = !x || x->Empty();
+        bool yEmpty = !y || y->Empty();
+        if (xEmpty || yEmpty) {
+            if (xEmpty != yEmpty)
+                return false;
+            continue;
+        }
+        if (x->Size() != y->Size() || !EbkCodeNode::AttachedSetsEqual(*x, *y))
+            return false;
+    }
+    return true;
 }
 
 bool EbkCrossCallHandler::IntraCrossJump(EbkGraph& graph) {
@@ -168,7 +230,7 @@ bool EbkCrossCallHandler::InterproceduralCrossJump(EbkInterproceduralCrossJumpHe
     EbkOptimizationHandler* optimization = Driver() ? Driver()->OptimizationHandler() : nullptr;
     if (!optimization || !optimization->IsEnabled(0x4))
         return false;
-    moduleStarted_ = true;
+    moduleStarted_ = 1;
     uint32_t saved = optimization->Mask();
     optimization->AndMask(0xD38F);
     bool changed = false;
@@ -187,55 +249,8 @@ void EbkCrossCallHandler::ModuleCrossCall() {
     EbkOptimizationHandler* optimization = Driver() ? Driver()->OptimizationHandler() : nullptr;
     if (!optimization || (optimization->Mask() & 0x3) != 0x3)
         return;
-    moduleStarted_ = true;
+    moduleStarted_ = 1;
     // The sequences worth a shared subroutine are not searched yet.
-}
-
-// --- Cross-call handler's clean-ups ---------------------------------------------------
-
-// Every jump starts at its shortest span; a sweep grows each jump that does
-// not reach by one span, counting for a backward jump the growth of the jumps
-// between its target and itself; sweeps repeat until none grows.
-bool EbkCrossCallHandler::ResolveSpans(EbkGraph& graph) {
-    std::vector<EbkCodeNode*> jumps;
-    for (EbkNode* n = graph.First(); n; n = n->Next()) {
-        EbkCodeNode* code = n->AsCodeNode();
-        if (code && !code->IsInterprocedural() && code->Instruction()->IsBranch()) {
-            jumps.push_back(code);
-            code->byteSize = static_cast<uint32_t>(code->Instruction()->ShortestSpan());
-        }
-    }
-    graph.Invalidate();
-    graph.BuildFlow(true);
-    bool anyChange = false;
-    for (bool changed = true; changed;) {
-        changed = false;
-        EbkGrowthMap grown;
-        for (EbkCodeNode* jump : jumps) {
-            EbkLabel* label = jump->Instruction()->Destination();
-            if (!label || !label->definingNode || label->definingNode->Container() != &graph)
-                continue;
-            bool backward = false;
-            int32_t distance = EbkNode::Distance(jump, label->definingNode, backward);
-            if (backward)
-                distance -= grown.From(label->definingNode->address);
-            int span = static_cast<int>(jump->byteSize);
-            if (!jump->Instruction()->IsOutOfRange(distance, span))
-                continue;
-            int next = jump->Instruction()->NextSpan(span);
-            if (next <= span)
-                continue;
-            jump->byteSize = static_cast<uint32_t>(next);
-            grown.Add(jump->address, next - span);
-            changed = true;
-        }
-        if (changed) {
-            anyChange = true;
-            graph.Invalidate();
-            graph.BuildFlow(true);
-        }
-    }
-    return anyChange;
 }
 
 // --- Driver ------------------------------------------------------------------------
@@ -385,31 +400,45 @@ void EbkHandler::RunModule() {
     for (EbkGraph* graph : order.AllGraphs())
         PropagateFrameDescriptors(*graph);
 
+    EbkCrossCallHandler* cross = crossCallHandler_.get();
     bool moduleOptimizations = optimization && optimization->IsEnabled(0x1);
-    if (moduleOptimizations)
+    if (moduleOptimizations) {
         optimization->ClearMask(0x1);
+        if (cross) {
+            if (!optimization->IsEnabled(0x4000))
+                cross->JoinAllFallThroughs();
+            cross->MakeFillers();
+        }
+    }
     if (optimization)
         optimization->ModuleBegin();
 
     for (EbkGraphOrder::Group& group : order.Groups()) {
-        const std::vector<EbkGraph*> graphs = group.emission;
+        std::vector<EbkGraph*> graphs = group.emission;
         invalidate(graphs, 0);
         if (moduleOptimizations && optimization) {
             optimization->BeforeJumpOptimization(graphs);
             if (jumpOptimizeHandler_)
                 jumpOptimizeHandler_->RunGroup(graphs);
             optimization->AfterJumpOptimization(graphs);
+            if (cross) {
+                cross->RemoveUncalledSubroutines(group.emission);
+                cross->JoinFallThroughs(group.emission);
+                graphs = group.emission;
+            }
         }
         invalidate(graphs, 1);
         for (EbkGraph* graph : graphs) {
             hook(*graph);
+            if (cross)
+                cross->RemoveUnreachableCode(*graph, true);
             hook(*graph);
         }
         invalidate(graphs, 2);
-        if (moduleOptimizations && !optimization->IsEnabled(0x1000) && crossCallHandler_) {
+        if (moduleOptimizations && !optimization->IsEnabled(0x1000) && cross) {
             for (EbkGraph* graph : graphs) {
                 hook(*graph);
-                crossCallHandler_->ResolveSpans(*graph);
+                cross->ResolveSpans(*graph);
                 hook(*graph);
             }
         }

@@ -29,6 +29,7 @@ class EbkNodeContainer;
 class EbkOutline;
 class EbkOutlinePointSyncNode;
 class EbkSwitchNode;
+class EbkSwitchTable;
 class OgOutput;
 class OgSegmentPart;
 class PaSymbol;
@@ -122,38 +123,87 @@ public:
     virtual void Finished() {}
 };
 
-// The cross optimizations' handler and the graph clean-ups they share. The
-// cross optimizations themselves are not built yet: the branch clean-up and
-// the cross jumps and cross calls change nothing.
+// The cross optimizations' handler and the graph clean-ups they share. Its
+// virtual operations are the target's seam: sizes of jumps, calls and
+// returns, thresholds, the making of calls and returns, and predicates on
+// instructions. The cross jumps and cross calls themselves are not built
+// yet: they change nothing.
 class EbkCrossCallHandler : public EbkHandlerInterface {
 public:
     // The target's sizes and answers; the base reports "Must define this"
     // where only a target can answer.
     virtual uint32_t MaxJumpSize();
+    // Told before two ranges are shared by a cross jump.
+    virtual void WillCrossJump(EbkNode* startA, EbkNode* endA, EbkNode* startB, EbkNode* endB);
+    virtual uint32_t MinSharedTailSize() { return 7; }
+    virtual uint32_t MinCandidateSize() { return 5; }
+    // The graph at index count/2; none for an empty list.
+    virtual EbkGraph* PickMedian(const std::vector<EbkGraph*>& list);
+    virtual void WillShareTail(EbkNode* a, EbkNode* b, EbkNode* c, EbkNode* d) {
+        WillCrossJump(a, b, c, d);
+    }
+    virtual void WillRedirectTail(EbkNode*, EbkNode*, EbkNode* c, EbkNode* d) { RangeHook(c, d); }
+    virtual bool IncludeCallEnds() { return true; }
+    // -1: no limit.
+    virtual int32_t MaxCrossCallRounds() { return -1; }
+    virtual bool IsCandidateInstruction(const EbkInstruction&) { return false; }
     // A sequence may end with the node.
-    virtual bool IsCandidateEnd(EbkCodeNode& node) { return IsOutlinableNode(node, true); }
+    virtual bool IsCandidateEnd(EbkCodeNode& node);
     // Appends a return of a shared subroutine; the instruction appended.
     virtual EbkInstruction* EmitReturn(EbkNodeContainer& container);
     virtual EbkInstruction* MakeLocalReturn();
-    // Bytes of a call of a shared subroutine.
+    virtual bool UseSecondPass() { return false; }
+    // Bytes of a call of a shared subroutine, measured on a call of its
+    // first label (of a function: its entry label).
     virtual uint32_t CallSize(EbkGraph& graph);
     // Appends a call of the label; the instruction appended.
     virtual EbkInstruction* EmitCall(EbkNodeContainer& container, EbkGraph* subroutine,
                                      EbkLabel* label);
     virtual EbkInstruction* MakeLocalCall(EbkNodeContainer& container, EbkGraph* subroutine,
                                           EbkLabel* label);
+    virtual void OnCallEmitted(EbkCodeNode&, EbkGraph*) {}
+    virtual bool IsOutlinable(EbkCodeNode& node, bool strict, std::vector<EbkNode*>&) {
+        return IsOutlinableNode(node, strict);
+    }
     // The node may be taken into code shared by the cross optimizations.
     virtual bool IsOutlinableNode(EbkCodeNode&, bool) { return false; }
+    virtual uint32_t MinGain() { return 1; }
     virtual uint32_t ReturnSize() { return 1; }
     virtual TBtCallingConvention* SubroutineConvention() const { return nullptr; }
-    virtual EbkInstruction* FcnJumpToSwitchTable(EbkNode* node);
+    // Whether code moved into a subroutine must not be merged with the
+    // return of its callers.
+    virtual bool NeedsMergeBarrier(EbkNode*, EbkNode*, bool) { return false; }
+    virtual EbkGraph* PickHostGraph(const std::vector<EbkGraph*>& list) {
+        return PickMedian(list);
+    }
+    // A label the switch entry may go to instead of the code node it
+    // reaches; none when it may not.
+    virtual EbkLabel* FcnJumpToSwitchTable(EbkSwitchNode& node, EbkCodeNode& code);
+    virtual bool IgnoresBranchSpans() { return false; }
+    virtual bool MaySwitchBecomeJump(EbkSwitchNode&, EbkSwitchTable&, EbkLabel*) { return false; }
+    virtual bool TryTailJump(EbkGraph&, EbkCodeNode& callNode, EbkCodeNode& returnNode) {
+        return MakeTailJump(callNode, returnNode);
+    }
     // Turns a call followed by a return into a jump; whether it did.
     virtual bool MakeTailJump(EbkCodeNode&, EbkCodeNode&) { return false; }
+    virtual bool IsNotSmaller(const EbkCodeNode& a, const EbkCodeNode& b);
+    // RemoveUnneededBranches until it changes nothing.
+    virtual void RemoveUnneededBranchesRepeatedly(EbkGraph& graph);
+    virtual void RangeHook(EbkNode*, EbkNode*) {}
+    virtual bool InstructionsEqual(EbkGraph&, EbkGraph&, const EbkCodeNode&, const EbkCodeNode&,
+                                   const EbkInstruction& a, const EbkInstruction& b);
+    // May throw EbkInstruction::NotImplementedLessThan.
+    virtual bool InstructionLess(const EbkCodeNode& a, const EbkCodeNode& b);
+    // The attached sets of the two nodes have as many entries, equal entry
+    // by entry.
+    virtual bool AttachedSetsEqual(const EbkCodeNode& a, const EbkCodeNode& b);
 
-    // Not built yet: each reports no change. Branch removal runs only with
-    // bit 0x80 of the function mask, the cross jump within a function only
-    // with bit 0x8 and never once the module's cross optimizations started.
+    // The unneeded-branch removal of one function (function mask bit 0x80);
+    // whether it changed the graph.
     bool RemoveUnneededBranches(EbkGraph& graph);
+    // Not built yet: the cross jump within a function changes nothing. It
+    // runs only with bit 0x8 of the function mask and never once the
+    // module's cross optimizations started.
     bool IntraCrossJump(EbkGraph& graph);
     // The module-end cross jump over the graphs whose function mask has bit
     // 0x4; runs with module mask bit 0x4, the mask restricted to 0xD38F
@@ -161,14 +211,63 @@ public:
     bool InterproceduralCrossJump(EbkInterproceduralCrossJumpHelper& helper);
     // The module-end cross call; runs with module mask bits 0x1 and 0x2.
     void ModuleCrossCall();
-    bool ModuleOptimizationsStarted() const { return moduleStarted_; }
+    bool ModuleOptimizationsStarted() const { return moduleStarted_ != 0; }
+    bool InterproceduralDone() const { return interproceduralDone_ != 0; }
 
+    // Graph clean-ups (EbkCrossCallCleanup.cpp).
+    // Merges each run of adjacent labels into its first label and drops
+    // labels reached only by falling through; function mask 0x200 or 0x80.
+    bool ForceRemoveLabels(EbkGraph& graph);
+    // Deletes what no path from the start or from a label entered from
+    // outside reaches, and jumps to the very next label; forced, or with
+    // function mask 0x100 or 0x80; never twice without a change between.
+    bool RemoveUnreachableCode(EbkGraph& graph, bool force);
     // Sizes every branch of the graph for the distance it spans, from its
     // shortest form up.
     bool ResolveSpans(EbkGraph& graph);
+    // A function that ends by jumping to the start of the next graph of its
+    // group falls through into it instead.
+    bool JoinFallThroughs(std::vector<EbkGraph*>& group);
+    bool JoinAllFallThroughs();
+    // A source function left without code before another gets a filler.
+    void MakeFillers();
+    // Subroutines that no label entered from outside keeps leave the order.
+    void RemoveUncalledSubroutines(std::vector<EbkGraph*>& group);
+    // From a label node over single successors to the first node that is not
+    // a label; "bad lab fc 1" when a label has not one successor.
+    static EbkNode* SkipLabels(EbkNode* node);
+    // Turns the call followed by the return into one jump; whether it did.
+    bool TryTailJumpAt(EbkCodeNode& callNode, EbkCodeNode& returnNode);
+
+    // Predicates of the clean-ups.
+    static bool IsUnconditionalJump(const EbkNode* node);
+    static bool IsJump(const EbkNode* node);
+    // Flag 0x08 or 0x10, or an instruction that ends the flow.
+    static bool EndsPath(const EbkCodeNode& node);
+    // The node's jump goes to the label; the graph is invalidated.
+    static void Retarget(EbkCodeNode& node, EbkLabel* label);
+    // A branch takes its shortest span, anything else its byte count.
+    static void RefreshSize(EbkCodeNode& node);
 
 private:
-    bool moduleStarted_ = false;
+    bool RemoveUnreachable(EbkGraph& graph);
+    // Parts of the call-return merge: the outline sync nodes between the
+    // call and the return, the frames of the called shared code, and the
+    // outline points around the two.
+    void MoveOutlineSyncNodes(EbkCodeNode& call, EbkCodeNode& ret,
+                              const std::vector<EbkGraph*>& group);
+    void AdjustCalledFrames(EbkCodeNode& call, const std::vector<EbkGraph*>& group);
+    void MatchOutlinePoints(EbkCodeNode& call, EbkCodeNode& ret,
+                            const std::vector<EbkGraph*>& group);
+    // Other functions enter at the label only to jump on: they are sent on
+    // directly; whether the label went.
+    bool ForwardEntryLabel(EbkGraph& graph, EbkLabelNode& label, EbkCodeNode& jump,
+                           const std::vector<EbkGraph*>& group, bool& changed);
+    // The graphs of the group that holds the graph; empty when none does.
+    std::vector<EbkGraph*> GroupList(EbkGraph& graph);
+
+    uint8_t interproceduralDone_ = 0;
+    uint8_t moduleStarted_ = 0;
 };
 
 class EbkHandler {

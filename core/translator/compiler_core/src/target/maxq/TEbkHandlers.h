@@ -81,11 +81,12 @@ public:
     // A CALL of the label with flags 0x8 and 0x1, its node interprocedural.
     EbkInstruction* EmitCall(EbkNodeContainer& container, EbkGraph* subroutine,
                              EbkLabel* label) override;
+    bool IsCandidateEnd(EbkCodeNode& node) override { return IsOutlinableNode(node, true); }
     bool IsOutlinableNode(EbkCodeNode& node, bool strict) override {
         return AcceptsNode(node, strict);
     }
     uint32_t ReturnSize() override { return 2; }
-    EbkInstruction* FcnJumpToSwitchTable(EbkNode*) override { return nullptr; }
+    EbkLabel* FcnJumpToSwitchTable(EbkSwitchNode&, EbkCodeNode&) override { return nullptr; }
     // Never on MAXQ68, in a shared subroutine, for a cross call, or when the
     // return is not a RET.
     bool MakeTailJump(EbkCodeNode& callNode, EbkCodeNode& returnNode) override;
