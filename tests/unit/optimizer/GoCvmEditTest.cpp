@@ -122,16 +122,37 @@ TEST_F(GoCvmEditTest, AnAccessFollowsItsNewAddress) {
     EXPECT_EQ(cast->Offset(), 0);
 }
 
-TEST_F(GoCvmEditTest, AnAccessToAPartKeepsItsPartOnTheWholeAddress) {
+// An access to a part whose address is given again from the whole: it keeps
+// the part with its offset in the part while the bytes it reads lie inside,
+// else it becomes an access of the whole.
+TEST_F(GoCvmEditTest, AnAccessToAPartFollowsItsNewAddress) {
     GoVar* whole = Variable(S32(), true, "s");
     GoVar::Sub* part = Vars().NewVariable(whole, S16(), "a", 2);
     static_cast<GoVar::Common*>(whole)->AddPart(part);
-    std::unique_ptr<GoIndExprCvm> load(
-        GoCvm::NewLoad(S16(), GoCvm::NewPointerAdd(Address(whole), Const(2, S16())), nullptr, 0));
-    load->SetVariable(part, 0);
-    delete load->Op1()->Op2()->ReplaceWith(Const(2, S16()));
-    EXPECT_EQ(load->Variable(), part);
-    EXPECT_EQ(load->Offset(), 0);
+    struct Case {
+        bool byte;
+        int offset; // from the whole; -1: not a constant
+        bool inPart;
+        bool known;
+        int32_t expected;
+    } cases[] = {
+        {false, 2, true, true, 0}, {true, 2, true, true, 0}, {true, 3, true, true, 1},
+        {false, 3, false, true, 3}, {false, 0, false, true, 0}, {true, 1, false, true, 1},
+        {true, -1, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<GoIndExprCvm> load(GoCvm::NewLoad(
+            c.byte ? S8() : S16(), GoCvm::NewPointerAdd(Address(whole), Const(2, S16())), nullptr,
+            0));
+        load->SetVariable(part, 0);
+        GoExprCvm* step = c.offset < 0 ? static_cast<GoExprCvm*>(Load(Variable(S16())))
+                                       : Const(c.offset, S16());
+        delete load->Op1()->Op2()->ReplaceWith(step);
+        EXPECT_EQ(load->Variable(), c.inPart ? static_cast<GoVar*>(part) : whole) << c.offset;
+        EXPECT_EQ(load->OffsetKnown(), c.known) << c.offset;
+        if (c.known)
+            EXPECT_EQ(load->Offset(), c.expected) << c.offset;
+    }
     EXPECT_EQ(Errors(), "");
 }
 

@@ -202,8 +202,25 @@ void GoIndExprCvm::UpdateAddressInfo() {
         offsetKnown_ = known ? 1 : 0;
         return;
     }
-    if (candidate->HasParts() && current->Container() == candidate)
+    if (candidate->HasParts() && current->Container() == candidate) {
+        // A part keeps its offset from the part's start; an address that
+        // leaves the part makes the access one of the whole.
+        GoVar::Sub* part = current->AsSub();
+        PaType* partType = current->Type();
+        PaType* own = Type();
+        if (part && known && partType && own) {
+            int64_t inPart = static_cast<int64_t>(walked) - part->OffsetValue();
+            if (inPart >= 0 && inPart + own->Size() <= partType->Size()) {
+                offset_ = static_cast<int32_t>(inPart);
+                offsetKnown_ = 1;
+                return;
+            }
+        }
+        variable_ = candidate;
+        offset_ = walked;
+        offsetKnown_ = known ? 1 : 0;
         return;
+    }
     if (candidate->IsClusterMember(current))
         return;
     if (current->IsIndirect() && !candidate->IsIndirect()) {

@@ -87,5 +87,12 @@ int main(void)
     CHECK(74, NOT_OF(not_long, l2 - 12345L) == 1 && NOT_OF(not_long, (long)n << 16) == 0 &&
                   NOT_OF(not_long, l1) == 0);
 
+    /* Two shifts merged across a conversion between signed and unsigned of
+       one width: the inner shift's fill (zeros, or copies of the sign) stays. */
+    CHECK(80, ((int)(us1 >> 8) << 1) == 0x1D4 && ((int)(us1 >> 8) >> 1) == 117);
+    CHECK(81, ((int)(us1 >> 4) << 9) == 0x4C00 && ((int)(us1 >> 1) >> 14) == 1);
+    CHECK(82, ((unsigned short)(s1 >> 8) >> 1) == 0x7FC5 && ((unsigned short)(s1 >> 8) << 1) == 0xFF14u);
+    CHECK(83, ((long)(ul1 >> 16) << 2) == 244140L && ((long)(ul1 >> 20) >> 3) == 476L);
+
     return 0;
 }

@@ -55,6 +55,19 @@ static int sum_odd(struct odd *p, int j) { return p->f[1] + p->f[j - 1]; }
 
 static void set_odd(struct odd *p, int j, int value) { p->f[j] = value; }
 
+/* Packed shorts of a local structure read by bytes: each byte load is one
+   of its own, though the structure's members become variables of their own. */
+typedef struct { short v; } __attribute__((packed)) half16;
+struct marker { half16 magic, type; int len; } __attribute__((packed));
+struct marker global_marker, *marker_p = &global_marker;
+
+static int marker_halves(void)
+{
+    struct marker m = {.magic = (half16){0x1985}, .type = (half16){0x2003},
+                       .len = marker_p->len};
+    return m.magic.v == 0x1985 && m.type.v == 0x2003;
+}
+
 /* A float copied by bytes from and to a float pointer (a word address). */
 static void put_ratio(struct wire *w, float *from) { w->ratio = *from; }
 
@@ -132,5 +145,6 @@ int main(void)
         get_ratio(&local, &out);
         CHECK(15, local.ratio == -1.25f && out == -1.25f && local.quad == -0x10000L);
     }
+    CHECK(16, marker_halves());
     return 0;
 }

@@ -654,8 +654,10 @@ bool GoAggregateSplitter::SplitVariable(GoVarAccessRecord& record, GoVar* variab
         GoVar::Sub* member = varTab_.NewVariable(variable, memberType, name, key.first);
         composed->AddPart(member);
         group.member = member;
+        // A group joined from overlapping ones holds accesses inside the
+        // member as well as at its start.
         for (GoIndExprCvm* access : group.accesses)
-            access->SetVariable(member, 0);
+            access->SetVariable(member, access->Offset() - key.first);
     }
     return false;
 }

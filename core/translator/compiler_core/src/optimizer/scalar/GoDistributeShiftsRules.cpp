@@ -607,6 +607,12 @@ GoExprCvm* DistributeShifts::MergeShifts(GoExprCvm* inner, GoExprCvm* outer,
     const int c2 = CountOf(outer->Op2());
     const int32_t k2 = outer->Kind();
     PaType* type = outer->Type();
+    // An unsigned right shift seen through a conversion to a signed type of
+    // its width: the merged shift in the signed type fills with the sign,
+    // where the inner one filled with zeros; the mask clears those bits.
+    PaType* innerType = inner->Type();
+    const bool zeroFill = k1 == GoCvm::kShr && IsInt(innerType) && !IsSigned(innerType) &&
+                          IsSigned(type) && Width(innerType) >= Width(type);
     GoCvm* above = inner->Parent();
     Hoist(inner, inner->Op1());
     for (GoCvm* at = above; at && at != outer; at = at->Parent()) {
@@ -627,12 +633,17 @@ GoExprCvm* DistributeShifts::MergeShifts(GoExprCvm* inner, GoExprCvm* outer,
     int count = 0;
     bool masked = false;
     uint64_t mask = 0;
+    const uint64_t all = AllOnes(type);
     if (k1 == k2) {
         count = c1 + c2;
+        if (zeroFill) {
+            mask = all >> count;
+            masked = true;
+        }
     } else {
-        const uint64_t all = AllOnes(type);
+        const uint64_t filled = zeroFill ? all >> c1 : ShrIn(all, c1, type);
         mask = k1 == GoCvm::kShl ? ShrIn(ShlIn(all, c1, type), c2, type)
-                                 : ShlIn(ShrIn(all, c1, type), c2, type);
+                                 : ShlIn(filled, c2, type);
         masked = true;
         if (c1 >= c2) {
             kind = k1;

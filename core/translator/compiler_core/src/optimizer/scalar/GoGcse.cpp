@@ -45,26 +45,6 @@ bool IsVolatileRead(const GoExprCvm* node) {
     return !GoCvm::IsNonVolatileAccess(node);
 }
 
-// Whether the access records an offset in its variable that its address no
-// longer has: its value number then says nothing about what it reads.
-bool IsStaleAccess(const GoExprCvm* node) {
-    const GoIndExprCvm* access = node->AsIndExpr();
-    if (!access || !access->HasVariable() || !node->Op1())
-        return false;
-    bool known = false;
-    int32_t offset = 0;
-    GoVar* variable = GoCvm::AddressInfo(node->Op1(), &known, &offset);
-    GoVar* recorded = access->Variable();
-    if (variable != recorded) {
-        // A part records its offset from the part's start.
-        GoVar::Sub* part = recorded->AsSub();
-        if (!part || !variable || part->Container() != variable)
-            return false;
-        offset -= part->OffsetValue();
-    }
-    return known != access->OffsetKnown() || (known && offset != access->Offset());
-}
-
 bool IsConstZero(const GoExprCvm* node) {
     return node && node->AsConstValue(0, 0) != nullptr;
 }
@@ -264,7 +244,7 @@ bool GoGcseImpl::IsCandidateKind(const GoExprCvm* node, bool& clean, bool& searc
         return false;
     case K::kLoad: case K::kBitLoad: case K::kBitLoadSigned:
         // A volatile read happens as often as the program says.
-        if (IsVolatileRead(node) || IsStaleAccess(node)) {
+        if (IsVolatileRead(node)) {
             clean = false;
             return false;
         }

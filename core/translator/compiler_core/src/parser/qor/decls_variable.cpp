@@ -427,6 +427,9 @@ void apply_variable_attribute_set(a_variable* variable, decl_specifier_info* inf
         if (location->has_address) {
             variable->has_absolute_address = 1;
             variable->absolute_address = location->address;
+            // Placed by the user: an external definition stays in the
+            // module even when nothing here reads it, as another module may.
+            variable->value_1 |= 0x02;
         } else if (location->segment_name != nullptr) {
             variable->segment_name = const_cast<char*>(location->segment_name);
         }
