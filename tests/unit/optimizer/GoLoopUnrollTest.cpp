@@ -273,6 +273,7 @@ TEST_F(GoLoopUnrollTest, RangeFoldingDecidesTestsThatHoldOverTheWholeRange) {
         GoOptimizeFlags switches;
         switches.Clear(3);
         switches.Clear(10);
+        switches.Clear(5); // closed-form elimination would take the whole loop
         Run(GoOptimizeSettings::kSize, switches);
         Counts counts = Count();
         EXPECT_EQ(!Has(counts.compared, test.constant), test.folded) << List();
@@ -370,6 +371,7 @@ TEST_F(GoLoopUnrollTest, ALoopSplitsWhereItsInnerTestChangesOnce) {
         Exit();
         GoOptimizeFlags switches;
         switches.Clear(3);
+        switches.Clear(5); // closed-form elimination would take the split loops
         Run(GoOptimizeSettings::kSize, switches);
         EXPECT_EQ(Count().backward, test.loops) << List();
     }
