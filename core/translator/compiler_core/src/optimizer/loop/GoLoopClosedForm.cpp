@@ -18,6 +18,7 @@
 #include "optimizer/loop/GoLoopInfo.h"
 #include "optimizer/loop/GoLoopOptimizer.h"
 #include "optimizer/loop/GoLoopPasses.h"
+#include "optimizer/loop/GoLoopRangeValues.h"
 #include "optimizer/loop/GoLoopScan.h"
 #include "optimizer/scalar/GoScalarPasses.h"
 #include "optimizer/scalar/GoStmtUseDefs.h"
@@ -101,15 +102,7 @@ private:
 };
 
 void GoLoopClosedForm::CollectBlocks() {
-    std::vector<GoBlockTree*> loops{loop_};
-    while (!loops.empty()) {
-        GoLoop* current = static_cast<GoLoop*>(loops.back());
-        loops.pop_back();
-        for (GoBlockTree* child = current->FirstChild(); child; child = child->NextSibling())
-            loops.push_back(child);
-        for (GoBasicBlock* block = current->Header(); block; block = block->NextInLoop())
-            blocks_.push_back(block);
-    }
+    GoLoopBlocksWithInner(loop_, blocks_);
 }
 
 void GoLoopClosedForm::CollectEveryIterationBlocks() {

@@ -13,6 +13,7 @@
 #include "optimizer/loop/GoLoopInfo.h"
 #include "optimizer/loop/GoLoopOptimizer.h"
 #include "optimizer/loop/GoLoopPasses.h"
+#include "optimizer/loop/GoLoopRangeValues.h"
 #include "optimizer/loop/GoLoopScan.h"
 #include "parser/qor_specific/PaQorViews.h"
 #include "util/GeCheck.h"
@@ -54,15 +55,7 @@ struct LoopShape {
 
 bool Prepare(GoLoop* loop, GoLoopInfo* info, GoFunction& function, LoopShape& shape) {
     GoBasicBlock* header = loop->Header();
-    std::vector<GoBlockTree*> loops{loop};
-    while (!loops.empty()) {
-        GoLoop* current = static_cast<GoLoop*>(loops.back());
-        loops.pop_back();
-        for (GoBlockTree* child = current->FirstChild(); child; child = child->NextSibling())
-            loops.push_back(child);
-        for (GoBasicBlock* block = current->Header(); block; block = block->NextInLoop())
-            shape.blocks.push_back(block);
-    }
+    GoLoopBlocksWithInner(loop, shape.blocks);
     GoPredecessorIterator preds(header);
     for (GoBasicBlock* p = preds.Current(); p; p = preds.Next()) {
         if (!InLoop(loop, p))
