@@ -122,6 +122,30 @@ TEST_F(FlowValueTest, EvaluatorQueueAndTrackers) {
     EXPECT_EQ(e.MemoryTracker(), attached);
 }
 
+// A run past its evaluation budget leaves every definition unknown and the
+// queue empty; within the budget the values flow.
+TEST_F(FlowValueTest, ARunPastItsBudgetGivesUp) {
+    UseConfig config(kMaxq20);
+    Build({"set 1 7", "copy 2 1", "copy 3 2", "keep 3", "ret"});
+    EctEvaluator& e = Evaluator();
+    EctDUChain* d0 = DefChain(0, Acc(1));
+    d0->SetValue(K(9));
+    e.Run();
+    EXPECT_FALSE(e.GaveUp());
+    EXPECT_EQ(After(2, 3).ToString(), "0x9");
+    e.SetEvaluationLimit(1);
+    d0->SetValue(K(10));
+    e.Run();
+    EXPECT_TRUE(e.GaveUp());
+    EXPECT_EQ(e.QueueSize(), 0u);
+    EXPECT_FALSE(e.IsQueued(At(2)));
+    for (size_t line : {1, 2}) {
+        EctDUChain* low = DefChain(line, Acc(line + 1));
+        EXPECT_TRUE(low->Value().IsUnknown()) << line << ": " << low->Value().ToString();
+    }
+    EXPECT_NE(After(2, 3).ToString(), "0xa");
+}
+
 // Failing rules leave a known value as a fresh unknown; an unknown stays.
 class FailingRules : public TEctRules {
 public:

@@ -159,12 +159,14 @@ void EctEvaluator::Start() {
             TopInputs(b->First(), rules_);
     if (memory_)
         memory_->BeginPass();
+    nodeCount_ = 0;
     for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward) {
         if (memory_)
             memory_->BeginBlock(b);
         for (EctFlowNode* n = b->First(); n;) {
             EctFlowNode* next = n->next;
             EvaluateNode(EctNodeIterator(n, b));
+            ++nodeCount_;
             n = next;
         }
         if (memory_)
@@ -237,21 +239,54 @@ void EctEvaluator::Recount() {
             }
 }
 
+// Every definition gets a fresh unknown value and the queue empties: the
+// sound answer when evaluation does not settle within its budget.
+void EctEvaluator::GiveUp() {
+    gaveUp_ = true;
+    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
+        for (EctFlowNode* n = b->First(); n; n = n->next)
+            if (n->record) {
+                std::vector<EctChainSlots::Entry> defs(n->record->defChains.begin(),
+                                                       n->record->defChains.end());
+                for (auto& [resource, chain] : defs)
+                    chain->SetValue(EctValueNumberRef::MakeUnknown(WidthOf(rules_, resource)));
+            }
+    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
+        for (EctFlowNode* n = b->First(); n; n = n->next)
+            if (n->record)
+                n->record->queued = 0;
+    queued_ = 0;
+    queuedBlocks_.clear();
+    again_ = false;
+}
+
 void EctEvaluator::Run() {
     EctPhiNode::BeginRound();
     int32_t counter = kPassLimit;
     passes_ = 0;
+    gaveUp_ = false;
+    // Evaluation settles in a few sweeps a loop level; values that keep
+    // changing past the budget are given up rather than swept forever.
+    size_t budget = evaluationLimit_ ? evaluationLimit_ : kEvaluationsPerNode * (nodeCount_ + 64);
+    size_t evaluations = 0;
     if (queued_ > 0 || pending_) {
         for (;;) {
             if (memory_)
                 memory_->BeginPass();
             again_ = false;
-            while (queued_ > 0)
-                if (Pass() == 0) {
+            while (queued_ > 0) {
+                size_t evaluated = Pass();
+                evaluations += evaluated;
+                if (evaluations > budget) {
+                    GiveUp();
+                    break;
+                }
+                if (evaluated == 0) {
                     Recount();
                     if (queued_ > 0 && Pass() == 0)
                         Recount(), queued_ = 0;
                 }
+            }
             if (memory_)
                 memory_->EndPass();
             ++passes_;

@@ -22,6 +22,9 @@ class EctEvaluator {
 public:
     // The most passes of one run.
     static constexpr int32_t kPassLimit = 0x7FFFFFF;
+    // Node evaluations one run may spend a node of the routine before it
+    // gives up and leaves every definition unknown.
+    static constexpr size_t kEvaluationsPerNode = 64;
 
     explicit EctEvaluator(EctTracker::Impl* tracker);
     ~EctEvaluator();
@@ -47,6 +50,10 @@ public:
     size_t QueueSize() const { return queued_; }
     // Passes of the last Start or Run.
     int32_t LastPassCount() const { return passes_; }
+    // The evaluations a run may spend; 0 takes kEvaluationsPerNode a node.
+    void SetEvaluationLimit(size_t limit) { evaluationLimit_ = limit; }
+    // Whether the last run gave up.
+    bool GaveUp() const { return gaveUp_; }
 
 private:
     class Callback;
@@ -58,6 +65,7 @@ private:
     bool Owns(const EctDUChain* chain) const;
     size_t Pass();
     void Recount();
+    void GiveUp();
 
     EctFlowGraph* graph_;
     EctTracker::Impl* tracker_;
@@ -72,4 +80,7 @@ private:
     size_t queued_ = 0;
     std::set<uint32_t> queuedBlocks_;
     int32_t passes_ = 0;
+    size_t nodeCount_ = 0;
+    size_t evaluationLimit_ = 0;
+    bool gaveUp_ = false;
 };
