@@ -401,6 +401,59 @@ TEST_F(FlowValueTest, RealTrackerBytes) {
     EXPECT_THROW(tracker->EndInstruction(Record(1)), MsConsoleException);
 }
 
+// A load searches back through a bounded number of memory nodes: past the
+// bound it reads a value of its own, the same on every pass, instead of the
+// store far above it.
+class FlowSearchTest : public FlowValueTest {
+protected:
+    // Line 0 stores v at x, the lines between store to other cells, the last
+    // line loads from x; whether the load reads v, after checking that two
+    // passes give it one value.
+    bool LoadReadsStore(size_t between) {
+        std::vector<std::string> lines(between + 3, "set 1 1");
+        lines.back() = "ret";
+        Build(lines);
+        std::unique_ptr<EctMemoryTracker> real = Tracker(true);
+        size_t loadLine = between + 1;
+        Ref x = Ref::MakeUnknown(16);
+        Ref v = Ref::MakeUnknown(16);
+        auto pass = [&] {
+            real->BeginPass();
+            real->BeginBlock(At(0).Block());
+            for (size_t line = 0; line < loadLine; ++line) {
+                real->BeginInstruction(Record(line));
+                Ref address = line == 0 ? x : x.Add(K(2 * line + 2));
+                real->StoreInd(Record(line), Space(2), line == 0 ? v : K(line), address, 2);
+                real->EndInstruction(Record(line));
+            }
+            real->BeginInstruction(Record(loadLine));
+            Ref loaded = real->LoadInd(Record(loadLine), Space(2), x, 2);
+            real->EndInstruction(Record(loadLine));
+            real->EndBlock(At(0).Block());
+            real->EndPass();
+            return loaded;
+        };
+        Ref first = pass();
+        EXPECT_TRUE(Ref::IsSame(first, pass())) << first.ToString();
+        Ref stored = K(0);
+        for (int32_t i = 0; i < 2; ++i) {
+            Ref b = v.Lsr(K(8 * i)).And(K(255)).Narrow(8).And(K(255));
+            stored = stored.Ior(b.CastTo(16, 8, false).Lsl(K(8 * i)));
+        }
+        return Ref::IsSame(first, stored);
+    }
+};
+
+TEST_F(FlowSearchTest, ALoadSixteenStoresBelowReadsTheStore) {
+    UseConfig config(kMaxq20);
+    EXPECT_TRUE(LoadReadsStore(16));
+}
+
+TEST_F(FlowSearchTest, ALoadSixHundredStoresBelowReadsAValueOfItsOwn) {
+    UseConfig config(kMaxq20);
+    EXPECT_FALSE(LoadReadsStore(600));
+}
+
 // Change tracking of the memory graph: a store of the same bytes changes
 // nothing; a changed store requeues the later reader at the end of the
 // pass; removing a store requeues its readers, removing a load does not.
