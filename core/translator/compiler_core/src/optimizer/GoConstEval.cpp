@@ -487,31 +487,29 @@ int32_t GoCvm::MapNodeKind(const GoCvm* node) {
     return MapKind(node->Kind());
 }
 
-void GoCvm::NegateComparisonKind(GoCvm* node) {
-    switch (node->Kind()) {
+int32_t GoCvm::NegatedComparisonKind(int32_t kind) {
+    switch (kind) {
     case kGt:
-        node->SetKind(kLe);
-        break;
+        return kLe;
     case kLe:
-        node->SetKind(kGt);
-        break;
+        return kGt;
     case kLt:
-        node->SetKind(kGe);
-        break;
+        return kGe;
     case kGe:
-        node->SetKind(kLt);
-        break;
+        return kLt;
     case kEq:
-        node->SetKind(kNe);
-        break;
+        return kNe;
     case kNe:
-        node->SetKind(kEq);
-        break;
+        return kEq;
     default:
-        GeCheck(false, "Illegal CVM");
-        node->SetKind(kAnyKind);
-        break;
+        return -1;
     }
+}
+
+void GoCvm::NegateComparisonKind(GoCvm* node) {
+    int32_t negated = NegatedComparisonKind(node->Kind());
+    GeCheck(negated >= 0, "Illegal CVM");
+    node->SetKind(negated >= 0 ? negated : kAnyKind);
     node->ToggleNegated();
 }
 

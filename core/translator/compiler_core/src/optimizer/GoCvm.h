@@ -330,6 +330,9 @@ public:
     static int32_t MapNodeKind(const GoCvm* node);
     // Turns a comparison into its negation and toggles its negation flag.
     static void NegateComparisonKind(GoCvm* node);
+    // The comparison that holds when the kind's does not; -1 for a kind that
+    // is no comparison.
+    static int32_t NegatedComparisonKind(int32_t kind);
     void ToggleNegated();
 
     // The variable an address is based on: through dependent loads,

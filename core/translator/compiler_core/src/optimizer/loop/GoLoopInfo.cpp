@@ -52,21 +52,6 @@ GoBasicBlock* JumpTarget(const GoJumpCvm* jump) {
     return label ? label->Block() : nullptr;
 }
 
-int32_t NegatedKind(int32_t kind) {
-    switch (kind) {
-    case K::kLt:
-        return K::kGe;
-    case K::kGe:
-        return K::kLt;
-    case K::kEq:
-        return K::kNe;
-    case K::kNe:
-        return K::kEq;
-    default:
-        return -1;
-    }
-}
-
 GoConstCvm* NewConst(int64_t value, PaType* type) {
     auto bits = static_cast<uint64_t>(value);
     return GoCvm::NewConstInt64(static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32),
@@ -389,7 +374,7 @@ bool GoLoopInfoImpl::AnalyzeExitTest(GoLoopExitTest& record, bool leavesOnTrue) 
         return false;
     int32_t kind = compare->Kind();
     if (leavesOnTrue)
-        kind = NegatedKind(kind);
+        kind = GoCvm::NegatedComparisonKind(kind);
     if (kind != K::kLt && kind != K::kGe && kind != K::kEq && kind != K::kNe)
         return false;
     const GoExprCvm* left = static_cast<GoCvm*>(compare->Op1())->SkipTrivialOpsConst()->AsExpr();
@@ -630,8 +615,8 @@ bool GoLoopInfoImpl::EntryGuardHolds(const GoJumpCvm* headerJump, bool leavesOnT
     if (!headerTest || !guardTest)
         return false;
     int32_t headerKind = headerTest->Kind();
-    int32_t stay = leavesOnTrue ? NegatedKind(headerKind) : headerKind;
-    int32_t leave = leavesOnTrue ? headerKind : NegatedKind(headerKind);
+    int32_t stay = leavesOnTrue ? GoCvm::NegatedComparisonKind(headerKind) : headerKind;
+    int32_t leave = leavesOnTrue ? headerKind : GoCvm::NegatedComparisonKind(headerKind);
     if (stay < 0 || leave < 0)
         return false;
     auto sameOperands = [&](const GoCmpCvm* x, const GoCmpCvm* y) {

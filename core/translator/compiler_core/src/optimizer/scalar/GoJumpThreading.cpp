@@ -202,19 +202,12 @@ GoValueNumberTestCollector::GoValueNumberTestCollector(
 }
 
 int32_t GoValueNumberTestCollector::Inverse(int32_t kind) {
-    switch (kind) {
-    case K::kLt:
-        return K::kGe;
-    case K::kGe:
-        return K::kLt;
-    case K::kEq:
-        return K::kNe;
-    case K::kNe:
-        return K::kEq;
-    default:
+    int32_t negated = GoCvm::NegatedComparisonKind(kind);
+    if (negated < 0) {
         GoCvm::Report("GoValueNumberTestCollector::Inverse", "bad CVM");
         return kind;
     }
+    return negated;
 }
 
 bool GoValueNumberTestCollector::Test(GoExprCvm* first, GoExprCvm* second, int32_t kind) {
