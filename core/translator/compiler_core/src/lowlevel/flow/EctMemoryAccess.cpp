@@ -96,16 +96,25 @@ void EctMemorySpaceState::StoreInd(EctDataFlowRecord* instruction, const Ref& va
     }
 }
 
-Ref EctMemorySpaceState::LoadInd(EctDataFlowRecord* instruction, const Ref& address,
-                                 uint32_t size) {
+EctMemoryNode* EctMemorySpaceState::BeginLoad(EctDataFlowRecord* instruction, const Ref& address,
+                                              uint32_t size, EctBitSet& access,
+                                              std::vector<uint32_t>& cells) {
     touched = true;
     EctMemoryNode* node = graph_->GetNode(instruction);
     if (!node || size == 0)
-        return Ref::MakeUnknown(static_cast<int32_t>(size * 8));
-    EctBitSet access;
-    std::vector<uint32_t> cells;
+        return nullptr;
     cells_->ResolveAccess(address, size, access, cells);
     node->uses.UnionWith(access);
+    return node;
+}
+
+Ref EctMemorySpaceState::LoadInd(EctDataFlowRecord* instruction, const Ref& address,
+                                 uint32_t size) {
+    EctBitSet access;
+    std::vector<uint32_t> cells;
+    EctMemoryNode* node = BeginLoad(instruction, address, size, access, cells);
+    if (!node)
+        return Ref::MakeUnknown(static_cast<int32_t>(size * 8));
     Values values;
     Defaults(cells, values);
     FindReaching(node, node->block, values, access, false);
@@ -114,14 +123,11 @@ Ref EctMemorySpaceState::LoadInd(EctDataFlowRecord* instruction, const Ref& addr
 
 Ref EctMemorySpaceState::LoadIndVolatile(EctDataFlowRecord* instruction, const Ref& address,
                                          uint32_t size) {
-    touched = true;
-    EctMemoryNode* node = graph_->GetNode(instruction);
-    if (!node || size == 0)
-        return Ref::MakeUnknown(static_cast<int32_t>(size * 8));
     EctBitSet access;
     std::vector<uint32_t> cells;
-    cells_->ResolveAccess(address, size, access, cells);
-    node->uses.UnionWith(access);
+    EctMemoryNode* node = BeginLoad(instruction, address, size, access, cells);
+    if (!node)
+        return Ref::MakeUnknown(static_cast<int32_t>(size * 8));
     Ref unknown = Ref::MakeUnknown(static_cast<int32_t>(size * 8));
     Values values;
     for (uint32_t i = 0; i < size; ++i) {

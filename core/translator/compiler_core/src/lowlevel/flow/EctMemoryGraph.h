@@ -245,6 +245,10 @@ private:
         return littleEndian_ ? cells[i] : cells[cells.size() - 1 - i];
     }
     // Byte i of the size-byte unknown as default of every cell.
+    // The load's node with the cells it reads noted as its uses; null when
+    // the instruction has no memory node or reads nothing.
+    EctMemoryNode* BeginLoad(EctDataFlowRecord* instruction, const EctValueNumberRef& address,
+                             uint32_t size, EctBitSet& access, std::vector<uint32_t>& cells);
     void Defaults(const std::vector<uint32_t>& cells, Values& values) const;
     EctValueNumberRef Assemble(const std::vector<uint32_t>& cells, const Values& values) const;
     bool MayDefine(const EctMemoryNode* node, uint32_t cell, const EctBitSet& defines,
