@@ -252,12 +252,35 @@ EctDUChain* EctContext::Impl::ChainBefore(uint32_t resource) const {
     return ReachingChain(tracker_, Record(), resource);
 }
 
-EctValueNumberRef EctContext::Impl::GetValue(uint32_t resource) {
-    return ValueAt(ChainAfter(resource), Rules(), resource);
+void EctReadOnlyContextImpl::SetValue(uint32_t, const EctValueNumberRef&) {
+    Refuse("Cannot write to an input context!");
 }
 
-void EctContext::Impl::SetValue(uint32_t, const EctValueNumberRef&) {
-    Refuse("Cannot write to an input context!");
+void EctReadOnlyContextImpl::StoreInd(const EctValueNumberRef&, const EctValueNumberRef&,
+                                      uint32_t, const EctMemorySpace&) {
+    Refuse("Cannot write to memory using an input context!");
+}
+
+void EctReadOnlyContextImpl::StoreIndVolatile(const EctValueNumberRef&,
+                                              const EctValueNumberRef&, uint32_t,
+                                              const EctMemorySpace&) {
+    Refuse("Cannot store using the input context!");
+}
+
+void EctReadOnlyContextImpl::UseAliasedMemory(const EctMemorySpace&) {
+    Refuse("Cannot access aliased memory using the input context!");
+}
+
+void EctReadOnlyContextImpl::DefAliasedMemory(const EctMemorySpace&) {
+    Refuse("Cannot flush memory using the input context!");
+}
+
+void EctReadOnlyContextImpl::FlushMemory(const EctMemorySpace&) {
+    Refuse("Cannot flush memory using the input context!");
+}
+
+EctValueNumberRef EctContext::Impl::GetValue(uint32_t resource) {
+    return ValueAt(ChainAfter(resource), Rules(), resource);
 }
 
 EctValueNumberRef EctContext::Impl::LoadInd(const EctValueNumberRef& address, uint32_t size,
@@ -266,40 +289,14 @@ EctValueNumberRef EctContext::Impl::LoadInd(const EctValueNumberRef& address, ui
                            : FreshUnknown(size);
 }
 
-void EctContext::Impl::StoreInd(const EctValueNumberRef&, const EctValueNumberRef&, uint32_t,
-                                const EctMemorySpace&) {
-    Refuse("Cannot write to memory using an input context!");
-}
-
 EctValueNumberRef EctContext::Impl::LoadIndVolatile(const EctValueNumberRef& address,
                                                     uint32_t size, const EctMemorySpace& space) {
     return MemoryTracker() ? MemoryTracker()->LoadIndVolatile(Record(), space, address, size)
                            : FreshUnknown(size);
 }
 
-void EctContext::Impl::StoreIndVolatile(const EctValueNumberRef&, const EctValueNumberRef&,
-                                        uint32_t, const EctMemorySpace&) {
-    Refuse("Cannot store using the input context!");
-}
-
-void EctContext::Impl::UseAliasedMemory(const EctMemorySpace&) {
-    Refuse("Cannot access aliased memory using the input context!");
-}
-
-void EctContext::Impl::DefAliasedMemory(const EctMemorySpace&) {
-    Refuse("Cannot flush memory using the input context!");
-}
-
-void EctContext::Impl::FlushMemory(const EctMemorySpace&) {
-    Refuse("Cannot flush memory using the input context!");
-}
-
 EctValueNumberRef EctContext::InputImpl::GetValue(uint32_t resource) {
     return ValueAt(ReachingChain(tracker_, Record(), resource), Rules(), resource);
-}
-
-void EctContext::InputImpl::SetValue(uint32_t, const EctValueNumberRef&) {
-    Refuse("Cannot write to an input context!");
 }
 
 EctValueNumberRef EctContext::InputImpl::LoadInd(const EctValueNumberRef& address, uint32_t size,
@@ -308,33 +305,11 @@ EctValueNumberRef EctContext::InputImpl::LoadInd(const EctValueNumberRef& addres
                            : FreshUnknown(size);
 }
 
-void EctContext::InputImpl::StoreInd(const EctValueNumberRef&, const EctValueNumberRef&,
-                                     uint32_t, const EctMemorySpace&) {
-    Refuse("Cannot write to memory using an input context!");
-}
-
 EctValueNumberRef EctContext::InputImpl::LoadIndVolatile(const EctValueNumberRef& address,
                                                          uint32_t size,
                                                          const EctMemorySpace& space) {
     return MemoryTracker() ? MemoryTracker()->LoadIndInput(Record(), space, address, size)
                            : FreshUnknown(size);
-}
-
-void EctContext::InputImpl::StoreIndVolatile(const EctValueNumberRef&, const EctValueNumberRef&,
-                                             uint32_t, const EctMemorySpace&) {
-    Refuse("Cannot store using the input context!");
-}
-
-void EctContext::InputImpl::UseAliasedMemory(const EctMemorySpace&) {
-    Refuse("Cannot access aliased memory using the input context!");
-}
-
-void EctContext::InputImpl::DefAliasedMemory(const EctMemorySpace&) {
-    Refuse("Cannot flush memory using the input context!");
-}
-
-void EctContext::InputImpl::FlushMemory(const EctMemorySpace&) {
-    Refuse("Cannot flush memory using the input context!");
 }
 
 // --- Value locator -----------------------------------------------------------------------------

@@ -62,24 +62,16 @@ public:
     void FlushMemory(const EctMemorySpace& space) override;
 };
 
-// The values after a node: its definition, else what reaches it.
-class EctContext::Impl : public EctUpdateContext::BaseImpl,
-                         public EctPooledObject<EctContext::Impl> {
+// The queries of an EctContext: writes through one are refused.
+class EctReadOnlyContextImpl : public EctUpdateContext::BaseImpl {
 public:
-    Impl(EctEvaluator* evaluator, EctMemoryTracker* memory, EctRules* rules,
-         EctDataFlowRecord* record, EctTracker::Impl* tracker)
+    EctReadOnlyContextImpl(EctEvaluator* evaluator, EctMemoryTracker* memory, EctRules* rules,
+                           EctDataFlowRecord* record, EctTracker::Impl* tracker)
         : BaseImpl(evaluator, memory, rules, record), tracker_(tracker) {}
-    using EctPooledObject<Impl>::operator new;
-    using EctPooledObject<Impl>::operator delete;
 
-    EctValueNumberRef GetValue(uint32_t resource) override;
     void SetValue(uint32_t resource, const EctValueNumberRef& value) override;
-    EctValueNumberRef LoadInd(const EctValueNumberRef& address, uint32_t size,
-                              const EctMemorySpace& space) override;
     void StoreInd(const EctValueNumberRef& address, const EctValueNumberRef& value, uint32_t size,
                   const EctMemorySpace& space) override;
-    EctValueNumberRef LoadIndVolatile(const EctValueNumberRef& address, uint32_t size,
-                                      const EctMemorySpace& space) override;
     void StoreIndVolatile(const EctValueNumberRef& address, const EctValueNumberRef& value,
                           uint32_t size, const EctMemorySpace& space) override;
     void UseAliasedMemory(const EctMemorySpace& space) override;
@@ -87,42 +79,44 @@ public:
     void FlushMemory(const EctMemorySpace& space) override;
 
     EctTracker::Impl* Tracker() const { return tracker_; }
+
+protected:
+    EctTracker::Impl* tracker_;
+};
+
+// The values after a node: its definition, else what reaches it.
+class EctContext::Impl : public EctReadOnlyContextImpl, public EctPooledObject<EctContext::Impl> {
+public:
+    using EctReadOnlyContextImpl::EctReadOnlyContextImpl;
+    using EctPooledObject<Impl>::operator new;
+    using EctPooledObject<Impl>::operator delete;
+
+    EctValueNumberRef GetValue(uint32_t resource) override;
+    EctValueNumberRef LoadInd(const EctValueNumberRef& address, uint32_t size,
+                              const EctMemorySpace& space) override;
+    EctValueNumberRef LoadIndVolatile(const EctValueNumberRef& address, uint32_t size,
+                                      const EctMemorySpace& space) override;
+
     // The node's definition chain of a real resource, else the chain that
     // reaches the node.
     EctDUChain* ChainAfter(uint32_t resource) const;
     // The chain the node reads, else the chain that reaches it.
     EctDUChain* ChainBefore(uint32_t resource) const;
-
-private:
-    EctTracker::Impl* tracker_;
 };
 
 // The values on entry to a node.
-class EctContext::InputImpl : public EctUpdateContext::BaseImpl,
+class EctContext::InputImpl : public EctReadOnlyContextImpl,
                               public EctPooledObject<EctContext::InputImpl> {
 public:
-    InputImpl(EctEvaluator* evaluator, EctMemoryTracker* memory, EctRules* rules,
-              EctDataFlowRecord* record, EctTracker::Impl* tracker)
-        : BaseImpl(evaluator, memory, rules, record), tracker_(tracker) {}
+    using EctReadOnlyContextImpl::EctReadOnlyContextImpl;
     using EctPooledObject<InputImpl>::operator new;
     using EctPooledObject<InputImpl>::operator delete;
 
     EctValueNumberRef GetValue(uint32_t resource) override;
-    void SetValue(uint32_t resource, const EctValueNumberRef& value) override;
     EctValueNumberRef LoadInd(const EctValueNumberRef& address, uint32_t size,
                               const EctMemorySpace& space) override;
-    void StoreInd(const EctValueNumberRef& address, const EctValueNumberRef& value, uint32_t size,
-                  const EctMemorySpace& space) override;
     EctValueNumberRef LoadIndVolatile(const EctValueNumberRef& address, uint32_t size,
                                       const EctMemorySpace& space) override;
-    void StoreIndVolatile(const EctValueNumberRef& address, const EctValueNumberRef& value,
-                          uint32_t size, const EctMemorySpace& space) override;
-    void UseAliasedMemory(const EctMemorySpace& space) override;
-    void DefAliasedMemory(const EctMemorySpace& space) override;
-    void FlushMemory(const EctMemorySpace& space) override;
-
-private:
-    EctTracker::Impl* tracker_;
 };
 
 // Reads the chains a locator looked up; everything else is an illegal call.
