@@ -256,14 +256,13 @@ void EctReadOnlyContextImpl::SetValue(uint32_t, const EctValueNumberRef&) {
     Refuse("Cannot write to an input context!");
 }
 
-void EctReadOnlyContextImpl::StoreInd(const EctValueNumberRef&, const EctValueNumberRef&,
-                                      uint32_t, const EctMemorySpace&) {
+void EctReadOnlyContextImpl::StoreInd(const EctValueNumberRef&, const EctValueNumberRef&, uint32_t,
+                                      const EctMemorySpace&) {
     Refuse("Cannot write to memory using an input context!");
 }
 
-void EctReadOnlyContextImpl::StoreIndVolatile(const EctValueNumberRef&,
-                                              const EctValueNumberRef&, uint32_t,
-                                              const EctMemorySpace&) {
+void EctReadOnlyContextImpl::StoreIndVolatile(const EctValueNumberRef&, const EctValueNumberRef&,
+                                              uint32_t, const EctMemorySpace&) {
     Refuse("Cannot store using the input context!");
 }
 
@@ -289,8 +288,8 @@ EctValueNumberRef EctContext::Impl::LoadInd(const EctValueNumberRef& address, ui
                            : FreshUnknown(size);
 }
 
-EctValueNumberRef EctContext::Impl::LoadIndVolatile(const EctValueNumberRef& address,
-                                                    uint32_t size, const EctMemorySpace& space) {
+EctValueNumberRef EctContext::Impl::LoadIndVolatile(const EctValueNumberRef& address, uint32_t size,
+                                                    const EctMemorySpace& space) {
     return MemoryTracker() ? MemoryTracker()->LoadIndVolatile(Record(), space, address, size)
                            : FreshUnknown(size);
 }

@@ -118,20 +118,7 @@ void EctEvaluator::AttachMemoryTracker(EctMemoryTracker* tracker) {
 }
 
 void EctEvaluator::Reset() {
-    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
-        for (EctFlowNode* n = b->First(); n; n = n->next)
-            if (n->record) {
-                std::vector<EctChainSlots::Entry> defs(n->record->defChains.begin(),
-                                                       n->record->defChains.end());
-                for (auto& [resource, chain] : defs)
-                    chain->SetValue(EctValueNumberRef());
-            }
-    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
-        for (EctFlowNode* n = b->First(); n; n = n->next)
-            if (n->record)
-                n->record->queued = 0;
-    queued_ = 0;
-    queuedBlocks_.clear();
+    ClearValues(false);
 }
 
 namespace {
@@ -243,13 +230,22 @@ void EctEvaluator::Recount() {
 // sound answer when evaluation does not settle within its budget.
 void EctEvaluator::GiveUp() {
     gaveUp_ = true;
+    ClearValues(true);
+    again_ = false;
+}
+
+// Every definition loses its value, or gets a fresh unknown one; the queue
+// empties, also of the users the new values queued.
+void EctEvaluator::ClearValues(bool unknown) {
     for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
         for (EctFlowNode* n = b->First(); n; n = n->next)
             if (n->record) {
                 std::vector<EctChainSlots::Entry> defs(n->record->defChains.begin(),
                                                        n->record->defChains.end());
                 for (auto& [resource, chain] : defs)
-                    chain->SetValue(EctValueNumberRef::MakeUnknown(WidthOf(rules_, resource)));
+                    chain->SetValue(unknown
+                                        ? EctValueNumberRef::MakeUnknown(WidthOf(rules_, resource))
+                                        : EctValueNumberRef());
             }
     for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
         for (EctFlowNode* n = b->First(); n; n = n->next)
@@ -257,7 +253,6 @@ void EctEvaluator::GiveUp() {
                 n->record->queued = 0;
     queued_ = 0;
     queuedBlocks_.clear();
-    again_ = false;
 }
 
 void EctEvaluator::Run() {

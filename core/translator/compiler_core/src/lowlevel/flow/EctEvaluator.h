@@ -66,6 +66,7 @@ private:
     size_t Pass();
     void Recount();
     void GiveUp();
+    void ClearValues(bool unknown);
 
     EctFlowGraph* graph_;
     EctTracker::Impl* tracker_;
