@@ -34,6 +34,8 @@ trans_corresp_record* free_records = nullptr;
 
 // The first unit's built-in types, by category.
 a_type* builtin_void = nullptr;
+a_type* builtin_bool = nullptr;
+a_type* builtin_wchar = nullptr;
 a_type* builtin_integers[2][number_of_integer_kinds];
 a_type* builtin_floats[3][number_of_float_kinds]; // float, complex, imaginary
 
@@ -251,8 +253,17 @@ void record_builtin_type(a_type* type) {
         slot = &builtin_void;
         break;
     case tk_integer: {
-        int first = (type->variant.integer.int_flags & itf_explicitly_signed) ? 1 : 0;
-        slot = &builtin_integers[first][type->variant.integer.int_kind];
+        // bool and wchar_t share their integer kind with another type but
+        // are types of their own.
+        uint8_t flags = type->variant.integer.int_flags;
+        if (flags & itf_bool) {
+            slot = &builtin_bool;
+        } else if (flags & itf_wchar) {
+            slot = &builtin_wchar;
+        } else {
+            int first = (flags & itf_explicitly_signed) ? 1 : 0;
+            slot = &builtin_integers[first][type->variant.integer.int_kind];
+        }
         break;
     }
     case tk_float:
@@ -612,6 +623,8 @@ void trans_corresp_one_time_init() {
 
 void trans_corresp_reset() {
     builtin_void = nullptr;
+    builtin_bool = nullptr;
+    builtin_wchar = nullptr;
     std::memset(builtin_integers, 0, sizeof builtin_integers);
     std::memset(builtin_floats, 0, sizeof builtin_floats);
     free_records = nullptr;
