@@ -115,11 +115,7 @@ int corresp_rank(const void* entity, an_il_entry_kind kind) {
 trans_unit_record* unit_of_entry(const void* entry) {
     if (!is_secondary_il_entry(entry))
         return primary_trans_unit;
-    for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next) {
-        if (region_contains(unit->file_scope_region, entry))
-            return unit;
-    }
-    return nullptr;
+    return secondary_unit_holding(entry);
 }
 
 } // namespace
