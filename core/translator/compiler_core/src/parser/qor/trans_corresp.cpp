@@ -17,6 +17,7 @@
 #include "parser/qor/types.h"
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -426,6 +427,16 @@ void add_candidates(a_candidate_table& table, trans_unit_record* unit) {
     }
 }
 
+// The candidates of the units linked so far in this compilation.
+std::unique_ptr<a_candidate_table> candidates;
+trans_unit_record* candidates_added_through = nullptr;
+
+a_candidate_table& candidate_table() {
+    if (candidates == nullptr)
+        candidates = std::make_unique<a_candidate_table>();
+    return *candidates;
+}
+
 // A pair to check: an entity of the finishing unit and the member of the
 // group it joined that stood for the group then.
 struct a_linked_pair {
@@ -556,10 +567,16 @@ void set_trans_unit_correspondences() {
         curr_trans_unit == primary_trans_unit)
         return;
     corresp_pass_running = TRUE;
-    a_candidate_table table;
-    for (trans_unit_record* unit = primary_trans_unit; unit != nullptr && unit != curr_trans_unit;
-         unit = unit->next)
+    // The table holds the entities of the units before this one; each unit's
+    // are added once, when the unit after it is linked.
+    a_candidate_table& table = candidate_table();
+    for (trans_unit_record* unit = candidates_added_through != nullptr
+                                       ? candidates_added_through->next
+                                       : primary_trans_unit;
+         unit != nullptr && unit != curr_trans_unit; unit = unit->next) {
         add_candidates(table, unit);
+        candidates_added_through = unit;
+    }
     a_scope* scope = curr_trans_unit->file_scope;
     std::vector<a_linked_pair> pairs;
     // 1. Link.
@@ -618,6 +635,8 @@ void trans_corresp_one_time_init() {
 }
 
 void trans_corresp_reset() {
+    candidates.reset();
+    candidates_added_through = nullptr;
     builtin_void = nullptr;
     builtin_bool = nullptr;
     builtin_wchar = nullptr;
