@@ -335,7 +335,11 @@ public:
 private:
     std::vector<EbkCodeNode*> Candidates(EbkGraph& graph);
     bool IsCandidate(const EbkCodeNode& node);
-    void Share(const ModuleMatch& match, std::vector<ModuleMatch>& set,
+    // The matcher's walk would pair the two nodes.
+    bool StepsTogether(EbkNode* a, EbkNode* b);
+    // Shares the runs of the match at the index; the matches it takes or
+    // spoils are no longer alive.
+    void Share(size_t index, const std::vector<ModuleMatch>& set, std::vector<char>& alive,
                std::vector<EbkGraph*>& changedGraphs);
 
     EbkCrossCallHandler& handler_;
@@ -343,6 +347,8 @@ private:
     EbkInterproceduralCrossJumpHelper& helper_;
     // Nodes that moved into shared graphs or went.
     NodeSet gone_;
+    // The graphs listed as changed.
+    std::unordered_set<const EbkGraph*> changed_;
 };
 
 bool ModulePass::IsCandidate(const EbkCodeNode& node) {
@@ -360,6 +366,37 @@ bool ModulePass::IsCandidate(const EbkCodeNode& node) {
     if (!end || node.SuccessorCount() != 0)
         return false;
     return EbkNode::PreviousObjectNode(&node) || node.Size() > handler_.MinCandidateSize();
+}
+
+bool ModulePass::StepsTogether(EbkNode* a, EbkNode* b) {
+    if (!a || !b || a == b)
+        return false;
+    EbkCodeNode* codeA = a->AsCodeNode();
+    EbkCodeNode* codeB = b->AsCodeNode();
+    if (codeA || codeB) {
+        const uint32_t flow = EbkCodeNode::kInterprocedural | EbkCodeNode::kNoReturn |
+                              EbkCodeNode::kPathEnd | EbkCodeNode::kCrossCall;
+        if (!codeA || !codeB || (codeA->flags & flow) != (codeB->flags & flow))
+            return false;
+        if (EbkCrossCallHandler::IsJump(codeA) && EbkCrossCallHandler::IsJump(codeB) &&
+            codeA->Instruction()->IsSameKindOfBranch(*codeB->Instruction()))
+            return true;
+        EbkGraph* graphA = ContainingGraph(codeA);
+        EbkGraph* graphB = ContainingGraph(codeB);
+        return graphA && graphB &&
+               handler_.InstructionsEqual(*graphA, *graphB, *codeA, *codeB,
+                                          *codeA->Instruction(), *codeB->Instruction());
+    }
+    EbkLabelNode* labelA = a->AsLabelNode();
+    EbkLabelNode* labelB = b->AsLabelNode();
+    if (labelA || labelB)
+        return labelA && labelB &&
+               !(labelA->Label()->flags & EbkLabel::kOutsideReference) &&
+               !(labelB->Label()->flags & EbkLabel::kOutsideReference) &&
+               a->PredecessorCount() == b->PredecessorCount();
+    EbkPadNode* padA = a->AsPadNode();
+    EbkPadNode* padB = b->AsPadNode();
+    return padA && padB && padA->Size() == padB->Size();
 }
 
 std::vector<EbkCodeNode*> ModulePass::Candidates(EbkGraph& graph) {
@@ -402,37 +439,80 @@ bool ModulePass::RunGroup(const std::vector<EbkGraph*>& job,
             (equal(remaining.front(), remaining[i]) ? batch : rest).push_back(remaining[i]);
         remaining = rest;
 
-        std::vector<ModuleMatch> set;
-        for (size_t e = 0; e < batch.size(); ++e) {
-            for (size_t l = e + 1; l < batch.size(); ++l) {
-                if (!helper_.MayShare(*batch[e], *batch[l]))
-                    continue;
-                InterSequenceMatcher m(batch[e], batch[l], &handler_);
-                if (!m.found)
-                    continue;
-                bool jumps = IsInterproceduralJump(batch[e]) && IsInterproceduralJump(batch[l]);
-                if ((jumps && m.codeCount > 1) || m.byteSize > handler_.MinCandidateSize())
-                    set.push_back({m.Result(), batch[e], batch[l]});
+        // Ends too small to be shared alone pair only when the nodes before
+        // them pair too: the ends are grouped by those nodes first, so that
+        // a module of many small functions is not matched pair by pair.
+        std::vector<std::vector<size_t>> groups;
+        std::vector<EbkNode*> representatives;
+        const bool alone = batch.front()->Size() > handler_.MinCandidateSize();
+        for (size_t i = 0; i < batch.size(); ++i) {
+            EbkNode* before = batch[i]->PredecessorCount() ? batch[i]->Predecessor(0) : nullptr;
+            size_t g = 0;
+            if (!alone)
+                while (g < groups.size() && !StepsTogether(representatives[g], before))
+                    ++g;
+            if (g == groups.size()) {
+                groups.emplace_back();
+                representatives.push_back(before);
+            }
+            groups[g].push_back(i);
+        }
+        struct Found {
+            ModuleMatch match;
+            size_t earlier, later;
+        };
+        std::vector<Found> found;
+        for (const std::vector<size_t>& group : groups) {
+            for (size_t x = 0; x < group.size(); ++x) {
+                for (size_t y = x + 1; y < group.size(); ++y) {
+                    EbkCodeNode* earlier = batch[group[x]];
+                    EbkCodeNode* later = batch[group[y]];
+                    if (!helper_.MayShare(*earlier, *later))
+                        continue;
+                    InterSequenceMatcher m(earlier, later, &handler_);
+                    if (!m.found)
+                        continue;
+                    bool jumps = IsInterproceduralJump(earlier) && IsInterproceduralJump(later);
+                    if ((jumps && m.codeCount > 1) || m.byteSize > handler_.MinCandidateSize())
+                        found.push_back({{m.Result(), earlier, later}, group[x], group[y]});
+                }
             }
         }
-        std::stable_sort(set.begin(), set.end(), [](const ModuleMatch& x, const ModuleMatch& y) {
-            if (x.runs.byteSize != y.runs.byteSize)
-                return x.runs.byteSize > y.runs.byteSize;
-            return x.runs.codeCount > y.runs.codeCount;
+        // Larger runs first, then more instructions, then batch order.
+        std::vector<size_t> order(found.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t i, size_t j) {
+            const Found& x = found[i];
+            const Found& y = found[j];
+            if (x.match.runs.byteSize != y.match.runs.byteSize)
+                return x.match.runs.byteSize > y.match.runs.byteSize;
+            if (x.match.runs.codeCount != y.match.runs.codeCount)
+                return x.match.runs.codeCount > y.match.runs.codeCount;
+            return std::make_pair(x.earlier, x.later) < std::make_pair(y.earlier, y.later);
         });
-        while (!set.empty() && set.front().runs.byteSize >= handler_.MinSharedTailSize()) {
-            ModuleMatch match = set.front();
-            set.erase(set.begin());
+        std::vector<ModuleMatch> set;
+        set.reserve(found.size());
+        for (size_t i : order)
+            set.push_back(found[i].match);
+        std::vector<char> alive(set.size(), 1);
+        for (size_t i = 0; i < set.size(); ++i) {
+            if (!alive[i])
+                continue;
+            if (set[i].runs.byteSize < handler_.MinSharedTailSize())
+                break;
+            alive[i] = 0;
             changed = true;
-            Share(match, set, changedGraphs);
+            Share(i, set, alive, changedGraphs);
         }
     }
     helper_.EndGroup(*job.front());
     return changed;
 }
 
-void ModulePass::Share(const ModuleMatch& match, std::vector<ModuleMatch>& set,
-                       std::vector<EbkGraph*>& changedGraphs) {
+void ModulePass::Share(size_t index, const std::vector<ModuleMatch>& set,
+                       std::vector<char>& alive, std::vector<EbkGraph*>& changedGraphs) {
+    const ModuleMatch& match = set[index];
     const EbkMatchedSequences& m = match.runs;
     EbkGraph* graphA = ContainingGraph(m.startA);
     EbkGraph* graphB = ContainingGraph(m.startB);
@@ -456,11 +536,15 @@ void ModulePass::Share(const ModuleMatch& match, std::vector<ModuleMatch>& set,
         EbkGraph* graph;
     };
     std::vector<Redirect> redirects;
-    std::vector<ModuleMatch> kept;
-    for (const ModuleMatch& o : set) {
+    std::vector<size_t> kept;
+    for (size_t j = index + 1; j < set.size(); ++j) {
+        if (!alive[j])
+            continue;
+        const ModuleMatch& o = set[j];
         bool sharedA = o.endA == match.endA || o.endA == match.endB;
         bool sharedB = o.endB == match.endA || o.endB == match.endB;
         if (sharedA || sharedB) {
+            alive[j] = 0;
             if (sharedA && sharedB)
                 continue;
             EbkNode* sharedEnd = sharedA ? o.runs.endA : o.runs.endB;
@@ -484,26 +568,31 @@ void ModulePass::Share(const ModuleMatch& match, std::vector<ModuleMatch>& set,
             redirects.push_back({start, end, objects.size() - part.size(), graph});
             continue;
         }
-        kept.push_back(o);
+        kept.push_back(j);
     }
     // Matches whose runs lost a node are dropped.
-    set.clear();
-    for (const ModuleMatch& o : kept) {
-        bool intact = true;
-        for (EbkNode* n : RunNodes(o.runs.startA, o.runs.endA))
-            intact = intact && !taken.count(n);
-        for (EbkNode* n : RunNodes(o.runs.startB, o.runs.endB))
-            intact = intact && !taken.count(n);
-        if (intact)
-            set.push_back(o);
-    }
+    auto intact = [&](EbkNode* first, EbkNode* last) {
+        for (EbkNode* n = first; n; n = n->Next()) {
+            if (taken.count(n))
+                return false;
+            if (n == last)
+                return true;
+        }
+        return false;
+    };
+    for (size_t j : kept)
+        if (!intact(set[j].runs.startA, set[j].runs.endA) ||
+            !intact(set[j].runs.startB, set[j].runs.endB))
+            alive[j] = 0;
     gone_.insert(taken.begin(), taken.end());
 
-    std::vector<EbkGraph*> involved{graphA};
+    std::vector<EbkGraph*> involved;
+    std::unordered_set<const EbkGraph*> seen;
     auto involve = [&](EbkGraph* graph) {
-        if (std::find(involved.begin(), involved.end(), graph) == involved.end())
-            involved.push_back(graph);
-        if (std::find(changedGraphs.begin(), changedGraphs.end(), graph) == changedGraphs.end())
+        if (!seen.insert(graph).second)
+            return;
+        involved.push_back(graph);
+        if (changed_.insert(graph).second)
             changedGraphs.push_back(graph);
     };
     involve(graphA);
@@ -546,13 +635,24 @@ void ModulePass::Share(const ModuleMatch& match, std::vector<ModuleMatch>& set,
     builder.FinishSource();
     if (graphA->mergeBarrier || graphB->mergeBarrier)
         shared->mergeBarrier = 1;
+    // Runs that join at one place share one entry label there; those that
+    // join at the start take the shared code's own.
+    std::stable_sort(redirects.begin(), redirects.end(),
+                     [](const Redirect& x, const Redirect& y) { return x.joinIndex < y.joinIndex; });
+    size_t lastIndex = 0;
     for (const Redirect& r : redirects) {
         handler_.WillRedirectTail(m.startA, m.endA, r.start, r.end);
         EbkNode* at = objectsA[r.joinIndex];
-        builder.OutlineJoin(r.start, r.end, at, true);
-        Entry entry{at, builder.CurrentEntryLabel(), {}, {}};
-        note(entry);
-        entries.push_back(entry);
+        bool newLabel = r.joinIndex != lastIndex;
+        lastIndex = r.joinIndex;
+        builder.OutlineJoin(r.start, r.end, at, newLabel);
+        if (r.joinIndex == 0) {
+            note(start);
+        } else {
+            if (newLabel)
+                entries.push_back(Entry{at, builder.CurrentEntryLabel(), {}, {}});
+            note(entries.back());
+        }
         builder.MakeEntryJump();
         builder.FinishSource();
         if (r.graph->mergeBarrier)
