@@ -72,10 +72,6 @@ EbkNode* FallThroughPredecessor(const EbkLabelNode& label) {
     return previous && label.Predecessors().Contains(previous) ? previous : nullptr;
 }
 
-bool IsPredecessor(const EbkNode& label, const EbkNode* node, const NodeSet& removed) {
-    return node && !removed.count(node) && label.Predecessors().Contains(node);
-}
-
 // The swapped record: B's run goes, A's stays.
 EbkMatchedSequences Swapped(const EbkMatchedSequences& m) {
     EbkMatchedSequences s = m;
@@ -88,7 +84,22 @@ EbkMatchedSequences Swapped(const EbkMatchedSequences& m) {
 
 // --- The transformation ------------------------------------------------------------
 
-// Run A becomes a jump to a new label in front of run B.
+// Whether control runs on from the node into the next object node, as the
+// graph's flow has it.
+static bool FallsThrough(const EbkObjectNode& node) {
+    if (const EbkCodeNode* code = node.AsCodeNode()) {
+        const EbkInstruction& instruction = *code->Instruction();
+        if (instruction.IsConditionalBranch())
+            return !code->IsInterprocedural();
+        if (instruction.IsUnconditionalBranch() || (code->flags & EbkCodeNode::kNoReturn))
+            return false;
+        return !instruction.EndsFlow(code, 0);
+    }
+    return node.AsLabelNode() || node.AsPadNode();
+}
+
+// Run A becomes a jump to a new label in front of run B. The flows are
+// mended around the change; the graph's layout is left to be redone.
 static void CrossJump(EbkGraph& graph, const EbkMatchedSequences& match,
                       EbkCrossCallHandler& handler, EbkInstructionHandler& labelMaker,
                       NodeSet& removed) {
@@ -96,19 +107,41 @@ static void CrossJump(EbkGraph& graph, const EbkMatchedSequences& match,
     auto* label = new EbkLabel;
     EbkRetireLabel(label);
     std::vector<EbkNode*> runA = RunNodes(match.startA, match.endA);
+    EbkObjectNode* beforeA = EbkNode::PreviousObjectNode(match.startA);
+    EbkNode* jump = nullptr;
     graph.StartPatchingAt(match.startA, true);
-    if (EbkInstruction* jump = labelMaker.MakeJump(&graph, &graph, label))
-        graph.SendInstruction(jump);
+    if (EbkInstruction* instruction = labelMaker.MakeJump(&graph, &graph, label))
+        jump = graph.SendInstruction(instruction);
     graph.EndPatching();
+    EbkObjectNode* beforeB = EbkNode::PreviousObjectNode(match.startB);
     graph.StartPatchingAt(match.startB, true);
-    graph.NewLabelNode(label);
+    EbkNode* entry = graph.NewLabelNode(label);
     graph.EndPatching();
+
+    if (beforeA && jump && FallsThrough(*beforeA) &&
+        beforeA->Successors().Contains(match.startA)) {
+        beforeA->RemoveFlow(match.startA);
+        beforeA->AddFlow(jump);
+    }
+    if (jump)
+        jump->AddFlow(entry);
+    if (beforeB && beforeB != jump && FallsThrough(*beforeB) &&
+        beforeB->Successors().Contains(match.startB)) {
+        // A conditional jump to the label at the start of run B keeps that
+        // flow; its fall-through now enters the new label.
+        const EbkCodeNode* code = beforeB->AsCodeNode();
+        EbkLabel* target = code && code->Instruction()->IsBranch()
+                               ? code->Instruction()->Destination()
+                               : nullptr;
+        if (!target || target->definingNode != match.startB)
+            beforeB->RemoveFlow(match.startB);
+        beforeB->AddFlow(entry);
+    }
+    entry->AddFlow(match.startB);
     for (EbkNode* n : runA) {
         removed.insert(n);
         graph.DeleteNode(n);
     }
-    graph.Invalidate();
-    graph.BuildFlow(true);
 }
 
 // --- Within a function ---------------------------------------------------------------
@@ -157,16 +190,23 @@ bool IntraPass::AtLabel(EbkLabelNode& label) {
     std::vector<EbkNode*> predecessors;
     for (uint32_t i = 0; i < label.PredecessorCount(); ++i)
         predecessors.push_back(label.Predecessor(i));
+    // The label's entries as they are now; a change makes them again.
+    NodeSet entering(predecessors.begin(), predecessors.end());
+    auto refresh = [&] {
+        entering.clear();
+        for (uint32_t i = 0; i < label.PredecessorCount(); ++i)
+            entering.insert(label.Predecessor(i));
+        changed = true;
+    };
 
     if (fall) {
         for (EbkNode* p : predecessors) {
-            if (p == fall || !IsPredecessor(label, p, removed_) ||
-                !IsPredecessor(label, fall, removed_))
+            if (p == fall || !entering.count(p) || !entering.count(fall))
                 continue;
             IntraSequenceMatcher m(fall, p, &handler_);
             // The entry's run goes; the falling run stays.
             if (Accepted(m) && Apply(Swapped(m.Result()), &label))
-                changed = true;
+                refresh();
         }
     }
     for (size_t j = 0; j < predecessors.size(); ++j) {
@@ -175,8 +215,7 @@ bool IntraPass::AtLabel(EbkLabelNode& label) {
             continue;
         for (size_t i = j + 1; i < predecessors.size(); ++i) {
             EbkNode* pi = predecessors[i];
-            if (pi == fall || !IsPredecessor(label, pj, removed_) ||
-                !IsPredecessor(label, pi, removed_))
+            if (pi == fall || !entering.count(pj) || !entering.count(pi))
                 continue;
             IntraSequenceMatcher m(pj, pi, &handler_);
             if (!Accepted(m))
@@ -189,7 +228,7 @@ bool IntraPass::AtLabel(EbkLabelNode& label) {
             if (di < dj)
                 match = Swapped(match);
             if (Apply(match, &label))
-                changed = true;
+                refresh();
         }
     }
     return changed;
@@ -307,6 +346,7 @@ bool EbkCrossCallHandler::IntraCrossJump(EbkGraph& graph) {
         }
         if (pass.AtExits())
             changed = true;
+        graph.BuildFlow(true);
     }
     if (graph.FlowValid() && graph.LayoutValid())
         graph.cleanupState |= 0x08;
