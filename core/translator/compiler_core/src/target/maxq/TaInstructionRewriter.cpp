@@ -92,6 +92,16 @@ bool ResourceOf(const TaOpReg* reg, uint32_t& resource) {
     }
 }
 
+// The resource whose value a register operand reads: the whole word of an
+// accumulator, whatever the operand's size, as the machine reads it.
+bool ValueResourceOf(const TaOpReg* reg, uint32_t& resource) {
+    if (IsAccumulator(reg)) {
+        resource = 64 + static_cast<uint32_t>(reg->Number());
+        return true;
+    }
+    return ResourceOf(reg, resource);
+}
+
 bool IsConstant(const Ref& value, int64_t k) {
     return value && value.IsConstant() &&
            static_cast<int64_t>(value->GetConstant()) == k;
@@ -398,7 +408,7 @@ private:
             return false;
         uint32_t resource = 0;
         EctNodeIterator at;
-        if (!ResourceOf(s, resource) || !context_.UniqueReachingDefinition(resource, at))
+        if (!ValueResourceOf(s, resource) || !context_.UniqueReachingDefinition(resource, at))
             return false;
         const TaInstr* def = InstructionAt(at);
         if (!def || def->Number() != TaInstrNumber::MOVE || def->OperandCount() != 2)
@@ -413,28 +423,22 @@ private:
     bool CopyOfGr(const TaOpReg* d, const TaOpReg* s) {
         if (!IsAccumulator(s) || !d)
             return false;
+        // The whole accumulator is moved: only a 16-bit copy of GR is one.
         uint32_t resource = 0;
-        if (!ResourceOf(s, resource))
+        if (s->Size() != 16 || !ValueResourceOf(s, resource))
             return false;
         Ref value = Before(resource);
         Ref gr = Before(kGR);
-        if (!value || !gr)
+        if (!value || !gr || !SameValue(value, gr))
             return false;
-        TaOp* source = nullptr;
-        if (s->Size() == 16 && SameValue(value, gr))
-            source = GetTaOpReg(TaReg::GR, 16);
-        else if (s->Size() == 8 && SameValue(value, gr.Narrow(8)))
-            source = GetTaOpReg(TaReg::GRL, 8);
-        if (!source)
-            return false;
-        return ReplaceI(new TaInstr(TaInstrNumber::MOVE, D_->Clone(), source));
+        return ReplaceI(new TaInstr(TaInstrNumber::MOVE, D_->Clone(), GetTaOpReg(TaReg::GR, 16)));
     }
 
     bool ConstantSource(const TaOpReg* d, const TaOpReg* s) {
         if (!IsAccumulator(s) || !d)
             return false;
         uint32_t resource = 0;
-        if (!ResourceOf(s, resource))
+        if (!ValueResourceOf(s, resource))
             return false;
         Ref value = Before(resource);
         if (!value || !value.IsConstant())
@@ -450,7 +454,7 @@ private:
             TaRegisterOperandWidth(d->Number()) == 8)
             return false;
         return ReplaceI(new TaInstr(TaInstrNumber::MOVE, D_->Clone(),
-                                    NewTaOpImmediate(k, 0, s->Size())));
+                                    NewTaOpImmediate(k, 0, k > 255 ? 16 : s->Size())));
     }
 
     // MOVE DP[0], #x when DP[0] already shows x: keep only the selection.
@@ -548,7 +552,7 @@ private:
         if (!IsAccumulator(d) || IsAutoModifying(s) || IsVolatile(*I_))
             return false;
         uint32_t resource = 0;
-        if (!ResourceOf(d, resource) || !context_.HasSingleUse(resource, true))
+        if (!ValueResourceOf(d, resource) || !context_.HasSingleUse(resource, true))
             return false;
         EctNodeIterator at;
         if (!context_.UniqueReachedUse(resource, at) || at.Block() != position_.Block())
@@ -652,7 +656,8 @@ private:
     bool ZeroOperand(bool additive) {
         const TaOpReg* s = RegisterOf(S_);
         uint32_t resource = 0;
-        if (!s || IsIndirect(s) || I_->HasFlags(TaInstr::kChangesAp) || !ResourceOf(s, resource))
+        if (!s || IsIndirect(s) || I_->HasFlags(TaInstr::kChangesAp) ||
+            !ValueResourceOf(s, resource))
             return false;
         if (!IsConstant(Before(resource), 0) || !ApStays())
             return false;
@@ -668,7 +673,7 @@ private:
         const TaOpImmediate* a = S_ ? S_->AsImmediate() : nullptr;
         const TaOpReg* d = RegisterOf(D_);
         uint32_t resource = 0;
-        if (!a || I_->HasFlags(TaInstr::kChangesAp) || !d || !ResourceOf(d, resource))
+        if (!a || I_->HasFlags(TaInstr::kChangesAp) || !d || !ValueResourceOf(d, resource))
             return false;
         EctNodeIterator at, ap;
         if (!context_.UniqueReachedUse(resource, at) || !context_.UniqueReachingDefinition(kAP, ap))
@@ -729,13 +734,14 @@ private:
         const TaOpReg* d = RegisterOf(D_);
         const TaOpReg* s = RegisterOf(S_);
         uint32_t resource = 0;
-        if (s && !IsIndirect(s) && !I_->HasFlags(TaInstr::kChangesAp) && ResourceOf(s, resource) &&
+        if (s && !IsIndirect(s) && !I_->HasFlags(TaInstr::kChangesAp) &&
+            ValueResourceOf(s, resource) &&
             IsConstant(Before(resource), 0) && d && !IsIndirect(d))
             return ReplaceI(new TaInstr(TaInstrNumber::MOVE, D_->Clone(), NewTaOpImmediate(0, 0, 16)));
         const TaOpImmediate* mask = S_ ? S_->AsImmediate() : nullptr;
         uint32_t target = 0;
         if (mask && mask->Value().IsConstantEqual(0xFF) && d && !IsIndirect(d) &&
-            !I_->HasFlags(TaInstr::kChangesAp) && ResourceOf(d, target)) {
+            !I_->HasFlags(TaInstr::kChangesAp) && ValueResourceOf(d, target)) {
             Ref grl = Before(kGRL);
             Ref value = Before(target);
             if (grl && value && SameValue(grl.Narrow(8), value.Narrow(8)))
@@ -749,7 +755,7 @@ private:
         const TaOpReg* d = RegisterOf(D_);
         uint32_t resource = 0;
         if (!d || d->Number() == TaReg::Acc || I_->HasFlags(TaInstr::kChangesAp) ||
-            !ResourceOf(d, resource))
+            !ValueResourceOf(d, resource))
             return false;
         if (!IsConstant(Before(resource), 0) || !Dead(kC) || !ApStays())
             return false;
@@ -761,7 +767,8 @@ private:
     bool SwapOfZero() {
         const TaOpReg* d = RegisterOf(D_);
         uint32_t resource = 0;
-        if (!d || IsIndirect(d) || I_->HasFlags(TaInstr::kChangesAp) || !ResourceOf(d, resource))
+        if (!d || IsIndirect(d) || I_->HasFlags(TaInstr::kChangesAp) ||
+            !ValueResourceOf(d, resource))
             return false;
         if (!IsConstant(Before(resource), 0))
             return false;
