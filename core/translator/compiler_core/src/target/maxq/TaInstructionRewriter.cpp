@@ -136,8 +136,8 @@ bool PointerModeIsSet(int32_t reg, const EctContext& context) {
     return IsConstant(context.GetValue(bit), 1);
 }
 
-// The value a pointer register shows as a 16-bit register: its byte address,
-// halved in word mode.
+// The value a pointer register shows as a register (8 bits for OFFS): its
+// byte address, halved in word mode.
 Ref PointerRegisterValue(int32_t reg, const Ref& address, const EctContext& context) {
     Ref v = address;
     if (PointerModeIsSet(reg, context)) {
@@ -145,11 +145,12 @@ Ref PointerRegisterValue(int32_t reg, const Ref& address, const EctContext& cont
         one.AssignConstant(1);
         v = v.Lsr(one);
     }
-    return v.Narrow(16);
+    return v.Narrow(reg == TaReg::OFFS ? 8 : 16);
 }
 
 bool IsPointerRegister(int32_t n) {
-    return n == TaReg::DP0 || n == TaReg::DP1 || n == TaReg::BP;
+    return n == TaReg::DP0 || n == TaReg::DP1 || n == TaReg::BP || n == TaReg::CP ||
+           n == TaReg::OFFS;
 }
 
 // Calls, stack and block operations and inline assembler: nothing may be
