@@ -296,6 +296,7 @@ int main(int argc, char** argv) {
             optimizer.RunFlowPass(*graph, 1);
     }
     Print(*graph);
+    delete graph;
     TaInstrInfoTable::SetOutputGenerator(nullptr);
     return printer.errors ? 1 : 0;
 }
