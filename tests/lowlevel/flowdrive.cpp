@@ -33,6 +33,7 @@
 #include "target/maxq/TaOperands.h"
 #include "target/maxq/TaRegisters.h"
 #include "target/maxq/TaTargetConfig.h"
+#include "../unit/maxq/named_label.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -49,21 +50,6 @@ namespace {
 class Function : public PaFunctionSymbol {
 public:
     const char* Name() override { return "f"; }
-};
-
-// A label of the file, printed by its own name.
-class Label : public OgAsmLabel {
-public:
-    explicit Label(std::string name) : name_(std::move(name)) { label.nameObject = this; }
-    const std::string& AsmName() override { return name_; }
-    const std::string& Name() const override { return name_; }
-    uint8_t IsExternal() const override { return 0; }
-    uint8_t IsUsed() const override { return 1; }
-
-    EbkLabel label;
-
-private:
-    std::string name_;
 };
 
 class Printer : public MsMessageHandler {
@@ -94,7 +80,7 @@ std::string Trim(const std::string& text) {
 }
 
 // Lives past the graph, which refers to the labels until it goes.
-std::map<std::string, std::unique_ptr<Label>> gLabels;
+std::map<std::string, std::unique_ptr<NamedLabel>> gLabels;
 
 class Reader {
 public:
@@ -164,10 +150,10 @@ private:
         return false;
     }
 
-    Label* LabelNamed(const std::string& name) {
+    NamedLabel* LabelNamed(const std::string& name) {
         auto& label = gLabels[name];
         if (!label)
-            label = std::make_unique<Label>(name);
+            label = std::make_unique<NamedLabel>(name);
         return label.get();
     }
 
