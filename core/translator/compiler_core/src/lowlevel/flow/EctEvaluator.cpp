@@ -366,9 +366,10 @@ void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules&
         values.push_back(v);
         return values.size() < 3;
     }, kWalkLimit);
+    if (!complete)
+        values.clear();
     EctValueNumberRef result;
-    if (!complete) {
-    } else if (values.size() == 1) {
+    if (values.size() == 1) {
         result = values[0];
     } else if (values.size() == 2) {
         const EctValueNumberRef& a = values[0];
