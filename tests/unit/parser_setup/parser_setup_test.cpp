@@ -84,6 +84,7 @@ TEST_F(ParserSetupTest, IncludeDirectoriesAndThePrimarySource) {
     MsConsole::Instance().SetMessageHandler(&notes);
     primary_source_file_name = primary.c_str();
     pa_trans_unit_hook_primary();
+    pa_trans_unit_hook();
     MsConsole::Instance().SetMessageHandler(&messages);
     EXPECT_EQ(notes.dependencies, std::vector<std::string>{primary + "\n"});
 

@@ -103,18 +103,18 @@ void set_plain_c_mode() {
 
 void pa_trans_unit_hook_primary() {
     PaInstallTargetDescription();
-    // The primary source is a file the compilation reads, like the files it
-    // includes: it opens the dependency list.
+}
+
+void pa_trans_unit_hook() {
+    PaRunDeferredLanguageSetup();
+    // Each unit's source is a file the compilation reads, like the files it
+    // includes: the first one opens the dependency list.
     if (primary_source_file_name && std::strcmp(primary_source_file_name, "-") != 0) {
         if (char* full = absolute_path_name(primary_source_file_name)) {
             MsConsole::Instance().NoteDependency(full);
             free_memory(full);
         }
     }
-}
-
-void pa_trans_unit_hook() {
-    PaRunDeferredLanguageSetup();
 }
 
 // Stand-in: the target description does not give the va_list type yet; any
