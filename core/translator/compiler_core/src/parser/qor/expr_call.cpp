@@ -289,7 +289,10 @@ void declare_called_routine(an_operand* callee) {
         return;
     }
     a_source_position start = callee->position;
-    make_function_designator_operand(routine, FALSE, position, nullptr, callee);
+    // The call refers to the routine it declared, as a call of a declared one
+    // would: without the reference it is "declared but never referenced".
+    make_function_designator_operand(routine, FALSE, position, ref_entry(routine, position),
+                                     callee);
     callee->position = start;
     cancel_references(references);
 }
