@@ -6,6 +6,7 @@
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
 #include "util/GeCheck.h"
+#include "util/GeFreshStack.h"
 
 #include <array>
 
@@ -34,6 +35,7 @@ public:
     explicit OgTypeHandlerImpl(int level) : types_(PaTypeLess{level >= 8 ? 1 : 0}), level_(level) {}
 
     uint32_t Index(PaType* type);
+    uint32_t IndexHere(PaType* type);
     uint32_t BitfieldIndex(const PaFieldIterator& field, bool create);
 
     void VisitInteger(PaIntegerType* type) override { Primitive(type); }
@@ -69,9 +71,29 @@ public:
     OgNameHandler* names_ = nullptr;
     uint32_t next_ = 100;
     std::vector<std::unique_ptr<OgHolderInterface<OgTypeHandlerVisitor>>> pending_;
+    int32_t depth_ = 0;
 };
 
+// A structure's index needs its fields' first, so a chain of structures each
+// holding the one before nests as deep as the chain is long: every so many
+// levels the walk goes on on a fresh stack.
 uint32_t OgTypeHandlerImpl::Index(PaType* type) {
+    constexpr int32_t kLevelsPerStack = 1000;
+    struct Level {
+        int32_t& depth;
+        explicit Level(int32_t& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+    } level(depth_);
+    if (depth_ % kLevelsPerStack != 0)
+        return IndexHere(type);
+    uint32_t answer = 0;
+    auto body = [&] { answer = IndexHere(type); };
+    if (!GeRunOnFreshStack(body, size_t(32) << 20))
+        throw MsConsole::BadAlloc();
+    return answer;
+}
+
+uint32_t OgTypeHandlerImpl::IndexHere(PaType* type) {
     auto cached = answers_.find(type->Serial());
     if (cached != answers_.end() && cached->second != kNoIndex)
         return cached->second;

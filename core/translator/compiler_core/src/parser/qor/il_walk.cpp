@@ -7,6 +7,7 @@
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
+#include "util/GeFreshStack.h"
 
 an_il_walk_state il_walk_state;
 a_boolean keep_walk_enter_all = FALSE;
@@ -304,7 +305,35 @@ a_boolean needed_walk_callback(void* entry, an_il_entry_kind kind) {
     return FALSE;
 }
 
+namespace {
+
+void walk_entry_for_needed_here(void* entry, an_il_entry_kind kind);
+
+// A needed walk starts another for each type it needs, so a chain of types
+// each holding the one before nests as deep as the chain is long: every so
+// many levels the walk goes on on a fresh stack.
+int32_t needed_walk_nesting = 0;
+constexpr int32_t needed_walks_per_stack = 500;
+
+} // namespace
+
 void walk_entry_for_needed(void* entry, an_il_entry_kind kind) {
+    struct Level {
+        Level() { ++needed_walk_nesting; }
+        ~Level() { --needed_walk_nesting; }
+    } level;
+    if (needed_walk_nesting % needed_walks_per_stack != 0) {
+        walk_entry_for_needed_here(entry, kind);
+        return;
+    }
+    auto body = [&] { walk_entry_for_needed_here(entry, kind); };
+    if (!GeRunOnFreshStack(body, size_t(32) << 20))
+        catastrophe(4); // out of memory
+}
+
+namespace {
+
+void walk_entry_for_needed_here(void* entry, an_il_entry_kind kind) {
     {
         saved_walk_state saved;
         st.mode = iwm_needed;
@@ -323,6 +352,8 @@ void walk_entry_for_needed(void* entry, an_il_entry_kind kind) {
     if (keep_marking_after_needed_marking)
         walk_scope_entries(entry, kind);
 }
+
+} // namespace
 
 void mark_as_needed(void* entry, an_il_entry_kind kind) {
     walk_entry_for_needed(entry, kind);
