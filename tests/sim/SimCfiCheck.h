@@ -1,0 +1,57 @@
+#pragma once
+
+// Checks the call frame information of a linked program while it runs: at
+// the entry of each function that has a data block it records the CFAs, the
+// real return address and the registers, and before every instruction run
+// inside the block it evaluates the block's row at that offset against them.
+// Each CFA must keep its entry value, ?Ret17 must give the return address,
+// and every resource ruled SameValue, Frame, another register or an
+// expression must give its entry value. Rows marked invalid are skipped.
+// main saves no registers, as the start-up code that calls it keeps none: in
+// its frame only the CFAs and the return address are checked.
+// Test infrastructure only.
+
+#include "sim/SimLoader.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+class SimCfiChecker : public SimStepObserver {
+public:
+    explicit SimCfiChecker(const SimImage& image);
+
+    void Before(SimCpu& cpu) override;
+    void After(SimCpu& cpu, const SimStop& stop, uint16_t ip) override;
+    void TrapReturned(SimCpu& cpu, uint16_t word) override;
+
+    // One line per distinct mismatch: function, offset, rule.
+    const std::vector<std::string>& Mismatches() const { return mismatches_; }
+    uint64_t CheckedSteps() const { return checked_; }
+
+private:
+    struct Frame {
+        const SimFrameBlock* block = nullptr;
+        size_t depth = 0;
+        uint16_t returnWord = 0;
+        std::vector<int64_t> cfas;                        // by CFA index, at entry
+        std::vector<std::pair<bool, uint32_t>> registers; // by resource index
+    };
+
+    const SimFrameBlock* BlockAt(uint32_t byteAddress) const;
+    void Enter(SimCpu& cpu, const SimFrameBlock& block);
+    void Check(SimCpu& cpu, Frame& frame, uint32_t offset);
+    void Report(const Frame& frame, uint32_t offset, const std::string& what);
+    std::string FunctionName(const SimFrameBlock& block) const;
+
+    const SimImage& image_;
+    std::vector<uint16_t> returns_; // the shadow call stack
+    std::vector<Frame> frames_;
+    uint16_t previousIp_ = 0;
+    bool previousCall_ = false;
+    bool started_ = false;
+    uint64_t checked_ = 0;
+    std::set<std::string> seen_;
+    std::vector<std::string> mismatches_;
+};
