@@ -51,12 +51,12 @@ Names NamesOf(const SimImage& image, const SimFrameBlock& block) {
     return result;
 }
 
+// Rows are in address order, each from its address on.
 const pelix::CfiRow* RowAt(const pelix::CfiData& data, uint32_t offset) {
-    const pelix::CfiRow* row = nullptr;
-    for (const pelix::CfiRow& r : data.rows)
-        if (r.address <= offset)
-            row = &r;
-    return row;
+    auto after = std::upper_bound(
+        data.rows.begin(), data.rows.end(), offset,
+        [](uint32_t at, const pelix::CfiRow& row) { return at < row.address; });
+    return after == data.rows.begin() ? nullptr : &*(after - 1);
 }
 
 uint32_t Mask(uint64_t bits) {
