@@ -39,3 +39,8 @@ canondrive = lit_config.params.get("canondrive")
 if canondrive:
     config.substitutions.append(("%canondrive", canondrive))
 config.available_features.update(["canondrive"] if canondrive else [])
+# The low-level optimizer's driver (tests/lowlevel).
+flowdrive = lit_config.params.get("flowdrive")
+if flowdrive:
+    config.substitutions.append(("%flowdrive", flowdrive))
+config.available_features.update(["flowdrive"] if flowdrive else [])

@@ -118,7 +118,8 @@ TEST_F(CallingConventionTest, ResultsAndResultPointers) {
     EXPECT_FALSE(c.convention.ResultPointerLast(nullptr));
     EXPECT_EQ(c.convention.ReturnRegisterCode(Function(lg)), 71);
     EXPECT_EQ(c.convention.ReturnRegisterCode(Function(Int(ik_char))), 1);
-    EXPECT_EQ(c.convention.ReturnRegisterCode(Function(structure)), 0);
+    // The structure's address comes back in A[0].
+    EXPECT_EQ(c.convention.ReturnRegisterCode(Function(structure)), 36);
 }
 
 TEST_F(CallingConventionTest, ScratchAndPreservedRegisters) {

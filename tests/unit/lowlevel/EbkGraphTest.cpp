@@ -316,7 +316,7 @@ TEST_F(GraphTest, OptimizationMasksOfTheLevels) {
 }
 
 // The module-end cross jump runs with the module mask restricted to 0xD38F
-// and puts it back; it asks only about graphs whose mask has bit 0x4. Once
+// and puts it back; it searches only graphs whose mask has bit 0x4. Once
 // it or the module cross call has run, a cross jump within a function is an
 // internal error.
 TEST_F(GraphTest, ModuleCrossJumpRestrictsAndRestoresTheModuleMask) {
@@ -334,10 +334,9 @@ TEST_F(GraphTest, ModuleCrossJumpRestrictsAndRestoresTheModuleMask) {
     EbkGraph* nine = graphAt(9);
     graphAt(6);
     struct Helper : EbkInterproceduralCrossJumpHelper {
-        bool MayShare(EbkGraph& graph) override {
+        void BeginGroup(EbkGraph& graph) override {
             asked.push_back(&graph);
             masks.push_back(TEbkOptimizationHandler::ModuleMask());
-            return true;
         }
         std::vector<EbkGraph*> asked;
         std::vector<uint32_t> masks;

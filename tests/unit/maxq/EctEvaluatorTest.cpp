@@ -82,6 +82,33 @@ TEST_F(FlowValueTest, PhiValues) {
     });
 }
 
+// A phi walks through at most EctPhiNode::kWalkLimit blocks to the
+// definitions behind it: inside 200 nested loops the value set before them
+// is known, inside 300 the innermost phi keeps the chain of its inputs, so
+// evaluation stays linear in deep nests.
+TEST_F(FlowValueTest, DeepNestsOfLoopsBoundThePhiWalk) {
+    UseConfig config(kMaxq20);
+    for (int depth : {200, 300}) {
+        SCOPED_TRACE(depth);
+        std::string prefix = "L" + std::to_string(depth) + "_";
+        std::vector<std::string> text{"set 1 5"};
+        for (int i = 0; i < depth; ++i)
+            text.push_back(prefix + std::to_string(i) + ":");
+        text.push_back("copy 1 1");
+        size_t copy = text.size() - 1;
+        for (int i = depth - 1; i >= 0; --i)
+            text.push_back("jc " + prefix + std::to_string(i));
+        text.push_back("keep 1");
+        text.push_back("ret");
+        Build(text);
+        EXPECT_EQ(Before(copy, 1).ToString() == "0x5", depth < 256);
+        tracker_.reset();
+        delete graph_;
+        graph_ = nullptr;
+        nodes_.clear();
+    }
+}
+
 // A phi of v and v masked to the resource's width is v.
 TEST_F(FlowValueTest, MaskedPhiInputIsTheValue) {
     UseConfig config(kMaxq20);

@@ -228,8 +228,22 @@ TEST_F(TaLowLevelTest, UsesAndDefinitions) {
                   "u: 64 d: 132 133 134 136 137 140 142");
         EXPECT_EQ(Resources(Move(Reg(PSF, 8), Reg(0))),
                   "u: 64 d: 112 113 114 115 116 140 141");
+        EXPECT_EQ(Resources(new TaInstr(TaInstrNumber::CMP, Reg(A0), Reg(1))),
+                  "u: 64 65 117 139 d: 114 140");
+        // Which accumulator Acc, or Z without a register, reaches depends on
+        // AP: every accumulator word is read, and a write of Acc may change
+        // any of them.
+        std::string every;
+        for (int n = 64; n < 96; ++n)
+            every += " " + std::to_string(n);
         EXPECT_EQ(Resources(new TaInstr(TaInstrNumber::CMP, Reg(Acc), Reg(1))),
-                  "u: 65 117 139 d: 114 140");
+                  "u:" + every + " 117 139 d: 114 140");
+        EXPECT_EQ(Resources(Move(Reg(Acc), Reg(AtDP0))),
+                  "u:" + every + " 117 118 132 137 139 d:" + every + " 140");
+        auto* jumpZAcc = new TaInstr(TaInstrNumber::JUMP, NewTaOpCond(TaCond::Z),
+                                     NewTaOpLabel(&target.label));
+        jumpZAcc->SetFlags(TaInstr::kConditional);
+        EXPECT_EQ(Resources(jumpZAcc), "u:" + every + " 117 d: 140");
         auto* jumpZ = new TaInstr(TaInstrNumber::JUMP, NewTaOpCond(TaCond::Z, Reg(3)),
                                   NewTaOpLabel(&target.label));
         jumpZ->SetFlags(TaInstr::kConditional);
@@ -244,13 +258,13 @@ TEST_F(TaLowLevelTest, UsesAndDefinitions) {
         EXPECT_EQ(Resources(nullptr, EctNodeKind::Exit),
                   maxq68 ? "u: 131 139 d:" : "u: 119 131 139 d:");
         // An addition defines the carry and the overflow.
-        EXPECT_EQ(Resources(new TaInstr(TaInstrNumber::ADD, Reg(Acc), Reg(1))),
-                  "u: 65 117 139 d: 112 115 140");
+        EXPECT_EQ(Resources(new TaInstr(TaInstrNumber::ADD, Reg(A0), Reg(1))),
+                  "u: 64 65 117 139 d: 64 112 115 140");
     }
     // With --cmp_sets_c a compare defines the carry besides E.
     UseConfig carry({"--cmp_sets_c"});
-    EXPECT_EQ(Resources(new TaInstr(TaInstrNumber::CMP, Reg(Acc), Reg(1))),
-              "u: 65 117 139 d: 112 114 140");
+    EXPECT_EQ(Resources(new TaInstr(TaInstrNumber::CMP, Reg(TaReg::A0), Reg(1))),
+              "u: 64 65 117 139 d: 112 114 140");
 }
 
 TEST_F(TaLowLevelTest, FlowRulesAndMemorySpaces) {

@@ -5,6 +5,7 @@
 // built-in assembler and a sink that records what it is sent.
 
 #include "maxq_configs.h"
+#include "named_label.h"
 #include "parser/pa_test_support.h"
 
 #include "cfi/BtTransferList.h"
@@ -39,21 +40,6 @@ public:
 private:
     TaTargetConfig* saved_;
     std::unique_ptr<TaTargetConfig> config_;
-};
-
-// A label of its own name, as the graph's labels get one.
-class NamedLabel : public OgAsmLabel {
-public:
-    explicit NamedLabel(std::string name) : name_(std::move(name)) { label.nameObject = this; }
-    const std::string& AsmName() override { return name_; }
-    const std::string& Name() const override { return name_; }
-    uint8_t IsExternal() const override { return 0; }
-    uint8_t IsUsed() const override { return 1; }
-
-    EbkLabel label;
-
-private:
-    std::string name_;
 };
 
 // The fixture of the MAXQ tests: the console's messages are recorded (an

@@ -208,6 +208,44 @@ TEST_F(GoAggregateSplitterTest, AWholeCopyIntoASplitStructureReadsMemberByMember
     EXPECT_EQ(Errors(), "");
 }
 
+// The temporaries that replace a structure are made like every other
+// temporary: in the memory the function gives temporaries, which the types of
+// their addresses name (the code generator takes a frame object's address in
+// the form its pointer type gives). Both directions of whole copy, and a
+// member access.
+TEST_F(GoAggregateSplitterTest, TheCopyRewritesTemporariesLiveInTheMemoryForTemporaries) {
+    PaType* pair = StructOf({{"a", S16()}, {"b", S16()}});
+    GoVar* s = Variable(pair, true, "s");
+    GoVar* t = Variable(pair, false, "t");
+    GoVar* u = Variable(pair, false, "u");
+    GoVar* x = Variable(S16(), false, "x");
+    Statement(Copy(s, t));
+    Statement(Store(x, LoadAt(s, 2, S16())));
+    Statement(Copy(u, s));
+    Exit();
+    EXPECT_TRUE(SplitStep());
+    EXPECT_TRUE(AccessesOf(s).empty());
+    unsigned memory = static_cast<unsigned>(functionSymbol_.MemoryForTemps());
+    int addresses = 0;
+    for (GoBasicBlock* b = function_->CtrlFlow()->FirstBlock(); b; b = b->Next()) {
+        for (GoCvmList::Iterator it = b->Begin(); it.current; b->IteratorNext(it)) {
+            for (GoCvm* node = it.current->FirstLeaf(); node; node = node->NextPostOrder()) {
+                const GoVarAddrCvm* address = node->AsVarAddr();
+                if (!address || !address->Variable()->IsTemporary())
+                    continue;
+                ++addresses;
+                PaType* target = address->Type()->ReferencedType();
+                ASSERT_TRUE(target->HasMemoryAttribute());
+                EXPECT_EQ(target->MemoryAttribute(), memory);
+                EXPECT_TRUE(address->Variable()->Type()->IsIdentical(target));
+            }
+        }
+    }
+    // Two member copies in, one member read, two member copies out.
+    EXPECT_EQ(addresses, 5);
+    EXPECT_EQ(Errors(), "");
+}
+
 // An index into the array member: the offset is unknown, nothing is split.
 TEST_F(GoAggregateSplitterTest, AStructureIndexedAtAnUnknownOffsetIsNotSplit) {
     PaType* shape = StructOf({{"a", Array(S16(), 4)}, {"n", S16()}});

@@ -93,12 +93,18 @@ TEST_F(GoDeadCodeTest, WhatNobodyObservesGoes) {
              Statement(Store(g_, Load(x_)));
          },
          "48: 88(&x)\n48: 50(&g,x)\n"},
-        // Left alone it would give x a frame slot of its own.
         {"an undefine of a variable nothing else accesses goes",
          [this] {
              Statement(GoCvm::NewIndirect(GoCvm::kVarMark, S16(), Address(x_), nullptr, nullptr, 0));
          },
          ""},
+        {"an undefine that no read reaches goes, though its variable stays",
+         [this] {
+             Statement(GoCvm::NewIndirect(GoCvm::kVarMark, S16(), Address(x_), nullptr, nullptr, 0));
+             Statement(Set(x_, 1));
+             Statement(Store(g_, Load(x_)));
+         },
+         "48: 50(&x,1)\n48: 50(&g,x)\n"},
         {"a store through a pointer stays",
          [this] {
              Statement(GoCvm::NewStore(S16(), Load(p_), Const(1, S16()), nullptr, 0));

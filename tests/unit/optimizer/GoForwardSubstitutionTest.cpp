@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace cvmtest;
 
@@ -325,6 +327,27 @@ TEST_F(GoForwardSubstitutionTest, AtAJoin) {
     };
     for (const Case& c : cases)
         Check(c);
+}
+
+// A long chain of `t = t' + a` stops growing one statement at about a
+// thousand nodes, so the pass stays linear: the chain ends as a few
+// statements, not one tree of every step.
+TEST_F(GoForwardSubstitutionTest, ALongChainStopsGrowingAStatement) {
+    constexpr int kSteps = 1500;
+    std::vector<GoVar*> temps;
+    for (int i = 0; i <= kSteps; ++i)
+        temps.push_back(Temporary(S16(), "t"));
+    Assign(temps[0], Load(a_));
+    for (int i = 1; i <= kSteps; ++i)
+        Assign(temps[i], Bin(GoCvm::kAdd, Load(temps[i - 1]), Load(b_)));
+    Assign(x_, Load(temps[kSteps]));
+    Prepare(kMedium);
+    std::string body = Body();
+    size_t statements = 0;
+    for (size_t at = body.find("48:"); at != std::string::npos; at = body.find("48:", at + 1))
+        ++statements;
+    EXPECT_GT(statements, 1u);
+    EXPECT_LT(statements, 10u);
 }
 
 } // namespace

@@ -310,19 +310,25 @@ TEST_F(GoLoopUnrollTest, ALoopSplitsWhereItsInnerTestChangesOnce) {
         bool startKnown;
         int32_t kind;   // then-branch when i kind constant
         int64_t constant;
-        bool inSwitch;  // the then-branch is a switch of three ways
+        int switchWays; // the then-branch is a switch of that many ways
+        bool headerCall; // the header calls before its exit test
+        bool otherwise;  // the else-branch has a block of its own
         int loops;
     };
     const Case cases[] = {
-        {"i < 4 over 0..9", 10, true, GoCvm::kLt, 4, false, 2},
-        {"i >= 7 over 0..9", 10, true, GoCvm::kGe, 7, false, 2},
-        {"i == 0: the first iteration", 10, true, GoCvm::kEq, 0, false, 2},
-        {"i == 9: the last iteration", 10, true, GoCvm::kEq, 9, false, 2},
-        {"i == 5: in the middle", 10, true, GoCvm::kEq, 5, false, 1},
-        {"i < 40: no change in the range", 10, true, GoCvm::kLt, 40, false, 1},
-        {"one trip", 1, true, GoCvm::kLt, 1, false, 1},
-        {"a start not known", 10, false, GoCvm::kLt, 4, false, 1},
-        {"a switch of three ways", 10, true, GoCvm::kLt, 4, true, 1},
+        {"i < 4 over 0..9", 10, true, GoCvm::kLt, 4, 0, false, true, 2},
+        {"i >= 7 over 0..9", 10, true, GoCvm::kGe, 7, 0, false, true, 2},
+        {"i == 0: the first iteration", 10, true, GoCvm::kEq, 0, 0, false, true, 2},
+        {"i == 9: the last iteration", 10, true, GoCvm::kEq, 9, 0, false, true, 2},
+        {"i == 5: in the middle", 10, true, GoCvm::kEq, 5, 0, false, true, 1},
+        {"i < 40: no change in the range", 10, true, GoCvm::kLt, 40, 0, false, true, 1},
+        {"one trip", 1, true, GoCvm::kLt, 1, 0, false, true, 1},
+        {"a start not known", 10, false, GoCvm::kLt, 4, 0, false, true, 1},
+        {"a switch of three ways", 10, true, GoCvm::kLt, 4, 3, false, true, 1},
+        {"five blocks with a switch of two ways", 10, true, GoCvm::kLt, 4, 2, false, false, 2},
+        {"six blocks", 10, true, GoCvm::kLt, 4, 2, false, true, 1},
+        {"a call in the header before the test", 10, true, GoCvm::kLt, 4, 0, true, true, 2},
+        {"a call in the header, i == 0", 10, true, GoCvm::kEq, 0, 0, true, true, 2},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.test);
@@ -338,32 +344,33 @@ TEST_F(GoLoopUnrollTest, ALoopSplitsWhereItsInnerTestChangesOnce) {
             Statement(Store(i, Load(s)));
         GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
         GoLabelCvm* end = GoCvm::NewLabel();
-        GoLabelCvm* otherwise = GoCvm::NewLabel();
+        GoLabelCvm* otherwise = test.otherwise ? GoCvm::NewLabel() : nullptr;
         GoLabelCvm* join = GoCvm::NewLabel();
+        if (test.headerCall)
+            Statement(Call());
         Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Const(test.bound, S16())),
              end);
         GoCmpCvm* inner = GoCvm::NewCompare(test.kind, 0, Load(i), Const(test.constant, S16()));
         GoCvm::NegateComparisonKind(inner);
-        Jump(GoCvm::kJumpIfTrue, inner, otherwise);
-        if (test.inSwitch) {
-            GoLabelCvm* one = GoCvm::NewLabel();
-            GoLabelCvm* two = GoCvm::NewLabel();
+        Jump(GoCvm::kJumpIfTrue, inner, test.otherwise ? otherwise : join);
+        if (test.switchWays) {
             GoSwitchCvm* table = GoCvm::NewSwitch(join, Load(x));
-            table->AddCase(SsValue::FromInt(S16()->SsType(), 1), one);
-            table->AddCase(SsValue::FromInt(S16()->SsType(), 2), two);
             Add(table);
-            AddLabel(one);
-            Statement(Store(y, Const(1, S16())));
-            Goto(join);
-            AddLabel(two);
-            Statement(Store(y, Const(2, S16())));
-            Goto(join);
+            for (int way = 1; way < test.switchWays; ++way) {
+                GoLabelCvm* arm = GoCvm::NewLabel();
+                table->AddCase(SsValue::FromInt(S16()->SsType(), way), arm);
+                AddLabel(arm);
+                Statement(Store(y, Const(way, S16())));
+                Goto(join);
+            }
         } else {
             Statement(Store(x, GoCvm::NewAdd(Load(x), Const(1, S16()))));
             Goto(join);
         }
-        AddLabel(otherwise);
-        Statement(Store(y, GoCvm::NewAdd(Load(y), Const(1, S16()))));
+        if (test.otherwise) {
+            AddLabel(otherwise);
+            Statement(Store(y, GoCvm::NewAdd(Load(y), Const(1, S16()))));
+        }
         AddLabel(join);
         Statement(Step(i, 1));
         Goto(top);

@@ -156,8 +156,9 @@ bool TBeCallingConvention::ScratchRegistersWithoutArguments(const BeArgumentLayo
 int32_t TBeCallingConvention::ReturnRegisterCode(PaType* functionType) const {
     PaType* result = BeFunctionResultType(functionType);
     int32_t parst = result ? result->Parst() : 0;
+    // A structure comes back in memory, its address in A[0].
     if (!ParstIsScalar(parst))
-        return 0;
+        return result && result->Size() > 0 ? TaRes::A16 : 0;
     switch (result->Size()) {
     case 1: return TaRes::A8;
     case 2: return TaRes::A16;

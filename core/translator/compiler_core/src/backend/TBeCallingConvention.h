@@ -39,7 +39,7 @@ public:
     bool ScratchRegistersWithoutArguments(const BeArgumentLayout& layout,
                                           TaRegisterMask& out) const;
     // The resource code of a function's result: 1, 36 or 71 for 8, 16 or 32
-    // bits, else 0.
+    // bits, 36 for a structure (its address), else 0.
     int32_t ReturnRegisterCode(PaType* functionType) const;
     bool IsMaxq68() const;
 

@@ -310,6 +310,29 @@ static int changes_at_four(void)
     return low == 4 && high == 6 && far == 20 ? 0 : 1;
 }
 
+/* Split where the header does more than test: each header runs once per
+   test, and the copy goes on after the header the loop left from. */
+static int ticks;
+static void tick(void) { ticks++; }
+
+static int header_work_split(void)
+{
+    int i, low = 0, high = 0;
+    ticks = 0;
+    i = 0;
+    for (;;) {
+        tick();
+        if (i >= 10)
+            break;
+        if (i < 4)
+            low += i;
+        else
+            high += i;
+        i++;
+    }
+    return ticks == 11 && low == 6 && high == 39 && i == 10 ? 0 : 1;
+}
+
 static int every_other(void)
 {
     int i, n = 0;
@@ -455,5 +478,6 @@ int main(void)
     CHECK(53, nest(vone * 3, 4) == 12);
     CHECK(54, hand_nest() == 12);
     CHECK(55, hand_nest_pre() == 9);
+    CHECK(56, header_work_split() == 0);
     return 0;
 }

@@ -215,17 +215,22 @@ void EctPhiNode::CollectDefinitions(uint32_t resource, bool flatten, EctChainSet
     }
 }
 
-void EctPhiNode::VisitDefinitions(uint32_t resource,
-                                  const std::function<bool(EctDUChain*)>& visit) const {
+bool EctPhiNode::VisitDefinitions(uint32_t resource,
+                                  const std::function<bool(EctDUChain*)>& visit,
+                                  size_t blockLimit) const {
     auto blockOf = [](const EctDUChain* c) { return c->Definition().Node()->block; };
     EctBitSet seen;
     std::vector<const EctBasicBlock*> work;
     const EctBasicBlock* home = blockOf(this);
+    size_t reached = 0;
+    bool complete = true;
     // A reached block gives its last definition unless that is a phi the
     // walk goes through; the phi's own block is never gone through.
     auto reach = [&](const EctBasicBlock* b) {
         if (!seen.Set(b->Index()))
             return true;
+        if (++reached > blockLimit)
+            return complete = false;
         EctBlockChains* chains = b->chains.get();
         EctDUChain* last = chains ? chains->LastDefinition(resource) : nullptr;
         if (!last)
@@ -239,15 +244,16 @@ void EctPhiNode::VisitDefinitions(uint32_t resource,
     };
     for (const EctDUChain* c : incoming_)
         if (!reach(blockOf(c)))
-            return;
+            return complete;
     while (!work.empty()) {
         const EctBasicBlock* e = work.back();
         work.pop_back();
         const EctPhiNode* phi = e->chains->LastDefinition(resource)->AsPhiNode();
         for (const EctDUChain* c : phi->incoming_)
             if (!reach(blockOf(c)))
-                return;
+                return complete;
     }
+    return true;
 }
 
 // --- Data-flow records ---------------------------------------------------------------------

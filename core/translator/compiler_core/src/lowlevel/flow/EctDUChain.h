@@ -8,6 +8,7 @@
 #include "lowlevel/flow/EctFlowGraph.h"
 #include "lowlevel/flow/EctValueNumber.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -122,9 +123,10 @@ public:
                             const EctBitSet& blocks) const;
     // The definitions that `CollectDefinitions` with `flatten` and without
     // `restrict` collects, each passed to `visit` once as the walk finds it,
-    // until `visit` returns false.
-    void VisitDefinitions(uint32_t resource,
-                          const std::function<bool(EctDUChain*)>& visit) const;
+    // until `visit` returns false. A walk through more than `blockLimit`
+    // blocks stops there and answers false; else true.
+    bool VisitDefinitions(uint32_t resource, const std::function<bool(EctDUChain*)>& visit,
+                          size_t blockLimit = SIZE_MAX) const;
     // Writes the phi's value of the resource through the output context: the
     // one value of the definitions behind it (a value and the value masked
     // to the resource's width count as one), else the chain value of its
@@ -137,6 +139,9 @@ public:
     bool IsWidened() const { return round_ == currentRound_ && rises_ > kRises; }
     // The evaluator starts a round with each run.
     static void BeginRound() { ++currentRound_; }
+
+    // Blocks a phi's evaluation walks through to its definitions.
+    static constexpr size_t kWalkLimit = 256;
 
 private:
     friend class EctDUChain;

@@ -353,7 +353,10 @@ void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules&
     // The distinct values of the definitions behind the phi; a third one
     // decides the result, so the walk stops there.
     std::vector<EctValueNumberRef> values;
-    VisitDefinitions(resource, [&](EctDUChain* d) {
+    // Deep nests of loops put long runs of phis between a phi and its
+    // definitions; past the limit the phi takes the chain value of its
+    // inputs, which keeps evaluation linear.
+    bool complete = VisitDefinitions(resource, [&](EctDUChain* d) {
         EctValueNumberRef v = unmasked(d->GetValue(width));
         if (v.IsTop())
             return true;
@@ -362,7 +365,9 @@ void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules&
                 return true;
         values.push_back(v);
         return values.size() < 3;
-    });
+    }, kWalkLimit);
+    if (!complete)
+        values.clear();
     EctValueNumberRef result;
     if (values.size() == 1) {
         result = values[0];

@@ -411,7 +411,9 @@ void EctFlowGraph::ComputeOrders() {
     }
     for (EctBasicBlock* b = FirstInLayout(); b; b = b->nextInLayout)
         backward.Run(b);
-    if (exit_)
+    // The exit goes last, unless it is the entry block itself (a routine
+    // without instructions), which is in the list already.
+    if (exit_ && exit_ != entry_)
         backward.Push(exit_);
     backward_ = backward.head;
 }

@@ -213,37 +213,6 @@ bool EbkCrossCallHandler::AttachedSetsEqual(const EbkCodeNode& a, const EbkCodeN
     return true;
 }
 
-bool EbkCrossCallHandler::IntraCrossJump(EbkGraph& graph) {
-    if (!(graph.optimizationMask & 0x8))
-        return false;
-    if (moduleStarted_) {
-        MsConsole::Instance().ReportInternalError(
-            "EbkCrossCallHandler::IntraCrossJump",
-            "Trying to run intracrossjump after module optimizations");
-        return false;
-    }
-    return false;
-}
-
-bool EbkCrossCallHandler::InterproceduralCrossJump(EbkInterproceduralCrossJumpHelper& helper) {
-    GeTracerScope scope("Module Lowlevel Crossjump", true);
-    EbkOptimizationHandler* optimization = Driver() ? Driver()->OptimizationHandler() : nullptr;
-    if (!optimization || !optimization->IsEnabled(0x4))
-        return false;
-    moduleStarted_ = 1;
-    uint32_t saved = optimization->Mask();
-    optimization->AndMask(0xD38F);
-    bool changed = false;
-    for (EbkGraph* graph : Driver()->GraphOrder().AllGraphs()) {
-        if (!(graph->optimizationMask & 0x4) || !helper.MayShare(*graph))
-            continue;
-        // The sequences shared between functions are not searched yet.
-    }
-    helper.Finished();
-    optimization->SetMask(saved);
-    return changed;
-}
-
 void EbkCrossCallHandler::ModuleCrossCall() {
     GeTracerScope scope("Module Lowlevel Crosscall", true);
     EbkOptimizationHandler* optimization = Driver() ? Driver()->OptimizationHandler() : nullptr;

@@ -109,25 +109,32 @@ public:
     virtual bool InvalidatesGraph(EbkGraph&, int) { return false; }
 };
 
-// The callback object of the cross jump over the module's functions; the
-// base answers every question so that nothing is refused.
+// The policy of the cross jump over the module's functions; the base
+// refuses nothing and names no host.
 class EbkInterproceduralCrossJumpHelper {
 public:
+    // Around the search of one group of graphs (given its first graph).
+    virtual void BeginGroup(EbkGraph&) {}
+    virtual void EndGroup(EbkGraph&) {}
+    // Whether the runs ending at the two nodes may share code.
+    virtual bool MayShare(EbkCodeNode&, EbkCodeNode&) { return true; }
+    // Whether a run of `bytes` bytes of the graph may join the shared graph.
+    virtual bool MayMove(EbkGraph&, EbkGraph&, uint32_t) { return true; }
+    // The graph after which a new shared graph goes; none: the median of
+    // the graphs involved.
+    virtual EbkGraph* PreferredHost(EbkGraph&, EbkGraph&) { return nullptr; }
+    // Told once the shared graph is placed after its host, and once every
+    // run has joined it.
+    virtual void SharedGraphPlaced(EbkGraph&, EbkGraph&) {}
+    virtual void SharedGraphJoined(EbkGraph&) {}
     virtual ~EbkInterproceduralCrossJumpHelper() = default;
-    virtual void SequenceFound(EbkGraph&, EbkGraph&) {}
-    virtual void SequenceShared(EbkGraph&, EbkGraph&) {}
-    virtual bool MayShare(EbkGraph&) { return true; }
-    virtual bool MayJoin(EbkGraph&, EbkGraph&, uint32_t) { return true; }
-    virtual uint32_t ExtraCost(EbkGraph&) { return 0; }
-    virtual void GraphChanged(EbkGraph&) {}
-    virtual void Finished() {}
 };
 
 // The cross optimizations' handler and the graph clean-ups they share. Its
 // virtual operations are the target's seam: sizes of jumps, calls and
 // returns, thresholds, the making of calls and returns, and predicates on
-// instructions. The cross jumps and cross calls themselves are not built
-// yet: they change nothing.
+// instructions. The cross calls themselves are not built yet: they change
+// nothing.
 class EbkCrossCallHandler : public EbkHandlerInterface {
 public:
     // The target's sizes and answers; the base reports "Must define this"
@@ -201,12 +208,14 @@ public:
     // The unneeded-branch removal of one function (function mask bit 0x80);
     // whether it changed the graph.
     bool RemoveUnneededBranches(EbkGraph& graph);
-    // Not built yet: the cross jump within a function changes nothing. It
-    // runs only with bit 0x8 of the function mask and never once the
-    // module's cross optimizations started.
+    // The cross jump within a function (EbkCrossJump.cpp): runs that end at
+    // the entries of one label, or in equal exits, are kept once. Function
+    // mask bit 0x8 (with 0x80 or 0x100); never once the module's cross
+    // optimizations started.
     bool IntraCrossJump(EbkGraph& graph);
     // The module-end cross jump over the graphs whose function mask has bit
-    // 0x4; runs with module mask bit 0x4, the mask restricted to 0xD38F
+    // 0x4: equal function tails of 7 bytes or more move into one shared
+    // graph. Runs with module mask bit 0x4, the mask restricted to 0xD38F
     // meanwhile. Whether anything changed.
     bool InterproceduralCrossJump(EbkInterproceduralCrossJumpHelper& helper);
     // The module-end cross call; runs with module mask bits 0x1 and 0x2.

@@ -774,9 +774,19 @@ bool GoAggregateSplitter::SplitCopies(GoVar* variable, GoVarAccessRecord& record
         return true;
     }
 
-    std::map<std::pair<int32_t, uint32_t>, GoVar::Real*> temporaries;
-    for (auto& [key, memberType] : plan)
-        temporaries.emplace(key, varTab_.NewTemporary(memberType, true));
+    // Made as every temporary is made, in the memory that the function gives
+    // temporaries: the code generator takes a frame object's address in the
+    // form its pointer type names.
+    struct Temporary {
+        GoVar* variable;
+        PaType* type;
+        PaType* addressType;
+    };
+    std::map<std::pair<int32_t, uint32_t>, Temporary> temporaries;
+    for (auto& [key, memberType] : plan) {
+        std::unique_ptr<GoVarAddrCvm> made(maker_.NewTemporaryAddr(memberType, true));
+        temporaries.emplace(key, Temporary{made->Variable(), memberType, made->Type()});
+    }
 
     for (;;) {
         whole = groups.find(wholeKey);
@@ -789,8 +799,9 @@ bool GoAggregateSplitter::SplitCopies(GoVar* variable, GoVarAccessRecord& record
         GoIndExprCvm* source = copy->Op2()->AsIndExpr();
         bool into = copy == access;
         for (auto& [key, temporary] : temporaries) {
-            PaType* memberType = temporary->Type();
-            GoExprCvm* temporaryAddress = GoCvm::NewVarAddr(temporary, memberType->PointerTo());
+            PaType* memberType = temporary.type;
+            GoExprCvm* temporaryAddress =
+                GoCvm::NewVarAddr(temporary.variable, temporary.addressType);
             GoIndExprCvm* load;
             GoIndExprCvm* store;
             if (into) {
@@ -836,10 +847,10 @@ bool GoAggregateSplitter::SplitCopies(GoVar* variable, GoVarAccessRecord& record
             continue;
         for (GoIndExprCvm* access : group.accesses) {
             auto entry = temporaries.lower_bound({key.first, 0});
-            GoVar::Real* temporary = entry->second;
-            GoExprCvm* address = GoCvm::NewVarAddr(temporary, temporary->Type()->PointerTo());
+            const Temporary& temporary = entry->second;
+            GoExprCvm* address = GoCvm::NewVarAddr(temporary.variable, temporary.addressType);
             PaType* pointer = access->Type()->PointerTo();
-            if (!temporary->Type()->IsIdentical(access->Type()))
+            if (!temporary.type->IsIdentical(access->Type()))
                 address = GoCvm::NewCast(address, pointer, 0);
             GoExprCvm* value = nullptr;
             if (access->Kind() == GoCvm::kStore && access->Op2())

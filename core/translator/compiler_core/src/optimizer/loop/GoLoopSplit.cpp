@@ -3,12 +3,14 @@
 // a copy of itself that runs the rest. Range folding then finds the inner
 // test constant in each of the two loops.
 //
-// Only a loop whose header is its exit test alone is split: the loop leaves
-// at the header of the first iteration of the second part, before anything
-// of that iteration has run, and the copy starts at the same point. The new
-// exit bound is checked on the iterations where the exit test must stay and
-// where it must leave; the values are exact and a loop whose counter or
-// compared values would wrap is not split.
+// The loop leaves at its header's exit test in the first iteration of the
+// second part. When the header holds nothing but the test, the copy starts
+// at its own header; otherwise what the header did before the test has run
+// for that iteration already, and the copy starts where the test would have
+// gone on, after its header. The new exit bound is checked on the
+// iterations where the exit test must stay and where it must leave; the
+// values are exact and a loop whose counter or compared values would wrap is
+// not split.
 
 #include "optimizer/GoConstEval.h"
 #include "optimizer/GoCtrlFlow.h"
@@ -24,6 +26,7 @@
 #include "optimizer/loop/GoLoopRangeValues.h"
 #include "parser/qor_specific/PaQorViews.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -108,6 +111,22 @@ bool JumpsStayOrExit(GoBasicBlock* block, GoLoop* loop, GoLabelCvm* exit) {
     return true;
 }
 
+// Whether the root writes the variable, or a part of it.
+bool WritesVariable(GoRootCvm* root, const GoVar* variable) {
+    GoExprCvm* top = root->Op1();
+    if (!top)
+        return false;
+    for (GoCvm* node = top->FirstLeaf(); node; node = node->NextPostOrder()) {
+        const GoIndExprCvm* access = node->AsIndExpr();
+        if (access && !access->AsCall() && access->Kind() != K::kLoad && access->HasVariable() &&
+            (access->Variable() == variable || access->Variable()->Container() == variable))
+            return true;
+        if (node == top)
+            break;
+    }
+    return false;
+}
+
 // The cost of a block's expression statements.
 int BlockCost(GoBasicBlock* block) {
     int cost = 0;
@@ -167,16 +186,16 @@ void GoLoopSplitter::Split(GoLoop* loop) {
     if (exitBlock != header || !inner || trips < 2)
         return;
 
-    // The header holds nothing but its test: leaving there and entering the
-    // copy's header repeats no work.
+    // The header's exit test, and whether anything runs before it.
     GoRootCvm* exitGoto = header->Last();
     GoRootCvm* exitTest = BeforeLast(header);
     if (exitGoto->Kind() != K::kGoto || !exitTest || exitTest->Kind() != K::kJumpIfTrue)
         return;
+    std::vector<GoRootCvm*> headerWork;
     for (GoRootCvm* r = exitTest->PrevIn(header->First()); r && r != header->First();
          r = r->PrevIn(header->First())) {
         if (r->Kind() != K::kSync)
-            return;
+            headerWork.push_back(r);
     }
     GoCmpCvm* exitCompare = exitTest->Op1() ? exitTest->Op1()->AsCmp() : nullptr;
     if (!exitCompare || !IsSplitKind(exitCompare->Kind()) || !exitCompare->Op2() ||
@@ -190,6 +209,18 @@ void GoLoopSplitter::Split(GoLoop* loop) {
     if (!info->IsExitJump(exitJump) || info->IsExitJump(leavesOnTrue ? exitGoto : exitTest))
         return;
     GoLabelCvm* exitLabel = exitJump->Target();
+    // Where the test goes on: the copy starts there when the header does
+    // more than test.
+    GoJumpCvm* stayJump = leavesOnTrue ? exitGoto->AsJump() : exitTest->AsJump();
+    GoBasicBlock* stay = stayJump && stayJump->Target() ? stayJump->Target()->Block() : nullptr;
+    GoBasicBlock* entry = header;
+    if (!headerWork.empty()) {
+        if (!stay || stay == header || !stay->Label())
+            return;
+        entry = stay;
+    }
+    if (std::find(blocks.begin(), blocks.end(), entry) == blocks.end())
+        return;
 
     // The inner test.
     GoRootCvm* innerTest = BeforeLast(inner);
@@ -209,6 +240,12 @@ void GoLoopSplitter::Split(GoLoop* loop) {
     int64_t start = 0;
     if (!counter->variable || !GoLoopCounterStart(counter, start))
         return;
+    // The counter keeps its value of the iteration up to the exit test, so
+    // the copy goes on with the value the bridge gives it.
+    for (GoRootCvm* r : headerWork) {
+        if (WritesVariable(r, counter->variable))
+            return;
+    }
 
     // The inner block runs in iterations 0 to t; the outcome of its test
     // changes once, after iteration p.
@@ -314,9 +351,9 @@ void GoLoopSplitter::Split(GoLoop* loop) {
         copies[b] = copy;
         after = copy;
     }
-    GoLabelCvm* copyHeader = copies[header]->Label();
+    GoLabelCvm* copyEntry = copies[entry]->Label();
 
-    // [Z; counter = next start; goto the copy's header] right after the loop.
+    // [Z; counter = next start; goto the copy's entry] right after the loop.
     GoBasicBlock* bridge = flow->NewBlockAfter(lastBlock);
     GoLabelCvm* z = GoCvm::NewLabel();
     bridge->PushBack(z);
@@ -332,7 +369,7 @@ void GoLoopSplitter::Split(GoLoop* loop) {
         GoCvm::NewStoreLike(initStore->Type(), address, value, initStore));
     bridge->PushBack(set);
     set->SetBlock(bridge);
-    GoRootCvm* enter = GoCvm::NewGoto(copyHeader);
+    GoRootCvm* enter = GoCvm::NewGoto(copyEntry);
     bridge->PushBack(enter);
     enter->SetBlock(bridge);
     exitJump->SetTarget(z);

@@ -19,7 +19,6 @@
 #include "optimizer/GoVar.h"
 #include "optimizer/loop/GoReachingDef.h"
 #include "optimizer/scalar/GoScalarPasses.h"
-#include "optimizer/scalar/GoScalarTree.h"
 #include "parser/qor_specific/PaQorViews.h"
 #include "util/GeBitVector.h"
 
@@ -230,7 +229,6 @@ public:
     static bool IsBranchNeeded(const GoBasicBlock* block, const GoDeadCodeMarks& marks);
     static void RemoveInBlock(GoBasicBlock* block, const GoDeadCodeMarks& marks,
                               GoFunction& function);
-    static void RemoveLoneUndefines(GoFunction& function);
 
 private:
     static void DeleteRoot(GoBasicBlock* block, GoRootCvm* root, GoFunction& function);
@@ -397,10 +395,8 @@ void GoDeadCode::RemoveInBlock(GoBasicBlock* block, const GoDeadCodeMarks& marks
                 DeleteRoot(block, root, function);
                 continue;
             }
-            // An undefine reads nothing and keeps no block alive, but stays:
-            // the variable analysis and the back end still read it, and code
-            // built without it went wrong.
-            if (marks.IsLive(expression) || (expression && expression->Kind() == GoCvm::kVarMark))
+            // An undefine stays only while a read it reaches made it live.
+            if (marks.IsLive(expression))
                 continue;
             DeleteRoot(block, root, function);
             continue;
@@ -410,59 +406,6 @@ void GoDeadCode::RemoveInBlock(GoBasicBlock* block, const GoDeadCodeMarks& marks
                 continue;
             GoCvm::Report("GoDeadCode::RemoveInBlock", "Illegal CVM");
             return;
-        }
-    }
-}
-
-// The scalar variable an undefine statement marks, else null.
-static const GoVar* UndefinedScalar(GoRootCvm* root) {
-    if (!GoScalarTree::IsUndefine(root))
-        return nullptr;
-    GoExprCvm* expression = root->Op1();
-    if (!expression->Op1())
-        return nullptr;
-    const GoVarAddrCvm* address = expression->Op1()->AsVarAddr();
-    if (!address)
-        return nullptr;
-    PaType* type = address->Variable()->Type();
-    if (!type || type->AsStruct() || type->AsUnion() || type->AsArray())
-        return nullptr;
-    return address->Variable();
-}
-
-// Undefines stay while their variable is accessed. Once the removal has taken
-// every other access of a scalar, its undefines go too: left alone they would
-// still give the variable a place of its own in the frame.
-void GoDeadCode::RemoveLoneUndefines(GoFunction& function) {
-    GoCtrlFlow* flow = function.CtrlFlow();
-    std::set<const GoVar*> accessed;
-    bool undefines = false;
-    for (GoBasicBlock* b = flow->FirstBlock(); b; b = b->Next()) {
-        GoRootCvm* first = b->First();
-        for (GoRootCvm* root = first; root; root = root->NextIn(first)) {
-            if (root->Kind() == GoCvm::kAsm)
-                return; // inline assembler may touch any variable
-            if (UndefinedScalar(root)) {
-                undefines = true;
-                continue;
-            }
-            for (GoCvm* node = root->FirstLeaf(); node; node = node->NextPostOrder()) {
-                if (const GoVarAddrCvm* address = node->AsVarAddr())
-                    accessed.insert(address->Variable());
-                if (node == root)
-                    break;
-            }
-        }
-    }
-    if (!undefines)
-        return;
-    for (GoBasicBlock* b = flow->FirstBlock(); b; b = b->Next()) {
-        GoRootCvm* next = nullptr;
-        for (GoRootCvm* root = b->First(); root; root = next) {
-            next = root->NextIn(b->First());
-            const GoVar* variable = UndefinedScalar(root);
-            if (variable && !accessed.count(variable))
-                DeleteRoot(b, root, function);
         }
     }
 }
@@ -480,5 +423,4 @@ void GoDeadCodeElimination(GoFunction& function) {
     GoDeadCode::Propagate(dependencies, marks, flow->FirstBlock());
     for (GoBasicBlock* b = flow->FirstBlock(); b; b = b->Next())
         GoDeadCode::RemoveInBlock(b, marks, function);
-    GoDeadCode::RemoveLoneUndefines(function);
 }

@@ -34,6 +34,23 @@ using GoScalarTree::IsUndefine;
 
 GoIndExprCvm* StoreOf(GoRootCvm* root) { return GoScalarTree::StatementStore(root); }
 
+// Every substitution walks the whole statement it grows, so a statement
+// takes no more values past this size: a chain of thousands of `x += v`
+// would otherwise make the pass quadratic.
+constexpr size_t kStatementNodeLimit = 1024;
+
+bool LargerThan(GoRootCvm* statement, size_t limit) {
+    GoRootExprCvm* holder = statement->AsRootExpr();
+    GoExprCvm* expression = holder ? holder->Expression() : nullptr;
+    if (!expression)
+        return false;
+    size_t nodes = 0;
+    for (GoCvm* node = expression->FirstLeaf(); node; node = node->NextPostOrder())
+        if (++nodes > limit)
+            return true;
+    return false;
+}
+
 // A conditional jump, switch, return of a value or expression statement.
 bool IsVisited(const GoRootCvm* root) {
     int32_t kind = root->Kind();
@@ -252,7 +269,7 @@ bool GoForwardSubstitution::SubstituteDefinition(GoIndExprCvm* store, GoRootCvm*
                                                  GoStmtUseDef& sSum, GoStmtUseDef& tSum,
                                                  GoRootCvm*& before) {
     uint32_t v = store->Variable()->Number();
-    if (!CanSubstitute(v, t))
+    if (!CanSubstitute(v, t) || LargerThan(s, kStatementNodeLimit))
         return false;
     if (Intersects(tSum.used, definedBetween_) || Intersects(tSum.defined, usedBetween_))
         return false;

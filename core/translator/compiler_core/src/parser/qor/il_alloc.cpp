@@ -196,10 +196,8 @@ void* alloc_il_entry_like(const void* entry, size_t n) {
     // allocate in that unit's region.
     if (curr_trans_unit == nullptr || primary_trans_unit == nullptr)
         assertion_failed(__FILE__, __LINE__, "alloc_il_entry_like:", "front end not active");
-    for (trans_unit_record* unit = primary_trans_unit->next; unit; unit = unit->next) {
-        if (region_contains(unit->file_scope_region, entry))
-            return alloc_il_entry_in_region_of(n, unit);
-    }
+    if (trans_unit_record* unit = secondary_unit_holding(entry))
+        return alloc_il_entry_in_region_of(n, unit);
     assertion_failed(__FILE__, __LINE__,
                      "alloc_il_entry_like:", "entry not in a secondary translation unit");
 }

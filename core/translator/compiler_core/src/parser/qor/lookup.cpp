@@ -534,7 +534,9 @@ a_symbol* lookup_in_instantiation_context(a_lookup_state& state, symbol_header* 
 // in the current scope.
 a_symbol* use_out_of_scope_extern_declaration(a_lookup_state& state, identifier_locator* locator) {
     for (a_symbol* s = locator->header->other_symbols; s != nullptr; s = s->next) {
-        if (s->kind != sk_extern_routine && s->kind != sk_extern_variable)
+        // The declarations of other translation units are not in view.
+        if ((s->kind != sk_extern_routine && s->kind != sk_extern_variable) ||
+            s->scope_number != file_scope_number)
             continue;
         an_extern_symbol_record* info = s->variant.extern_info;
         if (info == nullptr || info->entity == nullptr)

@@ -7,6 +7,7 @@
 
 #include "parser/qor/trans_corresp.h"
 
+#include "parser/qor/attribute.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
@@ -166,6 +167,22 @@ void copy_entry_contents(void* copy, const void* entry, an_il_entry_kind kind) {
     rewrite_entry_pointers(copy, kind, remap_secondary_pointer, remap_secondary_pointer);
 }
 
+// A GNU alias names its target through the record of attributes that the
+// copy shares with the secondary entry: the target becomes the primary
+// entry that stands for it.
+void remap_alias_targets(const std::vector<an_entry_ref>& entries) {
+    for (const an_entry_ref& ref : entries) {
+        a_gnu_entity_attributes* attributes = nullptr;
+        an_il_entry_kind target_kind = ref.kind;
+        if (ref.kind == iek_variable)
+            attributes = variable_gnu_attributes(static_cast<a_variable*>(ref.entry), FALSE);
+        else if (ref.kind == iek_routine)
+            attributes = routine_gnu_attributes(static_cast<a_routine*>(ref.entry), FALSE);
+        if (attributes != nullptr && attributes->alias_target != nullptr)
+            attributes->alias_target = remap_secondary_pointer(attributes->alias_target, target_kind);
+    }
+}
+
 // Phase 2: the copies, and the bodies' pointers rewritten in place.
 void copy_entries() {
     for (const an_entry_ref& ref : merge_state->file_scope_entries) {
@@ -183,6 +200,8 @@ void copy_entries() {
                                remap_secondary_pointer);
         il_entry_flags(ref.entry) &= uint8_t(~ilf_secondary_unit);
     }
+    remap_alias_targets(merge_state->file_scope_entries);
+    remap_alias_targets(merge_state->region_entries);
 }
 
 // The entity slot of a symbol, for the kinds whose entity may move.
@@ -325,6 +344,8 @@ void overwrite_primary_type(a_type* primary, const a_type* secondary) {
     std::memcpy(static_cast<void*>(primary), secondary, sizeof *primary);
     primary->next = before.next;
     primary->aux_2 = before.aux_2;
+    // The secondary's derived types join the primary's list afterwards.
+    primary->derived_types = before.derived_types;
     keep_primary_marks(&primary->source_corresp, before.source_corresp);
     point_symbol_at(&primary->source_corresp, primary, "overwrite_primary_type:");
 }
@@ -393,6 +414,29 @@ void link_unit(trans_unit_record* unit, a_scope* primary_scope, a_scope_list_tai
                     tails ? &tails->dynamic_inits : nullptr);
 }
 
+// The derived types (qualified, pointer, array ...) that a secondary unit
+// made of a type that merges into a primary type join the end of the primary
+// type's list, so that a later request for one of them finds the one the
+// merged code uses, with its target settings, before making another.
+void carry_derived_type_links() {
+    for (const an_entry_ref& ref : merge_state->file_scope_entries) {
+        if (ref.kind != iek_type || (il_entry_flags(ref.entry) & ilf_copy_fresh))
+            continue;
+        auto* secondary = static_cast<a_type*>(ref.entry);
+        if (secondary->derived_types == nullptr)
+            continue;
+        auto* chain = static_cast<a_derived_type_link*>(
+            remap_secondary_pointer(secondary->derived_types, iek_derived_type_link));
+        auto* target = static_cast<a_type*>(il_entry_corresp_link(secondary));
+        if (target == nullptr || is_secondary_il_entry(target))
+            copy_failure("copy_entry:", "NULL copy address pointer");
+        a_derived_type_link** end = &target->derived_types;
+        while (*end != nullptr)
+            end = &(*end)->next;
+        *end = chain;
+    }
+}
+
 } // namespace
 
 void merge_trans_unit_copies() {
@@ -444,6 +488,7 @@ void copy_entities_between_trans_units() {
     a_scope_list_tails* tails = get_pointers_block_for_scope(primary_scope);
     for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next)
         link_unit(unit, primary_scope, tails);
+    carry_derived_type_links();
     // One main routine: a secondary unit's becomes the primary unit's.
     for (a_routine* routine : state.unit_mains) {
         auto* merged_main = static_cast<a_routine*>(remap_secondary_pointer(routine, iek_routine));

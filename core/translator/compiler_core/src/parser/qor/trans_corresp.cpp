@@ -17,6 +17,7 @@
 #include "parser/qor/types.h"
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -34,6 +35,8 @@ trans_corresp_record* free_records = nullptr;
 
 // The first unit's built-in types, by category.
 a_type* builtin_void = nullptr;
+a_type* builtin_bool = nullptr;
+a_type* builtin_wchar = nullptr;
 a_type* builtin_integers[2][number_of_integer_kinds];
 a_type* builtin_floats[3][number_of_float_kinds]; // float, complex, imaginary
 
@@ -113,11 +116,7 @@ int corresp_rank(const void* entity, an_il_entry_kind kind) {
 trans_unit_record* unit_of_entry(const void* entry) {
     if (!is_secondary_il_entry(entry))
         return primary_trans_unit;
-    for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next) {
-        if (region_contains(unit->file_scope_region, entry))
-            return unit;
-    }
-    return nullptr;
+    return secondary_unit_holding(entry);
 }
 
 } // namespace
@@ -251,8 +250,17 @@ void record_builtin_type(a_type* type) {
         slot = &builtin_void;
         break;
     case tk_integer: {
-        int first = (type->variant.integer.int_flags & itf_explicitly_signed) ? 1 : 0;
-        slot = &builtin_integers[first][type->variant.integer.int_kind];
+        // bool and wchar_t share their integer kind with another type but
+        // are types of their own.
+        uint8_t flags = type->variant.integer.int_flags;
+        if (flags & itf_bool) {
+            slot = &builtin_bool;
+        } else if (flags & itf_wchar) {
+            slot = &builtin_wchar;
+        } else {
+            int first = (flags & itf_explicitly_signed) ? 1 : 0;
+            slot = &builtin_integers[first][type->variant.integer.int_kind];
+        }
         break;
     }
     case tk_float:
@@ -419,6 +427,16 @@ void add_candidates(a_candidate_table& table, trans_unit_record* unit) {
     }
 }
 
+// The candidates of the units linked so far in this compilation.
+std::unique_ptr<a_candidate_table> candidates;
+trans_unit_record* candidates_added_through = nullptr;
+
+a_candidate_table& candidate_table() {
+    if (candidates == nullptr)
+        candidates = std::make_unique<a_candidate_table>();
+    return *candidates;
+}
+
 // A pair to check: an entity of the finishing unit and the member of the
 // group it joined that stood for the group then.
 struct a_linked_pair {
@@ -549,10 +567,16 @@ void set_trans_unit_correspondences() {
         curr_trans_unit == primary_trans_unit)
         return;
     corresp_pass_running = TRUE;
-    a_candidate_table table;
-    for (trans_unit_record* unit = primary_trans_unit; unit != nullptr && unit != curr_trans_unit;
-         unit = unit->next)
+    // The table holds the entities of the units before this one; each unit's
+    // are added once, when the unit after it is linked.
+    a_candidate_table& table = candidate_table();
+    for (trans_unit_record* unit = candidates_added_through != nullptr
+                                       ? candidates_added_through->next
+                                       : primary_trans_unit;
+         unit != nullptr && unit != curr_trans_unit; unit = unit->next) {
         add_candidates(table, unit);
+        candidates_added_through = unit;
+    }
     a_scope* scope = curr_trans_unit->file_scope;
     std::vector<a_linked_pair> pairs;
     // 1. Link.
@@ -611,7 +635,11 @@ void trans_corresp_one_time_init() {
 }
 
 void trans_corresp_reset() {
+    candidates.reset();
+    candidates_added_through = nullptr;
     builtin_void = nullptr;
+    builtin_bool = nullptr;
+    builtin_wchar = nullptr;
     std::memset(builtin_integers, 0, sizeof builtin_integers);
     std::memset(builtin_floats, 0, sizeof builtin_floats);
     free_records = nullptr;

@@ -17,6 +17,9 @@
 #include "parser/qor/symbol_tbl.h"
 
 #include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
 
 // ===========================================================================
 // The registry
@@ -190,7 +193,67 @@ void trans_unit_one_time_init() {
     f_register_trans_unit_variable(&main_routine, sizeof main_routine, 0);
 }
 
+namespace {
+
+// The blocks of the further units' file-scope regions by their first byte,
+// and for each of those regions the newest block indexed so far. A block
+// stays with its region until the regions are released, and new blocks go
+// to the head of the region's list, so the index only grows.
+struct a_block_owner {
+    const a_memory_block* block;
+    trans_unit_record* unit;
+};
+std::map<uintptr_t, a_block_owner> secondary_block_index;
+std::vector<std::pair<trans_unit_record*, const a_memory_block*>> indexed_heads;
+
+const a_block_owner* owner_in_index(uintptr_t at) {
+    auto found = secondary_block_index.upper_bound(at);
+    if (found == secondary_block_index.begin())
+        return nullptr;
+    --found;
+    const a_memory_block* block = found->second.block;
+    if (at < reinterpret_cast<uintptr_t>(block->start) ||
+        at >= reinterpret_cast<uintptr_t>(block->fill))
+        return nullptr;
+    return &found->second;
+}
+
+void index_new_secondary_blocks() {
+    size_t i = 0;
+    for (trans_unit_record* unit = primary_trans_unit != nullptr ? primary_trans_unit->next
+                                                                 : nullptr;
+         unit != nullptr; unit = unit->next, ++i) {
+        if (i == indexed_heads.size())
+            indexed_heads.emplace_back(unit, nullptr);
+        a_memory_region region = unit->file_scope_region;
+        if (region < 0 || region > highest_region || region >= region_table_size)
+            continue;
+        const a_memory_block* head = region_block_lists[region];
+        for (const a_memory_block* block = head;
+             block != nullptr && block != indexed_heads[i].second; block = block->next)
+            secondary_block_index.insert_or_assign(reinterpret_cast<uintptr_t>(block->start),
+                                                   a_block_owner{block, unit});
+        indexed_heads[i].second = head;
+    }
+}
+
+} // namespace
+
+trans_unit_record* secondary_unit_holding(const void* entry) {
+    if (primary_trans_unit == nullptr)
+        return nullptr;
+    uintptr_t at = reinterpret_cast<uintptr_t>(entry);
+    const a_block_owner* owner = owner_in_index(at);
+    if (owner == nullptr) {
+        index_new_secondary_blocks();
+        owner = owner_in_index(at);
+    }
+    return owner != nullptr ? owner->unit : nullptr;
+}
+
 void reset_trans_unit_list() {
+    secondary_block_index.clear();
+    indexed_heads.clear();
     // Entries left on the stack (a compilation that ended early) are kept for
     // reuse.
     while (trans_unit_stack_top != nullptr) {

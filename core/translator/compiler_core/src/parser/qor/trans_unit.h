@@ -150,6 +150,8 @@ void trans_unit_one_time_init();
 void reset_trans_unit_list();
 // Closes the registration and makes a unit record.
 trans_unit_record* alloc_trans_unit_record();
+// The further unit whose file-scope region holds the entry, or null.
+trans_unit_record* secondary_unit_holding(const void* entry);
 // Makes the unit current (saving the current one and restoring it).
 void switch_trans_unit(trans_unit_record* unit);
 void push_trans_unit(trans_unit_record* unit);

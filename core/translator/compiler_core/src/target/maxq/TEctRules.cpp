@@ -60,6 +60,29 @@ void AddActiveAccumulator(const TaInstr& instr, EctBitSet& uses, EctBitSet& defs
         defs.Set(117);
 }
 
+// Which accumulator Acc, a bit of it, or a Z or S test without a register
+// reaches depends on AP: the sets name every accumulator word.
+void AddEveryAccumulator(EctBitSet& set) {
+    for (uint32_t n = 0; n < 32; ++n)
+        set.Set(64 + n);
+}
+
+bool TestsActiveAccumulator(const TaOp* op) {
+    const TaOpCond* cond = op ? op->AsCond() : nullptr;
+    if (!cond || cond->Register())
+        return false;
+    int32_t flagClass = TaCondCodeFlagClass(cond->Code());
+    return flagClass == 1 || flagClass == 4;
+}
+
+// The instruction writes Acc or one of its bits.
+bool WritesActiveAccumulator(const TaInstr& instr) {
+    for (int32_t i = 0; i < instr.OperandCount(); ++i)
+        if (instr.WritesOperand(i) && IsAccOrAccumulatorBit(instr.Operand(i)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 TEctRules::TEctRules(EbkGraph* graph, EctTracker* tracker) : EctRules(graph, tracker) {
@@ -243,6 +266,18 @@ bool TEctRules::GetNodeResources(const EctFlowNode* node, EctBitSet& uses, EctBi
         defs.Set(112);
     if (I.HasImplicitAccumulator())
         AddActiveAccumulator(I, uses, defs);
+    for (int32_t i = 0; i < I.OperandCount(); ++i) {
+        const TaOp* op = I.Operand(i);
+        bool active = IsAccOrAccumulatorBit(op) ||
+                      (I.Number() == TaInstrNumber::JUMP && TestsActiveAccumulator(op));
+        if (active && I.ReadsOperand(i))
+            AddEveryAccumulator(uses);
+        // A write leaves the accumulators AP does not select as they were.
+        if (active && I.WritesOperand(i)) {
+            AddEveryAccumulator(uses);
+            AddEveryAccumulator(defs);
+        }
+    }
     defs.Set(140);
     if (const TaInstrAttachment* attachment = I.GetAttachment()) {
         AddRegisterMaskResources(uses, attachment->reads);
@@ -842,6 +877,12 @@ bool TEctRules::Evaluate(EctFlowNode* node, EctUpdateContext& in, EctUpdateConte
             out.Memory(space).DefAliasedMemory();
         }
     }
+    // A write of Acc changes only the accumulator AP selects; with AP not
+    // known every accumulator is unknown after it.
+    int64_t ap = 0;
+    if (WritesActiveAccumulator(*instr) && ConstantOf(in[117].GetValue(), ap))
+        for (uint32_t n = 0; n < 32; ++n)
+            out[64 + n].SetValue(in[64 + n].GetValue());
     if (instr->HasImplicitAccumulator() && instr->HasFlags(TaInstr::kChangesAp))
         MoveAccumulatorPointer(in, out);
     return EvaluateInstruction(*instr, in, out);

@@ -79,8 +79,38 @@ void TaLowLevelOptimizer::Run(EbkGraph& graph) {
     RefreshReadPointers(graph);
 }
 
-bool TaLowLevelOptimizer::RunFlowPass(EbkGraph&, int32_t) {
-    return false;
+namespace {
+
+const TaInstr* InstructionAt(const EctNodeIterator& position);
+
+// Rewrites that feed each other stop after this many at one place, so that
+// two rewrites undoing each other cannot loop.
+constexpr int32_t kRewritesAtOnePlace = 16;
+
+} // namespace
+
+bool TaLowLevelOptimizer::RunFlowPass(EbkGraph& graph, int32_t mode) {
+    if (!(graph.optimizationMask & 0x10000))
+        return false;
+    TEctHandler handler(config_);
+    EctTracker tracker(handler, graph);
+    bool changed = tracker.RemoveDeadCode();
+    changed = tracker.RemoveUnreachableBlocks() || changed;
+    EctFlowGraph& flow = tracker.FlowGraph();
+    for (EctBasicBlock* block = flow.FirstInLayout(); block; block = block->nextInLayout) {
+        int32_t atOnePlace = 0;
+        for (EctNodeIterator it = block->Begin(); !it.IsEnd();) {
+            if (InstructionAt(it) && atOnePlace < kRewritesAtOnePlace &&
+                RewriteInstruction(it, block, tracker, graph, mode)) {
+                changed = true;
+                ++atOnePlace;
+                continue;
+            }
+            atOnePlace = 0;
+            it.Next();
+        }
+    }
+    return changed;
 }
 
 namespace {
