@@ -106,6 +106,10 @@ const SimFrameBlock* SimCfiChecker::BlockAt(uint32_t byteAddress) const {
     return byteAddress < block.begin + data.length ? &block : nullptr;
 }
 
+bool SimCfiChecker::IsShared(const SimFrameBlock& block) const {
+    return image_.frames[block.module].data[block.data].function == 0;
+}
+
 std::string SimCfiChecker::FunctionName(const SimFrameBlock& block) const {
     for (const auto& [name, address] : image_.symbols)
         if (address == block.begin)
@@ -375,10 +379,18 @@ void SimCfiChecker::Before(SimCpu& cpu) {
     while (!frames_.empty() && frames_.back().depth > returns_.size())
         frames_.pop_back();
     const SimFrameBlock* block = BlockAt(uint32_t(ip) * 2);
-    if (block && uint32_t(ip) * 2 == block->begin &&
-        (previousCall_ || !started_ || BlockAt(uint32_t(previousIp_) * 2) != block)) {
+    const SimFrameBlock* previous = started_ ? BlockAt(uint32_t(previousIp_) * 2) : nullptr;
+    const bool sameDepth = !frames_.empty() && frames_.back().depth == returns_.size();
+    if (block && started_ && !previousCall_ && sameDepth && previous != block &&
+        (IsShared(*block) || (previous && IsShared(*previous)))) {
+        // Code shared by several functions runs in the frame of the function
+        // that jumped or fell into it, and so does the function's code it
+        // jumps back to: the frame keeps its entry values.
+        frames_.back().block = block;
+    } else if (block && uint32_t(ip) * 2 == block->begin &&
+               (previousCall_ || !started_ || previous != block)) {
         // A jump or fall-through into another function takes over the frame.
-        if (!frames_.empty() && frames_.back().depth == returns_.size())
+        if (sameDepth)
             frames_.pop_back();
         Enter(cpu, *block);
     }

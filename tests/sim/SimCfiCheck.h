@@ -7,6 +7,8 @@
 // Each CFA must keep its entry value, ?Ret17 must give the return address,
 // and every resource ruled SameValue, Frame, another register or an
 // expression must give its entry value. Rows marked invalid are skipped.
+// Shared code (a block without a function) entered by a jump or a
+// fall-through is checked against the entry of the function that came in.
 // main saves no registers, as the start-up code that calls it keeps none: in
 // its frame only the CFAs and the return address are checked.
 // Test infrastructure only.
@@ -44,6 +46,8 @@ private:
     void Check(SimCpu& cpu, Frame& frame, uint32_t offset);
     void Report(const Frame& frame, uint32_t offset, const std::string& what);
     std::string FunctionName(const SimFrameBlock& block) const;
+    // A block of code shared by several functions (no function of its own).
+    bool IsShared(const SimFrameBlock& block) const;
 
     const SimImage& image_;
     std::vector<uint16_t> returns_; // the shadow call stack

@@ -244,6 +244,72 @@ TEST_F(BacktraceTest, SharedCodeOfTwoFunctionsGivesOneMergedTable) {
     EXPECT_EQ(Table(shared), "0: @4; CFA ?SP17+4; A[8] Frame(CFA, -4)");
 }
 
+TEST_F(BacktraceTest, OneEntryJumpedToFromTwoFramesMergesTheirRows) {
+    // Each function saves one register and jumps to the same entry of shared
+    // code, which restores the word it finds there and returns. While the
+    // saves lie in the frame the two frames disagree and the rows are
+    // invalid; once the word is back they agree again.
+    EbkLabel* entry = nullptr;
+    BtValueTable& values = driver->ValueTable();
+    CfiNameRef stack = resources68->GetStackCfa();
+    struct Caller {
+        EbkGraph* graph;
+        EbkNode* point;
+    };
+    auto caller = [&](const std::string& name, int reg) {
+        EbkGraph* graph = Function(name, true);
+        Send(graph, TestInstr::kPlain)->AddToAttachedSet(Push(*resources68, 2, reg, -4), 0);
+        EbkNode* point = graph->NewBacktraceReturnPointSyncNode(entry);
+        Send(graph, TestInstr::kJump, entry)->flags |= EbkCodeNode::kInterprocedural;
+        Finish(graph);
+        return Caller{graph, point};
+    };
+    struct Case {
+        const char* what;
+        int f, g; // the register each saves
+        const char* table;
+    } cases[] = {
+        {"the same register", 8, 8,
+         "0: CFA ?SP17+4; A[8] Frame(CFA, -4); @2; CFA ?SP17+2; A[8] SameValue"},
+        {"different registers", 8, 9,
+         "0: CFA ?SP17+4; A[8] Frame(CFA, -4); Invalid; @2; CFA ?SP17+2; A[8] SameValue; "
+         "Valid"},
+    };
+    std::vector<EbkGraph*> graphs;
+    for (const Case& c : cases) {
+        entry = NewLabel();
+        std::string n = std::to_string(graphs.size());
+        Caller f = caller("f" + n, c.f);
+        Caller g = caller("g" + n, c.g);
+        EbkGraph* shared = EbkGraph::NewSubroutineGraph(*f.graph, 1);
+        EbkLabelNode* entryNode = Label(shared, entry);
+        entry->flags |= EbkLabel::kOutsideReference;
+        // The pop gives each frame's saved word back to its register.
+        EbkCodeNode* pop = Send(shared, TestInstr::kPlain);
+        EbkAttachedSet restores;
+        for (const Caller* from : {&f, &g}) {
+            int reg = from == &f ? c.f : c.g;
+            EbkFrameDescriptor* scope = Handler().FrameDescriptors().DeriveFrameDescriptor(
+                EbkFrameDescriptor::kFunction, from->graph->BacktraceFrameData(), from->point);
+            AddToFrameSet(*entryNode, scope);
+            BtTransferList list;
+            list.AddOffset(stack, -2);
+            list.AddTransfer(values.MakeFrameCell(stack, -4, 16),
+                             values.MakeResourceCell(resources68->Lookup(reg)));
+            restores.Entry(scope) = list;
+        }
+        pop->ReplaceAttachedSet(restores, 0);
+        Send(shared, TestInstr::kReturn)->flags |= EbkCodeNode::kPathEnd;
+        driver->GraphOrder().InsertGraph(shared);
+        for (EbkGraph* graph : {f.graph, g.graph, shared})
+            Layout(graph);
+        graphs.push_back(shared);
+    }
+    Handler().Prepare(*driver);
+    for (size_t i = 0; i < graphs.size(); ++i)
+        EXPECT_EQ(Table(graphs[i]), cases[i].table) << cases[i].what;
+}
+
 // --- The merger on rows of its own -------------------------------------------------
 
 class MergerTest : public OutputTest {

@@ -22,10 +22,22 @@ pelix::CfiRow Row(uint64_t address, const std::string& cfa,
     return row;
 }
 
-std::vector<std::string> Check(const std::string& body, const std::vector<pelix::CfiRow>& rows) {
+// The rows of one data block; a block without a function is code shared by
+// several functions, which begins at the label "shared:" of the body.
+struct Block {
+    bool shared = false;
+    std::vector<pelix::CfiRow> rows;
+};
+
+std::vector<std::string> Check(const std::string& body, const std::vector<Block>& blocks) {
     const std::string main = "    CALL f\n    RET\nf:\n";
     const uint32_t begin = static_cast<uint32_t>(Assemble(SimCore::Maxq68, main).size() * 2);
     std::vector<uint16_t> words = Assemble(SimCore::Maxq68, main + body);
+    const uint32_t end = static_cast<uint32_t>(words.size() * 2);
+    uint32_t sharedBegin = end;
+    if (size_t at = body.find("shared:\n"); at != std::string::npos)
+        sharedBegin = static_cast<uint32_t>(
+            Assemble(SimCore::Maxq68, main + body.substr(0, at + 8)).size() * 2);
     SimImage image;
     image.core = SimCore::Maxq68;
     image.ram.assign(image.layout.ramEnd, 0);
@@ -47,12 +59,16 @@ std::vector<std::string> Check(const std::string& body, const std::vector<pelix:
     frames.names.push_back(names);
     pelix::CfiCommon common;
     frames.commons.push_back(common);
-    pelix::CfiData data;
-    data.length = words.size() * 2 - begin;
-    data.rows = rows;
-    frames.data.push_back(data);
+    for (const Block& b : blocks) {
+        pelix::CfiData data;
+        const uint32_t at = b.shared ? sharedBegin : begin;
+        data.length = (b.shared || sharedBegin == end ? end : sharedBegin) - at;
+        data.function = b.shared ? 0 : 1;
+        data.rows = b.rows;
+        image.frameBlocks.push_back({0, frames.data.size(), at});
+        frames.data.push_back(data);
+    }
     image.frames.push_back(frames);
-    image.frameBlocks.push_back({0, 0, begin});
 
     SimConfig config;
     config.core = SimCore::Maxq68;
@@ -63,6 +79,10 @@ std::vector<std::string> Check(const std::string& body, const std::vector<pelix:
     EXPECT_EQ(outcome.kind, SimOutcome::Exited) << outcome.text;
     EXPECT_GT(checker.CheckedSteps(), 0u);
     return checker.Mismatches();
+}
+
+std::vector<std::string> Check(const std::string& body, const std::vector<pelix::CfiRow>& rows) {
+    return Check(body, std::vector<Block>{{false, rows}});
 }
 
 const std::map<uint64_t, std::string> kEntry = {{1, "same"}, {2, "frame(0,-2)"}, {3, "expr:30"}};
@@ -101,6 +121,32 @@ TEST(SimCfiCheckTest, RowsAgainstTheEntry) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Check(c.body, c.rows), c.mismatches) << c.what;
+}
+
+TEST(SimCfiCheckTest, SharedCodeRunsInTheFrameOfTheFunctionThatJumpedIn) {
+    // f saves A[4], changes it and jumps to code of no function of its own,
+    // which restores A[4] and returns for f.
+    const std::string body =
+        "    PUSH A[4]\n    MOVE A[4], #1\n    JUMP shared\nshared:\n    POP A[4]\n    RET\n";
+    std::map<uint64_t, std::string> saved = kEntry;
+    saved[1] = "frame(0,-4)";
+    const std::vector<pelix::CfiRow> f = {Row(0, "r0+2", kEntry), Row(2, "r0+4", saved)};
+    struct Case {
+        const char* what;
+        std::vector<pelix::CfiRow> shared;
+        std::vector<std::string> mismatches;
+    } cases[] = {
+        {"rows that go on from the function's", {Row(0, "r0+4", saved), Row(2, "r0+2", kEntry)},
+         {}},
+        {"a shared row that forgets the save",
+         {Row(0, "r0+4", kEntry), Row(2, "r0+2", kEntry)},
+         {"code at 000A +0: A[4] same gives 0001, expected 0000"}},
+        {"a shared row that misses the push",
+         {Row(0, "r0+2", saved), Row(2, "r0+2", kEntry)},
+         {"code at 000A +0: CFA 0 r0+2 gives 7FFC, at entry 7FFE"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Check(body, {{false, f}, {true, c.shared}}), c.mismatches) << c.what;
 }
 
 } // namespace
