@@ -316,6 +316,11 @@ void SimCfiChecker::Enter(SimCpu& cpu, const SimFrameBlock& block) {
     for (uint64_t r = 0; r < names.ResourceCount(); ++r)
         if (std::optional<int64_t> value = evaluator.Register(r))
             frame.registers[r] = {true, uint32_t(*value)};
+    frame.lost.assign(names.ResourceCount(), false);
+    if (row)
+        for (const auto& [r, rule] : row->rules)
+            if (r < frame.lost.size() && rule == "undefined")
+                frame.lost[r] = true;
     frames_.push_back(std::move(frame));
 }
 
@@ -349,15 +354,17 @@ void SimCfiChecker::Check(SimCpu& cpu, Frame& frame, uint32_t offset) {
     Evaluator caller(cpu, names, &frame.cfas);
     for (const auto& [r, rule] : row->rules) {
         const pelix::CfiResource* resource = names.Resource(r);
-        if (!resource || rule == "undefined")
+        // In shared code a register the frame's function lost at its entry
+        // has the rule of another function that runs the code.
+        if (!resource || rule == "undefined" ||
+            (IsShared(*frame.block) && r < frame.lost.size() && frame.lost[r]))
             continue;
         std::optional<uint32_t> expected;
         if (resource->name == "?Ret16")
             expected = frame.returnWord;
         else if (resource->name == "?Ret1")
             expected = 0;
-        else if (r < frame.registers.size() && frame.registers[r].first &&
-                 frame.returnWord != image_.haltWord)
+        else if (r < frame.registers.size() && frame.registers[r].first)
             expected = frame.registers[r].second;
         if (!expected)
             continue;

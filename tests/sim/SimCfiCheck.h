@@ -9,8 +9,8 @@
 // expression must give its entry value. Rows marked invalid are skipped.
 // Shared code (a block without a function) entered by a jump or a
 // fall-through is checked against the entry of the function that came in.
-// main saves no registers, as the start-up code that calls it keeps none: in
-// its frame only the CFAs and the return address are checked.
+// In shared code a register that the frame's function lost at its entry is
+// not checked: its rule there is another function's.
 // Test infrastructure only.
 
 #include "sim/SimLoader.h"
@@ -39,6 +39,7 @@ private:
         uint16_t returnWord = 0;
         std::vector<int64_t> cfas;                        // by CFA index, at entry
         std::vector<std::pair<bool, uint32_t>> registers; // by resource index
+        std::vector<bool> lost; // ruled undefined at entry, by resource index
     };
 
     const SimFrameBlock* BlockAt(uint32_t byteAddress) const;

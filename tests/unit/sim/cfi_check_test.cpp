@@ -128,25 +128,32 @@ TEST(SimCfiCheckTest, SharedCodeRunsInTheFrameOfTheFunctionThatJumpedIn) {
     // which restores A[4] and returns for f.
     const std::string body =
         "    PUSH A[4]\n    MOVE A[4], #1\n    JUMP shared\nshared:\n    POP A[4]\n    RET\n";
-    std::map<uint64_t, std::string> saved = kEntry;
+    std::map<uint64_t, std::string> saved = kEntry, lost = kEntry;
     saved[1] = "frame(0,-4)";
+    lost[1] = "undefined";
     const std::vector<pelix::CfiRow> f = {Row(0, "r0+2", kEntry), Row(2, "r0+4", saved)};
     struct Case {
         const char* what;
-        std::vector<pelix::CfiRow> shared;
+        std::vector<pelix::CfiRow> f, shared;
         std::vector<std::string> mismatches;
     } cases[] = {
-        {"rows that go on from the function's", {Row(0, "r0+4", saved), Row(2, "r0+2", kEntry)},
+        {"rows that go on from the function's", f,
+         {Row(0, "r0+4", saved), Row(2, "r0+2", kEntry)},
          {}},
-        {"a shared row that forgets the save",
+        {"a shared row that forgets the save", f,
          {Row(0, "r0+4", kEntry), Row(2, "r0+2", kEntry)},
          {"code at 000A +0: A[4] same gives 0001, expected 0000"}},
-        {"a shared row that misses the push",
+        {"a shared row that misses the push", f,
          {Row(0, "r0+2", saved), Row(2, "r0+2", kEntry)},
          {"code at 000A +0: CFA 0 r0+2 gives 7FFC, at entry 7FFE"}},
+        // The rule of another function that shares the code.
+        {"a register the function lost at its entry",
+         {Row(0, "r0+2", lost), Row(2, "r0+4", lost)},
+         {Row(0, "r0+4", kEntry), Row(2, "r0+2", kEntry)},
+         {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Check(body, {{false, f}, {true, c.shared}}), c.mismatches) << c.what;
+        EXPECT_EQ(Check(body, {{false, c.f}, {true, c.shared}}), c.mismatches) << c.what;
 }
 
 } // namespace

@@ -455,6 +455,7 @@ void TaEnterLeaveGenerator::GenerateLeave() {
                 Emit(TaInstrNumber::MOVE, a3, GetTaOpReg(TaReg::SP, 16));
                 Emit(TaInstrNumber::ADD, a3, GetTaOpReg(TaReg::LC0, 16));
                 Emit(TaInstrNumber::MOVE, GetTaOpReg(TaReg::SP, 16), a3);
+                NoteStackAdjust(-2 * (own - 255), 0);
                 own = 255;
             }
             Emit(TaInstrNumber::MOVE, GetTaOpReg(TaReg::OFFS, 8), NewTaOpImmediate8(own));
