@@ -444,6 +444,8 @@ bool Load(const Module& module, bool indexMode, bool littleEndian, const LoadCon
         Fields f(r.body, indexMode);
         Place place;
         int64_t a = 0, b = 0, c = 0, v = 0;
+        if (r.tag == 0xD4 && located && context.frameLocations)
+            (*context.frameLocations)[n] = location;
         switch (r.tag) {
         case 0xC7: {
             if (!segment(f.Index(), place))

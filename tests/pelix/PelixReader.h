@@ -101,6 +101,9 @@ struct LoadContext {
     // Added to the address of an absolute segment of a code type to give its
     // Memory key.
     uint32_t codeStore = 0;
+    // When set: the location (segment value plus offset) at each call frame
+    // data record (D4h), by record index.
+    std::map<size_t, uint32_t>* frameLocations = nullptr;
 };
 
 // The general form of Load: every operator, byte selection, SHR sequence and

@@ -5,7 +5,10 @@
 // frame blocks decode to their ends and refer only to blocks before them;
 // line tables and statement programs decode and stay inside their ranges.
 // Prints one line per file; exit 0 when every file passes, 1 otherwise. With
-// --debug-records it also prints the line table and the statement programs.
+// --debug-records it also prints the line table and the statement programs;
+// with --cfi the call frame blocks: names (kind 5), common (2, or 7 extending
+// another) and data blocks (3, or 6 for picker and conditional blocks) with
+// their rows.
 
 #include "PelixReader.h"
 
@@ -84,7 +87,35 @@ void PrintStatements(const pelix::StatementInfo& info, const pelix::LineTable* t
     }
 }
 
-bool Check(const char* name, bool library, bool debugRecords, std::string& result) {
+std::string RowText(const pelix::CfiRow& row) {
+    std::string text = row.valid ? "" : " invalid";
+    for (const auto& [cfa, rule] : row.cfas)
+        text += " cfa" + std::to_string(cfa) + "=" + rule;
+    for (const auto& [resource, rule] : row.rules)
+        text += " r" + std::to_string(resource) + "=" + rule;
+    return text;
+}
+
+void PrintCallFrames(const pelix::CallFrames& frames) {
+    for (const pelix::CfiNames& n : frames.names)
+        std::printf("cfi names %llu: %zu cfas, %zu resources\n",
+                    static_cast<unsigned long long>(n.index), n.cfas.size(), n.resources.size());
+    for (const pelix::CfiCommon& c : frames.commons)
+        std::printf("cfi common %llu kind %u names %llu:%s\n",
+                    static_cast<unsigned long long>(c.index), c.kind,
+                    static_cast<unsigned long long>(c.names), RowText(c.initial).c_str());
+    for (const pelix::CfiData& d : frames.data) {
+        std::printf("cfi data kind %u common %llu length %llu function %llu\n", d.kind,
+                    static_cast<unsigned long long>(d.common),
+                    static_cast<unsigned long long>(d.length),
+                    static_cast<unsigned long long>(d.function));
+        for (const pelix::CfiRow& row : d.rows)
+            std::printf("  at %llu:%s\n", static_cast<unsigned long long>(row.address),
+                        RowText(row).c_str());
+    }
+}
+
+bool Check(const char* name, bool library, bool debugRecords, bool cfi, std::string& result) {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
         result = "cannot be read";
@@ -109,6 +140,8 @@ bool Check(const char* name, bool library, bool debugRecords, std::string& resul
     pelix::CallFrames frames;
     if (!pelix::CallFrameRecords(module, frames, result))
         return false;
+    if (cfi)
+        PrintCallFrames(frames);
     std::vector<pelix::LineTable> tables;
     for (const pelix::Record* record : pelix::WithTag(module, 0xD6)) {
         tables.emplace_back();
@@ -136,11 +169,15 @@ bool Check(const char* name, bool library, bool debugRecords, std::string& resul
 } // namespace
 
 int main(int argc, char** argv) {
-    bool library = false, debugRecords = false;
+    bool library = false, debugRecords = false, cfi = false;
     int files = 0, failed = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--library") == 0) {
             library = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--cfi") == 0) {
+            cfi = true;
             continue;
         }
         if (std::strcmp(argv[i], "--debug-records") == 0) {
@@ -149,12 +186,12 @@ int main(int argc, char** argv) {
         }
         ++files;
         std::string result;
-        bool ok = Check(argv[i], library, debugRecords, result);
+        bool ok = Check(argv[i], library, debugRecords, cfi, result);
         std::printf("%s %s: %s\n", ok ? "ok" : "bad", argv[i], result.c_str());
         failed += ok ? 0 : 1;
     }
     if (files == 0) {
-        std::fprintf(stderr, "usage: objcheck [--library] [--debug-records] OBJECT...\n");
+        std::fprintf(stderr, "usage: objcheck [--library] [--debug-records] [--cfi] OBJECT...\n");
         return 2;
     }
     return failed ? 1 : 0;

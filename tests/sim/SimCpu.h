@@ -134,6 +134,10 @@ public:
     // memory at SP (a word address, growing down) on MAXQ68.
     void Push(uint16_t value);
     uint16_t Pop();
+    // MAXQ20: the hardware stack entry at an index (taken modulo the depth).
+    uint16_t HardwareStackWord(uint32_t index) const {
+        return hardwareStack_[index & uint32_t(config_.hardwareStackDepth - 1)];
+    }
 
     // Traps are asked before the instruction at their address runs.
     using TrapHandler = std::function<SimTrapAction(SimCpu&)>;

@@ -72,7 +72,7 @@ int DataRank(const std::string& name) {
 } // namespace
 
 bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayout& layout,
-             SimImage& image, std::string& error) {
+             SimImage& image, std::string& error, bool callFrames) {
     image = SimImage();
     image.core = core;
     image.layout = layout;
@@ -259,11 +259,30 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
             in.context.externals[s.number] = it->second;
         }
         std::string why;
+        std::map<size_t, uint32_t> frameLocations;
+        if (callFrames)
+            in.context.frameLocations = &frameLocations;
         if (!pelix::Load(in.module, kIndexMode, in.littleEndian, in.context, memory, why)) {
             error = in.file + ": " + why;
             return false;
         }
+        in.context.frameLocations = nullptr;
+        if (callFrames) {
+            image.frames.emplace_back();
+            if (!pelix::CallFrameRecords(in.module, image.frames.back(), why)) {
+                error = in.file + ": " + why;
+                return false;
+            }
+            const std::vector<pelix::CfiData>& data = image.frames.back().data;
+            for (size_t d = 0; d < data.size(); ++d) {
+                auto at = frameLocations.find(data[d].record);
+                if (at != frameLocations.end())
+                    image.frameBlocks.push_back({image.frames.size() - 1, d, at->second});
+            }
+        }
     }
+    std::sort(image.frameBlocks.begin(), image.frameBlocks.end(),
+              [](const SimFrameBlock& a, const SimFrameBlock& b) { return a.begin < b.begin; });
 
     // Zeroed data is zero even where no content reaches; initialised data:
     // each _I segment takes the bytes of its _ID segment.
@@ -358,7 +377,8 @@ void SimInstallImage(const SimImage& image, SimCpu& cpu) {
     cpu.Reset();
 }
 
-SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::ostream& out) {
+SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::ostream& out,
+                       SimStepObserver* observer) {
     SimOutcome outcome;
     const bool maxq68 = image.core == SimCore::Maxq68;
     const SimLayout& layout = image.layout;
@@ -418,6 +438,8 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
                 cpu.Write(SimReg::IP, back);
                 if (!calls.empty() && calls.back().returnWord == back)
                     calls.pop_back();
+                if (observer)
+                    observer->TrapReturned(cpu, back);
             } catch (const SimFault& f) {
                 return fault(f.what());
             }
@@ -425,9 +447,13 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
         }
         if (n >= steps)
             return fault("step limit of " + std::to_string(steps) + " reached");
+        if (observer)
+            observer->Before(cpu);
         SimStop stop = cpu.Step();
         if (stop.kind == SimStopKind::Fault)
             return fault(stop.text, stop.address);
+        if (observer)
+            observer->After(cpu, stop, ip);
         const uint16_t now = cpu.Read(SimReg::IP);
         if (stop.op == SimOp::Call && now != static_cast<uint16_t>(ip + 1) &&
             !image.runtimeWords.count(now)) {

@@ -8,6 +8,7 @@
 // segment. Then runs a program from main.
 // Test infrastructure only.
 
+#include "PelixReader.h"
 #include "sim/SimCpu.h"
 
 #include <cstdint>
@@ -28,6 +29,13 @@ struct SimLayout {
     uint8_t poison = 0xA5; // RAM that no segment fills
 };
 
+// A call frame data block of a linked module, at its code byte address.
+struct SimFrameBlock {
+    size_t module = 0; // index into SimImage::frames
+    size_t data = 0;   // index into the module's data blocks
+    uint32_t begin = 0;
+};
+
 struct SimImage {
     SimCore core = SimCore::Maxq20;
     std::vector<std::pair<uint16_t, std::vector<uint16_t>>> code; // runs of words at word addresses
@@ -42,11 +50,16 @@ struct SimImage {
     uint16_t haltWord = 0;
     std::map<uint16_t, std::string> traps; // "abort", "exit", "putchar"
     std::map<std::string, std::string> runtimeModel; // of all modules together
+    // With call frames asked for: each module's decoded records, and their
+    // data blocks by code address.
+    std::vector<pelix::CallFrames> frames;
+    std::vector<SimFrameBlock> frameBlocks;
 };
 
-// Links the object files for the core; false with the reason.
+// Links the object files for the core; false with the reason. With
+// callFrames the call frame records are decoded too.
 bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayout& layout,
-             SimImage& image, std::string& error);
+             SimImage& image, std::string& error, bool callFrames = false);
 
 struct SimOutcome {
     enum Kind { Exited, Aborted, Fault } kind = Exited;
@@ -66,4 +79,16 @@ void SimInstallImage(const SimImage& image, SimCpu& cpu);
 // call (other than of a '?' runtime routine) after which a preserved
 // accumulator changed: A[4]-A[7] with 8 accumulators, A[8] and up with more.
 // putchar writes to out.
-SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::ostream& out);
+// Watches a run instruction by instruction.
+class SimStepObserver {
+public:
+    virtual ~SimStepObserver() = default;
+    // Before the instruction at IP runs.
+    virtual void Before(SimCpu& cpu) = 0;
+    // After it ran: the step and the address it ran at.
+    virtual void After(SimCpu& cpu, const SimStop& stop, uint16_t ip) = 0;
+    // A library trap returned to the word.
+    virtual void TrapReturned(SimCpu&, uint16_t) {}
+};
+SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::ostream& out,
+                       SimStepObserver* observer = nullptr);

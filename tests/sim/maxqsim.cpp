@@ -3,7 +3,7 @@
 //   maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]
 //           [--steps=N] [--set=REG=VALUE]... --words FILE
 //   maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]
-//           [--steps=N] [--print-steps] OBJECT...
+//           [--steps=N] [--print-steps] [--check-cfi] OBJECT...
 //
 // With --words: loads instruction words at address 0, sets registers, runs
 // until the words end and prints the registers.
@@ -14,12 +14,17 @@
 // fault (step limit, stack overflow, a refused instruction or register, a
 // preserved accumulator changed by a call). putchar writes to the standard
 // output. --print-steps writes the number of instructions the run took to
-// the standard error as "steps N".
+// the standard error as "steps N". --check-cfi checks the call frame
+// information of the objects while the program runs (see SimCfiCheck.h):
+// each mismatch is written to the standard error as "maxqsim: cfi: " and
+// the function, the offset in it and the rule; exit 4 when there is any and
+// the program itself ran well.
 //
 // FILE holds 16-bit words in hexadecimal, separated by white space; ';'
 // starts a comment. "-" reads the standard input. A value is decimal,
 // hexadecimal with 0x in front or h behind; REG is a register as the
 // assembler names it (A[3], DP[0], LC[1], PSF) or one of the flags C, E, OV.
+#include "sim/SimCfiCheck.h"
 #include "sim/SimCpu.h"
 #include "sim/SimLoader.h"
 
@@ -38,7 +43,7 @@ const char kUsage[] =
     "usage: maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]\n"
     "               [--steps=N] [--set=REG=VALUE]... --words FILE\n"
     "       maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]\n"
-    "               [--steps=N] [--print-steps] OBJECT...\n";
+    "               [--steps=N] [--print-steps] [--check-cfi] OBJECT...\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "maxqsim: " << problem << "\n" << kUsage;
@@ -139,6 +144,7 @@ int main(int argc, char** argv) {
     bool haveWords = false;
     bool stepsGiven = false;
     bool printSteps = false;
+    bool checkCfi = false;
     std::vector<std::string> objects;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -161,6 +167,8 @@ int main(int argc, char** argv) {
             stepsGiven = true;
         } else if (arg == "--print-steps") {
             printSteps = true;
+        } else if (arg == "--check-cfi") {
+            checkCfi = true;
         } else if (arg.rfind("--set=", 0) == 0) {
             std::string assignment = arg.substr(6);
             size_t equals = assignment.find('=');
@@ -182,7 +190,7 @@ int main(int argc, char** argv) {
             return Usage("objects take neither --words nor --set");
         SimImage image;
         std::string problem;
-        if (!SimLink(objects, config.core, SimLayout(), image, problem)) {
+        if (!SimLink(objects, config.core, SimLayout(), image, problem, checkCfi)) {
             std::cerr << "maxqsim: " << problem << "\n";
             return 2;
         }
@@ -204,8 +212,12 @@ int main(int argc, char** argv) {
         }
         config.codeWindow = true;
         SimCpu cpu(config);
-        SimOutcome outcome = SimRunImage(image, cpu, stepsGiven ? steps : 100000000, std::cout);
+        SimCfiChecker checker(image);
+        SimOutcome outcome = SimRunImage(image, cpu, stepsGiven ? steps : 100000000, std::cout,
+                                         checkCfi ? &checker : nullptr);
         std::cout.flush();
+        for (const std::string& mismatch : checker.Mismatches())
+            std::cerr << "maxqsim: cfi: " << mismatch << "\n";
         if (printSteps)
             std::cerr << "steps " << cpu.Steps() << "\n";
         switch (outcome.kind) {
@@ -223,7 +235,7 @@ int main(int argc, char** argv) {
             std::cerr << "maxqsim: status " << outcome.status << "\n";
             return 1;
         }
-        return 0;
+        return checker.Mismatches().empty() ? 0 : 4;
     }
     if (!haveWords)
         return Usage("no --words file");

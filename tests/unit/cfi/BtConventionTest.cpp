@@ -138,6 +138,24 @@ TEST_F(BtConventionTest, Maxq20EntryRow) {
     EXPECT_TRUE(messages->texts.empty());
 }
 
+TEST_F(BtConventionTest, MainAndTaskFunctionsLoseTheKeptRegisters) {
+    // They save no register, so what another function keeps is lost in them;
+    // the rest of the row stays.
+    TBeCfiResources set(true, 8, &values);
+    TEbkFunctionInfo plain, main, task;
+    main.isMain = 1;
+    task.isTask = 1;
+    std::vector<std::string> kept = CommonRow(TBtCallingConvention(set, &plain));
+    for (const TEbkFunctionInfo* info : {&main, &task}) {
+        std::vector<std::string> expected = kept;
+        for (std::string& line : expected)
+            if (line.size() > 10 && line.compare(line.size() - 10, 10, " SameValue") == 0)
+                line = line.substr(0, line.size() - 10) + " Undefined";
+        EXPECT_NE(expected, kept);
+        EXPECT_EQ(CommonRow(TBtCallingConvention(set, info)), expected);
+    }
+}
+
 TEST_F(BtConventionTest, DeclarationsAndTheirReplay) {
     TBeCfiResources set(true, 8, &values);
     TBtCallingConvention c(set, nullptr);

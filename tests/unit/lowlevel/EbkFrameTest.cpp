@@ -75,14 +75,16 @@ TEST_F(FrameTest, DefaultEntriesExpandAndJoin) {
     EXPECT_TRUE(both.HasDefault());
     EXPECT_TRUE(both.Descriptors().empty());
 
-    // One default: expanded over the other's descriptors, each joined.
+    // One default: expanded over the other's descriptors, each joined (the
+    // first map's list applied, then the second's).
     EbkAttachedSet listed;
     listed.Entry(a) = lists.Offset(2);
     listed.Entry(c) = lists.Offset(6);
     EbkAttachedSet mixed = EbkAttachedSet::Join(onlyDefault, listed);
     EXPECT_FALSE(mixed.HasDefault());
     EXPECT_EQ(mixed.Descriptors(), (EbkFrameDescriptorSet{a, c}));
-    EXPECT_EQ(lists.OffsetOf(mixed.Find(a)), 2);
+    EXPECT_EQ(lists.OffsetOf(mixed.Find(a)), 4);
+    EXPECT_EQ(lists.OffsetOf(mixed.Find(c)), 8);
     // Neither: the union.
     EbkAttachedSet other;
     other.Entry(b) = lists.Offset(8);

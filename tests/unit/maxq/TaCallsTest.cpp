@@ -324,7 +324,7 @@ TEST_F(TaEnterLeaveTest, LibraryEpilogue) {
         {{"--no_fastcall"},
          "MOVE @--DP[1], A[4]; note 2; MOVE @--DP[1], A[5]; note 2; MOVE @--DP[1], A[6]; "
          "note 2; POP @--DP[1]; note 2",
-         "MOVE LC[0], #0x0; MOVE DP[1], DP[1]; PUSH @DP[1]++; LJUMP ?epilogue_10"},
+         "MOVE LC[0], #0x0; MOVE DP[1], DP[1]; PUSH @DP[1]++; note -2; LJUMP ?epilogue_10"},
     };
     for (const Row& r : rows) {
         UseConfig config(r.options);
@@ -392,7 +392,7 @@ TEST_F(TaEnterLeaveTest, InterruptFunction) {
         g.info.preservedRegisters.Add(reg);
     g.frame = 2;
     auto [enter, leave] = EnterLeave(g);
-    EXPECT_EQ(enter, "?ISR3:; REQUIRE ?INTERRUPT3; // BTNOP; note 6; MOVE @--DP[1], A[4]; note 2; "
+    EXPECT_EQ(enter, "?ISR3:; REQUIRE ?INTERRUPT3; // BTNOP; MOVE @--DP[1], A[4]; note 2; "
                      "MOVE @--DP[1], AP; note 2; MOVE @--DP[1], #0x0; note 2");
     EXPECT_EQ(leave, "MOVE NUL, @DP[1]++; note -2; MOVE DP[1], DP[1]; MOVE AP, @DP[1]++; note -2; "
                      "MOVE A[4], @DP[1]++; note -2; MOVE APC, @DP[1]++; note -2; "
@@ -405,7 +405,7 @@ TEST_F(TaEnterLeaveTest, InterruptFunction) {
     g2.interrupt = true;
     g2.vectors = {3};
     g2.GenerateEnter();
-    EXPECT_EQ(Lines(out2), "// BTNOP; note 6");
+    EXPECT_EQ(Lines(out2), "// BTNOP");
 
     // Without a vector (installed at run time) there is no label and no
     // error; the prologue is made all the same.
@@ -413,7 +413,7 @@ TEST_F(TaEnterLeaveTest, InterruptFunction) {
     Gen g3(&out3);
     g3.interrupt = true;
     EXPECT_EQ(Errors([&] { g3.GenerateEnter(); }), "");
-    EXPECT_EQ(Lines(out3), "// BTNOP; note 6");
+    EXPECT_EQ(Lines(out3), "// BTNOP");
 }
 
 // A monitor function saves IC with the other registers and then clears IC.0.

@@ -104,6 +104,7 @@ void TBeFunctions::GenerateFunction(BeFunctionInfo* info, BeSegment* segment,
     functionInfo->noCrossCall = configuration_.IsCrossCallDisabled();
     functionInfo->isInterrupt = type && type->HasAttribute0();
     functionInfo->isTask = type && type->HasAttribute3();
+    functionInfo->isMain = TaFunctionCodeGeneratorBase::IsMainSymbol(symbol);
     if (convention && info->ArgumentLayout())
         functionInfo->FillPreservedRegisters(*convention, *info->ArgumentLayout());
     functionInfo_ = functionInfo;

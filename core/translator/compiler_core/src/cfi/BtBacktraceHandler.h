@@ -2,19 +2,48 @@
 
 // The backtrace handler of the instruction graph: for the whole module it
 // holds the set of frame descriptors and the backtrace records that link
-// interprocedural code to the frames it runs in. The backtrace tables built
-// from them come with the call frame output.
+// interprocedural code to the frames it runs in. Once the graphs are final it
+// sets up a thread analyzer per function and per picker entry of shared
+// code; while each graph is emitted it walks them into the call frame
+// information of the graph's segment part.
 
+#include "cfi/BtThreadAnalyzer.h"
 #include "cfi/BtTransferList.h"
 #include "lowlevel/graph/EbkFrameDescriptor.h"
 #include "lowlevel/graph/EbkHandler.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+class EbkBacktraceReturnPointSyncNode;
 class EbkCodeNode;
+class EbkGraph;
+class OgSegmentPart;
+
+// Positions over the instruction graphs: the scopes are the frame
+// descriptors (kind 0 plain, 1 picker, 2 conditional), whose tag is the
+// calling convention and whose anchor is the return point they belong to.
+class BtGraphPositions : public BtPositions {
+public:
+    BtPosition MakePosition(const EbkNode* node, const EbkFrameDescriptor* scope,
+                            uint8_t flag) const;
+    BtPosition Next(const BtPosition& position, uint32_t* size) const override;
+    bool IsJoinPoint(const BtPosition& position) const override;
+    uint32_t SuccessorCount(const BtPosition& position) const override;
+    BtPosition Successor(const BtPosition& position, uint32_t i) const override;
+    BtTransferList ArcTransfers(const BtPosition& position, uint32_t i) const override;
+
+    // The continuation into the shared code a return point belongs to.
+    BtPosition ThroughReturnPoint(const EbkBacktraceReturnPointSyncNode* point,
+                                  const EbkFrameDescriptor* scope) const;
+    // The target scope when the code node leaves the scope; none otherwise.
+    const EbkFrameDescriptor* ScopeExit(const EbkCodeNode& code,
+                                        const EbkFrameDescriptor* scope) const;
+    static const BtCallingConvention* Convention(const EbkFrameDescriptor* scope);
+};
 
 // One interprocedural code node in one frame, with the node's transfer
 // lists for that frame, one per successor edge.
@@ -43,13 +72,38 @@ public:
     // In order of making.
     const std::vector<std::unique_ptr<BtBacktraceRecord>>& Records() const { return records_; }
 
-    // The module's backtrace tables, once its graphs are final. The tables
-    // are not built from the records yet.
-    virtual void Prepare(EbkHandler&) {}
-    // After the module's graphs are gone: the records and descriptors go.
+    // Once the module's graphs are final: the analyzers of every function
+    // and of every picker entry of shared code.
+    virtual void Prepare(EbkHandler& module);
+    // One block of call frame information of a graph: at a code address of
+    // the graph, plain or for a picker.
+    struct GraphBlock {
+        uint32_t address = 0;
+        bool picker = false;
+        OgCallFrameInfo info;
+    };
+    // The call frame information of the graph, in the order filed.
+    std::vector<GraphBlock> CollectGraph(EbkGraph& graph);
+    // The same, filed with the graph's segment part (the graph is laid out
+    // from 0 in the part).
+    void EmitGraph(EbkGraph& graph, OgSegmentPart& part);
+    // After the module's graphs are gone: the analyzers, records and
+    // descriptors go.
     void EndModule();
 
+    const BtGraphPositions& Positions() const { return positions_; }
+    const BtThreadAnalyzer* Analyzer(const EbkFrameDescriptor* scope) const;
+
 private:
+    void AddAnalyzer(const EbkFrameDescriptor* scope, const BtPosition& start);
+    void AddPicker(const EbkFrameDescriptor* scope, const BtPosition& start);
+    void RunThread(const EbkNode* node, const EbkFrameDescriptor* scope,
+                   BtTableBuilder& builder) const;
+    // One function or scope from the node on; false when it has no code.
+    bool EmitScope(EbkGraph& graph, const EbkNode* first, const EbkFrameDescriptor* scope,
+                   std::vector<GraphBlock>& blocks);
+    BtValueTable& Values() const;
+
     struct Key {
         const EbkCodeNode* node;
         uint32_t serial;
@@ -63,6 +117,13 @@ private:
         }
     };
 
+    using AnalyzerMap = std::map<const EbkFrameDescriptor*, std::unique_ptr<BtThreadAnalyzer>,
+                                 EbkFrameDescriptorLess>;
+
+    BtGraphPositions positions_;
+    AnalyzerMap analyzers_;
+    AnalyzerMap pickers_;
+    std::unique_ptr<BtValueTable> ownValues_;
     EbkFrameDescriptorStore descriptors_;
     std::vector<std::unique_ptr<BtBacktraceRecord>> records_;
     // Looked up only, never walked.

@@ -94,13 +94,20 @@ TBtCallingConvention::TBtCallingConvention(const TBeCfiResources& resources,
         values = ownValues_.get();
     }
     auto reg = [&](int32_t number) { return resources.Lookup(number); };
-    auto keep = [&](CfiNameRef r) {
-        if (!r.IsEmpty())
-            SetValue(r, values->MakeResourceCell(r));
-    };
     auto lose = [&](CfiNameRef r) {
         if (!r.IsEmpty())
             SetUndefined(r);
+    };
+    // main and task functions save no registers: what the convention keeps
+    // is lost in them.
+    const bool savesNone = info && (info->isMain || info->isTask);
+    auto keep = [&](CfiNameRef r) {
+        if (r.IsEmpty())
+            return;
+        if (savesNone)
+            SetUndefined(r);
+        else
+            SetValue(r, values->MakeResourceCell(r));
     };
 
     CfiNameRef sp17 = reg(TBeCfiResources::kSp17);

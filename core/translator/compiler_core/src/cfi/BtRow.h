@@ -57,6 +57,7 @@ public:
     bool IsValid() const { return valid_; }
     const ResourceRule& GetResourceRule(uint32_t index) const { return resources_[index]; }
     const CfaRule& GetCfaRule(uint32_t index) const { return cfas_[index]; }
+    void SetResourceRule(uint32_t index, const ResourceRule& rule) { resources_[index] = rule; }
 
     // The whole row; a CFA on a stack pointer with a rule hides the stack
     // pointer's own rule. The validity is not exported.

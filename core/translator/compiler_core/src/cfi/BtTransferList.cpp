@@ -128,20 +128,5 @@ BtTransferList BtTransferList::Concatenate(const BtTransferList& first,
 }
 
 BtTransferList BtTransferList::Join(const BtTransferList& a, const BtTransferList& b) {
-    if (b.IsEmpty() || a.Equals(b))
-        return a;
-    if (a.IsEmpty())
-        return b;
-    BtTransferList result = a;
-    for (const Transfer& t : b.impl_->transfers)
-        if (std::find(a.impl_->transfers.begin(), a.impl_->transfers.end(), t) ==
-            a.impl_->transfers.end())
-            result.AddTransfer(t.first, t.second);
-    for (const auto& [cfa, offset] : b.impl_->offsets)
-        if (!a.impl_->offsets.count(cfa))
-            result.AddOffset(cfa, offset);
-    for (const auto& [cfa, flag] : b.impl_->flags)
-        if (!a.impl_->flags.count(cfa))
-            result.SetFlag(cfa, flag);
-    return result;
+    return Concatenate(a, b);
 }

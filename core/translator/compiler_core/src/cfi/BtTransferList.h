@@ -49,10 +49,8 @@ public:
     bool Equals(const BtTransferList& other) const;
     // The list equivalent to applying first, then second.
     static BtTransferList Concatenate(const BtTransferList& first, const BtTransferList& second);
-    // Stand-in for the join of the lists of two paths that meet, until the
-    // backtrace tables read attached sets: equal lists or an empty one give
-    // the other; otherwise the first list's entries, then those of the
-    // second that the first lacks.
+    // The join of two instructions' lists when the graph makes one
+    // instruction of them: the first list applied, then the second.
     static BtTransferList Join(const BtTransferList& a, const BtTransferList& b);
 
     const Impl& GetImpl() const { return *impl_; }

@@ -2,7 +2,7 @@
 # Compiles the simulator's C library and a program that uses it at three
 # levels on both cores, and runs the program with the library's objects; the
 # program returns 0 when every check holds, else the number of the first
-# check that failed.
+# check that failed. The simulator also checks the call frame information.
 #   run-libc.sh YEMMAXQ MAXQSIM RUNTIME_DIR LIBC_DIR WORK_DIR PROGRAM.c
 yemmaxq=$1 maxqsim=$2 runtime=$3 libc=$4 work=$5 program=$6
 name=$(basename "$program" .c)
@@ -24,7 +24,7 @@ for core in maxq20 maxq68; do
             objects="$objects $object"
         done
         sim_core=$(echo "$core" | tr a-z A-Z)
-        if ! "$maxqsim" --core="$sim_core" $objects "$runtime/rt-$core-16.r66" > "$dir/run.log" 2>&1; then
+        if ! "$maxqsim" --core="$sim_core" --check-cfi $objects "$runtime/rt-$core-16.r66" > "$dir/run.log" 2>&1; then
             echo "$name $core $level: $(tail -1 "$dir/run.log")"
             status=1
         fi

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Compiles a C program at each configuration below and runs it in the
-# simulator; the program returns 0 when every check holds, else the number
-# of the first check that failed.
+# simulator, which also checks the call frame information of the code it
+# runs; the program returns 0 when every check holds, else the number of the
+# first check that failed.
 #   run.sh YEMMAXQ MAXQSIM RUNTIME_DIR WORK_DIR PROGRAM.c [CORE OPTION...]
 # With a core and options after the program, only that configuration runs.
 # PROGRAM may be several sources in one word ("main.c list.c"): they are
@@ -47,12 +48,12 @@ run() {
     case " $options " in *" --accumulators=8 "*)
         rt="$runtime/rt-$core-8.r66"; accumulators=--accumulators=8 ;;
     esac
-    if ! "$maxqsim" --core="$sim_core" $accumulators $objects "$rt" > "$dir/run.log" 2>&1; then
+    if ! "$maxqsim" --core="$sim_core" $accumulators --check-cfi $objects "$rt" > "$dir/run.log" 2>&1; then
         echo "$name $core $options: $(tail -1 "$dir/run.log")"
         status=1
     fi
     if [ -n "$apart" ] &&
-        ! "$maxqsim" --core="$sim_core" $accumulators $apart "$rt" > "$dir/apart.log" 2>&1; then
+        ! "$maxqsim" --core="$sim_core" $accumulators --check-cfi $apart "$rt" > "$dir/apart.log" 2>&1; then
         echo "$name $core $options, compiled apart: $(tail -1 "$dir/apart.log")"
         status=1
     fi

@@ -4,6 +4,7 @@
 // Every step checks the output's byte offset against the layout.
 
 #include "backend/BeSegments.h"
+#include "cfi/BtBacktraceHandler.h"
 #include "console/MsConsole.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkGraphOrder.h"
@@ -183,6 +184,8 @@ uint32_t EbkGraph::GenerateCode(EbkHandler& context) {
     }
     GeCheck(endAddress_ == part->Size(), "bad byte count for graph (%d vs. %d)",
             int(endAddress_), int(part->Size()));
+    if (BtBacktraceHandler* backtrace = context.BacktraceHandler())
+        backtrace->EmitGraph(*this, *part);
 
     if (frameValue_ && output && symbol_)
         output->SetFunctionValue(output->SymbolLabel(symbol_), frameValue_);

@@ -26,6 +26,8 @@ public:
     uint8_t secondaryFlag = 0;
     uint8_t isInterrupt = 0;
     uint8_t isTask = 0;
+    // main saves no registers, whatever the convention keeps.
+    uint8_t isMain = 0;
     uint8_t flag = 1;
     TaRegisterMask preservedRegisters;
     // The register that carries the result: 1, 36 or 71; 0 for none.

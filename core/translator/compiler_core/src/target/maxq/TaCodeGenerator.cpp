@@ -230,7 +230,10 @@ PaSymbol* TaFunctionCodeGeneratorBase::FunctionSymbol() const {
 }
 
 bool TaFunctionCodeGeneratorBase::IsMainFunction() const {
-    PaSymbol* symbol = FunctionSymbol();
+    return IsMainSymbol(FunctionSymbol());
+}
+
+bool TaFunctionCodeGeneratorBase::IsMainSymbol(PaSymbol* symbol) {
     auto* routine = dynamic_cast<PaFunctionSymbolQor*>(symbol);
     return routine && main_routine && routine->Routine() == main_routine;
 }

@@ -155,6 +155,8 @@ public:
     virtual bool IsMonitorFunction() const;
     virtual bool IsFarFunction() const;
     virtual bool IsMainFunction() const;
+    // Whether the symbol is the program's main function.
+    static bool IsMainSymbol(PaSymbol* symbol);
     // The symbol and the back-end record of the function; either may be null.
     virtual PaSymbol* FunctionSymbol() const;
     BeFunctionInfo* Function() const { return function_; }

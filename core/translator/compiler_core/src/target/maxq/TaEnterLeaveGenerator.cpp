@@ -2,6 +2,9 @@
 
 #include "backend/BeFrameLayout.h"
 #include "backend/BeFunctionInfo.h"
+#include "cfi/BtTransferList.h"
+#include "cfi/BtValue.h"
+#include "cfi/TBeCfiResources.h"
 #include "codegen/TCgInterface.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkHandler.h"
@@ -55,20 +58,71 @@ TaCallGenerator& TaEnterLeaveGenerator::Calls() {
 
 // --- Saves and restores on an emitter ------------------------------------------------
 
-void TaCodeGeneratorBase::EmitSaveRegister(int32_t, TaOp* reg) {
+namespace {
+
+// The frame cell, below the stack CFA, of the word saved at the save offset:
+// on MAXQ68 the return address lies between the CFA and the saves.
+const BtValue* SaveSlot(const TBeCfiResources& resources, int32_t offset, uint8_t bits) {
+    int32_t below = offset + 2 + (resources.GetHardwareStackCfa().IsEmpty() ? 2 : 0);
+    return resources.GetValueTable()->MakeFrameCell(resources.GetStackCfa(), -below, bits);
+}
+
+// A register saved to (or restored from) its slot, and the stack move.
+BtTransferList SaveTransfers(CfiNameRef stack, int32_t offset, TaOp* reg, bool save) {
+    BtTransferList list;
+    list.AddOffset(stack, save ? 2 : -2);
+    TBeCfiResources* resources = TBeCfiResources::ForTarget();
+    if (!resources || !resources->GetValueTable())
+        return list;
+    const TaOpReg* r = reg ? reg->AsReg() : nullptr;
+    CfiNameRef resource = r ? resources->Lookup(r->Number()) : CfiNameRef();
+    if (!resource.IsEmpty()) {
+        const BtValue* cell = resources->GetValueTable()->MakeResourceCell(resource);
+        const BtValue* slot = SaveSlot(*resources, offset, uint8_t(r->Size()));
+        if (save)
+            list.AddTransfer(cell, slot);
+        else
+            list.AddTransfer(slot, cell);
+    }
+    return list;
+}
+
+// MAXQ20: the return address between the hardware stack and its slot on the
+// data stack.
+BtTransferList ReturnAddressTransfers(CfiNameRef stack, int32_t offset, bool toDataStack) {
+    BtTransferList list;
+    list.AddOffset(stack, toDataStack ? 2 : -2);
+    TBeCfiResources* resources = TBeCfiResources::ForTarget();
+    if (!resources || !resources->GetValueTable())
+        return list;
+    CfiNameRef ret16 = resources->Lookup(TBeCfiResources::kRet16);
+    CfiNameRef hardware = resources->GetHardwareStackCfa();
+    const BtValue* pushed = resources->GetValueTable()->MakeFrameCell(hardware, 2, ret16.GetSize());
+    const BtValue* slot = SaveSlot(*resources, offset, ret16.GetSize());
+    if (toDataStack)
+        list.AddTransfer(pushed, slot);
+    else
+        list.AddTransfer(slot, pushed);
+    list.AddOffset(hardware, toDataStack ? -2 : 2);
+    return list;
+}
+
+} // namespace
+
+void TaCodeGeneratorBase::EmitSaveRegister(int32_t offset, TaOp* reg) {
     if (IsMaxq68())
         Emit(TaInstrNumber::PUSH, reg, nullptr);
     else
         Emit(TaInstrNumber::MOVE, DataStackPointer()->PreDecrement(), reg);
-    NoteStackAdjust(2, 0);
+    AttachTransfers(SaveTransfers(BackendTarget().StackCfa(), offset, reg, true), 0);
 }
 
-void TaCodeGeneratorBase::EmitRestoreRegister(int32_t, TaOp* reg) {
+void TaCodeGeneratorBase::EmitRestoreRegister(int32_t offset, TaOp* reg) {
     if (IsMaxq68())
         Emit(TaInstrNumber::POP, reg, nullptr);
     else
         Emit(TaInstrNumber::MOVE, reg, DataStackPointer()->PostIncrement());
-    NoteStackAdjust(-2, 0);
+    AttachTransfers(SaveTransfers(BackendTarget().StackCfa(), offset, reg, false), 0);
 }
 
 void TaCodeGeneratorBase::EmitSaveRestoreRegister(TaCodeGeneratorBase& prologue,
@@ -194,15 +248,19 @@ void TaEnterLeaveGenerator::GenerateEnter() {
     if (layout_)
         layout_->MarkCfaAt(stackArgumentSize + (maxq68 ? 2 : 0));
 
+    // The backtrace's frame: on MAXQ20 the stack arguments belong to it, as
+    // the function releases them; on MAXQ68 they lie beyond the return
+    // address and the caller releases them.
     int32_t saveOffset = 0;
-    if (stackArgumentSize != 0 && !variadic) {
+    if (stackArgumentSize != 0 && !variadic && !maxq68) {
         Emit(TaInstrNumber::BTNOP, nullptr, nullptr);
         NoteStackAdjust(stackArgumentSize, 0);
         saveOffset = stackArgumentSize;
     }
+    // The words the interrupt entry pushed lie in the frame; the interrupt
+    // convention's CFA already counts them, so the marker moves nothing.
     if (interrupt) {
         Emit(TaInstrNumber::BTNOP, nullptr, nullptr);
-        NoteStackAdjust(kInterruptEntryBytes, 0);
         saveOffset += kInterruptEntryBytes;
         if (layout_)
             layout_->Push(kInterruptEntryBytes);
@@ -310,12 +368,14 @@ void TaEnterLeaveGenerator::GenerateEnter() {
     // the data stack, below the saved registers.
     if (!maxq68 && !fastcall) {
         Emit(TaInstrNumber::POP, DataStackPointer()->PreDecrement(), nullptr);
-        NoteStackAdjust(2, 0);
+        AttachTransfers(ReturnAddressTransfers(BackendTarget().StackCfa(), saveOffset, true), 0);
+        returnAddressOffset_ = saveOffset;
         Stack().Push(kReturnAddress, 2);
         if (layout_)
             layout_->Push(2);
         restores.Emit(TaInstrNumber::PUSH, DataStackPointer()->PostIncrement(), nullptr);
-        restores.NoteStackAdjust(-2, 0);
+        restores.AttachTransfers(
+            ReturnAddressTransfers(BackendTarget().StackCfa(), saveOffset, false), 0);
         restores.Emit(TaInstrNumber::MOVE, DataStackPointer(), DataStackPointer());
     }
 
@@ -395,6 +455,7 @@ void TaEnterLeaveGenerator::GenerateLeave() {
                 Emit(TaInstrNumber::MOVE, a3, GetTaOpReg(TaReg::SP, 16));
                 Emit(TaInstrNumber::ADD, a3, GetTaOpReg(TaReg::LC0, 16));
                 Emit(TaInstrNumber::MOVE, GetTaOpReg(TaReg::SP, 16), a3);
+                NoteStackAdjust(-2 * (own - 255), 0);
                 own = 255;
             }
             Emit(TaInstrNumber::MOVE, GetTaOpReg(TaReg::OFFS, 8), NewTaOpImmediate8(own));
@@ -403,8 +464,12 @@ void TaEnterLeaveGenerator::GenerateLeave() {
         }
         if ((s > 0 || !fastcall) && !maxq68) {
             Emit(TaInstrNumber::MOVE, DataStackPointer(), DataStackPointer());
-            if (!fastcall)
+            if (!fastcall) {
                 Emit(TaInstrNumber::PUSH, DataStackPointer()->PostIncrement(), nullptr);
+                AttachTransfers(
+                    ReturnAddressTransfers(BackendTarget().StackCfa(), returnAddressOffset_, false),
+                    0);
+            }
         }
         bool eight =
             TaTargetConfig::Instance && TaTargetConfig::Instance->GetAccumulatorCount() == 8;

@@ -59,6 +59,8 @@ private:
 
     TaRegisterMask saved_;
     bool apSaved_ = false;
+    // MAXQ20 without fastcall: the save offset of the return address slot.
+    int32_t returnAddressOffset_ = 0;
     std::unique_ptr<EbkNodeContainer> epilogue_;
     std::unique_ptr<BeFrameLayout> layout_;
 };

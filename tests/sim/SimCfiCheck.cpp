@@ -1,0 +1,423 @@
+#include "sim/SimCfiCheck.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X", value);
+    return text;
+}
+
+// The names table of a data block, with its base chain.
+struct Names {
+    const pelix::CallFrames* frames = nullptr;
+    const pelix::CfiNames* names = nullptr;
+
+    const pelix::CfiNames* Block(uint64_t index) const {
+        for (const pelix::CfiNames& n : frames->names)
+            if (n.index == index)
+                return &n;
+        return nullptr;
+    }
+    const pelix::CfiResource* Resource(uint64_t i) const {
+        for (const pelix::CfiNames* n = names; n; n = n->base ? Block(n->base - 1) : nullptr)
+            if (i >= n->firstResource && i - n->firstResource < n->resources.size())
+                return &n->resources[i - n->firstResource];
+        return nullptr;
+    }
+    const pelix::CfiFrame* Cfa(uint64_t i) const {
+        for (const pelix::CfiNames* n = names; n; n = n->base ? Block(n->base - 1) : nullptr)
+            if (i >= n->firstCfa && i - n->firstCfa < n->cfas.size())
+                return &n->cfas[i - n->firstCfa];
+        return nullptr;
+    }
+    uint64_t ResourceCount() const {
+        return names ? names->firstResource + names->resources.size() : 0;
+    }
+    uint64_t CfaCount() const { return names ? names->firstCfa + names->cfas.size() : 0; }
+};
+
+Names NamesOf(const SimImage& image, const SimFrameBlock& block) {
+    Names result;
+    result.frames = &image.frames[block.module];
+    const pelix::CfiData& data = result.frames->data[block.data];
+    for (const pelix::CfiCommon& c : result.frames->commons)
+        if (c.index == data.common)
+            result.names = result.Block(c.names);
+    return result;
+}
+
+// Rows are in address order, each from its address on.
+const pelix::CfiRow* RowAt(const pelix::CfiData& data, uint32_t offset) {
+    auto after = std::upper_bound(
+        data.rows.begin(), data.rows.end(), offset,
+        [](uint32_t at, const pelix::CfiRow& row) { return at < row.address; });
+    return after == data.rows.begin() ? nullptr : &*(after - 1);
+}
+
+uint32_t Mask(uint64_t bits) {
+    return bits >= 32 ? ~0u : (1u << bits) - 1;
+}
+
+// The value of a resource that is a register of the processor.
+std::optional<uint32_t> RegisterValue(SimCpu& cpu, const std::string& name) {
+    if (name == "?SP17")
+        return uint32_t(cpu.Read(SimReg::SP)) * 2;
+    if (name == "?DP17")
+        return cpu.PointerBytes(SimPointer::Dp1);
+    if (name.empty() || name[0] == '?')
+        return std::nullopt;
+    std::optional<SimReg> reg = SimRegisterByName(name);
+    if (!reg)
+        return std::nullopt;
+    try {
+        return cpu.Read(*reg);
+    } catch (const SimFault&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<uint8_t> Bytes(const std::string& hex) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+} // namespace
+
+SimCfiChecker::SimCfiChecker(const SimImage& image) : image_(image) {
+    returns_.push_back(image.haltWord);
+}
+
+const SimFrameBlock* SimCfiChecker::BlockAt(uint32_t byteAddress) const {
+    const std::vector<SimFrameBlock>& blocks = image_.frameBlocks;
+    auto after = std::upper_bound(
+        blocks.begin(), blocks.end(), byteAddress,
+        [](uint32_t address, const SimFrameBlock& b) { return address < b.begin; });
+    if (after == blocks.begin())
+        return nullptr;
+    const SimFrameBlock& block = *(after - 1);
+    const pelix::CfiData& data = image_.frames[block.module].data[block.data];
+    return byteAddress < block.begin + data.length ? &block : nullptr;
+}
+
+bool SimCfiChecker::IsShared(const SimFrameBlock& block) const {
+    return image_.frames[block.module].data[block.data].function == 0;
+}
+
+std::string SimCfiChecker::FunctionName(const SimFrameBlock& block) const {
+    for (const auto& [name, address] : image_.symbols)
+        if (address == block.begin)
+            return name;
+    return "code at " + Hex(block.begin);
+}
+
+namespace {
+
+// Evaluates the rules of a row on the processor.
+class Evaluator {
+public:
+    Evaluator(SimCpu& cpu, const Names& names, const std::vector<int64_t>* cfas)
+        : cpu_(cpu), names_(names), cfas_(cfas) {}
+
+    bool IsHardwareStack(uint64_t cfa) const {
+        const pelix::CfiFrame* frame = names_.Cfa(cfa);
+        const pelix::CfiResource* r = frame ? names_.Resource(frame->resource) : nullptr;
+        return cpu_.Config().core == SimCore::Maxq20 && r && r->name == "?SP17";
+    }
+    std::optional<int64_t> Register(uint64_t resource) const {
+        const pelix::CfiResource* r = names_.Resource(resource);
+        if (!r)
+            return std::nullopt;
+        std::optional<uint32_t> value = RegisterValue(cpu_, r->name);
+        if (!value)
+            return std::nullopt;
+        return int64_t(*value);
+    }
+    std::optional<int64_t> Cfa(const std::string& rule) const {
+        if (rule.rfind("r", 0) == 0) {
+            size_t plus = rule.find('+');
+            std::optional<int64_t> base = Register(std::stoull(rule.substr(1, plus - 1)));
+            if (!base)
+                return std::nullopt;
+            return *base + std::stoll(rule.substr(plus + 1));
+        }
+        if (rule.rfind("expr:", 0) == 0)
+            return Expression(rule.substr(5));
+        return std::nullopt;
+    }
+    std::optional<int64_t> Load(uint64_t cfa, int64_t address, bool hardware) const {
+        if (hardware)
+            return cpu_.HardwareStackWord(uint32_t(address / 2));
+        (void)cfa;
+        return cpu_.ReadWord(uint32_t(address));
+    }
+    std::optional<int64_t> Expression(const std::string& hex) const {
+        std::vector<uint8_t> b = Bytes(hex);
+        std::vector<int64_t> stack;
+        size_t at = 0;
+        auto leb = [&]() {
+            uint64_t value = 0;
+            int shift = 0;
+            uint8_t byte = 0x80;
+            while (at < b.size() && (byte & 0x80)) {
+                byte = b[at++];
+                value |= uint64_t(byte & 0x7F) << shift;
+                shift += 7;
+            }
+            return std::make_pair(value, std::make_pair(shift, byte));
+        };
+        auto uleb = [&]() { return leb().first; };
+        auto sleb = [&]() {
+            auto [value, rest] = leb();
+            auto [shift, byte] = rest;
+            if (shift < 64 && (byte & 0x40))
+                value |= ~uint64_t(0) << shift;
+            return int64_t(value);
+        };
+        auto pop = [&](int64_t& v) {
+            if (stack.empty())
+                return false;
+            v = stack.back();
+            stack.pop_back();
+            return true;
+        };
+        while (at < b.size()) {
+            uint8_t op = b[at++];
+            int64_t x = 0, y = 0;
+            if (op >= 0x30 && op <= 0x4F) {
+                stack.push_back(op - 0x30);
+            } else if (op >= 0x50 && op <= 0x6F) {
+                std::optional<int64_t> v = Register(op - 0x50);
+                if (!v)
+                    return std::nullopt;
+                stack.push_back(*v);
+            } else if (op == 0x90) {
+                std::optional<int64_t> v = Register(uleb());
+                if (!v)
+                    return std::nullopt;
+                stack.push_back(*v);
+            } else if (op == 0x91 || op == 0xE0) {
+                uint64_t cfa = op == 0x91 ? 0 : uleb();
+                int64_t offset = op == 0x91 ? sleb() : 0;
+                if (!cfas_ || cfa >= cfas_->size())
+                    return std::nullopt;
+                stack.push_back((*cfas_)[cfa] + offset);
+            } else if (op == 0x10) {
+                stack.push_back(int64_t(uleb()));
+            } else if (op == 0x11) {
+                stack.push_back(sleb());
+            } else if (op == 0x94 || op == 0x95) {
+                at++; // size: words only
+                if (op == 0x95)
+                    uleb(); // the segment
+                if (!pop(x))
+                    return std::nullopt;
+                std::optional<int64_t> v =
+                    Load(0, x, op == 0x95 && cpu_.Config().core == SimCore::Maxq20);
+                if (!v)
+                    return std::nullopt;
+                stack.push_back(*v);
+            } else if (op == 0x06) {
+                if (!pop(x))
+                    return std::nullopt;
+                stack.push_back(cpu_.ReadWord(uint32_t(x)));
+            } else if (op == 0x1F) {
+                if (!pop(x))
+                    return std::nullopt;
+                stack.push_back(-x);
+            } else if (op == 0x22 || op == 0x1C || op == 0x1E || op == 0x1A || op == 0x21 ||
+                       op == 0x27 || op == 0x24 || op == 0x25) {
+                if (!pop(y) || !pop(x))
+                    return std::nullopt;
+                switch (op) {
+                case 0x22:
+                    stack.push_back(x + y);
+                    break;
+                case 0x1C:
+                    stack.push_back(x - y);
+                    break;
+                case 0x1E:
+                    stack.push_back(x * y);
+                    break;
+                case 0x1A:
+                    stack.push_back(x & y);
+                    break;
+                case 0x21:
+                    stack.push_back(x | y);
+                    break;
+                case 0x27:
+                    stack.push_back(x ^ y);
+                    break;
+                case 0x24:
+                    stack.push_back(x << (y & 63));
+                    break;
+                default:
+                    stack.push_back(int64_t(uint64_t(x) >> (y & 63)));
+                    break;
+                }
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (stack.size() != 1)
+            return std::nullopt;
+        return stack.back();
+    }
+    // The caller's value of a resource as the rule gives it.
+    std::optional<int64_t> Rule(const std::string& rule, uint64_t resource) const {
+        if (rule == "same")
+            return Register(resource);
+        if (rule.rfind("frame(", 0) == 0) {
+            size_t comma = rule.find(',');
+            uint64_t cfa = std::stoull(rule.substr(6, comma - 6));
+            int64_t offset = std::stoll(rule.substr(comma + 1));
+            if (!cfas_ || cfa >= cfas_->size())
+                return std::nullopt;
+            return Load(cfa, (*cfas_)[cfa] + offset, IsHardwareStack(cfa));
+        }
+        if (rule.rfind("r", 0) == 0)
+            return Register(std::stoull(rule.substr(1)));
+        if (rule.rfind("expr:", 0) == 0)
+            return Expression(rule.substr(5));
+        return std::nullopt;
+    }
+
+private:
+    SimCpu& cpu_;
+    const Names& names_;
+    const std::vector<int64_t>* cfas_;
+};
+
+} // namespace
+
+void SimCfiChecker::Enter(SimCpu& cpu, const SimFrameBlock& block) {
+    Frame frame;
+    frame.block = &block;
+    frame.depth = returns_.size();
+    frame.returnWord = returns_.empty() ? 0 : returns_.back();
+    Names names = NamesOf(image_, block);
+    const pelix::CfiRow* row = RowAt(image_.frames[block.module].data[block.data], 0);
+    Evaluator evaluator(cpu, names, nullptr);
+    frame.cfas.assign(names.CfaCount(), 0);
+    for (uint64_t c = 0; c < names.CfaCount(); ++c) {
+        auto rule = row ? row->cfas.find(c) : decltype(row->cfas.end())();
+        std::optional<int64_t> value;
+        if (row && rule != row->cfas.end())
+            value = evaluator.Cfa(rule->second);
+        frame.cfas[c] = value ? *value : INT64_MIN;
+    }
+    frame.registers.assign(names.ResourceCount(), {false, 0});
+    for (uint64_t r = 0; r < names.ResourceCount(); ++r)
+        if (std::optional<int64_t> value = evaluator.Register(r))
+            frame.registers[r] = {true, uint32_t(*value)};
+    frame.lost.assign(names.ResourceCount(), false);
+    if (row)
+        for (const auto& [r, rule] : row->rules)
+            if (r < frame.lost.size() && rule == "undefined")
+                frame.lost[r] = true;
+    frames_.push_back(std::move(frame));
+}
+
+void SimCfiChecker::Report(const Frame& frame, uint32_t offset, const std::string& what) {
+    std::string line = FunctionName(*frame.block) + " +" + std::to_string(offset) + ": " + what;
+    if (seen_.insert(line).second && mismatches_.size() < 200)
+        mismatches_.push_back(line);
+}
+
+void SimCfiChecker::Check(SimCpu& cpu, Frame& frame, uint32_t offset) {
+    const pelix::CfiData& data = image_.frames[frame.block->module].data[frame.block->data];
+    const pelix::CfiRow* row = RowAt(data, offset);
+    if (!row || !row->valid)
+        return;
+    ++checked_;
+    Names names = NamesOf(image_, *frame.block);
+    Evaluator now(cpu, names, nullptr);
+    const int64_t depth = int64_t(cpu.Config().hardwareStackDepth) * 2;
+    for (const auto& [c, rule] : row->cfas) {
+        std::optional<int64_t> value = now.Cfa(rule);
+        if (!value || c >= frame.cfas.size() || frame.cfas[c] == INT64_MIN)
+            continue;
+        int64_t entry = frame.cfas[c];
+        bool same = now.IsHardwareStack(c) ? ((*value - entry) % depth + depth) % depth == 0
+                                           : *value == entry;
+        if (!same)
+            Report(frame, offset,
+                   "CFA " + std::to_string(c) + " " + rule + " gives " + Hex(uint32_t(*value)) +
+                       ", at entry " + Hex(uint32_t(entry)));
+    }
+    Evaluator caller(cpu, names, &frame.cfas);
+    for (const auto& [r, rule] : row->rules) {
+        const pelix::CfiResource* resource = names.Resource(r);
+        // In shared code a register the frame's function lost at its entry
+        // has the rule of another function that runs the code.
+        if (!resource || rule == "undefined" ||
+            (IsShared(*frame.block) && r < frame.lost.size() && frame.lost[r]))
+            continue;
+        std::optional<uint32_t> expected;
+        if (resource->name == "?Ret16")
+            expected = frame.returnWord;
+        else if (resource->name == "?Ret1")
+            expected = 0;
+        else if (r < frame.registers.size() && frame.registers[r].first)
+            expected = frame.registers[r].second;
+        if (!expected)
+            continue;
+        std::optional<int64_t> value = caller.Rule(rule, r);
+        if (!value) {
+            Report(frame, offset, resource->name + " " + rule + " cannot be evaluated");
+            continue;
+        }
+        uint32_t mask = Mask(resource->size);
+        if ((uint32_t(*value) & mask) != (*expected & mask))
+            Report(frame, offset,
+                   resource->name + " " + rule + " gives " + Hex(uint32_t(*value) & mask) +
+                       ", expected " + Hex(*expected & mask));
+    }
+}
+
+void SimCfiChecker::Before(SimCpu& cpu) {
+    const uint16_t ip = cpu.Read(SimReg::IP);
+    while (!frames_.empty() && frames_.back().depth > returns_.size())
+        frames_.pop_back();
+    const SimFrameBlock* block = BlockAt(uint32_t(ip) * 2);
+    const SimFrameBlock* previous = started_ ? BlockAt(uint32_t(previousIp_) * 2) : nullptr;
+    const bool sameDepth = !frames_.empty() && frames_.back().depth == returns_.size();
+    if (block && started_ && !previousCall_ && sameDepth && previous != block &&
+        (IsShared(*block) || (previous && IsShared(*previous)))) {
+        // Code shared by several functions runs in the frame of the function
+        // that jumped or fell into it, and so does the function's code it
+        // jumps back to: the frame keeps its entry values.
+        frames_.back().block = block;
+    } else if (block && uint32_t(ip) * 2 == block->begin &&
+               (previousCall_ || !started_ || previous != block)) {
+        // A jump or fall-through into another function takes over the frame.
+        if (sameDepth)
+            frames_.pop_back();
+        Enter(cpu, *block);
+    }
+    started_ = true;
+    if (!frames_.empty() && frames_.back().depth == returns_.size() &&
+        frames_.back().block == block)
+        Check(cpu, frames_.back(), uint32_t(ip) * 2 - block->begin);
+}
+
+void SimCfiChecker::After(SimCpu& cpu, const SimStop& stop, uint16_t ip) {
+    const uint16_t now = cpu.Read(SimReg::IP);
+    previousIp_ = ip;
+    previousCall_ = stop.op == SimOp::Call && now != uint16_t(ip + 1);
+    if (previousCall_)
+        returns_.push_back(uint16_t(ip + 1));
+    else if (stop.popsTarget && !returns_.empty() && now == returns_.back())
+        returns_.pop_back();
+}
+
+void SimCfiChecker::TrapReturned(SimCpu&, uint16_t word) {
+    if (!returns_.empty() && returns_.back() == word)
+        returns_.pop_back();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// Checks the call frame information of a linked program while it runs: at
+// the entry of each function that has a data block it records the CFAs, the
+// real return address and the registers, and before every instruction run
+// inside the block it evaluates the block's row at that offset against them.
+// Each CFA must keep its entry value, ?Ret17 must give the return address,
+// and every resource ruled SameValue, Frame, another register or an
+// expression must give its entry value. Rows marked invalid are skipped.
+// Shared code (a block without a function) entered by a jump or a
+// fall-through is checked against the entry of the function that came in.
+// In shared code a register that the frame's function lost at its entry is
+// not checked: its rule there is another function's.
+// Test infrastructure only.
+
+#include "sim/SimLoader.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+class SimCfiChecker : public SimStepObserver {
+public:
+    explicit SimCfiChecker(const SimImage& image);
+
+    void Before(SimCpu& cpu) override;
+    void After(SimCpu& cpu, const SimStop& stop, uint16_t ip) override;
+    void TrapReturned(SimCpu& cpu, uint16_t word) override;
+
+    // One line per distinct mismatch: function, offset, rule.
+    const std::vector<std::string>& Mismatches() const { return mismatches_; }
+    uint64_t CheckedSteps() const { return checked_; }
+
+private:
+    struct Frame {
+        const SimFrameBlock* block = nullptr;
+        size_t depth = 0;
+        uint16_t returnWord = 0;
+        std::vector<int64_t> cfas;                        // by CFA index, at entry
+        std::vector<std::pair<bool, uint32_t>> registers; // by resource index
+        std::vector<bool> lost; // ruled undefined at entry, by resource index
+    };
+
+    const SimFrameBlock* BlockAt(uint32_t byteAddress) const;
+    void Enter(SimCpu& cpu, const SimFrameBlock& block);
+    void Check(SimCpu& cpu, Frame& frame, uint32_t offset);
+    void Report(const Frame& frame, uint32_t offset, const std::string& what);
+    std::string FunctionName(const SimFrameBlock& block) const;
+    // A block of code shared by several functions (no function of its own).
+    bool IsShared(const SimFrameBlock& block) const;
+
+    const SimImage& image_;
+    std::vector<uint16_t> returns_; // the shadow call stack
+    std::vector<Frame> frames_;
+    uint16_t previousIp_ = 0;
+    bool previousCall_ = false;
+    bool started_ = false;
+    uint64_t checked_ = 0;
+    std::set<std::string> seen_;
+    std::vector<std::string> mismatches_;
+};

@@ -1,0 +1,392 @@
+// The backtrace handler over hand-built instruction graphs: join points,
+// rows that follow the transfer lists of the arcs, paths that disagree,
+// picker conventions of shared code and the merged table of shared code
+// entered from two functions; the thread merger on rows of its own.
+#include "graph_support.h"
+
+#include "cfi/BtBacktraceHandler.h"
+#include "cfi/BtCallingConvention.h"
+#include "cfi/BtThreadMerger.h"
+#include "cfi/TBeCfiResources.h"
+
+#include <sstream>
+
+namespace {
+
+// Records replayed rules, one text each.
+struct Rules : OgCallFrameInfoBuilder {
+    std::vector<std::string> lines;
+    void Add(const std::string& s) { lines.push_back(s); }
+    static std::string R(CfiNameRef n) { return n.GetResourceName(); }
+    static std::string C(CfiNameRef n) { return n.GetDisplayName(); }
+    void Valid() override { Add("Valid"); }
+    void Invalid() override { Add("Invalid"); }
+    void Cfa(CfiNameRef c, CfiNameRef r, int32_t o) override {
+        Add(C(c) + " " + R(r) + "+" + std::to_string(o));
+    }
+    void Used(CfiNameRef c) override { Add(C(c) + " Used"); }
+    void CfaExpression(CfiNameRef c, const OgLocationExprRef&) override { Add(C(c) + " expr"); }
+    void Notused(CfiNameRef c) override { Add(C(c) + " Notused"); }
+    void Undefined(CfiNameRef r) override { Add(R(r) + " Undefined"); }
+    void SameValue(CfiNameRef r) override { Add(R(r) + " SameValue"); }
+    void Frame(CfiNameRef r, CfiNameRef c, int32_t o) override {
+        Add(R(r) + " Frame(" + C(c) + ", " + std::to_string(o) + ")");
+    }
+    void ResourceRule(CfiNameRef r, CfiNameRef o) override { Add(R(r) + " " + R(o)); }
+    void Concat(CfiNameRef r) override { Add(R(r) + " Concat"); }
+    void ExpressionRule(CfiNameRef r, const OgLocationExprRef&) override { Add(R(r) + " expr"); }
+    void RememberState() override {}
+    void RestoreState() override {}
+    void StartRow(uint32_t a) override { Add("@" + std::to_string(a)); }
+    std::string Joined() const {
+        std::string text;
+        for (const std::string& l : lines)
+            text += (text.empty() ? "" : "; ") + l;
+        return text;
+    }
+};
+
+class BacktraceTest : public GraphTest {
+protected:
+    void SetUp() override {
+        GraphTest::SetUp();
+        resources20 = std::make_unique<TBeCfiResources>(false, 16, &driver->ValueTable());
+        resources68 = std::make_unique<TBeCfiResources>(true, 16, &driver->ValueTable());
+        convention20 = std::make_unique<TBtCallingConvention>(*resources20, nullptr);
+        convention68 = std::make_unique<TBtCallingConvention>(*resources68, nullptr);
+    }
+    void TearDown() override {
+        driver.reset();
+        GraphTest::TearDown();
+    }
+    // A function graph under the convention.
+    EbkGraph* Function(const std::string& name, bool maxq68) {
+        functions.push_back(std::make_unique<GraphFunction>(name));
+        return driver->CreateGraph(functions.back().get(), nullptr, &code,
+                                   maxq68 ? resources68.get() : resources20.get(),
+                                   maxq68 ? convention68.get() : convention20.get(), 0,
+                                   new BeStackUsage(nullptr), 0, 0, 0, {});
+    }
+    // A list that pushes a word on the stack CFA of the set; with a
+    // register, it is saved in the slot.
+    BtTransferList Push(const TBeCfiResources& set, int32_t delta, int reg = -1, int slot = 0) {
+        BtTransferList list;
+        list.AddOffset(set.GetStackCfa(), delta);
+        if (reg >= 0) {
+            BtValueTable& values = driver->ValueTable();
+            list.AddTransfer(values.MakeResourceCell(set.Lookup(reg)),
+                             values.MakeFrameCell(set.GetStackCfa(), slot, 16));
+        }
+        return list;
+    }
+    void Layout(EbkGraph* graph) {
+        graph->Invalidate();
+        graph->BuildFlow(true);
+    }
+    // The rows of the graph's blocks, each block as "address:" and its rules.
+    std::string Table(EbkGraph* graph) {
+        std::string text;
+        for (const BtBacktraceHandler::GraphBlock& block : Handler().CollectGraph(*graph)) {
+            Rules rules;
+            block.info.Replay(rules);
+            text += (text.empty() ? "" : " | ") + std::to_string(block.address) +
+                    (block.picker ? " picker:" : ":") +
+                    (rules.lines.empty() ? "" : " " + rules.Joined());
+        }
+        return text;
+    }
+    BtBacktraceHandler& Handler() { return *driver->BacktraceHandler(); }
+    BtPosition At(EbkGraph* graph, EbkNode* node) {
+        return Handler().Positions().MakePosition(node, graph->BacktraceFrameData(), 0);
+    }
+
+    std::unique_ptr<TBeCfiResources> resources20, resources68;
+    std::unique_ptr<TBtCallingConvention> convention20, convention68;
+};
+
+TEST_F(BacktraceTest, JoinPointsAreEntriesAndJumpTargets) {
+    EbkGraph* graph = Function("f", true);
+    EbkLabel* target = NewLabel();
+    EbkLabel* middle = NewLabel();
+    EbkCodeNode* branch = Send(graph, TestInstr::kConditional, target);
+    EbkCodeNode* straight = Send(graph, TestInstr::kPlain);
+    EbkCodeNode* jump = Send(graph, TestInstr::kJump, middle);
+    EbkLabelNode* targetNode = Label(graph, target);
+    EbkCodeNode* beforeMiddle = Send(graph, TestInstr::kPlain);
+    EbkLabelNode* middleNode = Label(graph, middle);
+    EbkCodeNode* last = Send(graph, TestInstr::kReturn);
+    Finish(graph);
+    Layout(graph);
+    const BtGraphPositions& positions = Handler().Positions();
+    struct Case {
+        EbkNode* node;
+        bool join;
+    } cases[] = {
+        {branch, true},        // the first instruction: no predecessor
+        {straight, false},     // after a conditional branch
+        {targetNode, true},    // a branch target
+        {beforeMiddle, false}, // only fall-through from its label
+        {middleNode, true},    // a jump into straight-line code
+        {last, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(positions.IsJoinPoint(At(graph, c.node)), c.join) << c.node->serial;
+    // Successors: the branch goes both ways, the jump one way, the return
+    // nowhere.
+    EXPECT_EQ(positions.SuccessorCount(At(graph, branch)), 2u);
+    EXPECT_EQ(positions.SuccessorCount(At(graph, jump)), 1u);
+    EXPECT_TRUE(positions.Successor(At(graph, jump), 0) == At(graph, middleNode));
+    EXPECT_EQ(positions.SuccessorCount(At(graph, last)), 0u);
+}
+
+TEST_F(BacktraceTest, RowsFollowTheArcsAndJoinPointsTakeTheirRecordedRow) {
+    // PUSH A[8]; a branch over a second push and its pop; RET.
+    EbkGraph* graph = Function("f", true);
+    EbkLabel* over = NewLabel();
+    Send(graph, TestInstr::kPlain)->AddToAttachedSet(Push(*resources68, 2, 8, -4), 0);
+    Send(graph, TestInstr::kConditional, over);
+    Send(graph, TestInstr::kPlain)->AddToAttachedSet(Push(*resources68, 2), 0);
+    Send(graph, TestInstr::kPlain)->AddToAttachedSet(Push(*resources68, -2), 0);
+    Label(graph, over);
+    Send(graph, TestInstr::kReturn);
+    Finish(graph);
+    Layout(graph);
+    Handler().Prepare(*driver);
+    EXPECT_EQ(Table(graph), "0: @2; A[8] Frame(CFA, -4); CFA ?SP17+4; @6; CFA ?SP17+6; "
+                            "@8; CFA ?SP17+4");
+}
+
+TEST_F(BacktraceTest, PathsThatDisagreeAreReported) {
+    // The fall-through path pushes a word the branch path does not.
+    EbkGraph* graph = Function("f", true);
+    EbkLabel* over = NewLabel();
+    Send(graph, TestInstr::kConditional, over);
+    Send(graph, TestInstr::kPlain)->AddToAttachedSet(Push(*resources68, 2), 0);
+    Label(graph, over);
+    Send(graph, TestInstr::kReturn);
+    Finish(graph);
+    Layout(graph);
+    EXPECT_TRUE(Fails([&] { Handler().Prepare(*driver); },
+                      "Different paths give different backtrace info"));
+    size_t count = 0;
+    for (const std::string& text : messages->texts)
+        count += text.find("Different paths") != std::string::npos;
+    EXPECT_EQ(count, 1u);
+}
+
+TEST_F(BacktraceTest, AFunctionWithoutCodeHasNoBlock) {
+    EbkGraph* graph = Function("f", true);
+    Finish(graph);
+    Layout(graph);
+    Handler().Prepare(*driver);
+    EXPECT_EQ(Table(graph), "");
+}
+
+TEST_F(BacktraceTest, APickerDisplacedByFourGetsAnOffsetOfMinusFour) {
+    EbkGraph* host = Function("f", false);
+    Send(host, TestInstr::kReturn);
+    Finish(host);
+    EbkGraph* shared = EbkGraph::NewSubroutineGraph(*host, 1);
+    EbkLabel* entry = NewLabel();
+    EbkLabelNode* entryNode = Label(shared, entry);
+    entry->flags |= EbkLabel::kOutsideReference;
+    Send(shared, TestInstr::kPlain)->AddToAttachedSet(Push(*resources20, 2), 0);
+    Send(shared, TestInstr::kPlain)->AddToAttachedSet(Push(*resources20, 2), 0);
+    EbkCodeNode* ret = Send(shared, TestInstr::kReturn);
+    ret->flags |= EbkCodeNode::kPathEnd;
+    const EbkFrameDescriptor* picker = Handler().FrameDescriptors().NewFrameDescriptor(
+        EbkFrameDescriptor::kSubroutine, resources20->GetTable(),
+        reinterpret_cast<uintptr_t>(convention20.get()));
+    AddToFrameSet(*entryNode, picker);
+    driver->GraphOrder().InsertGraph(shared);
+    Layout(host);
+    Layout(shared);
+    Handler().Prepare(*driver);
+    const BtThreadAnalyzer* analyzer = Handler().Analyzer(picker);
+    ASSERT_NE(analyzer, nullptr);
+    const BtRowData& row = analyzer->Convention().GetEntryRow();
+    uint32_t stack = resources20->GetStackCfa().GetIndex();
+    EXPECT_EQ(row.GetCfaRule(stack).kind, BtRowData::ResourcePlusOffset);
+    EXPECT_EQ(row.GetCfaRule(stack).offset, -4);
+    // The original convention is left alone.
+    EXPECT_EQ(convention20->GetEntryRow().GetCfaRule(stack).offset, 0);
+    // Its table is filed as a picker block at the entry.
+    EXPECT_EQ(Table(shared), "0 picker: @2; CFA_?DP17 expr; @4; CFA_?DP17 ?DP17+0");
+}
+
+TEST_F(BacktraceTest, SharedCodeOfTwoFunctionsGivesOneMergedTable) {
+    EbkGraph* f = Function("f", true);
+    Send(f, TestInstr::kReturn);
+    Finish(f);
+    EbkGraph* g = Function("g", true);
+    Send(g, TestInstr::kReturn);
+    Finish(g);
+    // Two entries, each entered by a plain jump of one function: the first
+    // pushes a word before the second entry, which therefore disagrees.
+    EbkGraph* shared = EbkGraph::NewSubroutineGraph(*f, 1);
+    EbkLabel* first = NewLabel();
+    EbkLabelNode* firstNode = Label(shared, first);
+    first->flags |= EbkLabel::kOutsideReference;
+    Send(shared, TestInstr::kPlain);
+    EbkLabel* second = NewLabel();
+    EbkLabelNode* secondNode = Label(shared, second);
+    second->flags |= EbkLabel::kOutsideReference;
+    Send(shared, TestInstr::kPlain)->AddToAttachedSet(Push(*resources68, 2, 8, -4), 0);
+    Send(shared, TestInstr::kReturn)->flags |= EbkCodeNode::kPathEnd;
+    AddToFrameSet(*firstNode, f->BacktraceFrameData());
+    AddToFrameSet(*secondNode, g->BacktraceFrameData());
+    driver->GraphOrder().InsertGraph(shared);
+    for (EbkGraph* graph : {f, g, shared})
+        Layout(graph);
+    Handler().Prepare(*driver);
+    // One block from the first entry: the second thread joins at 2 with the
+    // same row, and both run the push.
+    EXPECT_EQ(Table(shared), "0: @4; CFA ?SP17+4; A[8] Frame(CFA, -4)");
+}
+
+TEST_F(BacktraceTest, OneEntryJumpedToFromTwoFramesMergesTheirRows) {
+    // Each function saves one register and jumps to the same entry of shared
+    // code, which restores the word it finds there and returns. While the
+    // saves lie in the frame the two frames disagree and the rows are
+    // invalid; once the word is back they agree again.
+    EbkLabel* entry = nullptr;
+    BtValueTable& values = driver->ValueTable();
+    CfiNameRef stack = resources68->GetStackCfa();
+    struct Caller {
+        EbkGraph* graph;
+        EbkNode* point;
+    };
+    auto caller = [&](const std::string& name, int reg) {
+        EbkGraph* graph = Function(name, true);
+        Send(graph, TestInstr::kPlain)->AddToAttachedSet(Push(*resources68, 2, reg, -4), 0);
+        EbkNode* point = graph->NewBacktraceReturnPointSyncNode(entry);
+        Send(graph, TestInstr::kJump, entry)->flags |= EbkCodeNode::kInterprocedural;
+        Finish(graph);
+        return Caller{graph, point};
+    };
+    struct Case {
+        const char* what;
+        int f, g; // the register each saves
+        const char* table;
+    } cases[] = {
+        {"the same register", 8, 8,
+         "0: CFA ?SP17+4; A[8] Frame(CFA, -4); @2; CFA ?SP17+2; A[8] SameValue"},
+        {"different registers", 8, 9,
+         "0: CFA ?SP17+4; A[8] Frame(CFA, -4); Invalid; @2; CFA ?SP17+2; A[8] SameValue; "
+         "Valid"},
+    };
+    std::vector<EbkGraph*> graphs;
+    for (const Case& c : cases) {
+        entry = NewLabel();
+        std::string n = std::to_string(graphs.size());
+        Caller f = caller("f" + n, c.f);
+        Caller g = caller("g" + n, c.g);
+        EbkGraph* shared = EbkGraph::NewSubroutineGraph(*f.graph, 1);
+        EbkLabelNode* entryNode = Label(shared, entry);
+        entry->flags |= EbkLabel::kOutsideReference;
+        // The pop gives each frame's saved word back to its register.
+        EbkCodeNode* pop = Send(shared, TestInstr::kPlain);
+        EbkAttachedSet restores;
+        for (const Caller* from : {&f, &g}) {
+            int reg = from == &f ? c.f : c.g;
+            EbkFrameDescriptor* scope = Handler().FrameDescriptors().DeriveFrameDescriptor(
+                EbkFrameDescriptor::kFunction, from->graph->BacktraceFrameData(), from->point);
+            AddToFrameSet(*entryNode, scope);
+            BtTransferList list;
+            list.AddOffset(stack, -2);
+            list.AddTransfer(values.MakeFrameCell(stack, -4, 16),
+                             values.MakeResourceCell(resources68->Lookup(reg)));
+            restores.Entry(scope) = list;
+        }
+        pop->ReplaceAttachedSet(restores, 0);
+        Send(shared, TestInstr::kReturn)->flags |= EbkCodeNode::kPathEnd;
+        driver->GraphOrder().InsertGraph(shared);
+        for (EbkGraph* graph : {f.graph, g.graph, shared})
+            Layout(graph);
+        graphs.push_back(shared);
+    }
+    Handler().Prepare(*driver);
+    for (size_t i = 0; i < graphs.size(); ++i)
+        EXPECT_EQ(Table(graphs[i]), cases[i].table) << cases[i].what;
+}
+
+// --- The merger on rows of its own -------------------------------------------------
+
+class MergerTest : public OutputTest {
+protected:
+    void SetUp() override {
+        OutputTest::SetUp();
+        set = std::make_unique<TBeCfiResources>(true, 16, &values);
+        convention = std::make_unique<TBtCallingConvention>(*set, nullptr);
+    }
+    std::string Emit(BtThreadMerger& merger) {
+        OgCallFrameInfo info(convention->GetCommon(), 16, nullptr);
+        BtTableExporter exporter(info, true);
+        merger.Finish();
+        merger.Emit(exporter);
+        Rules rules;
+        info.Replay(rules);
+        return rules.Joined();
+    }
+    BtValueTable values;
+    std::unique_ptr<TBeCfiResources> set;
+    std::unique_ptr<TBtCallingConvention> convention;
+};
+
+TEST_F(MergerTest, RowsOfThreadsMergeAddressByAddress) {
+    CfiNameRef stack = set->GetStackCfa();
+    CfiNameRef sp = set->Lookup(TBeCfiResources::kSp17);
+    CfiNameRef a8 = set->Lookup(8), a0 = set->Lookup(0);
+    const BtValue* slot = values.MakeFrameCell(stack, -4, 16);
+    struct Case {
+        const char* what;
+        // Each thread: start address and the rows it writes.
+        std::vector<std::pair<uint32_t, std::function<void(BtTableBuilder&)>>> threads;
+        const char* table;
+    } cases[] = {
+        {"one thread comes out unchanged",
+         {{0,
+           [&](BtTableBuilder& b) {
+               b.Advance(2);
+               b.SetCfa(stack, sp, 4);
+               b.SetValue(a8, slot);
+           }}},
+         "@2; CFA ?SP17+4; A[8] Frame(CFA, -4)"},
+        {"an undefined register takes the other thread's rule",
+         {{0,
+           [&](BtTableBuilder& b) {
+               b.Advance(2);
+               b.SetValue(a0, values.MakeResourceCell(a0));
+           }},
+          {0, [&](BtTableBuilder& b) { b.Advance(2); }}},
+         "@2; A[0] SameValue"},
+        {"different CFA offsets make the row invalid",
+         {{0,
+           [&](BtTableBuilder& b) {
+               b.Advance(2);
+               b.SetCfa(stack, sp, 4);
+           }},
+          {0, [&](BtTableBuilder& b) { b.Advance(4); }}},
+         "@2; CFA ?SP17+4; Invalid"},
+        {"a later thread takes no part before its start",
+         {{0,
+           [&](BtTableBuilder& b) {
+               b.Advance(2);
+               b.SetCfa(stack, sp, 4);
+           }},
+          {6,
+           [&](BtTableBuilder& b) {
+               b.Advance(2);
+               b.SetCfa(stack, sp, 4);
+           }}},
+         "@2; CFA ?SP17+4; @6; Invalid; @8; Valid"},
+    };
+    for (const Case& c : cases) {
+        BtThreadMerger merger;
+        for (const auto& [start, rows] : c.threads)
+            rows(merger.AddThread(*convention, start));
+        EXPECT_EQ(Emit(merger), c.table) << c.what;
+    }
+}
+
+} // namespace
