@@ -339,4 +339,23 @@ TEST_F(StatementInfoTest, CompactionDropsRepeatedEntries) {
     EXPECT_EQ(Describe(maps[0].second), "0:1 2:1 | 0>1 |");
 }
 
+TEST_F(StatementInfoTest, CompactionDropsStatementsWithoutCode) {
+    // A statement after the last code of the part has no code of its own:
+    // the statements that went on to it leave the range in its place.
+    OgSegmentPartConcrete* part = Code();
+    DiStatement *s1 = Line(2), *s2 = Line(3), *end = Line(4);
+    part->AddStatement(s1, 1);
+    part->AddText("\tA", 2);
+    part->AddStatement(s2, 1);
+    part->AddText("\tB", 2);
+    part->AddStatement(end, 1);
+    part->AddStatementEdge(s1, s2);
+    part->AddStatementEdge(s2, end);
+    part->AddStatementEdge(s1, end);
+    part->MarkStatement(end);
+    auto maps = Maps(part);
+    ASSERT_EQ(maps.size(), 1u);
+    EXPECT_EQ(Describe(maps[0].second), "0:1 2:1 | 0>1 | 0 1");
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "codegen/CgTreeRewriter.h"
 #include "console/MsConsole.h"
 #include "lowlevel/graph/EbkLabel.h"
+#include "parser/DiRangeList.h"
 #include "parser/PaInlineAsmStatementInfo.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
@@ -610,6 +611,8 @@ void CgCallCvmBase::SetReturnPoint(const CgReturnPoint& record) {
     if (!returnPoint_)
         returnPoint_ = new CgReturnPoint;
     returnPoint_->record = record.record;
+    if (returnPoint_->syncInfo && record.record)
+        returnPoint_->syncInfo->Assign(*record.record);
 }
 
 void CgCallCvmBase::CopyCall(const CgCallCvmBase& other) {

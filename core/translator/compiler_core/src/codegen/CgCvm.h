@@ -36,6 +36,9 @@ struct reg_node_C01;
 class CgReturnPoint : public GeRcObjectShare {
 public:
     DiRangeList* record = nullptr;
+    // The debug record of the return-point sync node, made when the call's
+    // code is generated and filled when the record is set.
+    DiRangeList* syncInfo = nullptr;
 };
 
 // A memory access: volatile flag and accessed type.

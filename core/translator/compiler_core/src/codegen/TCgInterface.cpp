@@ -105,11 +105,12 @@ void TCgInterface::RestoreOperand(int32_t, int32_t mode, int32_t saved, int32_t 
 }
 
 // The statement's range goes to the code generator, whose rule actions
-// report target diagnostics at it.
+// report target diagnostics at it; its debug record becomes a statement sync
+// node before the statement's code.
 void TCgInterface::SetPosition(DiRangeList* record) {
     position_ = record;
     if (codeGenerator_ && record)
-        codeGenerator_->SetCurrentSourceRange(record->Extent());
+        codeGenerator_->SetCurrentSourceRange(record->Extent(), record);
 }
 
 // A register's call-frame resources are its MAXQ register numbers (both

@@ -796,15 +796,20 @@ OgSourceRangeEntry MakeEntry(const DiSourceStep* step, bool entryPoint) {
     return entry;
 }
 
-// Drops the entry points that repeat what a statement says and the inlined
-// calls whose body starts at once; what control did after a dropped
-// statement it now does after the statements that led to it.
+// Drops the entry points that repeat what a statement says, the inlined
+// calls whose body starts at once and the statements that no code of the
+// range follows; what control did after a dropped statement it now does
+// after the statements that led to it.
 OgSourceRangeMap Compact(const OgSourceRangeMap& map) {
     uint32_t count = map.StatementCount();
     std::vector<bool> dropped(count, false);
     int64_t reference = -1;
     for (uint32_t x = 0; x < count; ++x) {
         const OgSourceRangeEntry& entry = map.Statement(x);
+        if (map.CodeOffset(x) >= map.Size()) {
+            dropped[x] = true;
+            continue;
+        }
         bool nextAtSameOffset = x + 1 < count && map.CodeOffset(x + 1) == map.CodeOffset(x);
         if (entry.kind == 4)
             dropped[x] = (reference >= 0 && entry.SameRanges(map.Statement(

@@ -61,6 +61,20 @@ DiRangeList* DiRangeList::Clone() const {
     return copy;
 }
 
+DiRangeList* DiRangeList::Copy() const {
+    DiRangeList* copy = new DiRangeList;
+    copy->Assign(*this);
+    return copy;
+}
+
+void DiRangeList::Assign(const DiRangeList& other) {
+    steps_ = other.steps_;
+    variables_ = other.variables_;
+    index_ = other.index_;
+    outline_ = other.outline_;
+    gates_ = other.gates_;
+}
+
 DiSourceRange DiRangeList::Extent() const {
     return steps_.empty() ? DiSourceRange() : steps_.back()->Extent();
 }

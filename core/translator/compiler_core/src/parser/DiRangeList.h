@@ -8,6 +8,7 @@
 
 #include "output/OgVariableLocation.h"
 #include "parser/DiStatement.h"
+#include "parser/DiSyncInfo.h"
 
 #include <cstdint>
 #include <map>
@@ -45,7 +46,7 @@ public:
     virtual OgVariableLocation FrameLocation(int32_t offset) = 0;
 };
 
-class DiRangeList {
+class DiRangeList : public DiSyncInfo {
 public:
     enum LocationKind : int32_t {
         kStatic = 0,
@@ -82,7 +83,10 @@ public:
     // A holder for the code after a call: a continuation of the last statement.
     DiRangeList* AfterCall() const;
     // A holder for copied code: clones of the steps, the same records and gates.
-    DiRangeList* Clone() const;
+    DiRangeList* Clone() const override;
+    // The same steps, records and gates: a holder that outlives this one.
+    DiRangeList* Copy() const;
+    void Assign(const DiRangeList& other);
     // The extent of the last step; empty without steps.
     DiSourceRange Extent() const;
     // The steps, then the gates, then each variable with its location.

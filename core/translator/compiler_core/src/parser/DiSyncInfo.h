@@ -1,8 +1,8 @@
 #pragma once
-// Stand-in: the debug information record of a sync node of the instruction
-// graph (the statements that end at a point of the code, with their source
-// ranges). The code-generation phase makes them; the graph only owns, copies
-// and deletes them until the debug output of generated code exists.
+// The debug information record of a sync node of the instruction graph: the
+// steps that start at a point of the code, with their source ranges. The code
+// generator makes them (DiRangeList); the graph owns, copies and deletes them,
+// and the statement emitter hands their steps to the function's output.
 
 class DiSyncInfo {
 public:

@@ -14,6 +14,8 @@
 #include "output/OgModuleLabels.h"
 #include "output/OgOutput.h"
 #include "output/OgSegmentPart.h"
+#include "parser/DiRangeList.h"
+#include "parser/DiStatementEmitter.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "util/GeCheck.h"
 
@@ -40,6 +42,30 @@ OgAsmLabel* EntryName(EbkGraph& graph, const std::string& referrer, OgOutput* ou
     }
     return nullptr;
 }
+
+// The debug record a sync node carries; none for outline points.
+const DiRangeList* RecordOf(const EbkSyncNode& node) {
+    return dynamic_cast<const DiRangeList*>(node.Info());
+}
+
+// The statement order of the graph, as the statement emitter records it.
+class StatementLinks : public EbkStatementSink {
+public:
+    explicit StatementLinks(DiStatementEmitter& emitter) : emitter_(emitter) {}
+    void LastBeforeEnd(EbkSyncWithOutlineNode& statement) override {
+        if (const DiRangeList* record = RecordOf(statement))
+            emitter_.MarkLast(*record);
+    }
+    void Follows(EbkSyncWithOutlineNode& from, EbkSyncWithOutlineNode& to) override {
+        const DiRangeList* first = RecordOf(from);
+        const DiRangeList* second = RecordOf(to);
+        if (first && second)
+            emitter_.Link(*first, *second);
+    }
+
+private:
+    DiStatementEmitter& emitter_;
+};
 
 } // namespace
 
@@ -139,6 +165,8 @@ uint32_t EbkGraph::GenerateCode(EbkHandler& context) {
         return endAddress_;
     if (!IsSubroutine())
         handler->EmitFrameInformation(*part, *this);
+    if (!outlines_.empty())
+        part->SetMainBlock(static_cast<int32_t>(outlines_.front()->number));
     for (const EbkCallRecord& call : callRecords_) {
         if (call.callee)
             part->AddCallOfSymbol(call.functionAmounts, call.callee, call.callAmounts);
@@ -146,10 +174,11 @@ uint32_t EbkGraph::GenerateCode(EbkHandler& context) {
             part->AddIndirectCall(call.functionAmounts, call.callAmounts);
     }
     context.SetCurrentSegmentPart(part);
-    // The statement emitter of the debug output does not exist yet, so the
-    // statement order has nowhere to go.
+    DiStatementEmitter statements;
+    statements.Prepare(part);
+    StatementLinks links(statements);
     LinearizeStatements(*this);
-    ExportStatementReachability(*this, nullptr);
+    ExportStatementReachability(*this, &links);
 
     for (EbkNode* n = first_; n; n = n->Next()) {
         if (EbkCodeNode* code = n->AsCodeNode()) {
@@ -180,6 +209,9 @@ uint32_t EbkGraph::GenerateCode(EbkHandler& context) {
             handler->EmitLabel(*part, *label);
         } else if (EbkCommentNode* comment = n->AsCommentNode()) {
             handler->EmitComment(*part, *comment);
+        } else if (EbkSyncWithOutlineNode* sync = n->AsSyncWithOutlineNode()) {
+            if (const DiRangeList* record = RecordOf(*sync))
+                statements.Emit(*record, sync->outline ? sync->outline->number : 0);
         }
     }
     GeCheck(endAddress_ == part->Size(), "bad byte count for graph (%d vs. %d)",

@@ -10,6 +10,7 @@
 #include "codegen/TCgInterface.h"
 #include "lowlevel/graph/EbkLabel.h"
 #include "lowlevel/graph/EbkNode.h"
+#include "parser/DiRangeList.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
 #include "target/maxq/TaLibRoutineTable.h"
@@ -355,9 +356,9 @@ void TaCallGenerator::PrepareCall(CgCvm* call) {
     auto* base = dynamic_cast<CgCallCvmBase*>(call);
     if (!base)
         return;
-    // The call point is taken here; its sync node comes with the debug
-    // records of generated code.
-    base->CallPoint();
+    // The position before the call becomes a call-point sync node.
+    if (DiRangeList* point = base->CallPoint())
+        Output()->NewCallPointSyncNode(point->Copy(), nullptr);
     CgAddress callee;
     if (CgLocation* location = base->Location())
         location->Address(callee);
@@ -412,8 +413,15 @@ void TaCallGenerator::FinishCall(CgCvm* call, EbkCodeNode* first, EbkCodeNode* s
             node->AddToAttachedSet(list, 0);
         }
     }
-    if (auto* base = dynamic_cast<CgCallCvmBase*>(call))
-        base->ReturnPoint();
+    // The position after the call becomes a return-point sync node; its
+    // record is set once the call's code is done.
+    if (auto* base = dynamic_cast<CgCallCvmBase*>(call)) {
+        if (CgReturnPoint* point = base->ReturnPoint()) {
+            auto* info = point->record ? point->record->Copy() : new DiRangeList;
+            if (Output()->NewReturnPointSyncNode(info, nullptr))
+                point->syncInfo = info;
+        }
+    }
     // The caller removes the arguments of a variadic callee (and every
     // callee on MAXQ68): the space is given up now and released at a flush.
     if (variadic || maxq68)

@@ -9,6 +9,7 @@
 #include "console/MsConsole.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkNode.h"
+#include "parser/DiRangeList.h"
 #include "parser/qor/decls.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
@@ -256,6 +257,13 @@ void TaFunctionCodeGeneratorBase::CurrentSourceRange(DiSourceRange& out) const {
         return;
     }
     out = *currentSourceRange_;
+}
+
+void TaFunctionCodeGeneratorBase::SetCurrentSourceRange(const DiSourceRange& range,
+                                                        const DiRangeList* record) {
+    currentSourceRange_ = range;
+    if (record)
+        Output()->NewStatementSyncNode(record->Copy(), nullptr);
 }
 
 // --- The stack model --------------------------------------------------------------

@@ -19,6 +19,7 @@ class BeFunctionInfo;
 class BeSwitchTable;
 class BtTransferList;
 class CgCvm;
+class DiRangeList;
 class EbkCodeNode;
 class EbkLabel;
 class EbkNode;
@@ -168,8 +169,10 @@ public:
     void EmitLibraryCall(int32_t id, TaOp* operand = nullptr);
     // The statement being generated; an internal error when none is set.
     void CurrentSourceRange(DiSourceRange& out) const;
-    // Set by the code-generator interface at each statement position.
-    void SetCurrentSourceRange(const DiSourceRange& range) { currentSourceRange_ = range; }
+    // Set by the code-generator interface at each statement position; with
+    // the position's debug record, the output gets a statement sync node
+    // that carries a copy of it.
+    void SetCurrentSourceRange(const DiSourceRange& range, const DiRangeList* record = nullptr);
 
     // 16-bit immediates of n + symbol and of (n + symbol) / 2.
     TaOp* StackOffsetImmediate(int32_t n);
