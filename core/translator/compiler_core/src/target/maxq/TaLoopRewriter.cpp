@@ -1,0 +1,489 @@
+// The loop rewrites of the flow pass. Each run looks at the innermost loops
+// that have one exiting block and one predecessor of the header outside the
+// loop (the preheader), and makes at most one of these rewrites:
+//   - an immediate load the loop repeats moves to the preheader;
+//   - a count-down loop closed by SUB #1 and JUMP NZ counts in LC[1] or
+//     LC[0] with DJNZ;
+//   - a walk that loads DP[n] from an accumulator, stores through it and
+//     steps the accumulator stores through @++DP[n] (@--DP[n]) with the
+//     pointer loaded once before the loop;
+//   - a walk that reads through DP[n] (or ?UTIL_MOVE_DPn) and steps the
+//     accumulator reads through @DP[n]++ (@DP[n]--, the _INC or _DEC
+//     routine) and copies the pointer back;
+//   - such a walk then keeps its pointer in DP[n] and loads it before the
+//     loop.
+// Every rewrite first checks that the loop computes the same values after
+// it; only then does it edit, and the run ends.
+
+#include "target/maxq/TaLowLevelOptimizer.h"
+
+#include "lowlevel/flow/EctBlockInfo.h"
+#include "lowlevel/flow/EctContext.h"
+#include "lowlevel/flow/EctLoopInfo.h"
+#include "lowlevel/flow/EctRules.h"
+#include "lowlevel/graph/EbkGraph.h"
+#include "lowlevel/graph/EbkNode.h"
+#include "target/maxq/TEctRules.h"
+#include "target/maxq/TaInstr.h"
+#include "target/maxq/TaLibRoutineTable.h"
+#include "target/maxq/TaOperands.h"
+#include "target/maxq/TaRegisters.h"
+#include "target/maxq/TaTargetConfig.h"
+#include "util/GeCheck.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Ref = EctValueNumberRef;
+using Positions = std::vector<EctNodeIterator>;
+
+constexpr uint32_t kAP = 117, kDP0 = 118, kDP1 = 119, kLC0 = 123, kLC1 = 124, kMode0 = 132,
+                   kMode1 = 133, kModeBP = 134, kModeCP = 136, kSelect = 137, kPFX = 140,
+                   kResources = 144;
+
+TaInstr* InstructionAt(const EctNodeIterator& position) {
+    if (!position.IsInstruction())
+        return nullptr;
+    EbkNode* node = position.EbkNodeAt();
+    EbkCodeNode* code = node ? node->AsCodeNode() : nullptr;
+    return code ? dynamic_cast<TaInstr*>(code->Instruction()) : nullptr;
+}
+
+const TaOpReg* RegisterOf(const TaOp* op) {
+    return op ? op->AsReg() : nullptr;
+}
+
+bool IsRegister(const TaOp* op, int32_t number) {
+    const TaOpReg* reg = RegisterOf(op);
+    return reg && reg->Number() == number;
+}
+
+// A[k] as a 16-bit register operand; -1 for anything else.
+int32_t AccumulatorOf(const TaOp* op) {
+    const TaOpReg* reg = RegisterOf(op);
+    return reg && reg->Number() >= 0 && reg->Number() <= 31 && reg->Size() == 16 ? reg->Number()
+                                                                                 : -1;
+}
+
+uint32_t Word(int32_t accumulator) {
+    return 64 + static_cast<uint32_t>(accumulator);
+}
+
+bool IsConstant(const Ref& value, int64_t k) {
+    return value && value.IsConstant() && static_cast<int64_t>(value->GetConstant()) == k;
+}
+
+bool ConstantOf(const Ref& value, int64_t& k) {
+    if (!value || !value.IsConstant())
+        return false;
+    k = static_cast<int64_t>(value->GetConstant());
+    return true;
+}
+
+bool IsImmediateOne(const TaOp* op) {
+    const TaOpImmediate* imm = op ? op->AsImmediate() : nullptr;
+    return imm && imm->Value().IsConstantEqual(1);
+}
+
+bool Contains(const Positions& set, const EctNodeIterator& at) {
+    return std::find(set.begin(), set.end(), at) != set.end();
+}
+
+// The library routine a library call calls; -1 for anything else.
+int32_t LibraryRoutine(const TaInstr& instruction) {
+    if ((instruction.Number() != TaInstrNumber::CALL &&
+         instruction.Number() != TaInstrNumber::FARCALL) ||
+        !instruction.HasFlags(TaInstr::kLibraryCall))
+        return -1;
+    const TaOp* op = instruction.Operand(0);
+    const TaOpLibrary* library = op ? op->AsLibrary() : nullptr;
+    return library && !library->Operand() ? library->Id() : -1;
+}
+
+// An ADD or SUB of the immediate 1 to A[k] itself.
+bool IsStepOfOne(const TaInstr& instruction, int32_t number, int32_t k) {
+    return instruction.Number() == number && !instruction.HasFlags(TaInstr::kChangesAp) &&
+           AccumulatorOf(instruction.Operand(0)) == k && IsImmediateOne(instruction.Operand(1));
+}
+
+// One walk of the loop's instruction nodes gives, for every resource, the
+// number of nodes that define it (a node counts once; an accumulator word
+// counts the nodes that define either byte).
+class LoopDefiners {
+public:
+    LoopDefiners(EctTracker& tracker, const EctLoopInfo& loop) {
+        EctFlowGraph& flow = tracker.FlowGraph();
+        EctRules& rules = tracker.Rules();
+        for (uint32_t index : loop.GetBlocks()) {
+            if (index >= flow.GetBlockCount())
+                break;
+            for (EctFlowNode* n = flow.GetBlock(index)->First(); n; n = n->next) {
+                if (n->kind != EctNodeKind::Instruction || !n->record)
+                    continue;
+                EctBitSet defined(n->record->defined);
+                rules.ResolveVirtualResources(defined);
+                std::array<bool, kResources> seen{};
+                for (uint32_t r : defined)
+                    if (r < kResources)
+                        seen[r] = true;
+                for (uint32_t k = 0; k < 32; ++k)
+                    if (seen[k] || seen[32 + k])
+                        seen[64 + k] = true;
+                for (uint32_t r = 0; r < kResources; ++r)
+                    counts_[r] += seen[r] ? 1 : 0;
+            }
+        }
+    }
+    uint32_t operator[](uint32_t resource) const {
+        return resource < kResources ? counts_[resource] : 0;
+    }
+
+private:
+    std::array<uint32_t, kResources> counts_{};
+};
+
+class LoopRewriter {
+public:
+    LoopRewriter(EctTracker& tracker, const EctLoopInfo& loop, EctBasicBlock* preheader)
+        : tracker_(tracker), flow_(tracker.FlowGraph()), loop_(loop), blocks_(loop.GetBlocks()),
+          preheader_(preheader),
+          maxq68_(TaTargetConfig::Instance && TaTargetConfig::Instance->IsMaxq68()) {}
+
+    // Tries the rewrites in their order on the instruction at the position.
+    bool Try(const EctNodeIterator& position) {
+        I_ = InstructionAt(position);
+        if (!I_)
+            return false;
+        at_ = position;
+        B_ = position.Block();
+        C_ = tracker_.ContextAt(position);
+        if (!C_.Implementation())
+            return false;
+        bool done = HoistImmediate() || CountDown();
+        Release();
+        return done;
+    }
+
+private:
+    // --- shared steps ------------------------------------------------------------------------
+
+    bool InLoop(const EctNodeIterator& at) const {
+        return at.Block() && blocks_.Contains(at.Block()->Index());
+    }
+
+    const LoopDefiners& Definers() {
+        if (!definers_)
+            definers_ = std::make_unique<LoopDefiners>(tracker_, loop_);
+        return *definers_;
+    }
+
+    // Every context goes before an edit: an edit may delete what they show.
+    void Release() {
+        C_.Release();
+        for (EctContext& c : held_)
+            c.Release();
+        held_.clear();
+    }
+    EctContext& Hold(const EctNodeIterator& at) {
+        held_.push_back(tracker_.ContextAt(at));
+        return held_.back();
+    }
+
+    void CheckBlock(const EctNodeIterator& at) const {
+        GeCheck(at.Node() && at.Node()->block == B_, "bad block");
+    }
+
+    // Where new preheader instructions go: before the preheader's final
+    // jump, or at its end. The preheader must lead to the header alone, and
+    // a final jump must not touch what the new instructions write.
+    bool FindInsertionPoint(const std::vector<uint32_t>& written) {
+        const EctEdgeSet& successors = flow_.GetSuccessorSet(preheader_);
+        if (successors.Count() != 1 || successors[0] != loop_.GetHeader()->Index())
+            return false;
+        EctNodeIterator last = preheader_->LastNode();
+        insertAt_ = preheader_->End();
+        lastOfPreheader_ = last;
+        beforeJump_ = false;
+        if (last.IsEnd() || !IsBranchNode(last.EbkNodeAt()))
+            return true;
+        insertAt_ = last;
+        beforeJump_ = true;
+        EctFlowNode* jump = last.Node();
+        if (!jump->record)
+            return false;
+        EctBitSet touched(jump->record->used);
+        touched.UnionWith(jump->record->defined);
+        tracker_.Rules().ResolveVirtualResources(touched);
+        for (uint32_t r : written) {
+            EctBitSet parts;
+            parts.Set(r);
+            tracker_.Rules().ResolveVirtualResources(parts);
+            for (uint32_t p : parts)
+                if (touched.Contains(p))
+                    return false;
+        }
+        return true;
+    }
+
+    // The value of a resource where the new preheader instructions go, and
+    // whether nothing reads it from there before writing it.
+    bool PreheaderContext(EctContext*& context) {
+        if (lastOfPreheader_.IsEnd())
+            return false;
+        context = &Hold(lastOfPreheader_);
+        return static_cast<bool>(context->Implementation());
+    }
+    Ref PreheaderValue(EctContext& context, uint32_t resource) const {
+        return beforeJump_ ? context.GetValue(resource) : context[resource].GetValue();
+    }
+
+    // A MOVE DPC, #v at the preheader's insertion point changes no mode bit
+    // that code after it reads before setting it again.
+    bool DpcMoveIsSafe(uint32_t v) {
+        EctContext* context = nullptr;
+        if (!PreheaderContext(context))
+            return false;
+        for (auto [r, bit] : {std::pair{kMode0, 4u}, {kMode1, 8u}, {kModeBP, 16u}, {kModeCP, 64u}}) {
+            if (IsConstant(PreheaderValue(*context, r), (v & bit) ? 1 : 0))
+                continue;
+            if (!context->IsResourceDead(r))
+                return false;
+        }
+        return true;
+    }
+
+    // The DPC value that keeps the preheader's modes and gives DP[0] the
+    // mode it has at the loop's pointer load; false when none is safe.
+    bool DpcForDp0Mode(int64_t mode, uint32_t& v) {
+        EctContext* context = nullptr;
+        if (!PreheaderContext(context))
+            return false;
+        v = mode ? 4u : 0u;
+        for (auto [r, bit] : {std::pair{kMode1, 8u}, {kModeBP, 16u}, {kModeCP, 64u}}) {
+            int64_t k = 0;
+            if (ConstantOf(PreheaderValue(*context, r), k) ||
+                ConstantOf(C_.GetValue(r), k))
+                v |= k ? bit : 0u;
+        }
+        return DpcMoveIsSafe(v);
+    }
+
+    void InsertInPreheader(TaInstr* instruction) {
+        preheader_->InsertInstruction(insertAt_, instruction);
+    }
+
+    // --- immediate hoisting ------------------------------------------------------------------
+
+    // MOVE r, #imm in the loop: the preheader loads r once, when no other
+    // definition in the loop reaches it and every use it reaches sees it
+    // alone.
+    bool HoistImmediate() {
+        if (I_->Number() != TaInstrNumber::MOVE || I_->OperandCount() != 2)
+            return false;
+        const TaOpReg* d = RegisterOf(I_->Operand(0));
+        const TaOp* s = I_->Operand(1);
+        if (!d || !s || !s->AsImmediate() || TaRegisterIsGroupMember(d->Number()))
+            return false;
+        if (d->Number() == TaReg::Acc || tracker_.Rules().HasSideEffects(at_.Node()))
+            return false;
+        int32_t resource = -1;
+        TaOpAccessResource(d, resource);
+        if (resource < 0 || resource >= static_cast<int32_t>(kResources))
+            return false;
+        uint32_t R = static_cast<uint32_t>(resource);
+        // No other loop definition of anything the MOVE writes reaches it.
+        EctBitSet written(at_.Node()->record ? at_.Node()->record->defined : EctBitSet());
+        // Every instruction clears PFX[0]; the pointer select is only asked
+        // to be dead after it, below.
+        written.Reset(kPFX);
+        written.Reset(kSelect);
+        for (uint32_t r : written)
+            for (const EctNodeIterator& def : C_.ReachingDefinitions(r))
+                if (!(def == at_) && InLoop(def))
+                    return false;
+        Positions U = C_.ReachedUses(R);
+        if (U.empty() && d->Number() == TaReg::DPC)
+            for (uint32_t r : {kMode0, kMode1, kModeBP, kSelect})
+                if (!(U = C_.ReachedUses(r)).empty())
+                    break;
+        if (U.empty())
+            return false;
+        // Each use of each resource it writes has it as the one definition;
+        // a use that also saw a value from before the loop would now see
+        // the immediate.
+        for (uint32_t r : written) {
+            for (const EctNodeIterator& u : C_.ReachedUses(r)) {
+                EctContext& atUse = Hold(u);
+                EctNodeIterator def;
+                if (!atUse.UniqueReachingDefinition(r, def) || !(def == at_))
+                    return false;
+            }
+        }
+        if (at_.Node()->record->defined.Contains(kSelect) && !C_.IsResourceDead(kSelect))
+            return false;
+        std::vector<uint32_t> list;
+        for (uint32_t r : written)
+            list.push_back(r);
+        if (!FindInsertionPoint(list))
+            return false;
+        Release();
+        InsertInPreheader(new TaInstr(TaInstrNumber::MOVE, I_->Operand(0)->Clone(), s->Clone()));
+        CheckBlock(at_);
+        B_->RemoveNode(at_);
+        return true;
+    }
+
+    // --- count-down loops -------------------------------------------------------------------
+
+    // Whether a node between two positions of one block reads or writes
+    // the resource.
+    bool TouchedBetween(const EctNodeIterator& from, const EctNodeIterator& to, uint32_t r) {
+        EctBitSet parts;
+        parts.Set(r);
+        tracker_.Rules().ResolveVirtualResources(parts);
+        EctNodeIterator walk = from;
+        for (walk.Next(); !(walk == to); walk.Next()) {
+            if (walk.IsEnd())
+                return true;
+            const EctDataFlowRecord* record = walk.Node()->record;
+            if (!record)
+                continue;
+            EctBitSet touched(record->used);
+            touched.UnionWith(record->defined);
+            tracker_.Rules().ResolveVirtualResources(touched);
+            for (uint32_t p : parts)
+                if (touched.Contains(p))
+                    return true;
+        }
+        return false;
+    }
+
+    // SUB A[n], #1 ... JUMP NZ: the loop counts in LC[1] (or LC[0]), loaded
+    // in the preheader with what A[n] holds there, and closes with DJNZ.
+    // The SUB stays for whatever else reads A[n].
+    bool CountDown() {
+        if (I_->Number() != TaInstrNumber::JUMP || !I_->HasFlags(TaInstr::kConditional) ||
+            I_->OperandCount() != 2 || !I_->Operand(1) || !I_->Operand(1)->AsLabel())
+            return false;
+        const TaOpCond* cond = I_->Operand(0) ? I_->Operand(0)->AsCond() : nullptr;
+        if (!cond || cond->Code() != TaCond::NZ)
+            return false;
+        int64_t n = 0;
+        if (!ConstantOf(C_.GetValue(kAP), n) || n < 0 || n > 31)
+            return false;
+        if (cond->Register() && cond->Register()->Number() != n)
+            return false;
+        int32_t k = static_cast<int32_t>(n);
+        uint32_t acc = Word(k);
+        EctNodeIterator m;
+        if (!C_.UniqueReachingDefinition(acc, m) || m.Block() != B_ ||
+            !EctNodeIterator::Before(m, at_))
+            return false;
+        const TaInstr* D = InstructionAt(m);
+        if (!D || !IsStepOfOne(*D, TaInstrNumber::SUB, k) || TouchedBetween(m, at_, acc))
+            return false;
+        EctContext& W = Hold(m);
+        if (!W.IsNextAccess(acc, at_) || W.ReachedUses(acc).size() > 2)
+            return false;
+        // A[n] changes in the loop only by the SUB, and comes in from one
+        // place outside it.
+        if (Definers()[acc] != 1)
+            return false;
+        EctNodeIterator outside;
+        uint32_t outsideCount = 0;
+        for (const EctNodeIterator& d : W.ReachingDefinitions(acc)) {
+            if (d == m)
+                continue;
+            if (InLoop(d) || (!d.IsInstruction() && !d.IsEntry()))
+                return false;
+            ++outsideCount;
+            outside = d;
+        }
+        int32_t counter = -1;
+        uint32_t counterResource = 0;
+        for (auto [reg, r] : {std::pair{int32_t(TaReg::LC1), kLC1}, {int32_t(TaReg::LC0), kLC0}}) {
+            if (C_.IsResourceDead(r) && Definers()[r] == 0 &&
+                !HasDefinitionInLoop(tracker_, C_, r, blocks_)) {
+                counter = reg;
+                counterResource = r;
+                break;
+            }
+        }
+        if (counter < 0 || !FindInsertionPoint({counterResource}))
+            return false;
+        // The counter starts with the immediate that alone loads A[n] before
+        // the loop, else with A[n] itself.
+        TaOp* initial = nullptr;
+        if (outsideCount == 1 && outside.IsInstruction()) {
+            const TaInstr* X = InstructionAt(outside);
+            if (X && X->Number() == TaInstrNumber::MOVE && AccumulatorOf(X->Operand(0)) == k &&
+                X->Operand(1) && X->Operand(1)->AsImmediate())
+                initial = X->Operand(1)->Clone();
+        }
+        if (!initial)
+            initial = GetTaOpReg(k, 16);
+        Release();
+        InsertInPreheader(new TaInstr(TaInstrNumber::MOVE, GetTaOpReg(counter, 16), initial));
+        auto* djnz = new TaInstr(TaInstrNumber::DJNZ, GetTaOpReg(counter, 16), I_->Operand(1)->Clone());
+        djnz->AddFlags(TaInstr::kConditional);
+        CheckBlock(at_);
+        B_->ReplaceInstruction(at_, djnz, true);
+        return true;
+    }
+
+    EctTracker& tracker_;
+    EctFlowGraph& flow_;
+    const EctLoopInfo& loop_;
+    const EctBitSet& blocks_;
+    EctBasicBlock* preheader_;
+    bool maxq68_;
+    std::unique_ptr<LoopDefiners> definers_;
+
+    TaInstr* I_ = nullptr;
+    EctNodeIterator at_;
+    EctBasicBlock* B_ = nullptr;
+    EctContext C_;
+    std::deque<EctContext> held_;
+
+    EctNodeIterator insertAt_;
+    EctNodeIterator lastOfPreheader_;
+    bool beforeJump_ = false;
+};
+
+} // namespace
+
+bool TaLowLevelOptimizer::RewriteLoops(EctTracker& tracker) {
+    EctFlowGraph& flow = tracker.FlowGraph();
+    EctLoopInfo* root = tracker.BlockInfo().LoopRoot();
+    for (EctLoopInfo* loop = EctLoopInfoConcrete::First(root); loop; loop = loop->Next()) {
+        if (!loop->IsLoop() || !loop->IsInnermost() || loop->GetExitingBlocks().Count() != 1)
+            continue;
+        const EctBitSet& blocks = loop->GetBlocks();
+        EctBasicBlock* header = loop->GetHeader();
+        EctBasicBlock* preheader = nullptr;
+        uint32_t outside = 0;
+        for (uint32_t p : flow.GetPredecessorSet(header)) {
+            if (blocks.Contains(p))
+                continue;
+            ++outside;
+            preheader = flow.GetBlock(p);
+        }
+        if (outside != 1 || !preheader)
+            continue;
+        LoopRewriter rewriter(tracker, *loop, preheader);
+        for (uint32_t index : blocks) {
+            if (index >= flow.GetBlockCount())
+                break;
+            EctBasicBlock* block = flow.GetBlock(index);
+            for (EctNodeIterator it = block->Begin(); !it.IsEnd(); it.Next())
+                if (rewriter.Try(it))
+                    return true;
+        }
+    }
+    return false;
+}
