@@ -164,7 +164,12 @@ public:
         C_ = tracker_.ContextAt(position);
         if (!C_.Implementation())
             return false;
-        bool done = HoistImmediate() || CountDown();
+        bool done = HoistImmediate() || StoreWalk(TaReg::DP0, true) ||
+                    (maxq68_ && StoreWalk(TaReg::DP1, true)) || ReadWalk(TaReg::DP0, true) ||
+                    (maxq68_ && ReadWalk(TaReg::DP1, true)) || CountDown() ||
+                    StoreWalk(TaReg::DP0, false) || (maxq68_ && StoreWalk(TaReg::DP1, false)) ||
+                    ReadWalk(TaReg::DP0, false) || (maxq68_ && ReadWalk(TaReg::DP1, false)) ||
+                    PointerKept(TaReg::DP0) || (maxq68_ && PointerKept(TaReg::DP1));
         Release();
         return done;
     }
@@ -434,6 +439,330 @@ private:
         CheckBlock(at_);
         B_->ReplaceInstruction(at_, djnz, true);
         return true;
+    }
+
+    // --- stores that walk memory ------------------------------------------------------------
+
+    // Whether an accumulator register of the pointer's group walks in
+    // steps of one element: DP[0] in the mode the value of its mode bit
+    // gives at the position (always bytes on MAXQ68), DP[1] only on MAXQ68.
+    bool PointerMode(int32_t pointer, const EctContext& context, int64_t& mode) const {
+        if (maxq68_) {
+            mode = pointer == TaReg::DP0 ? 0 : 1;
+            return true;
+        }
+        return pointer == TaReg::DP0 && ConstantOf(context.GetValue(kMode0), mode);
+    }
+
+    // MOVE DP[n], A[k]; MOVE @DP[n], v; ADD A[k], #1 (SUB for a decreasing
+    // walk) in one block of the loop: the preheader loads DP[n] (one
+    // element back when the store comes before the step), the store becomes
+    // @++DP[n] (@--DP[n]) and A[k] copies DP[n] after it; the pointer load
+    // and the step go. The step must come before the pointer load, with no
+    // reader of its value before the store, or after the store, with no
+    // reader of its value but the pointer load and itself.
+    bool StoreWalk(int32_t pointer, bool increment) {
+        if (I_->Number() != TaInstrNumber::MOVE || I_->OperandCount() != 2 ||
+            !IsRegister(I_->Operand(0), pointer))
+            return false;
+        int32_t k = AccumulatorOf(I_->Operand(1));
+        if (k < 0)
+            return false;
+        uint32_t rp = pointer == TaReg::DP0 ? kDP0 : kDP1;
+        uint32_t acc = Word(k);
+        int32_t plain = pointer == TaReg::DP0 ? TaReg::AtDP0 : TaReg::AtDP1;
+        // The store: the one reader of the loaded pointer anywhere.
+        Positions uses = PointerReaders(C_, pointer);
+        if (uses.size() != 1)
+            return false;
+        EctNodeIterator s = uses.front();
+        TaInstr* T = InstructionAt(s);
+        if (!T || s.Block() != B_ || !EctNodeIterator::Before(at_, s) ||
+            T->Number() != TaInstrNumber::MOVE || T->OperandCount() != 2 ||
+            !IsRegister(T->Operand(0), plain) || !T->Operand(1))
+            return false;
+        const TaOpReg* value = RegisterOf(T->Operand(1));
+        if (value && (value->Number() == pointer || TaRegisterIsGroupMember(value->Number())))
+            return false;
+        if (ReadsAccumulator(s, k))
+            return false;
+        int64_t mode = 0, modeAtStore = 0;
+        if (!PointerMode(pointer, C_, mode) || !PointerMode(pointer, Hold(s), modeAtStore) ||
+            mode != modeAtStore)
+            return false;
+        // The step: the one definition of A[k] in the loop.
+        EctNodeIterator a;
+        uint32_t inLoop = 0;
+        for (const EctNodeIterator& d : C_.ReachingDefinitions(acc)) {
+            if (d == at_ || !InLoop(d))
+                continue;
+            ++inLoop;
+            a = d;
+        }
+        const TaInstr* step = inLoop == 1 ? InstructionAt(a) : nullptr;
+        if (!step || a.Block() != B_ ||
+            !IsStepOfOne(*step, increment ? TaInstrNumber::ADD : TaInstrNumber::SUB, k))
+            return false;
+        if (Definers()[acc] != 1 || Definers()[rp] != 1)
+            return false;
+        bool storeFirst = EctNodeIterator::Before(s, a);
+        if (!storeFirst && !EctNodeIterator::Before(a, at_))
+            return false;
+        for (const EctNodeIterator& u : Hold(a).ReachedUses(acc)) {
+            if (u == at_)
+                continue;
+            if (storeFirst ? !(u == a)
+                           : u.Block() == B_ && EctNodeIterator::Before(a, u) &&
+                                 EctNodeIterator::Before(u, s))
+                return false;
+        }
+        if (!FindInsertionPoint({rp, 132, 133, 134, 136, 137, 142, 138}))
+            return false;
+        uint32_t dpc = 0;
+        if (!maxq68_ && !DpcForDp0Mode(mode, dpc))
+            return false;
+        Release();
+        if (!maxq68_)
+            InsertInPreheader(new TaInstr(TaInstrNumber::MOVE, GetTaOpReg(TaReg::DPC, 8),
+                                          NewTaOpImmediate(dpc, 0, 8)));
+        InsertInPreheader(static_cast<TaInstr*>(I_->Clone()));
+        if (storeFirst) {
+            int32_t back = increment ? plain + 2 : plain + 1; // @DP[n]--, @DP[n]++
+            InsertInPreheader(new TaInstr(TaInstrNumber::MOVE, GetTaOpReg(TaReg::NUL, 8),
+                                          GetTaOpReg(back, 16)));
+        }
+        int32_t pre = increment ? plain + 3 : plain + 4; // @++DP[n], @--DP[n]
+        auto* store = new TaInstr(TaInstrNumber::MOVE, GetTaOpReg(pre, 16), T->Operand(1)->Clone());
+        store->SetFlags(T->FlagWord());
+        CheckBlock(s);
+        EctNodeIterator after = B_->ReplaceInstruction(s, store, false);
+        after.Next();
+        B_->InsertInstruction(after, new TaInstr(TaInstrNumber::MOVE,
+                                                 I_->Operand(1)->Clone(), GetTaOpReg(pointer, 16)));
+        B_->RemoveNode(a);
+        CheckBlock(at_);
+        B_->RemoveNode(at_);
+        return true;
+    }
+
+    // --- reads that walk memory -------------------------------------------------------------
+
+    // MOVE DP[n], A[k]; MOVE x, @DP[n] (or CALL ?UTIL_MOVE_DPn); ADD A[k], #1
+    // (SUB for a decreasing walk), in this order in one block of the loop,
+    // the step's value read only by the pointer load and the step: the read
+    // moves the pointer itself (@DP[n]++, @DP[n]--, the _INC or _DEC
+    // routine), A[k] copies DP[n] right after it, and the step goes.
+    bool ReadWalk(int32_t pointer, bool increment) {
+        int32_t plain = pointer == TaReg::DP0 ? TaReg::AtDP0 : TaReg::AtDP1;
+        int32_t routine = pointer == TaReg::DP0 ? TaLibRoutineId::UtilMoveDP0 : TaLibRoutineId::UtilMoveDP1;
+        bool library = LibraryRoutine(*I_) == routine;
+        if (!library) {
+            if (I_->Number() != TaInstrNumber::MOVE || I_->OperandCount() != 2 ||
+                !IsRegister(I_->Operand(1), plain) || !RegisterOf(I_->Operand(0)))
+                return false;
+            int32_t d = RegisterOf(I_->Operand(0))->Number();
+            if (d == pointer || (TaRegisterIsGroupMember(d) && TaRegisterGroupBase(d) == pointer))
+                return false;
+        }
+        uint32_t rp = pointer == TaReg::DP0 ? kDP0 : kDP1;
+        EctNodeIterator e;
+        if (!C_.UniqueReachingDefinition(rp, e) || e.Block() != B_ ||
+            !EctNodeIterator::Before(e, at_))
+            return false;
+        const TaInstr* E = InstructionAt(e);
+        if (!E || E->Number() != TaInstrNumber::MOVE || E->OperandCount() != 2 ||
+            !IsRegister(E->Operand(0), pointer))
+            return false;
+        int32_t k = AccumulatorOf(E->Operand(1));
+        if (k < 0)
+            return false;
+        uint32_t acc = Word(k);
+        EctContext& W = Hold(e);
+        // A[k] comes from one definition before the loop and the step.
+        Positions reaching = W.ReachingDefinitions(acc);
+        if (reaching.size() != 2)
+            return false;
+        EctNodeIterator a;
+        uint32_t inLoop = 0;
+        for (const EctNodeIterator& d : reaching)
+            if (InLoop(d)) {
+                ++inLoop;
+                a = d;
+            }
+        if (inLoop != 1 || a.Block() != B_ || !EctNodeIterator::Before(e, a))
+            return false;
+        const TaInstr* step = InstructionAt(a);
+        if (!step || !IsStepOfOne(*step, increment ? TaInstrNumber::ADD : TaInstrNumber::SUB, k))
+            return false;
+        // The same mode at the pointer load and the read.
+        int64_t mode = 0, modeAtLoad = 0;
+        if (!PointerMode(pointer, C_, mode) || !PointerMode(pointer, W, modeAtLoad) ||
+            mode != modeAtLoad)
+            return false;
+        Positions readers = PointerReaders(W, pointer);
+        if (readers.size() != 1 || !(readers.front() == at_))
+            return false;
+        Positions stepped = Hold(a).ReachedUses(acc);
+        if (stepped.size() != 2 || !Contains(stepped, e) || !Contains(stepped, a) ||
+            Definers()[acc] != 1)
+            return false;
+        TaOp* copyOf = E->Operand(1)->Clone();
+        Release();
+        TaInstr* access = nullptr;
+        if (library) {
+            access = static_cast<TaInstr*>(I_->Clone());
+            access->SetOperand(0, NewTaOpLibrary(routine + (increment ? 1 : 2)));
+            access->AddFlags(TaInstr::kLibraryCall);
+        } else {
+            access = new TaInstr(TaInstrNumber::MOVE, I_->Operand(0)->Clone(),
+                                 GetTaOpReg(plain + (increment ? 1 : 2), 16));
+            access->SetFlags(I_->FlagWord());
+        }
+        B_->RemoveNode(a);
+        CheckBlock(at_);
+        EctNodeIterator after = B_->ReplaceInstruction(at_, access, true);
+        after.Next();
+        B_->InsertInstruction(after, new TaInstr(TaInstrNumber::MOVE, copyOf,
+                                                 GetTaOpReg(pointer, 16)));
+        return true;
+    }
+
+    // --- walks that keep their pointer -------------------------------------------------------
+
+    // MOVE DP[n], A[k]; an access that moves DP[n]; MOVE A[k], DP[n], in this
+    // order in one block of the loop, with A[k] read only by that pointer
+    // load and written only by that copy: DP[n] is loaded in the preheader
+    // instead, and the loop's exit block (when only this block leads to it)
+    // copies DP[n] to A[k]. The copy in the loop is left to the next run's
+    // dead-code removal.
+    bool PointerKept(int32_t pointer) {
+        int32_t routine = LibraryRoutine(*I_);
+        int32_t first = pointer == TaReg::DP0 ? TaLibRoutineId::UtilMoveDP0 : TaLibRoutineId::UtilMoveDP1;
+        int32_t plain = pointer == TaReg::DP0 ? TaReg::AtDP0 : TaReg::AtDP1;
+        bool library = routine == first + 1 || routine == first + 2;
+        if (!library) {
+            if (I_->Number() != TaInstrNumber::MOVE || I_->OperandCount() != 2 ||
+                !(IsRegister(I_->Operand(1), plain + 1) || IsRegister(I_->Operand(1), plain + 2)))
+                return false;
+        }
+        uint32_t rp = pointer == TaReg::DP0 ? kDP0 : kDP1;
+        Positions uses = PointerReaders(C_, pointer);
+        if (uses.empty() || uses.size() > 3)
+            return false;
+        EctNodeIterator copy, load;
+        for (const EctNodeIterator& u : uses) {
+            const TaInstr* T = InstructionAt(u);
+            if (u == at_)
+                continue;
+            if (!T || u.Block() != B_ || T->Number() != TaInstrNumber::MOVE ||
+                T->OperandCount() != 2)
+                return false;
+            if (AccumulatorOf(T->Operand(0)) >= 0 && IsRegister(T->Operand(1), pointer))
+                copy = u;
+            else
+                return false;
+        }
+        EctNodeIterator e;
+        if (copy.IsEnd() || !C_.UniqueReachingDefinition(rp, e) || e.Block() != B_ ||
+            !EctNodeIterator::Before(e, at_) || !EctNodeIterator::Before(at_, copy))
+            return false;
+        const TaInstr* E = InstructionAt(e);
+        const TaInstr* K = InstructionAt(copy);
+        if (!E || E->Number() != TaInstrNumber::MOVE || E->OperandCount() != 2 ||
+            !IsRegister(E->Operand(0), pointer))
+            return false;
+        load = e;
+        int32_t k = AccumulatorOf(K->Operand(0));
+        if (AccumulatorOf(E->Operand(1)) != k)
+            return false;
+        uint32_t acc = Word(k);
+        if (Definers()[rp] != 2 || Definers()[acc] != 1)
+            return false;
+        EctContext& atCopy = Hold(copy);
+        Positions copied = atCopy.ReachedUses(acc);
+        if (copied.size() != 1 || !(copied.front() == load))
+            return false;
+        EctContext& atLoad = Hold(load);
+        int64_t mode = 0, modeAtCopy = 0;
+        if (!PointerMode(pointer, atLoad, mode) || !PointerMode(pointer, atCopy, modeAtCopy) ||
+            mode != modeAtCopy)
+            return false;
+        // On MAXQ20 the preheader sets DPC as the one MOVE DPC, #v before the
+        // pointer load does.
+        uint32_t dpc = 0;
+        if (!maxq68_) {
+            EctNodeIterator g;
+            const TaInstr* G = atLoad.UniqueReachingDefinition(142, g) ? InstructionAt(g) : nullptr;
+            const TaOpImmediate* v = G && G->Number() == TaInstrNumber::MOVE && G->Operand(1)
+                                         ? G->Operand(1)->AsImmediate()
+                                         : nullptr;
+            if (!v || !v->IsConstant() || !IsRegister(G->Operand(0), TaReg::DPC))
+                return false;
+            dpc = static_cast<uint32_t>(v->ConstantValue()) & 0xFF;
+            if (((dpc >> 2) & 1) != static_cast<uint32_t>(mode))
+                return false;
+        }
+        if (!FindInsertionPoint({rp, 132, 133, 134, 136, 137, 142}))
+            return false;
+        if (!maxq68_ && !DpcMoveIsSafe(dpc))
+            return false;
+        // The exit block, when this block alone leads to it.
+        EctBasicBlock* exit = nullptr;
+        for (uint32_t x : flow_.GetSuccessorSet(B_)) {
+            if (blocks_.Contains(x))
+                continue;
+            EctBasicBlock* q = flow_.GetBlock(x);
+            const EctEdgeSet& into = flow_.GetPredecessorSet(q);
+            if (into.Count() == 1 && into[0] == B_->Index())
+                exit = q;
+            break;
+        }
+        Release();
+        if (exit) {
+            EctNodeIterator q = exit->Begin();
+            while (!q.IsEnd() && !q.IsInstruction() && !q.IsEntry())
+                q.Next();
+            exit->InsertInstruction(q, new TaInstr(TaInstrNumber::MOVE, K->Operand(0)->Clone(),
+                                                   K->Operand(1)->Clone()));
+        }
+        if (!maxq68_)
+            InsertInPreheader(new TaInstr(TaInstrNumber::MOVE, GetTaOpReg(TaReg::DPC, 8),
+                                          NewTaOpImmediate(dpc, 0, 8)));
+        InsertInPreheader(new TaInstr(TaInstrNumber::MOVE, E->Operand(0)->Clone(),
+                                      E->Operand(1)->Clone()));
+        CheckBlock(load);
+        B_->RemoveNode(load);
+        return true;
+    }
+
+    // The uses of the pointer value the context's node defines, leaving
+    // out the loads of the pointer: a load keeps only the bit of the old
+    // value that its mode does not show, and no rewrite here changes it.
+    Positions PointerReaders(const EctContext& context, int32_t pointer) {
+        Positions readers;
+        for (const EctNodeIterator& u : context.ReachedUses(pointer == TaReg::DP0 ? kDP0 : kDP1)) {
+            const TaInstr* T = InstructionAt(u);
+            if (T && T->Number() == TaInstrNumber::MOVE && T->OperandCount() == 2 &&
+                IsRegister(T->Operand(0), pointer)) {
+                const TaOpReg* source = RegisterOf(T->Operand(1));
+                if (!source || (source->Number() != pointer &&
+                                (!TaRegisterIsGroupMember(source->Number()) ||
+                                 TaRegisterGroupBase(source->Number()) != pointer)))
+                    continue;
+            }
+            readers.push_back(u);
+        }
+        return readers;
+    }
+
+    // The node reads a byte of A[k].
+    bool ReadsAccumulator(const EctNodeIterator& at, int32_t k) {
+        const EctDataFlowRecord* record = at.Node()->record;
+        if (!record)
+            return true;
+        EctBitSet used(record->used);
+        tracker_.Rules().ResolveVirtualResources(used);
+        return used.Contains(static_cast<uint32_t>(k)) || used.Contains(32 + static_cast<uint32_t>(k));
     }
 
     EctTracker& tracker_;
