@@ -1,10 +1,10 @@
-; Walks that read through ?UTIL_MOVE_DP0. Loop 1 steps up after the call: a
-; run after loop 2 has its DJNZ and lost its dead SUB
-; turns the call into ?UTIL_MOVE_DP0_INC followed by MOVE A[4], DP[0]; in the
-; end DP[0] is loaded once before the loop. Loop 2 steps down, but before its
-; pointer load, so the call would read one element further on: it stays.
+; Walks that read through ?UTIL_MOVE_DP0. Loop 1 steps up after the call:
+; the first run turns the call into ?UTIL_MOVE_DP0_INC followed by
+; MOVE A[4], DP[0]; in the end DP[0] is loaded once before the loop. Loop 2
+; steps down, but before its pointer load, so the call would read one
+; element further on: it stays.
 ; (The simulator test programs run the routines themselves.)
-; RUN: %flowdrive --passes=3 %s | FileCheck %s --check-prefix=ONE
+; RUN: %flowdrive --passes=1 %s | FileCheck %s --check-prefix=ONE
 ; RUN: %flowdrive %s | FileCheck %s
 ; RUN: %flowdrive --core=maxq68 %s | FileCheck %s
  MOVE A[3], #10

@@ -42,6 +42,7 @@ namespace {
 using Ref = EctValueNumberRef;
 using Positions = std::vector<EctNodeIterator>;
 
+constexpr uint32_t kLoopsPerFunction = 64;
 constexpr uint32_t kAP = 117, kDP0 = 118, kDP1 = 119, kLC0 = 123, kLC1 = 124, kMode0 = 132,
                    kMode1 = 133, kModeBP = 134, kModeCP = 136, kSelect = 137, kPFX = 140,
                    kResources = 144;
@@ -153,6 +154,9 @@ public:
         : tracker_(tracker), flow_(tracker.FlowGraph()), loop_(loop), blocks_(loop.GetBlocks()),
           preheader_(preheader),
           maxq68_(TaTargetConfig::Instance && TaTargetConfig::Instance->IsMaxq68()) {}
+
+    // The block outside the loop that a rewrite gave an instruction.
+    EctBasicBlock* EditedExit() const { return editedExit_; }
 
     // Tries the rewrites in their order on the instruction at the position.
     bool Try(const EctNodeIterator& position) {
@@ -282,6 +286,34 @@ private:
         preheader_->InsertInstruction(insertAt_, instruction);
     }
 
+    // A lone new instruction goes as early in the preheader as the
+    // instructions there let it (none of them touches what it writes or
+    // writes what it reads): a rotated loop's preheader often ends with a
+    // copy of the loop's first instructions, which cross jump then shares.
+    void InsertEarlyInPreheader(TaInstr* instruction, const EctBitSet& written,
+                                const EctBitSet& read) {
+        EctRules& rules = tracker_.Rules();
+        EctBitSet w(written), r(read);
+        rules.ResolveVirtualResources(w);
+        rules.ResolveVirtualResources(r);
+        w.Reset(kPFX);
+        EctNodeIterator at = insertAt_;
+        for (;;) {
+            EctNodeIterator before = at;
+            before.Previous();
+            if (before.IsEnd() || !before.IsInstruction() || !before.Node()->record)
+                break;
+            EctBitSet used(before.Node()->record->used), defined(before.Node()->record->defined);
+            rules.ResolveVirtualResources(used);
+            rules.ResolveVirtualResources(defined);
+            if (!used.Intersection(w).IsEmpty() || !defined.Intersection(w).IsEmpty() ||
+                !defined.Intersection(r).IsEmpty())
+                break;
+            at = before;
+        }
+        preheader_->InsertInstruction(at, instruction);
+    }
+
     // --- immediate hoisting ------------------------------------------------------------------
 
     // MOVE r, #imm in the loop: the preheader loads r once, when no other
@@ -337,7 +369,8 @@ private:
         if (!FindInsertionPoint(list))
             return false;
         Release();
-        InsertInPreheader(new TaInstr(TaInstrNumber::MOVE, I_->Operand(0)->Clone(), s->Clone()));
+        InsertEarlyInPreheader(new TaInstr(TaInstrNumber::MOVE, I_->Operand(0)->Clone(), s->Clone()),
+                               written, EctBitSet());
         CheckBlock(at_);
         B_->RemoveNode(at_);
         return true;
@@ -370,7 +403,7 @@ private:
 
     // SUB A[n], #1 ... JUMP NZ: the loop counts in LC[1] (or LC[0]), loaded
     // in the preheader with what A[n] holds there, and closes with DJNZ.
-    // The SUB stays for whatever else reads A[n].
+    // The SUB stays until the next run's dead-code removal.
     bool CountDown() {
         if (I_->Number() != TaInstrNumber::JUMP || !I_->HasFlags(TaInstr::kConditional) ||
             I_->OperandCount() != 2 || !I_->Operand(1) || !I_->Operand(1)->AsLabel())
@@ -392,9 +425,14 @@ private:
         const TaInstr* D = InstructionAt(m);
         if (!D || !IsStepOfOne(*D, TaInstrNumber::SUB, k) || TouchedBetween(m, at_, acc))
             return false;
+        // Only the jump and the SUB itself read what the SUB leaves, so that
+        // the SUB goes as dead code and the loop does not grow.
         EctContext& W = Hold(m);
-        if (!W.IsNextAccess(acc, at_) || W.ReachedUses(acc).size() > 2)
+        if (!W.IsNextAccess(acc, at_))
             return false;
+        for (const EctNodeIterator& u : W.ReachedUses(acc))
+            if (!(u == at_) && !(u == m))
+                return false;
         // A[n] changes in the loop only by the SUB, and comes in from one
         // place outside it.
         if (Definers()[acc] != 1)
@@ -432,8 +470,13 @@ private:
         }
         if (!initial)
             initial = GetTaOpReg(k, 16);
+        EctBitSet counterSet, initialSet;
+        counterSet.Set(counterResource);
+        if (!initial->AsImmediate())
+            initialSet.Set(acc);
         Release();
-        InsertInPreheader(new TaInstr(TaInstrNumber::MOVE, GetTaOpReg(counter, 16), initial));
+        InsertEarlyInPreheader(new TaInstr(TaInstrNumber::MOVE, GetTaOpReg(counter, 16), initial),
+                               counterSet, initialSet);
         auto* djnz = new TaInstr(TaInstrNumber::DJNZ, GetTaOpReg(counter, 16), I_->Operand(1)->Clone());
         djnz->AddFlags(TaInstr::kConditional);
         CheckBlock(at_);
@@ -719,6 +762,7 @@ private:
         }
         Release();
         if (exit) {
+            editedExit_ = exit;
             EctNodeIterator q = exit->Begin();
             while (!q.IsEnd() && !q.IsInstruction() && !q.IsEntry())
                 q.Next();
@@ -781,6 +825,7 @@ private:
 
     EctNodeIterator insertAt_;
     EctNodeIterator lastOfPreheader_;
+    EctBasicBlock* editedExit_ = nullptr;
     bool beforeJump_ = false;
 };
 
@@ -789,7 +834,18 @@ private:
 bool TaLowLevelOptimizer::RewriteLoops(EctTracker& tracker) {
     EctFlowGraph& flow = tracker.FlowGraph();
     EctLoopInfo* root = tracker.BlockInfo().LoopRoot();
-    for (EctLoopInfo* loop = EctLoopInfoConcrete::First(root); loop; loop = loop->Next()) {
+    // One rewrite per loop and run: the edits keep the analysis current,
+    // but not a loop's own counts, and a loop whose blocks another rewrite
+    // edited waits for the next run. So a function takes as many runs as
+    // its busiest loop has rewrites, not as all its loops have together.
+    // Each edit updates the analysis at a cost that grows with the function,
+    // so only the first loops (in the walk's order) are rewritten, and the
+    // compile time stays linear in the function's size.
+    EctBitSet edited(flow.GetBlockCount(), false);
+    bool changed = false;
+    uint32_t looked = 0;
+    for (EctLoopInfo* loop = EctLoopInfoConcrete::First(root);
+         loop && looked < kLoopsPerFunction; loop = loop->Next()) {
         if (!loop->IsLoop() || !loop->IsInnermost() || loop->GetExitingBlocks().Count() != 1)
             continue;
         const EctBitSet& blocks = loop->GetBlocks();
@@ -804,15 +860,27 @@ bool TaLowLevelOptimizer::RewriteLoops(EctTracker& tracker) {
         }
         if (outside != 1 || !preheader)
             continue;
+        ++looked;
+        if (edited.Contains(preheader->Index()) || !blocks.Intersection(edited).IsEmpty())
+            continue;
         LoopRewriter rewriter(tracker, *loop, preheader);
+        bool done = false;
         for (uint32_t index : blocks) {
             if (index >= flow.GetBlockCount())
                 break;
             EctBasicBlock* block = flow.GetBlock(index);
-            for (EctNodeIterator it = block->Begin(); !it.IsEnd(); it.Next())
-                if (rewriter.Try(it))
-                    return true;
+            for (EctNodeIterator it = block->Begin(); !it.IsEnd() && !done; it.Next())
+                done = rewriter.Try(it);
+            if (done)
+                break;
         }
+        if (!done)
+            continue;
+        changed = true;
+        edited.UnionWith(blocks);
+        edited.Set(preheader->Index());
+        if (EctBasicBlock* exit = rewriter.EditedExit())
+            edited.Set(exit->Index());
     }
-    return false;
+    return changed;
 }

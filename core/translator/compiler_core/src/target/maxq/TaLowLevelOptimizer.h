@@ -62,8 +62,8 @@ public:
     // position then names the node to examine next.
     bool RewriteInstruction(EctNodeIterator& position, EctBasicBlock* block,
                             EctTracker& tracker, EbkGraph& graph, int32_t mode);
-    // At most one rewrite of an innermost loop with one exiting block and a
-    // preheader; whether one was made.
+    // At most one rewrite of each innermost loop with one exiting block and
+    // a preheader (of the first few such loops); whether one was made.
     bool RewriteLoops(EctTracker& tracker);
 
     // A MOVE that reads data memory through DP[0], DP[1] or BP[OFFS].
