@@ -7,7 +7,8 @@
 // FILE holds labels ("L1:") and instructions, one a line; ';' starts a
 // comment. The instructions that work on the active accumulator, and Z, NZ
 // and S tests, take the accumulator that the last "MOVE AP, #n" above them
-// selects. The function returns A[1]:A[0]; it may simply end. Without
+// selects. A CALL of a runtime-library routine's name is a library call.
+// The function returns A[1]:A[0]; it may simply end. Without
 // --passes the whole optimizer runs (level 9 by default); with it, that many
 // flow passes of the second kind. The output assembles as it stands.
 #include "assembler/AbBackend.h"
@@ -29,6 +30,7 @@
 #include "setup/TSuTargetSetupSystem.h"
 #include "target/maxq/TEbkHandlers.h"
 #include "target/maxq/TaInstr.h"
+#include "target/maxq/TaLibRoutineTable.h"
 #include "target/maxq/TaLowLevelOptimizer.h"
 #include "target/maxq/TaOperands.h"
 #include "target/maxq/TaRegisters.h"
@@ -119,8 +121,13 @@ public:
         if (info.implicitAccumulator)
             ops.push_back(GetTaOpReg(ap_, 16));
         bool conditional = number_ == TaInstrNumber::JUMP && operands.size() == 2;
+        int32_t routine = number_ == TaInstrNumber::CALL && operands.size() == 1
+                              ? LibraryRoutine(operands[0])
+                              : -1;
         for (size_t i = 0; i < operands.size(); ++i) {
-            TaOp* op = conditional && i == 0 ? Condition(operands[i]) : Operand(operands[i]);
+            TaOp* op = routine >= 0            ? NewTaOpLibrary(routine)
+                       : conditional && i == 0 ? Condition(operands[i])
+                                               : Operand(operands[i]);
             if (!op)
                 return Fail(number, "cannot read operand: " + operands[i]);
             ops.push_back(op);
@@ -135,6 +142,8 @@ public:
             instruction->SetFlags(TaInstr::kConditional);
         if (number_ == TaInstrNumber::RET)
             instruction->SetFlags(TaInstr::kReturn);
+        if (routine >= 0)
+            instruction->SetFlags(TaInstr::kCall | TaInstr::kLibraryCall);
         if (number_ == TaInstrNumber::MOVE && ops.size() == 2 && ops[0]->AsReg() &&
             ops[0]->AsReg()->Number() == TaReg::AP) {
             const TaOpImmediate* n = ops[1]->AsImmediate();
@@ -155,6 +164,15 @@ private:
         if (!label)
             label = std::make_unique<NamedLabel>(name);
         return label.get();
+    }
+
+    // The runtime-library routine a name calls; -1 for another name.
+    static int32_t LibraryRoutine(const std::string& name) {
+        TaLibRoutineTable& table = TaLibRoutineTable::Instance();
+        for (int32_t id = 0; id < TaLibRoutineId::Count; ++id)
+            if (table.IsRegistered(id) && Upper(table.Name(id)) == Upper(name))
+                return id;
+        return -1;
     }
 
     TaOp* Condition(const std::string& text) {

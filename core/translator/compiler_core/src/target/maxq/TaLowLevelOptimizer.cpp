@@ -110,7 +110,11 @@ bool TaLowLevelOptimizer::RunFlowPass(EbkGraph& graph, int32_t mode) {
             it.Next();
         }
     }
-    return changed;
+    // The loops are looked at on an analysis that no edit has touched yet:
+    // the rewrites above may change jumps, and the loop tree is not redone.
+    if (changed)
+        return true;
+    return RewriteLoops(tracker);
 }
 
 namespace {

@@ -54,13 +54,17 @@ public:
     void RefreshReadPointers(EbkGraph& graph);
     // The flow pass, where the function's optimization mask asks for it:
     // removes dead instructions and unreachable blocks, then tries the
-    // instruction rewrites on every instruction. Mode 0 in the first loop of
-    // Run, 1 in the second; whether the function changed.
+    // instruction rewrites on every instruction and, when none of that
+    // changed anything, one loop rewrite. Mode 0 in the first loop of Run, 1
+    // in the second; whether the function changed.
     bool RunFlowPass(EbkGraph& graph, int32_t mode);
     // One instruction's rewrites. True when the node list changed; the
     // position then names the node to examine next.
     bool RewriteInstruction(EctNodeIterator& position, EctBasicBlock* block,
                             EctTracker& tracker, EbkGraph& graph, int32_t mode);
+    // At most one rewrite of each innermost loop with one exiting block and
+    // a preheader (of the first few such loops); whether one was made.
+    bool RewriteLoops(EctTracker& tracker);
 
     // A MOVE that reads data memory through DP[0], DP[1] or BP[OFFS].
     static bool IsPointerRead(const TaInstr& instruction);
