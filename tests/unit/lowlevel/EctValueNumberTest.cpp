@@ -433,6 +433,35 @@ TEST(EctValueNumberTest, Shifts) {
     });
 }
 
+// Narrowing moves a mask into the operands of ors only so deep: a chain of
+// ors as long as a generated expression's stays one walk of bounded depth,
+// with the mask kept outside the rest of the chain.
+TEST(EctValueNumberTest, NarrowingALongOrChainStopsDistributing) {
+    const int32_t depth = EctValueNumberFactory::kMaskDistributionDepth;
+    for (int32_t length : {32, 50000}) {
+        Ref chain = V("t0", 16);
+        for (int32_t i = 1; i < length; ++i)
+            chain = Make(C::OpIor, chain, V(("t" + std::to_string(i)).c_str(), 16));
+        Ref narrow = chain.Narrow(8);
+        int32_t ors = 0;
+        Ref v = narrow;
+        while (v->IsOperator(C::OpIor)) {
+            EXPECT_TRUE(v->SecondOperand()->IsOperator(C::OpAnd)) << length << ": " << ors;
+            Ref inner = v->FirstOperand();
+            v = inner;
+            ++ors;
+        }
+        ASSERT_TRUE(v->IsOperator(C::OpAnd)) << length;
+        if (length == 32) {
+            EXPECT_EQ(ors, length - 1);
+            EXPECT_TRUE(Ref::IsSame(v, N(C::OpAnd, 8, V("t0", 16), K(0xFF))));
+        } else {
+            EXPECT_EQ(ors, depth);
+            EXPECT_TRUE(v->FirstOperand()->IsOperator(C::OpIor));
+        }
+    }
+}
+
 TEST(EctValueNumberTest, OperatorCodeErrors) {
     Ref x = V("x", 16);
     EXPECT_THROW(EctValueNumber::Create(C::OpMul, x), MsConsoleException);

@@ -19,7 +19,6 @@ EctBlockInfo::~EctBlockInfo() {
 
 void EctBlockInfo::Build() {
     BuildDominatorTree();
-    loopRoot_ = EctLoopInfoConcrete::BuildTree(*graph_, *this);
     BuildUnreachable();
     frontiers_ = std::make_unique<EctDominanceFrontier>(graph_, this);
 }
@@ -164,7 +163,9 @@ void EctBlockInfo::IteratedFrontier(const EctBitSet& set, EctBitSet& out) const 
     out.CopyBits(frontiers_->Iterated(set));
 }
 
-EctLoopInfo* EctBlockInfo::LoopRoot() const {
+EctLoopInfo* EctBlockInfo::LoopRoot() {
+    if (!loopRoot_ && graph_)
+        loopRoot_ = EctLoopInfoConcrete::BuildTree(*graph_, *this);
     return loopRoot_ ? loopRoot_->Value() : nullptr;
 }
 

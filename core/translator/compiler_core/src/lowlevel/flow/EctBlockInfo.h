@@ -2,8 +2,8 @@
 
 // The block-level structure of a routine's flow graph, computed once after
 // the graph is built: the dominator tree, the blocks the entry cannot reach,
-// the dominance frontiers and the loop tree. Instruction edits do not change
-// it; only the block graph matters.
+// the dominance frontiers and, on first request, the loop tree. Instruction
+// edits do not change it; only the block graph matters.
 
 #include "lowlevel/flow/EctBitSet.h"
 #include "lowlevel/flow/EctTree.h"
@@ -21,7 +21,7 @@ class EctLoopInfo;
 using EctDominatorTree = EctTree<EctBasicBlock*>;
 
 // What a reachable block knows of the structure: its dominator-tree node,
-// the loop that claimed it first, and its interval in a pre-order numbering
+// the loop that claimed it first (once the loop tree is built), and its interval in a pre-order numbering
 // of the dominator tree (which makes dominance a constant-time test).
 struct EctDominatorSlot {
     EctDominatorTree* node = nullptr;
@@ -74,8 +74,9 @@ public:
     // `out` becomes the iterated dominance frontier of the set.
     void IteratedFrontier(const EctBitSet& set, EctBitSet& out) const;
     const EctDominanceFrontier& Frontiers() const { return *frontiers_; }
-    // The root of the loop tree: the whole routine.
-    EctLoopInfo* LoopRoot() const;
+    // The root of the loop tree: the whole routine. Built on first request:
+    // most routines' analyses never ask, and a deep loop nest makes it large.
+    EctLoopInfo* LoopRoot();
     // The blocks reachable from the block in one or more steps; computed on
     // first request, since no pass of the routine's analysis needs all of
     // them.

@@ -340,20 +340,34 @@ void EctMemoryGraph::Propagate() {
     std::vector<EctBitSet>& sets = *flowSets_;
     if (sets.size() < graph_->GetBlockCount())
         sets.resize(graph_->GetBlockCount());
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward) {
-            EctBitSet r;
-            for (uint32_t p : graph_->GetPredecessorSet(b))
-                if (p < sets.size())
-                    r.UnionWith(sets[p]);
-            if (r.IsEmpty())
-                continue;
-            if (EctMemoryBlock* block = BlockAt(b->Index()))
-                r.Subtract(block->summary.defines);
-            if (sets[b->Index()].UnionWith(r))
-                changed = true;
-        }
+    // The sets only grow, so the fixed point does not depend on the order
+    // of the visits: a block is visited again only when a predecessor's set
+    // grew, rather than every block in every sweep (a sweep per loop level).
+    std::vector<EctBasicBlock*> work;
+    std::vector<char> queued(sets.size(), 0);
+    for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward) {
+        work.push_back(b);
+        queued[b->Index()] = 1;
+    }
+    std::vector<char> forward(queued);
+    for (size_t next = 0; next < work.size(); ++next) {
+        EctBasicBlock* b = work[next];
+        queued[b->Index()] = 0;
+        EctBitSet r;
+        for (uint32_t p : graph_->GetPredecessorSet(b))
+            if (p < sets.size())
+                r.UnionWith(sets[p]);
+        if (r.IsEmpty())
+            continue;
+        if (EctMemoryBlock* block = BlockAt(b->Index()))
+            r.Subtract(block->summary.defines);
+        if (!sets[b->Index()].UnionWith(r))
+            continue;
+        for (uint32_t s : graph_->GetSuccessorSet(b))
+            if (s < forward.size() && forward[s] && !queued[s]) {
+                queued[s] = 1;
+                work.push_back(graph_->GetBlock(s));
+            }
     }
 }
 

@@ -234,14 +234,16 @@ void EctTracker::Callback::BlockCleared(EctBasicBlock* block) {
 
 // --- Tracker ---------------------------------------------------------------------------------
 
-EctTracker::EctTracker(EctHandler& handler, EbkGraph& graph)
+EctTracker::EctTracker(EctHandler& handler, EbkGraph& graph) : EctTracker(handler, graph, -1) {}
+
+EctTracker::EctTracker(EctHandler& handler, EbkGraph& graph, int32_t level)
     : handler_(handler), graph_(graph), rules_(handler.CreateRules(&graph, this)) {
     const EctFlowAnalyzerRules* flowRules = handler.GetFlowAnalyzerRules(&graph);
     EctFlowGraphBuilder builder(flowRules);
     flowGraph_.reset(builder.Build(graph));
     blockInfo_ = std::make_unique<EctBlockInfo>(flowGraph_.get(), flowRules);
     blockInfo_->Build();
-    SetTrackingLevel(rules_->GetTrackingLevel());
+    SetTrackingLevel(level < 0 ? rules_->GetTrackingLevel() : level);
 }
 
 EctTracker::~EctTracker() {

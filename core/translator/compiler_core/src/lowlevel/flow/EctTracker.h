@@ -111,6 +111,9 @@ public:
     // Builds the flow graph of the instruction graph and its block
     // structure, and takes the level the rules ask for.
     EctTracker(EctHandler& handler, EbkGraph& graph);
+    // The same at the given level (a negative one: the rules' level); 0 for
+    // a caller that only walks the blocks and their nodes.
+    EctTracker(EctHandler& handler, EbkGraph& graph, int32_t level);
     ~EctTracker();
     EctTracker(const EctTracker&) = delete;
     EctTracker& operator=(const EctTracker&) = delete;

@@ -179,7 +179,15 @@ Ref AndFactory::Simplify(int32_t& op, int32_t width, Ref& x, Ref& y) const {
         return zero;
     if (IsOp(x, OpUCast) && Width(x) == width && ConstIn(B(x), 1, 64, n) && maskWidth >= n)
         return x;
-    if (IsConst(y) && IsOp(x, OpIor)) {
+    // A mask moves into both operands of an or, and on into the ors inside
+    // them: a long chain of ors keeps the mask outside past some depth, so
+    // that the walk stays short and shallow.
+    static int32_t distributing = 0;
+    if (IsConst(y) && IsOp(x, OpIor) && distributing < kMaskDistributionDepth) {
+        struct Level {
+            Level() { ++distributing; }
+            ~Level() { --distributing; }
+        } level;
         Ref a = A(x), b = B(x);
         op = OpIor;
         if ((Width(a) != width || Width(b) != width) && ConstOf(y) == Mask(width)) {

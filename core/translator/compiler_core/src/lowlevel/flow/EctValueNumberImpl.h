@@ -453,6 +453,10 @@ public:
     Ref Simplify(const Ref& x) const override;
 };
 
+// How many ors deep a constant mask is moved into their operands; deeper
+// ones keep the mask outside.
+inline constexpr int32_t kMaskDistributionDepth = 64;
+
 // A binary operator's steps; the creation loop calls Fold, Prepare, Simplify
 // and Create until one gives a value number. Prepare and Simplify rewrite the
 // operator code and operands in place; Simplify returns a number only with the

@@ -168,8 +168,9 @@ void TaLowLevelOptimizer::InsertPointerRefresh(EctNodeIterator position, int32_t
 }
 
 void TaLowLevelOptimizer::RefreshReadPointers(EbkGraph& graph) {
+    // Only the blocks and their nodes are read: no data-flow analysis.
     TEctHandler handler(config_);
-    EctTracker tracker(handler, graph);
+    EctTracker tracker(handler, graph, 0);
     EctFlowGraph& flow = tracker.FlowGraph();
     for (EctBasicBlock* block = flow.FirstInLayout(); block; block = block->nextInLayout) {
         for (EctNodeIterator it = block->Begin(); !it.IsEnd(); it.Next()) {
