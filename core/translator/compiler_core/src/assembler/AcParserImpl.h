@@ -86,6 +86,14 @@ private:
 
     // Directives.
     void Directive();
+    // CFI operands (cfi_arguments and its parts); applied while assembling.
+    void CfiArguments();
+    void CfiNamesList(int kind, bool apply);
+    void CfiRule(bool apply);
+    void CfiSkipLine();
+    int32_t CfiSegmentKind();
+    std::string CfiIdent(AcSourcePos* position = nullptr);
+    int64_t CfiInt(AcSourcePos* position = nullptr);
     void LabelDirective(ApAction label, const AcSourcePos& start);
     ApAction EndArg();
     ApAction SegTypeFlags();

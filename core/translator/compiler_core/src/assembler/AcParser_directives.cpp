@@ -314,12 +314,7 @@ void AcParserImpl::Directive() {
     case CFI: {
         Token d = Take();
         ApAction dir = ApActionMakeDir(code, d.position);
-        // The operands of call frame information directives are read by
-        // their own grammar, which is not built yet: the line is passed over.
-        while (Peek() != T_EOL && Peek() > 0) {
-            Token t = Take();
-            Free(t);
-        }
+        CfiArguments();
         SetCurrent(start);
         Trace("AdCfi", {&dir});
         AdCfi::Create(dir);

@@ -140,6 +140,9 @@ public:
     int phase = 1;
     // 0 between runs, 1 measuring, 2 assembling.
     int mode = 0;
+    // A FUNCTION or FUNCALL line was read in this run: frame lines have a
+    // function to describe.
+    bool functionDeclared = false;
     AcModuleHandler* moduleHandler;
     bool standaloneListing = false;
     // The input manager's input symbols, which the scanner reads.

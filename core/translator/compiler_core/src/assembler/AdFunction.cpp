@@ -1,8 +1,147 @@
-// Stand-in: function, frame, call, test and call frame information directives.
+// Function, frame, call and test directives. The function and frame lines
+// are checked here; the records they describe are not written to the object
+// module yet.
 #include "assembler/AdFunction.h"
 
-ApAction AdFunction::Create(ApAction symbol, ApAction) { return symbol; }
-ApAction AdFunction::CreateFuncall(ApAction symbols) { return symbols; }
-ApAction AdFunction::CreateFrame(ApAction dir, ApAction, ApAction, ApAction) { return dir; }
-ApAction AdFunction::CreateTest(ApAction dir, ApAction) { return dir; }
-ApAction AdCfi::Create(ApAction dir) { return dir; }
+#include "assembler/AcItemList.h"
+#include "assembler/AcState.h"
+#include "assembler/AcSymbolTable.h"
+#include "assembler/AdDirective.h"
+#include "assembler/AeExpression.h"
+#include "assembler/AeLabelExpression.h"
+#include "assembler/AeValue64.h"
+#include "assembler/AoStream.h"
+#include "assembler/AsMessages.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace {
+
+AcState& State() { return *AcGetState(); }
+
+class AdFunctionItem : public AdDirective {};
+
+// A value in the smallest of 1, 2 or 4 bytes that holds it.
+class AdTest : public AdDirective {
+public:
+    explicit AdTest(AeExpression* value) : value_(value) {}
+    int Size(bool estimate, int&) override {
+        if (estimate) {
+            kept_ = 1;
+            return 1;
+        }
+        int size = 4;
+        value_->Solve(0, 0);
+        if (value_->IsSolvable() && value_->Validate(AeExpression::Absolute, 0)) {
+            int64_t v = value_->Value().ToInt64();
+            if (v >= -128 && v <= 255)
+                size = 1;
+            else if (v >= -32768 && v <= 65535)
+                size = 2;
+        }
+        kept_ = std::max(kept_, size);
+        return kept_;
+    }
+    bool IsSizeFixed() override { return value_->IsFixed(); }
+    void Encode(int size, int) override { Stream().Data(8 * size, *value_); }
+
+private:
+    std::unique_ptr<AeExpression> value_;
+    int kept_ = 0;
+};
+
+bool IsFunction(const std::string& name) {
+    AcSymbol* symbol = nullptr;
+    return State().symbolTable->AcSymbolTable::Lookup(name, symbol) > 0 && symbol &&
+           symbol->function;
+}
+
+// FUNCALL's check of one name: known, and declared with FUNCTION.
+void CheckCallName(ApAction& symbols) {
+    std::string name;
+    symbols >> name;
+    DiSourceRange range = ApActionCurrentRange(symbols);
+    AcSymbol* symbol = nullptr;
+    if (State().symbolTable->AcSymbolTable::Lookup(name, symbol) == 0 || !symbol ||
+        (symbol->placeholder && !symbol->function))
+        AsReportAt(AsError, 12, range, name.c_str());
+    else if (!symbol->function)
+        AsReportAt(AsError, 31, range, name.c_str());
+}
+
+}  // namespace
+
+ApAction AdFunction::Create(ApAction symbol, ApAction value) {
+    AcState& state = State();
+    std::string name;
+    symbol >> name;
+    DiSourceRange range = ApActionCurrentRange(symbol);
+    AeExpression attributes;
+    value >> attributes;
+    state.symbolTable->Reference(name, range.Start());
+    AcSymbol* entry = nullptr;
+    state.symbolTable->AcSymbolTable::Lookup(name, entry);
+    if (entry) {
+        if (entry->function)
+            AsReportAt(AsError, 45, range, name.c_str());
+        entry->function = true;
+    }
+    state.functionDeclared = true;
+    state.items->Append(new AdFunctionItem);
+    return symbol;
+}
+
+ApAction AdFunction::CreateFuncall(ApAction symbols) {
+    CheckCallName(symbols);
+    if (ApActionNextKind(symbols))
+        CheckCallName(symbols);
+    State().functionDeclared = true;
+    State().items->Append(new AdFunctionItem);
+    return symbols;
+}
+
+ApAction AdFunction::CreateFrame(ApAction dir, ApAction name, ApAction size, ApAction type) {
+    AcState& state = State();
+    DiSourceRange dirRange = ApActionCurrentRange(dir);
+    std::string segment;
+    name >> segment;
+    AeExpression frameSize;
+    size >> frameSize;
+    std::string placement;
+    type >> placement;
+    DiSourceRange typeRange = ApActionCurrentRange(type);
+    std::transform(placement.begin(), placement.end(), placement.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (placement != "stack" && placement != "static")
+        AsReportAt(AsError, 44, typeRange);
+    if (!state.functionDeclared)
+        AsReportAt(AsError, 43, dirRange);
+    state.items->Append(new AdFunctionItem);
+    return dir;
+}
+
+ApAction AdFunction::CreateTest(ApAction dir, ApAction value) {
+    int32_t code = ApActionGetInt(dir);
+    AeExpression e;
+    value >> e;
+    if (code == 30075) {
+        // TEST_BR: the distance from the directive to the target.
+        const AeLabelExpression* here = AdPlcAtCurrent(value);
+        AeExpression back(*here);
+        back.MulWith(AeExpression(-1, e.GetSourceRange()));
+        e.AddWith(back);
+    }
+    AeExpression* solved = e.RegisterForSolving(0);
+    AeExpression low(static_cast<int32_t>(-1879048192), DiSourceRange());
+    AeExpression high(static_cast<int32_t>(1879048191), DiSourceRange());
+    solved->SetLimit(1, low, high);
+    State().items->Append(new AdTest(solved));
+    return dir;
+}
+
+ApAction AdCfi::Create(ApAction dir) {
+    State().items->Append(new AdFunctionItem);
+    return dir;
+}
