@@ -31,6 +31,7 @@ L1:
  MOVE AP, #3
  SUB #1
  JUMP NZ, L1
+ MOVE A[1], A[0]
 ; ONE: L1:
 ; ONE-NEXT: MOVE DP[0], A[2]
 ; ONE-NEXT: MOVE A[5], @DP[0]++
@@ -47,4 +48,4 @@ L1:
 ; CHECK: MOVE A[5], @DP[0]++
 ; CHECK-NEXT: ADD A[5]
 ; CHECK-NEXT: DJNZ LC[1], L1
-; SAME: same A[1]=0114 A[0]=0037
+; SAME: same A[1]=0037 A[0]=0037

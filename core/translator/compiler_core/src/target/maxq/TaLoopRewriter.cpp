@@ -762,12 +762,15 @@ private:
         }
         Release();
         if (exit) {
-            editedExit_ = exit;
             EctNodeIterator q = exit->Begin();
-            while (!q.IsEnd() && !q.IsInstruction() && !q.IsEntry())
+            while (q.IsKind2() || q.IsPhi() || q.IsKind(EctNodeKind::BlockMerge))
                 q.Next();
-            exit->InsertInstruction(q, new TaInstr(TaInstrNumber::MOVE, K->Operand(0)->Clone(),
-                                                   K->Operand(1)->Clone()));
+            if (q.IsInstruction()) {
+                editedExit_ = exit;
+                exit->InsertInstruction(q, new TaInstr(TaInstrNumber::MOVE,
+                                                       K->Operand(0)->Clone(),
+                                                       K->Operand(1)->Clone()));
+            }
         }
         if (!maxq68_)
             InsertInPreheader(new TaInstr(TaInstrNumber::MOVE, GetTaOpReg(TaReg::DPC, 8),
