@@ -25,14 +25,6 @@ constexpr uint32_t kC = 112, kE = 114, kOV = 115, kAP = 117, kDP0 = 118, kDP1 = 
                    kDPC = 142;
 constexpr uint32_t kPeephole = 0x400;
 
-TaInstr* InstructionAt(const EctNodeIterator& position) {
-    if (!position.IsInstruction())
-        return nullptr;
-    EbkNode* node = position.EbkNodeAt();
-    EbkCodeNode* code = node ? node->AsCodeNode() : nullptr;
-    return code ? dynamic_cast<TaInstr*>(code->Instruction()) : nullptr;
-}
-
 const TaOpReg* RegisterOf(const TaOp* op) {
     return op ? op->AsReg() : nullptr;
 }
@@ -199,7 +191,7 @@ public:
           peephole_((graph.optimizationMask & kPeephole) != 0), maxq68_(IsMaxq68()) {}
 
     bool Run() {
-        I_ = InstructionAt(position_);
+        I_ = TaInstructionAt(position_);
         if (!I_)
             return false;
         context_ = tracker_.ContextAt(position_);
@@ -347,7 +339,7 @@ private:
         std::vector<EctNodeIterator> definitions = context_.ReachingDefinitions(kE);
         if (definitions.empty() || !(definitions.front() == at))
             return false;
-        const TaInstr* cmp = InstructionAt(at);
+        const TaInstr* cmp = TaInstructionAt(at);
         if (!cmp || cmp->Number() != TaInstrNumber::CMP || cmp->OperandCount() != 2)
             return false;
         const TaOpImmediate* zero = cmp->Operand(1) ? cmp->Operand(1)->AsImmediate() : nullptr;
@@ -411,7 +403,7 @@ private:
         EctNodeIterator at;
         if (!ValueResourceOf(s, resource) || !context_.UniqueReachingDefinition(resource, at))
             return false;
-        const TaInstr* def = InstructionAt(at);
+        const TaInstr* def = TaInstructionAt(at);
         if (!def || def->Number() != TaInstrNumber::MOVE || def->OperandCount() != 2)
             return false;
         const TaOp* target = def->Operand(0);
@@ -504,7 +496,7 @@ private:
                 if (!context_.HasSingleUse(pointer, false) ||
                     !context_.UniqueReachedUse(pointer, use))
                     return false;
-                const TaInstr* u = InstructionAt(use);
+                const TaInstr* u = TaInstructionAt(use);
                 const TaOpReg* target = u ? RegisterOf(u->Operand(0)) : nullptr;
                 if (!u || u->Number() != TaInstrNumber::MOVE || !target || target->Number() != p)
                     return false;
@@ -558,7 +550,7 @@ private:
         EctNodeIterator at;
         if (!context_.UniqueReachedUse(resource, at) || at.Block() != position_.Block())
             return false;
-        TaInstr* u = InstructionAt(at);
+        TaInstr* u = TaInstructionAt(at);
         if (!u || u->OperandCount() != 2 || IsVolatile(*u))
             return false;
         const TaOpReg* target = RegisterOf(u->Operand(0));
@@ -611,7 +603,7 @@ private:
                 return false;
             if (!walk.IsInstruction())
                 continue;
-            const TaInstr* between = InstructionAt(walk);
+            const TaInstr* between = TaInstructionAt(walk);
             if (!between || IsBarrier(*between) || TouchesMemory(*between) ||
                 IsVolatile(*between))
                 return false;
@@ -636,7 +628,7 @@ private:
         EctNodeIterator at;
         if (!context_.HasSingleUse(resource, true) || !context_.UniqueReachedUse(resource, at))
             return false;
-        const TaInstr* u = InstructionAt(at);
+        const TaInstr* u = TaInstructionAt(at);
         const TaOpReg* counter = u ? RegisterOf(u->Operand(0)) : nullptr;
         if (!u || u->Number() != TaInstrNumber::DJNZ || !counter || !counter->Equals(*d))
             return false;
@@ -681,7 +673,7 @@ private:
             return false;
         if (at.Block() != position_.Block() || at == position_)
             return false;
-        TaInstr* u = InstructionAt(at);
+        TaInstr* u = TaInstructionAt(at);
         if (!u || u->Number() != TaInstrNumber::ADD || u->HasFlags(TaInstr::kChangesAp))
             return false;
         const TaOpImmediate* b = u->Operand(1) ? u->Operand(1)->AsImmediate() : nullptr;
@@ -706,7 +698,7 @@ private:
         for (walk.Next(); !(walk == at); walk.Next()) {
             if (walk.IsEnd())
                 return false;
-            const TaInstr* between = InstructionAt(walk);
+            const TaInstr* between = TaInstructionAt(walk);
             if (!between)
                 continue;
             for (int32_t i = 0; i < 2; ++i) {

@@ -47,14 +47,6 @@ constexpr uint32_t kAP = 117, kDP0 = 118, kDP1 = 119, kLC0 = 123, kLC1 = 124, kM
                    kMode1 = 133, kModeBP = 134, kModeCP = 136, kSelect = 137, kPFX = 140,
                    kResources = 144;
 
-TaInstr* InstructionAt(const EctNodeIterator& position) {
-    if (!position.IsInstruction())
-        return nullptr;
-    EbkNode* node = position.EbkNodeAt();
-    EbkCodeNode* code = node ? node->AsCodeNode() : nullptr;
-    return code ? dynamic_cast<TaInstr*>(code->Instruction()) : nullptr;
-}
-
 const TaOpReg* RegisterOf(const TaOp* op) {
     return op ? op->AsReg() : nullptr;
 }
@@ -160,7 +152,7 @@ public:
 
     // Tries the rewrites in their order on the instruction at the position.
     bool Try(const EctNodeIterator& position) {
-        I_ = InstructionAt(position);
+        I_ = TaInstructionAt(position);
         if (!I_)
             return false;
         at_ = position;
@@ -422,7 +414,7 @@ private:
         if (!C_.UniqueReachingDefinition(acc, m) || m.Block() != B_ ||
             !EctNodeIterator::Before(m, at_))
             return false;
-        const TaInstr* D = InstructionAt(m);
+        const TaInstr* D = TaInstructionAt(m);
         if (!D || !IsStepOfOne(*D, TaInstrNumber::SUB, k) || TouchedBetween(m, at_, acc))
             return false;
         // Only the jump and the SUB itself read what the SUB leaves, so that
@@ -463,7 +455,7 @@ private:
         // the loop, else with A[n] itself.
         TaOp* initial = nullptr;
         if (outsideCount == 1 && outside.IsInstruction()) {
-            const TaInstr* X = InstructionAt(outside);
+            const TaInstr* X = TaInstructionAt(outside);
             if (X && X->Number() == TaInstrNumber::MOVE && AccumulatorOf(X->Operand(0)) == k &&
                 X->Operand(1) && X->Operand(1)->AsImmediate())
                 initial = X->Operand(1)->Clone();
@@ -519,7 +511,7 @@ private:
         if (uses.size() != 1)
             return false;
         EctNodeIterator s = uses.front();
-        TaInstr* T = InstructionAt(s);
+        TaInstr* T = TaInstructionAt(s);
         if (!T || s.Block() != B_ || !EctNodeIterator::Before(at_, s) ||
             T->Number() != TaInstrNumber::MOVE || T->OperandCount() != 2 ||
             !IsRegister(T->Operand(0), plain) || !T->Operand(1))
@@ -542,7 +534,7 @@ private:
             ++inLoop;
             a = d;
         }
-        const TaInstr* step = inLoop == 1 ? InstructionAt(a) : nullptr;
+        const TaInstr* step = inLoop == 1 ? TaInstructionAt(a) : nullptr;
         if (!step || a.Block() != B_ ||
             !IsStepOfOne(*step, increment ? TaInstrNumber::ADD : TaInstrNumber::SUB, k))
             return false;
@@ -612,7 +604,7 @@ private:
         if (!C_.UniqueReachingDefinition(rp, e) || e.Block() != B_ ||
             !EctNodeIterator::Before(e, at_))
             return false;
-        const TaInstr* E = InstructionAt(e);
+        const TaInstr* E = TaInstructionAt(e);
         if (!E || E->Number() != TaInstrNumber::MOVE || E->OperandCount() != 2 ||
             !IsRegister(E->Operand(0), pointer))
             return false;
@@ -634,7 +626,7 @@ private:
             }
         if (inLoop != 1 || a.Block() != B_ || !EctNodeIterator::Before(e, a))
             return false;
-        const TaInstr* step = InstructionAt(a);
+        const TaInstr* step = TaInstructionAt(a);
         if (!step || !IsStepOfOne(*step, increment ? TaInstrNumber::ADD : TaInstrNumber::SUB, k))
             return false;
         // The same mode at the pointer load and the read.
@@ -694,7 +686,7 @@ private:
             return false;
         EctNodeIterator copy, load;
         for (const EctNodeIterator& u : uses) {
-            const TaInstr* T = InstructionAt(u);
+            const TaInstr* T = TaInstructionAt(u);
             if (u == at_)
                 continue;
             if (!T || u.Block() != B_ || T->Number() != TaInstrNumber::MOVE ||
@@ -709,8 +701,8 @@ private:
         if (copy.IsEnd() || !C_.UniqueReachingDefinition(rp, e) || e.Block() != B_ ||
             !EctNodeIterator::Before(e, at_) || !EctNodeIterator::Before(at_, copy))
             return false;
-        const TaInstr* E = InstructionAt(e);
-        const TaInstr* K = InstructionAt(copy);
+        const TaInstr* E = TaInstructionAt(e);
+        const TaInstr* K = TaInstructionAt(copy);
         if (!E || E->Number() != TaInstrNumber::MOVE || E->OperandCount() != 2 ||
             !IsRegister(E->Operand(0), pointer))
             return false;
@@ -735,7 +727,7 @@ private:
         uint32_t dpc = 0;
         if (!maxq68_) {
             EctNodeIterator g;
-            const TaInstr* G = atLoad.UniqueReachingDefinition(142, g) ? InstructionAt(g) : nullptr;
+            const TaInstr* G = atLoad.UniqueReachingDefinition(142, g) ? TaInstructionAt(g) : nullptr;
             const TaOpImmediate* v = G && G->Number() == TaInstrNumber::MOVE && G->Operand(1)
                                          ? G->Operand(1)->AsImmediate()
                                          : nullptr;
@@ -788,7 +780,7 @@ private:
     Positions PointerReaders(const EctContext& context, int32_t pointer) {
         Positions readers;
         for (const EctNodeIterator& u : context.ReachedUses(pointer == TaReg::DP0 ? kDP0 : kDP1)) {
-            const TaInstr* T = InstructionAt(u);
+            const TaInstr* T = TaInstructionAt(u);
             if (T && T->Number() == TaInstrNumber::MOVE && T->OperandCount() == 2 &&
                 IsRegister(T->Operand(0), pointer)) {
                 const TaOpReg* source = RegisterOf(T->Operand(1));

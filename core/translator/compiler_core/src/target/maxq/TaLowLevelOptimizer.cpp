@@ -79,9 +79,15 @@ void TaLowLevelOptimizer::Run(EbkGraph& graph) {
     RefreshReadPointers(graph);
 }
 
-namespace {
+TaInstr* TaInstructionAt(const EctNodeIterator& position) {
+    if (!position.IsInstruction())
+        return nullptr;
+    EbkNode* node = position.EbkNodeAt();
+    EbkCodeNode* code = node ? node->AsCodeNode() : nullptr;
+    return code ? dynamic_cast<TaInstr*>(code->Instruction()) : nullptr;
+}
 
-const TaInstr* InstructionAt(const EctNodeIterator& position);
+namespace {
 
 // Rewrites that feed each other stop after this many at one place, so that
 // two rewrites undoing each other cannot loop.
@@ -100,7 +106,7 @@ bool TaLowLevelOptimizer::RunFlowPass(EbkGraph& graph, int32_t mode) {
     for (EctBasicBlock* block = flow.FirstInLayout(); block; block = block->nextInLayout) {
         int32_t atOnePlace = 0;
         for (EctNodeIterator it = block->Begin(); !it.IsEnd();) {
-            if (InstructionAt(it) && atOnePlace < kRewritesAtOnePlace &&
+            if (TaInstructionAt(it) && atOnePlace < kRewritesAtOnePlace &&
                 RewriteInstruction(it, block, tracker, graph, mode)) {
                 changed = true;
                 ++atOnePlace;
@@ -119,13 +125,6 @@ bool TaLowLevelOptimizer::RunFlowPass(EbkGraph& graph, int32_t mode) {
 
 namespace {
 
-const TaInstr* InstructionAt(const EctNodeIterator& position) {
-    if (!position.IsInstruction())
-        return nullptr;
-    const EbkCodeNode* code = position.EbkNodeAt() ? position.EbkNodeAt()->AsCodeNode() : nullptr;
-    return code ? dynamic_cast<const TaInstr*>(code->Instruction()) : nullptr;
-}
-
 const TaOpReg* RegisterOperand(const TaInstr& instruction, int32_t index) {
     const TaOp* op = instruction.Operand(index);
     return op ? op->AsReg() : nullptr;
@@ -143,7 +142,7 @@ bool TaLowLevelOptimizer::IsPointerRead(const TaInstr& instruction) {
 bool TaLowLevelOptimizer::IsPointerCurrent(int32_t pointer, EctNodeIterator position) {
     EctNodeIterator it = position;
     for (it.Previous(); !it.IsEnd(); it.Previous()) {
-        const TaInstr* instruction = InstructionAt(it);
+        const TaInstr* instruction = TaInstructionAt(it);
         if (!instruction || instruction->Number() != TaInstrNumber::MOVE)
             continue;
         const TaOpReg* destination = RegisterOperand(*instruction, 0);
@@ -174,7 +173,7 @@ void TaLowLevelOptimizer::RefreshReadPointers(EbkGraph& graph) {
     EctFlowGraph& flow = tracker.FlowGraph();
     for (EctBasicBlock* block = flow.FirstInLayout(); block; block = block->nextInLayout) {
         for (EctNodeIterator it = block->Begin(); !it.IsEnd(); it.Next()) {
-            const TaInstr* instruction = InstructionAt(it);
+            const TaInstr* instruction = TaInstructionAt(it);
             if (!instruction || !IsPointerRead(*instruction))
                 continue;
             int32_t pointer = TaRegisterGroupBase(RegisterOperand(*instruction, 1)->Number());

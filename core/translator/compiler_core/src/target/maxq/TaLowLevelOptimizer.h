@@ -33,6 +33,11 @@ private:
 // The instruction of a code node is a conditional branch or a jump.
 bool IsBranchNode(const EbkNode* node);
 
+class EctNodeIterator;
+// The MAXQ instruction at a position of the flow graph; null at any other
+// node.
+TaInstr* TaInstructionAt(const EctNodeIterator& position);
+
 class EctContext;
 class EctLoopInfo;
 
