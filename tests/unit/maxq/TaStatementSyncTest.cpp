@@ -7,6 +7,7 @@
 #include "output/OgSegmentPart.h"
 #include "output/OgSourceLineSequence.h"
 #include "output/OgSourceRangeMap.h"
+#include "output/statement_map_text.h"
 #include "output/OgStandInFilter.h"
 #include "parser/DiRangeList.h"
 #include "parser/qor_specific/PaSymbolQor.h"
@@ -29,20 +30,6 @@ struct Maps : OgStandInFilter {
     void InstructionLine(const OgAsmSource&, uint32_t size) override { running += size; }
 };
 
-// "offset:kind" of each statement, then successor pairs and exits.
-std::string Describe(const OgSourceRangeMap& map) {
-    std::string text;
-    for (uint32_t x = 0; x < map.StatementCount(); ++x)
-        text += (text.empty() ? "" : " ") + std::to_string(map.CodeOffset(x)) + ":" +
-                std::to_string(map.Statement(x).kind);
-    text += " |";
-    for (const auto& [from, to] : map.SuccessorPairs())
-        text += " " + std::to_string(from) + ">" + std::to_string(to);
-    text += " |";
-    for (uint32_t x : map.Exits())
-        text += " " + std::to_string(x);
-    return text;
-}
 
 class TaStatementSyncTest : public MaxqTest {
 protected:
@@ -116,7 +103,7 @@ TEST_F(TaStatementSyncTest, SyncNodesBecomeTheFunctionsStatements) {
         }
         ASSERT_EQ(filter.maps.size(), 1u);
         const OgSourceRangeMap& map = filter.maps[0].second;
-        EXPECT_EQ(Describe(map), "0:1 2:1 4:1 6:1 | 0>1 1>2 1>3 2>3 | 3");
+        EXPECT_EQ(DescribeStatementMap(map), "0:1 2:1 4:1 6:1 | 0>1 1>2 1>3 2>3 | 3");
         EXPECT_EQ(map.Main(), 1);
         EXPECT_EQ(map.Size(), 8u);
         EXPECT_EQ(filter.markers, 4u);

@@ -5,6 +5,7 @@
 
 #include "output/OgSourceLineSequence.h"
 #include "output/OgSourceRangeMap.h"
+#include "output/statement_map_text.h"
 #include "parser/DiBlock.h"
 #include "parser/DiStatementClone.h"
 #include "parser/qor_specific/PaQorViews.h"
@@ -124,20 +125,6 @@ struct MapFilter : RecordingFilter {
     void InstructionLine(const OgAsmSource&, uint32_t size) override { running += size; }
 };
 
-// "offset:kind" of each statement, then successors and exits.
-std::string Describe(const OgSourceRangeMap& map) {
-    std::string text;
-    for (uint32_t x = 0; x < map.StatementCount(); ++x)
-        text += (text.empty() ? "" : " ") + std::to_string(map.CodeOffset(x)) + ":" +
-                std::to_string(map.Statement(x).kind);
-    text += " |";
-    for (const auto& [from, to] : map.SuccessorPairs())
-        text += " " + std::to_string(from) + ">" + std::to_string(to);
-    text += " |";
-    for (uint32_t x : map.Exits())
-        text += " " + std::to_string(x);
-    return text;
-}
 
 class StatementInfoTest : public OutputTest {
 protected:
@@ -198,7 +185,7 @@ TEST_F(StatementInfoTest, StatementsEdgesAndMarks) {
     ASSERT_EQ(maps.size(), 1u);
     const OgSourceRangeMap& map = maps[0].second;
     EXPECT_EQ(maps[0].first, 0u);
-    EXPECT_EQ(Describe(map), "0:1 6:1 12:1 14:1 | 0>1 1>2 1>3 2>3 | 3");
+    EXPECT_EQ(DescribeStatementMap(map), "0:1 6:1 12:1 14:1 | 0>1 1>2 1>3 2>3 | 3");
     EXPECT_EQ(map.Size(), 16u);
     EXPECT_EQ(map.AddressUnit(), 2u); // sizes 2, 4, 6
     EXPECT_EQ(map.Function(), &symbol);
@@ -208,7 +195,7 @@ TEST_F(StatementInfoTest, StatementsEdgesAndMarks) {
     EXPECT_EQ(map.Extent().Start().Number(), 4u);
     EXPECT_EQ(map.Extent().End().Number(), 7u);
     // A second filter gets the same maps.
-    EXPECT_EQ(Describe(Maps(part).at(0).second), Describe(map));
+    EXPECT_EQ(DescribeStatementMap(Maps(part).at(0).second), DescribeStatementMap(map));
 }
 
 TEST_F(StatementInfoTest, BlocksAndTheirMaps) {
@@ -224,7 +211,7 @@ TEST_F(StatementInfoTest, BlocksAndTheirMaps) {
     auto describe = [](uint32_t at, const OgSourceRangeMap& map) {
         return std::to_string(at) + " " + std::to_string(map.Size()) + " " +
                std::to_string(map.AddressUnit()) + " " + std::to_string(map.Inlined()) + ": " +
-               Describe(map);
+               DescribeStatementMap(map);
     };
     const Case cases[] = {
         {"no markers", [](OgSegmentPartConcrete* p) { p->AddText("\tA", 2); }, {}},
@@ -309,11 +296,11 @@ TEST_F(StatementInfoTest, LeavingAnInlinedBody) {
     // The caller's block: the call statement leads to s2; the body's block
     // ends where s2 starts, and its statement leaves it.
     EXPECT_EQ(maps[0].first, 0u);
-    EXPECT_EQ(Describe(maps[0].second), "0:1 2:7 6:1 | 0>1 1>2 |");
+    EXPECT_EQ(DescribeStatementMap(maps[0].second), "0:1 2:7 6:1 | 0>1 1>2 |");
     EXPECT_EQ(maps[1].first, 4u);
     EXPECT_EQ(maps[1].second.Size(), 2u);
     EXPECT_EQ(maps[1].second.Inlined(), 1);
-    EXPECT_EQ(Describe(maps[1].second), "0:1 | | 0");
+    EXPECT_EQ(DescribeStatementMap(maps[1].second), "0:1 | | 0");
 }
 
 TEST_F(StatementInfoTest, CompactionDropsRepeatedEntries) {
@@ -336,7 +323,7 @@ TEST_F(StatementInfoTest, CompactionDropsRepeatedEntries) {
     part->AddStatementEdge(inlined, s2);
     auto maps = Maps(part);
     ASSERT_EQ(maps.size(), 1u);
-    EXPECT_EQ(Describe(maps[0].second), "0:1 2:1 | 0>1 |");
+    EXPECT_EQ(DescribeStatementMap(maps[0].second), "0:1 2:1 | 0>1 |");
 }
 
 TEST_F(StatementInfoTest, CompactionDropsStatementsWithoutCode) {
@@ -355,7 +342,7 @@ TEST_F(StatementInfoTest, CompactionDropsStatementsWithoutCode) {
     part->MarkStatement(end);
     auto maps = Maps(part);
     ASSERT_EQ(maps.size(), 1u);
-    EXPECT_EQ(Describe(maps[0].second), "0:1 2:1 | 0>1 | 0 1");
+    EXPECT_EQ(DescribeStatementMap(maps[0].second), "0:1 2:1 | 0>1 | 0 1");
 }
 
 } // namespace
