@@ -14,6 +14,7 @@
 #include <bit>
 #include <cinttypes>
 #include <cstdio>
+#include <vector>
 
 using namespace EctValueNumberFactory;
 
@@ -87,6 +88,27 @@ OgOutput*& PrintContextSlot() {
     return context;
 }
 } // namespace
+
+// Deleting a number releases its operands, which may delete them in turn: a
+// long chain of operators would recurse as deep as it is long. Numbers freed
+// while a deletion runs wait in a list, and the outermost deletion deletes
+// them one after another.
+void EctValueNumber::DeleteUnreferenced(EctValueNumber* number) {
+    static bool deleting = false;
+    static std::vector<EctValueNumber*> waiting;
+    if (deleting) {
+        waiting.push_back(number);
+        return;
+    }
+    deleting = true;
+    number->Delete();
+    while (!waiting.empty()) {
+        EctValueNumber* next = waiting.back();
+        waiting.pop_back();
+        next->Delete();
+    }
+    deleting = false;
+}
 
 void EctValueNumber::SetPrintContext(OgOutput* context) {
     PrintContextSlot() = context;

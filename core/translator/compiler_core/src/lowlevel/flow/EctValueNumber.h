@@ -302,7 +302,7 @@ public:
     void AddReference() { ++count_; }
     void ReleaseReference() {
         if (--count_ == 0)
-            Delete();
+            DeleteUnreferenced(this);
     }
 
     // Unary expression (0 not, 1 invert, 2 negate); null after an internal
@@ -335,6 +335,10 @@ protected:
     EctValueNumberRef second_;
 
 private:
+    // Deletes a number nothing refers to any more, without recursing through
+    // the operands it releases.
+    static void DeleteUnreferenced(EctValueNumber* number);
+
     int32_t count_ = 0;
     uint32_t serial_;
 };
