@@ -79,16 +79,9 @@ public:
 // levels the walk goes on on a fresh stack.
 uint32_t OgTypeHandlerImpl::Index(PaType* type) {
     constexpr int32_t kLevelsPerStack = 1000;
-    struct Level {
-        int32_t& depth;
-        explicit Level(int32_t& d) : depth(d) { ++depth; }
-        ~Level() { --depth; }
-    } level(depth_);
-    if (depth_ % kLevelsPerStack != 0)
-        return IndexHere(type);
     uint32_t answer = 0;
     auto body = [&] { answer = IndexHere(type); };
-    if (!GeRunOnFreshStack(body, size_t(32) << 20))
+    if (!GeRunOneLevelDeeper(depth_, kLevelsPerStack, size_t(32) << 20, body))
         throw MsConsole::BadAlloc();
     return answer;
 }

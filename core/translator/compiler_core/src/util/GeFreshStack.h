@@ -5,6 +5,7 @@
 // that its depth is bounded by memory only.
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -31,4 +32,21 @@ template <class Fn> bool GeRunOnFreshStack(Fn& fn, size_t stackBytes) {
     if (job.failure)
         std::rethrow_exception(job.failure);
     return true;
+}
+
+// One level deeper in such a walk: `depth` counts the levels entered, and fn
+// runs here, or on a fresh stack of the given size at every levelsPerStack-th
+// level. False when that stack could not be made (fn did not run).
+template <class Fn>
+bool GeRunOneLevelDeeper(int32_t& depth, int32_t levelsPerStack, size_t stackBytes, Fn& fn) {
+    struct Level {
+        int32_t& depth;
+        explicit Level(int32_t& d) : depth(d) { ++depth; }
+        ~Level() { --depth; }
+    } level(depth);
+    if (depth % levelsPerStack != 0) {
+        fn();
+        return true;
+    }
+    return GeRunOnFreshStack(fn, stackBytes);
 }

@@ -101,16 +101,9 @@ GoExprCvm* GoCanonicalizeImpl::CopyStore(GoExprCvm* destination, GoExprCvm* sour
 // the walk goes on on a fresh stack, so that its depth is bounded by memory.
 GoExprCvm* GoCanonicalizeImpl::Expr(GoExprCvm* node, bool used, GoCanonicalizeState& state) {
     constexpr int32_t kLevelsPerStack = 400;
-    struct Level {
-        int32_t& depth;
-        explicit Level(int32_t& d) : depth(d) { ++depth; }
-        ~Level() { --depth; }
-    } level(exprDepth_);
-    if (exprDepth_ % kLevelsPerStack != 0)
-        return ExprAt(node, used, state);
     GoExprCvm* result = nullptr;
     auto body = [&] { result = ExprAt(node, used, state); };
-    if (!GeRunOnFreshStack(body, size_t(32) << 20))
+    if (!GeRunOneLevelDeeper(exprDepth_, kLevelsPerStack, size_t(32) << 20, body))
         throw MsConsole::BadAlloc();
     return result;
 }

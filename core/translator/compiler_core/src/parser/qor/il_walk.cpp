@@ -318,16 +318,8 @@ constexpr int32_t needed_walks_per_stack = 500;
 } // namespace
 
 void walk_entry_for_needed(void* entry, an_il_entry_kind kind) {
-    struct Level {
-        Level() { ++needed_walk_nesting; }
-        ~Level() { --needed_walk_nesting; }
-    } level;
-    if (needed_walk_nesting % needed_walks_per_stack != 0) {
-        walk_entry_for_needed_here(entry, kind);
-        return;
-    }
     auto body = [&] { walk_entry_for_needed_here(entry, kind); };
-    if (!GeRunOnFreshStack(body, size_t(32) << 20))
+    if (!GeRunOneLevelDeeper(needed_walk_nesting, needed_walks_per_stack, size_t(32) << 20, body))
         catastrophe(4); // out of memory
 }
 

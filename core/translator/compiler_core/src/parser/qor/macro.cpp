@@ -872,17 +872,11 @@ void scan_macro_undefinition() {
 
 namespace {
 
-// Runs fn on a stack of its own: deeply nested expansions recurse through the
-// scanner once per nesting level, and each level beyond a fixed number gets a
-// fresh stack so that the depth is bounded by memory only.
-template <typename Fn> void run_on_fresh_stack(Fn& fn) {
-    if (!GeRunOnFreshStack(fn, size_t(256) << 20))
-        catastrophe(4); // out of memory
-}
-
-// Pre-expansions nested this deep run on a fresh stack.
-constexpr int levels_per_stack = 200;
-int preexpansion_nesting = 0;
+// Deeply nested expansions recurse through the scanner once per nesting
+// level: every so many levels a pre-expansion goes on on a fresh stack, so
+// that the depth is bounded by memory only.
+constexpr int32_t levels_per_stack = 200;
+int32_t preexpansion_nesting = 0;
 
 // What follows a function-like macro's name.
 enum a_paren_search {
@@ -1042,11 +1036,8 @@ void expand_argument(a_macro_argument* arg) {
             append_curr_token(arg->expanded);
         }
     };
-    if (++preexpansion_nesting % levels_per_stack == 0)
-        run_on_fresh_stack(scan);
-    else
-        scan();
-    --preexpansion_nesting;
+    if (!GeRunOneLevelDeeper(preexpansion_nesting, levels_per_stack, size_t(256) << 20, scan))
+        catastrophe(4); // out of memory
     text_append_escape(arg->expanded, lexical_escape_end_of_modif);
     // The modifications of the rescan go, newest first.
     remove_source_line_modifs_since(first_serial);
