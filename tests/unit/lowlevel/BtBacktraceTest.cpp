@@ -187,9 +187,7 @@ TEST_F(BacktraceTest, APickerDisplacedByFourGetsAnOffsetOfMinusFour) {
     Send(host, TestInstr::kReturn);
     Finish(host);
     EbkGraph* shared = EbkGraph::NewSubroutineGraph(*host, 1);
-    EbkLabel* entry = NewLabel();
-    EbkLabelNode* entryNode = Label(shared, entry);
-    entry->flags |= EbkLabel::kOutsideReference;
+    EbkLabelNode* entryNode = EntryLabel(shared);
     Send(shared, TestInstr::kPlain)->AddToAttachedSet(Push(*resources20, 2), 0);
     Send(shared, TestInstr::kPlain)->AddToAttachedSet(Push(*resources20, 2), 0);
     EbkCodeNode* ret = Send(shared, TestInstr::kReturn);
@@ -224,13 +222,9 @@ TEST_F(BacktraceTest, SharedCodeOfTwoFunctionsGivesOneMergedTable) {
     // Two entries, each entered by a plain jump of one function: the first
     // pushes a word before the second entry, which therefore disagrees.
     EbkGraph* shared = EbkGraph::NewSubroutineGraph(*f, 1);
-    EbkLabel* first = NewLabel();
-    EbkLabelNode* firstNode = Label(shared, first);
-    first->flags |= EbkLabel::kOutsideReference;
+    EbkLabelNode* firstNode = EntryLabel(shared);
     Send(shared, TestInstr::kPlain);
-    EbkLabel* second = NewLabel();
-    EbkLabelNode* secondNode = Label(shared, second);
-    second->flags |= EbkLabel::kOutsideReference;
+    EbkLabelNode* secondNode = EntryLabel(shared);
     Send(shared, TestInstr::kPlain)->AddToAttachedSet(Push(*resources68, 2, 8, -4), 0);
     Send(shared, TestInstr::kReturn)->flags |= EbkCodeNode::kPathEnd;
     AddToFrameSet(*firstNode, f->BacktraceFrameData());
@@ -282,8 +276,7 @@ TEST_F(BacktraceTest, OneEntryJumpedToFromTwoFramesMergesTheirRows) {
         Caller f = caller("f" + n, c.f);
         Caller g = caller("g" + n, c.g);
         EbkGraph* shared = EbkGraph::NewSubroutineGraph(*f.graph, 1);
-        EbkLabelNode* entryNode = Label(shared, entry);
-        entry->flags |= EbkLabel::kOutsideReference;
+        EbkLabelNode* entryNode = EntryLabel(shared, entry);
         // The pop gives each frame's saved word back to its register.
         EbkCodeNode* pop = Send(shared, TestInstr::kPlain);
         EbkAttachedSet restores;
