@@ -331,11 +331,11 @@ BtBacktraceRecord& BtBacktraceHandler::Record(const EbkCodeNode& node,
     return *records_.back();
 }
 
-BtValueTable& BtBacktraceHandler::Values() const {
+BtValueTable& BtBacktraceHandler::Values() {
     if (Driver())
         return Driver()->ValueTable();
     if (!ownValues_)
-        const_cast<BtBacktraceHandler*>(this)->ownValues_ = std::make_unique<BtValueTable>();
+        ownValues_ = std::make_unique<BtValueTable>();
     return *ownValues_;
 }
 

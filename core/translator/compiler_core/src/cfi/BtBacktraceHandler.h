@@ -103,7 +103,7 @@ private:
     // One function or scope from the node on; false when it has no code.
     bool EmitScope(EbkGraph& graph, const EbkNode* first, const EbkFrameDescriptor* scope,
                    std::vector<GraphBlock>& blocks);
-    BtValueTable& Values() const;
+    BtValueTable& Values();
 
     struct Key {
         const EbkCodeNode* node;
