@@ -151,10 +151,11 @@ public:
             return Expression(rule.substr(5));
         return std::nullopt;
     }
-    std::optional<int64_t> Load(uint64_t cfa, int64_t address, bool hardware) const {
+    // The word at a byte address of the data memory or, on MAXQ20, of the
+    // hardware stack.
+    int64_t Load(int64_t address, bool hardware) const {
         if (hardware)
             return cpu_.HardwareStackWord(uint32_t(address / 2));
-        (void)cfa;
         return cpu_.ReadWord(uint32_t(address));
     }
     std::optional<int64_t> Expression(const std::string& hex) const {
@@ -218,15 +219,11 @@ public:
                     uleb(); // the segment
                 if (!pop(x))
                     return std::nullopt;
-                std::optional<int64_t> v =
-                    Load(0, x, op == 0x95 && cpu_.Config().core == SimCore::Maxq20);
-                if (!v)
-                    return std::nullopt;
-                stack.push_back(*v);
+                stack.push_back(Load(x, op == 0x95 && cpu_.Config().core == SimCore::Maxq20));
             } else if (op == 0x06) {
                 if (!pop(x))
                     return std::nullopt;
-                stack.push_back(cpu_.ReadWord(uint32_t(x)));
+                stack.push_back(Load(x, false));
             } else if (op == 0x1F) {
                 if (!pop(x))
                     return std::nullopt;
@@ -279,7 +276,7 @@ public:
             int64_t offset = std::stoll(rule.substr(comma + 1));
             if (!cfas_ || cfa >= cfas_->size())
                 return std::nullopt;
-            return Load(cfa, (*cfas_)[cfa] + offset, IsHardwareStack(cfa));
+            return Load((*cfas_)[cfa] + offset, IsHardwareStack(cfa));
         }
         if (rule.rfind("r", 0) == 0)
             return Register(std::stoull(rule.substr(1)));
@@ -306,10 +303,12 @@ void SimCfiChecker::Enter(SimCpu& cpu, const SimFrameBlock& block) {
     Evaluator evaluator(cpu, names, nullptr);
     frame.cfas.assign(names.CfaCount(), 0);
     for (uint64_t c = 0; c < names.CfaCount(); ++c) {
-        auto rule = row ? row->cfas.find(c) : decltype(row->cfas.end())();
         std::optional<int64_t> value;
-        if (row && rule != row->cfas.end())
-            value = evaluator.Cfa(rule->second);
+        if (row) {
+            auto rule = row->cfas.find(c);
+            if (rule != row->cfas.end())
+                value = evaluator.Cfa(rule->second);
+        }
         frame.cfas[c] = value ? *value : INT64_MIN;
     }
     frame.registers.assign(names.ResourceCount(), {false, 0});

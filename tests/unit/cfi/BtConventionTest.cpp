@@ -6,6 +6,7 @@
 #include "cfi/BtCallingConvention.h"
 #include "cfi/BtRowExporter.h"
 #include "cfi/TBeCfiResources.h"
+#include "cfi/rule_recorder.h"
 #include "target/maxq/TEbkHandlers.h"
 
 #include <gtest/gtest.h>
@@ -17,49 +18,13 @@
 
 namespace {
 
-// Records the rules it is given, one text each.
-struct Recorder : OgCallFrameInfoBuilder {
-    std::vector<std::string> lines;
-    void Add(const std::string& s) { lines.push_back(s); }
-    static std::string R(CfiNameRef n) { return n.GetResourceName(); }
-    static std::string C(CfiNameRef n) { return n.GetDisplayName(); }
-    static std::string E(const OgLocationExprRef& e) {
-        std::ostringstream os;
-        OgLocationExpr::PrintAsm(*e, os);
-        return os.str();
-    }
-    void Valid() override { Add("Valid"); }
-    void Invalid() override { Add("Invalid"); }
-    void Cfa(CfiNameRef c, CfiNameRef r, int32_t o) override {
-        Add(C(c) + " " + R(r) + "+" + std::to_string(o));
-    }
-    void Used(CfiNameRef c) override { Add(C(c) + " Used"); }
-    void CfaExpression(CfiNameRef c, const OgLocationExprRef& e) override {
-        Add(C(c) + " " + E(e));
-    }
-    void Notused(CfiNameRef c) override { Add(C(c) + " Notused"); }
-    void Undefined(CfiNameRef r) override { Add(R(r) + " Undefined"); }
-    void SameValue(CfiNameRef r) override { Add(R(r) + " SameValue"); }
-    void Frame(CfiNameRef r, CfiNameRef c, int32_t o) override {
-        Add(R(r) + " Frame(" + C(c) + ", " + std::to_string(o) + ")");
-    }
-    void ResourceRule(CfiNameRef r, CfiNameRef o) override { Add(R(r) + " " + R(o)); }
-    void Concat(CfiNameRef r) override { Add(R(r) + " Concat"); }
-    void ExpressionRule(CfiNameRef r, const OgLocationExprRef& e) override {
-        Add(R(r) + " " + E(e));
-    }
-    void RememberState() override { Add("RememberState"); }
-    void RestoreState() override { Add("RestoreState"); }
-    void StartRow(uint32_t a) override { Add("StartRow " + std::to_string(a)); }
-};
-
 class BtConventionTest : public OutputTest {
 protected:
     BtValueTable values;
 };
 
 std::vector<std::string> CommonRow(const BtCallingConvention& convention) {
-    Recorder r;
+    RuleRecorder r;
     convention.GetCommon()->ReplayInitialRow(r);
     return r.lines;
 }
@@ -201,14 +166,14 @@ TEST_F(BtConventionTest, ExportedRuleForms) {
         {false, 0, 2, r16, "CFA SP+0", "R Frame(CFA, 2)"},
     };
     for (const Case& c : cases) {
-        Recorder out;
+        RuleRecorder out;
         BtRowExporter exporter(out, c.positive);
         exporter.SetCfa(cfa, sp, c.cfaOffset);
         exporter.SetValue(c.resource, values.MakeFrameCell(cfa, c.cellOffset, 16));
         EXPECT_EQ(out.lines, (std::vector<std::string>{c.cfaRule, c.cellRule}));
     }
 
-    Recorder out;
+    RuleRecorder out;
     BtRowExporter exporter(out, true);
     exporter.SetValue(r16, values.MakeResourceCell(r16));
     exporter.SetValue(r16, values.MakeResourceCell(r17));
@@ -237,7 +202,7 @@ TEST_F(BtConventionTest, TableExporterStartsRows) {
     exporter.Advance(0);
     exporter.Advance(2);
     exporter.SetConcat(r);
-    Recorder out;
+    RuleRecorder out;
     data.Replay(out);
     EXPECT_EQ(out.lines, (std::vector<std::string>{"R Undefined", "StartRow 4", "StartRow 6",
                                                    "R Concat"}));

@@ -8,43 +8,11 @@
 #include "cfi/BtCallingConvention.h"
 #include "cfi/BtThreadMerger.h"
 #include "cfi/TBeCfiResources.h"
+#include "cfi/rule_recorder.h"
 
 #include <sstream>
 
 namespace {
-
-// Records replayed rules, one text each.
-struct Rules : OgCallFrameInfoBuilder {
-    std::vector<std::string> lines;
-    void Add(const std::string& s) { lines.push_back(s); }
-    static std::string R(CfiNameRef n) { return n.GetResourceName(); }
-    static std::string C(CfiNameRef n) { return n.GetDisplayName(); }
-    void Valid() override { Add("Valid"); }
-    void Invalid() override { Add("Invalid"); }
-    void Cfa(CfiNameRef c, CfiNameRef r, int32_t o) override {
-        Add(C(c) + " " + R(r) + "+" + std::to_string(o));
-    }
-    void Used(CfiNameRef c) override { Add(C(c) + " Used"); }
-    void CfaExpression(CfiNameRef c, const OgLocationExprRef&) override { Add(C(c) + " expr"); }
-    void Notused(CfiNameRef c) override { Add(C(c) + " Notused"); }
-    void Undefined(CfiNameRef r) override { Add(R(r) + " Undefined"); }
-    void SameValue(CfiNameRef r) override { Add(R(r) + " SameValue"); }
-    void Frame(CfiNameRef r, CfiNameRef c, int32_t o) override {
-        Add(R(r) + " Frame(" + C(c) + ", " + std::to_string(o) + ")");
-    }
-    void ResourceRule(CfiNameRef r, CfiNameRef o) override { Add(R(r) + " " + R(o)); }
-    void Concat(CfiNameRef r) override { Add(R(r) + " Concat"); }
-    void ExpressionRule(CfiNameRef r, const OgLocationExprRef&) override { Add(R(r) + " expr"); }
-    void RememberState() override {}
-    void RestoreState() override {}
-    void StartRow(uint32_t a) override { Add("@" + std::to_string(a)); }
-    std::string Joined() const {
-        std::string text;
-        for (const std::string& l : lines)
-            text += (text.empty() ? "" : "; ") + l;
-        return text;
-    }
-};
 
 class BacktraceTest : public GraphTest {
 protected:
@@ -87,7 +55,7 @@ protected:
     std::string Table(EbkGraph* graph) {
         std::string text;
         for (const BtBacktraceHandler::GraphBlock& block : Handler().CollectGraph(*graph)) {
-            Rules rules;
+            RuleRecorder rules;
             block.info.Replay(rules);
             text += (text.empty() ? "" : " | ") + std::to_string(block.address) +
                     (block.picker ? " picker:" : ":") +
@@ -152,8 +120,8 @@ TEST_F(BacktraceTest, RowsFollowTheArcsAndJoinPointsTakeTheirRecordedRow) {
     Finish(graph);
     Layout(graph);
     Handler().Prepare(*driver);
-    EXPECT_EQ(Table(graph), "0: @2; A[8] Frame(CFA, -4); CFA ?SP17+4; @6; CFA ?SP17+6; "
-                            "@8; CFA ?SP17+4");
+    EXPECT_EQ(Table(graph), "0: StartRow 2; A[8] Frame(CFA, -4); CFA ?SP17+4; StartRow 6; CFA ?SP17+6; "
+                            "StartRow 8; CFA ?SP17+4");
 }
 
 TEST_F(BacktraceTest, PathsThatDisagreeAreReported) {
@@ -187,9 +155,7 @@ TEST_F(BacktraceTest, APickerDisplacedByFourGetsAnOffsetOfMinusFour) {
     Send(host, TestInstr::kReturn);
     Finish(host);
     EbkGraph* shared = EbkGraph::NewSubroutineGraph(*host, 1);
-    EbkLabel* entry = NewLabel();
-    EbkLabelNode* entryNode = Label(shared, entry);
-    entry->flags |= EbkLabel::kOutsideReference;
+    EbkLabelNode* entryNode = EntryLabel(shared);
     Send(shared, TestInstr::kPlain)->AddToAttachedSet(Push(*resources20, 2), 0);
     Send(shared, TestInstr::kPlain)->AddToAttachedSet(Push(*resources20, 2), 0);
     EbkCodeNode* ret = Send(shared, TestInstr::kReturn);
@@ -211,7 +177,8 @@ TEST_F(BacktraceTest, APickerDisplacedByFourGetsAnOffsetOfMinusFour) {
     // The original convention is left alone.
     EXPECT_EQ(convention20->GetEntryRow().GetCfaRule(stack).offset, 0);
     // Its table is filed as a picker block at the entry.
-    EXPECT_EQ(Table(shared), "0 picker: @2; CFA_?DP17 expr; @4; CFA_?DP17 ?DP17+0");
+    EXPECT_EQ(Table(shared), "0 picker: StartRow 2; CFA_?DP17 add(?DP17, literal(-2)); "
+                             "StartRow 4; CFA_?DP17 ?DP17+0");
 }
 
 TEST_F(BacktraceTest, SharedCodeOfTwoFunctionsGivesOneMergedTable) {
@@ -224,13 +191,9 @@ TEST_F(BacktraceTest, SharedCodeOfTwoFunctionsGivesOneMergedTable) {
     // Two entries, each entered by a plain jump of one function: the first
     // pushes a word before the second entry, which therefore disagrees.
     EbkGraph* shared = EbkGraph::NewSubroutineGraph(*f, 1);
-    EbkLabel* first = NewLabel();
-    EbkLabelNode* firstNode = Label(shared, first);
-    first->flags |= EbkLabel::kOutsideReference;
+    EbkLabelNode* firstNode = EntryLabel(shared);
     Send(shared, TestInstr::kPlain);
-    EbkLabel* second = NewLabel();
-    EbkLabelNode* secondNode = Label(shared, second);
-    second->flags |= EbkLabel::kOutsideReference;
+    EbkLabelNode* secondNode = EntryLabel(shared);
     Send(shared, TestInstr::kPlain)->AddToAttachedSet(Push(*resources68, 2, 8, -4), 0);
     Send(shared, TestInstr::kReturn)->flags |= EbkCodeNode::kPathEnd;
     AddToFrameSet(*firstNode, f->BacktraceFrameData());
@@ -241,7 +204,7 @@ TEST_F(BacktraceTest, SharedCodeOfTwoFunctionsGivesOneMergedTable) {
     Handler().Prepare(*driver);
     // One block from the first entry: the second thread joins at 2 with the
     // same row, and both run the push.
-    EXPECT_EQ(Table(shared), "0: @4; CFA ?SP17+4; A[8] Frame(CFA, -4)");
+    EXPECT_EQ(Table(shared), "0: StartRow 4; CFA ?SP17+4; A[8] Frame(CFA, -4)");
 }
 
 TEST_F(BacktraceTest, OneEntryJumpedToFromTwoFramesMergesTheirRows) {
@@ -270,9 +233,9 @@ TEST_F(BacktraceTest, OneEntryJumpedToFromTwoFramesMergesTheirRows) {
         const char* table;
     } cases[] = {
         {"the same register", 8, 8,
-         "0: CFA ?SP17+4; A[8] Frame(CFA, -4); @2; CFA ?SP17+2; A[8] SameValue"},
+         "0: CFA ?SP17+4; A[8] Frame(CFA, -4); StartRow 2; CFA ?SP17+2; A[8] SameValue"},
         {"different registers", 8, 9,
-         "0: CFA ?SP17+4; A[8] Frame(CFA, -4); Invalid; @2; CFA ?SP17+2; A[8] SameValue; "
+         "0: CFA ?SP17+4; A[8] Frame(CFA, -4); Invalid; StartRow 2; CFA ?SP17+2; A[8] SameValue; "
          "Valid"},
     };
     std::vector<EbkGraph*> graphs;
@@ -282,8 +245,7 @@ TEST_F(BacktraceTest, OneEntryJumpedToFromTwoFramesMergesTheirRows) {
         Caller f = caller("f" + n, c.f);
         Caller g = caller("g" + n, c.g);
         EbkGraph* shared = EbkGraph::NewSubroutineGraph(*f.graph, 1);
-        EbkLabelNode* entryNode = Label(shared, entry);
-        entry->flags |= EbkLabel::kOutsideReference;
+        EbkLabelNode* entryNode = EntryLabel(shared, entry);
         // The pop gives each frame's saved word back to its register.
         EbkCodeNode* pop = Send(shared, TestInstr::kPlain);
         EbkAttachedSet restores;
@@ -324,7 +286,7 @@ protected:
         BtTableExporter exporter(info, true);
         merger.Finish();
         merger.Emit(exporter);
-        Rules rules;
+        RuleRecorder rules;
         info.Replay(rules);
         return rules.Joined();
     }
@@ -351,7 +313,7 @@ TEST_F(MergerTest, RowsOfThreadsMergeAddressByAddress) {
                b.SetCfa(stack, sp, 4);
                b.SetValue(a8, slot);
            }}},
-         "@2; CFA ?SP17+4; A[8] Frame(CFA, -4)"},
+         "StartRow 2; CFA ?SP17+4; A[8] Frame(CFA, -4)"},
         {"an undefined register takes the other thread's rule",
          {{0,
            [&](BtTableBuilder& b) {
@@ -359,7 +321,7 @@ TEST_F(MergerTest, RowsOfThreadsMergeAddressByAddress) {
                b.SetValue(a0, values.MakeResourceCell(a0));
            }},
           {0, [&](BtTableBuilder& b) { b.Advance(2); }}},
-         "@2; A[0] SameValue"},
+         "StartRow 2; A[0] SameValue"},
         {"different CFA offsets make the row invalid",
          {{0,
            [&](BtTableBuilder& b) {
@@ -367,7 +329,7 @@ TEST_F(MergerTest, RowsOfThreadsMergeAddressByAddress) {
                b.SetCfa(stack, sp, 4);
            }},
           {0, [&](BtTableBuilder& b) { b.Advance(4); }}},
-         "@2; CFA ?SP17+4; Invalid"},
+         "StartRow 2; CFA ?SP17+4; Invalid"},
         {"a later thread takes no part before its start",
          {{0,
            [&](BtTableBuilder& b) {
@@ -379,7 +341,7 @@ TEST_F(MergerTest, RowsOfThreadsMergeAddressByAddress) {
                b.Advance(2);
                b.SetCfa(stack, sp, 4);
            }}},
-         "@2; CFA ?SP17+4; @6; Invalid; @8; Valid"},
+         "StartRow 2; CFA ?SP17+4; StartRow 6; Invalid; StartRow 8; Valid"},
     };
     for (const Case& c : cases) {
         BtThreadMerger merger;

@@ -167,6 +167,13 @@ public:
     EbkLabelNode* Label(EbkGraph* graph, EbkLabel* label = nullptr) {
         return graph->NewLabelNode(label)->AsLabelNode();
     }
+    // A label of the graph that code outside it jumps to (an entry of
+    // shared code).
+    EbkLabelNode* EntryLabel(EbkGraph* graph, EbkLabel* label = nullptr) {
+        EbkLabelNode* node = Label(graph, label ? label : NewLabel());
+        node->Label()->flags |= EbkLabel::kOutsideReference;
+        return node;
+    }
     // Runs an action that ends in an internal error (which ends it); whether
     // the text was reported.
     template <class Action> bool Fails(Action action, const std::string& text) {

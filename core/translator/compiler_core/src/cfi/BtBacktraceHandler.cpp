@@ -20,14 +20,18 @@ void BtBacktraceRecord::SetTransfers(const EbkCodeNode& code) {
 
 namespace {
 
-enum ScopeKind : uint32_t { kPlain = 0, kPicker = 1, kConditional = 2 };
+// A picker scope: shared code's own frame.
+bool IsPicker(const EbkFrameDescriptor* scope) {
+    return scope && scope->kind == EbkFrameDescriptor::kSubroutine;
+}
 
-bool IsKind(const EbkFrameDescriptor* scope, uint32_t kind) {
-    return scope && scope->kind == kind;
+// A conditional scope: a frame derived for a nested entry.
+bool IsConditional(const EbkFrameDescriptor* scope) {
+    return scope && scope->kind == EbkFrameDescriptor::kNested;
 }
 
 bool IsOutermostPicker(const EbkFrameDescriptor* scope) {
-    return IsKind(scope, kPicker) && !scope->parent;
+    return IsPicker(scope) && !scope->parent;
 }
 
 // The return point after the node before any code node.
@@ -111,7 +115,7 @@ BtPosition BtGraphPositions::ThroughReturnPoint(const EbkBacktraceReturnPointSyn
 const EbkFrameDescriptor* BtGraphPositions::ScopeExit(const EbkCodeNode& code,
                                                       const EbkFrameDescriptor* scope) const {
     const uint32_t crossCall = EbkCodeNode::kCrossCall | EbkCodeNode::kInterprocedural;
-    if ((code.flags & crossCall) != crossCall || IsCall(code) || !scope || IsKind(scope, kPicker))
+    if ((code.flags & crossCall) != crossCall || IsCall(code) || !scope || IsPicker(scope))
         return nullptr;
     for (const EbkNode* n = code.Previous(); n && !n->AsObjectNode(); n = n->Previous()) {
         const auto* point = n->AsBacktraceReturnPointSyncNode();
@@ -222,14 +226,14 @@ uint32_t BtGraphPositions::SuccessorCount(const BtPosition& position) const {
     const uint32_t crossCall = EbkCodeNode::kCrossCall | EbkCodeNode::kInterprocedural;
     if ((code->flags & crossCall) == crossCall && !call && scope)
         --k;
-    if ((code->flags & EbkCodeNode::kPathEnd) && (!scope || IsKind(scope, kConditional)))
+    if ((code->flags & EbkCodeNode::kPathEnd) && (!scope || IsConditional(scope)))
         ++k;
     if (k < 0)
         k = 0;
     if (EbkNode::NextObjectNode(code))
         return uint32_t(k);
     if (FallsOffEnd(code)) {
-        if (scope && !IsKind(scope, kConditional) &&
+        if (scope && !IsConditional(scope) &&
             !ThroughReturnPoint(ReturnPointAfter(code), scope).IsEnd())
             return uint32_t(k);
         return uint32_t(k + 1);
@@ -243,7 +247,7 @@ namespace {
 BtPosition Climb(const BtGraphPositions& positions, const EbkFrameDescriptor* scope) {
     const EbkFrameDescriptor* record = scope;
     const EbkNode* last = nullptr;
-    while (IsKind(record, kConditional)) {
+    while (IsConditional(record)) {
         const EbkFrameDescriptor* enclosing = record->parent;
         const EbkNode* site = record->anchor;
         const EbkNode* object =
@@ -291,10 +295,10 @@ BtPosition BtGraphPositions::Successor(const BtPosition& position, uint32_t i) c
     if (code->flags & EbkCodeNode::kInterprocedural)
         return ThroughReturnPoint(ReturnPointBefore(code), scope);
     if (code->flags & EbkCodeNode::kPathEnd)
-        return IsKind(scope, kConditional) ? Climb(*this, scope) : BtPosition();
+        return IsConditional(scope) ? Climb(*this, scope) : BtPosition();
     if (!EbkNode::NextObjectNode(code) && FallsOffEnd(code)) {
         BtPosition through = ThroughReturnPoint(ReturnPointAfter(code), scope);
-        if (through.IsEnd() && IsKind(scope, kConditional))
+        if (through.IsEnd() && IsConditional(scope))
             return Climb(*this, scope);
         return through;
     }
@@ -307,7 +311,7 @@ BtTransferList BtGraphPositions::ArcTransfers(const BtPosition& position, uint32
         return BtTransferList();
     const EbkFrameDescriptor* scope = position.scope;
     if ((i >= code->SuccessorCount() && (code->flags & EbkCodeNode::kInterprocedural)) ||
-        ((code->flags & EbkCodeNode::kPathEnd) && !IsKind(scope, kPicker)))
+        ((code->flags & EbkCodeNode::kPathEnd) && !IsPicker(scope)))
         return code->FindInAttachedSet(int32_t(i), scope);
     if (const EbkFrameDescriptor* target = ScopeExit(*code, scope))
         return code->FindInAttachedSet(1, target);
@@ -327,16 +331,16 @@ BtBacktraceRecord& BtBacktraceHandler::Record(const EbkCodeNode& node,
     return *records_.back();
 }
 
-BtValueTable& BtBacktraceHandler::Values() const {
+BtValueTable& BtBacktraceHandler::Values() {
     if (Driver())
         return Driver()->ValueTable();
     if (!ownValues_)
-        const_cast<BtBacktraceHandler*>(this)->ownValues_ = std::make_unique<BtValueTable>();
+        ownValues_ = std::make_unique<BtValueTable>();
     return *ownValues_;
 }
 
 const BtThreadAnalyzer* BtBacktraceHandler::Analyzer(const EbkFrameDescriptor* scope) const {
-    const AnalyzerMap& map = IsKind(scope, kPicker) ? pickers_ : analyzers_;
+    const AnalyzerMap& map = IsPicker(scope) ? pickers_ : analyzers_;
     auto found = map.find(scope);
     return found == map.end() ? nullptr : found->second.get();
 }
@@ -411,7 +415,7 @@ bool BtBacktraceHandler::EmitScope(EbkGraph& graph, const EbkNode* first,
     OgCallFrameInfo info(common, graph.EndAddress() - object->address, function);
     BtTableExporter exporter(info, common->GetDataAlignment() > 0);
     RunThread(object, scope, exporter);
-    blocks.push_back(GraphBlock{object->address, IsKind(scope, kPicker), info});
+    blocks.push_back(GraphBlock{object->address, IsPicker(scope), info});
     return true;
 }
 
@@ -443,14 +447,14 @@ std::vector<BtBacktraceHandler::GraphBlock> BtBacktraceHandler::CollectGraph(Ebk
         for (const EbkFrameDescriptor* scope : label->frameSet) {
             if (!scope || !met.insert(scope).second)
                 continue;
-            if (IsKind(scope, kConditional)) {
+            if (IsConditional(scope)) {
                 EmitScope(graph, label, scope, blocks);
                 continue;
             }
             const BtCallingConvention* convention = BtGraphPositions::Convention(scope);
             if (!convention)
                 continue;
-            Merged& merged = IsKind(scope, kPicker) ? picker : plain;
+            Merged& merged = IsPicker(scope) ? picker : plain;
             if (!merged.first) {
                 merged.first = label;
                 merged.convention = convention;

@@ -24,8 +24,9 @@ class EbkGraph;
 class OgSegmentPart;
 
 // Positions over the instruction graphs: the scopes are the frame
-// descriptors (kind 0 plain, 1 picker, 2 conditional), whose tag is the
-// calling convention and whose anchor is the return point they belong to.
+// descriptors (a function's is plain, a subroutine's a picker, a nested
+// one conditional), whose tag is the calling convention and whose anchor is
+// the return point they belong to.
 class BtGraphPositions : public BtPositions {
 public:
     BtPosition MakePosition(const EbkNode* node, const EbkFrameDescriptor* scope,
@@ -102,7 +103,7 @@ private:
     // One function or scope from the node on; false when it has no code.
     bool EmitScope(EbkGraph& graph, const EbkNode* first, const EbkFrameDescriptor* scope,
                    std::vector<GraphBlock>& blocks);
-    BtValueTable& Values() const;
+    BtValueTable& Values();
 
     struct Key {
         const EbkCodeNode* node;

@@ -14,11 +14,7 @@ bool BtPositionLess::operator()(const BtPosition& a, const BtPosition& b) const 
     uint64_t nb = b.node ? uint64_t(b.node->serial) + 1 : 0;
     if (na != nb)
         return na < nb;
-    if (!a.node)
-        return false;
-    uint64_t sa = a.scope ? uint64_t(a.scope->serial) + 1 : 0;
-    uint64_t sb = b.scope ? uint64_t(b.scope->serial) + 1 : 0;
-    return sa < sb;
+    return a.node && EbkFrameDescriptorLess()(a.scope, b.scope);
 }
 
 namespace {

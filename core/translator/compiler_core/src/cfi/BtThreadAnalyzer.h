@@ -63,11 +63,6 @@ public:
     // caller's values, and the state of every CFA.
     class Row {
     public:
-        struct ValueLess {
-            bool operator()(const BtValue* a, const BtValue* b) const {
-                return a != b && BtValue::Less()(*a, *b);
-            }
-        };
         // The location holds the caller's value `content` plus `offset`; no
         // content: a value the analyzer cannot follow.
         struct Cell {
@@ -93,7 +88,7 @@ public:
                 return offset == o.offset && flags == o.flags && base.Equals(o.base);
             }
         };
-        using Cells = std::map<const BtValue*, Cell, ValueLess>;
+        using Cells = std::map<const BtValue*, Cell, BtValue::PointerLess>;
         using Cfas = std::map<CfiNameRef, Cfa, BtTransferList::CfaLess>;
 
         Row(BtValueTable& values, const BtFrameDescription& description)

@@ -24,7 +24,6 @@ void BtThreadMerger::Finish() {
     for (auto& thread : threads_) {
         thread->current = kLimit;
         thread->Flush();
-        thread->finished = true;
     }
 }
 

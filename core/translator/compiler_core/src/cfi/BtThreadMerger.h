@@ -67,7 +67,6 @@ private:
         uint32_t current;
         std::deque<std::pair<uint32_t, BtRowData>> snapshots;
         const BtCallingConvention* convention;
-        bool finished = false;
     };
 
     static void Merge(BtRowData& merged, const BtRowData& row);

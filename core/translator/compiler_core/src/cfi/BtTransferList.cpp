@@ -17,12 +17,6 @@ BtTransferList::Impl* SharedEmpty() {
 // The empty list exists before any list is made.
 [[maybe_unused]] const BtTransferList::Impl* const kEmptyAtStartUp = SharedEmpty();
 
-struct ValueLess {
-    bool operator()(const BtValue* a, const BtValue* b) const {
-        return a != b && BtValue::Less()(*a, *b);
-    }
-};
-
 } // namespace
 
 BtTransferList::BtTransferList() : impl_(SharedEmpty()) {}
@@ -99,7 +93,7 @@ BtTransferList BtTransferList::Concatenate(const BtTransferList& first,
     // What each cell holds after first. Every transfer of first counts, not
     // only those from cells: a cell that first fills with CFA+2 and second
     // moves on holds CFA+2 at the end.
-    std::map<const BtValue*, const BtValue*, ValueLess> held;
+    std::map<const BtValue*, const BtValue*, BtValue::PointerLess> held;
     for (const Transfer& t : first.impl_->transfers)
         held[t.second] = t.first;
     for (const Transfer& t : second.impl_->transfers) {

@@ -52,6 +52,12 @@ public:
     struct Less {
         bool operator()(const BtValue& a, const BtValue& b) const;
     };
+    // The same order on interned values.
+    struct PointerLess {
+        bool operator()(const BtValue* a, const BtValue* b) const {
+            return a != b && Less()(*a, *b);
+        }
+    };
 };
 
 class BtValueTable {
