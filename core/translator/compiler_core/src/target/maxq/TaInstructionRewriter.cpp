@@ -20,9 +20,7 @@ namespace {
 
 using Ref = EctValueNumberRef;
 
-constexpr uint32_t kC = 112, kE = 114, kOV = 115, kAP = 117, kDP0 = 118, kDP1 = 119,
-                   kBP = 120, kOFFS = 121, kGRL = 125, kGR = 127, kSelect = 137, kAPC = 139,
-                   kDPC = 142;
+using namespace TEctResource;
 constexpr uint32_t kPeephole = 0x400;
 
 const TaOpReg* RegisterOf(const TaOp* op) {
@@ -124,7 +122,8 @@ bool PointerModeIsSet(int32_t reg, const EctContext& context) {
             reg == TaReg::BP || reg == TaReg::OFFS || (reg >= TaReg::AtBPOffs && reg <= TaReg::BPOffs))
             return true;
     }
-    uint32_t bit = reg == TaReg::BP ? 134 : 130 + static_cast<uint32_t>(TaRegisterPointerClass(reg));
+    uint32_t bit =
+        reg == TaReg::BP ? kModeBP : 130 + static_cast<uint32_t>(TaRegisterPointerClass(reg));
     return IsConstant(context.GetValue(bit), 1);
 }
 
@@ -585,7 +584,7 @@ private:
         if (base == TaReg::OFFS) {
             same.push_back(kBP);
             same.push_back(kOFFS);
-            same.push_back(134);
+            same.push_back(kModeBP);
         } else {
             same.push_back(base == TaReg::DP0 ? kDP0 : kDP1);
             same.push_back(base == TaReg::DP0 ? 132u : 133u);
@@ -624,7 +623,7 @@ private:
         const TaOpImmediate* one = S_->AsImmediate();
         if (!one || !one->Value().IsConstantEqual(1))
             return false;
-        uint32_t resource = d->Number() == TaReg::LC0 ? 123 : 124;
+        uint32_t resource = d->Number() == TaReg::LC0 ? kLC0 : kLC1;
         EctNodeIterator at;
         if (!context_.HasSingleUse(resource, true) || !context_.UniqueReachedUse(resource, at))
             return false;

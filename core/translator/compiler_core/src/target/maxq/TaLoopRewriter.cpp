@@ -43,9 +43,8 @@ using Ref = EctValueNumberRef;
 using Positions = std::vector<EctNodeIterator>;
 
 constexpr uint32_t kLoopsPerFunction = 64;
-constexpr uint32_t kAP = 117, kDP0 = 118, kDP1 = 119, kLC0 = 123, kLC1 = 124, kMode0 = 132,
-                   kMode1 = 133, kModeBP = 134, kModeCP = 136, kSelect = 137, kPFX = 140,
-                   kResources = 144;
+using namespace TEctResource;
+constexpr uint32_t kResources = TEctRules::kResourceCount;
 
 const TaOpReg* RegisterOf(const TaOp* op) {
     return op ? op->AsReg() : nullptr;
@@ -551,7 +550,7 @@ private:
                                  EctNodeIterator::Before(u, s))
                 return false;
         }
-        if (!FindInsertionPoint({rp, 132, 133, 134, 136, 137, 142, 138}))
+        if (!FindInsertionPoint({rp, kMode0, kMode1, kModeBP, kModeCP, kSelect, kDPC, kNUL}))
             return false;
         uint32_t dpc = 0;
         if (!maxq68_ && !DpcForDp0Mode(mode, dpc))
@@ -727,7 +726,8 @@ private:
         uint32_t dpc = 0;
         if (!maxq68_) {
             EctNodeIterator g;
-            const TaInstr* G = atLoad.UniqueReachingDefinition(142, g) ? TaInstructionAt(g) : nullptr;
+            const TaInstr* G =
+                atLoad.UniqueReachingDefinition(kDPC, g) ? TaInstructionAt(g) : nullptr;
             const TaOpImmediate* v = G && G->Number() == TaInstrNumber::MOVE && G->Operand(1)
                                          ? G->Operand(1)->AsImmediate()
                                          : nullptr;
@@ -737,7 +737,7 @@ private:
             if (((dpc >> 2) & 1) != static_cast<uint32_t>(mode))
                 return false;
         }
-        if (!FindInsertionPoint({rp, 132, 133, 134, 136, 137, 142}))
+        if (!FindInsertionPoint({rp, kMode0, kMode1, kModeBP, kModeCP, kSelect, kDPC}))
             return false;
         if (!maxq68_ && !DpcMoveIsSafe(dpc))
             return false;
