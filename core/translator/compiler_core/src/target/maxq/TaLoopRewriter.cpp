@@ -46,28 +46,20 @@ constexpr uint32_t kLoopsPerFunction = 64;
 using namespace TEctResource;
 constexpr uint32_t kResources = TEctRules::kResourceCount;
 
-const TaOpReg* RegisterOf(const TaOp* op) {
-    return op ? op->AsReg() : nullptr;
-}
-
 bool IsRegister(const TaOp* op, int32_t number) {
-    const TaOpReg* reg = RegisterOf(op);
+    const TaOpReg* reg = TaRegisterOf(op);
     return reg && reg->Number() == number;
 }
 
 // A[k] as a 16-bit register operand; -1 for anything else.
 int32_t AccumulatorOf(const TaOp* op) {
-    const TaOpReg* reg = RegisterOf(op);
+    const TaOpReg* reg = TaRegisterOf(op);
     return reg && reg->Number() >= 0 && reg->Number() <= 31 && reg->Size() == 16 ? reg->Number()
                                                                                  : -1;
 }
 
 uint32_t Word(int32_t accumulator) {
     return 64 + static_cast<uint32_t>(accumulator);
-}
-
-bool IsConstant(const Ref& value, int64_t k) {
-    return value && value.IsConstant() && static_cast<int64_t>(value->GetConstant()) == k;
 }
 
 bool ConstantOf(const Ref& value, int64_t& k) {
@@ -249,7 +241,7 @@ private:
         if (!PreheaderContext(context))
             return false;
         for (auto [r, bit] : {std::pair{kMode0, 4u}, {kMode1, 8u}, {kModeBP, 16u}, {kModeCP, 64u}}) {
-            if (IsConstant(PreheaderValue(*context, r), (v & bit) ? 1 : 0))
+            if (TaIsConstant(PreheaderValue(*context, r), (v & bit) ? 1 : 0))
                 continue;
             if (!context->IsResourceDead(r))
                 return false;
@@ -313,7 +305,7 @@ private:
     bool HoistImmediate() {
         if (I_->Number() != TaInstrNumber::MOVE || I_->OperandCount() != 2)
             return false;
-        const TaOpReg* d = RegisterOf(I_->Operand(0));
+        const TaOpReg* d = TaRegisterOf(I_->Operand(0));
         const TaOp* s = I_->Operand(1);
         if (!d || !s || !s->AsImmediate() || TaRegisterIsGroupMember(d->Number()))
             return false;
@@ -515,7 +507,7 @@ private:
             T->Number() != TaInstrNumber::MOVE || T->OperandCount() != 2 ||
             !IsRegister(T->Operand(0), plain) || !T->Operand(1))
             return false;
-        const TaOpReg* value = RegisterOf(T->Operand(1));
+        const TaOpReg* value = TaRegisterOf(T->Operand(1));
         if (value && (value->Number() == pointer || TaRegisterIsGroupMember(value->Number())))
             return false;
         if (ReadsAccumulator(s, k))
@@ -592,9 +584,9 @@ private:
         bool library = LibraryRoutine(*I_) == routine;
         if (!library) {
             if (I_->Number() != TaInstrNumber::MOVE || I_->OperandCount() != 2 ||
-                !IsRegister(I_->Operand(1), plain) || !RegisterOf(I_->Operand(0)))
+                !IsRegister(I_->Operand(1), plain) || !TaRegisterOf(I_->Operand(0)))
                 return false;
-            int32_t d = RegisterOf(I_->Operand(0))->Number();
+            int32_t d = TaRegisterOf(I_->Operand(0))->Number();
             if (d == pointer || (TaRegisterIsGroupMember(d) && TaRegisterGroupBase(d) == pointer))
                 return false;
         }
@@ -783,7 +775,7 @@ private:
             const TaInstr* T = TaInstructionAt(u);
             if (T && T->Number() == TaInstrNumber::MOVE && T->OperandCount() == 2 &&
                 IsRegister(T->Operand(0), pointer)) {
-                const TaOpReg* source = RegisterOf(T->Operand(1));
+                const TaOpReg* source = TaRegisterOf(T->Operand(1));
                 if (!source || (source->Number() != pointer &&
                                 (!TaRegisterIsGroupMember(source->Number()) ||
                                  TaRegisterGroupBase(source->Number()) != pointer)))
