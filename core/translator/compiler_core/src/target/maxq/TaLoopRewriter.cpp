@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,13 @@ bool ConstantOf(const Ref& value, int64_t& k) {
 bool IsImmediateOne(const TaOp* op) {
     const TaOpImmediate* imm = op ? op->AsImmediate() : nullptr;
     return imm && imm->Value().IsConstantEqual(1);
+}
+
+EctBitSet SetOf(std::initializer_list<uint32_t> resources) {
+    EctBitSet set;
+    for (uint32_t r : resources)
+        set.Set(r);
+    return set;
 }
 
 bool Contains(const Positions& set, const EctNodeIterator& at) {
@@ -186,6 +194,18 @@ private:
         return held_.back();
     }
 
+    // The set with every virtual resource replaced by its parts.
+    EctBitSet Resolved(EctBitSet set) const {
+        tracker_.Rules().ResolveVirtualResources(set);
+        return set;
+    }
+    // What a node reads or writes, resolved.
+    EctBitSet Touched(const EctDataFlowRecord& record) const {
+        EctBitSet set(record.used);
+        set.UnionWith(record.defined);
+        return Resolved(set);
+    }
+
     void CheckBlock(const EctNodeIterator& at) const {
         GeCheck(at.Node() && at.Node()->block == B_, "bad block");
     }
@@ -193,7 +213,7 @@ private:
     // Where new preheader instructions go: before the preheader's final
     // jump, or at its end. The preheader must lead to the header alone, and
     // a final jump must not touch what the new instructions write.
-    bool FindInsertionPoint(const std::vector<uint32_t>& written) {
+    bool FindInsertionPoint(const EctBitSet& written) {
         const EctEdgeSet& successors = flow_.GetSuccessorSet(preheader_);
         if (successors.Count() != 1 || successors[0] != loop_.GetHeader()->Index())
             return false;
@@ -208,18 +228,7 @@ private:
         EctFlowNode* jump = last.Node();
         if (!jump->record)
             return false;
-        EctBitSet touched(jump->record->used);
-        touched.UnionWith(jump->record->defined);
-        tracker_.Rules().ResolveVirtualResources(touched);
-        for (uint32_t r : written) {
-            EctBitSet parts;
-            parts.Set(r);
-            tracker_.Rules().ResolveVirtualResources(parts);
-            for (uint32_t p : parts)
-                if (touched.Contains(p))
-                    return false;
-        }
-        return true;
+        return Touched(*jump->record).Intersection(Resolved(written)).IsEmpty();
     }
 
     // The value of a resource where the new preheader instructions go, and
@@ -275,10 +284,7 @@ private:
     // copy of the loop's first instructions, which cross jump then shares.
     void InsertEarlyInPreheader(TaInstr* instruction, const EctBitSet& written,
                                 const EctBitSet& read) {
-        EctRules& rules = tracker_.Rules();
-        EctBitSet w(written), r(read);
-        rules.ResolveVirtualResources(w);
-        rules.ResolveVirtualResources(r);
+        EctBitSet w = Resolved(written), r = Resolved(read);
         w.Reset(kPFX);
         EctNodeIterator at = insertAt_;
         for (;;) {
@@ -286,11 +292,9 @@ private:
             before.Previous();
             if (before.IsEnd() || !before.IsInstruction() || !before.Node()->record)
                 break;
-            EctBitSet used(before.Node()->record->used), defined(before.Node()->record->defined);
-            rules.ResolveVirtualResources(used);
-            rules.ResolveVirtualResources(defined);
-            if (!used.Intersection(w).IsEmpty() || !defined.Intersection(w).IsEmpty() ||
-                !defined.Intersection(r).IsEmpty())
+            const EctDataFlowRecord& record = *before.Node()->record;
+            if (!Touched(record).Intersection(w).IsEmpty() ||
+                !Resolved(record.defined).Intersection(r).IsEmpty())
                 break;
             at = before;
         }
@@ -346,10 +350,7 @@ private:
         }
         if (at_.Node()->record->defined.Contains(kSelect) && !C_.IsResourceDead(kSelect))
             return false;
-        std::vector<uint32_t> list;
-        for (uint32_t r : written)
-            list.push_back(r);
-        if (!FindInsertionPoint(list))
+        if (!FindInsertionPoint(written))
             return false;
         Release();
         InsertEarlyInPreheader(new TaInstr(TaInstrNumber::MOVE, I_->Operand(0)->Clone(), s->Clone()),
@@ -364,9 +365,7 @@ private:
     // Whether a node between two positions of one block reads or writes
     // the resource.
     bool TouchedBetween(const EctNodeIterator& from, const EctNodeIterator& to, uint32_t r) {
-        EctBitSet parts;
-        parts.Set(r);
-        tracker_.Rules().ResolveVirtualResources(parts);
+        EctBitSet parts = Resolved(SetOf({r}));
         EctNodeIterator walk = from;
         for (walk.Next(); !(walk == to); walk.Next()) {
             if (walk.IsEnd())
@@ -374,12 +373,8 @@ private:
             const EctDataFlowRecord* record = walk.Node()->record;
             if (!record)
                 continue;
-            EctBitSet touched(record->used);
-            touched.UnionWith(record->defined);
-            tracker_.Rules().ResolveVirtualResources(touched);
-            for (uint32_t p : parts)
-                if (touched.Contains(p))
-                    return true;
+            if (!Touched(*record).Intersection(parts).IsEmpty())
+                return true;
         }
         return false;
     }
@@ -440,7 +435,8 @@ private:
                 break;
             }
         }
-        if (counter < 0 || !FindInsertionPoint({counterResource}))
+        EctBitSet counterSet = SetOf({counterResource});
+        if (counter < 0 || !FindInsertionPoint(counterSet))
             return false;
         // The counter starts with the immediate that alone loads A[n] before
         // the loop, else with A[n] itself.
@@ -453,8 +449,7 @@ private:
         }
         if (!initial)
             initial = GetTaOpReg(k, 16);
-        EctBitSet counterSet, initialSet;
-        counterSet.Set(counterResource);
+        EctBitSet initialSet;
         if (!initial->AsImmediate())
             initialSet.Set(acc);
         Release();
@@ -542,7 +537,7 @@ private:
                                  EctNodeIterator::Before(u, s))
                 return false;
         }
-        if (!FindInsertionPoint({rp, kMode0, kMode1, kModeBP, kModeCP, kSelect, kDPC, kNUL}))
+        if (!FindInsertionPoint(SetOf({rp, kMode0, kMode1, kModeBP, kModeCP, kSelect, kDPC, kNUL})))
             return false;
         uint32_t dpc = 0;
         if (!maxq68_ && !DpcForDp0Mode(mode, dpc))
@@ -729,7 +724,7 @@ private:
             if (((dpc >> 2) & 1) != static_cast<uint32_t>(mode))
                 return false;
         }
-        if (!FindInsertionPoint({rp, kMode0, kMode1, kModeBP, kModeCP, kSelect, kDPC}))
+        if (!FindInsertionPoint(SetOf({rp, kMode0, kMode1, kModeBP, kModeCP, kSelect, kDPC})))
             return false;
         if (!maxq68_ && !DpcMoveIsSafe(dpc))
             return false;
@@ -791,8 +786,7 @@ private:
         const EctDataFlowRecord* record = at.Node()->record;
         if (!record)
             return true;
-        EctBitSet used(record->used);
-        tracker_.Rules().ResolveVirtualResources(used);
+        EctBitSet used = Resolved(record->used);
         return used.Contains(static_cast<uint32_t>(k)) || used.Contains(32 + static_cast<uint32_t>(k));
     }
 
