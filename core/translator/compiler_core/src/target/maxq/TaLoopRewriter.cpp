@@ -661,38 +661,35 @@ private:
         int32_t first = pointer == TaReg::DP0 ? TaLibRoutineId::UtilMoveDP0 : TaLibRoutineId::UtilMoveDP1;
         int32_t plain = pointer == TaReg::DP0 ? TaReg::AtDP0 : TaReg::AtDP1;
         bool library = routine == first + 1 || routine == first + 2;
-        if (!library) {
-            if (I_->Number() != TaInstrNumber::MOVE || I_->OperandCount() != 2 ||
-                !(IsRegister(I_->Operand(1), plain + 1) || IsRegister(I_->Operand(1), plain + 2)))
-                return false;
-        }
+        if (!library &&
+            (I_->Number() != TaInstrNumber::MOVE || I_->OperandCount() != 2 ||
+             !(IsRegister(I_->Operand(1), plain + 1) || IsRegister(I_->Operand(1), plain + 2))))
+            return false;
         uint32_t rp = pointer == TaReg::DP0 ? kDP0 : kDP1;
         Positions uses = PointerReaders(C_, pointer);
         if (uses.empty() || uses.size() > 3)
             return false;
-        EctNodeIterator copy, load;
+        // Besides the access, the readers are copies to an accumulator.
+        EctNodeIterator copy;
         for (const EctNodeIterator& u : uses) {
-            const TaInstr* T = TaInstructionAt(u);
             if (u == at_)
                 continue;
+            const TaInstr* T = TaInstructionAt(u);
             if (!T || u.Block() != B_ || T->Number() != TaInstrNumber::MOVE ||
-                T->OperandCount() != 2)
+                T->OperandCount() != 2 || AccumulatorOf(T->Operand(0)) < 0 ||
+                !IsRegister(T->Operand(1), pointer))
                 return false;
-            if (AccumulatorOf(T->Operand(0)) >= 0 && IsRegister(T->Operand(1), pointer))
-                copy = u;
-            else
-                return false;
+            copy = u;
         }
-        EctNodeIterator e;
-        if (copy.IsEnd() || !C_.UniqueReachingDefinition(rp, e) || e.Block() != B_ ||
-            !EctNodeIterator::Before(e, at_) || !EctNodeIterator::Before(at_, copy))
+        EctNodeIterator load;
+        if (copy.IsEnd() || !C_.UniqueReachingDefinition(rp, load) || load.Block() != B_ ||
+            !EctNodeIterator::Before(load, at_) || !EctNodeIterator::Before(at_, copy))
             return false;
-        const TaInstr* E = TaInstructionAt(e);
+        const TaInstr* E = TaInstructionAt(load);
         const TaInstr* K = TaInstructionAt(copy);
         if (!E || E->Number() != TaInstrNumber::MOVE || E->OperandCount() != 2 ||
             !IsRegister(E->Operand(0), pointer))
             return false;
-        load = e;
         int32_t k = AccumulatorOf(K->Operand(0));
         if (AccumulatorOf(E->Operand(1)) != k)
             return false;
