@@ -2,6 +2,8 @@
 ; load; loop 2 reads the stepped A[4] in a compare as well; loop 3 steps a
 ; byte pointer by 2; loop 4 reads through DP[0] twice after one pointer load.
 ; RUN: %flowdrive --level=6 %s | FileCheck %s
+; RUN: %flowdrive --level=6 %s | FileCheck %s --check-prefix=NONE
+; RUN: %flowdrive --level=6 --core=maxq68 %s | FileCheck %s --check-prefix=NONE
 ; RUN: %same-result %t %s --level=6 | FileCheck %s --check-prefix=SAME
 ; RUN: %same-result %t %s --level=6 --core=maxq68 | FileCheck %s --check-prefix=SAME
  MOVE A[3], #10
@@ -61,7 +63,7 @@ L4:
  MOVE AP, #3
  SUB #1
  JUMP NZ, L4
-; CHECK-NOT: @DP[0]++
+; NONE-NOT: @DP[0]++
 ; CHECK: L1:
 ; CHECK-NEXT: MOVE AP, #0x2
 ; CHECK-NEXT: ADD #0x1

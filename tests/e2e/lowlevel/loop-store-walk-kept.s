@@ -3,6 +3,8 @@
 ; after the loop; loop 3 steps a word pointer by 2 (two elements); loop 4
 ; counts down but loads DP[0] a second time for another read.
 ; RUN: %flowdrive %s | FileCheck %s
+; RUN: %flowdrive %s | FileCheck %s --check-prefix=NONE
+; RUN: %flowdrive --core=maxq68 %s | FileCheck %s --check-prefix=NONE
 ; RUN: %same-result %t %s | FileCheck %s --check-prefix=SAME
 ; RUN: %same-result %t %s --core=maxq68 | FileCheck %s --check-prefix=SAME
  MOVE A[2], #4
@@ -59,8 +61,8 @@ L4:
  ADD @DP[0]
  MOVE DP[0], #0xA4
  ADD @DP[0]
-; CHECK-NOT: @++DP[0]
-; CHECK-NOT: @--DP[0]
+; NONE-NOT: @++DP[0]
+; NONE-NOT: @--DP[0]
 ; CHECK: L1:
 ; CHECK-NEXT: MOVE DP[0], A[4]
 ; CHECK: L2:

@@ -15,6 +15,16 @@
 class TaInstr;
 class TaOp;
 
+// The resource numbers the rewriters of the flow pass name.
+namespace TEctResource {
+constexpr uint32_t kC = 112, kE = 114, kOV = 115, kAP = 117, kDP0 = 118, kDP1 = 119, kBP = 120,
+                   kOFFS = 121, kLC0 = 123, kLC1 = 124, kGRL = 125, kGR = 127;
+// The mode bits of DP[0], DP[1], BP and CP, and the pointer select: what a
+// write to DPC defines.
+constexpr uint32_t kMode0 = 132, kMode1 = 133, kModeBP = 134, kModeCP = 136, kSelect = 137;
+constexpr uint32_t kNUL = 138, kAPC = 139, kPFX = 140, kDPC = 142;
+} // namespace TEctResource
+
 class TEctRules : public EctRules {
 public:
     // 144 resources, 0 to 143; 144 stands for none after a mapping error.

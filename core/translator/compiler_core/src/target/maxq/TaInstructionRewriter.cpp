@@ -20,14 +20,8 @@ namespace {
 
 using Ref = EctValueNumberRef;
 
-constexpr uint32_t kC = 112, kE = 114, kOV = 115, kAP = 117, kDP0 = 118, kDP1 = 119,
-                   kBP = 120, kOFFS = 121, kGRL = 125, kGR = 127, kSelect = 137, kAPC = 139,
-                   kDPC = 142;
+using namespace TEctResource;
 constexpr uint32_t kPeephole = 0x400;
-
-const TaOpReg* RegisterOf(const TaOp* op) {
-    return op ? op->AsReg() : nullptr;
-}
 
 bool IsAccumulator(const TaOpReg* reg) {
     return reg && reg->Number() >= 0 && reg->Number() <= 31;
@@ -94,11 +88,6 @@ bool ValueResourceOf(const TaOpReg* reg, uint32_t& resource) {
     return ResourceOf(reg, resource);
 }
 
-bool IsConstant(const Ref& value, int64_t k) {
-    return value && value.IsConstant() &&
-           static_cast<int64_t>(value->GetConstant()) == k;
-}
-
 // Two values are the same number, or the same constant.
 bool SameValue(const Ref& a, const Ref& b) {
     if (!a || !b)
@@ -124,8 +113,9 @@ bool PointerModeIsSet(int32_t reg, const EctContext& context) {
             reg == TaReg::BP || reg == TaReg::OFFS || (reg >= TaReg::AtBPOffs && reg <= TaReg::BPOffs))
             return true;
     }
-    uint32_t bit = reg == TaReg::BP ? 134 : 130 + static_cast<uint32_t>(TaRegisterPointerClass(reg));
-    return IsConstant(context.GetValue(bit), 1);
+    uint32_t bit =
+        reg == TaReg::BP ? kModeBP : 130 + static_cast<uint32_t>(TaRegisterPointerClass(reg));
+    return TaIsConstant(context.GetValue(bit), 1);
 }
 
 // The value a pointer register shows as a register (8 bits for OFFS): its
@@ -166,7 +156,7 @@ bool IsBarrier(const TaInstr& instruction) {
 bool TouchesMemory(const TaInstr& instruction) {
     for (int32_t i = 0; i < instruction.OperandCount(); ++i) {
         const TaOp* op = instruction.Operand(i);
-        if (IsIndirect(RegisterOf(op)))
+        if (IsIndirect(TaRegisterOf(op)))
             return true;
         if (op && (op->AsIo() || op->AsBit()))
             return true;
@@ -267,7 +257,7 @@ private:
     Ref After(uint32_t resource) const { return context_[resource].GetValue(); }
     bool Dead(uint32_t resource) const { return context_.IsResourceDead(resource); }
     // The accumulator pointer does not move, or nothing reads it afterwards.
-    bool ApStays() const { return IsConstant(Before(kAPC), 0) || Dead(kAP); }
+    bool ApStays() const { return TaIsConstant(Before(kAPC), 0) || Dead(kAP); }
 
     // --- step 1 ------------------------------------------------------------------------------
 
@@ -315,8 +305,8 @@ private:
         bool setCondition = code == TaConditionCode::FromFlagClass(flagClass);
         Ref flag = FlagValue(cond, flagClass);
         if (flag && flag.IsConstant()) {
-            bool one = IsConstant(flag, 1);
-            bool zero = IsConstant(flag, 0);
+            bool one = TaIsConstant(flag, 1);
+            bool zero = TaIsConstant(flag, 0);
             if ((setCondition && zero) || (!setCondition && one))
                 return RemoveI();
             if ((setCondition && one) || (!setCondition && zero)) {
@@ -343,13 +333,13 @@ private:
         if (!cmp || cmp->Number() != TaInstrNumber::CMP || cmp->OperandCount() != 2)
             return false;
         const TaOpImmediate* zero = cmp->Operand(1) ? cmp->Operand(1)->AsImmediate() : nullptr;
-        const TaOpReg* acc = RegisterOf(cmp->Operand(0));
+        const TaOpReg* acc = TaRegisterOf(cmp->Operand(0));
         if (!zero || !zero->Value().IsConstantEqual(0) || !IsAccumulator(acc))
             return false;
         uint32_t word = 64 + static_cast<uint32_t>(acc->Number());
         EctContext atCompare = tracker_.ContextAt(at);
         bool same = SameValue(atCompare.GetValue(kAP), Before(kAP)) &&
-                    IsConstant(Before(kAP), acc->Number()) &&
+                    TaIsConstant(Before(kAP), acc->Number()) &&
                     SameValue(atCompare.GetValue(word), Before(word));
         if (!same)
             return false;
@@ -367,8 +357,8 @@ private:
     bool Move() {
         if (I_->OperandCount() != 2 || !D_ || !S_)
             return false;
-        const TaOpReg* d = RegisterOf(D_);
-        const TaOpReg* s = RegisterOf(S_);
+        const TaOpReg* d = TaRegisterOf(D_);
+        const TaOpReg* s = TaRegisterOf(S_);
         if (peephole_ && PointerLoadFromConstant(d, s))
             return true;
         if (CopyOfGr(d, s))
@@ -452,7 +442,7 @@ private:
 
     // MOVE DP[0], #x when DP[0] already shows x: keep only the selection.
     bool PointerReload(const TaOpReg* d) {
-        if (RegisterOf(S_) || !(S_->AsImmediate() || S_->AsLabel()) || !d)
+        if (TaRegisterOf(S_) || !(S_->AsImmediate() || S_->AsLabel()) || !d)
             return false;
         int32_t n = d->Number();
         if (n != TaReg::DP0 && n != TaReg::BP && !(maxq68_ && n == TaReg::DP1))
@@ -497,7 +487,7 @@ private:
                     !context_.UniqueReachedUse(pointer, use))
                     return false;
                 const TaInstr* u = TaInstructionAt(use);
-                const TaOpReg* target = u ? RegisterOf(u->Operand(0)) : nullptr;
+                const TaOpReg* target = u ? TaRegisterOf(u->Operand(0)) : nullptr;
                 if (!u || u->Number() != TaInstrNumber::MOVE || !target || target->Number() != p)
                     return false;
             }
@@ -553,8 +543,8 @@ private:
         TaInstr* u = TaInstructionAt(at);
         if (!u || u->OperandCount() != 2 || IsVolatile(*u))
             return false;
-        const TaOpReg* target = RegisterOf(u->Operand(0));
-        const TaOpReg* read = RegisterOf(u->Operand(1));
+        const TaOpReg* target = TaRegisterOf(u->Operand(0));
+        const TaOpReg* read = TaRegisterOf(u->Operand(1));
         if (!target || IsIndirect(target) || !read || !read->Equals(*d))
             return false;
         switch (u->Number()) {
@@ -585,7 +575,7 @@ private:
         if (base == TaReg::OFFS) {
             same.push_back(kBP);
             same.push_back(kOFFS);
-            same.push_back(134);
+            same.push_back(kModeBP);
         } else {
             same.push_back(base == TaReg::DP0 ? kDP0 : kDP1);
             same.push_back(base == TaReg::DP0 ? 132u : 133u);
@@ -624,12 +614,12 @@ private:
         const TaOpImmediate* one = S_->AsImmediate();
         if (!one || !one->Value().IsConstantEqual(1))
             return false;
-        uint32_t resource = d->Number() == TaReg::LC0 ? 123 : 124;
+        uint32_t resource = d->Number() == TaReg::LC0 ? kLC0 : kLC1;
         EctNodeIterator at;
         if (!context_.HasSingleUse(resource, true) || !context_.UniqueReachedUse(resource, at))
             return false;
         const TaInstr* u = TaInstructionAt(at);
-        const TaOpReg* counter = u ? RegisterOf(u->Operand(0)) : nullptr;
+        const TaOpReg* counter = u ? TaRegisterOf(u->Operand(0)) : nullptr;
         if (!u || u->Number() != TaInstrNumber::DJNZ || !counter || !counter->Equals(*d))
             return false;
         // Its jump is never taken, and the 0 it leaves in the counter must
@@ -647,12 +637,12 @@ private:
     // --- arithmetic --------------------------------------------------------------------------
 
     bool ZeroOperand(bool additive) {
-        const TaOpReg* s = RegisterOf(S_);
+        const TaOpReg* s = TaRegisterOf(S_);
         uint32_t resource = 0;
         if (!s || IsIndirect(s) || I_->HasFlags(TaInstr::kChangesAp) ||
             !ValueResourceOf(s, resource))
             return false;
-        if (!IsConstant(Before(resource), 0) || !ApStays())
+        if (!TaIsConstant(Before(resource), 0) || !ApStays())
             return false;
         // ADD and SUB set C and OV.
         if (additive && (!Dead(kC) || !Dead(kOV)))
@@ -664,7 +654,7 @@ private:
     // with the same AP: one ADD #(a + b).
     bool TwoAdditions() {
         const TaOpImmediate* a = S_ ? S_->AsImmediate() : nullptr;
-        const TaOpReg* d = RegisterOf(D_);
+        const TaOpReg* d = TaRegisterOf(D_);
         uint32_t resource = 0;
         if (!a || I_->HasFlags(TaInstr::kChangesAp) || !d || !ValueResourceOf(d, resource))
             return false;
@@ -677,7 +667,7 @@ private:
         if (!u || u->Number() != TaInstrNumber::ADD || u->HasFlags(TaInstr::kChangesAp))
             return false;
         const TaOpImmediate* b = u->Operand(1) ? u->Operand(1)->AsImmediate() : nullptr;
-        const TaOpReg* ud = RegisterOf(u->Operand(0));
+        const TaOpReg* ud = TaRegisterOf(u->Operand(0));
         if (!b || !ud || !ud->Equals(*d))
             return false;
         EctContext atUse = tracker_.ContextAt(at);
@@ -702,7 +692,7 @@ private:
             if (!between)
                 continue;
             for (int32_t i = 0; i < 2; ++i) {
-                const TaOpReg* r = RegisterOf(between->Operand(i));
+                const TaOpReg* r = TaRegisterOf(between->Operand(i));
                 if (r && r->Number() == ud->Number())
                     return false;
             }
@@ -715,7 +705,7 @@ private:
     }
 
     bool ClearCarry() {
-        if (!IsConstant(Before(kC), 0) || !D_ || !S_)
+        if (!TaIsConstant(Before(kC), 0) || !D_ || !S_)
             return false;
         int32_t number = I_->Number() == TaInstrNumber::ADDC ? TaInstrNumber::ADD : TaInstrNumber::SUB;
         auto* plain = new TaInstr(number, D_->Clone(), S_->Clone());
@@ -724,12 +714,12 @@ private:
     }
 
     bool And() {
-        const TaOpReg* d = RegisterOf(D_);
-        const TaOpReg* s = RegisterOf(S_);
+        const TaOpReg* d = TaRegisterOf(D_);
+        const TaOpReg* s = TaRegisterOf(S_);
         uint32_t resource = 0;
         if (s && !IsIndirect(s) && !I_->HasFlags(TaInstr::kChangesAp) &&
-            ValueResourceOf(s, resource) &&
-            IsConstant(Before(resource), 0) && d && !IsIndirect(d))
+            ValueResourceOf(s, resource) && TaIsConstant(Before(resource), 0) && d &&
+            !IsIndirect(d))
             return ReplaceI(new TaInstr(TaInstrNumber::MOVE, D_->Clone(), NewTaOpImmediate(0, 0, 16)));
         const TaOpImmediate* mask = S_ ? S_->AsImmediate() : nullptr;
         uint32_t target = 0;
@@ -745,25 +735,25 @@ private:
     }
 
     bool ShiftOfZero(bool throughCarry) {
-        const TaOpReg* d = RegisterOf(D_);
+        const TaOpReg* d = TaRegisterOf(D_);
         uint32_t resource = 0;
         if (!d || d->Number() == TaReg::Acc || I_->HasFlags(TaInstr::kChangesAp) ||
             !ValueResourceOf(d, resource))
             return false;
-        if (!IsConstant(Before(resource), 0) || !Dead(kC) || !ApStays())
+        if (!TaIsConstant(Before(resource), 0) || !Dead(kC) || !ApStays())
             return false;
-        if (throughCarry && !IsConstant(Before(kC), 0))
+        if (throughCarry && !TaIsConstant(Before(kC), 0))
             return false;
         return RemoveI();
     }
 
     bool SwapOfZero() {
-        const TaOpReg* d = RegisterOf(D_);
+        const TaOpReg* d = TaRegisterOf(D_);
         uint32_t resource = 0;
         if (!d || IsIndirect(d) || I_->HasFlags(TaInstr::kChangesAp) ||
             !ValueResourceOf(d, resource))
             return false;
-        if (!IsConstant(Before(resource), 0))
+        if (!TaIsConstant(Before(resource), 0))
             return false;
         return RemoveI();
     }

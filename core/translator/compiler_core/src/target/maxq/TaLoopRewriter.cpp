@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -43,32 +44,23 @@ using Ref = EctValueNumberRef;
 using Positions = std::vector<EctNodeIterator>;
 
 constexpr uint32_t kLoopsPerFunction = 64;
-constexpr uint32_t kAP = 117, kDP0 = 118, kDP1 = 119, kLC0 = 123, kLC1 = 124, kMode0 = 132,
-                   kMode1 = 133, kModeBP = 134, kModeCP = 136, kSelect = 137, kPFX = 140,
-                   kResources = 144;
-
-const TaOpReg* RegisterOf(const TaOp* op) {
-    return op ? op->AsReg() : nullptr;
-}
+using namespace TEctResource;
+constexpr uint32_t kResources = TEctRules::kResourceCount;
 
 bool IsRegister(const TaOp* op, int32_t number) {
-    const TaOpReg* reg = RegisterOf(op);
+    const TaOpReg* reg = TaRegisterOf(op);
     return reg && reg->Number() == number;
 }
 
 // A[k] as a 16-bit register operand; -1 for anything else.
 int32_t AccumulatorOf(const TaOp* op) {
-    const TaOpReg* reg = RegisterOf(op);
+    const TaOpReg* reg = TaRegisterOf(op);
     return reg && reg->Number() >= 0 && reg->Number() <= 31 && reg->Size() == 16 ? reg->Number()
                                                                                  : -1;
 }
 
 uint32_t Word(int32_t accumulator) {
     return 64 + static_cast<uint32_t>(accumulator);
-}
-
-bool IsConstant(const Ref& value, int64_t k) {
-    return value && value.IsConstant() && static_cast<int64_t>(value->GetConstant()) == k;
 }
 
 bool ConstantOf(const Ref& value, int64_t& k) {
@@ -81,6 +73,13 @@ bool ConstantOf(const Ref& value, int64_t& k) {
 bool IsImmediateOne(const TaOp* op) {
     const TaOpImmediate* imm = op ? op->AsImmediate() : nullptr;
     return imm && imm->Value().IsConstantEqual(1);
+}
+
+EctBitSet SetOf(std::initializer_list<uint32_t> resources) {
+    EctBitSet set;
+    for (uint32_t r : resources)
+        set.Set(r);
+    return set;
 }
 
 bool Contains(const Positions& set, const EctNodeIterator& at) {
@@ -195,6 +194,18 @@ private:
         return held_.back();
     }
 
+    // The set with every virtual resource replaced by its parts.
+    EctBitSet Resolved(EctBitSet set) const {
+        tracker_.Rules().ResolveVirtualResources(set);
+        return set;
+    }
+    // What a node reads or writes, resolved.
+    EctBitSet Touched(const EctDataFlowRecord& record) const {
+        EctBitSet set(record.used);
+        set.UnionWith(record.defined);
+        return Resolved(set);
+    }
+
     void CheckBlock(const EctNodeIterator& at) const {
         GeCheck(at.Node() && at.Node()->block == B_, "bad block");
     }
@@ -202,7 +213,7 @@ private:
     // Where new preheader instructions go: before the preheader's final
     // jump, or at its end. The preheader must lead to the header alone, and
     // a final jump must not touch what the new instructions write.
-    bool FindInsertionPoint(const std::vector<uint32_t>& written) {
+    bool FindInsertionPoint(const EctBitSet& written) {
         const EctEdgeSet& successors = flow_.GetSuccessorSet(preheader_);
         if (successors.Count() != 1 || successors[0] != loop_.GetHeader()->Index())
             return false;
@@ -217,18 +228,7 @@ private:
         EctFlowNode* jump = last.Node();
         if (!jump->record)
             return false;
-        EctBitSet touched(jump->record->used);
-        touched.UnionWith(jump->record->defined);
-        tracker_.Rules().ResolveVirtualResources(touched);
-        for (uint32_t r : written) {
-            EctBitSet parts;
-            parts.Set(r);
-            tracker_.Rules().ResolveVirtualResources(parts);
-            for (uint32_t p : parts)
-                if (touched.Contains(p))
-                    return false;
-        }
-        return true;
+        return Touched(*jump->record).Intersection(Resolved(written)).IsEmpty();
     }
 
     // The value of a resource where the new preheader instructions go, and
@@ -250,7 +250,7 @@ private:
         if (!PreheaderContext(context))
             return false;
         for (auto [r, bit] : {std::pair{kMode0, 4u}, {kMode1, 8u}, {kModeBP, 16u}, {kModeCP, 64u}}) {
-            if (IsConstant(PreheaderValue(*context, r), (v & bit) ? 1 : 0))
+            if (TaIsConstant(PreheaderValue(*context, r), (v & bit) ? 1 : 0))
                 continue;
             if (!context->IsResourceDead(r))
                 return false;
@@ -284,10 +284,7 @@ private:
     // copy of the loop's first instructions, which cross jump then shares.
     void InsertEarlyInPreheader(TaInstr* instruction, const EctBitSet& written,
                                 const EctBitSet& read) {
-        EctRules& rules = tracker_.Rules();
-        EctBitSet w(written), r(read);
-        rules.ResolveVirtualResources(w);
-        rules.ResolveVirtualResources(r);
+        EctBitSet w = Resolved(written), r = Resolved(read);
         w.Reset(kPFX);
         EctNodeIterator at = insertAt_;
         for (;;) {
@@ -295,11 +292,9 @@ private:
             before.Previous();
             if (before.IsEnd() || !before.IsInstruction() || !before.Node()->record)
                 break;
-            EctBitSet used(before.Node()->record->used), defined(before.Node()->record->defined);
-            rules.ResolveVirtualResources(used);
-            rules.ResolveVirtualResources(defined);
-            if (!used.Intersection(w).IsEmpty() || !defined.Intersection(w).IsEmpty() ||
-                !defined.Intersection(r).IsEmpty())
+            const EctDataFlowRecord& record = *before.Node()->record;
+            if (!Touched(record).Intersection(w).IsEmpty() ||
+                !Resolved(record.defined).Intersection(r).IsEmpty())
                 break;
             at = before;
         }
@@ -314,7 +309,7 @@ private:
     bool HoistImmediate() {
         if (I_->Number() != TaInstrNumber::MOVE || I_->OperandCount() != 2)
             return false;
-        const TaOpReg* d = RegisterOf(I_->Operand(0));
+        const TaOpReg* d = TaRegisterOf(I_->Operand(0));
         const TaOp* s = I_->Operand(1);
         if (!d || !s || !s->AsImmediate() || TaRegisterIsGroupMember(d->Number()))
             return false;
@@ -355,10 +350,7 @@ private:
         }
         if (at_.Node()->record->defined.Contains(kSelect) && !C_.IsResourceDead(kSelect))
             return false;
-        std::vector<uint32_t> list;
-        for (uint32_t r : written)
-            list.push_back(r);
-        if (!FindInsertionPoint(list))
+        if (!FindInsertionPoint(written))
             return false;
         Release();
         InsertEarlyInPreheader(new TaInstr(TaInstrNumber::MOVE, I_->Operand(0)->Clone(), s->Clone()),
@@ -373,9 +365,7 @@ private:
     // Whether a node between two positions of one block reads or writes
     // the resource.
     bool TouchedBetween(const EctNodeIterator& from, const EctNodeIterator& to, uint32_t r) {
-        EctBitSet parts;
-        parts.Set(r);
-        tracker_.Rules().ResolveVirtualResources(parts);
+        EctBitSet parts = Resolved(SetOf({r}));
         EctNodeIterator walk = from;
         for (walk.Next(); !(walk == to); walk.Next()) {
             if (walk.IsEnd())
@@ -383,12 +373,8 @@ private:
             const EctDataFlowRecord* record = walk.Node()->record;
             if (!record)
                 continue;
-            EctBitSet touched(record->used);
-            touched.UnionWith(record->defined);
-            tracker_.Rules().ResolveVirtualResources(touched);
-            for (uint32_t p : parts)
-                if (touched.Contains(p))
-                    return true;
+            if (!Touched(*record).Intersection(parts).IsEmpty())
+                return true;
         }
         return false;
     }
@@ -449,7 +435,8 @@ private:
                 break;
             }
         }
-        if (counter < 0 || !FindInsertionPoint({counterResource}))
+        EctBitSet counterSet = SetOf({counterResource});
+        if (counter < 0 || !FindInsertionPoint(counterSet))
             return false;
         // The counter starts with the immediate that alone loads A[n] before
         // the loop, else with A[n] itself.
@@ -462,8 +449,7 @@ private:
         }
         if (!initial)
             initial = GetTaOpReg(k, 16);
-        EctBitSet counterSet, initialSet;
-        counterSet.Set(counterResource);
+        EctBitSet initialSet;
         if (!initial->AsImmediate())
             initialSet.Set(acc);
         Release();
@@ -516,7 +502,7 @@ private:
             T->Number() != TaInstrNumber::MOVE || T->OperandCount() != 2 ||
             !IsRegister(T->Operand(0), plain) || !T->Operand(1))
             return false;
-        const TaOpReg* value = RegisterOf(T->Operand(1));
+        const TaOpReg* value = TaRegisterOf(T->Operand(1));
         if (value && (value->Number() == pointer || TaRegisterIsGroupMember(value->Number())))
             return false;
         if (ReadsAccumulator(s, k))
@@ -551,7 +537,7 @@ private:
                                  EctNodeIterator::Before(u, s))
                 return false;
         }
-        if (!FindInsertionPoint({rp, 132, 133, 134, 136, 137, 142, 138}))
+        if (!FindInsertionPoint(SetOf({rp, kMode0, kMode1, kModeBP, kModeCP, kSelect, kDPC, kNUL})))
             return false;
         uint32_t dpc = 0;
         if (!maxq68_ && !DpcForDp0Mode(mode, dpc))
@@ -593,9 +579,9 @@ private:
         bool library = LibraryRoutine(*I_) == routine;
         if (!library) {
             if (I_->Number() != TaInstrNumber::MOVE || I_->OperandCount() != 2 ||
-                !IsRegister(I_->Operand(1), plain) || !RegisterOf(I_->Operand(0)))
+                !IsRegister(I_->Operand(1), plain) || !TaRegisterOf(I_->Operand(0)))
                 return false;
-            int32_t d = RegisterOf(I_->Operand(0))->Number();
+            int32_t d = TaRegisterOf(I_->Operand(0))->Number();
             if (d == pointer || (TaRegisterIsGroupMember(d) && TaRegisterGroupBase(d) == pointer))
                 return false;
         }
@@ -675,38 +661,35 @@ private:
         int32_t first = pointer == TaReg::DP0 ? TaLibRoutineId::UtilMoveDP0 : TaLibRoutineId::UtilMoveDP1;
         int32_t plain = pointer == TaReg::DP0 ? TaReg::AtDP0 : TaReg::AtDP1;
         bool library = routine == first + 1 || routine == first + 2;
-        if (!library) {
-            if (I_->Number() != TaInstrNumber::MOVE || I_->OperandCount() != 2 ||
-                !(IsRegister(I_->Operand(1), plain + 1) || IsRegister(I_->Operand(1), plain + 2)))
-                return false;
-        }
+        if (!library &&
+            (I_->Number() != TaInstrNumber::MOVE || I_->OperandCount() != 2 ||
+             !(IsRegister(I_->Operand(1), plain + 1) || IsRegister(I_->Operand(1), plain + 2))))
+            return false;
         uint32_t rp = pointer == TaReg::DP0 ? kDP0 : kDP1;
         Positions uses = PointerReaders(C_, pointer);
         if (uses.empty() || uses.size() > 3)
             return false;
-        EctNodeIterator copy, load;
+        // Besides the access, the readers are copies to an accumulator.
+        EctNodeIterator copy;
         for (const EctNodeIterator& u : uses) {
-            const TaInstr* T = TaInstructionAt(u);
             if (u == at_)
                 continue;
+            const TaInstr* T = TaInstructionAt(u);
             if (!T || u.Block() != B_ || T->Number() != TaInstrNumber::MOVE ||
-                T->OperandCount() != 2)
+                T->OperandCount() != 2 || AccumulatorOf(T->Operand(0)) < 0 ||
+                !IsRegister(T->Operand(1), pointer))
                 return false;
-            if (AccumulatorOf(T->Operand(0)) >= 0 && IsRegister(T->Operand(1), pointer))
-                copy = u;
-            else
-                return false;
+            copy = u;
         }
-        EctNodeIterator e;
-        if (copy.IsEnd() || !C_.UniqueReachingDefinition(rp, e) || e.Block() != B_ ||
-            !EctNodeIterator::Before(e, at_) || !EctNodeIterator::Before(at_, copy))
+        EctNodeIterator load;
+        if (copy.IsEnd() || !C_.UniqueReachingDefinition(rp, load) || load.Block() != B_ ||
+            !EctNodeIterator::Before(load, at_) || !EctNodeIterator::Before(at_, copy))
             return false;
-        const TaInstr* E = TaInstructionAt(e);
+        const TaInstr* E = TaInstructionAt(load);
         const TaInstr* K = TaInstructionAt(copy);
         if (!E || E->Number() != TaInstrNumber::MOVE || E->OperandCount() != 2 ||
             !IsRegister(E->Operand(0), pointer))
             return false;
-        load = e;
         int32_t k = AccumulatorOf(K->Operand(0));
         if (AccumulatorOf(E->Operand(1)) != k)
             return false;
@@ -727,7 +710,8 @@ private:
         uint32_t dpc = 0;
         if (!maxq68_) {
             EctNodeIterator g;
-            const TaInstr* G = atLoad.UniqueReachingDefinition(142, g) ? TaInstructionAt(g) : nullptr;
+            const TaInstr* G =
+                atLoad.UniqueReachingDefinition(kDPC, g) ? TaInstructionAt(g) : nullptr;
             const TaOpImmediate* v = G && G->Number() == TaInstrNumber::MOVE && G->Operand(1)
                                          ? G->Operand(1)->AsImmediate()
                                          : nullptr;
@@ -737,7 +721,7 @@ private:
             if (((dpc >> 2) & 1) != static_cast<uint32_t>(mode))
                 return false;
         }
-        if (!FindInsertionPoint({rp, 132, 133, 134, 136, 137, 142}))
+        if (!FindInsertionPoint(SetOf({rp, kMode0, kMode1, kModeBP, kModeCP, kSelect, kDPC})))
             return false;
         if (!maxq68_ && !DpcMoveIsSafe(dpc))
             return false;
@@ -783,7 +767,7 @@ private:
             const TaInstr* T = TaInstructionAt(u);
             if (T && T->Number() == TaInstrNumber::MOVE && T->OperandCount() == 2 &&
                 IsRegister(T->Operand(0), pointer)) {
-                const TaOpReg* source = RegisterOf(T->Operand(1));
+                const TaOpReg* source = TaRegisterOf(T->Operand(1));
                 if (!source || (source->Number() != pointer &&
                                 (!TaRegisterIsGroupMember(source->Number()) ||
                                  TaRegisterGroupBase(source->Number()) != pointer)))
@@ -799,8 +783,7 @@ private:
         const EctDataFlowRecord* record = at.Node()->record;
         if (!record)
             return true;
-        EctBitSet used(record->used);
-        tracker_.Rules().ResolveVirtualResources(used);
+        EctBitSet used = Resolved(record->used);
         return used.Contains(static_cast<uint32_t>(k)) || used.Contains(32 + static_cast<uint32_t>(k));
     }
 

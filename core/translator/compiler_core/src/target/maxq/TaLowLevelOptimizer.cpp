@@ -87,6 +87,14 @@ TaInstr* TaInstructionAt(const EctNodeIterator& position) {
     return code ? dynamic_cast<TaInstr*>(code->Instruction()) : nullptr;
 }
 
+const TaOpReg* TaRegisterOf(const TaOp* op) {
+    return op ? op->AsReg() : nullptr;
+}
+
+bool TaIsConstant(const EctValueNumberRef& value, int64_t k) {
+    return value && value.IsConstant() && static_cast<int64_t>(value->GetConstant()) == k;
+}
+
 namespace {
 
 // Rewrites that feed each other stop after this many at one place, so that
@@ -126,8 +134,7 @@ bool TaLowLevelOptimizer::RunFlowPass(EbkGraph& graph, int32_t mode) {
 namespace {
 
 const TaOpReg* RegisterOperand(const TaInstr& instruction, int32_t index) {
-    const TaOp* op = instruction.Operand(index);
-    return op ? op->AsReg() : nullptr;
+    return TaRegisterOf(instruction.Operand(index));
 }
 
 } // namespace

@@ -38,6 +38,14 @@ class EctNodeIterator;
 // node.
 TaInstr* TaInstructionAt(const EctNodeIterator& position);
 
+class TaOp;
+class TaOpReg;
+class EctValueNumberRef;
+// The register an operand names; null for no operand or one of another kind.
+const TaOpReg* TaRegisterOf(const TaOp* op);
+// The value number is the constant k.
+bool TaIsConstant(const EctValueNumberRef& value, int64_t k);
+
 class EctContext;
 class EctLoopInfo;
 
