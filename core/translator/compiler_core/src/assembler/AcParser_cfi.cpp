@@ -84,9 +84,8 @@ void AcParserImpl::CfiNamesList(int kind, bool apply) {
         names.ApplyDirective(&out, d);
     };
     for (;;) {
-        AcSourcePos from = lookahead_.position;
         Peek();
-        from = lookahead_.position;
+        AcSourcePos from = lookahead_.position;
         switch (kind) {
         case T_CFI_STACKFRAME: {
             std::string name = CfiIdent();

@@ -52,12 +52,6 @@ private:
     int kept_ = 0;
 };
 
-bool IsFunction(const std::string& name) {
-    AcSymbol* symbol = nullptr;
-    return State().symbolTable->AcSymbolTable::Lookup(name, symbol) > 0 && symbol &&
-           symbol->function;
-}
-
 // FUNCALL's check of one name: known, and declared with FUNCTION.
 void CheckCallName(ApAction& symbols) {
     std::string name;
