@@ -13,11 +13,16 @@ f:
 ; CHECK: [[@LINE-1]]:22: Error[As044]: Placement flag expected
  FUNCTION f, 0201H
 ; CHECK: [[@LINE-1]]:11: Error[As045]: Symbol f already declared as function
+; CHECK-NEXT: [[@LINE-2]]:11: Error[As046]: Only one FUNCTION declaration allowed in a segment part
+ RSEG CODE:CODE:NOROOT(1)
 g:
  FUNCTION g, 0201H
+g2:
+ FUNCTION g2, 0201H
+; CHECK-NEXT: [[@LINE-1]]:11: Error[As046]: Only one FUNCTION declaration allowed in a segment part
  FUNCALL f, g
  FUNCALL f, nosuch
-; CHECK: [[@LINE-1]]:13: Error[As012]: Undefined symbol: nosuch
+; CHECK-NEXT: [[@LINE-1]]:13: Error[As012]: Undefined symbol: nosuch
 h:
  NOP
  FUNCALL f, h

@@ -89,7 +89,7 @@ private:
     // CFI operands (cfi_arguments and its parts); applied while assembling.
     void CfiArguments();
     void CfiNamesList(int kind, bool apply);
-    void CfiRule(bool apply);
+    void CfiRule(const AcSourcePos& from, bool apply);
     void CfiSkipLine();
     int32_t CfiSegmentKind();
     std::string CfiIdent(AcSourcePos* position = nullptr);

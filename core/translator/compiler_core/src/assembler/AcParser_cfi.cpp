@@ -84,9 +84,8 @@ void AcParserImpl::CfiNamesList(int kind, bool apply) {
         names.ApplyDirective(&out, d);
     };
     for (;;) {
-        AcSourcePos from = lookahead_.position;
         Peek();
-        from = lookahead_.position;
+        AcSourcePos from = lookahead_.position;
         switch (kind) {
         case T_CFI_STACKFRAME: {
             std::string name = CfiIdent();
@@ -198,30 +197,23 @@ void AcParserImpl::CfiNamesList(int kind, bool apply) {
     }
 }
 
-// A rule of a common or data block: [ (thread) ] target, then what it is.
-void AcParserImpl::CfiRule(bool apply) {
+// A rule of a common or data block: its target, then what it is; from is
+// where the line's thread name or target starts.
+void AcParserImpl::CfiRule(const AcSourcePos& from, bool apply) {
     ApCfiOutputBuilder& out = ApCfiOutputBuilder::Instance();
-    AcSourcePos from = lookahead_.position;
-    if (Peek() == '(') {
-        Token open = Take();
-        Free(open);
-        CfiIdent();
-        Expect(')');
-    }
     CfiIdent();
-    AcSourcePos rowEnd = lastEnd_;
+    if (apply && gOpenBuilder == kNone) {
+        out.SetPosition(Range(from, lastEnd_));
+        out.Error("No block currently open");
+    }
+    if (Peek() == T_EOL || Peek() <= 0)
+        Fail();
     if (gOpenBuilder != kNone) {
         // The rules of open blocks are not recorded yet.
         CfiSkipLine();
         return;
     }
-    if (apply) {
-        out.SetPosition(Range(from, rowEnd));
-        out.Error("No block currently open");
-    }
     bool usage = Peek() == T_CFI_USED || Peek() == T_CFI_NOTUSED;
-    if (Peek() == T_EOL || Peek() <= 0)
-        Fail();
     CfiSkipLine();
     if (apply && !usage) {
         out.SetPosition(Range(from, lastEnd_));
@@ -277,26 +269,64 @@ void AcParserImpl::CfiArguments() {
         CfiNamesList(w.kind, apply);
         return;
     }
+    // Common and data blocks are not built yet: the lines that start and
+    // end them are read for their form only, and the rules and directives
+    // inside them are read over.
     case T_CFI_STARTCOMMON:
-    case T_CFI_STARTBLOCK:
-        // Common and data blocks are not built yet: their lines are read
-        // over, and rules inside them are not reported as stray.
+    case T_CFI_STARTBLOCK: {
+        Token w = Take();
+        Free(w);
+        CfiIdent();
+        if (w.kind == T_CFI_STARTCOMMON && Peek() == T_CFI_EXTENDS) {
+            Token e = Take();
+            Free(e);
+            CfiIdent();
+        }
+        Expect(T_CFI_USING);
+        CfiIdent();
         if (apply)
-            gOpenBuilder = Peek() == T_CFI_STARTCOMMON ? kCommon : kData;
-        CfiSkipLine();
+            gOpenBuilder = w.kind == T_CFI_STARTCOMMON ? kCommon : kData;
         return;
+    }
     case T_CFI_ENDCOMMON:
-    case T_CFI_ENDBLOCK:
+    case T_CFI_ENDBLOCK: {
+        Token w = Take();
+        Free(w);
+        CfiIdent();
         if (apply)
             gOpenBuilder = kNone;
-        CfiSkipLine();
         return;
-    case '(':
+    }
+    default:
+        break;
+    }
+    // [ (thread) ] then a rule's target or a directive of a common or data
+    // block.
+    if (Peek() == '(') {
+        Token open = Take();
+        Free(open);
+        CfiIdent();
+        Expect(')');
+    }
+    switch (Peek()) {
     case T_IDENT:
-        CfiRule(apply);
+        CfiRule(from, apply);
+        return;
+    case T_CFI_CODEALIGN:
+    case T_CFI_DATAALIGN:
+    case T_CFI_RETURNADDRESS:
+    case T_CFI_INITIALROW:
+    case T_CFI_FUNCTION:
+    case T_CFI_NOFUNCTION:
+    case T_CFI_PICKER:
+    case T_CFI_CONDITIONAL:
+    case T_CFI_VALID:
+    case T_CFI_INVALID:
+    case T_CFI_REMEMBERSTATE:
+    case T_CFI_RESTORESTATE:
+        CfiSkipLine();
         return;
     default:
-        CfiSkipLine();
-        return;
+        Fail();
     }
 }

@@ -40,6 +40,7 @@ void AcSegmentHandler::ReopenAbsolute(const AeExpression& start) {
         return;
     Segment s = parts_[static_cast<size_t>(current_)];
     s.start = std::make_shared<AeExpression>(start);
+    s.holdsFunction = false;
     parts_.push_back(s);
     current_ = static_cast<int>(parts_.size()) - 1;
 }
@@ -61,6 +62,16 @@ AeExpression* AcSegmentHandler::StartExpression(int part) const {
 }
 
 void AcSegmentHandler::MarkWeak(int) {}
+
+bool AcSegmentHandler::HoldsFunction(int part) const {
+    const Segment* s = PartSegment(part);
+    return s && s->holdsFunction;
+}
+
+void AcSegmentHandler::MarkFunction(int part) {
+    if (part >= 0 && part < static_cast<int>(parts_.size()))
+        parts_[static_cast<size_t>(part)].holdsFunction = true;
+}
 
 void AcSegmentHandler::Reset() {
     parts_.clear();

@@ -24,6 +24,7 @@ public:
         int kind = 0; // 0 absolute, 1 relocatable, 2 common
         std::shared_ptr<AeExpression> start;     // may be null
         std::shared_ptr<AeExpression> alignment; // may be null
+        bool holdsFunction = false;               // a FUNCTION line was read in the part
     };
 
     AcSegmentHandler();
@@ -42,6 +43,9 @@ public:
     const Segment* PartSegment(int part) const;
     AeExpression* StartExpression(int part) const;
     void MarkWeak(int part);
+    // Whether a FUNCTION line was read in the part; marks it so.
+    bool HoldsFunction(int part) const;
+    void MarkFunction(int part);
     // Whether the part requires weak definitions (nothing marks one yet).
     bool RequiresWeak(int) const { return false; }
     void ItemAdded(AcAsmListItem*) {}

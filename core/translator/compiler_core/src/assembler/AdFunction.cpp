@@ -4,6 +4,7 @@
 #include "assembler/AdFunction.h"
 
 #include "assembler/AcItemList.h"
+#include "assembler/AcSegmentHandler.h"
 #include "assembler/AcState.h"
 #include "assembler/AcSymbolTable.h"
 #include "assembler/AdDirective.h"
@@ -52,12 +53,6 @@ private:
     int kept_ = 0;
 };
 
-bool IsFunction(const std::string& name) {
-    AcSymbol* symbol = nullptr;
-    return State().symbolTable->AcSymbolTable::Lookup(name, symbol) > 0 && symbol &&
-           symbol->function;
-}
-
 // FUNCALL's check of one name: known, and declared with FUNCTION.
 void CheckCallName(ApAction& symbols) {
     std::string name;
@@ -83,11 +78,16 @@ ApAction AdFunction::Create(ApAction symbol, ApAction value) {
     state.symbolTable->Reference(name, range.Start());
     AcSymbol* entry = nullptr;
     state.symbolTable->AcSymbolTable::Lookup(name, entry);
-    if (entry) {
-        if (entry->function)
-            AsReportAt(AsError, 45, range, name.c_str());
-        entry->function = true;
+    if (entry && entry->function)
+        AsReportAt(AsError, 45, range, name.c_str());
+    int part = state.segmentHandler ? state.segmentHandler->CurrentPart() : -1;
+    if (part >= 0) {
+        if (state.segmentHandler->HoldsFunction(part))
+            AsReportAt(AsError, 46, range);
+        state.segmentHandler->MarkFunction(part);
     }
+    if (entry)
+        entry->function = true;
     state.functionDeclared = true;
     state.items->Append(new AdFunctionItem);
     return symbol;

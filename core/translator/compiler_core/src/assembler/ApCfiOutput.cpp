@@ -36,7 +36,9 @@ bool ApCfiOutputBuilder::FindSegmentType(const std::string& name, uint16_t& type
         if (!s)
             return false;
         if (s->name == name) {
-            type = static_cast<uint16_t>(s->type);
+            // The segment table keeps the assembler's type numbers (those of
+            // CFI segment kinds); callers want the object format's.
+            type = static_cast<uint16_t>(ACfiSegmentKindToType(s->type));
             return true;
         }
     }

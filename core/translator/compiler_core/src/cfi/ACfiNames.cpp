@@ -223,7 +223,6 @@ bool ACfiNamesBuilder::Start(ACfiErrorStream& errors, const std::string& name) {
     auto block = std::make_unique<ACfiNamesBlock>(name);
     current_ = block.get();
     blocks_[name] = std::move(block);
-    open_ = true;
     return true;
 }
 
@@ -241,7 +240,6 @@ bool ACfiNamesBuilder::StartExtension(ACfiErrorStream& errors, const std::string
     if (auto it = blocks_.find(name); it != blocks_.end())
         replaced_.push_back(std::move(it->second));
     blocks_[name] = std::move(block);
-    open_ = true;
     return true;
 }
 
@@ -265,7 +263,6 @@ bool ACfiNamesBuilder::End(ACfiErrorStream& errors, const std::string& name) {
         errors.Error(message);
         return false;
     }
-    open_ = false;
     current_ = nullptr;
     return true;
 }

@@ -139,7 +139,6 @@ public:
     virtual bool ApplyDirective(ACfiErrorStream* errors, Directive& directive);
     bool End(ACfiErrorStream& errors, const std::string& name);
 
-    bool IsOpen() const { return open_; }
     ACfiNamesBlock* Find(const std::string& name) const;
     void SetSegmentFinder(SegmentFinder finder) { segmentFinder_ = finder; }
     SegmentFinder GetSegmentFinder() const { return segmentFinder_; }
@@ -147,7 +146,6 @@ public:
     static ACfiNamesBuilder& Instance();
 
 private:
-    bool open_ = false;
     ACfiNamesBlock* current_ = nullptr;
     std::map<std::string, std::unique_ptr<ACfiNamesBlock>> blocks_;
     std::vector<std::unique_ptr<ACfiNamesBlock>> replaced_;
