@@ -2,9 +2,10 @@
 // the assembler and prints its tokens, the operands its Create functions
 // receive, the encoded words and list lines with the memory image of
 // absolute code, or the Pelix object code with the listing text made from
-// it. Not part of the compiler.
+// it, or the call frame information its data blocks hand over. Not part of
+// the compiler.
 //
-//   asmdrive tokens|parse|words|object|measure [--core=MAXQ20|MAXQ68] [--accumulators=N] FILE
+//   asmdrive tokens|parse|words|object|measure|cfi [--core=MAXQ20|MAXQ68] [--accumulators=N] FILE
 #include "PelixReader.h"
 #include "assembler/AbBackend.h"
 #include "assembler/AcInputBufferBuiltin.h"
@@ -13,6 +14,8 @@
 #include "assembler/AcState.h"
 #include "assembler/AcTokens.h"
 #include "assembler/AeValue64.h"
+#include "assembler/ApCfiOutput.h"
+#include "output/OgCallFrameInfoDirectives.h"
 #include "assembler/AsInterface.h"
 #include "console/MsConsole.h"
 #include "console/MsConsoleConcrete.h"
@@ -173,6 +176,32 @@ void PrintList(const std::string& list) {
     }
 }
 
+// Each block of call frame information as it is handed over: its kind, first
+// offset, size and labels, then its rows.
+void PrintAttached(const char* kind, const OgCallFrameInfo& info, uint32_t first,
+                   const std::vector<std::string>& labels) {
+    std::cout << "cfi " << kind << " at " << first << " size " << info.GetSize();
+    for (const std::string& label : labels)
+        std::cout << " " << label;
+    std::cout << std::endl;
+    OgCallFrameInfoDirectives::LineWriter line = [](std::ostream& os, const std::string& text) {
+        os << text;
+    };
+    OgCallFrameInfoDirectives rules("   ", line, std::cout);
+    if (const OgCallFrameInfo::CommonRef& common = info.GetCommon(); !common.IsNull()) {
+        CfiNameRef ra = common->GetReturnAddress();
+        std::cout << "  common code " << common->GetCodeAlignment() << " data "
+                  << common->GetDataAlignment() << " return "
+                  << (ra.IsEmpty() ? std::string("-") : ra.GetResourceName()) << " "
+                  << common->GetReturnAddressSegmentKind() << std::endl;
+        common->ReplayInitialRow(rules);
+        std::cout << "  rows" << std::endl;
+    }
+    OgCallFrameInfo::RowReader rows = info.NewRowReader();
+    for (int64_t next = rows.ReadRow(rules); next >= 0; next = rows.ReadRow(rules))
+        std::cout << "  row " << next << std::endl;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +272,11 @@ int main(int argc, char** argv) {
                 std::cout << hex;
             }
             std::cout << std::endl;
+        } else if (mode == "cfi") {
+            // Call frame information only: every block as it is handed over.
+            ApCfiOutputBuilder::Instance().SetObserver(PrintAttached);
+            OgAsmSource source(text);
+            assembler->Assemble(-1, 0, source, nullptr, origin);
         } else if (mode == "words") {
             // The list lines, then the memory image of absolute code, which
             // is what the simulator runs.

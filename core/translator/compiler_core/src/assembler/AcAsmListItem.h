@@ -101,6 +101,8 @@ public:
     virtual void ListAddress(AeValue64& address, bool& hasAddress, bool& flag);
     virtual void ObjectCodeText(std::string& out);
     virtual void EndLocation(AeValue64& out);
+    // The encode pass has taken the item's object code.
+    virtual void Produced() {}
 
     AoStream& Stream() { return stream_; }
     AeLabelExpression& LocationExpression() { return location_; }

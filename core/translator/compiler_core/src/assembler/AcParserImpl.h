@@ -5,8 +5,14 @@
 #include "assembler/ApAction.h"
 #include "assembler/ApExprNode.h"
 
+#include "cfi/ACfiBlocks.h"
+
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
+
+class ApCfiExprNode;
 
 // The parser of one assembler text. Each function parses one nonterminal of
 // the grammar (named in its comment) and returns its parse value.
@@ -87,10 +93,13 @@ private:
     // Directives.
     void Directive();
     // CFI operands (cfi_arguments and its parts); applied while assembling.
-    void CfiArguments();
+    std::pair<ACfiOutput::RowCallback, void*> CfiArguments();
     void CfiNamesList(int kind, bool apply);
-    void CfiRule(const AcSourcePos& from, bool apply);
-    void CfiSkipLine();
+    void CfiRule(const AcSourcePos& from, const std::string* thread, bool apply);
+    void CfiBlockDirective(const AcSourcePos& from, const std::string* thread, bool apply);
+    std::unique_ptr<ApCfiExprNode> CfiExpression();
+    std::unique_ptr<ApCfiExprNode> CfiPrimary();
+    int64_t CfiValue();
     int32_t CfiSegmentKind();
     std::string CfiIdent(AcSourcePos* position = nullptr);
     int64_t CfiInt(AcSourcePos* position = nullptr);

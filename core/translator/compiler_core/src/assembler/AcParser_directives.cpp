@@ -314,10 +314,10 @@ void AcParserImpl::Directive() {
     case CFI: {
         Token d = Take();
         ApAction dir = ApActionMakeDir(code, d.position);
-        CfiArguments();
+        auto callback = CfiArguments();
         SetCurrent(start);
         Trace("AdCfi", {&dir});
-        AdCfi::Create(dir);
+        AdCfi::Create(dir, callback.first, callback.second);
         return;
     }
     case DC8:

@@ -110,6 +110,7 @@ AeValue64 AcEncodePass(std::vector<uint8_t>& bytes, std::string& listText, int s
         running = Place(*item, running);
         total += AeValue64::FromInt64(Encode(*item));
         item->AppendBytes(bytes);
+        item->Produced();
         if (!item->IsListingSuppressed()) {
             std::string line;
             item->MakeListLine(line);

@@ -21,6 +21,7 @@ class AoPelix;
 class AcModuleHandler;
 class AeAutoSolveLists;
 class OgLabelFinder;
+class OgSegmentPart;
 
 // The setters of the assembler's settings.
 class AsSetupAccessor {
@@ -145,6 +146,9 @@ public:
     bool functionDeclared = false;
     AcModuleHandler* moduleHandler;
     bool standaloneListing = false;
+    // The compiler's output segment part whose text is being assembled, or
+    // null: call frame information of its data blocks goes there.
+    OgSegmentPart* outputPart = nullptr;
     // The input manager's input symbols, which the scanner reads.
     AcInputSymbol* inputSymbol;
 

@@ -1,6 +1,7 @@
-// Function, frame, call and test directives. The function and frame lines
-// are checked here; the records they describe are not written to the object
-// module yet.
+// Function, frame, call, CFI and test directives. The function and frame
+// lines are checked here; the records they describe are not written to the
+// object module yet. CFI lines call the row callback their data-block
+// directive left once their object code is produced.
 #include "assembler/AdFunction.h"
 
 #include "assembler/AcItemList.h"
@@ -13,6 +14,12 @@
 #include "assembler/AeValue64.h"
 #include "assembler/AoStream.h"
 #include "assembler/AsMessages.h"
+#include "assembler/ApCfiOutput.h"
+#include "assembler/AcModuleHandler.h"
+#include "output/OgSegmentPart.h"
+
+#include <map>
+#include <string>
 
 #include <algorithm>
 #include <cctype>
@@ -141,7 +148,79 @@ ApAction AdFunction::CreateTest(ApAction dir, ApAction value) {
     return dir;
 }
 
-ApAction AdCfi::Create(ApAction dir) {
-    State().items->Append(new AdFunctionItem);
+namespace {
+
+class AdCfiItem : public AdDirective {
+public:
+    AdCfiItem(const DiSourceRange& range, ACfiOutput::RowCallback callback, void* context)
+        : AdDirective(range), callback_(callback), context_(context) {}
+    void Encode(int, int) override {}
+    void Produced() override {
+        if (!callback_)
+            return;
+        AeValue64 location;
+        Location(location);
+        ApCfiOutputBuilder& out = ApCfiOutputBuilder::Instance();
+        out.SetLineRange(SourceRange());
+        callback_(context_, location.Low(), State().outputPart);
+    }
+
+private:
+    ACfiOutput::RowCallback callback_;
+    void* context_;
+};
+
+// Where a data block started: the assembler's segment part, or the output
+// part whose text is assembled line by line.
+struct BlockPlace {
+    int part = -1;
+    OgSegmentPart* output = nullptr;
+    int module = 0;
+    bool operator==(const BlockPlace&) const = default;
+};
+
+bool CurrentPlace(BlockPlace& place) {
+    AcState& state = State();
+    place.part = state.segmentHandler ? state.segmentHandler->CurrentPart() : -1;
+    place.output = state.outputPart;
+    place.module = state.moduleHandler ? state.moduleHandler->CurrentModule() : 0;
+    return place.part >= 0 || place.output;
+}
+
+std::map<std::string, BlockPlace>& BlockPlaces() {
+    static std::map<std::string, BlockPlace> places;
+    return places;
+}
+
+}  // namespace
+
+ApAction AdCfi::Create(ApAction dir, ACfiOutput::RowCallback callback, void* context) {
+    State().items->Append(new AdCfiItem(ApActionCurrentRange(dir), callback, context));
     return dir;
+}
+
+bool AdCfi::BeginDataBlock(const std::string& name, const std::string& common,
+                           const DiSourceRange& range) {
+    BlockPlace place;
+    if (!CurrentPlace(place)) {
+        AsReportAt(AsError, 71, range);
+        return false;
+    }
+    ApCfiOutputBuilder& out = ApCfiOutputBuilder::Instance();
+    int key = place.part >= 0 ? place.part : 0x40000000 + (place.output ? place.output->Number() : 0);
+    if (!ACfiDataBuilder::Instance().Start(out, name, common, key))
+        return false;
+    BlockPlaces()[name] = place;
+    return true;
+}
+
+bool AdCfi::EndDataBlock(const std::string& name, const DiSourceRange& range) {
+    BlockPlace place;
+    bool inPart = CurrentPlace(place);
+    auto it = BlockPlaces().find(name);
+    if (!inPart || (it != BlockPlaces().end() && !(it->second == place))) {
+        AsReportAt(AsError, 71, range);
+        return false;
+    }
+    return ACfiDataBuilder::Instance().End(ApCfiOutputBuilder::Instance(), name);
 }

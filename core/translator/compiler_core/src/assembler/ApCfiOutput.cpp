@@ -2,12 +2,22 @@
 
 #include "assembler/AcSegmentHandler.h"
 #include "assembler/AcState.h"
+#include "assembler/AcSymbolTable.h"
 #include "assembler/AsMessages.h"
+#include "output/OgSegmentPart.h"
 
 namespace {
 
 bool FindSegment(const std::string& name, uint16_t& type) {
     return ApCfiOutputBuilder::Instance().FindSegmentType(name, type);
+}
+
+// Offsets reach the blocks from the start of the segment's contribution;
+// the output part counts from its own start.
+uint32_t PartOffset(OgSegmentPart* part, uint32_t offset) {
+    if (auto* concrete = dynamic_cast<OgSegmentPartConcrete*>(part))
+        return offset - concrete->SegmentStart();
+    return offset;
 }
 
 }  // namespace
@@ -25,6 +35,62 @@ ApCfiOutputBuilder& ApCfiOutputBuilder::Instance() {
 void ApCfiOutputBuilder::Error(const char* text) {
     ++errors_;
     AsReportAt(AsError, 70, range_, text);
+}
+
+std::pair<ACfiOutput::RowCallback, void*> ApCfiOutputBuilder::TakeRowCallback() {
+    std::pair<RowCallback, void*> taken = pending_;
+    pending_ = {nullptr, nullptr};
+    if (errors_ != 0)
+        return {nullptr, nullptr};
+    return taken;
+}
+
+void ApCfiOutputBuilder::AttachCfi(const OgCallFrameInfo& info, uint32_t first,
+                                   OgSegmentPart* part) {
+    if (observer_)
+        observer_("plain", info, first, {});
+    if (part)
+        part->AddCallFrameInfo(PartOffset(part, first), info);
+}
+
+void ApCfiOutputBuilder::AttachPickerCfi(const OgCallFrameInfo& info, uint32_t first,
+                                         OgSegmentPart* part) {
+    if (observer_)
+        observer_("picker", info, first, {});
+    if (part)
+        part->AddMarkedCallFrameInfo(PartOffset(part, first), info);
+}
+
+void ApCfiOutputBuilder::AttachConditionalCfi(const OgCallFrameInfo& info, uint32_t first,
+                                              OgSegmentPart* part,
+                                              const std::vector<std::string>& labels) {
+    if (observer_)
+        observer_("conditional", info, first, labels);
+    // The part takes the labels only when every one of them was found.
+    std::vector<OgLabelSource> sources;
+    for (const std::string& label : labels)
+        sources.push_back(OgLabelSource{label});
+    if (part)
+        part->AddCallFrameInfoWithLabels(PartOffset(part, first), sources, info);
+}
+
+void ApCfiOutputBuilder::UseCurrentPosition() {
+    pending_ = {nullptr, nullptr};
+    range_ = lineRange_;
+}
+
+bool ApCfiOutputBuilder::FindLocalLabel(const std::string& name, int32_t& segment,
+                                        uint32_t& offset) {
+    AcState* state = AcGetState();
+    if (!state || !state->symbolTable)
+        return false;
+    AcSymbol* symbol = nullptr;
+    if (state->symbolTable->Lookup(name, symbol) == 0 || !symbol || symbol->placeholder ||
+        symbol->kind != AcSymbol::Label || symbol->segment < 0)
+        return false;
+    segment = symbol->segment + 1;
+    offset = 0;
+    return true;
 }
 
 bool ApCfiOutputBuilder::FindSegmentType(const std::string& name, uint16_t& type) const {

@@ -209,3 +209,7 @@ void* AsInterfaceConcrete::CreateListing(OgFileStream*, OgMessageHandler*,
 }
 
 void AsInterfaceConcrete::DestroyListing(void*) {}
+
+void AsInterfaceConcrete::SetOutputPart(OgSegmentPart* part) {
+    AcGetState()->outputPart = part;
+}

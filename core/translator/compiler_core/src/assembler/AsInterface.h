@@ -48,6 +48,7 @@ public:
     void* CreateListing(OgFileStream* file, OgMessageHandler* messages,
                         const OgAssemblerListFlags& flags) override;
     void DestroyListing(void* listing) override;
+    void SetOutputPart(OgSegmentPart* part) override;
 
     virtual bool IsReservedWord(const std::string& word) { return backend_->IsReservedWord(word); }
 

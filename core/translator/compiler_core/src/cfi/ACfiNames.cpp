@@ -60,6 +60,42 @@ ACfiCfaEntry* ACfiNamesBlock::AddCfa(const std::string& name) {
 
 ACfiCfaEntry* ACfiNamesBlock::FindCfa(const std::string& name) const { return OwnCfa(name); }
 
+CfiNameTableRef ACfiNamesBlock::GetTable() {
+    if (!table_.IsEmpty())
+        return table_;
+    table_ = CfiNameTableRef::Create();
+    for (const auto& r : resources_) {
+        r->handle = r->kind == 1 ? table_->AddVirtualResource(r->name, static_cast<uint8_t>(r->bits))
+                                 : table_->AddResource(r->name, static_cast<uint8_t>(r->bits));
+    }
+    for (const auto& r : resources_)
+        for (ACfiResourceEntry* part : r->parts)
+            table_->AddResourcePart(r->handle, part->handle);
+    for (const auto& c : cfas_) {
+        if (c->stackFrame) {
+            ACfiResourceEntry* sp = OwnResource(c->resourceName);
+            c->handle = table_->AddStackFrameCfa(sp ? sp->handle : CfiNameRef(), c->segmentKind);
+        } else if (c->staticOverlay) {
+            c->handle = table_->AddStaticOverlayCfa(c->segmentName);
+        } else {
+            c->handle = table_->AddBaseAddressCfa(c->segmentKind);
+        }
+    }
+    return table_;
+}
+
+CfiNameTableRef ACfiNamesExtensionBlock::GetTable() {
+    if (!table_.IsEmpty())
+        return table_;
+    table_ = CfiNameTableRef::Create(base_->GetTable());
+    for (const auto& c : cfas_)
+        c->handle = table_->AddBaseAddressCfa(c->segmentKind);
+    for (const auto& r : resources_)
+        r->handle = table_->AddFrameCell(r->frame ? r->frame->handle : CfiNameRef(), r->offset,
+                                         static_cast<uint8_t>(r->bits));
+    return table_;
+}
+
 ACfiResourceEntry* ACfiNamesBlock::FindResource(const std::string& name) const {
     return OwnResource(name);
 }

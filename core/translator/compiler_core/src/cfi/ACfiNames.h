@@ -4,6 +4,8 @@
 // builder keeps every block by name for the rest of the run; common blocks
 // name the names block they use.
 
+#include "cfi/CfiNameTable.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,6 +34,7 @@ struct ACfiCfaEntry {
     std::string resourceName;
     std::string segmentName;
     int32_t segmentKind = 0;
+    CfiNameRef handle;  // set when the block's table is built
 };
 
 struct ACfiResourceEntry {
@@ -42,6 +45,7 @@ struct ACfiResourceEntry {
     bool frameCell = false;
     ACfiCfaEntry* frame = nullptr;
     int32_t offset = 0;
+    CfiNameRef handle;  // set when the block's table is built
 };
 
 class ACfiNamesBlock {
@@ -53,6 +57,9 @@ public:
 
     const std::string& Name() const { return name_; }
     virtual bool IsExtension() const { return false; }
+    // The block's names table, built on the first call; directives applied
+    // later do not reach it.
+    virtual CfiNameTableRef GetTable();
     // Names compare without regard to case.
     virtual ACfiCfaEntry* FindCfa(const std::string& name) const;
     virtual ACfiResourceEntry* FindResource(const std::string& name) const;
@@ -81,6 +88,7 @@ protected:
     ACfiCfaEntry* AddCfa(const std::string& name);
 
     std::string name_;
+    CfiNameTableRef table_;
     std::vector<std::unique_ptr<ACfiCfaEntry>> cfas_;
     std::vector<std::unique_ptr<ACfiResourceEntry>> resources_;
 };
@@ -90,6 +98,7 @@ public:
     ACfiNamesExtensionBlock(std::string name, ACfiNamesBlock* base)
         : ACfiNamesBlock(std::move(name)), base_(base) {}
     bool IsExtension() const override { return true; }
+    CfiNameTableRef GetTable() override;
     ACfiCfaEntry* FindCfa(const std::string& name) const override;
     ACfiResourceEntry* FindResource(const std::string& name) const override;
     ACfiResourceEntry* FindCfaResource(const ACfiCfaEntry& cfa) const override;

@@ -7,6 +7,7 @@
 
 class OgAsmSource;
 class OgLabelFinder;
+class OgSegmentPart;
 class OgFileStream;
 class OgMessageHandler;
 struct OgAssemblerListFlags;
@@ -28,6 +29,9 @@ public:
     virtual void* CreateListing(OgFileStream* file, OgMessageHandler* messages,
                                 const OgAssemblerListFlags& flags) = 0;
     virtual void DestroyListing(void* listing) = 0;
+    // The segment part whose texts the following Assemble calls assemble
+    // (null after them): call frame information in the texts goes there.
+    virtual void SetOutputPart(OgSegmentPart*) {}
 };
 
 class OgAssemblerFactory {

@@ -563,6 +563,15 @@ void OgSegmentPartConcrete::RunAssembler() {
     uint32_t running = start + Origin();
     DiSourcePosition position = DiSourcePosition::sNone;
     size_t nextOrigin = 0, nextMode = 0, nextMarker = 0;
+    struct OutputPartScope {
+        OgAssemblerInterface* assembler;
+        ~OutputPartScope() {
+            if (assembler)
+                assembler->SetOutputPart(nullptr);
+        }
+    } outputPart{p.services.assembler};
+    if (p.services.assembler)
+        p.services.assembler->SetOutputPart(this);
     for (size_t i = 0; i < p.items.size(); ++i) {
         for (; nextMarker < p.markers.size() && p.markers[nextMarker].index == i; ++nextMarker) {
             if (DiSourceStep* step = p.markers[nextMarker].step->AsSourceStep())
