@@ -8,7 +8,8 @@
 // --debug-records it also prints the line table and the statement programs;
 // with --cfi the call frame blocks: names (kind 5), common (2, or 7 extending
 // another) and data blocks (3, or 6 for picker and conditional blocks) with
-// their rows.
+// their rows, and then the bytes of every call frame record (D4h) after its
+// length, a data block's function shown as "F".
 
 #include "PelixReader.h"
 
@@ -115,6 +116,32 @@ void PrintCallFrames(const pelix::CallFrames& frames) {
     }
 }
 
+void PrintCallFrameBytes(const pelix::Module& module) {
+    for (const pelix::Record* record : pelix::WithTag(module, 0xD4)) {
+        pelix::Fields f(record->body, false);
+        f.Leb();
+        size_t start = f.Position();
+        uint32_t kind = f.Byte();
+        std::vector<uint8_t> head, rest;
+        size_t end = record->body.size();
+        size_t cut = end;
+        if (kind == 3 || kind == 6) {
+            f.Leb();
+            f.Leb();
+            cut = f.Position();
+            f.Leb();
+        }
+        head.assign(record->body.begin() + static_cast<long>(start),
+                    record->body.begin() + static_cast<long>(cut));
+        std::string text = "cfi record " + Hex(head);
+        if (cut != end) {
+            rest.assign(record->body.begin() + static_cast<long>(f.Position()), record->body.end());
+            text += " F " + Hex(rest);
+        }
+        std::printf("%s\n", text.c_str());
+    }
+}
+
 bool Check(const char* name, bool library, bool debugRecords, bool cfi, std::string& result) {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
@@ -140,8 +167,10 @@ bool Check(const char* name, bool library, bool debugRecords, bool cfi, std::str
     pelix::CallFrames frames;
     if (!pelix::CallFrameRecords(module, frames, result))
         return false;
-    if (cfi)
+    if (cfi) {
         PrintCallFrames(frames);
+        PrintCallFrameBytes(module);
+    }
     std::vector<pelix::LineTable> tables;
     for (const pelix::Record* record : pelix::WithTag(module, 0xD6)) {
         tables.emplace_back();

@@ -4,6 +4,8 @@
 
 #include "console/MsConsole.h"
 #include "console/MsSubSystem.h"
+#include "output/OgAsmSource.h"
+#include "output/OgAssemblerInterface.h"
 #include "output/OgOutputConcrete.h"
 #include "output/OgSegmentPart.h"
 #include "output/OgSubSystem.h"
@@ -103,6 +105,41 @@ int32_t SegmentTypeOf(const std::string& name) {
     if (EndsWith(name, "_SFR"))
         return OgSegmentConstants::IDATA;
     return OgSegmentConstants::DATA;
+}
+
+// The segment name and type of RSEG name[:flag...][(alignment)]; without a
+// type flag the type follows from the name.
+std::pair<std::string, int32_t> SegmentOf(const std::string& operand) {
+    std::string text = operand.substr(0, operand.find('('));
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    std::string word;
+    while (std::getline(in, word, ':'))
+        words.push_back(Trim(word));
+    if (words.empty())
+        return {operand, OgSegmentConstants::DATA};
+    static const std::map<std::string, int32_t> types = {
+        {"CODE", OgSegmentConstants::CODE},   {"CONST", OgSegmentConstants::CONST},
+        {"DATA", OgSegmentConstants::DATA},   {"IDATA", OgSegmentConstants::IDATA},
+        {"XDATA", OgSegmentConstants::XDATA}, {"UNTYPED", OgSegmentConstants::UNTYPED}};
+    for (size_t i = 1; i < words.size(); ++i)
+        if (auto it = types.find(Upper(words[i])); it != types.end())
+            return {words[0], it->second};
+    return {words[0], SegmentTypeOf(words[0])};
+}
+
+// The name of a label in backquotes, each backslash escaping the next
+// character; the length of the quoted text in length.
+std::string Unquote(const std::string& text, size_t& length) {
+    std::string name;
+    size_t i = 1;
+    for (; i < text.size() && text[i] != '`'; ++i) {
+        if (text[i] == '\\' && i + 1 < text.size())
+            ++i;
+        name += text[i];
+    }
+    length = i < text.size() ? i + 1 : 0;
+    return name;
 }
 
 // The two texts of RTMODEL "key", "value".
@@ -206,6 +243,13 @@ bool SimMakeObject(const std::string& text, const std::string& path, std::string
 
     OgSegmentPart* part = nullptr;
     int number = 0;
+    // Names and common blocks are assembled where they stand; the lines of
+    // a data block go into their part.
+    std::unique_ptr<OgAssemblerInterface> cfiAssembler;
+    if (settings.assemblerFactory)
+        cfiAssembler.reset(settings.assemblerFactory->CreateAssembler(
+            static_cast<OgLabelFinder*>(&output), settings.littleEndian != 0, true, false));
+    int openCfiBlocks = 0;
     try {
         for (const std::string& raw : lines) {
             ++number;
@@ -213,8 +257,23 @@ bool SimMakeObject(const std::string& text, const std::string& path, std::string
             auto fail = [&](const std::string& why) {
                 problem = "line " + std::to_string(number) + ": " + why;
             };
+            if (Trim(line).rfind("//", 0) == 0)
+                continue;
             // A label at the start of the line.
-            if (!line.empty() && IsNameChar(line[0], true)) {
+            if (!line.empty() && line[0] == '`') {
+                size_t length = 0;
+                std::string name = Unquote(line, length);
+                if (length && length < line.size() && line[length] == ':') {
+                    if (!part) {
+                        fail("label outside a segment");
+                        output.EndModule(true, true);
+                        std::filesystem::remove(path);
+                        return false;
+                    }
+                    part->PlaceLabel(label(name), 0);
+                    line = " " + line.substr(length + 1);
+                }
+            } else if (!line.empty() && IsNameChar(line[0], true)) {
                 size_t end = 1;
                 while (end < line.size() && IsNameChar(line[end], false))
                     ++end;
@@ -234,13 +293,27 @@ bool SimMakeObject(const std::string& text, const std::string& path, std::string
                 continue;
             auto [word, rest] = Split(body);
             std::string upper = Upper(word);
-            if (upper == "PUBLIC" || upper == "EXTERN" || upper == "NAME")
+            if (upper == "PUBLIC" || upper == "EXTERN" || upper == "NAME" || upper == "END" ||
+                upper == "FUNCTION" || upper == "FUNCALL" || upper == "ARGFRAME" ||
+                upper == "LOCFRAME")
                 continue;
             if (upper == "RSEG") {
-                int32_t type = SegmentTypeOf(rest);
-                part = output.NewSegmentPart(rest, 2, type,
+                auto [name, type] = SegmentOf(rest);
+                part = output.NewSegmentPart(name, 2, type,
                                              type == OgSegmentConstants::CODE ? 2 : 1, 0);
                 continue;
+            }
+            if (upper == "CFI") {
+                std::string what = Upper(Split(rest).first);
+                if (what == "BLOCK")
+                    ++openCfiBlocks;
+                if (openCfiBlocks == 0 && cfiAssembler) {
+                    OgAsmSource source("\t" + body);
+                    cfiAssembler->Assemble(-1, 0, source, &output, DiSourcePosition::sNone);
+                    continue;
+                }
+                if (what == "ENDBLOCK" && openCfiBlocks > 0)
+                    --openCfiBlocks;
             }
             if (upper == "RTMODEL") {
                 std::string key, value;
@@ -260,7 +333,8 @@ bool SimMakeObject(const std::string& text, const std::string& path, std::string
                 return false;
             }
             if (upper == "REQUIRE") {
-                part->Require(label(rest));
+                size_t length = 0;
+                part->Require(label(!rest.empty() && rest[0] == '`' ? Unquote(rest, length) : rest));
                 continue;
             }
             std::string item = "\t" + body;

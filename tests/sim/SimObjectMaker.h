@@ -13,8 +13,16 @@
 //   EXTERN a, b        a and b are defined in another module
 //   REQUIRE a          the part requires the external a
 //   RTMODEL "k", "v"   a runtime-model attribute of the module
-//   name:              places a label (an instruction may follow it)
+//   name:              places a label (an instruction may follow it); a name
+//                      in backquotes may hold any character
 // Any other line is assembled into the current part. ';' starts a comment.
+//
+// The assembler source the compiler writes (-la) is read as well: RSEG
+// takes the segment's type and flags after its name (RSEG LCODE:CODE:
+// NOROOT(1)); lines starting with "//" are comments; END, FUNCTION,
+// FUNCALL, ARGFRAME and LOCFRAME lines are passed over; CFI lines outside a
+// data block (names and common blocks) are assembled where they stand,
+// before any part, and the lines of a data block go into their part.
 
 #include <string>
 #include <vector>

@@ -1,7 +1,9 @@
 ; RUN: %asmdrive words %s > %t
 ; RUN: FileCheck %s < %t
-; Function, frame, call and test directives: the checks of their operands,
-; and test values in the smallest size that holds them.
+; Function, frame, call and test directives: the checks of their operands
+; (FUNCALL's names once the whole text is read, so a function declared
+; further down may be named), and test values in the smallest size that
+; holds them.
  RSEG CODE:CODE:NOROOT(1)
  LOCFRAME CSTACK, 2, stack
 ; CHECK: [[@LINE-1]]:2: Error[As043]: Missing FUNCTION directive
@@ -27,6 +29,7 @@ h:
  NOP
  FUNCALL f, h
 ; CHECK: [[@LINE-1]]:13: Error[As031]: Symbol h not declared with FUNCTION
+; CHECK-NOT: Error
  __??TEST_DC 5
  __??TEST_DC -128
  __??TEST_DC 300
@@ -46,3 +49,7 @@ h:
 b: NOP
  __??TEST_BR b
 ; CHECK: 000042: FE |  __??TEST_BR b
+ RSEG CODE:CODE:NOROOT(1)
+ FUNCALL g, later
+later:
+ FUNCTION later, 0201H

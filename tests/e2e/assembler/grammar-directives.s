@@ -105,7 +105,6 @@ ov OVERLOAD p2, 2
 ; CHECK-NEXT: AdRadix(expr:10)
 ; CHECK-NEXT: AdFunction(symbol:f; expr:2)
 ; CHECK-NEXT: AdFuncall(symbol:f symbol:g)
-; CHECK-NEXT: [[@LINE-11]]:13: Error[As012]: Undefined symbol: g
 ; CHECK-NEXT: AdFrame(dir:30002; ident:CSTACK; expr:4; ident:STACK)
 ; CHECK-NEXT: AdTest(dir:30076; expr:5)
 ; CHECK-NEXT: AdCfi(dir:30008)

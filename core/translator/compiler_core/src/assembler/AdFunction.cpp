@@ -20,6 +20,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <algorithm>
 #include <cctype>
@@ -61,10 +62,7 @@ private:
 };
 
 // FUNCALL's check of one name: known, and declared with FUNCTION.
-void CheckCallName(ApAction& symbols) {
-    std::string name;
-    symbols >> name;
-    DiSourceRange range = ApActionCurrentRange(symbols);
+void CheckCallName(const std::string& name, const DiSourceRange& range) {
     AcSymbol* symbol = nullptr;
     if (State().symbolTable->AcSymbolTable::Lookup(name, symbol) == 0 || !symbol ||
         (symbol->placeholder && !symbol->function))
@@ -72,6 +70,23 @@ void CheckCallName(ApAction& symbols) {
     else if (!symbol->function)
         AsReportAt(AsError, 31, range, name.c_str());
 }
+
+// FUNCALL caller [, callee]: its names are checked once the whole text is
+// read, so that a function declared further down can be named.
+class AdFuncallItem : public AdDirective {
+public:
+    void Add(const std::string& name, const DiSourceRange& range) {
+        names_.push_back({name, range});
+    }
+    void Encode(int, int) override {}
+    void Produced() override {
+        for (const auto& [name, range] : names_)
+            CheckCallName(name, range);
+    }
+
+private:
+    std::vector<std::pair<std::string, DiSourceRange>> names_;
+};
 
 }  // namespace
 
@@ -101,11 +116,14 @@ ApAction AdFunction::Create(ApAction symbol, ApAction value) {
 }
 
 ApAction AdFunction::CreateFuncall(ApAction symbols) {
-    CheckCallName(symbols);
-    if (ApActionNextKind(symbols))
-        CheckCallName(symbols);
+    auto item = std::make_unique<AdFuncallItem>();
+    do {
+        std::string name;
+        symbols >> name;
+        item->Add(name, ApActionCurrentRange(symbols));
+    } while (ApActionNextKind(symbols));
     State().functionDeclared = true;
-    State().items->Append(new AdFunctionItem);
+    State().items->Append(item.release());
     return symbols;
 }
 

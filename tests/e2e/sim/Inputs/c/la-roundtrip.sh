@@ -1,0 +1,54 @@
+#!/bin/sh
+# Compiles every program of this directory with its assembler source (-la)
+# at -z0 and -z9 on both cores, makes an object of the assembler source
+# with simobj, and compares the call frame information of the two objects
+# (objcheck --cfi: the blocks with their rows and the bytes of every record).
+# Data blocks read back from the source name no function, so the function
+# of each data block is left out of the comparison.
+#   la-roundtrip.sh YEMMAXQ SIMOBJ OBJCHECK WORK_DIR
+yemmaxq=$1 simobj=$2 objcheck=$3 work=$4
+dir=$(dirname "$0")
+include=$dir/../../../../sim/libc/include
+status=0
+for program in "$dir"/*.c; do
+    name=$(basename "$program" .c)
+    # The language extensions (and the GNU dialect) for the programs whose
+    # own test compiles them so.
+    dialect=
+    if grep -q -- ' -e ' "$dir/../../c-$name.test" 2>/dev/null; then
+        dialect=-e
+    fi
+    if grep -q -- --enable_gnu_compatibility "$dir/../../c-$name.test" 2>/dev/null; then
+        dialect="-e --enable_gnu_compatibility"
+    fi
+    while read -r core options; do
+        out="$work/$name-$core$options"
+        mkdir -p "$out"
+        if ! "$yemmaxq" "$program" -I "$include" $dialect --core=$core $options -la "$out/$name.s" \
+            -o "$out/$name.r66" > "$out/compile.log" 2>&1; then
+            echo "$name $core $options: compile failed"
+            status=1
+            continue
+        fi
+        if ! "$simobj" --core=$core -o "$out/$name-la.r66" "$out/$name.s" > "$out/simobj.log" 2>&1; then
+            echo "$name $core $options: $(head -3 "$out/simobj.log")"
+            status=1
+            continue
+        fi
+        "$objcheck" --cfi "$out/$name.r66" | sed -e '/^ok /d' -e 's/ function [^ ]*//' \
+            > "$out/compiler.cfi"
+        "$objcheck" --cfi "$out/$name-la.r66" | sed -e '/^ok /d' -e 's/ function [^ ]*//' \
+            > "$out/la.cfi"
+        if ! cmp -s "$out/compiler.cfi" "$out/la.cfi"; then
+            echo "$name $core $options: call frame information differs"
+            diff "$out/compiler.cfi" "$out/la.cfi" | head -10
+            status=1
+        fi
+    done <<TABLE
+maxq20 -z0
+maxq20 -z9
+maxq68 -z0
+maxq68 -z9
+TABLE
+done
+exit $status
