@@ -53,3 +53,7 @@ b: NOP
  FUNCALL g, later
 later:
  FUNCTION later, 0201H
+; Back to a label of the same relocatable part: the distance is a number.
+back: NOP
+ __??TEST_BR back
+; CHECK: {{[0-9A-F]+}}: FE |  __??TEST_BR back

@@ -153,10 +153,10 @@ ApAction AdFunction::CreateTest(ApAction dir, ApAction value) {
     value >> e;
     if (code == 30075) {
         // TEST_BR: the distance from the directive to the target.
+        // A difference, so that the solver finds it absolute when both ends
+        // lie in one segment part.
         const AeLabelExpression* here = AdPlcAtCurrent(value);
-        AeExpression back(*here);
-        back.MulWith(AeExpression(-1, e.GetSourceRange()));
-        e.AddWith(back);
+        e.SubWith(*here);
     }
     AeExpression* solved = e.RegisterForSolving(0);
     AeExpression low(static_cast<int32_t>(-1879048192), DiSourceRange());

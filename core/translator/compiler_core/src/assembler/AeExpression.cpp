@@ -47,6 +47,7 @@ void AeExpression::SetTree(const ApExprValue& value) {
 
 void AeExpression::AndWith(const AeExpression& other) { impl_->Combine(AeOpBinAnd, *other.impl_); }
 void AeExpression::AddWith(const AeExpression& other) { impl_->Combine(AeOpAdd, *other.impl_); }
+void AeExpression::SubWith(const AeExpression& other) { impl_->Combine(AeOpSub, *other.impl_); }
 void AeExpression::MulWith(const AeExpression& other) { impl_->Combine(AeOpMul, *other.impl_); }
 
 void AeExpression::Make(AeExpression& result, int32_t code, const AeExpression& a,

@@ -44,6 +44,7 @@ public:
     // The source root becomes an operator over it and the other's root.
     void AndWith(const AeExpression& other);
     void AddWith(const AeExpression& other);
+    void SubWith(const AeExpression& other);
     void MulWith(const AeExpression& other);
     // result = a op b.
     static void MakeOr(AeExpression& result, const AeExpression& a, const AeExpression& b);
