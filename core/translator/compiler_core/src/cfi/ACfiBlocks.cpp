@@ -95,7 +95,9 @@ ACfiBlock* ACfiBlockBuilder::FindBlock(const std::string& name) const {
 void ACfiBlockBuilder::UndefineParts(OgCallFrameInfoRowBuilder& row, ACfiBlock& block,
                                      ACfiResourceEntry* resource, bool mark, bool countEach) {
     ForEachPart(resource, [&](ACfiResourceEntry* part) {
-        row.Undefined(part->handle);
+        // A part declared after the table was built is not in it.
+        if (!part->handle.IsEmpty())
+            row.Undefined(part->handle);
         if (countEach)
             ++ruleCount_;
         if (mark)

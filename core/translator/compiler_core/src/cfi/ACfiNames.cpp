@@ -73,8 +73,9 @@ CfiNameTableRef ACfiNamesBlock::GetTable() {
             table_->AddResourcePart(r->handle, part->handle);
     for (const auto& c : cfas_) {
         if (c->stackFrame) {
-            ACfiResourceEntry* sp = OwnResource(c->resourceName);
-            c->handle = table_->AddStackFrameCfa(sp ? sp->handle : CfiNameRef(), c->segmentKind);
+            // A stack frame on a resource not declared (yet) stays out.
+            if (ACfiResourceEntry* sp = OwnResource(c->resourceName))
+                c->handle = table_->AddStackFrameCfa(sp->handle, c->segmentKind);
         } else if (c->staticOverlay) {
             c->handle = table_->AddStaticOverlayCfa(c->segmentName);
         } else {
@@ -91,8 +92,9 @@ CfiNameTableRef ACfiNamesExtensionBlock::GetTable() {
     for (const auto& c : cfas_)
         c->handle = table_->AddBaseAddressCfa(c->segmentKind);
     for (const auto& r : resources_)
-        r->handle = table_->AddFrameCell(r->frame ? r->frame->handle : CfiNameRef(), r->offset,
-                                         static_cast<uint8_t>(r->bits));
+        if (r->frame && !r->frame->handle.IsEmpty())
+            r->handle = table_->AddFrameCell(r->frame->handle, r->offset,
+                                             static_cast<uint8_t>(r->bits));
     return table_;
 }
 
