@@ -717,17 +717,21 @@ std::vector<std::string> NameTexts(const Module& module, bool indexMode) {
         }
         entries.push_back(name);
     }
-    // Entries refer to earlier ones, so one pass in order resolves them.
-    std::vector<std::string> texts(entries.size());
+    // Entries refer to earlier ones, so one pass in order resolves them. A
+    // block is named under the outermost name above it (blocks nest as
+    // deep as the source does).
+    std::vector<std::string> texts(entries.size()), outer(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const Name& e = entries[i];
-        std::string referred = e.refers < i ? texts[e.refers] : std::string();
-        if (e.kind == 1)
-            texts[i] = e.text;
-        else if (e.kind == 2 || e.kind == 5)
-            texts[i] = referred;
-        else if (e.kind == 3)
-            texts[i] = referred + "{" + std::to_string(e.number) + "}";
+        bool known = e.refers < i;
+        if (e.kind == 1) {
+            texts[i] = outer[i] = e.text;
+        } else if (e.kind == 2 || e.kind == 5) {
+            texts[i] = outer[i] = known ? texts[e.refers] : std::string();
+        } else if (e.kind == 3) {
+            outer[i] = known ? outer[e.refers] : std::string();
+            texts[i] = outer[i] + "{" + std::to_string(e.number) + "}";
+        }
     }
     return texts;
 }

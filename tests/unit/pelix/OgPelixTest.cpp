@@ -1106,6 +1106,8 @@ protected:
         unplaced = std::make_unique<DebugVariable>("unplaced", Lines(3, 3), true);
         temporary = std::make_unique<DebugVariable>("temporary", Lines(3, 3));
         temporary->special = true;
+        hidden = std::make_unique<DebugVariable>("hidden", Lines(1, 1), true);
+        hidden->special = true;
         byte = std::make_unique<DebugTypedef>("byte");
         outer = std::make_unique<DiFunctionBlock>(new DiBlockStatement(Lines(2, 9)), nullptr,
                                                   function.get(), nullptr, 0);
@@ -1146,6 +1148,8 @@ protected:
         OgSegmentPart* data = output->NewSegmentPart("DATA", 2, OgSegmentConstants::DATA, 0, 0);
         data->PlaceLabel(output->SymbolLabel(placed.get()), 0);
         data->AddText("\tDS8 2", 2);
+        data->PlaceLabel(output->SymbolLabel(hidden.get()), 0);
+        data->AddText("\tDS8 2", 2);
         OgSegmentPart* code = output->NewSegmentPart("CODE", 2, OgSegmentConstants::CODE, 2, 0);
         code->SetStackValue(&stack, 4);
         code->DefineFunctionOfSymbol(function.get(), 0, none, none, local, false, false, false, 0);
@@ -1183,7 +1187,7 @@ protected:
     std::string file;
     std::unique_ptr<OgOutputConcrete> output;
     std::unique_ptr<DebugFunction> function;
-    std::unique_ptr<DebugVariable> p, v, w, u, placed, unplaced, temporary;
+    std::unique_ptr<DebugVariable> p, v, w, u, placed, unplaced, temporary, hidden;
     std::unique_ptr<DebugTypedef> byte;
     std::unique_ptr<DiFunctionBlock> outer;
     std::unique_ptr<DiInnerBlock> inner;
@@ -1268,6 +1272,14 @@ TEST_F(DebugModuleTest, ScopesAtEachLevel) {
         } else {
             EXPECT_TRUE(statementRecords.empty());
         }
+
+        // A label whose symbol the compiler made is left out; the static
+        // placed by the data part is a local label of it.
+        std::vector<std::string> labels;
+        for (const pelix::Symbol& s : pelix::Symbols(module, level == 3))
+            labels.push_back(s.name + " " + std::to_string(s.kind));
+        EXPECT_EQ(std::count(labels.begin(), labels.end(), "hidden 4"), 0);
+        EXPECT_EQ(std::count(labels.begin(), labels.end(), "placed 4"), 2); // label and scope
 
         // f's public function record: file 0, line 2.
         auto functions = pelix::WithTag(module, 0xB0);
