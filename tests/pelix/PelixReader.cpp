@@ -81,7 +81,8 @@ const std::map<uint8_t, std::string>& Layouts() {
         {0xD3, "n"}, {0xCD, "N"}, {0x4F, "bb"}, {0xC1, "bbbbb"}, {0x4B, "bibs"},
         {0xC5, "ibls"}, {0xCE, "N"}, {0xBC, "bwb"}, {0xB0, "wwwlbb"}, {0xB1, "wl"},
         {0xCB, "www"}, {0xC4, "l"}, {0xCA, "ilw"}, {0xC3, "n"}, {0xC7, "il"}, {0xDE, "b"},
-        {0xD0, "l"}, {0x49, ""}, {0xD7, "r"}, {0xD5, "r"}, {0xD6, "r"}, {0xD4, "r"}, {0xD9, "r"}, {0x3F, ""}, {0x3D, "wl"}, {0xC8, "il"},
+        {0xD0, "l"}, {0x49, ""}, {0x50, "swwwww"}, {0x48, "w"}, {0xBA, "w"},
+        {0x47, "wwwwb"}, {0xCF, "wlwlw"}, {0xD7, "r"}, {0xD5, "r"}, {0xD6, "r"}, {0xD4, "r"}, {0xD9, "r"}, {0x3F, ""}, {0x3D, "wl"}, {0xC8, "il"},
         // Object code of the assembler.
         {0x36, "b"}, {0x37, "bb"}, {0x38, "l"}, {0xA3, "l"}, {0x5A, ""}, {0x5B, ""},
         {0xA4, ""}, {0x5C, ""}, {0x61, "l"}, {0x62, "l"}, {0x5E, "il"}, {0x5D, "il"},
@@ -691,13 +692,14 @@ std::map<uint64_t, uint32_t> Sizes(const Module& module, bool indexMode) {
     return sizes;
 }
 
-std::vector<Symbol> Symbols(const Module& module, bool indexMode) {
+std::vector<std::string> NameTexts(const Module& module, bool indexMode) {
     // Name entries, numbered from 0 in their order: kind 1 holds a text, kinds
-    // 2 and 5 name another entry.
+    // 2 and 5 name another entry, kind 3 is a block under a parent.
     struct Name {
         uint32_t kind = 0;
         std::string text;
         uint32_t refers = 0;
+        uint32_t number = 0;
     };
     std::vector<Name> entries;
     for (const Record* r : WithTag(module, 0xCD)) {
@@ -709,22 +711,42 @@ std::vector<Symbol> Symbols(const Module& module, bool indexMode) {
             name.text = f.String32();
         else if (name.kind == 2 || name.kind == 5)
             name.refers = f.Word32();
+        else if (name.kind == 3) {
+            name.refers = f.Word32();
+            name.number = f.Word32();
+        }
         entries.push_back(name);
     }
-    auto text = [&](uint32_t index) {
-        for (size_t hops = 0; index < entries.size() && hops <= entries.size(); ++hops) {
-            if (entries[index].kind == 1)
-                return entries[index].text;
-            if (entries[index].kind != 2 && entries[index].kind != 5)
-                break;
-            index = entries[index].refers;
+    // Entries refer to earlier ones, so one pass in order resolves them. A
+    // block is named under the outermost name above it (blocks nest as
+    // deep as the source does).
+    std::vector<std::string> texts(entries.size()), outer(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Name& e = entries[i];
+        bool known = e.refers < i;
+        if (e.kind == 1) {
+            texts[i] = outer[i] = e.text;
+        } else if (e.kind == 2 || e.kind == 5) {
+            texts[i] = outer[i] = known ? texts[e.refers] : std::string();
+        } else if (e.kind == 3) {
+            outer[i] = known ? outer[e.refers] : std::string();
+            texts[i] = outer[i] + "{" + std::to_string(e.number) + "}";
         }
-        return std::string();
+    }
+    return texts;
+}
+
+std::vector<Symbol> Symbols(const Module& module, bool indexMode) {
+    std::vector<std::string> texts = NameTexts(module, indexMode);
+    auto text = [&](uint32_t index) {
+        return index < texts.size() ? texts[index] : std::string();
     };
     std::vector<Symbol> found;
-    for (const Record& r : module.records) {
+    for (size_t i = 0; i < module.records.size(); ++i) {
+        const Record& r = module.records[i];
         Fields f(r.body, indexMode);
         Symbol s;
+        s.range = i + 1 < module.records.size() && module.records[i + 1].tag == 0xD7;
         if (r.tag == 0xCE) {
             f.Word32();
             s.kind = static_cast<uint8_t>(f.Byte());
@@ -742,6 +764,145 @@ std::vector<Symbol> Symbols(const Module& module, bool indexMode) {
         found.push_back(s);
     }
     return found;
+}
+
+namespace {
+
+bool IsLocationKind(uint8_t kind) {
+    switch (kind) {
+    case 1: case 4: case 8: case 9: case 22: case 23: case 24: case 25: case 27: case 29:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One symbol record (CEh or A6h) with its location list.
+bool ReadScopeSymbol(const Record& r, bool indexMode, const std::vector<std::string>& texts,
+                     ScopeSymbol& s, std::string& error) {
+    Fields f(r.body, indexMode);
+    if (r.tag == 0xCE)
+        f.Word32();
+    s.kind = static_cast<uint8_t>(f.Byte());
+    s.number = f.Index();
+    s.value = f.Word32();
+    if (r.tag == 0xCE) {
+        uint32_t name = f.Word32();
+        s.name = name < texts.size() ? texts[name] : "?" + std::to_string(name);
+    } else {
+        s.name = f.String8();
+    }
+    s.type = f.Index();
+    uint32_t n = f.Word16();
+    for (uint32_t k = 0; k < n && !f.AtEnd(); ++k) {
+        Location l;
+        l.segment = f.Index();
+        l.offset = f.Word32();
+        l.kind = static_cast<uint8_t>(f.Byte());
+        l.number = f.Index();
+        l.value = f.Word32();
+        if (!IsLocationKind(l.kind)) {
+            error = "symbol " + s.name + ": location of kind " + std::to_string(l.kind);
+            return false;
+        }
+        s.locations.push_back(l);
+    }
+    if (s.locations.size() != n || f.Byte() != 0 || !f.AtEnd()) {
+        error = "symbol " + s.name + " does not end after its location list";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Scopes(const Module& module, bool indexMode, std::vector<Scope>& out, std::string& error) {
+    out.clear();
+    std::vector<std::string> texts = NameTexts(module, indexMode);
+    const std::vector<Record>& records = module.records;
+    std::vector<size_t> open;
+    auto isSymbol = [&](size_t i) {
+        return i < records.size() && (records[i].tag == 0xCE || records[i].tag == 0xA6);
+    };
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Record& r = records[i];
+        if (r.tag == 0x49) {
+            if (open.empty()) {
+                error = "scope end at " + std::to_string(r.offset) + " closes no scope";
+                return false;
+            }
+            open.pop_back();
+            continue;
+        }
+        bool scope = r.tag == 0xC4 && i + 1 < records.size() &&
+                     (records[i + 1].tag == 0xD0 || records[i + 1].tag == 0x50 ||
+                      records[i + 1].tag == 0x48);
+        if (!scope)
+            continue;
+        Scope s;
+        s.record = i;
+        s.depth = open.size();
+        s.count = Fields(r.body, indexMode).Word32();
+        const Record& head = records[++i];
+        Fields h(head.body, indexMode);
+        if (head.tag == 0xD0) {
+            uint32_t name = h.Word32();
+            s.name = name < texts.size() ? texts[name] : "?" + std::to_string(name);
+            if (i + 1 < records.size() && records[i + 1].tag == 0xD7) {
+                Fields d(records[++i].body, indexMode);
+                d.Leb();
+                for (int k = 0; k < 4; ++k)
+                    s.extent[k] = d.Leb();
+                s.range = true;
+            } else if (i + 1 < records.size() && records[i + 1].tag == 0xCF) {
+                Fields d(records[++i].body, indexMode);
+                s.extent[0] = d.Word16();
+                s.extent[1] = d.Word32();
+                s.extent[2] = d.Word16();
+                s.extent[3] = d.Word32();
+                s.extent[4] = d.Word16();
+                s.range = true;
+            }
+        } else if (head.tag == 0x50) {
+            s.function = true;
+            s.name = h.String8();
+            for (int k = 0; k < 4; ++k)
+                s.extent[k] = h.Word16();
+            s.range = true;
+        }
+        uint32_t counted = 0;
+        while (isSymbol(i + 1)) {
+            ScopeSymbol symbol;
+            if (!ReadScopeSymbol(records[i + 1], indexMode, texts, symbol, error))
+                return false;
+            if (symbol.kind != 26 && counted == s.count)
+                break;
+            ++i;
+            if (symbol.kind != 26)
+                ++counted;
+            if (i + 1 < records.size() && records[i + 1].tag == 0xD7) {
+                symbol.range = true;
+                ++i;
+            }
+            if (i + 1 < records.size() && records[i + 1].tag == 0xC3) {
+                symbol.attributes = true;
+                ++i;
+            }
+            s.symbols.push_back(std::move(symbol));
+        }
+        if (counted != s.count || isSymbol(i + 1)) {
+            error = "scope " + s.name + " counts " + std::to_string(s.count) + " symbols, holds " +
+                    (counted != s.count ? std::to_string(counted) : "more");
+            return false;
+        }
+        open.push_back(out.size());
+        out.push_back(std::move(s));
+    }
+    if (!open.empty()) {
+        error = "scope " + out[open.back()].name + " is not closed";
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::pair<std::string, std::string>> RuntimeModel(const Module& module) {

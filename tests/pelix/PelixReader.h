@@ -134,6 +134,7 @@ struct Symbol {
     uint64_t number = 0; // the segment index of a label, the index of an external
     uint32_t value = 0;  // the offset in the segment
     std::string name;
+    bool range = false;  // a source range (D7h) follows it
 };
 std::vector<Symbol> Symbols(const Module& module, bool indexMode);
 
@@ -297,5 +298,48 @@ struct StatementInfo {
 // name one before them, rows lie in their range in rising order and their
 // successors inside the program. False with the reason otherwise.
 bool StatementRecords(const Module& module, StatementInfo& out, std::string& error);
+
+// Debug scopes of the content: a count record (C4h) followed by the scope's
+// name (D0h) with its range (D7h or CFh), or a level 0 scope record (50h,
+// 48h); then the scope's symbols with their location lists; a scope closes
+// at 49h.
+struct Location {
+    uint64_t segment = 0;
+    uint32_t offset = 0;
+    uint8_t kind = 0;
+    uint64_t number = 0;
+    uint32_t value = 0;
+};
+struct ScopeSymbol {
+    uint8_t kind = 0;
+    uint64_t number = 0;
+    uint32_t value = 0;
+    std::string name;
+    uint64_t type = 0;
+    std::vector<Location> locations;
+    bool range = false;      // a D7h follows it
+    bool attributes = false; // a C3h follows it
+};
+struct Scope {
+    std::string name;        // the name entry's text (level 0: the function's)
+    uint32_t count = 0;      // as the count record says
+    bool function = false;   // a level 0 function scope
+    bool range = false;
+    uint64_t extent[5] = {}; // D7h: start number, start column, line count,
+                             // end column; CFh: file, start line and column,
+                             // end line and column
+    size_t depth = 0;        // 0 for an outermost scope
+    size_t record = 0;       // of the count record
+    std::vector<ScopeSymbol> symbols; // frame pointer offsets (kind 26) too
+};
+// The name entries' texts by index: a plain name's text; a typed or marked
+// name's entry's; a block's as the outermost name above it followed by
+// "{number}".
+std::vector<std::string> NameTexts(const Module& module, bool indexMode);
+// Decodes every scope in order of their count records. False with the reason
+// when a scope is not closed, closes nothing, holds a symbol that does not
+// decode, has fewer or more counted symbols than its count, or a location
+// list entry of a kind no location has.
+bool Scopes(const Module& module, bool indexMode, std::vector<Scope>& out, std::string& error);
 
 } // namespace pelix

@@ -9,7 +9,12 @@
 // with --cfi the call frame blocks: names (kind 5), common (2, or 7 extending
 // another) and data blocks (3, or 6 for picker and conditional blocks) with
 // their rows, and then the bytes of every call frame record (D4h) after its
-// length, a data block's function shown as "F".
+// length, a data block's function shown as "F"; debug scopes nest, and each
+// holds as many symbols as its count says, whose location lists decode. With
+// --scopes it prints the scopes with their symbols and location lists, with
+// --symbols every symbol record of the module (kind, number, value, name) and
+// the public function records (function number, file, line), with --tags how
+// many records of each tag the module holds.
 
 #include "PelixReader.h"
 
@@ -17,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -142,7 +148,33 @@ void PrintCallFrameBytes(const pelix::Module& module) {
     }
 }
 
-bool Check(const char* name, bool library, bool debugRecords, bool cfi, std::string& result) {
+void PrintScopes(const std::vector<pelix::Scope>& scopes) {
+    for (const pelix::Scope& s : scopes) {
+        std::string indent(2 * s.depth, ' ');
+        std::printf("%sscope %s count %u", indent.c_str(), s.name.c_str(), s.count);
+        if (s.range)
+            std::printf(" range %llu %llu %llu %llu", static_cast<unsigned long long>(s.extent[0]),
+                        static_cast<unsigned long long>(s.extent[1]),
+                        static_cast<unsigned long long>(s.extent[2]),
+                        static_cast<unsigned long long>(s.extent[3]));
+        std::printf("\n");
+        for (const pelix::ScopeSymbol& y : s.symbols) {
+            std::printf("%s  symbol %s kind %u number %llu value %llu type %llu%s%s\n",
+                        indent.c_str(), y.name.c_str(), y.kind,
+                        static_cast<unsigned long long>(y.number),
+                        static_cast<unsigned long long>(y.value),
+                        static_cast<unsigned long long>(y.type), y.range ? " range" : "",
+                        y.attributes ? " attributes" : "");
+            for (const pelix::Location& l : y.locations)
+                std::printf("%s    at %llu:%u kind %u number %llu value %u\n", indent.c_str(),
+                            static_cast<unsigned long long>(l.segment), l.offset, l.kind,
+                            static_cast<unsigned long long>(l.number), l.value);
+        }
+    }
+}
+
+bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool scopes,
+           bool symbols, bool tags, std::string& result) {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
         result = "cannot be read";
@@ -190,6 +222,29 @@ bool Check(const char* name, bool library, bool debugRecords, bool cfi, std::str
                 std::printf("statement common D5 %s\n", Hex(record->body).c_str());
         PrintStatements(statements, tables.empty() ? nullptr : &tables.front());
     }
+    std::vector<pelix::Scope> found;
+    if (!pelix::Scopes(module, true, found, result))
+        return false;
+    if (scopes)
+        PrintScopes(found);
+    if (symbols) {
+        for (const pelix::Symbol& s : pelix::Symbols(module, true))
+            std::printf("symbol %s kind %u number %llu value %u%s\n", s.name.c_str(), s.kind,
+                        static_cast<unsigned long long>(s.number), s.value,
+                        s.range ? " range" : "");
+        for (const pelix::Record* r : pelix::WithTag(module, 0xB0)) {
+            pelix::Fields f(r->body, true);
+            uint32_t number = f.Word16(), file = f.Word16(), line = f.Word16();
+            std::printf("function %u file %u line %u\n", number, file, line);
+        }
+    }
+    if (tags) {
+        std::map<uint8_t, size_t> counts;
+        for (const pelix::Record& r : module.records)
+            ++counts[r.tag];
+        for (const auto& [tag, count] : counts)
+            std::printf("tag %02X %zu\n", tag, count);
+    }
     result = "module " + module.name + ", " + std::to_string(module.records.size()) +
              " records, " + std::to_string(bytes.size()) + " bytes";
     return true;
@@ -198,7 +253,7 @@ bool Check(const char* name, bool library, bool debugRecords, bool cfi, std::str
 } // namespace
 
 int main(int argc, char** argv) {
-    bool library = false, debugRecords = false, cfi = false;
+    bool library = false, debugRecords = false, cfi = false, scopes = false, symbols = false, tags = false;
     int files = 0, failed = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--library") == 0) {
@@ -209,18 +264,30 @@ int main(int argc, char** argv) {
             cfi = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--tags") == 0) {
+            tags = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--symbols") == 0) {
+            symbols = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--scopes") == 0) {
+            scopes = true;
+            continue;
+        }
         if (std::strcmp(argv[i], "--debug-records") == 0) {
             debugRecords = true;
             continue;
         }
         ++files;
         std::string result;
-        bool ok = Check(argv[i], library, debugRecords, cfi, result);
+        bool ok = Check(argv[i], library, debugRecords, cfi, scopes, symbols, tags, result);
         std::printf("%s %s: %s\n", ok ? "ok" : "bad", argv[i], result.c_str());
         failed += ok ? 0 : 1;
     }
     if (files == 0) {
-        std::fprintf(stderr, "usage: objcheck [--library] [--debug-records] [--cfi] OBJECT...\n");
+        std::fprintf(stderr, "usage: objcheck [--library] [--debug-records] [--cfi] [--scopes] [--symbols] [--tags] OBJECT...\n");
         return 2;
     }
     return failed ? 1 : 0;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 // --- Line sequences -----------------------------------------------------------
@@ -301,6 +303,66 @@ TEST_F(StatementInfoTest, LeavingAnInlinedBody) {
     EXPECT_EQ(maps[1].second.Size(), 2u);
     EXPECT_EQ(maps[1].second.Inlined(), 1);
     EXPECT_EQ(DescribeStatementMap(maps[1].second), "0:1 | | 0");
+}
+
+// Records the scope and statement events, each scope by its block's name.
+struct ScopeFilter : RecordingFilter {
+    std::map<const void*, std::string> names;
+    std::vector<std::string> seen;
+    void ScopeBegin(const void* block, intptr_t value, uint32_t instance) override {
+        seen.push_back("begin " + names[block] + " " + std::to_string(value) + " " +
+                       std::to_string(instance));
+    }
+    void ScopeEnd(const void* block, intptr_t, uint32_t) override {
+        seen.push_back("end " + names[block]);
+    }
+    void StatementMarker(DiStatement* s) override {
+        seen.push_back("line " + std::to_string(s->Extent().Start().Number()));
+    }
+};
+
+TEST_F(StatementInfoTest, ScopesFollowBlocksAndInlinedBodies) {
+    // add: s1; { t; } f(); with f's body inlined as instance 5; s2; { e; } s3.
+    // The block around e has no code: it is no scope.
+    FunctionSymbol callee;
+    DiFunctionBlock f{nullptr, nullptr, &callee, nullptr, 0};
+    DiInnerBlock inner{nullptr, nullptr, nullptr, &block}, empty{nullptr, nullptr, nullptr, &block};
+    OgSegmentPartConcrete* part = Code();
+    OgIdVector none;
+    part->DefineFunction(output->PublicLabel("add"), 0, none, none, none, false, false, false, 0);
+    DiStatement* s1 = Line(2);
+    DiStatement* t = Line(3);
+    t->SetBlock(&inner);
+    DiStatement* caller = Line(4);
+    auto* point = new DiCallPointConcrete(
+        DiSourceRange(DiSourcePosition(4, 1, &lines), DiSourcePosition(4, 4, &lines)),
+        DiCallPoint::kInline, &callee);
+    point->SetStatement(caller);
+    DiStatement* inlined = new DiInlinedCallStatement(point, 5);
+    auto* original = new DiSimpleStatement(
+        DiSourceRange(DiSourcePosition(20, 3, &lines), DiSourcePosition(20, 9, &lines)),
+        DiStatement::kReturn);
+    original->SetBlock(&f);
+    DiStatement* body = new DiStatementInlineClone(original, 5);
+    DiStatement* s2 = Line(5);
+    DiStatement* e = Line(6);
+    e->SetBlock(&empty);
+    DiStatement* s3 = Line(7);
+    for (DiStatement* s : {s1, t, inlined, body, s2}) {
+        part->AddStatement(s, 1);
+        part->AddText("\tX", 2);
+    }
+    part->AddStatement(e, 1);
+    part->AddText("\tNOTHING", 0);
+    part->AddStatement(s3, 1);
+    part->AddText("\tY", 2);
+    ScopeFilter filter;
+    filter.names = {{&block, "add"}, {&inner, "inner"}, {&f, "f"}, {&empty, "empty"}};
+    part->Write(filter, output->Labels());
+    EXPECT_EQ(filter.seen, (std::vector<std::string>{
+                               "begin add 1 0", "line 2", "begin inner 1 0", "line 3",
+                               "end inner", "line 4", "begin f 1 5", "line 20", "end f", "line 5",
+                               "line 6", "line 7", "end add"}));
 }
 
 TEST_F(StatementInfoTest, CompactionDropsRepeatedEntries) {

@@ -22,6 +22,8 @@
 #include "output/pelix/OgPelixNames.h"
 #include "output/pelix/OgPelixRecords.h"
 #include "parser/DiBlock.h"
+#include "parser/qor_specific/PaSymbolQor.h"
+#include "output/OgOutputConcrete.h"
 
 #include <gtest/gtest.h>
 
@@ -766,15 +768,6 @@ TEST_F(ModuleTest, AFailingWriterLeavesNoObjectFile) {
 }
 
 // Last: the error the test reports stays counted in this process.
-TEST_F(ModuleTest, AnErrorLeavesNoObjectFile) {
-    Open();
-    Code()->AddText("\tNOP", 2);
-    MsConsole::Instance().ReportText(MsConsole::Error, MsMessageId('O', 'g', 1), DiSourceRange(),
-                                     "x", nullptr);
-    output->EndModule(true, true);
-    EXPECT_FALSE(std::filesystem::exists(file));
-}
-
 // --- Call frame information ---------------------------------------------------
 
 // R0 .. R4 (16 bits), CFA 0 on R0, CFA 1 on R1; code and data alignment 2.
@@ -970,6 +963,371 @@ TEST_F(PelixTest, CallFrameBlocksReadBack) {
     pelix::Module broken = CallFrameModule(content);
     EXPECT_FALSE(pelix::CallFrameRecords(broken, out, error));
     EXPECT_NE(error.find("unknown common block"), std::string::npos) << error;
+}
+
+
+// --- Debug scopes, statements and symbols ------------------------------------
+
+TEST_F(PelixTest, ScopeAndStatementRecords) {
+    OgPelixRecords r(false);
+    PelixLineRange lines{2, 1, 7, 3};
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> write;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"function scope", [&](Bytes& b) { r.FunctionScope("f", lines, b); },
+         {0x50, 1, 'f', 0, 2, 0, 1, 0, 7, 0, 3, 0, 0}},
+        {"block scope", [&](Bytes& b) { r.BlockScope(b); }, {0x48, 0, 0}},
+        {"scope end", [&](Bytes& b) { r.ScopeEnd(b); }, {0x49}},
+        {"current file", [&](Bytes& b) { r.CurrentFile(0xFFFF, b); }, {0xBA, 0xFF, 0xFF}},
+        {"statement", [&](Bytes& b) { r.Statement(lines, 12, b); },
+         {0x47, 0, 2, 0, 1, 0, 7, 0, 3, 12}},
+        {"source range", [&](Bytes& b) { r.SourceRange(1, lines, b); },
+         {0xCF, 0, 1, 0, 0, 0, 2, 0, 1, 0, 0, 0, 7, 0, 3}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Written(c.write), c.expected) << c.name;
+
+    // Statement kinds 0-15 keep their number, 17 is 12, the others give none.
+    for (int32_t kind = 0; kind <= 20; ++kind) {
+        int expected = kind <= 15 ? kind : kind == 17 ? 12 : -1;
+        EXPECT_EQ(PelixStmtKind(kind), expected) << kind;
+    }
+    EXPECT_EQ(InternalError(*messages, [] { PelixStmtKind(21); }),
+              "000: [CoreUtil/General]: PelixStmtKind: Unexpected statement kind\n");
+}
+
+// Symbols of the debug tests: named, declared on a line, with the answers a
+// test gives them.
+class DebugVariable : public PaVariableSymbol {
+public:
+    DebugVariable(std::string name, DiSourceRange declared, bool staticStorage = false)
+        : name_(std::move(name)), declared_(declared), static_(staticStorage) {}
+    const char* Name() override { return name_.c_str(); }
+    DiSourceRange Position() override { return declared_; }
+    bool HasNoEntity() override { return false; }
+    bool IsDefined() override { return true; }
+    bool IsStatic() override { return static_; }
+    bool IsStaticStorage() override { return static_; }
+    bool IsCompilerSpecial() override { return special; }
+    bool special = false;
+
+private:
+    std::string name_;
+    DiSourceRange declared_;
+    bool static_;
+};
+
+class DebugTypedef : public PaTypedefSymbol {
+public:
+    explicit DebugTypedef(std::string name) : name_(std::move(name)) {}
+    const char* Name() override { return name_.c_str(); }
+    bool HasNoEntity() override { return false; }
+
+private:
+    std::string name_;
+};
+
+class DebugFunction : public PaFunctionSymbol {
+public:
+    DebugFunction(std::string name, DiSourceRange declared)
+        : name_(std::move(name)), declared_(declared) {}
+    const char* Name() override { return name_.c_str(); }
+    DiSourceRange Position() override { return declared_; }
+    bool HasNoEntity() override { return false; }
+    bool IsDefined() override { return true; }
+    unsigned AttributeCount() override { return 0; }
+
+private:
+    std::string name_;
+    DiSourceRange declared_;
+};
+
+OgSymbolQueries DebugQueries(PaSymbol* symbol) {
+    OgSymbolQueries q;
+    if (!symbol)
+        return q;
+    q.name = symbol->Name();
+    q.hasFunction = symbol->AsFunctionSymbol() != nullptr;
+    q.functionKindA = q.hasFunction;
+    q.publicLinkage = !symbol->IsStatic();
+    q.definedInModule = symbol->IsDefined();
+    return q;
+}
+
+// One function of t.c, recorded as the back end hands it over: f (lines 2-9)
+// with the parameter p, the locals v (in a register from offset 2 on), w
+// (there from the start), a typedef, a static that is placed and one that is
+// not, and a compiler temporary; an inner block (lines 4-5) with u; a frame
+// pointer offset; statements of kinds 12, 16 (a block) and 17 (a compound).
+class DebugModuleTest : public PelixTest {
+protected:
+    struct Stack : BeStackObject {
+        uint32_t Identity() const override { return 7; }
+        bool IsStatic() const override { return false; }
+        std::string Name() const override { return "CSTACK"; }
+    } stack;
+
+    void SetUp() override {
+        PelixTest::SetUp();
+        file = (std::filesystem::path(::testing::TempDir()) /
+                ("pelixdebug" + std::to_string(getpid()) + ".r66"))
+                   .string();
+        settings.SetAssemblerFactory(BuiltinFactory());
+        settings.SetLittleEndian(true);
+        settings.SetProcessorOption(1);
+        settings.moduleName = "mod";
+        settings.objectFileName = file;
+        settings.runtimeModel.clear();
+        settings.includeTypes = 0;
+        settings.debugInfo = 1;
+        OgSourceLineSequence::Builder builder(lines);
+        builder.EnterFile(0, 0, GeRcRef<DiFile>(new DiFile("t.c", 0, 20)));
+        builder.LeaveFile();
+    }
+    void TearDown() override {
+        std::filesystem::remove(file);
+        PelixTest::TearDown();
+    }
+    DiSourceRange Lines(uint32_t first, uint32_t last) {
+        return DiSourceRange(DiSourcePosition(first, 1, &lines), DiSourcePosition(last, 2, &lines));
+    }
+
+    // The blocks own their symbols' places in the bridge's tables: made once.
+    void MakeSymbols() {
+        function = std::make_unique<DebugFunction>("f", Lines(2, 9));
+        p = std::make_unique<DebugVariable>("p", Lines(2, 2));
+        v = std::make_unique<DebugVariable>("v", Lines(3, 3));
+        w = std::make_unique<DebugVariable>("w", Lines(3, 3));
+        u = std::make_unique<DebugVariable>("u", Lines(4, 4));
+        placed = std::make_unique<DebugVariable>("placed", Lines(3, 3), true);
+        unplaced = std::make_unique<DebugVariable>("unplaced", Lines(3, 3), true);
+        temporary = std::make_unique<DebugVariable>("temporary", Lines(3, 3));
+        temporary->special = true;
+        hidden = std::make_unique<DebugVariable>("hidden", Lines(1, 1), true);
+        hidden->special = true;
+        byte = std::make_unique<DebugTypedef>("byte");
+        outer = std::make_unique<DiFunctionBlock>(new DiBlockStatement(Lines(2, 9)), nullptr,
+                                                  function.get(), nullptr, 0);
+        inner = std::make_unique<DiInnerBlock>(new DiBlockStatement(Lines(4, 5)), nullptr, nullptr,
+                                               outer.get());
+        outer->AddParameter(p.get());
+        for (PaSymbol* s : std::initializer_list<PaSymbol*>{v.get(), w.get(), byte.get(),
+                                                           placed.get(), unplaced.get(),
+                                                           temporary.get()})
+            outer->AddSymbol(s);
+        inner->AddSymbol(u.get());
+        statements.clear();
+        const std::pair<uint32_t, int32_t> shapes[] = {
+            {3, DiStatement::kExpression}, {4, DiStatement::kExpression},
+            {5, DiStatement::kBlock}, {8, DiStatement::kCompound}};
+        for (auto [line, kind] : shapes) {
+            statements.push_back(Statement(lines, line, line, kind));
+            DiBlock* block = line == 4 || line == 5 ? static_cast<DiBlock*>(inner.get()) : outer.get();
+            statements.back()->SetBlock(block);
+        }
+    }
+
+    pelix::Module Compile(int level) {
+        settings.SetPelixLevel(level);
+        output = std::make_unique<OgOutputConcrete>(settings);
+        OgModuleRecord record;
+        record.lineSequence = &lines;
+        output->StartModule(record);
+        output->Labels().SetSymbolQueries(DebugQueries);
+
+        if (!function)
+            MakeSymbols();
+        OgFrameKind* frame = output->NewFrameKind(&stack, 0);
+        OgIdVector none, local;
+        local.Set(*frame, 6);
+        CfiNameTableRef names = CfiNameTableRef::Create();
+        OgRegisterRef a0(new CfiResourceList({names->AddResource("A0", 16)}));
+        OgSegmentPart* data = output->NewSegmentPart("DATA", 2, OgSegmentConstants::DATA, 0, 0);
+        data->PlaceLabel(output->SymbolLabel(placed.get()), 0);
+        data->AddText("\tDS8 2", 2);
+        data->PlaceLabel(output->SymbolLabel(hidden.get()), 0);
+        data->AddText("\tDS8 2", 2);
+        OgSegmentPart* code = output->NewSegmentPart("CODE", 2, OgSegmentConstants::CODE, 2, 0);
+        code->SetStackValue(&stack, 4);
+        code->DefineFunctionOfSymbol(function.get(), 0, none, none, local, false, false, false, 0);
+        code->SetMainBlock(1);
+        code->AddStatement(statements[0].get(), 1);
+        code->AddVariableLocation(w.get(), 1, OgVariableLocation::MakeFrame(OgSymbolRef(), frame, 2), 0);
+        code->AddText("\tNOP", 2);
+        code->AddVariableLocation(v.get(), 1, OgVariableLocation::MakeRegister(a0), 0);
+        code->AddStatement(statements[1].get(), 1);
+        code->AddText("\tNOP", 2);
+        code->AddStatement(statements[2].get(), 1);
+        code->AddText("\tNOP", 2);
+        code->AddStatement(statements[3].get(), 1);
+        code->AddText("\tRET", 2);
+        for (size_t i = 0; i + 1 < statements.size(); ++i)
+            code->AddStatementEdge(statements[i].get(), statements[i + 1].get());
+        code->MarkStatement(statements[3].get());
+        output->UseLabelByName("f");
+        try {
+            output->EndModule(true, true);
+        } catch (const MsConsoleException&) {
+            ADD_FAILURE() << (messages->texts.empty() ? "?" : messages->texts.back());
+        }
+        EXPECT_EQ(MsConsole::Instance().ErrorCount(), 0);
+        std::ifstream in(file, std::ios::binary);
+        Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        pelix::Module module;
+        std::string error;
+        EXPECT_TRUE(pelix::Read(bytes, level == 3, module, error)) << error;
+        return module;
+    }
+
+    OgSettingsConcrete settings;
+    OgSourceLineSequence lines;
+    std::string file;
+    std::unique_ptr<OgOutputConcrete> output;
+    std::unique_ptr<DebugFunction> function;
+    std::unique_ptr<DebugVariable> p, v, w, u, placed, unplaced, temporary, hidden;
+    std::unique_ptr<DebugTypedef> byte;
+    std::unique_ptr<DiFunctionBlock> outer;
+    std::unique_ptr<DiInnerBlock> inner;
+    std::vector<std::unique_ptr<DiSimpleStatement>> statements;
+};
+
+// The scopes in the content at each level: the count without the frame
+// pointer offset, the name (level 0: the function's record and a block
+// record), the range, the symbols with their location lists, and the ends.
+TEST_F(DebugModuleTest, ScopesAtEachLevel) {
+    for (int level : {0, 1, 3}) {
+        SCOPED_TRACE(level);
+        pelix::Module module;
+        try {
+            module = Compile(level);
+        } catch (const MsConsoleException&) {
+            FAIL() << (messages->texts.empty() ? "?" : messages->texts.back());
+        }
+        std::vector<pelix::Scope> scopes;
+        std::string error;
+        ASSERT_TRUE(pelix::Scopes(module, level == 3, scopes, error)) << error;
+        ASSERT_EQ(scopes.size(), 2u);
+        const pelix::Scope& f = scopes[0];
+        EXPECT_EQ(f.name, "f");
+        EXPECT_EQ(f.depth, 0u);
+        EXPECT_EQ(f.count, 6u); // p, v, w, byte, placed, unplaced
+        EXPECT_EQ(f.function, level == 0);
+        EXPECT_TRUE(f.range);
+        if (level == 0)
+            EXPECT_EQ(std::vector<uint64_t>(f.extent, f.extent + 4),
+                      (std::vector<uint64_t>{2, 1, 9, 2}));
+        else if (level == 1) // file 0, lines 2-9
+            EXPECT_EQ(std::vector<uint64_t>(f.extent, f.extent + 5),
+                      (std::vector<uint64_t>{0, 2, 1, 9, 2}));
+        else // start number 2, column 1, 7 more numbers, column 2
+            EXPECT_EQ(std::vector<uint64_t>(f.extent, f.extent + 4),
+                      (std::vector<uint64_t>{2, 1, 7, 2}));
+        std::vector<std::string> symbols;
+        for (const pelix::ScopeSymbol& s : f.symbols) {
+            std::string text = s.name + " " + std::to_string(s.kind) + " " +
+                               std::to_string(s.number) + " " + std::to_string(s.value);
+            for (const pelix::Location& l : s.locations)
+                text += " @" + std::to_string(l.offset) + ":" + std::to_string(l.kind) + "/" +
+                        std::to_string(l.number);
+            symbols.push_back(text);
+        }
+        // The frame pointer offset first; w lives in the frame from the scope
+        // start (6 + 2 - 0, kind 25 of f); v from offset 2 in A0, kind 23
+        // before; unplaced has no label.
+        ASSERT_EQ(symbols.size(), 7u);
+        EXPECT_EQ(symbols[0], " frame ptr offset 26 7 4");
+        EXPECT_EQ(symbols[1], "p 23 7 0");
+        EXPECT_EQ(symbols[2].substr(0, 7), "v 8 6 0");
+        EXPECT_EQ(symbols[2].substr(7), " @0:23/0 @2:8/6");
+        EXPECT_EQ(symbols[3], "w 25 0 8");
+        EXPECT_EQ(symbols[4], "byte 6 0 0");
+        EXPECT_EQ(symbols[5].substr(0, 7), "placed ");
+        EXPECT_EQ(symbols[6], "unplaced 23 4 0");
+        EXPECT_EQ(f.symbols[5].kind, 4); // a local label in its segment
+        EXPECT_TRUE(f.symbols[5].locations.empty());
+        // Declaration ranges from level 2 on.
+        EXPECT_EQ(f.symbols[1].range, level == 3);
+
+        const pelix::Scope& block = scopes[1];
+        EXPECT_EQ(block.depth, 1u);
+        EXPECT_EQ(block.count, 1u);
+        EXPECT_EQ(block.range, level == 3); // a block's range from level 2 on
+        ASSERT_EQ(block.symbols.size(), 1u);
+        EXPECT_EQ(block.symbols[0].name, "u");
+        if (level > 0)
+            EXPECT_EQ(block.name, "f{0}");
+        EXPECT_EQ(pelix::WithTag(module, 0x48).size(), level == 0 ? 1u : 0u);
+        EXPECT_EQ(pelix::WithTag(module, 0x49).size(), 2u);
+
+        // Statements below level 2: the file once, then one record per
+        // statement but the block (16); the return (17) as 12.
+        auto statementRecords = pelix::WithTag(module, 0x47);
+        EXPECT_EQ(pelix::WithTag(module, 0xBA).size(), level < 2 ? 1u : 0u);
+        if (level < 2) {
+            ASSERT_EQ(statementRecords.size(), 3u);
+            EXPECT_EQ(statementRecords[2]->body, (Bytes{0, 8, 0, 1, 0, 8, 0, 1, 12}));
+        } else {
+            EXPECT_TRUE(statementRecords.empty());
+        }
+
+        // A label whose symbol the compiler made is left out; the static
+        // placed by the data part is a local label of it.
+        std::vector<std::string> labels;
+        for (const pelix::Symbol& s : pelix::Symbols(module, level == 3))
+            labels.push_back(s.name + " " + std::to_string(s.kind));
+        EXPECT_EQ(std::count(labels.begin(), labels.end(), "hidden 4"), 0);
+        EXPECT_EQ(std::count(labels.begin(), labels.end(), "placed 4"), 2); // label and scope
+
+        // f's public function record: file 0, line 2.
+        auto functions = pelix::WithTag(module, 0xB0);
+        ASSERT_EQ(functions.size(), 1u);
+        pelix::Fields record(functions[0]->body, level == 3);
+        record.Word16();
+        EXPECT_EQ(record.Word16(), 0u);
+        EXPECT_EQ(record.Word16(), 2u);
+    }
+}
+
+// The symbols of an external label at levels 0 and 1 (16-bit indices).
+TEST_F(DebugModuleTest, ExternalSymbolBelowLevel2) {
+    for (int level : {0, 1}) {
+        settings.SetPelixLevel(level);
+        output = std::make_unique<OgOutputConcrete>(settings);
+        output->StartModule(OgModuleRecord());
+        for (const char* name : {"a", "b", "c", "x"}) {
+            output->ExternalDataLabel(name);
+            output->UseLabelByName(name);
+        }
+        output->NewSegmentPart("CODE", 2, OgSegmentConstants::CODE, 2, 0)->AddText("\tNOP", 2);
+        output->EndModule(true, true);
+        ASSERT_EQ(MsConsole::Instance().ErrorCount(), 0);
+        std::ifstream in(file, std::ios::binary);
+        Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        // Level 1: the block's length (15 bytes and the closing one), kind,
+        // number and value, a name index, then no type and no locations.
+        const Bytes symbol = level == 0
+            ? Bytes{0xA6, 0x05, 0x00, 0x03, 0, 0, 0, 0, 0x01, 0x78, 0, 0, 0, 0, 0}
+            : Bytes{0xCE, 0, 0, 0, 16, 0x05, 0x00, 0x03, 0, 0, 0, 0};
+        auto at = std::search(bytes.begin(), bytes.end(), symbol.begin(), symbol.end());
+        ASSERT_NE(at, bytes.end()) << level;
+        if (level == 1)
+            EXPECT_EQ(Bytes(at + 16, at + 21), (Bytes{0, 0, 0, 0, 0}));
+    }
+}
+
+// The console keeps the error for the rest of the run: this test goes last.
+class ModuleErrorTest : public ModuleTest {};
+
+TEST_F(ModuleErrorTest, AnErrorLeavesNoObjectFile) {
+    Open();
+    Code()->AddText("\tNOP", 2);
+    MsConsole::Instance().ReportText(MsConsole::Error, MsMessageId('O', 'g', 1), DiSourceRange(),
+                                     "x", nullptr);
+    output->EndModule(true, true);
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 } // namespace

@@ -18,12 +18,14 @@
 #include "util/GeCheck.h"
 #include "util/GeTracer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <map>
 #include <numeric>
 #include <ostream>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -110,6 +112,23 @@ std::string OgNormalizeText(const std::string& text) {
 }
 
 // --- The part's record --------------------------------------------------------
+
+// The debug scopes of a part and the markers their events are attached to.
+struct OgPartScopes {
+    struct Scope {
+        DiBlock* block;
+        int32_t blockValue;
+        uint32_t instance;
+        size_t firstMarker;
+        size_t endMarker;
+        uint32_t depth;
+    };
+    std::vector<Scope> scopes;
+    // Per marker: scopes that begin there (outermost first) and that end
+    // there (innermost first); and those that end with the part.
+    std::vector<std::vector<size_t>> beginsAt, endsAt;
+    std::vector<size_t> endsAtEnd;
+};
 
 class OgSegmentPartImpl {
 public:
@@ -250,6 +269,7 @@ public:
     bool statementInfoBuilt = false;
 
     void BuildStatementInfo();
+    OgPartScopes TrackScopes() const;
     DiSourceRange range;
     std::string sourceName;
     bool rangeValid = false;
@@ -703,12 +723,29 @@ void OgSegmentPartConcrete::Write(OgOutputFilter& filter, const OgModuleLabels& 
             for (const OgSourceRangeMap& map : info->second)
                 filter.StatementInfo(map);
     };
+    OgPartScopes scopes;
+    if (sendMarkers && HasFunction())
+        scopes = p.TrackScopes();
+    auto sendScopes = [&](const std::vector<size_t>& attached, bool ends) {
+        for (size_t s : attached) {
+            const OgPartScopes::Scope& scope = scopes.scopes[s];
+            if (ends)
+                filter.ScopeEnd(scope.block, scope.blockValue, scope.instance);
+            else
+                filter.ScopeBegin(scope.block, scope.blockValue, scope.instance);
+        }
+    };
     size_t nextMarker = 0;
     auto sendMarkersAt = [&](size_t index) {
         for (; nextMarker < debugMarkers.size() && debugMarkers[nextMarker]->index <= index;
              ++nextMarker) {
             if (!sendMarkers || debugMarkers[nextMarker]->index != index)
                 continue;
+            size_t k = static_cast<size_t>(debugMarkers[nextMarker] - p.markers.data());
+            if (k < scopes.endsAt.size()) {
+                sendScopes(scopes.endsAt[k], true);
+                sendScopes(scopes.beginsAt[k], false);
+            }
             DiSourceStep* step = debugMarkers[nextMarker]->step->AsSourceStep();
             if (DiStatement* statement = step ? step->AsStatement() : nullptr)
                 filter.StatementMarker(statement);
@@ -739,8 +776,141 @@ void OgSegmentPartConcrete::Write(OgOutputFilter& filter, const OgModuleLabels& 
         }
     }
     sendMarkersAt(p.items.size());
+    sendScopes(scopes.endsAtEnd, true);
     sendFrameAndStatementInfo(running);
     sendLabels(p.items.size());
+}
+
+// --- Debug scopes -----------------------------------------------------------------
+
+// A scope is a block of the source as code of this part carries it: the
+// block, the block value of its markers and the inlined body it lies in.
+// Each statement's block opens the chain of its enclosing blocks; the
+// outermost block of an inlined body continues with the block of its call.
+// A scope opens at the first marker that reaches it and closes where the
+// code of the last marker that reaches it ends.
+OgPartScopes OgSegmentPartImpl::TrackScopes() const {
+    OgPartScopes result;
+    const size_t markerCount = markers.size();
+    if (markerCount == 0 || blockEndTable.size() != markerCount)
+        return result;
+    using Scope = OgPartScopes::Scope;
+    std::vector<Scope>& scopes = result.scopes;
+    // Lookup only; events follow the scopes' creation order.
+    std::map<std::tuple<const DiBlock*, int32_t, uint32_t>, size_t> known;
+    std::vector<int64_t> parent;
+    std::vector<size_t> lastReach;
+    auto scopeOf = [&](DiBlock* block, int32_t value, uint32_t instance, size_t marker,
+                       bool& added) {
+        auto [it, inserted] = known.emplace(std::make_tuple(block, value, instance), scopes.size());
+        added = inserted;
+        if (inserted) {
+            scopes.push_back(Scope{block, value, instance, marker, 0, 0});
+            parent.push_back(-1);
+            lastReach.push_back(marker);
+        }
+        return it->second;
+    };
+    // The scope after one on its chain.
+    auto outer = [&](const Scope& scope, DiBlock*& block, int32_t& value, uint32_t& instance) {
+        if (const DiInnerBlock* inner = scope.block->AsInnerBlock()) {
+            if (inner->Parent()) {
+                block = inner->Parent();
+                value = scope.blockValue;
+                instance = scope.instance;
+                return true;
+            }
+            return false;
+        }
+        auto call = inlineCalls.find({scope.blockValue, scope.instance});
+        if (scope.instance == 0 || call == inlineCalls.end() || !call->second.second->Block())
+            return false;
+        block = call->second.second->Block();
+        value = call->second.first;
+        instance = InstanceOf(call->second.second);
+        return true;
+    };
+    for (size_t k = 0; k < markerCount; ++k) {
+        DiSourceStep* step = markers[k].step->AsSourceStep();
+        DiStatement* statement = step ? step->AsStatement() : nullptr;
+        DiBlock* block = statement ? statement->Block() : nullptr;
+        if (!block)
+            continue;
+        bool added = false;
+        size_t s = scopeOf(block, markers[k].block, InstanceOf(step), k, added);
+        lastReach[s] = k;
+        // Only new scopes lead to scopes not seen yet: the chain above a
+        // known scope is known.
+        while (added) {
+            DiBlock* next = nullptr;
+            int32_t value = 0;
+            uint32_t instance = 0;
+            if (!outer(scopes[s], next, value, instance))
+                break;
+            size_t up = scopeOf(next, value, instance, k, added);
+            if (up == s)
+                break;
+            parent[s] = static_cast<int64_t>(up);
+            s = up;
+        }
+    }
+    // Depths, then the last marker that reaches each scope (through any
+    // scope inside it), without recursion.
+    const size_t count = scopes.size();
+    std::vector<int64_t> depth(count, -1);
+    std::vector<size_t> path;
+    for (size_t s = 0; s < count; ++s) {
+        size_t t = s;
+        while (depth[t] < 0 && parent[t] >= 0 && path.size() <= count) {
+            path.push_back(t);
+            t = static_cast<size_t>(parent[t]);
+        }
+        if (depth[t] < 0)
+            depth[t] = 0;
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            depth[*it] = depth[t] + 1;
+            t = *it;
+        }
+        path.clear();
+    }
+    std::vector<size_t> deepestFirst(count);
+    std::iota(deepestFirst.begin(), deepestFirst.end(), size_t{0});
+    std::stable_sort(deepestFirst.begin(), deepestFirst.end(),
+                     [&](size_t a, size_t b) { return depth[a] > depth[b]; });
+    for (size_t s : deepestFirst)
+        if (parent[s] >= 0)
+            lastReach[static_cast<size_t>(parent[s])] =
+                std::max(lastReach[static_cast<size_t>(parent[s])], lastReach[s]);
+
+    // A scope whose code is empty is not sent.
+    std::vector<uint64_t> filled(sizes.size() + 1, 0);
+    for (size_t i = 0; i < sizes.size(); ++i)
+        filled[i + 1] = filled[i] + (sizes[i] != 0 ? 1 : 0);
+    result.beginsAt.assign(markerCount, {});
+    result.endsAt.assign(markerCount, {});
+    std::vector<size_t> byDepth(count);
+    std::iota(byDepth.begin(), byDepth.end(), size_t{0});
+    std::stable_sort(byDepth.begin(), byDepth.end(),
+                     [&](size_t a, size_t b) { return depth[a] < depth[b]; });
+    for (size_t s : byDepth) {
+        Scope& scope = scopes[s];
+        scope.depth = static_cast<uint32_t>(depth[s]);
+        scope.endMarker = blockEndTable[lastReach[s]];
+        size_t from = markers[scope.firstMarker].index;
+        size_t to = scope.endMarker < markerCount ? markers[scope.endMarker].index : items.size();
+        if (to <= from || filled[to] == filled[from])
+            continue;
+        result.beginsAt[scope.firstMarker].push_back(s);
+        if (scope.endMarker < markerCount)
+            result.endsAt[scope.endMarker].push_back(s);
+        else
+            result.endsAtEnd.push_back(s);
+    }
+    // Ends innermost first.
+    for (auto& ends : result.endsAt)
+        std::reverse(ends.begin(), ends.end());
+    std::reverse(result.endsAtEnd.begin(), result.endsAtEnd.end());
+    return result;
 }
 
 // --- Statement information -------------------------------------------------------

@@ -20,8 +20,8 @@ OgVariableLocation& OgVariableLocation::operator=(const OgVariableLocation& othe
 OgVariableLocation::~OgVariableLocation() { delete impl_; }
 
 OgVariableLocation OgVariableLocation::MakeFrame(OgSymbolRef cell, const OgFrameKind* stack,
-                                                 uint32_t offset) {
-    return OgVariableLocation(new Impl::Frame(cell, stack, offset));
+                                                 uint32_t offset, CfiNameRef base) {
+    return OgVariableLocation(new Impl::Frame(cell, stack, offset, base));
 }
 
 OgVariableLocation OgVariableLocation::MakeRegister(const OgRegisterRef& resource) {
@@ -51,6 +51,10 @@ OgSymbolRef OgVariableLocation::GetFrameCell() const {
 
 const OgFrameKind* OgVariableLocation::GetFrameStack() const {
     return Checked(impl_->AsFrame(), "GetFrameStack").stack;
+}
+
+CfiNameRef OgVariableLocation::GetFrameBase() const {
+    return Checked(impl_->AsFrame(), "GetFrameBase").base;
 }
 
 uint32_t OgVariableLocation::GetFrameValue() const {

@@ -64,8 +64,10 @@ public:
         return std::make_unique<OgVariableLocation>(*this);
     }
 
+    // base: for a frame without a stack, the resource the frame's offsets
+    // are taken from.
     static OgVariableLocation MakeFrame(OgSymbolRef cell, const OgFrameKind* stack,
-                                        uint32_t offset);
+                                        uint32_t offset, CfiNameRef base = CfiNameRef());
     static OgVariableLocation MakeRegister(const OgRegisterRef& resource);
     static OgVariableLocation MakeStatic(OgAsmLabelConcrete* label);
 
@@ -75,6 +77,7 @@ public:
     OgSymbolRef GetFrameCell() const;
     const OgFrameKind* GetFrameStack() const;
     uint32_t GetFrameValue() const;
+    CfiNameRef GetFrameBase() const;
     OgRegisterRef GetRegister() const;
     SsValue GetConstantValue() const;
 
@@ -97,14 +100,15 @@ public:
 
 class OgVariableLocation::Impl::Frame : public OgVariableLocation::Impl {
 public:
-    Frame(OgSymbolRef cell, const OgFrameKind* stack, uint32_t offset)
-        : cell(cell), stack(stack), offset(offset) {}
+    Frame(OgSymbolRef cell, const OgFrameKind* stack, uint32_t offset, CfiNameRef base)
+        : cell(cell), stack(stack), offset(offset), base(base) {}
     Impl* Clone() const override { return new Frame(*this); }
     int32_t Kind() const override { return kFrame; }
     const Frame* AsFrame() const override { return this; }
     OgSymbolRef cell;
     const OgFrameKind* stack;
     uint32_t offset;
+    CfiNameRef base;
 };
 
 class OgVariableLocation::Impl::Register : public OgVariableLocation::Impl {

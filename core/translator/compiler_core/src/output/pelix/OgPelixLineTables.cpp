@@ -57,7 +57,8 @@ OgPelixSourceLineSequenceA::SplitName(const std::string& name) {
     return {name.substr(0, cut + 1), name.substr(cut + 1)};
 }
 
-void OgPelixSourceLineSequenceA::Write(const DiSourceLineSequence& sequence, PelixBuffer& out) {
+void OgPelixSourceLineSequenceA::Write(const DiSourceLineSequence& sequence, PelixBuffer& out,
+                                       std::unordered_map<DiFile*, uint32_t>* fileIndices) {
     FileCollector collector;
     sequence.ForEachFile(collector);
     std::vector<DiFile*> files = collector.Files();
@@ -94,4 +95,6 @@ void OgPelixSourceLineSequenceA::Write(const DiSourceLineSequence& sequence, Pel
 
     out << PelixByte{0xD6} << PelixLeb{body.size()};
     out.insert(out.end(), body.begin(), body.end());
+    if (fileIndices)
+        *fileIndices = std::move(indices);
 }

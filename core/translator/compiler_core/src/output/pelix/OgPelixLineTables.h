@@ -46,8 +46,10 @@ public:
         PelixBuffer& out_;
     };
 
-    // Appends the record (tag, length, body) for the sequence to out.
-    static void Write(const DiSourceLineSequence& sequence, PelixBuffer& out);
+    // Appends the record (tag, length, body) for the sequence to out; the
+    // index of each file goes to indices when given.
+    static void Write(const DiSourceLineSequence& sequence, PelixBuffer& out,
+                      std::unordered_map<DiFile*, uint32_t>* indices = nullptr);
 
     // A file name split at its last '/' or '\': the directory with that
     // character, and the base name.

@@ -24,11 +24,14 @@
 #include "parser/PaTypeToOther.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
+#include "backend/BeStackObject.h"
 #include "util/GeCheck.h"
 
 #include <algorithm>
 #include <ctime>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -75,6 +78,19 @@ public:
     private:
         OgNameKey key_;
         bool hasKey_ = false;
+    };
+
+    // An enumeration constant, named under the scope of its enumeration.
+    class OgEnumSpecifier : public OgNameSpecifier {
+    public:
+        OgEnumSpecifier(std::string text, PaType* enumeration)
+            : OgNameSpecifier(std::move(text)), enumeration_(enumeration) {}
+        uint32_t Index(OgNameHandler& names) const override {
+            return names.GetPlainName(text_, names.GetTypeScopeName(enumeration_));
+        }
+
+    private:
+        PaType* enumeration_;
     };
 
     Impl(DiDebugStuff* debug, OgModuleLabels& labels, const OgVariableLocationTable& labelUses,
@@ -189,10 +205,19 @@ public:
         case OgVariableLocation::kFrame: {
             const OgFrameKind* stack = location.GetFrameStack();
             if (stack && stack->Owner()) {
+                // Relative to the frame of the function whose code holds it.
                 info.kind = PelixSymbolKind::StackFrame;
                 info.value = location.GetFrameValue() + stack->Index() * 65536u;
+                if (codeFunction_) {
+                    info.number =
+                        static_cast<uint32_t>(functions_.GetFunctionNumber(codeFunction_));
+                    info.value += functions_.GetLocMax(codeFunction_).Get(*stack) -
+                                  functions_.GetEnter(codeFunction_).Get(*stack);
+                }
             } else {
                 info.kind = PelixSymbolKind::Frame;
+                CfiNameRef base = location.GetFrameBase();
+                info.number = base.IsEmpty() ? 0 : base.GetIndex();
                 info.value = location.GetFrameValue();
             }
             break;
@@ -289,15 +314,14 @@ public:
     // The attribute record of a debug symbol, when it says anything.
     void SymbolAttributes(PaSymbol* symbol, PelixBuffer& section) {
         std::vector<bool> bits;
+        uint32_t flags = SymbolFlags(symbol, Level1());
         if (PaVariableSymbol* variable = symbol->AsVariableSymbol()) {
-            if (variable->AttributeCount() > 0)
-                for (unsigned i = 0; i <= variable->AttributeCount(); ++i)
-                    bits.push_back(variable->HasAttribute(i));
+            for (unsigned i = 0; i <= variable->AttributeCount(); ++i)
+                bits.push_back(variable->HasAttribute(i));
         } else if (PaFunctionSymbol* function = symbol->AsFunctionSymbol()) {
             for (unsigned i = 0; i <= function->AttributeCount(); ++i)
                 bits.push_back(function->HasAttribute(i));
         }
-        uint32_t flags = 0;
         bool any = false;
         for (bool bit : bits)
             any = any || bit;
@@ -305,11 +329,287 @@ public:
             records_.SymbolAttributes(flags, bits, section);
     }
 
+    // The flag word of a symbol's attribute record: below level 1 only its
+    // first flag. A member of a class is "present"; its access is its class.
+    static uint32_t SymbolFlags(PaSymbol* symbol, bool level1) {
+        PaSymbolExpanded* expanded = symbol->AsExpanded();
+        bool present = expanded && expanded->MemberClass() != nullptr;
+        int access = present ? expanded->Access() : 0;
+        uint32_t flags = 0;
+        if (PaVariableSymbol* variable = symbol->AsVariableSymbol()) {
+            if (variable->HasFlagC1())
+                flags |= 0x01;
+            if (!level1)
+                return flags;
+            if (present) {
+                flags |= 0x02;
+                flags |= access == 1 ? 0x10 : access == 2 ? 0x20 : 0;
+            }
+            if (variable->HasFlagA5())
+                flags |= 0x40;
+            return flags;
+        }
+        PaFunctionSymbol* function = symbol->AsFunctionSymbol();
+        if (!function)
+            return 0;
+        PaFunctionSymbolExpanded* more = function->AsFunctionExpanded();
+        if (more && more->HasFlagS2())
+            flags |= 0x01;
+        if (!level1 || !more)
+            return flags;
+        bool member = more->IsMemberFunction();
+        bool virtualMember = member && more->IsFlaggedMember();
+        bool kept = member && more->HasFlagF6();
+        if (member)
+            flags |= 0x02;
+        switch (more->SpecialKind()) {
+        case 1: flags |= virtualMember ? 0x08 : 0x04; break;
+        case 2: flags |= 0x0C; break;
+        case 3: flags |= 0x10; break;
+        case 4: flags |= 0x14; break;
+        default: break;
+        }
+        if (present) {
+            flags |= virtualMember ? 0xC0 : kept ? 0x80 : 0x40;
+            flags |= access == 1 ? 0x200 : access == 2 ? 0x400 : 0;
+        }
+        return flags;
+    }
+
     std::unique_ptr<OgNameSpecifier> LabelName(OgAsmLabelConcrete* label, PaSymbol* keySymbol,
                                                const std::string& keyText) {
         if (keySymbol)
             return std::make_unique<OgSymbolSpecifier>(OgNameKey{keyText, keySymbol}, label->Name());
         return std::make_unique<OgSymbolSpecifier>(label->Name());
+    }
+
+    // --- Sources --------------------------------------------------------------
+
+    // Registers the module's files: the line table's numbering at level 2
+    // and above, else each file in the order the sequence first enters it.
+    void RegisterFiles() {
+        if (!lines_)
+            return;
+        if (Level2()) {
+            OgPelixSourceLineSequenceA::Write(*lines_, sourceFiles_, &fileIndex_);
+            return;
+        }
+        OgPelixSourceLineSequenceA::FileCollector files;
+        lines_->ForEachFile(files);
+        for (DiFile* file : files.Files())
+            FileIndex(file);
+    }
+
+    int32_t FileIndex(DiFile* file) {
+        if (!file)
+            return -1;
+        auto it = fileIndex_.find(file);
+        if (it != fileIndex_.end())
+            return static_cast<int32_t>(it->second);
+        GeCheck(!Level2(), "Unregistered file");
+        uint32_t index = static_cast<uint32_t>(fileIndex_.size());
+        fileIndex_.emplace(file, index);
+        records_.SourceFile(static_cast<uint16_t>(index), file->Name(),
+                            static_cast<std::time_t>(file->ModificationTime()), sourceFiles_);
+        return static_cast<int32_t>(index);
+    }
+
+    // The file of a position in the module's line numbering; -1 for none.
+    int32_t FileIndex(const DiSourcePosition& position) {
+        if (!Debug() || !lines_ || position.IsNone() || position.IsEnd() ||
+            lines_->IsEndOfSource(position.Number()))
+            return -1;
+        return FileIndex(lines_->File(position.Number()));
+    }
+
+    uint32_t LineOf(const DiSourcePosition& position) const {
+        if (position.IsNone() || position.IsEnd())
+            return 0;
+        return lines_ ? lines_->Line(position.Number()) : position.Line();
+    }
+
+    PelixLineRange Lines(const DiSourceRange& range) const {
+        if (range.IsEmpty())
+            return PelixLineRange{};
+        return PelixLineRange{LineOf(range.Start()), range.Start().Column(), LineOf(range.End()),
+                              range.End().Column()};
+    }
+
+    // A scope's range: by file, lines and columns below level 2.
+    void ScopeRange(const DiSourceRange& range, PelixBuffer& b) {
+        if (Level2()) {
+            if (SourceRecords())
+                records_.SourceRangeLeb(range, b);
+            return;
+        }
+        int32_t file = range.IsEmpty() ? -1 : FileIndex(range.Start());
+        records_.SourceRange(static_cast<uint16_t>(file), Lines(range), b);
+    }
+
+    // --- Scopes ---------------------------------------------------------------
+
+    void AddFunctionSymbol(PaSymbol* symbol) {
+        if (symbol && functionSymbolSet_.insert(symbol).second)
+            functionSymbols_.push_back(symbol);
+    }
+
+    // Among the locations of a variable: a frame without a stack, a frame
+    // with one, a register; else none.
+    OgVariableLocation PrimaryLocation(const OgVariableLocationTable::Key& key) const {
+        const OgVariableLocation* found[3] = {nullptr, nullptr, nullptr};
+        for (const OgVariableLocationTable::Entry* entry : labelUses_.Ranges(key)) {
+            const OgVariableLocation& location = *entry->location;
+            int rank = -1;
+            if (location.Kind() == OgVariableLocation::kFrame) {
+                const OgFrameKind* stack = location.GetFrameStack();
+                rank = stack && stack->Owner() ? 1 : 0;
+            } else if (location.Kind() == OgVariableLocation::kRegister) {
+                rank = 2;
+            }
+            if (rank >= 0 && !found[rank])
+                found[rank] = &location;
+        }
+        for (const OgVariableLocation* location : found)
+            if (location)
+                return *location;
+        return OgVariableLocation();
+    }
+
+    // A label that a symbol stands for, when it is in the module.
+    OgAsmLabelConcrete* SymbolLabel(PaSymbol* symbol) const {
+        return labels_.LookupSymbolLabel(OgSymbolKey{std::string(), symbol});
+    }
+
+    // Symbols the debug information leaves out: those the compiler made
+    // for itself (a block's declaration of an external is the user's),
+    // unnamed ones, and what is neither data nor a typedef.
+    static bool LeftOut(PaSymbol* symbol) {
+        return symbol->IsCompilerSpecial() && (symbol->IsDefined() || !symbol->IsExternal());
+    }
+    static bool Excluded(PaSymbol* symbol) {
+        return symbol->HasNoEntity() || (!symbol->AsDataSymbol() && !symbol->AsTypedefSymbol());
+    }
+
+    // One parameter or local of a scope; false when it is left out.
+    bool ScopeSymbol(PelixBuffer& b, PaSymbol* symbol, intptr_t blockContext,
+                     uint32_t inlineCallSite, const ScopeStart& start) {
+        if (LeftOut(symbol) || Excluded(symbol))
+            return false;
+        OgSymbolSpecifier name(OgNameKey{std::string(), symbol});
+        if (symbol->AsTypedefSymbol()) {
+            LabelledSymbol(b, name, symbol->Type(), PelixSymbolInfo{PelixSymbolKind::Typedef, 0, 0},
+                           symbol);
+            return true;
+        }
+        if (!symbol->IsExternal() || symbol->IsDefined()) {
+            PaDataSymbol* data = symbol->AsDataSymbol();
+            if (data && data->IsStaticStorage()) {
+                OgAsmLabelConcrete* label = SymbolLabel(symbol);
+                bool defined = label && (labels_.FindLabel(label).flags & 1) != 0;
+                VariableSymbol(b, name, symbol, OgVariableLocationTable::Key{symbol, 0, 0},
+                               PelixSymbolKind::Local,
+                               defined ? OgVariableLocation::MakeStatic(label) : OgVariableLocation(),
+                               &start, !defined);
+            } else {
+                OgVariableLocationTable::Key key{symbol, inlineCallSite, blockContext};
+                VariableSymbol(b, name, symbol, key, 7, PrimaryLocation(key), &start, false);
+            }
+        } else {
+            OgAsmLabelConcrete* label = SymbolLabel(symbol);
+            PelixSymbolInfo info{PelixSymbolKind::External,
+                                 label ? static_cast<uint32_t>(labels_.GetLabelNumber(label)) : 0, 0};
+            OgSymbolSpecifier external(OgNameKey{std::string(), symbol},
+                                       label ? label->Name() : std::string(symbol->Name()));
+            LabelledSymbol(b, external, symbol->Type(), info, symbol);
+        }
+        SymbolAttributes(symbol, b);
+        return true;
+    }
+
+    void ScopeBegin(DiBlock* block, intptr_t blockContext, uint32_t inlineCallSite) {
+        DiFunctionBlock* function = block->AsFunctionBlock();
+        PaSymbol* functionSymbol = function ? function->FunctionSymbol() : nullptr;
+        OgAsmLabelConcrete* functionLabel = functionSymbol ? SymbolLabel(functionSymbol) : nullptr;
+        if (function && inlineCallSite == 0)
+            codeFunction_ = functionLabel;
+        const ScopeStart start{currentPart_, currentOffset_};
+        PelixBuffer symbols;
+        uint32_t count = 0;
+        if (function) {
+            for (const auto& [number, value] : frameOffsets_) {
+                OpenSymbol open = StartSymbol(
+                    symbols, OgSymbolSpecifier(" frame ptr offset"), nullptr,
+                    PelixSymbolInfo{PelixSymbolKind::FramePointerOffset, number, value});
+                CloseSymbol(open);
+            }
+            frameOffsets_.clear();
+        }
+        for (PaType* type : block->Types()) {
+            PaIntegerType* integer = type ? type->AsInteger() : nullptr;
+            if (!integer || !integer->AsEnum())
+                continue;
+            for (PaEnumeratorIterator it = type->EnumeratorsBegin(); !it.AtEnd(); it.Next()) {
+                OgEnumSpecifier name(it.Name() ? it.Name() : "", type);
+                OpenSymbol open = StartSymbol(
+                    symbols, name, type,
+                    PelixSymbolInfo{PelixSymbolKind::LocalAbsolute, 0, it.Value().ToWord(0)});
+                CloseSymbol(open);
+                ++count;
+            }
+        }
+        if (function)
+            for (PaSymbol* parameter : function->Parameters())
+                count += ScopeSymbol(symbols, parameter, blockContext, inlineCallSite, start) ? 1 : 0;
+        for (PaSymbol* local : block->Symbols())
+            count += ScopeSymbol(symbols, local, blockContext, inlineCallSite, start) ? 1 : 0;
+
+        DiBlockStatement* opening = block->OpeningStatement();
+        DiSourceRange range = opening ? opening->Extent() : DiSourceRange();
+        records_.Count(count, content_);
+        if (Level1()) {
+            records_.ScopeName(names_ ? names_->GetBlockName(block) : kNoName, content_);
+            if (function || Level2())
+                ScopeRange(range, content_);
+            if (function && Level2())
+                AddFunctionSymbol(functionSymbol);
+        } else if (function) {
+            std::string name = functionLabel       ? functionLabel->Name()
+                               : functionSymbol && functionSymbol->Name() ? functionSymbol->Name()
+                                                                          : "";
+            records_.FunctionScope(name, Lines(range), content_);
+        } else {
+            records_.BlockScope(content_);
+        }
+        content_.insert(content_.end(), symbols.begin(), symbols.end());
+    }
+
+    void StatementMarker(DiStatement* statement) {
+        int kind = PelixStmtKind(statement->Kind());
+        if (kind < 0)
+            return;
+        DiSourceRange range = statement->Extent();
+        if (!range.IsEmpty()) {
+            int32_t file = FileIndex(range.Start());
+            if (file != currentFile_) {
+                records_.CurrentFile(static_cast<uint16_t>(file), content_);
+                currentFile_ = file;
+            }
+        }
+        records_.Statement(Lines(range), static_cast<uint8_t>(kind), content_);
+    }
+
+    // Functions met only in scopes (inlined everywhere, left without code)
+    // as symbols without a location.
+    void ScopeOnlyFunctions() {
+        for (PaSymbol* symbol : functionSymbols_) {
+            OgAsmLabelConcrete* label = SymbolLabel(symbol);
+            if (label && (label->IsExternal() || labels_.FindLabel(label).part))
+                continue;
+            LabelledSymbol(symbols_, OgSymbolSpecifier(OgNameKey{std::string(), symbol}),
+                           symbol->Type(), PelixSymbolInfo{PelixSymbolKind::NoLocation, 0, 0},
+                           symbol);
+            SymbolAttributes(symbol, symbols_);
+        }
     }
 
     void WriteLabel(OgAsmLabelConcrete* label, OgSegmentPart* part, uint32_t value,
@@ -350,24 +650,38 @@ public:
     OgSegmentPart* currentPart_ = nullptr;
     uint32_t currentOffset_ = 0;
     uint16_t checksum_ = 0;
+    // Source files by their index (lookup only), and the file of the last
+    // statement record.
+    std::unordered_map<DiFile*, uint32_t> fileIndex_;
+    int32_t currentFile_ = -1;
+    // Frame pointer offsets by the frame object's number, for the next
+    // function scope.
+    std::map<uint32_t, uint32_t> frameOffsets_;
+    // Functions of scopes, in the order they were met (the set for lookup).
+    std::vector<PaSymbol*> functionSymbols_;
+    std::unordered_set<PaSymbol*> functionSymbolSet_;
+    // The function whose code the scopes being written describe.
+    OgAsmLabelConcrete* codeFunction_ = nullptr;
     // Names and common blocks go to the call frame section, register
     // locations to the call frame resources.
     OgPelixCfiWriter cfi_{callFrames_, callFrameResources_};
 
-    // Symbols by their name index, types by their type index.
+    // Symbols by their name index, types by their type index; a function
+    // named so joins the module's function symbols.
     class Indices : public PqToIndex {
     public:
-        Indices(OgTypeHandler& types, OgNameHandler* names) : types_(types), names_(names) {}
+        explicit Indices(Impl& module) : module_(module) {}
         uint32_t SymbolIndex(PaSymbol* symbol) override {
-            return names_ ? names_->GetKeyName(OgNameKey{std::string(), symbol}) : 0;
+            module_.AddFunctionSymbol(symbol);
+            return module_.names_ ? module_.names_->GetKeyName(OgNameKey{std::string(), symbol})
+                                  : 0;
         }
-        uint32_t TypeIndex(PaType* type) override { return types_.GetTypeIndex(type); }
+        uint32_t TypeIndex(PaType* type) override { return module_.types_.GetTypeIndex(type); }
 
     private:
-        OgTypeHandler& types_;
-        OgNameHandler* names_;
+        Impl& module_;
     };
-    Indices indices_{types_, names_};
+    Indices indices_{*this};
     OgPelixStatementInfoWriter statements_{indices_};
 
     // The location pair of a label: its segment and the offset in it, its
@@ -407,7 +721,7 @@ void OgPelixModule::Impl::WriteLabel(OgAsmLabelConcrete* label, OgSegmentPart* p
     OgLabelDefinition entry = labels_.FindLabel(label);
     PaSymbol* debugSymbol = nameText.empty() ? entry.symbol : nullptr;
     bool function = functions_.IsKnownFunction(label);
-    if (!isPublic && !Debug() && !function)
+    if (!isPublic && !function && !(Debug() && (!debugSymbol || !LeftOut(debugSymbol))))
         return;
     PelixSymbolInfo info{LabelKind(part, isPublic), part ? SegmentIndex(part) : 0,
                          InSegment(part, value)};
@@ -424,8 +738,14 @@ void OgPelixModule::Impl::WriteLabel(OgAsmLabelConcrete* label, OgSegmentPart* p
                        debugSymbol);
         uint16_t file = 0xFFFF;
         uint32_t line = 0;
-        if (debugSymbol && SourceRecords() && !debugSymbol->Position().IsEmpty())
-            line = debugSymbol->Position().Start().Line();
+        if (debugSymbol && !debugSymbol->Position().IsEmpty()) {
+            DiSourcePosition declared = debugSymbol->Position().Start();
+            int32_t index = FileIndex(declared);
+            if (index >= 0) {
+                file = static_cast<uint16_t>(index);
+                line = LineOf(declared);
+            }
+        }
         records_.PublicFunction(static_cast<uint16_t>(functions_.GetFunctionNumber(label)), file,
                                 line, OgFunctionFlags::Compute(label, debugSymbol, functions_, settings_),
                                 symbols_);
@@ -536,6 +856,8 @@ void OgPelixModule::Impl::WriteFile(bool lastModule, uint8_t hasStart, OgAsmLabe
     }
     // Names are complete once every symbol and type is known; the types
     // only look names up.
+    if (Debug() && Level2())
+        ScopeOnlyFunctions();
     PelixBuffer names, types;
     if (assemblerModeFlag_)
         records_.PointerAttributes(
@@ -650,8 +972,8 @@ void OgPelixModule::ModuleBegin(const std::string& moduleName, uint8_t programMo
         m.records_.DebugKind(static_cast<uint8_t>(kind | (s.debugRequested ? 0x10 : 0)),
                              m.attributes_);
     }
-    if (m.Debug() && m.Level2() && m.lines_)
-        OgPelixSourceLineSequenceA::Write(*m.lines_, m.sourceFiles_);
+    if (m.Debug())
+        m.RegisterFiles();
 }
 
 void OgPelixModule::SetLineSequence(const DiSourceLineSequence* lines) {
@@ -695,17 +1017,34 @@ bool OgPelixModule::CommonSegmentBegin(OgSegmentPart* part, uint32_t alignment, 
     return true;
 }
 
-// Scopes and single statement markers are not written: at this level the
-// statement programs say where statements are.
-void OgPelixModule::ScopeBegin(const void*, intptr_t, uint32_t) {}
-void OgPelixModule::ScopeEnd(const void*, intptr_t, uint32_t) {}
-void OgPelixModule::StatementMarker(DiStatement*) {}
+void OgPelixModule::ScopeBegin(const void* scopeValue, intptr_t blockContext,
+                               uint32_t inlineCallSite) {
+    Impl& m = *impl_;
+    if (m.Debug() && scopeValue)
+        m.ScopeBegin(static_cast<DiBlock*>(const_cast<void*>(scopeValue)), blockContext,
+                     inlineCallSite);
+}
+void OgPelixModule::ScopeEnd(const void*, intptr_t, uint32_t) {
+    Impl& m = *impl_;
+    if (m.Debug())
+        m.records_.ScopeEnd(m.content_);
+}
+// From level 2 on the statement programs say where statements are.
+void OgPelixModule::StatementMarker(DiStatement* statement) {
+    Impl& m = *impl_;
+    if (m.Debug() && !m.Level2() && statement)
+        m.StatementMarker(statement);
+}
 void OgPelixModule::StatementInfo(const OgSourceRangeMap& info) {
     Impl& m = *impl_;
     if (m.Debug() && m.Level2())
         m.statements_.Write(info, m.content_);
 }
-void OgPelixModule::FrameValue(BeStackObject*, uint32_t) {}
+// A run-time stack's frame pointer offset, for the next function scope.
+void OgPelixModule::FrameValue(BeStackObject* object, uint32_t value) {
+    if (object && !object->IsStatic())
+        impl_->frameOffsets_[object->Identity()] = value;
+}
 
 // A data block goes into the content where its code is: a block without
 // function has no other place.

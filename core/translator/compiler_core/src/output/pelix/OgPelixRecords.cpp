@@ -1,5 +1,6 @@
 #include "output/pelix/OgPelixRecords.h"
 
+#include "console/MsConsole.h"
 #include "parser/DiSourcePosition.h"
 
 #include <bit>
@@ -205,7 +206,44 @@ void OgPelixRecords::ScopeName(uint32_t name, PelixBuffer& b) const {
     b << PelixByte{0xD0} << PelixWord32{name};
 }
 
+void OgPelixRecords::FunctionScope(const std::string& name, const PelixLineRange& range,
+                                   PelixBuffer& b) const {
+    b << PelixByte{0x50};
+    PelixPutString8(name, b);
+    b << PelixWord16{range.startLine} << PelixWord16{range.startColumn}
+      << PelixWord16{range.endLine} << PelixWord16{range.endColumn} << PelixWord16{0};
+}
+
+void OgPelixRecords::BlockScope(PelixBuffer& b) const { b << PelixByte{0x48} << PelixWord16{0}; }
+
 void OgPelixRecords::ScopeEnd(PelixBuffer& b) const { b << PelixByte{0x49}; }
+
+void OgPelixRecords::CurrentFile(uint16_t file, PelixBuffer& b) const {
+    b << PelixByte{0xBA} << PelixWord16{file};
+}
+
+void OgPelixRecords::Statement(const PelixLineRange& range, uint8_t kind, PelixBuffer& b) const {
+    b << PelixByte{0x47} << PelixWord16{range.startLine} << PelixWord16{range.startColumn}
+      << PelixWord16{range.endLine} << PelixWord16{range.endColumn} << PelixByte{kind};
+}
+
+void OgPelixRecords::SourceRange(uint16_t file, const PelixLineRange& range,
+                                 PelixBuffer& b) const {
+    b << PelixByte{0xCF} << PelixWord16{file} << PelixWord32{range.startLine}
+      << PelixWord16{range.startColumn} << PelixWord32{range.endLine}
+      << PelixWord16{range.endColumn};
+}
+
+int PelixStmtKind(int32_t kind) {
+    if (kind >= 0 && kind <= 15)
+        return kind;
+    if (kind == 17)
+        return 12;
+    if (kind == 16 || (kind >= 18 && kind <= 20))
+        return -1;
+    MsInternalError("PelixStmtKind: Unexpected statement kind");
+    return -1;
+}
 
 void OgPelixRecords::SourceRangeLeb(const DiSourceRange& range, PelixBuffer& b) const {
     PelixBuffer body;

@@ -40,6 +40,18 @@ struct PelixSymbolInfo {
     uint32_t value = 0;
 };
 
+// A source range as lines and columns, for the records below level 2.
+struct PelixLineRange {
+    uint32_t startLine = 0;
+    uint32_t startColumn = 0;
+    uint32_t endLine = 0;
+    uint32_t endColumn = 0;
+};
+
+// The statement kind a statement record carries below level 2; -1 for a
+// statement that gets no record.
+int PelixStmtKind(int32_t kind);
+
 class OgPelixRecords {
 public:
     explicit OgPelixRecords(bool indexMode) : indexMode_(indexMode) {}
@@ -91,7 +103,16 @@ public:
     void SetLocation(uint32_t segment, uint32_t offset, PelixBuffer& b) const;
     void AssemblerMode(int mode, PelixBuffer& b) const;
     void ScopeName(uint32_t name, PelixBuffer& b) const;
+    // Level 0 scopes: a function's (its label's name and its range's lines
+    // and columns) and an inner block's.
+    void FunctionScope(const std::string& name, const PelixLineRange& range,
+                       PelixBuffer& b) const;
+    void BlockScope(PelixBuffer& b) const;
     void ScopeEnd(PelixBuffer& b) const;
+    void CurrentFile(uint16_t file, PelixBuffer& b) const;
+    void Statement(const PelixLineRange& range, uint8_t kind, PelixBuffer& b) const;
+    // Below level 2: a range as a file index with lines and columns.
+    void SourceRange(uint16_t file, const PelixLineRange& range, PelixBuffer& b) const;
     void SourceRangeLeb(const DiSourceRange& range, PelixBuffer& b) const;
     void ModuleEnd(PelixBuffer& b) const;
     void ModuleEndAddress(uint32_t address, PelixBuffer& b) const;
