@@ -9,7 +9,12 @@
 #include "output/OgModuleLabels.h"
 #include "output/OgSegmentPart.h"
 #include "output/OgSettings.h"
+#include "output/OgModuleFunctions.h"
+#include "output/OgSourceRangeMap.h"
+#include "output/OgVariableLocation.h"
+#include "output/elf/ElfDebugInfo.h"
 #include "output/elf/ElfOutput.h"
+#include "output/elf/ElfOutputImpl.h"
 #include "parser/DiBlock.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
@@ -137,12 +142,282 @@ public:
     OgSegmentPartConcrete* currentPart_ = nullptr;
     uint32_t currentOffset_ = 0;
     bool hasCallFrameInfo_ = false;
+
+    // --- Debug information -------------------------------------------------
+
+    using Entry = ElfDebugInfoWriter::Entry;
+    using Unit = ElfDebugInfoWriter::CompilationUnit;
+
+    // The code of one or more segment parts of a section, described by one
+    // compilation unit.
+    struct SectionUnit {
+        std::unique_ptr<Unit> unit;
+        ElfValuePair start;
+        uint32_t size = 0;
+    };
+    struct PartInRecord {
+        size_t record;
+        uint32_t offset;
+    };
+    // A block of the function being written.
+    struct BlockInfo {
+        const DiBlock* block = nullptr;
+        uint32_t start = 0;
+        uint32_t end = 0;
+        std::vector<std::unique_ptr<BlockInfo>> children;
+    };
+
+    void StartDebug();
+    void PlaceDebug(OgSegmentPartConcrete* part);
+    Unit* SectionUnitOf(uint32_t partNumber, bool codeRange);
+    void VariableEntry(Unit& unit, PaSymbol* symbol, bool inlined, bool isParameter,
+                       const std::string& publicName);
+    std::vector<uint8_t> LocationExpression(const OgVariableLocation& location) const;
+    ElfValuePair StaticLocation(PaSymbol* symbol) const;
+    void WriteFunction(BlockInfo& root);
+    void CloseFunction();
+
+    std::unique_ptr<ElfDebugInfoWriter> writer_;
+    std::unique_ptr<Unit> moduleUnit_;
+    std::unique_ptr<OgElfTypeHandler> types_;
+    std::vector<SectionUnit> records_;
+    std::map<std::string, size_t> recordOfSegment_;
+    std::map<uint32_t, PartInRecord> recordOfPart_;
+    std::map<const PaSymbol*, const DiFunctionBlock*> functionBlocks_;
+    std::map<const DiBlock*, std::vector<const DiBlock*>> innerBlocks_;
+    std::map<const PaSymbol*, uint32_t> variableIdentities_;
+    // The first function whose label a part defines.
+    std::map<uint32_t, PaSymbol*> partFunctions_;
+    // The function whose root block is open, its block and its frame.
+    std::unique_ptr<BlockInfo> root_;
+    PaSymbol* rootFunction_ = nullptr;
+    const OgCallFrameInfo* frame_ = nullptr;
+    uint32_t frameStart_ = 0;
 };
+
+void OgElfModule::Impl::StartDebug() {
+    if (!Debug())
+        return;
+    writer_ = std::make_unique<ElfDebugInfoWriter>(output_.File(), 2, settings_.littleEndian != 0);
+    moduleUnit_ = std::make_unique<Unit>(*writer_, output_, sourceName_,
+                                         settings_.titleLines.empty() ? std::string()
+                                                                      : settings_.titleLines[0],
+                                         language_, false, output_.ModuleLineTable());
+    types_ = std::make_unique<OgElfTypeHandler>(*moduleUnit_, false);
+    if (auto* stuff = debug_) {
+        for (const auto& [statement, block] : stuff->StatementBlockMap()) {
+            if (!block)
+                continue;
+            if (const DiFunctionBlock* f = block->AsFunctionBlock()) {
+                if (f->FunctionSymbol())
+                    functionBlocks_.try_emplace(f->FunctionSymbol(), f);
+            } else if (const DiInnerBlock* inner = block->AsInnerBlock()) {
+                std::vector<const DiBlock*>& list = innerBlocks_[inner->Parent()];
+                if (std::find(list.begin(), list.end(), block) == list.end())
+                    list.push_back(block);
+            }
+        }
+    }
+}
+
+void OgElfModule::Impl::PlaceDebug(OgSegmentPartConcrete* part) {
+    uint32_t number = static_cast<uint32_t>(part->Number());
+    ElfPlacement placement = output_.Placement(number);
+    auto found = recordOfSegment_.find(part->Name());
+    size_t record;
+    if (found == recordOfSegment_.end() || placement.offset == 0) {
+        record = records_.size();
+        records_.push_back(SectionUnit{nullptr, ElfValuePair{number * 16 + 1, 0}, 0});
+        recordOfSegment_[part->Name()] = record;
+    } else {
+        record = found->second;
+    }
+    SectionUnit& r = records_[record];
+    uint32_t align = part->Alignment() ? part->Alignment() : 1;
+    uint32_t offset = (r.size + align - 1) / align * align;
+    r.size = offset + part->Size();
+    recordOfPart_[number] = PartInRecord{record, offset};
+}
+
+OgElfModule::Impl::Unit* OgElfModule::Impl::SectionUnitOf(uint32_t partNumber, bool codeRange) {
+    auto found = recordOfPart_.find(partNumber);
+    if (found == recordOfPart_.end())
+        return nullptr;
+    SectionUnit& r = records_[found->second.record];
+    if (!r.unit)
+        r.unit = std::make_unique<Unit>(
+            *writer_, output_, sourceName_,
+            settings_.titleLines.empty() ? std::string() : settings_.titleLines[0], language_,
+            codeRange, codeRange ? output_.SectionLineTable() : output_.ModuleLineTable());
+    return r.unit.get();
+}
+
+ElfValuePair OgElfModule::Impl::StaticLocation(PaSymbol* symbol) const {
+    OgAsmLabelConcrete* label = labels_.LookupSymbolLabel(OgSymbolKey{std::string(), symbol});
+    if (!label)
+        return ElfValuePair{};
+    auto found = labelLocations_.find(label);
+    if (found == labelLocations_.end())
+        return ElfValuePair{};
+    return found->second;
+}
+
+std::vector<uint8_t> OgElfModule::Impl::LocationExpression(const OgVariableLocation& location) const {
+    std::vector<uint8_t> out;
+    switch (location.Kind()) {
+    case OgVariableLocation::kFrame: {
+        const OgFrameKind* stack = location.GetFrameStack();
+        if (stack && stack->Index() != 0)
+            break;
+        out.push_back(0x91);
+        ElfPutSleb(static_cast<int32_t>(location.GetFrameValue()), out);
+        break;
+    }
+    case OgVariableLocation::kRegister: {
+        OgRegisterRef registers = location.GetRegister();
+        if (!registers)
+            break;
+        size_t count = registers->Count();
+        for (size_t i = 0; i < count; ++i) {
+            CfiNameRef part = registers->Resource(i);
+            uint32_t n = ElfRegisterNumber(part);
+            if (n <= 31) {
+                out.push_back(static_cast<uint8_t>(0x50 + n));
+            } else {
+                out.push_back(0x90);
+                ElfPutUleb(n, out);
+            }
+            if (count > 1) {
+                out.push_back(0x93);
+                ElfPutUleb((part.GetSize() + 7) / 8, out);
+            }
+        }
+        break;
+    }
+    default: break;
+    }
+    return out;
+}
+
+void OgElfModule::Impl::VariableEntry(Unit& unit, PaSymbol* symbol, bool, bool isParameter,
+                                      const std::string& publicName) {
+    PaDataSymbol* data = symbol->AsDataSymbol();
+    bool isStatic = data && data->IsStaticStorage();
+    Entry e(writer_->NewIdentity(unit),
+            isParameter ? ElfDw::TagFormalParameter : ElfDw::TagVariable, false);
+    e.AddString(ElfDw::AtName, symbol->Name() ? symbol->Name() : "");
+    if (PaType* type = symbol->Type())
+        e.AddReference(ElfDw::AtType, types_->TypeReference(type));
+    writer_->AddDeclPosition(unit, e, symbol->Position().Start());
+    if (isStatic && !isParameter) {
+        e.AddByte(ElfDw::AtExternal, symbol->IsGlobal() || symbol->IsExternal() ? 1 : 0);
+        e.AddAddressExpression(ElfDw::AtLocation, StaticLocation(symbol));
+        unit.Insert(e, publicName.empty() ? std::string(symbol->Name() ? symbol->Name() : "")
+                                          : publicName);
+        return;
+    }
+    std::vector<const OgVariableLocationTable::Entry*> ranges =
+        labelUses_.Ranges(OgVariableLocationTable::Key{symbol, 0, 0});
+    if (ranges.size() == 1) {
+        std::vector<uint8_t> expression = LocationExpression(*ranges.front()->location);
+        if (!expression.empty())
+            e.AddExpression(ElfDw::AtLocation, expression);
+    } else if (ranges.size() > 1 && root_) {
+        ElfByteStream list(settings_.littleEndian != 0);
+        uint32_t partOffset = recordOfPart_.count(static_cast<uint32_t>(currentPart_->Number()))
+                                  ? recordOfPart_[static_cast<uint32_t>(currentPart_->Number())].offset
+                                  : 0;
+        std::vector<const OgVariableLocationTable::Entry*> kept;
+        for (const auto* r : ranges)
+            if (r->part == currentPart_ && r->offset >= root_->start && r->offset < root_->end)
+                kept.push_back(r);
+        for (size_t i = 0; i < kept.size(); ++i) {
+            std::vector<uint8_t> expression = LocationExpression(*kept[i]->location);
+            uint32_t end = i + 1 < kept.size() ? kept[i + 1]->offset : root_->end;
+            list.Word32(partOffset + kept[i]->offset);
+            list.Word32(partOffset + end);
+            list.Word16(static_cast<uint32_t>(expression.size()));
+            list.Bytes(expression);
+        }
+        list.Word32(0);
+        list.Word32(0);
+        e.AddLocationList(ElfDw::AtLocation, list.Data());
+    }
+    unit.Insert(e);
+}
+
+void OgElfModule::Impl::WriteFunction(BlockInfo& root) {
+    const DiFunctionBlock* block = root.block ? root.block->AsFunctionBlock() : nullptr;
+    PaSymbol* function = rootFunction_;
+    OgAsmLabelConcrete* label =
+        function ? labels_.LookupSymbolLabel(OgSymbolKey{std::string(), function}) : nullptr;
+    auto location = label ? labelLocations_.find(label) : labelLocations_.end();
+    if (!function || location == labelLocations_.end() || location->second.Kind() != 1)
+        return;
+    ElfValuePair start = location->second;
+    Unit* unit = SectionUnitOf(start.Index(), true);
+    if (!unit)
+        return;
+    uint32_t functionOffset = start.value;
+    Entry e(writer_->NewIdentity(*unit), ElfDw::TagSubprogram, true);
+    e.AddSibling();
+    const char* name = function->Name() ? function->Name() : "";
+    e.AddString(ElfDw::AtName, name);
+    writer_->AddDeclPosition(*unit, e, function->Position().Start());
+    e.AddByte(ElfDw::AtExternal, function->IsGlobal() || function->IsExternal() ? 1 : 0);
+    PaType* type = function->Type();
+    PaType* result = type ? type->ResultType() : nullptr;
+    if (result && !result->AsVoid())
+        e.AddReference(ElfDw::AtType, types_->TypeReference(result));
+    if (frame_ && frameStart_ + frame_->GetSize() >= root.end) {
+        uint32_t partOffset = recordOfPart_[start.Index()].offset;
+        e.AddLocationList(ElfDw::AtFrameBase,
+                          ElfFrameBaseList(*frame_, partOffset + frameStart_, partOffset + root.end,
+                                           settings_.littleEndian != 0));
+    }
+    e.AddAddress(ElfDw::AtLowPc, start, 0);
+    e.AddAddress(ElfDw::AtHighPc, start, root.end - std::min(root.end, functionOffset));
+    unit->Insert(e, name);
+    if (block) {
+        for (PaSymbol* parameter : block->Parameters())
+            if (parameter)
+                VariableEntry(*unit, parameter, false, true, std::string());
+        // Blocks inside the function come without code ranges: their
+        // variables are written with the function's own.
+        std::vector<const DiBlock*> pending{block};
+        for (size_t i = 0; i < pending.size(); ++i) {
+            for (PaSymbol* symbol : pending[i]->Symbols()) {
+                if (!symbol || !symbol->AsVariableSymbol())
+                    continue;
+                const auto& parameters = block->Parameters();
+                if (std::find(parameters.begin(), parameters.end(), symbol) != parameters.end())
+                    continue;
+                VariableEntry(*unit, symbol, false, false, std::string());
+            }
+            auto inner = innerBlocks_.find(pending[i]);
+            if (inner != innerBlocks_.end())
+                pending.insert(pending.end(), inner->second.begin(), inner->second.end());
+        }
+    }
+    unit->EndChildren();
+}
+
+void OgElfModule::Impl::CloseFunction() {
+    if (!root_)
+        return;
+    root_->end = currentOffset_;
+    WriteFunction(*root_);
+    root_.reset();
+    rootFunction_ = nullptr;
+    frame_ = nullptr;
+}
 
 OgElfModule::OgElfModule(const OgSettingsConcrete& settings, OgModuleLabels& labels,
                          const OgVariableLocationTable& labelUses, DiDebugStuff* debug,
                          const DiSourceLineSequence* lines, std::ostream& stream)
-    : impl_(std::make_unique<Impl>(settings, labels, labelUses, debug, lines, stream)) {}
+    : impl_(std::make_unique<Impl>(settings, labels, labelUses, debug, lines, stream)) {
+    impl_->StartDebug();
+}
 
 OgElfModule::~OgElfModule() = default;
 
@@ -157,6 +432,8 @@ void OgElfModule::PlaceSegmentPart(OgSegmentPart* part) {
                                part->SegmentType() == 3, part->SegmentType() == 1);
     m.spans_[static_cast<uint32_t>(concrete->SegmentIndex())].push_back(
         PartSpan{concrete->SegmentStart(), part->Size(), static_cast<uint32_t>(part->Number())});
+    if (m.Debug())
+        m.PlaceDebug(concrete);
 }
 
 void OgElfModule::ExternalLabel(OgAsmLabelConcrete* label, int32_t number, const std::string&) {
@@ -184,11 +461,20 @@ void OgElfModule::LabelDeclaration(OgAsmLabelConcrete* label, OgSegmentPart* par
     }
     m.output_.DefineLabel(label->Name(), pair, size, kind, isPublic,
                           concrete && concrete->IsWeak());
+    if (kind == 1 && part)
+        m.partFunctions_.try_emplace(static_cast<uint32_t>(part->Number()), key.symbol);
+    if (m.Debug() && isPublic && concrete && !concrete->IsAbsolute() && key.symbol &&
+        key.text.empty() && key.symbol->Name() && key.symbol->Type() &&
+        key.symbol->AsVariableSymbol()) {
+        if (Impl::Unit* unit = m.SectionUnitOf(static_cast<uint32_t>(part->Number()), false))
+            m.VariableEntry(*unit, key.symbol, false, false, label->Name());
+    }
 }
 
 bool OgElfModule::RelocatableSegmentBegin(OgSegmentPart* part, uint32_t, int origin, int, int,
                                           uint8_t) {
     Impl& m = *impl_;
+    m.CloseFunction();
     m.hasCallFrameInfo_ = false;
     auto* concrete = dynamic_cast<OgSegmentPartConcrete*>(part);
     if (!concrete || concrete->IsMultipleWeak())
@@ -208,7 +494,26 @@ void OgElfModule::ScopeBegin(const void*, intptr_t, uint32_t) {}
 
 void OgElfModule::ScopeEnd(const void*, intptr_t, uint32_t) {}
 
-void OgElfModule::StatementInfo(const OgSourceRangeMap&) {}
+void OgElfModule::StatementInfo(const OgSourceRangeMap& info) {
+    Impl& m = *impl_;
+    if (!m.Debug() || !m.currentPart_ || !m.output_.CurrentSection())
+        return;
+    m.SectionUnitOf(static_cast<uint32_t>(m.currentPart_->Number()), true);
+    m.output_.AddStatementRows(info, m.output_.CurrentSection()->size);
+    // The function's own code: its root block runs to the end of the part.
+    PaSymbol* function = info.Function();
+    if (!function) {
+        auto owner = m.partFunctions_.find(static_cast<uint32_t>(m.currentPart_->Number()));
+        function = owner == m.partFunctions_.end() ? nullptr : owner->second;
+    }
+    if (info.Main() && !info.Inlined() && function && !m.root_) {
+        auto block = m.functionBlocks_.find(function);
+        m.root_ = std::make_unique<Impl::BlockInfo>();
+        m.root_->block = block == m.functionBlocks_.end() ? nullptr : block->second;
+        m.root_->start = m.currentOffset_;
+        m.rootFunction_ = function;
+    }
+}
 
 void OgElfModule::ModeDirective(int mode) {
     Impl& m = *impl_;
@@ -236,14 +541,29 @@ void OgElfModule::InstructionLine(const OgAsmSource& item, uint32_t size) {
     m.currentOffset_ += size;
 }
 
-void OgElfModule::DoCallFrameInfo(const OgCallFrameInfo&,
+void OgElfModule::DoCallFrameInfo(const OgCallFrameInfo& info,
                                   const std::vector<OgLabelSource>& labelSources) {
     GeCheck(labelSources.empty(),
             "OgElfModule::DoCallFrameInfo: Cannot handle cross-call routines when doing ELF output.");
-    impl_->hasCallFrameInfo_ = true;
+    Impl& m = *impl_;
+    m.hasCallFrameInfo_ = true;
+    m.frame_ = &info;
+    m.frameStart_ = m.currentOffset_;
+    if (m.Debug())
+        m.output_.FrameDescription(info);
 }
 
 void OgElfModule::ModuleEnd(bool, uint8_t, OgAsmLabel*, uint32_t) {
     Impl& m = *impl_;
+    m.CloseFunction();
+    if (m.Debug()) {
+        for (Impl::SectionUnit& record : m.records_) {
+            if (!record.unit)
+                continue;
+            record.unit->Finish(record.start, record.size);
+        }
+        m.moduleUnit_->Finish(ElfValuePair{}, 0);
+        m.writer_->WriteAbbreviations();
+    }
     m.output_.Finish(m.stream_);
 }
