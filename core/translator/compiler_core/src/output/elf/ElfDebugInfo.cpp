@@ -396,10 +396,11 @@ uint32_t OgElfTypeHandler::TypeReference(PaType* type) {
     auto found = byType_.find(type);
     if (found != byType_.end())
         return found->second;
-    for (const auto& [known, identity] : known_)
-        if (known->IsIdentical(type) && known->IsConst() == type->IsConst() &&
-            known->IsVolatile() == type->IsVolatile() &&
-            (known->TypedefSymbol() != nullptr) == (type->TypedefSymbol() != nullptr)) {
+    // A typedef is its own entry; other types are shared with an equal one.
+    if (!type->TypedefSymbol())
+        for (const auto& [known, identity] : known_)
+            if (!known->TypedefSymbol() && known->IsIdentical(type) &&
+                known->IsConst() == type->IsConst() && known->IsVolatile() == type->IsVolatile()) {
             byType_[type] = identity;
             return identity;
         }
@@ -429,7 +430,10 @@ uint32_t OgElfTypeHandler::Describe(PaType* type, uint32_t) {
     known_.emplace_back(type, identity);
 
     if (PaSymbol* typedefSymbol = type->TypedefSymbol()) {
+        // Every typedef of a chain refers to the final type.
         PaType* target = type->StripTypedef();
+        while (target->TypedefSymbol() && target->StripTypedef() != target)
+            target = target->StripTypedef();
         uint32_t targetId = TypeReference(target);
         Entry e(identity, ElfDw::TagTypedef, false);
         e.AddString(ElfDw::AtName, typedefSymbol->Name() ? typedefSymbol->Name() : "");

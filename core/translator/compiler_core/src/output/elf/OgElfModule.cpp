@@ -164,6 +164,8 @@ public:
         const DiBlock* block = nullptr;
         uint32_t start = 0;
         uint32_t end = 0;
+        intptr_t blockContext = 0;
+        uint32_t inlineCallSite = 0;
         std::vector<std::unique_ptr<BlockInfo>> children;
     };
 
@@ -175,6 +177,8 @@ public:
     std::vector<uint8_t> LocationExpression(const OgVariableLocation& location) const;
     ElfValuePair StaticLocation(PaSymbol* symbol) const;
     void WriteFunction(BlockInfo& root);
+    void WriteBlocks(Unit& unit, BlockInfo& root, ElfValuePair start);
+    void BlockVariables(Unit& unit, const DiBlock* block);
     void CloseFunction();
 
     std::unique_ptr<ElfDebugInfoWriter> writer_;
@@ -190,6 +194,9 @@ public:
     std::map<uint32_t, PaSymbol*> partFunctions_;
     // The function whose root block is open, its block and its frame.
     std::unique_ptr<BlockInfo> root_;
+    // The blocks open by block events; the root came from them.
+    std::vector<BlockInfo*> open_;
+    bool rootScoped_ = false;
     PaSymbol* rootFunction_ = nullptr;
     const OgCallFrameInfo* frame_ = nullptr;
     uint32_t frameStart_ = 0;
@@ -378,22 +385,19 @@ void OgElfModule::Impl::WriteFunction(BlockInfo& root) {
     e.AddAddress(ElfDw::AtLowPc, start, 0);
     e.AddAddress(ElfDw::AtHighPc, start, root.end - std::min(root.end, functionOffset));
     unit->Insert(e, name);
-    if (block) {
+    if (block)
         for (PaSymbol* parameter : block->Parameters())
             if (parameter)
                 VariableEntry(*unit, parameter, false, true, std::string());
-        // Blocks inside the function come without code ranges: their
-        // variables are written with the function's own.
+    if (rootScoped_) {
+        BlockVariables(*unit, root.block);
+        WriteBlocks(*unit, root, start);
+    } else if (block) {
+        // Without block events the blocks inside the function have no code
+        // ranges: their variables are written with the function's own.
         std::vector<const DiBlock*> pending{block};
         for (size_t i = 0; i < pending.size(); ++i) {
-            for (PaSymbol* symbol : pending[i]->Symbols()) {
-                if (!symbol || !symbol->AsVariableSymbol())
-                    continue;
-                const auto& parameters = block->Parameters();
-                if (std::find(parameters.begin(), parameters.end(), symbol) != parameters.end())
-                    continue;
-                VariableEntry(*unit, symbol, false, false, std::string());
-            }
+            BlockVariables(*unit, pending[i]);
             auto inner = innerBlocks_.find(pending[i]);
             if (inner != innerBlocks_.end())
                 pending.insert(pending.end(), inner->second.begin(), inner->second.end());
@@ -402,12 +406,56 @@ void OgElfModule::Impl::WriteFunction(BlockInfo& root) {
     unit->EndChildren();
 }
 
+void OgElfModule::Impl::BlockVariables(Unit& unit, const DiBlock* block) {
+    if (!block)
+        return;
+    const DiFunctionBlock* function = block->AsFunctionBlock();
+    for (PaSymbol* symbol : block->Symbols()) {
+        if (!symbol || !symbol->AsVariableSymbol())
+            continue;
+        if (function) {
+            const auto& parameters = function->Parameters();
+            if (std::find(parameters.begin(), parameters.end(), symbol) != parameters.end())
+                continue;
+        }
+        VariableEntry(unit, symbol, false, false, std::string());
+    }
+}
+
+// The blocks inside the root, each with its code range relative to the
+// function's label, its variables and its own blocks; walked with a stack of
+// its own, as deep as the blocks nest.
+void OgElfModule::Impl::WriteBlocks(Unit& unit, BlockInfo& root, ElfValuePair start) {
+    uint32_t functionOffset = start.value;
+    std::vector<std::pair<BlockInfo*, size_t>> stack{{&root, 0}};
+    while (!stack.empty()) {
+        auto& [block, next] = stack.back();
+        if (next == block->children.size()) {
+            if (stack.size() > 1)
+                unit.EndChildren();
+            stack.pop_back();
+            continue;
+        }
+        BlockInfo* child = block->children[next++].get();
+        Entry e(writer_->NewIdentity(unit), ElfDw::TagLexicalBlock, true);
+        e.AddSibling();
+        e.AddAddress(ElfDw::AtLowPc, start, child->start - std::min(child->start, functionOffset));
+        e.AddAddress(ElfDw::AtHighPc, start, child->end - std::min(child->end, functionOffset));
+        unit.Insert(e);
+        BlockVariables(unit, child->block);
+        stack.emplace_back(child, 0);
+    }
+}
+
 void OgElfModule::Impl::CloseFunction() {
     if (!root_)
         return;
-    root_->end = currentOffset_;
+    if (!rootScoped_)
+        root_->end = currentOffset_;
     WriteFunction(*root_);
     root_.reset();
+    open_.clear();
+    rootScoped_ = false;
     rootFunction_ = nullptr;
     frame_ = nullptr;
 }
@@ -490,9 +538,44 @@ bool OgElfModule::CommonSegmentBegin(OgSegmentPart*, uint32_t, uint32_t, int, ui
     return false;
 }
 
-void OgElfModule::ScopeBegin(const void*, intptr_t, uint32_t) {}
+void OgElfModule::ScopeBegin(const void* scopeValue, intptr_t blockContext,
+                             uint32_t inlineCallSite) {
+    Impl& m = *impl_;
+    if (!m.Debug())
+        return;
+    auto block = std::make_unique<Impl::BlockInfo>();
+    block->block = static_cast<const DiBlock*>(scopeValue);
+    block->start = m.currentOffset_;
+    block->blockContext = blockContext;
+    block->inlineCallSite = inlineCallSite;
+    Impl::BlockInfo* raw = block.get();
+    if (m.open_.empty() && (!m.root_ || !m.rootScoped_)) {
+        // A function's root block.
+        m.CloseFunction();
+        const DiFunctionBlock* function = block->block ? block->block->AsFunctionBlock() : nullptr;
+        m.rootFunction_ = function ? function->FunctionSymbol() : nullptr;
+        if (!m.rootFunction_ && m.currentPart_) {
+            auto owner = m.partFunctions_.find(static_cast<uint32_t>(m.currentPart_->Number()));
+            m.rootFunction_ = owner == m.partFunctions_.end() ? nullptr : owner->second;
+        }
+        m.root_ = std::move(block);
+        m.rootScoped_ = true;
+    } else {
+        Impl::BlockInfo* parent = m.open_.empty() ? m.root_.get() : m.open_.back();
+        parent->children.push_back(std::move(block));
+    }
+    m.open_.push_back(raw);
+}
 
-void OgElfModule::ScopeEnd(const void*, intptr_t, uint32_t) {}
+void OgElfModule::ScopeEnd(const void*, intptr_t, uint32_t) {
+    Impl& m = *impl_;
+    if (!m.Debug() || m.open_.empty())
+        return;
+    m.open_.back()->end = m.currentOffset_;
+    m.open_.pop_back();
+    if (m.open_.empty() && m.rootScoped_)
+        m.CloseFunction();
+}
 
 void OgElfModule::StatementInfo(const OgSourceRangeMap& info) {
     Impl& m = *impl_;
