@@ -172,13 +172,15 @@ public:
     void StartDebug();
     void PlaceDebug(OgSegmentPartConcrete* part);
     Unit* SectionUnitOf(uint32_t partNumber, bool codeRange);
-    void VariableEntry(Unit& unit, PaSymbol* symbol, bool inlined, bool isParameter,
+    // block: the block whose context and code range the variable's
+    // locations are looked up in; none for a variable of the module.
+    void VariableEntry(Unit& unit, PaSymbol* symbol, const BlockInfo* block, bool isParameter,
                        const std::string& publicName);
     std::vector<uint8_t> LocationExpression(const OgVariableLocation& location) const;
     ElfValuePair StaticLocation(PaSymbol* symbol) const;
     void WriteFunction(BlockInfo& root);
     void WriteBlocks(Unit& unit, BlockInfo& root, ElfValuePair start);
-    void BlockVariables(Unit& unit, const DiBlock* block);
+    void BlockVariables(Unit& unit, const DiBlock* block, const BlockInfo* info);
     void CloseFunction();
 
     std::unique_ptr<ElfDebugInfoWriter> writer_;
@@ -306,8 +308,8 @@ std::vector<uint8_t> OgElfModule::Impl::LocationExpression(const OgVariableLocat
     return out;
 }
 
-void OgElfModule::Impl::VariableEntry(Unit& unit, PaSymbol* symbol, bool, bool isParameter,
-                                      const std::string& publicName) {
+void OgElfModule::Impl::VariableEntry(Unit& unit, PaSymbol* symbol, const BlockInfo* block,
+                                      bool isParameter, const std::string& publicName) {
     PaDataSymbol* data = symbol->AsDataSymbol();
     bool isStatic = data && data->IsStaticStorage();
     Entry e(writer_->NewIdentity(unit),
@@ -324,23 +326,25 @@ void OgElfModule::Impl::VariableEntry(Unit& unit, PaSymbol* symbol, bool, bool i
         return;
     }
     std::vector<const OgVariableLocationTable::Entry*> ranges =
-        labelUses_.Ranges(OgVariableLocationTable::Key{symbol, 0, 0});
+        block ? labelUses_.Ranges(OgVariableLocationTable::Key{symbol, block->inlineCallSite,
+                                                               block->blockContext})
+              : std::vector<const OgVariableLocationTable::Entry*>();
     if (ranges.size() == 1) {
         std::vector<uint8_t> expression = LocationExpression(*ranges.front()->location);
         if (!expression.empty())
             e.AddExpression(ElfDw::AtLocation, expression);
-    } else if (ranges.size() > 1 && root_) {
-        ElfByteStream list(settings_.littleEndian != 0);
-        uint32_t partOffset = recordOfPart_.count(static_cast<uint32_t>(currentPart_->Number()))
-                                  ? recordOfPart_[static_cast<uint32_t>(currentPart_->Number())].offset
-                                  : 0;
+    } else if (ranges.size() > 1 && currentPart_) {
+        // Offsets count from the start of the section's unit.
+        auto inRecord = recordOfPart_.find(static_cast<uint32_t>(currentPart_->Number()));
+        uint32_t partOffset = inRecord == recordOfPart_.end() ? 0 : inRecord->second.offset;
         std::vector<const OgVariableLocationTable::Entry*> kept;
         for (const auto* r : ranges)
-            if (r->part == currentPart_ && r->offset >= root_->start && r->offset < root_->end)
+            if (r->part == currentPart_ && r->offset >= block->start && r->offset < block->end)
                 kept.push_back(r);
+        ElfByteStream list(settings_.littleEndian != 0);
         for (size_t i = 0; i < kept.size(); ++i) {
             std::vector<uint8_t> expression = LocationExpression(*kept[i]->location);
-            uint32_t end = i + 1 < kept.size() ? kept[i + 1]->offset : root_->end;
+            uint32_t end = i + 1 < kept.size() ? kept[i + 1]->offset : block->end;
             list.Word32(partOffset + kept[i]->offset);
             list.Word32(partOffset + end);
             list.Word16(static_cast<uint32_t>(expression.size()));
@@ -388,16 +392,16 @@ void OgElfModule::Impl::WriteFunction(BlockInfo& root) {
     if (block)
         for (PaSymbol* parameter : block->Parameters())
             if (parameter)
-                VariableEntry(*unit, parameter, false, true, std::string());
+                VariableEntry(*unit, parameter, &root, true, std::string());
     if (rootScoped_) {
-        BlockVariables(*unit, root.block);
+        BlockVariables(*unit, root.block, &root);
         WriteBlocks(*unit, root, start);
     } else if (block) {
         // Without block events the blocks inside the function have no code
         // ranges: their variables are written with the function's own.
         std::vector<const DiBlock*> pending{block};
         for (size_t i = 0; i < pending.size(); ++i) {
-            BlockVariables(*unit, pending[i]);
+            BlockVariables(*unit, pending[i], &root);
             auto inner = innerBlocks_.find(pending[i]);
             if (inner != innerBlocks_.end())
                 pending.insert(pending.end(), inner->second.begin(), inner->second.end());
@@ -406,7 +410,7 @@ void OgElfModule::Impl::WriteFunction(BlockInfo& root) {
     unit->EndChildren();
 }
 
-void OgElfModule::Impl::BlockVariables(Unit& unit, const DiBlock* block) {
+void OgElfModule::Impl::BlockVariables(Unit& unit, const DiBlock* block, const BlockInfo* info) {
     if (!block)
         return;
     const DiFunctionBlock* function = block->AsFunctionBlock();
@@ -418,7 +422,7 @@ void OgElfModule::Impl::BlockVariables(Unit& unit, const DiBlock* block) {
             if (std::find(parameters.begin(), parameters.end(), symbol) != parameters.end())
                 continue;
         }
-        VariableEntry(unit, symbol, false, false, std::string());
+        VariableEntry(unit, symbol, info, false, std::string());
     }
 }
 
@@ -442,7 +446,7 @@ void OgElfModule::Impl::WriteBlocks(Unit& unit, BlockInfo& root, ElfValuePair st
         e.AddAddress(ElfDw::AtLowPc, start, child->start - std::min(child->start, functionOffset));
         e.AddAddress(ElfDw::AtHighPc, start, child->end - std::min(child->end, functionOffset));
         unit.Insert(e);
-        BlockVariables(unit, child->block);
+        BlockVariables(unit, child->block, child);
         stack.emplace_back(child, 0);
     }
 }
@@ -515,7 +519,7 @@ void OgElfModule::LabelDeclaration(OgAsmLabelConcrete* label, OgSegmentPart* par
         key.text.empty() && key.symbol->Name() && key.symbol->Type() &&
         key.symbol->AsVariableSymbol()) {
         if (Impl::Unit* unit = m.SectionUnitOf(static_cast<uint32_t>(part->Number()), false))
-            m.VariableEntry(*unit, key.symbol, false, false, label->Name());
+            m.VariableEntry(*unit, key.symbol, nullptr, false, label->Name());
     }
 }
 
