@@ -58,3 +58,23 @@ struct s v;
 int f1(int a) { return N(a) + A; }
 #undef A
 int f2(int a) { return a + 2; }
+int f3(int step)
+{
+  static int total;
+  {
+    int twice = step * 2;
+    total += twice;
+  }
+  return total;
+}
+
+// A static local lives at its label; a variable of an inner block is one of
+// the function's.
+// CHECK: DW_AT_name : f3
+// CHECK: DW_TAG_formal_parameter
+// CHECK-NEXT: DW_AT_name : step
+// CHECK: DW_TAG_variable
+// CHECK-NEXT: DW_AT_name : total
+// CHECK: DW_AT_location : 5 byte block: 3 {{.*}}(DW_OP_addr
+// CHECK: DW_TAG_variable
+// CHECK-NEXT: DW_AT_name : twice

@@ -220,10 +220,16 @@ void OgElfModule::Impl::StartDebug() {
             if (const DiFunctionBlock* f = block->AsFunctionBlock()) {
                 if (f->FunctionSymbol())
                     functionBlocks_.try_emplace(f->FunctionSymbol(), f);
-            } else if (const DiInnerBlock* inner = block->AsInnerBlock()) {
-                std::vector<const DiBlock*>& list = innerBlocks_[inner->Parent()];
-                if (std::find(list.begin(), list.end(), block) == list.end())
-                    list.push_back(block);
+            } else {
+                // Every block on the way to the function, also those that
+                // hold no statement of their own.
+                for (const DiInnerBlock* inner = block->AsInnerBlock(); inner && inner->Parent();
+                     inner = inner->Parent()->AsInnerBlock()) {
+                    std::vector<const DiBlock*>& list = innerBlocks_[inner->Parent()];
+                    if (std::find(list.begin(), list.end(), inner) != list.end())
+                        break;
+                    list.push_back(inner);
+                }
             }
         }
     }
@@ -398,7 +404,18 @@ void OgElfModule::Impl::WriteFunction(BlockInfo& root) {
         WriteBlocks(*unit, root, start);
     } else if (block) {
         // Without block events the blocks inside the function have no code
-        // ranges: their variables are written with the function's own.
+        // ranges: their variables are written with the function's own. The
+        // blocks are found through the function's statements.
+        for (DiStatement* statement : block->Statements()) {
+            const DiBlock* owner = statement ? statement->Block() : nullptr;
+            for (const DiInnerBlock* inner = owner ? owner->AsInnerBlock() : nullptr;
+                 inner && inner->Parent(); inner = inner->Parent()->AsInnerBlock()) {
+                std::vector<const DiBlock*>& list = innerBlocks_[inner->Parent()];
+                if (std::find(list.begin(), list.end(), inner) != list.end())
+                    break;
+                list.push_back(inner);
+            }
+        }
         std::vector<const DiBlock*> pending{block};
         for (size_t i = 0; i < pending.size(); ++i) {
             BlockVariables(*unit, pending[i], &root);
