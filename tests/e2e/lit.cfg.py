@@ -44,3 +44,8 @@ flowdrive = lit_config.params.get("flowdrive")
 if flowdrive:
     config.substitutions.append(("%flowdrive", flowdrive))
 config.available_features.update(["flowdrive"] if flowdrive else [])
+# The compiler with ELF object output (tests/elf).
+elfdrive = lit_config.params.get("elfdrive")
+if elfdrive:
+    config.substitutions.append(("%elfdrive", elfdrive))
+config.available_features.update(["elfdrive"] if elfdrive else [])

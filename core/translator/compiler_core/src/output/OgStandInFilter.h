@@ -1,7 +1,6 @@
 #pragma once
-// Stand-in: the base of the writers that are not built yet (the ELF object
-// module). It takes every event of the module and writes nothing; each writer
-// reports itself as missing when it is made.
+// A filter that takes every event of the module and writes nothing: the base
+// of filters that want only a few of the events.
 
 #include "output/OgOutputFilter.h"
 

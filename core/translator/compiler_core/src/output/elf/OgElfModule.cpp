@@ -1,9 +1,673 @@
-// Stand-in: see OgElfModule.h.
+// The ELF object module writer: turns the module's events into sections,
+// symbols and relocations, and with debug information into DWARF entries,
+// line tables and frame tables.
 #include "output/elf/OgElfModule.h"
 
+#include "cfi/OgCallFrameInfo.h"
 #include "console/MsConsole.h"
+#include "output/OgAsmSource.h"
+#include "output/OgModuleLabels.h"
+#include "output/OgSegmentPart.h"
+#include "output/OgSettings.h"
+#include "output/OgModuleFunctions.h"
+#include "output/OgSourceRangeMap.h"
+#include "output/OgVariableLocation.h"
+#include "output/elf/ElfDebugInfo.h"
+#include "output/elf/ElfOutput.h"
+#include "output/elf/ElfOutputImpl.h"
+#include "parser/DiBlock.h"
+#include "parser/qor_specific/PaSymbolQor.h"
+#include "parser/qor_specific/PaTypeQor.h"
+#include "util/GeCheck.h"
 
-OgElfModule::OgElfModule(std::ostream&) {
-    MsConsole::Instance().ReportInternalError("OgElfModule",
-                                              "the ELF object module writer is not built yet");
+#include <algorithm>
+
+namespace {
+
+// Where the parts of one segment lie in it, to find the part of a place.
+struct PartSpan {
+    uint32_t start;
+    uint32_t size;
+    uint32_t number;
+};
+
+std::string CommandLineOf(const OgSettingsConcrete& settings) {
+    for (size_t i = 0; i < settings.optionNames.size() && i < settings.optionValues.size(); ++i)
+        if (settings.optionNames[i] == "Command line")
+            return settings.optionValues[i];
+    return std::string();
+}
+
+std::string PrimarySourceName(const DiSourceLineSequence* lines) {
+    if (lines)
+        if (DiFile* file = lines->File(1))
+            return file->Name();
+    return std::string();
+}
+
+} // namespace
+
+class OgElfModule::Impl {
+public:
+    Impl(const OgSettingsConcrete& settings, OgModuleLabels& labels,
+         const OgVariableLocationTable& labelUses, DiDebugStuff* debug,
+         const DiSourceLineSequence* lines, std::ostream& stream)
+        : settings_(settings), labels_(labels), labelUses_(labelUses), debug_(debug),
+          lines_(lines), stream_(stream), language_(LanguageCode(debug)),
+          sourceName_(PrimarySourceName(lines)),
+          output_(sourceName_, settings.titleLines.empty() ? std::string() : settings.titleLines[0],
+                  CommandLineOf(settings), settings.littleEndian != 0, 4, 2,
+                  Debug() ? lines : nullptr, Debug() ? debug : nullptr),
+          builder_(settings.pelixLevel3 != 0, settings.littleEndian != 0,
+                   [this](uint32_t segment, uint32_t offset, uint32_t& part, uint32_t& inPart) {
+                       return FindPart(segment, offset, part, inPart);
+                   }) {}
+
+    bool Debug() const { return settings_.debugInfo != 0; }
+
+    static uint8_t LanguageCode(DiDebugStuff* debug) {
+        if (!debug)
+            return 0;
+        switch (debug->LanguageKind()) {
+        case 0: return 1;
+        case 1:
+        case 2:
+        case 3: return 4;
+        default: return 0;
+        }
+    }
+
+    // The symbol kind of a label's name key: 1 function, 2 data object.
+    int SymbolKind(const OgSymbolKey& key) const {
+        if (!key.symbol || !key.text.empty())
+            return 0;
+        if (key.symbol->AsFunctionSymbol())
+            return 1;
+        if (key.symbol->AsDataSymbol())
+            return 2;
+        return 0;
+    }
+
+    bool FindPart(uint32_t segment, uint32_t offset, uint32_t& part, uint32_t& inPart) const {
+        auto found = spans_.find(segment);
+        if (found == spans_.end() || found->second.empty())
+            return false;
+        const std::vector<PartSpan>& spans = found->second;
+        if (offset == 0xFFFFFFFFu) {
+            part = spans.front().number;
+            inPart = 0;
+            return true;
+        }
+        const PartSpan* best = nullptr;
+        for (const PartSpan& span : spans) {
+            if (span.start > offset)
+                continue;
+            if (!best || span.start > best->start ||
+                (span.start == best->start && best->size == 0 && span.size != 0))
+                best = &span;
+            if (offset < span.start + span.size)
+                break;
+        }
+        if (!best)
+            best = &spans.front();
+        part = best->number;
+        inPart = offset - std::min(offset, best->start);
+        return true;
+    }
+
+    ElfValuePair LabelPair(OgSegmentPart* part, uint32_t value) const {
+        if (!part)
+            return ElfValuePair{1 * 16 + 3, value};
+        const auto* concrete = dynamic_cast<const OgSegmentPartConcrete*>(part);
+        if (concrete && concrete->IsAbsolute())
+            return ElfValuePair{static_cast<uint32_t>(part->SegmentType()) * 16 + 3,
+                                concrete->Address() + value};
+        return ElfValuePair{static_cast<uint32_t>(part->Number()) * 16 + 1, value};
+    }
+
+    const OgSettingsConcrete& settings_;
+    OgModuleLabels& labels_;
+    const OgVariableLocationTable& labelUses_;
+    DiDebugStuff* debug_;
+    const DiSourceLineSequence* lines_;
+    std::ostream& stream_;
+    uint8_t language_;
+    std::string sourceName_;
+    ElfOutput output_;
+    ElfInstrDataBuilder builder_;
+    std::map<uint32_t, std::vector<PartSpan>> spans_;
+    std::map<const OgAsmLabelConcrete*, ElfValuePair> labelLocations_;
+
+    // The current segment part.
+    OgSegmentPartConcrete* currentPart_ = nullptr;
+    uint32_t currentOffset_ = 0;
+    bool hasCallFrameInfo_ = false;
+
+    // --- Debug information -------------------------------------------------
+
+    using Entry = ElfDebugInfoWriter::Entry;
+    using Unit = ElfDebugInfoWriter::CompilationUnit;
+
+    // The code of one or more segment parts of a section, described by one
+    // compilation unit.
+    struct SectionUnit {
+        std::unique_ptr<Unit> unit;
+        ElfValuePair start;
+        uint32_t size = 0;
+    };
+    struct PartInRecord {
+        size_t record;
+        uint32_t offset;
+    };
+    // A block of the function being written.
+    struct BlockInfo {
+        const DiBlock* block = nullptr;
+        uint32_t start = 0;
+        uint32_t end = 0;
+        intptr_t blockContext = 0;
+        uint32_t inlineCallSite = 0;
+        std::vector<std::unique_ptr<BlockInfo>> children;
+    };
+
+    void StartDebug();
+    void PlaceDebug(OgSegmentPartConcrete* part);
+    Unit* SectionUnitOf(uint32_t partNumber, bool codeRange);
+    // block: the block whose context and code range the variable's
+    // locations are looked up in; none for a variable of the module.
+    void VariableEntry(Unit& unit, PaSymbol* symbol, const BlockInfo* block, bool isParameter,
+                       const std::string& publicName);
+    std::vector<uint8_t> LocationExpression(const OgVariableLocation& location) const;
+    ElfValuePair StaticLocation(PaSymbol* symbol) const;
+    void WriteFunction(BlockInfo& root);
+    void WriteBlocks(Unit& unit, BlockInfo& root, ElfValuePair start);
+    void BlockVariables(Unit& unit, const DiBlock* block, const BlockInfo* info);
+    void CloseFunction();
+
+    std::unique_ptr<ElfDebugInfoWriter> writer_;
+    std::unique_ptr<Unit> moduleUnit_;
+    std::unique_ptr<OgElfTypeHandler> types_;
+    std::vector<SectionUnit> records_;
+    std::map<std::string, size_t> recordOfSegment_;
+    std::map<uint32_t, PartInRecord> recordOfPart_;
+    std::map<const PaSymbol*, const DiFunctionBlock*> functionBlocks_;
+    std::map<const DiBlock*, std::vector<const DiBlock*>> innerBlocks_;
+    std::map<const PaSymbol*, uint32_t> variableIdentities_;
+    // The first function whose label a part defines.
+    std::map<uint32_t, PaSymbol*> partFunctions_;
+    // The function whose root block is open, its block and its frame.
+    std::unique_ptr<BlockInfo> root_;
+    // The blocks open by block events; the root came from them.
+    std::vector<BlockInfo*> open_;
+    bool rootScoped_ = false;
+    PaSymbol* rootFunction_ = nullptr;
+    const OgCallFrameInfo* frame_ = nullptr;
+    uint32_t frameStart_ = 0;
+};
+
+void OgElfModule::Impl::StartDebug() {
+    if (!Debug())
+        return;
+    writer_ = std::make_unique<ElfDebugInfoWriter>(output_.File(), 2, settings_.littleEndian != 0);
+    moduleUnit_ = std::make_unique<Unit>(*writer_, output_, sourceName_,
+                                         settings_.titleLines.empty() ? std::string()
+                                                                      : settings_.titleLines[0],
+                                         language_, false, output_.ModuleLineTable());
+    types_ = std::make_unique<OgElfTypeHandler>(*moduleUnit_, false);
+    if (auto* stuff = debug_) {
+        for (const auto& [statement, block] : stuff->StatementBlockMap()) {
+            if (!block)
+                continue;
+            if (const DiFunctionBlock* f = block->AsFunctionBlock()) {
+                if (f->FunctionSymbol())
+                    functionBlocks_.try_emplace(f->FunctionSymbol(), f);
+            } else {
+                // Every block on the way to the function, also those that
+                // hold no statement of their own.
+                for (const DiInnerBlock* inner = block->AsInnerBlock(); inner && inner->Parent();
+                     inner = inner->Parent()->AsInnerBlock()) {
+                    std::vector<const DiBlock*>& list = innerBlocks_[inner->Parent()];
+                    if (std::find(list.begin(), list.end(), inner) != list.end())
+                        break;
+                    list.push_back(inner);
+                }
+            }
+        }
+    }
+}
+
+void OgElfModule::Impl::PlaceDebug(OgSegmentPartConcrete* part) {
+    uint32_t number = static_cast<uint32_t>(part->Number());
+    ElfPlacement placement = output_.Placement(number);
+    auto found = recordOfSegment_.find(part->Name());
+    size_t record;
+    if (found == recordOfSegment_.end() || placement.offset == 0) {
+        record = records_.size();
+        records_.push_back(SectionUnit{nullptr, ElfValuePair{number * 16 + 1, 0}, 0});
+        recordOfSegment_[part->Name()] = record;
+    } else {
+        record = found->second;
+    }
+    SectionUnit& r = records_[record];
+    uint32_t align = part->Alignment() ? part->Alignment() : 1;
+    uint32_t offset = (r.size + align - 1) / align * align;
+    r.size = offset + part->Size();
+    recordOfPart_[number] = PartInRecord{record, offset};
+}
+
+OgElfModule::Impl::Unit* OgElfModule::Impl::SectionUnitOf(uint32_t partNumber, bool codeRange) {
+    auto found = recordOfPart_.find(partNumber);
+    if (found == recordOfPart_.end())
+        return nullptr;
+    SectionUnit& r = records_[found->second.record];
+    if (!r.unit)
+        r.unit = std::make_unique<Unit>(
+            *writer_, output_, sourceName_,
+            settings_.titleLines.empty() ? std::string() : settings_.titleLines[0], language_,
+            codeRange, codeRange ? output_.SectionLineTable() : output_.ModuleLineTable());
+    return r.unit.get();
+}
+
+ElfValuePair OgElfModule::Impl::StaticLocation(PaSymbol* symbol) const {
+    OgAsmLabelConcrete* label = labels_.LookupSymbolLabel(OgSymbolKey{std::string(), symbol});
+    if (!label)
+        return ElfValuePair{};
+    auto found = labelLocations_.find(label);
+    if (found == labelLocations_.end())
+        return ElfValuePair{};
+    return found->second;
+}
+
+std::vector<uint8_t> OgElfModule::Impl::LocationExpression(const OgVariableLocation& location) const {
+    std::vector<uint8_t> out;
+    switch (location.Kind()) {
+    case OgVariableLocation::kFrame: {
+        const OgFrameKind* stack = location.GetFrameStack();
+        if (stack && stack->Index() != 0)
+            break;
+        out.push_back(0x91);
+        ElfPutSleb(static_cast<int32_t>(location.GetFrameValue()), out);
+        break;
+    }
+    case OgVariableLocation::kRegister: {
+        OgRegisterRef registers = location.GetRegister();
+        if (!registers)
+            break;
+        size_t count = registers->Count();
+        for (size_t i = 0; i < count; ++i) {
+            CfiNameRef part = registers->Resource(i);
+            uint32_t n = ElfRegisterNumber(part);
+            if (n <= 31) {
+                out.push_back(static_cast<uint8_t>(0x50 + n));
+            } else {
+                out.push_back(0x90);
+                ElfPutUleb(n, out);
+            }
+            if (count > 1) {
+                out.push_back(0x93);
+                ElfPutUleb((part.GetSize() + 7) / 8, out);
+            }
+        }
+        break;
+    }
+    default: break;
+    }
+    return out;
+}
+
+void OgElfModule::Impl::VariableEntry(Unit& unit, PaSymbol* symbol, const BlockInfo* block,
+                                      bool isParameter, const std::string& publicName) {
+    PaDataSymbol* data = symbol->AsDataSymbol();
+    bool isStatic = data && data->IsStaticStorage();
+    Entry e(writer_->NewIdentity(unit),
+            isParameter ? ElfDw::TagFormalParameter : ElfDw::TagVariable, false);
+    e.AddString(ElfDw::AtName, symbol->Name() ? symbol->Name() : "");
+    if (PaType* type = symbol->Type())
+        e.AddReference(ElfDw::AtType, types_->TypeReference(type));
+    writer_->AddDeclPosition(unit, e, symbol->Position().Start());
+    if (isStatic && !isParameter) {
+        e.AddByte(ElfDw::AtExternal, symbol->IsGlobal() || symbol->IsExternal() ? 1 : 0);
+        e.AddAddressExpression(ElfDw::AtLocation, StaticLocation(symbol));
+        unit.Insert(e, publicName.empty() ? std::string(symbol->Name() ? symbol->Name() : "")
+                                          : publicName);
+        return;
+    }
+    std::vector<const OgVariableLocationTable::Entry*> ranges =
+        block ? labelUses_.Ranges(OgVariableLocationTable::Key{symbol, block->inlineCallSite,
+                                                               block->blockContext})
+              : std::vector<const OgVariableLocationTable::Entry*>();
+    if (ranges.size() == 1) {
+        std::vector<uint8_t> expression = LocationExpression(*ranges.front()->location);
+        if (!expression.empty())
+            e.AddExpression(ElfDw::AtLocation, expression);
+    } else if (ranges.size() > 1 && currentPart_) {
+        // Offsets count from the start of the section's unit.
+        auto inRecord = recordOfPart_.find(static_cast<uint32_t>(currentPart_->Number()));
+        uint32_t partOffset = inRecord == recordOfPart_.end() ? 0 : inRecord->second.offset;
+        std::vector<const OgVariableLocationTable::Entry*> kept;
+        for (const auto* r : ranges)
+            if (r->part == currentPart_ && r->offset >= block->start && r->offset < block->end)
+                kept.push_back(r);
+        ElfByteStream list(settings_.littleEndian != 0);
+        for (size_t i = 0; i < kept.size(); ++i) {
+            std::vector<uint8_t> expression = LocationExpression(*kept[i]->location);
+            uint32_t end = i + 1 < kept.size() ? kept[i + 1]->offset : block->end;
+            list.Word32(partOffset + kept[i]->offset);
+            list.Word32(partOffset + end);
+            list.Word16(static_cast<uint32_t>(expression.size()));
+            list.Bytes(expression);
+        }
+        list.Word32(0);
+        list.Word32(0);
+        e.AddLocationList(ElfDw::AtLocation, list.Data());
+    }
+    unit.Insert(e);
+}
+
+void OgElfModule::Impl::WriteFunction(BlockInfo& root) {
+    const DiFunctionBlock* block = root.block ? root.block->AsFunctionBlock() : nullptr;
+    PaSymbol* function = rootFunction_;
+    OgAsmLabelConcrete* label =
+        function ? labels_.LookupSymbolLabel(OgSymbolKey{std::string(), function}) : nullptr;
+    auto location = label ? labelLocations_.find(label) : labelLocations_.end();
+    if (!function || location == labelLocations_.end() || location->second.Kind() != 1)
+        return;
+    ElfValuePair start = location->second;
+    Unit* unit = SectionUnitOf(start.Index(), true);
+    if (!unit)
+        return;
+    uint32_t functionOffset = start.value;
+    Entry e(writer_->NewIdentity(*unit), ElfDw::TagSubprogram, true);
+    e.AddSibling();
+    const char* name = function->Name() ? function->Name() : "";
+    e.AddString(ElfDw::AtName, name);
+    writer_->AddDeclPosition(*unit, e, function->Position().Start());
+    e.AddByte(ElfDw::AtExternal, function->IsGlobal() || function->IsExternal() ? 1 : 0);
+    PaType* type = function->Type();
+    PaType* result = type ? type->ResultType() : nullptr;
+    if (result && !result->AsVoid())
+        e.AddReference(ElfDw::AtType, types_->TypeReference(result));
+    if (frame_ && frameStart_ + frame_->GetSize() >= root.end) {
+        uint32_t partOffset = recordOfPart_[start.Index()].offset;
+        e.AddLocationList(ElfDw::AtFrameBase,
+                          ElfFrameBaseList(*frame_, partOffset + frameStart_, partOffset + root.end,
+                                           settings_.littleEndian != 0));
+    }
+    e.AddAddress(ElfDw::AtLowPc, start, 0);
+    e.AddAddress(ElfDw::AtHighPc, start, root.end - std::min(root.end, functionOffset));
+    unit->Insert(e, name);
+    if (block)
+        for (PaSymbol* parameter : block->Parameters())
+            if (parameter)
+                VariableEntry(*unit, parameter, &root, true, std::string());
+    if (rootScoped_) {
+        BlockVariables(*unit, root.block, &root);
+        WriteBlocks(*unit, root, start);
+    } else if (block) {
+        // Without block events the blocks inside the function have no code
+        // ranges: their variables are written with the function's own. The
+        // blocks are found through the function's statements.
+        for (DiStatement* statement : block->Statements()) {
+            const DiBlock* owner = statement ? statement->Block() : nullptr;
+            for (const DiInnerBlock* inner = owner ? owner->AsInnerBlock() : nullptr;
+                 inner && inner->Parent(); inner = inner->Parent()->AsInnerBlock()) {
+                std::vector<const DiBlock*>& list = innerBlocks_[inner->Parent()];
+                if (std::find(list.begin(), list.end(), inner) != list.end())
+                    break;
+                list.push_back(inner);
+            }
+        }
+        std::vector<const DiBlock*> pending{block};
+        for (size_t i = 0; i < pending.size(); ++i) {
+            BlockVariables(*unit, pending[i], &root);
+            auto inner = innerBlocks_.find(pending[i]);
+            if (inner != innerBlocks_.end())
+                pending.insert(pending.end(), inner->second.begin(), inner->second.end());
+        }
+    }
+    unit->EndChildren();
+}
+
+void OgElfModule::Impl::BlockVariables(Unit& unit, const DiBlock* block, const BlockInfo* info) {
+    if (!block)
+        return;
+    const DiFunctionBlock* function = block->AsFunctionBlock();
+    for (PaSymbol* symbol : block->Symbols()) {
+        if (!symbol || !symbol->AsVariableSymbol())
+            continue;
+        if (function) {
+            const auto& parameters = function->Parameters();
+            if (std::find(parameters.begin(), parameters.end(), symbol) != parameters.end())
+                continue;
+        }
+        VariableEntry(unit, symbol, info, false, std::string());
+    }
+}
+
+// The blocks inside the root, each with its code range relative to the
+// function's label, its variables and its own blocks; walked with a stack of
+// its own, as deep as the blocks nest.
+void OgElfModule::Impl::WriteBlocks(Unit& unit, BlockInfo& root, ElfValuePair start) {
+    uint32_t functionOffset = start.value;
+    std::vector<std::pair<BlockInfo*, size_t>> stack{{&root, 0}};
+    while (!stack.empty()) {
+        auto& [block, next] = stack.back();
+        if (next == block->children.size()) {
+            if (stack.size() > 1)
+                unit.EndChildren();
+            stack.pop_back();
+            continue;
+        }
+        BlockInfo* child = block->children[next++].get();
+        Entry e(writer_->NewIdentity(unit), ElfDw::TagLexicalBlock, true);
+        e.AddSibling();
+        e.AddAddress(ElfDw::AtLowPc, start, child->start - std::min(child->start, functionOffset));
+        e.AddAddress(ElfDw::AtHighPc, start, child->end - std::min(child->end, functionOffset));
+        unit.Insert(e);
+        BlockVariables(unit, child->block, child);
+        stack.emplace_back(child, 0);
+    }
+}
+
+void OgElfModule::Impl::CloseFunction() {
+    if (!root_)
+        return;
+    if (!rootScoped_)
+        root_->end = currentOffset_;
+    WriteFunction(*root_);
+    root_.reset();
+    open_.clear();
+    rootScoped_ = false;
+    rootFunction_ = nullptr;
+    frame_ = nullptr;
+}
+
+OgElfModule::OgElfModule(const OgSettingsConcrete& settings, OgModuleLabels& labels,
+                         const OgVariableLocationTable& labelUses, DiDebugStuff* debug,
+                         const DiSourceLineSequence* lines, std::ostream& stream)
+    : impl_(std::make_unique<Impl>(settings, labels, labelUses, debug, lines, stream)) {
+    impl_->StartDebug();
+}
+
+OgElfModule::~OgElfModule() = default;
+
+void OgElfModule::PlaceSegmentPart(OgSegmentPart* part) {
+    Impl& m = *impl_;
+    auto* concrete = dynamic_cast<OgSegmentPartConcrete*>(part);
+    if (!concrete || concrete->IsMultipleWeak())
+        return;
+    m.output_.PlaceSegmentPart(static_cast<uint32_t>(part->Number()), part->Name(), part->Size(),
+                               concrete->Alignment(), concrete->RootFlag() == 1,
+                               concrete->IsWeak(), !concrete->ReorderFlag(),
+                               part->SegmentType() == 3, part->SegmentType() == 1);
+    m.spans_[static_cast<uint32_t>(concrete->SegmentIndex())].push_back(
+        PartSpan{concrete->SegmentStart(), part->Size(), static_cast<uint32_t>(part->Number())});
+    if (m.Debug())
+        m.PlaceDebug(concrete);
+}
+
+void OgElfModule::ExternalLabel(OgAsmLabelConcrete* label, int32_t number, const std::string&) {
+    Impl& m = *impl_;
+    OgSymbolKey key = m.labels_.LabelKey(label);
+    m.output_.AddExternal(label->Name(), static_cast<uint32_t>(std::max(number, 0)),
+                          m.SymbolKind(key));
+    m.labelLocations_[label] = ElfValuePair{static_cast<uint32_t>(std::max(number, 0)) * 16 + 2, 0};
+}
+
+void OgElfModule::LabelDeclaration(OgAsmLabelConcrete* label, OgSegmentPart* part, uint32_t value,
+                                   const std::string&, bool isPublic) {
+    Impl& m = *impl_;
+    auto* concrete = dynamic_cast<OgSegmentPartConcrete*>(part);
+    if (concrete && concrete->IsMultipleWeak())
+        return;
+    ElfValuePair pair = m.LabelPair(part, value);
+    m.labelLocations_[label] = pair;
+    OgSymbolKey key = m.labels_.LabelKey(label);
+    int kind = m.SymbolKind(key);
+    uint32_t size = 0;
+    if (kind != 0) {
+        PaType* type = key.symbol->Type();
+        size = type ? static_cast<uint32_t>(type->Size()) : (part ? part->Size() : 0);
+    }
+    m.output_.DefineLabel(label->Name(), pair, size, kind, isPublic,
+                          concrete && concrete->IsWeak());
+    if (kind == 1 && part)
+        m.partFunctions_.try_emplace(static_cast<uint32_t>(part->Number()), key.symbol);
+    if (m.Debug() && isPublic && concrete && !concrete->IsAbsolute() && key.symbol &&
+        key.text.empty() && key.symbol->Name() && key.symbol->Type() &&
+        key.symbol->AsVariableSymbol()) {
+        if (Impl::Unit* unit = m.SectionUnitOf(static_cast<uint32_t>(part->Number()), false))
+            m.VariableEntry(*unit, key.symbol, nullptr, false, label->Name());
+    }
+}
+
+bool OgElfModule::RelocatableSegmentBegin(OgSegmentPart* part, uint32_t, int origin, int, int,
+                                          uint8_t) {
+    Impl& m = *impl_;
+    m.CloseFunction();
+    m.hasCallFrameInfo_ = false;
+    auto* concrete = dynamic_cast<OgSegmentPartConcrete*>(part);
+    if (!concrete || concrete->IsMultipleWeak())
+        return false;
+    m.currentPart_ = concrete;
+    m.currentOffset_ = static_cast<uint32_t>(origin);
+    m.output_.BeginSegmentPart(static_cast<uint32_t>(part->Number()));
+    return true;
+}
+
+bool OgElfModule::CommonSegmentBegin(OgSegmentPart*, uint32_t, uint32_t, int, uint8_t) {
+    MsInternalError("OgElfModule: Common segments not supported.");
+    return false;
+}
+
+void OgElfModule::ScopeBegin(const void* scopeValue, intptr_t blockContext,
+                             uint32_t inlineCallSite) {
+    Impl& m = *impl_;
+    if (!m.Debug())
+        return;
+    auto block = std::make_unique<Impl::BlockInfo>();
+    block->block = static_cast<const DiBlock*>(scopeValue);
+    block->start = m.currentOffset_;
+    block->blockContext = blockContext;
+    block->inlineCallSite = inlineCallSite;
+    Impl::BlockInfo* raw = block.get();
+    if (m.open_.empty() && (!m.root_ || !m.rootScoped_)) {
+        // A function's root block.
+        m.CloseFunction();
+        const DiFunctionBlock* function = block->block ? block->block->AsFunctionBlock() : nullptr;
+        m.rootFunction_ = function ? function->FunctionSymbol() : nullptr;
+        if (!m.rootFunction_ && m.currentPart_) {
+            auto owner = m.partFunctions_.find(static_cast<uint32_t>(m.currentPart_->Number()));
+            m.rootFunction_ = owner == m.partFunctions_.end() ? nullptr : owner->second;
+        }
+        m.root_ = std::move(block);
+        m.rootScoped_ = true;
+    } else {
+        Impl::BlockInfo* parent = m.open_.empty() ? m.root_.get() : m.open_.back();
+        parent->children.push_back(std::move(block));
+    }
+    m.open_.push_back(raw);
+}
+
+void OgElfModule::ScopeEnd(const void*, intptr_t, uint32_t) {
+    Impl& m = *impl_;
+    if (!m.Debug() || m.open_.empty())
+        return;
+    m.open_.back()->end = m.currentOffset_;
+    m.open_.pop_back();
+    if (m.open_.empty() && m.rootScoped_)
+        m.CloseFunction();
+}
+
+void OgElfModule::StatementInfo(const OgSourceRangeMap& info) {
+    Impl& m = *impl_;
+    if (!m.Debug() || !m.currentPart_ || !m.output_.CurrentSection())
+        return;
+    m.SectionUnitOf(static_cast<uint32_t>(m.currentPart_->Number()), true);
+    m.output_.AddStatementRows(info, m.output_.CurrentSection()->size);
+    // The function's own code: its root block runs to the end of the part.
+    PaSymbol* function = info.Function();
+    if (!function) {
+        auto owner = m.partFunctions_.find(static_cast<uint32_t>(m.currentPart_->Number()));
+        function = owner == m.partFunctions_.end() ? nullptr : owner->second;
+    }
+    if (info.Main() && !info.Inlined() && function && !m.root_) {
+        auto block = m.functionBlocks_.find(function);
+        m.root_ = std::make_unique<Impl::BlockInfo>();
+        m.root_->block = block == m.functionBlocks_.end() ? nullptr : block->second;
+        m.root_->start = m.currentOffset_;
+        m.rootFunction_ = function;
+    }
+}
+
+void OgElfModule::ModeDirective(int mode) {
+    Impl& m = *impl_;
+    if (mode == 1)
+        m.output_.DoModeSymbol("$a", 1);
+    else if (mode == 2)
+        m.output_.DoModeSymbol("$t", 1);
+    else if (mode == 9)
+        m.output_.DoModeSymbol("$d", 2);
+}
+
+void OgElfModule::InstructionLine(const OgAsmSource& item, uint32_t size) {
+    Impl& m = *impl_;
+    std::vector<uint8_t> code = item.Bytes();
+    for (const std::vector<uint8_t>& later : item.LaterBytes())
+        code.insert(code.end(), later.begin(), later.end());
+    if (code.empty() || !m.currentPart_) {
+        m.output_.DoData(ElfInstrData::Empty());
+    } else {
+        ElfInstrData data =
+            m.builder_.Build(code, size, static_cast<uint32_t>(m.currentPart_->SegmentIndex()),
+                             m.currentPart_->SegmentStart() + m.currentOffset_);
+        m.output_.DoData(data);
+    }
+    m.currentOffset_ += size;
+}
+
+void OgElfModule::DoCallFrameInfo(const OgCallFrameInfo& info,
+                                  const std::vector<OgLabelSource>& labelSources) {
+    GeCheck(labelSources.empty(),
+            "OgElfModule::DoCallFrameInfo: Cannot handle cross-call routines when doing ELF output.");
+    Impl& m = *impl_;
+    m.hasCallFrameInfo_ = true;
+    m.frame_ = &info;
+    m.frameStart_ = m.currentOffset_;
+    if (m.Debug())
+        m.output_.FrameDescription(info);
+}
+
+void OgElfModule::ModuleEnd(bool, uint8_t, OgAsmLabel*, uint32_t) {
+    Impl& m = *impl_;
+    m.CloseFunction();
+    if (m.Debug()) {
+        for (Impl::SectionUnit& record : m.records_) {
+            if (!record.unit)
+                continue;
+            record.unit->Finish(record.start, record.size);
+        }
+        m.moduleUnit_->Finish(ElfValuePair{}, 0);
+        m.writer_->WriteAbbreviations();
+    }
+    m.output_.Finish(m.stream_);
 }
