@@ -114,13 +114,17 @@ struct Operand {
     std::optional<ElfValuePair> base;
 };
 
+// Arithmetic wraps around, as the linker's does.
+int64_t Wrap(uint64_t value) { return static_cast<int64_t>(value); }
+
 int64_t Binary(uint8_t tag, int64_t a, int64_t b, bool& known) {
+    const uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
     switch (tag) {
-    case 99: return a + b;
-    case 100: return a - b;
-    case 101: return a * b;
-    case 102: return b ? a / b : 0;
-    case 103: return b ? a % b : 0;
+    case 99: return Wrap(ua + ub);
+    case 100: return Wrap(ua - ub);
+    case 101: return Wrap(ua * ub);
+    case 102: return b == 0 ? 0 : b == -1 ? Wrap(0 - ua) : a / b;
+    case 103: return b == 0 || b == -1 ? 0 : a % b;
     case 104: return a & b;
     case 105: return a | b;
     case 106: return a ^ b;
@@ -229,7 +233,8 @@ ElfInstrData ElfInstrDataBuilder::Build(const std::vector<uint8_t>& code, uint32
         case kAbsolute: stack.push_back(Operand{static_cast<int32_t>(word32()), {}}); break;
         case kLocationRelative: {
             int32_t delta = static_cast<int32_t>(word32());
-            stack.push_back(place(segmentIndex, itemLocation + data.byteSize + delta));
+            stack.push_back(place(segmentIndex, itemLocation + data.byteSize +
+                                                    static_cast<uint32_t>(delta)));
             break;
         }
         case kSegmentRelative: {
@@ -295,7 +300,7 @@ ElfInstrData ElfInstrDataBuilder::Build(const std::vector<uint8_t>& code, uint32
         {
             Operand v = pop();
             int64_t c = v.constant;
-            v.constant = tag == 107   ? -c
+            v.constant = tag == 107   ? Wrap(0 - static_cast<uint64_t>(c))
                          : tag == 108 ? !c
                          : tag == 140 ? ~c
                          : tag == 154 ? (c & 0xFFFF)
