@@ -303,3 +303,117 @@ TEST_F(CrossCallTest, MasksWithoutCrossCall) {
 }
 
 } // namespace
+
+// --- Relays -------------------------------------------------------------------------------
+
+// Module mask 0x9001 (jump optimization and relays); functions that jump
+// to the start of t from 300 bytes and more away.
+class RelayTest : public CrossCallTest {
+public:
+    void SetUp() override {
+        CrossCallTest::SetUp();
+        optimization->mask = 0x9001;
+        jumps.clear();
+    }
+    EbkGraph* Far(const std::string& name, EbkGraph* target, uint32_t mask = 0x8000) {
+        EbkGraph* g = NewGraph(name);
+        g->optimizationMask = mask;
+        Put(g, Ins::kOp, 3, nullptr, 2);
+        jumps.push_back(Put(g, Ins::kJump, 0, target->EntryLabel(), 2));
+        jumps.back()->flags |= EbkCodeNode::kInterprocedural;
+        Finish(g);
+        return g;
+    }
+    bool Run() {
+        std::vector<EbkGraph*> graphs = driver->GraphOrder().Groups().front().emission;
+        return driver->JumpOptimizeHandler()->RunGroup(graphs);
+    }
+    size_t Relays() {
+        size_t n = 0;
+        for (EbkGraph* g : driver->GraphOrder().AllGraphs())
+            n += g->IsSubroutine();
+        return n;
+    }
+    std::vector<EbkCodeNode*> jumps;
+};
+
+TEST_F(RelayTest, ThreeFarBranchesShareARelay) {
+    EbkGraph* t = Fn("t", "op1; ret", 0);
+    Fn("fill", "op2/300; ret", 0);
+    Far("a", t);
+    Far("b", t);
+    Far("c", t);
+    EXPECT_TRUE(Run());
+    ASSERT_EQ(Relays(), 1u);
+    EbkGraph* relay = driver->GraphOrder().AllGraphs().back();
+    ASSERT_TRUE(relay->IsSubroutine());
+    EXPECT_EQ(Lines(relay), "n1*: j t");
+    for (EbkCodeNode* j : jumps) {
+        EXPECT_EQ(j->Instruction()->Destination(), relay->First()->AsLabelNode()->Label());
+        EXPECT_EQ(j->Size(), 2u);
+    }
+}
+
+TEST_F(RelayTest, NoRelayCases) {
+    struct Case {
+        const char* name;
+        uint32_t module;
+        int branches;
+    } cases[] = {
+        {"module mask without 0x8000", 0x1001, 3},
+        {"two far branches", 0x9001, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        optimization->mask = c.module;
+        EbkGraph* t = Fn("t", "op1; ret", 0);
+        Fn("fill", "op2/300; ret", 0);
+        for (int i = 0; i < c.branches; ++i)
+            Far("f" + std::to_string(i), t);
+        Run();
+        EXPECT_EQ(Relays(), 0u);
+        for (EbkCodeNode* j : jumps)
+            EXPECT_EQ(j->Size(), 4u);
+    }
+}
+
+// The relay goes after the last graph whose end the branches reach, unless
+// a short branch spans that place with too little room left: pre's jump to
+// L in x spans 254 bytes, so no relay fits between pre and x.
+TEST_F(RelayTest, ShortBranchesKeepTheirReach) {
+    for (bool spanned : {false, true}) {
+        SCOPED_TRACE(spanned);
+        TearDown();
+        SetUp();
+        EbkGraph* t = Fn("t", "op1; ret", 0);
+        Fn("fill", "op2/300; ret", 0);
+        EbkLabel* l = NewLabel();
+        EbkGraph* pre = NewGraph("pre");
+        Put(pre, Ins::kOp, 3, nullptr, 2);
+        EbkCodeNode* span = Put(pre, spanned ? Ins::kJump : Ins::kOp, 0, spanned ? l : nullptr, 2);
+        span->flags |= spanned ? EbkCodeNode::kInterprocedural : 0;
+        Finish(pre);
+        for (int i = 0; i < 3; ++i)
+            Far("f" + std::to_string(i), t);
+        Fn("mid", "op4/230; ret", 0);
+        EbkGraph* x = NewGraph("x");
+        Put(x, Ins::kOp, 6, nullptr, 4);
+        Label(x, l);
+        Put(x, Ins::kOp, 7, nullptr, 300);
+        Put(x, Ins::kRet, 0, nullptr, 2);
+        Finish(x);
+        Run();
+        ASSERT_EQ(Relays(), 1u);
+        std::string before;
+        const std::vector<EbkGraph*>& all = driver->GraphOrder().AllGraphs();
+        for (size_t i = 1; i < all.size(); ++i)
+            if (all[i]->IsSubroutine())
+                before = all[i - 1]->Name();
+        EXPECT_EQ(before, spanned ? "fill" : "mid");
+        EXPECT_EQ(span->Size(), 2u);
+        for (EbkCodeNode* j : jumps)
+            EXPECT_EQ(j->Size(), 2u);
+    }
+}

@@ -29,6 +29,7 @@ public:
     int ByteCount() const override { return size; }
     int ShortestSpan() const override { return 2; }
     int NextSpan(int span) const override { return span == 2 ? 4 : 0; }
+    int LongestSpan() const override { return 4; }
     bool IsOutOfRange(int distance, int span) const override {
         return span == 2 && (distance < -253 || distance > 255);
     }
