@@ -175,12 +175,15 @@ void EbkCrossCallPass::GroupCandidates() {
 }
 
 void EbkCrossCallPass::RemoveOutlinedCandidates(const std::vector<EbkNode*>& outlined) {
-    // Joined copies are gone: their nodes are compared, never read.
-    std::unordered_set<const EbkNode*> gone(outlined.begin(), outlined.end());
-    for (std::vector<EbkNode*>& members : classes_)
-        for (EbkNode*& member : members)
-            if (member && gone.count(member))
-                member = nullptr;
+    // Joined copies are gone: their nodes are compared, never read. The
+    // classes drop them when they are searched.
+    gone_.insert(outlined.begin(), outlined.end());
+}
+
+void EbkCrossCallPass::Compact(std::vector<EbkNode*>& members) const {
+    members.erase(std::remove_if(members.begin(), members.end(),
+                                 [&](EbkNode* m) { return !m || gone_.count(m) != 0; }),
+                  members.end());
 }
 
 // --- Search -------------------------------------------------------------------------------
@@ -196,7 +199,7 @@ bool EbkCrossCallPass::Run(const std::vector<EbkGraph*>& group) {
     GroupCandidates();
     bool changed = false;
     for (std::vector<EbkNode*>& members : classes_) {
-        members.erase(std::remove(members.begin(), members.end(), nullptr), members.end());
+        Compact(members);
         if (members.size() >= 2 && SearchClass(members))
             changed = true;
     }
@@ -220,7 +223,7 @@ void EbkCrossCallPass::MarkOccurrences(const std::vector<EbkNode*>& starts, size
 bool EbkCrossCallPass::SearchClass(std::vector<EbkNode*>& members) {
     bool outlinedAny = false;
     for (;;) {
-        members.erase(std::remove(members.begin(), members.end(), nullptr), members.end());
+        Compact(members);
         if (members.size() < 2)
             break;
         std::unique_ptr<InstrTrie> trie =
@@ -266,10 +269,6 @@ bool EbkCrossCallPass::SearchClass(std::vector<EbkNode*>& members) {
             break;
         outlinedAny = true;
         RemoveOutlinedCandidates(outlined);
-        std::unordered_set<const EbkNode*> gone(outlined.begin(), outlined.end());
-        members.erase(std::remove_if(members.begin(), members.end(),
-                                     [&](EbkNode* m) { return gone.count(m) != 0; }),
-                      members.end());
     }
     return outlinedAny;
 }
@@ -433,20 +432,43 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
                                      convention ? convention->GetNames() : CfiNameTableRef());
     EbkSubroutineBuilder builder(driver_, thread, *firstGraph);
     EbkGraph* sub = builder.SubroutineGraph();
-    std::unique_ptr<EbkReturnLabelList> labels;
+    // The entries of the subroutine; occurrences that join at one place
+    // share its label.
+    struct Entry {
+        EbkNode* node;
+        EbkLabel* label;
+        EbkOutlineList outlines;
+        EbkFrameDescriptorSet frames;
+    };
+    std::vector<Entry> entries;
+    std::unordered_map<const EbkNode*, size_t> entryAt;
+    auto note = [&](Entry& entry, bool withOwn) {
+        for (EbkOutline* outline : builder.TargetOutlines())
+            if (std::find(entry.outlines.begin(), entry.outlines.end(), outline) ==
+                entry.outlines.end())
+                entry.outlines.push_back(outline);
+        if (withOwn && thread.newFrameDescriptor)
+            entry.frames.insert(thread.newFrameDescriptor);
+        for (const auto& mapped : thread.frameMap)
+            entry.frames.insert(mapped.second);
+    };
     std::unordered_set<const EbkNode*> gone;
+    // Patching ends in each source as its occurrence is done; the flow of
+    // each changed graph is built once at the end.
+    std::vector<EbkGraph*> changed;
+    auto finishSource = [&] {
+        EbkGraph* source = builder.SourceGraph();
+        if (!source)
+            return;
+        source->EndPatching();
+        source->Invalidate();
+        if (std::find(changed.begin(), changed.end(), source) == changed.end())
+            changed.push_back(source);
+    };
     EbkNode* startInSub = nullptr;
     EbkObjectNode* firstFront = nullptr;
     EbkObjectNode* firstBack = nullptr;
     bool firstDone = false;
-    auto entryFrames = [&](bool withOwn) {
-        EbkFrameDescriptorSet frames;
-        if (withOwn && thread.newFrameDescriptor)
-            frames.insert(thread.newFrameDescriptor);
-        for (const auto& mapped : thread.frameMap)
-            frames.insert(mapped.second);
-        return frames;
-    };
     auto newLabelBefore = [&](EbkGraph* graph, EbkNode* before) {
         auto* label = new EbkLabel;
         EbkRetireLabel(label);
@@ -498,6 +520,8 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
             startNode = fresh;
         }
         positions_.Forget(source);
+        if (std::find(changed.begin(), changed.end(), source) == changed.end())
+            changed.push_back(source);
         if (!firstDone) {
             firstDone = true;
             driver_.GraphOrder().InsertGraphAfter(sub, host, false);
@@ -515,17 +539,21 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
             }
             startInSub = startNode;
             builder.MakeSubroutineCall();
-            builder.FinishSource();
-            labels = std::make_unique<EbkReturnLabelList>(*sub);
-            labels->Add(sub->First(), builder.EntryLabel(), builder.TargetOutlines(),
-                        entryFrames(true));
+            finishSource();
+            entries.push_back({sub->First(), builder.EntryLabel(), {}, {}});
+            note(entries.back(), true);
+            if (EbkNode* start = StepObjects(startInSub, o.v > 1 ? o.v - 1 : 0, false))
+                entryAt[start] = 0;
             builder.MakeReturn();
             continue;
         }
         EbkNode* join = StepObjects(startInSub, o.v > 1 ? o.v - 1 : 0, false);
         if (!join || ContainingGraph(join) != sub)
             continue;
-        builder.OutlineJoin(first, last, join, true);
+        auto shared = entryAt.find(join);
+        bool reuse = shared != entryAt.end() &&
+                     entries[shared->second].label == builder.CurrentEntryLabel();
+        builder.OutlineJoin(first, last, join, !reuse);
         for (EbkObjectNode* object : builder.Occurrence()) {
             outlined.push_back(object);
             gone.insert(object);
@@ -533,17 +561,30 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
         if (EbkGraph* from = builder.SourceGraph())
             from->SetFlag(2, 1);
         builder.MakeSubroutineCall();
-        builder.FinishSource();
+        finishSource();
         builder.MakeReturn();
-        labels->Add(join, builder.CurrentEntryLabel(), builder.TargetOutlines(),
-                    entryFrames(false));
+        if (!reuse) {
+            entryAt[join] = entries.size();
+            entries.push_back({join, builder.CurrentEntryLabel(), {}, {}});
+        }
+        note(entries[entryAt[join]], false);
     }
-    if (!firstDone)
+    if (!firstDone) {
+        for (EbkGraph* graph : changed)
+            graph->BuildFlow(true);
         return false;
-    labels->Apply();
+    }
+    EbkReturnLabelList labels(*sub);
+    for (const Entry& entry : entries)
+        labels.Add(entry.node, entry.label, entry.outlines, entry.frames);
+    labels.Apply();
     if (firstFront && firstBack && handler_.NeedsMergeBarrier(firstFront, firstBack, true))
         sub->mergeBarrier = 1;
     sub->BuildFlow(true);
     positions_.Forget(sub);
+    for (EbkGraph* graph : changed) {
+        graph->BuildFlow(true);
+        positions_.Forget(graph);
+    }
     return true;
 }

@@ -53,6 +53,8 @@ private:
     EbkGraph* PickSubroutineHost(const std::vector<EbkNode*>& firstGroup,
                                  const std::vector<std::vector<EbkNode*>>& groups, size_t n);
     void RemoveOutlinedCandidates(const std::vector<EbkNode*>& outlined);
+    // The class without the members that were outlined.
+    void Compact(std::vector<EbkNode*>& members) const;
     // Sets or clears the marks of the occurrences' object nodes.
     void MarkOccurrences(const std::vector<EbkNode*>& starts, size_t n, uint8_t value,
                          bool refresh);
@@ -63,6 +65,6 @@ private:
     std::vector<std::vector<EbkNode*>> classes_;
     std::vector<uint32_t> openers_;
     EbkObjectPositions positions_;
-    // Classes whose occurrences cannot be taken apart.
-    std::unordered_set<size_t> dropped_;
+    // Candidate points that were outlined (compared, never read).
+    std::unordered_set<const EbkNode*> gone_;
 };
