@@ -213,6 +213,8 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
                     return false;
                 }
                 value += seg->absolute ? seg->address : linked[byName[seg->name]].placed[i];
+                if (!seg->absolute && inCode(linked[byName[seg->name]]))
+                    image.functionWords.insert(static_cast<uint16_t>(value / 2));
             }
             if (!publics.emplace(s.name, value).second) {
                 error = "symbol " + s.name + " is defined twice (again in " + inputs[i].file + ")";
@@ -455,8 +457,10 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
         if (observer)
             observer->After(cpu, stop, ip);
         const uint16_t now = cpu.Read(SimReg::IP);
+        // Shared code that the compiler calls (a local label, never public)
+        // runs as part of its caller and may change what a function keeps.
         if (stop.op == SimOp::Call && now != static_cast<uint16_t>(ip + 1) &&
-            !image.runtimeWords.count(now)) {
+            !image.runtimeWords.count(now) && image.functionWords.count(now)) {
             calls.push_back({static_cast<uint16_t>(ip + 1), Preserved(cpu)});
         } else if (stop.popsTarget && !calls.empty() && now == calls.back().returnWord) {
             // Only a return ends a call: a recursive function may jump to the

@@ -43,6 +43,7 @@ struct SimImage {
     SimLayout layout;
     std::map<std::string, uint32_t> symbols; // public labels: code labels by byte address
     std::set<uint16_t> runtimeWords;         // word addresses of the '?' routines
+    std::set<uint16_t> functionWords;        // word addresses of the public code labels
     bool hasMain = false;
     uint16_t mainWord = 0;
     // Traps at word addresses after the code: the return from main, and the
