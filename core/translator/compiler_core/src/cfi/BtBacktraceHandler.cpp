@@ -256,7 +256,11 @@ BtPosition Climb(const BtGraphPositions& positions, const EbkFrameDescriptor* sc
             break;
         last = object;
         const EbkCodeNode* code = object->AsCodeNode();
-        if (code && (code->flags & EbkCodeNode::kInterprocedural) && IsCall(*code)) {
+        // A call into the shared code climbs on while the frame it was made
+        // in is itself shared code; from a function's frame it returns to
+        // the instruction after the call.
+        if (code && (code->flags & EbkCodeNode::kInterprocedural) && IsCall(*code) &&
+            IsConditional(enclosing)) {
             record = enclosing;
             continue;
         }
