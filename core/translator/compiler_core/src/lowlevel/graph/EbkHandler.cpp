@@ -472,6 +472,7 @@ void EbkHandler::RunModule() {
         backtraceHandler_->Prepare(*this);
         for (EbkGraphOrder::Group& group : order.Groups())
             FixBacktraceReturnPoints(group.emission);
+        backtraceHandler_->FrameDescriptors().TakeConditions();
     }
 
     {
