@@ -8,13 +8,15 @@
 // --debug-records it also prints the line table and the statement programs;
 // with --cfi the call frame blocks: names (kind 5), common (2, or 7 extending
 // another) and data blocks (3, or 6 for picker and conditional blocks) with
-// their rows, and then the bytes of every call frame record (D4h) after its
-// length, a data block's function shown as "F"; debug scopes nest, and each
-// holds as many symbols as its count says, whose location lists decode. With
-// --scopes it prints the scopes with their symbols and location lists, with
-// --symbols every symbol record of the module (kind, number, value, name) and
-// the public function records (function number, file, line), with --tags how
-// many records of each tag the module holds.
+// their rows (a conditional block lists its labels as kind:index+offset, kind
+// 1: an offset in the module's segment of that index), and then the bytes of
+// every call frame record (D4h) after its length, a data block's function
+// shown as "F"; debug scopes nest, and each holds as many symbols as its count
+// says, whose location lists decode. With --scopes it prints the scopes with
+// their symbols and location lists, with --symbols every symbol record of the
+// module (kind, number, value, name) and the public function records (function
+// number, file, line), with --tags how many records of each tag the module
+// holds.
 
 #include "PelixReader.h"
 
@@ -112,10 +114,18 @@ void PrintCallFrames(const pelix::CallFrames& frames) {
                     static_cast<unsigned long long>(c.index), c.kind,
                     static_cast<unsigned long long>(c.names), RowText(c.initial).c_str());
     for (const pelix::CfiData& d : frames.data) {
-        std::printf("cfi data kind %u common %llu length %llu function %llu\n", d.kind,
+        std::string special;
+        if (d.special == 2)
+            special = " picker";
+        for (size_t i = 0; i < d.conditions.size(); ++i)
+            special += (i ? ", " : " conditional ") +
+                       std::to_string(d.conditions[i].first & 0xF) + ":" +
+                       std::to_string(d.conditions[i].first >> 4) + "+" +
+                       std::to_string(d.conditions[i].second);
+        std::printf("cfi data kind %u common %llu length %llu function %llu%s\n", d.kind,
                     static_cast<unsigned long long>(d.common),
                     static_cast<unsigned long long>(d.length),
-                    static_cast<unsigned long long>(d.function));
+                    static_cast<unsigned long long>(d.function), special.c_str());
         for (const pelix::CfiRow& row : d.rows)
             std::printf("  at %llu:%s\n", static_cast<unsigned long long>(row.address),
                         RowText(row).c_str());

@@ -94,20 +94,40 @@ SimCfiChecker::SimCfiChecker(const SimImage& image) : image_(image) {
     returns_.push_back(image.haltWord);
 }
 
-const SimFrameBlock* SimCfiChecker::BlockAt(uint32_t byteAddress) const {
-    const std::vector<SimFrameBlock>& blocks = image_.frameBlocks;
-    auto after = std::upper_bound(
-        blocks.begin(), blocks.end(), byteAddress,
-        [](uint32_t address, const SimFrameBlock& b) { return address < b.begin; });
-    if (after == blocks.begin())
-        return nullptr;
-    const SimFrameBlock& block = *(after - 1);
-    const pelix::CfiData& data = image_.frames[block.module].data[block.data];
-    return byteAddress < block.begin + data.length ? &block : nullptr;
+const pelix::CfiData& SimCfiChecker::Data(const SimFrameBlock& block) const {
+    return image_.frames[block.module].data[block.data];
 }
 
 bool SimCfiChecker::IsShared(const SimFrameBlock& block) const {
-    return image_.frames[block.module].data[block.data].function == 0;
+    return Data(block).function == 0;
+}
+
+bool SimCfiChecker::IsPicker(const SimFrameBlock& block) const {
+    return Data(block).kind == 6 && Data(block).special == 2;
+}
+
+bool SimCfiChecker::IsConditional(const SimFrameBlock& block) const {
+    return Data(block).kind == 6 && Data(block).special == 3;
+}
+
+const SimCfiChecker::AddressBlocks& SimCfiChecker::BlocksAt(uint32_t byteAddress) {
+    auto found = blocksAt_.find(byteAddress);
+    if (found != blocksAt_.end())
+        return found->second;
+    AddressBlocks& result = blocksAt_[byteAddress];
+    for (const SimFrameBlock& b : image_.frameBlocks) {
+        if (b.begin > byteAddress)
+            break;
+        if (byteAddress >= b.begin + Data(b).length)
+            continue;
+        if (IsConditional(b))
+            result.conditional.push_back(&b);
+        else if (IsPicker(b))
+            result.picker = &b;
+        else
+            result.plain = &b;
+    }
+    return result;
 }
 
 std::string SimCfiChecker::FunctionName(const SimFrameBlock& block) const {
@@ -122,8 +142,11 @@ namespace {
 // Evaluates the rules of a row on the processor.
 class Evaluator {
 public:
-    Evaluator(SimCpu& cpu, const Names& names, const std::vector<int64_t>* cfas)
-        : cpu_(cpu), names_(names), cfas_(cfas) {}
+    // Registers found in `unwound` take that value instead of the
+    // processor's.
+    Evaluator(SimCpu& cpu, const Names& names, const std::vector<int64_t>* cfas,
+              const std::map<uint64_t, int64_t>* unwound = nullptr)
+        : cpu_(cpu), names_(names), cfas_(cfas), unwound_(unwound) {}
 
     bool IsHardwareStack(uint64_t cfa) const {
         const pelix::CfiFrame* frame = names_.Cfa(cfa);
@@ -131,6 +154,11 @@ public:
         return cpu_.Config().core == SimCore::Maxq20 && r && r->name == "?SP17";
     }
     std::optional<int64_t> Register(uint64_t resource) const {
+        if (unwound_) {
+            auto found = unwound_->find(resource);
+            if (found != unwound_->end())
+                return found->second;
+        }
         const pelix::CfiResource* r = names_.Resource(resource);
         if (!r)
             return std::nullopt;
@@ -289,17 +317,18 @@ private:
     SimCpu& cpu_;
     const Names& names_;
     const std::vector<int64_t>* cfas_;
+    const std::map<uint64_t, int64_t>* unwound_;
 };
 
 } // namespace
 
-void SimCfiChecker::Enter(SimCpu& cpu, const SimFrameBlock& block) {
+void SimCfiChecker::Enter(SimCpu& cpu, const SimFrameBlock& block, uint32_t offset) {
     Frame frame;
     frame.block = &block;
     frame.depth = returns_.size();
     frame.returnWord = returns_.empty() ? 0 : returns_.back();
     Names names = NamesOf(image_, block);
-    const pelix::CfiRow* row = RowAt(image_.frames[block.module].data[block.data], 0);
+    const pelix::CfiRow* row = RowAt(Data(block), offset);
     Evaluator evaluator(cpu, names, nullptr);
     frame.cfas.assign(names.CfaCount(), 0);
     for (uint64_t c = 0; c < names.CfaCount(); ++c) {
@@ -323,20 +352,23 @@ void SimCfiChecker::Enter(SimCpu& cpu, const SimFrameBlock& block) {
     frames_.push_back(std::move(frame));
 }
 
-void SimCfiChecker::Report(const Frame& frame, uint32_t offset, const std::string& what) {
-    std::string line = FunctionName(*frame.block) + " +" + std::to_string(offset) + ": " + what;
+void SimCfiChecker::Report(const SimFrameBlock& block, uint32_t offset, const std::string& what) {
+    std::string line = FunctionName(block) + " +" + std::to_string(offset) + ": " + what;
     if (seen_.insert(line).second && mismatches_.size() < 200)
         mismatches_.push_back(line);
 }
 
-void SimCfiChecker::Check(SimCpu& cpu, Frame& frame, uint32_t offset) {
-    const pelix::CfiData& data = image_.frames[frame.block->module].data[frame.block->data];
-    const pelix::CfiRow* row = RowAt(data, offset);
+void SimCfiChecker::Check(SimCpu& cpu, const Frame& frame, const SimFrameBlock& block,
+                          uint32_t offset, const std::map<uint64_t, int64_t>* unwound) {
+    const pelix::CfiRow* row = RowAt(Data(block), offset);
     if (!row || !row->valid)
         return;
     ++checked_;
-    Names names = NamesOf(image_, *frame.block);
-    Evaluator now(cpu, names, nullptr);
+    if (IsConditional(block))
+        ++checkedConditional_;
+    const bool registers = !IsPicker(block);
+    Names names = NamesOf(image_, block);
+    Evaluator now(cpu, names, nullptr, unwound);
     const int64_t depth = int64_t(cpu.Config().hardwareStackDepth) * 2;
     for (const auto& [c, rule] : row->cfas) {
         std::optional<int64_t> value = now.Cfa(rule);
@@ -346,17 +378,19 @@ void SimCfiChecker::Check(SimCpu& cpu, Frame& frame, uint32_t offset) {
         bool same = now.IsHardwareStack(c) ? ((*value - entry) % depth + depth) % depth == 0
                                            : *value == entry;
         if (!same)
-            Report(frame, offset,
+            Report(block, offset,
                    "CFA " + std::to_string(c) + " " + rule + " gives " + Hex(uint32_t(*value)) +
                        ", at entry " + Hex(uint32_t(entry)));
     }
-    Evaluator caller(cpu, names, &frame.cfas);
+    Evaluator caller(cpu, names, &frame.cfas, unwound);
     for (const auto& [r, rule] : row->rules) {
         const pelix::CfiResource* resource = names.Resource(r);
         // In shared code a register the frame's function lost at its entry
         // has the rule of another function that runs the code.
         if (!resource || rule == "undefined" ||
-            (IsShared(*frame.block) && r < frame.lost.size() && frame.lost[r]))
+            (IsShared(block) && r < frame.lost.size() && frame.lost[r]))
+            continue;
+        if (!registers && resource->name != "?Ret16" && resource->name != "?Ret1")
             continue;
         std::optional<uint32_t> expected;
         if (resource->name == "?Ret16")
@@ -369,41 +403,117 @@ void SimCfiChecker::Check(SimCpu& cpu, Frame& frame, uint32_t offset) {
             continue;
         std::optional<int64_t> value = caller.Rule(rule, r);
         if (!value) {
-            Report(frame, offset, resource->name + " " + rule + " cannot be evaluated");
+            Report(block, offset, resource->name + " " + rule + " cannot be evaluated");
             continue;
         }
         uint32_t mask = Mask(resource->size);
         if ((uint32_t(*value) & mask) != (*expected & mask))
-            Report(frame, offset,
+            Report(block, offset,
                    resource->name + " " + rule + " gives " + Hex(uint32_t(*value) & mask) +
                        ", expected " + Hex(*expected & mask));
     }
 }
 
+// A conditional block gives the rules of the calling frame as if the shared
+// code ran inline there: its rules read the registers as they were at the
+// calls. Each call's shared code is unwound through its picker block: the
+// register of each CFA takes the CFA's value, and the next outer shared
+// code is looked at where its call lies, just before the return label.
+bool SimCfiChecker::Unwind(SimCpu& cpu, const SimFrameBlock& conditional, uint32_t byteAddress,
+                           std::map<uint64_t, int64_t>& unwound) {
+    uint32_t at = byteAddress;
+    for (const std::optional<uint32_t>& label : conditional.conditions) {
+        const SimFrameBlock* picker = BlocksAt(at).picker;
+        if (!picker || !label)
+            return false;
+        const pelix::CfiRow* row = RowAt(Data(*picker), at - picker->begin);
+        if (!row || !row->valid)
+            return false;
+        Names names = NamesOf(image_, *picker);
+        Evaluator evaluator(cpu, names, nullptr, &unwound);
+        std::map<uint64_t, int64_t> next = unwound;
+        for (const auto& [c, rule] : row->cfas) {
+            const pelix::CfiFrame* frame = names.Cfa(c);
+            std::optional<int64_t> value = evaluator.Cfa(rule);
+            if (!frame || !value)
+                return false;
+            next[frame->resource] = *value;
+        }
+        unwound = std::move(next);
+        at = *label - 1;
+    }
+    return true;
+}
+
+void SimCfiChecker::CheckConditional(SimCpu& cpu, const AddressBlocks& blocks,
+                                    uint32_t byteAddress) {
+    for (const SimFrameBlock* c : blocks.conditional) {
+        const size_t n = c->conditions.size();
+        if (n == 0 || n > returns_.size())
+            continue;
+        bool match = true;
+        for (size_t k = 0; k < n && match; ++k)
+            match = c->conditions[k] &&
+                    *c->conditions[k] == uint32_t(returns_[returns_.size() - 1 - k]) * 2;
+        if (!match)
+            continue;
+        std::map<uint64_t, int64_t> unwound;
+        if (!Unwind(cpu, *c, byteAddress, unwound))
+            continue;
+        // The frame the outermost of those calls was made in.
+        const size_t depth = returns_.size() - n;
+        for (auto f = frames_.rbegin(); f != frames_.rend(); ++f) {
+            if (f->depth < depth)
+                break;
+            if (f->depth == depth) {
+                Check(cpu, *f, *c, byteAddress - c->begin, &unwound);
+                break;
+            }
+        }
+    }
+}
+
 void SimCfiChecker::Before(SimCpu& cpu) {
     const uint16_t ip = cpu.Read(SimReg::IP);
+    const uint32_t at = uint32_t(ip) * 2;
     while (!frames_.empty() && frames_.back().depth > returns_.size())
         frames_.pop_back();
-    const SimFrameBlock* block = BlockAt(uint32_t(ip) * 2);
-    const SimFrameBlock* previous = started_ ? BlockAt(uint32_t(previousIp_) * 2) : nullptr;
     const bool sameDepth = !frames_.empty() && frames_.back().depth == returns_.size();
+    const AddressBlocks& here = BlocksAt(at);
+    // A call runs the function it lands at the start of, or else shared
+    // code in a frame of its own; other steps stay in the kind of block
+    // they are in.
+    const SimFrameBlock* block = here.plain;
+    if (here.picker &&
+        ((previousCall_ && !(block && block->begin == at)) ||
+         (!previousCall_ && sameDepth && frames_.back().block &&
+          IsPicker(*frames_.back().block)) ||
+         !block))
+        block = here.picker;
+    const SimFrameBlock* previous = started_ ? previousBlock_ : nullptr;
     if (block && started_ && !previousCall_ && sameDepth && previous != block &&
         (IsShared(*block) || (previous && IsShared(*previous)))) {
         // Code shared by several functions runs in the frame of the function
         // that jumped or fell into it, and so does the function's code it
         // jumps back to: the frame keeps its entry values.
         frames_.back().block = block;
-    } else if (block && uint32_t(ip) * 2 == block->begin &&
+    } else if (block && at == block->begin &&
                (previousCall_ || !started_ || previous != block)) {
         // A jump or fall-through into another function takes over the frame.
         if (sameDepth)
             frames_.pop_back();
-        Enter(cpu, *block);
+        Enter(cpu, *block, 0);
+    } else if (block && previousCall_ && IsPicker(*block)) {
+        // A call of a later entry of shared code.
+        Enter(cpu, *block, at - block->begin);
     }
     started_ = true;
+    previousBlock_ = block;
     if (!frames_.empty() && frames_.back().depth == returns_.size() &&
         frames_.back().block == block)
-        Check(cpu, frames_.back(), uint32_t(ip) * 2 - block->begin);
+        Check(cpu, frames_.back(), *block, at - block->begin);
+    if (!here.conditional.empty())
+        CheckConditional(cpu, here, at);
 }
 
 void SimCfiChecker::After(SimCpu& cpu, const SimStop& stop, uint16_t ip) {

@@ -11,11 +11,17 @@
 // fall-through is checked against the entry of the function that came in.
 // In shared code a register that the frame's function lost at its entry is
 // not checked: its rule there is another function's.
+// Shared code entered by a call runs in a frame of its own (a picker block),
+// whose CFAs and return address are checked; its registers are those of the
+// frames that called it. Those frames have conditional blocks: a block
+// whose labels are the return addresses of the innermost calls (innermost
+// first) is checked against the entry of the frame those calls came from.
 // Test infrastructure only.
 
 #include "sim/SimLoader.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,7 +36,9 @@ public:
 
     // One line per distinct mismatch: function, offset, rule.
     const std::vector<std::string>& Mismatches() const { return mismatches_; }
+    // Rows checked; of them, rows of conditional blocks.
     uint64_t CheckedSteps() const { return checked_; }
+    uint64_t CheckedConditional() const { return checkedConditional_; }
 
 private:
     struct Frame {
@@ -42,21 +50,43 @@ private:
         std::vector<bool> lost; // ruled undefined at entry, by resource index
     };
 
-    const SimFrameBlock* BlockAt(uint32_t byteAddress) const;
-    void Enter(SimCpu& cpu, const SimFrameBlock& block);
-    void Check(SimCpu& cpu, Frame& frame, uint32_t offset);
-    void Report(const Frame& frame, uint32_t offset, const std::string& what);
+    // The blocks that hold an address: the plain and the picker block that
+    // begin last before it, and every conditional block.
+    struct AddressBlocks {
+        const SimFrameBlock* plain = nullptr;
+        const SimFrameBlock* picker = nullptr;
+        std::vector<const SimFrameBlock*> conditional;
+    };
+    const AddressBlocks& BlocksAt(uint32_t byteAddress);
+    void Enter(SimCpu& cpu, const SimFrameBlock& block, uint32_t offset);
+    // Checks the block's row at the offset against the frame's entry, with
+    // the registers of `unwound` in place of the processor's; a picker's
+    // registers are not checked.
+    void Check(SimCpu& cpu, const Frame& frame, const SimFrameBlock& block, uint32_t offset,
+               const std::map<uint64_t, int64_t>* unwound = nullptr);
+    void CheckConditional(SimCpu& cpu, const AddressBlocks& blocks, uint32_t byteAddress);
+    // The registers of the frame a conditional block describes, unwound
+    // through the picker blocks of the calls its labels name.
+    bool Unwind(SimCpu& cpu, const SimFrameBlock& conditional, uint32_t byteAddress,
+                std::map<uint64_t, int64_t>& unwound);
+    void Report(const SimFrameBlock& block, uint32_t offset, const std::string& what);
     std::string FunctionName(const SimFrameBlock& block) const;
+    const pelix::CfiData& Data(const SimFrameBlock& block) const;
     // A block of code shared by several functions (no function of its own).
     bool IsShared(const SimFrameBlock& block) const;
+    bool IsPicker(const SimFrameBlock& block) const;
+    bool IsConditional(const SimFrameBlock& block) const;
 
     const SimImage& image_;
+    std::map<uint32_t, AddressBlocks> blocksAt_;
+    const SimFrameBlock* previousBlock_ = nullptr;
     std::vector<uint16_t> returns_; // the shadow call stack
     std::vector<Frame> frames_;
     uint16_t previousIp_ = 0;
     bool previousCall_ = false;
     bool started_ = false;
     uint64_t checked_ = 0;
+    uint64_t checkedConditional_ = 0;
     std::set<std::string> seen_;
     std::vector<std::string> mismatches_;
 };

@@ -213,6 +213,8 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
                     return false;
                 }
                 value += seg->absolute ? seg->address : linked[byName[seg->name]].placed[i];
+                if (!seg->absolute && inCode(linked[byName[seg->name]]))
+                    image.functionWords.insert(static_cast<uint16_t>(value / 2));
             }
             if (!publics.emplace(s.name, value).second) {
                 error = "symbol " + s.name + " is defined twice (again in " + inputs[i].file + ")";
@@ -276,12 +278,25 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
             const std::vector<pelix::CfiData>& data = image.frames.back().data;
             for (size_t d = 0; d < data.size(); ++d) {
                 auto at = frameLocations.find(data[d].record);
-                if (at != frameLocations.end())
-                    image.frameBlocks.push_back({image.frames.size() - 1, d, at->second});
+                if (at == frameLocations.end())
+                    continue;
+                SimFrameBlock block{image.frames.size() - 1, d, at->second, {}};
+                // A condition label lies at an offset in a segment of the
+                // module (kind 1); other kinds are not placed.
+                for (const auto& [packed, offset] : data[d].conditions) {
+                    std::optional<uint32_t> address;
+                    for (const pelix::Segment& seg : in.segments)
+                        if ((packed & 0xF) == 1 && seg.index == packed >> 4)
+                            address = uint32_t(offset) +
+                                      (seg.absolute ? seg.address
+                                                    : linked[byName[seg.name]].placed.at(i));
+                    block.conditions.push_back(address);
+                }
+                image.frameBlocks.push_back(std::move(block));
             }
         }
     }
-    std::sort(image.frameBlocks.begin(), image.frameBlocks.end(),
+    std::stable_sort(image.frameBlocks.begin(), image.frameBlocks.end(),
               [](const SimFrameBlock& a, const SimFrameBlock& b) { return a.begin < b.begin; });
 
     // Zeroed data is zero even where no content reaches; initialised data:
@@ -455,8 +470,10 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
         if (observer)
             observer->After(cpu, stop, ip);
         const uint16_t now = cpu.Read(SimReg::IP);
+        // Shared code that the compiler calls (a local label, never public)
+        // runs as part of its caller and may change what a function keeps.
         if (stop.op == SimOp::Call && now != static_cast<uint16_t>(ip + 1) &&
-            !image.runtimeWords.count(now)) {
+            !image.runtimeWords.count(now) && image.functionWords.count(now)) {
             calls.push_back({static_cast<uint16_t>(ip + 1), Preserved(cpu)});
         } else if (stop.popsTarget && !calls.empty() && now == calls.back().returnWord) {
             // Only a return ends a call: a recursive function may jump to the

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -34,6 +35,9 @@ struct SimFrameBlock {
     size_t module = 0; // index into SimImage::frames
     size_t data = 0;   // index into the module's data blocks
     uint32_t begin = 0;
+    // A conditional block: the code byte addresses of its labels, innermost
+    // first (a label the link cannot place gives none, matching no address).
+    std::vector<std::optional<uint32_t>> conditions;
 };
 
 struct SimImage {
@@ -43,6 +47,7 @@ struct SimImage {
     SimLayout layout;
     std::map<std::string, uint32_t> symbols; // public labels: code labels by byte address
     std::set<uint16_t> runtimeWords;         // word addresses of the '?' routines
+    std::set<uint16_t> functionWords;        // word addresses of the public code labels
     bool hasMain = false;
     uint16_t mainWord = 0;
     // Traps at word addresses after the code: the return from main, and the

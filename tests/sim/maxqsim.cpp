@@ -18,7 +18,8 @@
 // information of the objects while the program runs (see SimCfiCheck.h):
 // each mismatch is written to the standard error as "maxqsim: cfi: " and
 // the function, the offset in it and the rule; exit 4 when there is any and
-// the program itself ran well.
+// the program itself ran well. With both options, "cfi rows N, conditional
+// M" tells how many rows were checked, and how many of conditional blocks.
 //
 // FILE holds 16-bit words in hexadecimal, separated by white space; ';'
 // starts a comment. "-" reads the standard input. A value is decimal,
@@ -220,6 +221,9 @@ int main(int argc, char** argv) {
             std::cerr << "maxqsim: cfi: " << mismatch << "\n";
         if (printSteps)
             std::cerr << "steps " << cpu.Steps() << "\n";
+        if (printSteps && checkCfi)
+            std::cerr << "cfi rows " << checker.CheckedSteps() << ", conditional "
+                      << checker.CheckedConditional() << "\n";
         switch (outcome.kind) {
         case SimOutcome::Fault:
             std::cerr << "maxqsim: fault at " << Hex(outcome.address, 4) << ": " << outcome.text

@@ -1,7 +1,8 @@
 // The backtrace handler over hand-built instruction graphs: join points,
 // rows that follow the transfer lists of the arcs, paths that disagree,
-// picker conventions of shared code and the merged table of shared code
-// entered from two functions; the thread merger on rows of its own.
+// picker conventions of shared code, the merged table of shared code
+// entered from two functions and the conditional blocks of shared code
+// called from two; the thread merger on rows of its own.
 #include "graph_support.h"
 
 #include "cfi/BtBacktraceHandler.h"
@@ -57,8 +58,11 @@ protected:
         for (const BtBacktraceHandler::GraphBlock& block : Handler().CollectGraph(*graph)) {
             RuleRecorder rules;
             block.info.Replay(rules);
+            std::string conditions;
+            for (OgAsmLabel* label : block.conditions)
+                conditions += " if " + label->Name();
             text += (text.empty() ? "" : " | ") + std::to_string(block.address) +
-                    (block.picker ? " picker:" : ":") +
+                    (block.picker ? " picker" : "") + conditions + ":" +
                     (rules.lines.empty() ? "" : " " + rules.Joined());
         }
         return text;
@@ -270,6 +274,56 @@ TEST_F(BacktraceTest, OneEntryJumpedToFromTwoFramesMergesTheirRows) {
     Handler().Prepare(*driver);
     for (size_t i = 0; i < graphs.size(); ++i)
         EXPECT_EQ(Table(graphs[i]), cases[i].table) << cases[i].what;
+}
+
+TEST_F(BacktraceTest, SharedCodeCalledFromTwoFramesGetsAConditionalBlockPerFrame) {
+    // f saves A[8], g saves A[9]; each then calls the same shared code,
+    // which runs one instruction and returns. The shared code runs in a
+    // frame of its own (the picker) and in a frame derived from each
+    // caller's, anchored at the caller's return point: those are the
+    // conditional blocks, each selected by the label its call returns to.
+    EbkLabel* entry = NewLabel();
+    struct Caller {
+        EbkGraph* graph;
+        EbkBacktraceReturnPointSyncNode* point;
+    };
+    auto caller = [&](const std::string& name, int reg) {
+        EbkGraph* graph = Function(name, true);
+        Send(graph, TestInstr::kPlain)->AddToAttachedSet(Push(*resources68, 2, reg, -4), 0);
+        auto* point = graph->NewBacktraceReturnPointSyncNode(entry)->AsBacktraceReturnPointSyncNode();
+        Send(graph, TestInstr::kCall, entry)->flags |=
+            EbkCodeNode::kCrossCall | EbkCodeNode::kInterprocedural;
+        Send(graph, TestInstr::kReturn);
+        Finish(graph);
+        return Caller{graph, point};
+    };
+    Caller f = caller("f", 8);
+    Caller g = caller("g", 9);
+    EbkGraph* shared = EbkGraph::NewSubroutineGraph(*f.graph, 1);
+    EbkLabelNode* entryNode = EntryLabel(shared, entry);
+    Send(shared, TestInstr::kPlain);
+    Send(shared, TestInstr::kReturn)->flags |= EbkCodeNode::kPathEnd;
+    EbkFrameDescriptorStore& store = Handler().FrameDescriptors();
+    AddToFrameSet(*entryNode,
+                  store.NewFrameDescriptor(EbkFrameDescriptor::kSubroutine, resources68->GetTable(),
+                                           reinterpret_cast<uintptr_t>(convention68.get())));
+    for (const Caller* from : {&f, &g})
+        AddToFrameSet(*entryNode, store.DeriveFrameDescriptor(EbkFrameDescriptor::kNested,
+                                                              from->graph->BacktraceFrameData(),
+                                                              from->point));
+    // The return labels, as the emission's fix-up gives them.
+    f.point->returnLabel = output->UniqueLocalLabel("fBack", false);
+    g.point->returnLabel = output->UniqueLocalLabel("gBack", false);
+    store.TakeConditions();
+    driver->GraphOrder().InsertGraph(shared);
+    for (EbkGraph* graph : {f.graph, g.graph, shared})
+        Layout(graph);
+    Handler().Prepare(*driver);
+    EXPECT_EQ(Table(shared), "0 if ??fBack: A[8] Frame(CFA, -4); CFA ?SP17+4 | "
+                             "0 if ??gBack: A[9] Frame(CFA, -4); CFA ?SP17+4 | 0 picker:");
+    // Only derived frames have a condition.
+    for (const EbkFrameDescriptor* d : store.Descriptors())
+        EXPECT_EQ(d->condition != nullptr, d->kind == EbkFrameDescriptor::kNested) << d->serial;
 }
 
 // --- The merger on rows of its own -------------------------------------------------

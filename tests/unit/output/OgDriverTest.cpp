@@ -91,6 +91,9 @@ TEST_F(DriverTest, EventsOfOneModule) {
     part->PlaceLabel(g, 0); // placed, never used: declared but not defined in the part
     part->Org(8);
     part->AddMarkedCallFrameInfo(8, OgCallFrameInfo());
+    // A second block at the same offset (shared code's conditional block
+    // beside its picker) is kept too, after the first.
+    part->AddCallFrameInfoWithLabels(8, {OgLabelSource{"f"}}, OgCallFrameInfo());
     part->AddText("\tBYTES=3", 3);
     part->PlaceLabel(h, 0);
 
@@ -120,6 +123,7 @@ TEST_F(DriverTest, EventsOfOneModule) {
                                  "ModeDirective 1",
                                  "Origin 8",
                                  "DoCallFrameInfo 1 0",
+                                 "DoCallFrameInfo 0 1",
                                  "InstructionLine         BYTES=3 3",
                                  "LabelDefinition h",
                                  "ModuleEnd 1 0 none 0",

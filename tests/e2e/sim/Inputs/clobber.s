@@ -1,5 +1,6 @@
 ; A call that changes the preserved A[9].
  PUBLIC main
+ PUBLIC changes
  RSEG CODE
 main:
  CALL changes

@@ -4,6 +4,7 @@
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkGraphOrder.h"
 #include "lowlevel/graph/EbkNode.h"
+#include "output/OgAsmLabel.h"
 #include "output/OgSegmentPart.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "util/GeCheck.h"
@@ -256,7 +257,11 @@ BtPosition Climb(const BtGraphPositions& positions, const EbkFrameDescriptor* sc
             break;
         last = object;
         const EbkCodeNode* code = object->AsCodeNode();
-        if (code && (code->flags & EbkCodeNode::kInterprocedural) && IsCall(*code)) {
+        // A call into the shared code climbs on while the frame it was made
+        // in is itself shared code; from a function's frame it returns to
+        // the instruction after the call.
+        if (code && (code->flags & EbkCodeNode::kInterprocedural) && IsCall(*code) &&
+            IsConditional(enclosing)) {
             record = enclosing;
             continue;
         }
@@ -415,16 +420,26 @@ bool BtBacktraceHandler::EmitScope(EbkGraph& graph, const EbkNode* first,
     OgCallFrameInfo info(common, graph.EndAddress() - object->address, function);
     BtTableExporter exporter(info, common->GetDataAlignment() > 0);
     RunThread(object, scope, exporter);
-    blocks.push_back(GraphBlock{object->address, IsPicker(scope), info});
+    GraphBlock block{object->address, IsPicker(scope), info, {}};
+    for (const EbkFrameDescriptor* d = scope; IsConditional(d); d = d->parent)
+        if (d->condition)
+            block.conditions.push_back(d->condition);
+    blocks.push_back(std::move(block));
     return true;
 }
 
 void BtBacktraceHandler::EmitGraph(EbkGraph& graph, OgSegmentPart& part) {
     for (const GraphBlock& block : CollectGraph(graph)) {
-        if (block.picker)
+        if (block.picker) {
             part.AddMarkedCallFrameInfo(block.address, block.info);
-        else
+        } else if (!block.conditions.empty()) {
+            std::vector<OgLabelSource> sources;
+            for (OgAsmLabel* label : block.conditions)
+                sources.push_back(OgLabelSource{label->Name()});
+            part.AddCallFrameInfoWithLabels(block.address, sources, block.info);
+        } else {
             part.AddCallFrameInfo(block.address, block.info);
+        }
     }
 }
 
@@ -472,7 +487,7 @@ std::vector<BtBacktraceHandler::GraphBlock> BtBacktraceHandler::CollectGraph(Ebk
         BtTableExporter exporter(info, common->GetDataAlignment() > 0);
         merged->merger.Finish();
         merged->merger.Emit(exporter);
-        blocks.push_back(GraphBlock{merged->first->address, merged == &picker, info});
+        blocks.push_back(GraphBlock{merged->first->address, merged == &picker, info, {}});
     }
     return blocks;
 }

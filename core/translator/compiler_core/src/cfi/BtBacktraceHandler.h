@@ -21,6 +21,7 @@
 class EbkBacktraceReturnPointSyncNode;
 class EbkCodeNode;
 class EbkGraph;
+class OgAsmLabel;
 class OgSegmentPart;
 
 // Positions over the instruction graphs: the scopes are the frame
@@ -77,11 +78,13 @@ public:
     // and of every picker entry of shared code.
     virtual void Prepare(EbkHandler& module);
     // One block of call frame information of a graph: at a code address of
-    // the graph, plain or for a picker.
+    // the graph, plain, for a picker, or conditional: valid where the calls
+    // into the shared code return to the labels, innermost first.
     struct GraphBlock {
         uint32_t address = 0;
         bool picker = false;
         OgCallFrameInfo info;
+        std::vector<OgAsmLabel*> conditions;
     };
     // The call frame information of the graph, in the order filed.
     std::vector<GraphBlock> CollectGraph(EbkGraph& graph);

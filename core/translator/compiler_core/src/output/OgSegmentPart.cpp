@@ -254,7 +254,9 @@ public:
     std::vector<FunctionEntry> functions;
     std::vector<CallEntry> calls;
     std::set<OgAsmLabelConcrete*> inlineFunctions;
-    std::map<uint32_t, FrameInfo> frameInfos;
+    // Several blocks may start at one offset (the picker and the
+    // conditional blocks of one entry of shared code), in the order given.
+    std::multimap<uint32_t, FrameInfo> frameInfos;
     // In the order the stacks were first given a value.
     std::vector<std::pair<BeStackObject*, uint32_t>> stackValues;
     std::set<OgAsmLabelConcrete*> required;
@@ -480,18 +482,18 @@ void OgSegmentPartConcrete::AddIndirectCall(const OgIdVector& callerFrame,
 }
 
 void OgSegmentPartConcrete::AddCallFrameInfo(uint32_t offset, const OgCallFrameInfo& info) {
-    impl_->frameInfos.insert_or_assign(offset, OgSegmentPartImpl::FrameInfo{{}, info});
+    impl_->frameInfos.emplace(offset, OgSegmentPartImpl::FrameInfo{{}, info});
 }
 
 void OgSegmentPartConcrete::AddMarkedCallFrameInfo(uint32_t offset, const OgCallFrameInfo& info) {
     OgCallFrameInfo copy(info);
     copy.SetPicker();
-    impl_->frameInfos.insert_or_assign(offset, OgSegmentPartImpl::FrameInfo{{}, copy});
+    impl_->frameInfos.emplace(offset, OgSegmentPartImpl::FrameInfo{{}, copy});
 }
 
 void OgSegmentPartConcrete::AddCallFrameInfoWithLabels(
     uint32_t offset, const std::vector<OgLabelSource>& labelSources, const OgCallFrameInfo& info) {
-    impl_->frameInfos.insert_or_assign(offset, OgSegmentPartImpl::FrameInfo{labelSources, info});
+    impl_->frameInfos.emplace(offset, OgSegmentPartImpl::FrameInfo{labelSources, info});
     for (const OgLabelSource& source : labelSources)
         impl_->services.labelFinder->UseLabelByName(source.name);
 }
@@ -715,8 +717,8 @@ void OgSegmentPartConcrete::Write(OgOutputFilter& filter, const OgModuleLabels& 
         if (lastInfoOffset == offset)
             return;
         lastInfoOffset = offset;
-        auto frame = p.frameInfos.find(offset);
-        if (frame != p.frameInfos.end())
+        auto [from, to] = p.frameInfos.equal_range(offset);
+        for (auto frame = from; frame != to; ++frame)
             filter.DoCallFrameInfo(frame->second.info, frame->second.labelSources);
         auto info = p.statementInfo.find(offset);
         if (info != p.statementInfo.end())

@@ -91,6 +91,15 @@ void EbkFrameDescriptorStore::Erase(const EbkFrameDescriptor* descriptor) {
     set_.erase(descriptor);
 }
 
+void EbkFrameDescriptorStore::TakeConditions() {
+    for (const std::unique_ptr<EbkFrameDescriptor>& d : owned_) {
+        if (d->kind != EbkFrameDescriptor::kNested || !d->anchor)
+            continue;
+        if (const auto* point = d->anchor->AsBacktraceReturnPointSyncNode())
+            d->condition = point->returnLabel;
+    }
+}
+
 void EbkFrameDescriptorStore::Clear() {
     set_.clear();
     owned_.clear();

@@ -18,6 +18,7 @@
 
 class EbkGraph;
 class EbkNode;
+class OgAsmLabel;
 
 class EbkFrameDescriptor {
 public:
@@ -40,6 +41,10 @@ public:
     const EbkFrameDescriptor* outer = nullptr;
     // Creation order across the process; orders descriptors.
     uint32_t serial = 0;
+    // A nested frame's condition: the label the call at its anchor returns
+    // to, which tells this frame from the other callers' frames of the same
+    // shared code. Set once the return points have their labels.
+    OgAsmLabel* condition = nullptr;
 };
 
 // Orders descriptors by creation; none first.
@@ -78,6 +83,9 @@ public:
     // reaches the new outer gets the new outer.
     void ReOuter(const EbkFrameDescriptor* oldOuter, const EbkFrameDescriptor* newOuter,
                  const EbkNode* anchor);
+    // Every nested descriptor anchored at a backtrace return point takes the
+    // point's return label as its condition.
+    void TakeConditions();
     // Takes the descriptor out of the set (it stays allocated until Clear).
     void Erase(const EbkFrameDescriptor* descriptor);
 

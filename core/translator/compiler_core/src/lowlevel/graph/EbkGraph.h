@@ -262,6 +262,7 @@ public:
     uint32_t StartAddress() const { return startAddress_; }
     uint32_t EndAddress() const { return endAddress_; }
     uint8_t Flag(int i) const { return flags_[i]; }
+    void SetFlag(int i, uint8_t value) { flags_[i] = value; }
     uint32_t FrameValue() const { return frameValue_; }
     bool IsDone() const { return done_ != 0; }
     EbkAddressMap& AddressMap() { return addressMap_; }

@@ -3,6 +3,7 @@
 #include "cfi/BtBacktraceHandler.h"
 #include "cfi/BtValue.h"
 #include "console/MsConsole.h"
+#include "lowlevel/graph/EbkCrossCall.h"
 #include "lowlevel/graph/EbkGraph.h"
 #include "lowlevel/graph/EbkGraphOrder.h"
 #include "lowlevel/graph/EbkJumpOptimize.h"
@@ -219,7 +220,32 @@ void EbkCrossCallHandler::ModuleCrossCall() {
     if (!optimization || (optimization->Mask() & 0x3) != 0x3)
         return;
     moduleStarted_ = 1;
-    // The sequences worth a shared subroutine are not searched yet.
+    const int32_t rounds = MaxCrossCallRounds();
+    EbkGraphOrder& order = Driver()->GraphOrder();
+    bool changed = false;
+    for (EbkGraphOrder::Group& group : order.Groups()) {
+        for (int32_t i = 0; rounds == -1 || i < rounds; ++i) {
+            for (EbkGraph* graph : group.emission)
+                PropagateFrameDescriptors(*graph);
+            // The pass places new graphs in the group: it works on a copy.
+            std::vector<EbkGraph*> graphs = group.emission;
+            EbkCrossCallPass pass(*this, *Driver());
+            if (!pass.Run(graphs))
+                break;
+            changed = true;
+        }
+    }
+    // Only a module that changed is cleaned again, so that one where
+    // nothing was outlined keeps its code as it was.
+    if (!changed)
+        return;
+    for (EbkGraph* graph : order.AllGraphs())
+        PropagateFrameDescriptors(*graph);
+    for (EbkGraphOrder::Group& group : order.Groups()) {
+        std::vector<EbkGraph*> graphs = group.emission;
+        for (EbkGraph* graph : graphs)
+            RemoveUnneededBranches(*graph);
+    }
 }
 
 // --- Driver ------------------------------------------------------------------------
@@ -446,6 +472,7 @@ void EbkHandler::RunModule() {
         backtraceHandler_->Prepare(*this);
         for (EbkGraphOrder::Group& group : order.Groups())
             FixBacktraceReturnPoints(group.emission);
+        backtraceHandler_->FrameDescriptors().TakeConditions();
     }
 
     {

@@ -133,8 +133,7 @@ public:
 // The cross optimizations' handler and the graph clean-ups they share. Its
 // virtual operations are the target's seam: sizes of jumps, calls and
 // returns, thresholds, the making of calls and returns, and predicates on
-// instructions. The cross calls themselves are not built yet: they change
-// nothing.
+// instructions.
 class EbkCrossCallHandler : public EbkHandlerInterface {
 public:
     // The target's sizes and answers; the base reports "Must define this"
@@ -218,7 +217,9 @@ public:
     // graph. Runs with module mask bit 0x4, the mask restricted to 0xD38F
     // meanwhile. Whether anything changed.
     bool InterproceduralCrossJump(EbkInterproceduralCrossJumpHelper& helper);
-    // The module-end cross call; runs with module mask bits 0x1 and 0x2.
+    // The module-end cross call (EbkCrossCall.cpp): sequences that the
+    // graphs with function mask bit 0x2 repeat move into subroutines that
+    // end in a return. Runs with module mask bits 0x1 and 0x2.
     void ModuleCrossCall();
     bool ModuleOptimizationsStarted() const { return moduleStarted_ != 0; }
     bool InterproceduralDone() const { return interproceduralDone_ != 0; }

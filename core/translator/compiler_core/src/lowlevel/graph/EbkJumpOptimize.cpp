@@ -231,12 +231,14 @@ void EbkGraphsJumpOptimizeHandler::RelaxModuleBranches(const std::vector<EbkGrap
     Relax(graphs);
 }
 
-bool EbkGraphsJumpOptimizeHandler::RunGroup(const std::vector<EbkGraph*>& graphs) {
+bool EbkGraphsJumpOptimizeHandler::RunGroup(const std::vector<EbkGraph*>& group) {
     EbkOptimizationHandler* optimization = Driver() ? Driver()->OptimizationHandler() : nullptr;
     if (!optimization || !optimization->IsEnabled(0x1000))
         return false;
     GeTracerScope scope("Module LowLevel inter-jump", true);
     MsConsole::Instance().CheckStopRequest();
+    // Relays join the list.
+    std::vector<EbkGraph*> graphs = group;
     inGroup_.clear();
     for (size_t i = 0; i < graphs.size(); ++i)
         inGroup_.emplace(graphs[i], i);
@@ -251,9 +253,11 @@ bool EbkGraphsJumpOptimizeHandler::RunGroup(const std::vector<EbkGraph*>& graphs
         BuildJumpInfo(graphs, true);
     }
     RelaxModuleBranches(graphs);
-    if (optimization->IsEnabled(0x8000))
-        MsConsole::Instance().ReportInternalError("EbkGraphsJumpOptimizeHandler",
-                                                  "relays are not available");
+    if (InsertRelays(graphs)) {
+        Free();
+        BuildJumpInfo(graphs, true);
+        RelaxModuleBranches(graphs);
+    }
     Free();
     inGroup_.clear();
     return true;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class EbkCodeNode;
 class EbkGraph;
 class EbkLabel;
 class EbkNode;
@@ -56,6 +57,15 @@ private:
     };
     using List = std::list<JumpInfo>;
 
+    // Relays (EbkRelays.cpp): with module mask bit 0x8000, three or more far
+    // branches to one target that a relay placed after a graph of the list
+    // brings in reach go to it instead; the relays join the list. Whether
+    // the pass ran.
+    bool InsertRelays(std::vector<EbkGraph*>& graphs);
+    // The relay after graph `at` for the branches; its size in bytes.
+    int64_t PlaceRelay(std::vector<EbkGraph*>& graphs, size_t at, EbkLabel* target,
+                       const std::vector<EbkCodeNode*>& selected);
+    static void PropagateAll(const std::vector<EbkGraph*>& graphs);
     void BuildJumpInfo(const std::vector<EbkGraph*>& graphs, bool refresh);
     void RemoveFallThroughJumps(const std::vector<EbkGraph*>& graphs);
     void RelaxModuleBranches(const std::vector<EbkGraph*>& graphs);

@@ -1,0 +1,845 @@
+// The instruction trie: insertion of chains with lazy continuation, the
+// reference marking, pruning and overlap discount that follow it, and the
+// searches for the best forward path and the best prelude.
+
+#include "lowlevel/graph/EbkInstrTrie.h"
+
+#include "lowlevel/graph/EbkGraph.h"
+#include "lowlevel/graph/EbkHandler.h"
+#include "util/GeCheck.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+
+namespace {
+
+// A relation to a node of another graph: never inside a chain.
+constexpr int32_t kFar = std::numeric_limits<int32_t>::max() / 4;
+
+bool HasBarrier(const EbkNode* node) {
+    EbkGraph* graph = ContainingGraph(node);
+    return graph && graph->IsSubroutine() && graph->mergeBarrier;
+}
+
+bool OutsideLabel(const EbkLabelNode& label) {
+    return (label.Label()->flags & EbkLabel::kOutsideReference) != 0;
+}
+
+} // namespace
+
+// --- Positions ---------------------------------------------------------------------------
+
+int32_t EbkObjectPositions::Of(const EbkNode* node) {
+    EbkGraph* graph = node ? ContainingGraph(node) : nullptr;
+    if (!graph)
+        return -1;
+    auto indexed = graphs_.find(graph);
+    if (indexed == graphs_.end()) {
+        indexed = graphs_.emplace(graph, std::unordered_map<const EbkNode*, int32_t>()).first;
+        int32_t position = 0;
+        for (EbkNode* n = graph->First(); n; n = n->Next())
+            if (n->AsObjectNode())
+                indexed->second[n] = position++;
+    }
+    auto found = indexed->second.find(node);
+    return found == indexed->second.end() ? -1 : found->second;
+}
+
+int32_t EbkObjectPositions::StepCount(const EbkNode* a, const EbkNode* b) {
+    if (a == b)
+        return 0;
+    if (!a || !b || ContainingGraph(a) != ContainingGraph(b))
+        return kFar;
+    int32_t pa = Of(a), pb = Of(b);
+    if (pa < 0 || pb < 0)
+        return kFar;
+    return pa - pb;
+}
+
+int32_t EbkObjectPositions::BackEdgeDistance(const EbkLabelNode& label) {
+    int32_t at = Of(&label);
+    int32_t best = -1;
+    for (uint32_t i = 0; i < label.PredecessorCount(); ++i) {
+        const EbkNode* p = label.Predecessor(i);
+        if (ContainingGraph(p) != ContainingGraph(&label))
+            continue;
+        int32_t distance = Of(p) - at;
+        if (distance > 0 && (best < 0 || distance < best))
+            best = distance;
+    }
+    return best;
+}
+
+// --- Building ----------------------------------------------------------------------------
+
+InstrTrie::InstrTrie(EbkCrossCallHandler& handler, bool forward, EbkObjectPositions* positions)
+    : handler_(handler), forward_(forward), positions_(positions) {
+    if (!positions_) {
+        ownPositions_ = std::make_unique<EbkObjectPositions>();
+        positions_ = ownPositions_.get();
+    }
+}
+
+InstrTrie::~InstrTrie() = default;
+
+EbkObjectNode* InstrTrie::Step(EbkNode* node) const {
+    if (!node)
+        return nullptr;
+    return forward_ ? EbkNode::NextObjectNode(node) : EbkNode::PreviousObjectNode(node);
+}
+
+uint32_t InstrTrie::CallSize() {
+    if (!callSizeAsked_) {
+        callSizeAsked_ = true;
+        EbkGraph* graph = starts_.empty() ? nullptr : ContainingGraph(starts_.front());
+        callSize_ = graph ? handler_.CallSize(*graph) : 0;
+    }
+    return callSize_;
+}
+
+bool InstrTrie::MayEndAtCall(EbkCodeNode& code, bool strict) {
+    std::vector<EbkNode*> scratch;
+    return code.Instruction()->IsCall() && handler_.IsOutlinable(code, strict, scratch) &&
+           !HasBarrier(&code);
+}
+
+std::unique_ptr<InstrTrie> InstrTrie::BuildTrie(EbkCrossCallHandler& handler,
+                                                const std::vector<EbkNode*>& members,
+                                                bool forward, bool callsOnly,
+                                                EbkObjectPositions* positions) {
+    auto trie = std::make_unique<InstrTrie>(handler, forward, positions);
+    for (EbkNode* member : members) {
+        if (!member)
+            continue;
+        EbkCodeNode* code = member->AsCodeNode();
+        if (code && (code->flags & EbkCodeNode::kCrossCall))
+            continue;
+        if (callsOnly && (!code || !trie->MayEndAtCall(*code, true)))
+            continue;
+        trie->InsertChain(member, member, 0, nullptr, true);
+    }
+    trie->MarkReferences();
+    trie->RemoveCountOne();
+    trie->RemoveDeadEnds();
+    trie->DiscountOverlaps();
+    trie->RemoveCountOne();
+    return trie;
+}
+
+void InstrTrie::InsertChain(EbkNode* start, EbkNode* r, uint32_t level, InstrNode* parent,
+                            bool isStart) {
+    if (isStart && r == start)
+        starts_.push_back(start);
+    for (uint32_t k = level; r && k < kMaxDepth; ++k) {
+        EbkObjectNode* object = r->AsObjectNode();
+        if (!object || (r != start && object->mark))
+            return;
+        InstrNode* inserted = nullptr;
+        if (!InsertLevel(start, object, k, parent, inserted))
+            return;
+        parent = inserted;
+        r = Step(object);
+    }
+}
+
+void InstrTrie::References(EbkObjectNode* r, uint32_t level,
+                           const std::vector<EbkNode*>& scratch, std::vector<int32_t>& list,
+                           bool& pending, bool& leaves) {
+    list.clear();
+    pending = leaves = false;
+    EbkObjectPositions& at = *positions_;
+    for (EbkNode* x : scratch)
+        list.push_back(at.StepCount(x, r));
+    EbkLabelNode* label = r->AsLabelNode();
+    EbkCodeNode* code = r->AsCodeNode();
+    if (forward_ || level > 0) {
+        if (code && EbkCrossCallHandler::IsJump(code)) {
+            EbkLabel* destination = code->Instruction()->Destination();
+            EbkNode* target = destination ? destination->definingNode : nullptr;
+            if (!target && code->SuccessorCount())
+                target = code->Successor(code->SuccessorCount() - 1);
+            list.push_back(target ? at.StepCount(target, r) : kFar);
+        } else if (label && level > 0) {
+            EbkObjectNode* before = EbkNode::PreviousObjectNode(r);
+            for (uint32_t i = 0; i < r->PredecessorCount(); ++i)
+                if (r->Predecessor(i) != before)
+                    list.push_back(at.StepCount(r->Predecessor(i), r));
+        } else if (label) {
+            int32_t distance = at.BackEdgeDistance(*label);
+            if (distance != -1)
+                list.push_back(distance);
+        }
+    }
+    for (int32_t& e : list) {
+        if (!forward_ && e != kFar)
+            e = -e;
+        if (e >= 0)
+            pending = true;
+        else if (static_cast<int64_t>(-static_cast<int64_t>(e)) > level)
+            leaves = true;
+    }
+    if (label) {
+        if (OutsideLabel(*label))
+            leaves = true;
+        if (level == 0) {
+            int32_t here = at.Of(r);
+            for (uint32_t i = 0; i < r->PredecessorCount(); ++i) {
+                EbkNode* p = r->Predecessor(i);
+                if (ContainingGraph(p) == ContainingGraph(r) && at.Of(p) < here)
+                    leaves = true;
+            }
+        }
+    }
+}
+
+bool InstrTrie::SameKind(const InstrNode& node, EbkObjectNode* r,
+                         const std::vector<int32_t>& list, bool) {
+    if (node.referenceDistances != list)
+        return false;
+    EbkObjectNode* rep = node.representative;
+    if (r->AsLabelNode())
+        return node.AsLabel() != nullptr;
+    if (EbkPadNode* pad = r->AsPadNode())
+        return node.AsPad() && rep->Size() == pad->Size();
+    EbkCodeNode* code = r->AsCodeNode();
+    EbkCodeNode* other = rep ? rep->AsCodeNode() : nullptr;
+    if (!code || !other)
+        return false;
+    if (EbkCrossCallHandler::IsJump(code))
+        return node.AsJump() &&
+               other->Instruction()->IsSameKindOfBranch(*code->Instruction());
+    if (node.AsJump() || !node.AsCode())
+        return false;
+    EbkGraph* ga = ContainingGraph(other);
+    EbkGraph* gb = ContainingGraph(code);
+    return ga && gb &&
+           handler_.InstructionsEqual(*ga, *gb, *other, *code, *other->Instruction(),
+                                      *code->Instruction());
+}
+
+InstrNode* InstrTrie::FindOrAdd(EbkObjectNode* r, const std::vector<int32_t>& list,
+                                InstrNode* parent, uint32_t level, bool& created, bool endNode) {
+    created = false;
+    for (InstrNode* child = parent ? parent->firstChild : root_; child; child = child->nextSibling)
+        if (SameKind(*child, r, list, endNode))
+            return child;
+    created = true;
+    InstrNode* node = AddChild(parent, r, list);
+    node->level = level;
+    return node;
+}
+
+InstrNode* InstrTrie::AddChild(InstrNode* parent, EbkObjectNode* r,
+                               const std::vector<int32_t>& list) {
+    InstrNode* last = nullptr;
+    for (InstrNode* child = parent ? parent->firstChild : root_; child; child = child->nextSibling)
+        last = child;
+    std::unique_ptr<InstrNode> made;
+    EbkCodeNode* code = r->AsCodeNode();
+    if (r->AsLabelNode())
+        made = std::make_unique<InstrNodeLabel>();
+    else if (r->AsPadNode())
+        made = std::make_unique<InstrNodePad>();
+    else if (code && EbkCrossCallHandler::IsJump(code))
+        made = std::make_unique<InstrNodeJump>();
+    else
+        made = std::make_unique<InstrNodeCode>();
+    InstrNode* node = made.get();
+    node->referenceDistances = list;
+    node->representative = r;
+    node->parent = parent;
+    node->level = parent ? parent->level + 1 : 0;
+    node->lazy = 1;
+    node->id = static_cast<uint32_t>(arena_.size());
+    arena_.push_back(std::move(made));
+    if (last)
+        last->nextSibling = node;
+    else if (parent)
+        parent->firstChild = node;
+    else
+        root_ = node;
+    return node;
+}
+
+bool InstrTrie::InsertLevel(EbkNode* start, EbkObjectNode* r, uint32_t level, InstrNode* parent,
+                            InstrNode*& inserted) {
+    EbkLabelNode* label = r->AsLabelNode();
+    EbkCodeNode* code = r->AsCodeNode();
+    bool lastLevel = false, callEnd = false;
+    scratch_.clear();
+    if (forward_) {
+        if (label) {
+            lastLevel = OutsideLabel(*label) && r != start;
+        } else if (r->AsPadNode()) {
+        } else if (code) {
+            if (code->flags & EbkCodeNode::kCrossCall)
+                return false;
+            if (!EbkCrossCallHandler::IsJump(code) &&
+                !handler_.IsOutlinable(*code, false, scratch_)) {
+                scratch_.clear();
+                if (!MayEndAtCall(*code, true) || !handler_.IsOutlinable(*code, true, scratch_))
+                    return false;
+                callEnd = lastLevel = true;
+            }
+        } else {
+            return false;
+        }
+    } else {
+        bool ordinary = code && !(code->flags & EbkCodeNode::kCrossCall) &&
+                        !EbkCrossCallHandler::IsJump(code) &&
+                        handler_.IsOutlinable(*code, false, scratch_);
+        if (!ordinary) {
+            scratch_.clear();
+            bool onlyStart = label || (code && EbkCrossCallHandler::IsJump(code)) ||
+                             (code && !(code->flags & EbkCodeNode::kCrossCall) &&
+                              MayEndAtCall(*code, true));
+            if (r != start || !onlyStart)
+                return false;
+        }
+    }
+
+    std::vector<int32_t> list;
+    bool pending, leaves;
+    References(r, level, scratch_, list, pending, leaves);
+    if (!label && leaves)
+        return false;
+    bool ends = lastLevel;
+    bool outside = false;
+    if (label) {
+        size_t before = list.size();
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](int32_t e) {
+                                      return e < 0 && static_cast<int64_t>(-int64_t(e)) > level;
+                                  }),
+                   list.end());
+        if (leaves) {
+            outside = true;
+            if (level > 0)
+                ends = true;
+        }
+        if (before != list.size() && list.empty())
+            return false;
+    }
+
+    bool created = false;
+    InstrNode* node = FindOrAdd(r, list, parent, level, created, callEnd);
+    if (!created && node->lazy) {
+        // The chain that made the node goes on below it first.
+        node->lazy = 0;
+        InsertChain(nullptr, Step(node->representative), level + 1, node, false);
+    }
+    ++node->count;
+    if (callEnd) {
+        if (InstrNodeCode* c = node->AsCode()) {
+            c->endFlag = 1;
+            ++c->endCount;
+            --c->count;
+        }
+    }
+    if (outside) {
+        if (InstrNodeLabel* l = node->AsLabel())
+            l->reachedFromOutside = 1;
+        if (!ends)
+            node->representative = r;
+    }
+    if (label && pending) {
+        // The sequence may also end at the label, before the code that comes
+        // back to it.
+        std::vector<int32_t> kept;
+        for (int32_t e : list)
+            if (e <= 0)
+                kept.push_back(e);
+        if (!kept.empty()) {
+            bool made = false;
+            InstrNode* second = FindOrAdd(r, kept, parent, level, made, false);
+            second->lazy = 0;
+            ++second->count;
+            if (InstrNodeLabel* l = second->AsLabel())
+                l->reachedFromOutside = 1;
+        }
+    }
+    if (code && !callEnd && (forward_ || level == 0) && MayEndAtCall(*code, true)) {
+        std::vector<EbkNode*> scratch;
+        handler_.IsOutlinable(*code, true, scratch);
+        std::vector<int32_t> endList;
+        bool endPending, endLeaves;
+        References(r, level, scratch, endList, endPending, endLeaves);
+        InstrNodeCode* target = nullptr;
+        if (!endPending && !endLeaves && endList == list) {
+            target = node->AsCode();
+        } else {
+            bool made = false;
+            InstrNode* second = FindOrAdd(r, endList, parent, level, made, true);
+            second->lazy = 0;
+            target = second->AsCode();
+        }
+        if (target) {
+            target->endFlag = 1;
+            ++target->endCount;
+        }
+    }
+    if (ends) {
+        if (created)
+            node->lazy = 0;
+        return false;
+    }
+    if (node->lazy)
+        return false;
+    inserted = node;
+    return true;
+}
+
+// --- Marking and pruning -----------------------------------------------------------------
+
+std::vector<InstrNode*> InstrTrie::PreOrder() const {
+    std::vector<InstrNode*> order;
+    std::vector<InstrNode*> stack;
+    for (InstrNode* n = root_; n; n = n->nextSibling)
+        stack.push_back(n);
+    std::reverse(stack.begin(), stack.end());
+    while (!stack.empty()) {
+        InstrNode* n = stack.back();
+        stack.pop_back();
+        order.push_back(n);
+        size_t mark = stack.size();
+        for (InstrNode* c = n->firstChild; c; c = c->nextSibling)
+            stack.push_back(c);
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+    }
+    return order;
+}
+
+void InstrTrie::MarkReferences() {
+    // How far down the path above asks that no sequence ends.
+    std::unordered_map<const InstrNode*, int64_t> until;
+    for (InstrNode* s : PreOrder()) {
+        int64_t k = s->level;
+        int64_t limit = s->parent ? until[s->parent] : -1;
+        for (int32_t e : s->referenceDistances) {
+            if (e > 0) {
+                limit = std::max<int64_t>(limit, k + e - 1);
+            } else if (e < 0) {
+                int64_t from = k + e;
+                if (from < 0) {
+                    GeCheck(false, "Reference above top");
+                    from = 0;
+                }
+                for (InstrNode* a = s->parent; a && int64_t(a->level) >= from; a = a->parent)
+                    a->cannotEnd = 1;
+            }
+        }
+        if (k <= limit)
+            s->cannotEnd = 1;
+        until[s] = limit;
+    }
+}
+
+template <class Drop> void InstrTrie::Prune(Drop drop) {
+    auto filter = [&](InstrNode*& head) {
+        InstrNode** link = &head;
+        for (InstrNode* n = head; n; n = n->nextSibling) {
+            if (drop(*n))
+                continue;
+            *link = n;
+            link = &n->nextSibling;
+        }
+        *link = nullptr;
+    };
+    filter(root_);
+    std::vector<InstrNode*> stack;
+    for (InstrNode* n = root_; n; n = n->nextSibling)
+        stack.push_back(n);
+    while (!stack.empty()) {
+        InstrNode* n = stack.back();
+        stack.pop_back();
+        filter(n->firstChild);
+        for (InstrNode* c = n->firstChild; c; c = c->nextSibling)
+            stack.push_back(c);
+    }
+}
+
+void InstrTrie::RemoveCountOne() {
+    Prune([](const InstrNode& n) { return n.count == 1; });
+}
+
+void InstrTrie::RemoveDeadEnds() {
+    // Children before parents: a node whose children all went may go too.
+    std::vector<InstrNode*> order = PreOrder();
+    auto dead = [](const InstrNode& n) { return n.cannotEnd && !n.firstChild; };
+    auto filter = [&](InstrNode*& head) {
+        InstrNode** link = &head;
+        for (InstrNode* n = head; n; n = n->nextSibling) {
+            if (dead(*n))
+                continue;
+            *link = n;
+            link = &n->nextSibling;
+        }
+        *link = nullptr;
+    };
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        filter((*it)->firstChild);
+    filter(root_);
+}
+
+// --- Matching ----------------------------------------------------------------------------
+
+bool InstrTrie::LabelsEqual(EbkLabelNode& a, EbkLabelNode& b) {
+    if (OutsideLabel(a) || OutsideLabel(b))
+        return false;
+    std::vector<int32_t> x, y;
+    for (uint32_t i = 0; i < a.PredecessorCount(); ++i)
+        x.push_back(positions_->StepCount(&a, a.Predecessor(i)));
+    for (uint32_t i = 0; i < b.PredecessorCount(); ++i)
+        y.push_back(positions_->StepCount(&b, b.Predecessor(i)));
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    x.erase(std::unique(x.begin(), x.end()), x.end());
+    y.erase(std::unique(y.begin(), y.end()), y.end());
+    return x == y;
+}
+
+bool InstrTrie::NodesEqual(EbkObjectNode* a, EbkObjectNode* b, bool lenient) {
+    if (!a || !b)
+        return false;
+    EbkLabelNode* la = a->AsLabelNode();
+    EbkLabelNode* lb = b->AsLabelNode();
+    if (la || lb)
+        return la && lb && (lenient || LabelsEqual(*la, *lb));
+    if (a->AsPadNode() || b->AsPadNode())
+        return a->AsPadNode() && b->AsPadNode() && a->Size() == b->Size();
+    EbkCodeNode* ca = a->AsCodeNode();
+    EbkCodeNode* cb = b->AsCodeNode();
+    if (!ca || !cb)
+        return false;
+    bool ja = EbkCrossCallHandler::IsJump(ca), jb = EbkCrossCallHandler::IsJump(cb);
+    if (ja || jb) {
+        if (!ja || !jb || !ca->Instruction()->IsSameKindOfBranch(*cb->Instruction()))
+            return false;
+        auto target = [](EbkCodeNode* c) -> EbkNode* {
+            EbkLabel* d = c->Instruction()->Destination();
+            return d ? d->definingNode : nullptr;
+        };
+        EbkNode* ta = target(ca);
+        EbkNode* tb = target(cb);
+        return ta && tb && positions_->StepCount(ca, ta) == positions_->StepCount(cb, tb);
+    }
+    EbkGraph* ga = ContainingGraph(ca);
+    EbkGraph* gb = ContainingGraph(cb);
+    return ga && gb &&
+           handler_.InstructionsEqual(*ga, *gb, *ca, *cb, *ca->Instruction(), *cb->Instruction());
+}
+
+bool InstrTrie::Matches(EbkObjectNode* q, const InstrNode& node, bool lenient, bool last,
+                        bool endByte) {
+    if (!q || !node.representative)
+        return false;
+    if (!NodesEqual(q, node.representative, lenient))
+        return false;
+    if (EbkCodeNode* code = q->AsCodeNode()) {
+        if (!EbkCrossCallHandler::IsJump(code)) {
+            std::vector<EbkNode*> scratch;
+            if (!handler_.IsOutlinable(*code, true, scratch))
+                return false;
+        }
+        if (last && endByte && HasBarrier(code))
+            return false;
+    }
+    return true;
+}
+
+bool InstrTrie::PathMatchesAt(const InstrPath& path, EbkNode* start) {
+    EbkObjectNode* q = start ? start->AsObjectNode() : nullptr;
+    size_t n = path.nodes.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (!q)
+            return false;
+        bool edge = i == 0 || i + 1 == n;
+        if (!Matches(q, *path.nodes[i], edge, i + 1 == n, path.endByte != 0))
+            return false;
+        q = Step(q);
+    }
+    return n != 0;
+}
+
+uint32_t InstrTrie::PreludeLength(const InstrPath& prelude, EbkNode* start) {
+    if (prelude.Empty() || !start)
+        return 0;
+    uint32_t length = 0;
+    size_t i = 0;
+    EbkObjectNode* q = start->AsObjectNode();
+    if (start->AsLabelNode()) {
+        length = 1;
+        i = 1;
+        q = Step(q);
+    }
+    for (; i < prelude.nodes.size(); ++i, q = Step(q)) {
+        if (!q || (q != start && q->mark))
+            break;
+        const InstrNode& node = *prelude.nodes[i];
+        if (!Matches(q, node, false, false, false))
+            break;
+        if (!node.cannotEnd && !Discounted(start, static_cast<uint32_t>(i + 1)))
+            length = static_cast<uint32_t>(i + 1);
+    }
+    return length;
+}
+
+bool InstrTrie::Discounted(EbkNode* start, uint32_t length) const {
+    if (!start)
+        return false;
+    auto found = overlaps_.find(start->serial);
+    return found != overlaps_.end() && found->second.count(length) != 0;
+}
+
+void InstrTrie::DiscountOverlaps() {
+    std::unordered_set<const EbkNode*> startSet(starts_.begin(), starts_.end());
+    struct Remembered {
+        EbkNode* start;
+        EbkObjectNode* a;
+        EbkObjectNode* b;
+        uint32_t checked;
+        bool alive;
+    };
+    for (EbkNode* s : starts_) {
+        EbkObjectNode* q = s->AsObjectNode();
+        EbkObjectNode* cursor = q;
+        std::vector<Remembered> remembered;
+        InstrNode* siblings = root_;
+        for (uint32_t level = 1; q && siblings; ++level) {
+            InstrNode* clear = nullptr;
+            InstrNode* any = nullptr;
+            EbkLabelNode* label = q->AsLabelNode();
+            for (InstrNode* x = siblings; x && !(clear && any); x = x->nextSibling) {
+                bool strict, lenient;
+                if (label && level == 1) {
+                    EbkLabelNode* rep = x->representative ? x->representative->AsLabelNode()
+                                                          : nullptr;
+                    strict = lenient = rep && positions_->BackEdgeDistance(*rep) ==
+                                                  positions_->BackEdgeDistance(*label);
+                } else {
+                    lenient = !clear && !x->cannotEnd && NodesEqual(q, x->representative, true);
+                    strict = !any && NodesEqual(q, x->representative, false);
+                }
+                if (!clear && !x->cannotEnd && lenient)
+                    clear = x;
+                if (!any && strict)
+                    any = x;
+            }
+            if (!any)
+                break;
+            if (clear) {
+                for (Remembered& m : remembered) {
+                    if (!m.alive)
+                        continue;
+                    auto entry = overlaps_.find(m.start->serial);
+                    if (entry != overlaps_.end() && entry->second.count(level))
+                        continue;
+                    // Positions before the last compare strictly, but the
+                    // first and the last labels leniently.
+                    while (m.alive && m.checked + 1 < level) {
+                        if (!NodesEqual(m.a, m.b, m.checked == 0)) {
+                            m.alive = false;
+                            break;
+                        }
+                        m.a = Step(m.a);
+                        m.b = Step(m.b);
+                        ++m.checked;
+                    }
+                    if (!m.alive)
+                        continue;
+                    if (!NodesEqual(m.a, m.b, true)) {
+                        m.alive = false;
+                        continue;
+                    }
+                    overlaps_[s->serial].insert(level);
+                    clear->Release();
+                    break;
+                }
+            }
+            cursor = cursor ? EbkNode::PreviousObjectNode(cursor) : nullptr;
+            if (cursor && cursor != s && startSet.count(cursor))
+                remembered.push_back({cursor, cursor, s->AsObjectNode(), 0, true});
+            siblings = any->firstChild;
+            q = Step(q);
+        }
+    }
+}
+
+// --- Searches ----------------------------------------------------------------------------
+
+int64_t InstrTrie::Gain(uint32_t size, uint32_t n, bool end) {
+    int64_t saved = int64_t(size) * n;
+    int64_t cost = int64_t(size) + int64_t(n) * CallSize() + (end ? 0 : handler_.ReturnSize());
+    if (saved < cost + handler_.MinGain())
+        return 0;
+    return saved - cost;
+}
+
+InstrBestPath InstrTrie::BestPath() {
+    struct Candidate {
+        bool valid = false;
+        uint32_t size = 0;
+        uint32_t count = 0;
+        bool end = false;
+    };
+    std::vector<InstrNode*> order = PreOrder();
+    std::vector<Candidate> candidates(arena_.size());
+    std::vector<uint32_t> base(arena_.size(), 0);
+    for (InstrNode* x : order)
+        base[x->id] = x->parent ? base[x->parent->id] + x->parent->representative->Size() : 0;
+    // The best of a list below `above` bytes.
+    auto best = [&](InstrNode* list, uint32_t above) -> InstrNode* {
+        InstrNode* chosen = nullptr;
+        int64_t gain = 0;
+        for (InstrNode* y = list; y; y = y->nextSibling) {
+            const Candidate& c = candidates[y->id];
+            bool counted = y->count > 1 || (y->AsCode() && y->AsCode()->endCount > 1);
+            if (!counted || !c.valid)
+                continue;
+            int64_t g = Gain(above + c.size, c.count, c.end);
+            if (g > gain) {
+                gain = g;
+                chosen = y;
+            }
+        }
+        return chosen;
+    };
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        InstrNode* x = *it;
+        Candidate& c = candidates[x->id];
+        uint32_t g = x->representative->Size();
+        InstrNode* child = best(x->firstChild, base[x->id] + g);
+        if (x->cannotEnd && !child)
+            continue;
+        const Candidate* cc = child ? &candidates[child->id] : nullptr;
+        // Going on below must gain more than ending here: a longer sequence
+        // that fewer copies share is not taken over a shorter one of more.
+        const InstrNodeCode* own = x->AsCode();
+        bool ownEnd = own && own->endFlag;
+        int64_t alone = x->cannotEnd ? 0
+                                     : Gain(base[x->id] + g, ownEnd ? own->endCount : x->count,
+                                            ownEnd);
+        if (x->cannotEnd ||
+            (cc && Gain(base[x->id] + g + cc->size, cc->count, cc->end) > std::max<int64_t>(
+                                                                               alone, 0))) {
+            c = {true, g + cc->size, cc->count, cc->end};
+            x->nextOnPath = child;
+        } else {
+            const InstrNodeCode* code = x->AsCode();
+            bool end = code && code->endFlag;
+            c = {true, g, end ? code->endCount : x->count, end};
+            x->nextOnPath = nullptr;
+        }
+    }
+    InstrBestPath result;
+    result.path.trie = this;
+    InstrNode* first = best(root_, 0);
+    if (!first)
+        return result;
+    for (InstrNode* n = first; n; n = n->nextOnPath)
+        result.path.nodes.push_back(n);
+    const Candidate& c = candidates[first->id];
+    result.size = c.size;
+    result.count = c.count;
+    result.path.endByte = c.end ? 1 : 0;
+    return result;
+}
+
+InstrBestPrelude InstrTrie::BestPrelude(bool full) {
+    struct Candidate {
+        bool valid = false;
+        uint32_t count = 0;
+        uint32_t size = 0;
+        int64_t total = 0;
+        int64_t score = 0;
+        bool scored = false;
+    };
+    const uint32_t threshold = full ? CallSize() : 0;
+    std::vector<InstrNode*> order = PreOrder();
+    std::vector<Candidate> candidates(arena_.size());
+    std::vector<uint32_t> above(arena_.size(), 0);
+    std::vector<int64_t> totals(arena_.size(), 0);
+    std::vector<uint8_t> ends(arena_.size(), 0);
+    for (InstrNode* x : order) {
+        uint32_t c = x->parent ? above[x->parent->id] + x->parent->representative->Size() : 0;
+        above[x->id] = c;
+        uint32_t h = c + x->representative->Size();
+        int64_t t = x->parent ? totals[x->parent->id] : 0;
+        if (h > threshold)
+            t = int64_t(x->count) * h;
+        totals[x->id] = t;
+        EbkCodeNode* code = x->representative->AsCodeNode();
+        ends[x->id] = x->parent ? ends[x->parent->id]
+                                : (code && code->Instruction()->IsCall() ? 1 : 0);
+    }
+    auto best = [&](InstrNode* list) -> InstrNode* {
+        InstrNode* chosen = nullptr;
+        int64_t score = 0;
+        for (InstrNode* y = list; y; y = y->nextSibling) {
+            const Candidate& c = candidates[y->id];
+            if (y->count > 1 && c.valid && c.scored && c.score > score) {
+                score = c.score;
+                chosen = y;
+            }
+        }
+        return chosen;
+    };
+    // A node's path without a scored continuation still counts as a path.
+    auto bestAny = [&](InstrNode* list) -> InstrNode* {
+        InstrNode* chosen = best(list);
+        return chosen;
+    };
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        InstrNode* x = *it;
+        if (x->count <= 1)
+            continue;
+        Candidate& c = candidates[x->id];
+        uint32_t own = above[x->id] + x->representative->Size();
+        InstrNode* child = bestAny(x->firstChild);
+        if (x->cannotEnd && !child)
+            continue;
+        uint32_t h = own;
+        int64_t t = totals[x->id];
+        uint32_t childCount = 0;
+        if (child) {
+            const Candidate& cc = candidates[child->id];
+            h = cc.size;
+            t = cc.total;
+            childCount = cc.count;
+            x->nextOnPath = child;
+        } else {
+            x->nextOnPath = nullptr;
+        }
+        bool mine = own > threshold && !x->cannotEnd;
+        c.valid = true;
+        c.count = mine ? x->count : childCount;
+        c.size = h;
+        c.total = t;
+        if (h > threshold) {
+            int64_t score;
+            if (!full) {
+                score = t - h;
+            } else {
+                uint32_t calls = c.count;
+                int64_t cost = int64_t(h) + int64_t(calls) * CallSize() +
+                               (ends[x->id] ? 0 : handler_.ReturnSize());
+                score = t < cost + handler_.MinGain() ? 0 : t - cost;
+            }
+            c.score = score;
+            c.scored = true;
+        }
+    }
+    InstrBestPrelude result;
+    result.path.trie = this;
+    InstrNode* first = best(root_);
+    if (!first)
+        return result;
+    for (InstrNode* n = first; n; n = n->nextOnPath)
+        result.path.nodes.push_back(n);
+    const Candidate& c = candidates[first->id];
+    result.count = c.count;
+    result.size = c.size;
+    result.total = c.total;
+    return result;
+}
