@@ -330,7 +330,8 @@ public:
     }
 
     // The flag word of a symbol's attribute record: below level 1 only its
-    // first flag. A member of a class is "present"; its access is its class.
+    // first flag. Only members of a class carry their access and the
+    // member-function flags.
     static uint32_t SymbolFlags(PaSymbol* symbol, bool level1) {
         PaSymbolExpanded* expanded = symbol->AsExpanded();
         bool present = expanded && expanded->MemberClass() != nullptr;
@@ -358,19 +359,19 @@ public:
         if (!level1 || !more)
             return flags;
         bool member = more->IsMemberFunction();
-        bool virtualMember = member && more->IsFlaggedMember();
-        bool kept = member && more->HasFlagF6();
+        bool flagged = member && more->IsFlaggedMember();
+        bool marked = member && more->HasFlagF6();
         if (member)
             flags |= 0x02;
         switch (more->SpecialKind()) {
-        case 1: flags |= virtualMember ? 0x08 : 0x04; break;
+        case 1: flags |= flagged ? 0x08 : 0x04; break;
         case 2: flags |= 0x0C; break;
         case 3: flags |= 0x10; break;
         case 4: flags |= 0x14; break;
         default: break;
         }
         if (present) {
-            flags |= virtualMember ? 0xC0 : kept ? 0x80 : 0x40;
+            flags |= flagged ? 0xC0 : marked ? 0x80 : 0x40;
             flags |= access == 1 ? 0x200 : access == 2 ? 0x400 : 0;
         }
         return flags;
