@@ -4,6 +4,7 @@
 #include "assembler/AcState.h"
 #include "assembler/AcSymbolTable.h"
 #include "assembler/AsMessages.h"
+#include "output/OgOutputFilter.h"
 #include "output/OgSegmentPart.h"
 
 namespace {
@@ -85,11 +86,24 @@ bool ApCfiOutputBuilder::FindLocalLabel(const std::string& name, int32_t& segmen
     if (!state || !state->symbolTable)
         return false;
     AcSymbol* symbol = nullptr;
-    if (state->symbolTable->Lookup(name, symbol) == 0 || !symbol || symbol->placeholder ||
-        symbol->kind != AcSymbol::Label || symbol->segment < 0)
+    if (state->symbolTable->Lookup(name, symbol) != 0 && symbol && !symbol->placeholder &&
+        symbol->kind == AcSymbol::Label && symbol->segment >= 0) {
+        segment = symbol->segment + 1;
+        offset = 0;
+        return true;
+    }
+    // Inside the compiler each segment part is assembled on its own: a label
+    // of another part of the module is known to the output's labels only.
+    auto* segments = dynamic_cast<AcSegmentHandlerBuiltin*>(state->segmentHandler);
+    OgLabelFinder* labels = segments ? segments->LabelInterface() : nullptr;
+    bool external = false;
+    int32_t part = -1, function = -1;
+    uint32_t at = 0;
+    if (!labels || !labels->FindLabelInfo(name, external, part, at, function) || external ||
+        part < 0)
         return false;
-    segment = symbol->segment + 1;
-    offset = 0;
+    segment = part + 1;
+    offset = at;
     return true;
 }
 

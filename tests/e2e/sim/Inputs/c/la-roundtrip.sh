@@ -4,7 +4,10 @@
 # with simobj, and compares the call frame information of the two objects
 # (objcheck --cfi: the blocks with their rows and the bytes of every record).
 # Data blocks read back from the source name no function, so the function
-# of each data block is left out of the comparison.
+# of each data block is left out of the comparison. A conditional block's
+# labels name their segment by its index in the object, and the compiler's
+# object numbers more segments than simobj's: that index is left out too
+# (and with it the bytes of the records of kind 6).
 #   la-roundtrip.sh YEMMAXQ SIMOBJ OBJCHECK WORK_DIR
 yemmaxq=$1 simobj=$2 objcheck=$3 work=$4
 dir=$(dirname "$0")
@@ -36,9 +39,9 @@ for program in "$dir"/*.c; do
             continue
         fi
         "$objcheck" --cfi "$out/$name.r66" | sed -e '/^ok /d' -e 's/ function [^ ]*//' \
-            > "$out/compiler.cfi"
+            -e '/^cfi record 06 /d' -e 's/ 1:[0-9]*+/ 1:S+/g' > "$out/compiler.cfi"
         "$objcheck" --cfi "$out/$name-la.r66" | sed -e '/^ok /d' -e 's/ function [^ ]*//' \
-            > "$out/la.cfi"
+            -e '/^cfi record 06 /d' -e 's/ 1:[0-9]*+/ 1:S+/g' > "$out/la.cfi"
         if ! cmp -s "$out/compiler.cfi" "$out/la.cfi"; then
             echo "$name $core $options: call frame information differs"
             diff "$out/compiler.cfi" "$out/la.cfi" | head -10
