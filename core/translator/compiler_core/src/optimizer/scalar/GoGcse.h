@@ -24,6 +24,7 @@ class GoConstEval;
 class GoCseController;
 class GoCtrlFlow;
 class GoDataFlow;
+class GoDependentCvm;
 class GoDependentLoadCvm;
 class GoDependentStoreCvm;
 class GoExprCvm;
@@ -219,6 +220,9 @@ private:
     void DeleteDefinition(GoDependentStoreCvm* definition);
     void Settle(GoDependentStoreCvm* definition);
     void TieByReachingDefinitions(GoBasicBlock* blocks);
+    // The uses whose value is computed: those inside an occurrence of an
+    // enclosing class that reads its own temporary do not count.
+    static std::vector<GoDependentCvm*> ComputedUses(GoDependentStoreCvm* definition);
 
     std::deque<GoDependentLoadCvm*> loads_;
     std::deque<GoDependentStoreCvm*> stores_;
