@@ -248,6 +248,88 @@ TEST_F(GoGcseTest, TheOuterClassIsProcessedFirstAndTheInnerOneInsideItGoes) {
                      "48: 50(&g2,81(&t?,16(14(x,y),c)))\n");
 }
 
+TEST_F(GoGcseTest, ClassesInsideKeptOccurrences) {
+    // The loads of globals are not worth temporaries; only the arithmetic
+    // forms classes here.
+    auto xy = [&] { return N(Bin(GoCvm::kMul, N(Load(x_), 1), N(Load(y_), 2)), 10); };
+    auto cy = [&] { return N(Bin(GoCvm::kMul, N(Load(c_), 6), N(Load(y_), 2)), 40); };
+    auto plus = [&](GoExprCvm* a, GoVar* v, uint32_t number) {
+        return N(Bin(GoCvm::kAdd, a, N(Load(v), 7 + number % 3)), number);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> body;
+        const char* expected;
+    } cases[] = {
+        {"x * y inside a rejected middle sum inside a kept sum",
+         [&] {
+             for (GoVar* g : {g1_, g2_})
+                 Statement(Store(g, plus(plus(xy(), c_, 11), g4_, 12)));
+         },
+         "48: 82(&t?,14(14(16(x,y),c),g4))\n"
+         "48: 50(&g1,81(&t?,14(14(16(x,y),c),g4)))\n"
+         "48: 50(&g2,81(&t?,14(14(16(x,y),c),g4)))\n"},
+        {"two rejected sums between",
+         [&] {
+             for (GoVar* g : {g1_, g2_})
+                 Statement(Store(g, plus(plus(plus(xy(), c_, 11), g4_, 12), g3_, 13)));
+         },
+         "48: 82(&t?,14(14(14(16(x,y),c),g4),g3))\n"
+         "48: 50(&g1,81(&t?,14(14(14(16(x,y),c),g4),g3)))\n"
+         "48: 50(&g2,81(&t?,14(14(14(16(x,y),c),g4),g3)))\n"},
+        {"x * y also outside: the sum's definition reads its temporary",
+         [&] {
+             for (GoVar* g : {g1_, g2_})
+                 Statement(Store(g, plus(xy(), c_, 11)));
+             Statement(Store(g3_, xy()));
+         },
+         "48: 82(&t?,16(x,y))\n"
+         "48: 82(&t?,14(81(&t?,16(x,y)),c))\n"
+         "48: 50(&g1,81(&t?,14(81(&t?,16(x,y)),c)))\n"
+         "48: 50(&g2,81(&t?,14(81(&t?,16(x,y)),c)))\n"
+         "48: 50(&g3,81(&t?,16(x,y)))\n"},
+        {"c * y computed once outside a kept occurrence: no temporary",
+         [&] {
+             // Two forms of one value; only the second holds c * y.
+             Statement(Store(g1_, N(Bin(GoCvm::kMul, N(Load(x_), 1), N(Load(y_), 2)), 30)));
+             Statement(Store(g2_, N(Bin(GoCvm::kAdd, cy(), N(Load(g4_), 8)), 30)));
+             Statement(Store(g3_, cy()));
+         },
+         "48: 82(&t?,16(x,y))\n"
+         "48: 50(&g1,81(&t?,16(x,y)))\n"
+         "48: 50(&g2,81(&t?,14(16(c,y),g4)))\n"
+         "48: 50(&g3,16(c,y))\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.body();
+        EXPECT_EQ(Run(), c.expected);
+    }
+}
+
+TEST_F(GoGcseTest, TheControllerLooksThroughRejectedClasses) {
+    // ((x * y + c) + g4) + g3 twice: only the whole sum is kept; the classes
+    // inside it are rejected, also those whose direct container is.
+    for (GoVar* g : {g1_, g2_}) {
+        GoExprCvm* product = N(Bin(GoCvm::kMul, N(Load(x_), 1), N(Load(y_), 2)), 10);
+        GoExprCvm* first = N(Bin(GoCvm::kAdd, product, N(Load(c_), 6)), 11);
+        GoExprCvm* second = N(Bin(GoCvm::kAdd, first, N(Load(g4_), 7)), 12);
+        Statement(Store(g, N(Bin(GoCvm::kAdd, second, N(Load(g3_), 8)), 13)));
+    }
+    Ready();
+    GoGcseImpl run(*function_);
+    run.Prepare(function_->CtrlFlow()->FirstBlock());
+    run.CreateRecords();
+    run.ComputeSafety();
+    run.Decide();
+    std::string states;
+    for (uint32_t number : {10u, 11u, 12u, 13u})
+        states += std::to_string(number) + ":" + std::to_string(run.Records()[number].state) + " ";
+    EXPECT_EQ(states, "10:1 11:1 12:1 13:5 ");
+}
+
 TEST_F(GoGcseTest, NestedClassesAreOneLevelAboveTheClassesInside) {
     for (GoVar* g : {g1_, g2_, g3_}) {
         Statement(Store(g, N(Bin(GoCvm::kMul, XPlusY(), N(Load(c_), 6)), 40)));

@@ -8,6 +8,7 @@
 #include "util/GeCheck.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -72,6 +73,69 @@ GoGcseRecord* OperandRecord(GoGcseRecords& records, GoCvmAdapter operand) {
     return found == records.end() ? nullptr : &found->second;
 }
 
+// The occurrence that an occurrence stands inside: the nearest wrapper above
+// it that is still kept. Dropped wrappers are passed over, since they turn
+// back into their expressions; once passed over, the links jump past them,
+// so that a chain of dropped classes is walked only once.
+class EnclosingOccurrences {
+public:
+    GoDependentLoadCvm* Of(GoDependentLoadCvm* wrapper) {
+        GoDependentLoadCvm* outer = Link(wrapper);
+        std::vector<GoDependentLoadCvm*> passed;
+        while (outer && outer->Weight() == 0) {
+            passed.push_back(outer);
+            outer = Link(outer);
+        }
+        for (GoDependentLoadCvm* dropped : passed)
+            above_[dropped] = outer;
+        if (!passed.empty())
+            above_[wrapper] = outer;
+        return outer;
+    }
+
+private:
+    // The first wrapper above the node, found once per node.
+    GoDependentLoadCvm* Link(const GoCvm* node) {
+        std::vector<const GoCvm*> path;
+        GoDependentLoadCvm* found = nullptr;
+        for (const GoCvm* walk = node; walk;) {
+            auto known = above_.find(walk);
+            if (known != above_.end()) {
+                found = known->second;
+                break;
+            }
+            path.push_back(walk);
+            GoCvm* parent = walk->Parent();
+            if (!parent || parent->AsRoot())
+                break;
+            if (GoDependentLoadCvm* wrapper = parent->AsDependentLoad()) {
+                found = wrapper;
+                break;
+            }
+            walk = parent;
+        }
+        for (const GoCvm* visited : path)
+            above_[visited] = found;
+        return found;
+    }
+
+    // A lookup only; nothing is ordered by it.
+    std::unordered_map<const GoCvm*, GoDependentLoadCvm*> above_;
+};
+
+// The one class whose kept occurrences hold every occurrence of the record,
+// or 0 when an occurrence stands outside or they stand in several classes.
+uint32_t SingleEnclosingClass(GoGcseRecord& record, EnclosingOccurrences& enclosing) {
+    uint32_t only = 0;
+    for (GoDependentLoadCvm* wrapper : record.occurrences) {
+        GoDependentLoadCvm* outer = enclosing.Of(wrapper);
+        if (!outer || outer->Mark() == record.valueNumber || (only && outer->Mark() != only))
+            return 0;
+        only = outer->Mark();
+    }
+    return only;
+}
+
 } // namespace
 
 void GoCseController::Select() {
@@ -104,23 +168,18 @@ void GoCseController::Select() {
             return a.first > b.first;
         return a.second->valueNumber > b.second->valueNumber;
     });
+    // A class that stands only inside the occurrences of one accepted class
+    // would be computed only where that class's value is computed: inside
+    // its definitions. Classes rejected on the way are looked through: in
+    // ((a * b) + c) + d with the middle sum rejected, a * b stands inside
+    // the outer sum.
+    EnclosingOccurrences enclosing;
     for (auto& [complexity, record] : ranked) {
         if (record->state == GoGcseRecord::kRejected)
             continue;
-        int occurrences = static_cast<int>(record->occurrences.size());
-        uint32_t only = 0;
-        int inside = 0;
-        int classes = 0;
-        for (auto& [other, count] : record->containedIn) {
-            if (count <= 0)
-                continue;
-            ++classes;
-            only = other;
-            inside = count;
-        }
-        auto outer = records_->find(only);
-        if (classes == 1 && inside >= occurrences && outer != records_->end() &&
-            IsAccepted(outer->second))
+        uint32_t only = SingleEnclosingClass(*record, enclosing);
+        auto outer = only ? records_->find(only) : records_->end();
+        if (outer != records_->end() && IsAccepted(outer->second))
             record->state = GoGcseRecord::kRejected;
         else
             Classify(record);

@@ -24,6 +24,7 @@ class GoConstEval;
 class GoCseController;
 class GoCtrlFlow;
 class GoDataFlow;
+class GoDependentCvm;
 class GoDependentLoadCvm;
 class GoDependentStoreCvm;
 class GoExprCvm;
@@ -89,8 +90,10 @@ private:
 };
 
 // The hoist block of an expression: the block before a loop to which the
-// loop passes found it may move. The loop passes do not record hoist blocks
-// yet, so every expression answers none and single occurrences are not
+// loop passes found it may move. Closed-form loop elimination records it
+// (the expression's second block reference), but it is not read yet: values
+// moved out of loops by it make -z9 code larger (they stay live across the
+// loop), so every expression answers none and single occurrences are not
 // hoisted out of loops.
 GoBasicBlock* GoGcseHoistBlock(const GoExprCvm* expression);
 
@@ -219,6 +222,9 @@ private:
     void DeleteDefinition(GoDependentStoreCvm* definition);
     void Settle(GoDependentStoreCvm* definition);
     void TieByReachingDefinitions(GoBasicBlock* blocks);
+    // The uses whose value is computed: those inside an occurrence of an
+    // enclosing class that reads its own temporary do not count.
+    static std::vector<GoDependentCvm*> ComputedUses(GoDependentStoreCvm* definition);
 
     std::deque<GoDependentLoadCvm*> loads_;
     std::deque<GoDependentStoreCvm*> stores_;

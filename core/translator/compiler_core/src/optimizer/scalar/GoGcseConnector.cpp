@@ -97,6 +97,18 @@ bool ComesAfter(GoRootCvm* a, GoRootCvm* b) {
     return false;
 }
 
+// Whether the use stands inside an occurrence of an enclosing class that
+// reads its temporary: its value is then never computed there. Enclosing
+// classes are settled before the classes inside them, so every wrapper above
+// a use is tied to its definitions by now.
+bool IsSwallowed(const GoDependentCvm* use) {
+    for (const GoCvm* node = use->Parent(); node && !node->AsRoot(); node = node->Parent())
+        if (const GoDependentLoadCvm* outer = node->AsDependentLoad())
+            if (!outer->Partners().empty())
+                return true;
+    return false;
+}
+
 // A use without a definition computes its own value again.
 void Revert(GoDependentLoadCvm* use) {
     GoExprCvm* value = use->Op2();
@@ -253,7 +265,7 @@ void GoGcseConnector::Settle(GoDependentStoreCvm* definition) {
         DeleteDefinition(definition);
         return;
     }
-    const auto& uses = definition->Partners();
+    std::vector<GoDependentCvm*> uses = ComputedUses(definition);
     if (uses.size() > 1 || (uses.size() == 1 && uses.front()->Kind() == K::kDependentLoadMoved))
         return;
     DeleteDefinition(definition);
@@ -309,6 +321,14 @@ bool GoGcseConnector::TryHoistingToLCD() {
     return false;
 }
 
+std::vector<GoDependentCvm*> GoGcseConnector::ComputedUses(GoDependentStoreCvm* definition) {
+    std::vector<GoDependentCvm*> uses;
+    for (GoDependentCvm* use : definition->Partners())
+        if (!IsSwallowed(use))
+            uses.push_back(use);
+    return uses;
+}
+
 bool GoGcseConnector::TryHoistingInvariant(GoDependentStoreCvm* definition) {
     bool moved = false;
     if (settings_->IsEnabled(5)) {
@@ -331,7 +351,7 @@ bool GoGcseConnector::TryHoistingInvariant(GoDependentStoreCvm* definition) {
         }
     }
     std::vector<GoCvmAdapter> uses;
-    for (GoDependentCvm* use : definition->Partners())
+    for (GoDependentCvm* use : ComputedUses(definition))
         uses.emplace_back(use);
     return controller_.HasEnoughUses(uses, moved);
 }
