@@ -725,6 +725,11 @@ std::vector<Symbol> Symbols(const Module& module, bool indexMode) {
     for (const Record& r : module.records) {
         Fields f(r.body, indexMode);
         Symbol s;
+        if (r.tag == 0xB0) {
+            if (!found.empty())
+                found.back().function = true;
+            continue;
+        }
         if (r.tag == 0xCE) {
             f.Word32();
             s.kind = static_cast<uint8_t>(f.Byte());

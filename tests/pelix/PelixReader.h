@@ -134,6 +134,7 @@ struct Symbol {
     uint64_t number = 0; // the segment index of a label, the index of an external
     uint32_t value = 0;  // the offset in the segment
     std::string name;
+    bool function = false; // a function record follows the symbol
 };
 std::vector<Symbol> Symbols(const Module& module, bool indexMode);
 
