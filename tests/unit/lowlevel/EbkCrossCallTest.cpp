@@ -39,6 +39,8 @@ public:
     bool MakeTailJump(EbkCodeNode& call, EbkCodeNode&) override {
         return !call.IsInterprocedural();
     }
+    bool MergesFinalCall() override { return merges; }
+    bool merges = true;
 };
 
 class CrossCallTest : public CrossJumpTest {
@@ -119,6 +121,22 @@ TEST_F(CrossCallTest, BestPathGains) {
             EXPECT_EQ(trie->Gain(best.size, best.count, best.path.endByte), c.gain);
         }
     }
+}
+
+// A target whose clean-up keeps the return after a subroutine's final call
+// is charged that return: the sequence ending in a call gains 30 - (10 + 12
+// + 2) = 6 instead of 8.
+TEST_F(CrossCallTest, CallEndThatKeepsItsReturn) {
+    handler->merges = false;
+    std::vector<EbkGraph*> graphs{Fn("f1", "op1/3; op2/3; call5/4; ret"),
+                                  Fn("f2", "op1/3; op2/3; call5/4; ret"),
+                                  Fn("f3", "op1/3; op2/3; call5/4")};
+    auto trie = Trie(Starts(graphs, 0));
+    InstrBestPath best = trie->BestPath();
+    ASSERT_EQ(best.size, 10u);
+    EXPECT_EQ(best.count, 3u);
+    EXPECT_EQ(trie->Gain(best.size, best.count, best.path.endByte), 6);
+    EXPECT_EQ(trie->Gain(3, 4, true), 0);
 }
 
 // A label that a later branch comes back to: no sequence ends between the

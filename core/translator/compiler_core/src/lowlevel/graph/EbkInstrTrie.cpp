@@ -711,9 +711,13 @@ void InstrTrie::DiscountOverlaps() {
 
 // --- Searches ----------------------------------------------------------------------------
 
+uint32_t InstrTrie::ReturnCost(bool endsInCall) {
+    return endsInCall && handler_.MergesFinalCall() ? 0 : handler_.ReturnSize();
+}
+
 int64_t InstrTrie::Gain(uint32_t size, uint32_t n, bool end) {
     int64_t saved = int64_t(size) * n;
-    int64_t cost = int64_t(size) + int64_t(n) * CallSize() + (end ? 0 : handler_.ReturnSize());
+    int64_t cost = int64_t(size) + int64_t(n) * CallSize() + ReturnCost(end);
     if (saved < cost + handler_.MinGain())
         return 0;
     return saved - cost;
@@ -866,7 +870,7 @@ InstrBestPrelude InstrTrie::BestPrelude(bool full) {
             } else {
                 uint32_t calls = c.count;
                 int64_t cost = int64_t(h) + int64_t(calls) * CallSize() +
-                               (ends[x->id] ? 0 : handler_.ReturnSize());
+                               ReturnCost(ends[x->id] != 0);
                 score = t < cost + handler_.MinGain() ? 0 : t - cost;
             }
             c.score = score;

@@ -181,6 +181,9 @@ public:
     uint32_t PreludeLength(const InstrPath& prelude, EbkNode* start);
     // Gain of sharing `size` bytes that occur n times.
     int64_t Gain(uint32_t size, uint32_t n, bool end);
+    // The bytes of the subroutine's return: none when the sequence ends in
+    // a call that the clean-up merges with it.
+    uint32_t ReturnCost(bool endsInCall);
 
     // A new lazy node of the representative's kind at the end of the
     // parent's children (of the root list for none).

@@ -88,6 +88,8 @@ public:
         return AcceptsNode(node, strict) && !HoldsHardwareStack(node);
     }
     uint32_t ReturnSize() override { return 2; }
+    // Its tail jump refuses a call in a subroutine: the return stays.
+    bool MergesFinalCall() override { return false; }
     EbkLabel* FcnJumpToSwitchTable(EbkSwitchNode&, EbkCodeNode&) override { return nullptr; }
     // Never on MAXQ68, in a shared subroutine, for a cross call, or when the
     // return is not a RET.
