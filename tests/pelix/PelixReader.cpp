@@ -746,6 +746,11 @@ std::vector<Symbol> Symbols(const Module& module, bool indexMode) {
         const Record& r = module.records[i];
         Fields f(r.body, indexMode);
         Symbol s;
+        if (r.tag == 0xB0) {
+            if (!found.empty())
+                found.back().function = true;
+            continue;
+        }
         s.range = i + 1 < module.records.size() && module.records[i + 1].tag == 0xD7;
         if (r.tag == 0xCE) {
             f.Word32();

@@ -135,6 +135,7 @@ struct Symbol {
     uint32_t value = 0;  // the offset in the segment
     std::string name;
     bool range = false;  // a source range (D7h) follows it
+    bool function = false; // a function record follows the symbol
 };
 std::vector<Symbol> Symbols(const Module& module, bool indexMode);
 

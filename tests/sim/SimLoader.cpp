@@ -200,7 +200,9 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
     std::map<std::string, uint32_t> publics;
     for (size_t i = 0; i < inputs.size(); ++i)
         for (const pelix::Symbol& s : inputs[i].symbols) {
-            if (s.kind != 1 && s.kind != 2 && s.kind != 24)
+            // A local label with a function record is a static function.
+            const bool local = s.kind == 4 && s.function;
+            if (s.kind != 1 && s.kind != 2 && s.kind != 24 && !local)
                 continue;
             uint32_t value = s.value;
             if (s.kind != 1) {
@@ -216,6 +218,8 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
                 if (!seg->absolute && inCode(linked[byName[seg->name]]))
                     image.functionWords.insert(static_cast<uint16_t>(value / 2));
             }
+            if (local)
+                continue;
             if (!publics.emplace(s.name, value).second) {
                 error = "symbol " + s.name + " is defined twice (again in " + inputs[i].file + ")";
                 return false;
@@ -470,8 +474,9 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
         if (observer)
             observer->After(cpu, stop, ip);
         const uint16_t now = cpu.Read(SimReg::IP);
-        // Shared code that the compiler calls (a local label, never public)
-        // runs as part of its caller and may change what a function keeps.
+        // Shared code that the compiler calls (a local label without a
+        // function record) runs as part of its caller and may change what a
+        // function keeps.
         if (stop.op == SimOp::Call && now != static_cast<uint16_t>(ip + 1) &&
             !image.runtimeWords.count(now) && image.functionWords.count(now)) {
             calls.push_back({static_cast<uint16_t>(ip + 1), Preserved(cpu)});

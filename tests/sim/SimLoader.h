@@ -48,6 +48,7 @@ struct SimImage {
     std::map<std::string, uint32_t> symbols; // public labels: code labels by byte address
     std::set<uint16_t> runtimeWords;         // word addresses of the '?' routines
     std::set<uint16_t> functionWords;        // word addresses of the public code labels
+                                             // and of the static functions
     bool hasMain = false;
     uint16_t mainWord = 0;
     // Traps at word addresses after the code: the return from main, and the
@@ -81,8 +82,9 @@ void SimInstallImage(const SimImage& image, SimCpu& cpu);
 // mode at the top of the stack (SP there on MAXQ68), main returning into the
 // halt trap. Faults: the step limit, a stack beyond its area, anything the
 // processor refuses (such as an accumulator that is not present), and a
-// call (other than of a '?' runtime routine) after which a preserved
-// accumulator changed: A[4]-A[7] with 8 accumulators, A[8] and up with more.
+// call of a function (a public code label or a static function; not a '?'
+// runtime routine nor shared code) after which a preserved accumulator
+// changed: A[4]-A[7] with 8 accumulators, A[8] and up with more.
 // putchar writes to out.
 // Watches a run instruction by instruction.
 class SimStepObserver {

@@ -39,6 +39,8 @@ public:
     bool MakeTailJump(EbkCodeNode& call, EbkCodeNode&) override {
         return !call.IsInterprocedural();
     }
+    bool MergesFinalCall() override { return merges; }
+    bool merges = true;
 };
 
 class CrossCallTest : public CrossJumpTest {
@@ -119,6 +121,22 @@ TEST_F(CrossCallTest, BestPathGains) {
             EXPECT_EQ(trie->Gain(best.size, best.count, best.path.endByte), c.gain);
         }
     }
+}
+
+// A target whose clean-up keeps the return after a subroutine's final call
+// is charged that return: the sequence ending in a call gains 30 - (10 + 12
+// + 2) = 6 instead of 8.
+TEST_F(CrossCallTest, CallEndThatKeepsItsReturn) {
+    handler->merges = false;
+    std::vector<EbkGraph*> graphs{Fn("f1", "op1/3; op2/3; call5/4; ret"),
+                                  Fn("f2", "op1/3; op2/3; call5/4; ret"),
+                                  Fn("f3", "op1/3; op2/3; call5/4")};
+    auto trie = Trie(Starts(graphs, 0));
+    InstrBestPath best = trie->BestPath();
+    ASSERT_EQ(best.size, 10u);
+    EXPECT_EQ(best.count, 3u);
+    EXPECT_EQ(trie->Gain(best.size, best.count, best.path.endByte), 6);
+    EXPECT_EQ(trie->Gain(3, 4, true), 0);
 }
 
 // A label that a later branch comes back to: no sequence ends between the
@@ -277,6 +295,62 @@ TEST_F(CrossCallTest, LabelEnteredFromOutsideGetsAFreshLabel) {
                         "f2: jc2 n3; call n2/4; n3: op8; ret\n"
                         "sub: n2*: op1/5; jc3 n4; op2/5; n4: ret\n"
                         "f3: jc2 L; call n2/4; L: op7; ret\n");
+}
+
+// The call that replaces each copy gets in place the flows a full build
+// gives (a branch back over the copy, a conditional jump in front of it),
+// and positions follow the copies out of their graphs.
+TEST_F(CrossCallTest, CopiesAreReplacedInPlace) {
+    std::vector<EbkGraph*> graphs{Fn("f1", "B: op11; jc4 B; op1/4; op2/3; op3/3; op12; jc2 B; ret"),
+                                  Fn("f2", "B: op13; jc4 B; op1/4; op2/3; op3/3; op14; jc2 B; ret"),
+                                  Fn("f3", "B: op15; jc4 B; op1/4; op2/3; op3/3; op16; jc2 B; ret")};
+    EbkCrossCallPass pass(*handler, *driver);
+    for (EbkGraph* g : graphs)
+        g->BuildFlow(true);
+    pass.CollectCandidates(graphs);
+    pass.GroupCandidates();
+    std::vector<std::vector<EbkNode*>> classes = pass.Classes();
+    bool outlined = false;
+    for (std::vector<EbkNode*>& members : classes)
+        outlined = pass.SearchClass(members) || outlined;
+    ASSERT_TRUE(outlined);
+    for (EbkGraph* g : graphs) {
+        SCOPED_TRACE(g->Name());
+        auto flows = [&] {
+            std::vector<std::vector<EbkNode*>> all;
+            for (EbkNode* n = g->First(); n; n = n->Next()) {
+                all.emplace_back();
+                for (uint32_t i = 0; i < n->SuccessorCount(); ++i)
+                    all.back().push_back(n->Successor(i));
+                all.emplace_back();
+                for (uint32_t i = 0; i < n->PredecessorCount(); ++i)
+                    all.back().push_back(n->Predecessor(i));
+            }
+            return all;
+        };
+        auto kept = flows();
+        g->Invalidate();
+        g->BuildFlow(true);
+        EXPECT_EQ(kept, flows()) << Lines(g);
+        EXPECT_NE(Lines(g).find("call"), std::string::npos) << Lines(g);
+    }
+}
+
+TEST_F(CrossCallTest, PositionsFollowAReplacedRun) {
+    EbkGraph* g = Fn("f", "op1; A: op2; op3; op4; op5; jc1 A; ret");
+    EbkObjectPositions kept;
+    EXPECT_EQ(kept.StepCount(Code(g, 5), g->First()->Next()), 5);
+    // op3 and op4 leave; op2 stands for the three.
+    EbkNode* op2 = Code(g, 1);
+    std::vector<EbkObjectNode*> gone{op2->AsObjectNode(), Code(g, 2)->AsObjectNode(),
+                                     Code(g, 3)->AsObjectNode()};
+    g->DeleteNode(Code(g, 3));
+    g->DeleteNode(Code(g, 2));
+    kept.Replace(g, gone, op2);
+    EbkObjectPositions fresh;
+    for (EbkNode* n = g->First(); n; n = n->Next())
+        EXPECT_EQ(kept.Of(n), fresh.Of(n)) << Lines(g);
+    EXPECT_EQ(kept.BackEdgeDistance(*g->First()->Next()->AsLabelNode()), 3);
 }
 
 TEST_F(CrossCallTest, OccurrencesTheTrieCountedMustMatch) {

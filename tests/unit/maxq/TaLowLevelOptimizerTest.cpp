@@ -12,6 +12,7 @@
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "target/maxq/TEbkHandlers.h"
 #include "target/maxq/TEctRules.h"
+#include "target/maxq/TaLibRoutineTable.h"
 #include "target/maxq/TaLowLevelOptimizer.h"
 
 namespace {
@@ -178,6 +179,43 @@ TEST_F(TaLowLevelTest, SharedSequencesAndTailJumps) {
         EXPECT_EQ(Line(*result), maxq68 ? "LCALL g" : "LJUMP g");
         EXPECT_EQ(result->FlagWord(), maxq68 ? 0x1u : 0x3u);
         delete graph;
+    }
+}
+
+// On MAXQ20 no call of a function enters a subroutine (its return address
+// would stay on the hardware stack while the function runs); runtime
+// routines may be called from one. MAXQ68 calls on the data stack.
+TEST_F(TaLowLevelTest, SubroutinesCallNoFunctionOnMaxq20) {
+    NamedLabel target("g");
+    TEbkCrossCallHandler handler(nullptr);
+    struct Case {
+        const char* name;
+        int32_t number;
+        bool library;
+        bool maxq20, maxq68;
+    } cases[] = {
+        {"call of a function", TaInstrNumber::CALL, false, false, true},
+        {"far call of a function", TaInstrNumber::FARCALL, false, false, true},
+        {"call of a runtime routine", TaInstrNumber::CALL, true, true, true},
+        {"far call of a runtime routine", TaInstrNumber::FARCALL, true, true, true},
+    };
+    for (const auto& options : {kMaxq20, kMaxq68}) {
+        UseConfig config(options);
+        bool maxq68 = TaTargetConfig::Instance->IsMaxq68();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (maxq68 ? " MAXQ68" : " MAXQ20"));
+            TaOp* operand = c.library
+                                ? static_cast<TaOp*>(NewTaOpLibrary(TaLibRoutineId::InterruptSavePtr))
+                                : static_cast<TaOp*>(NewTaOpLabel(&target.label));
+            auto* instruction = new TaInstr(c.number, operand,
+                                            c.number == TaInstrNumber::FARCALL
+                                                ? NewTaOpImmediate8(0)
+                                                : nullptr);
+            instruction->SetFlags(c.library ? uint32_t(TaInstr::kLibraryCall) : 0u);
+            EbkCodeNode node(instruction);
+            EXPECT_EQ(handler.IsOutlinableNode(node, true), maxq68 ? c.maxq68 : c.maxq20);
+            EXPECT_EQ(handler.IsCandidateEnd(node), maxq68 ? c.maxq68 : c.maxq20);
+        }
     }
 }
 

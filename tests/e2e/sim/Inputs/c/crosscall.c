@@ -1,5 +1,5 @@
-/* Sequences that several functions repeat: holding calls (on MAXQ20 the
-   shared copy runs one level deeper in the hardware stack), ending in a
+/* Sequences that several functions repeat: holding calls (kept out of
+   shared copies on MAXQ20, in them on MAXQ68), ending in a
    compare whose flags a later branch reads, and holding loops whose head
    each copy enters from outside. From -z9 (size) they are kept once in
    shared subroutines; every result must stay as it was. */

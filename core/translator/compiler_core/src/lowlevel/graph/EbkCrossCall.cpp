@@ -198,11 +198,17 @@ bool EbkCrossCallPass::Run(const std::vector<EbkGraph*>& group) {
     CollectCandidates(group);
     GroupCandidates();
     bool changed = false;
+    touched_.clear();
+    touchedSet_.clear();
     for (std::vector<EbkNode*>& members : classes_) {
         Compact(members);
         if (members.size() >= 2 && SearchClass(members))
             changed = true;
     }
+    // The graphs whose flows were kept up to date in place get their
+    // addresses too.
+    for (EbkGraph* graph : touched_)
+        graph->BuildFlow(true);
     return changed;
 }
 
@@ -453,17 +459,31 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
             entry.frames.insert(mapped.second);
     };
     std::unordered_set<const EbkNode*> gone;
-    // Patching ends in each source as its occurrence is done; the flow of
-    // each changed graph is built once at the end.
+    // Patching ends in each source as its occurrence is done. The call that
+    // replaces an occurrence gets its flows and position in place, so the
+    // search goes on without building the flows of whole graphs; a graph
+    // changed in another way gets its flows built once at the end.
     std::vector<EbkGraph*> changed;
-    auto finishSource = [&] {
+    std::vector<EbkGraph*> rebuild;
+    auto needsRebuild = [&](EbkGraph* graph) {
+        if (std::find(rebuild.begin(), rebuild.end(), graph) == rebuild.end())
+            rebuild.push_back(graph);
+    };
+    auto before = [&](const EbkNode* a, const EbkNode* b) {
+        return positions_.Of(a) < positions_.Of(b);
+    };
+    auto finishSource = [&](EbkCodeNode* call) {
         EbkGraph* source = builder.SourceGraph();
         if (!source)
             return;
         source->EndPatching();
         source->Invalidate();
-        if (std::find(changed.begin(), changed.end(), source) == changed.end())
-            changed.push_back(source);
+        if (call && ContainingGraph(call) == source) {
+            positions_.Replace(source, builder.Occurrence(), call);
+            source->LinkInPlace(*call, before);
+        } else {
+            needsRebuild(source);
+        }
     };
     EbkNode* startInSub = nullptr;
     EbkObjectNode* firstFront = nullptr;
@@ -519,7 +539,6 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
             first = fresh;
             startNode = fresh;
         }
-        positions_.Forget(source);
         if (std::find(changed.begin(), changed.end(), source) == changed.end())
             changed.push_back(source);
         if (!firstDone) {
@@ -538,8 +557,7 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
                 firstBack = builder.Occurrence().back();
             }
             startInSub = startNode;
-            builder.MakeSubroutineCall();
-            finishSource();
+            finishSource(builder.MakeSubroutineCall());
             entries.push_back({sub->First(), builder.EntryLabel(), {}, {}});
             note(entries.back(), true);
             if (EbkNode* start = StepObjects(startInSub, o.v > 1 ? o.v - 1 : 0, false))
@@ -548,8 +566,11 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
             continue;
         }
         EbkNode* join = StepObjects(startInSub, o.v > 1 ? o.v - 1 : 0, false);
-        if (!join || ContainingGraph(join) != sub)
+        if (!join || ContainingGraph(join) != sub) {
+            // Fresh labels may stand in the source.
+            needsRebuild(source);
             continue;
+        }
         auto shared = entryAt.find(join);
         bool reuse = shared != entryAt.end() &&
                      entries[shared->second].label == builder.CurrentEntryLabel();
@@ -560,8 +581,7 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
         }
         if (EbkGraph* from = builder.SourceGraph())
             from->SetFlag(2, 1);
-        builder.MakeSubroutineCall();
-        finishSource();
+        finishSource(builder.MakeSubroutineCall());
         builder.MakeReturn();
         if (!reuse) {
             entryAt[join] = entries.size();
@@ -570,8 +590,10 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
         note(entries[entryAt[join]], false);
     }
     if (!firstDone) {
-        for (EbkGraph* graph : changed)
+        for (EbkGraph* graph : changed) {
             graph->BuildFlow(true);
+            positions_.Forget(graph);
+        }
         return false;
     }
     EbkReturnLabelList labels(*sub);
@@ -582,9 +604,12 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
         sub->mergeBarrier = 1;
     sub->BuildFlow(true);
     positions_.Forget(sub);
-    for (EbkGraph* graph : changed) {
+    for (EbkGraph* graph : rebuild) {
         graph->BuildFlow(true);
         positions_.Forget(graph);
     }
+    for (EbkGraph* graph : changed)
+        if (touchedSet_.insert(graph).second)
+            touched_.push_back(graph);
     return true;
 }

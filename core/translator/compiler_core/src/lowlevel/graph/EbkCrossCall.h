@@ -67,4 +67,7 @@ private:
     EbkObjectPositions positions_;
     // Candidate points that were outlined (compared, never read).
     std::unordered_set<const EbkNode*> gone_;
+    // The graphs that lost occurrences in this pass, in the order met.
+    std::vector<EbkGraph*> touched_;
+    std::unordered_set<const EbkGraph*> touchedSet_;
 };

@@ -14,6 +14,7 @@
 #include "util/GeCheck.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 EbkGraph* EbkGraph::Current = nullptr;
@@ -584,6 +585,62 @@ bool EbkGraph::SetDone(bool flag) {
     return result;
 }
 
+namespace {
+
+// Whether control goes on from a node (not a switch) to the next object
+// node, and the label its branch goes to.
+void NodeFlow(EbkNode& node, bool& fallsThrough, EbkLabel*& target) {
+    fallsThrough = false;
+    target = nullptr;
+    if (EbkCodeNode* code = node.AsCodeNode()) {
+        const EbkInstruction* instruction = code->Instruction();
+        bool interprocedural = code->IsInterprocedural();
+        if (!interprocedural && instruction->IsConditionalBranch()) {
+            fallsThrough = true;
+            target = instruction->Destination();
+        } else if (!interprocedural && instruction->IsUnconditionalBranch()) {
+            target = instruction->Destination();
+        } else if (interprocedural && instruction->IsUnconditionalBranch()) {
+        } else if (code->flags & EbkCodeNode::kNoReturn) {
+        } else {
+            fallsThrough = !instruction->EndsFlow(code, 0);
+        }
+    } else if (node.AsLabelNode() || node.AsPadNode()) {
+        fallsThrough = true;
+    }
+}
+
+} // namespace
+
+void EbkGraph::LinkInPlace(EbkObjectNode& node,
+                           const std::function<bool(const EbkNode*, const EbkNode*)>& before) {
+    // A flow goes into the target's predecessors in node order, as the full
+    // build links them.
+    auto link = [&](EbkNode& from, EbkNode* to, uint32_t successorIndex) {
+        if (!to || from.Successors().Contains(to))
+            return;
+        uint32_t at = 0;
+        while (at < to->PredecessorCount() && before(to->Predecessor(at), &from))
+            ++at;
+        from.LinkFlowAt(to, successorIndex, at);
+    };
+    bool fallsThrough = false;
+    EbkLabel* target = nullptr;
+    EbkObjectNode* previous = EbkNode::PreviousObjectNode(&node);
+    if (previous && !previous->AsSwitchNode()) {
+        NodeFlow(*previous, fallsThrough, target);
+        if (fallsThrough)
+            link(*previous, &node, 0);
+    }
+    if (node.AsSwitchNode())
+        return;
+    NodeFlow(node, fallsThrough, target);
+    if (fallsThrough)
+        link(node, EbkNode::NextObjectNode(&node), 0);
+    if (target && !target->entryOf && target->definingNode)
+        link(node, target->definingNode, node.SuccessorCount());
+}
+
 void EbkGraph::BuildFlow(bool setAddresses) {
     bool allowed = true;
     for (EbkNodeListener* listener : listeners_)
@@ -617,28 +674,15 @@ void EbkGraph::BuildFlow(bool setAddresses) {
         EbkNode* node = nodes[i];
         bool fallsThrough = false;
         EbkLabel* target = nullptr;
-        if (EbkCodeNode* code = node->AsCodeNode()) {
-            const EbkInstruction* instruction = code->Instruction();
-            bool interprocedural = code->IsInterprocedural();
-            if (!interprocedural && instruction->IsConditionalBranch()) {
-                fallsThrough = true;
-                target = instruction->Destination();
-            } else if (!interprocedural && instruction->IsUnconditionalBranch()) {
-                target = instruction->Destination();
-            } else if (interprocedural && instruction->IsUnconditionalBranch()) {
-            } else if (code->flags & EbkCodeNode::kNoReturn) {
-            } else {
-                fallsThrough = !instruction->EndsFlow(code, 0);
-            }
-        } else if (EbkSwitchNode* sw = node->AsSwitchNode()) {
+        if (EbkSwitchNode* sw = node->AsSwitchNode()) {
             if (EbkSwitchTable* table = sw->Table()) {
                 std::unordered_set<const EbkNode*> linked;
                 for (EbkLabel* label : table->labels)
                     if (label && label->definingNode && linked.insert(label->definingNode).second)
                         node->LinkNewFlow(label->definingNode);
             }
-        } else if (node->AsLabelNode() || node->AsPadNode()) {
-            fallsThrough = true;
+        } else {
+            NodeFlow(*node, fallsThrough, target);
         }
         if (EbkObjectNode* object = node->AsObjectNode()) {
             object->address = address;

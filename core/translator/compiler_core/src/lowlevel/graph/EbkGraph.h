@@ -11,6 +11,7 @@
 #include "lowlevel/graph/EbkNode.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -237,6 +238,11 @@ public:
     bool SetDone(bool flag);
     // Builds the flows of all nodes; with setAddresses, the addresses from 0.
     void BuildFlow(bool setAddresses);
+    // A node put where a run of nodes was taken out (whose flows went with
+    // them) gets the flows the full build gives it, to and from its
+    // neighbours; `before` orders two nodes of the graph.
+    void LinkInPlace(EbkObjectNode& node,
+                     const std::function<bool(const EbkNode*, const EbkNode*)>& before);
     // Lays the function out from `start` rounded up to its alignment;
     // returns the end address.
     uint32_t Layout(uint32_t start);

@@ -175,6 +175,10 @@ public:
     virtual bool IsOutlinableNode(EbkCodeNode&, bool) { return false; }
     virtual uint32_t MinGain() { return 1; }
     virtual uint32_t ReturnSize() { return 1; }
+    // Whether the branch clean-up merges a call that ends a subroutine with
+    // the subroutine's return; a sequence that ends in a call is then
+    // charged no return.
+    virtual bool MergesFinalCall() { return true; }
     virtual TBtCallingConvention* SubroutineConvention() const { return nullptr; }
     // Whether code moved into a subroutine must not be merged with the
     // return of its callers.

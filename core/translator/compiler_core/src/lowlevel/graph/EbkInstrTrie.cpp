@@ -30,20 +30,63 @@ bool OutsideLabel(const EbkLabelNode& label) {
 
 // --- Positions ---------------------------------------------------------------------------
 
+void EbkObjectPositions::Slots::Add(uint32_t at, int32_t value) {
+    for (; at < tree.size(); at += at & (~at + 1))
+        tree[at] += value;
+}
+
+int32_t EbkObjectPositions::Slots::Before(uint32_t at) const {
+    int32_t sum = 0;
+    for (--at; at > 0; at -= at & (~at + 1))
+        sum += tree[at];
+    return sum;
+}
+
 int32_t EbkObjectPositions::Of(const EbkNode* node) {
     EbkGraph* graph = node ? ContainingGraph(node) : nullptr;
     if (!graph)
         return -1;
     auto indexed = graphs_.find(graph);
     if (indexed == graphs_.end()) {
-        indexed = graphs_.emplace(graph, std::unordered_map<const EbkNode*, int32_t>()).first;
-        int32_t position = 0;
+        indexed = graphs_.emplace(graph, Slots()).first;
+        Slots& slots = indexed->second;
+        uint32_t count = 0;
         for (EbkNode* n = graph->First(); n; n = n->Next())
             if (n->AsObjectNode())
-                indexed->second[n] = position++;
+                slots.slot[n] = ++count;
+        // Every slot counts: node i of the tree covers the i & -i slots
+        // that end at it.
+        slots.tree.resize(count + 1);
+        for (uint32_t i = 1; i <= count; ++i)
+            slots.tree[i] = static_cast<int32_t>(i & (~i + 1));
     }
-    auto found = indexed->second.find(node);
-    return found == indexed->second.end() ? -1 : found->second;
+    const Slots& slots = indexed->second;
+    auto found = slots.slot.find(node);
+    return found == slots.slot.end() ? -1 : slots.Before(found->second);
+}
+
+void EbkObjectPositions::Replace(const EbkGraph* graph, const std::vector<EbkObjectNode*>& gone,
+                                 const EbkNode* by) {
+    auto indexed = graphs_.find(graph);
+    if (indexed == graphs_.end())
+        return;
+    Slots& slots = indexed->second;
+    uint32_t first = 0;
+    for (const EbkObjectNode* node : gone) {
+        auto found = slots.slot.find(node);
+        if (found == slots.slot.end())
+            continue;
+        if (!first || found->second < first)
+            first = found->second;
+        slots.Add(found->second, -1);
+        slots.slot.erase(found);
+    }
+    if (!first || !by) {
+        graphs_.erase(indexed);
+        return;
+    }
+    slots.slot[by] = first;
+    slots.Add(first, 1);
 }
 
 int32_t EbkObjectPositions::StepCount(const EbkNode* a, const EbkNode* b) {
@@ -668,9 +711,13 @@ void InstrTrie::DiscountOverlaps() {
 
 // --- Searches ----------------------------------------------------------------------------
 
+uint32_t InstrTrie::ReturnCost(bool endsInCall) {
+    return endsInCall && handler_.MergesFinalCall() ? 0 : handler_.ReturnSize();
+}
+
 int64_t InstrTrie::Gain(uint32_t size, uint32_t n, bool end) {
     int64_t saved = int64_t(size) * n;
-    int64_t cost = int64_t(size) + int64_t(n) * CallSize() + (end ? 0 : handler_.ReturnSize());
+    int64_t cost = int64_t(size) + int64_t(n) * CallSize() + ReturnCost(end);
     if (saved < cost + handler_.MinGain())
         return 0;
     return saved - cost;
@@ -823,7 +870,7 @@ InstrBestPrelude InstrTrie::BestPrelude(bool full) {
             } else {
                 uint32_t calls = c.count;
                 int64_t cost = int64_t(h) + int64_t(calls) * CallSize() +
-                               (ends[x->id] ? 0 : handler_.ReturnSize());
+                               ReturnCost(ends[x->id] != 0);
                 score = t < cost + handler_.MinGain() ? 0 : t - cost;
             }
             c.score = score;

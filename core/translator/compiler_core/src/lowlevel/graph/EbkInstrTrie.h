@@ -28,7 +28,8 @@ class InstrNodePad;
 class InstrTrie;
 
 // Object positions of the graphs a search looks at, counted from each
-// graph's first object node; built per graph on first use.
+// graph's first object node; built per graph on first use and kept up to
+// date as occurrences are replaced by calls.
 class EbkObjectPositions {
 public:
     // The position of an object node; -1 outside every graph.
@@ -41,9 +42,21 @@ public:
     int32_t BackEdgeDistance(const EbkLabelNode& label);
     // The graph changed: its positions are counted again on next use.
     void Forget(const EbkGraph* graph) { graphs_.erase(graph); }
+    // The object nodes `gone` (a run of the graph) left it and `by` took
+    // their place.
+    void Replace(const EbkGraph* graph, const std::vector<EbkObjectNode*>& gone,
+                 const EbkNode* by);
 
 private:
-    std::unordered_map<const EbkGraph*, std::unordered_map<const EbkNode*, int32_t>> graphs_;
+    // Each object node holds a slot in node order; a slot whose node left
+    // counts no more (a Fenwick tree over the slots that count).
+    struct Slots {
+        std::unordered_map<const EbkNode*, uint32_t> slot; // from 1
+        std::vector<int32_t> tree;
+        void Add(uint32_t at, int32_t value);
+        int32_t Before(uint32_t at) const;
+    };
+    std::unordered_map<const EbkGraph*, Slots> graphs_;
 };
 
 class InstrNode {
@@ -168,6 +181,9 @@ public:
     uint32_t PreludeLength(const InstrPath& prelude, EbkNode* start);
     // Gain of sharing `size` bytes that occur n times.
     int64_t Gain(uint32_t size, uint32_t n, bool end);
+    // The bytes of the subroutine's return: none when the sequence ends in
+    // a call that the clean-up merges with it.
+    uint32_t ReturnCost(bool endsInCall);
 
     // A new lazy node of the representative's kind at the end of the
     // parent's children (of the root list for none).

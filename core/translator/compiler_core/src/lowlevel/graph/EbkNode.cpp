@@ -108,6 +108,12 @@ void EbkNode::Append(EbkFlowList& list, EbkNode* node) {
     list.items_[list.count_++] = node;
 }
 
+void EbkNode::InsertAt(EbkFlowList& list, uint32_t index, EbkNode* node) {
+    Append(list, node);
+    std::rotate(list.items_.get() + std::min(index, list.count_ - 1),
+                list.items_.get() + list.count_ - 1, list.items_.get() + list.count_);
+}
+
 void EbkNode::Erase(EbkFlowList& list, uint32_t index) {
     std::copy(list.items_.get() + index + 1, list.items_.get() + list.count_,
               list.items_.get() + index);
@@ -131,6 +137,13 @@ void EbkNode::LinkNewFlow(EbkNode* to) {
         return;
     Append(successors_, to);
     Append(to->predecessors_, this);
+}
+
+void EbkNode::LinkFlowAt(EbkNode* to, uint32_t successorIndex, uint32_t predecessorIndex) {
+    if (!to || successors_.Contains(to) || !CanAddSuccessor() || !to->CanAddPredecessor())
+        return;
+    InsertAt(successors_, successorIndex, to);
+    InsertAt(to->predecessors_, predecessorIndex, this);
 }
 
 void EbkNode::AddFlow(EbkNode* to) {

@@ -154,6 +154,9 @@ public:
     void LinkFlow(EbkNode* to);
     // The same for a flow the caller knows is not there yet.
     void LinkNewFlow(EbkNode* to);
+    // A new flow placed at the given indices of this node's successors and
+    // the target's predecessors (the ends when beyond them).
+    void LinkFlowAt(EbkNode* to, uint32_t successorIndex, uint32_t predecessorIndex);
 
     // The address of an object node (its size in *size); for any other node
     // the end of the nearest object node before it, else the graph's start.
@@ -185,6 +188,7 @@ private:
     bool CanAddSuccessor();
     bool CanAddPredecessor();
     static void Append(EbkFlowList& list, EbkNode* node);
+    static void InsertAt(EbkFlowList& list, uint32_t index, EbkNode* node);
     void Erase(EbkFlowList& list, uint32_t index);
 
     EbkNodeContainer* container_ = nullptr;

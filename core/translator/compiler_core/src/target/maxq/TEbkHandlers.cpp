@@ -171,6 +171,15 @@ bool TEbkCrossCallHandler::AcceptsNode(const EbkCodeNode& node, bool) {
     return true;
 }
 
+bool TEbkCrossCallHandler::HoldsHardwareStack(const EbkCodeNode& node) {
+    const TaTargetConfig* config = TaTargetConfig::Instance;
+    const auto* I = dynamic_cast<const TaInstr*>(node.Instruction());
+    if (!I || (config && config->IsMaxq68()))
+        return false;
+    bool call = I->Number() == TaInstrNumber::CALL || I->Number() == TaInstrNumber::FARCALL;
+    return call && !I->HasFlags(TaInstr::kLibraryCall);
+}
+
 bool TEbkCrossCallHandler::MakeTailJump(EbkCodeNode& callNode, EbkCodeNode& returnNode) {
     const TaTargetConfig* config = TaTargetConfig::Instance;
     const auto* call = dynamic_cast<const TaInstr*>(callNode.Instruction());

@@ -85,9 +85,11 @@ public:
                              EbkLabel* label) override;
     bool IsCandidateEnd(EbkCodeNode& node) override { return IsOutlinableNode(node, true); }
     bool IsOutlinableNode(EbkCodeNode& node, bool strict) override {
-        return AcceptsNode(node, strict);
+        return AcceptsNode(node, strict) && !HoldsHardwareStack(node);
     }
     uint32_t ReturnSize() override { return 2; }
+    // Its tail jump refuses a call in a subroutine: the return stays.
+    bool MergesFinalCall() override { return false; }
     EbkLabel* FcnJumpToSwitchTable(EbkSwitchNode&, EbkCodeNode&) override { return nullptr; }
     // Never on MAXQ68, in a shared subroutine, for a cross call, or when the
     // return is not a RET.
@@ -97,6 +99,12 @@ public:
     // or a call the cross optimizations cannot move, and no operand through
     // the data-stack pointer.
     static bool AcceptsNode(const EbkCodeNode& node, bool);
+    // MAXQ20: a call of a function, which must not move into a subroutine.
+    // The subroutine's return address stays on the hardware stack while the
+    // function runs, and calls that recurse through subroutines would pile
+    // up one level each, beyond any depth the stack has. Runtime routines,
+    // which call no function back, may be called from a subroutine.
+    static bool HoldsHardwareStack(const EbkCodeNode& node);
 
 private:
     TBtCallingConvention* convention_;
