@@ -12,31 +12,7 @@
 
 namespace {
 
-// Tags of the assembler's object code.
-enum : uint8_t {
-    kLiteral8 = 0x36,
-    kLiteral16 = 0x37,
-    kLiteral24 = 0xA3,
-    kLiteral32 = 0x38,
-    kStore8 = 0x5A,
-    kStore16 = 0x5B,
-    kStore24 = 0xA4,
-    kStore32 = 0x5C,
-    kAbsolute = 0x61,
-    kLocationRelative = 0x62,
-    kSegmentRelative = 0x5E,
-    kExternal = 0x5D,
-    kSegmentBegin = 0x5F,
-    kSegmentEnd = 0x60,
-    kFunctionFrame = 0xCC,
-    kByteSelect = 0x99,
-    kCheckText = 0x9D,
-    kCheckRange = 0x73,
-    kCheckExpressions = 0x9E,
-    kBareEnd = 0x9C,
-    kSegmentOffset = 0xC7,
-    kAdd = 99,
-};
+using namespace AoTag;
 
 AcState& State() { return *AcGetState(); }
 
