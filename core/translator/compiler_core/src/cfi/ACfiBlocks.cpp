@@ -184,35 +184,37 @@ void ACfiBlockBuilder::SetUsage(ACfiBlock& block, ACfiCfaEntry* cfa, bool used) 
 // ---------------------------------------------------------------------------
 // Rule directives
 
+ACfiResourceEntry* ACfiBlockBuilder::SetBase::TargetResource(ACfiBlock& block,
+                                                            ACfiErrorStream& errors) const {
+    ACfiResourceEntry* r = FindResource(block.NamesBlock(), target_);
+    if (!r)
+        errors.Error(target_ + " is not a resource identifier");
+    return r;
+}
+
 bool ACfiBlockBuilder::Undefined::Apply(ACfiBlockBuilder& builder, ACfiBlock& block,
                                         ACfiErrorStream& errors) {
-    ACfiResourceEntry* r = FindResource(block.NamesBlock(), target_);
-    if (!r) {
-        errors.Error(target_ + " is not a resource identifier");
+    ACfiResourceEntry* r = TargetResource(block, errors);
+    if (!r)
         return false;
-    }
     builder.SetUndefined(block, r);
     return true;
 }
 
 bool ACfiBlockBuilder::Samevalue::Apply(ACfiBlockBuilder& builder, ACfiBlock& block,
                                         ACfiErrorStream& errors) {
-    ACfiResourceEntry* r = FindResource(block.NamesBlock(), target_);
-    if (!r) {
-        errors.Error(target_ + " is not a resource identifier");
+    ACfiResourceEntry* r = TargetResource(block, errors);
+    if (!r)
         return false;
-    }
     builder.SetSameValue(block, r);
     return true;
 }
 
 bool ACfiBlockBuilder::Concat::Apply(ACfiBlockBuilder& builder, ACfiBlock& block,
                                      ACfiErrorStream& errors) {
-    ACfiResourceEntry* r = FindResource(block.NamesBlock(), target_);
-    if (!r) {
-        errors.Error(target_ + " is not a resource identifier");
+    ACfiResourceEntry* r = TargetResource(block, errors);
+    if (!r)
         return false;
-    }
     if (r->parts.empty()) {
         errors.Error("The rule concat is used on resource " + target_ +
                      " which doesn't have resource parts");

@@ -115,6 +115,9 @@ public:
         explicit SetBase(std::string target) : target_(std::move(target)) {}
 
     protected:
+        // The target as a resource of the block, or null (reported).
+        ACfiResourceEntry* TargetResource(ACfiBlock& block, ACfiErrorStream& errors) const;
+
         std::string target_;
     };
     class Undefined;
