@@ -19,24 +19,6 @@ ACfiCfaEntry* FindCfa(ACfiNamesBlock& names, const std::string& name) {
     return c && !c->handle.IsEmpty() ? c : nullptr;
 }
 
-// Walks the parts of a resource depth first, in their order, without
-// recursion; visit is called for every part below the resource.
-template <class Visit>
-void ForEachPart(ACfiResourceEntry* resource, Visit visit) {
-    std::vector<std::pair<ACfiResourceEntry*, size_t>> stack;
-    stack.emplace_back(resource, 0);
-    while (!stack.empty()) {
-        auto& [entry, next] = stack.back();
-        if (next == entry->parts.size()) {
-            stack.pop_back();
-            continue;
-        }
-        ACfiResourceEntry* part = entry->parts[next++];
-        visit(part);
-        stack.emplace_back(part, 0);
-    }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -60,7 +42,7 @@ void ACfiResourceStates::MarkUndefined(ACfiResourceEntry* resource) {
     if (it == index_.end())
         return;
     states_[it->second] = kUndefined;
-    ForEachPart(resource, [this](ACfiResourceEntry* part) {
+    ACfiForEachPart(resource, [this](ACfiResourceEntry* part) {
         auto p = index_.find(part);
         if (p != index_.end())
             states_[p->second] = kUndefined;
@@ -94,7 +76,7 @@ ACfiBlock* ACfiBlockBuilder::FindBlock(const std::string& name) const {
 
 void ACfiBlockBuilder::UndefineParts(OgCallFrameInfoRowBuilder& row, ACfiBlock& block,
                                      ACfiResourceEntry* resource, bool mark, bool countEach) {
-    ForEachPart(resource, [&](ACfiResourceEntry* part) {
+    ACfiForEachPart(resource, [&](ACfiResourceEntry* part) {
         // A part declared after the table was built is not in it.
         if (!part->handle.IsEmpty())
             row.Undefined(part->handle);

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class OgSegmentPart;
@@ -41,6 +42,24 @@ public:
     // and its offset.
     virtual bool FindLocalLabel(const std::string& name, int32_t& segment, uint32_t& offset) = 0;
 };
+
+// Walks the parts of a resource depth first, in their order, without
+// recursion; visit is called for every part below the resource.
+template <class Visit>
+void ACfiForEachPart(ACfiResourceEntry* resource, Visit visit) {
+    std::vector<std::pair<ACfiResourceEntry*, size_t>> stack;
+    stack.emplace_back(resource, 0);
+    while (!stack.empty()) {
+        auto& [entry, next] = stack.back();
+        if (next == entry->parts.size()) {
+            stack.pop_back();
+            continue;
+        }
+        ACfiResourceEntry* part = entry->parts[next++];
+        visit(part);
+        stack.emplace_back(part, 0);
+    }
+}
 
 // The state of every concatenated resource and of every part of one:
 // 0 undefined, 1 a rule other than concat, 2 concat. Kept in definition
@@ -280,7 +299,6 @@ public:
     virtual bool SetReturnAddress(const std::string& name, int32_t segmentKind);
     // The message of an incomplete block, or empty.
     virtual std::string CheckComplete() const;
-    void MarkPartsUndefined(ACfiResourceEntry* resource);
     virtual ACfiResourceStates& States() { return states_; }
 
 protected:

@@ -77,11 +77,6 @@ std::string ACfiCommonBlock::CheckComplete() const {
     return returnAddressSet_ ? std::string() : "Return address resource not set";
 }
 
-void ACfiCommonBlock::MarkPartsUndefined(ACfiResourceEntry* resource) {
-    for (ACfiResourceEntry* part : resource->parts)
-        MarkUndefined(part);
-}
-
 ACfiCfaEntry* ACfiCommonExtensionBlock::FindCfa(const std::string& name) const {
     return base_.NamesBlock().FindCfa(name) ? nullptr : names_.FindCfa(name);
 }
@@ -131,44 +126,20 @@ int ACfiLineTracer::ResourceState(const ACfiResourceEntry* resource) const {
     return it == resourceIndex_.end() ? kNone : resources_[it->second].second;
 }
 
-namespace {
-
-// Every part below the resource, depth first, without recursion.
-std::vector<ACfiResourceEntry*> PartsBelow(ACfiResourceEntry* resource) {
-    std::vector<ACfiResourceEntry*> parts;
-    std::vector<std::pair<ACfiResourceEntry*, size_t>> stack{{resource, 0}};
-    while (!stack.empty()) {
-        auto& [entry, next] = stack.back();
-        if (next == entry->parts.size()) {
-            stack.pop_back();
-            continue;
-        }
-        ACfiResourceEntry* part = entry->parts[next++];
-        parts.push_back(part);
-        stack.emplace_back(part, 0);
-    }
-    return parts;
-}
-
-}  // namespace
-
 void ACfiLineTracer::SetWithParts(ACfiResourceEntry* resource, int state) {
     SetResource(resource, state);
     SetParts(resource, state);
 }
 
 void ACfiLineTracer::SetParts(ACfiResourceEntry* resource, int state) {
-    for (ACfiResourceEntry* part : PartsBelow(resource))
-        SetResource(part, state);
+    ACfiForEachPart(resource, [&](ACfiResourceEntry* part) { SetResource(part, state); });
 }
 
 bool ACfiLineTracer::AllWithParts(ACfiResourceEntry* resource, int state) const {
-    if (ResourceState(resource) != state)
-        return false;
-    for (ACfiResourceEntry* part : PartsBelow(resource))
-        if (ResourceState(part) != state)
-            return false;
-    return true;
+    bool all = ResourceState(resource) == state;
+    ACfiForEachPart(resource,
+                    [&](ACfiResourceEntry* part) { all = all && ResourceState(part) == state; });
+    return all;
 }
 
 bool ACfiLineTracer::Check(ACfiErrorStream& errors) const {
@@ -376,8 +347,7 @@ void ACfiCommonBuilder::SetResourceExpression(ACfiBlock& block, ACfiResourceEntr
 void ACfiCommonBuilder::SetCfa(ACfiBlock& block, ACfiCfaEntry* cfa, ACfiResourceEntry* resource,
                                int32_t offset) {
     CheckInitialSetup(block, cfa);
-    block.RowSink().Cfa(cfa->handle, resource->handle, offset);
-    CountRule();
+    ACfiBlockBuilder::SetCfa(block, cfa, resource, offset);
     tracer_->SetCfa(cfa, ACfiLineTracer::kRule);
     UndefineFrameParts(block, cfa);
 }
