@@ -583,18 +583,19 @@ private:
     ACfiOutput* output_ = nullptr;
 };
 
-class ACfiDataBuilder::Function : public ACfiBlockBuilder::Directive {
-public:
-    explicit Function(std::string label) : label_(std::move(label)) {}
-    bool Apply(ACfiBlockBuilder& builder, ACfiBlock& block, ACfiErrorStream& errors) override;
-
-private:
-    std::string label_;
-};
-
+// Sets the block's function once.
 class ACfiDataBuilder::Nofunction : public ACfiBlockBuilder::Directive {
 public:
     bool Apply(ACfiBlockBuilder& builder, ACfiBlock& block, ACfiErrorStream& errors) override;
+};
+
+// The same; the function's label is kept but not used.
+class ACfiDataBuilder::Function : public ACfiDataBuilder::Nofunction {
+public:
+    explicit Function(std::string label) : label_(std::move(label)) {}
+
+private:
+    std::string label_;
 };
 
 class ACfiDataBuilder::Picker : public ACfiBlockBuilder::Directive {

@@ -241,16 +241,6 @@ bool ACfiDataBuilder::ApplyDirective(ACfiErrorStream& errors, Directive& directi
 // ---------------------------------------------------------------------------
 // Data directives
 
-bool ACfiDataBuilder::Function::Apply(ACfiBlockBuilder&, ACfiBlock& block,
-                                      ACfiErrorStream& errors) {
-    if (Data(block).FunctionSet()) {
-        errors.Error("Function already set for this data-block");
-        return false;
-    }
-    Data(block).SetFunction();
-    return true;
-}
-
 bool ACfiDataBuilder::Nofunction::Apply(ACfiBlockBuilder&, ACfiBlock& block,
                                         ACfiErrorStream& errors) {
     if (Data(block).FunctionSet()) {
