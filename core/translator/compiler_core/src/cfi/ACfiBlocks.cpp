@@ -68,10 +68,14 @@ void ACfiResourceStates::MarkConcat(ACfiResourceEntry* resource) {
 // Block builder: rule recording
 
 ACfiBlock* ACfiBlockBuilder::FindBlock(const std::string& name) const {
-    for (const auto& b : blocks_)
-        if (b->Name() == name)
-            return b.get();
-    return nullptr;
+    auto it = blocks_.find(name);
+    return it == blocks_.end() ? nullptr : it->second.get();
+}
+
+void ACfiBlockBuilder::AddBlock(std::unique_ptr<ACfiBlock> block) {
+    // Callers refuse a name that is taken before they make the block.
+    const std::string name = block->Name();
+    GeCheck(blocks_.emplace(name, std::move(block)).second, "Adding an already defined block");
 }
 
 void ACfiBlockBuilder::UndefineParts(OgCallFrameInfoRowBuilder& row, ACfiBlock& block,

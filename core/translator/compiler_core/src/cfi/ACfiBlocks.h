@@ -158,7 +158,7 @@ public:
     void AdvanceOffset(int32_t n) { pendingOffset_ += n; }
     void ResetOffset() { pendingOffset_ = 0; }
     ACfiBlock* FindBlock(const std::string& name) const;
-    void AddBlock(std::unique_ptr<ACfiBlock> block) { blocks_.push_back(std::move(block)); }
+    void AddBlock(std::unique_ptr<ACfiBlock> block);
 
     virtual void SetConcat(ACfiBlock& block, ACfiResourceEntry* resource);
     virtual void SetUndefined(ACfiBlock& block, ACfiResourceEntry* resource);
@@ -191,7 +191,8 @@ protected:
                        ACfiResourceEntry* resource, bool mark, bool countEach);
 
     ACfiNamesBuilder& names_;
-    std::vector<std::unique_ptr<ACfiBlock>> blocks_;
+    // By name, as the names builder keeps its blocks.
+    std::map<std::string, std::unique_ptr<ACfiBlock>> blocks_;
     int32_t pendingOffset_ = 0;
     uint32_t ruleCount_ = 0;
 };
