@@ -6,11 +6,35 @@
 # Data blocks read back from the source name no function, so the function
 # of each data block is left out of the comparison. A conditional block's
 # labels name their segment by its index in the object, and the compiler's
-# object numbers more segments than simobj's: that index is left out too
-# (and with it the bytes of the records of kind 6).
+# object numbers more segments than simobj's: that index is left out too,
+# in the block's line and in the bytes of its record.
 #   la-roundtrip.sh YEMMAXQ SIMOBJ OBJCHECK WORK_DIR
 yemmaxq=$1 simobj=$2 objcheck=$3 work=$4
 dir=$(dirname "$0")
+# objcheck --cfi without its summary and the parts named above. After "F" a
+# record of kind 6 holds the block's kind (3 conditional), the label count
+# and per label its kind byte, segment index and offset, all but the kind
+# byte in LEB128.
+normalize() {
+    "$objcheck" --cfi "$1" | sed -e '/^ok /d' -e 's/ function [^ ]*//' -e 's/ 1:[0-9]*+/ 1:S+/g' |
+        awk '
+        function byte(h) { return (index(D, substr(h, 1, 1)) - 1) * 16 + index(D, substr(h, 2, 1)) - 1 }
+        function leb(i) { while (byte($i) >= 128) i++; return i + 1 }
+        BEGIN { D = "0123456789ABCDEF" }
+        /^cfi record 06 / {
+            for (f = 1; f <= NF && $f != "F"; f++) {}
+            if ($(f + 1) == "03") {
+                i = f + 2; count = byte($i); i = leb(i)
+                for (n = 0; n < count; n++) {
+                    i++; end = leb(i); $i = "S"
+                    for (j = i + 1; j < end; j++) $j = ""
+                    i = leb(end)
+                }
+                $0 = $0; $1 = $1
+            }
+        }
+        { print }'
+}
 include=$dir/../../../../sim/libc/include
 status=0
 for program in "$dir"/*.c; do
@@ -38,10 +62,8 @@ for program in "$dir"/*.c; do
             status=1
             continue
         fi
-        "$objcheck" --cfi "$out/$name.r66" | sed -e '/^ok /d' -e 's/ function [^ ]*//' \
-            -e '/^cfi record 06 /d' -e 's/ 1:[0-9]*+/ 1:S+/g' > "$out/compiler.cfi"
-        "$objcheck" --cfi "$out/$name-la.r66" | sed -e '/^ok /d' -e 's/ function [^ ]*//' \
-            -e '/^cfi record 06 /d' -e 's/ 1:[0-9]*+/ 1:S+/g' > "$out/la.cfi"
+        normalize "$out/$name.r66" > "$out/compiler.cfi"
+        normalize "$out/$name-la.r66" > "$out/la.cfi"
         if ! cmp -s "$out/compiler.cfi" "$out/la.cfi"; then
             echo "$name $core $options: call frame information differs"
             diff "$out/compiler.cfi" "$out/la.cfi" | head -10
