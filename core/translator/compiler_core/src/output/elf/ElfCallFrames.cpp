@@ -59,15 +59,7 @@ void ElfOutput::Impl::FrameDescription(ElfSection* code, const OgCallFrameInfo& 
     {
         OgPelixCfiInstructions instructions(*common, OgPelixCfiInstructions::InitialRow(*common),
                                             instructionsOut, false, nullptr);
-        OgCallFrameInfoData::RowReader rows = info.NewRowReader();
-        for (;;) {
-            int64_t next = rows.ReadRow(instructions);
-            if (next < 0 || next >= static_cast<int64_t>(info.GetSize()))
-                break;
-            instructions.Flush();
-            instructions.SetAddress(static_cast<uint32_t>(next));
-        }
-        instructions.Flush();
+        instructions.EncodeRows(info);
     }
     while (instructionsOut.size() % 4)
         instructionsOut.push_back(0);
