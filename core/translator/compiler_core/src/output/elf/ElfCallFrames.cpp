@@ -112,9 +112,9 @@ std::vector<uint8_t> ElfFrameBaseList(const OgCallFrameInfo& info, uint32_t star
                     expression.push_back(static_cast<uint8_t>(0x70 + n));
                 } else {
                     expression.push_back(0x92);
-                    ElfPutUleb(n, expression);
+                    PelixPutLeb(n, expression);
                 }
-                ElfPutSleb(rule.offset, expression);
+                PelixPutSignedLeb(rule.offset, expression);
             }
             out.Word16(static_cast<uint32_t>(expression.size()));
             out.Bytes(expression);

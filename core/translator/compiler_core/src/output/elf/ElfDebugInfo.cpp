@@ -3,6 +3,7 @@
 
 #include "console/MsConsole.h"
 #include "output/elf/ElfOutput.h"
+#include "output/pelix/OgPelixFields.h"
 #include "parser/DiSourcePosition.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "optimizer/SsValue.h"
@@ -548,7 +549,7 @@ uint32_t OgElfTypeHandler::Describe(PaType* type, uint32_t) {
             f.AddString(ElfDw::AtName, m.name);
             f.AddReference(ElfDw::AtType, m.type);
             std::vector<uint8_t> location{0x23};
-            ElfPutUleb(m.offset, location);
+            PelixPutLeb(m.offset, location);
             f.AddExpression(ElfDw::AtDataMemberLocation, location);
             if (m.bitField) {
                 f.AddUnsigned(ElfDw::AtByteSize, m.byteSize);

@@ -15,6 +15,7 @@
 #include "output/elf/ElfDebugInfo.h"
 #include "output/elf/ElfOutput.h"
 #include "output/elf/ElfOutputImpl.h"
+#include "output/pelix/OgPelixFields.h"
 #include "parser/DiBlock.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
@@ -285,7 +286,7 @@ std::vector<uint8_t> OgElfModule::Impl::LocationExpression(const OgVariableLocat
         if (stack && stack->Index() != 0)
             break;
         out.push_back(0x91);
-        ElfPutSleb(static_cast<int32_t>(location.GetFrameValue()), out);
+        PelixPutSignedLeb(static_cast<int32_t>(location.GetFrameValue()), out);
         break;
     }
     case OgVariableLocation::kRegister: {
@@ -300,11 +301,11 @@ std::vector<uint8_t> OgElfModule::Impl::LocationExpression(const OgVariableLocat
                 out.push_back(static_cast<uint8_t>(0x50 + n));
             } else {
                 out.push_back(0x90);
-                ElfPutUleb(n, out);
+                PelixPutLeb(n, out);
             }
             if (count > 1) {
                 out.push_back(0x93);
-                ElfPutUleb((part.GetSize() + 7) / 8, out);
+                PelixPutLeb((part.GetSize() + 7) / 8, out);
             }
         }
         break;
