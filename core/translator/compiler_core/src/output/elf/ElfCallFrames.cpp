@@ -11,9 +11,9 @@
 uint32_t ElfRegisterNumber(const CfiNameRef& resource) { return resource.GetIndex(); }
 
 void ElfOutput::FrameDescription(const OgCallFrameInfo& info) {
-    GeCheck(current_.section != nullptr, "ElfOutput::DoData - No segment part active");
-    if (current_.section)
-        impl_->FrameDescription(current_.section, info);
+    GeCheck(currentSection_ != nullptr, "ElfOutput::DoData - No segment part active");
+    if (currentSection_)
+        impl_->FrameDescription(currentSection_, info);
 }
 
 void ElfOutput::Impl::FrameDescription(ElfSection* code, const OgCallFrameInfo& info) {

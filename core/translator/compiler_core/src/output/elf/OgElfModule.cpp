@@ -54,10 +54,9 @@ public:
          const OgVariableLocationTable& labelUses, DiDebugStuff* debug,
          const DiSourceLineSequence* lines, std::ostream& stream)
         : settings_(settings), labels_(labels), labelUses_(labelUses), debug_(debug),
-          lines_(lines), stream_(stream), language_(LanguageCode(debug)),
-          sourceName_(PrimarySourceName(lines)),
-          output_(sourceName_, settings.titleLines.empty() ? std::string() : settings.titleLines[0],
-                  CommandLineOf(settings), settings.littleEndian != 0, 4, 2,
+          stream_(stream), language_(LanguageCode(debug)), sourceName_(PrimarySourceName(lines)),
+          producer_(settings.titleLines.empty() ? std::string() : settings.titleLines[0]),
+          output_(sourceName_, producer_, CommandLineOf(settings), settings.littleEndian != 0, 4, 2,
                   Debug() ? lines : nullptr, Debug() ? debug : nullptr),
           builder_(settings.pelixLevel3 != 0, settings.littleEndian != 0,
                    [this](uint32_t segment, uint32_t offset, uint32_t& part, uint32_t& inPart) {
@@ -130,10 +129,10 @@ public:
     OgModuleLabels& labels_;
     const OgVariableLocationTable& labelUses_;
     DiDebugStuff* debug_;
-    const DiSourceLineSequence* lines_;
     std::ostream& stream_;
     uint8_t language_;
     std::string sourceName_;
+    std::string producer_;
     ElfOutput output_;
     ElfInstrDataBuilder builder_;
     std::map<uint32_t, std::vector<PartSpan>> spans_;
@@ -142,7 +141,6 @@ public:
     // The current segment part.
     OgSegmentPartConcrete* currentPart_ = nullptr;
     uint32_t currentOffset_ = 0;
-    bool hasCallFrameInfo_ = false;
 
     // --- Debug information -------------------------------------------------
 
@@ -209,10 +207,8 @@ void OgElfModule::Impl::StartDebug() {
     if (!Debug())
         return;
     writer_ = std::make_unique<ElfDebugInfoWriter>(output_.File(), 2, settings_.littleEndian != 0);
-    moduleUnit_ = std::make_unique<Unit>(*writer_, output_, sourceName_,
-                                         settings_.titleLines.empty() ? std::string()
-                                                                      : settings_.titleLines[0],
-                                         language_, false, output_.ModuleLineTable());
+    moduleUnit_ = std::make_unique<Unit>(*writer_, output_, sourceName_, producer_, language_,
+                                         false, output_.ModuleLineTable());
     types_ = std::make_unique<OgElfTypeHandler>(*moduleUnit_, false);
     if (auto* stuff = debug_) {
         for (const auto& [statement, block] : stuff->StatementBlockMap()) {
@@ -262,9 +258,8 @@ OgElfModule::Impl::Unit* OgElfModule::Impl::SectionUnitOf(uint32_t partNumber, b
     SectionUnit& r = records_[found->second.record];
     if (!r.unit)
         r.unit = std::make_unique<Unit>(
-            *writer_, output_, sourceName_,
-            settings_.titleLines.empty() ? std::string() : settings_.titleLines[0], language_,
-            codeRange, codeRange ? output_.SectionLineTable() : output_.ModuleLineTable());
+            *writer_, output_, sourceName_, producer_, language_, codeRange,
+            codeRange ? output_.SectionLineTable() : output_.ModuleLineTable());
     return r.unit.get();
 }
 
@@ -545,7 +540,6 @@ bool OgElfModule::RelocatableSegmentBegin(OgSegmentPart* part, uint32_t, int ori
                                           uint8_t) {
     Impl& m = *impl_;
     m.CloseFunction();
-    m.hasCallFrameInfo_ = false;
     auto* concrete = dynamic_cast<OgSegmentPartConcrete*>(part);
     if (!concrete || concrete->IsMultipleWeak())
         return false;
@@ -651,7 +645,6 @@ void OgElfModule::DoCallFrameInfo(const OgCallFrameInfo& info,
     GeCheck(labelSources.empty(),
             "OgElfModule::DoCallFrameInfo: Cannot handle cross-call routines when doing ELF output.");
     Impl& m = *impl_;
-    m.hasCallFrameInfo_ = true;
     m.frame_ = &info;
     m.frameStart_ = m.currentOffset_;
     if (m.Debug())
