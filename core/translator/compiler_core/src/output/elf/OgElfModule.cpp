@@ -169,6 +169,9 @@ public:
     };
 
     void StartDebug();
+    // Files every block on the way from this one up to its function under its
+    // parent, also the blocks that hold no statement of their own.
+    void NoteInnerBlocks(const DiBlock* block);
     void PlaceDebug(OgSegmentPartConcrete* part);
     Unit* SectionUnitOf(uint32_t partNumber, bool codeRange);
     // block: the block whose context and code range the variable's
@@ -218,17 +221,19 @@ void OgElfModule::Impl::StartDebug() {
                 if (f->FunctionSymbol())
                     functionBlocks_.try_emplace(f->FunctionSymbol(), f);
             } else {
-                // Every block on the way to the function, also those that
-                // hold no statement of their own.
-                for (const DiInnerBlock* inner = block->AsInnerBlock(); inner && inner->Parent();
-                     inner = inner->Parent()->AsInnerBlock()) {
-                    std::vector<const DiBlock*>& list = innerBlocks_[inner->Parent()];
-                    if (std::find(list.begin(), list.end(), inner) != list.end())
-                        break;
-                    list.push_back(inner);
-                }
+                NoteInnerBlocks(block);
             }
         }
+    }
+}
+
+void OgElfModule::Impl::NoteInnerBlocks(const DiBlock* block) {
+    for (const DiInnerBlock* inner = block ? block->AsInnerBlock() : nullptr;
+         inner && inner->Parent(); inner = inner->Parent()->AsInnerBlock()) {
+        std::vector<const DiBlock*>& list = innerBlocks_[inner->Parent()];
+        if (std::find(list.begin(), list.end(), inner) != list.end())
+            break;
+        list.push_back(inner);
     }
 }
 
@@ -402,16 +407,8 @@ void OgElfModule::Impl::WriteFunction(BlockInfo& root) {
         // Without block events the blocks inside the function have no code
         // ranges: their variables are written with the function's own. The
         // blocks are found through the function's statements.
-        for (DiStatement* statement : block->Statements()) {
-            const DiBlock* owner = statement ? statement->Block() : nullptr;
-            for (const DiInnerBlock* inner = owner ? owner->AsInnerBlock() : nullptr;
-                 inner && inner->Parent(); inner = inner->Parent()->AsInnerBlock()) {
-                std::vector<const DiBlock*>& list = innerBlocks_[inner->Parent()];
-                if (std::find(list.begin(), list.end(), inner) != list.end())
-                    break;
-                list.push_back(inner);
-            }
-        }
+        for (DiStatement* statement : block->Statements())
+            NoteInnerBlocks(statement ? statement->Block() : nullptr);
         std::vector<const DiBlock*> pending{block};
         for (size_t i = 0; i < pending.size(); ++i) {
             BlockVariables(*unit, pending[i], &root);
