@@ -112,12 +112,12 @@ TEST(ElfObjectFile, LebEncodings) {
         {64, true, {0xC0, 0x00}}, {-65, true, {0xBF, 0x7F}},
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> out;
+        ElfByteStream out(true);
         if (c.isSigned)
-            ElfPutSleb(c.value, out);
+            out.Sleb(c.value);
         else
-            ElfPutUleb(static_cast<uint64_t>(c.value), out);
-        EXPECT_EQ(out, c.bytes) << c.value;
+            out.Uleb(static_cast<uint64_t>(c.value));
+        EXPECT_EQ(out.Data(), c.bytes) << c.value;
     }
 }
 

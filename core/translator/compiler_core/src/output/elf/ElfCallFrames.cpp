@@ -11,9 +11,9 @@
 uint32_t ElfRegisterNumber(const CfiNameRef& resource) { return resource.GetIndex(); }
 
 void ElfOutput::FrameDescription(const OgCallFrameInfo& info) {
-    GeCheck(current_.section != nullptr, "ElfOutput::DoData - No segment part active");
-    if (current_.section)
-        impl_->FrameDescription(current_.section, info);
+    GeCheck(currentSection_ != nullptr, "ElfOutput::DoData - No segment part active");
+    if (currentSection_)
+        impl_->FrameDescription(currentSection_, info);
 }
 
 void ElfOutput::Impl::FrameDescription(ElfSection* code, const OgCallFrameInfo& info) {
@@ -59,15 +59,7 @@ void ElfOutput::Impl::FrameDescription(ElfSection* code, const OgCallFrameInfo& 
     {
         OgPelixCfiInstructions instructions(*common, OgPelixCfiInstructions::InitialRow(*common),
                                             instructionsOut, false, nullptr);
-        OgCallFrameInfoData::RowReader rows = info.NewRowReader();
-        for (;;) {
-            int64_t next = rows.ReadRow(instructions);
-            if (next < 0 || next >= static_cast<int64_t>(info.GetSize()))
-                break;
-            instructions.Flush();
-            instructions.SetAddress(static_cast<uint32_t>(next));
-        }
-        instructions.Flush();
+        instructions.EncodeRows(info);
     }
     while (instructionsOut.size() % 4)
         instructionsOut.push_back(0);
@@ -120,9 +112,9 @@ std::vector<uint8_t> ElfFrameBaseList(const OgCallFrameInfo& info, uint32_t star
                     expression.push_back(static_cast<uint8_t>(0x70 + n));
                 } else {
                     expression.push_back(0x92);
-                    ElfPutUleb(n, expression);
+                    PelixPutLeb(n, expression);
                 }
-                ElfPutSleb(rule.offset, expression);
+                PelixPutSignedLeb(rule.offset, expression);
             }
             out.Word16(static_cast<uint32_t>(expression.size()));
             out.Bytes(expression);

@@ -3,6 +3,7 @@
 
 #include "console/MsConsole.h"
 #include "output/elf/ElfOutput.h"
+#include "output/pelix/OgPelixFields.h"
 #include "parser/DiSourcePosition.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "optimizer/SsValue.h"
@@ -405,13 +406,13 @@ uint32_t OgElfTypeHandler::TypeReference(PaType* type) {
             return identity;
         }
     uint32_t answer = 0;
-    auto body = [&] { answer = Describe(type, 0); };
+    auto body = [&] { answer = Describe(type); };
     if (!GeRunOneLevelDeeper(depth_, 1000, size_t(32) << 20, body))
         throw MsConsole::BadAlloc();
     return answer;
 }
 
-uint32_t OgElfTypeHandler::Describe(PaType* type, uint32_t) {
+uint32_t OgElfTypeHandler::Describe(PaType* type) {
     using Entry = ElfDebugInfoWriter::Entry;
     ElfDebugInfoWriter& writer = unit_.Writer();
     // A type that differs from its unqualified form by more than const and
@@ -505,9 +506,8 @@ uint32_t OgElfTypeHandler::Describe(PaType* type, uint32_t) {
         unit_.Insert(e);
         return identity;
     }
-    if (PaArrayType* array = type->AsArray()) {
+    if (type->AsArray()) {
         uint32_t element = TypeReference(type->ReferencedType());
-        (void)array;
         Entry e(identity, ElfDw::TagArrayType, true);
         e.AddSibling();
         e.AddReference(ElfDw::AtType, element);
@@ -548,7 +548,7 @@ uint32_t OgElfTypeHandler::Describe(PaType* type, uint32_t) {
             f.AddString(ElfDw::AtName, m.name);
             f.AddReference(ElfDw::AtType, m.type);
             std::vector<uint8_t> location{0x23};
-            ElfPutUleb(m.offset, location);
+            PelixPutLeb(m.offset, location);
             f.AddExpression(ElfDw::AtDataMemberLocation, location);
             if (m.bitField) {
                 f.AddUnsigned(ElfDw::AtByteSize, m.byteSize);
@@ -560,8 +560,7 @@ uint32_t OgElfTypeHandler::Describe(PaType* type, uint32_t) {
         unit_.EndChildren();
         return identity;
     }
-    if (PaFunctionType* function = type->AsFunction()) {
-        (void)function;
+    if (type->AsFunction()) {
         std::vector<uint32_t> parameters;
         for (unsigned i = 0; i < type->ParamCount(); ++i)
             parameters.push_back(TypeReference(type->ParamType(i)));

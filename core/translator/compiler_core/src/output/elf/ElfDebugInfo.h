@@ -182,7 +182,7 @@ public:
     uint32_t TypeReference(PaType* type);
 
 private:
-    uint32_t Describe(PaType* type, uint32_t identity);
+    uint32_t Describe(PaType* type);
 
     ElfDebugInfoWriter::CompilationUnit& unit_;
     bool plainCharSigned_;

@@ -2,6 +2,7 @@
 #include "output/elf/ElfLineInfo.h"
 
 #include "output/OgSourceRangeMap.h"
+#include "output/pelix/OgPelixFields.h"
 #include "parser/DiSourcePosition.h"
 
 #include <algorithm>
@@ -56,9 +57,9 @@ std::vector<uint8_t> ElfLineFiles::HeaderBody(uint8_t minimumInstructionLength) 
         if (!directory.empty())
             number = static_cast<uint64_t>(std::distance(directories.begin(),
                                                          directories.find(directory))) + 1;
-        ElfPutUleb(number, out);
-        ElfPutUleb(file->ModificationTime(), out);
-        ElfPutUleb(0, out);
+        PelixPutLeb(number, out);
+        PelixPutLeb(file->ModificationTime(), out);
+        PelixPutLeb(0, out);
     }
     out.push_back(0);
     return out;

@@ -3,6 +3,7 @@
 #include "output/elf/ElfObjectFile.h"
 
 #include "console/MsConsole.h"
+#include "output/pelix/OgPelixFields.h"
 
 namespace {
 
@@ -26,27 +27,6 @@ constexpr uint32_t kHeaderSize = 52;
 
 // --- Byte stream ----------------------------------------------------------------
 
-void ElfPutUleb(uint64_t value, std::vector<uint8_t>& out) {
-    do {
-        uint8_t byte = value & 0x7F;
-        value >>= 7;
-        if (value)
-            byte |= 0x80;
-        out.push_back(byte);
-    } while (value);
-}
-
-void ElfPutSleb(int64_t value, std::vector<uint8_t>& out) {
-    for (;;) {
-        uint8_t byte = value & 0x7F;
-        value >>= 7;
-        bool done = (value == 0 && !(byte & 0x40)) || (value == -1 && (byte & 0x40));
-        out.push_back(done ? byte : static_cast<uint8_t>(byte | 0x80));
-        if (done)
-            return;
-    }
-}
-
 void ElfByteStream::Word16(uint32_t value) {
     uint8_t low = static_cast<uint8_t>(value), high = static_cast<uint8_t>(value >> 8);
     Byte(littleEndian_ ? low : high);
@@ -58,9 +38,9 @@ void ElfByteStream::Word32(uint32_t value) {
     Word16(littleEndian_ ? (value >> 16) : (value & 0xFFFF));
 }
 
-void ElfByteStream::Uleb(uint64_t value) { ElfPutUleb(value, bytes_); }
+void ElfByteStream::Uleb(uint64_t value) { PelixPutLeb(value, bytes_); }
 
-void ElfByteStream::Sleb(int64_t value) { ElfPutSleb(value, bytes_); }
+void ElfByteStream::Sleb(int64_t value) { PelixPutSignedLeb(value, bytes_); }
 
 void ElfByteStream::String(const std::string& text, bool terminate) {
     bytes_.insert(bytes_.end(), text.begin(), text.end());

@@ -39,10 +39,6 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-// The unsigned and signed LEB128 encodings.
-void ElfPutUleb(uint64_t value, std::vector<uint8_t>& out);
-void ElfPutSleb(int64_t value, std::vector<uint8_t>& out);
-
 class ElfObjectFile;
 class ElfSection;
 

@@ -17,8 +17,7 @@ ElfOutput::ElfOutput(const std::string& sourceName, const std::string& producer,
                      uint8_t relocationType, const DiSourceLineSequence* lines,
                      DiDebugStuff* debug)
     : file_(sourceName, producer, commandLine, littleEndian, alignment),
-      relocationType_(relocationType), lines_(lines), debug_(debug),
-      impl_(std::make_unique<Impl>(*this, lines, debug)) {}
+      relocationType_(relocationType), impl_(std::make_unique<Impl>(*this, lines, debug)) {}
 
 ElfOutput::~ElfOutput() = default;
 
@@ -65,7 +64,7 @@ bool ElfOutput::IsValidPlacement(uint32_t number) const {
 
 void ElfOutput::BeginSegmentPart(uint32_t number) {
     ElfPlacement placement = Placement(number);
-    current_ = Current{placement.section, placement.offset, number};
+    currentSection_ = placement.section;
     ElfSection* section = placement.section;
     if (!section)
         return;
@@ -114,14 +113,14 @@ void ElfOutput::AddExternal(const std::string& name, uint32_t index, int kind) {
 }
 
 void ElfOutput::DoModeSymbol(const std::string& name, int kind) {
-    GeCheck(current_.section != nullptr, "ElfOutput::DoModeSymbol - No segment part active");
+    GeCheck(currentSection_ != nullptr, "ElfOutput::DoModeSymbol - No segment part active");
     pendingMapping_ = name;
     pendingMappingType_ = SymbolType(kind);
 }
 
 void ElfOutput::DoData(const ElfInstrData& data) {
-    GeCheck(current_.section != nullptr, "ElfOutput::DoData - No segment part active");
-    ElfSection* section = current_.section;
+    GeCheck(currentSection_ != nullptr, "ElfOutput::DoData - No segment part active");
+    ElfSection* section = currentSection_;
     if (!section)
         return;
     uint32_t size = data.byteSize ? data.byteSize : data.reservedSize;

@@ -49,10 +49,8 @@ public:
 
     ElfPlacement Placement(uint32_t number);
     bool IsValidPlacement(uint32_t number) const;
-    // The section and offset of the current segment part; none when no part
-    // is active.
-    ElfSection* CurrentSection() const { return current_.section; }
-    uint32_t CurrentPartOffset() const { return current_.offset; }
+    // The section of the current segment part; none when no part is active.
+    ElfSection* CurrentSection() const { return currentSection_; }
 
     // Line tables: the table of the current part's section, and the module
     // table (made and written on first request).
@@ -88,18 +86,13 @@ private:
         uint8_t type;
         ElfValuePair value;
     };
-    struct Current {
-        ElfSection* section = nullptr;
-        uint32_t offset = 0;
-        uint32_t number = 0;
-    };
 
     ElfSymbolSpec* PartSymbol(uint32_t number, uint32_t value);
 
     ElfObjectFile file_;
     std::vector<ElfSymbolSpec*> externals_;
     std::map<ElfValuePair, LabelEntry> labels_;
-    Current current_;
+    ElfSection* currentSection_ = nullptr;
     std::string pendingMapping_;
     uint8_t pendingMappingType_ = 0;
     std::map<std::string, SectionUse> sectionMap_;
@@ -107,7 +100,5 @@ private:
     std::map<std::string, ElfSymbolSpec*> boundaries_;
     std::vector<ElfPlacement> placements_;
     uint8_t relocationType_;
-    const DiSourceLineSequence* lines_;
-    DiDebugStuff* debug_;
     std::unique_ptr<Impl> impl_;
 };

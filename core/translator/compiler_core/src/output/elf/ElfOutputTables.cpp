@@ -34,16 +34,16 @@ void ElfOutput::Impl::FinishLineTables() {
 }
 
 ElfOutputLineInfoHolder& ElfOutput::SectionLineTable() {
-    GeCheck(current_.section != nullptr, "ElfOutput::DoData - No segment part active");
-    return impl_->SectionTable(current_.section);
+    GeCheck(currentSection_ != nullptr, "ElfOutput::DoData - No segment part active");
+    return impl_->SectionTable(currentSection_);
 }
 
 ElfOutputLineInfoHolder& ElfOutput::ModuleLineTable() { return impl_->ModuleTable(); }
 
 void ElfOutput::AddStatementRows(const OgSourceRangeMap& info, uint32_t baseOffset) {
-    if (!current_.section)
+    if (!currentSection_)
         return;
-    impl_->SectionTable(current_.section).Writer().AddRows(info, baseOffset);
+    impl_->SectionTable(currentSection_).Writer().AddRows(info, baseOffset);
 }
 
 ElfSection* ElfOutput::MacInfoSection() { return impl_->MacInfo(); }

@@ -15,6 +15,7 @@
 #include "output/elf/ElfDebugInfo.h"
 #include "output/elf/ElfOutput.h"
 #include "output/elf/ElfOutputImpl.h"
+#include "output/pelix/OgPelixFields.h"
 #include "parser/DiBlock.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
@@ -53,10 +54,9 @@ public:
          const OgVariableLocationTable& labelUses, DiDebugStuff* debug,
          const DiSourceLineSequence* lines, std::ostream& stream)
         : settings_(settings), labels_(labels), labelUses_(labelUses), debug_(debug),
-          lines_(lines), stream_(stream), language_(LanguageCode(debug)),
-          sourceName_(PrimarySourceName(lines)),
-          output_(sourceName_, settings.titleLines.empty() ? std::string() : settings.titleLines[0],
-                  CommandLineOf(settings), settings.littleEndian != 0, 4, 2,
+          stream_(stream), language_(LanguageCode(debug)), sourceName_(PrimarySourceName(lines)),
+          producer_(settings.titleLines.empty() ? std::string() : settings.titleLines[0]),
+          output_(sourceName_, producer_, CommandLineOf(settings), settings.littleEndian != 0, 4, 2,
                   Debug() ? lines : nullptr, Debug() ? debug : nullptr),
           builder_(settings.pelixLevel3 != 0, settings.littleEndian != 0,
                    [this](uint32_t segment, uint32_t offset, uint32_t& part, uint32_t& inPart) {
@@ -129,10 +129,10 @@ public:
     OgModuleLabels& labels_;
     const OgVariableLocationTable& labelUses_;
     DiDebugStuff* debug_;
-    const DiSourceLineSequence* lines_;
     std::ostream& stream_;
     uint8_t language_;
     std::string sourceName_;
+    std::string producer_;
     ElfOutput output_;
     ElfInstrDataBuilder builder_;
     std::map<uint32_t, std::vector<PartSpan>> spans_;
@@ -141,7 +141,6 @@ public:
     // The current segment part.
     OgSegmentPartConcrete* currentPart_ = nullptr;
     uint32_t currentOffset_ = 0;
-    bool hasCallFrameInfo_ = false;
 
     // --- Debug information -------------------------------------------------
 
@@ -170,6 +169,9 @@ public:
     };
 
     void StartDebug();
+    // Files every block on the way from this one up to its function under its
+    // parent, also the blocks that hold no statement of their own.
+    void NoteInnerBlocks(const DiBlock* block);
     void PlaceDebug(OgSegmentPartConcrete* part);
     Unit* SectionUnitOf(uint32_t partNumber, bool codeRange);
     // block: the block whose context and code range the variable's
@@ -208,10 +210,8 @@ void OgElfModule::Impl::StartDebug() {
     if (!Debug())
         return;
     writer_ = std::make_unique<ElfDebugInfoWriter>(output_.File(), 2, settings_.littleEndian != 0);
-    moduleUnit_ = std::make_unique<Unit>(*writer_, output_, sourceName_,
-                                         settings_.titleLines.empty() ? std::string()
-                                                                      : settings_.titleLines[0],
-                                         language_, false, output_.ModuleLineTable());
+    moduleUnit_ = std::make_unique<Unit>(*writer_, output_, sourceName_, producer_, language_,
+                                         false, output_.ModuleLineTable());
     types_ = std::make_unique<OgElfTypeHandler>(*moduleUnit_, false);
     if (auto* stuff = debug_) {
         for (const auto& [statement, block] : stuff->StatementBlockMap()) {
@@ -221,17 +221,19 @@ void OgElfModule::Impl::StartDebug() {
                 if (f->FunctionSymbol())
                     functionBlocks_.try_emplace(f->FunctionSymbol(), f);
             } else {
-                // Every block on the way to the function, also those that
-                // hold no statement of their own.
-                for (const DiInnerBlock* inner = block->AsInnerBlock(); inner && inner->Parent();
-                     inner = inner->Parent()->AsInnerBlock()) {
-                    std::vector<const DiBlock*>& list = innerBlocks_[inner->Parent()];
-                    if (std::find(list.begin(), list.end(), inner) != list.end())
-                        break;
-                    list.push_back(inner);
-                }
+                NoteInnerBlocks(block);
             }
         }
+    }
+}
+
+void OgElfModule::Impl::NoteInnerBlocks(const DiBlock* block) {
+    for (const DiInnerBlock* inner = block ? block->AsInnerBlock() : nullptr;
+         inner && inner->Parent(); inner = inner->Parent()->AsInnerBlock()) {
+        std::vector<const DiBlock*>& list = innerBlocks_[inner->Parent()];
+        if (std::find(list.begin(), list.end(), inner) != list.end())
+            break;
+        list.push_back(inner);
     }
 }
 
@@ -261,9 +263,8 @@ OgElfModule::Impl::Unit* OgElfModule::Impl::SectionUnitOf(uint32_t partNumber, b
     SectionUnit& r = records_[found->second.record];
     if (!r.unit)
         r.unit = std::make_unique<Unit>(
-            *writer_, output_, sourceName_,
-            settings_.titleLines.empty() ? std::string() : settings_.titleLines[0], language_,
-            codeRange, codeRange ? output_.SectionLineTable() : output_.ModuleLineTable());
+            *writer_, output_, sourceName_, producer_, language_, codeRange,
+            codeRange ? output_.SectionLineTable() : output_.ModuleLineTable());
     return r.unit.get();
 }
 
@@ -285,7 +286,7 @@ std::vector<uint8_t> OgElfModule::Impl::LocationExpression(const OgVariableLocat
         if (stack && stack->Index() != 0)
             break;
         out.push_back(0x91);
-        ElfPutSleb(static_cast<int32_t>(location.GetFrameValue()), out);
+        PelixPutSignedLeb(static_cast<int32_t>(location.GetFrameValue()), out);
         break;
     }
     case OgVariableLocation::kRegister: {
@@ -300,11 +301,11 @@ std::vector<uint8_t> OgElfModule::Impl::LocationExpression(const OgVariableLocat
                 out.push_back(static_cast<uint8_t>(0x50 + n));
             } else {
                 out.push_back(0x90);
-                ElfPutUleb(n, out);
+                PelixPutLeb(n, out);
             }
             if (count > 1) {
                 out.push_back(0x93);
-                ElfPutUleb((part.GetSize() + 7) / 8, out);
+                PelixPutLeb((part.GetSize() + 7) / 8, out);
             }
         }
         break;
@@ -406,16 +407,8 @@ void OgElfModule::Impl::WriteFunction(BlockInfo& root) {
         // Without block events the blocks inside the function have no code
         // ranges: their variables are written with the function's own. The
         // blocks are found through the function's statements.
-        for (DiStatement* statement : block->Statements()) {
-            const DiBlock* owner = statement ? statement->Block() : nullptr;
-            for (const DiInnerBlock* inner = owner ? owner->AsInnerBlock() : nullptr;
-                 inner && inner->Parent(); inner = inner->Parent()->AsInnerBlock()) {
-                std::vector<const DiBlock*>& list = innerBlocks_[inner->Parent()];
-                if (std::find(list.begin(), list.end(), inner) != list.end())
-                    break;
-                list.push_back(inner);
-            }
-        }
+        for (DiStatement* statement : block->Statements())
+            NoteInnerBlocks(statement ? statement->Block() : nullptr);
         std::vector<const DiBlock*> pending{block};
         for (size_t i = 0; i < pending.size(); ++i) {
             BlockVariables(*unit, pending[i], &root);
@@ -544,7 +537,6 @@ bool OgElfModule::RelocatableSegmentBegin(OgSegmentPart* part, uint32_t, int ori
                                           uint8_t) {
     Impl& m = *impl_;
     m.CloseFunction();
-    m.hasCallFrameInfo_ = false;
     auto* concrete = dynamic_cast<OgSegmentPartConcrete*>(part);
     if (!concrete || concrete->IsMultipleWeak())
         return false;
@@ -650,7 +642,6 @@ void OgElfModule::DoCallFrameInfo(const OgCallFrameInfo& info,
     GeCheck(labelSources.empty(),
             "OgElfModule::DoCallFrameInfo: Cannot handle cross-call routines when doing ELF output.");
     Impl& m = *impl_;
-    m.hasCallFrameInfo_ = true;
     m.frame_ = &info;
     m.frameStart_ = m.currentOffset_;
     if (m.Debug())

@@ -332,6 +332,18 @@ void OgPelixCfiInstructions::Flush() {
         extensionUsed_ = true;
 }
 
+void OgPelixCfiInstructions::EncodeRows(const OgCallFrameInfo& info) {
+    OgCallFrameInfoData::RowReader rows = info.NewRowReader();
+    for (;;) {
+        int64_t next = rows.ReadRow(*this);
+        if (next < 0 || next >= static_cast<int64_t>(info.GetSize()))
+            break;
+        Flush();
+        SetAddress(static_cast<uint32_t>(next));
+    }
+    Flush();
+}
+
 void OgPelixCfiInstructions::RememberState() {
     Flush();
     OgCfiRowData::RememberState();
@@ -514,15 +526,7 @@ void OgPelixCfiWriter::DataBlock(const OgCallFrameInfo& info, uint64_t function,
             PelixPutKindAndIndex(kind, value, b);
     }
     OgPelixCfiInstructions instructions(*common, OgPelixCfiInstructions::InitialRow(*common), b);
-    OgCallFrameInfoData::RowReader rows = info.NewRowReader();
-    for (;;) {
-        int64_t next = rows.ReadRow(instructions);
-        if (next < 0 || next >= static_cast<int64_t>(info.GetSize()))
-            break;
-        instructions.Flush();
-        instructions.SetAddress(static_cast<uint32_t>(next));
-    }
-    instructions.Flush();
+    instructions.EncodeRows(info);
     OgPelixCfiRecord(0xD4, b, destination);
 }
 

@@ -98,6 +98,9 @@ public:
     void SetAddress(uint32_t address) { address_ = address; }
     // Writes the current row when it differs from the one written last.
     void Flush();
+    // Writes the rows of a function's scope, each at its address, up to the
+    // scope's code length.
+    void EncodeRows(const OgCallFrameInfo& info);
     void RememberState() override;
     void RestoreState() override;
     bool ExtensionUsed() const { return extensionUsed_; }
