@@ -736,36 +736,45 @@ std::vector<std::string> NameTexts(const Module& module, bool indexMode) {
     return texts;
 }
 
+namespace {
+
+// The text of a name index; "?" and the index for one without an entry.
+std::string NameText(const std::vector<std::string>& texts, uint32_t index) {
+    return index < texts.size() ? texts[index] : "?" + std::to_string(index);
+}
+
+// The fields a symbol record (CEh block, or A6h) starts with: kind, number,
+// value and name. False for a record of another tag.
+template <class S>
+bool ReadSymbolHead(const Record& r, Fields& f, const std::vector<std::string>& texts, S& s) {
+    if (r.tag != 0xCE && r.tag != 0xA6)
+        return false;
+    if (r.tag == 0xCE)
+        f.Word32();
+    s.kind = static_cast<uint8_t>(f.Byte());
+    s.number = f.Index();
+    s.value = f.Word32();
+    s.name = r.tag == 0xCE ? NameText(texts, f.Word32()) : f.String8();
+    return true;
+}
+
+} // namespace
+
 std::vector<Symbol> Symbols(const Module& module, bool indexMode) {
     std::vector<std::string> texts = NameTexts(module, indexMode);
-    auto text = [&](uint32_t index) {
-        return index < texts.size() ? texts[index] : std::string();
-    };
     std::vector<Symbol> found;
     for (size_t i = 0; i < module.records.size(); ++i) {
         const Record& r = module.records[i];
-        Fields f(r.body, indexMode);
-        Symbol s;
         if (r.tag == 0xB0) {
             if (!found.empty())
                 found.back().function = true;
             continue;
         }
-        s.range = i + 1 < module.records.size() && module.records[i + 1].tag == 0xD7;
-        if (r.tag == 0xCE) {
-            f.Word32();
-            s.kind = static_cast<uint8_t>(f.Byte());
-            s.number = f.Index();
-            s.value = f.Word32();
-            s.name = text(f.Word32());
-        } else if (r.tag == 0xA6) {
-            s.kind = static_cast<uint8_t>(f.Byte());
-            s.number = f.Index();
-            s.value = f.Word32();
-            s.name = f.String8();
-        } else {
+        Fields f(r.body, indexMode);
+        Symbol s;
+        if (!ReadSymbolHead(r, f, texts, s))
             continue;
-        }
+        s.range = i + 1 < module.records.size() && module.records[i + 1].tag == 0xD7;
         found.push_back(s);
     }
     return found;
@@ -786,17 +795,7 @@ bool IsLocationKind(uint8_t kind) {
 bool ReadScopeSymbol(const Record& r, bool indexMode, const std::vector<std::string>& texts,
                      ScopeSymbol& s, std::string& error) {
     Fields f(r.body, indexMode);
-    if (r.tag == 0xCE)
-        f.Word32();
-    s.kind = static_cast<uint8_t>(f.Byte());
-    s.number = f.Index();
-    s.value = f.Word32();
-    if (r.tag == 0xCE) {
-        uint32_t name = f.Word32();
-        s.name = name < texts.size() ? texts[name] : "?" + std::to_string(name);
-    } else {
-        s.name = f.String8();
-    }
+    ReadSymbolHead(r, f, texts, s);
     s.type = f.Index();
     uint32_t n = f.Word16();
     for (uint32_t k = 0; k < n && !f.AtEnd(); ++k) {
@@ -851,8 +850,7 @@ bool Scopes(const Module& module, bool indexMode, std::vector<Scope>& out, std::
         const Record& head = records[++i];
         Fields h(head.body, indexMode);
         if (head.tag == 0xD0) {
-            uint32_t name = h.Word32();
-            s.name = name < texts.size() ? texts[name] : "?" + std::to_string(name);
+            s.name = NameText(texts, h.Word32());
             if (i + 1 < records.size() && records[i + 1].tag == 0xD7) {
                 Fields d(records[++i].body, indexMode);
                 d.Leb();

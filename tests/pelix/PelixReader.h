@@ -128,7 +128,8 @@ std::vector<Segment> Segments(const Module& module, bool indexMode);
 std::map<uint64_t, uint32_t> Sizes(const Module& module, bool indexMode);
 
 // The symbols of a module with their names (level 0 records, or symbol
-// blocks whose name indices the name entries resolve).
+// blocks whose name indices the name entries resolve; "?" and the index for
+// one without an entry).
 struct Symbol {
     uint8_t kind = 0;
     uint64_t number = 0; // the segment index of a label, the index of an external

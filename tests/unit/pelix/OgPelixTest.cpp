@@ -767,7 +767,6 @@ TEST_F(ModuleTest, AFailingWriterLeavesNoObjectFile) {
               "000: [CoreUtil/General]: Object format limit exceeded (value 256 > 255)\n");
 }
 
-// Last: the error the test reports stays counted in this process.
 // --- Call frame information ---------------------------------------------------
 
 // R0 .. R4 (16 bits), CFA 0 on R0, CFA 1 on R1; code and data alignment 2.
@@ -1257,8 +1256,7 @@ TEST_F(DebugModuleTest, ScopesAtEachLevel) {
         EXPECT_EQ(block.range, level == 3); // a block's range from level 2 on
         ASSERT_EQ(block.symbols.size(), 1u);
         EXPECT_EQ(block.symbols[0].name, "u");
-        if (level > 0)
-            EXPECT_EQ(block.name, "f{0}");
+        EXPECT_EQ(block.name, level > 0 ? "f{0}" : ""); // level 0: a block record, no name
         EXPECT_EQ(pelix::WithTag(module, 0x48).size(), level == 0 ? 1u : 0u);
         EXPECT_EQ(pelix::WithTag(module, 0x49).size(), 2u);
 
@@ -1313,8 +1311,9 @@ TEST_F(DebugModuleTest, ExternalSymbolBelowLevel2) {
             : Bytes{0xCE, 0, 0, 0, 16, 0x05, 0x00, 0x03, 0, 0, 0, 0};
         auto at = std::search(bytes.begin(), bytes.end(), symbol.begin(), symbol.end());
         ASSERT_NE(at, bytes.end()) << level;
-        if (level == 1)
+        if (level == 1) {
             EXPECT_EQ(Bytes(at + 16, at + 21), (Bytes{0, 0, 0, 0, 0}));
+        }
     }
 }
 

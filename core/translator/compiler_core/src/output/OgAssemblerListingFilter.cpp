@@ -405,11 +405,6 @@ void OgAssemblerListingFilter::SourcePosition(const DiSourcePosition& position) 
         impl_->lister.ListUpTo(position);
 }
 
-// Scopes carry their inline records only; their source ranges come with the
-// debug information of statements, which the parts do not send yet.
-void OgAssemblerListingFilter::ScopeBegin(const void*, intptr_t, uint32_t) {}
-void OgAssemblerListingFilter::ScopeEnd(const void*, intptr_t, uint32_t) {}
-
 void OgAssemblerListingFilter::StatementMarker(DiStatement* statement) {
     if (!impl_->withSource || !statement || statement->Underlying())
         return;

@@ -61,11 +61,7 @@ public:
     bool CommonSegmentBegin(OgSegmentPart* part, uint32_t alignment, uint32_t origin, int rootFlag,
                             uint8_t special) override;
     void SourcePosition(const DiSourcePosition& position) override;
-    void ScopeBegin(const void* scopeValue, intptr_t blockContext,
-                    uint32_t inlineCallSite) override;
-    void ScopeEnd(const void* scopeValue, intptr_t blockContext, uint32_t inlineCallSite) override;
     void StatementMarker(DiStatement* statement) override;
-    void StatementInfo(const OgSourceRangeMap&) override {}
     void Origin(uint32_t offset) override;
     void LabelDefinition(OgAsmLabelConcrete* label) override;
     void ModeDirective(int mode) override;

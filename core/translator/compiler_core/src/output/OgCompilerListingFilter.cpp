@@ -341,11 +341,6 @@ void OgCompilerListingFilter::SourcePosition(const DiSourcePosition& position) {
     impl_->code.StartEntry(position);
 }
 
-// Scopes carry their inline records only; their source ranges come with the
-// debug information of statements, which the parts do not send yet.
-void OgCompilerListingFilter::ScopeBegin(const void*, intptr_t, uint32_t) {}
-void OgCompilerListingFilter::ScopeEnd(const void*, intptr_t, uint32_t) {}
-
 void OgCompilerListingFilter::StatementMarker(DiStatement* statement) {
     if (!statement || statement->Underlying())
         return;

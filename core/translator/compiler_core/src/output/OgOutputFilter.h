@@ -45,12 +45,14 @@ public:
     virtual bool CommonSegmentBegin(OgSegmentPart* part, uint32_t alignment, uint32_t origin,
                                     int rootFlag, uint8_t special) = 0;
     virtual void SourcePosition(const DiSourcePosition& position) = 0;
-    virtual void ScopeBegin(const void* scopeValue, intptr_t blockContext,
-                            uint32_t inlineCallSite) = 0;
-    virtual void ScopeEnd(const void* scopeValue, intptr_t blockContext,
-                          uint32_t inlineCallSite) = 0;
+    // Debug scopes and statement information: only object files with debug
+    // information take them.
+    virtual void ScopeBegin(const void* /*scopeValue*/, intptr_t /*blockContext*/,
+                            uint32_t /*inlineCallSite*/) {}
+    virtual void ScopeEnd(const void* /*scopeValue*/, intptr_t /*blockContext*/,
+                          uint32_t /*inlineCallSite*/) {}
     virtual void StatementMarker(DiStatement* statement) = 0;
-    virtual void StatementInfo(const OgSourceRangeMap& info) = 0;
+    virtual void StatementInfo(const OgSourceRangeMap& /*info*/) {}
     virtual void Origin(uint32_t offset) = 0;
     virtual void LabelDefinition(OgAsmLabelConcrete* label) = 0;
     virtual void ModeDirective(int mode) = 0;

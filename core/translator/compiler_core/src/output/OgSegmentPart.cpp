@@ -120,8 +120,6 @@ struct OgPartScopes {
         int32_t blockValue;
         uint32_t instance;
         size_t firstMarker;
-        size_t endMarker;
-        uint32_t depth;
     };
     std::vector<Scope> scopes;
     // Per marker: scopes that begin there (outermost first) and that end
@@ -807,7 +805,7 @@ OgPartScopes OgSegmentPartImpl::TrackScopes() const {
         auto [it, inserted] = known.emplace(std::make_tuple(block, value, instance), scopes.size());
         added = inserted;
         if (inserted) {
-            scopes.push_back(Scope{block, value, instance, marker, 0, 0});
+            scopes.push_back(Scope{block, value, instance, marker});
             parent.push_back(-1);
             lastReach.push_back(marker);
         }
@@ -875,14 +873,14 @@ OgPartScopes OgSegmentPartImpl::TrackScopes() const {
         }
         path.clear();
     }
-    std::vector<size_t> deepestFirst(count);
-    std::iota(deepestFirst.begin(), deepestFirst.end(), size_t{0});
-    std::stable_sort(deepestFirst.begin(), deepestFirst.end(),
-                     [&](size_t a, size_t b) { return depth[a] > depth[b]; });
-    for (size_t s : deepestFirst)
-        if (parent[s] >= 0)
-            lastReach[static_cast<size_t>(parent[s])] =
-                std::max(lastReach[static_cast<size_t>(parent[s])], lastReach[s]);
+    std::vector<size_t> byDepth(count);
+    std::iota(byDepth.begin(), byDepth.end(), size_t{0});
+    std::stable_sort(byDepth.begin(), byDepth.end(),
+                     [&](size_t a, size_t b) { return depth[a] < depth[b]; });
+    for (auto it = byDepth.rbegin(); it != byDepth.rend(); ++it)
+        if (parent[*it] >= 0)
+            lastReach[static_cast<size_t>(parent[*it])] =
+                std::max(lastReach[static_cast<size_t>(parent[*it])], lastReach[*it]);
 
     // A scope whose code is empty is not sent.
     std::vector<uint64_t> filled(sizes.size() + 1, 0);
@@ -890,21 +888,16 @@ OgPartScopes OgSegmentPartImpl::TrackScopes() const {
         filled[i + 1] = filled[i] + (sizes[i] != 0 ? 1 : 0);
     result.beginsAt.assign(markerCount, {});
     result.endsAt.assign(markerCount, {});
-    std::vector<size_t> byDepth(count);
-    std::iota(byDepth.begin(), byDepth.end(), size_t{0});
-    std::stable_sort(byDepth.begin(), byDepth.end(),
-                     [&](size_t a, size_t b) { return depth[a] < depth[b]; });
     for (size_t s : byDepth) {
-        Scope& scope = scopes[s];
-        scope.depth = static_cast<uint32_t>(depth[s]);
-        scope.endMarker = blockEndTable[lastReach[s]];
+        const Scope& scope = scopes[s];
+        size_t endMarker = blockEndTable[lastReach[s]];
         size_t from = markers[scope.firstMarker].index;
-        size_t to = scope.endMarker < markerCount ? markers[scope.endMarker].index : items.size();
+        size_t to = endMarker < markerCount ? markers[endMarker].index : items.size();
         if (to <= from || filled[to] == filled[from])
             continue;
         result.beginsAt[scope.firstMarker].push_back(s);
-        if (scope.endMarker < markerCount)
-            result.endsAt[scope.endMarker].push_back(s);
+        if (endMarker < markerCount)
+            result.endsAt[endMarker].push_back(s);
         else
             result.endsAtEnd.push_back(s);
     }

@@ -21,10 +21,7 @@ public:
         return true;
     }
     void SourcePosition(const DiSourcePosition&) override {}
-    void ScopeBegin(const void*, intptr_t, uint32_t) override {}
-    void ScopeEnd(const void*, intptr_t, uint32_t) override {}
     void StatementMarker(DiStatement*) override {}
-    void StatementInfo(const OgSourceRangeMap&) override {}
     void Origin(uint32_t) override {}
     void LabelDefinition(OgAsmLabelConcrete*) override {}
     void ModeDirective(int) override {}
