@@ -91,23 +91,32 @@ BtPosition BtGraphPositions::MakePosition(const EbkNode* node, const EbkFrameDes
     return BtPosition();
 }
 
+const EbkFrameDescriptor* BtGraphPositions::AnchoredScope(
+    const EbkBacktraceReturnPointSyncNode& point, const EbkFrameDescriptor* parent,
+    bool picker) const {
+    const EbkFrameDescriptorSet* scopes = ScopesOf(point.callSite);
+    if (!scopes)
+        return nullptr;
+    auto [outermost, fresh] = outermostPickers_.emplace(scopes, nullptr);
+    if (fresh)
+        for (const EbkFrameDescriptor* d : *scopes) {
+            if (!d)
+                continue;
+            // The first in set order wins.
+            if (d->anchor)
+                anchored_.emplace(AnchorKey{scopes, d->anchor, d->parent}, d);
+            if (IsOutermostPicker(d) && !outermost->second)
+                outermost->second = d;
+        }
+    auto found = anchored_.find(AnchorKey{scopes, &point, parent});
+    if (found != anchored_.end())
+        return found->second;
+    return picker && IsOutermostPicker(parent) ? outermost->second : nullptr;
+}
+
 BtPosition BtGraphPositions::ThroughReturnPoint(const EbkBacktraceReturnPointSyncNode* point,
                                                 const EbkFrameDescriptor* scope) const {
-    const EbkFrameDescriptorSet* scopes = point ? ScopesOf(point->callSite) : nullptr;
-    if (!scopes)
-        return BtPosition();
-    const EbkFrameDescriptor* record = nullptr;
-    for (const EbkFrameDescriptor* d : *scopes)
-        if (d && d->anchor == point && d->parent == scope) {
-            record = d;
-            break;
-        }
-    if (!record && IsOutermostPicker(scope))
-        for (const EbkFrameDescriptor* d : *scopes)
-            if (IsOutermostPicker(d)) {
-                record = d;
-                break;
-            }
+    const EbkFrameDescriptor* record = point ? AnchoredScope(*point, scope, true) : nullptr;
     if (!record)
         return BtPosition();
     return MakePosition(point->callSite->definingNode, record, 1);
@@ -118,15 +127,10 @@ const EbkFrameDescriptor* BtGraphPositions::ScopeExit(const EbkCodeNode& code,
     const uint32_t crossCall = EbkCodeNode::kCrossCall | EbkCodeNode::kInterprocedural;
     if ((code.flags & crossCall) != crossCall || IsCall(code) || !scope || IsPicker(scope))
         return nullptr;
-    for (const EbkNode* n = code.Previous(); n && !n->AsObjectNode(); n = n->Previous()) {
-        const auto* point = n->AsBacktraceReturnPointSyncNode();
-        const EbkFrameDescriptorSet* scopes = point ? ScopesOf(point->callSite) : nullptr;
-        if (!scopes)
-            continue;
-        for (const EbkFrameDescriptor* d : *scopes)
-            if (d && d->anchor == point && d->parent == scope)
+    for (const EbkNode* n = code.Previous(); n && !n->AsObjectNode(); n = n->Previous())
+        if (const auto* point = n->AsBacktraceReturnPointSyncNode())
+            if (const EbkFrameDescriptor* d = AnchoredScope(*point, scope, false))
                 return d;
-    }
     return nullptr;
 }
 
@@ -383,6 +387,7 @@ std::vector<const EbkLabelNode*> EntryLabels(const EbkGraph& graph) {
 void BtBacktraceHandler::Prepare(EbkHandler& module) {
     analyzers_.clear();
     pickers_.clear();
+    positions_.Forget();
     for (EbkGraph* graph : module.GraphOrder().AllGraphs()) {
         if (const EbkFrameDescriptor* scope = graph->BacktraceFrameData()) {
             AddAnalyzer(scope, positions_.MakePosition(graph->First(), scope, 1));
@@ -495,6 +500,7 @@ std::vector<BtBacktraceHandler::GraphBlock> BtBacktraceHandler::CollectGraph(Ebk
 void BtBacktraceHandler::EndModule() {
     analyzers_.clear();
     pickers_.clear();
+    positions_.Forget();
     index_.clear();
     records_.clear();
     descriptors_.Clear();

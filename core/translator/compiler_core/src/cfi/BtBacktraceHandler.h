@@ -45,6 +45,43 @@ public:
     const EbkFrameDescriptor* ScopeExit(const EbkCodeNode& code,
                                         const EbkFrameDescriptor* scope) const;
     static const BtCallingConvention* Convention(const EbkFrameDescriptor* scope);
+    // Drops the index of the frame sets, which is built as they are first
+    // asked and holds while they stay as they are (from the handler's
+    // Prepare to its EndModule).
+    void Forget() {
+        anchored_.clear();
+        outermostPickers_.clear();
+    }
+
+private:
+    // The first scope of the call site's frame set that is anchored at the
+    // return point and has the parent; else, for an outermost picker
+    // parent, the set's first outermost picker when `picker`.
+    const EbkFrameDescriptor* AnchoredScope(const EbkBacktraceReturnPointSyncNode& point,
+                                            const EbkFrameDescriptor* parent,
+                                            bool picker) const;
+
+    // Shared code's entry labels hold a scope per caller: their sets are
+    // indexed on first use, by set, anchor and parent (looked up only, never
+    // walked).
+    struct AnchorKey {
+        const EbkFrameDescriptorSet* set;
+        const EbkNode* anchor;
+        const EbkFrameDescriptor* parent;
+        bool operator==(const AnchorKey& o) const {
+            return set == o.set && anchor == o.anchor && parent == o.parent;
+        }
+    };
+    struct AnchorKeyHash {
+        size_t operator()(const AnchorKey& k) const {
+            std::hash<const void*> h;
+            return h(k.set) ^ (h(k.anchor) * 0x9E3779B97F4A7C15u) ^ (h(k.parent) << 1);
+        }
+    };
+    mutable std::unordered_map<AnchorKey, const EbkFrameDescriptor*, AnchorKeyHash> anchored_;
+    // Every indexed set, with its first outermost picker or none.
+    mutable std::unordered_map<const EbkFrameDescriptorSet*, const EbkFrameDescriptor*>
+        outermostPickers_;
 };
 
 // One interprocedural code node in one frame, with the node's transfer
