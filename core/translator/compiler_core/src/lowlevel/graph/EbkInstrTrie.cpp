@@ -9,6 +9,7 @@
 #include "util/GeCheck.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <unordered_set>
 
@@ -628,28 +629,154 @@ uint32_t InstrTrie::PreludeLength(const InstrPath& prelude, EbkNode* start) {
     return length;
 }
 
+bool InstrTrie::Levels::Has(uint32_t level) const {
+    return level / 64 < bits_.size() && (bits_[level / 64] >> (level % 64) & 1);
+}
+
+void InstrTrie::Levels::Add(uint32_t level) {
+    if (level / 64 < bits_.size())
+        bits_[level / 64] |= uint64_t(1) << (level % 64);
+}
+
+uint32_t InstrTrie::Levels::FirstFree(uint32_t level) const {
+    for (uint32_t word = level / 64; word < bits_.size(); ++word) {
+        uint64_t free = ~bits_[word];
+        if (word == level / 64)
+            free &= ~uint64_t(0) << (level % 64);
+        if (free)
+            return word * 64 + static_cast<uint32_t>(std::countr_zero(free));
+    }
+    return static_cast<uint32_t>(bits_.size() * 64);
+}
+
 bool InstrTrie::Discounted(EbkNode* start, uint32_t length) const {
     if (!start)
         return false;
     auto found = overlaps_.find(start->serial);
-    return found != overlaps_.end() && found->second.count(length) != 0;
+    return found != overlaps_.end() && found->second.Has(length);
 }
 
+// For each start s, the walk down the trie along its chain meets at level L
+// the earlier starts S' that lie k < L object nodes before s. The occurrence
+// of s at length L is discounted when one of them is not discounted at L
+// itself and its chain equals that of s for L positions (strictly, but
+// leniently at the first and the last). Whether S' matches at L depends on
+// nothing but S' and L, and once S' fails to match at some length it fails
+// at every longer one; so each S' is looked at only at the levels it is not
+// discounted at, and its comparison resumes where it stopped. The pairs an
+// S' compares are those of its distance k: node x against node x + k. What
+// is known of them is kept per distance across the starts, so that the
+// chains of long repetitive code are compared once, not once per start.
 void InstrTrie::DiscountOverlaps() {
     std::unordered_set<const EbkNode*> startSet(starts_.begin(), starts_.end());
-    struct Remembered {
-        EbkNode* start;
-        EbkObjectNode* a;
-        EbkObjectNode* b;
-        uint32_t checked;
-        bool alive;
+    // An earlier start S' that the occurrences of s may overlap.
+    struct Earlier {
+        const Levels* discounted; // S''s discounted levels; none when empty
+        uint32_t shift;           // S' lies this many object nodes before s
+        uint32_t known;           // positions known to compare equal
+        EbkObjectNode* a;         // S''s chain at position `known`
+        EbkObjectNode* b;         // the chain of s at position `known`
     };
+    // For a distance k: node x (at chain index i) compares strictly equal to
+    // node x + k for i in [from, to); at `to` it differs when `differs` is
+    // set, else it is not known yet. a and b are the pair at `to`.
+    struct Stretch {
+        const EbkGraph* graph = nullptr;
+        int64_t from = 0, to = 0;
+        EbkObjectNode* a = nullptr;
+        EbkObjectNode* b = nullptr;
+        bool differs = false;
+    };
+    std::vector<Stretch> stretches(kMaxDepth + 1);
+    std::vector<Earlier> earlier;
+    // Indices into `earlier` by the next level at which each is looked at;
+    // `waiting` holds those whose level had no node the walk may end at.
+    std::vector<std::vector<uint32_t>> due(kMaxDepth + 1);
+    std::vector<uint32_t> waiting, pass;
+    uint32_t highest = 0;
+    const Levels none;
+
     for (EbkNode* s : starts_) {
         EbkObjectNode* q = s->AsObjectNode();
+        if (!q)
+            continue;
+        // Chain index of position 0 of s; stretches are used only where the
+        // positions are known.
+        const EbkGraph* graph = ContainingGraph(q);
+        int32_t at = positions_->Of(q);
+        int64_t base = forward_ ? at : -int64_t(at);
+        bool counted = at >= 0;
+
+        auto schedule = [&](uint32_t index, uint32_t level) {
+            const Earlier& m = earlier[index];
+            uint32_t next = (m.discounted ? m.discounted : &none)->FirstFree(level);
+            if (next <= kMaxDepth) {
+                due[next].push_back(index);
+                highest = std::max(highest, next);
+            }
+        };
+        // Makes at least `upto` positions of m known equal; false when one
+        // differs.
+        auto compare = [&](Earlier& m, uint32_t upto) {
+            while (m.known < upto) {
+                if (m.known == 0) {
+                    // The first position compares leniently.
+                    if (!NodesEqual(m.a, m.b, true))
+                        return false;
+                } else {
+                    Stretch* run = nullptr;
+                    int64_t i = 0;
+                    if (counted) {
+                        // S' lies `shift` nodes before s in node order.
+                        i = base + m.known - (forward_ ? int64_t(m.shift) : -int64_t(m.shift));
+                        run = &stretches[m.shift];
+                        if (run->graph == graph && run->from <= i && i <= run->to) {
+                            if (i < run->to) {
+                                m.known += static_cast<uint32_t>(run->to - i);
+                                m.a = run->a;
+                                m.b = run->b;
+                                continue;
+                            }
+                            if (run->differs)
+                                return false;
+                        } else {
+                            *run = Stretch{graph, i, i, m.a, m.b, false};
+                        }
+                    }
+                    if (!NodesEqual(m.a, m.b, false)) {
+                        if (run)
+                            run->differs = true;
+                        return false;
+                    }
+                    if (run) {
+                        run->to = i + 1;
+                        run->a = Step(m.a);
+                        run->b = Step(m.b);
+                    }
+                }
+                m.a = Step(m.a);
+                m.b = Step(m.b);
+                ++m.known;
+            }
+            return true;
+        };
+        // S' matches at L: positions before L - 1 equal, and position
+        // L - 1 at least leniently.
+        auto matches = [&](Earlier& m, uint32_t level) {
+            if (!compare(m, level - 1))
+                return false;
+            return m.known >= level || NodesEqual(m.a, m.b, true);
+        };
+
+        earlier.clear();
+        waiting.clear();
+        for (uint32_t level = 0; level <= highest; ++level)
+            due[level].clear();
+        highest = 0;
         EbkObjectNode* cursor = q;
-        std::vector<Remembered> remembered;
         InstrNode* siblings = root_;
-        for (uint32_t level = 1; q && siblings; ++level) {
+        // The trie holds no deeper level.
+        for (uint32_t level = 1; q && siblings && level <= kMaxDepth; ++level) {
             InstrNode* clear = nullptr;
             InstrNode* any = nullptr;
             EbkLabelNode* label = q->AsLabelNode();
@@ -671,38 +798,38 @@ void InstrTrie::DiscountOverlaps() {
             }
             if (!any)
                 break;
-            if (clear) {
-                for (Remembered& m : remembered) {
-                    if (!m.alive)
-                        continue;
-                    auto entry = overlaps_.find(m.start->serial);
-                    if (entry != overlaps_.end() && entry->second.count(level))
-                        continue;
-                    // Positions before the last compare strictly, but the
-                    // first and the last labels leniently.
-                    while (m.alive && m.checked + 1 < level) {
-                        if (!NodesEqual(m.a, m.b, m.checked == 0)) {
-                            m.alive = false;
-                            break;
-                        }
-                        m.a = Step(m.a);
-                        m.b = Step(m.b);
-                        ++m.checked;
+            if (!clear) {
+                waiting.insert(waiting.end(), due[level].begin(), due[level].end());
+            } else {
+                pass.swap(waiting);
+                pass.insert(pass.end(), due[level].begin(), due[level].end());
+                waiting.clear();
+                bool found = false;
+                for (uint32_t index : pass) {
+                    Earlier& m = earlier[index];
+                    if (m.discounted && m.discounted->Has(level)) {
+                        schedule(index, level);
+                    } else if (found) {
+                        schedule(index, level + 1);
+                    } else if (matches(m, level)) {
+                        found = true;
+                        schedule(index, level + 1);
                     }
-                    if (!m.alive)
-                        continue;
-                    if (!NodesEqual(m.a, m.b, true)) {
-                        m.alive = false;
-                        continue;
-                    }
-                    overlaps_[s->serial].insert(level);
+                }
+                pass.clear();
+                if (found) {
+                    overlaps_[s->serial].Add(level);
                     clear->Release();
-                    break;
                 }
             }
+            due[level].clear();
             cursor = cursor ? EbkNode::PreviousObjectNode(cursor) : nullptr;
-            if (cursor && cursor != s && startSet.count(cursor))
-                remembered.push_back({cursor, cursor, s->AsObjectNode(), 0, true});
+            if (cursor && cursor != s && startSet.count(cursor)) {
+                auto entry = overlaps_.find(cursor->serial);
+                earlier.push_back({entry == overlaps_.end() ? nullptr : &entry->second, level,
+                                   0, cursor, s->AsObjectNode()});
+                schedule(static_cast<uint32_t>(earlier.size() - 1), level + 1);
+            }
             siblings = any->firstChild;
             q = Step(q);
         }

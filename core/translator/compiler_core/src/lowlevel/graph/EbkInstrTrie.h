@@ -7,11 +7,11 @@
 // instructions through the cross-call handler. A forward trie holds the code
 // that follows its starts, a backward trie the code in front of them.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <utility>
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -237,7 +237,19 @@ private:
     std::vector<EbkNode*> starts_;
     uint32_t callSize_ = 0;
     bool callSizeAsked_ = false;
-    std::map<uint32_t, std::set<uint32_t>> overlaps_;
+    // Levels of one start at which its occurrence is discounted, a bit each.
+    class Levels {
+    public:
+        bool Has(uint32_t level) const;
+        void Add(uint32_t level);
+        // The first level from `level` on that the set does not hold.
+        uint32_t FirstFree(uint32_t level) const;
+
+    private:
+        std::array<uint64_t, kMaxDepth / 64 + 1> bits_{};
+    };
+    // By the start's serial.
+    std::map<uint32_t, Levels> overlaps_;
     std::vector<std::unique_ptr<InstrNode>> arena_;
     std::unique_ptr<EbkObjectPositions> ownPositions_;
     EbkObjectPositions* positions_;
