@@ -1092,7 +1092,9 @@ char* skip_block_comment(char* start) {
             }
             if (code != lexical_escape_end_of_line && code != lexical_escape_end_of_buffer)
                 internal_error("skip_white_space: bad lexical escape in comment");
-            if (blank)
+            // An empty piece (a blank line inside the comment) has nothing
+            // to replace; a modification of no length would be walked forever.
+            if (blank && p > piece_start)
                 replace_comment_piece(piece_start, p, FALSE);
             a_boolean blanking_out = blank_out_start != nullptr;
             blank_out_passed_text(p, nullptr);
