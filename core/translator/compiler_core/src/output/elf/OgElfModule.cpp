@@ -571,8 +571,11 @@ void OgElfModule::ScopeBegin(const void* scopeValue, intptr_t blockContext,
     block->inlineCallSite = inlineCallSite;
     Impl::BlockInfo* raw = block.get();
     if (m.open_.empty() && (!m.root_ || !m.rootScoped_)) {
-        // A function's root block.
-        m.CloseFunction();
+        // A function's root block. The statement information at the same
+        // offset has begun the same function without a scope: the scope
+        // takes its place, so that the function is written once.
+        if (!m.root_ || m.root_->start != m.currentOffset_)
+            m.CloseFunction();
         const DiFunctionBlock* function = block->block ? block->block->AsFunctionBlock() : nullptr;
         m.rootFunction_ = function ? function->FunctionSymbol() : nullptr;
         if (!m.rootFunction_ && m.currentPart_) {
