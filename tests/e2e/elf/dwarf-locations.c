@@ -15,7 +15,7 @@ int f(int n)
 // Where parameters and locals live: a frame variable relative to the frame
 // base (the canonical frame address: n is at CFA - 10, buf at CFA - 8 in the
 // 12-byte frame), a register variable by its register, a static at its
-// address.
+// address. The function is described once, from its entry to its end.
 // RUN: rm -rf %t && mkdir -p %t
 // RUN: %elfdrive --code_model=s -r -z0 %s -o %t/t.elf > /dev/null
 // RUN: llvm-dwarfdump-14 --debug-info %t/t.elf | FileCheck %s
@@ -24,6 +24,8 @@ int f(int n)
 
 // CHECK: DW_TAG_subprogram
 // CHECK: DW_AT_name ("f")
+// CHECK: DW_AT_low_pc (0x00000000)
+// CHECK-NEXT: DW_AT_high_pc
 // CHECK: DW_TAG_formal_parameter
 // CHECK-NEXT: DW_AT_name ("n")
 // CHECK: DW_AT_location (DW_OP_fbreg -10)
@@ -37,3 +39,4 @@ int f(int n)
 // CHECK-NEXT: DW_AT_name ("k")
 // CHECK: DW_AT_location
 // CHECK-SAME: DW_OP_reg
+// CHECK-NOT: DW_AT_name ("f")
