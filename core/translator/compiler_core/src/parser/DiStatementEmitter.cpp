@@ -1,7 +1,56 @@
 #include "parser/DiStatementEmitter.h"
 
+#include "output/OgModuleFunctions.h"
+#include "output/OgOutput.h"
 #include "output/OgSegmentPart.h"
 #include "parser/DiRangeList.h"
+#include "parser/qor_specific/PaSymbolQor.h"
+
+namespace {
+
+// Passes the variables of one record to the segment part, each under the
+// outline of its sync point and the inlined body its location belongs to.
+class PartVariables : public DiRangeListExporter,
+                      public DiSymbolContext,
+                      public DiFrameInformation {
+public:
+    PartVariables(OgSegmentPart& part, OgOutput* output, const OgFrameKind* frameKind,
+                  uint32_t outline)
+        : part_(part), output_(output), frameKind_(frameKind), outline_(outline) {}
+
+    void Step(DiStep*) override {}
+    void Variable(uint32_t key, uint32_t word, const OgVariableLocation& location) override {
+        if (PaSymbol* symbol = PaSymbol::FromSerial(key))
+            part_.AddVariableLocation(symbol, static_cast<intptr_t>(outline_), location, word);
+    }
+    // The distance between the frame's canonical address and its frame
+    // pointer, for the function's frame.
+    void Frame(DiFrameInformation&, int32_t adjustment) override {
+        if (frameKind_)
+            part_.SetStackValue(frameKind_->Owner(), static_cast<uint32_t>(adjustment));
+    }
+
+    OgVariableLocation StaticLocation(uint32_t key) override {
+        PaSymbol* symbol = PaSymbol::FromSerial(key);
+        OgAsmLabelConcrete* label = symbol && output_ ? output_->SymbolLabel(symbol) : nullptr;
+        return label ? OgVariableLocation::MakeStatic(label) : OgVariableLocation();
+    }
+
+    uint8_t SymbolRefKind() override { return 0; }
+    int32_t TranslateOffset(int32_t offset) override { return offset; }
+    OgVariableLocation FrameLocation(int32_t offset) override {
+        return OgVariableLocation::MakeFrame(OgSymbolRef(), frameKind_,
+                                             static_cast<uint32_t>(offset));
+    }
+
+private:
+    OgSegmentPart& part_;
+    OgOutput* output_;
+    const OgFrameKind* frameKind_;
+    uint32_t outline_;
+};
+
+} // namespace
 
 void DiStatementEmitter::Emit(const DiRangeList& record, uint32_t outline) {
     if (!part_)
@@ -13,6 +62,10 @@ void DiStatementEmitter::Emit(const DiRangeList& record, uint32_t outline) {
             part_->AddStatementEdge(previous, step);
         previous = step;
     }
+    if (record.Variables().empty())
+        return;
+    PartVariables variables(*part_, output_, frameKind_, outline);
+    record.Export(variables, variables, variables);
 }
 
 void DiStatementEmitter::Link(const DiRangeList& from, const DiRangeList& to) {

@@ -4,6 +4,7 @@
 // Every step checks the output's byte offset against the layout.
 
 #include "backend/BeSegments.h"
+#include "backend/BeStack.h"
 #include "cfi/BtBacktraceHandler.h"
 #include "console/MsConsole.h"
 #include "lowlevel/graph/EbkGraph.h"
@@ -175,7 +176,7 @@ uint32_t EbkGraph::GenerateCode(EbkHandler& context) {
     }
     context.SetCurrentSegmentPart(part);
     DiStatementEmitter statements;
-    statements.Prepare(part);
+    statements.Prepare(part, output, stackUsage_ ? stackUsage_->frameKind : nullptr);
     StatementLinks links(statements);
     LinearizeStatements(*this);
     ExportStatementReachability(*this, &links);

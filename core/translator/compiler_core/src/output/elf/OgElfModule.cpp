@@ -564,13 +564,20 @@ void OgElfModule::ScopeBegin(const void* scopeValue, intptr_t blockContext,
     Impl::BlockInfo* raw = block.get();
     if (m.open_.empty() && (!m.root_ || !m.rootScoped_)) {
         // A function's root block.
-        m.CloseFunction();
         const DiFunctionBlock* function = block->block ? block->block->AsFunctionBlock() : nullptr;
-        m.rootFunction_ = function ? function->FunctionSymbol() : nullptr;
-        if (!m.rootFunction_ && m.currentPart_) {
+        PaSymbol* symbol = function ? function->FunctionSymbol() : nullptr;
+        if (!symbol && m.currentPart_) {
             auto owner = m.partFunctions_.find(static_cast<uint32_t>(m.currentPart_->Number()));
-            m.rootFunction_ = owner == m.partFunctions_.end() ? nullptr : owner->second;
+            symbol = owner == m.partFunctions_.end() ? nullptr : owner->second;
         }
+        // The statement information has begun this function without a
+        // scope, at its entry: the scope takes its place from there, so that
+        // the function is written once.
+        if (m.root_ && symbol && m.rootFunction_ == symbol)
+            block->start = m.root_->start;
+        else
+            m.CloseFunction();
+        m.rootFunction_ = symbol;
         m.root_ = std::move(block);
         m.rootScoped_ = true;
     } else {

@@ -105,8 +105,31 @@ std::map<uint32_t, unsigned long>& UnnamedNumbers() {
 // ---------------------------------------------------------------------------
 // PaSymbol
 
-PaSymbol::PaSymbol() : il_(nullptr), serial_(++next_symbol_serial) {}
-PaSymbol::PaSymbol(a_symbol* symbol) : il_(symbol), serial_(++next_symbol_serial) {}
+// The symbols by serial, for records that name a symbol by its number. Never
+// destroyed: symbols held by other static objects may end after it would.
+std::vector<PaSymbol*>& SymbolsBySerial() {
+    static auto* symbols = new std::vector<PaSymbol*>;
+    return *symbols;
+}
+
+PaSymbol::PaSymbol() : PaSymbol(nullptr) {}
+PaSymbol::PaSymbol(a_symbol* symbol) : il_(symbol), serial_(++next_symbol_serial) {
+    std::vector<PaSymbol*>& symbols = SymbolsBySerial();
+    if (symbols.size() <= serial_)
+        symbols.resize(size_t(serial_) + 1, nullptr);
+    symbols[serial_] = this;
+}
+
+PaSymbol::~PaSymbol() {
+    std::vector<PaSymbol*>& symbols = SymbolsBySerial();
+    if (serial_ < symbols.size())
+        symbols[serial_] = nullptr;
+}
+
+PaSymbol* PaSymbol::FromSerial(uint32_t serial) {
+    const std::vector<PaSymbol*>& symbols = SymbolsBySerial();
+    return serial < symbols.size() ? symbols[serial] : nullptr;
+}
 
 const char* PaSymbol::Name() {
     return il_ && il_->header && il_->header->text ? il_->header->text : "";

@@ -33,7 +33,7 @@ class DiBlock;
 
 class PaSymbol {
 public:
-    virtual ~PaSymbol() = default;
+    virtual ~PaSymbol();
     PaSymbol(const PaSymbol&) = delete;
     PaSymbol& operator=(const PaSymbol&) = delete;
 
@@ -65,6 +65,8 @@ public:
     // Creation order of the symbol objects: orders symbols without looking at
     // addresses.
     uint32_t Serial() const { return serial_; }
+    // The living symbol with that serial; null for none.
+    static PaSymbol* FromSerial(uint32_t serial);
 
 protected:
     PaSymbol();
