@@ -533,7 +533,10 @@ a_symbol* lookup_in_instantiation_context(a_lookup_state& state, symbol_header* 
 // Pz676: a block-scope extern declaration of another block, declared again
 // in the current scope.
 a_symbol* use_out_of_scope_extern_declaration(a_lookup_state& state, identifier_locator* locator) {
+    a_boolean stop_at_earlier_unit = parsing_newest_of_several_trans_units();
     for (a_symbol* s = locator->header->other_symbols; s != nullptr; s = s->next) {
+        if (stop_at_earlier_unit && is_extern_symbol_of_earlier_unit(s))
+            break;
         // The declarations of other translation units are not in view.
         if ((s->kind != sk_extern_routine && s->kind != sk_extern_variable) ||
             s->scope_number != file_scope_number)

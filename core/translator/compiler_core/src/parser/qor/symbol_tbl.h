@@ -478,6 +478,12 @@ a_symbol* declare_symbol_from_locator(a_symbol_kind kind, identifier_locator* lo
                                       a_boolean suppress);
 a_symbol* declare_symbol_in_curr_scope(a_symbol_kind kind, identifier_locator* locator,
                                        a_boolean reported);
+// An extern symbol entered while an earlier unit was current (its scope
+// number is that unit's file scope, and scope numbers only grow).
+inline a_boolean is_extern_symbol_of_earlier_unit(const a_symbol* symbol) {
+    return (symbol->kind == sk_extern_variable || symbol->kind == sk_extern_routine) &&
+           symbol->scope_number >= 0 && symbol->scope_number < file_scope_number;
+}
 a_symbol* find_prior_extern_declaration(identifier_locator* locator, a_boolean routine,
                                         a_type* type, identifier_locator* out);
 a_symbol* declare_overload_of_symbol(a_symbol_kind kind, identifier_locator* locator,

@@ -646,9 +646,15 @@ a_symbol* find_prior_extern_declaration(identifier_locator* locator, a_boolean r
     }
     a_symbol* fallback = nullptr;
     a_boolean fallback_given_up = FALSE;
+    a_boolean stop_at_earlier_unit = parsing_newest_of_several_trans_units();
     for (a_symbol* s = locator->header->other_symbols; s != nullptr; s = s->next) {
-        if (s->scope_number != file_scope_number)
+        if (s->scope_number != file_scope_number) {
+            // Only earlier units' symbols follow: the walk stays linear in
+            // the number of files.
+            if (stop_at_earlier_unit && is_extern_symbol_of_earlier_unit(s))
+                break;
             continue;
+        }
         if (!is_extern_kind(s->kind)) {
             if (!cplusplus() || routine)
                 continue;

@@ -111,6 +111,19 @@ int corresp_rank(const void* entity, an_il_entry_kind kind) {
     return rank;
 }
 
+// A secondary member that joins a group which another secondary member
+// stands for hands that member its needed marks: the merge keeps only the
+// member that stands for the group.
+void carry_needed_marks(const void* from, void* to, an_il_entry_kind kind) {
+    const a_source_corresp* source = header_of(from);
+    a_source_corresp* target = header_of(to);
+    target->flags1 |= source->flags1 & scf1_needed_unwalked;
+    target->flags3 |= source->flags3 & scf3_referenced;
+    if (kind == iek_routine)
+        static_cast<a_routine*>(to)->flags2 |=
+            static_cast<const a_routine*>(from)->flags2 & rf2_needed;
+}
+
 // The unit that made a secondary entry: the one whose file-scope region
 // holds it.
 trans_unit_record* unit_of_entry(const void* entry) {
@@ -151,6 +164,8 @@ void f_set_trans_unit_corresp(void* a, an_il_entry_kind kind, void* b) {
         record->primary = joiner;
     if (corresp_rank(joiner, kind) > corresp_rank(record->canonical, kind))
         record->canonical = joiner;
+    else if (is_secondary_il_entry(joiner) && is_secondary_il_entry(record->canonical))
+        carry_needed_marks(joiner, record->canonical, kind);
 }
 
 void f_set_no_trans_unit_corresp(void* entity, an_il_entry_kind kind) {
@@ -405,6 +420,18 @@ a_boolean has_external_linkage(const a_source_corresp* header) {
     return entity_linkage(header) > nlk_internal;
 }
 
+// The unnamed struct, union or enumeration that a typedef names, or null: such
+// a typedef stands for the type across units.
+a_type* unnamed_tag_of_typedef(const a_type* type) {
+    if (type->kind != tk_typeref || type->source_corresp.name == nullptr)
+        return nullptr;
+    a_type* named = type->variant.typeref.type;
+    if (named == nullptr || named->source_corresp.name != nullptr ||
+        !(is_class_kind_type(named) || is_enum_type(named)))
+        return nullptr;
+    return named;
+}
+
 void add_candidates(a_candidate_table& table, trans_unit_record* unit) {
     a_scope* scope = unit->file_scope;
     if (scope == nullptr)
@@ -412,6 +439,8 @@ void add_candidates(a_candidate_table& table, trans_unit_record* unit) {
     for (a_type* type = scope->types; type != nullptr; type = type->next) {
         if (is_tag_type(type))
             table.tags.try_emplace(type->source_corresp.name, a_candidate{type, iek_type, unit});
+        else if (unnamed_tag_of_typedef(type) != nullptr)
+            table.names.try_emplace(type->source_corresp.name, a_candidate{type, iek_type, unit});
     }
     for (a_variable* variable = scope->variables; variable != nullptr; variable = variable->next) {
         if (variable->source_corresp.name != nullptr &&
@@ -499,7 +528,9 @@ a_boolean check_pair(const a_linked_pair& pair) {
     case iek_routine: {
         auto* a = static_cast<a_routine*>(pair.entity);
         auto* b = static_cast<a_routine*>(pair.other);
-        if (!f_types_are_compatible(a->type, b->type, cross_unit_options)) {
+        // The declarations agree on being inline.
+        if (!f_types_are_compatible(a->type, b->type, cross_unit_options) ||
+            (a->flags1 & rf1_inline) != (b->flags1 & rf1_inline)) {
             report_disagreement(pair, FALSE);
             return FALSE;
         }
@@ -513,6 +544,15 @@ a_boolean check_pair(const a_linked_pair& pair) {
     case iek_type: {
         auto* a = static_cast<a_type*>(pair.entity);
         auto* b = static_cast<a_type*>(pair.other);
+        if (a_type* named_a = unnamed_tag_of_typedef(a)) {
+            // Typedefs of unnamed types: the types they name correspond.
+            a_type* named_b = unnamed_tag_of_typedef(b);
+            if (named_b == nullptr || !check_and_set_type_corresp(named_a, named_b)) {
+                report_disagreement(pair, FALSE);
+                return FALSE;
+            }
+            return TRUE;
+        }
         if (!tag_members_agree(a, b)) {
             report_disagreement(pair, FALSE);
             return FALSE;
@@ -534,14 +574,15 @@ a_boolean same_tag_kind(const a_type* a, const a_type* b) {
 void link_entity(const a_candidate_table& table, void* entity, an_il_entry_kind kind,
                  std::vector<a_linked_pair>& pairs) {
     const char* name = header_of(entity)->name;
-    const auto& map = kind == iek_type ? table.tags : table.names;
+    a_boolean tag = kind == iek_type && is_tag_type(static_cast<a_type*>(entity));
+    const auto& map = tag ? table.tags : table.names;
     auto found = map.find(name);
     if (found == map.end()) {
         f_set_no_trans_unit_corresp(entity, kind);
         return;
     }
     const a_candidate& candidate = found->second;
-    if (kind == iek_type && !same_tag_kind(static_cast<a_type*>(entity),
+    if (tag && !same_tag_kind(static_cast<a_type*>(entity),
                                            static_cast<a_type*>(candidate.entity))) {
         // In C a tag may name a tag of another kind in another unit.
         f_set_no_trans_unit_corresp(entity, kind);
@@ -581,7 +622,7 @@ void set_trans_unit_correspondences() {
     std::vector<a_linked_pair> pairs;
     // 1. Link.
     for (a_type* type = scope->types; type != nullptr; type = type->next) {
-        if (is_tag_type(type))
+        if (is_tag_type(type) || unnamed_tag_of_typedef(type) != nullptr)
             link_entity(table, type, iek_type, pairs);
     }
     for (a_routine* routine = scope->routines; routine != nullptr; routine = routine->next) {

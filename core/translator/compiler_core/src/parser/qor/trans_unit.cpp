@@ -327,6 +327,11 @@ a_boolean push_trans_unit_of_symbol(a_symbol* symbol) {
     return TRUE;
 }
 
+a_boolean parsing_newest_of_several_trans_units() {
+    return multiple_trans_units && trans_unit_stack_top != nullptr &&
+           trans_unit_stack_top->unit == curr_trans_unit && curr_trans_unit == last_trans_unit;
+}
+
 void free_saved_unit_heap_blocks(void* address, trans_unit_record* live_unit) {
     trans_unit_variable_entry* entry = trans_unit_variable_list;
     while (entry != nullptr && entry->address != address)

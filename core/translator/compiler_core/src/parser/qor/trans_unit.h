@@ -159,6 +159,11 @@ void pop_trans_unit();
 // Pushes the unit of the symbol when it is not the current one; TRUE when it
 // did (the caller pops).
 a_boolean push_trans_unit_of_symbol(a_symbol* symbol);
+// TRUE while a multi-file run parses its newest unit. Each unit puts its
+// extern symbols at the head of a name's list of other symbols, and units are
+// parsed one after the other, so the current unit's symbols then all lie
+// before the first extern symbol of an earlier unit.
+a_boolean parsing_newest_of_several_trans_units();
 // The further source files of a multi-file run (the primary name is the
 // element before names[0]).
 // Frees the heap block that a registered pointer global holds in the saved
