@@ -408,6 +408,88 @@ TEST_F(GoLoopPhaseTest, OnlyTheSpeedGoalGuardsALoopThatMayNotBeEntered) {
     }
 }
 
+TEST_F(GoLoopPhaseTest, ElementsOfOneArrayShareOneNewCounterUnderTheSpeedGoal) {
+    struct Case {
+        uint32_t goal;
+        // Element addresses computed from the array's address in the
+        // loop, and stores that step a pointer.
+        int fromArray;
+        int pointerSteps;
+    };
+    // for (i = 0; i < 19; i++) a[i] = a[i + 1]: one pointer counter serves
+    // both, the second element at two bytes from it. The size goal adds no
+    // counter.
+    const Case cases[] = {{GoOptimizeSettings::kSpeed, 0, 1}, {GoOptimizeSettings::kSize, 2, 0}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.goal);
+        TearDown();
+        SetUp();
+        GoVar* i = Variable(S16(), true, "i");
+        GoVar* a = Variable(Array(S16(), 20), false, "a");
+        auto element = [&](int64_t plus) {
+            GoExprCvm* index = Load(i);
+            if (plus)
+                index = GoCvm::NewAdd(index, Const(plus, S16()));
+            return GoCvm::NewPointerAddTyped(PointerTo(S16()),
+                                             GoCvm::NewVarAddr(a, PointerTo(S16())),
+                                             GoCvm::NewMul(index, Const(2, S16())));
+        };
+        Statement(Set(i, 0));
+        GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+        GoLabelCvm* end = GoCvm::NewLabel();
+        Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Const(19, S16())), end);
+        Statement(GoCvm::NewStore(S16(), element(0),
+                                  GoCvm::NewLoad(S16(), element(1), nullptr, 0), nullptr, 0));
+        Statement(Step(i, 1));
+        Goto(top);
+        AddLabel(end);
+        Exit();
+        Prepare();
+        GoOptimizeFlags switches;
+        switches.Clear(3);
+        *function_->Settings() =
+            GoOptimizeSettings(GoOptimizeSettings::kHigh, test.goal, switches);
+        function_->Phase2();
+        function_->CtrlFlow()->Linearize(function_->Statements(), false);
+        function_->MarkControlFlowStale();
+        // The loop: from its first label to its last jump back.
+        const GoCvmList& list = function_->Statements();
+        std::vector<GoRootCvm*> roots;
+        for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
+            roots.push_back(it.current);
+        size_t first = 0;
+        size_t last = 0;
+        for (size_t k = 0; k < roots.size(); ++k) {
+            const GoJumpCvm* jump = roots[k]->AsJump();
+            for (size_t l = 0; jump && l <= k; ++l) {
+                if (roots[l] == jump->Target() && (last == 0 || l < first)) {
+                    first = l;
+                    last = k;
+                }
+            }
+        }
+        ASSERT_LT(first, last) << List();
+        int fromArray = 0;
+        int pointerSteps = 0;
+        for (size_t k = first; k <= last; ++k) {
+            const GoExprCvm* top = roots[k]->Op1();
+            for (const GoCvm* node = top ? top->FirstLeaf() : nullptr; node;
+                 node = node->NextPostOrderConst()) {
+                const GoVarAddrCvm* address = node->AsVarAddr();
+                fromArray += address && address->Variable() == a ? 1 : 0;
+                if (node == top)
+                    break;
+            }
+            const GoIndExprCvm* store = top ? top->AsIndExpr(GoCvm::kStore) : nullptr;
+            if (store && store->HasVariable() && store->Variable()->Type()->AsPointer() &&
+                store->Op2()->Kind() == GoCvm::kPtrAdd)
+                ++pointerSteps;
+        }
+        EXPECT_EQ(fromArray, test.fromArray) << List();
+        EXPECT_EQ(pointerSteps, test.pointerSteps) << List();
+    }
+}
+
 TEST_F(GoLoopTest, CounterDescriptionsFollowArithmeticAndConversions) {
     GoInductionVariable counter;
     counter.step = 1;
