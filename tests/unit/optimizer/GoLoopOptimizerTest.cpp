@@ -5,6 +5,7 @@
 #include "optimizer/GoTargetControl.h"
 #include "optimizer/loop/GoLoopInfo.h"
 #include "optimizer/loop/GoLoopOptimizer.h"
+#include "optimizer/loop/GoLoopPasses.h"
 #include "optimizer/loop/GoLoopScan.h"
 
 #include <gtest/gtest.h>
@@ -405,6 +406,172 @@ TEST_F(GoLoopPhaseTest, OnlyTheSpeedGoalGuardsALoopThatMayNotBeEntered) {
         for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
             tests += it.current->Kind() == GoCvm::kJumpIfTrue ? 1 : 0;
         EXPECT_EQ(tests, test.tests) << List();
+    }
+}
+
+TEST_F(GoLoopPhaseTest, ElementsOfOneArrayShareOneNewCounterUnderTheSpeedGoal) {
+    struct Case {
+        uint32_t goal;
+        // Element addresses computed from the array's address in the
+        // loop, and stores that step a pointer.
+        int fromArray;
+        int pointerSteps;
+    };
+    // for (i = 0; i < 19; i++) a[i] = a[i + 1]: one pointer counter serves
+    // both, the second element at two bytes from it. The size goal adds no
+    // counter.
+    const Case cases[] = {{GoOptimizeSettings::kSpeed, 0, 1}, {GoOptimizeSettings::kSize, 2, 0}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.goal);
+        TearDown();
+        SetUp();
+        GoVar* i = Variable(S16(), true, "i");
+        GoVar* a = Variable(Array(S16(), 20), false, "a");
+        auto element = [&](int64_t plus) {
+            GoExprCvm* index = Load(i);
+            if (plus)
+                index = GoCvm::NewAdd(index, Const(plus, S16()));
+            return GoCvm::NewPointerAddTyped(PointerTo(S16()),
+                                             GoCvm::NewVarAddr(a, PointerTo(S16())),
+                                             GoCvm::NewMul(index, Const(2, S16())));
+        };
+        Statement(Set(i, 0));
+        GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+        GoLabelCvm* end = GoCvm::NewLabel();
+        Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Const(19, S16())), end);
+        Statement(GoCvm::NewStore(S16(), element(0),
+                                  GoCvm::NewLoad(S16(), element(1), nullptr, 0), nullptr, 0));
+        Statement(Step(i, 1));
+        Goto(top);
+        AddLabel(end);
+        Exit();
+        Prepare();
+        GoOptimizeFlags switches;
+        switches.Clear(3);
+        *function_->Settings() =
+            GoOptimizeSettings(GoOptimizeSettings::kHigh, test.goal, switches);
+        function_->Phase2();
+        function_->CtrlFlow()->Linearize(function_->Statements(), false);
+        function_->MarkControlFlowStale();
+        // The loop: from its first label to its last jump back.
+        const GoCvmList& list = function_->Statements();
+        std::vector<GoRootCvm*> roots;
+        for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
+            roots.push_back(it.current);
+        size_t first = 0;
+        size_t last = 0;
+        for (size_t k = 0; k < roots.size(); ++k) {
+            const GoJumpCvm* jump = roots[k]->AsJump();
+            for (size_t l = 0; jump && l <= k; ++l) {
+                if (roots[l] == jump->Target() && (last == 0 || l < first)) {
+                    first = l;
+                    last = k;
+                }
+            }
+        }
+        ASSERT_LT(first, last) << List();
+        int fromArray = 0;
+        int pointerSteps = 0;
+        for (size_t k = first; k <= last; ++k) {
+            const GoExprCvm* top = roots[k]->Op1();
+            for (const GoCvm* node = top ? top->FirstLeaf() : nullptr; node;
+                 node = node->NextPostOrderConst()) {
+                const GoVarAddrCvm* address = node->AsVarAddr();
+                fromArray += address && address->Variable() == a ? 1 : 0;
+                if (node == top)
+                    break;
+            }
+            const GoIndExprCvm* store = top ? top->AsIndExpr(GoCvm::kStore) : nullptr;
+            if (store && store->HasVariable() && store->Variable()->Type()->AsPointer() &&
+                store->Op2()->Kind() == GoCvm::kPtrAdd)
+                ++pointerSteps;
+        }
+        EXPECT_EQ(fromArray, test.fromArray) << List();
+        EXPECT_EQ(pointerSteps, test.pointerSteps) << List();
+    }
+}
+
+TEST_F(GoLoopTest, SplittingACounterValueMovesItsConstantsOut) {
+    GoVar* i = Variable(S16(), true, "i");
+    GoVar* a = Variable(Array(S16(), 10), false, "a");
+    auto plus = [](GoExprCvm* e, int64_t c) { return GoCvm::NewAdd(e, Const(c, S16())); };
+    auto twice = [](GoExprCvm* e) { return GoCvm::NewMul(e, Const(2, S16())); };
+    struct Case {
+        const char* value;
+        GoExprCvm* expression;
+        int32_t baseKind;
+        int64_t constant;
+        const char* error;
+    };
+    Case cases[] = {
+        {"(i + 3) * 2", twice(plus(Load(i), 3)), GoCvm::kMul, 6, ""},
+        {"a + 4 + (i + 1) * 2",
+         GoCvm::NewPointerAddTyped(
+             PointerTo(S16()),
+             GoCvm::NewPointerAddTyped(PointerTo(S16()), GoCvm::NewVarAddr(a, PointerTo(S16())),
+                                       Const(4, S16())),
+             twice(plus(Load(i), 1))),
+         GoCvm::kPtrAdd, 6, ""},
+        {"-(i - 5)", GoCvm::NewNegate(GoCvm::NewSub(Load(i), Const(5, S16()))), GoCvm::kNeg, 5,
+         ""},
+        {"i / 3", GoCvm::NewBinary(GoCvm::kDiv, Load(i), Const(3, S16())), -1,
+         0, "Illegal operation in Loop Counter"},
+    };
+    // Each value is stored to a variable of its own inside the loop.
+    std::vector<GoVar*> sinks;
+    Statement(Set(i, 0));
+    GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+    GoLabelCvm* end = GoCvm::NewLabel();
+    Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Const(10, S16())), end);
+    for (const Case& test : cases) {
+        sinks.push_back(Variable(test.expression->Type(), false, test.value));
+        Statement(Store(sinks.back(), test.expression));
+    }
+    Statement(Step(i, 1));
+    Goto(top);
+    AddLabel(end);
+    Exit();
+    GoLoopInfoImpl* info = Analyze();
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->ExitCounter(), nullptr);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].value);
+        GoExprCvm* value = nullptr;
+        for (GoBasicBlock* b = function_->CtrlFlow()->FirstBlock(); b; b = b->Next()) {
+            for (GoCvmList::Iterator it = b->Begin(); it.current; b->IteratorNext(it)) {
+                GoExprCvm* e = it.current->Kind() == GoCvm::kExprStatement ? it.current->Op1() : nullptr;
+                GoIndExprCvm* store = e ? e->AsIndExpr(GoCvm::kStore) : nullptr;
+                if (store && store->HasVariable() && store->Variable() == sinks[k])
+                    value = store->Op2();
+            }
+        }
+        ASSERT_NE(value, nullptr);
+        int64_t constant = -1;
+        GoExprCvm* base = nullptr;
+        std::string errors = Errors([&] {
+            base = GoLoopCounterRewrite::SplitConstant(value, info->ExitCounter(), info, Maker(),
+                                                       constant);
+        });
+        if (*cases[k].error)
+            EXPECT_NE(errors.find(cases[k].error), std::string::npos) << errors;
+        else
+            EXPECT_EQ(errors, "");
+        if (cases[k].baseKind < 0) {
+            EXPECT_EQ(base, nullptr);
+            continue;
+        }
+        ASSERT_NE(base, nullptr);
+        EXPECT_EQ(base->Kind(), cases[k].baseKind);
+        EXPECT_EQ(constant, cases[k].constant);
+        // No constant is left under an addition in the base.
+        for (const GoCvm* node = base->FirstLeaf(); node; node = node->NextPostOrderConst()) {
+            const GoCvm* parent = node == base ? nullptr : node->Parent();
+            EXPECT_FALSE(node->AsConst() && parent &&
+                         (parent->Kind() == GoCvm::kAdd || parent->Kind() == GoCvm::kPtrAdd));
+            if (node == base)
+                break;
+        }
+        GoDeleteTrees(nullptr, base);
     }
 }
 

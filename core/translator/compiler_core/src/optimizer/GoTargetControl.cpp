@@ -315,6 +315,11 @@ GoInductionController* GoTargetControl::CreateInductionController() {
     return new GoInductionControllerImpl;
 }
 
+PaType* GoTargetControl::NewCounterType(GoCvmAdapter candidate) {
+    PaType* type = candidate.Type();
+    return type ? type->Unqualified() : nullptr;
+}
+
 bool GoTargetControl::AcceptsType(PaType*) {
     return true;
 }

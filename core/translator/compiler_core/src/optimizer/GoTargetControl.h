@@ -118,6 +118,9 @@ public:
     // The loop nest depth below which an exit test may get a new
     // down-counter while the old counter stays in use; 0: never.
     virtual uint32_t CounterNestLimit() { return 0; }
+    // The type of a new counter variable that steps the candidate value of
+    // a loop; null: no new counter. By default the candidate's own type.
+    virtual PaType* NewCounterType(GoCvmAdapter candidate);
     // Whether a down-counter is better kept in the wider (narrower) type.
     virtual bool PrefersWiderCounter(PaType*) { return true; }
     virtual bool PrefersNarrowerCounter(PaType*) { return true; }
@@ -225,6 +228,9 @@ public:
     }
     virtual bool AcceptsSymbolType(PaSymbol* symbol) { return control_.AcceptsSymbolType(symbol); }
     virtual uint32_t CounterNestLimit() { return control_.CounterNestLimit(); }
+    virtual PaType* NewCounterType(GoCvmAdapter candidate) {
+        return control_.NewCounterType(candidate);
+    }
     virtual bool PrefersWiderCounter(PaType* type) { return control_.PrefersWiderCounter(type); }
     virtual bool PrefersNarrowerCounter(PaType* type) {
         return control_.PrefersNarrowerCounter(type);

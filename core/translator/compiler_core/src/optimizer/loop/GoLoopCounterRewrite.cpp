@@ -18,6 +18,7 @@
 #include "parser/qor_specific/PaQorViews.h"
 #include "util/GeCheck.h"
 
+#include <unordered_map>
 #include <vector>
 
 using K = GoCvmConstants;
@@ -125,7 +126,344 @@ bool CountOtherUses(const LoopShape& shape, const GoVar* variable, const GoRootC
     return true;
 }
 
+using Wide = __int128;
+
+bool IsStepped(int32_t kind) {
+    return kind == K::kAdd || kind == K::kSub || kind == K::kPtrAdd;
+}
+
+bool SameWidthScalar(const PaType* a, const PaType* b) {
+    auto scalar = [](const PaType* t) { return t && (t->AsInteger() || t->AsPointer()); };
+    return scalar(a) && scalar(b) && a->Size() == b->Size() && !GoIsBoolType(const_cast<PaType*>(a)) &&
+           !GoIsBoolType(const_cast<PaType*>(b));
+}
+
+// A value linear in the counter that the loop computes, to be stepped by a
+// new counter instead.
+struct Candidate {
+    GoExprCvm* expression = nullptr;
+    GoLoopCounterInfo info;
+    GoExprCvm* base = nullptr;
+    int64_t constant = 0;
+    uint32_t group = 0;
+};
+
+// Whether rebuilding the expression saves work in the loop.
+bool WorthRebuilding(const GoExprCvm* expression) {
+    int weight = expression->Complexity();
+    if (weight < 4)
+        return false;
+    if (weight == 4)
+        return expression->Kind() == K::kPtrAdd;
+    const GoExprCvm* e = expression;
+    if (e->Kind() == K::kCast && e->Op1())
+        e = e->Op1();
+    if (e->Kind() == K::kAdd && e->Op2() && e->Op2()->AsConst())
+        return weight > 5;
+    return true;
+}
+
+// A local variable whose address nobody else takes is tracked by name only:
+// an access through a new pointer would escape the data flow.
+bool AddressesOnlyVisibleMemory(const GoExprCvm* expression) {
+    for (const GoCvm* node = expression->FirstLeaf(); node; node = node->NextPostOrderConst()) {
+        const GoCvm* parent = node == expression ? nullptr : node->Parent();
+        bool direct = parent && parent->Kind() == K::kLoad && parent->Op1() == node;
+        if (const GoVarAddrCvm* address = direct ? nullptr : node->AsVarAddr()) {
+            GoVar* variable = address->Variable();
+            if (!variable || (variable->IsLocal() && !variable->MayBeAliased(false)))
+                return false;
+        }
+        if (node == expression)
+            break;
+    }
+    return true;
+}
+
+// An increment: a store to a named variable of a value linear in a counter
+// of the loop, to the exit-test counter's variable or of that variable's
+// own load plus or minus a constant.
+bool IsIncrement(const GoIndExprCvm* store, const GoVar* exitVariable) {
+    if (!store->HasVariable() || !store->AccessesWholeVariable())
+        return false;
+    if (store->Variable() == exitVariable)
+        return true;
+    const GoExprCvm* value = store->Op2();
+    if (!value || !IsStepped(value->Kind()) || !value->Op2() || !value->Op2()->AsConst())
+        return false;
+    const GoIndExprCvm* load = value->Op1()->AsIndExpr(K::kLoad);
+    return load && load->HasVariable() && load->Variable() == store->Variable();
+}
+
+// value + offset in the type; for a pointer the offset has the index type.
+GoExprCvm* AddOffset(GoExprCvm* value, int64_t offset, PaType* type, PaType* index) {
+    if (offset == 0)
+        return value;
+    if (type->AsPointer())
+        return GoCvm::NewPointerAddTyped(type, value, NewConst(GoWrapToType(offset, index), index));
+    return GoCvm::NewAdd(value, NewConst(GoWrapToType(offset, type), type));
+}
+
+// Replaces the top candidates of the loop that share a counter, multiplier
+// and base by a new counter stepped at the latch root.
+bool NewCounters(GoLoop* loop, GoLoopInfo* info, GoLoopMaker& maker, GoFunction& function,
+                 GoRootCvm* preheaderExit, const LoopShape& shape, GoInductionVariable* exitCounter) {
+    GoLoopScanResult* scan = info->Scan();
+    if (!scan)
+        return false;
+    GoTargetControlAdvanced* control = function.TargetControl();
+    const GoVar* exitVariable = exitCounter ? exitCounter->variable : nullptr;
+    // The roots in front of the latch root's closing jumps see the new
+    // counters before they step.
+    GoRootCvm* closing = shape.latchRoot->NextIn(shape.latch->First());
+    std::vector<Candidate> candidates;
+    std::unordered_map<const GoCvm*, GoLoopCounterInfo> linear;
+    for (GoBasicBlock* block : shape.blocks) {
+        bool afterLatchRoot = false;
+        for (GoCvmList::Iterator it = block->Begin(); it.current; block->IteratorNext(it)) {
+            GoRootCvm* root = it.current;
+            if (root == closing)
+                afterLatchRoot = true;
+            int32_t kind = root->Kind();
+            if (afterLatchRoot || (kind != K::kJumpIfTrue && kind != K::kJumpIfFalse &&
+                                   kind != K::kSwitch && kind != K::kExprStatement &&
+                                   kind != K::kReturnValue))
+                continue;
+            GoExprCvm* top = root->Op1();
+            if (!top)
+                continue;
+            scan->DescribeAll(top, loop, linear);
+            if (linear.empty())
+                continue;
+            const GoExprCvm* skip = nullptr;
+            if (const GoIndExprCvm* store = top->AsIndExpr(K::kStore)) {
+                if (store->Op2() && linear.count(store->Op2()) && IsIncrement(store, exitVariable))
+                    skip = store->Op2();
+            }
+            for (GoCvm* node = top->FirstLeaf(); node; node = node->NextPostOrder()) {
+                GoCvm* parent = node == top ? nullptr : node->Parent();
+                GoExprCvm* e = node->AsExpr();
+                if (e && parent && linear.count(node) && !linear.count(parent) && e != skip) {
+                    bool inSkipped = false;
+                    for (GoCvm* up = parent; up && skip && !inSkipped; up = up->Parent())
+                        inSkipped = up == skip;
+                    Candidate c;
+                    c.expression = e;
+                    if (!inSkipped && WorthRebuilding(e) && info->IsCounterLinear(e, c.info, 1) &&
+                        info->IsCounterUsable(c.info) &&
+                        (!e->Type()->AsPointer() || AddressesOnlyVisibleMemory(e)))
+                        candidates.push_back(c);
+                }
+                if (node == top)
+                    break;
+            }
+        }
+    }
+    // Group by counter, multiplier and base, in creation order.
+    std::vector<Candidate*> firsts;
+    for (Candidate& c : candidates) {
+        c.base = GoLoopCounterRewrite::SplitConstant(c.expression, c.info.Counter(), info, maker,
+                                                     c.constant);
+        if (!c.base)
+            continue;
+        c.group = 0;
+        for (size_t g = 0; g < firsts.size() && !c.group; ++g) {
+            const Candidate* first = firsts[g];
+            if (first->info.Counter() == c.info.Counter() &&
+                first->info.Multiplier() == c.info.Multiplier() &&
+                first->expression->Type()->IsIdentical(c.expression->Type()) &&
+                first->base->Equals(c.base))
+                c.group = static_cast<uint32_t>(g + 1);
+        }
+        if (!c.group) {
+            firsts.push_back(&c);
+            c.group = static_cast<uint32_t>(firsts.size());
+        }
+    }
+    bool changed = false;
+    for (size_t g = 0; g < firsts.size(); ++g) {
+        const Candidate& first = *firsts[g];
+        PaType* type = first.expression->Type()->Unqualified();
+        bool accepted = control != nullptr;
+        for (const Candidate& c : candidates) {
+            if (accepted && c.group == g + 1)
+                accepted = control->NewCounterType(GoCvmAdapter(c.expression)) != nullptr;
+        }
+        PaType* counterType = accepted ? control->NewCounterType(GoCvmAdapter(first.expression))
+                                       : nullptr;
+        int64_t step = 0;
+        if (!counterType || !counterType->IsIdentical(type) || !first.info.Step(step))
+            continue;
+        // A pointer steps by offsets of the type its element address adds.
+        PaType* index = nullptr;
+        if (type->AsPointer()) {
+            const GoExprCvm* offset =
+                first.expression->Kind() == K::kPtrAdd ? first.expression->Op2() : nullptr;
+            index = offset && offset->Type()->AsInteger() ? offset->Type()->Unqualified() : nullptr;
+            if (!index)
+                continue;
+        }
+        Wide increment = Wide(step) * first.info.Multiplier();
+        if (increment > INT64_MAX / 4 || increment < INT64_MIN / 4)
+            continue;
+        // t = base + constant in front of the loop, t += step at the latch.
+        GoVarAddrCvm* address = maker.NewTemporaryAddr(type, false);
+        GoVar* temporary = address->Variable();
+        auto load = [&] {
+            return GoCvm::NewLoad(type, GoCvm::NewVarAddr(temporary, address->Type()), nullptr, 0);
+        };
+        GoExprCvm* start = AddOffset(first.base->Clone(maker), first.constant, type, index);
+        GoRootCvm* set = GoCvm::NewExprStatement(GoCvm::NewStore(type, address, start, nullptr, 0));
+        set->InsertBefore(preheaderExit);
+        set->SetBlock(preheaderExit->Block());
+        GoExprCvm* stepped = AddOffset(load(), static_cast<int64_t>(increment), type, index);
+        GoRootCvm* advance = GoCvm::NewExprStatement(GoCvm::NewStore(
+            type, GoCvm::NewVarAddr(temporary, address->Type()), stepped, nullptr, 0));
+        advance->InsertAfterRootOf(shape.latchRoot);
+        advance->SetBlock(shape.latch);
+        for (Candidate& c : candidates) {
+            if (c.group != g + 1)
+                continue;
+            GoExprCvm* value = AddOffset(load(), c.constant - first.constant, type, index);
+            GoLoopOptimizerState::DeferDelete(c.expression->ReplaceWith(value));
+            c.expression = nullptr;
+        }
+        changed = true;
+    }
+    for (Candidate& c : candidates)
+        GoLoopOptimizerState::DeferDelete(c.base);
+    if (changed)
+        function.MarkDataFlowStale();
+    return changed;
+}
+
 } // namespace
+
+GoExprCvm* GoLoopCounterRewrite::SplitConstant(GoExprCvm* expression, GoInductionVariable* counter,
+                                               GoLoopInfo* info, GoMaker& maker,
+                                               int64_t& constant) {
+    constant = 0;
+    if (!expression || !counter || !info)
+        return nullptr;
+    struct Item {
+        const GoExprCvm* node;
+        Wide scale;
+    };
+    // Pre-order with the factor by which each node's value enters the whole.
+    std::vector<Item> stack{{expression, 1}};
+    std::vector<const GoExprCvm*> constants;
+    Wide sum = 0;
+    const Wide limit = Wide(1) << 40;
+    while (!stack.empty()) {
+        Item item = stack.back();
+        stack.pop_back();
+        const GoExprCvm* node = item.node;
+        Wide scale = item.scale;
+        if (scale > limit || scale < -limit)
+            return nullptr;
+        const GoExprCvm* a = node->Op1();
+        const GoExprCvm* b = node->Op2();
+        int32_t kind = node->Kind();
+        if (const GoConstCvm* c = node->AsConst()) {
+            if (!node->Type()->AsInteger())
+                return nullptr;
+            sum += scale * Wide(c->Value64());
+            constants.push_back(node);
+            continue;
+        }
+        GoLoopCounterInfo d;
+        if (kind == K::kLoad && info->IsCounterLinear(node, d, 1)) {
+            const GoIndExprCvm* load = node->AsIndExpr();
+            if (d.Counter() != counter || d.HasMultiplier() || !d.IsExact() || d.IsConverted() ||
+                !load->HasVariable() || load->Variable() != counter->variable ||
+                !load->AccessesWholeVariable())
+                return nullptr;
+            sum += scale * Wide(d.OffsetValue());
+            continue;
+        }
+        switch (kind) {
+        case K::kAdd:
+        case K::kSub:
+        case K::kPtrAdd:
+            if (a->AsConst() && b->AsConst())
+                return nullptr;
+            stack.push_back({b, kind == K::kSub ? -scale : scale});
+            stack.push_back({a, scale});
+            continue;
+        case K::kNeg:
+            stack.push_back({a, -scale});
+            continue;
+        case K::kMul:
+        case K::kShl:
+            if (const GoConstCvm* c = b->AsConst()) {
+                int64_t factor = c->Value64();
+                if (kind == K::kShl) {
+                    if (factor < 0 || factor > 30)
+                        return nullptr;
+                    factor = int64_t(1) << factor;
+                }
+                stack.push_back({a, scale * factor});
+                continue;
+            }
+            break;
+        case K::kCast:
+            if (SameWidthScalar(node->Type(), a->Type())) {
+                stack.push_back({a, scale});
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        if (info->IsInvariant(node))
+            continue;
+        if (kind == K::kLoad || kind == K::kCast || kind == K::kMul || kind == K::kShl)
+            return nullptr;
+        GeCheck(false, "Illegal operation in Loop Counter");
+        return nullptr;
+    }
+    if (sum > limit * limit || sum < -limit * limit)
+        return nullptr;
+    constant = static_cast<int64_t>(sum);
+    // The base: a copy without the constants that were moved out.
+    GoExprCvm* base = expression->Clone(maker);
+    if (!base)
+        return nullptr;
+    std::unordered_map<const GoCvm*, GoExprCvm*> copyOf;
+    for (GoCvm *o = expression->FirstLeaf(), *c = base->FirstLeaf(); o && c;
+         o = o->NextPostOrder(), c = c->NextPostOrder()) {
+        copyOf[o] = c->AsExpr();
+        if (o == expression)
+            break;
+    }
+    // Innermost first: a parent is still in place when its constant goes.
+    for (auto it = constants.rbegin(); it != constants.rend(); ++it) {
+        const GoExprCvm* original = *it;
+        GoExprCvm* copy = copyOf[original];
+        GoCvm* parent = original == expression ? nullptr : original->Parent();
+        GoExprCvm* copyParent = parent ? copyOf[parent] : nullptr;
+        int32_t kind = parent ? parent->Kind() : -1;
+        bool second = parent && parent->Op2() == original;
+        if (copyParent && (kind == K::kPtrAdd || kind == K::kAdd || kind == K::kSub) &&
+            (second || kind == K::kAdd)) {
+            GoExprCvm* other = second ? copyParent->Op1() : copyParent->Op2();
+            other->CutSelf();
+            if (copyParent == base)
+                base = other;
+            else
+                copyParent->ReplaceWith(other);
+            GoDeleteTrees(nullptr, copyParent);
+        } else {
+            GoExprCvm* zero = NewConst(0, copy->Type());
+            if (copy == base)
+                base = zero;
+            else
+                copy->ReplaceWith(zero);
+            GoDeleteTrees(nullptr, copy);
+        }
+    }
+    return base;
+}
 
 void GoLoopCounterRewrite::SecondPhase(GoLoop* loop, GoLoopInfo* info,
                                        const GoOptimizeSettings& settings, GoLoopMaker& maker,
@@ -194,7 +532,7 @@ void GoLoopCounterRewrite::SecondPhase(GoLoop* loop, GoLoopInfo* info,
 }
 
 void GoLoopCounterRewrite::ThirdPhase(GoLoop* loop, GoLoopInfo* info,
-                                      const GoOptimizeSettings&, GoLoopMaker& maker,
+                                      const GoOptimizeSettings& settings, GoLoopMaker& maker,
                                       GoFunction& function, GoLoopOptimizerState& state,
                                       GoLoopInfo*) {
     GoBasicBlock* header = loop->Header();
@@ -202,7 +540,14 @@ void GoLoopCounterRewrite::ThirdPhase(GoLoop* loop, GoLoopInfo* info,
     if (!preheaderExit || preheaderExit->Kind() != K::kGoto)
         return;
     LoopShape shape;
-    if (!Prepare(loop, info, function, shape) || !shape.exitBlock)
+    if (!Prepare(loop, info, function, shape))
+        return;
+    // Under the speed goal values linear in a counter get counters of their
+    // own.
+    if (settings.Goal() == GoOptimizeSettings::kSpeed &&
+        NewCounters(loop, info, maker, function, preheaderExit, shape, info->ExitCounter()))
+        state.Changed();
+    if (!shape.exitBlock)
         return;
     GoJumpCvm* exitJump = info->ExitJump();
     if (!exitJump || exitJump->Block() != shape.exitBlock || !info->HasSingleCountedExit() ||

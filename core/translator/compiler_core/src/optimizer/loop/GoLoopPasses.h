@@ -6,7 +6,12 @@
 
 #pragma once
 
+#include <cstdint>
+
+class GoExprCvm;
 class GoFunction;
+class GoMaker;
+struct GoInductionVariable;
 class GoLoop;
 class GoLoopInfo;
 class GoLoopMaker;
@@ -72,4 +77,13 @@ public:
     static void ThirdPhase(GoLoop* loop, GoLoopInfo* info, const GoOptimizeSettings& settings,
                            GoLoopMaker& maker, GoFunction& function, GoLoopOptimizerState& state,
                            GoLoopInfo* previous);
+    // Splits an expression linear in the counter into a base and a constant
+    // (value = base + constant, in the expression's type): constants under
+    // additions, multiplications by constants and conversions that keep the
+    // width move into the constant, and loads of the counter variable stay
+    // in the base with their distance from the counter's value at the start
+    // of the iteration. Null when a part cannot be followed; an operation
+    // that no such expression holds is an internal error.
+    static GoExprCvm* SplitConstant(GoExprCvm* expression, GoInductionVariable* counter,
+                                    GoLoopInfo* info, GoMaker& maker, int64_t& constant);
 };

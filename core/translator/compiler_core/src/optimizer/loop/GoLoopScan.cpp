@@ -162,9 +162,19 @@ const GoLoopCounterInfo* GoInductionTable::DescriptionOf(const GoCvm* load) cons
 }
 
 bool GoInductionTable::Linearize(const GoExprCvm* expression, GoLoopCounterInfo& out) const {
-    if (!expression)
-        return false;
     std::unordered_map<const GoCvm*, GoLoopCounterInfo> done;
+    DescribeAll(expression, done);
+    auto it = done.find(expression);
+    if (it == done.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+void GoInductionTable::DescribeAll(const GoExprCvm* expression,
+                                   std::unordered_map<const GoCvm*, GoLoopCounterInfo>& done) const {
+    if (!expression)
+        return;
     auto of = [&done](const GoCvm* node) -> const GoLoopCounterInfo* {
         if (!node)
             return nullptr;
@@ -264,14 +274,9 @@ bool GoInductionTable::Linearize(const GoExprCvm* expression, GoLoopCounterInfo&
         }
         if (ok)
             done[node] = info;
-        if (node == expression) {
-            if (!ok)
-                return false;
-            out = info;
-            return true;
-        }
+        if (node == expression)
+            return;
     }
-    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -323,6 +328,20 @@ GoLoop* GoLoopScanResult::CounterLoop(const GoExprCvm* expression, GoLoopCounter
     }
     out = info;
     return counter->loop;
+}
+
+void GoLoopScanResult::DescribeAll(const GoExprCvm* expression, const GoLoop* loop,
+                                    std::unordered_map<const GoCvm*, GoLoopCounterInfo>& out) const {
+    out.clear();
+    if (!induction_)
+        return;
+    induction_->DescribeAll(expression, out);
+    for (auto it = out.begin(); it != out.end();) {
+        if (!it->second.Counter() || it->second.Counter()->loop != loop)
+            it = out.erase(it);
+        else
+            ++it;
+    }
 }
 
 void GoLoopScanResult::CopyNodeState(const GoCvm* old, const GoCvm* copy) {

@@ -53,6 +53,9 @@ public:
     const GoLoopCounterInfo* DescriptionOf(const GoCvm* load) const;
     // The expression as multiplier x counter + offset; false when it is none.
     bool Linearize(const GoExprCvm* expression, GoLoopCounterInfo& out) const;
+    // Describes every node of the expression that is linear in a counter.
+    void DescribeAll(const GoExprCvm* expression,
+                     std::unordered_map<const GoCvm*, GoLoopCounterInfo>& out) const;
     // The counters in the order they were made.
     const std::vector<std::unique_ptr<GoInductionVariable>>& Counters() const { return counters_; }
 
@@ -80,6 +83,9 @@ public:
     // counter values is refused unless the counter's range stays inside.
     GoLoop* CounterLoop(const GoExprCvm* expression, GoLoopCounterInfo& out,
                         bool narrowingCheck) const;
+    // Every node of the expression that is linear in a counter of the loop.
+    void DescribeAll(const GoExprCvm* expression, const GoLoop* loop,
+                     std::unordered_map<const GoCvm*, GoLoopCounterInfo>& out) const;
     GoInductionTable* Induction() const { return induction_.get(); }
     GoInvarianceTable* Invariance() const { return invariance_.get(); }
 
