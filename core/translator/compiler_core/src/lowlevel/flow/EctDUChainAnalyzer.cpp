@@ -130,6 +130,13 @@ void EctDUChainAnalyzer::SetLastDefinition(EctBlockChains* chains, uint32_t reso
         defining_[resource].Reset(chains->Block()->Index());
 }
 
+void EctDUChainAnalyzer::SetOutChain(EctBlockChains* chains, uint32_t resource,
+                                     EctDUChain* chain) {
+    chains->SetOutChain(resource, chain);
+    if (chain)
+        chain->outBlocks.push_back(chains->Block()->Index());
+}
+
 EctPhiNode* EctDUChainAnalyzer::PhiOf(const EctBasicBlock* block, uint32_t resource) const {
     EctFlowNode* first = block->First();
     if (!first || first->kind != EctNodeKind::Phi || !first->record)
@@ -189,10 +196,13 @@ EctPhiNode* EctDUChainAnalyzer::InsertPhi(uint32_t resource, EctBasicBlock* bloc
     first->kind = EctNodeKind::Phi;
     auto* phi = new EctPhiNode(EctNodeIterator(first, block));
     first->record->SetDefinitionChain(resource, phi);
+    if (resource >= phiBlocks_.size())
+        phiBlocks_.resize(resource + 1);
+    phiBlocks_[resource].Set(block->Index());
     EctBlockChains* chains = ChainsOf(block);
     if (chains && !chains->LastDefinition(resource)) {
         SetLastDefinition(chains, resource, phi);
-        chains->SetOutChain(resource, phi);
+        SetOutChain(chains, resource, phi);
     }
     return phi;
 }
@@ -239,7 +249,8 @@ void EctDUChainAnalyzer::ComputeOutChains(uint32_t resource) {
     }
     for (uint32_t b = 0; b < n; ++b)
         if (EctBlockChains* chains = ChainsOf(graph_->GetBlock(b)))
-            chains->SetOutChain(resource, value[b]);
+            if (chains->OutChain(resource) != value[b])
+                SetOutChain(chains, resource, value[b]);
 }
 
 EctDUChain* EctDUChainAnalyzer::FirstPredecessorOut(const EctBasicBlock* block,
@@ -257,18 +268,31 @@ EctDUChain* EctDUChainAnalyzer::EntryChain(const EctBasicBlock* block, uint32_t 
 }
 
 void EctDUChainAnalyzer::ReplaceOutChains(uint32_t resource, EctDUChain* from, EctDUChain* to) {
-    for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b) {
-        EctBlockChains* chains = ChainsOf(graph_->GetBlock(b));
+    if (from == to)
+        return;
+    if (!from) {
+        for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b) {
+            EctBlockChains* chains = ChainsOf(graph_->GetBlock(b));
+            if (chains && !chains->OutChain(resource))
+                SetOutChain(chains, resource, to);
+        }
+        return;
+    }
+    std::vector<uint32_t> blocks;
+    blocks.swap(from->outBlocks);
+    for (uint32_t b : blocks) {
+        EctBlockChains* chains = b < graph_->GetBlockCount() ? ChainsOf(graph_->GetBlock(b)) : nullptr;
         if (chains && chains->OutChain(resource) == from)
-            chains->SetOutChain(resource, to);
+            SetOutChain(chains, resource, to);
     }
 }
 
 EctBitSet EctDUChainAnalyzer::PhiBlockSet(uint32_t resource) const {
     EctBitSet set(graph_->GetBlockCount(), false);
-    for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b)
-        if (PhiOf(graph_->GetBlock(b), resource))
-            set.Set(b);
+    if (resource < phiBlocks_.size())
+        for (uint32_t b : phiBlocks_[resource])
+            if (b < graph_->GetBlockCount() && PhiOf(graph_->GetBlock(b), resource))
+                set.Set(b);
     return set;
 }
 
@@ -421,7 +445,7 @@ void EctDUChainAnalyzer::DefinitionInserted(uint32_t resource, const EctNodeIter
         return;
     bool wasLast = chains->LastDefinition(resource) == previous;
     SetLastDefinition(chains, resource, fresh);
-    chains->SetOutChain(resource, fresh);
+    SetOutChain(chains, resource, fresh);
     if (wasLast) {
         previous->MoveUsesIf(fresh, Predicate(block), resource);
         ReplaceOutChains(resource, previous, fresh);

@@ -93,6 +93,9 @@ private:
     // Every change of a block's last definition goes through here, so that
     // the blocks defining each resource are known without a walk.
     void SetLastDefinition(EctBlockChains* chains, uint32_t resource, EctDUChain* chain);
+    // The same for a block's out chain, so that a chain knows the blocks it
+    // leaves.
+    void SetOutChain(EctBlockChains* chains, uint32_t resource, EctDUChain* chain);
     bool PhiBlocks(uint32_t resource, EctBitSet& blocks) const;
     void InsertPhis(uint32_t resource, const EctBitSet& blocks);
     EctPhiNode* InsertPhi(uint32_t resource, EctBasicBlock* block);
@@ -110,4 +113,7 @@ private:
     EctBitSet resources_;
     // Per resource, the blocks whose last definition is not a phi node.
     std::vector<EctBitSet> defining_;
+    // Per resource, every block a phi node was placed in; the phi may have
+    // gone since.
+    std::vector<EctBitSet> phiBlocks_;
 };
