@@ -287,12 +287,15 @@ void EctDUChainAnalyzer::ReplaceOutChains(uint32_t resource, EctDUChain* from, E
     }
 }
 
-EctBitSet EctDUChainAnalyzer::PhiBlockSet(uint32_t resource) const {
+EctBitSet EctDUChainAnalyzer::PhiBlockSet(uint32_t resource, const EctBitSet* outside) const {
     EctBitSet set(graph_->GetBlockCount(), false);
-    if (resource < phiBlocks_.size())
-        for (uint32_t b : phiBlocks_[resource])
-            if (b < graph_->GetBlockCount() && PhiOf(graph_->GetBlock(b), resource))
-                set.Set(b);
+    if (resource >= phiBlocks_.size())
+        return set;
+    EctBitSet candidates = outside ? phiBlocks_[resource].Difference(*outside)
+                                   : phiBlocks_[resource];
+    for (uint32_t b : candidates)
+        if (b < graph_->GetBlockCount() && PhiOf(graph_->GetBlock(b), resource))
+            set.Set(b);
     return set;
 }
 
@@ -528,10 +531,9 @@ void EctDUChainAnalyzer::DefinitionRemoved(uint32_t resource, EctDUChain* remove
         ReplaceOutChains(resource, removed, replacement);
     }
     removed->MoveAllUses(replacement, resource);
-    EctBitSet old = PhiBlockSet(resource);
     EctBitSet now;
     PhiBlocks(resource, now);
-    EctBitSet gone = old.Difference(now);
+    EctBitSet gone = PhiBlockSet(resource, &now);
     for (uint32_t b : gone) {
         EctBasicBlock* join = graph_->GetBlock(b);
         EctPhiNode* phi = PhiOf(join, resource);

@@ -105,7 +105,9 @@ private:
     EctDUChain* EntryChain(const EctBasicBlock* block, uint32_t resource) const;
     EctDUChain* FirstPredecessorOut(const EctBasicBlock* block, uint32_t resource) const;
     void ReplaceOutChains(uint32_t resource, EctDUChain* from, EctDUChain* to);
-    EctBitSet PhiBlockSet(uint32_t resource) const;
+    // The blocks with a phi node for the resource; with `outside`, only
+    // those not in that set.
+    EctBitSet PhiBlockSet(uint32_t resource, const EctBitSet* outside = nullptr) const;
 
     EctFlowGraph* graph_;
     EctBlockInfo* info_;
