@@ -87,6 +87,10 @@ public:
 
     // 1 until the dead-code finder proves the value live.
     uint8_t dead = 1;
+    // The blocks whose out chain was made this chain, kept by the def-use
+    // analyzer so that replacing a chain visits only them; a block whose out
+    // chain changed since may stay in the list.
+    std::vector<uint32_t> outBlocks;
 
 protected:
     friend class EctPhiNode;

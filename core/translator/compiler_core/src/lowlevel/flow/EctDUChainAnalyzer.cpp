@@ -82,7 +82,7 @@ void EctDUChainAnalyzer::Build() {
             for (uint32_t r : defs) {
                 EctDUChain* chain = record->CreateDefinition(r);
                 if (chains)
-                    chains->SetLastDefinition(r, chain);
+                    SetLastDefinition(chains, r, chain);
             }
             resources_.UnionWith(record->defined);
             resources_.UnionWith(record->used);
@@ -119,6 +119,24 @@ void EctDUChainAnalyzer::Build() {
     }
 }
 
+void EctDUChainAnalyzer::SetLastDefinition(EctBlockChains* chains, uint32_t resource,
+                                           EctDUChain* chain) {
+    chains->SetLastDefinition(resource, chain);
+    if (resource >= defining_.size())
+        defining_.resize(resource + 1);
+    if (chain && !chain->AsPhiNode())
+        defining_[resource].Set(chains->Block()->Index());
+    else
+        defining_[resource].Reset(chains->Block()->Index());
+}
+
+void EctDUChainAnalyzer::SetOutChain(EctBlockChains* chains, uint32_t resource,
+                                     EctDUChain* chain) {
+    chains->SetOutChain(resource, chain);
+    if (chain)
+        chain->outBlocks.push_back(chains->Block()->Index());
+}
+
 EctPhiNode* EctDUChainAnalyzer::PhiOf(const EctBasicBlock* block, uint32_t resource) const {
     EctFlowNode* first = block->First();
     if (!first || first->kind != EctNodeKind::Phi || !first->record)
@@ -133,11 +151,8 @@ bool EctDUChainAnalyzer::PhiBlocks(uint32_t resource, EctBitSet& blocks) const {
     for (uint32_t u : unreachable)
         for (uint32_t s : graph_->GetSuccessorSet(graph_->GetBlock(u)))
             defining.Set(s);
-    for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b) {
-        EctDUChain* last = LastDefinitionOf(graph_->GetBlock(b), resource);
-        if (last && !last->AsPhiNode())
-            defining.Set(b);
-    }
+    if (resource < defining_.size())
+        defining.UnionWith(defining_[resource]);
     info_->IteratedFrontier(defining, blocks);
     for (uint32_t u : unreachable) {
         EctBasicBlock* block = graph_->GetBlock(u);
@@ -181,10 +196,13 @@ EctPhiNode* EctDUChainAnalyzer::InsertPhi(uint32_t resource, EctBasicBlock* bloc
     first->kind = EctNodeKind::Phi;
     auto* phi = new EctPhiNode(EctNodeIterator(first, block));
     first->record->SetDefinitionChain(resource, phi);
+    if (resource >= phiBlocks_.size())
+        phiBlocks_.resize(resource + 1);
+    phiBlocks_[resource].Set(block->Index());
     EctBlockChains* chains = ChainsOf(block);
     if (chains && !chains->LastDefinition(resource)) {
-        chains->SetLastDefinition(resource, phi);
-        chains->SetOutChain(resource, phi);
+        SetLastDefinition(chains, resource, phi);
+        SetOutChain(chains, resource, phi);
     }
     return phi;
 }
@@ -231,7 +249,8 @@ void EctDUChainAnalyzer::ComputeOutChains(uint32_t resource) {
     }
     for (uint32_t b = 0; b < n; ++b)
         if (EctBlockChains* chains = ChainsOf(graph_->GetBlock(b)))
-            chains->SetOutChain(resource, value[b]);
+            if (chains->OutChain(resource) != value[b])
+                SetOutChain(chains, resource, value[b]);
 }
 
 EctDUChain* EctDUChainAnalyzer::FirstPredecessorOut(const EctBasicBlock* block,
@@ -249,17 +268,33 @@ EctDUChain* EctDUChainAnalyzer::EntryChain(const EctBasicBlock* block, uint32_t 
 }
 
 void EctDUChainAnalyzer::ReplaceOutChains(uint32_t resource, EctDUChain* from, EctDUChain* to) {
-    for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b) {
-        EctBlockChains* chains = ChainsOf(graph_->GetBlock(b));
+    if (from == to)
+        return;
+    if (!from) {
+        for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b) {
+            EctBlockChains* chains = ChainsOf(graph_->GetBlock(b));
+            if (chains && !chains->OutChain(resource))
+                SetOutChain(chains, resource, to);
+        }
+        return;
+    }
+    std::vector<uint32_t> blocks;
+    blocks.swap(from->outBlocks);
+    for (uint32_t b : blocks) {
+        EctBlockChains* chains = b < graph_->GetBlockCount() ? ChainsOf(graph_->GetBlock(b)) : nullptr;
         if (chains && chains->OutChain(resource) == from)
-            chains->SetOutChain(resource, to);
+            SetOutChain(chains, resource, to);
     }
 }
 
-EctBitSet EctDUChainAnalyzer::PhiBlockSet(uint32_t resource) const {
+EctBitSet EctDUChainAnalyzer::PhiBlockSet(uint32_t resource, const EctBitSet* outside) const {
     EctBitSet set(graph_->GetBlockCount(), false);
-    for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b)
-        if (PhiOf(graph_->GetBlock(b), resource))
+    if (resource >= phiBlocks_.size())
+        return set;
+    EctBitSet candidates = outside ? phiBlocks_[resource].Difference(*outside)
+                                   : phiBlocks_[resource];
+    for (uint32_t b : candidates)
+        if (b < graph_->GetBlockCount() && PhiOf(graph_->GetBlock(b), resource))
             set.Set(b);
     return set;
 }
@@ -381,7 +416,7 @@ void EctDUChainAnalyzer::NodeReplaced(const EctNodeIterator& oldPosition,
         chain->MoveAllUses(now, r);
         old->SetDefinitionChain(r, nullptr);
         if (chains && chains->LastDefinition(r) == chain) {
-            chains->SetLastDefinition(r, now);
+            SetLastDefinition(chains, r, now);
             ReplaceOutChains(r, chain, now);
         }
         delete chain;
@@ -412,8 +447,8 @@ void EctDUChainAnalyzer::DefinitionInserted(uint32_t resource, const EctNodeIter
     if (!chains || chains->OutChain(resource) != previous)
         return;
     bool wasLast = chains->LastDefinition(resource) == previous;
-    chains->SetLastDefinition(resource, fresh);
-    chains->SetOutChain(resource, fresh);
+    SetLastDefinition(chains, resource, fresh);
+    SetOutChain(chains, resource, fresh);
     if (wasLast) {
         previous->MoveUsesIf(fresh, Predicate(block), resource);
         ReplaceOutChains(resource, previous, fresh);
@@ -491,15 +526,14 @@ void EctDUChainAnalyzer::DefinitionRemoved(uint32_t resource, EctDUChain* remove
     const EctBasicBlock* block = BlockOfChain(removed);
     EctBlockChains* chains = ChainsOf(block);
     if (chains && chains->LastDefinition(resource) == removed) {
-        chains->SetLastDefinition(resource,
-                                  BlockOfChain(replacement) == block ? replacement : nullptr);
+        SetLastDefinition(chains, resource,
+                          BlockOfChain(replacement) == block ? replacement : nullptr);
         ReplaceOutChains(resource, removed, replacement);
     }
     removed->MoveAllUses(replacement, resource);
-    EctBitSet old = PhiBlockSet(resource);
     EctBitSet now;
     PhiBlocks(resource, now);
-    EctBitSet gone = old.Difference(now);
+    EctBitSet gone = PhiBlockSet(resource, &now);
     for (uint32_t b : gone) {
         EctBasicBlock* join = graph_->GetBlock(b);
         EctPhiNode* phi = PhiOf(join, resource);
@@ -517,7 +551,7 @@ void EctDUChainAnalyzer::DefinitionRemoved(uint32_t resource, EctDUChain* remove
             first->kind = EctNodeKind::Label;
         EctBlockChains* joinChains = ChainsOf(join);
         if (joinChains && joinChains->LastDefinition(resource) == phi) {
-            joinChains->SetLastDefinition(resource, nullptr);
+            SetLastDefinition(joinChains, resource, nullptr);
             ReplaceOutChains(resource, phi, into);
         }
         delete phi;
@@ -653,24 +687,38 @@ bool EctDUChainAnalyzer::NextUse(EctDUChain* chain, uint32_t resource,
     return true;
 }
 
-void EctDUChainAnalyzer::ValueBlocks(EctBitSet& out, uint32_t resource,
-                                     const EctBasicBlock* start) const {
-    uint32_t n = graph_->GetBlockCount();
-    out.ClearAll(n);
-    EctBitSet visited(n, false);
-    std::vector<const EctBasicBlock*> work{start};
-    visited.Set(start->Index());
-    while (!work.empty()) {
-        const EctBasicBlock* b = work.back();
-        work.pop_back();
-        for (uint32_t s : graph_->GetSuccessorSet(b)) {
-            out.Set(s);
-            EctBasicBlock* next = graph_->GetBlock(s);
-            EctDUChain* last = LastDefinitionOf(next, resource);
-            if (last && !last->AsPhiNode())
-                continue;
-            if (visited.Set(s))
-                work.push_back(next);
-        }
+EctDUChainAnalyzer::ValueFlow::ValueFlow(const EctDUChainAnalyzer& analyzer, uint32_t resource,
+                                         const EctBasicBlock* start)
+    : analyzer_(analyzer), resource_(resource), start_(start), work_{start} {}
+
+void EctDUChainAnalyzer::ValueFlow::ExpandOne() {
+    const EctFlowGraph& graph = *analyzer_.graph_;
+    if (visited_.WordCount() == 0) {
+        out_.ClearAll(graph.GetBlockCount());
+        visited_.ClearAll(graph.GetBlockCount());
+        visited_.Set(start_->Index());
     }
+    const EctBasicBlock* b = work_.back();
+    work_.pop_back();
+    for (uint32_t s : graph.GetSuccessorSet(b)) {
+        out_.Set(s);
+        EctBasicBlock* next = graph.GetBlock(s);
+        EctDUChain* last = LastDefinitionOf(next, resource_);
+        if (last && !last->AsPhiNode())
+            continue;
+        if (visited_.Set(s))
+            work_.push_back(next);
+    }
+}
+
+bool EctDUChainAnalyzer::ValueFlow::Reaches(uint32_t block) {
+    while (!out_.Contains(block) && !work_.empty())
+        ExpandOne();
+    return out_.Contains(block);
+}
+
+const EctBitSet& EctDUChainAnalyzer::ValueFlow::All() {
+    while (!work_.empty())
+        ExpandOne();
+    return out_;
 }

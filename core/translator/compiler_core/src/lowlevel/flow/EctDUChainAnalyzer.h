@@ -61,8 +61,28 @@ public:
     // The use of the chain that comes next after the position on every path.
     bool NextUse(EctDUChain* chain, uint32_t resource, const EctNodeIterator& position,
                  EctNodeIterator& use) const;
-    // The blocks into which the value leaving the start block can flow.
-    void ValueBlocks(EctBitSet& out, uint32_t resource, const EctBasicBlock* start) const;
+    // The blocks into which the value leaving the start block can flow,
+    // found only as far as the questions asked need.
+    class ValueFlow {
+    public:
+        ValueFlow(const EctDUChainAnalyzer& analyzer, uint32_t resource,
+                  const EctBasicBlock* start);
+        // Whether the value can flow into the block.
+        bool Reaches(uint32_t block);
+        // Every block the value can flow into.
+        const EctBitSet& All();
+
+    private:
+        void ExpandOne();
+
+        const EctDUChainAnalyzer& analyzer_;
+        uint32_t resource_;
+        const EctBasicBlock* start_;
+        // Sized on the first expansion.
+        EctBitSet out_;
+        EctBitSet visited_;
+        std::vector<const EctBasicBlock*> work_;
+    };
     void BlockRemoved(EctBasicBlock*) {}
 
     const EctBitSet& Resources() const { return resources_; }
@@ -70,6 +90,12 @@ public:
     EctPhiNode* PhiOf(const EctBasicBlock* block, uint32_t resource) const;
 
 private:
+    // Every change of a block's last definition goes through here, so that
+    // the blocks defining each resource are known without a walk.
+    void SetLastDefinition(EctBlockChains* chains, uint32_t resource, EctDUChain* chain);
+    // The same for a block's out chain, so that a chain knows the blocks it
+    // leaves.
+    void SetOutChain(EctBlockChains* chains, uint32_t resource, EctDUChain* chain);
     bool PhiBlocks(uint32_t resource, EctBitSet& blocks) const;
     void InsertPhis(uint32_t resource, const EctBitSet& blocks);
     EctPhiNode* InsertPhi(uint32_t resource, EctBasicBlock* block);
@@ -79,10 +105,17 @@ private:
     EctDUChain* EntryChain(const EctBasicBlock* block, uint32_t resource) const;
     EctDUChain* FirstPredecessorOut(const EctBasicBlock* block, uint32_t resource) const;
     void ReplaceOutChains(uint32_t resource, EctDUChain* from, EctDUChain* to);
-    EctBitSet PhiBlockSet(uint32_t resource) const;
+    // The blocks with a phi node for the resource; with `outside`, only
+    // those not in that set.
+    EctBitSet PhiBlockSet(uint32_t resource, const EctBitSet* outside = nullptr) const;
 
     EctFlowGraph* graph_;
     EctBlockInfo* info_;
     EctTracker::Impl* tracker_;
     EctBitSet resources_;
+    // Per resource, the blocks whose last definition is not a phi node.
+    std::vector<EctBitSet> defining_;
+    // Per resource, every block a phi node was placed in; the phi may have
+    // gone since.
+    std::vector<EctBitSet> phiBlocks_;
 };

@@ -278,17 +278,25 @@ bool EctDeadCode::Impl::RemoveDeadCode() {
 
 bool EctDeadCode::Impl::IsDeadAfter(const EctNodeIterator& position, EctDUChain* chain,
                                     uint32_t resource) {
-    // Live uses of the value, also through the phi nodes it feeds.
+    EctFlowNode* at = position.Node();
+    const EctBasicBlock* home = at->block;
+    EctDUChainAnalyzer::ValueFlow flow(*analyzer_, resource, home);
+    // Live uses of the value, also through the phi nodes it feeds. A live
+    // use in another block the value flows into decides at once: the walk
+    // through every phi node the value feeds would end in the same answer.
     std::vector<EctNodeIterator> live;
     std::vector<EctDUChain*> chains{chain};
     std::set<EctDUChain*, EctDUChain::SerialLess> seen{chain};
-    std::vector<EctNodeIterator> direct;
     for (size_t k = 0; k < chains.size(); ++k) {
         EctDUChain* c = chains[k];
         for (uint32_t i = 0; i < c->UseCount(); ++i) {
             const EctNodeIterator& use = c->Use(i);
-            if (KeepsAlive(use))
+            if (KeepsAlive(use)) {
                 live.push_back(PositionOf(use));
+                const EctBasicBlock* block = use.Node()->block;
+                if (block != home && flow.Reaches(block->Index()))
+                    return false;
+            }
             if (use.IsPhi()) {
                 if (EctPhiNode* phi = analyzer_->PhiOf(use.Node()->block, resource))
                     if (seen.insert(phi).second)
@@ -298,8 +306,6 @@ bool EctDeadCode::Impl::IsDeadAfter(const EctNodeIterator& position, EctDUChain*
     }
     if (live.empty())
         return true;
-    EctFlowNode* at = position.Node();
-    const EctBasicBlock* home = at->block;
     bool positionLive = false, sameBlock = false;
     EctBitSet others(graph_->GetBlockCount(), false);
     for (const EctNodeIterator& use : live) {
@@ -316,13 +322,11 @@ bool EctDeadCode::Impl::IsDeadAfter(const EctNodeIterator& position, EctDUChain*
             if (use.Node()->block == home && use.Node()->order > at->order && KeepsAlive(use))
                 return false;
         }
-    EctBitSet flow;
-    analyzer_->ValueBlocks(flow, resource, home);
-    if (!others.Disjoint(flow))
+    if (!others.Disjoint(flow.All()))
         return false;
     if (!positionLive && !sameBlock)
         return true;
-    if (flow.Contains(home->Index())) {
+    if (flow.Reaches(home->Index())) {
         EctFlowNode* n = home->First();
         if (n && n->kind == EctNodeKind::Phi)
             n = n->next;

@@ -78,8 +78,43 @@ bool EctEvaluator::Insert(const EctNodeIterator& position) {
         return false;
     node->record->queued = 1;
     ++queued_;
-    queuedBlocks_.insert(node->block->Index());
+    QueueBlock(node->block->Index());
     return true;
+}
+
+void EctEvaluator::QueueBlock(uint32_t index) {
+    queuedBlocks_.insert(index);
+    if (uint32_t position = ForwardPosition(index); position != kNoPosition)
+        queuedPositions_.insert(position);
+}
+
+void EctEvaluator::UnqueueBlock(uint32_t index) {
+    queuedBlocks_.erase(index);
+    if (uint32_t position = ForwardPosition(index); position != kNoPosition)
+        queuedPositions_.erase(position);
+}
+
+void EctEvaluator::ClearQueuedBlocks() {
+    queuedBlocks_.clear();
+    queuedPositions_.clear();
+}
+
+void EctEvaluator::NumberForwardOrder() {
+    if (forwardVersion_ == graph_->ForwardOrderVersion() &&
+        forwardPosition_.size() == graph_->GetBlockCount())
+        return;
+    forwardVersion_ = graph_->ForwardOrderVersion();
+    forwardPosition_.assign(graph_->GetBlockCount(), kNoPosition);
+    forwardBlocks_.clear();
+    for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward) {
+        if (b->Index() < forwardPosition_.size())
+            forwardPosition_[b->Index()] = static_cast<uint32_t>(forwardBlocks_.size());
+        forwardBlocks_.push_back(b);
+    }
+    queuedPositions_.clear();
+    for (uint32_t index : queuedBlocks_)
+        if (uint32_t position = ForwardPosition(index); position != kNoPosition)
+            queuedPositions_.insert(position);
 }
 
 void EctEvaluator::Erase(const EctNodeIterator& position) {
@@ -166,15 +201,14 @@ void EctEvaluator::Start() {
 
 // One sweep of the blocks in evaluation order (and of blocks made since the
 // order was computed), evaluating the queued nodes; how many it evaluated.
+// The sweep goes straight from one queued block of the order to the next.
 size_t EctEvaluator::Pass() {
+    NumberForwardOrder();
     size_t evaluated = 0;
-    std::vector<char> visited(graph_->GetBlockCount(), 0);
     auto sweep = [&](EctBasicBlock* b) {
-        if (b->Index() < visited.size())
-            visited[b->Index()] = 1;
         if (!queuedBlocks_.count(b->Index()))
             return;
-        queuedBlocks_.erase(b->Index());
+        UnqueueBlock(b->Index());
         bool begun = false;
         for (EctFlowNode* n = b->First(); n;) {
             EctFlowNode* next = n->next;
@@ -190,20 +224,41 @@ size_t EctEvaluator::Pass() {
         if (begun && memory_)
             memory_->EndBlock(b);
     };
-    for (EctBasicBlock* b = graph_->FirstInForward(); b && queued_ > 0; b = b->nextInForward)
-        sweep(b);
+    // The blocks of the order up to `last` count as visited, all of them
+    // when the sweep reached the order's end.
+    uint32_t last = kNoPosition;
+    bool reachedEnd = queued_ > 0;
+    for (uint32_t from = 0; queued_ > 0;) {
+        auto found = queuedPositions_.lower_bound(from);
+        if (found == queuedPositions_.end())
+            break;
+        last = *found;
+        from = last + 1;
+        sweep(forwardBlocks_[last]);
+        if (queued_ == 0)
+            reachedEnd = false;
+    }
+    EctBitSet sweptOutside;
+    auto visited = [&](uint32_t index) {
+        uint32_t position = ForwardPosition(index);
+        if (position == kNoPosition)
+            return sweptOutside.Contains(index);
+        return reachedEnd || (last != kNoPosition && position <= last);
+    };
     while (queued_ > 0 && !queuedBlocks_.empty()) {
         std::vector<uint32_t> rest(queuedBlocks_.begin(), queuedBlocks_.end());
         bool any = false;
         for (uint32_t index : rest) {
             if (index >= graph_->GetBlockCount()) {
-                queuedBlocks_.erase(index);
+                UnqueueBlock(index);
                 continue;
             }
             EctBasicBlock* b = graph_->GetBlock(index);
-            if (index < visited.size() && visited[index])
+            if (visited(index))
                 continue;
             any = true;
+            if (ForwardPosition(index) == kNoPosition)
+                sweptOutside.Set(index);
             sweep(b);
         }
         if (!any)
@@ -217,12 +272,12 @@ size_t EctEvaluator::Pass() {
 // The queue count from the flags, after a sweep found nothing to do.
 void EctEvaluator::Recount() {
     queued_ = 0;
-    queuedBlocks_.clear();
+    ClearQueuedBlocks();
     for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout)
         for (EctFlowNode* n = b->First(); n; n = n->next)
             if (n->record && n->record->queued) {
                 ++queued_;
-                queuedBlocks_.insert(b->Index());
+                QueueBlock(b->Index());
             }
 }
 
@@ -252,7 +307,7 @@ void EctEvaluator::ClearValues(bool unknown) {
             if (n->record)
                 n->record->queued = 0;
     queued_ = 0;
-    queuedBlocks_.clear();
+    ClearQueuedBlocks();
 }
 
 void EctEvaluator::Run() {

@@ -65,6 +65,17 @@ private:
     bool Owns(const EctDUChain* chain) const;
     size_t Pass();
     void Recount();
+    // The queue's block set; a block of the forward order also goes into
+    // the set of queued forward positions.
+    void QueueBlock(uint32_t index);
+    void UnqueueBlock(uint32_t index);
+    void ClearQueuedBlocks();
+    // Renumbers the forward order when it changed since last numbered.
+    void NumberForwardOrder();
+    static constexpr uint32_t kNoPosition = UINT32_MAX;
+    uint32_t ForwardPosition(uint32_t index) const {
+        return index < forwardPosition_.size() ? forwardPosition_[index] : kNoPosition;
+    }
     void GiveUp();
     void ClearValues(bool unknown);
 
@@ -80,6 +91,12 @@ private:
     // numbers of the blocks that may hold queued nodes.
     size_t queued_ = 0;
     std::set<uint32_t> queuedBlocks_;
+    // The forward order numbered: a block's position and the block at each
+    // position, so that a sweep visits only the queued blocks, in order.
+    std::set<uint32_t> queuedPositions_;
+    std::vector<uint32_t> forwardPosition_;
+    std::vector<EctBasicBlock*> forwardBlocks_;
+    uint64_t forwardVersion_ = UINT64_MAX;
     int32_t passes_ = 0;
     size_t nodeCount_ = 0;
     size_t evaluationLimit_ = 0;

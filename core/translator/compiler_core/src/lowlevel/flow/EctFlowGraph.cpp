@@ -389,6 +389,7 @@ void EctFlowGraph::ComputeOrders() {
     forward.Run(exit_);
     forward.Run(entry_);
     forward_ = forward.head;
+    ++forwardVersion_;
     EctBasicBlock* tail = forward_;
     while (tail && tail->nextInForward)
         tail = tail->nextInForward;
@@ -468,6 +469,7 @@ bool EctFlowGraph::RemoveBlock(EctBasicBlock* block) {
                     }
             };
             unlink(forward_, &EctBasicBlock::nextInForward);
+            ++forwardVersion_;
             unlink(backward_, &EctBasicBlock::nextInBackward);
             EctBasicBlock* before = nullptr;
             for (EctBasicBlock* b = FirstInLayout(); b && b != block; b = b->nextInLayout)

@@ -374,6 +374,8 @@ public:
     EctBasicBlock* BlocksBegin() const { return entry_; }
     EctBasicBlock* FirstInLayout() const { return blocks_.empty() ? nullptr : blocks_[0].get(); }
     EctBasicBlock* FirstInForward() const { return forward_; }
+    // Changes whenever the forward order changes.
+    uint64_t ForwardOrderVersion() const { return forwardVersion_; }
     EctBasicBlock* FirstInBackward() const { return backward_; }
 
     // Tests on the block's last instruction.
@@ -408,6 +410,7 @@ private:
     std::vector<EctEdgeSet> predecessors_;
     EctBasicBlock* layoutLast_ = nullptr;
     EctBasicBlock* forward_ = nullptr;
+    uint64_t forwardVersion_ = 0;
     EctBasicBlock* backward_ = nullptr;
     // Looked up only, never walked.
     std::unordered_map<const EbkLabel*, EctBasicBlock*> labels_;
