@@ -441,6 +441,27 @@ TEST_F(GoLoopIdiomTest, AnAdvancedPointerGetsItsFinalValue) {
     EXPECT_FALSE(HasLoop());
 }
 
+TEST_F(GoLoopIdiomTest, ABottomTestedLoopCountsItsLastRunToo) {
+    // i = 0; top: a[i] = c; i++; if (i < 10) goto top;  with i outliving
+    // the loop: the test stays nine times, the store runs ten times.
+    GoVar* i = Variable(S16(), false, "i");
+    GoVar* a = Variable(Array(S16(), 10), false, "a");
+    GoVar* c = Variable(S16(), false, "c");
+    Statement(Store(i, Const(0, S16())));
+    GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+    Statement(StoreElement(a, i, Load(c)));
+    Statement(Store(i, GoCvm::NewAdd(Load(i), Const(1, S16()))));
+    Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kLt, 0, Load(i), Const(10, S16())), top);
+    GoTargetSettingsImpl settings;
+    settings.AddLoopIdiom(Descriptor(5, 55, U16()));
+    ASSERT_TRUE(Match(settings)) << Statements();
+    std::string text = Statements();
+    EXPECT_NE(text.find("t?=c\ncall55((2)57(&a,16(i,2)),t?,10)\ni=14(i,1)\ni=14(i,9)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(HasLoop());
+}
+
 TEST_F(GoLoopIdiomTest, LoopsThatStay) {
     struct Case {
         const char* what;

@@ -413,6 +413,7 @@ void GoLoopIdiomCandidate::Replace(GoExprCvm* count) {
         GoJumpCvm* final = FinalJump(block);
         if (final && final != guard)
             final->SetTarget(statement->Block()->Label());
+        guard->SetTarget(nullptr);
         GoLoopOptimizerState::DeferDelete(guard);
     }
 }
