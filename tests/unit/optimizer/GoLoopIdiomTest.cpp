@@ -462,6 +462,39 @@ TEST_F(GoLoopIdiomTest, ABottomTestedLoopCountsItsLastRunToo) {
     EXPECT_FALSE(HasLoop());
 }
 
+TEST_F(GoLoopIdiomTest, ACountFromTheBoundsReadsNothingTheLoopWrites) {
+    // for (i = k; i < n; i++) { [k = c;] a[i] = c; }
+    for (bool writesStart : {false, true}) {
+        SCOPED_TRACE(writesStart);
+        TearDown();
+        SetUp();
+        GoVar* i = Variable(S16(), true, "i");
+        GoVar* a = Variable(Array(S16(), 10), false, "a");
+        GoVar* c = Variable(S16(), false, "c");
+        GoVar* k = Variable(S16(), false, "k");
+        GoVar* n = Variable(S16(), false, "n");
+        Statement(Store(i, Load(k)));
+        GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+        GoLabelCvm* end = GoCvm::NewLabel();
+        Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Load(n)), end);
+        if (writesStart)
+            Statement(Store(k, Load(c)));
+        Statement(StoreElement(a, i, Load(c)));
+        Statement(Store(i, GoCvm::NewAdd(Load(i), Const(1, S16()))));
+        Goto(top);
+        AddLabel(end);
+        GoTargetSettingsImpl settings;
+        settings.AddLoopIdiom(Descriptor(5, 55, U16()));
+        EXPECT_EQ(Match(settings), !writesStart) << Statements();
+        std::string text = Statements();
+        // The count is n - k in the unsigned count type.
+        EXPECT_EQ(text.find("call55((2)57(&a,16(i,2)),t?,15(34(n),34(k)))\n") != std::string::npos,
+                  !writesStart)
+            << text;
+        EXPECT_EQ(HasLoop(), writesStart);
+    }
+}
+
 TEST_F(GoLoopIdiomTest, LoopsThatStay) {
     struct Case {
         const char* what;

@@ -6,6 +6,7 @@
 #include "optimizer/GoCtrlFlow.h"
 #include "optimizer/GoCvmExpr.h"
 #include "optimizer/GoCvmRoot.h"
+#include "optimizer/GoDataFlow.h"
 #include "optimizer/GoFunction.h"
 #include "optimizer/GoMaker.h"
 #include "optimizer/GoTargetSettings.h"
@@ -781,10 +782,22 @@ GoExprCvm* GoLoopIdiomMatcher::TripCountExpr() {
         return nullptr;
     // The count is computed inside the loop: it may read nothing the loop
     // writes.
+    GoDataFlow* flow = state_.Function().DataFlow();
+    GeBitVector written;
+    std::vector<GoBasicBlock*> blocks;
+    GoLoopBlocksWithInner(info_->Loop(), blocks);
+    for (GoBasicBlock* block : blocks) {
+        if (flow)
+            written.UnionWith(flow->DefSets().ForBlock(block));
+    }
     for (GoCvm* node = count->FirstLeaf(); node; node = node->NextPostOrder()) {
-        if (node->Kind() == K::kLoad && !info_->IsInvariant(node->AsExpr())) {
-            GoLoopOptimizerState::DeferDelete(count);
-            return nullptr;
+        const GoIndExprCvm* access = node->AsIndExpr();
+        if (access || node->AsCall()) {
+            if (!flow || !access || node->Kind() != K::kLoad || !access->HasVariable() ||
+                access->Variable()->IsIndirect() || written.Test(access->Variable()->Number())) {
+                GoLoopOptimizerState::DeferDelete(count);
+                return nullptr;
+            }
         }
         if (node == count)
             break;
