@@ -1,9 +1,6 @@
 // Loop idioms a target can replace by one of its routines: the descriptor a
 // target registers during setup, the query the idiom replacement builds for
 // a recognised loop, and the binding a matching descriptor gives back.
-//
-// Stand-in: the descriptors are kept and copied; matching a query comes with
-// the loop idiom replacement.
 
 #pragma once
 
@@ -66,7 +63,8 @@ public:
     uint32_t Routine() const { return routine_; }
     uint32_t CountLimit() const { return countLimit_; }
 
-    // Whether the descriptor replaces the queried loop; fills the binding.
+    // Whether the descriptor replaces the queried loop; fills the binding
+    // only then.
     bool Match(const GoLoopIdiomQuery& query, GoLoopIdiomBinding& binding) const;
 
 private:
@@ -82,3 +80,7 @@ private:
     uint16_t secondAttribute_;
     uint16_t thirdAttribute_;
 };
+
+// Whether n names one of the reducing idioms: sum, product, dot product and
+// the two searches (0 to 4).
+bool GoIsValidIdiomSelector(int32_t n);

@@ -1,12 +1,11 @@
 // The loop transformations the loop optimizer runs, each on one loop (or,
 // for reassociation, on the whole function).
-//
-// Stand-ins: splitting, idiom replacement, range-condition folding and
-// unrolling change nothing yet.
 
 #pragma once
 
 #include <cstdint>
+
+#include "optimizer/loop/GoLoopIdiomMatcher.h"
 
 class GoExprCvm;
 class GoFunction;
@@ -30,12 +29,6 @@ private:
     GoTargetSettings& settings_;
     GoFunction& function_;
     GoLoopOptimizerState& state_;
-};
-
-class GoLoopIdiomMatcher {
-public:
-    // True when the loop was replaced by a routine of the target.
-    static bool Run(GoLoopInfo* info, GoLoopOptimizerState& state, GoLoopMaker& maker);
 };
 
 class GoLoopRangeFolder {
