@@ -32,10 +32,6 @@ using K = GoCvmConstants;
 
 namespace {
 
-bool InLoop(const GoLoop* loop, const GoBasicBlock* block) {
-    return loop && block && block->Loop() && loop->Contains(block->Loop());
-}
-
 bool IsConditionalJump(const GoRootCvm* root) {
     return root && (root->Kind() == K::kJumpIfTrue || root->Kind() == K::kJumpIfFalse);
 }
@@ -121,10 +117,10 @@ void GoLoopClosedForm::CollectEveryIterationBlocks() {
     }
     GoPredecessorIterator preds(header);
     for (GoBasicBlock* p = preds.Current(); p; p = preds.Next()) {
-        if (InLoop(loop_, p))
+        if (GoLoopHoldsBlock(loop_, p))
             join(p);
     }
-    for (GoBasicBlock* block = common; block && block != header && InLoop(loop_, block);
+    for (GoBasicBlock* block = common; block && block != header && GoLoopHoldsBlock(loop_, block);
          block = block->ImmediateDominator()) {
         if (info_->EndsInExitTest(block))
             everyIteration_.clear();

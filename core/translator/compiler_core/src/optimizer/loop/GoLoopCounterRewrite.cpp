@@ -25,10 +25,6 @@ using K = GoCvmConstants;
 
 namespace {
 
-bool InLoop(const GoLoop* loop, const GoBasicBlock* block) {
-    return loop && block && block->Loop() && loop->Contains(block->Loop());
-}
-
 GoRootCvm* BeforeLast(const GoBasicBlock* block) {
     GoRootCvm* last = block->Last();
     return last ? last->PrevIn(block->First()) : nullptr;
@@ -57,14 +53,8 @@ struct LoopShape {
 bool Prepare(GoLoop* loop, GoLoopInfo* info, GoFunction& function, LoopShape& shape) {
     GoBasicBlock* header = loop->Header();
     GoLoopBlocksWithInner(loop, shape.blocks);
-    GoPredecessorIterator preds(header);
-    for (GoBasicBlock* p = preds.Current(); p; p = preds.Next()) {
-        if (!InLoop(loop, p))
-            continue;
-        if (shape.latch && shape.latch != p)
-            return false;
-        shape.latch = p;
-    }
+    if (!GoLoopSingleLatch(loop, shape.latch))
+        return false;
     // A latch inside an inner loop, or one that ends in a switch, would step
     // a counter more than once per iteration.
     if (!shape.latch || shape.latch->Loop() != loop || !shape.latch->Last() ||

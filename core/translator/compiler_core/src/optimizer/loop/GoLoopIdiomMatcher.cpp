@@ -31,10 +31,6 @@ namespace {
 // invariants alone.
 constexpr int kMaxPatternDepth = 32;
 
-bool InLoop(const GoLoop* loop, const GoBasicBlock* block) {
-    return loop && block && block->Loop() && loop->Contains(block->Loop());
-}
-
 GoIndExprCvm* StoreOf(GoRootCvm* root) {
     if (!root || root->Kind() != K::kExprStatement || !root->Op1())
         return nullptr;
@@ -515,17 +511,14 @@ bool GoLoopIdiomMatcher::StrideMismatch(const GoExprCvm* address, const PaType* 
 bool GoLoopIdiomMatcher::MatchReduction(GoRootCvm* root, GoVar* variable,
                                         GoLoopIdiomPattern* pattern) {
     int32_t kind = -1;
-    switch (pattern ? pattern->Type() : 0) {
+    switch (pattern ? pattern->Shape() : 0) {
     case P::kVariablePlusElement:
-    case 26:
         kind = 0;
         break;
     case P::kVariableTimesElement:
-    case 27:
         kind = 1;
         break;
     case P::kVariablePlusProduct:
-    case 28:
         kind = 2;
         break;
     default:
@@ -555,33 +548,27 @@ bool GoLoopIdiomMatcher::MatchElementStore(GoRootCvm* root, GoIndExprCvm* store)
         return false;
     GoLoopIdiomPattern* pattern = Classify(store->Op2());
     int32_t kind = -1;
-    switch (pattern ? pattern->Type() : 0) {
+    switch (pattern ? pattern->Shape() : 0) {
     case P::kElement:
     case P::kConvertedElement:
-    case 18:
         kind = 6;
         break;
     case P::kInvariant:
         kind = 5;
         break;
     case P::kElementPlusInvariant:
-    case 19:
         kind = 8;
         break;
     case P::kElementTimesInvariant:
-    case 20:
         kind = 7;
         break;
     case P::kElementPlusElement:
-    case 21:
         kind = 9;
         break;
     case P::kElementMinusElement:
-    case 22:
         kind = 10;
         break;
     case P::kElementTimesElement:
-    case 23:
         kind = 11;
         break;
     default:
@@ -711,14 +698,8 @@ bool GoLoopIdiomMatcher::ScanLoop() {
     GoLoop* loop = info_->Loop();
     if (!header || !loop)
         return false;
-    GoPredecessorIterator preds(header);
-    for (GoBasicBlock* p = preds.Current(); p; p = preds.Next()) {
-        if (!InLoop(loop, p))
-            continue;
-        if (candidate_.latch && candidate_.latch != p)
-            return false;
-        candidate_.latch = p;
-    }
+    if (!GoLoopSingleLatch(loop, candidate_.latch))
+        return false;
     std::vector<GoBasicBlock*> blocks;
     GoLoopBlocksWithInner(loop, blocks);
     // Dominators first, so that a value stored in the iteration is known

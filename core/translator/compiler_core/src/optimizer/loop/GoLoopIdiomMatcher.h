@@ -98,6 +98,9 @@ public:
     GoLoopIdiomPattern* Right() const { return right_; }
     bool IsElement() const { return type_ == kElement || type_ == kConvertedElement; }
     bool IsApplied() const { return type_ >= kAppliedFirst && type_ <= kAppliedLast; }
+    // The type, or for a routine applied to an argument the argument's type:
+    // the shape the idiom statements look for.
+    int32_t Shape() const { return IsApplied() && left_ ? left_->Type() : type_; }
 
     // The scalar variable's load, the invariant operand, and the first and
     // second element loads, left to right; null when absent.

@@ -6,6 +6,7 @@
 // a loop that relies on wrap-around never gets a count.
 
 #include "optimizer/loop/GoLoopInfo.h"
+#include "optimizer/loop/GoLoopRangeValues.h"
 
 #include "optimizer/GoConstEval.h"
 #include "optimizer/GoCtrlFlow.h"
@@ -27,10 +28,6 @@ using K = GoCvmConstants;
 namespace {
 
 using Wide = __int128;
-
-bool InLoop(const GoLoop* loop, const GoBasicBlock* block) {
-    return loop && block && block->Loop() && loop->Contains(block->Loop());
-}
 
 GoRootCvm* BeforeLast(const GoBasicBlock* block) {
     GoRootCvm* last = block->Last();
@@ -231,14 +228,14 @@ bool GoLoopInfoImpl::IsCounterUsable(const GoLoopCounterInfo& info) const {
 
 bool GoLoopInfoImpl::IsExitJump(const GoRootCvm* root) const {
     if (const GoJumpCvm* jump = root ? root->AsJump() : nullptr)
-        return !InLoop(loop_, JumpTarget(jump));
+        return !GoLoopHoldsBlock(loop_, JumpTarget(jump));
     if (const GoSwitchCvm* sw = root ? root->AsSwitch() : nullptr) {
         const GoLabelCvm* label = sw->Table().DefaultLabel();
-        if (!InLoop(loop_, label ? label->Block() : nullptr))
+        if (!GoLoopHoldsBlock(loop_, label ? label->Block() : nullptr))
             return true;
         for (GoCaseLabel* c = sw->Table().FirstAdded(); c; c = c->NextAdded()) {
             const GoLabelCvm* target = c->Target();
-            if (!InLoop(loop_, target ? target->Block() : nullptr))
+            if (!GoLoopHoldsBlock(loop_, target ? target->Block() : nullptr))
                 return true;
         }
     }
@@ -320,7 +317,7 @@ void GoLoopInfoImpl::Analyze(GoLoop* loop) {
                 continue;
             GoSuccessorIterator it = block->SuccessorBegin();
             for (GoBasicBlock* s = it.Current(); s; s = it.Next()) {
-                if (InLoop(loop_, s))
+                if (GoLoopHoldsBlock(loop_, s))
                     continue;
                 GeBitVector dead;
                 flow_->DeadAtStart(dead, s);
@@ -585,7 +582,7 @@ bool GoLoopInfoImpl::EntryGuardHolds(const GoJumpCvm* headerJump, bool leavesOnT
     int outside = 0;
     GoPredecessorIterator preds(header);
     for (GoBasicBlock* p = preds.Current(); p; p = preds.Next()) {
-        if (!InLoop(loop_, p)) {
+        if (!GoLoopHoldsBlock(loop_, p)) {
             guard = p;
             ++outside;
         }
@@ -678,7 +675,7 @@ void GoLoopInfoImpl::ValueRange(const GoExprCvm* expression, int64_t& min, int64
     int outside = 0;
     GoPredecessorIterator preds(header);
     for (GoBasicBlock* p = preds.Current(); p; p = preds.Next()) {
-        if (!InLoop(loop_, p)) {
+        if (!GoLoopHoldsBlock(loop_, p)) {
             block = p;
             ++outside;
         }

@@ -24,6 +24,23 @@ bool FitsInt64(Wide value) {
 
 } // namespace
 
+bool GoLoopHoldsBlock(const GoLoop* loop, const GoBasicBlock* block) {
+    return loop && block && block->Loop() && loop->Contains(block->Loop());
+}
+
+bool GoLoopSingleLatch(GoLoop* loop, GoBasicBlock*& latch) {
+    latch = nullptr;
+    GoPredecessorIterator preds(loop->Header());
+    for (GoBasicBlock* p = preds.Current(); p; p = preds.Next()) {
+        if (!GoLoopHoldsBlock(loop, p))
+            continue;
+        if (latch && latch != p)
+            return false;
+        latch = p;
+    }
+    return true;
+}
+
 void GoLoopBlocksWithInner(GoLoop* loop, std::vector<GoBasicBlock*>& blocks) {
     std::vector<GoBlockTree*> loops{loop};
     while (!loops.empty()) {

@@ -23,6 +23,13 @@ class PaType;
 // The blocks of the loop and of every loop inside it, the loop's own first.
 void GoLoopBlocksWithInner(GoLoop* loop, std::vector<GoBasicBlock*>& blocks);
 
+// Whether the block lies in the loop or in a loop inside it.
+bool GoLoopHoldsBlock(const GoLoop* loop, const GoBasicBlock* block);
+
+// The header's one predecessor inside the loop (null when it has none); false
+// when there are several.
+bool GoLoopSingleLatch(GoLoop* loop, GoBasicBlock*& latch);
+
 // The value of a constant node as the type holds it.
 bool GoLoopConstantValue(const GoExprCvm* node, PaType* type, int64_t& out);
 

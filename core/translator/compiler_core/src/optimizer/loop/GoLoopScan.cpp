@@ -2,6 +2,7 @@
 // linear descriptions of loads and expressions.
 
 #include "optimizer/loop/GoLoopScan.h"
+#include "optimizer/loop/GoLoopRangeValues.h"
 
 #include "optimizer/GoConstEval.h"
 #include "optimizer/GoCtrlFlow.h"
@@ -15,10 +16,6 @@
 using K = GoCvmConstants;
 
 namespace {
-
-bool InLoop(const GoLoop* loop, const GoBasicBlock* block) {
-    return loop && block && block->Loop() && loop->Contains(block->Loop());
-}
 
 GoLoop* LoopOfBlock(const GoBasicBlock* block) {
     return block ? block->Loop() : nullptr;
@@ -434,7 +431,7 @@ void GoLoopScan::VisitPhi(GoPhiCvm* phi) {
         if (flow_.IsDeadAtStart(header, variable->Number()))
             counter->candidate = 0;
     }
-    if (!InLoop(loop, block_)) {
+    if (!GoLoopHoldsBlock(loop, block_)) {
         GoRootCvm* initializer = value && QualifiesAsInitializer(value) ? value : nullptr;
         if (!counter->initializerSeen) {
             counter->initializer = initializer;
@@ -492,7 +489,7 @@ void GoLoopScan::VisitLoad(GoExprCvm* node) {
         return;
     if (GoPhiCvm* phi = definition->AsPhi()) {
         GoInductionVariable* counter = induction_.CounterOf(phi);
-        if (counter && InLoop(counter->loop, block_)) {
+        if (counter && GoLoopHoldsBlock(counter->loop, block_)) {
             GoLoopCounterInfo info;
             info.InitForCounter(counter);
             induction_.Describe(node, info);
@@ -503,6 +500,6 @@ void GoLoopScan::VisitLoad(GoExprCvm* node) {
         return;
     GoLoopCounterInfo info;
     if (induction_.Linearize(store->Op2(), info) && info.Counter() &&
-        InLoop(info.Counter()->loop, block_))
+        GoLoopHoldsBlock(info.Counter()->loop, block_))
         induction_.Describe(node, info);
 }
