@@ -3914,6 +3914,18 @@ a_boolean has_memory_attribute(a_type* type) {
     return qualifiers_include_any(accumulated_type_qualifiers(type, FALSE), tq_memory_attribute);
 }
 
+// Whether two elements of arrays rebuilt around a qualified element are the
+// same type. Once several files are merged a type can carry two equal
+// qualified layers, its own and the one a further file made of the type that
+// merged into it; arrays built on either are the same array.
+a_boolean same_qualified_element(a_type* a, a_type* b) {
+    if (a == b)
+        return TRUE;
+    return a->kind == tk_typeref && b->kind == tk_typeref && a->source_corresp.name == nullptr &&
+           b->source_corresp.name == nullptr && a->variant.typeref.type == b->variant.typeref.type &&
+           qualifier_sets_equal(a->variant.typeref.qualifiers, b->variant.typeref.qualifiers);
+}
+
 // The derived type of the wanted derivation on the base's list, or null; a
 // hit moves to the front. key: the class of a pointer to member, the element
 // of an array rebuilt around a qualified element.
@@ -3931,7 +3943,8 @@ a_type* find_derived_type(a_type* base, uint8_t derivation_kind, a_type_qualifie
         if (derivation_kind == dtk_ptr_to_member &&
             derived->variant.ptr_to_member.class_type != key)
             continue;
-        if (derivation_kind == dtk_array_of_qualified && derived->variant.array.element_type != key)
+        if (derivation_kind == dtk_array_of_qualified &&
+            !same_qualified_element(derived->variant.array.element_type, key))
             continue;
         *previous = link->next;
         link->next = base->derived_types;
