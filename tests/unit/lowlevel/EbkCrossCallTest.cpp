@@ -193,6 +193,33 @@ TEST_F(CrossCallTest, JumpsToDifferentDistancesShareNoNode) {
     EXPECT_EQ(first->count + first->nextSibling->count, 4u);
 }
 
+// A label inside the sequence that the first copy's code also enters from
+// elsewhere (from before the copy, or from after where the sequence ends):
+// that copy stops at the label, the two others go on through it. The path
+// through the label counts the two, and both match it.
+TEST_F(CrossCallTest, LabelThatOneCopyEntersFromElsewhere) {
+    struct Case {
+        const char* name;
+        const char* first;
+    } cases[] = {
+        {"entered from before", "jc3 L; op1/5; jc1 L; op2/5; L: op3/5; op4/5; op7; ret"},
+        {"entered from after", "op5; op1/5; jc1 L; op2/5; L: op3/5; op4/5; jc3 L; ret"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<EbkGraph*> graphs{Fn("f1", c.first),
+                                      Fn("f2", "op6; op1/5; jc1 L; op2/5; L: op3/5; op4/5; op8; ret"),
+                                      Fn("f3", "op9; op1/5; jc1 L; op2/5; L: op3/5; op4/5; op10; ret")};
+        auto trie = Trie(Starts(graphs, 1));
+        InstrBestPath best = trie->BestPath();
+        ASSERT_EQ(best.path.Length(), 6u);
+        EXPECT_TRUE(best.path.nodes[3]->AsLabel());
+        EXPECT_EQ(best.count, 2u);
+        for (size_t i = 0; i < graphs.size(); ++i)
+            EXPECT_EQ(trie->PathMatchesAt(best.path, Code(graphs[i], 1)), i > 0) << i;
+    }
+}
+
 TEST_F(CrossCallTest, ReferenceAboveTheFirstNode) {
     EbkGraph* g = Fn("f", "op1; op2; ret");
     InstrTrie trie(*handler, true);
@@ -358,6 +385,24 @@ TEST_F(CrossCallTest, OccurrencesTheTrieCountedMustMatch) {
     Fn("f2", "op12; op1/5; op50/5; ret");
     Fn("f3", "op13; op1/5; op50/5; ret");
     EXPECT_TRUE(Fails([&] { handler->ModuleCrossCall(); }, "Mismatch in cross call count."));
+}
+
+// The two copies that go on through a label that the third copy enters
+// from before it share a subroutine; the third copy then shares the part up
+// to the label with it (a fresh label ends that part, the old one stays for
+// the branch from before).
+TEST_F(CrossCallTest, LabelEnteredFromBeforeOneCopy) {
+    Fn("f1", "jc3 L; op1/5; jc1 L; op2/5; L: op3/5; op4/5; op7; ret");
+    Fn("f2", "op6; op1/5; jc1 L; op2/5; L: op3/5; op4/5; op8; ret");
+    Fn("f3", "op9; op1/5; jc1 L; op2/5; L: op3/5; op4/5; op10; ret");
+    uint32_t before = CodeBytes();
+    EXPECT_FALSE(Fails([&] { handler->ModuleCrossCall(); }, "Mismatch in cross call count."));
+    EXPECT_EQ(before - CodeBytes(), 14u);
+    EXPECT_EQ(Module(), "f1: jc3 n1; call n2/4; n1: op3/5; op4/5; op7; ret\n"
+                        "f2: op6; call n3/4; op8; ret\n"
+                        "f3: op9; call n3/4; op10; ret\n"
+                        "sub: n3*: call n2/4; op3/5; op4/5; ret\n"
+                        "sub: n2*: op1/5; jc1 n4; op2/5; n4: ret\n");
 }
 
 TEST_F(CrossCallTest, MasksWithoutCrossCall) {

@@ -1,7 +1,8 @@
 /* Sequences that several functions repeat: holding calls (kept out of
    shared copies on MAXQ20, in them on MAXQ68), ending in a
    compare whose flags a later branch reads, and holding loops whose head
-   each copy enters from outside. From -z9 (size) they are kept once in
+   each copy enters from outside, and holding a branch into whose else part
+   one copy also jumps from before it. From -z9 (size) they are kept once in
    shared subroutines; every result must stay as it was. */
 #define CHECK(n, cond) if (!(cond)) return n
 
@@ -108,6 +109,47 @@ int loop_c(int n)
     return s + 3;
 }
 
+/* The same branch in three functions; the first also enters its else part
+   from before the branch, so only the other two share it whole. */
+volatile int v2, v3, v4, v5, v6;
+
+void pick_a(int e)
+{
+    if (e)
+        goto other;
+    v6 = 7;
+    if (v2) {
+        v3 = 1;
+    } else {
+    other:
+        v3 = 2;
+    }
+    v4 = 5;
+    v5 = 6;
+}
+
+void pick_b(void)
+{
+    v6 = 8;
+    if (v2)
+        v3 = 1;
+    else
+        v3 = 2;
+    v4 = 5;
+    v5 = 7;
+}
+
+void pick_c(void)
+{
+    v6 = 9;
+    if (v2)
+        v3 = 1;
+    else
+        v3 = 2;
+    v4 = 5;
+    v5 = 8;
+}
+
 /* Deep calls: each level runs the shared sequences again. */
 int deep(int n)
 {
@@ -137,5 +179,19 @@ int main(void)
     g3 = 2;
     g4 = 0;
     CHECK(12, deep(6) == 502);
+    v2 = 1;
+    pick_a(1);
+    CHECK(13, v3 == 2 && v4 == 5 && v5 == 6 && v6 == 0);
+    pick_a(0);
+    CHECK(14, v3 == 1 && v6 == 7);
+    v4 = 0;
+    pick_b();
+    CHECK(15, v3 == 1 && v4 == 5 && v5 == 7 && v6 == 8);
+    v2 = 0;
+    v4 = 0;
+    pick_c();
+    CHECK(16, v3 == 2 && v4 == 5 && v5 == 8 && v6 == 9);
+    pick_a(0);
+    CHECK(17, v3 == 2 && v5 == 6 && v6 == 7);
     return 0;
 }

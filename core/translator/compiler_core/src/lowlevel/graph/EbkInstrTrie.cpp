@@ -381,10 +381,14 @@ bool InstrTrie::InsertLevel(EbkNode* start, EbkObjectNode* r, uint32_t level, In
             --c->count;
         }
     }
-    if (outside) {
-        if (InstrNodeLabel* l = node->AsLabel())
+    if (InstrNodeLabel* l = node->AsLabel()) {
+        if (outside)
             l->reachedFromOutside = 1;
-        if (!ends)
+        // A label node that some chain ends at because its label is entered
+        // from outside that chain (from before it, or from beyond where it
+        // ends) may hold that label, which the labels of the chains that go
+        // on through the node never equal. The node shows one of these.
+        if (!ends && l->reachedFromOutside)
             node->representative = r;
     }
     if (label && pending) {
