@@ -116,11 +116,12 @@ volatile unsigned long uptime = 4000000123UL;
 int main(void)
 {
     int r = reading;
+    unsigned long up = uptime;
     CHECK(1, format(line, "t=%d u=%u", r, 65535u) == 15 && same(line, "t=-1234 u=65535"));
     CHECK(2, format(line, "[%6d][%-6d][%06d]", r, r, r) > 0 &&
                  same(line, "[ -1234][-1234 ][-01234]"));
     CHECK(3, format(line, "%x %X %04x", 0xBEEFu, 0xBEEFu, 10u) && same(line, "beef BEEF 000a"));
-    CHECK(4, format(line, "%lu %ld %lX", uptime, -2147483647L - 1, uptime) &&
+    CHECK(4, format(line, "%lu %ld %lX", up, -2147483647L - 1, up) &&
                  same(line, "4000000123 -2147483648 EE6B287B"));
     CHECK(5, format(line, "%c%c%% %s|%-5s|%5s", 'o', 'k', "done", "ab", "cd") &&
                  same(line, "ok% done|ab   |   cd"));
