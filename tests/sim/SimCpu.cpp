@@ -122,6 +122,7 @@ void SimCpu::Reset() {
     sp_ =
         config_.core == SimCore::Maxq68 ? 0 : static_cast<uint16_t>(config_.hardwareStackDepth - 1);
     hardwareLive_ = 0;
+    hardwareDeepest_ = 0;
     hardwareCounted_ = true;
     pending_ = SimPrefix();
     passTrap_.reset();
@@ -349,6 +350,8 @@ void SimCpu::Push(uint16_t value) {
     sp_ = static_cast<uint16_t>((sp_ + 1) & (config_.hardwareStackDepth - 1));
     hardwareStack_[sp_] = value;
     ++hardwareLive_;
+    if (hardwareCounted_ && hardwareLive_ > hardwareDeepest_)
+        hardwareDeepest_ = hardwareLive_;
 }
 
 uint16_t SimCpu::Pop() {

@@ -138,6 +138,10 @@ public:
     uint16_t HardwareStackWord(uint32_t index) const {
         return hardwareStack_[index & uint32_t(config_.hardwareStackDepth - 1)];
     }
+    // MAXQ20: the most hardware stack entries in use at once since Reset,
+    // while they are counted (writing SP loses the count).
+    int HardwareStackDeepest() const { return hardwareDeepest_; }
+    bool HardwareStackCounted() const { return hardwareCounted_; }
 
     // Traps are asked before the instruction at their address runs.
     using TrapHandler = std::function<SimTrapAction(SimCpu&)>;
@@ -194,6 +198,7 @@ private:
     uint8_t dpc_ = 0;
     uint16_t hardwareStack_[256] = {};
     int hardwareLive_ = 0;        // entries pushed and not popped
+    int hardwareDeepest_ = 0;     // the most of them at once
     bool hardwareCounted_ = true; // false once SP was written
 
     SimPrefix pending_;

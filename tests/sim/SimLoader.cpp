@@ -498,6 +498,8 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
         }
         const uint32_t stack = maxq68 ? uint32_t(cpu.Read(SimReg::SP)) * 2
                                       : cpu.PointerBytes(SimPointer::Dp1);
+        if (stack <= layout.ramEnd && layout.ramEnd - stack > outcome.deepestStackBytes)
+            outcome.deepestStackBytes = layout.ramEnd - stack;
         if (stack < stackBottom)
             return fault("stack overflow (" + Hex(stack) + " is below the stack area at " +
                          Hex(stackBottom) + ")",

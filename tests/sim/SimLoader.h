@@ -73,6 +73,11 @@ struct SimOutcome {
     std::string text; // of a fault or abort
     uint16_t address = 0;
     uint64_t steps = 0;
+    // The most bytes of the stack area in use at any time of the run: the
+    // top of RAM less the lowest stack pointer seen after an instruction
+    // (DP[1] on MAXQ20, which holds the data stack; SP on MAXQ68, where
+    // return addresses share the stack with the data).
+    uint32_t deepestStackBytes = 0;
 };
 
 // Loads the code and RAM of the image into the processor and resets it.

@@ -3,7 +3,7 @@
 //   maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]
 //           [--steps=N] [--set=REG=VALUE]... --words FILE
 //   maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]
-//           [--steps=N] [--print-steps] [--check-cfi] OBJECT...
+//           [--steps=N] [--print-steps] [--count] [--check-cfi] OBJECT...
 //
 // With --words: loads instruction words at address 0, sets registers, runs
 // until the words end and prints the registers.
@@ -14,7 +14,13 @@
 // fault (step limit, stack overflow, a refused instruction or register, a
 // preserved accumulator changed by a call). putchar writes to the standard
 // output. --print-steps writes the number of instructions the run took to
-// the standard error as "steps N". --check-cfi checks the call frame
+// the standard error as "steps N" (a prefix word counts as one). --count
+// writes that line and then the deepest stack use of the run as "stack N
+// words" (the most 16-bit words of the stack area in use at any time: the
+// data stack of DP[1] on MAXQ20; on MAXQ68 the one stack of SP, which also
+// holds the return addresses), on MAXQ20 followed by ", call stack M" (the
+// most hardware stack entries in use at once, main's return counted; left
+// out once the program wrote SP). --check-cfi checks the call frame
 // information of the objects while the program runs (see SimCfiCheck.h):
 // each mismatch is written to the standard error as "maxqsim: cfi: " and
 // the function, the offset in it and the rule; exit 4 when there is any and
@@ -44,7 +50,7 @@ const char kUsage[] =
     "usage: maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]\n"
     "               [--steps=N] [--set=REG=VALUE]... --words FILE\n"
     "       maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]\n"
-    "               [--steps=N] [--print-steps] [--check-cfi] OBJECT...\n";
+    "               [--steps=N] [--print-steps] [--count] [--check-cfi] OBJECT...\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "maxqsim: " << problem << "\n" << kUsage;
@@ -145,6 +151,7 @@ int main(int argc, char** argv) {
     bool haveWords = false;
     bool stepsGiven = false;
     bool printSteps = false;
+    bool printStack = false;
     bool checkCfi = false;
     std::vector<std::string> objects;
     for (int i = 1; i < argc; ++i) {
@@ -168,6 +175,8 @@ int main(int argc, char** argv) {
             stepsGiven = true;
         } else if (arg == "--print-steps") {
             printSteps = true;
+        } else if (arg == "--count") {
+            printSteps = printStack = true;
         } else if (arg == "--check-cfi") {
             checkCfi = true;
         } else if (arg.rfind("--set=", 0) == 0) {
@@ -221,6 +230,12 @@ int main(int argc, char** argv) {
             std::cerr << "maxqsim: cfi: " << mismatch << "\n";
         if (printSteps)
             std::cerr << "steps " << cpu.Steps() << "\n";
+        if (printStack) {
+            std::cerr << "stack " << (outcome.deepestStackBytes + 1) / 2 << " words";
+            if (config.core == SimCore::Maxq20 && cpu.HardwareStackCounted())
+                std::cerr << ", call stack " << cpu.HardwareStackDeepest();
+            std::cerr << "\n";
+        }
         if (printSteps && checkCfi)
             std::cerr << "cfi rows " << checker.CheckedSteps() << ", conditional "
                       << checker.CheckedConditional() << "\n";
