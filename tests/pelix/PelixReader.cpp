@@ -780,6 +780,69 @@ std::vector<Symbol> Symbols(const Module& module, bool indexMode) {
     return found;
 }
 
+std::vector<std::string> FunctionRecords(const Module& module, bool indexMode) {
+    std::vector<std::string> texts = NameTexts(module, indexMode);
+    std::map<uint32_t, std::string> names;
+    std::vector<std::string> lines;
+    struct Call {
+        uint32_t caller, callee;
+        bool indirect;
+        std::string usage;
+    };
+    std::vector<Call> calls;
+    std::string last;
+    const std::vector<Record>& records = module.records;
+    char hex[16];
+    // The stack usage groups (C4h count, then that many CAh) after record i.
+    auto usages = [&](size_t& i, int groups) {
+        std::string text;
+        for (int g = 0; g < groups && i + 1 < records.size() && records[i + 1].tag == 0xC4; ++g) {
+            Fields count(records[++i].body, indexMode);
+            uint32_t n = count.Word32();
+            text += " [";
+            for (uint32_t k = 0; k < n && i + 1 < records.size() && records[i + 1].tag == 0xCA; ++k) {
+                Fields f(records[++i].body, indexMode);
+                uint64_t stack = f.Index();
+                uint32_t used = f.Word32(), flags = f.Word16();
+                text += (k ? " " : "") + std::to_string(stack) + ":" + std::to_string(used) + "/" +
+                        std::to_string(flags);
+            }
+            text += "]";
+        }
+        return text;
+    };
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Record& r = records[i];
+        Fields f(r.body, indexMode);
+        Symbol symbol;
+        if (ReadSymbolHead(r, f, texts, symbol)) {
+            last = symbol.name;
+        } else if (r.tag == 0xB0 || r.tag == 0xB1) {
+            uint32_t number = f.Word16();
+            if (r.tag == 0xB0) {
+                f.Word16();
+                f.Word16();
+            }
+            std::snprintf(hex, sizeof hex, "%X", f.Word32());
+            names[number] = last;
+            std::string line = "function " + last + (r.tag == 0xB0 ? " public" : " external") +
+                               " flags " + hex;
+            lines.push_back(line + usages(i, r.tag == 0xB0 ? 2 : 1));
+        } else if (r.tag == 0xCB) {
+            Call call;
+            call.caller = f.Word16();
+            call.callee = f.Word16();
+            call.indirect = f.Word16() != 0;
+            call.usage = usages(i, 2);
+            calls.push_back(call);
+        }
+    }
+    for (const Call& call : calls)
+        lines.push_back("call " + names[call.caller] + " -> " +
+                        (call.indirect ? std::string("indirect") : names[call.callee]) + call.usage);
+    return lines;
+}
+
 namespace {
 
 bool IsLocationKind(uint8_t kind) {

@@ -140,6 +140,13 @@ struct Symbol {
 };
 std::vector<Symbol> Symbols(const Module& module, bool indexMode);
 
+// The function records as text, each function and call named by the symbols
+// of its functions rather than by number: "function NAME public|external
+// flags HEX" with its stack usages (" stack:usage/flags" per C4h group), and
+// per call site "call CALLER -> CALLEE" (or "-> indirect") with the caller's
+// and the callee's usages.
+std::vector<std::string> FunctionRecords(const Module& module, bool indexMode);
+
 // The runtime-model attributes, key and value.
 std::vector<std::pair<std::string, std::string>> RuntimeModel(const Module& module);
 

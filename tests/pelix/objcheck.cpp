@@ -15,8 +15,9 @@
 // says, whose location lists decode. With --scopes it prints the scopes with
 // their symbols and location lists, with --symbols every symbol record of the
 // module (kind, number, value, name) and the public function records (function
-// number, file, line), with --tags how many records of each tag the module
-// holds.
+// number, file, line), with --functions the function and call site records
+// named by their functions' symbols, with --tags how many records of each tag
+// the module holds.
 
 #include "PelixReader.h"
 
@@ -184,7 +185,7 @@ void PrintScopes(const std::vector<pelix::Scope>& scopes) {
 }
 
 bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool scopes,
-           bool symbols, bool tags, std::string& result) {
+           bool symbols, bool tags, bool functions, std::string& result) {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
         result = "cannot be read";
@@ -248,6 +249,10 @@ bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool sco
             std::printf("function %u file %u line %u\n", number, file, line);
         }
     }
+    if (functions) {
+        for (const std::string& line : pelix::FunctionRecords(module, true))
+            std::printf("%s\n", line.c_str());
+    }
     if (tags) {
         std::map<uint8_t, size_t> counts;
         for (const pelix::Record& r : module.records)
@@ -263,7 +268,8 @@ bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool sco
 } // namespace
 
 int main(int argc, char** argv) {
-    bool library = false, debugRecords = false, cfi = false, scopes = false, symbols = false, tags = false;
+    bool library = false, debugRecords = false, cfi = false, scopes = false, symbols = false, tags = false,
+         functions = false;
     int files = 0, failed = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--library") == 0) {
@@ -276,6 +282,10 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--tags") == 0) {
             tags = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--functions") == 0) {
+            functions = true;
             continue;
         }
         if (std::strcmp(argv[i], "--symbols") == 0) {
@@ -292,12 +302,12 @@ int main(int argc, char** argv) {
         }
         ++files;
         std::string result;
-        bool ok = Check(argv[i], library, debugRecords, cfi, scopes, symbols, tags, result);
+        bool ok = Check(argv[i], library, debugRecords, cfi, scopes, symbols, tags, functions, result);
         std::printf("%s %s: %s\n", ok ? "ok" : "bad", argv[i], result.c_str());
         failed += ok ? 0 : 1;
     }
     if (files == 0) {
-        std::fprintf(stderr, "usage: objcheck [--library] [--debug-records] [--cfi] [--scopes] [--symbols] [--tags] OBJECT...\n");
+        std::fprintf(stderr, "usage: objcheck [--library] [--debug-records] [--cfi] [--scopes] [--symbols] [--functions] [--tags] OBJECT...\n");
         return 2;
     }
     return failed ? 1 : 0;

@@ -246,6 +246,7 @@ bool SimMakeObject(const std::string& text, const std::string& path, std::string
     // Names and common blocks are assembled where they stand; the lines of
     // a data block go into their part.
     std::unique_ptr<OgAssemblerInterface> cfiAssembler;
+    // (Also the function, call and frame lines before the first part.)
     if (settings.assemblerFactory)
         cfiAssembler.reset(settings.assemblerFactory->CreateAssembler(
             static_cast<OgLabelFinder*>(&output), settings.littleEndian != 0, true, false));
@@ -293,10 +294,17 @@ bool SimMakeObject(const std::string& text, const std::string& path, std::string
                 continue;
             auto [word, rest] = Split(body);
             std::string upper = Upper(word);
-            if (upper == "PUBLIC" || upper == "EXTERN" || upper == "NAME" || upper == "END" ||
-                upper == "FUNCTION" || upper == "FUNCALL" || upper == "ARGFRAME" ||
-                upper == "LOCFRAME")
+            if (upper == "PUBLIC" || upper == "EXTERN" || upper == "NAME" || upper == "END")
                 continue;
+            // Function, call and frame lines before the first part are
+            // assembled where they stand; within a part they are its items.
+            if ((upper == "FUNCTION" || upper == "FUNCALL" || upper == "ARGFRAME" ||
+                 upper == "LOCFRAME") &&
+                !part && cfiAssembler) {
+                OgAsmSource source("\t" + body);
+                cfiAssembler->Assemble(-1, 0, source, &output, DiSourcePosition::sNone);
+                continue;
+            }
             if (upper == "RSEG") {
                 auto [name, type] = SegmentOf(rest);
                 part = output.NewSegmentPart(name, 2, type,

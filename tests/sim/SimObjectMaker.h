@@ -19,10 +19,12 @@
 //
 // The assembler source the compiler writes (-la) is read as well: RSEG
 // takes the segment's type and flags after its name (RSEG LCODE:CODE:
-// NOROOT(1)); lines starting with "//" are comments; END, FUNCTION,
-// FUNCALL, ARGFRAME and LOCFRAME lines are passed over; CFI lines outside a
-// data block (names and common blocks) are assembled where they stand,
-// before any part, and the lines of a data block go into their part.
+// NOROOT(1)); lines starting with "//" are comments; END lines are passed
+// over; CFI lines outside a data block (names and common blocks) and
+// FUNCTION, FUNCALL, ARGFRAME and LOCFRAME lines before the first part are
+// assembled where they stand, and the lines of a data block and the function
+// lines within a part go into their part. What the function lines declare
+// (functions, calls, frame sizes) reaches the module's function records.
 
 #include <string>
 #include <vector>

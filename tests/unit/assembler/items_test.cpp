@@ -285,6 +285,16 @@ public:
     void SetRuntimeAttribute(const std::string& k, const std::string& v) override {
         values[k] = v;
     }
+    Place FindFunction(const std::string&, OgSegmentPart*&, uint32_t&) override {
+        return Place::Unknown;
+    }
+    void DeclareFunction(const std::string&, uint32_t) override {}
+    OgFrameKind* CreateFrame(bool, const std::string&) override { return nullptr; }
+    bool HoldsFunction(OgSegmentPart*) override { return false; }
+    void FunctionEntry(OgSegmentPart*, const std::string&, const Frames&, const Frames&,
+                       uint32_t) override {}
+    void CallEntry(OgSegmentPart*, uint32_t, const std::string&, const Frames&, const std::string*,
+                   const Frames&) override {}
 };
 
 TEST_F(AsmTest, RuntimeModelRedefinition) {

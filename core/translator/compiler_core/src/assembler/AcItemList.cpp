@@ -20,6 +20,15 @@ void AcItemList::Append(AcAsmListItem* item) {
     state->moduleHandler->AddItem(item);
 }
 
+std::vector<AcAsmListItem*> AcItemList::Take(bool (*keep)(AcAsmListItem*)) {
+    std::vector<AcAsmListItem*> taken, rest;
+    for (AcAsmListItem* item : items_)
+        (keep(item) ? taken : rest).push_back(item);
+    items_ = std::move(rest);
+    finished_ = Count();
+    return taken;
+}
+
 int32_t AcItemList::FinishNewItems() {
     int32_t count = Count();
     if (finished_ == count)

@@ -24,6 +24,9 @@ public:
     // returns the item count.
     int32_t FinishNewItems();
     int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+    // Takes the items for which keep answers true out of the list, in order;
+    // the caller owns them then.
+    std::vector<AcAsmListItem*> Take(bool (*keep)(AcAsmListItem*));
 
     DiSourceRange ranges[2];
 

@@ -140,7 +140,6 @@ void AcStartUp(const AsSettingsConcrete& settings, AcSymbolTable* symbolTable,
 AcRunScope::AcRunScope(int mode, OgLabelFinder* labels) {
     AcState& state = *AcGetState();
     state.mode = mode;
-    state.functionDeclared = false;
     if (auto* builtin = dynamic_cast<AcSegmentHandlerBuiltin*>(state.segmentHandler))
         builtin->SetLabelInterface(labels);
     table_ = std::make_unique<AcSymbolTableBuiltin>(labels);

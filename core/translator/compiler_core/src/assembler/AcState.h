@@ -141,9 +141,6 @@ public:
     int phase = 1;
     // 0 between runs, 1 measuring, 2 assembling.
     int mode = 0;
-    // A FUNCTION or FUNCALL line was read in this run: frame lines have a
-    // function to describe.
-    bool functionDeclared = false;
     AcModuleHandler* moduleHandler;
     bool standaloneListing = false;
     // The compiler's output segment part whose text is being assembled, or

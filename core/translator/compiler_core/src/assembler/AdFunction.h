@@ -1,11 +1,13 @@
 #pragma once
-// Stand-in: function, frame, call and test directives and call frame
-// information are not built yet; their lines take no part in the code.
+// Function, frame, call, test and CFI directives.
 
 #include "assembler/ApAction.h"
 #include "cfi/ACfiBlocks.h"
 
 #include <string>
+
+class AcItemList;
+class OgModuleReceiver;
 
 class AdFunction {
 public:
@@ -13,6 +15,13 @@ public:
     static ApAction CreateFuncall(ApAction symbols);
     static ApAction CreateFrame(ApAction dir, ApAction name, ApAction size, ApAction type);
     static ApAction CreateTest(ApAction dir, ApAction value);
+
+    // Keeps the function, frame and call items of an assembled text (taken
+    // out of the list) until the module is written.
+    static void KeepModuleInfo(AcItemList& items);
+    // Writes the kept items into the receiver (functions first, then calls)
+    // and forgets them with their records; a null receiver only forgets.
+    static void WriteModuleInfo(OgModuleReceiver* receiver);
 };
 
 // CFI lines: the row callback a data-block directive leaves is called with

@@ -8,6 +8,7 @@
 #include "assembler/AcSegmentHandler.h"
 #include "assembler/AcState.h"
 #include "assembler/AcSymbolTable.h"
+#include "assembler/AdFunction.h"
 #include "assembler/AoPelix.h"
 #include "assembler/AsMessages.h"
 #include "output/OgAsmSource.h"
@@ -163,6 +164,7 @@ uint32_t AsInterfaceConcrete::Assemble(int segment, uint32_t startAddress, OgAsm
         auto modules = BeginModules();
         total = AcEncodePass(bytes, listText, segment, start);
         FinishModules(modules);
+        AdFunction::KeepModuleInfo(*state->items);
     }
     uint8_t* stored = nullptr;
     if (!bytes.empty()) {
@@ -212,4 +214,8 @@ void AsInterfaceConcrete::DestroyListing(void*) {}
 
 void AsInterfaceConcrete::SetOutputPart(OgSegmentPart* part) {
     AcGetState()->outputPart = part;
+}
+
+void AsInterfaceConcrete::WriteModuleInfo(OgModuleReceiver* receiver) {
+    AdFunction::WriteModuleInfo(receiver);
 }

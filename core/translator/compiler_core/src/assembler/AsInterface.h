@@ -49,6 +49,7 @@ public:
                         const OgAssemblerListFlags& flags) override;
     void DestroyListing(void* listing) override;
     void SetOutputPart(OgSegmentPart* part) override;
+    void WriteModuleInfo(OgModuleReceiver* receiver) override;
 
     virtual bool IsReservedWord(const std::string& word) { return backend_->IsReservedWord(word); }
 

@@ -13,6 +13,8 @@ class OgMessageHandler;
 struct OgAssemblerListFlags;
 
 // The built-in assembler as the output generator reaches it.
+class OgModuleReceiver;
+
 class OgAssemblerInterface {
 public:
     virtual ~OgAssemblerInterface() = default;
@@ -32,6 +34,10 @@ public:
     // The segment part whose texts the following Assemble calls assemble
     // (null after them): call frame information in the texts goes there.
     virtual void SetOutputPart(OgSegmentPart*) {}
+    // Writes what the texts assembled since the last call declare beyond
+    // their code (functions, calls, frames) into the module's receiver, then
+    // forgets it; a null receiver only forgets.
+    virtual void WriteModuleInfo(OgModuleReceiver*) {}
 };
 
 class OgAssemblerFactory {

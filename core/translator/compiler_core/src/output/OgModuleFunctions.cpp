@@ -247,3 +247,83 @@ void OgModuleFunctionsConcrete::Finish() {
     }
     done_ = true;
 }
+
+// --- Entries of assembled text ----------------------------------------------------
+
+namespace {
+
+// A frame that assembled text names by its segment, when no stack of the
+// back end has that segment.
+class OgAssembledStack : public BeStackObject {
+public:
+    OgAssembledStack(std::string name, bool isStatic) : name_(std::move(name)), static_(isStatic) {}
+    uint32_t Identity() const override { return UINT32_MAX; }
+    bool IsStatic() const override { return static_; }
+    std::string Name() const override { return name_; }
+
+private:
+    std::string name_;
+    bool static_;
+};
+
+} // namespace
+
+OgFrameKind* OgModuleFunctionsConcrete::AssembledFrameKind(bool isStatic, const std::string& segment) {
+    uint8_t kind = isStatic ? 1 : 0;
+    BeStackObject* owner = nullptr;
+    for (const auto& frame : frameKinds_) {
+        if (!frame->Owner() || frame->Owner()->Name() != segment)
+            continue;
+        if (frame->Kind() == kind)
+            return frame.get();
+        owner = frame->Owner();
+    }
+    if (!owner) {
+        assembledStacks_.push_back(std::make_unique<OgAssembledStack>(segment, isStatic));
+        owner = assembledStacks_.back().get();
+    }
+    frameKinds_.push_back(std::make_unique<OgFrameKindConcrete>(
+        kind, owner, static_cast<uint32_t>(frameKinds_.size()), 0));
+    return frameKinds_.back().get();
+}
+
+void OgModuleFunctionsConcrete::EnterAssembledFunction(const OgFunctionRecord& record,
+                                                       OgSegmentPart* part, uint32_t offset) {
+    if (functions_.count(record.label))
+        return;
+    OgFunctionRecord& stored = functions_[record.label] = record;
+    stored.part = part;
+    stored.offset = offset;
+    Number(record.label);
+    moduleFlags_ |= record.attributes & 7;
+}
+
+void OgModuleFunctionsConcrete::EnterAssembledExternal(OgAsmLabel* label,
+                                                       const OgIdVector& argumentFrame) {
+    OgFunctionRecord& record = functions_[label];
+    if (!record.label) {
+        record.label = label;
+        Number(label);
+    }
+    record.argumentFrame.RaiseTo(argumentFrame);
+}
+
+void OgModuleFunctionsConcrete::SetAssembledAttributes(OgAsmLabel* label, uint32_t word) {
+    EnterAssembledExternal(label, OgIdVector());
+    functions_[label].fdef = word;
+}
+
+void OgModuleFunctionsConcrete::EnterAssembledCall(const OgCallRecord& call, OgSegmentPart* part,
+                                                   uint32_t offset) {
+    auto it = functions_.find(call.caller);
+    if (it == functions_.end()) {
+        GeCheck(false, "OgModuleFunctions -- Unknown caller");
+        return;
+    }
+    OgCallRecord& stored = it->second.calls.emplace_back(call);
+    stored.part = part;
+    stored.offset = offset;
+    it->second.callFlags |= call.callee ? 1 : 2;
+    if (call.callee)
+        EnterAssembledExternal(call.callee, call.calleeArgumentFrame);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/BeStackObject.h"
 #include "parser/DiSourcePosition.h"
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 
-class BeStackObject;
 class OgAsmLabel;
 class OgAsmLabelConcrete;
 class OgSegmentPart;
@@ -154,7 +154,19 @@ public:
     void SetFdef(OgAsmLabel* label, uint32_t word);
     void Finish() override;
 
+    // What assembled text declares (FUNCTION, FUNCALL and their frames)
+    // arrives once the parts are assembled, after Finish: these enter it into
+    // the finished table, raising the callees' argument frames as Finish
+    // does. A function known already keeps its record.
+    OgFrameKind* AssembledFrameKind(bool isStatic, const std::string& segment);
+    void EnterAssembledFunction(const OgFunctionRecord& record, OgSegmentPart* part,
+                                uint32_t offset);
+    void EnterAssembledExternal(OgAsmLabel* label, const OgIdVector& argumentFrame);
+    void SetAssembledAttributes(OgAsmLabel* label, uint32_t word);
+    void EnterAssembledCall(const OgCallRecord& call, OgSegmentPart* part, uint32_t offset);
+
 private:
+    std::vector<std::unique_ptr<BeStackObject>> assembledStacks_;
     OgModuleFunctionsConcrete& Mutable();
     void Number(const OgAsmLabel* label);
 };

@@ -144,12 +144,16 @@ void OgOutputConcrete::EndModule(bool firstOfFile, bool lastOfFile) {
             DoAssemblerListing(parts, request, lastOfFile, done.listLines);
     }
 
-    // Assembly.
+    // Assembly; then what the assembled texts declare (functions, calls,
+    // frames) enters the module.
     if (noErrors) {
         for (OgSegmentPartConcrete* part : parts)
             part->RunAssembler();
         noErrors = console.ErrorCount() == 0;
     }
+    if (assembler_)
+        assembler_->WriteModuleInfo(noErrors ? this : nullptr);
+    noErrors = noErrors && console.ErrorCount() == 0;
 
     // C listings, with or without errors.
     for (const OgListFileRequest& request : settings_.compilerListFiles) {
@@ -543,6 +547,98 @@ std::string OgOutputConcrete::GetRuntimeModelAttribute(const std::string& name) 
 
 bool OgOutputConcrete::HasRuntimeModelAttribute(const std::string& name) {
     return runtimeModel_.count(name) != 0;
+}
+
+bool OgOutputConcrete::HasRuntimeAttribute(const std::string& key) {
+    return HasRuntimeModelAttribute(key);
+}
+
+std::string OgOutputConcrete::GetRuntimeAttribute(const std::string& key) {
+    return GetRuntimeModelAttribute(key);
+}
+
+void OgOutputConcrete::SetRuntimeAttribute(const std::string& key, const std::string& value) {
+    SetRuntimeModelAttribute(key, value);
+}
+
+namespace {
+
+OgIdVector FrameVector(const OgModuleReceiver::Frames& frames) {
+    OgIdVector usage;
+    for (const auto& [kind, size] : frames)
+        usage.Set(*kind, std::max(usage.Get(*kind), size));
+    return usage;
+}
+
+} // namespace
+
+OgModuleReceiver::Place OgOutputConcrete::FindFunction(const std::string& name,
+                                                       OgSegmentPart*& part, uint32_t& offset) {
+    OgAsmLabelConcrete* label = Labels().UseLabel(name);
+    if (!label)
+        return Place::Unknown;
+    if (label->IsExternal())
+        return Place::External;
+    OgLabelDefinition entry = labels_->FindLabel(label);
+    if (!(entry.flags & 1) || !entry.part)
+        return Place::Unknown;
+    part = entry.part;
+    offset = entry.offset;
+    return Place::Defined;
+}
+
+void OgOutputConcrete::DeclareFunction(const std::string& name, uint32_t attributes) {
+    if (OgAsmLabelConcrete* label = Labels().UseLabel(name))
+        Functions().SetAssembledAttributes(label, attributes);
+}
+
+OgFrameKind* OgOutputConcrete::CreateFrame(bool isStatic, const std::string& segment) {
+    OgModuleFunctionsConcrete& functions = Functions();
+    bool known = FindSegmentPart(segment) != nullptr || declaredSegments_.count(segment) != 0;
+    for (uint32_t i = 0; !known && functions.GetStack(i); ++i) {
+        const OgFrameKind* stack = functions.GetStack(i);
+        known = stack->Owner() && stack->Owner()->Name() == segment;
+    }
+    return known ? functions.AssembledFrameKind(isStatic, segment) : nullptr;
+}
+
+bool OgOutputConcrete::HoldsFunction(OgSegmentPart* part) {
+    auto* concrete = dynamic_cast<OgSegmentPartConcrete*>(part);
+    return concrete && (concrete->HasFunction() || concrete->HoldsAssembledFunction());
+}
+
+void OgOutputConcrete::FunctionEntry(OgSegmentPart* part, const std::string& name,
+                                     const Frames& arguments, const Frames& locals,
+                                     uint32_t offset) {
+    OgAsmLabelConcrete* label = Labels().UseLabel(name);
+    auto* concrete = dynamic_cast<OgSegmentPartConcrete*>(part);
+    if (!label || !concrete)
+        return;
+    OgFunctionRecord record;
+    record.label = label;
+    record.argumentFrame = FrameVector(arguments);
+    record.localMaximum = FrameVector(locals);
+    Functions().EnterAssembledFunction(record, part, offset);
+    concrete->MarkAssembledFunction();
+}
+
+void OgOutputConcrete::CallEntry(OgSegmentPart* part, uint32_t itemIndex,
+                                 const std::string& caller, const Frames& locals,
+                                 const std::string* callee, const Frames& arguments) {
+    auto* concrete = dynamic_cast<OgSegmentPartConcrete*>(part);
+    OgAsmLabelConcrete* from = Labels().UseLabel(caller);
+    OgAsmLabelConcrete* to = callee ? Labels().UseLabel(*callee) : nullptr;
+    if (!concrete || !from || (callee && !to))
+        return;
+    OgCallRecord call;
+    call.caller = from;
+    call.callerFrame = FrameVector(locals);
+    call.callee = to;
+    call.calleeArgumentFrame = FrameVector(arguments);
+    std::vector<uint32_t> offsets = concrete->ItemOffsets();
+    size_t index = std::min<size_t>(itemIndex, offsets.size() - 1);
+    concrete->AddAssembledCall(call, index);
+    Functions().EnterAssembledCall(call, part, offsets[index]);
 }
 
 OgSegmentPartServices OgOutputConcrete::Services() {

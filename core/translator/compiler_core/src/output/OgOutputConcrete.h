@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/OgOutput.h"
+#include "output/OgModuleReceiver.h"
 #include "output/OgOutputFilter.h"
 #include "output/OgSettings.h"
 #include "output/OgSourceLineSequence.h"
@@ -27,7 +28,7 @@ struct OgSegmentPartServices;
 // The output driver: keeps the module between StartModule and EndModule, then
 // writes the requested list files, the assembler source and the object module
 // and prints the memory usage. One per process.
-class OgOutputConcrete : public OgOutput, public OgLabelFinder {
+class OgOutputConcrete : public OgOutput, public OgLabelFinder, public OgModuleReceiver {
 public:
     explicit OgOutputConcrete(const OgSettingsConcrete& settings);
     ~OgOutputConcrete() override;
@@ -82,6 +83,21 @@ public:
     bool FindSegment(const std::string& name, int32_t* numberOut) override;
     void DeclareSegment(const std::string& name) override;
     const std::string& ModeDirectiveText(int mode) override;
+
+    // OgModuleReceiver: what assembled text declares, entered once the parts
+    // are assembled.
+    bool HasRuntimeAttribute(const std::string& key) override;
+    std::string GetRuntimeAttribute(const std::string& key) override;
+    void SetRuntimeAttribute(const std::string& key, const std::string& value) override;
+    Place FindFunction(const std::string& name, OgSegmentPart*& part, uint32_t& offset) override;
+    void DeclareFunction(const std::string& name, uint32_t attributes) override;
+    OgFrameKind* CreateFrame(bool isStatic, const std::string& segment) override;
+    bool HoldsFunction(OgSegmentPart* part) override;
+    void FunctionEntry(OgSegmentPart* part, const std::string& name, const Frames& arguments,
+                       const Frames& locals, uint32_t offset) override;
+    void CallEntry(OgSegmentPart* part, uint32_t itemIndex, const std::string& caller,
+                   const Frames& locals, const std::string* callee,
+                   const Frames& arguments) override;
 
     // The module's parts numbered, resolved and in object order, with what the
     // outputs need to know; the first steps of EndModule.

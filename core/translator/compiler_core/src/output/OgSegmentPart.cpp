@@ -251,6 +251,8 @@ public:
     std::vector<VariableRecord> variables;
     std::vector<FunctionEntry> functions;
     std::vector<CallEntry> calls;
+    bool assembledFunction = false;
+    size_t assembling = 0;
     std::set<OgAsmLabelConcrete*> inlineFunctions;
     // Several blocks may start at one offset (the picker and the
     // conditional blocks of one entry of shared code), in the order given.
@@ -533,6 +535,18 @@ uint8_t OgSegmentPartConcrete::SpecialFlag() const {
 bool OgSegmentPartConcrete::HasFunction() const {
     return impl_->currentFunction != nullptr;
 }
+void OgSegmentPartConcrete::MarkAssembledFunction() { impl_->assembledFunction = true; }
+bool OgSegmentPartConcrete::HoldsAssembledFunction() const { return impl_->assembledFunction; }
+
+void OgSegmentPartConcrete::AddAssembledCall(const OgCallRecord& call, size_t index) {
+    std::vector<OgSegmentPartImpl::CallEntry>& calls = impl_->calls;
+    auto at = std::upper_bound(calls.begin(), calls.end(), index,
+                               [](size_t i, const OgSegmentPartImpl::CallEntry& e) { return i < e.index; });
+    calls.insert(at, {call, index});
+}
+
+size_t OgSegmentPartConcrete::AssemblingIndex() const { return impl_->assembling; }
+
 bool OgSegmentPartConcrete::HasStatementMarkers() const {
     return !impl_->markers.empty();
 }
@@ -606,6 +620,7 @@ void OgSegmentPartConcrete::RunAssembler() {
             continue;
         }
         OgAsmSource& item = p.items[i];
+        p.assembling = i;
         uint32_t assembled = p.services.assembler->Assemble(SegmentIndex(), running, item,
                                                             p.services.labelFinder, position);
         running += assembled;

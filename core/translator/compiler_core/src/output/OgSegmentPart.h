@@ -210,6 +210,15 @@ public:
     // Sends the part's events to the filter.
     void Write(OgOutputFilter& filter, const OgModuleLabels& labels);
 
+    // What assembled text enters once the part is assembled: that the part
+    // holds a function now, and a call at the item of that index, which the
+    // writers receive with the part's own calls.
+    void MarkAssembledFunction();
+    bool HoldsAssembledFunction() const;
+    void AddAssembledCall(const OgCallRecord& call, size_t index);
+    // The index of the item being assembled.
+    size_t AssemblingIndex() const;
+
     // The item texts in order, and the offset of every item and of the end.
     std::vector<std::string> ItemTexts() const;
     std::vector<uint32_t> ItemOffsets() const;

@@ -2,7 +2,9 @@
 # Compiles every program of this directory with its assembler source (-la)
 # at -z0 and -z9 on both cores, makes an object of the assembler source
 # with simobj, and compares the call frame information of the two objects
-# (objcheck --cfi: the blocks with their rows and the bytes of every record).
+# (objcheck --cfi: the blocks with their rows and the bytes of every record)
+# and the function records (FUNCTION, FUNCALL and their frame lines read back
+# into the functions, call sites and stack usages of the object).
 # Data blocks read back from the source name no function, so the function
 # of each data block is left out of the comparison. A conditional block's
 # labels name their segment by its index in the object, and the compiler's
@@ -67,6 +69,17 @@ for program in "$dir"/*.c; do
         if ! cmp -s "$out/compiler.cfi" "$out/la.cfi"; then
             echo "$name $core $options: call frame information differs"
             diff "$out/compiler.cfi" "$out/la.cfi" | head -10
+            status=1
+        fi
+        # Functions and call sites, named by their symbols (the two objects
+        # number functions in different orders). A static function's symbol
+        # is named after its source name in the compiler's object and after
+        # its label ("??" and the name) in simobj's.
+        "$objcheck" --functions "$out/$name.r66" | sed -e '/^ok /d' -e 's/??//g' | sort > "$out/compiler.fn"
+        "$objcheck" --functions "$out/$name-la.r66" | sed -e '/^ok /d' -e 's/??//g' | sort > "$out/la.fn"
+        if ! cmp -s "$out/compiler.fn" "$out/la.fn"; then
+            echo "$name $core $options: function records differ"
+            diff "$out/compiler.fn" "$out/la.fn" | head -10
             status=1
         fi
     done <<TABLE
