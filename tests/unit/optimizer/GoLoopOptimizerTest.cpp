@@ -328,6 +328,40 @@ TEST_F(GoLoopPhaseTest, ACountedLoopIsEnteredPastItsTestAndCountsDown) {
     EXPECT_TRUE(compareWithZero) << List();
 }
 
+TEST_F(GoLoopPhaseTest, AnUnrolledBodyWithTwoIncrementsCountsDown) {
+    // i = 0; top: if (i >= 10) goto end; g(); i++; g(); i++; goto top; end:
+    // (the shape a body unrolled by two leaves) runs 5 times.
+    GoVar* i = Variable(S16(), true, "i");
+    Statement(Set(i, 0));
+    GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+    GoLabelCvm* end = GoCvm::NewLabel();
+    Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Const(10, S16())), end);
+    Statement(Call());
+    Statement(Step(i, 1));
+    Statement(Call());
+    Statement(Step(i, 1));
+    Goto(top);
+    AddLabel(end);
+    Exit();
+    RunPhase2();
+    std::vector<int64_t> compared;
+    int counterStores = 0;
+    const GoCvmList& list = function_->Statements();
+    for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it)) {
+        const GoExprCvm* top = it.current->Op1();
+        if (it.current->Kind() == GoCvm::kJumpIfTrue) {
+            const GoConstCvm* c = top->Op2() ? top->Op2()->AsConst() : nullptr;
+            compared.push_back(c ? c->Value64() : -1);
+        }
+        const GoIndExprCvm* store = top ? top->AsIndExpr(GoCvm::kStore) : nullptr;
+        if (store && store->HasVariable() && store->Variable() != i &&
+            store->Op2()->AsConst() && store->Op2()->AsConst()->Value64() == 5)
+            ++counterStores;
+    }
+    EXPECT_EQ(compared, std::vector<int64_t>{0}) << List();
+    EXPECT_EQ(counterStores, 1) << "a new counter set to the trip count\n" << List();
+}
+
 TEST_F(GoLoopPhaseTest, WithoutTheLoopOptimizerTheTestStays) {
     GoVar* i = Variable(S16(), true, "i");
     Loop(i, Const(0, S16()), GoCvm::kGe, Const(10, S16()), 1);
@@ -482,6 +516,100 @@ TEST_F(GoLoopPhaseTest, ElementsOfOneArrayShareOneNewCounterUnderTheSpeedGoal) {
                     break;
             }
             const GoIndExprCvm* store = top ? top->AsIndExpr(GoCvm::kStore) : nullptr;
+            if (store && store->HasVariable() && store->Variable()->Type()->AsPointer() &&
+                store->Op2()->Kind() == GoCvm::kPtrAdd)
+                ++pointerSteps;
+        }
+        EXPECT_EQ(fromArray, test.fromArray) << List();
+        EXPECT_EQ(pointerSteps, test.pointerSteps) << List();
+    }
+}
+
+TEST_F(GoLoopPhaseTest, LoopsWhoseLatchIsInAnInnerLoopGetNewCounters) {
+    struct Case {
+        const char* loop;
+        uint32_t goal;
+        bool variableBound;
+        bool innerLoopLast;
+        // Element addresses computed from the array's address in the loop,
+        // and stores that step a pointer.
+        int fromArray;
+        int pointerSteps;
+    };
+    // for (i = 0; i < 20; i++) { g(); a[i] = 0; k = m; do g(); while (--k); }
+    // steps back from the inner loop's block.
+    const Case cases[] = {
+        {"inner loop last", GoOptimizeSettings::kSpeed, false, true, 0, 1},
+        {"inner loop last, size", GoOptimizeSettings::kSize, false, true, 1, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.loop);
+        TearDown();
+        SetUp();
+        GoVar* i = Variable(S16(), true, "i");
+        GoVar* k = Variable(S16(), true, "k");
+        GoVar* n = Variable(S16(), false, "n");
+        GoVar* m = Variable(S16(), false, "m");
+        GoVar* a = Variable(Array(S16(), 20), false, "a");
+        Statement(Set(i, 0));
+        GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+        GoLabelCvm* end = GoCvm::NewLabel();
+        GoExprCvm* bound = test.variableBound ? static_cast<GoExprCvm*>(Load(n)) : Const(20, S16());
+        Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), bound), end);
+        Statement(Call());
+        Statement(GoCvm::NewStore(S16(),
+                                  GoCvm::NewPointerAddTyped(PointerTo(S16()),
+                                                            GoCvm::NewVarAddr(a, PointerTo(S16())),
+                                                            GoCvm::NewMul(Load(i), Const(2, S16()))),
+                                  Const(0, S16()), nullptr, 0));
+        Statement(Step(i, 1));
+        if (test.innerLoopLast) {
+            Statement(Store(k, Load(m)));
+            GoLabelCvm* inner = AddLabel(GoCvm::NewLabel());
+            Statement(Call());
+            Statement(Step(k, -1));
+            Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kNe, 0, Load(k), Const(0, S16())),
+                 inner);
+        }
+        Goto(top);
+        AddLabel(end);
+        Exit();
+        Prepare();
+        *function_->Settings() =
+            GoOptimizeSettings(GoOptimizeSettings::kHigh, test.goal, GoOptimizeFlags());
+        function_->Phase2();
+        function_->CtrlFlow()->Linearize(function_->Statements(), false);
+        function_->MarkControlFlowStale();
+        // The loop: from the first label a later jump goes back to, to that
+        // jump.
+        const GoCvmList& list = function_->Statements();
+        std::vector<GoRootCvm*> roots;
+        for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
+            roots.push_back(it.current);
+        size_t first = roots.size();
+        size_t last = 0;
+        for (size_t at = 0; at < roots.size(); ++at) {
+            const GoJumpCvm* jump = roots[at]->AsJump();
+            for (size_t back = 0; jump && back <= at; ++back) {
+                if (roots[back] == jump->Target() && back < first) {
+                    first = back;
+                    last = std::max(last, at);
+                }
+            }
+        }
+        ASSERT_LT(first, last) << List();
+        int fromArray = 0;
+        int pointerSteps = 0;
+        for (size_t at = first; at <= last; ++at) {
+            const GoExprCvm* e = roots[at]->Op1();
+            for (const GoCvm* node = e ? e->FirstLeaf() : nullptr; node;
+                 node = node->NextPostOrderConst()) {
+                const GoVarAddrCvm* address = node->AsVarAddr();
+                fromArray += address && address->Variable() == a ? 1 : 0;
+                if (node == e)
+                    break;
+            }
+            const GoIndExprCvm* store = e ? e->AsIndExpr(GoCvm::kStore) : nullptr;
             if (store && store->HasVariable() && store->Variable()->Type()->AsPointer() &&
                 store->Op2()->Kind() == GoCvm::kPtrAdd)
                 ++pointerSteps;

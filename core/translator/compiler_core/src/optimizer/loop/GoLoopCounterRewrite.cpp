@@ -18,6 +18,7 @@
 #include "parser/qor_specific/PaQorViews.h"
 #include "util/GeCheck.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -87,10 +88,10 @@ bool Prepare(GoLoop* loop, GoLoopInfo* info, GoFunction& function, LoopShape& sh
 }
 
 // The loads of the variable in the loop's blocks other than those below the
-// two given roots; false when the variable's address is used otherwise than
+// skipped roots; false when the variable's address is used otherwise than
 // by a load or store of its own.
-bool CountOtherUses(const LoopShape& shape, const GoVar* variable, const GoRootCvm* a,
-                    const GoRootCvm* b, int& uses) {
+bool CountOtherUses(const LoopShape& shape, const GoVar* variable,
+                    const std::vector<const GoRootCvm*>& skipped, int& uses) {
     for (GoBasicBlock* block : shape.blocks) {
         for (GoCvmList::Iterator it = block->Begin(); it.current; block->IteratorNext(it)) {
             GoRootExprCvm* holder = it.current->AsRootExpr();
@@ -104,7 +105,8 @@ bool CountOtherUses(const LoopShape& shape, const GoVar* variable, const GoRootC
                         int32_t kind = parent ? parent->Kind() : -1;
                         if ((kind != K::kLoad && kind != K::kStore) || parent->Op1() != node)
                             return false;
-                        if (kind == K::kLoad && it.current != a && it.current != b)
+                        if (kind == K::kLoad && std::find(skipped.begin(), skipped.end(),
+                                                          it.current) == skipped.end())
                             ++uses;
                     }
                 }
@@ -455,13 +457,42 @@ GoExprCvm* GoLoopCounterRewrite::SplitConstant(GoExprCvm* expression, GoInductio
     return base;
 }
 
-void GoLoopCounterRewrite::SecondPhase(GoLoop* loop, GoLoopInfo* info,
-                                       const GoOptimizeSettings& settings, GoLoopMaker& maker,
-                                       GoFunction& function, GoLoopOptimizerState& state) {
-    // Under the speed goal a loop whose test may fail on entry gets a guard
-    // in front of it, so that it is known to be entered; separate latches
-    // and cast folding serve transformations that are not built yet.
-    if (settings.NoGoal() || info->IsCounted() || info->TripCount() || info->ExitCount() != 1)
+namespace {
+
+// A loop whose back edge comes from a block of an inner loop gets a latch
+// block of its own, [label; goto header], where its new counters can step
+// once per iteration.
+void SeparateLatch(GoLoop* loop, GoFunction& function, GoLoopOptimizerState& state) {
+    GoBasicBlock* header = loop->Header();
+    GoBasicBlock* latch = nullptr;
+    GoLabelCvm* label = header ? header->Label() : nullptr;
+    if (!label || !GoLoopSingleLatch(loop, latch) || !latch || latch->Loop() == loop)
+        return;
+    GoRootCvm* last = latch->Last();
+    GoJumpCvm* jump = last ? last->AsJump() : nullptr;
+    if (jump && jump->Target() != label) {
+        GoRootCvm* before = BeforeLast(latch);
+        jump = before ? before->AsJump() : nullptr;
+    }
+    if (!jump || jump->Target() != label)
+        return;
+    GoLabelCvm* own = GoCvm::NewLabel();
+    GoJumpCvm* back = GoCvm::NewGoto(label);
+    GoBasicBlock* block = function.CtrlFlow()->NewBlockAfter(latch);
+    block->PushBack(own);
+    own->SetBlock(block);
+    block->PushBack(back);
+    back->SetBlock(block);
+    block->SetMark(0, GoLoopOptimizerState::kKeptBlock);
+    jump->SetTarget(own);
+    state.Changed();
+}
+
+// Under the speed goal a loop whose test may fail on entry gets a guard in
+// front of it, so that it is known to be entered.
+void Guard(GoLoop* loop, GoLoopInfo* info, GoLoopMaker& maker, GoFunction& function,
+           GoLoopOptimizerState& state) {
+    if (info->IsCounted() || info->TripCount() || info->ExitCount() != 1)
         return;
     GoBasicBlock* header = loop->Header();
     GoRootCvm* preheaderExit = GoLoopOptimizerState::PreheaderExit(header);
@@ -521,6 +552,17 @@ void GoLoopCounterRewrite::SecondPhase(GoLoop* loop, GoLoopInfo* info,
     info->SetCounted();
 }
 
+} // namespace
+
+void GoLoopCounterRewrite::SecondPhase(GoLoop* loop, GoLoopInfo* info,
+                                       const GoOptimizeSettings& settings, GoLoopMaker& maker,
+                                       GoFunction& function, GoLoopOptimizerState& state) {
+    if (settings.NoGoal())
+        return;
+    Guard(loop, info, maker, function, state);
+    SeparateLatch(loop, function, state);
+}
+
 void GoLoopCounterRewrite::ThirdPhase(GoLoop* loop, GoLoopInfo* info,
                                       const GoOptimizeSettings& settings, GoLoopMaker& maker,
                                       GoFunction& function, GoLoopOptimizerState& state,
@@ -547,24 +589,26 @@ void GoLoopCounterRewrite::ThirdPhase(GoLoop* loop, GoLoopInfo* info,
     GoInductionVariable* counter = info->ExitCounter();
     if (!compare || !counter || !counter->variable)
         return;
-    // The counter's one increment: the store on the back edge.
-    GoRootCvm* increment = nullptr;
-    int increments = 0;
+    // The counter's increments: one store on the back edge, or the stores of
+    // an unrolled body that each add a constant.
+    std::vector<const GoRootCvm*> increments;
+    bool allStepped = true;
     for (GoBasicBlock* block : shape.blocks) {
         for (GoCvmList::Iterator it = block->Begin(); it.current; block->IteratorNext(it)) {
             GoRootCvm* root = it.current;
             GoExprCvm* e = root->Kind() == K::kExprStatement ? root->Op1() : nullptr;
             GoIndExprCvm* store = e ? e->AsIndExpr(K::kStore) : nullptr;
             if (store && store->HasVariable() && store->Variable() == counter->variable) {
-                increment = root;
-                ++increments;
+                increments.push_back(root);
+                allStepped = allStepped && IsIncrement(store, nullptr);
             }
         }
     }
-    if (increments != 1)
+    if (increments.empty() || (increments.size() > 1 && !allStepped))
         return;
+    increments.push_back(exitJump);
     int otherUses = 0;
-    if (!CountOtherUses(shape, counter->variable, increment, exitJump, otherUses))
+    if (!CountOtherUses(shape, counter->variable, increments, otherUses))
         return;
     GoTargetControlAdvanced* control = function.TargetControl();
     uint32_t limit = control ? control->CounterNestLimit() : 0;

@@ -139,6 +139,21 @@ bool GoLoopOptimizerState::Finish(bool again) {
     if (GoCtrlFlow* flow = function_.CtrlFlow()) {
         if (GoLoop* root = flow->LoopTree())
             root->DropLoopInfo();
+        // Blocks kept apart for the later steps are free again; one left
+        // empty goes with the next clean-up.
+        bool empty = false;
+        for (GoBasicBlock* block = flow->FirstBlock(); block && !again; block = block->Next()) {
+            if (block->Mark(0) != kKeptBlock)
+                continue;
+            block->SetMark(0, 0);
+            GoRootCvm* first = block->First();
+            GoRootCvm* root = first ? first->NextIn(first) : nullptr;
+            while (root && root->Kind() == K::kSync)
+                root = root->NextIn(first);
+            empty = empty || (root && root == block->Last() && root->Kind() == K::kGoto);
+        }
+        if (empty)
+            function_.MarkControlFlowStale();
     }
     FlushDeferred();
     return again;

@@ -43,6 +43,10 @@ public:
     int32_t Phase() const { return *phase_; }
     GoFunction& Function() const { return function_; }
 
+    // The protection mark of a block that a loop transformation keeps apart
+    // for the later steps; cleared when the loop optimizer has finished.
+    static constexpr uint8_t kKeptBlock = 2;
+
     // The last root of the header's only predecessor outside the loop; null
     // when there are several or that predecessor ends in a two-way branch.
     static GoRootCvm* PreheaderExit(GoBasicBlock* header);
