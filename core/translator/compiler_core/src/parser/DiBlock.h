@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,13 @@ public:
     // block join this one. Same as AddStatement for each statement.
     void AddStatements(DiStatementList& statements, const DiStatementList& unplaced);
     void AddSymbol(PaSymbol* symbol);
+    // A symbol the block declares that belongs to another scope (an
+    // external): listed with the block's symbols, its scope unchanged.
+    void AddDeclaration(PaSymbol* symbol) {
+        symbols_.push_back(symbol);
+        declarations_.insert(symbol);
+    }
+    bool Declares(const PaSymbol* symbol) const { return declarations_.count(symbol) != 0; }
     void AddType(PaType* type);
 
     const std::vector<DiStatement*>& Statements() const { return statements_.Flat(); }
@@ -56,6 +64,7 @@ private:
     DiStatementList statements_;
     DiBlockStatement* opening_;
     std::vector<PaSymbol*> symbols_;
+    std::unordered_set<const PaSymbol*> declarations_;
     std::vector<PaType*> types_;
     a_scope* scope_;
     DiStatementBlockMap* map_;

@@ -242,6 +242,9 @@ public:
     GoBuilderStatements PlainBlock(a_scope* scope, const GoBuilderStatements& enclosing);
     static void AddBlockSymbol(GoBuilderStatements& block, PaSymbol* symbol);
     static void AddBlockType(GoBuilderStatements& block, PaType* type);
+    // A declaration of an external in the block: known to the debug block
+    // only, the code's scopes do not hold it.
+    static void AddBlockDeclaration(GoBuilderStatements& block, PaSymbol* symbol);
     static void AddBlockParameter(GoBuilderStatements& block, PaSymbol* symbol);
     // Appends the other sequence and adds its statements to the block.
     static void AppendInBlock(GoBuilderStatements& block, GoBuilderStatements other);

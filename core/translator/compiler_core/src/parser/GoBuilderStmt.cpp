@@ -211,6 +211,11 @@ void GoBuilder::AddBlockType(GoBuilderStatements& block, PaType* type) {
         block.block->AddType(type);
 }
 
+void GoBuilder::AddBlockDeclaration(GoBuilderStatements& block, PaSymbol* symbol) {
+    if (block.block)
+        block.block->AddDeclaration(symbol);
+}
+
 void GoBuilder::AddBlockParameter(GoBuilderStatements& block, PaSymbol* symbol) {
     if (DiFunctionBlock* function = block.block ? block.block->AsFunctionBlock() : nullptr)
         function->AddParameter(symbol);

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -214,6 +215,21 @@ Il2cvmStatements MakeBlock(a_statement* first, a_statement* list, a_scope* scope
             GoBuilder::AddBlockSymbol(sequence, symbols.Variable(v));
         for (a_constant* c = scope->constants; c; c = c->next)
             GoBuilder::AddBlockSymbol(sequence, symbols.Constant(c));
+        // The externals the block declares, in declaration order, each once.
+        std::unordered_set<PaSymbol*> seen;
+        auto declare = [&](std::vector<PaSymbol*>& newestFirst) {
+            for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
+                if (seen.insert(*it).second)
+                    GoBuilder::AddBlockDeclaration(sequence, *it);
+        };
+        std::vector<PaSymbol*> declared;
+        for (a_list_pair* e = scope->extern_variables; e; e = e->next)
+            declared.push_back(symbols.Variable(static_cast<a_variable*>(e->entry)));
+        declare(declared);
+        declared.clear();
+        for (a_list_pair* e = scope->extern_routines; e; e = e->next)
+            declared.push_back(symbols.Routine(e->routine));
+        declare(declared);
         for (a_type* t = scope->types; t; t = t->next) {
             if (t->kind == tk_typeref && t->source_corresp.name)
                 GoBuilder::AddBlockSymbol(sequence, symbols.Typedef(t));

@@ -425,7 +425,8 @@ void OgElfModule::Impl::BlockVariables(Unit& unit, const DiBlock* block, const B
         return;
     const DiFunctionBlock* function = block->AsFunctionBlock();
     for (PaSymbol* symbol : block->Symbols()) {
-        if (!symbol || !symbol->AsVariableSymbol())
+        // An external the block declares is described where it is defined.
+        if (!symbol || !symbol->AsVariableSymbol() || block->Declares(symbol))
             continue;
         if (function) {
             const auto& parameters = function->Parameters();

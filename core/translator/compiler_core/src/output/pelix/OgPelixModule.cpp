@@ -488,7 +488,11 @@ public:
         return symbol->IsCompilerSpecial() && (symbol->IsDefined() || !symbol->IsExternal());
     }
     static bool Excluded(PaSymbol* symbol) {
-        return symbol->HasNoEntity() || (!symbol->AsDataSymbol() && !symbol->AsTypedefSymbol());
+        if (symbol->HasNoEntity())
+            return true;
+        if (symbol->AsFunctionSymbol()) // a block's declaration of an external function
+            return !symbol->IsExternal() || symbol->IsDefined();
+        return !symbol->AsDataSymbol() && !symbol->AsTypedefSymbol();
     }
 
     // One parameter or local of a scope; false when it is left out.
@@ -516,11 +520,13 @@ public:
                 VariableSymbol(b, name, symbol, key, 7, PrimaryLocation(key), &start, false);
             }
         } else {
+            // An external the module never refers to has no number.
             OgAsmLabelConcrete* label = SymbolLabel(symbol);
+            if (!label)
+                return false;
             PelixSymbolInfo info{PelixSymbolKind::External,
-                                 label ? static_cast<uint32_t>(labels_.GetLabelNumber(label)) : 0, 0};
-            OgSymbolSpecifier external(OgNameKey{std::string(), symbol},
-                                       label ? label->Name() : std::string(symbol->Name()));
+                                 static_cast<uint32_t>(labels_.GetLabelNumber(label)), 0};
+            OgSymbolSpecifier external(OgNameKey{std::string(), symbol}, label->Name());
             LabelledSymbol(b, external, symbol->Type(), info, symbol);
         }
         SymbolAttributes(symbol, b);

@@ -1180,6 +1180,13 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                 error_at_sym(147, &locator.position, symbol);
         }
     }
+    // A block lists the externals it declares, for the debug information.
+    if (symbol != nullptr && inside_function() && !at_namespace_scope()) {
+        if (symbol->kind == sk_variable && block_extern)
+            add_block_extern_declaration(symbol->variant.variable.ptr, FALSE, decl_scope_depth);
+        else if (symbol->kind == sk_routine && is_function)
+            add_block_extern_declaration(symbol->variant.routine.ptr, TRUE, decl_scope_depth);
+    }
     // The initializer.
     a_boolean type_completed = FALSE;
     if (initializer && symbol != nullptr && !decl.old_style_params) {

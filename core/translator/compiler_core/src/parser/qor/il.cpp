@@ -581,6 +581,26 @@ a_scope* ensure_il_scope_exists(int depth) {
     return scope;
 }
 
+void add_block_extern_declaration(void* entity, a_boolean is_routine, int depth) {
+    if (entity == nullptr || depth <= 0 || depth > curr_scope_depth)
+        return;
+    a_scope_stack_entry* level = level_at(depth);
+    a_scope* scope = level->kind == ssk_block      ? ensure_il_scope_exists(depth)
+                     : level->kind == ssk_function ? level->assoc_scope
+                                                   : nullptr;
+    if (scope == nullptr)
+        return;
+    // Newest first; a repeated declaration is listed again.
+    a_list_pair*& head = is_routine ? scope->extern_routines : scope->extern_variables;
+    a_memory_region saved = curr_il_region;
+    set_current_region(level->region);
+    a_list_pair* pair = alloc_pair_like(scope);
+    set_current_region(saved);
+    pair->entry = entity;
+    pair->next = head;
+    head = pair;
+}
+
 a_scope* get_scope_for_list(a_source_corresp* entity, int depth, a_scope_list_tails** tails) {
     a_type* parent_class = nullptr;
     a_namespace* parent_namespace = nullptr;

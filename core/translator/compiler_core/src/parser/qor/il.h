@@ -182,6 +182,9 @@ a_scope* new_il_region(a_scope_kind kind, int32_t number, a_routine* routine);
 
 a_scope* get_scope_for_list(a_source_corresp* entity, int depth, a_scope_list_tails** tails);
 a_scope* ensure_il_scope_exists(int depth);
+// A block's declaration of an external variable or function (entity), listed
+// on the block's scope, the newest first.
+void add_block_extern_declaration(void* entity, a_boolean is_routine, int depth);
 a_namespace* f_skip_namespace_aliases(a_namespace* ns);
 
 void f_add_to_types_list(a_type* type, int depth, a_boolean make_placeholder);

@@ -1183,6 +1183,8 @@ a_scope* alloc_scope(a_scope_kind kind, int32_t number, a_routine* routine) {
     scope->dynamic_inits = nullptr;
     scope->local_static_inits = nullptr;
     scope->vla_dimensions = nullptr;
+    scope->extern_variables = nullptr;
+    scope->extern_routines = nullptr;
     scope->pragmas = nullptr;
     scope->scope_stack_depth = -1;
     scope->templates = nullptr;

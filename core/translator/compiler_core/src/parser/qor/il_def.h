@@ -1308,6 +1308,11 @@ struct a_scope {
     a_pragma* pragmas;
     int32_t scope_stack_depth; // -1 while not on the scope stack
     a_template* templates;
+    // Entities with linkage that a block declares (extern variables,
+    // functions), newest first: a_variable or a_routine entries, for the
+    // debug information.
+    a_list_pair* extern_variables;
+    a_list_pair* extern_routines;
 };
 
 // ---------------------------------------------------------------------------
