@@ -290,6 +290,48 @@ protected:
         function_->MarkControlFlowStale();
         return List();
     }
+    // Over the outermost loop of the linearized statements (from the first
+    // label a later jump goes back to, to the last such jump): the element
+    // addresses computed from `array`'s own address, and the stores that step
+    // a pointer variable.
+    struct LoopAddressing {
+        int fromArray = 0;
+        int pointerSteps = 0;
+    };
+    LoopAddressing CountLoopAddressing(const GoVar* array) {
+        const GoCvmList& list = function_->Statements();
+        std::vector<GoRootCvm*> roots;
+        for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
+            roots.push_back(it.current);
+        size_t first = roots.size();
+        size_t last = 0;
+        for (size_t at = 0; at < roots.size(); ++at) {
+            const GoJumpCvm* jump = roots[at]->AsJump();
+            for (size_t back = 0; jump && back <= at; ++back) {
+                if (roots[back] == jump->Target() && back < first) {
+                    first = back;
+                    last = std::max(last, at);
+                }
+            }
+        }
+        LoopAddressing found;
+        EXPECT_LT(first, last) << List();
+        for (size_t at = first; at <= last && at < roots.size(); ++at) {
+            const GoExprCvm* e = roots[at]->Op1();
+            for (const GoCvm* node = e ? e->FirstLeaf() : nullptr; node;
+                 node = node->NextPostOrderConst()) {
+                const GoVarAddrCvm* address = node->AsVarAddr();
+                found.fromArray += address && address->Variable() == array ? 1 : 0;
+                if (node == e)
+                    break;
+            }
+            const GoIndExprCvm* store = e ? e->AsIndExpr(GoCvm::kStore) : nullptr;
+            if (store && store->HasVariable() && store->Variable()->Type()->AsPointer() &&
+                store->Op2()->Kind() == GoCvm::kPtrAdd)
+                ++found.pointerSteps;
+        }
+        return found;
+    }
 };
 
 TEST_F(GoLoopPhaseTest, ACountedLoopIsEnteredPastItsTestAndCountsDown) {
@@ -487,41 +529,9 @@ TEST_F(GoLoopPhaseTest, ElementsOfOneArrayShareOneNewCounterUnderTheSpeedGoal) {
         function_->Phase2();
         function_->CtrlFlow()->Linearize(function_->Statements(), false);
         function_->MarkControlFlowStale();
-        // The loop: from its first label to its last jump back.
-        const GoCvmList& list = function_->Statements();
-        std::vector<GoRootCvm*> roots;
-        for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
-            roots.push_back(it.current);
-        size_t first = 0;
-        size_t last = 0;
-        for (size_t k = 0; k < roots.size(); ++k) {
-            const GoJumpCvm* jump = roots[k]->AsJump();
-            for (size_t l = 0; jump && l <= k; ++l) {
-                if (roots[l] == jump->Target() && (last == 0 || l < first)) {
-                    first = l;
-                    last = k;
-                }
-            }
-        }
-        ASSERT_LT(first, last) << List();
-        int fromArray = 0;
-        int pointerSteps = 0;
-        for (size_t k = first; k <= last; ++k) {
-            const GoExprCvm* top = roots[k]->Op1();
-            for (const GoCvm* node = top ? top->FirstLeaf() : nullptr; node;
-                 node = node->NextPostOrderConst()) {
-                const GoVarAddrCvm* address = node->AsVarAddr();
-                fromArray += address && address->Variable() == a ? 1 : 0;
-                if (node == top)
-                    break;
-            }
-            const GoIndExprCvm* store = top ? top->AsIndExpr(GoCvm::kStore) : nullptr;
-            if (store && store->HasVariable() && store->Variable()->Type()->AsPointer() &&
-                store->Op2()->Kind() == GoCvm::kPtrAdd)
-                ++pointerSteps;
-        }
-        EXPECT_EQ(fromArray, test.fromArray) << List();
-        EXPECT_EQ(pointerSteps, test.pointerSteps) << List();
+        const LoopAddressing found = CountLoopAddressing(a);
+        EXPECT_EQ(found.fromArray, test.fromArray) << List();
+        EXPECT_EQ(found.pointerSteps, test.pointerSteps) << List();
     }
 }
 
@@ -580,42 +590,9 @@ TEST_F(GoLoopPhaseTest, LoopsWhoseLatchIsInAnInnerLoopGetNewCounters) {
         function_->Phase2();
         function_->CtrlFlow()->Linearize(function_->Statements(), false);
         function_->MarkControlFlowStale();
-        // The loop: from the first label a later jump goes back to, to that
-        // jump.
-        const GoCvmList& list = function_->Statements();
-        std::vector<GoRootCvm*> roots;
-        for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
-            roots.push_back(it.current);
-        size_t first = roots.size();
-        size_t last = 0;
-        for (size_t at = 0; at < roots.size(); ++at) {
-            const GoJumpCvm* jump = roots[at]->AsJump();
-            for (size_t back = 0; jump && back <= at; ++back) {
-                if (roots[back] == jump->Target() && back < first) {
-                    first = back;
-                    last = std::max(last, at);
-                }
-            }
-        }
-        ASSERT_LT(first, last) << List();
-        int fromArray = 0;
-        int pointerSteps = 0;
-        for (size_t at = first; at <= last; ++at) {
-            const GoExprCvm* e = roots[at]->Op1();
-            for (const GoCvm* node = e ? e->FirstLeaf() : nullptr; node;
-                 node = node->NextPostOrderConst()) {
-                const GoVarAddrCvm* address = node->AsVarAddr();
-                fromArray += address && address->Variable() == a ? 1 : 0;
-                if (node == e)
-                    break;
-            }
-            const GoIndExprCvm* store = e ? e->AsIndExpr(GoCvm::kStore) : nullptr;
-            if (store && store->HasVariable() && store->Variable()->Type()->AsPointer() &&
-                store->Op2()->Kind() == GoCvm::kPtrAdd)
-                ++pointerSteps;
-        }
-        EXPECT_EQ(fromArray, test.fromArray) << List();
-        EXPECT_EQ(pointerSteps, test.pointerSteps) << List();
+        const LoopAddressing found = CountLoopAddressing(a);
+        EXPECT_EQ(found.fromArray, test.fromArray) << List();
+        EXPECT_EQ(found.pointerSteps, test.pointerSteps) << List();
     }
 }
 

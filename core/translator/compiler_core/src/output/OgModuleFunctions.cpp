@@ -185,18 +185,24 @@ void OgModuleFunctionsConcrete::DefineFunction(const OgFunctionRecord& record, O
     moduleFlags_ |= record.attributes & 7;
 }
 
-void OgModuleFunctionsConcrete::AddCall(const OgCallRecord& call, OgSegmentPart* part,
-                                        uint32_t offset) {
-    Mutable();
+bool OgModuleFunctionsConcrete::StoreCall(const OgCallRecord& call, OgSegmentPart* part,
+                                          uint32_t offset) {
     auto it = functions_.find(call.caller);
     if (it == functions_.end()) {
         GeCheck(false, "OgModuleFunctions -- Unknown caller");
-        return;
+        return false;
     }
     OgCallRecord& stored = it->second.calls.emplace_back(call);
     stored.part = part;
     stored.offset = offset;
     it->second.callFlags |= call.callee ? 1 : 2;
+    return true;
+}
+
+void OgModuleFunctionsConcrete::AddCall(const OgCallRecord& call, OgSegmentPart* part,
+                                        uint32_t offset) {
+    Mutable();
+    StoreCall(call, part, offset);
 }
 
 void OgModuleFunctionsConcrete::SetHasInlineAsm(const OgAsmLabel* label) {
@@ -315,15 +321,6 @@ void OgModuleFunctionsConcrete::SetAssembledAttributes(OgAsmLabel* label, uint32
 
 void OgModuleFunctionsConcrete::EnterAssembledCall(const OgCallRecord& call, OgSegmentPart* part,
                                                    uint32_t offset) {
-    auto it = functions_.find(call.caller);
-    if (it == functions_.end()) {
-        GeCheck(false, "OgModuleFunctions -- Unknown caller");
-        return;
-    }
-    OgCallRecord& stored = it->second.calls.emplace_back(call);
-    stored.part = part;
-    stored.offset = offset;
-    it->second.callFlags |= call.callee ? 1 : 2;
-    if (call.callee)
+    if (StoreCall(call, part, offset) && call.callee)
         EnterAssembledExternal(call.callee, call.calleeArgumentFrame);
 }

@@ -169,4 +169,6 @@ private:
     std::vector<std::unique_ptr<BeStackObject>> assembledStacks_;
     OgModuleFunctionsConcrete& Mutable();
     void Number(const OgAsmLabel* label);
+    // Files a call under its caller's record; false when the caller is unknown.
+    bool StoreCall(const OgCallRecord& call, OgSegmentPart* part, uint32_t offset);
 };
