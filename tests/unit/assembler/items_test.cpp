@@ -280,9 +280,9 @@ TEST(AdAlignTest, Padding) {
 class Attributes : public OgModuleReceiver {
 public:
     std::map<std::string, std::string> values;
-    bool HasRuntimeAttribute(const std::string& k) override { return values.count(k) != 0; }
-    std::string GetRuntimeAttribute(const std::string& k) override { return values[k]; }
-    void SetRuntimeAttribute(const std::string& k, const std::string& v) override {
+    bool HasRuntimeModelAttribute(const std::string& k) override { return values.count(k) != 0; }
+    std::string GetRuntimeModelAttribute(const std::string& k) override { return values[k]; }
+    void SetRuntimeModelAttribute(const std::string& k, const std::string& v) override {
         values[k] = v;
     }
     Place FindFunction(const std::string&, OgSegmentPart*&, uint32_t&) override {

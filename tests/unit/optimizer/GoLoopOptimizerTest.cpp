@@ -280,10 +280,10 @@ TEST_F(GoLoopTest, OneStepWithoutLoops) {
 // The whole second phase of a function at class High.
 class GoLoopPhaseTest : public GoLoopTest {
 protected:
-    std::string RunPhase2(GoOptimizeFlags switches = {}) {
+    std::string RunPhase2(GoOptimizeFlags switches = {},
+                          uint32_t goal = GoOptimizeSettings::kSize) {
         Prepare();
-        *function_->Settings() =
-            GoOptimizeSettings(GoOptimizeSettings::kHigh, GoOptimizeSettings::kSize, switches);
+        *function_->Settings() = GoOptimizeSettings(GoOptimizeSettings::kHigh, goal, switches);
         log_.clear();
         function_->Phase2();
         function_->CtrlFlow()->Linearize(function_->Statements(), false);
@@ -521,14 +521,9 @@ TEST_F(GoLoopPhaseTest, ElementsOfOneArrayShareOneNewCounterUnderTheSpeedGoal) {
         Goto(top);
         AddLabel(end);
         Exit();
-        Prepare();
         GoOptimizeFlags switches;
         switches.Clear(3);
-        *function_->Settings() =
-            GoOptimizeSettings(GoOptimizeSettings::kHigh, test.goal, switches);
-        function_->Phase2();
-        function_->CtrlFlow()->Linearize(function_->Statements(), false);
-        function_->MarkControlFlowStale();
+        RunPhase2(switches, test.goal);
         const LoopAddressing found = CountLoopAddressing(a);
         EXPECT_EQ(found.fromArray, test.fromArray) << List();
         EXPECT_EQ(found.pointerSteps, test.pointerSteps) << List();
@@ -539,8 +534,6 @@ TEST_F(GoLoopPhaseTest, LoopsWhoseLatchIsInAnInnerLoopGetNewCounters) {
     struct Case {
         const char* loop;
         uint32_t goal;
-        bool variableBound;
-        bool innerLoopLast;
         // Element addresses computed from the array's address in the loop,
         // and stores that step a pointer.
         int fromArray;
@@ -549,8 +542,8 @@ TEST_F(GoLoopPhaseTest, LoopsWhoseLatchIsInAnInnerLoopGetNewCounters) {
     // for (i = 0; i < 20; i++) { g(); a[i] = 0; k = m; do g(); while (--k); }
     // steps back from the inner loop's block.
     const Case cases[] = {
-        {"inner loop last", GoOptimizeSettings::kSpeed, false, true, 0, 1},
-        {"inner loop last, size", GoOptimizeSettings::kSize, false, true, 1, 0},
+        {"speed", GoOptimizeSettings::kSpeed, 0, 1},
+        {"size", GoOptimizeSettings::kSize, 1, 0},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.loop);
@@ -558,14 +551,12 @@ TEST_F(GoLoopPhaseTest, LoopsWhoseLatchIsInAnInnerLoopGetNewCounters) {
         SetUp();
         GoVar* i = Variable(S16(), true, "i");
         GoVar* k = Variable(S16(), true, "k");
-        GoVar* n = Variable(S16(), false, "n");
         GoVar* m = Variable(S16(), false, "m");
         GoVar* a = Variable(Array(S16(), 20), false, "a");
         Statement(Set(i, 0));
         GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
         GoLabelCvm* end = GoCvm::NewLabel();
-        GoExprCvm* bound = test.variableBound ? static_cast<GoExprCvm*>(Load(n)) : Const(20, S16());
-        Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), bound), end);
+        Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Const(20, S16())), end);
         Statement(Call());
         Statement(GoCvm::NewStore(S16(),
                                   GoCvm::NewPointerAddTyped(PointerTo(S16()),
@@ -573,23 +564,15 @@ TEST_F(GoLoopPhaseTest, LoopsWhoseLatchIsInAnInnerLoopGetNewCounters) {
                                                             GoCvm::NewMul(Load(i), Const(2, S16()))),
                                   Const(0, S16()), nullptr, 0));
         Statement(Step(i, 1));
-        if (test.innerLoopLast) {
-            Statement(Store(k, Load(m)));
-            GoLabelCvm* inner = AddLabel(GoCvm::NewLabel());
-            Statement(Call());
-            Statement(Step(k, -1));
-            Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kNe, 0, Load(k), Const(0, S16())),
-                 inner);
-        }
+        Statement(Store(k, Load(m)));
+        GoLabelCvm* inner = AddLabel(GoCvm::NewLabel());
+        Statement(Call());
+        Statement(Step(k, -1));
+        Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kNe, 0, Load(k), Const(0, S16())), inner);
         Goto(top);
         AddLabel(end);
         Exit();
-        Prepare();
-        *function_->Settings() =
-            GoOptimizeSettings(GoOptimizeSettings::kHigh, test.goal, GoOptimizeFlags());
-        function_->Phase2();
-        function_->CtrlFlow()->Linearize(function_->Statements(), false);
-        function_->MarkControlFlowStale();
+        RunPhase2({}, test.goal);
         const LoopAddressing found = CountLoopAddressing(a);
         EXPECT_EQ(found.fromArray, test.fromArray) << List();
         EXPECT_EQ(found.pointerSteps, test.pointerSteps) << List();

@@ -184,11 +184,11 @@ ApAction AdRtModel::Create(ApAction dir, ApAction key, ApAction value) {
 }
 
 void AdRtModel::WriteModuleInfo(OgModuleReceiver* receiver) {
-    if (!receiver->HasRuntimeAttribute(key_)) {
-        receiver->SetRuntimeAttribute(key_, value_);
+    if (!receiver->HasRuntimeModelAttribute(key_)) {
+        receiver->SetRuntimeModelAttribute(key_, value_);
         return;
     }
-    std::string earlier = receiver->GetRuntimeAttribute(key_);
+    std::string earlier = receiver->GetRuntimeModelAttribute(key_);
     if (earlier != value_) {
         std::string text = "'" + key_ + "' (was '" + earlier + "' previously)";
         AsReportAt(AsError, 50, valueRange_, text.c_str());

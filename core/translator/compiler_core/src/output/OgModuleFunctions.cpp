@@ -178,6 +178,11 @@ void OgModuleFunctionsConcrete::DefineFunction(const OgFunctionRecord& record, O
         GeCheck(false, "OgModuleFunctions -- Function declared twice");
         return;
     }
+    StoreFunction(record, part, offset);
+}
+
+void OgModuleFunctionsConcrete::StoreFunction(const OgFunctionRecord& record, OgSegmentPart* part,
+                                              uint32_t offset) {
     OgFunctionRecord& stored = functions_[record.label] = record;
     stored.part = part;
     stored.offset = offset;
@@ -295,13 +300,8 @@ OgFrameKind* OgModuleFunctionsConcrete::AssembledFrameKind(bool isStatic, const 
 
 void OgModuleFunctionsConcrete::EnterAssembledFunction(const OgFunctionRecord& record,
                                                        OgSegmentPart* part, uint32_t offset) {
-    if (functions_.count(record.label))
-        return;
-    OgFunctionRecord& stored = functions_[record.label] = record;
-    stored.part = part;
-    stored.offset = offset;
-    Number(record.label);
-    moduleFlags_ |= record.attributes & 7;
+    if (!functions_.count(record.label))
+        StoreFunction(record, part, offset);
 }
 
 void OgModuleFunctionsConcrete::EnterAssembledExternal(OgAsmLabel* label,

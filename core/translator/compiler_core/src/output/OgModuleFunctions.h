@@ -169,6 +169,8 @@ private:
     std::vector<std::unique_ptr<BeStackObject>> assembledStacks_;
     OgModuleFunctionsConcrete& Mutable();
     void Number(const OgAsmLabel* label);
+    // Files a function's record at its part and offset and numbers it.
+    void StoreFunction(const OgFunctionRecord& record, OgSegmentPart* part, uint32_t offset);
     // Files a call under its caller's record; false when the caller is unknown.
     bool StoreCall(const OgCallRecord& call, OgSegmentPart* part, uint32_t offset);
 };

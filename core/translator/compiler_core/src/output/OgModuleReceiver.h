@@ -21,9 +21,9 @@ public:
     enum class Place { Unknown, Defined, External };
 
     virtual ~OgModuleReceiver() = default;
-    virtual bool HasRuntimeAttribute(const std::string& key) = 0;
-    virtual std::string GetRuntimeAttribute(const std::string& key) = 0;
-    virtual void SetRuntimeAttribute(const std::string& key, const std::string& value) = 0;
+    virtual bool HasRuntimeModelAttribute(const std::string& key) = 0;
+    virtual std::string GetRuntimeModelAttribute(const std::string& key) = 0;
+    virtual void SetRuntimeModelAttribute(const std::string& key, const std::string& value) = 0;
 
     // The place of the name; for a defined one its segment part and offset.
     virtual Place FindFunction(const std::string& name, OgSegmentPart*& part,

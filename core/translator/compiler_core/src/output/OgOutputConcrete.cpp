@@ -549,18 +549,6 @@ bool OgOutputConcrete::HasRuntimeModelAttribute(const std::string& name) {
     return runtimeModel_.count(name) != 0;
 }
 
-bool OgOutputConcrete::HasRuntimeAttribute(const std::string& key) {
-    return HasRuntimeModelAttribute(key);
-}
-
-std::string OgOutputConcrete::GetRuntimeAttribute(const std::string& key) {
-    return GetRuntimeModelAttribute(key);
-}
-
-void OgOutputConcrete::SetRuntimeAttribute(const std::string& key, const std::string& value) {
-    SetRuntimeModelAttribute(key, value);
-}
-
 namespace {
 
 OgIdVector FrameVector(const OgModuleReceiver::Frames& frames) {
@@ -636,6 +624,8 @@ void OgOutputConcrete::CallEntry(OgSegmentPart* part, uint32_t itemIndex,
     call.callee = to;
     call.calleeArgumentFrame = FrameVector(arguments);
     std::vector<uint32_t> offsets = concrete->ItemOffsets();
+    if (offsets.empty())
+        return;
     size_t index = std::min<size_t>(itemIndex, offsets.size() - 1);
     concrete->AddAssembledCall(call, index);
     Functions().EnterAssembledCall(call, part, offsets[index]);

@@ -86,9 +86,6 @@ public:
 
     // OgModuleReceiver: what assembled text declares, entered once the parts
     // are assembled.
-    bool HasRuntimeAttribute(const std::string& key) override;
-    std::string GetRuntimeAttribute(const std::string& key) override;
-    void SetRuntimeAttribute(const std::string& key, const std::string& value) override;
     Place FindFunction(const std::string& name, OgSegmentPart*& part, uint32_t& offset) override;
     void DeclareFunction(const std::string& name, uint32_t attributes) override;
     OgFrameKind* CreateFrame(bool isStatic, const std::string& segment) override;
