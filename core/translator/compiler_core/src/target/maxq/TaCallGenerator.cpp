@@ -257,6 +257,14 @@ void TaCallGenerator::GenerateCall(CgCvm* call, TaOp* target) {
         flags |= TaInstr::kLibraryCall;
     auto* base = dynamic_cast<CgCallCvmBase*>(call);
     PaSymbol* callee = base && base->Location() ? base->Location()->Symbol() : nullptr;
+    // A direct call goes to the routine the routine map names for it, if any.
+    if (callee && target->AsLabel()) {
+        CgAddress address;
+        base->Location()->Address(address);
+        CgAddress redirected = RedirectCallTarget(address);
+        if (redirected != address)
+            target = new TaOpLabel(EctValueNumberRef::MakeLocation(16, redirected));
+    }
     if (callee && callee->Name() && std::strcmp(callee->Name(), "setjmp") == 0)
         flags |= TaInstr::kCallProperty1;
     if (Stack().FindElement(kArgumentWord) != Stack().End())

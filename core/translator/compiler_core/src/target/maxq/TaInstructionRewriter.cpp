@@ -22,6 +22,7 @@ using Ref = EctValueNumberRef;
 
 using namespace TEctResource;
 constexpr uint32_t kPeephole = 0x400;
+constexpr uint32_t kGRH = 126;
 
 bool IsAccumulator(const TaOpReg* reg) {
     return reg && reg->Number() >= 0 && reg->Number() <= 31;
@@ -365,9 +366,13 @@ private:
             return true;
         if (ConstantSource(d, s))
             return true;
+        if (PointerZeroing(d))
+            return true;
         if (PointerReload(d))
             return true;
         if (peephole_ && ReadAlreadyInRegister(d, s))
+            return true;
+        if (maxq68_ && DuplicateGrStore(d, s))
             return true;
         if (peephole_ && mode_ == 1 && s && s->Number() >= TaReg::AtDP0 &&
             s->Number() <= TaReg::AtDecDP0 && FoldReadIntoUse(d, s))
@@ -379,6 +384,8 @@ private:
             FoldReadIntoUse(d, s))
             return true;
         if (CounterOfOne(d))
+            return true;
+        if (peephole_ && RetargetCommutative(d, s))
             return true;
         return false;
     }
@@ -438,6 +445,46 @@ private:
             return false;
         return ReplaceI(new TaInstr(TaInstrNumber::MOVE, D_->Clone(),
                                     NewTaOpImmediate(k, 0, k > 255 ? 16 : s->Size())));
+    }
+
+    // MOVE BP, #0 (or DP[0], #0) whose one reader U writes the register
+    // again. The analysis counts that write as a read of the bit the mode
+    // does not show; the zeroing goes when that bit comes out the same
+    // without it and nothing reads the pointer selection it makes.
+    bool PointerZeroing(const TaOpReg* d) {
+        if (!d || TaRegisterOf(S_) || (d->Number() != TaReg::BP && d->Number() != TaReg::DP0))
+            return false;
+        const TaOpImmediate* zero = S_->AsImmediate();
+        if (!zero || !zero->Value().IsConstantEqual(0) || !Dead(kSelect))
+            return false;
+        bool bp = d->Number() == TaReg::BP;
+        uint32_t resource = bp ? kBP : kDP0;
+        uint32_t mode = bp ? kModeBP : kMode0;
+        EctNodeIterator at;
+        if (!context_.HasSingleUse(resource, false) || !context_.UniqueReachedUse(resource, at))
+            return false;
+        const TaInstr* u = TaInstructionAt(at);
+        if (!u || u->Number() != TaInstrNumber::MOVE || u->OperandCount() != 2)
+            return false;
+        const TaOpReg* target = TaRegisterOf(u->Operand(0));
+        const TaOpReg* source = TaRegisterOf(u->Operand(1));
+        if (!target || target->Number() != d->Number() ||
+            (source && (source->Number() == d->Number() || IsIndirect(source))))
+            return false;
+        EctContext atUse = tracker_.ContextAt(at);
+        EctNodeIterator reaching;
+        if (!atUse.UniqueReachingDefinition(resource, reaching) || !(reaching == position_))
+            return false;
+        if (!maxq68_) {
+            Ref hidden;
+            hidden.AssignConstantData(bp ? 1 : 0x10000);
+            Ref v = Before(resource);
+            if (!TaIsConstant(atUse.GetValue(mode), bp ? 1 : 0) ||
+                !TaIsConstant(Before(mode), bp ? 0 : 1) || !v || !TaIsConstant(v.And(hidden), 0))
+                return false;
+        }
+        atUse.Release();
+        return RemoveI();
     }
 
     // MOVE DP[0], #x when DP[0] already shows x: keep only the selection.
@@ -607,6 +654,78 @@ private:
         return RemoveI();
     }
 
+    // Two stores of GR through the frame, each the one reader of a half of
+    // GR: the second goes when it writes the same value to the same place,
+    // and two immediate halves become one load of GR.
+    bool DuplicateGrStore(const TaOpReg* d, const TaOpReg* s) {
+        if (!s || s->Number() != TaReg::GR || !IsIndirect(d) ||
+            TaRegisterGroupBase(d->Number()) != TaReg::OFFS || IsAutoModifying(d) ||
+            IsVolatile(*I_))
+            return false;
+        EctNodeIterator low, high;
+        if (!context_.UniqueReachingDefinition(kGRL, low) ||
+            !context_.UniqueReachingDefinition(kGRH, high))
+            return false;
+        if (low.Block() != position_.Block() || high.Block() != position_.Block())
+            return false;
+        EctNodeIterator lowUse, highUse;
+        {
+            EctContext atLow = tracker_.ContextAt(low);
+            EctContext atHigh = tracker_.ContextAt(high);
+            if (!atLow.UniqueReachedUse(kGRL, lowUse) || !atHigh.UniqueReachedUse(kGRH, highUse))
+                return false;
+        }
+        if (lowUse.Block() != position_.Block() || highUse.Block() != position_.Block())
+            return false;
+        EctNodeIterator x;
+        if (lowUse == position_ && !(highUse == position_))
+            x = highUse;
+        else if (highUse == position_ && !(lowUse == position_))
+            x = lowUse;
+        else
+            return false;
+        const TaInstr* xi = TaInstructionAt(x);
+        if (!xi || xi->Number() != TaInstrNumber::MOVE || xi->OperandCount() != 2 ||
+            IsVolatile(*xi))
+            return false;
+        const TaOpReg* xd = TaRegisterOf(xi->Operand(0));
+        const TaOpReg* xs = TaRegisterOf(xi->Operand(1));
+        if (!IsIndirect(xd) || IsAutoModifying(xd) || TaRegisterGroupBase(xd->Number()) != TaReg::OFFS ||
+            !xs || xs->Number() != TaReg::GR)
+            return false;
+        if (!context_.IsNextAccess(kBP, x) || !context_.IsNextAccess(kOFFS, x))
+            return false;
+        // X must store what I stored, where I stored it, with nothing
+        // between that reads or writes memory.
+        if (xd->Number() != d->Number())
+            return false;
+        {
+            EctContext atX = tracker_.ContextAt(x);
+            if (!SameValue(Before(kGR), atX.GetValue(kGR)))
+                return false;
+        }
+        EctNodeIterator walk = position_;
+        for (walk.Next(); !(walk == x); walk.Next()) {
+            if (walk.IsEnd())
+                return false;
+            const TaInstr* between = TaInstructionAt(walk);
+            if (between && (IsBarrier(*between) || TouchesMemory(*between)))
+                return false;
+        }
+        const TaInstr* lowDef = TaInstructionAt(low);
+        const TaInstr* highDef = TaInstructionAt(high);
+        const TaOpImmediate* a = lowDef && lowDef->Operand(1) ? lowDef->Operand(1)->AsImmediate() : nullptr;
+        const TaOpImmediate* b = highDef && highDef->Operand(1) ? highDef->Operand(1)->AsImmediate() : nullptr;
+        if (a && b && a->IsConstant() && b->IsConstant()) {
+            uint32_t word = static_cast<uint32_t>(((b->ConstantValue() << 8) | (a->ConstantValue() & 0xFF)) & 0xFFFF);
+            ReplaceOther(low, new TaInstr(TaInstrNumber::MOVE, GetTaOpReg(TaReg::GR, 16),
+                                          NewTaOpImmediate(word, 0, 16)),
+                         false);
+        }
+        RemoveOther(x);
+        return true;
+    }
+
     // MOVE LC[n], #1 whose one use is DJNZ LC[n]: the loop runs once.
     bool CounterOfOne(const TaOpReg* d) {
         if (!d || (d->Number() != TaReg::LC0 && d->Number() != TaReg::LC1))
@@ -631,6 +750,76 @@ private:
                 return false;
         atUse.Release();
         RemoveOther(at);
+        return RemoveI();
+    }
+
+    // A[s] := A[s] op A[d] (op commutative) whose one reader is MOVE A[d],
+    // A[s], A[s] dead after it: compute into A[d] in the first place.
+    bool RetargetCommutative(const TaOpReg* d, const TaOpReg* s) {
+        if (!IsAccumulator(d) || !IsAccumulator(s) || d->Number() == s->Number() ||
+            d->Size() != 16 || s->Size() != 16 || I_->HasFlags(TaInstr::kChangesAp))
+            return false;
+        uint32_t resource = 0;
+        if (!ValueResourceOf(s, resource) || !Dead(resource))
+            return false;
+        EctNodeIterator f;
+        if (!context_.UniqueReachingDefinition(resource, f) || f.Block() != position_.Block())
+            return false;
+        TaInstr* fi = TaInstructionAt(f);
+        if (!fi || fi->OperandCount() != 2 || fi->HasFlags(TaInstr::kChangesAp) || IsBarrier(*fi))
+            return false;
+        switch (fi->Number()) {
+        case TaInstrNumber::ADD:
+        case TaInstrNumber::AND:
+        case TaInstrNumber::OR:
+        case TaInstrNumber::XOR:
+            break;
+        default:
+            return false;
+        }
+        const TaOpReg* a = TaRegisterOf(fi->Operand(0));
+        const TaOpReg* b = TaRegisterOf(fi->Operand(1));
+        if (!IsAccumulator(a) || !IsAccumulator(b) || a->Number() != s->Number() ||
+            b->Number() != d->Number() || a->Size() != s->Size() || b->Size() != d->Size())
+            return false;
+        {
+            EctContext atF = tracker_.ContextAt(f);
+            // Only with AP moved by its own writes: the new MOVE AP stays put.
+            if (!atF.HasSingleUse(resource, true) || !TaIsConstant(atF.GetValue(kAPC), 0))
+                return false;
+        }
+        // Nothing between may touch A[d], the active accumulator or a
+        // routine; AP after I must not matter or be set again on the way.
+        bool apSet = false;
+        EctNodeIterator walk = f;
+        for (walk.Next(); !(walk == position_); walk.Next()) {
+            if (walk.IsEnd())
+                return false;
+            const TaInstr* between = TaInstructionAt(walk);
+            if (!between)
+                continue;
+            if (IsBarrier(*between) || between->HasFlags(TaInstr::kChangesAp))
+                return false;
+            for (int32_t i = 0; i < between->OperandCount(); ++i) {
+                const TaOp* op = between->Operand(i);
+                const TaOpReg* r = TaRegisterOf(op);
+                if (!r && op && op->AsCond())
+                    r = op->AsCond()->Register();
+                if (r && (r->Number() == d->Number() || r->Number() == TaReg::Acc))
+                    return false;
+                if (i == 0 && r && r->Number() == TaReg::AP)
+                    apSet = true;
+            }
+        }
+        if (!apSet && !Dead(kAP))
+            return false;
+        DropContexts();
+        CheckBlock(f);
+        block_->InsertInstruction(f, new TaInstr(TaInstrNumber::MOVE, GetTaOpReg(TaReg::AP, 8),
+                                                 NewTaOpImmediate(static_cast<uint32_t>(d->Number()), 0, 8)));
+        auto* retargeted = new TaInstr(fi->Number(), D_->Clone(), S_->Clone());
+        retargeted->SetFlags(fi->FlagWord());
+        block_->ReplaceInstruction(f, retargeted, true);
         return RemoveI();
     }
 

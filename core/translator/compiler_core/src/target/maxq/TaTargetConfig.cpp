@@ -1,8 +1,12 @@
 #include "target/maxq/TaTargetConfig.h"
 
+#include "codegen/CgAddress.h"
 #include "target/maxq/TaCommandLine.h"
 #include "util/GeCheck.h"
 #include "util/GeStream.h"
+
+#include <utility>
+#include <vector>
 
 TaTargetConfig* TaTargetConfig::Instance = nullptr;
 
@@ -60,4 +64,29 @@ const std::string& TaPreincludeText() {
         return t;
     }();
     return text;
+}
+
+namespace {
+
+// Function symbol and its replacement, in the order the entries were made.
+std::vector<std::pair<PaSymbol*, PaSymbol*>>& RoutineMap() {
+    static std::vector<std::pair<PaSymbol*, PaSymbol*>> map;
+    return map;
+}
+
+} // namespace
+
+PaSymbol* LookupRoutineSymbol(PaSymbol* symbol) {
+    for (const auto& entry : RoutineMap())
+        if (entry.first == symbol)
+            return entry.second;
+    return nullptr;
+}
+
+CgAddress RedirectCallTarget(const CgAddress& address) {
+    PaSymbol* symbol = address.GetSymbol();
+    PaSymbol* mapped = symbol ? LookupRoutineSymbol(symbol) : nullptr;
+    if (!mapped)
+        return address;
+    return CgAddress::MakeSymbolNoSize(mapped, address.GetType(), 0, 1, address.GetFlagB());
 }

@@ -70,6 +70,16 @@ std::string TaVersionText();
 // The header the front end reads before the source file.
 const std::string& TaPreincludeText();
 
+class CgAddress;
+class PaSymbol;
+
+// The routine map sends calls of a function to a replacement routine. No
+// part of the compiler adds entries, so both answer as if it were absent.
+PaSymbol* LookupRoutineSymbol(PaSymbol* symbol);
+// The call target a call of the address goes to: the mapped routine, or the
+// address itself.
+CgAddress RedirectCallTarget(const CgAddress& address);
+
 // Default memories by kind, and the pairs of memories between which pointers
 // convert; filled by the front-end bridge for the back end.
 struct TaMemoryAttributeTable {
