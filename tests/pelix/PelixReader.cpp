@@ -763,8 +763,22 @@ bool ReadSymbolHead(const Record& r, Fields& f, const std::vector<std::string>& 
 std::vector<Symbol> Symbols(const Module& module, bool indexMode) {
     std::vector<std::string> texts = NameTexts(module, indexMode);
     std::vector<Symbol> found;
+    // A count record followed by a scope's name or level 0 scope record
+    // opens a scope, 49h closes one.
+    size_t depth = 0;
     for (size_t i = 0; i < module.records.size(); ++i) {
         const Record& r = module.records[i];
+        if (r.tag == 0xC4 && i + 1 < module.records.size()) {
+            uint8_t next = module.records[i + 1].tag;
+            if (next == 0xD0 || next == 0x50 || next == 0x48)
+                ++depth;
+            continue;
+        }
+        if (r.tag == 0x49) {
+            if (depth)
+                --depth;
+            continue;
+        }
         if (r.tag == 0xB0) {
             if (!found.empty())
                 found.back().function = true;
@@ -775,6 +789,7 @@ std::vector<Symbol> Symbols(const Module& module, bool indexMode) {
         if (!ReadSymbolHead(r, f, texts, s))
             continue;
         s.range = i + 1 < module.records.size() && module.records[i + 1].tag == 0xD7;
+        s.inScope = depth != 0;
         found.push_back(s);
     }
     return found;

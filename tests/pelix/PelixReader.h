@@ -137,6 +137,7 @@ struct Symbol {
     std::string name;
     bool range = false;  // a source range (D7h) follows it
     bool function = false; // a function record follows the symbol
+    bool inScope = false;  // describes a variable of a debug scope, defines nothing
 };
 std::vector<Symbol> Symbols(const Module& module, bool indexMode);
 

@@ -202,7 +202,7 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
         for (const pelix::Symbol& s : inputs[i].symbols) {
             // A local label with a function record is a static function.
             const bool local = s.kind == 4 && s.function;
-            if (s.kind != 1 && s.kind != 2 && s.kind != 24 && !local)
+            if ((s.kind != 1 && s.kind != 2 && s.kind != 24 && !local) || s.inScope)
                 continue;
             uint32_t value = s.value;
             if (s.kind != 1) {
@@ -255,7 +255,7 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
             in.context.bounds[l.name] = {l.begin, l.end};
         in.context.codeStore = kCodeStore;
         for (const pelix::Symbol& s : in.symbols) {
-            if (s.kind != 5)
+            if (s.kind != 5 || s.inScope)
                 continue;
             auto it = publics.find(s.name);
             if (it == publics.end()) {

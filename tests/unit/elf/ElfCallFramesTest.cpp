@@ -1,4 +1,5 @@
 #include "cfi/OgCallFrameInfo.h"
+#include "output/OgLocationExpr.h"
 #include "elf/elf_reader.h"
 #include "output/elf/ElfOutput.h"
 #include "output/elf/ElfOutputImpl.h"
@@ -107,6 +108,54 @@ TEST(ElfCallFrames, FrameBaseListByRegisterNumber) {
         EXPECT_EQ(std::vector<uint8_t>(list.begin() + 10, list.begin() + 10 + c.expression.size()),
                   c.expression);
     }
+}
+
+// Two stacks as MAXQ20 has them: a hardware stack in IDATA whose CFA is an
+// expression, and the data stack in DATA that holds the frames of locals.
+// The frame base follows the CFA of the stack's memory.
+TEST(ElfCallFrames, FrameBaseFollowsTheStackCfa) {
+    CfiNameTableRef table = CfiNameTableRef::Create();
+    CfiNameRef sp = table->AddResource("SP", 16);
+    CfiNameRef dp = table->AddResource("DP", 16);
+    CfiNameRef ret = table->AddResource("RET", 16);
+    CfiNameRef hardware = table->AddStackFrameCfa(sp, 14);
+    CfiNameRef data = table->AddStackFrameCfa(dp, 3);
+    OgCallFrameInfoData initial(table);
+    initial.CfaExpression(hardware, OgLocationExpr::MakeBinaryOp(
+                                        OgLocationExpr::kAdd, OgLocationExprRef::MakeRegister(sp),
+                                        OgLocationExprRef::MakeLiteral(-2)));
+    initial.Cfa(data, dp, 0);
+    initial.Undefined(ret);
+    OgCallFrameInfo::CommonRef common =
+        OgCallFrameInfo::Common::MakeBasic(table, 0, 2, 2, ret, 1, initial);
+
+    struct Case {
+        int32_t stackType;
+        uint32_t cfa;
+    } cases[] = {{3, 1}, {14, 0}, {7, 0}, {-1, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ElfFrameBaseCfa(table, c.stackType), c.cfa) << c.stackType;
+    EXPECT_EQ(ElfFrameBaseCfa(CfiNameTableRef(), 3), 0u);
+
+    // The frame is allocated at offset 4: DP + 0 up to there, DP + 8 after.
+    OgCallFrameInfo info(common, 10, nullptr);
+    info.StartRow(4);
+    info.Cfa(data, dp, 8);
+    std::vector<uint8_t> list = ElfFrameBaseList(info, 20, 30, true, 1);
+    ASSERT_EQ(list.size(), 2 * (8 + 2 + 2) + 8u);
+    EXPECT_EQ(TestElf::U32Of(list, 0, true), 20u);
+    EXPECT_EQ(TestElf::U32Of(list, 4, true), 24u);
+    EXPECT_EQ(std::vector<uint8_t>(list.begin() + 8, list.begin() + 12),
+              (std::vector<uint8_t>{2, 0, 0x71, 0x00}));
+    EXPECT_EQ(TestElf::U32Of(list, 12, true), 24u);
+    EXPECT_EQ(TestElf::U32Of(list, 16, true), 30u);
+    EXPECT_EQ(std::vector<uint8_t>(list.begin() + 20, list.begin() + 24),
+              (std::vector<uint8_t>{2, 0, 0x71, 0x08}));
+    // The hardware stack's expression has no DWARF form here: one entry
+    // without expression.
+    std::vector<uint8_t> first = ElfFrameBaseList(info, 20, 30, true, 0);
+    ASSERT_EQ(first.size(), 8 + 2 + 8u);
+    EXPECT_EQ(first[8], 0);
 }
 
 } // namespace

@@ -270,6 +270,45 @@ TEST_F(StatementInfoTest, BlocksAndTheirMaps) {
     }
 }
 
+// A gate into an overlaid text (shared code) names where its label lies;
+// only the maps of its own block value get it.
+TEST_F(StatementInfoTest, OverlayGatesEnterTheMapsOfTheirBlock) {
+    OgSegmentPartConcrete* shared = Code();
+    OgAsmLabelConcrete* label = output->ModuleLabel("shared_1");
+    output->Labels().Define(label, shared, 2);
+    OgSegmentPartConcrete* part = Code();
+    DiSourceOverlayGate own(static_cast<const OgAsmLabel*>(label), 5);
+    DiSourceOverlayGate other(static_cast<const OgAsmLabel*>(label), 6);
+    DiSourceOverlayGate unplaced(nullptr, 7);
+    part->AddStatement(Line(2), 1);
+    part->AddText("\tA", 2);
+    part->AddStatement(&own, 1);
+    part->AddStatement(&other, 2);
+    part->AddText("\tB", 2);
+    part->AddStatement(&unplaced, 1);
+    part->AddStatement(Line(3), 1);
+    part->AddText("\tC", 2);
+    auto maps = Maps(part);
+    ASSERT_EQ(maps.size(), 1u);
+    const OgSourceRangeMap& map = maps[0].second;
+    EXPECT_EQ(DescribeStatementMap(map), "0:1 2:12 4:12 4:1 | |");
+    struct Case {
+        uint32_t statement;
+        uint32_t packed, offset;
+        int32_t index;
+    } cases[] = {
+        {1, static_cast<uint32_t>(shared->Number()) * 16 + 1, 2, 5},
+        {2, 0, 0, 7},
+    };
+    for (const Case& c : cases) {
+        const OgSourceRangeEntry& entry = map.Statement(c.statement);
+        ASSERT_TRUE(entry.gate.has_value()) << c.statement;
+        EXPECT_EQ(entry.gate->packed, c.packed) << c.statement;
+        EXPECT_EQ(entry.gate->second, c.offset) << c.statement;
+        EXPECT_EQ(entry.gate->index, c.index) << c.statement;
+    }
+}
+
 TEST_F(StatementInfoTest, LeavingAnInlinedBody) {
     // s1; f(); s2 with f's body inlined as instance 5 between them.
     OgSegmentPartConcrete* part = Code();

@@ -304,8 +304,8 @@ void OgOutputConcrete::DoElfOutput(const std::vector<OgSegmentPartConcrete*>& pa
     GeTracerScope scope("DoElfOutput", false);
     OgFileStream stream(settings_.objectFileName,
                         std::ios_base::out | std::ios_base::binary | std::ios_base::trunc);
-    OgElfModule writer(settings_, *labels_, *labelUses_, module_.debugStuff, module_.lineSequence,
-                       stream.Stream());
+    OgElfModule writer(settings_, *labels_, functions_.get(), *labelUses_, module_.debugStuff,
+                       module_.lineSequence, stream.Stream());
     for (OgSegmentPartConcrete* part : parts)
         writer.PlaceSegmentPart(part);
     EmitModule(parts, last, writer);

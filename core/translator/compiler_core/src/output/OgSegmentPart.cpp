@@ -270,7 +270,7 @@ public:
     std::map<std::pair<int32_t, uint32_t>, std::pair<int32_t, DiStatement*>> inlineCalls;
     bool statementInfoBuilt = false;
 
-    void BuildStatementInfo();
+    void BuildStatementInfo(const OgModuleLabels& labels);
     OgPartScopes TrackScopes() const;
     DiSourceRange range;
     std::string sourceName;
@@ -670,7 +670,7 @@ std::string OgSegmentPartConcrete::SourceName(const OgModuleLabels& labels) {
 void OgSegmentPartConcrete::Write(OgOutputFilter& filter, const OgModuleLabels& labels) {
     OgSegmentPartImpl& p = *impl_;
     if (!p.statementInfoBuilt)
-        p.BuildStatementInfo();
+        p.BuildStatementInfo(labels);
 
     std::vector<const OgSegmentPartImpl::Marker*> debugMarkers;
     for (const auto& marker : p.markers) {
@@ -967,6 +967,21 @@ int32_t EntryKind(const DiSourceStep* step) {
     return 0;
 }
 
+// Where a source overlay gate enters the overlaid text: the place of its
+// label, {defining part's number * 16 + 1, origin + offset}, and its number.
+OgOverlayGateRecord GateRecord(const DiSourceOverlayGate& gate, const OgModuleLabels& labels) {
+    OgOverlayGateRecord record;
+    record.index = static_cast<int32_t>(gate.Number());
+    const auto* label =
+        dynamic_cast<const OgAsmLabelConcrete*>(static_cast<const OgAsmLabel*>(gate.Identity()));
+    OgLabelDefinition entry = label ? labels.FindLabel(label) : OgLabelDefinition{};
+    if (entry.part) {
+        record.packed = static_cast<uint32_t>(entry.part->Number()) * 16 + 1;
+        record.second = OgPartOrigin(entry.part) + entry.offset;
+    }
+    return record;
+}
+
 OgSourceRangeEntry MakeEntry(const DiSourceStep* step, bool entryPoint) {
     OgSourceRangeEntry entry;
     entry.kind = entryPoint ? 4 : EntryKind(step);
@@ -1086,7 +1101,7 @@ OgSourceRangeMap Compact(const OgSourceRangeMap& map) {
 
 } // namespace
 
-void OgSegmentPartImpl::BuildStatementInfo() {
+void OgSegmentPartImpl::BuildStatementInfo(const OgModuleLabels& labels) {
     statementInfoBuilt = true;
     if (markers.empty())
         return;
@@ -1194,8 +1209,21 @@ void OgSegmentPartImpl::BuildStatementInfo() {
     for (size_t k = 0; k < markerCount; ++k) {
         lastMarker[markers[k].step] = k;
         int64_t b = markerTable[k].first;
-        if (b < 0)
-            continue; // overlay gates have no label to place them by here
+        if (b < 0) {
+            if (DiSourceOverlayGate* gate = markers[k].step->AsSourceOverlayGate())
+                for (size_t g = 0; g < blocks.size(); ++g) {
+                    uint32_t o = markerTable[k].second;
+                    if (blocks[g].blockValue != markers[k].block || o < starts[g] ||
+                        o > starts[g] + maps[g].Size())
+                        continue;
+                    OgSourceRangeEntry entry;
+                    entry.kind = 12;
+                    entry.gate = GateRecord(*gate, labels);
+                    occurrences[markers[k].step].emplace_back(
+                        g, maps[g].Insert(entry, o - starts[g]));
+                }
+            continue;
+        }
         DiSourceStep* step = markers[k].step->AsSourceStep();
         OgSourceRangeMap& map = maps[b];
         uint32_t at = markerTable[k].second - starts[b];

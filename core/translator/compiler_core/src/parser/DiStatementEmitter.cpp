@@ -38,7 +38,10 @@ public:
 
     uint8_t SymbolRefKind() override { return 0; }
     int32_t TranslateOffset(int32_t offset) override { return offset; }
+    // Without the function's stack the offset names no place: no location.
     OgVariableLocation FrameLocation(int32_t offset) override {
+        if (!frameKind_)
+            return OgVariableLocation();
         return OgVariableLocation::MakeFrame(OgSymbolRef(), frameKind_,
                                              static_cast<uint32_t>(offset));
     }
@@ -62,6 +65,9 @@ void DiStatementEmitter::Emit(const DiRangeList& record, uint32_t outline) {
             part_->AddStatementEdge(previous, step);
         previous = step;
     }
+    // Where the code enters shared code: a marker of its own, not a statement.
+    for (DiSourceOverlayGate* gate : record.Gates())
+        part_->AddStatement(gate, static_cast<int32_t>(outline));
     if (record.Variables().empty())
         return;
     PartVariables variables(*part_, output_, frameKind_, outline);

@@ -27,9 +27,9 @@ public:
         frameKind_ = frameKind;
     }
     // The steps of one sync point, in the block of the outline, at the
-    // part's current position; each is linked to the one before it. Then the
-    // variables of the record, each under the outline and the inlined body
-    // it belongs to.
+    // part's current position; each is linked to the one before it. Then its
+    // overlay gates, unlinked, and the variables of the record, each under
+    // the outline and the inlined body it belongs to.
     void Emit(const DiRangeList& record, uint32_t outline);
     // Control goes from the last step of one record to the first of another.
     void Link(const DiRangeList& from, const DiRangeList& to);

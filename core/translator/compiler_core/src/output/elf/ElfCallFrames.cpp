@@ -74,8 +74,19 @@ void ElfOutput::Impl::FrameDescription(ElfSection* code, const OgCallFrameInfo& 
     out.Bytes(instructionsOut);
 }
 
+uint32_t ElfFrameBaseCfa(const CfiNameTableRef& names, int32_t stackSegmentType) {
+    if (names.IsEmpty() || stackSegmentType < 0)
+        return 0;
+    for (uint32_t c = 0; c < names.GetCfaCount(); ++c) {
+        CfiNameRef cfa = names.GetCfa(c);
+        if (cfa.IsStackFrame() && cfa.GetCfaSegmentKind() == stackSegmentType)
+            return c;
+    }
+    return 0;
+}
+
 std::vector<uint8_t> ElfFrameBaseList(const OgCallFrameInfo& info, uint32_t start, uint32_t end,
-                                      bool littleEndian) {
+                                      bool littleEndian, uint32_t cfa) {
     ElfByteStream out(littleEndian);
     const OgCallFrameInfo::CommonRef& common = info.GetCommon();
     if (!common) {
@@ -96,7 +107,7 @@ std::vector<uint8_t> ElfFrameBaseList(const OgCallFrameInfo& info, uint32_t star
         uint32_t rowEnd = last ? info.GetSize() : static_cast<uint32_t>(next);
         const OgCfiRowData::Row& row = rows.GetRow();
         OgCfiRowData::CfaRule rule =
-            row.cfas.empty() ? OgCfiRowData::CfaRule() : row.cfas.front();
+            cfa < row.cfas.size() ? row.cfas[cfa] : OgCfiRowData::CfaRule();
         if (rule.kind != OgCfiRowData::kCfaNone && !(written && *written == rule)) {
             uint32_t begin = first ? start : start + rowStart;
             uint32_t finish = start + rowEnd;

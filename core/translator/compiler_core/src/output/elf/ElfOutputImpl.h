@@ -47,8 +47,13 @@ private:
 // names table, as the frame tables number it.
 uint32_t ElfRegisterNumber(const CfiNameRef& resource);
 
+// The CFA that a function's frame offsets count from: the first stack-frame
+// CFA of the names table that lives in memory of the stack's segment type;
+// the first CFA when none does (or the type is unknown, -1).
+uint32_t ElfFrameBaseCfa(const CfiNameTableRef& names, int32_t stackSegmentType);
+
 // The location list of a function's frame base over [start, end) of its
 // section unit: one entry per range of rows with the same defined rule for
-// the first CFA, then the two-zero end.
+// the CFA of that index, then the two-zero end.
 std::vector<uint8_t> ElfFrameBaseList(const OgCallFrameInfo& info, uint32_t start,
-                                      uint32_t end, bool littleEndian);
+                                      uint32_t end, bool littleEndian, uint32_t cfa = 0);

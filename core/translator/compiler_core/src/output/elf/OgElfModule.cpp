@@ -3,6 +3,7 @@
 // line tables and frame tables.
 #include "output/elf/OgElfModule.h"
 
+#include "backend/BeStackObject.h"
 #include "cfi/OgCallFrameInfo.h"
 #include "console/MsConsole.h"
 #include "output/OgAsmSource.h"
@@ -51,9 +52,10 @@ std::string PrimarySourceName(const DiSourceLineSequence* lines) {
 class OgElfModule::Impl {
 public:
     Impl(const OgSettingsConcrete& settings, OgModuleLabels& labels,
-         const OgVariableLocationTable& labelUses, DiDebugStuff* debug,
-         const DiSourceLineSequence* lines, std::ostream& stream)
-        : settings_(settings), labels_(labels), labelUses_(labelUses), debug_(debug),
+         const OgModuleFunctionsQuery* functions, const OgVariableLocationTable& labelUses,
+         DiDebugStuff* debug, const DiSourceLineSequence* lines, std::ostream& stream)
+        : settings_(settings), labels_(labels), functions_(functions), labelUses_(labelUses),
+          debug_(debug),
           stream_(stream), language_(LanguageCode(debug)), sourceName_(PrimarySourceName(lines)),
           producer_(settings.titleLines.empty() ? std::string() : settings.titleLines[0]),
           output_(sourceName_, producer_, CommandLineOf(settings), settings.littleEndian != 0, 4, 2,
@@ -127,6 +129,7 @@ public:
 
     const OgSettingsConcrete& settings_;
     OgModuleLabels& labels_;
+    const OgModuleFunctionsQuery* functions_;
     const OgVariableLocationTable& labelUses_;
     DiDebugStuff* debug_;
     std::ostream& stream_;
@@ -136,6 +139,8 @@ public:
     ElfOutput output_;
     ElfInstrDataBuilder builder_;
     std::map<uint32_t, std::vector<PartSpan>> spans_;
+    // The segment type of each segment a part is placed in, by name.
+    std::map<std::string, int32_t> segmentTypes_;
     std::map<const OgAsmLabelConcrete*, ElfValuePair> labelLocations_;
 
     // The current segment part.
@@ -180,6 +185,7 @@ public:
                        const std::string& publicName);
     std::vector<uint8_t> LocationExpression(const OgVariableLocation& location) const;
     ElfValuePair StaticLocation(PaSymbol* symbol) const;
+    uint32_t FrameBaseCfa(const OgCallFrameInfo& info) const;
     void WriteFunction(BlockInfo& root);
     void WriteBlocks(Unit& unit, BlockInfo& root, ElfValuePair start);
     void BlockVariables(Unit& unit, const DiBlock* block, const BlockInfo* info);
@@ -266,6 +272,18 @@ OgElfModule::Impl::Unit* OgElfModule::Impl::SectionUnitOf(uint32_t partNumber, b
             *writer_, output_, sourceName_, producer_, language_, codeRange,
             codeRange ? output_.SectionLineTable() : output_.ModuleLineTable());
     return r.unit.get();
+}
+
+// DW_OP_fbreg offsets are those of the module's first stack (see
+// LocationExpression): the frame base follows the CFA of that stack's frame,
+// found by the memory its segment lives in.
+uint32_t OgElfModule::Impl::FrameBaseCfa(const OgCallFrameInfo& info) const {
+    const OgCallFrameInfo::CommonRef& common = info.GetCommon();
+    const OgFrameKind* stack = functions_ ? functions_->GetStack(0) : nullptr;
+    if (!common || !stack || !stack->Owner())
+        return 0;
+    auto type = segmentTypes_.find(stack->Owner()->Name());
+    return ElfFrameBaseCfa(common->GetNames(), type == segmentTypes_.end() ? -1 : type->second);
 }
 
 ElfValuePair OgElfModule::Impl::StaticLocation(PaSymbol* symbol) const {
@@ -391,7 +409,7 @@ void OgElfModule::Impl::WriteFunction(BlockInfo& root) {
         uint32_t partOffset = recordOfPart_[start.Index()].offset;
         e.AddLocationList(ElfDw::AtFrameBase,
                           ElfFrameBaseList(*frame_, partOffset + frameStart_, partOffset + root.end,
-                                           settings_.littleEndian != 0));
+                                           settings_.littleEndian != 0, FrameBaseCfa(*frame_)));
     }
     e.AddAddress(ElfDw::AtLowPc, start, 0);
     e.AddAddress(ElfDw::AtHighPc, start, root.end - std::min(root.end, functionOffset));
@@ -476,9 +494,11 @@ void OgElfModule::Impl::CloseFunction() {
 }
 
 OgElfModule::OgElfModule(const OgSettingsConcrete& settings, OgModuleLabels& labels,
+                         const OgModuleFunctionsQuery* functions,
                          const OgVariableLocationTable& labelUses, DiDebugStuff* debug,
                          const DiSourceLineSequence* lines, std::ostream& stream)
-    : impl_(std::make_unique<Impl>(settings, labels, labelUses, debug, lines, stream)) {
+    : impl_(std::make_unique<Impl>(settings, labels, functions, labelUses, debug, lines,
+                                   stream)) {
     impl_->StartDebug();
 }
 
@@ -495,6 +515,7 @@ void OgElfModule::PlaceSegmentPart(OgSegmentPart* part) {
                                part->SegmentType() == 3, part->SegmentType() == 1);
     m.spans_[static_cast<uint32_t>(concrete->SegmentIndex())].push_back(
         PartSpan{concrete->SegmentStart(), part->Size(), static_cast<uint32_t>(part->Number())});
+    m.segmentTypes_.emplace(part->Name(), part->SegmentType());
     if (m.Debug())
         m.PlaceDebug(concrete);
 }

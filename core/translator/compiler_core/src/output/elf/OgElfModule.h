@@ -10,13 +10,16 @@
 
 class DiDebugStuff;
 class DiSourceLineSequence;
+class OgModuleFunctionsQuery;
 class OgModuleLabels;
 class OgSettingsConcrete;
 class OgVariableLocationTable;
 
 class OgElfModule : public OgOutputFilter {
 public:
+    // functions: the module's stacks (none: frame bases follow the first CFA).
     OgElfModule(const OgSettingsConcrete& settings, OgModuleLabels& labels,
+                const OgModuleFunctionsQuery* functions,
                 const OgVariableLocationTable& labelUses, DiDebugStuff* debug,
                 const DiSourceLineSequence* lines, std::ostream& stream);
     ~OgElfModule() override;
