@@ -346,6 +346,88 @@ TEST_F(GoGcseTest, NestedClassesAreOneLevelAboveTheClassesInside) {
     EXPECT_EQ(run.Records()[10].containedIn[40], 3);
 }
 
+// while (c) { [y = 1;] g1 = x * y; }; the product.
+class GoGcseLoopTest : public GoGcseTest {
+protected:
+    GoExprCvm* LoopStoringProduct(bool assignsY) {
+        GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+        GoLabelCvm* end = GoCvm::NewLabel();
+        Jump(GoCvm::kJumpIfFalse, Load(c_), end);
+        if (assignsY)
+            Statement(Store(y_, Const(1, S16())));
+        GoExprCvm* product = N(Bin(GoCvm::kMul, N(Load(x_), 1), N(Load(y_), 2)), 12);
+        Statement(Store(g1_, product));
+        Goto(top);
+        AddLabel(end);
+        return product;
+    }
+    // As the loop passes mark an invariant: every node names the block.
+    static void MarkHoistBlock(GoExprCvm* node, GoBasicBlock* block) {
+        if (!node)
+            return;
+        node->SetBlockRef2(block);
+        MarkHoistBlock(node->Op1(), block);
+        MarkHoistBlock(node->Op2(), block);
+    }
+    void Settings(uint32_t goal, bool motion) {
+        function_->Settings()->SetGoal(goal);
+        if (motion)
+            function_->Settings()->Enable(5);
+        else
+            function_->Settings()->Disable(5);
+    }
+};
+
+TEST_F(GoGcseLoopTest, ASingleInvariantWithAHoistBlock) {
+    struct Case {
+        const char* name;
+        uint32_t goal;
+        bool motion;
+        bool assignsY;
+        const char* expected;
+    } cases[] = {
+        {"leaves the loop and stays with one use", GoOptimizeSettings::kSpeed, true, false,
+         "48: 82(&t?,16(x,y))\n7: c\n48: 50(&g1,86(&t?,16(x,y)))\n"},
+        {"without code motion it is given up", GoOptimizeSettings::kSpeed, false, false,
+         "7: c\n48: 50(&g1,16(x,y))\n"},
+        {"for size one use is too few", GoOptimizeSettings::kSize, true, false,
+         "7: c\n48: 50(&g1,16(x,y))\n"},
+        {"an input assigned in the loop keeps it in place, given up", GoOptimizeSettings::kSpeed,
+         true, true, "7: c\n48: 50(&y,1)\n48: 50(&g1,16(x,y))\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        GoExprCvm* product = LoopStoringProduct(c.assignsY);
+        Ready();
+        Settings(c.goal, c.motion);
+        GoBasicBlock* before = function_->CtrlFlow()->FirstBlock();
+        ASSERT_NE(before->Loop(), before->Next()->Loop());
+        MarkHoistBlock(product, before);
+        GoGcse::Function(*function_);
+        EXPECT_EQ(Body(), c.expected);
+    }
+}
+
+TEST_F(GoGcseLoopTest, AHoistBlockRemovedSinceIsNone) {
+    // The hoist block is a block that nothing reaches; the jump clean-up
+    // removes it before the elimination runs.
+    GoLabelCvm* top = GoCvm::NewLabel();
+    Goto(top);
+    GoLabelCvm* unreached = AddLabel(GoCvm::NewLabel());
+    Goto(top);
+    AddLabel(top);
+    GoExprCvm* product = LoopStoringProduct(false);
+    Exit();
+    Flow(GoOptimizeSettings::kLow);
+    MarkHoistBlock(product, unreached->Block());
+    function_->ScalarPasses();
+    Settings(GoOptimizeSettings::kSpeed, true);
+    GoGcse::Function(*function_);
+    EXPECT_EQ(Body(), "7: c\n48: 50(&g1,16(x,y))\n");
+}
+
 // if (c) A else B; with A and B each one block.
 class GoGcseBranchTest : public GoGcseTest {
 protected:

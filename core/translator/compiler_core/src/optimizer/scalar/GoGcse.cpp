@@ -69,8 +69,8 @@ int GoGcseRecord::TotalComplexity() const {
     return total;
 }
 
-GoBasicBlock* GoGcseHoistBlock(const GoExprCvm*) {
-    return nullptr;
+GoBasicBlock* GoGcseHoistBlock(const GoExprCvm* expression) {
+    return expression ? expression->BlockRef2() : nullptr;
 }
 
 void GoGcseWrapperDestroyed(GoDependentLoadCvm* wrapper) {

@@ -89,12 +89,11 @@ private:
     GoGcseImpl* gcse_;
 };
 
-// The hoist block of an expression: the block before a loop to which the
-// loop passes found it may move. Closed-form loop elimination records it
-// (the expression's second block reference), but it is not read yet: values
-// moved out of loops by it make -z9 code larger (they stay live across the
-// loop), so every expression answers none and single occurrences are not
-// hoisted out of loops.
+// The hoist block of an expression: the block before a loop to which
+// closed-form loop elimination found it may move (its second block
+// reference); null when none. A class whose one occurrence has a hoist block
+// is kept: its definition moves out of the loop, and when the function is
+// optimized for speed that one use is enough to keep it there.
 GoBasicBlock* GoGcseHoistBlock(const GoExprCvm* expression);
 
 // The hook of every dependent load's destructor.

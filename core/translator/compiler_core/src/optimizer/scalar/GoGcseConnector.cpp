@@ -334,13 +334,11 @@ bool GoGcseConnector::TryHoistingInvariant(GoDependentStoreCvm* definition) {
     if (settings_->IsEnabled(5)) {
         std::vector<GoDependentCvm*> uses = definition->Partners();
         for (GoDependentCvm* use : uses) {
+            // The block that stands for the hoist block now; none when it
+            // was removed.
             GoBasicBlock* hoist = GoGcseHoistBlock(use->Op2());
-            while (hoist) {
-                GoBasicBlock* next = ctrlFlow_->ResolveMerged(hoist);
-                if (!next || next == hoist)
-                    break;
-                hoist = next;
-            }
+            if (hoist)
+                hoist = ctrlFlow_->ResolveMerged(hoist);
             GoRootCvm* root = RootOf(definition);
             GoBasicBlock* block = root ? root->Block() : nullptr;
             if (hoist && block && hoist != block && GoBasicBlock::Dominates(hoist, block) &&
