@@ -366,7 +366,6 @@ void SimCfiChecker::Check(SimCpu& cpu, const Frame& frame, const SimFrameBlock& 
     ++checked_;
     if (IsConditional(block))
         ++checkedConditional_;
-    const bool registers = !IsPicker(block);
     Names names = NamesOf(image_, block);
     Evaluator now(cpu, names, nullptr, unwound);
     const int64_t depth = int64_t(cpu.Config().hardwareStackDepth) * 2;
@@ -389,8 +388,6 @@ void SimCfiChecker::Check(SimCpu& cpu, const Frame& frame, const SimFrameBlock& 
         // has the rule of another function that runs the code.
         if (!resource || rule == "undefined" ||
             (IsShared(block) && r < frame.lost.size() && frame.lost[r]))
-            continue;
-        if (!registers && resource->name != "?Ret16" && resource->name != "?Ret1")
             continue;
         std::optional<uint32_t> expected;
         if (resource->name == "?Ret16")

@@ -12,8 +12,8 @@
 // In shared code a register that the frame's function lost at its entry is
 // not checked: its rule there is another function's.
 // Shared code entered by a call runs in a frame of its own (a picker block),
-// whose CFAs and return address are checked; its registers are those of the
-// frames that called it. Those frames have conditional blocks: a block
+// checked like a function's against the values at the call. The frames that
+// called it have conditional blocks: a block
 // whose labels are the return addresses of the innermost calls (innermost
 // first) is checked against the entry of the frame those calls came from.
 // Test infrastructure only.
@@ -60,8 +60,7 @@ private:
     const AddressBlocks& BlocksAt(uint32_t byteAddress);
     void Enter(SimCpu& cpu, const SimFrameBlock& block, uint32_t offset);
     // Checks the block's row at the offset against the frame's entry, with
-    // the registers of `unwound` in place of the processor's; a picker's
-    // registers are not checked.
+    // the registers of `unwound` in place of the processor's.
     void Check(SimCpu& cpu, const Frame& frame, const SimFrameBlock& block, uint32_t offset,
                const std::map<uint64_t, int64_t>* unwound = nullptr);
     void CheckConditional(SimCpu& cpu, const AddressBlocks& blocks, uint32_t byteAddress);

@@ -103,7 +103,7 @@ TEST_F(BtConventionTest, Maxq20EntryRow) {
     EXPECT_TRUE(messages->texts.empty());
 }
 
-TEST_F(BtConventionTest, MainAndTaskFunctionsLoseTheKeptRegisters) {
+TEST_F(BtConventionTest, MainTaskFunctionsAndSharedCodeLoseTheKeptRegisters) {
     // They save no register, so what another function keeps is lost in them;
     // the rest of the row stays.
     TBeCfiResources set(true, 8, &values);
@@ -111,14 +111,18 @@ TEST_F(BtConventionTest, MainAndTaskFunctionsLoseTheKeptRegisters) {
     main.isMain = 1;
     task.isTask = 1;
     std::vector<std::string> kept = CommonRow(TBtCallingConvention(set, &plain));
-    for (const TEbkFunctionInfo* info : {&main, &task}) {
-        std::vector<std::string> expected = kept;
-        for (std::string& line : expected)
+    auto lost = [](std::vector<std::string> row) {
+        for (std::string& line : row)
             if (line.size() > 10 && line.compare(line.size() - 10, 10, " SameValue") == 0)
                 line = line.substr(0, line.size() - 10) + " Undefined";
-        EXPECT_NE(expected, kept);
-        EXPECT_EQ(CommonRow(TBtCallingConvention(set, info)), expected);
-    }
+        return row;
+    };
+    EXPECT_NE(lost(kept), kept);
+    for (const TEbkFunctionInfo* info : {&main, &task})
+        EXPECT_EQ(CommonRow(TBtCallingConvention(set, info)), lost(kept));
+    // The convention of cross-called code, made without function information.
+    EXPECT_EQ(CommonRow(TBtCallingConvention(set, nullptr, true)),
+              lost(CommonRow(TBtCallingConvention(set, nullptr))));
 }
 
 TEST_F(BtConventionTest, DeclarationsAndTheirReplay) {

@@ -4,6 +4,8 @@
 
 #include "graph_support.h"
 
+#include "cfi/BtBacktraceHandler.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -204,6 +206,28 @@ TEST_F(GraphTest, SwitchTablesInsideAndOutside) {
     ASSERT_NE(PartOf("DATA16_C", 0), nullptr);
     ASSERT_NE(PartOf("DATA16_C", 1), nullptr) << "the pending table at the module's end";
     EXPECT_TRUE(Has(Texts(PartOf("DATA16_C", 0)), "\tTABLE 3 BYTES=6"));
+}
+
+TEST_F(GraphTest, BacktraceOutputFollowsTheNextInstruction) {
+    // A return point with backtrace output places its label after the
+    // instruction that follows it (the call, 2 bytes); one without places
+    // nothing.
+    EbkGraph* f = NewGraph("f");
+    auto* with = f->NewBacktraceReturnPointSyncNode(nullptr)->AsBacktraceReturnPointSyncNode();
+    OgAsmLabelConcrete* back = output->UniqueLocalLabel("fBack", false);
+    with->backtraceOutput = driver->BacktraceHandler()->NewOutput(back);
+    with->hasOutput = 1;
+    Send(f, TestInstr::kCall);
+    f->NewBacktraceReturnPointSyncNode(nullptr);
+    Send(f, TestInstr::kCall);
+    Send(f, TestInstr::kReturn);
+    Finish(f);
+    driver->RunModule();
+    OgSegmentPartConcrete* code = PartOf("CODE", 0);
+    ASSERT_NE(code, nullptr);
+    OgLabelDefinition defined = output->Labels().FindLabel(back);
+    EXPECT_EQ(defined.part, code);
+    EXPECT_EQ(defined.offset, 2u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "lowlevel/graph_support.h"
 
 #include "cfi/BtBacktraceHandler.h"
+#include "lowlevel/flow/EctFlowGraph.h"
 #include "lowlevel/graph/EbkLabelHelpers.h"
 #include "lowlevel/graph/EbkSubroutineBuilder.h"
 #include "lowlevel/graph/EbkThreadCopier.h"
@@ -162,6 +163,19 @@ TEST_F(FrameTest, CodeNodeAttachedSets) {
     EXPECT_TRUE(code->GetAttachedSet(1)->Empty());
     code->EraseAttachedSet(7);
     EXPECT_EQ(code->GetAttachedSetCount(), 2u);
+
+    // An instruction the flow pass replaces keeps the list of every frame
+    // its code runs in, edge by edge.
+    EbkFrameDescriptor* e = New(2);
+    EbkAttachedSet frames;
+    frames.Entry(d) = lists.Offset(2);
+    frames.Entry(e) = lists.Offset(4);
+    code->ReplaceAttachedSet(frames, 0);
+    EbkCodeNode* replacement = Send(g, TestInstr::kPlain);
+    EctCopyAttachedSets(code, replacement);
+    EXPECT_EQ(replacement->GetAttachedSetCount(), 1u);
+    EXPECT_EQ(replacement->GetAttachedSet(0)->Descriptors(), (EbkFrameDescriptorSet{d, e}));
+    EXPECT_EQ(lists.OffsetOf(replacement->FindInAttachedSet(0, e)), 4);
     Finish(g);
 }
 

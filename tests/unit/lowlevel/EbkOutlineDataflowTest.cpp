@@ -6,6 +6,7 @@
 
 #include "lowlevel/graph/EbkOutlineDataflow.h"
 #include "output/OgAsmLabel.h"
+#include "parser/DiRangeList.h"
 #include "parser/DiSyncInfo.h"
 
 #include <optional>
@@ -187,6 +188,7 @@ TEST_F(OutlineFlowTest, ReturnLabelsOfASharedSubroutine) {
     EbkGraph* g = NewGraph("g");
     EbkGraph* sub = nullptr;
     EbkLabel* subEntry = NewLabel();
+    subEntry->nameObject = output->UniqueLocalLabel("sub", false);
     EbkOutline* shared = nullptr;
     std::vector<EbkLabelNode*> returns;
     for (EbkGraph* graph : {f, g}) {
@@ -220,6 +222,31 @@ TEST_F(OutlineFlowTest, ReturnLabelsOfASharedSubroutine) {
     ASSERT_NE(fLabel->Label()->nameObject, nullptr);
     EXPECT_NE(fLabel->Label()->nameObject->Name().find("CrossCallReturnLabel"), std::string::npos);
     EXPECT_EQ(returns[0]->Label()->nameObject, nullptr);
+
+    // The outline points carry overlay gates: the call point one for the
+    // outline it enters at the subroutine's entry, the return point one for
+    // its return label and the outline it goes back to.
+    struct Gate {
+        const void* identity;
+        uint32_t outline, number;
+        bool operator==(const Gate& o) const {
+            return identity == o.identity && outline == o.outline && number == o.number;
+        }
+    };
+    auto gates = [](const EbkSyncNode* node) {
+        std::vector<Gate> result;
+        const auto* steps = node ? dynamic_cast<const DiRangeList*>(node->Info()) : nullptr;
+        if (steps)
+            for (const DiSourceOverlayGate* gate : steps->Gates())
+                result.push_back({gate->Identity(), steps->Outline(), gate->Number()});
+        return result;
+    };
+    const EbkSyncNode* call = f->First()->AsOutlineCallPointSyncNode();
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(gates(call), (std::vector<Gate>{{subEntry->nameObject, f->FirstOutline()->number,
+                                               shared->number}}));
+    EXPECT_EQ(gates(ret), (std::vector<Gate>{{fLabel->Label()->nameObject, shared->number,
+                                              f->FirstOutline()->number}}));
 }
 
 // A cross call: the statement before it continues at the shared code's entry

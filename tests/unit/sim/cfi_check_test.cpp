@@ -23,10 +23,12 @@ pelix::CfiRow Row(uint64_t address, const std::string& cfa,
 }
 
 // The rows of one data block; a block without a function is code shared by
-// several functions, which begins at the label "shared:" of the body.
+// several functions, which begins at the label "shared:" of the body; a
+// picker block gives the frame of shared code entered by a call.
 struct Block {
     bool shared = false;
     std::vector<pelix::CfiRow> rows;
+    bool picker = false;
 };
 
 std::vector<std::string> Check(const std::string& body, const std::vector<Block>& blocks) {
@@ -64,6 +66,10 @@ std::vector<std::string> Check(const std::string& body, const std::vector<Block>
         const uint32_t at = b.shared ? sharedBegin : begin;
         data.length = (b.shared || sharedBegin == end ? end : sharedBegin) - at;
         data.function = b.shared ? 0 : 1;
+        if (b.picker) {
+            data.kind = 6;
+            data.special = 2;
+        }
         data.rows = b.rows;
         image.frameBlocks.push_back({0, frames.data.size(), at});
         frames.data.push_back(data);
@@ -154,6 +160,33 @@ TEST(SimCfiCheckTest, SharedCodeRunsInTheFrameOfTheFunctionThatJumpedIn) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Check(body, {{false, c.f}, {true, c.shared}}), c.mismatches) << c.what;
+}
+
+TEST(SimCfiCheckTest, SharedCodeCalledRunsInAFrameOfItsOwn) {
+    // f calls shared code, which sets A[4] and returns; f itself keeps no
+    // A[4]. The picker block's rules are checked against the values at the
+    // call.
+    const std::string body =
+        "    CALL shared\n    RET\nshared:\n    MOVE A[4], #1\n    RET\n";
+    std::map<uint64_t, std::string> lost = kEntry;
+    lost[1] = "undefined";
+    const std::vector<pelix::CfiRow> f = {Row(0, "r0+2", lost)};
+    struct Case {
+        const char* what;
+        std::vector<pelix::CfiRow> picker;
+        std::vector<std::string> mismatches;
+    } cases[] = {
+        {"a picker that loses the register it sets", {Row(0, "r0+2", lost)}, {}},
+        {"a picker whose register rule says SameValue",
+         {Row(0, "r0+2", kEntry)},
+         {"code at 0008 +2: A[4] same gives 0001, expected 0000"}},
+        {"a picker with the return address in the wrong slot",
+         {Row(0, "r0+2", {{1, "undefined"}, {2, "frame(0,-4)"}, {3, "expr:30"}})},
+         {"code at 0008 +0: ?Ret16 frame(0,-4) gives 0000, expected 0003",
+          "code at 0008 +2: ?Ret16 frame(0,-4) gives 0000, expected 0003"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Check(body, {{false, f}, {true, c.picker, true}}), c.mismatches) << c.what;
 }
 
 } // namespace

@@ -60,8 +60,8 @@ TBeFunctions::~TBeFunctions() = default;
 TBtCallingConvention* TBeFunctions::BacktraceConvention(int kind) {
     if (!resources_)
         return nullptr;
-    conventions_.push_back(
-        std::make_unique<TBtCallingConvention>(*resources_, kind == 0 ? functionInfo_ : nullptr));
+    conventions_.push_back(std::make_unique<TBtCallingConvention>(
+        *resources_, kind == 0 ? functionInfo_ : nullptr, kind == 1));
     return conventions_.back().get();
 }
 

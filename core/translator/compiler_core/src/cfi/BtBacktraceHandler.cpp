@@ -11,6 +11,11 @@
 
 #include <set>
 
+void BtBacktraceOutput::AttachTo(OgSegmentPart& part) const {
+    if (label_)
+        part.PlaceLabel(label_, 0);
+}
+
 void BtBacktraceRecord::SetTransfers(const EbkCodeNode& code) {
     transfers.clear();
     for (uint32_t i = 0; i < code.GetAttachedSetCount(); ++i)
@@ -340,6 +345,11 @@ BtBacktraceRecord& BtBacktraceHandler::Record(const EbkCodeNode& node,
     return *records_.back();
 }
 
+BtBacktraceOutput* BtBacktraceHandler::NewOutput(OgAsmLabelConcrete* label) {
+    outputs_.push_back(std::make_unique<BtBacktraceOutput>(label));
+    return outputs_.back().get();
+}
+
 BtValueTable& BtBacktraceHandler::Values() {
     if (Driver())
         return Driver()->ValueTable();
@@ -503,5 +513,6 @@ void BtBacktraceHandler::EndModule() {
     positions_.Forget();
     index_.clear();
     records_.clear();
+    outputs_.clear();
     descriptors_.Clear();
 }

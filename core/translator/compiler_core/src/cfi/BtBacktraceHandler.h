@@ -22,6 +22,7 @@ class EbkBacktraceReturnPointSyncNode;
 class EbkCodeNode;
 class EbkGraph;
 class OgAsmLabel;
+class OgAsmLabelConcrete;
 class OgSegmentPart;
 
 // Positions over the instruction graphs: the scopes are the frame
@@ -98,6 +99,21 @@ public:
     std::vector<BtTransferList> transfers;
 };
 
+// What the backtrace tables need in the code beside the rows: the label that
+// a call into shared code returns to, when the code has none there. A
+// backtrace return point holds it; the code emission attaches it to the
+// function's segment part after the next instruction (the call).
+class BtBacktraceOutput {
+public:
+    explicit BtBacktraceOutput(OgAsmLabelConcrete* label) : label_(label) {}
+    // Defines the label at the part's current offset.
+    void AttachTo(OgSegmentPart& part) const;
+    OgAsmLabelConcrete* Label() const { return label_; }
+
+private:
+    OgAsmLabelConcrete* label_;
+};
+
 class BtBacktraceHandler : public EbkHandlerInterface {
 public:
     BtBacktraceHandler() = default;
@@ -110,6 +126,9 @@ public:
     BtBacktraceRecord& Record(const EbkCodeNode& node, const EbkFrameDescriptor* descriptor);
     // In order of making.
     const std::vector<std::unique_ptr<BtBacktraceRecord>>& Records() const { return records_; }
+    // A backtrace output for a return label made for the tables; it lives
+    // until the module ends.
+    BtBacktraceOutput* NewOutput(OgAsmLabelConcrete* label);
 
     // Once the module's graphs are final: the analyzers of every function
     // and of every picker entry of shared code.
@@ -167,6 +186,7 @@ private:
     std::unique_ptr<BtValueTable> ownValues_;
     EbkFrameDescriptorStore descriptors_;
     std::vector<std::unique_ptr<BtBacktraceRecord>> records_;
+    std::vector<std::unique_ptr<BtBacktraceOutput>> outputs_;
     // Looked up only, never walked.
     std::unordered_map<Key, BtBacktraceRecord*, KeyHash> index_;
 };

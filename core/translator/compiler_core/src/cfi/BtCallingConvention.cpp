@@ -82,7 +82,8 @@ BtFrameDescription TBtCallingConvention::MaxqDescription(const TBeCfiResources& 
 
 TBtCallingConvention::TBtCallingConvention(const TBeCfiResources& resources,
                                            const TEbkFunctionInfo* info,
-                                           const BtFrameDescription& description)
+                                           const BtFrameDescription& description,
+                                           bool sharedCode)
     : BtCallingConvention(description), resources_(resources) {
     const bool interrupt = info && info->isInterrupt;
     const bool maxq68 = resources.GetHardwareStackCfa().IsEmpty();
@@ -98,9 +99,9 @@ TBtCallingConvention::TBtCallingConvention(const TBeCfiResources& resources,
         if (!r.IsEmpty())
             SetUndefined(r);
     };
-    // main and task functions save no registers: what the convention keeps
-    // is lost in them.
-    const bool savesNone = info && (info->isMain || info->isTask);
+    // main, task functions and shared code save no registers: what the
+    // convention keeps is lost in them.
+    const bool savesNone = sharedCode || (info && (info->isMain || info->isTask));
     auto keep = [&](CfiNameRef r) {
         if (r.IsEmpty())
             return;

@@ -101,13 +101,15 @@ private:
 };
 
 // The MAXQ convention of a function (or, without function information, of
-// the module's shared code).
+// the module). Shared code that cross call makes keeps no register for its
+// callers: it is their code moved out and may change any of them.
 class TBtCallingConvention : public BtCallingConvention {
 public:
     TBtCallingConvention(const TBeCfiResources& resources, const TEbkFunctionInfo* info,
-                         const BtFrameDescription& description);
-    TBtCallingConvention(const TBeCfiResources& resources, const TEbkFunctionInfo* info)
-        : TBtCallingConvention(resources, info, MaxqDescription(resources)) {}
+                         const BtFrameDescription& description, bool sharedCode = false);
+    TBtCallingConvention(const TBeCfiResources& resources, const TEbkFunctionInfo* info,
+                         bool sharedCode = false)
+        : TBtCallingConvention(resources, info, MaxqDescription(resources), sharedCode) {}
 
     // The MAXQ frame description: the set's table, code and data alignment 2,
     // the return address ?Ret17 in CODE.

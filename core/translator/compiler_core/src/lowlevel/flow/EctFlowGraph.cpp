@@ -525,10 +525,12 @@ void EctCopyAttachedSets(const EbkNode* oldNode, EbkNode* newNode) {
     EbkCodeNode* to = newNode ? newNode->AsCodeNode() : nullptr;
     if (!from || !to)
         return;
+    // Whole maps: the code may already run in the frames of several
+    // functions, each with its own list.
     for (uint32_t i = 0; i < from->GetAttachedSetCount(); ++i) {
-        BtTransferList list = from->FindInAttachedSet(static_cast<int32_t>(i));
-        if (!list.IsEmpty())
-            to->AddToAttachedSet(list, static_cast<int32_t>(i));
+        const EbkAttachedSet* set = from->GetAttachedSet(i);
+        if (set && set->Size() != 0)
+            to->ReplaceAttachedSet(*set, i);
     }
 }
 

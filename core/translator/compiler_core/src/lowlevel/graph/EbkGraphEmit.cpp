@@ -181,20 +181,20 @@ uint32_t EbkGraph::GenerateCode(EbkHandler& context) {
     LinearizeStatements(*this);
     ExportStatementReachability(*this, &links);
 
-    // A return label made for the backtrace tables goes after the call that
-    // follows its return point.
-    OgAsmLabelConcrete* pendingReturn = nullptr;
+    // A return point's backtrace output goes after the instruction that
+    // follows it (the call).
+    const BtBacktraceOutput* pendingOutput = nullptr;
     for (EbkNode* n = first_; n; n = n->Next()) {
         if (EbkCodeNode* code = n->AsCodeNode()) {
             GeCheck(code->address == part->Size(), "1: bad byte count for graph (%d vs. %d)",
                     int(code->address), int(part->Size()));
             handler->EmitCode(*part, *code);
-            if (pendingReturn)
-                part->PlaceLabel(pendingReturn, 0);
-            pendingReturn = nullptr;
+            if (pendingOutput)
+                pendingOutput->AttachTo(*part);
+            pendingOutput = nullptr;
         } else if (EbkBacktraceReturnPointSyncNode* point = n->AsBacktraceReturnPointSyncNode()) {
-            if (point->returnLabelIsNew)
-                pendingReturn = dynamic_cast<OgAsmLabelConcrete*>(point->returnLabel);
+            if (point->hasOutput)
+                pendingOutput = point->backtraceOutput;
         } else if (n->AsPadNode()) {
             MsConsole::Instance().ReportInternalError("EbkGraph::GenerateCode",
                                                       "no pads should be left here");

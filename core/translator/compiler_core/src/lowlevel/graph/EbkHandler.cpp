@@ -370,10 +370,11 @@ void EbkHandler::FixBacktraceReturnPoints(const std::vector<EbkGraph*>& group) {
             EbkLabelNode* label = after ? after->AsLabelNode() : nullptr;
             if (label && label->Label()->nameObject) {
                 point->returnLabel = label->Label()->nameObject;
-                point->returnLabelIsNew = 0;
             } else if (outputGenerator_) {
-                point->returnLabel = outputGenerator_->UniqueLocalLabel("__CCRETURN", false);
-                point->returnLabelIsNew = 1;
+                OgAsmLabelConcrete* made = outputGenerator_->UniqueLocalLabel("__CCRETURN", false);
+                point->returnLabel = made;
+                point->backtraceOutput = backtraceHandler_->NewOutput(made);
+                point->hasOutput = 1;
             }
         }
     }

@@ -441,6 +441,10 @@ EbkNode* EbkPadNode::Clone() const {
 EbkSyncNode::EbkSyncNode(DiSyncInfo* info) : info_(info) {}
 EbkSyncNode::~EbkSyncNode() = default;
 
+void EbkSyncNode::SetInfo(DiSyncInfo* info) {
+    info_.reset(info);
+}
+
 DiSyncInfo* EbkSyncNode::CloneInfo() const {
     return info_ ? info_->Clone() : nullptr;
 }

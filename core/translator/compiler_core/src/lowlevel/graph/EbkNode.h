@@ -352,6 +352,8 @@ public:
     virtual bool BindsToPrevious() const { return false; }
 
     DiSyncInfo* Info() const { return info_.get(); }
+    // Takes the record over; the one held before goes.
+    void SetInfo(DiSyncInfo* info);
     // A copy of the debug information; none without.
     DiSyncInfo* CloneInfo() const;
 
@@ -369,12 +371,12 @@ public:
     bool BindsToNext() const override { return true; }
 
     EbkLabel* callSite;
+    // Set together: what the backtrace tables place after the next
+    // instruction (owned by the backtrace handler).
     BtBacktraceOutput* backtraceOutput = nullptr;
     uint8_t hasOutput = 0;
-    // The label after the call that the backtrace tables name, and whether
-    // it was made for them.
+    // The label after the call that the backtrace tables name.
     OgAsmLabel* returnLabel = nullptr;
-    uint8_t returnLabelIsNew = 0;
 };
 
 class EbkSyncWithOutlineNode : public EbkSyncNode {

@@ -1,7 +1,8 @@
 // The exporters of the outline data flow and the drivers that run them: the
 // statement order for the debug information, statement copies that make the
 // address order agree with the flow, deletion of sync nodes that no outline
-// reaches, and the return labels of cross-called code.
+// reaches, the return labels of cross-called code, and the overlay gates of
+// the outline points.
 
 #include "lowlevel/graph/EbkOutlineDataflow.h"
 
@@ -10,6 +11,7 @@
 #include "lowlevel/graph/EbkHandler.h"
 #include "lowlevel/graph/EbkInstruction.h"
 #include "output/OgOutput.h"
+#include "parser/DiRangeList.h"
 #include "util/GeCheck.h"
 
 #include <algorithm>
@@ -617,6 +619,63 @@ template <class Step> void RunWithWorklist(const std::vector<EbkGraph*>& graphs,
     }
 }
 
+// --- Overlay gates of the outline points -------------------------------------------
+
+// The name a gate carries: the label's output name (none when it has none).
+const void* GateIdentity(const EbkLabel* label) {
+    return label ? static_cast<const void*>(label->nameObject) : nullptr;
+}
+
+// Where an outline call point enters: the destination of the
+// interprocedural code after it or, when nothing follows, the first label of
+// the next graph in module order that has nodes.
+EbkLabel* OutlineCallDestination(const EbkOutlineCallPointSyncNode& point, const EbkGraph& graph,
+                                 const std::vector<EbkGraph*>& graphs) {
+    if (EbkObjectNode* next = EbkNode::NextObjectNode(&point)) {
+        EbkCodeNode* code = next->AsCodeNode();
+        GeCheck(code != nullptr, "Outline call sync before non-code object node.");
+        if (!code)
+            return nullptr;
+        GeCheck(code->IsInterprocedural(), "Code node following outline  not interprocedural.");
+        return code->IsInterprocedural() ? code->Instruction()->Destination() : nullptr;
+    }
+    auto at = std::find(graphs.begin(), graphs.end(), &graph);
+    if (at != graphs.end())
+        ++at;
+    while (at != graphs.end() && !(*at)->First())
+        ++at;
+    GeCheck(at != graphs.end(), "Found no non-empty graph");
+    if (at == graphs.end())
+        return nullptr;
+    EbkLabelNode* label = (*at)->First()->AsLabelNode();
+    GeCheck(label != nullptr, "Graph doesn't start with label.");
+    return label ? label->Label() : nullptr;
+}
+
+// Each outline point gets a step list of overlay gates: a return point one
+// for its return label and the outline it goes back to, a call point one per
+// outline it enters, at its destination.
+void ExportOutlinePoints(EbkGraph& graph, const std::vector<EbkGraph*>& graphs) {
+    for (EbkNode* n = graph.First(); n; n = n->Next()) {
+        EbkOutlinePointSyncNode* point = n->AsOutlinePointSyncNode();
+        if (!point)
+            continue;
+        const uint32_t outline = point->outline ? point->outline->number : 0;
+        auto* steps = new DiRangeList;
+        if (EbkOutlineReturnPointSyncNode* ret = point->AsOutlineReturnPointSyncNode()) {
+            if (!ret->outlines.empty() && ret->outlines.front())
+                steps->AddOverlayGate(GateIdentity(ret->returnLabel), outline,
+                                      ret->outlines.front()->number);
+        } else if (EbkOutlineCallPointSyncNode* call = point->AsOutlineCallPointSyncNode()) {
+            const void* destination = GateIdentity(OutlineCallDestination(*call, graph, graphs));
+            for (EbkOutline* entered : call->outlines)
+                if (entered)
+                    steps->AddOverlayGate(destination, outline, entered->number);
+        }
+        point->SetInfo(steps);
+    }
+}
+
 } // namespace
 
 void ExportStatementReachability(EbkGraph& graph, EbkStatementSink* sink) {
@@ -708,4 +767,7 @@ void UpdateOutlineInformation(const std::vector<EbkGraph*>& graphs) {
         analyzer.Export(handler);
         return !handler.missing;
     });
+
+    for (EbkGraph* graph : graphs)
+        ExportOutlinePoints(*graph, graphs);
 }
