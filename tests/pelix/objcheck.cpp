@@ -87,12 +87,12 @@ void PrintStatements(const pelix::StatementInfo& info, const pelix::LineTable* t
                 next.append(d == -static_cast<int64_t>(i) - 1 ? std::string("leave")
                                                               : std::to_string(i + d));
             }
-            std::printf("row %zu at %llu line %lld:%lld columns %lld-%lld state %u symbol %lld%s%s\n",
+            std::printf("row %zu at %llu line %lld:%lld columns %lld-%lld state %u symbol %lld%s%s%s\n",
                         i, static_cast<unsigned long long>(r.address),
                         static_cast<long long>(file), static_cast<long long>(line),
                         static_cast<long long>(r.startColumn), static_cast<long long>(r.endColumn),
                         r.state, static_cast<long long>(r.symbol),
-                        r.fallsThrough ? "" : " stops", next.c_str());
+                        r.fallsThrough ? "" : " stops", next.c_str(), r.gate ? " gate" : "");
         }
     }
 }
