@@ -232,6 +232,45 @@ TEST_F(GoLoopTest, AnArrayElementAddressLimitsTheTripBound) {
     EXPECT_TRUE(info->IsInvariant(info->ExitJump()->Op1()->Op2())) << "n is not written in the loop";
 }
 
+TEST_F(GoLoopTest, AGuardInFrontOfTheLoopShowsThatItIsEntered) {
+    // n = g(); ... if (n < 1) goto end; ... for (i = 0; i < n; i++) g();
+    enum class Where { BlockBeforeGuard, GuardBlock, BetweenGuardAndLoop };
+    struct Case {
+        const char* name;
+        Where definition;
+        bool entered;
+    };
+    const Case cases[] = {
+        {"n set in a block before the guard's", Where::BlockBeforeGuard, true},
+        {"n set in the guard's block, before its test", Where::GuardBlock, true},
+        {"n set after the guard", Where::BetweenGuardAndLoop, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TearDown();
+        SetUp();
+        GoVar* i = Variable(S16(), true, "i");
+        GoVar* n = Variable(S16(), true, "n");
+        GoLabelCvm* end = GoCvm::NewLabel();
+        if (test.definition != Where::BetweenGuardAndLoop)
+            Statement(Store(n, Call()));
+        if (test.definition == Where::BlockBeforeGuard) {
+            GoLabelCvm* guard = GoCvm::NewLabel();
+            Goto(guard);
+            AddLabel(guard);
+        }
+        Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kLt, 0, Load(n), Const(1, S16())), end);
+        if (test.definition == Where::BetweenGuardAndLoop)
+            Statement(Store(n, Call()));
+        Loop(i, Const(0, S16()), GoCvm::kGe, Load(n), 1);
+        AddLabel(end);
+        Exit();
+        GoLoopInfoImpl* info = Analyze();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->IsCounted(), test.entered) << List();
+    }
+}
+
 TEST_F(GoLoopTest, ACallInTheLoopMakesAGlobalNeitherInvariantNorACounter) {
     GoVar* i = Variable(S16(), false, "i");
     Loop(i, Const(0, S16()), GoCvm::kGe, Const(10, S16()), 1);

@@ -669,7 +669,9 @@ void GoLoopInfoImpl::ValueRange(const GoExprCvm* expression, int64_t& min, int64
     if (!refine || min == max)
         return;
     // A guard in front of the loop that compares this very expression with
-    // a constant narrows the range on the path into the loop.
+    // a constant narrows the range on the path into the loop. Only the blocks
+    // passed on the way back must leave the value alone: the guard's own
+    // block may define it, since its test reads what the block left.
     GoBasicBlock* header = loop_->Header();
     GoBasicBlock* block = nullptr;
     int outside = 0;
@@ -700,10 +702,6 @@ void GoLoopInfoImpl::ValueRange(const GoExprCvm* expression, int64_t& min, int64
         block = up.Current();
         if (!block)
             return;
-    }
-    if (defines(block) && block != entered) {
-        // The guard's own block may define the value before its test.
-        return;
     }
     GoRootCvm* last = block->Last();
     GoRootCvm* before = BeforeLast(block);
