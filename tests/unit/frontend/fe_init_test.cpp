@@ -5,6 +5,7 @@
 #include "frontend/unit_fixture.h"
 #include "parser/qor/fe_wrapup.h"
 #include "parser/qor/folding.h"
+#include "parser/qor/trans_corresp.h"
 #include "parser/qor/trans_unit.h"
 
 #include <filesystem>
@@ -305,6 +306,90 @@ TEST_F(FrontEndRunTest, PreprocessingOutputIsOpenedAndClosed) {
     EXPECT_THROW(open_preprocessing_output(), MsConsoleException);
     EXPECT_EQ(messages.Tags(), "Pz563");
     pp_output_file_name = nullptr;
+}
+
+// Several files: an entity of an earlier file whose name a later file gives
+// to an entity that may correspond (one with external linkage) is marked as
+// having a namesake in another unit when it cannot correspond itself.
+TEST_F(FrontEndRunTest, NamesakesInLaterUnitsAreMarked) {
+    std::ofstream(source) << "static int helper(void) { return 1; }\n"
+                             "typedef int word;\n"
+                             "enum colour { RED };\n"
+                             "static int alone;\n"
+                             "int shared;\n"
+                             "int use(void) { return helper() + alone; }\n";
+    static std::string second;
+    second = dir + "/b.c";
+    std::ofstream(second) << "int helper(void) { return 2; }\n"
+                             "int word;\n"
+                             "int RED;\n"
+                             "int shared;\n";
+    static const char* names[2];
+    names[0] = primary_source_file_name;
+    names[1] = second.c_str();
+    set_source_file_list(names + 1, 1);
+    front_end_error_count = 0;
+    process_translation_unit(primary_source_file_name, TRUE);
+    ASSERT_EQ(front_end_error_count, 0) << messages.Tags();
+    ASSERT_NE(primary_trans_unit->next, nullptr);
+
+    auto marked = [](const a_source_corresp& header) {
+        return (header.flags2 & scf2_namesake_in_other_unit) != 0;
+    };
+    auto routine = [](a_scope* scope, const char* name) -> a_routine* {
+        for (a_routine* r = scope->routines; r != nullptr; r = r->next)
+            if (r->source_corresp.name && std::strcmp(r->source_corresp.name, name) == 0)
+                return r;
+        return nullptr;
+    };
+    auto variable = [](a_scope* scope, const char* name) -> a_variable* {
+        for (a_variable* v = scope->variables; v != nullptr; v = v->next)
+            if (v->source_corresp.name && std::strcmp(v->source_corresp.name, name) == 0)
+                return v;
+        return nullptr;
+    };
+    a_scope* first = primary_trans_unit->file_scope;
+    a_scope* later = primary_trans_unit->next->file_scope;
+    a_type* word = nullptr;
+    a_constant* red = nullptr;
+    for (a_type* t = first->types; t != nullptr; t = t->next) {
+        if (t->kind == tk_typeref && t->source_corresp.name &&
+            std::strcmp(t->source_corresp.name, "word") == 0)
+            word = t;
+        if (t->kind == tk_integer && (t->variant.integer.int_flags & itf_enum))
+            red = t->variant.integer.enum_constants;
+    }
+    ASSERT_TRUE(routine(first, "helper") && word && red && variable(first, "alone") &&
+                variable(first, "shared") && routine(later, "helper"));
+    EXPECT_TRUE(marked(routine(first, "helper")->source_corresp));
+    EXPECT_TRUE(marked(word->source_corresp));
+    EXPECT_TRUE(marked(red->source_corresp));
+    EXPECT_FALSE(marked(variable(first, "alone")->source_corresp)) << "no namesake";
+    EXPECT_FALSE(marked(variable(first, "shared")->source_corresp)) << "corresponds";
+    EXPECT_FALSE(marked(routine(later, "helper")->source_corresp));
+}
+
+// The request to remove unneeded entities: an error withdraws it; without
+// one the wrap-up prunes the file scope, which keeps what the walks reached.
+TEST_F(FrontEndRunTest, RemovalOfUnneededEntitiesIsWithdrawnByAnError) {
+    for (int errors : {0, 1}) {
+        SCOPED_TRACE(errors);
+        if (errors != 0) {
+            TearDown();
+            SetUp();
+        }
+        remove_unneeded_entities = TRUE;
+        front_end_error_count = 0;
+        process_translation_unit(primary_source_file_name, TRUE);
+        a_scope* scope = primary_trans_unit->file_scope;
+        front_end_error_count = errors;
+        fe_wrapup();
+        front_end_error_count = 0;
+        EXPECT_EQ(remove_unneeded_entities, errors == 0);
+        ASSERT_NE(scope->variables, nullptr);
+        EXPECT_STREQ(scope->variables->source_corresp.name, "x");
+        remove_unneeded_entities = FALSE;
+    }
 }
 
 } // namespace

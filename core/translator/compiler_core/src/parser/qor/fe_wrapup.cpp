@@ -18,9 +18,20 @@
 
 #include <cstdio>
 
+a_boolean remove_unneeded_entities = FALSE;
+
 namespace {
 
 constexpr int msg_error_while_writing = 189;
+
+// The removal of unneeded entities from a unit's scopes, when it is asked
+// for; after an error the request is withdrawn.
+void remove_unneeded_entities_of(trans_unit_record* unit) {
+    if (front_end_error_count != 0)
+        remove_unneeded_entities = FALSE;
+    else if (remove_unneeded_entities)
+        prune_scope_lists(unit->file_scope);
+}
 
 // The language settings in which classes are processed at the end of a
 // unit.
@@ -82,6 +93,7 @@ void final_unit_steps(trans_unit_record* unit) {
     define_needed_static_data_members();
     if (il_lowering_enabled())
         mangle_local_names();
+    remove_unneeded_entities_of(unit);
     // The region of the pending scope stays: the IL is handed to the back
     // end and released afterwards.
 }
@@ -160,6 +172,11 @@ void fe_wrapup() {
                 set_needed_flags_at_end_of_file_scope(unit->file_scope);
                 keep_walk_file_scope(unit->file_scope);
             }
+        }
+        for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr;
+             unit = unit->next) {
+            switch_trans_unit(unit);
+            remove_unneeded_entities_of(unit);
         }
         for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next)
             final_unit_steps(unit);

@@ -70,6 +70,48 @@ void free_record(trans_corresp_record* record) {
     free_records = record;
 }
 
+// Entities that stood for their group until a better member joined it: the
+// end-of-unit pass checks them again against the member that stands for the
+// group now.
+struct a_pending_check {
+    void* entity;
+    an_il_entry_kind kind;
+    a_pending_check* next;
+};
+
+a_pending_check* pending_checks = nullptr;
+a_pending_check** pending_checks_end = &pending_checks;
+a_pending_check* free_pending_checks = nullptr;
+
+void add_pending_check(void* entity, an_il_entry_kind kind) {
+    a_pending_check* node = free_pending_checks;
+    if (node != nullptr)
+        free_pending_checks = node->next;
+    else
+        node = static_cast<a_pending_check*>(alloc_in_region(0, sizeof *node));
+    node->entity = entity;
+    node->kind = kind;
+    node->next = nullptr;
+    *pending_checks_end = node;
+    pending_checks_end = &node->next;
+}
+
+// Takes the first entry of the list into the out parameters; FALSE when the
+// list is empty.
+a_boolean take_pending_check(void** entity, an_il_entry_kind* kind) {
+    a_pending_check* node = pending_checks;
+    if (node == nullptr)
+        return FALSE;
+    pending_checks = node->next;
+    if (pending_checks == nullptr)
+        pending_checks_end = &pending_checks;
+    *entity = node->entity;
+    *kind = node->kind;
+    node->next = free_pending_checks;
+    free_pending_checks = node;
+    return TRUE;
+}
+
 a_boolean variable_is_defined(const a_variable* variable) {
     return variable->storage_kind == 3;
 }
@@ -162,9 +204,12 @@ void f_set_trans_unit_corresp(void* a, an_il_entry_kind kind, void* b) {
     ++record->count;
     if (!is_secondary_il_entry(joiner))
         record->primary = joiner;
-    if (corresp_rank(joiner, kind) > corresp_rank(record->canonical, kind))
+    if (corresp_rank(joiner, kind) > corresp_rank(record->canonical, kind)) {
+        void* replaced = record->canonical;
         record->canonical = joiner;
-    else if (is_secondary_il_entry(joiner) && is_secondary_il_entry(record->canonical))
+        if (is_secondary_il_entry(replaced))
+            add_pending_check(replaced, kind);
+    } else if (is_secondary_il_entry(joiner) && is_secondary_il_entry(record->canonical))
         carry_needed_marks(joiner, record->canonical, kind);
 }
 
@@ -406,10 +451,13 @@ struct a_candidate {
     trans_unit_record* unit;
 };
 
-// Tags and ordinary names are looked up apart.
+// Tags and ordinary names are looked up apart. The entities that cannot
+// correspond (static ones, plain typedefs, enumerators) are kept by name to
+// be marked when a later unit declares their name.
 struct a_candidate_table {
     std::unordered_map<std::string_view, a_candidate> tags;
     std::unordered_map<std::string_view, a_candidate> names;
+    std::unordered_multimap<std::string_view, a_source_corresp*> others;
 };
 
 a_boolean is_tag_type(const a_type* type) {
@@ -432,6 +480,11 @@ a_type* unnamed_tag_of_typedef(const a_type* type) {
     return named;
 }
 
+void add_other(a_candidate_table& table, a_source_corresp* header) {
+    if (header->name != nullptr && header->symbol != nullptr)
+        table.others.emplace(header->name, header);
+}
+
 void add_candidates(a_candidate_table& table, trans_unit_record* unit) {
     a_scope* scope = unit->file_scope;
     if (scope == nullptr)
@@ -441,18 +494,28 @@ void add_candidates(a_candidate_table& table, trans_unit_record* unit) {
             table.tags.try_emplace(type->source_corresp.name, a_candidate{type, iek_type, unit});
         else if (unnamed_tag_of_typedef(type) != nullptr)
             table.names.try_emplace(type->source_corresp.name, a_candidate{type, iek_type, unit});
+        else if (type->kind == tk_typeref)
+            add_other(table, &type->source_corresp);
+        if (is_enum_type(type)) {
+            for (a_constant* c = type->variant.integer.enum_constants; c != nullptr; c = c->next)
+                add_other(table, &c->source_corresp);
+        }
     }
     for (a_variable* variable = scope->variables; variable != nullptr; variable = variable->next) {
         if (variable->source_corresp.name != nullptr &&
             has_external_linkage(&variable->source_corresp))
             table.names.try_emplace(variable->source_corresp.name,
                                     a_candidate{variable, iek_variable, unit});
+        else
+            add_other(table, &variable->source_corresp);
     }
     for (a_routine* routine = scope->routines; routine != nullptr; routine = routine->next) {
         if (routine->source_corresp.name != nullptr &&
             has_external_linkage(&routine->source_corresp))
             table.names.try_emplace(routine->source_corresp.name,
                                     a_candidate{routine, iek_routine, unit});
+        else
+            add_other(table, &routine->source_corresp);
     }
 }
 
@@ -574,6 +637,9 @@ a_boolean same_tag_kind(const a_type* a, const a_type* b) {
 void link_entity(const a_candidate_table& table, void* entity, an_il_entry_kind kind,
                  std::vector<a_linked_pair>& pairs) {
     const char* name = header_of(entity)->name;
+    auto namesakes = table.others.equal_range(name);
+    for (auto it = namesakes.first; it != namesakes.second; ++it)
+        it->second->flags2 |= scf2_namesake_in_other_unit;
     a_boolean tag = kind == iek_type && is_tag_type(static_cast<a_type*>(entity));
     const auto& map = tag ? table.tags : table.names;
     auto found = map.find(name);
@@ -648,6 +714,20 @@ void set_trans_unit_correspondences() {
                 f_set_no_trans_unit_corresp(pair.entity, pair.kind);
         }
     }
+    // 3. A member that no longer stands for its group is checked against
+    // the one that does.
+    void* replaced = nullptr;
+    an_il_entry_kind kind = iek_none;
+    while (take_pending_check(&replaced, &kind)) {
+        trans_corresp_record* record = header_of(replaced)->corresp;
+        if (record == nullptr || record->count < 2 || record->canonical == nullptr ||
+            record->canonical == replaced)
+            continue;
+        a_linked_pair pair{replaced, record->canonical, kind, unit_of_entry(record->canonical),
+                           FALSE};
+        if (!check_pair(pair))
+            f_set_no_trans_unit_corresp(replaced, kind);
+    }
     corresp_pass_running = FALSE;
     correspondences_established = TRUE;
 }
@@ -684,6 +764,9 @@ void trans_corresp_reset() {
     std::memset(builtin_integers, 0, sizeof builtin_integers);
     std::memset(builtin_floats, 0, sizeof builtin_floats);
     free_records = nullptr;
+    pending_checks = nullptr;
+    pending_checks_end = &pending_checks;
+    free_pending_checks = nullptr;
 }
 
 void trans_corresp_init_for_trans_unit() {

@@ -23,6 +23,11 @@ struct trans_corresp_record {
     trans_corresp_record* next_free;
 };
 
+// Source-correspondence flag (second byte): another unit of the run declares
+// an entity of the same name that cannot correspond to this one (a static
+// function or variable, a plain typedef, ...).
+inline constexpr uint8_t scf2_namesake_in_other_unit = 0x08;
+
 // Records a built-in type for cross-unit correspondence.
 void record_builtin_type(a_type* type);
 // The canonical complex or imaginary type of the float kind from another
