@@ -763,4 +763,153 @@ TEST_F(GoLoopTest, CounterDescriptionsFollowArithmeticAndConversions) {
     EXPECT_FALSE(same.Combine(GoCvm::kAdd, foreign)) << "a counter of its own";
 }
 
+TEST_F(GoLoopTest, CountersThatStepTogetherCombine) {
+    // i = 0, j = 3, k = 0, m = n, d = 20; while (i < 10) { ...; i++; j++;
+    // k += 2; m++; d--; }: a sum of two counters of the loop is linear in
+    // the first when the second starts at a constant and steps by as much.
+    GoVar* i = Variable(S16(), true, "i");
+    GoVar* j = Variable(S16(), true, "j");
+    GoVar* k = Variable(S16(), true, "k");
+    GoVar* m = Variable(S16(), true, "m");
+    GoVar* d = Variable(S16(), true, "d");
+    GoVar* n = Variable(S16(), false, "n");
+    struct Case {
+        const char* value;
+        GoExprCvm* expression;
+        GoVar* counter; // null: not linear in a counter
+        int64_t multiplier;
+    };
+    Case cases[] = {
+        {"i + j", GoCvm::NewAdd(Load(i), Load(j)), i, 2},
+        {"d - i", GoCvm::NewSub(Load(d), Load(i)), d, 2},
+        {"i - j", GoCvm::NewSub(Load(i), Load(j)), nullptr, 0},
+        {"i + d", GoCvm::NewAdd(Load(i), Load(d)), nullptr, 0},
+        {"i + k", GoCvm::NewAdd(Load(i), Load(k)), nullptr, 0},
+        {"i + m", GoCvm::NewAdd(Load(i), Load(m)), nullptr, 0},
+    };
+    std::vector<GoVar*> sinks;
+    Statement(Set(i, 0));
+    Statement(Set(j, 3));
+    Statement(Set(k, 0));
+    Statement(Store(m, Load(n)));
+    Statement(Set(d, 20));
+    GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+    GoLabelCvm* end = GoCvm::NewLabel();
+    Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Const(10, S16())), end);
+    for (const Case& test : cases) {
+        sinks.push_back(Variable(S16(), false, test.value));
+        Statement(Store(sinks.back(), test.expression));
+    }
+    Statement(Step(i, 1));
+    Statement(Step(j, 1));
+    Statement(Step(k, 2));
+    Statement(Step(m, 1));
+    Statement(Step(d, -1));
+    Goto(top);
+    AddLabel(end);
+    Exit();
+    GoLoopInfoImpl* info = Analyze();
+    ASSERT_NE(info, nullptr);
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        SCOPED_TRACE(cases[c].value);
+        const GoExprCvm* value = nullptr;
+        for (GoBasicBlock* b = function_->CtrlFlow()->FirstBlock(); b; b = b->Next()) {
+            for (GoCvmList::Iterator it = b->Begin(); it.current; b->IteratorNext(it)) {
+                GoExprCvm* e = it.current->Kind() == GoCvm::kExprStatement ? it.current->Op1() : nullptr;
+                GoIndExprCvm* store = e ? e->AsIndExpr(GoCvm::kStore) : nullptr;
+                if (store && store->HasVariable() && store->Variable() == sinks[c])
+                    value = store->Op2();
+            }
+        }
+        ASSERT_NE(value, nullptr);
+        GoLoopCounterInfo found;
+        bool linear = info->IsCounterLinear(value, found, 1);
+        ASSERT_EQ(linear, cases[c].counter != nullptr);
+        if (!linear)
+            continue;
+        EXPECT_EQ(found.Counter()->variable, cases[c].counter);
+        EXPECT_EQ(found.Multiplier(), cases[c].multiplier);
+        EXPECT_FALSE(found.IsExact()) << "the other counter's start is no constant of the first";
+    }
+}
+
+TEST_F(GoLoopPhaseTest, AnElementReadAfterTheStepInTheBottomTestSharesTheNewCounter) {
+    // i = 0; do { s += a[i]; i++; } while (a[i] != 0): the test reads its
+    // element where the new counter has already stepped.
+    GoVar* i = Variable(S16(), true, "i");
+    GoVar* s = Variable(S16(), false, "s");
+    GoVar* a = Variable(Array(S16(), 20), false, "a");
+    auto element = [&] {
+        return GoCvm::NewLoad(S16(),
+                              GoCvm::NewPointerAddTyped(PointerTo(S16()),
+                                                        GoCvm::NewVarAddr(a, PointerTo(S16())),
+                                                        GoCvm::NewMul(Load(i), Const(2, S16()))),
+                              nullptr, 0);
+    };
+    Statement(Set(i, 0));
+    GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+    Statement(Store(s, GoCvm::NewAdd(Load(s), element())));
+    Statement(Step(i, 1));
+    Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kNe, 0, element(), Const(0, S16())), top);
+    Exit();
+    GoOptimizeFlags switches;
+    switches.Clear(3);
+    RunPhase2(switches, GoOptimizeSettings::kSpeed);
+    const LoopAddressing found = CountLoopAddressing(a);
+    EXPECT_EQ(found.fromArray, 0) << List();
+    EXPECT_EQ(found.pointerSteps, 1) << List();
+}
+
+TEST_F(GoLoopPhaseTest, NarrowedSumsOfACounterLoseTheirCasts) {
+    // for (i = 0; i < 10; i++) { v = (signed char)(i + 200); w = (signed
+    // char)(int)i; } with a signed char i: under the speed goal the values
+    // become i + -56 and i (value numbering drops the second pair of casts
+    // under either goal).
+    struct Case {
+        uint32_t goal;
+        int casts;
+    };
+    const Case cases[] = {{GoOptimizeSettings::kSpeed, 0}, {GoOptimizeSettings::kSize, 2}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.goal);
+        TearDown();
+        SetUp();
+        GoVar* i = Variable(S8(), true, "i");
+        GoVar* v = Variable(S8(), false, "v");
+        GoVar* w = Variable(S8(), false, "w");
+        Statement(Set(i, 0));
+        GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+        GoLabelCvm* end = GoCvm::NewLabel();
+        Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Const(10, S8())), end);
+        Statement(Store(v, GoCvm::NewCast(GoCvm::NewAdd(GoCvm::NewCast(Load(i), S16(), 0),
+                                                        Const(200, S16())),
+                                          S8(), 0)));
+        Statement(Store(w, GoCvm::NewCast(GoCvm::NewCast(Load(i), S16(), 0), S8(), 0)));
+        Statement(Step(i, 1));
+        Goto(top);
+        AddLabel(end);
+        Exit();
+        GoOptimizeFlags switches;
+        switches.Clear(3);
+        RunPhase2(switches, test.goal);
+        int casts = 0;
+        bool minus56 = false;
+        const GoCvmList& list = function_->Statements();
+        for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it)) {
+            const GoExprCvm* e = it.current->Op1();
+            for (const GoCvm* node = e ? e->FirstLeaf() : nullptr; node;
+                 node = node->NextPostOrderConst()) {
+                casts += node->Kind() == GoCvm::kCast ? 1 : 0;
+                const GoConstCvm* c = node->AsConst();
+                minus56 = minus56 || (c && c->Type()->Size() == 1 &&
+                                      GoWrapToType(c->Value64(), S8()) == -56);
+                if (node == e)
+                    break;
+            }
+        }
+        EXPECT_EQ(casts, test.casts) << List();
+        EXPECT_EQ(minus56, test.goal == GoOptimizeSettings::kSpeed) << List();
+    }
+}
+
 } // namespace

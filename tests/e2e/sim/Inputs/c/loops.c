@@ -417,6 +417,52 @@ static int hand_nest_pre(void)
     return trips;
 }
 
+/* A bottom test that reads the element after the counter's step. */
+static int zero_ended[8] = {5, 6, 7, 0, 9, 0, 0, 0};
+
+static int sum_to_zero(void)
+{
+    int i = 0, s = 0;
+    do {
+        s += zero_ended[i];
+        i++;
+    } while (zero_ended[i] != 0);
+    return s * 10 + i;
+}
+
+/* Two counters that step together index one array. */
+static int together(int n)
+{
+    int i, j, s = 0;
+    for (i = 0; i < 40; i++)
+        cells[i] = i;
+    for (i = 0, j = 3; i < n; i++, j++)
+        s += cells[i + j];
+    return s;
+}
+
+static int apart(int n)
+{
+    int i, j, s = 0;
+    for (i = 0; i < 40; i++)
+        cells[i] = i;
+    for (i = 0, j = 20; i < n; i++, j--)
+        s += cells[j - i];
+    return s;
+}
+
+/* Narrowed sums of a signed char counter wrap in 8 bits. */
+static long narrowed(void)
+{
+    signed char i;
+    int s = 0, t = 0;
+    for (i = 100; i < 127; i++) {
+        s += (signed char)(i + 10);
+        t += cells[(unsigned char)(i - 90)];
+    }
+    return s + t * 1000L;
+}
+
 int main(void)
 {
     int n;
@@ -479,5 +525,10 @@ int main(void)
     CHECK(54, hand_nest() == 12);
     CHECK(55, hand_nest_pre() == 9);
     CHECK(56, header_work_split() == 0);
+    CHECK(57, sum_to_zero() == 183);
+    CHECK(58, together(vone * 10) == 120);
+    CHECK(59, together(vone - 1) == 0);
+    CHECK(60, apart(vone * 10) == 110);
+    CHECK(61, narrowed() == 622017L);
     return 0;
 }

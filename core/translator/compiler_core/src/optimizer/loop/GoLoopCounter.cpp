@@ -4,6 +4,7 @@
 
 #include "optimizer/GoConstEval.h"
 #include "optimizer/GoCvmExpr.h"
+#include "optimizer/GoCvmRoot.h"
 #include "optimizer/GoMaker.h"
 #include "optimizer/GoVar.h"
 #include "optimizer/SsAbstractType.h"
@@ -264,11 +265,12 @@ bool GoLoopCounterInfo::Convert(const GoExprCvm* conversion) {
 }
 
 bool GoLoopCounterInfo::Combine(int32_t kind, const GoLoopCounterInfo& other) {
-    // Only descriptions of the same counter combine; one may be inexact.
-    if (!counter_ || counter_ != other.counter_ || (!IsExact() && !other.IsExact()))
+    if (!counter_ || !other.counter_ || (!IsExact() && !other.IsExact()))
         return false;
     if (!type_ || !type_->AsInteger())
         return false;
+    if (counter_ != other.counter_)
+        return CombineOtherCounter(kind, other);
     Wide m = kind == GoCvmConstants::kSub ? Wide(Multiplier()) - other.Multiplier()
                                           : Wide(Multiplier()) + other.Multiplier();
     Wide o = kind == GoCvmConstants::kSub ? Wide(OffsetValue()) - other.OffsetValue()
@@ -285,6 +287,50 @@ bool GoLoopCounterInfo::Combine(int32_t kind, const GoLoopCounterInfo& other) {
     if (other.lowestExact_ && (!lowestExact_ || *other.lowestExact_ > *lowestExact_))
         lowestExact_ = other.lowestExact_;
     NarrowLimits(Multiplier(), OffsetValue(), type_, lowestExact_, highestExact_);
+    return true;
+}
+
+// A second counter j of the same loop that starts at a constant c and steps
+// by r times this counter's step (r = 1 or -1) is r i + c - r i0 throughout
+// the loop, i0 being this counter's start: m2 j + o2 adds r m2 to the
+// multiplier and m2 c + o2 to the offset, and the unknown - r m2 i0 makes the
+// result inexact. Both counters must have the value's type, so that the
+// relation holds modulo its width when either wraps.
+bool GoLoopCounterInfo::CombineOtherCounter(int32_t kind, const GoLoopCounterInfo& other) {
+    const GoInductionVariable* second = other.counter_;
+    if (!counter_->loop || counter_->loop != second->loop || !other.IsExact() ||
+        IsConverted() || other.IsConverted() || !counter_->type || !second->type ||
+        !type_->IsIdentical(counter_->type) || !type_->IsIdentical(second->type) ||
+        !other.type_ || !type_->IsIdentical(other.type_))
+        return false;
+    GoRootCvm* init = second->initializer;
+    const GoExprCvm* stored =
+        init && init->Kind() == GoCvmConstants::kExprStatement ? init->Op1() : nullptr;
+    const GoIndExprCvm* store = stored ? stored->AsIndExpr(GoCvmConstants::kStore) : nullptr;
+    const GoConstCvm* start = store && store->Op2() ? store->Op2()->AsConst() : nullptr;
+    int64_t mine = 0;
+    int64_t theirs = 0;
+    if (!start || !store->HasVariable() || store->Variable() != second->variable ||
+        !store->AccessesWholeVariable() || !GoIntegerLimits(second->type, mine, theirs) ||
+        !Step(mine) || !other.Step(theirs) || mine == 0)
+        return false;
+    int64_t ratio = 0;
+    if (theirs == mine)
+        ratio = 1;
+    else if (theirs == -mine)
+        ratio = -1;
+    else
+        return false;
+    Wide c = GoWrapToType(start->Value64(), second->type);
+    Wide sign = kind == GoCvmConstants::kSub ? -1 : 1;
+    Wide m = Wide(Multiplier()) + sign * ratio * other.Multiplier();
+    Wide o = Wide(OffsetValue()) + sign * (Wide(other.Multiplier()) * c + other.OffsetValue());
+    if (m == 0 || !Fits(m) || !Fits(o) || m > INT32_MAX || m < INT32_MIN)
+        return false;
+    identity_ = 0;
+    inexact_ = 1;
+    multiplier_ = static_cast<int64_t>(m);
+    offset_ = static_cast<int64_t>(o);
     return true;
 }
 

@@ -99,10 +99,14 @@ public:
     // values cannot be followed.
     bool Convert(const GoExprCvm* conversion);
     // Adds or subtracts (kind 14 or 15) a description of a counter of the same
-    // loop; false when the two do not combine.
+    // loop; false when the two do not combine. Another counter that starts at
+    // a constant and steps by as much (or its negation) combines into an
+    // inexact description of this one.
     bool Combine(int32_t kind, const GoLoopCounterInfo& other);
 
 private:
+    bool CombineOtherCounter(int32_t kind, const GoLoopCounterInfo& other);
+
     GoInductionVariable* counter_ = nullptr;
     std::optional<int64_t> multiplier_;
     std::optional<int64_t> offset_;

@@ -138,6 +138,9 @@ struct Candidate {
     GoExprCvm* base = nullptr;
     int64_t constant = 0;
     uint32_t group = 0;
+    // In the latch's closing jumps, where the new counter has already
+    // stepped.
+    bool afterStep = false;
 };
 
 // Whether rebuilding the expression saves work in the loop.
@@ -206,7 +209,7 @@ bool NewCounters(GoLoop* loop, GoLoopInfo* info, GoLoopMaker& maker, GoFunction&
     GoTargetControlAdvanced* control = function.TargetControl();
     const GoVar* exitVariable = exitCounter ? exitCounter->variable : nullptr;
     // The roots in front of the latch root's closing jumps see the new
-    // counters before they step.
+    // counters before they step, its closing conditional jump after.
     GoRootCvm* closing = shape.latchRoot->NextIn(shape.latch->First());
     std::vector<Candidate> candidates;
     std::unordered_map<const GoCvm*, GoLoopCounterInfo> linear;
@@ -217,9 +220,10 @@ bool NewCounters(GoLoop* loop, GoLoopInfo* info, GoLoopMaker& maker, GoFunction&
             if (root == closing)
                 afterLatchRoot = true;
             int32_t kind = root->Kind();
-            if (afterLatchRoot || (kind != K::kJumpIfTrue && kind != K::kJumpIfFalse &&
-                                   kind != K::kSwitch && kind != K::kExprStatement &&
-                                   kind != K::kReturnValue))
+            if (afterLatchRoot ? (kind != K::kJumpIfTrue && kind != K::kJumpIfFalse)
+                               : (kind != K::kJumpIfTrue && kind != K::kJumpIfFalse &&
+                                  kind != K::kSwitch && kind != K::kExprStatement &&
+                                  kind != K::kReturnValue))
                 continue;
             GoExprCvm* top = root->Op1();
             if (!top)
@@ -241,6 +245,7 @@ bool NewCounters(GoLoop* loop, GoLoopInfo* info, GoLoopMaker& maker, GoFunction&
                         inSkipped = up == skip;
                     Candidate c;
                     c.expression = e;
+                    c.afterStep = afterLatchRoot;
                     if (!inSkipped && WorthRebuilding(e) && info->IsCounterLinear(e, c.info, 1) &&
                         info->IsCounterUsable(c.info) &&
                         (!e->Type()->AsPointer() || AddressesOnlyVisibleMemory(e)))
@@ -258,6 +263,20 @@ bool NewCounters(GoLoop* loop, GoLoopInfo* info, GoLoopMaker& maker, GoFunction&
                                                      c.constant);
         if (!c.base)
             continue;
+        // Behind the step the new counter is one step ahead: the candidate
+        // starts with the negated step as its constant.
+        int64_t step = 0;
+        if (c.afterStep) {
+            Wide ahead = Wide(c.constant);
+            if (c.info.Step(step))
+                ahead -= Wide(step) * c.info.Multiplier();
+            if (!c.info.Step(step) || ahead > INT64_MAX / 4 || ahead < INT64_MIN / 4) {
+                GoLoopOptimizerState::DeferDelete(c.base);
+                c.base = nullptr;
+                continue;
+            }
+            c.constant = static_cast<int64_t>(ahead);
+        }
         c.group = 0;
         for (size_t g = 0; g < firsts.size() && !c.group; ++g) {
             const Candidate* first = firsts[g];
@@ -365,9 +384,12 @@ GoExprCvm* GoLoopCounterRewrite::SplitConstant(GoExprCvm* expression, GoInductio
         }
         GoLoopCounterInfo d;
         if (kind == K::kLoad && info->IsCounterLinear(node, d, 1)) {
+            // A counter of the loop, this one or one that steps with it,
+            // stays in the base and reads its start in front of the loop.
             const GoIndExprCvm* load = node->AsIndExpr();
-            if (d.Counter() != counter || d.HasMultiplier() || !d.IsExact() || d.IsConverted() ||
-                !load->HasVariable() || load->Variable() != counter->variable ||
+            const GoInductionVariable* read = d.Counter();
+            if (!read || read->loop != counter->loop || d.HasMultiplier() || !d.IsExact() ||
+                d.IsConverted() || !load->HasVariable() || load->Variable() != read->variable ||
                 !load->AccessesWholeVariable())
                 return nullptr;
             sum += scale * Wide(d.OffsetValue());
@@ -552,6 +574,103 @@ void Guard(GoLoop* loop, GoLoopInfo* info, GoLoopMaker& maker, GoFunction& funct
     info->SetCounted();
 }
 
+// The integer width of a type, 0 for anything else.
+int IntegerWidth(const PaType* type) {
+    int64_t min = 0;
+    int64_t max = 0;
+    if (!type || type->AsPointer() || !GoIntegerLimits(type, min, max))
+        return 0;
+    int width = 0;
+    for (uint64_t span = static_cast<uint64_t>(max - min); span; span >>= 1)
+        ++width;
+    return width;
+}
+
+// The load under (B)x when x is a whole variable of type A and B is wider
+// than A; null otherwise.
+GoExprCvm* WidenedLoad(GoExprCvm* cast, const PaType* a) {
+    if (!cast || cast->Kind() != K::kCast || IntegerWidth(cast->Type()) <= IntegerWidth(a))
+        return nullptr;
+    GoExprCvm* load = cast->Op1();
+    const GoIndExprCvm* access = load ? load->AsIndExpr(K::kLoad) : nullptr;
+    if (!access || !access->HasVariable() || !access->AccessesWholeVariable() ||
+        !access->Variable()->Type()->Unqualified()->IsIdentical(const_cast<PaType*>(a)) ||
+        !load->Type()->Unqualified()->IsIdentical(const_cast<PaType*>(a)))
+        return nullptr;
+    return load;
+}
+
+// Inside the values linear in a counter, (A)((B)x + c) with B wider than A
+// and x a whole variable of type A becomes x + c in A, c wrapped into A, and
+// (A)(B)x becomes x. Only when the exit test compares such a value.
+bool FoldCasts(GoLoop* loop, GoLoopInfo* info, GoFunction& function) {
+    LoopShape shape;
+    GoLoopScanResult* scan = info->Scan();
+    if (!scan || !Prepare(loop, info, function, shape) || !shape.exitBlock)
+        return false;
+    GoRootCvm* last = shape.exitBlock->Last();
+    GoRootCvm* test = last && last->Kind() == K::kGoto ? BeforeLast(shape.exitBlock) : nullptr;
+    GoExprCvm* compare = IsConditionalJump(test) ? test->Op1() : nullptr;
+    if (!compare || !compare->AsCmp() || !compare->Op1() || !compare->Op2())
+        return false;
+    auto linear = [&](const GoExprCvm* operand) {
+        GoLoopCounterInfo found;
+        const GoExprCvm* e = static_cast<const GoCvm*>(operand)->SkipTrivialOpsConst()->AsExpr();
+        return e && info->IsCounterLinear(e, found, 1) && found.Counter();
+    };
+    if (!linear(compare->Op1()) && !linear(compare->Op2()))
+        return false;
+    struct Fold {
+        GoExprCvm* node;
+        GoExprCvm* load;
+        const GoConstCvm* constant;
+    };
+    std::vector<Fold> folds;
+    std::unordered_map<const GoCvm*, GoLoopCounterInfo> described;
+    for (GoBasicBlock* block : shape.blocks) {
+        for (GoCvmList::Iterator it = block->Begin(); it.current; block->IteratorNext(it)) {
+            GoRootCvm* root = it.current;
+            int32_t kind = root->Kind();
+            GoExprCvm* top = (kind == K::kJumpIfTrue || kind == K::kJumpIfFalse ||
+                              kind == K::kSwitch || kind == K::kExprStatement ||
+                              kind == K::kReturnValue)
+                                 ? root->Op1()
+                                 : nullptr;
+            if (!top)
+                continue;
+            scan->DescribeAll(top, loop, described);
+            for (GoCvm* node = top->FirstLeaf(); node && !described.empty();
+                 node = node->NextPostOrder()) {
+                GoExprCvm* e = node->AsExpr();
+                PaType* a = e && e->Kind() == K::kCast ? e->Type()->Unqualified() : nullptr;
+                GoExprCvm* inner = a && IntegerWidth(a) ? e->Op1() : nullptr;
+                GoExprCvm* load = nullptr;
+                const GoConstCvm* constant = nullptr;
+                if (inner && inner->Kind() == K::kAdd && inner->Op2() &&
+                    IntegerWidth(inner->Type()) > IntegerWidth(a) &&
+                    (constant = inner->Op2()->AsConst()) != nullptr)
+                    load = WidenedLoad(inner->Op1(), a);
+                else if (inner)
+                    load = WidenedLoad(inner, a);
+                if (load && described.count(load))
+                    folds.push_back({e, load, constant});
+                if (node == top)
+                    break;
+            }
+        }
+    }
+    for (const Fold& fold : folds) {
+        PaType* a = fold.node->Type()->Unqualified();
+        fold.load->CutSelf();
+        GoExprCvm* value = fold.load;
+        int64_t c = fold.constant ? GoWrapToType(fold.constant->Value64(), a) : 0;
+        if (c != 0)
+            value = GoCvm::NewAdd(value, NewConst(c, a));
+        GoLoopOptimizerState::DeferDelete(fold.node->ReplaceWith(value));
+    }
+    return !folds.empty();
+}
+
 } // namespace
 
 void GoLoopCounterRewrite::SecondPhase(GoLoop* loop, GoLoopInfo* info,
@@ -559,6 +678,9 @@ void GoLoopCounterRewrite::SecondPhase(GoLoop* loop, GoLoopInfo* info,
                                        GoFunction& function, GoLoopOptimizerState& state) {
     if (settings.NoGoal())
         return;
+    // The casts go first, while the flows still describe the loop's blocks.
+    if (FoldCasts(loop, info, function))
+        state.Changed();
     Guard(loop, info, maker, function, state);
     SeparateLatch(loop, function, state);
 }
