@@ -146,6 +146,29 @@ TEST_F(RegisterAllocatorTest, ARegisterVariableFollowsItsPreferencePartner) {
     EXPECT_EQ(get_regvar_C01(variable), registers[0]);
 }
 
+// A copy that is changed in place after its source died is merged with the
+// source before colouring, so that the move between them vanishes.
+TEST_F(RegisterAllocatorTest, ACopyIsMergedWithTheSourceItOutlives) {
+    reg_node_C01* source = new_temp_C01(kWords, 1);
+    reg_node_C01* copy = new_temp_C01(kWords, 0);
+    defines_C01(copy, source, 1);
+    release_C01(source);
+    use_value_C01(copy);
+    std::vector<int32_t> registers = Colour(2);
+    EXPECT_EQ(representative_C01(copy), source);
+    EXPECT_GE(registers[0], 0);
+    EXPECT_EQ(registers[1], registers[0]);
+}
+
+// Two values of a class of one register that live at once cannot both have
+// it; the colouring says so.
+TEST_F(RegisterAllocatorTest, TemporariesOfOneRegisterThatMeetAreReported) {
+    reg_node_C01* first = new_temp_C01(kR0, 1);
+    reg_node_C01* second = new_temp_C01(kR0, 1);
+    ASSERT_TRUE(has_hard_interference_C01(first, second));
+    EXPECT_EQ(Errors([&] { Colour(2); }), "[CgDriver]: cannot coalesce physical regs");
+}
+
 TEST(StaticSizeMemoryPoolTest, RecyclingReusesItemsAndOwnsOnlyItsBlocks) {
     CgStaticSizeMemoryPool pool(24, 2);
     void* a = pool.Allocate();

@@ -41,6 +41,28 @@ TEST_F(TaRules20ConvTest, IntegerWidths) {
         EXPECT_EQ(Run(r.rule, Plain(r.parst), r.inputs), r.code) << r.rule;
 }
 
+// A widened or narrowed value that dies here stays in its register when it
+// can: the operand sits in A[3] or A[2]:A[3], the first free register is A[0],
+// and the result still takes the operand's register and needs no move.
+TEST_F(TaRules20ConvTest, ConversionsKeepTheOperandsRegister) {
+    UseConfig maxq20({});
+    struct Row {
+        int rule;
+        int32_t parst;
+        std::vector<Input> inputs;
+        const char* code;
+    };
+    const Row rows[] = {
+        {290, 4, {Reg(18)}, "MOVE AP, #0x3; AND #0xFF => A[3]"},     // ZEXT16 of A[3] as 8 bits
+        {305, 3, {Reg(18)}, "MOVE GR, A[3]; MOVE A[3], GRXL => A[3]"}, // SEXT16
+        {291, 6, {Reg(14)}, "MOVE A[3], #0x0 => (A[3],A[2])"},        // ZEXT32 of A[2]
+        {310, 2, {Reg(19)}, "MOVE AP, #0x3 => A[3]"},                 // TRUNC8 of A[3]
+        {311, 4, {Reg(16)}, " => A[2]"},                              // TRUNC16 of A[2]:A[3]
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(Run(r.rule, Plain(r.parst), r.inputs), r.code) << r.rule;
+}
+
 // Without GR the carry of bit 7 decides whether the high byte is filled.
 TEST_F(TaRules20ConvTest, SignExtensionWithoutGr) {
     UseConfig maxq20({});

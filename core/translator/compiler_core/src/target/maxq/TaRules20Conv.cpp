@@ -48,12 +48,35 @@ void NewResult(int32_t registerClass, CgRewriteNode* in, CgRewriteNode* out) {
 }
 
 // The same for a conversion that keeps the width: the result may share the
-// input's register.
+// input's register. A conversion that shifts works on the result in place.
 void NewSameSizeResult(int32_t registerClass, CgRewriteNode* in, CgRewriteNode* out) {
     reg_node_C01* input = ValueOf(in->first);
     NewResult(registerClass, in, out);
     if (input)
         pref_C01(input, ValueOf(out), 1);
+    use_value_C01(ValueOf(out));
+}
+
+// A widening conversion: the input would like to be the result's low part,
+// so that the move into the result vanishes.
+void NewWiderResult(int32_t registerClass, bool shifts, CgRewriteNode* in, CgRewriteNode* out) {
+    reg_node_C01* input = ValueOf(in->first);
+    NewResult(registerClass, in, out);
+    if (input)
+        pref_C01(input, make_path_C01(ValueOf(out)), 1);
+    if (shifts)
+        use_value_C01(ValueOf(out));
+}
+
+// A narrowing conversion: the result would like to be the input's low part.
+void NewNarrowerResult(int32_t registerClass, bool shifts, CgRewriteNode* in,
+                       CgRewriteNode* out) {
+    reg_node_C01* input = ValueOf(in->first);
+    NewResult(registerClass, in, out);
+    if (input)
+        pref_C01(ValueOf(out), make_path_C01(input), 2);
+    if (shifts)
+        use_value_C01(ValueOf(out));
 }
 
 // The result register, loaded with the operand; an immediate is always moved.
@@ -142,22 +165,33 @@ void Apply(int32_t number, TaOp* first, TaOp* second) {
 // --- Allocation actions ----------------------------------------------------------
 
 int Widen16(CgRewriteNode* in, CgRewriteNode* out) {
-    NewResult(kClassAcc16, in, out);
+    NewWiderResult(kClassAcc16, false, in, out);
     return 0;
 }
 
 int Widen32(CgRewriteNode* in, CgRewriteNode* out) {
-    NewResult(kClassAcc32, in, out);
+    NewWiderResult(kClassAcc32, false, in, out);
     return 0;
 }
 
 int Narrow8(CgRewriteNode* in, CgRewriteNode* out) {
-    NewResult(kClassAcc8, in, out);
+    NewNarrowerResult(kClassAcc8, false, in, out);
     return 0;
 }
 
 int Narrow16(CgRewriteNode* in, CgRewriteNode* out) {
-    NewResult(kClassAcc16, in, out);
+    NewNarrowerResult(kClassAcc16, false, in, out);
+    return 0;
+}
+
+// The byte/word pointer conversions that change the width also shift.
+int WidenShifted16(CgRewriteNode* in, CgRewriteNode* out) {
+    NewWiderResult(kClassAcc16, true, in, out);
+    return 0;
+}
+
+int NarrowShifted8(CgRewriteNode* in, CgRewriteNode* out) {
+    NewNarrowerResult(kClassAcc8, true, in, out);
     return 0;
 }
 
@@ -175,7 +209,7 @@ int Convert16(CgRewriteNode* in, CgRewriteNode* out) {
 // carry sequence does the work.
 int SignExtend16(CgRewriteNode* in, CgRewriteNode* out) {
     reg_node_C01* gr = NewCostedValue(kClassGr, 1, 3);
-    NewResult(kClassAcc16, in, out);
+    NewWiderResult(kClassAcc16, false, in, out);
     release_C01(gr);
     return 0;
 }
