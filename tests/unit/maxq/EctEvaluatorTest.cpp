@@ -259,6 +259,26 @@ TEST_F(FlowValueTest, LoopHeadLoad) {
     });
 }
 
+// A value that reaches its only use through two joins has a unique use; one
+// that every path overwrites has none.
+TEST_F(FlowValueTest, UniqueReachedUseThroughJoins) {
+    OnBothCores([&] {
+        Build({"set 1 1", "jc X", "jc B", "set 1 2", "jump M", "B:", "set 1 3", "M:", "jump J",
+               "X:", "set 1 4", "J:", "keep 1", "ret"});
+        struct Case {
+            size_t line;
+            bool unique;
+        };
+        for (Case c : {Case{3, true}, Case{6, true}, Case{10, true}, Case{0, false}}) {
+            EctNodeIterator where;
+            EXPECT_EQ(tracker_->ContextAt(At(c.line)).UniqueReachedUse(Word(1), where), c.unique)
+                << "line " << c.line;
+            if (c.unique)
+                EXPECT_EQ(where.Node(), At(12).Node()) << "line " << c.line;
+        }
+    });
+}
+
 // Queries of contexts over chains.
 TEST_F(FlowValueTest, ContextQueries) {
     OnBothCores([&] {
@@ -285,6 +305,7 @@ TEST_F(FlowValueTest, ContextQueries) {
         // Line 1's value reaches the copy and the store after the branch.
         EctContext copy = tracker_->ContextAt(At(1));
         EXPECT_EQ(copy.ReachedUses(r).size(), 2u);
+        EXPECT_FALSE(copy.UniqueReachedUse(r, where));
         EXPECT_FALSE(copy.HasSingleUse(r, false));
         EXPECT_FALSE(copy.IsResourceDead(r));
         EXPECT_TRUE(tracker_->ContextAt(At(4)).IsResourceDead(Word(2)));
@@ -538,6 +559,50 @@ TEST_F(FlowValueTest, MemoryChangesRequeueReaders) {
     EXPECT_FALSE(evaluator.IsQueued(At(2)));
     tracker->InstructionChanged(Record(1));
     EXPECT_TRUE(evaluator.IsQueued(At(2)));
+}
+
+// Changed cells flow on through blocks that do not touch memory: a store
+// whose bytes change requeues a reader three blocks further on, and no
+// reader when the bytes stay.
+TEST_F(FlowValueTest, MemoryChangesRequeueReadersBeyondBlocks) {
+    UseConfig config(kMaxq20);
+    Build({"set 1 1", "jc E", "set 1 2", "jc E", "set 1 3", "jc E", "set 1 4", "jc E", "set 1 5",
+           "E:", "ret"});
+    ASSERT_NE(At(2).Block(), At(4).Block());
+    ASSERT_NE(At(4).Block(), At(6).Block());
+    ASSERT_NE(At(6).Block(), At(8).Block());
+    EctEvaluator& evaluator = Evaluator();
+    auto* tracker =
+        dynamic_cast<EctRealMemoryTracker*>(tracker_->Implementation()->MemoryTracker());
+    ASSERT_NE(tracker, nullptr);
+    Ref x = Ref::MakeUnknown(16);
+    auto store = [&](const Ref& v) {
+        tracker->BeginPass();
+        tracker->BeginBlock(At(2).Block());
+        tracker->BeginInstruction(Record(2));
+        tracker->StoreInd(Record(2), Space(2), v, x, 2);
+        tracker->EndInstruction(Record(2));
+        tracker->EndBlock(At(2).Block());
+        tracker->EndPass();
+    };
+    auto load = [&] {
+        tracker->BeginPass();
+        tracker->BeginBlock(At(8).Block());
+        tracker->BeginInstruction(Record(8));
+        Ref v = tracker->LoadInd(Record(8), Space(2), x, 2);
+        tracker->EndInstruction(Record(8));
+        tracker->EndBlock(At(8).Block());
+        tracker->EndPass();
+        return v;
+    };
+    store(K(5));
+    EXPECT_EQ(load().ToString(), "0x5");
+    EXPECT_FALSE(evaluator.IsQueued(At(8)));
+    store(K(5));
+    EXPECT_FALSE(evaluator.IsQueued(At(8)));
+    store(K(6));
+    EXPECT_TRUE(evaluator.IsQueued(At(8)));
+    EXPECT_EQ(load().ToString(), "0x6");
 }
 
 // Cells and bases: offsets share their base; cell numbers start at 1; an

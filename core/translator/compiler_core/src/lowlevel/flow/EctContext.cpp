@@ -563,12 +563,12 @@ std::vector<EctNodeIterator> EctContext::ReachingDefinitions(uint32_t resource) 
     return found;
 }
 
-std::vector<EctNodeIterator> EctContext::ReachedUses(uint32_t resource) const {
-    std::vector<EctNodeIterator> found;
+template <typename Visit>
+void EctContext::VisitReachedUses(uint32_t resource, Visit visit) const {
     Impl* impl = Chains();
     EctDataFlowRecord* record = impl ? impl->Record() : nullptr;
     if (!record)
-        return found;
+        return;
     for (uint32_t part : PartsOf(impl->Rules(), resource)) {
         EctDUChain* start = record->GetDefinitionChain(part);
         if (!start)
@@ -588,10 +588,19 @@ std::vector<EctNodeIterator> EctContext::ReachedUses(uint32_t resource) const {
                         work.push_back(phi);
                     continue;
                 }
-                found.emplace_back(node, node->block);
+                if (!visit(EctNodeIterator(node, node->block)))
+                    return;
             }
         }
     }
+}
+
+std::vector<EctNodeIterator> EctContext::ReachedUses(uint32_t resource) const {
+    std::vector<EctNodeIterator> found;
+    VisitReachedUses(resource, [&](const EctNodeIterator& use) {
+        found.push_back(use);
+        return true;
+    });
     SortPositions(found);
     return found;
 }
@@ -619,10 +628,21 @@ bool EctContext::UniqueReachingDefinition(uint32_t resource, EctNodeIterator& po
 }
 
 bool EctContext::UniqueReachedUse(uint32_t resource, EctNodeIterator& position) const {
-    std::vector<EctNodeIterator> uses = ReachedUses(resource);
-    if (uses.size() != 1)
+    // Stops at the second distinct use: a value that flows through a long
+    // run of phis can reach a use in every later block.
+    EctNodeIterator only;
+    bool found = false;
+    bool unique = true;
+    VisitReachedUses(resource, [&](const EctNodeIterator& use) {
+        if (found && !(use == only))
+            return unique = false;
+        only = use;
+        found = true;
+        return true;
+    });
+    if (!found || !unique)
         return false;
-    position = uses.front();
+    position = only;
     return true;
 }
 

@@ -223,6 +223,10 @@ public:
 
 private:
     Impl* Chains() const;
+    // Calls visit with each use that the node's definition of resource
+    // reaches, through phis, until visit answers false.
+    template <typename Visit>
+    void VisitReachedUses(uint32_t resource, Visit visit) const;
 
     EctUpdateContext input_;
     EctUpdateContext impl_;

@@ -119,16 +119,20 @@ EctMemoryNode* EctMemoryGraph::GetNode(EctDataFlowRecord* instruction) {
         block->saved = EctMemoryEffects();
         slot->saved = &block->saved;
     }
+    // Every change of a node's effects or stored cells comes through here.
+    changedBlocks_.Set(block->basicBlock->Index());
+    reportBlocks_.Set(block->basicBlock->Index());
     return slot;
 }
 
 void EctMemoryGraph::Update(EctMemoryBlock* block, const EctBitSet& changed) {
     uint32_t index = block->basicBlock->Index();
-    if (!flowSets_)
+    if (!flowSetsLive_)
         return;
-    if (flowSets_->size() <= index)
-        flowSets_->resize(index + 1);
-    (*flowSets_)[index] = changed;
+    if (flowSets_.size() <= index)
+        flowSets_.resize(index + 1);
+    flowSets_[index] = changed;
+    flowBlocks_.Set(index);
 }
 
 void EctMemoryGraph::UseAliasedMemory(EctDataFlowRecord* instruction) {
@@ -145,12 +149,40 @@ void EctMemoryGraph::DefAliasedMemory(EctDataFlowRecord* instruction) {
         node->definesAliased = true;
 }
 
+void EctMemoryGraph::ClearFlowSets() {
+    for (uint32_t index : flowBlocks_)
+        if (index < flowSets_.size())
+            flowSets_[index].Clear();
+    flowBlocks_.Clear();
+}
+
+void EctMemoryGraph::DropFlowSets() {
+    ClearFlowSets();
+    flowSetsLive_ = false;
+}
+
 void EctMemoryGraph::MakeFlowSets() {
-    flowSets_ = std::make_unique<std::vector<EctBitSet>>(graph_->GetBlockCount());
-    for (EctMemoryBlock* block : blocks_)
-        if (block)
+    ClearFlowSets();
+    if (flowSets_.size() < graph_->GetBlockCount())
+        flowSets_.resize(graph_->GetBlockCount());
+    flowSetsLive_ = true;
+    for (uint32_t index : changedBlocks_)
+        if (EctMemoryBlock* block = BlockAt(index))
             for (EctMemoryNode* n = block->first; n; n = n->next)
                 n->changed.Clear();
+    changedBlocks_.Clear();
+}
+
+const std::vector<char>& EctMemoryGraph::ForwardBlocks() {
+    if (forwardVersion_ != graph_->ForwardOrderVersion() ||
+        forwardBlocks_.size() != graph_->GetBlockCount()) {
+        forwardVersion_ = graph_->ForwardOrderVersion();
+        forwardBlocks_.assign(graph_->GetBlockCount(), 0);
+        for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward)
+            if (b->Index() < forwardBlocks_.size())
+                forwardBlocks_[b->Index()] = 1;
+    }
+    return forwardBlocks_;
 }
 
 void EctMemoryGraph::BeginPass() {
@@ -162,6 +194,9 @@ void EctMemoryGraph::BeginInstruction(EctDataFlowRecord* instruction) {
     if (!node)
         return;
     EctMemoryBlock* block = node->block;
+    // The block's saved effects are also those of its nodes not evaluated
+    // since they were made.
+    reportBlocks_.Set(block->basicBlock->Index());
     block->saved.defines = node->defines;
     block->saved.flushes = node->flushes;
     block->saved.overlapping = node->overlapping;
@@ -195,8 +230,10 @@ void EctMemoryGraph::Advance(EctMemoryScan& scan, EctMemoryBlock*, EctMemoryNode
         return;
     while (p && p != target) {
         bool hit = Fold(scan, p);
-        if (hit && markStale)
+        if (hit && markStale) {
             p->stale = true;
+            staleBlocks_.Set(p->block->basicBlock->Index());
+        }
         p = p->next;
     }
     scan.cursor = p;
@@ -335,21 +372,30 @@ void EctMemoryGraph::EndBlock(EctBasicBlock* basicBlock) {
 }
 
 void EctMemoryGraph::Propagate() {
-    if (!flowSets_)
+    if (!flowSetsLive_)
         return;
-    std::vector<EctBitSet>& sets = *flowSets_;
+    std::vector<EctBitSet>& sets = flowSets_;
     if (sets.size() < graph_->GetBlockCount())
         sets.resize(graph_->GetBlockCount());
+    const std::vector<char>& forward = ForwardBlocks();
     // The sets only grow, so the fixed point does not depend on the order
-    // of the visits: a block is visited again only when a predecessor's set
-    // grew, rather than every block in every sweep (a sweep per loop level).
+    // of the visits: a block is visited only when a predecessor's set is not
+    // empty or grew, rather than every block in every sweep.
     std::vector<EctBasicBlock*> work;
     std::vector<char> queued(sets.size(), 0);
-    for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward) {
-        work.push_back(b);
-        queued[b->Index()] = 1;
-    }
-    std::vector<char> forward(queued);
+    auto queueSuccessors = [&](uint32_t index) {
+        for (uint32_t s : graph_->GetSuccessorSet(graph_->GetBlock(index)))
+            if (s < forward.size() && forward[s] && !queued[s]) {
+                queued[s] = 1;
+                work.push_back(graph_->GetBlock(s));
+            }
+    };
+    std::vector<uint32_t> seeds;
+    for (uint32_t index : flowBlocks_)
+        seeds.push_back(index);
+    for (uint32_t index : seeds)
+        if (index < graph_->GetBlockCount() && !sets[index].IsEmpty())
+            queueSuccessors(index);
     for (size_t next = 0; next < work.size(); ++next) {
         EctBasicBlock* b = work[next];
         queued[b->Index()] = 0;
@@ -363,54 +409,95 @@ void EctMemoryGraph::Propagate() {
             r.Subtract(block->summary.defines);
         if (!sets[b->Index()].UnionWith(r))
             continue;
-        for (uint32_t s : graph_->GetSuccessorSet(b))
-            if (s < forward.size() && forward[s] && !queued[s]) {
-                queued[s] = 1;
-                work.push_back(graph_->GetBlock(s));
-            }
+        flowBlocks_.Set(b->Index());
+        queueSuccessors(b->Index());
     }
 }
 
+// Only blocks that a changed cell reaches, that changed a cell, or that hold
+// a stale node can queue a node.
 void EctMemoryGraph::Requeue() {
-    if (!flowSets_ || !evaluator_)
+    if (!flowSetsLive_ || !evaluator_)
         return;
-    std::vector<EctBitSet>& sets = *flowSets_;
-    for (uint32_t index = 0; index < blocks_.size(); ++index) {
-        EctMemoryBlock* block = blocks_[index];
+    std::vector<EctBitSet>& sets = flowSets_;
+    EctBitSet visit(staleBlocks_);
+    visit.UnionWith(changedBlocks_);
+    for (uint32_t p : flowBlocks_)
+        if (p < sets.size() && p < graph_->GetBlockCount() && !sets[p].IsEmpty())
+            for (uint32_t s : graph_->GetSuccessorSet(graph_->GetBlock(p)))
+                visit.Set(s);
+    staleBlocks_.Clear();
+    for (uint32_t index : visit) {
+        EctMemoryBlock* block = BlockAt(index);
         if (!block)
             continue;
         EctMemorySummary s;
         for (uint32_t p : graph_->GetPredecessorSet(block->basicBlock))
             if (p < sets.size())
                 s.changed.UnionWith(sets[p]);
+        bool stale = false;
         for (EctMemoryNode* n = block->first; n; n = n->next) {
             bool hit = Fold(s, n);
             if (hit || n->stale)
                 evaluator_->Enqueue(n->instruction->Position());
+            stale = stale || n->stale;
         }
+        if (stale)
+            staleBlocks_.Set(index);
     }
+}
+
+bool EctMemoryGraph::IsUnreportedStore(const EctMemoryNode* n) {
+    if (n->DefinesInclPrevious().IsEmpty() && !n->DefinesAliasedEver() && !n->OverlappingEver() &&
+        !n->FlushesEver())
+        return false;
+    return !n->instruction->Keep();
 }
 
 void EctMemoryGraph::ReportStores() {
     if (!deadCode_)
         return;
-    std::vector<EctBasicBlock*> order;
-    for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward)
-        order.push_back(b);
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        EctMemoryBlock* block = BlockAt((*it)->Index());
-        if (!block)
+    // Every other block's writers were kept by an earlier report; a block
+    // outside the forward order is not reported and stays noted.
+    const std::vector<char>& forward = ForwardBlocks();
+    bool any = false;
+    for (uint32_t index : reportBlocks_) {
+        EctMemoryBlock* block = BlockAt(index);
+        if (!block || index >= forward.size() || !forward[index])
             continue;
-        for (EctMemoryNode* n = block->first; n; n = n->next) {
-            if (n->DefinesInclPrevious().IsEmpty() && !n->DefinesAliasedEver() &&
-                !n->OverlappingEver() && !n->FlushesEver())
+        for (EctMemoryNode* n = block->first; n && !any; n = n->next)
+            any = IsUnreportedStore(n);
+        if (any)
+            break;
+    }
+    if (any) {
+        std::vector<EctBasicBlock*> order;
+        for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward)
+            order.push_back(b);
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            EctMemoryBlock* block = BlockAt((*it)->Index());
+            if (!block)
                 continue;
-            if (n->instruction->Keep())
-                continue;
-            n->instruction->SetKeep(true);
-            deadCode_->Revive(n->instruction->Position());
+            for (EctMemoryNode* n = block->first; n; n = n->next) {
+                if (!IsUnreportedStore(n))
+                    continue;
+                n->instruction->SetKeep(true);
+                deadCode_->Revive(n->instruction->Position());
+            }
         }
     }
+    EctBitSet rest;
+    for (uint32_t index : reportBlocks_) {
+        EctMemoryBlock* block = BlockAt(index);
+        if (!block)
+            continue;
+        for (EctMemoryNode* n = block->first; n; n = n->next)
+            if (IsUnreportedStore(n)) {
+                rest.Set(index);
+                break;
+            }
+    }
+    reportBlocks_ = rest;
 }
 
 void EctMemoryGraph::EndPass() {
@@ -475,7 +562,7 @@ void EctMemoryGraph::InstructionChanged(EctDataFlowRecord* instruction) {
     if (effects) {
         Propagate();
         Requeue();
-        flowSets_.reset();
+        DropFlowSets();
     }
 }
 

@@ -164,7 +164,7 @@ public:
     void EndInstruction(EctDataFlowRecord* instruction);
     void EndBlock(EctBasicBlock* block);
     void EndPass();
-    void DropFlowSets() { flowSets_.reset(); }
+    void DropFlowSets();
     void InstructionChanged(EctDataFlowRecord* instruction);
     void RequeueAccesses(EctEvaluator& evaluator);
 
@@ -184,6 +184,11 @@ public:
 
 private:
     void MakeFlowSets();
+    void ClearFlowSets();
+    // Per block number, whether the block is in the forward order.
+    const std::vector<char>& ForwardBlocks();
+    // It may write memory and its instruction is not yet kept.
+    static bool IsUnreportedStore(const EctMemoryNode* node);
     bool Fold(EctMemorySummary& summary, const EctMemoryNode* node);
     void Advance(EctMemoryScan& scan, EctMemoryBlock* block, EctMemoryNode* target,
                  bool markStale);
@@ -206,8 +211,20 @@ private:
     uint32_t space_;
     uint32_t maxSpace_;
     // The cells that may have changed on leaving each block; only during a
-    // pass.
-    std::unique_ptr<std::vector<EctBitSet>> flowSets_;
+    // pass (while flowSetsLive_). The storage stays from pass to pass and only
+    // the entries named in flowBlocks_ can be non-empty, so that a pass that
+    // touches few blocks costs little in a large routine.
+    std::vector<EctBitSet> flowSets_;
+    bool flowSetsLive_ = false;
+    EctBitSet flowBlocks_;
+    // Blocks whose nodes may hold changed cells of this pass.
+    EctBitSet changedBlocks_;
+    // Blocks that may hold stale nodes.
+    EctBitSet staleBlocks_;
+    // Blocks that may hold a node that may write memory and is not kept.
+    EctBitSet reportBlocks_;
+    std::vector<char> forwardBlocks_;
+    uint64_t forwardVersion_ = ~uint64_t{0};
     // The definer index: per cell the blocks whose summary defines it, and
     // the blocks whose summary flushes, writes aliased memory or overlaps.
     std::vector<EctBitSet> definers_;
