@@ -185,6 +185,18 @@ TEST(StaticSizeMemoryPoolTest, RecyclingReusesItemsAndOwnsOnlyItsBlocks) {
     EXPECT_EQ(pool.BlockCount(), 2u) << "recycling keeps the blocks";
     pool.Return(b);
     EXPECT_EQ(pool.Allocate(), b);
+    EXPECT_EQ(pool.Allocate(), c) << "then the items not yet handed out, in order";
+    void* d = pool.Allocate();
+    EXPECT_EQ(static_cast<char*>(d), static_cast<char*>(c) + 32) << "c's block-mate";
+    EXPECT_EQ(pool.BlockCount(), 2u);
+    void* e = pool.Allocate();
+    EXPECT_EQ(pool.BlockCount(), 3u) << "a block is added only when every item is taken";
+    EXPECT_TRUE(pool.Owns(e));
+    pool.Return(d);
+    pool.Return(a);
+    EXPECT_EQ(pool.Allocate(), a) << "given back items go first, the last first";
+    EXPECT_EQ(pool.Allocate(), d);
+    EXPECT_NE(pool.Allocate(), e);
     pool.FreeAll();
     EXPECT_EQ(pool.BlockCount(), 0u);
     EXPECT_FALSE(pool.Owns(a));

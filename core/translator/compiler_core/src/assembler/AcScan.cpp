@@ -514,7 +514,13 @@ size_t TableWord(const WordTable& table, const WordEntry** word) {
     size_t end = IdEnd(0);
     if (end == 0)
         return 0;
-    auto it = table.find(UpperWord(0, end));
+    // Every rule of a token looks its word up: one buffer serves them all.
+    static std::string key;
+    const Buffer& b = Current();
+    key.assign(b.chars, b.next, end);
+    for (char& c : key)
+        c = static_cast<char>(UpperTable()[static_cast<unsigned char>(c)]);
+    auto it = table.find(key);
     if (it == table.end())
         return 0;
     *word = &it->second;
@@ -756,7 +762,11 @@ size_t Match(int rule, intptr_t& extra) {
     }
     case R_OPERAND_FORM: {
         size_t best = 0;
+        // Tried at every operand: a form whose first letter differs cannot match.
+        int first = Upper(Peek(0));
         for (const Form& form : kOperandForms) {
+            if (UpperTable()[static_cast<unsigned char>(form.text[0])] != first)
+                continue;
             size_t n = Literal(0, form.text);
             if (n > best) {
                 best = n;

@@ -301,9 +301,11 @@ bool CgLabelNode(CgInterface& target, CgCvm& node, const DiSourceRange& position
 namespace {
 
 // Calls visit for every node of the tree, operands before the node (first,
-// then second).
-template <class Visit> void PostOrder(CgCvm* root, Visit visit) {
-    std::vector<std::pair<CgCvm*, bool>> pending{{root, false}};
+// then second). `pending` is the caller's work list, reused from tree to tree.
+using PostOrderList = std::vector<std::pair<CgCvm*, bool>>;
+template <class Visit> void PostOrder(CgCvm* root, PostOrderList& pending, Visit visit) {
+    pending.clear();
+    pending.emplace_back(root, false);
     while (!pending.empty()) {
         auto [node, operandsDone] = pending.back();
         pending.pop_back();
@@ -328,6 +330,7 @@ DiSourceRange PositionOf(DiStatement* statement) {
 bool CgCvmForest::LabelTrees() {
     bool result = true;
     DiStatement* current = nullptr;
+    PostOrderList pending;
     for (const auto& block : blocks_) {
         for (CgForestStatement& statement : block->statements) {
             if (DiStatement* last = statement.LastDebugStatement())
@@ -335,7 +338,7 @@ bool CgCvmForest::LabelTrees() {
             if (statement.IsEmpty() || !statement.tree)
                 continue;
             DiSourceRange position = PositionOf(current);
-            PostOrder(statement.tree, [&](CgCvm& node) {
+            PostOrder(statement.tree, pending, [&](CgCvm& node) {
                 if (node.Kind() == 67)
                     return;
                 if (!CgLabelNode(interface_, node, position))
@@ -347,11 +350,12 @@ bool CgCvmForest::LabelTrees() {
 }
 
 void CgCvmForest::ComputeStates() {
+    PostOrderList pending;
     for (const auto& block : blocks_) {
         for (CgForestStatement& statement : block->statements) {
             if (statement.IsEmpty() || !statement.tree)
                 continue;
-            PostOrder(statement.tree, [&](CgCvm& node) {
+            PostOrder(statement.tree, pending, [&](CgCvm& node) {
                 int terminal = node.Terminal();
                 int state = -1;
                 if (terminal >= 0 && descriptor_.IsTerminal(terminal)) {

@@ -10,6 +10,7 @@
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "util/GeCheck.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -419,18 +420,21 @@ void MakeHard(reg_node_C01* a, reg_node_C01* b) {
 bool CgValueNumber::Contains(const CgValueNumber* other) const {
     if (!other)
         return false;
-    std::vector<std::pair<const CgValueNumber*, int>> pending{{this, 0}};
-    while (!pending.empty()) {
-        auto [vn, depth] = pending.back();
-        pending.pop_back();
+    // Depth first to at most kMaxPathDigits levels: besides the node taken,
+    // the stack holds at most one waiting right part per level.
+    std::array<std::pair<const CgValueNumber*, int>, 2 * (kMaxPathDigits + 1)> pending;
+    size_t count = 0;
+    pending[count++] = {this, 0};
+    while (count > 0) {
+        auto [vn, depth] = pending[--count];
         if (vn == other)
             return true;
         if (depth >= kMaxPathDigits)
             continue;
         if (vn->right)
-            pending.push_back({vn->right, depth + 1});
+            pending[count++] = {vn->right, depth + 1};
         if (vn->left)
-            pending.push_back({vn->left, depth + 1});
+            pending[count++] = {vn->left, depth + 1};
     }
     return false;
 }
@@ -441,18 +445,19 @@ int32_t CgValueNumber::PathTo(const CgValueNumber* other) const {
         int depth;
         uint32_t code;
     };
-    std::vector<Step> pending{{this, 0, 0}};
-    while (!pending.empty()) {
-        Step s = pending.back();
-        pending.pop_back();
+    std::array<Step, 2 * (kMaxPathDigits + 1)> pending;
+    size_t count = 0;
+    pending[count++] = {this, 0, 0};
+    while (count > 0) {
+        Step s = pending[--count];
         if (s.vn == other)
             return static_cast<int32_t>(s.code);
         if (s.depth >= kMaxPathDigits - 1)
             continue;
         if (s.vn->right)
-            pending.push_back({s.vn->right, s.depth + 1, s.code | (2u << (2 * s.depth))});
+            pending[count++] = {s.vn->right, s.depth + 1, s.code | (2u << (2 * s.depth))};
         if (s.vn->left)
-            pending.push_back({s.vn->left, s.depth + 1, s.code | (1u << (2 * s.depth))});
+            pending[count++] = {s.vn->left, s.depth + 1, s.code | (1u << (2 * s.depth))};
     }
     return 0;
 }

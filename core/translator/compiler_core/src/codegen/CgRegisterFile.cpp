@@ -165,7 +165,11 @@ reg_node_C01* First(const WorkList& list) {
 // --- Preferences ---------------------------------------------------------------------
 
 void SortPreferences(reg_node_C01* node) {
-    std::vector<pref_node*> kept;
+    // Called for nearly every node: its lists keep their storage between calls.
+    static std::vector<pref_node*> kept;
+    static std::vector<pref_node*> sorted;
+    kept.clear();
+    sorted.clear();
     std::unordered_map<uint64_t, size_t> firstOf;
     for (pref_node* arc = node->preferences; arc; arc = arc->next) {
         arc->partner = representative_C01(arc->partner);
@@ -204,7 +208,6 @@ void SortPreferences(reg_node_C01* node) {
     }
     // Descending weight: an arc that has to move goes before the first arc
     // of equal or smaller weight.
-    std::vector<pref_node*> sorted;
     int32_t sum = 0;
     for (pref_node* arc : kept) {
         sum += arc->weight;

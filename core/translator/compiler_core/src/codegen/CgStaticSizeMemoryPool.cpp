@@ -13,25 +13,23 @@ CgStaticSizeMemoryPool::CgStaticSizeMemoryPool(size_t itemSize, size_t itemsPerB
 
 CgStaticSizeMemoryPool::~CgStaticSizeMemoryPool() { FreeAll(); }
 
-void CgStaticSizeMemoryPool::ChainBlock(char* block) {
-    // Chained back to front so that the free list runs in address order.
-    for (size_t i = itemsPerBlock_; i-- > 0;) {
-        void* item = block + i * itemSize_;
-        *static_cast<void**>(item) = free_;
-        free_ = item;
-    }
-}
-
 void* CgStaticSizeMemoryPool::Allocate() {
-    if (!free_) {
+    if (free_) {
+        void* item = free_;
+        free_ = *static_cast<void**>(item);
+        return item;
+    }
+    if (freshBlock_ < blocks_.size() && freshItem_ == itemsPerBlock_) {
+        ++freshBlock_;
+        freshItem_ = 0;
+    }
+    if (freshBlock_ == blocks_.size()) {
         char* block = static_cast<char*>(::operator new(itemSize_ * itemsPerBlock_));
         blocks_.push_back(block);
         starts_[reinterpret_cast<uintptr_t>(block)] = block;
-        ChainBlock(block);
+        freshItem_ = 0;
     }
-    void* item = free_;
-    free_ = *static_cast<void**>(item);
-    return item;
+    return blocks_[freshBlock_] + freshItem_++ * itemSize_;
 }
 
 void CgStaticSizeMemoryPool::Return(void* item) {
@@ -43,8 +41,8 @@ void CgStaticSizeMemoryPool::Return(void* item) {
 
 void CgStaticSizeMemoryPool::Recycle() {
     free_ = nullptr;
-    for (size_t b = blocks_.size(); b-- > 0;)
-        ChainBlock(blocks_[b]);
+    freshBlock_ = 0;
+    freshItem_ = 0;
 }
 
 void CgStaticSizeMemoryPool::FreeAll() {
@@ -53,6 +51,8 @@ void CgStaticSizeMemoryPool::FreeAll() {
     blocks_.clear();
     starts_.clear();
     free_ = nullptr;
+    freshBlock_ = 0;
+    freshItem_ = 0;
 }
 
 bool CgStaticSizeMemoryPool::Owns(const void* item) const {

@@ -35,12 +35,17 @@ public:
     bool Owns(const void* item) const;
 
 private:
-    void ChainBlock(char* block);
-
     size_t itemSize_;
     size_t itemsPerBlock_;
     std::vector<char*> blocks_;
+    // Items given back, most recent first; taken before any fresh item.
     void* free_ = nullptr;
+    // The fresh items not handed out since the last Recycle: from item
+    // freshItem_ of block freshBlock_ on, in block and address order. They
+    // are carved on demand, so a new block is touched item by item as it is
+    // used rather than all at once to chain it.
+    size_t freshBlock_ = 0;
+    size_t freshItem_ = 0;
     // Block start to block, for Owns: a lookup of where an address falls,
     // never an order that anything is numbered or emitted by.
     std::map<uintptr_t, char*> starts_;

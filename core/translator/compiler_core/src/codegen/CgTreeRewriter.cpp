@@ -20,6 +20,9 @@ struct NodePool {
     CgRewriteNode* free = nullptr;
     size_t itemSize = sizeof(CgRewriteNode);
     size_t inUse = 0;
+    // GiveTree's work list, kept between calls so that it is not made anew
+    // for every rule the rewriter runs.
+    std::vector<CgRewriteNode*> pending;
 
     CgRewriteNode* Take(CgRewriteNode* first, CgRewriteNode* second) {
         CgRewriteNode* node = free;
@@ -42,7 +45,7 @@ struct NodePool {
     // Gives back a tree, depth first and first link first, except the kept
     // node, its two links and everything below them.
     void GiveTree(CgRewriteNode* tree, CgRewriteNode* kept) {
-        std::vector<CgRewriteNode*> pending;
+        pending.clear();
         auto keep = [kept](CgRewriteNode* n) {
             return kept && (n == kept || n == kept->first || n == kept->second);
         };
@@ -130,18 +133,32 @@ void CgTreeRewriter::Rewrite(CgCvm* root, DiStatement* statement) {
 // The actions of a rule's chain, innermost first, each on the result of the
 // one before.
 CgRewriteNode* CgTreeRewriter::RunChain(CgRewriteNode* result, int rule) {
-    std::vector<int> actions;
+    // Chains are short: their actions are collected on the stack, and only a
+    // long one spills into a vector.
+    constexpr size_t kInline = 16;
+    int inlineActions[kInline];
+    std::vector<int> moreActions;
+    size_t count = 0;
     for (int entry = rule; entry >= 0 && !tables_.IsPattern(entry); entry = tables_.InnerRule(entry)) {
-        if (actions.size() > static_cast<size_t>(tables_.derivationCount))
+        if (count > static_cast<size_t>(tables_.derivationCount))
             break;
-        actions.push_back(tables_.ActionNumber(entry));
+        int action = tables_.ActionNumber(entry);
+        if (count < kInline) {
+            inlineActions[count] = action;
+        } else {
+            if (moreActions.empty())
+                moreActions.assign(inlineActions, inlineActions + kInline);
+            moreActions.push_back(action);
+        }
+        ++count;
     }
+    const int* actions = count <= kInline ? inlineActions : moreActions.data();
     NodePool& pool = Pool();
     CgRewriteNode* in = result;
-    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+    for (size_t i = count; i-- > 0;) {
         CgRewriteNode* out = pool.Take(nullptr, nullptr);
-        Action(*it, in, out);
-        tables_.RunCommonAction(*it, in, out);
+        Action(actions[i], in, out);
+        tables_.RunCommonAction(actions[i], in, out);
         pool.GiveTree(in, out);
         in = out;
     }
@@ -173,7 +190,10 @@ CgRewriteNode* CgTreeRewriter::Reduce(CgCvm* root, int nonterminal) {
         CgRewriteNode* results[2] = {nullptr, nullptr}; // of the first and second operand
     };
     NodePool& pool = Pool();
-    std::vector<Frame> stack;
+    // One statement's tree at a time is reduced: the frames' storage is kept
+    // from one statement to the next.
+    static std::vector<Frame> stack;
+    stack.clear();
     stack.push_back({root, nonterminal});
     CgRewriteNode* returned = nullptr;
     auto fail = [&](Frame& f) {

@@ -307,9 +307,25 @@ void TaInstr::WriteText(std::ostream& os, OgOutput* context, int span) const {
 }
 
 std::string TaInstr::Text(OgOutput* context, int span) const {
-    std::ostringstream os;
-    WriteText(os, context, span);
-    return os.str();
+    // Every instruction is written (and measured) through here: one stream
+    // serves them all, as setting up a stream costs more than the text. The
+    // text only writes characters and strings, so no format state carries
+    // over; a nested call gets a stream of its own.
+    static std::ostringstream shared;
+    static bool busy = false;
+    if (busy) {
+        std::ostringstream os;
+        WriteText(os, context, span);
+        return os.str();
+    }
+    struct Hold {
+        Hold() { busy = true; }
+        ~Hold() { busy = false; }
+    } hold;
+    shared.str(std::string());
+    shared.clear();
+    WriteText(shared, context, span);
+    return shared.str();
 }
 
 void TaInstr::Print(std::string& text) const {
