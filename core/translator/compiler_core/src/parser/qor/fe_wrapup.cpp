@@ -203,11 +203,12 @@ void fe_wrapup() {
 }
 
 void release_il_memory() {
-    // fe_wrapup left the primary unit's values live; the other units' scope
-    // stacks are in their saved values.
-    if (primary_trans_unit != nullptr) {
-        free_saved_unit_heap_blocks(&scope_stack, primary_trans_unit);
-        free_statement_stacks(primary_trans_unit);
+    // The live values are the current unit's, or after fe_wrapup the
+    // primary unit's; the other units' stacks are in their saved values.
+    trans_unit_record* live = curr_trans_unit != nullptr ? curr_trans_unit : primary_trans_unit;
+    if (live != nullptr) {
+        free_saved_unit_heap_blocks(&scope_stack, live);
+        free_statement_stacks(live);
     }
     // The unit records live in the regions.
     reset_trans_unit_list();
