@@ -12,17 +12,23 @@ protected:
     CgCvm* Field(int32_t parst, uint32_t width) {
         return Own(new CgBitCvm(59, false, nullptr, parst, nullptr, 0, width, nullptr, nullptr));
     }
-};
 
-TEST_F(TaRules20ConvTest, IntegerWidths) {
-    UseConfig maxq20({});
-    struct Row {
+    // A rule run on a plain node of the parst, and the code it must give.
+    struct PlainRow {
         int rule;
         int32_t parst;
         std::vector<Input> inputs;
         const char* code;
     };
-    const Row rows[] = {
+    void ExpectPlain(std::initializer_list<PlainRow> rows) {
+        for (const PlainRow& r : rows)
+            EXPECT_EQ(Run(r.rule, Plain(r.parst), r.inputs), r.code) << r.rule;
+    }
+};
+
+TEST_F(TaRules20ConvTest, IntegerWidths) {
+    UseConfig maxq20({});
+    ExpectPlain({
         // Widening a byte already in the result register only masks it.
         {290, 4, {Reg(0)}, "MOVE AP, #0x0; AND #0xFF => A[0]"},
         {290, 4, {Op(NewTaOpImmediate8(7))}, "MOVE A[0], #0x7; MOVE AP, #0x0; AND #0xFF => A[0]"},
@@ -36,9 +42,7 @@ TEST_F(TaRules20ConvTest, IntegerWidths) {
         {311, 4, {Reg(2)}, " => A[0]"},
         // Same-size conversions keep the register and emit nothing.
         {288, 4, {Reg(1)}, " => A[0]"},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(Run(r.rule, Plain(r.parst), r.inputs), r.code) << r.rule;
+    });
 }
 
 // A widened or narrowed value that dies here stays in its register when it
@@ -46,21 +50,13 @@ TEST_F(TaRules20ConvTest, IntegerWidths) {
 // and the result still takes the operand's register and needs no move.
 TEST_F(TaRules20ConvTest, ConversionsKeepTheOperandsRegister) {
     UseConfig maxq20({});
-    struct Row {
-        int rule;
-        int32_t parst;
-        std::vector<Input> inputs;
-        const char* code;
-    };
-    const Row rows[] = {
+    ExpectPlain({
         {290, 4, {Reg(18)}, "MOVE AP, #0x3; AND #0xFF => A[3]"},     // ZEXT16 of A[3] as 8 bits
         {305, 3, {Reg(18)}, "MOVE GR, A[3]; MOVE A[3], GRXL => A[3]"}, // SEXT16
         {291, 6, {Reg(14)}, "MOVE A[3], #0x0 => (A[3],A[2])"},        // ZEXT32 of A[2]
         {310, 2, {Reg(19)}, "MOVE AP, #0x3 => A[3]"},                 // TRUNC8 of A[3]
         {311, 4, {Reg(16)}, " => A[2]"},                              // TRUNC16 of A[2]:A[3]
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(Run(r.rule, Plain(r.parst), r.inputs), r.code) << r.rule;
+    });
 }
 
 // Without GR the carry of bit 7 decides whether the high byte is filled.

@@ -68,6 +68,20 @@ protected:
         return first ? static_cast<GoLoopInfoImpl*>(static_cast<GoLoop*>(first)->Info()) : nullptr;
     }
 
+    // The value the body's last store into the variable assigns, or null.
+    GoExprCvm* StoredValue(const GoVar* sink) {
+        GoExprCvm* value = nullptr;
+        for (GoBasicBlock* b = function_->CtrlFlow()->FirstBlock(); b; b = b->Next()) {
+            for (GoCvmList::Iterator it = b->Begin(); it.current; b->IteratorNext(it)) {
+                GoExprCvm* e = it.current->Kind() == GoCvm::kExprStatement ? it.current->Op1() : nullptr;
+                GoIndExprCvm* store = e ? e->AsIndExpr(GoCvm::kStore) : nullptr;
+                if (store && store->HasVariable() && store->Variable() == sink)
+                    value = store->Op2();
+            }
+        }
+        return value;
+    }
+
     static std::optional<uint64_t> Trips(GoLoopInfoImpl* info) {
         uint64_t n = 0;
         if (!info || !info->TripCountValue(n))
@@ -663,15 +677,7 @@ TEST_F(GoLoopTest, SplittingACounterValueMovesItsConstantsOut) {
     ASSERT_NE(info->ExitCounter(), nullptr);
     for (size_t k = 0; k < std::size(cases); ++k) {
         SCOPED_TRACE(cases[k].value);
-        GoExprCvm* value = nullptr;
-        for (GoBasicBlock* b = function_->CtrlFlow()->FirstBlock(); b; b = b->Next()) {
-            for (GoCvmList::Iterator it = b->Begin(); it.current; b->IteratorNext(it)) {
-                GoExprCvm* e = it.current->Kind() == GoCvm::kExprStatement ? it.current->Op1() : nullptr;
-                GoIndExprCvm* store = e ? e->AsIndExpr(GoCvm::kStore) : nullptr;
-                if (store && store->HasVariable() && store->Variable() == sinks[k])
-                    value = store->Op2();
-            }
-        }
+        GoExprCvm* value = StoredValue(sinks[k]);
         ASSERT_NE(value, nullptr);
         int64_t constant = -1;
         GoExprCvm* base = nullptr;
@@ -812,15 +818,7 @@ TEST_F(GoLoopTest, CountersThatStepTogetherCombine) {
     ASSERT_NE(info, nullptr);
     for (size_t c = 0; c < std::size(cases); ++c) {
         SCOPED_TRACE(cases[c].value);
-        const GoExprCvm* value = nullptr;
-        for (GoBasicBlock* b = function_->CtrlFlow()->FirstBlock(); b; b = b->Next()) {
-            for (GoCvmList::Iterator it = b->Begin(); it.current; b->IteratorNext(it)) {
-                GoExprCvm* e = it.current->Kind() == GoCvm::kExprStatement ? it.current->Op1() : nullptr;
-                GoIndExprCvm* store = e ? e->AsIndExpr(GoCvm::kStore) : nullptr;
-                if (store && store->HasVariable() && store->Variable() == sinks[c])
-                    value = store->Op2();
-            }
-        }
+        const GoExprCvm* value = StoredValue(sinks[c]);
         ASSERT_NE(value, nullptr);
         GoLoopCounterInfo found;
         bool linear = info->IsCounterLinear(value, found, 1);

@@ -457,24 +457,29 @@ bool EctMemoryGraph::IsUnreportedStore(const EctMemoryNode* n) {
 void EctMemoryGraph::ReportStores() {
     if (!deadCode_)
         return;
-    // Every other block's writers were kept by an earlier report; a block
-    // outside the forward order is not reported and stays noted.
+    // Only the noted blocks can hold a writer not yet kept; the others were
+    // kept by an earlier report.
     const std::vector<char>& forward = ForwardBlocks();
+    EctBitSet pending;
     bool any = false;
     for (uint32_t index : reportBlocks_) {
         EctMemoryBlock* block = BlockAt(index);
-        if (!block || index >= forward.size() || !forward[index])
+        if (!block)
             continue;
-        for (EctMemoryNode* n = block->first; n && !any; n = n->next)
-            any = IsUnreportedStore(n);
-        if (any)
-            break;
+        for (EctMemoryNode* n = block->first; n; n = n->next)
+            if (IsUnreportedStore(n)) {
+                pending.Set(index);
+                any = any || (index < forward.size() && forward[index]);
+                break;
+            }
     }
     if (any) {
+        // Kept in reverse forward order.
         std::vector<EctBasicBlock*> order;
         for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward)
             order.push_back(b);
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            pending.Reset((*it)->Index());
             EctMemoryBlock* block = BlockAt((*it)->Index());
             if (!block)
                 continue;
@@ -486,18 +491,8 @@ void EctMemoryGraph::ReportStores() {
             }
         }
     }
-    EctBitSet rest;
-    for (uint32_t index : reportBlocks_) {
-        EctMemoryBlock* block = BlockAt(index);
-        if (!block)
-            continue;
-        for (EctMemoryNode* n = block->first; n; n = n->next)
-            if (IsUnreportedStore(n)) {
-                rest.Set(index);
-                break;
-            }
-    }
-    reportBlocks_ = rest;
+    // A block outside the forward order is not reported and stays noted.
+    reportBlocks_ = pending;
 }
 
 void EctMemoryGraph::EndPass() {
