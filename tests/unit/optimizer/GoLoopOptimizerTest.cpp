@@ -541,6 +541,8 @@ TEST_F(GoLoopPhaseTest, OnlyTheSpeedGoalGuardsALoopThatMayNotBeEntered) {
 TEST_F(GoLoopPhaseTest, ElementsOfOneArrayShareOneNewCounterUnderTheSpeedGoal) {
     struct Case {
         uint32_t goal;
+        // An unsigned counter, converted to the signed index type.
+        bool unsignedCounter;
         // Element addresses computed from the array's address in the
         // loop, and stores that step a pointer.
         int fromArray;
@@ -548,18 +550,24 @@ TEST_F(GoLoopPhaseTest, ElementsOfOneArrayShareOneNewCounterUnderTheSpeedGoal) {
     };
     // for (i = 0; i < 19; i++) a[i] = a[i + 1]: one pointer counter serves
     // both, the second element at two bytes from it. The size goal adds no
-    // counter.
-    const Case cases[] = {{GoOptimizeSettings::kSpeed, 0, 1}, {GoOptimizeSettings::kSize, 2, 0}};
+    // counter. With an unsigned i the element addresses are converted
+    // descriptions whose base is the array's address: still one counter.
+    const Case cases[] = {{GoOptimizeSettings::kSpeed, false, 0, 1},
+                          {GoOptimizeSettings::kSize, false, 2, 0},
+                          {GoOptimizeSettings::kSpeed, true, 0, 1}};
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.goal);
+        SCOPED_TRACE(test.goal * 2 + test.unsignedCounter);
         TearDown();
         SetUp();
-        GoVar* i = Variable(S16(), true, "i");
+        PaType* counterType = test.unsignedCounter ? U16() : S16();
+        GoVar* i = Variable(counterType, true, "i");
         GoVar* a = Variable(Array(S16(), 20), false, "a");
         auto element = [&](int64_t plus) {
             GoExprCvm* index = Load(i);
             if (plus)
-                index = GoCvm::NewAdd(index, Const(plus, S16()));
+                index = GoCvm::NewAdd(index, Const(plus, counterType));
+            if (test.unsignedCounter)
+                index = GoCvm::NewCast(index, S16(), 0);
             return GoCvm::NewPointerAddTyped(PointerTo(S16()),
                                              GoCvm::NewVarAddr(a, PointerTo(S16())),
                                              GoCvm::NewMul(index, Const(2, S16())));
@@ -567,7 +575,7 @@ TEST_F(GoLoopPhaseTest, ElementsOfOneArrayShareOneNewCounterUnderTheSpeedGoal) {
         Statement(Set(i, 0));
         GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
         GoLabelCvm* end = GoCvm::NewLabel();
-        Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Const(19, S16())), end);
+        Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Const(19, counterType)), end);
         Statement(GoCvm::NewStore(S16(), element(0),
                                   GoCvm::NewLoad(S16(), element(1), nullptr, 0), nullptr, 0));
         Statement(Step(i, 1));
@@ -767,6 +775,40 @@ TEST_F(GoLoopTest, CounterDescriptionsFollowArithmeticAndConversions) {
     GoLoopCounterInfo foreign;
     foreign.InitForCounter(&second);
     EXPECT_FALSE(same.Combine(GoCvm::kAdd, foreign)) << "a counter of its own";
+}
+
+TEST_F(GoLoopTest, InexactDescriptionsEvaluateTheirConstantPart) {
+    // (int)u * 2 + n with an invariant n: the value at a counter value is its
+    // constant part, within the counters the conversion keeps exact.
+    GoInductionVariable counter;
+    counter.step = 1;
+    counter.type = U16();
+    GoVar* n = Variable(S16(), false, "n");
+    GoVar* u = Variable(U16(), true, "u");
+    GoLoopCounterInfo scaled;
+    scaled.InitForCounter(&counter);
+    std::unique_ptr<GoExprCvm> toSigned(GoCvm::NewCast(Load(u), S16(), 0));
+    ASSERT_TRUE(scaled.Convert(toSigned.get()));
+    EXPECT_TRUE(scaled.MultiplyBy(2));
+    std::unique_ptr<GoExprCvm> invariant(Load(n));
+    scaled.AddConstant(invariant.get());
+    EXPECT_FALSE(scaled.IsExact());
+    int64_t value = 0;
+    EXPECT_TRUE(scaled.Evaluate(30, value));
+    EXPECT_EQ(value, 60);
+    EXPECT_FALSE(scaled.Evaluate(16384, value)) << "32768 does not fit";
+
+    // (long)(u + n) wraps at 16 bits where u + n does: a counter of the wider
+    // type would not, so the conversion ends the description.
+    GoLoopCounterInfo sum;
+    sum.InitForCounter(&counter);
+    std::unique_ptr<GoExprCvm> other(Load(n));
+    sum.AddConstant(other.get());
+    std::unique_ptr<GoExprCvm> widen(GoCvm::NewCast(Load(u), S32(), 0));
+    EXPECT_FALSE(sum.Convert(widen.get()));
+    GoLoopCounterInfo exact;
+    exact.InitForCounter(&counter);
+    EXPECT_TRUE(exact.Convert(widen.get())) << "an exact sum widens";
 }
 
 TEST_F(GoLoopTest, CountersThatStepTogetherCombine) {

@@ -138,7 +138,10 @@ bool GoLoopCounterInfo::IsExactAt(int64_t counterValue) const {
 }
 
 bool GoLoopCounterInfo::Evaluate(int64_t counterValue, int64_t& out) const {
-    if (!IsExactAt(counterValue))
+    // The constant part: an invariant offset of an inexact description is
+    // not in the value.
+    if ((highestExact_ && counterValue > *highestExact_) ||
+        (lowestExact_ && counterValue < *lowestExact_))
         return false;
     Wide value = Wide(Multiplier()) * counterValue + OffsetValue();
     if (!Fits(value) || !GoFitsType(static_cast<int64_t>(value), type_))
@@ -254,6 +257,10 @@ bool GoLoopCounterInfo::Convert(const GoExprCvm* conversion) {
     identity_ = 0;
     type_ = to->Unqualified();
     bool keepsValues = tmin <= fmin && tmax >= fmax;
+    // A wider type would not wrap where the invariant part made the
+    // narrower one wrap.
+    if (!IsExact() && tmax - tmin > fmax - fmin)
+        return false;
     if (keepsValues)
         return true;
     // The value changes where it leaves the new type: the description is
