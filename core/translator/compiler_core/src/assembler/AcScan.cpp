@@ -592,6 +592,125 @@ size_t FloatLength() {
     return best;
 }
 
+// Whether the rule can match at a character c (-1 at the end): a quick
+// test that spares the full match of most rules at most characters. True
+// where in doubt.
+bool MayStart(int rule, int c) {
+    auto upperIs = [c](char letter) {
+        return Upper(c) == UpperTable()[static_cast<unsigned char>(letter)];
+    };
+    auto isDigit = [c] { return IsDigit(c); };
+    switch (rule) {
+    case R_SKIP_KEYWORD:
+        return c == '.' || upperIs('E') || upperIs('I');
+    case R_SKIP_ENDM:
+    case R_SKIP_ENDMAC:
+        return c == '.' || upperIs('E');
+    case R_SKIP_BLANKS:
+    case R_LINESTART_BLANKS:
+    case R_OPERATION_BLANKS:
+    case R_BLANKS:
+        return IsBlank(c);
+    case R_SKIP_NEWLINE:
+    case R_BLOCK_NEWLINE:
+    case R_QUOTE_NEWLINE:
+        return c == '\n';
+    case R_OPERATION_WORD:
+    case R_CFI_WORD:
+    case R_OPERAND_WORD:
+    case R_OPERATOR_WORD:
+    case R_ID:
+    case R_MACRO_NAME:
+        return IsIdStart(c);
+    case R_NAME:
+        return c == '%' || IsIdStart(c);
+    case R_QNAME:
+    case R_QID:
+        return c == '`';
+    case R_JUMPC:
+        return upperIs('J') || upperIs('S') || upperIs('L');
+    case R_CFI_MACRO:
+        return upperIs('C') || upperIs('M');
+    case R_PFX:
+        return upperIs('P');
+    case R_AREG:
+    case R_ACCB:
+        return upperIs('A');
+    case R_MREG:
+        return upperIs('M');
+    case R_RADIX_NUMBER:
+        return upperIs('H') || upperIs('O') || upperIs('D') || upperIs('B');
+    case R_HEX_H:
+    case R_DEC_D:
+    case R_DEC:
+        return isDigit();
+    case R_OCT_Q:
+        return IsOctDigit(c);
+    case R_BIN_B:
+        return c == '0' || c == '1';
+    case R_HEX_0X:
+    case R_OCT_0:
+        return c == '0';
+    case R_QUESTION_SPACE:
+        return c == '?';
+    case R_TWO_CHAR_OP:
+        return c >= 0 && c != 0 && std::strchr("<>=!&|", c) != nullptr;
+    case R_FLOAT:
+        return c == '+' || c == '-' || c == '.' || isDigit();
+    case R_LABEL:
+        return IsBlank(c) || IsIdStart(c);
+    case R_QLABEL:
+        return IsBlank(c) || c == '`';
+    case R_SQ_OPEN:
+    case R_SQ_CLOSE:
+    case R_SQ_TWO:
+        return c == '\'';
+    case R_DQ_OPEN:
+    case R_DQ_CLOSE:
+        return c == '"';
+    case R_ESC_OCTAL:
+    case R_ESC_HEX:
+    case R_ESC_LETTER:
+    case R_ESC_SELF:
+    case R_ESC_OTHER:
+        return c == '\\';
+    case R_BLOCK_END:
+        return c == '*';
+    case R_HASH_LINE:
+        return IsBlank(c) || c == '#';
+    case R_NEWLINE:
+        return c == '\n' || c == '\r';
+    case R_INDENT_LINE_COMMENT:
+    case R_INDENT_BLOCK_COMMENT:
+    case R_INDENT_SEMI_NEWLINE:
+    case R_INDENT_EMPTY_SLASHES:
+        return IsBlank(c);
+    case R_SKIP_COMMENT:
+    case R_LINE_COMMENT:
+        return c == ';' || c == '/';
+    case R_BLOCK_COMMENT:
+    case R_EMPTY_SLASHES:
+        return c == '/';
+    case R_SEMI_NEWLINE:
+        return c == ';';
+    default:
+        return true;
+    }
+}
+
+// MayStart for every rule and character, -1 first; taken once, like the
+// table of upper-case letters.
+bool MayStartAt(int rule, int c) {
+    static const auto table = [] {
+        std::array<std::array<bool, 257>, R_COUNT> t{};
+        for (int r = 0; r < R_COUNT; ++r)
+            for (int ch = -1; ch < 256; ++ch)
+                t[r][ch + 1] = MayStart(r, ch);
+        return t;
+    }();
+    return table[rule][c + 1];
+}
+
 // The match length of a rule at the current position, trailing context
 // included; 0 when the rule does not match. extra receives a rule-specific
 // detail (a token, a value, the length of the trailing context).
@@ -1133,9 +1252,11 @@ int AcScan::NextToken(AcTokenValue& value) {
         int rule = -1;
         intptr_t extra = 0;
         bool atLineStart = Current().atLineStart;
+        int first = Peek(0);
         for (int r = 0; r < R_COUNT; ++r) {
             const RuleInfo& info = kRules[r];
-            if (!(info.states & Bit(s.state)) || (info.lineStart && !atLineStart))
+            if (!(info.states & Bit(s.state)) || (info.lineStart && !atLineStart) ||
+                !MayStartAt(r, first))
                 continue;
             intptr_t detail = 0;
             size_t n = Match(r, detail);

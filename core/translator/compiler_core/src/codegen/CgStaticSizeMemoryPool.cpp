@@ -1,8 +1,40 @@
 #include "codegen/CgStaticSizeMemoryPool.h"
 
 #include "util/GeCheck.h"
+#include "util/GeHugeSlab.h"
 
 #include <algorithm>
+#include <new>
+
+namespace {
+
+// What the pools took from the C heap, and the slab blocks are carved from.
+size_t heapBytes = 0;
+char* slabFill = nullptr;
+char* slabEnd = nullptr;
+
+constexpr size_t kHeapBytesBeforeSlabs = size_t(256) << 10;
+
+// A block of the given size from a slab, or null when none can be had (the
+// C heap serves it then). Slabs are never given back: their blocks stay with
+// the pools.
+char* SlabBlock(size_t bytes) {
+    bytes = (bytes + 63) / 64 * 64;
+    if (bytes > kGeHugeSlabBytes)
+        return nullptr;
+    if (size_t(slabEnd - slabFill) < bytes) {
+        char* slab = GeMapHugeSlab(kGeHugeSlabBytes);
+        if (!slab)
+            return nullptr;
+        slabFill = slab;
+        slabEnd = slab + kGeHugeSlabBytes;
+    }
+    char* block = slabFill;
+    slabFill += bytes;
+    return block;
+}
+
+} // namespace
 
 CgStaticSizeMemoryPool::CgStaticSizeMemoryPool(size_t itemSize, size_t itemsPerBlock)
     // An item must hold the free-list link; items keep the alignment of a
@@ -24,8 +56,21 @@ void* CgStaticSizeMemoryPool::Allocate() {
         freshItem_ = 0;
     }
     if (freshBlock_ == blocks_.size()) {
-        char* block = static_cast<char*>(::operator new(itemSize_ * itemsPerBlock_));
+        size_t bytes = itemSize_ * itemsPerBlock_;
+        char* block = nullptr;
+        if (!spare_.empty()) {
+            block = spare_.back();
+            spare_.pop_back();
+        } else if (heapBytes >= kHeapBytesBeforeSlabs) {
+            block = SlabBlock(bytes);
+        }
+        bool fromSlab = block != nullptr;
+        if (!block) {
+            block = static_cast<char*>(::operator new(bytes));
+            heapBytes += bytes;
+        }
         blocks_.push_back(block);
+        slabBlock_.push_back(fromSlab);
         starts_[reinterpret_cast<uintptr_t>(block)] = block;
         freshItem_ = 0;
     }
@@ -46,9 +91,16 @@ void CgStaticSizeMemoryPool::Recycle() {
 }
 
 void CgStaticSizeMemoryPool::FreeAll() {
-    for (char* block : blocks_)
-        ::operator delete(block);
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+        if (slabBlock_[i]) {
+            spare_.push_back(blocks_[i]);
+        } else {
+            ::operator delete(blocks_[i]);
+            heapBytes -= itemSize_ * itemsPerBlock_;
+        }
+    }
     blocks_.clear();
+    slabBlock_.clear();
     starts_.clear();
     free_ = nullptr;
     freshBlock_ = 0;

@@ -3,7 +3,9 @@
 // Pools of fixed-size items for the small records of the register allocator
 // (nodes, arcs, value numbers, spill records, interference rows). Items are
 // recycled wholesale between allocation attempts instead of being freed one
-// by one; blocks are released only by FreeAll.
+// by one; blocks are released only by FreeAll. Once the pools together hold
+// 256 KB, further blocks come from huge-page slabs; such blocks are kept
+// by their pool for its next use rather than released.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +40,10 @@ private:
     size_t itemSize_;
     size_t itemsPerBlock_;
     std::vector<char*> blocks_;
+    // Whether each block came from a slab.
+    std::vector<bool> slabBlock_;
+    // Slab blocks released by FreeAll, taken before new ones.
+    std::vector<char*> spare_;
     // Items given back, most recent first; taken before any fresh item.
     void* free_ = nullptr;
     // The fresh items not handed out since the last Recycle: from item

@@ -3,16 +3,11 @@
 #include "console/MsConsole.h"
 #include "parser/qor/error.h"
 #include "parser/qor/trans_unit.h"
+#include "util/GeHugeSlab.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-
-#include <sys/mman.h>
-
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
 
 void* checked_malloc(size_t n) {
     void* p = std::malloc(n == 0 ? 1 : n);
@@ -50,7 +45,7 @@ a_boolean region_blocks_from_slabs = TRUE;
 
 namespace {
 
-constexpr size_t slab_size = size_t(2) << 20;
+constexpr size_t slab_size = kGeHugeSlabBytes;
 static_assert(slab_size % normal_block_size == 0);
 
 struct a_free_heap_block {
@@ -75,30 +70,16 @@ a_boolean in_a_slab(const void* p) {
 // A new slab aligned to its size (so one huge page can back it), or null when
 // the system refuses the mapping.
 char* map_slab() {
-    void* p = mmap(nullptr, 2 * slab_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                   -1, 0);
-    if (p == MAP_FAILED)
+    char* slab = GeMapHugeSlab(slab_size);
+    if (slab == nullptr)
         return nullptr;
-    char* raw = static_cast<char*>(p);
-    char* raw_end = raw + 2 * slab_size;
-    uintptr_t misalign = reinterpret_cast<uintptr_t>(raw) & (slab_size - 1);
-    char* slab = misalign == 0 ? raw : raw + (slab_size - misalign);
-    if (slab != raw)
-        munmap(raw, size_t(slab - raw));
-    if (slab + slab_size != raw_end)
-        munmap(slab + slab_size, size_t(raw_end - (slab + slab_size)));
     void* grown = std::realloc(slabs, (slab_count + 1) * sizeof(char*));
     if (grown == nullptr) {
-        munmap(slab, slab_size);
+        GeUnmapHugeSlab(slab, slab_size);
         return nullptr;
     }
     slabs = static_cast<char**>(grown);
     slabs[slab_count++] = slab;
-    madvise(slab, slab_size, MADV_HUGEPAGE);
-#ifdef __SANITIZE_ADDRESS__
-    // Blocks link blocks of the C heap: the leak checker must see them.
-    __lsan_register_root_region(slab, slab_size);
-#endif
     return slab;
 }
 

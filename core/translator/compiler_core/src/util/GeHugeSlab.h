@@ -1,0 +1,16 @@
+#pragma once
+
+// Large mappings that one huge page can back. Where each small page costs a
+// fault when first touched, a record pool or table that grows to megabytes
+// spends much of its time in those faults; a region aligned to its size and
+// advised for huge pages takes one fault per 2 MB instead.
+
+#include <cstddef>
+
+constexpr size_t kGeHugeSlabBytes = size_t(2) << 20;
+
+// A zeroed mapping of `bytes` (a multiple of kGeHugeSlabBytes) aligned to
+// kGeHugeSlabBytes, or null when the system refuses it.
+char* GeMapHugeSlab(size_t bytes);
+// Gives back a mapping of GeMapHugeSlab.
+void GeUnmapHugeSlab(char* slab, size_t bytes);
