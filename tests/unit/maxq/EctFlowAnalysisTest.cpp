@@ -53,6 +53,18 @@ TEST_F(FlowAnalysisTest, LoopFrontiersAndPhi) {
         arms.Set(a2->Index());
         Info().IteratedFrontier(arms, iterated);
         EXPECT_EQ(Bits(iterated), hs + " " + std::to_string(j->Index()));
+        // Answers are kept per set: a set that differs only in its size is
+        // the same question, another set is not.
+        EctBitSet wide(300, false), entry;
+        wide.Set(a1->Index());
+        wide.Set(a2->Index());
+        Info().IteratedFrontier(wide, iterated);
+        EXPECT_EQ(Bits(iterated), hs + " " + std::to_string(j->Index()));
+        entry.Set(Flow().EntryBlock()->Index());
+        Info().IteratedFrontier(entry, iterated);
+        EXPECT_EQ(Bits(iterated), "");
+        Info().IteratedFrontier(arms, iterated);
+        EXPECT_EQ(Bits(iterated), hs + " " + std::to_string(j->Index()));
 
         // The body's definition of A[1] meets the one before the loop at h.
         EctPhiNode* phi = Analyzer().PhiOf(h, Acc(1));
@@ -130,6 +142,23 @@ TEST_F(FlowAnalysisTest, LoopTrees) {
         {"an earlier loop of a header whose blocks belong to an inner loop",
          {"H:", "jc H", "G:", "jc H", "jc G", "ret"},
          "G:4:G,4 H:3:H,G,4 H:2:H,G,4 root"},
+        // Inner loops are crossed from where the outer loop's walk enters
+        // them; the order of the children must stay that of a walk over
+        // every block.
+        {"two loops in a row inside a loop",
+         {"O:", "def 3", "I:", "def 1", "jc I", "J:", "def 2", "jc J", "jc O", "ret"},
+         "I:3:I J:3:J O:2:O,I,J,8 root"},
+        {"a loop left from two blocks, neither its header",
+         {"O:", "def 3", "I:", "def 1", "jc K", "def 5", "K:", "def 2", "jc X", "def 6", "jc I",
+          "X:", "def 4", "jc O", "ret"},
+         "I:3:I,5,K,9 O:2:O,I,5,K,9,X root"},
+        {"three deep, with a sibling at the second level",
+         {"A:", "def 1", "B:", "def 2", "C:", "def 3", "jc C", "jc B", "D:", "def 4", "jc D",
+          "jc A", "ret"},
+         "C:4:C B:3:B,C,7 D:3:D A:2:A,B,C,7,D,11 root"},
+        {"a second back edge into an outer header",
+         {"A:", "def 1", "jc Z", "B:", "def 2", "jc B", "jc A", "def 5", "jump A", "Z:", "ret"},
+         "B:4:B A:3:A,B,6,7 A:2:A,B,6,7 root"},
     };
     for (const Case& c : cases) {
         UseConfig config(kMaxq20);

@@ -229,7 +229,23 @@ EctBitSet EctDominanceFrontier::Union(const EctBitSet& set) const {
 
 // The least R with R = DF(S u R), by a work list over the blocks whose
 // frontier is still to be added.
-EctBitSet EctDominanceFrontier::Iterated(const EctBitSet& set) const {
+const EctBitSet& EctDominanceFrontier::Iterated(const EctBitSet& set) const {
+    // Sets that differ only in zero words above the highest member are
+    // equal, so the hash stops there.
+    uint64_t hash = 14695981039346656037ull;
+    const uint32_t* words = set.Words();
+    for (uint32_t i = 0, n = (set.Length() + 31) / 32; i < n; ++i)
+        hash = (hash ^ words[i]) * 1099511628211ull;
+    std::vector<Answer>& bucket = answers_[hash];
+    for (const Answer& a : bucket)
+        if (a.set.Equals(set))
+            return a.frontier;
+    // A bound on the memory the answers take.
+    if (answerCount_ >= kAnswers) {
+        answers_.clear();
+        answerCount_ = 0;
+        return Iterated(set);
+    }
     EctBitSet result(graph_->GetBlockCount(), false);
     EctBitSet done(graph_->GetBlockCount(), false);
     std::vector<uint32_t> work;
@@ -245,5 +261,7 @@ EctBitSet EctDominanceFrontier::Iterated(const EctBitSet& set) const {
                 work.push_back(h);
         }
     }
-    return result;
+    ++answerCount_;
+    bucket.push_back(Answer{set, std::move(result)});
+    return bucket.back().frontier;
 }

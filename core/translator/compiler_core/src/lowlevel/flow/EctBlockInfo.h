@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class EctBasicBlock;
@@ -41,13 +42,23 @@ public:
     const std::vector<uint32_t>& Frontier(uint32_t block) const { return frontiers_[block]; }
     // The union of the frontiers of the set's blocks.
     EctBitSet Union(const EctBitSet& set) const;
-    // The iterated dominance frontier of the set.
-    EctBitSet Iterated(const EctBitSet& set) const;
+    // The iterated dominance frontier of the set. The last answers are
+    // kept: loads of a cell ask again and again for the same set, and in a
+    // deep nest each answer is as long as the nest.
+    const EctBitSet& Iterated(const EctBitSet& set) const;
 
 private:
+    static constexpr size_t kAnswers = 256;
+    struct Answer {
+        EctBitSet set;
+        EctBitSet frontier;
+    };
+
     EctFlowGraph* graph_;
     EctBlockInfo* info_;
     std::vector<std::vector<uint32_t>> frontiers_;
+    mutable std::unordered_map<uint64_t, std::vector<Answer>> answers_;
+    mutable size_t answerCount_ = 0;
 };
 
 class EctBlockInfo {

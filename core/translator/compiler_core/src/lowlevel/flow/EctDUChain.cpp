@@ -219,7 +219,32 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource,
                                   const std::function<bool(EctDUChain*)>& visit,
                                   size_t blockLimit) const {
     auto blockOf = [](const EctDUChain* c) { return c->Definition().Node()->block; };
+    // The blocks reached are marked with the walk's number in an array kept
+    // from walk to walk: a set cleared for each walk would cost the routine's
+    // block count each time. A walk started from inside another (through
+    // `visit`) uses a set of its own.
+    thread_local std::vector<uint64_t> marks;
+    thread_local uint64_t walks = 0;
+    thread_local bool walking = false;
+    bool shared = !walking;
+    uint64_t walk = ++walks;
     EctBitSet seen;
+    auto firstVisit = [&](uint32_t index) {
+        if (!shared)
+            return seen.Set(index);
+        if (index >= marks.size())
+            marks.resize(index + 1 + index / 2, 0);
+        if (marks[index] == walk)
+            return false;
+        marks[index] = walk;
+        return true;
+    };
+    struct Guard {
+        bool& flag;
+        bool was;
+        ~Guard() { flag = was; }
+    } guard{walking, walking};
+    walking = true;
     std::vector<const EctBasicBlock*> work;
     const EctBasicBlock* home = blockOf(this);
     size_t reached = 0;
@@ -227,7 +252,7 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource,
     // A reached block gives its last definition unless that is a phi the
     // walk goes through; the phi's own block is never gone through.
     auto reach = [&](const EctBasicBlock* b) {
-        if (!seen.Set(b->Index()))
+        if (!firstVisit(b->Index()))
             return true;
         if (++reached > blockLimit)
             return complete = false;

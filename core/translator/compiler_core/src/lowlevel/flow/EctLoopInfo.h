@@ -32,6 +32,8 @@ public:
 #include "lowlevel/flow/EctBitSet.h"
 #include "lowlevel/flow/EctTree.h"
 
+#include <vector>
+
 class EctBlockInfo;
 class EctFlowGraph;
 
@@ -47,8 +49,11 @@ public:
     bool GetSecondFlag() const override { return secondFlag_ != 0; }
     bool IsInnermost() const override { return IsLoop() && !FirstChild(); }
     EctBasicBlock* GetHeader() const override { return header_; }
-    const EctBitSet& GetBlocks() const override { return blocks_; }
-    const EctBitSet& GetExitingBlocks() const override { return exiting_; }
+    // Both sets are made on first request: the loops of a deep nest hold
+    // every inner loop's blocks, so sets for all of them would take memory
+    // and time quadratic in the nest's depth.
+    const EctBitSet& GetBlocks() const override;
+    const EctBitSet& GetExitingBlocks() const override;
     uint32_t GetDepth() const override { return Depth() + 1; }
 
     // The first loop of a post-order walk over the tree of `root`.
@@ -62,13 +67,35 @@ public:
     static EctLoopInfoConcrete* BuildTree(EctFlowGraph& graph, const EctBlockInfo& info);
 
 private:
-    // Adds the blocks from which a back edge to the header is reached
-    // without passing the header, and the exiting blocks.
-    void CollectBody(EctFlowGraph& graph, const EctBlockInfo& info);
+    struct Walk;
+
+    // Claims the blocks from which a back edge to the header is reached
+    // without passing the header and adopts the loops met on the way. An
+    // inner loop is crossed from where the walk enters it to its header when
+    // that gives the same claims and adoptions in the same order.
+    void CollectBody(EctFlowGraph& graph, const EctBlockInfo& info, Walk& walk);
+    // The outermost loop holding this one that the loop being collected has
+    // not finished adopting.
+    EctLoopInfoConcrete* Top();
+    void Materialize() const;
 
     EctBasicBlock* header_;
-    EctBitSet blocks_;
-    EctBitSet exiting_;
+    EctFlowGraph* graph_ = nullptr;
+    uint32_t blockCount_;
+    // The blocks this loop claimed, header first; the inner loops hold the
+    // rest of its blocks.
+    std::vector<uint32_t> own_;
+    mutable EctBitSet blocks_;
+    mutable EctBitSet exiting_;
+    mutable bool materialized_ = false;
     uint8_t isLoop_ = 0;
     uint8_t secondFlag_ = 0;
+    // Union-find link towards the outermost finished loop around this one.
+    EctLoopInfoConcrete* top_ = nullptr;
+    // This loop's state in the walk of an enclosing loop (see CollectBody).
+    uint32_t walkSerial_ = 0;
+    uint32_t entered_ = 0;
+    uint8_t headerSeen_ = 0;
+    uint8_t headerDone_ = 0;
+    uint8_t mode_ = 0;
 };
