@@ -44,7 +44,8 @@ public:
     EctBitSet Union(const EctBitSet& set) const;
     // The iterated dominance frontier of the set. The last answers are
     // kept: loads of a cell ask again and again for the same set, and in a
-    // deep nest each answer is as long as the nest.
+    // deep nest each answer is as long as the nest. The answer stays valid
+    // until the next call.
     const EctBitSet& Iterated(const EctBitSet& set) const;
 
 private:
