@@ -111,8 +111,6 @@ struct Il2cvmContext {
     // The block being converted: inner blocks hang below it, and memory
     // accesses and calls carry its scope.
     GoBuilderStatements* block = nullptr;
-    // Nesting of the conversion's recursion, for the stack hops.
-    int depth = 0;
 
     GoBuilder& Builder() { return *builder; }
     GoScope* Scope() const { return block ? block->scope : nullptr; }
@@ -210,18 +208,14 @@ uint32_t Il2cvmLabelNumber(a_label* label);
 // gotos compare label numbers.
 PaType* Il2cvmLabelNumberType();
 
-// Runs one level of the conversion's recursion; every so many levels go on
-// on a fresh stack, so that the nesting of the source is bounded by memory
-// only.
-template <class Fn> auto Il2cvmDeeper(Il2cvmContext& context, Fn fn) -> decltype(fn()) {
-    constexpr int kLevelsPerStack = 200;
+// Runs one level of the conversion's recursion; when the stack runs low it
+// goes on on a fresh stack, so that the nesting of the source is bounded by
+// memory only.
+template <class Fn> auto Il2cvmDeeper(Fn fn) -> decltype(fn()) {
+    // What one level and the calls below it may take before the next check.
+    constexpr size_t kStackReserve = size_t(2) << 20;
     constexpr size_t kStackBytes = size_t(64) << 20;
-    struct Depth {
-        int& depth;
-        explicit Depth(int& d) : depth(++d) {}
-        ~Depth() { --depth; }
-    } depth(context.depth);
-    if (context.depth % kLevelsPerStack != 0)
+    if (!GeStackRoomBelow(kStackReserve))
         return fn();
     std::optional<decltype(fn())> result;
     auto run = [&] { result.emplace(fn()); };

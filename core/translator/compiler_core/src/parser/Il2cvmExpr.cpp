@@ -200,7 +200,7 @@ int32_t Il2cvm::BinaryOperatorCode(int kind) {
 Il2cvmValue Il2cvm::GenerateExpr(an_expr_node* expr, Il2cvmContext& context) {
     if (!expr)
         return Il2cvmValue();
-    return Il2cvmDeeper(context, [&] { return GenerateExprHere(expr, context); });
+    return Il2cvmDeeper([&] { return GenerateExprHere(expr, context); });
 }
 
 Il2cvmValue Il2cvm::GenerateExprHere(an_expr_node* expr, Il2cvmContext& context) {

@@ -265,7 +265,7 @@ Il2cvmStatements Il2cvm::GenerateStatement(a_statement* statement, const DiSourc
                                            Il2cvmContext& context) {
     if (!statement)
         return Il2cvmStatements();
-    return Il2cvmDeeper(context, [&] { return GenerateStatementHere(statement, range, context); });
+    return Il2cvmDeeper([&] { return GenerateStatementHere(statement, range, context); });
 }
 
 Il2cvmStatements Il2cvm::GenerateStatementHere(a_statement* statement, const DiSourceRange& range,

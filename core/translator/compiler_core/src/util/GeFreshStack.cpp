@@ -1,5 +1,7 @@
 #include "util/GeFreshStack.h"
 
+#include <cstdint>
+#include <malloc.h>
 #include <pthread.h>
 
 namespace {
@@ -15,9 +17,38 @@ void* Run(void* data) {
     return nullptr;
 }
 
+// The lowest usable address of the running thread's stack; 0 until read,
+// 1 when it cannot be read.
+thread_local uintptr_t tStackLow = 0;
+
+uintptr_t ReadStackLow() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return 1;
+    void* address = nullptr;
+    size_t size = 0;
+    size_t guard = 0;
+    bool known = pthread_attr_getstack(&attributes, &address, &size) == 0 &&
+                 pthread_attr_getguardsize(&attributes, &guard) == 0;
+    pthread_attr_destroy(&attributes);
+    return known ? reinterpret_cast<uintptr_t>(address) + guard : 1;
+}
+
 } // namespace
 
+bool GeStackRoomBelow(size_t bytes) {
+    if (tStackLow == 0)
+        tStackLow = ReadStackLow();
+    char here = 0;
+    uintptr_t top = reinterpret_cast<uintptr_t>(&here);
+    return tStackLow == 1 || top < tStackLow || top - tStackLow < bytes;
+}
+
 bool GeRunOnFreshStack(void (*call)(void*), void* data, size_t stackBytes) {
+    // A thread of its own would get a heap of its own: memory it allocates
+    // and frees later would not be reused by the rest of the compilation.
+    static const bool oneHeap = mallopt(M_ARENA_MAX, 1) == 1;
+    (void)oneHeap;
     Start start{call, data};
     pthread_attr_t attributes;
     pthread_t thread;

@@ -11,8 +11,12 @@
 
 // Runs the call on a new stack of the given size and waits for it; what it
 // throws is thrown again here. False when no stack could be made (the call
-// did not run).
+// did not run). The call allocates from the same heap as its caller.
 bool GeRunOnFreshStack(void (*call)(void*), void* data, size_t stackBytes);
+
+// Whether less than `bytes` of the running thread's stack is left below the
+// caller's frame; true when the stack's bounds cannot be read.
+bool GeStackRoomBelow(size_t bytes);
 
 template <class Fn> bool GeRunOnFreshStack(Fn& fn, size_t stackBytes) {
     struct Job {
