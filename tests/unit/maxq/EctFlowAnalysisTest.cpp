@@ -305,6 +305,78 @@ TEST_F(FlowAnalysisTest, DeadPhiStays) {
     });
 }
 
+// A value's reach rules a block out without a walk only where no path
+// leads there: checked against a search from every block, in a graph with
+// a region entered in two places (A and B), a self loop (C) and a block no
+// path reaches (D), and in a loop whose body is searched before its exit
+// and still reaches it.
+TEST_F(FlowAnalysisTest, ReachRulesOutOnlyBlocksNoPathLeadsTo) {
+    const std::vector<std::string> graphs[] = {
+        {"def 1", "jc B", "A:", "def 2", "jc C", "B:", "def 3", "jc A", "C:", "keep 1", "jc C",
+         "jump E", "D:", "def 4", "E:", "ret"},
+        {"def 1", "H:", "jc E", "X:", "def 2", "jump H", "E:", "keep 1", "ret"},
+    };
+    for (const std::vector<std::string>& lines : graphs)
+        OnBothCores([&] {
+            Build(lines);
+            EctFlowGraph& flow = Flow();
+            uint32_t n = flow.GetBlockCount();
+            uint32_t ruledOut = 0;
+            for (uint32_t from = 0; from < n; ++from) {
+                std::vector<char> reached(n, 0);
+                std::vector<uint32_t> work{from};
+                while (!work.empty()) {
+                    uint32_t b = work.back();
+                    work.pop_back();
+                    for (uint32_t s : flow.GetSuccessorSet(flow.GetBlock(b)))
+                        if (!reached[s]) {
+                            reached[s] = 1;
+                            work.push_back(s);
+                        }
+                }
+                EctDUChainAnalyzer::ValueFlow value(Analyzer(), Acc(1), flow.GetBlock(from));
+                for (uint32_t to = 0; to < n; ++to) {
+                    if (!value.CannotReach(to))
+                        continue;
+                    ++ruledOut;
+                    EXPECT_FALSE(reached[to]) << lines[1] << " from " << from << " to " << to;
+                }
+            }
+            EXPECT_GT(ruledOut, n) << lines[1];
+        });
+    OnBothCores([&] {
+        Build(graphs[0]);
+        auto rules = [&](const char* from, const char* to) {
+            return EctDUChainAnalyzer::ValueFlow(Analyzer(), Acc(1), Block(from))
+                .CannotReach(Block(to)->Index());
+        };
+        EXPECT_TRUE(rules("C", "A"));
+        EXPECT_TRUE(rules("E", "C"));
+        EXPECT_FALSE(rules("B", "A"));
+        EXPECT_FALSE(rules("C", "C"));
+        EXPECT_FALSE(rules("D", "E"));
+    });
+}
+
+// A live use in a block laid out earlier keeps the value only when a path
+// comes back to it.
+TEST_F(FlowAnalysisTest, DeadAfterWithAUseLaidOutEarlier) {
+    struct Case {
+        std::vector<std::string> lines;
+        bool dead;
+    };
+    const Case cases[] = {
+        {{"def 1", "L:", "keep 1", "jc M", "M:", "def 2", "jc L", "ret"}, false},
+        {{"def 1", "jc M", "L:", "keep 1", "M:", "def 2", "ret"}, true},
+    };
+    for (const Case& c : cases)
+        OnBothCores([&] {
+            Build(c.lines);
+            EXPECT_EQ(tracker_->Implementation()->IsDeadAfter(At(5), Acc(1)), c.dead)
+                << c.lines[1];
+        });
+}
+
 // Lowering the level drops the dead code, then everything; the pseudo
 // nodes stay and a new analysis reuses them.
 TEST_F(FlowAnalysisTest, Levels) {

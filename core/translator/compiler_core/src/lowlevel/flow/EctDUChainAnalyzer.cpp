@@ -687,6 +687,76 @@ bool EctDUChainAnalyzer::NextUse(EctDUChain* chain, uint32_t resource,
     return true;
 }
 
+// Tarjan's search from the entry: it closes each strongly connected
+// component only after every component reachable from it.
+void EctDUChainAnalyzer::NumberBlocks() const {
+    constexpr uint32_t kNone = UINT32_MAX;
+    numbered_ = true;
+    uint32_t n = graph_->GetBlockCount();
+    component_.assign(n, kNone);
+    cyclic_.clear();
+    EctBasicBlock* entry = graph_->EntryBlock();
+    if (!entry)
+        return;
+    std::vector<uint32_t> index(n, kNone), low(n, 0);
+    std::vector<uint8_t> onStack(n, 0);
+    std::vector<uint32_t> stack;
+    // Block and position in its successor list.
+    std::vector<std::pair<uint32_t, uint32_t>> frames;
+    uint32_t nextIndex = 0;
+    auto enter = [&](uint32_t b) {
+        index[b] = low[b] = nextIndex++;
+        stack.push_back(b);
+        onStack[b] = 1;
+        frames.push_back({b, 0});
+    };
+    enter(entry->Index());
+    while (!frames.empty()) {
+        auto& [b, at] = frames.back();
+        const EctEdgeSet& successors = graph_->GetSuccessorSet(graph_->GetBlock(b));
+        if (at < successors.Count()) {
+            uint32_t s = successors[at++];
+            if (index[s] == kNone)
+                enter(s);
+            else if (onStack[s])
+                low[b] = std::min(low[b], index[s]);
+            continue;
+        }
+        uint32_t done = b;
+        frames.pop_back();
+        if (!frames.empty())
+            low[frames.back().first] = std::min(low[frames.back().first], low[done]);
+        if (low[done] != index[done])
+            continue;
+        uint32_t id = static_cast<uint32_t>(cyclic_.size());
+        uint32_t size = 0;
+        uint32_t member;
+        do {
+            member = stack.back();
+            stack.pop_back();
+            onStack[member] = 0;
+            component_[member] = id;
+            ++size;
+        } while (member != done);
+        cyclic_.push_back(size > 1 || successors.Contains(done));
+    }
+}
+
+bool EctDUChainAnalyzer::CannotReach(const EctBasicBlock* from, uint32_t to) const {
+    if (!numbered_)
+        NumberBlocks();
+    constexpr uint32_t kNone = UINT32_MAX;
+    uint32_t f = from->Index();
+    if (f >= component_.size() || to >= component_.size() || component_[f] == kNone)
+        return false;
+    if (component_[to] == kNone)
+        return true;
+    if (component_[f] == component_[to])
+        return !cyclic_[component_[f]];
+    // Closed no later than `from`'s component: reached from it.
+    return component_[to] > component_[f];
+}
+
 EctDUChainAnalyzer::ValueFlow::ValueFlow(const EctDUChainAnalyzer& analyzer, uint32_t resource,
                                          const EctBasicBlock* start)
     : analyzer_(analyzer), resource_(resource), start_(start), work_{start} {}
@@ -712,13 +782,9 @@ void EctDUChainAnalyzer::ValueFlow::ExpandOne() {
 }
 
 bool EctDUChainAnalyzer::ValueFlow::Reaches(uint32_t block) {
+    if (analyzer_.CannotReach(start_, block))
+        return false;
     while (!out_.Contains(block) && !work_.empty())
         ExpandOne();
     return out_.Contains(block);
-}
-
-const EctBitSet& EctDUChainAnalyzer::ValueFlow::All() {
-    while (!work_.empty())
-        ExpandOne();
-    return out_;
 }

@@ -69,8 +69,10 @@ public:
                   const EctBasicBlock* start);
         // Whether the value can flow into the block.
         bool Reaches(uint32_t block);
-        // Every block the value can flow into.
-        const EctBitSet& All();
+        // Whether the block is out of the value's reach whatever the
+        // definitions on the way: told without a walk, not for every such
+        // block.
+        bool CannotReach(uint32_t block) const { return analyzer_.CannotReach(start_, block); }
 
     private:
         void ExpandOne();
@@ -108,6 +110,15 @@ private:
     // The blocks with a phi node for the resource; with `outside`, only
     // those not in that set.
     EctBitSet PhiBlockSet(uint32_t resource, const EctBitSet* outside = nullptr) const;
+    // Whether the block `to` cannot be reached from `from` in one or more
+    // steps, told from a numbering of the blocks made once: the strongly
+    // connected components in the order a search from the entry completes
+    // them, each after every component it leads to.
+    // Splitting a block keeps the reach between the numbered blocks and
+    // removing one only takes edges away, so the numbering stays sound;
+    // blocks made since it are not told of (false).
+    bool CannotReach(const EctBasicBlock* from, uint32_t to) const;
+    void NumberBlocks() const;
 
     EctFlowGraph* graph_;
     EctBlockInfo* info_;
@@ -118,4 +129,10 @@ private:
     // Per resource, every block a phi node was placed in; the phi may have
     // gone since.
     std::vector<EctBitSet> phiBlocks_;
+    // Per block known to the numbering: its strongly connected component by
+    // completion order, UINT32_MAX when the entry cannot reach it; per
+    // component, whether it holds a cycle.
+    mutable std::vector<uint32_t> component_;
+    mutable std::vector<uint8_t> cyclic_;
+    mutable bool numbered_ = false;
 };

@@ -284,6 +284,9 @@ bool EctDeadCode::Impl::IsDeadAfter(const EctNodeIterator& position, EctDUChain*
     // Live uses of the value, also through the phi nodes it feeds. A live
     // use in another block the value flows into decides at once: the walk
     // through every phi node the value feeds would end in the same answer.
+    // A use in another block that the value does not flow into decides
+    // nothing, live or not; those the graph's shape rules out are passed
+    // over without asking.
     std::vector<EctNodeIterator> live;
     std::vector<EctDUChain*> chains{chain};
     std::set<EctDUChain*, EctDUChain::SerialLess> seen{chain};
@@ -291,10 +294,11 @@ bool EctDeadCode::Impl::IsDeadAfter(const EctNodeIterator& position, EctDUChain*
         EctDUChain* c = chains[k];
         for (uint32_t i = 0; i < c->UseCount(); ++i) {
             const EctNodeIterator& use = c->Use(i);
-            if (KeepsAlive(use)) {
+            const EctBasicBlock* block = use.Node()->block;
+            bool elsewhere = block != home;
+            if ((!elsewhere || !flow.CannotReach(block->Index())) && KeepsAlive(use)) {
                 live.push_back(PositionOf(use));
-                const EctBasicBlock* block = use.Node()->block;
-                if (block != home && flow.Reaches(block->Index()))
+                if (elsewhere && flow.Reaches(block->Index()))
                     return false;
             }
             if (use.IsPhi()) {
@@ -304,17 +308,13 @@ bool EctDeadCode::Impl::IsDeadAfter(const EctNodeIterator& position, EctDUChain*
             }
         }
     }
-    if (live.empty())
-        return true;
+    // Past here no live use lies in another block the value flows into.
     bool positionLive = false, sameBlock = false;
-    EctBitSet others(graph_->GetBlockCount(), false);
     for (const EctNodeIterator& use : live) {
         if (use.Node() == at)
             positionLive = true;
         else if (use.Node()->block == home)
             sameBlock = true;
-        else
-            others.Set(use.Node()->block->Index());
     }
     if (sameBlock)
         for (uint32_t i = 0; i < chain->UseCount(); ++i) {
@@ -322,8 +322,6 @@ bool EctDeadCode::Impl::IsDeadAfter(const EctNodeIterator& position, EctDUChain*
             if (use.Node()->block == home && use.Node()->order > at->order && KeepsAlive(use))
                 return false;
         }
-    if (!others.Disjoint(flow.All()))
-        return false;
     if (!positionLive && !sameBlock)
         return true;
     if (flow.Reaches(home->Index())) {

@@ -190,6 +190,10 @@ bool EbkCrossCallHandler::InstructionsEqual(EbkGraph&, EbkGraph&, const EbkCodeN
     return a.IsEqual(b);
 }
 
+uint64_t EbkCrossCallHandler::InstructionKey(const EbkInstruction& a) {
+    return a.EqualityKey();
+}
+
 bool EbkCrossCallHandler::InstructionLess(const EbkCodeNode& a, const EbkCodeNode& b) {
     return a.Instruction()->LessThan(*b.Instruction());
 }

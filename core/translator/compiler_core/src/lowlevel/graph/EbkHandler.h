@@ -202,6 +202,9 @@ public:
     virtual void RangeHook(EbkNode*, EbkNode*) {}
     virtual bool InstructionsEqual(EbkGraph&, EbkGraph&, const EbkCodeNode&, const EbkCodeNode&,
                                    const EbkInstruction& a, const EbkInstruction& b);
+    // The same for any two instructions InstructionsEqual holds for: a
+    // handler that overrides one overrides both.
+    virtual uint64_t InstructionKey(const EbkInstruction& a);
     // May throw EbkInstruction::NotImplementedLessThan.
     virtual bool InstructionLess(const EbkCodeNode& a, const EbkCodeNode& b);
     // The attached sets of the two nodes have as many entries, equal entry

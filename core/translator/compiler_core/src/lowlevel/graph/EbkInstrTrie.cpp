@@ -262,12 +262,37 @@ bool InstrTrie::SameKind(const InstrNode& node, EbkObjectNode* r,
                                       *code->Instruction());
 }
 
+uint64_t InstrTrie::KindKey(EbkObjectNode* r, const std::vector<int32_t>& list) {
+    uint64_t key = 0;
+    EbkCodeNode* code = r->AsCodeNode();
+    if (r->AsLabelNode())
+        key = 1;
+    else if (r->AsPadNode())
+        key = 2;
+    else if (code && EbkCrossCallHandler::IsJump(code))
+        key = 3;
+    else if (code)
+        key = 4 + handler_.InstructionKey(*code->Instruction()) * 8;
+    for (int32_t e : list)
+        key = key * 0x100000001B3ull + static_cast<uint32_t>(e);
+    return key;
+}
+
 InstrNode* InstrTrie::FindOrAdd(EbkObjectNode* r, const std::vector<int32_t>& list,
                                 InstrNode* parent, uint32_t level, bool& created, bool endNode) {
     created = false;
-    for (InstrNode* child = parent ? parent->firstChild : root_; child; child = child->nextSibling)
-        if (SameKind(*child, r, list, endNode))
-            return child;
+    if (childIndex_) {
+        auto same = children_.find(ChildKey{parent, KindKey(r, list)});
+        if (same != children_.end())
+            for (InstrNode* child : same->second)
+                if (SameKind(*child, r, list, endNode))
+                    return child;
+    } else {
+        for (InstrNode* child = parent ? parent->firstChild : root_; child;
+             child = child->nextSibling)
+            if (SameKind(*child, r, list, endNode))
+                return child;
+    }
     created = true;
     InstrNode* node = AddChild(parent, r, list);
     node->level = level;
@@ -277,8 +302,15 @@ InstrNode* InstrTrie::FindOrAdd(EbkObjectNode* r, const std::vector<int32_t>& li
 InstrNode* InstrTrie::AddChild(InstrNode* parent, EbkObjectNode* r,
                                const std::vector<int32_t>& list) {
     InstrNode* last = nullptr;
-    for (InstrNode* child = parent ? parent->firstChild : root_; child; child = child->nextSibling)
-        last = child;
+    if (childIndex_) {
+        auto known = lastChild_.find(parent);
+        if (known != lastChild_.end())
+            last = known->second;
+    } else {
+        for (InstrNode* child = parent ? parent->firstChild : root_; child;
+             child = child->nextSibling)
+            last = child;
+    }
     std::unique_ptr<InstrNode> made;
     EbkCodeNode* code = r->AsCodeNode();
     if (r->AsLabelNode())
@@ -303,6 +335,10 @@ InstrNode* InstrTrie::AddChild(InstrNode* parent, EbkObjectNode* r,
         parent->firstChild = node;
     else
         root_ = node;
+    if (childIndex_) {
+        children_[ChildKey{parent, KindKey(r, list)}].push_back(node);
+        lastChild_[parent] = node;
+    }
     return node;
 }
 
@@ -484,6 +520,9 @@ void InstrTrie::MarkReferences() {
 }
 
 template <class Drop> void InstrTrie::Prune(Drop drop) {
+    childIndex_ = false;
+    children_.clear();
+    lastChild_.clear();
     auto filter = [&](InstrNode*& head) {
         InstrNode** link = &head;
         for (InstrNode* n = head; n; n = n->nextSibling) {

@@ -213,6 +213,9 @@ private:
                          uint32_t level, bool& created, bool endNode);
     bool SameKind(const InstrNode& node, EbkObjectNode* r, const std::vector<int32_t>& list,
                   bool endNode);
+    // Equal for a node made from r with the list and any r' with a list'
+    // that SameKind takes for it.
+    uint64_t KindKey(EbkObjectNode* r, const std::vector<int32_t>& list);
     // The reference list of r in chain orientation, and whether an entry is
     // pending or leaves the chain.
     void References(EbkObjectNode* r, uint32_t level, const std::vector<EbkNode*>& scratch,
@@ -254,4 +257,24 @@ private:
     std::unique_ptr<EbkObjectPositions> ownPositions_;
     EbkObjectPositions* positions_;
     std::vector<EbkNode*> scratch_;
+    // While chains are inserted: the children of each node (null: the root
+    // list) by kind key, each list in sibling order, so that the first
+    // child of a list that SameKind takes is the first of all the children.
+    // With it, the last child of each node. Pruning drops both; lookups
+    // then walk the children.
+    struct ChildKey {
+        const InstrNode* parent;
+        uint64_t key;
+        bool operator==(const ChildKey& other) const {
+            return parent == other.parent && key == other.key;
+        }
+    };
+    struct ChildKeyHash {
+        size_t operator()(const ChildKey& k) const {
+            return std::hash<const void*>()(k.parent) ^ (k.key * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::unordered_map<ChildKey, std::vector<InstrNode*>, ChildKeyHash> children_;
+    std::unordered_map<const InstrNode*, InstrNode*> lastChild_;
+    bool childIndex_ = true;
 };

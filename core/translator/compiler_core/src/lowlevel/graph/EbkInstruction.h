@@ -34,6 +34,9 @@ public:
 
     virtual ~EbkInstruction() = default;
     virtual bool IsEqual(const EbkInstruction& other) const = 0;
+    // The same for any two instructions IsEqual holds for, so that searches
+    // compare only instructions of one key; 0 for all tells nothing.
+    virtual uint64_t EqualityKey() const { return 0; }
     virtual bool LessThan(const EbkInstruction& other) const;
     virtual EbkInstruction* Clone() const = 0;
     virtual int ByteCount() const = 0;

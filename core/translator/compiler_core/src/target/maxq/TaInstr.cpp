@@ -195,6 +195,23 @@ bool TaInstr::IsEqual(const EbkInstruction& other) const {
     return true;
 }
 
+// Of the fields IsEqual compares, those that are cheap to read: registers
+// and immediate values are what tell most instructions of a kind apart.
+uint64_t TaInstr::EqualityKey() const {
+    uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(number_)) << 32) ^
+                   (static_cast<uint64_t>(flags_) << 8) ^ static_cast<uint64_t>(count_);
+    for (int32_t i = 0; i < count_; ++i) {
+        uint64_t part = 0;
+        if (const TaOpReg* reg = operands_[i]->AsReg())
+            part = static_cast<uint64_t>(reg->Number()) + 1;
+        else if (const TaOpImmediate* immediate = operands_[i]->AsImmediate())
+            part = reinterpret_cast<uintptr_t>(immediate->Value().Get()) ^
+                   static_cast<uint64_t>(immediate->Size());
+        key = key * 0x9E3779B97F4A7C15ull + part;
+    }
+    return key;
+}
+
 bool TaInstr::LessThan(const EbkInstruction& other) const {
     const TaInstr* o = dynamic_cast<const TaInstr*>(&other);
     return o && number_ < o->number_;

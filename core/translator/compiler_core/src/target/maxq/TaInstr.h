@@ -127,6 +127,7 @@ public:
 
     // EbkInstruction
     bool IsEqual(const EbkInstruction& other) const override;
+    uint64_t EqualityKey() const override;
     bool LessThan(const EbkInstruction& other) const override;
     EbkInstruction* Clone() const override { return new TaInstr(*this); }
     int ByteCount() const override;
