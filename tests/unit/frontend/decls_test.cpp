@@ -9,6 +9,7 @@
 #include "parser/qor/fe_wrapup.h"
 #include "parser/qor/trans_unit.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -118,6 +119,55 @@ TEST_F(DeclarationsTest, MisraRulesOnHiddenAndReusedNames) {
     misra_enabled_rules.Add(21);
     EXPECT_EQ(Parse(C, text), "DPm017");
     misra_enabled_rules.Clear();
+}
+
+// A routine's address-taken mark: set where its address is used as a value,
+// never by a direct call, however the callee is spelled.
+TEST_F(DeclarationsTest, OnlyAnAddressUsedAsAValueMarksARoutineAddressTaken) {
+    struct Case {
+        const char* text;
+        bool taken;
+    } cases[] = {
+        {"int g(void) { return f(1); }", false},
+        {"int g(void) { return (*f)(1); }", false},
+        {"int g(void) { return (**f)(1); }", false},
+        {"int g(void) { return (&f)(1); }", false},
+        {"int (*g(void))(int) { return &f; }", true},
+        {"int (*g(void))(int) { return f; }", true},
+        {"int g(void) { return f != 0; }", true},
+        {"int (*p)(int) = f;", true},
+        {"int (*t[])(int) = {0, &f};", true},
+        {"int g(void) { int (*p)(int) = f; return p(1); }", true},
+        {"void h(int (*)(int)); void g(void) { h(f); }", true},
+        {"void h(int (*)(int)); void g(void) { h(f); f(2); }", true},
+        {"int f2(int); int g(int c) { return (c ? f : f2)(1); }", true},
+        {"int g(void) { return sizeof(&f); }", false},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string("static int f(int x) { return x; } ") + c.text;
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Parse(C, text), "");
+        a_routine* f = nullptr;
+        for (a_routine* r = primary_trans_unit->file_scope->routines; r != nullptr; r = r->next) {
+            if (r->source_corresp.name != nullptr && std::strcmp(r->source_corresp.name, "f") == 0)
+                f = r;
+        }
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ((f->flags1 & rf1_address_taken) != 0, c.taken);
+        Reset();
+    }
+}
+
+// "inline" after a call or after taking the address is a remark.
+TEST_F(DeclarationsTest, InlineAfterAUseIsARemark) {
+    ExpectTags({
+        {ExtendedC, "int f(int); int g() { return f(1); } inline int f(int x) { return x; }",
+         "RPz479"},
+        {ExtendedC, "int f(int); int (*p)(int) = f; inline int f(int x) { return x; }", "RPz479"},
+        {ExtendedC, "int f(int); int g() { return sizeof f(1); } inline int f(int x) { return x; }",
+         ""},
+        {ExtendedC, "int f(int); inline int f(int x) { return x; }", ""},
+    });
 }
 
 TEST_F(DeclarationsTest, ExtensionsAreAlwaysInEffectInCPlusPlus) {

@@ -350,7 +350,7 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
         error_at_sym(147, &locator->position, symbol);
     if (extern_symbol != nullptr)
         extern_symbol->variant.extern_info->declared_type = routine->type;
-    if (made_inline && (routine->flags1 & rf1_address_taken))
+    if (made_inline && ((routine->flags1 & rf1_address_taken) || (routine->flags4 & rf4_called)))
         remark_at_sym(479, &locator->position, symbol);
     *symbol_out = symbol;
     *linkage_out = linkage;

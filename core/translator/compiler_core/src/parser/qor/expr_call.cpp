@@ -69,6 +69,23 @@ a_boolean expression_has_effect(an_expr_node* node) {
     return expr_has_side_effects(node, &flag);
 }
 
+// A direct call uses its routine without taking the routine's address: the
+// references the function-to-pointer conversion gave the callee's name become
+// plain reads. References to anything else in the callee keep their kind.
+void read_called_routine(an_operand* callee, a_routine* routine) {
+    for (a_ref_entry* entry = callee->references; entry != nullptr;
+         entry = entry->next_in_operand) {
+        if (!(entry->ref_kind & rfk_address_taken))
+            continue;
+        a_symbol* symbol = fundamental_symbol(entry->ref_symbol);
+        if ((symbol->kind != sk_routine && symbol->kind != sk_member_function) ||
+            symbol->variant.routine.ptr != routine)
+            continue;
+        entry->ref_kind = rfk_read | (entry->ref_kind & ~rfk_kind_changing);
+        entry->recorded = FALSE;
+    }
+}
+
 } // namespace
 
 void append_operand_list(an_operand_list_entry** list, an_operand_list_entry* more) {
@@ -551,6 +568,8 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
     if (!in_cpp())
         check_c_routine_type(callee, routine_type);
     a_routine* routine = operand_designated_routine(callee);
+    if (routine != nullptr)
+        read_called_routine(callee, routine);
     a_source_position end;
     // The built-ins that fold in a constant expression only inspect their
     // arguments: __builtin_constant_p(x) of a variable is 0, not an error.

@@ -437,6 +437,19 @@ void carry_derived_type_links() {
     }
 }
 
+// A routine whose address any unit takes has its address taken in the merged
+// program, whichever unit's entry the merged routine comes from.
+void carry_address_taken_marks() {
+    for (const an_entry_ref& ref : merge_state->file_scope_entries) {
+        if (ref.kind != iek_routine)
+            continue;
+        auto* routine = static_cast<a_routine*>(ref.entry);
+        if (routine->flags1 & rf1_address_taken)
+            static_cast<a_routine*>(remap_secondary_pointer(routine, iek_routine))->flags1 |=
+                rf1_address_taken;
+    }
+}
+
 } // namespace
 
 void merge_trans_unit_copies() {
@@ -489,6 +502,7 @@ void copy_entities_between_trans_units() {
     for (trans_unit_record* unit = primary_trans_unit->next; unit != nullptr; unit = unit->next)
         link_unit(unit, primary_scope, tails);
     carry_derived_type_links();
+    carry_address_taken_marks();
     // One main routine: a secondary unit's becomes the primary unit's.
     for (a_routine* routine : state.unit_mains) {
         auto* merged_main = static_cast<a_routine*>(remap_secondary_pointer(routine, iek_routine));
