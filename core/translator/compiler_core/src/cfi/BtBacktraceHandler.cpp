@@ -77,6 +77,24 @@ bool IsCall(const EbkCodeNode& code) {
 
 } // namespace
 
+const EbkObjectNode* BtGraphPositions::NextObject(const EbkNode* node) const {
+    if (!remember_ || !node)
+        return EbkNode::NextObjectNode(node);
+    auto [at, fresh] = nextObjects_.emplace(node, nullptr);
+    if (fresh)
+        at->second = EbkNode::NextObjectNode(node);
+    return at->second;
+}
+
+const EbkObjectNode* BtGraphPositions::PreviousObject(const EbkNode* node) const {
+    if (!remember_ || !node)
+        return EbkNode::PreviousObjectNode(node);
+    auto [at, fresh] = previousObjects_.emplace(node, nullptr);
+    if (fresh)
+        at->second = EbkNode::PreviousObjectNode(node);
+    return at->second;
+}
+
 const BtCallingConvention* BtGraphPositions::Convention(const EbkFrameDescriptor* scope) {
     // Graphs and the thread copier tag their descriptors with the MAXQ
     // convention of the frame.
@@ -89,7 +107,7 @@ BtPosition BtGraphPositions::MakePosition(const EbkNode* node, const EbkFrameDes
         return BtPosition();
     if (node->AsObjectNode())
         return BtPosition{node, scope, flag};
-    if (const EbkObjectNode* object = EbkNode::NextObjectNode(node))
+    if (const EbkObjectNode* object = NextObject(node))
         return BtPosition{object, scope, flag};
     if (const EbkBacktraceReturnPointSyncNode* point = ReturnPointAfter(node))
         return ThroughReturnPoint(point, scope);
@@ -148,12 +166,12 @@ BtPosition BtGraphPositions::Next(const BtPosition& position, uint32_t* size) co
         return BtPosition();
     }
     total = object->Size();
-    const EbkObjectNode* next = EbkNode::NextObjectNode(object);
+    const EbkObjectNode* next = NextObject(object);
     // Code no flow reaches belongs to the position before it.
     if (next && next->AsCodeNode() && next->PredecessorCount() == 0) {
         do {
             total += next->Size();
-            next = EbkNode::NextObjectNode(next);
+            next = NextObject(next);
         } while (
             next && next->AsCodeNode() &&
             ((next->AsCodeNode()->flags & EbkCodeNode::kInterprocedural) ||
@@ -172,7 +190,7 @@ BtPosition BtGraphPositions::Next(const BtPosition& position, uint32_t* size) co
         } else {
             break;
         }
-        next = EbkNode::NextObjectNode(next);
+        next = NextObject(next);
     }
     if (size)
         *size = total;
@@ -185,7 +203,7 @@ bool BtGraphPositions::IsJoinPoint(const BtPosition& position) const {
         return false;
     if (node->PredecessorCount() != 1)
         return true;
-    const EbkObjectNode* before = EbkNode::PreviousObjectNode(node);
+    const EbkObjectNode* before = PreviousObject(node);
     if (node->Predecessor(0) != before)
         return true;
     if (const EbkLabelNode* label = node->AsLabelNode())
@@ -219,7 +237,7 @@ uint32_t BtGraphPositions::SuccessorCount(const BtPosition& position) const {
     if (!code) {
         if (node->AsSwitchNode())
             return node->SuccessorCount();
-        if (EbkNode::NextObjectNode(node))
+        if (NextObject(node))
             return 1;
         const EbkBacktraceReturnPointSyncNode* point = ReturnPointAfter(node);
         if (!point)
@@ -240,7 +258,7 @@ uint32_t BtGraphPositions::SuccessorCount(const BtPosition& position) const {
         ++k;
     if (k < 0)
         k = 0;
-    if (EbkNode::NextObjectNode(code))
+    if (NextObject(code))
         return uint32_t(k);
     if (FallsOffEnd(code)) {
         if (scope && !IsConditional(scope) &&
@@ -261,7 +279,7 @@ BtPosition Climb(const BtGraphPositions& positions, const EbkFrameDescriptor* sc
         const EbkFrameDescriptor* enclosing = record->parent;
         const EbkNode* site = record->anchor;
         const EbkNode* object =
-            site && site->AsObjectNode() ? site : (site ? EbkNode::NextObjectNode(site) : nullptr);
+            site && site->AsObjectNode() ? site : (site ? positions.NextObject(site) : nullptr);
         if (!object)
             break;
         last = object;
@@ -274,7 +292,7 @@ BtPosition Climb(const BtGraphPositions& positions, const EbkFrameDescriptor* sc
             record = enclosing;
             continue;
         }
-        const EbkObjectNode* after = EbkNode::NextObjectNode(object);
+        const EbkObjectNode* after = positions.NextObject(object);
         return positions.MakePosition(after ? after : object, enclosing, 0);
     }
     GeCheck(false, "Should never come here");
@@ -310,7 +328,7 @@ BtPosition BtGraphPositions::Successor(const BtPosition& position, uint32_t i) c
         return ThroughReturnPoint(ReturnPointBefore(code), scope);
     if (code->flags & EbkCodeNode::kPathEnd)
         return IsConditional(scope) ? Climb(*this, scope) : BtPosition();
-    if (!EbkNode::NextObjectNode(code) && FallsOffEnd(code)) {
+    if (!NextObject(code) && FallsOffEnd(code)) {
         BtPosition through = ThroughReturnPoint(ReturnPointAfter(code), scope);
         if (through.IsEnd() && IsConditional(scope))
             return Climb(*this, scope);
@@ -398,6 +416,7 @@ void BtBacktraceHandler::Prepare(EbkHandler& module) {
     analyzers_.clear();
     pickers_.clear();
     positions_.Forget();
+    BtGraphPositions::Remembering remembering(positions_);
     for (EbkGraph* graph : module.GraphOrder().AllGraphs()) {
         if (const EbkFrameDescriptor* scope = graph->BacktraceFrameData()) {
             AddAnalyzer(scope, positions_.MakePosition(graph->First(), scope, 1));
@@ -424,7 +443,7 @@ bool BtBacktraceHandler::EmitScope(EbkGraph& graph, const EbkNode* first,
                                    const EbkFrameDescriptor* scope,
                                    std::vector<GraphBlock>& blocks) {
     const EbkObjectNode* object =
-        first && first->AsObjectNode() ? first->AsObjectNode() : EbkNode::NextObjectNode(first);
+        first && first->AsObjectNode() ? first->AsObjectNode() : positions_.NextObject(first);
     const BtCallingConvention* convention = BtGraphPositions::Convention(scope);
     if (!object || !convention || graph.EndAddress() <= object->address)
         return false;
@@ -460,6 +479,7 @@ void BtBacktraceHandler::EmitGraph(EbkGraph& graph, OgSegmentPart& part) {
 
 std::vector<BtBacktraceHandler::GraphBlock> BtBacktraceHandler::CollectGraph(EbkGraph& graph) {
     std::vector<GraphBlock> blocks;
+    BtGraphPositions::Remembering remembering(positions_);
     if (const EbkFrameDescriptor* scope = graph.BacktraceFrameData()) {
         EmitScope(graph, graph.First(), scope, blocks);
         return blocks;

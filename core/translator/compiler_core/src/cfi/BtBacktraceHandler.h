@@ -21,6 +21,7 @@
 class EbkBacktraceReturnPointSyncNode;
 class EbkCodeNode;
 class EbkGraph;
+class EbkObjectNode;
 class OgAsmLabel;
 class OgAsmLabelConcrete;
 class OgSegmentPart;
@@ -54,6 +55,25 @@ public:
         outermostPickers_.clear();
     }
 
+    // The object node after / before the node. While a `Remembering` lives
+    // the graphs stay as they are, so the answers are kept: shared code
+    // entered from many callers holds long runs of sync nodes that every
+    // caller's thread would walk again.
+    const EbkObjectNode* NextObject(const EbkNode* node) const;
+    const EbkObjectNode* PreviousObject(const EbkNode* node) const;
+    class Remembering {
+    public:
+        explicit Remembering(const BtGraphPositions& positions) : positions_(positions) {
+            positions_.Remember(true);
+        }
+        ~Remembering() { positions_.Remember(false); }
+        Remembering(const Remembering&) = delete;
+        Remembering& operator=(const Remembering&) = delete;
+
+    private:
+        const BtGraphPositions& positions_;
+    };
+
 private:
     // The first scope of the call site's frame set that is anchored at the
     // return point and has the parent; else, for an outermost picker
@@ -83,6 +103,15 @@ private:
     // Every indexed set, with its first outermost picker or none.
     mutable std::unordered_map<const EbkFrameDescriptorSet*, const EbkFrameDescriptor*>
         outermostPickers_;
+
+    void Remember(bool on) const {
+        remember_ = on;
+        nextObjects_.clear();
+        previousObjects_.clear();
+    }
+    mutable bool remember_ = false;
+    mutable std::unordered_map<const EbkNode*, const EbkObjectNode*> nextObjects_;
+    mutable std::unordered_map<const EbkNode*, const EbkObjectNode*> previousObjects_;
 };
 
 // One interprocedural code node in one frame, with the node's transfer

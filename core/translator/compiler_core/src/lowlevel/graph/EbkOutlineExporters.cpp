@@ -23,12 +23,36 @@ using SyncState = EbkPerOutlineDataflowState<EbkSyncReachabilityOutlineState>;
 using StatementState = EbkPerOutlineDataflowState<EbkStatementsReachabilityOutlineState>;
 using OutlineSet = std::set<EbkOutline*, EbkOutlineLess>;
 
+// The ordering reads the outline's number, so a null outline is not looked
+// up: a set can hold one only as its sole member.
+bool ContainsOutline(const OutlineSet& set, EbkOutline* outline) {
+    if (!outline)
+        return set.size() == 1 && *set.begin() == nullptr;
+    return set.count(outline) != 0;
+}
+
 // --- Statement order ----------------------------------------------------------------
 
 class EbkStatementReachabilityExporter
     : public EbkPerOutlineDataflowExporter<EbkSyncReachabilityOutlineState> {
 public:
     explicit EbkStatementReachabilityExporter(EbkStatementSink& sink) : sink_(sink) {}
+    // A path end concerns every outline, a sync node only its own: shared
+    // code holds a statement per outline that enters it.
+    void Visit(const SyncState* state, EbkNode* node) override {
+        if (!state)
+            return;
+        if (node->AsCodeNode()) {
+            EbkPerOutlineDataflowExporter::Visit(state, node);
+            return;
+        }
+        EbkSyncWithOutlineNode* sync = node->AsSyncWithOutlineNode();
+        if (!sync)
+            return;
+        auto found = state->outlines.find(sync->outline);
+        if (found != state->outlines.end())
+            VisitOutline(sync->outline, &found->second.nodes, node);
+    }
     void VisitOutline(EbkOutline* outline, const EbkSyncNodeSet* set, EbkNode* node) override {
         if (!set)
             return;
@@ -57,6 +81,18 @@ public:
         uint32_t position = 0;
         for (EbkNode* n = graph.First(); n; n = n->Next())
             position_[n] = position++;
+    }
+    // A statement concerns only its own outline; other nodes but code none.
+    void Visit(const StatementState* state, EbkNode* node) override {
+        if (!state)
+            return;
+        if (EbkStatementSyncNode* statement = node->AsStatementSyncNode()) {
+            if (state->outlines.count(statement->outline))
+                VisitOutline(statement->outline, nullptr, node);
+            return;
+        }
+        if (node->AsCodeNode())
+            EbkPerOutlineDataflowExporter::Visit(state, node);
     }
     void VisitOutline(EbkOutline* outline, const EbkSyncNodeSet* set, EbkNode* node) override {
         if (EbkStatementSyncNode* statement = node->AsStatementSyncNode()) {
@@ -107,8 +143,9 @@ private:
 class EbkDiscardingExporter
     : public EbkPerOutlineDataflowExporter<EbkSyncReachabilityOutlineState> {
 public:
-    void VisitUnreached(EbkNode* node) override {
-        if (node->AsSyncNode() && !node->AsBacktraceReturnPointSyncNode())
+    void Visit(const SyncState* state, EbkNode* node) override {
+        if (state && state->outlines.empty() && node->AsSyncNode() &&
+            !node->AsBacktraceReturnPointSyncNode())
             queue.push_back(node);
     }
     std::vector<EbkNode*> queue;
@@ -192,16 +229,11 @@ public:
             }
         }
     }
-    void Visit(const StatementState* state, EbkNode* node) override {
-        for (EbkOutline* outline : mine_) {
-            const EbkSyncNodeSet* set = nullptr;
-            if (state) {
-                auto found = state->outlines.find(outline);
-                if (found != state->outlines.end())
-                    set = &found->second.nodes;
-            }
-            VisitOutline(outline, set, node);
-        }
+    // Only an outline point of one of the graph's outlines concerns it.
+    void Visit(const StatementState*, EbkNode* node) override {
+        EbkOutlinePointSyncNode* point = node->AsOutlinePointSyncNode();
+        if (point && Mine(point->outline))
+            VisitOutline(point->outline, nullptr, node);
     }
     void VisitOutline(EbkOutline* outline, const EbkSyncNodeSet*, EbkNode* node) override {
         EbkOutlinePointSyncNode* point = node->AsOutlinePointSyncNode();
@@ -231,6 +263,7 @@ private:
         if (map_.handled.insert(outline).second)
             mine_.insert(outline);
     }
+    bool Mine(EbkOutline* outline) const { return ContainsOutline(mine_, outline); }
 
     EbkReturnLabelMap& map_;
     EbkGraph& graph_;
@@ -321,19 +354,18 @@ public:
         }
     }
 
+    // An outline point concerns only its own outline; other sync and
+    // comment nodes concern none until the graph's end.
     void Visit(const StatementState* state, EbkNode* node) override {
-        EbkSyncWithOutlineNode* sync = node->AsSyncWithOutlineNode();
-        for (EbkOutline* outline : mine_) {
-            if (sync && sync->AsOutlinePointSyncNode() && sync->outline != outline)
-                continue;
-            const EbkSyncNodeSet* set = nullptr;
-            if (state) {
-                auto found = state->outlines.find(outline);
-                if (found != state->outlines.end())
-                    set = &found->second.nodes;
-            }
-            VisitOutline(outline, set, node);
+        if (EbkOutlinePointSyncNode* point = node->AsOutlinePointSyncNode()) {
+            if (Mine(point->outline))
+                VisitOutline(point->outline, SetOf(state, point->outline), node);
+            return;
         }
+        if (!node->AsCodeNode() && !IsLastFor(node))
+            return;
+        for (EbkOutline* outline : mine_)
+            VisitOutline(outline, SetOf(state, outline), node);
     }
 
     void VisitOutline(EbkOutline* o, const EbkSyncNodeSet* set, EbkNode* node) override {
@@ -369,6 +401,14 @@ private:
     void Take(EbkOutline* outline) {
         if (map_.handled.insert(outline).second)
             mine_.insert(outline);
+    }
+    bool Mine(EbkOutline* outline) const { return ContainsOutline(mine_, outline); }
+
+    static const EbkSyncNodeSet* SetOf(const StatementState* state, EbkOutline* outline) {
+        if (!state || !outline)
+            return nullptr;
+        auto found = state->outlines.find(outline);
+        return found != state->outlines.end() ? &found->second.nodes : nullptr;
     }
 
     // The statement with the highest address; the later in graph order on
