@@ -77,22 +77,23 @@ bool IsCall(const EbkCodeNode& code) {
 
 } // namespace
 
-const EbkObjectNode* BtGraphPositions::NextObject(const EbkNode* node) const {
+const EbkObjectNode* BtGraphPositions::Remembered(
+    const EbkNode* node, std::unordered_map<const EbkNode*, const EbkObjectNode*>& answers,
+    EbkObjectNode* (*find)(const EbkNode*)) const {
     if (!remember_ || !node)
-        return EbkNode::NextObjectNode(node);
-    auto [at, fresh] = nextObjects_.emplace(node, nullptr);
+        return find(node);
+    auto [at, fresh] = answers.emplace(node, nullptr);
     if (fresh)
-        at->second = EbkNode::NextObjectNode(node);
+        at->second = find(node);
     return at->second;
 }
 
+const EbkObjectNode* BtGraphPositions::NextObject(const EbkNode* node) const {
+    return Remembered(node, nextObjects_, &EbkNode::NextObjectNode);
+}
+
 const EbkObjectNode* BtGraphPositions::PreviousObject(const EbkNode* node) const {
-    if (!remember_ || !node)
-        return EbkNode::PreviousObjectNode(node);
-    auto [at, fresh] = previousObjects_.emplace(node, nullptr);
-    if (fresh)
-        at->second = EbkNode::PreviousObjectNode(node);
-    return at->second;
+    return Remembered(node, previousObjects_, &EbkNode::PreviousObjectNode);
 }
 
 const BtCallingConvention* BtGraphPositions::Convention(const EbkFrameDescriptor* scope) {

@@ -109,6 +109,10 @@ private:
         nextObjects_.clear();
         previousObjects_.clear();
     }
+    // The answer of `find` for the node, kept in `answers` while remembering.
+    const EbkObjectNode* Remembered(const EbkNode* node,
+                                    std::unordered_map<const EbkNode*, const EbkObjectNode*>& answers,
+                                    EbkObjectNode* (*find)(const EbkNode*)) const;
     mutable bool remember_ = false;
     mutable std::unordered_map<const EbkNode*, const EbkObjectNode*> nextObjects_;
     mutable std::unordered_map<const EbkNode*, const EbkObjectNode*> previousObjects_;
