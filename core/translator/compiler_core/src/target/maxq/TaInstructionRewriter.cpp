@@ -579,7 +579,7 @@ private:
     // source: U reads the memory itself. Nothing between the two may touch
     // memory or move the pointer, and the pointer has the same value at U.
     bool FoldReadIntoUse(const TaOpReg* d, const TaOpReg* s) {
-        if (!IsAccumulator(d) || IsAutoModifying(s) || IsVolatile(*I_))
+        if (!IsAccumulator(d) || IsAutoModifying(s))
             return false;
         uint32_t resource = 0;
         if (!ValueResourceOf(d, resource) || !context_.HasSingleUse(resource, true))

@@ -40,11 +40,6 @@ TaOp* Wide(TaOp* op) {
     return op;
 }
 
-// The volatile mark of an access through the node.
-uint32_t AccessFlags(const CgRewriteNode* in) {
-    return TreeNode(in)->Access().isVolatile ? uint32_t(TaInstr::kVolatile) : 0u;
-}
-
 // The constant operand of a node as a signed 16-bit offset.
 int32_t OffsetOf(const CgCvm* node) {
     return node && node->Value() ? int16_t(node->Value()->ToWord(0)) : 0;
@@ -264,6 +259,10 @@ void PointerAdd(CgRewriteNode* in, bool wordAddressed) {
 
 } // namespace
 
+uint32_t AccessFlags(const CgRewriteNode* in) {
+    return TreeNode(in)->Access().isVolatile ? uint32_t(TaInstr::kVolatile) : 0u;
+}
+
 // --- Common actions ------------------------------------------------------------------
 
 // A store delivers the value it stored.
@@ -445,11 +444,12 @@ int EmitFrameLoad(CgRewriteNode* in, CgRewriteNode* out) {
     int32_t bits = OperandBits(result);
     SetUpFrame(in, offs, bp, bits);
     TaOpReg* base = bp->AsReg();
+    uint32_t flags = AccessFlags(in);
     if (bits == 32) {
-        gen.Emit(TaInstrNumber::MOVE, result->SelectLow(), base->PostIncrement());
-        gen.Emit(TaInstrNumber::MOVE, result->SelectHigh(), base->PostIncrement());
+        gen.Emit(TaInstrNumber::MOVE, result->SelectLow(), base->PostIncrement(), flags);
+        gen.Emit(TaInstrNumber::MOVE, result->SelectHigh(), base->PostIncrement(), flags);
     } else {
-        gen.Emit(TaInstrNumber::MOVE, result, base->Indirect());
+        gen.Emit(TaInstrNumber::MOVE, result, base->Indirect(), flags);
     }
     out->value = Word(result);
     return 0;
@@ -470,11 +470,12 @@ int EmitFrameStore(CgRewriteNode* in, CgRewriteNode*) {
     int32_t bits = OperandBits(value);
     SetUpFrame(in, offs, bp, bits);
     TaOpReg* base = bp->AsReg();
+    uint32_t flags = AccessFlags(in);
     if (bits == 32) {
-        gen.Emit(TaInstrNumber::MOVE, base->Indirect(), value->SelectLow());
-        gen.Emit(TaInstrNumber::MOVE, base->PreIncrement(), value->SelectHigh());
+        gen.Emit(TaInstrNumber::MOVE, base->Indirect(), value->SelectLow(), flags);
+        gen.Emit(TaInstrNumber::MOVE, base->PreIncrement(), value->SelectHigh(), flags);
     } else {
-        gen.Emit(TaInstrNumber::MOVE, base->Indirect(), value);
+        gen.Emit(TaInstrNumber::MOVE, base->Indirect(), value, flags);
     }
     return 0;
 }

@@ -98,7 +98,7 @@ int EmitFrameWordLoad(CgRewriteNode* in, CgRewriteNode* out) {
     TaOp* bp = NextRegister();
     TaOp* result = NextRegister();
     gen.SetUpFrameAccess(bp, OperandOf(in->first), offs, 16, false);
-    gen.Emit(TaInstrNumber::MOVE, result, bp->AsReg()->Indirect());
+    gen.Emit(TaInstrNumber::MOVE, result, bp->AsReg()->Indirect(), AccessFlags(in));
     out->value = Word(result);
     return 0;
 }
@@ -112,7 +112,7 @@ int EmitFrameByteLoad(CgRewriteNode* in, CgRewriteNode* out) {
     TaOp* result = NextRegister();
     TaOp* rebased = gen.SetUpFrameAccess(bp, OperandOf(in->first), offs, 16, true);
     in->first->value = Word(rebased);
-    gen.Emit(TaInstrNumber::MOVE, result, bp->AsReg()->Indirect());
+    gen.Emit(TaInstrNumber::MOVE, result, bp->AsReg()->Indirect(), AccessFlags(in));
     if (OddOffset(rebased)) {
         gen.SelectAccumulator(result);
         gen.Emit(TaInstrNumber::XCH, result, nullptr);
@@ -127,7 +127,8 @@ int EmitFrameWordStore(CgRewriteNode* in, CgRewriteNode*) {
     TaOp* offs = NextRegister();
     TaOp* bp = NextRegister();
     gen.SetUpFrameAccess(bp, OperandOf(in->first), offs, 16, false);
-    gen.Emit(TaInstrNumber::MOVE, bp->AsReg()->Indirect(), OperandOf(in->second));
+    gen.Emit(TaInstrNumber::MOVE, bp->AsReg()->Indirect(), OperandOf(in->second),
+             AccessFlags(in));
     return 0;
 }
 
@@ -149,10 +150,11 @@ int EmitFrameByteStore(CgRewriteNode* in, CgRewriteNode*) {
     TaOp* rebased = gen.SetUpFrameAccess(bp, OperandOf(in->first), offs, 8, true);
     in->first->value = Word(rebased);
     TaOp* word = bp->AsReg()->Indirect();
-    gen.Emit(TaInstrNumber::MOVE, gr, word);
+    uint32_t flags = AccessFlags(in);
+    gen.Emit(TaInstrNumber::MOVE, gr, word, flags);
     gen.Emit(TaInstrNumber::MOVE, GetTaOpReg(OddOffset(rebased) ? TaReg::GRH : TaReg::GRL, 8),
              OperandOf(in->second));
-    gen.Emit(TaInstrNumber::MOVE, bp->AsReg()->Indirect(), gr);
+    gen.Emit(TaInstrNumber::MOVE, bp->AsReg()->Indirect(), gr, flags);
     return 0;
 }
 

@@ -93,6 +93,9 @@ TaOp* Word16(TaOp* op);
 void SelectAcc(TaOp* accumulator);
 // One instruction through the generator.
 void Apply(int32_t number, TaOp* first, TaOp* second = nullptr);
+// The instruction flags of a memory access through the tree node: volatile
+// when the node's access is.
+uint32_t AccessFlags(const CgRewriteNode* in);
 
 // Shared with the MAXQ68 actions. The registers of a block argument;
 // pointerClass is a class of the core's own numbering (DP[0] 6, MAXQ68
