@@ -1,6 +1,7 @@
 #include "driver/TopLevelRun.h"
 
 #include "console/MsConsole.h"
+#include "util/GeHugeSlab.h"
 
 #include <new>
 #include <vector>
@@ -42,6 +43,7 @@ void RunEndOfCompileHandles() {
 int TopLevelRun(int argc, char** argv, SuTargetSetupFactory targetFactory) {
     int result = 3;
     DeferredReporter deferred = nullptr;
+    GeAdviseHeapHugePages();
     InstallNewHandler();
     MsConsole::Instance();
     try {

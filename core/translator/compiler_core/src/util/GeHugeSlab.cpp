@@ -1,7 +1,12 @@
 #include "util/GeHugeSlab.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -40,4 +45,34 @@ void GeUnmapHugeSlab(char* slab, size_t bytes) {
     __lsan_unregister_root_region(slab, bytes);
 #endif
     munmap(slab, bytes);
+}
+
+void GeAdviseHeapHugePages() {
+#ifndef __SANITIZE_ADDRESS__
+    constexpr size_t kReserve = size_t(256) << 20;
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY)
+            return;
+    }
+    char* before = static_cast<char*>(sbrk(0));
+    if (before == reinterpret_cast<char*>(-1))
+        return;
+    // Blocks up to 32 MB come from the heap too, so they reuse its pages
+    // instead of faulting in a fresh mapping each time.
+    if (mallopt(M_TOP_PAD, int(kReserve)) != 1 || mallopt(M_TRIM_THRESHOLD, int(2 * kReserve)) != 1 ||
+        mallopt(M_MMAP_THRESHOLD, 32 << 20) != 1)
+        return;
+    // A block larger than the free space at the heap's top makes it grow
+    // once; freed, the block joins that space, which then holds the reserve.
+    // (Through a volatile pointer: a compiler may drop an unused pair.)
+    void* volatile block = malloc(size_t(16) << 20);
+    free(block);
+    char* after = static_cast<char*>(sbrk(0));
+    uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t start = (reinterpret_cast<uintptr_t>(before) + page - 1) & ~(page - 1);
+    if (reinterpret_cast<uintptr_t>(after) > start)
+        madvise(reinterpret_cast<void*>(start), reinterpret_cast<uintptr_t>(after) - start,
+                MADV_HUGEPAGE);
+#endif
 }

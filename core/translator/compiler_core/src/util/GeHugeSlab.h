@@ -14,3 +14,9 @@ constexpr size_t kGeHugeSlabBytes = size_t(2) << 20;
 char* GeMapHugeSlab(size_t bytes);
 // Gives back a mapping of GeMapHugeSlab.
 void GeUnmapHugeSlab(char* slab, size_t bytes);
+
+// Lets the C heap grow into huge pages: the heap's next growth reserves a
+// large range at once, which is advised for huge pages, and trimming is held
+// off so that the range stays. Does nothing under an address-space or data
+// size limit, where reserving ahead could make later growth fail.
+void GeAdviseHeapHugePages();

@@ -35,6 +35,19 @@ GoVar* WholeVariable(const GoIndExprCvm* access) {
     return v;
 }
 
+// Whether some statement of the block stores a call's result: only such a
+// statement can be moved, so other blocks need no summaries.
+bool HasCallResultStore(GoBasicBlock* block) {
+    for (GoRootCvm* r = block->First(); r; r = r->NextIn(block->First())) {
+        if (r->Kind() != K::kExprStatement)
+            continue;
+        GoExprCvm* store = r->AsRootExpr()->Expression();
+        if (store && store->Kind() == K::kStore && store->Op2() && IsCall(store->Op2()->Kind()))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 GoCallResultForwarding::GoCallResultForwarding(GoFunction& function)
@@ -56,6 +69,8 @@ void GoCallResultForwarding::VisitBlocks() {
     if (!tree)
         return;
     for (GoBlockTree* node = tree->FirstPostOrder(); node; node = node->NextPostOrder(tree)) {
+        if (!HasCallResultStore(node->Block()))
+            continue;
         LiveAtEnd(function_, node->Block(), blocked_);
         ProcessBlock(node->Block());
     }
