@@ -215,8 +215,7 @@ void EctPhiNode::CollectDefinitions(uint32_t resource, bool flatten, EctChainSet
     }
 }
 
-bool EctPhiNode::VisitDefinitions(uint32_t resource,
-                                  const std::function<bool(EctDUChain*)>& visit,
+bool EctPhiNode::VisitDefinitions(uint32_t resource, EctChainVisitor visit,
                                   size_t blockLimit) const {
     auto blockOf = [](const EctDUChain* c) { return c->Definition().Node()->block; };
     // The blocks reached are marked with the walk's number in an array kept
@@ -245,7 +244,12 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource,
         ~Guard() { flag = was; }
     } guard{walking, walking};
     walking = true;
-    std::vector<const EctBasicBlock*> work;
+    // The phis still to go through; the outermost walk keeps its stack's
+    // memory from walk to walk.
+    thread_local std::vector<const EctPhiNode*> sharedWork;
+    std::vector<const EctPhiNode*> ownWork;
+    std::vector<const EctPhiNode*>& work = shared ? sharedWork : ownWork;
+    work.clear();
     const EctBasicBlock* home = blockOf(this);
     size_t reached = 0;
     bool complete = true;
@@ -260,9 +264,9 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource,
         EctDUChain* last = chains ? chains->LastDefinition(resource) : nullptr;
         if (!last)
             return true;
-        if (last->AsPhiNode()) {
+        if (const EctPhiNode* phi = last->AsPhiNode()) {
             if (b != home)
-                work.push_back(b);
+                work.push_back(phi);
             return true;
         }
         return visit(last);
@@ -271,9 +275,8 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource,
         if (!reach(blockOf(c)))
             return complete;
     while (!work.empty()) {
-        const EctBasicBlock* e = work.back();
+        const EctPhiNode* phi = work.back();
         work.pop_back();
-        const EctPhiNode* phi = e->chains->LastDefinition(resource)->AsPhiNode();
         for (const EctDUChain* c : phi->incoming_)
             if (!reach(blockOf(c)))
                 return complete;

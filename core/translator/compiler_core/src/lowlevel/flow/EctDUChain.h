@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 class EctBitSet;
@@ -108,6 +109,24 @@ protected:
 
 using EctChainSet = std::set<EctDUChain*, EctDUChain::SerialLess>;
 
+// A callable on chains passed by reference: calling it neither copies nor
+// allocates, unlike std::function with a lambda of several captures.
+class EctChainVisitor {
+public:
+    template <class F>
+    EctChainVisitor(F&& f) // NOLINT: converts from any callable
+        : object_(&f), call_([](const void* o, EctDUChain* c) {
+              return static_cast<bool>(
+                  (*const_cast<std::remove_reference_t<F>*>(
+                      static_cast<const std::remove_reference_t<F>*>(o)))(c));
+          }) {}
+    bool operator()(EctDUChain* chain) const { return call_(object_, chain); }
+
+private:
+    const void* object_;
+    bool (*call_)(const void*, EctDUChain*);
+};
+
 class EctPhiNode : public EctDUChain {
 public:
     using EctDUChain::EctDUChain;
@@ -129,7 +148,7 @@ public:
     // `restrict` collects, each passed to `visit` once as the walk finds it,
     // until `visit` returns false. A walk through more than `blockLimit`
     // blocks stops there and answers false; else true.
-    bool VisitDefinitions(uint32_t resource, const std::function<bool(EctDUChain*)>& visit,
+    bool VisitDefinitions(uint32_t resource, EctChainVisitor visit,
                           size_t blockLimit = SIZE_MAX) const;
     // Writes the phi's value of the resource through the output context: the
     // one value of the definitions behind it (a value and the value masked

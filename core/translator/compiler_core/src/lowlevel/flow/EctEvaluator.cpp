@@ -4,8 +4,11 @@
 #include "lowlevel/flow/EctContextImpl.h"
 #include "lowlevel/flow/EctMemoryTracker.h"
 #include "lowlevel/flow/EctRules.h"
+#include "lowlevel/flow/EctValueNumberImpl.h"
 #include "util/GeCheck.h"
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 // Hears of the changes of the routine's chains and queues their readers.
@@ -386,13 +389,15 @@ void EctEvaluator::EvaluateNode(const EctNodeIterator& position) {
 
 void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules& rules) {
     int32_t width = WidthOf(&rules, resource);
+    // The chain value of the inputs' serials.
     auto chainValue = [&] {
-        EctChainSet inputs;
-        CollectDefinitions(resource, false, inputs, false, EctBitSet());
-        std::set<uint32_t> serials;
-        for (EctDUChain* c : inputs)
-            serials.insert(static_cast<uint32_t>(c->Serial()));
-        return EctValueNumberRef::MakeChain(width, serials);
+        std::vector<uint32_t> serials;
+        serials.reserve(incoming_.size());
+        for (const EctDUChain* c : incoming_)
+            serials.push_back(static_cast<uint32_t>(c->Serial()));
+        std::sort(serials.begin(), serials.end());
+        serials.erase(std::unique(serials.begin(), serials.end()), serials.end());
+        return EctValueNumberFactory::Impl::ChainValue::Make(width, serials);
     };
     if (IsWidened()) {
         output[resource].SetValue(chainValue());
@@ -407,7 +412,8 @@ void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules&
     };
     // The distinct values of the definitions behind the phi; a third one
     // decides the result, so the walk stops there.
-    std::vector<EctValueNumberRef> values;
+    std::array<EctValueNumberRef, 3> values;
+    size_t count = 0;
     // Deep nests of loops put long runs of phis between a phi and its
     // definitions; past the limit the phi takes the chain value of its
     // inputs, which keeps evaluation linear.
@@ -415,18 +421,22 @@ void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules&
         EctValueNumberRef v = unmasked(d->GetValue(width));
         if (v.IsTop())
             return true;
-        for (const EctValueNumberRef& w : values)
-            if (EctValueNumberRef::IsSame(w, v))
+        for (size_t i = 0; i < count; ++i)
+            if (EctValueNumberRef::IsSame(values[i], v))
                 return true;
-        values.push_back(v);
-        return values.size() < 3;
+        values[count++] = v;
+        return count < 3;
     }, kWalkLimit);
-    if (!complete)
-        values.clear();
+    if (!complete) {
+        // Let go of the values now: one may be the chain value made below.
+        for (size_t i = 0; i < count; ++i)
+            values[i] = EctValueNumberRef();
+        count = 0;
+    }
     EctValueNumberRef result;
-    if (values.size() == 1) {
+    if (count == 1) {
         result = values[0];
-    } else if (values.size() == 2) {
+    } else if (count == 2) {
         const EctValueNumberRef& a = values[0];
         const EctValueNumberRef& b = values[1];
         auto masks = [&](const EctValueNumberRef& x, const EctValueNumberRef& y) {

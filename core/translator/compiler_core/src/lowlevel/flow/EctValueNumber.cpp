@@ -377,15 +377,21 @@ Impl::ChainValue::~ChainValue() {
 }
 
 EctValueNumberRef Impl::ChainValue::Make(int32_t width, const std::set<uint32_t>& chains) {
+    return Make(width, std::vector<uint32_t>(chains.begin(), chains.end()));
+}
+
+EctValueNumberRef Impl::ChainValue::Make(int32_t width, const std::vector<uint32_t>& chains) {
     uint32_t h = static_cast<uint32_t>(width);
     for (uint32_t e : chains)
         h = ((h << 2) | (h >> 30)) ^ e;
     h = h ^ (h >> 16) ^ (h << 16);
-    ChainValue* found = Dictionary().Find(
-        h, [&](const ChainValue& c) { return c.width_ == width && c.chains_ == chains; });
+    ChainValue* found = Dictionary().Find(h, [&](const ChainValue& c) {
+        return c.width_ == width && c.chains_.size() == chains.size() &&
+               std::equal(chains.begin(), chains.end(), c.chains_.begin());
+    });
     if (found)
         return EctValueNumberRef(found);
-    ChainValue* made = new ChainValue(width, chains);
+    ChainValue* made = new ChainValue(width, std::set<uint32_t>(chains.begin(), chains.end()));
     made->dictHash = h;
     Dictionary().Insert(made);
     return EctValueNumberRef(made);

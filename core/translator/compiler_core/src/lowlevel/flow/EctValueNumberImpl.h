@@ -231,6 +231,8 @@ class Impl::ChainValue final : public Impl,
                                public EctPooledObject<ChainValue> {
 public:
     static EctValueNumberRef Make(int32_t width, const std::set<uint32_t>& chains);
+    // The same from serials in increasing order, without repeats.
+    static EctValueNumberRef Make(int32_t width, const std::vector<uint32_t>& chains);
     static EctDictionary<ChainValue>& Dictionary();
 
     ~ChainValue() override;
