@@ -400,4 +400,53 @@ TEST_F(AsmTest, AssemblingIntoAnOutputSegmentPart) {
     EXPECT_EQ(far.ListText(), "000020 ........     LJUMP here\n");
 }
 
+// Labels of the part and an external whose number the test sets.
+class PartAndExternal : public Output {
+public:
+    int32_t externalNumber = 3;
+    bool FindLabelInfo(const std::string& name, bool& external, int32_t& number, uint32_t& offset,
+                       int32_t& functionInfo) override {
+        functionInfo = -1;
+        offset = 0;
+        external = name == "ext";
+        number = external ? externalNumber : 4;
+        if (name == "here")
+            offset = 0x30;
+        return external || name == "here";
+    }
+};
+
+TEST_F(AsmTest, RepeatedLinesComeOutAsIfNew) {
+    PartAndExternal labels;
+    auto assemble = [&](const char* text, uint32_t address) {
+        OgAsmSource source(text);
+        assembler->Assemble(4, address, source, &labels, DiSourcePosition());
+        return source;
+    };
+    // The same code, listed at each address.
+    OgAsmSource first = assemble(" ADD #1234h", 0x20);
+    OgAsmSource again = assemble(" ADD #1234h", 0x40);
+    EXPECT_EQ(again.Bytes(), first.Bytes());
+    EXPECT_EQ(first.ListText().substr(0, 7), "000020 ");
+    EXPECT_EQ(again.ListText(), "000040" + first.ListText().substr(6));
+    // A distance within the part follows the jump.
+    EXPECT_EQ(assemble(" SJUMP here", 0x20).Bytes(), (std::vector<uint8_t>{0x37, 0x07, 0x0C}));
+    EXPECT_EQ(assemble(" SJUMP here", 0x10).Bytes(), (std::vector<uint8_t>{0x37, 0x0F, 0x0C}));
+    // The external's number as the labels give it each time.
+    OgAsmSource call = assemble(" LCALL ext", 0x20);
+    EXPECT_EQ(assemble(" LCALL ext", 0x60).Bytes(), call.Bytes());
+    labels.externalNumber = 5;
+    OgAsmSource renumbered = assemble(" LCALL ext", 0x20);
+    EXPECT_NE(renumbered.Bytes(), call.Bytes());
+    labels.externalNumber = 3;
+    EXPECT_EQ(assemble(" LCALL ext", 0x20).Bytes(), call.Bytes());
+    EXPECT_TRUE(messages.seen.empty());
+    // An odd address is refused every time.
+    assemble(" ADD #1234h", 0x21);
+    assemble(" ADD #1234h", 0x23);
+    ASSERT_EQ(messages.seen.size(), 2u);
+    EXPECT_EQ(messages.seen[0].substr(0, 5), "Ab003");
+    EXPECT_EQ(messages.seen[1].substr(0, 5), "Ab003");
+}
+
 } // namespace

@@ -186,6 +186,9 @@ public:
     int Size(bool estimate, int& sizeDetail) override;
     bool IsSizeFixed() override { return false; }
     void Encode(int size, int sizeDetail) override;
+    // The long form, the last size chosen: it encodes the target alone, not
+    // the distance from the jump's own location.
+    bool EncodesTargetOnly() const { return size_ == 4; }
 
 private:
     std::unique_ptr<AeExpression> target_;

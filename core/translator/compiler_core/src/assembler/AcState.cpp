@@ -137,12 +137,12 @@ void AcStartUp(const AsSettingsConcrete& settings, AcSymbolTable* symbolTable,
 // ---------------------------------------------------------------------------
 // Runs
 
-AcRunScope::AcRunScope(int mode, OgLabelFinder* labels) {
+AcRunScope::AcRunScope(int mode, OgLabelFinder* labels, OgLabelFinder* tableLabels) {
     AcState& state = *AcGetState();
     state.mode = mode;
     if (auto* builtin = dynamic_cast<AcSegmentHandlerBuiltin*>(state.segmentHandler))
         builtin->SetLabelInterface(labels);
-    table_ = std::make_unique<AcSymbolTableBuiltin>(labels);
+    table_ = std::make_unique<AcSymbolTableBuiltin>(tableLabels ? tableLabels : labels);
     state.symbolTable = table_.get();
     lists_ = std::make_unique<AeAutoSolveLists>();
     previousLists_ = state.autoSolveLists;

@@ -161,10 +161,11 @@ void AcStartUp(const AsSettingsConcrete& settings, AcSymbolTable* symbolTable,
 
 // One measuring (mode 1) or assembling (mode 2) run: a fresh symbol table over
 // the compiler's labels, fresh auto-solve lists and module handler; at its
-// end the lists are emptied and the state is as before.
+// end the lists are emptied and the state is as before. The symbol table
+// asks tableLabels when given, which pass the questions on to labels.
 class AcRunScope {
 public:
-    AcRunScope(int mode, OgLabelFinder* labels);
+    AcRunScope(int mode, OgLabelFinder* labels, OgLabelFinder* tableLabels = nullptr);
     ~AcRunScope();
     AcRunScope(const AcRunScope&) = delete;
     AcRunScope& operator=(const AcRunScope&) = delete;

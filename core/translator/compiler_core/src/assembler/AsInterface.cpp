@@ -1,5 +1,6 @@
 #include "assembler/AsInterface.h"
 
+#include "assembler/AbInstruction.h"
 #include "assembler/AcAsmListItem.h"
 #include "assembler/AcItemList.h"
 #include "assembler/AcModuleHandler.h"
@@ -12,9 +13,13 @@
 #include "assembler/AoPelix.h"
 #include "assembler/AsMessages.h"
 #include "output/OgAsmSource.h"
+#include "output/OgOutputFilter.h"
+#include "target/maxq/TaTargetConfig.h"
 #include "util/GeChunkArena.h"
 
 #include <cctype>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -138,14 +143,183 @@ bool AsInterfaceConcrete::IsReservedWord(const char* word) {
     return IsReservedWord(std::string(word ? word : ""));
 }
 
+namespace {
+
+// The address column of a list line.
+std::string ListAddressText(uint32_t address) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%06" PRIX32, address);
+    return buffer;
+}
+
+// Passes every question to the compiler's labels and notes the names looked
+// up and their answers; any other question marks the line as one to
+// assemble every time.
+class NotingFinder : public OgLabelFinder {
+public:
+    NotingFinder(OgLabelFinder* labels, std::vector<AsInterfaceConcrete::KnownName>& names)
+        : labels_(labels), names_(names) {}
+
+    bool FindLabelInfo(const std::string& name, bool& externalOut, int32_t& numberOut,
+                       uint32_t& offsetOut, int32_t& functionOut) override {
+        bool found = labels_->FindLabelInfo(name, externalOut, numberOut, offsetOut, functionOut);
+        if (!found || !externalOut) {
+            other_ = true;
+            return found;
+        }
+        for (const AsInterfaceConcrete::KnownName& known : names_) {
+            if (known.name != name)
+                continue;
+            if (known.number != numberOut || known.offset != offsetOut ||
+                known.function != functionOut)
+                other_ = true;
+            return found;
+        }
+        names_.push_back({name, numberOut, offsetOut, functionOut});
+        return found;
+    }
+    OgAsmLabelConcrete* UseLabelByName(const std::string& name) override {
+        other_ = true;
+        return labels_->UseLabelByName(name);
+    }
+    OgAsmLabelConcrete* SymbolLabel(PaSymbol* symbol) override {
+        other_ = true;
+        return labels_->SymbolLabel(symbol);
+    }
+    bool FindSegment(const std::string& name, int32_t* numberOut) override {
+        other_ = true;
+        return labels_->FindSegment(name, numberOut);
+    }
+    void DeclareSegment(const std::string& name) override {
+        other_ = true;
+        labels_->DeclareSegment(name);
+    }
+    const std::string& ModeDirectiveText(int mode) override {
+        other_ = true;
+        return labels_->ModeDirectiveText(mode);
+    }
+
+    bool AskedOther() const { return other_; }
+
+private:
+    OgLabelFinder* labels_;
+    std::vector<AsInterfaceConcrete::KnownName>& names_;
+    bool other_ = false;
+};
+
+// The items of the line are one instruction, or a jump in its long form
+// with the location mark it made; every symbol is an external.
+bool PlainItems(AcState& state) {
+    AcItemList& items = *state.items;
+    AbInstruction* instruction = nullptr;
+    int marks = 0;
+    for (auto it = items.Begin(); it != items.End(); ++it) {
+        AcAsmListItem* item = *it;
+        if (item->IsErroneous() || item->FromExpansion())
+            return false;
+        if (dynamic_cast<AdPlc*>(item)) {
+            ++marks;
+        } else if (auto* found = dynamic_cast<AbInstruction*>(item); found && !instruction) {
+            instruction = found;
+        } else {
+            return false;
+        }
+    }
+    if (!instruction)
+        return false;
+    // The mark a jump makes for its distance.
+    if (marks != 0) {
+        auto* jump = dynamic_cast<AbJump*>(instruction);
+        if (marks != 1 || !jump || !jump->EncodesTargetOnly())
+            return false;
+    }
+    for (const AcSymbol* symbol : state.symbolTable->SymbolsInNameOrder())
+        if (symbol->kind != AcSymbol::Extern)
+            return false;
+    return true;
+}
+
+} // namespace
+
+AsInterfaceConcrete::Conditions AsInterfaceConcrete::CurrentConditions() {
+    AcState* state = AcGetState();
+    Conditions now;
+    now.settings = state->settings;
+    now.initial = state->initialSettings;
+    now.config = TaTargetConfig::Instance;
+    if (TaTargetConfig::Instance) {
+        now.maxq68 = TaTargetConfig::Instance->IsMaxq68();
+        now.accumulators = TaTargetConfig::Instance->GetAccumulatorCount();
+    }
+    return now;
+}
+
+bool AsInterfaceConcrete::ConditionsHold() const {
+    auto same = [](const AsSettingsConcrete& x, const AsSettingsConcrete& y) {
+        return x.littleEndian == y.littleEndian && x.optionWord == y.optionWord &&
+               x.directivesInFirstColumn == y.directivesInFirstColumn &&
+               x.mnemonicsInFirstColumn == y.mnemonicsInFirstColumn &&
+               x.macroQuoteOpen == y.macroQuoteOpen && x.macroQuoteClose == y.macroQuoteClose &&
+               x.caseSensitive == y.caseSensitive && x.defaultRadix == y.defaultRadix &&
+               x.thirdValue == y.thirdValue && x.values == y.values && x.lastValue == y.lastValue;
+    };
+    const AcState* state = AcGetState();
+    const TaTargetConfig* config = TaTargetConfig::Instance;
+    return same(state->settings, conditions_.settings) &&
+           same(state->initialSettings, conditions_.initial) && config == conditions_.config &&
+           (!config || (config->IsMaxq68() == conditions_.maxq68 &&
+                        config->GetAccumulatorCount() == conditions_.accumulators));
+}
+
+bool AsInterfaceConcrete::SameAnswers(const KnownLine& line, OgLabelFinder* target) {
+    for (const KnownName& known : line.names) {
+        bool external = false;
+        int32_t number = 0, function = 0;
+        uint32_t offset = 0;
+        if (!target || !target->FindLabelInfo(known.name, external, number, offset, function) ||
+            !external || number != known.number || offset != known.offset ||
+            function != known.function)
+            return false;
+    }
+    return true;
+}
+
 uint32_t AsInterfaceConcrete::Assemble(int segment, uint32_t startAddress, OgAsmSource& source,
                                        OgLabelFinder* target, const DiSourcePosition& position) {
+    if (!known_.empty() && !ConditionsHold())
+        known_.clear();
+    if (!source.preparedItem && !source.inlineFlag && (startAddress & 1) == 0) {
+        auto known = known_.find(source.text);
+        if (known != known_.end() && known->second.segment == segment &&
+            SameAnswers(known->second, target)) {
+            AcState* state = AcGetState();
+            if (state->segmentHandler)
+                state->segmentHandler->SetReceiver(target);
+            const KnownLine& line = known->second;
+            std::string listText;
+            if (line.listed) {
+                listText = ListAddressText(startAddress);
+                listText += line.listTail;
+            }
+            source.SetResult(static_cast<uint32_t>(line.bytes.size()),
+                             line.bytes.empty() ? nullptr : line.bytes.data(), listText.c_str());
+            return line.count;
+        }
+    }
+    return AssembleText(segment, startAddress, source, target, position);
+}
+
+uint32_t AsInterfaceConcrete::AssembleText(int segment, uint32_t startAddress,
+                                           OgAsmSource& source, OgLabelFinder* target,
+                                           const DiSourcePosition& position) {
     AcState* state = AcGetState();
     std::vector<uint8_t> bytes;
     std::string listText;
     if (state->segmentHandler)
         state->segmentHandler->SetReceiver(target);
     AeValue64 total;
+    bool keep = false;
+    std::vector<KnownName> names;
     if (source.preparedItem) {
         state->mode = 2;
         source.preparedItem->Stream().Reset();
@@ -153,18 +327,39 @@ uint32_t AsInterfaceConcrete::Assemble(int segment, uint32_t startAddress, OgAsm
         total = AeValue64::FromInt64(source.preparedItem->Stream().Count());
         state->mode = 0;
     } else {
-        AcItemListScope scope;
-        AcRunScope run(2, target);
-        PrepareCall();
-        AcParseSourceText(source, position);
-        // Sizing passes first, so that every label has its place before an
-        // instruction that refers to it is encoded.
-        AeValue64 start = AeValue64::FromUnsigned(startAddress);
-        SettleQuietly(source, start, state->items->Count());
-        auto modules = BeginModules();
-        total = AcEncodePass(bytes, listText, segment, start);
-        FinishModules(modules);
-        AdFunction::KeepModuleInfo(*state->items);
+        int64_t reports = AsReportCount();
+        bool candidate = !source.inlineFlag && (startAddress & 1) == 0;
+        std::unique_ptr<NotingFinder> noting;
+        if (target && candidate)
+            noting = std::make_unique<NotingFinder>(target, names);
+        {
+            AcItemListScope scope;
+            AcRunScope run(2, target, noting.get());
+            PrepareCall();
+            AcParseSourceText(source, position);
+            // Sizing passes first, so that every label has its place before an
+            // instruction that refers to it is encoded.
+            AeValue64 start = AeValue64::FromUnsigned(startAddress);
+            SettleQuietly(source, start, state->items->Count());
+            auto modules = BeginModules();
+            total = AcEncodePass(bytes, listText, segment, start);
+            FinishModules(modules);
+            AdFunction::KeepModuleInfo(*state->items);
+            keep = candidate && AsReportCount() == reports &&
+                   !(noting && noting->AskedOther()) && PlainItems(*state);
+        }
+    }
+    std::string address = ListAddressText(startAddress);
+    if (keep && (listText.empty() || listText.compare(0, address.size(), address) == 0)) {
+        if (known_.empty())
+            conditions_ = CurrentConditions();
+        KnownLine& line = known_[source.text];
+        line.segment = segment;
+        line.count = total.Low();
+        line.bytes = bytes;
+        line.listed = !listText.empty();
+        line.listTail = line.listed ? listText.substr(address.size()) : std::string();
+        line.names = std::move(names);
     }
     uint8_t* stored = nullptr;
     if (!bytes.empty()) {

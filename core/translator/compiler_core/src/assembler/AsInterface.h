@@ -1,8 +1,12 @@
 #pragma once
 
+#include "assembler/AcState.h"
 #include "output/OgAssemblerInterface.h"
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 // What the assembler asks of its target back end.
 class AsBackendInterface {
@@ -53,9 +57,53 @@ public:
 
     virtual bool IsReservedWord(const std::string& word) { return backend_->IsReservedWord(word); }
 
+    // An external a line looked up among the compiler's labels, and the
+    // answer.
+    struct KnownName {
+        std::string name;
+        int32_t number = 0;
+        uint32_t offset = 0;
+        int32_t function = 0;
+    };
+
 private:
+    // What a line assembled to when its text and the externals it names
+    // decide it alone: one instruction, or a jump in its long form, that names
+    // no location and no label of the module, assembled at an even address
+    // without a report.
+    struct KnownLine {
+        int segment = 0;
+        uint32_t count = 0;
+        std::vector<uint8_t> bytes;
+        // The list line with the address it was assembled at cut off.
+        std::string listTail;
+        bool listed = false;
+        std::vector<KnownName> names;
+    };
+    // What decides a line's code besides its text: the settings, which a
+    // text starts from, and the core.
+    struct Conditions {
+        AsSettingsConcrete settings;
+        AsSettingsConcrete initial;
+        const void* config = nullptr;
+        bool maxq68 = false;
+        int accumulators = 0;
+    };
+    static Conditions CurrentConditions();
+    // The conditions the kept lines were assembled under still hold.
+    bool ConditionsHold() const;
+    // The labels still answer as they did for the line.
+    static bool SameAnswers(const KnownLine& line, OgLabelFinder* target);
+    // Assembles the line afresh; keeps its result when the text and the
+    // externals decide it.
+    uint32_t AssembleText(int segment, uint32_t startAddress, OgAsmSource& source,
+                          OgLabelFinder* target, const DiSourcePosition& position);
+
     void* context_;
     AsBackendInterface* backend_;
+    std::unordered_map<std::string, KnownLine> known_;
+    // The conditions the kept lines were assembled under.
+    Conditions conditions_;
 };
 
 OgAssemblerFactory* as_factory_new(AsBackendInterface* backend);

@@ -105,9 +105,11 @@ const char* const kAbTexts[15] = {
 };
 
 int gQuiet = 0;
+int64_t gReports = 0;
 
 void Report(char a, char b, int level, int number, const DiSourceRange& range, const char* fill1,
             const char* fill2) {
+    ++gReports;
     if (gQuiet)
         return;
     MsConsole& console = MsConsole::Instance();
@@ -134,6 +136,8 @@ AsQuietScope::~AsQuietScope() {
 }
 
 bool AsIsQuiet() { return gQuiet != 0; }
+
+int64_t AsReportCount() { return gReports; }
 
 void AsRegisterMessages() {
     static bool done = false;
@@ -162,5 +166,6 @@ void AbReportAt(int level, int number, const DiSourceRange& range) {
 
 void AsReportFailure(const std::string& category, const std::string& text,
                      const DiSourceRange& range) {
+    ++gReports;
     MsConsole::Instance().ReportInternalErrorAt(category, text, range);
 }

@@ -2,6 +2,7 @@
 
 #include "parser/DiSourcePosition.h"
 
+#include <cstdint>
 #include <string>
 
 // The assembler's message families: "As" (75 messages) and its MAXQ back end's
@@ -30,6 +31,8 @@ private:
     bool quiet_;
 };
 bool AsIsQuiet();
+// How many reports of the families were made so far, the dropped ones too.
+int64_t AsReportCount();
 
 // An internal inconsistency: "[" category "]: " text at the range.
 void AsReportFailure(const std::string& category, const std::string& text,
