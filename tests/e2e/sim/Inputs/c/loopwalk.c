@@ -1,7 +1,8 @@
 /* Loops the instruction-level loop rewrites act on: byte and word walks
    that store or read, upwards and downwards, walks of every second element,
    count-down loops whose counter is also compared inside the loop or read
-   after it, and loops that run once or never. */
+   after it, loops that run once or never, and count-downs that C code
+   guards itself. */
 #define CHECK(n, cond) if (!(cond)) return n
 
 volatile int vn10 = 10, vn1 = 1, vn0 = 0, vn5 = 5;
@@ -37,6 +38,10 @@ void copy(unsigned char *d, const unsigned char *s, int n) { while (n--) *d++ = 
 int count_after(int n) { int k = 0; do { k += 3; } while (--n); return n + k; }
 int count_compared(int n) { int k = 0; do { if (n == 3) k += 100; k++; } while (--n); return k; }
 int count_index(int n) { int s = 0; do { s += words[n]; } while (--n); return s; }
+/* Guarded by hand: the guard's block is the loop's preheader. */
+void clear_guarded(unsigned char *p, unsigned n) { if (n > 0) do { *p++ = 0; } while (--n); }
+void fillw_guarded(int *p, unsigned n, int v) { if (n) do { *p++ = v; } while (--n); }
+int sum_guarded(const unsigned char *p, unsigned n) { int s = 0; if (n) do { s += *p++; } while (--n); return s; }
 
 int main(void)
 {
@@ -78,5 +83,14 @@ int main(void)
     for (i = 0; i < 16; i++)
         words[i] = i;
     CHECK(20, count_index(n10) == 55 && count_index(n1) == 1);
+    for (i = 0; i < 16; i++)
+        bytes[i] = 0x33;
+    clear_guarded(bytes + 1, n10);
+    clear_guarded(bytes, n0);
+    CHECK(21, bytes[0] == 0x33 && bytes[1] == 0 && bytes[10] == 0 && bytes[11] == 0x33);
+    fillw_guarded(words + 1, n5, -7);
+    fillw_guarded(words, n0, 9);
+    CHECK(22, words[0] == 0 && words[1] == -7 && words[5] == -7 && words[6] == 6);
+    CHECK(23, sum_guarded(src, n10) == 45 && sum_guarded(src, n1) == 9 && sum_guarded(src, n0) == 0);
     return 0;
 }

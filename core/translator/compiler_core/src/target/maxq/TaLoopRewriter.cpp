@@ -211,24 +211,82 @@ private:
     }
 
     // Where new preheader instructions go: before the preheader's final
-    // jump, or at its end. The preheader must lead to the header alone, and
-    // a final jump must not touch what the new instructions write.
-    bool FindInsertionPoint(const EctBitSet& written) {
+    // jump, or at its end. A final jump must not touch what the new
+    // instructions write. A preheader that also branches around the loop (a
+    // guard that skips it) runs them on that path too: then nothing after
+    // the jump may need the old value of what they change (`changed`;
+    // without it the preheader must lead to the header alone).
+    bool FindInsertionPoint(const EctBitSet& written, const EctBitSet* changed = nullptr) {
         const EctEdgeSet& successors = flow_.GetSuccessorSet(preheader_);
-        if (successors.Count() != 1 || successors[0] != loop_.GetHeader()->Index())
+        bool guard = successors.Count() != 1;
+        if (guard ? !changed : successors[0] != loop_.GetHeader()->Index())
             return false;
         EctNodeIterator last = preheader_->LastNode();
         insertAt_ = preheader_->End();
         lastOfPreheader_ = last;
         beforeJump_ = false;
         if (last.IsEnd() || !IsBranchNode(last.EbkNodeAt()))
-            return true;
+            return !guard;
         insertAt_ = last;
         beforeJump_ = true;
         EctFlowNode* jump = last.Node();
-        if (!jump->record)
+        if (!jump->record || !Touched(*jump->record).Intersection(Resolved(written)).IsEmpty())
             return false;
-        return Touched(*jump->record).Intersection(Resolved(written)).IsEmpty();
+        if (guard)
+            for (uint32_t q : successors)
+                if (q != loop_.GetHeader()->Index())
+                    for (uint32_t r : *changed)
+                        if (!DeadOnEntry(flow_.GetBlock(q), r))
+                            return false;
+        return true;
+    }
+
+    // Nothing after the preheader needs the value the resource has there
+    // (its final jump does not touch it).
+    bool DeadAfterPreheader(uint32_t resource) {
+        for (uint32_t q : flow_.GetSuccessorSet(preheader_))
+            if (!DeadOnEntry(flow_.GetBlock(q), resource))
+                return false;
+        return true;
+    }
+
+    // Nothing in or after the block reads the value the resource has on
+    // entry to it: a walk along the flow that ends each path at a write of
+    // the resource. A pointer load, which reads the bit of the old pointer
+    // that its mode does not show, is no reader here (as for
+    // PointerReaders). Past a bound on the nodes walked the answer is no.
+    bool DeadOnEntry(EctBasicBlock* block, uint32_t resource) {
+        constexpr uint32_t kNodesWalked = 4096;
+        EctBitSet parts = Resolved(SetOf({resource}));
+        int32_t pointer = resource == kDP0 ? TaReg::DP0 : resource == kDP1 ? TaReg::DP1 : -1;
+        EctBitSet seen(flow_.GetBlockCount(), false);
+        std::vector<EctBasicBlock*> work{block};
+        seen.Set(block->Index());
+        uint32_t walked = 0;
+        while (!work.empty()) {
+            EctBasicBlock* b = work.back();
+            work.pop_back();
+            bool written = false;
+            for (EctNodeIterator it = b->Begin(); !it.IsEnd() && !written; it.Next()) {
+                if (++walked > kNodesWalked)
+                    return false;
+                const EctDataFlowRecord* record = it.Node()->record;
+                if (!record || it.IsPhi())
+                    continue;
+                if (!Resolved(record->used).Intersection(parts).IsEmpty() &&
+                    !(pointer >= 0 && IsPointerLoad(TaInstructionAt(it), pointer)))
+                    return false;
+                written = Resolved(record->defined).Intersection(parts).Count() == parts.Count();
+            }
+            if (written)
+                continue;
+            for (uint32_t q : flow_.GetSuccessorSet(b))
+                if (!seen.Contains(q)) {
+                    seen.Set(q);
+                    work.push_back(flow_.GetBlock(q));
+                }
+        }
+        return true;
     }
 
     // The value of a resource where the new preheader instructions go, and
@@ -252,7 +310,7 @@ private:
         for (auto [r, bit] : {std::pair{kMode0, 4u}, {kMode1, 8u}, {kModeBP, 16u}, {kModeCP, 64u}}) {
             if (TaIsConstant(PreheaderValue(*context, r), (v & bit) ? 1 : 0))
                 continue;
-            if (!context->IsResourceDead(r))
+            if (!DeadAfterPreheader(r))
                 return false;
         }
         return true;
@@ -436,7 +494,7 @@ private:
             }
         }
         EctBitSet counterSet = SetOf({counterResource});
-        if (counter < 0 || !FindInsertionPoint(counterSet))
+        if (counter < 0 || !FindInsertionPoint(counterSet, &counterSet))
             return false;
         // The counter starts with the immediate that alone loads A[n] before
         // the loop, else with A[n] itself.
@@ -537,7 +595,10 @@ private:
                                  EctNodeIterator::Before(u, s))
                 return false;
         }
-        if (!FindInsertionPoint(SetOf({rp, kMode0, kMode1, kModeBP, kModeCP, kSelect, kDPC, kNUL})))
+        // The mode bits a DPC move sets are checked on their own, below.
+        EctBitSet changed = maxq68_ ? SetOf({rp, kSelect, kNUL}) : SetOf({rp, kSelect, kNUL, kDPC});
+        if (!FindInsertionPoint(SetOf({rp, kMode0, kMode1, kModeBP, kModeCP, kSelect, kDPC, kNUL}),
+                                &changed))
             return false;
         uint32_t dpc = 0;
         if (!maxq68_ && !DpcForDp0Mode(mode, dpc))
@@ -721,7 +782,9 @@ private:
             if (((dpc >> 2) & 1) != static_cast<uint32_t>(mode))
                 return false;
         }
-        if (!FindInsertionPoint(SetOf({rp, kMode0, kMode1, kModeBP, kModeCP, kSelect, kDPC})))
+        EctBitSet changed = maxq68_ ? SetOf({rp, kSelect}) : SetOf({rp, kSelect, kDPC});
+        if (!FindInsertionPoint(SetOf({rp, kMode0, kMode1, kModeBP, kModeCP, kSelect, kDPC}),
+                                &changed))
             return false;
         if (!maxq68_ && !DpcMoveIsSafe(dpc))
             return false;
@@ -763,19 +826,22 @@ private:
     // value that its mode does not show, and no rewrite here changes it.
     Positions PointerReaders(const EctContext& context, int32_t pointer) {
         Positions readers;
-        for (const EctNodeIterator& u : context.ReachedUses(pointer == TaReg::DP0 ? kDP0 : kDP1)) {
-            const TaInstr* T = TaInstructionAt(u);
-            if (T && T->Number() == TaInstrNumber::MOVE && T->OperandCount() == 2 &&
-                IsRegister(T->Operand(0), pointer)) {
-                const TaOpReg* source = TaRegisterOf(T->Operand(1));
-                if (!source || (source->Number() != pointer &&
-                                (!TaRegisterIsGroupMember(source->Number()) ||
-                                 TaRegisterGroupBase(source->Number()) != pointer)))
-                    continue;
-            }
-            readers.push_back(u);
-        }
+        for (const EctNodeIterator& u : context.ReachedUses(pointer == TaReg::DP0 ? kDP0 : kDP1))
+            if (!IsPointerLoad(TaInstructionAt(u), pointer))
+                readers.push_back(u);
         return readers;
+    }
+
+    // A MOVE into the pointer from anything but the pointer itself or a
+    // memory mode through it.
+    static bool IsPointerLoad(const TaInstr* T, int32_t pointer) {
+        if (!T || T->Number() != TaInstrNumber::MOVE || T->OperandCount() != 2 ||
+            !IsRegister(T->Operand(0), pointer))
+            return false;
+        const TaOpReg* source = TaRegisterOf(T->Operand(1));
+        return !source || (source->Number() != pointer &&
+                           (!TaRegisterIsGroupMember(source->Number()) ||
+                            TaRegisterGroupBase(source->Number()) != pointer));
     }
 
     // The node reads a byte of A[k].
