@@ -377,6 +377,38 @@ TEST_F(FlowAnalysisTest, DeadAfterWithAUseLaidOutEarlier) {
         });
 }
 
+// One value read in each block of a long run: asked after each read, in
+// order, backwards and in order again, the value stays live up to its last
+// read; when the run loops back, also after it, through the first read.
+TEST_F(FlowAnalysisTest, DeadAfterAlongARunOfReads) {
+    constexpr int kReads = 12;
+    for (bool loops : {false, true})
+        OnBothCores([&] {
+            std::vector<std::string> lines{"def 1", "T:"};
+            std::vector<size_t> reads;
+            for (int k = 0; k < kReads; ++k) {
+                reads.push_back(lines.size());
+                lines.push_back("keep 1");
+                lines.push_back("jc B" + std::to_string(k));
+                lines.push_back("B" + std::to_string(k) + ":");
+            }
+            lines.push_back(loops ? "jc T" : "def 2");
+            lines.push_back("ret");
+            Build(lines);
+            std::vector<int> order;
+            for (int k = 0; k < kReads; ++k)
+                order.push_back(k);
+            for (int k = kReads; k-- > 0;)
+                order.push_back(k);
+            for (int k = 0; k < kReads; k += 3)
+                order.push_back(k);
+            for (int k : order)
+                EXPECT_EQ(tracker_->Implementation()->IsDeadAfter(At(reads[k]), Acc(1)),
+                          !loops && k == kReads - 1)
+                    << "read " << k << (loops ? " in a loop" : "");
+        });
+}
+
 // Lowering the level drops the dead code, then everything; the pseudo
 // nodes stay and a new analysis reuses them.
 TEST_F(FlowAnalysisTest, Levels) {
