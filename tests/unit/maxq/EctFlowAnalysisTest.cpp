@@ -377,6 +377,38 @@ TEST_F(FlowAnalysisTest, DeadAfterWithAUseLaidOutEarlier) {
         });
 }
 
+// One value read in each block of a long run: asked after each read, in
+// order, backwards and in order again, the value stays live up to its last
+// read; when the run loops back, also after it, through the first read.
+TEST_F(FlowAnalysisTest, DeadAfterAlongARunOfReads) {
+    constexpr int kReads = 12;
+    for (bool loops : {false, true})
+        OnBothCores([&] {
+            std::vector<std::string> lines{"def 1", "T:"};
+            std::vector<size_t> reads;
+            for (int k = 0; k < kReads; ++k) {
+                reads.push_back(lines.size());
+                lines.push_back("keep 1");
+                lines.push_back("jc B" + std::to_string(k));
+                lines.push_back("B" + std::to_string(k) + ":");
+            }
+            lines.push_back(loops ? "jc T" : "def 2");
+            lines.push_back("ret");
+            Build(lines);
+            std::vector<int> order;
+            for (int k = 0; k < kReads; ++k)
+                order.push_back(k);
+            for (int k = kReads; k-- > 0;)
+                order.push_back(k);
+            for (int k = 0; k < kReads; k += 3)
+                order.push_back(k);
+            for (int k : order)
+                EXPECT_EQ(tracker_->Implementation()->IsDeadAfter(At(reads[k]), Acc(1)),
+                          !loops && k == kReads - 1)
+                    << "read " << k << (loops ? " in a loop" : "");
+        });
+}
+
 // Lowering the level drops the dead code, then everything; the pseudo
 // nodes stay and a new analysis reuses them.
 TEST_F(FlowAnalysisTest, Levels) {
@@ -464,6 +496,33 @@ TEST_F(FlowAnalysisTest, ChainOperations) {
     std::vector<EctDUChain*> found;
     Analyzer().FindChains(At(1), EctBitSet(), found);
     EXPECT_TRUE(found.empty());
+}
+
+// Two resources read and written in turn across a fork and its join: each
+// chain lists its readers in layout order, the join's phi among them, and a
+// node that reads and writes a resource reads the chain before it.
+TEST_F(FlowAnalysisTest, ReadersInLayoutOrder) {
+    OnBothCores([&] {
+        Build({"def 1", "def 2", "jc J", "copy 2 1", "copy 1 1", "J:", "keep 1", "keep 2",
+               "copy 1 2", "keep 1", "ret"});
+        uint32_t a1 = Acc(1), a2 = Acc(2);
+        EctPhiNode* join1 = Analyzer().PhiOf(Block("J"), a1);
+        EctPhiNode* join2 = Analyzer().PhiOf(Block("J"), a2);
+        ASSERT_TRUE(join1 && join2);
+        auto readers = [](EctDUChain* chain) {
+            std::vector<EctNodeIterator> list;
+            for (uint32_t i = 0; i < chain->UseCount(); ++i)
+                list.push_back(chain->Use(i));
+            return list;
+        };
+        EXPECT_EQ(readers(DefChain(0, a1)),
+                  (std::vector<EctNodeIterator>{At(3), At(4), join1->Definition()}));
+        EXPECT_EQ(readers(DefChain(1, a2)), (std::vector<EctNodeIterator>{join2->Definition()}));
+        EXPECT_EQ(readers(join1), (std::vector<EctNodeIterator>{At(6)}));
+        EXPECT_EQ(readers(join2), (std::vector<EctNodeIterator>{At(7), At(8)}));
+        EXPECT_EQ(UseChain(4, a1), DefChain(0, a1));
+        EXPECT_EQ(UseChain(9, a1), DefChain(8, a1));
+    });
 }
 
 // Phi nodes at a loop's header and at the join in its body feed each

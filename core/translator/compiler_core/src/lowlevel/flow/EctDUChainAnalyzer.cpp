@@ -96,25 +96,57 @@ void EctDUChainAnalyzer::Build() {
     }
     for (uint32_t r : resources_)
         ComputeOutChains(r);
-    // Uses.
-    for (uint32_t r : resources_) {
-        for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout) {
-            EctDUChain* current;
-            if (EctPhiNode* phi = PhiOf(b, r)) {
+    // Uses: one walk of the code, each node looking only at the resources
+    // it reads and writes. A block learns the chain of a resource that
+    // reaches it when it first needs it; every chain still receives its
+    // uses in layout order.
+    std::vector<EctDUChain*> current;
+    std::vector<uint32_t> since;
+    uint32_t visit = 0;
+    for (EctBasicBlock* b = graph_->FirstInLayout(); b; b = b->nextInLayout) {
+        ++visit;
+        auto grow = [&](uint32_t r) {
+            if (r >= current.size()) {
+                current.resize(r + 1, nullptr);
+                since.resize(r + 1, 0);
+            }
+        };
+        auto reaching = [&](uint32_t r) -> EctDUChain* {
+            grow(r);
+            if (since[r] != visit) {
+                since[r] = visit;
+                EctPhiNode* phi = PhiOf(b, r);
+                current[r] = phi ? phi : FirstPredecessorOut(b, r);
+            }
+            return current[r];
+        };
+        EctFlowNode* first = b->First();
+        if (first && first->kind == EctNodeKind::Phi && first->record) {
+            EctBitSet phis(first->record->defined);
+            for (uint32_t r : phis) {
+                EctPhiNode* phi = resources_.Contains(r) ? PhiOf(b, r) : nullptr;
+                if (!phi)
+                    continue;
                 for (uint32_t p : graph_->GetPredecessorSet(b))
                     if (EctDUChain* in = OutChainOf(graph_->GetBlock(p), r))
                         phi->AddIncoming(in, r);
-                current = phi;
-            } else {
-                current = FirstPredecessorOut(b, r);
             }
-            for (EctFlowNode* n = b->First(); n; n = n->next) {
-                if (n->kind != EctNodeKind::Phi && UsesResource(n, r) && current)
-                    current->AddUse(EctNodeIterator(n, b), r);
-                if (DefinesResource(n, r))
-                    if (EctDUChain* d = n->record->GetDefinitionChain(r))
-                        current = d;
-            }
+        }
+        for (EctFlowNode* n = b->First(); n; n = n->next) {
+            EctDataFlowRecord* record = n->record;
+            if (!record)
+                continue;
+            // A use only sets its own resource's bit again.
+            if (n->kind != EctNodeKind::Phi)
+                for (uint32_t r : record->used)
+                    if (EctDUChain* chain = reaching(r))
+                        chain->AddUse(EctNodeIterator(n, b), r);
+            for (uint32_t r : record->defined)
+                if (EctDUChain* d = record->GetDefinitionChain(r)) {
+                    grow(r);
+                    since[r] = visit;
+                    current[r] = d;
+                }
         }
     }
 }

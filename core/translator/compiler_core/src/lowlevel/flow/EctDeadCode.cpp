@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -102,6 +103,10 @@ public:
     std::set<EctNodeIterator, PositionLess> dead_;
     // The code nodes of the dead set: what removal takes.
     std::set<EctNodeIterator, PositionLess> removable_;
+    // Per chain, the index of the use that last answered IsDeadAfter; only
+    // where a walk starts, so an entry left by a chain that is gone is
+    // harmless.
+    std::unordered_map<const EctDUChain*, uint32_t> deciding_;
 
 private:
     // The chain observer hears of the chains of every routine.
@@ -290,16 +295,28 @@ bool EctDeadCode::Impl::IsDeadAfter(const EctNodeIterator& position, EctDUChain*
     std::vector<EctNodeIterator> live;
     std::vector<EctDUChain*> chains{chain};
     std::set<EctDUChain*, EctDUChain::SerialLess> seen{chain};
+    //
+    // The answer does not depend on the order the uses are looked at in, so
+    // each chain's walk starts at the use that decided its last question:
+    // questions asked along a chain with many uses (one per statement of a
+    // long run) then find their answer at once, not after passing every
+    // use that comes earlier.
     for (size_t k = 0; k < chains.size(); ++k) {
         EctDUChain* c = chains[k];
-        for (uint32_t i = 0; i < c->UseCount(); ++i) {
+        uint32_t count = c->UseCount();
+        auto hint = deciding_.find(c);
+        uint32_t first = hint != deciding_.end() && hint->second < count ? hint->second : 0;
+        for (uint32_t step = 0; step < count; ++step) {
+            uint32_t i = first + step < count ? first + step : first + step - count;
             const EctNodeIterator& use = c->Use(i);
             const EctBasicBlock* block = use.Node()->block;
             bool elsewhere = block != home;
             if ((!elsewhere || !flow.CannotReach(block->Index())) && KeepsAlive(use)) {
                 live.push_back(PositionOf(use));
-                if (elsewhere && flow.Reaches(block->Index()))
+                if (elsewhere && flow.Reaches(block->Index())) {
+                    deciding_[c] = i;
                     return false;
+                }
             }
             if (use.IsPhi()) {
                 if (EctPhiNode* phi = analyzer_->PhiOf(use.Node()->block, resource))

@@ -830,6 +830,13 @@ void InstrTrie::DiscountOverlaps() {
                                                           : nullptr;
                     strict = lenient = rep && positions_->BackEdgeDistance(*rep) ==
                                                   positions_->BackEdgeDistance(*label);
+                } else if (!label) {
+                    // Leniency only matters between labels: one comparison
+                    // answers both.
+                    bool wanted = (!clear && !x->cannotEnd) || !any;
+                    bool equal = wanted && NodesEqual(q, x->representative, false);
+                    lenient = !clear && !x->cannotEnd && equal;
+                    strict = !any && equal;
                 } else {
                     lenient = !clear && !x->cannotEnd && NodesEqual(q, x->representative, true);
                     strict = !any && NodesEqual(q, x->representative, false);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -269,7 +270,7 @@ private:
     GoMaker& maker_;
     GoBasicBlock* entry_;
     GoBasicBlock* currentBlock_ = nullptr;
-    std::set<const GoBasicBlock*> finished_;
+    std::unordered_set<const GoBasicBlock*> finished_;
     std::vector<std::unique_ptr<GoVariableContent>> variables_;
     // The indices of the contents of memory reached through pointers.
     std::vector<uint32_t> indirects_;
