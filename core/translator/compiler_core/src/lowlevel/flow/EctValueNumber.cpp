@@ -684,62 +684,67 @@ bool EctValueNumberFactory::ConstIn(const Ref& v, int64_t lo, int64_t hi, int64_
     return true;
 }
 
+namespace {
+// The factories hold no state; namespace scope spares the guard checks of
+// function-local statics on every request.
+MulFactory mulFactory;
+DivFactory divFactory;
+ModFactory modFactory;
+SDivFactory sdivFactory;
+SModFactory smodFactory;
+AddFactory addFactory;
+SubFactory subFactory;
+LslFactory lslFactory;
+LsrFactory lsrFactory;
+AsrFactory asrFactory;
+CmpFactory cmpFactory;
+AndFactory andFactory;
+XorFactory xorFactory;
+IorFactory iorFactory;
+SCastFactory scastFactory;
+UCastFactory ucastFactory;
+CrapFactory crapFactory;
+} // namespace
+
 BinaryFactory* EctValueNumber::GetFactory(int32_t op) {
-    static MulFactory mul;
-    static DivFactory div;
-    static ModFactory mod;
-    static SDivFactory sdiv;
-    static SModFactory smod;
-    static AddFactory add;
-    static SubFactory sub;
-    static LslFactory lsl;
-    static LsrFactory lsr;
-    static AsrFactory asr;
-    static CmpFactory cmp;
-    static AndFactory andf;
-    static XorFactory xorf;
-    static IorFactory ior;
-    static SCastFactory scast;
-    static UCastFactory ucast;
-    static CrapFactory crap;
     switch (op) {
     case OpUCast:
-        return &ucast;
+        return &ucastFactory;
     case OpSCast:
-        return &scast;
+        return &scastFactory;
     case OpMul:
-        return &mul;
+        return &mulFactory;
     case OpDiv:
-        return &div;
+        return &divFactory;
     case OpMod:
-        return &mod;
+        return &modFactory;
     case OpSDiv:
-        return &sdiv;
+        return &sdivFactory;
     case OpSMod:
-        return &smod;
+        return &smodFactory;
     case OpAdd:
-        return &add;
+        return &addFactory;
     case OpSub:
-        return &sub;
+        return &subFactory;
     case OpLsl:
-        return &lsl;
+        return &lslFactory;
     case OpLsr:
-        return &lsr;
+        return &lsrFactory;
     case OpAsr:
-        return &asr;
+        return &asrFactory;
     case OpAnd:
-        return &andf;
+        return &andFactory;
     case OpXor:
-        return &xorf;
+        return &xorFactory;
     case OpIor:
-        return &ior;
+        return &iorFactory;
     default:
         break;
     }
     if (op >= OpGt && op <= OpNe)
-        return &cmp;
+        return &cmpFactory;
     if (op >= OpBracketAdd && op <= OpArithShift)
-        return &crap;
+        return &crapFactory;
     MsConsole::Instance().ReportInternalError("EctValueNumber::GetFactory",
                                               "Not a binary operator");
     return nullptr;
@@ -903,8 +908,12 @@ void EctValueNumberFactory::Reassociate(int32_t op, int32_t width, Ref& x, Ref& 
 }
 
 void EctValueNumberFactory::MaskConstantToWidth(int32_t width, Ref& x) {
-    if (IsConst(x) && width != 0)
-        x = K(ConstOf(x) & EctBits::Mask(width));
+    if (!IsConst(x) || width == 0)
+        return;
+    // Constants are unique: one already inside the width stays as it is.
+    uint64_t c = ConstOf(x);
+    if ((c & EctBits::Mask(width)) != c)
+        x = K(c & EctBits::Mask(width));
 }
 
 void EctValueNumberFactory::SplitFactor(const Ref& v, int32_t width, Ref& f, Ref& g) {

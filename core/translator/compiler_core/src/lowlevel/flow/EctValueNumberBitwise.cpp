@@ -58,16 +58,16 @@ void IorFactory::Prepare(int32_t& op, int32_t width, Ref& x, Ref& y) const {
 }
 
 Ref AndFactory::Simplify(int32_t& op, int32_t width, Ref& x, Ref& y) const {
-    const Ref zero = EctValueNumber::MakeConstant(0);
+    auto zero = [] { return EctValueNumber::MakeConstant(0); };
     if (Same(x, y))
         return x;
     if (y.IsConstantEqual(0))
-        return zero;
+        return zero();
     int64_t n, k;
     if (IsConst(y) && IsOp(x, OpUCast) && ConstIn(B(x), 1, 63, n) && (ConstOf(y) & Mask(n)) == 0)
-        return zero;
+        return zero();
     if ((IsOp(y, OpInv) && Same(A(y), x)) || (IsOp(x, OpInv) && Same(A(x), y)))
-        return zero;
+        return zero();
     // An exclusive or with a constant against the value it flips.
     for (int i = 0; i < 2; ++i) {
         const Ref& pk = i == 0 ? x : y;
@@ -77,10 +77,10 @@ Ref AndFactory::Simplify(int32_t& op, int32_t width, Ref& x, Ref& y) const {
         const Ref& p = A(pk);
         const Ref& kc = B(pk);
         if (ConstOf(kc) == Mask(width) && Same(p, r))
-            return zero;
+            return zero();
         if (IsOp(p, OpAnd) && IsOp(r, OpAnd) && Same(A(p), A(r)) && Same(B(p), kc) &&
             Same(B(r), kc))
-            return zero;
+            return zero();
         break;
     }
     if (IsOp(x, OpAnd) && HasOperand(x, y))
@@ -176,7 +176,7 @@ Ref AndFactory::Simplify(int32_t& op, int32_t width, Ref& x, Ref& y) const {
         return x;
     int64_t s;
     if (IsConst(y) && IsOp(x, OpLsl) && ConstIn(B(x), 0, 63, s) && (ConstOf(y) >> s) == 0)
-        return zero;
+        return zero();
     if (IsOp(x, OpUCast) && Width(x) == width && ConstIn(B(x), 1, 64, n) && maskWidth >= n)
         return x;
     // A mask moves into both operands of an or, and on into the ors inside
