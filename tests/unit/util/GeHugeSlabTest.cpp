@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +44,9 @@ TEST(GeHugeSlab, HeapBlocksLieInARangeAdvisedForHugePages) {
 #endif
     if (!Unlimited(RLIMIT_AS) || !Unlimited(RLIMIT_DATA))
         GTEST_SKIP() << "no reserve is taken under a memory limit";
+    // A kernel without transparent huge pages refuses the advice.
+    if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
     GeAdviseHeapHugePages();
     // Small enough to come from the heap and not a mapping of its own; its
     // end lies past what the heap held before.
