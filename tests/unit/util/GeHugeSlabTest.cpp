@@ -1,4 +1,5 @@
 #include "util/GeHugeSlab.h"
+#include "util/GeFreshStack.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,27 @@ TEST(GeHugeSlab, HeapBlocksLieInARangeAdvisedForHugePages) {
     std::string flags = FlagsOfMappingAt(block + kBytes - 1);
     free(block);
     EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
+}
+
+TEST(GeHugeSlab, FreshStacksLieInAMappingAdvisedForHugePages) {
+    if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
+        GTEST_SKIP() << "the kernel has no transparent huge pages";
+    // A size that is no multiple of a huge page: the stack is as large as
+    // asked, no larger.
+    constexpr size_t kStack = (size_t(3) << 20) + 4096;
+    std::string flags;
+    bool lowForAll = false;
+    bool lowForLess = true;
+    auto probe = [&] {
+        volatile char here = 0;
+        flags = FlagsOfMappingAt(const_cast<char*>(&here));
+        lowForAll = GeStackRoomBelow(kStack);
+        lowForLess = GeStackRoomBelow(kStack - 64 * 1024);
+    };
+    ASSERT_TRUE(GeRunOnFreshStack(probe, kStack));
+    EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
+    EXPECT_TRUE(lowForAll);
+    EXPECT_FALSE(lowForLess);
 }
 
 } // namespace

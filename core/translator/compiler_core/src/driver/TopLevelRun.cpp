@@ -2,6 +2,7 @@
 
 #include "console/MsConsole.h"
 #include "util/GeHugeSlab.h"
+#include "util/GeSmallBlocks.h"
 
 #include <new>
 #include <vector>
@@ -44,6 +45,7 @@ int TopLevelRun(int argc, char** argv, SuTargetSetupFactory targetFactory) {
     int result = 3;
     DeferredReporter deferred = nullptr;
     GeAdviseHeapHugePages();
+    GeUseSmallBlockStore();
     InstallNewHandler();
     MsConsole::Instance();
     try {

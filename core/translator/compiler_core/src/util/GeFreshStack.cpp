@@ -1,8 +1,12 @@
 #include "util/GeFreshStack.h"
 
+#include "util/GeHugeSlab.h"
+
 #include <cstdint>
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,13 +54,28 @@ bool GeRunOnFreshStack(void (*call)(void*), void* data, size_t stackBytes) {
     static const bool oneHeap = mallopt(M_ARENA_MAX, 1) == 1;
     (void)oneHeap;
     Start start{call, data};
+    // A deep walk writes the stack once from top to bottom: on huge pages
+    // that takes one fault per 2 MB instead of one per page. The stack is the
+    // top of a mapping with room for a guard page below it.
+    size_t pageBytes = size_t(sysconf(_SC_PAGESIZE));
+    size_t usable = (stackBytes + pageBytes - 1) / pageBytes * pageBytes;
+    size_t slabBytes =
+        (usable + pageBytes + kGeHugeSlabBytes - 1) / kGeHugeSlabBytes * kGeHugeSlabBytes;
+    char* slab = GeMapHugeSlab(slabBytes);
+    char* stack = slab ? slab + slabBytes - usable : nullptr;
+    if (slab && mprotect(stack - pageBytes, pageBytes, PROT_NONE) != 0) {
+        GeUnmapHugeSlab(slab, slabBytes);
+        slab = stack = nullptr;
+    }
     pthread_attr_t attributes;
     pthread_t thread;
     bool started = pthread_attr_init(&attributes) == 0 &&
-                   pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
+                   (stack ? pthread_attr_setstack(&attributes, stack, usable)
+                          : pthread_attr_setstacksize(&attributes, stackBytes)) == 0 &&
                    pthread_create(&thread, &attributes, Run, &start) == 0;
     pthread_attr_destroy(&attributes);
     if (started)
         pthread_join(thread, nullptr);
+    GeUnmapHugeSlab(slab, slabBytes);
     return started;
 }

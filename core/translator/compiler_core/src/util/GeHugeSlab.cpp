@@ -47,14 +47,20 @@ void GeUnmapHugeSlab(char* slab, size_t bytes) {
     munmap(slab, bytes);
 }
 
-void GeAdviseHeapHugePages() {
-#ifndef __SANITIZE_ADDRESS__
-    constexpr size_t kReserve = size_t(256) << 20;
+bool GeMemoryUnlimited() {
     for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
         rlimit limit{};
         if (getrlimit(resource, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY)
-            return;
+            return false;
     }
+    return true;
+}
+
+void GeAdviseHeapHugePages() {
+#ifndef __SANITIZE_ADDRESS__
+    constexpr size_t kReserve = size_t(256) << 20;
+    if (!GeMemoryUnlimited())
+        return;
     char* before = static_cast<char*>(sbrk(0));
     if (before == reinterpret_cast<char*>(-1))
         return;

@@ -15,6 +15,9 @@ char* GeMapHugeSlab(size_t bytes);
 // Gives back a mapping of GeMapHugeSlab.
 void GeUnmapHugeSlab(char* slab, size_t bytes);
 
+// Whether neither the address space nor the data size is limited.
+bool GeMemoryUnlimited();
+
 // Lets the C heap grow into huge pages: the heap's next growth reserves a
 // large range at once, which is advised for huge pages, and trimming is held
 // off so that the range stays. Does nothing under an address-space or data

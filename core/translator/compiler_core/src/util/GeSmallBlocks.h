@@ -1,0 +1,25 @@
+#pragma once
+
+// A store for the many small blocks the compiler makes and frees through
+// operator new. The C heap pays for each of them with bin searches, merges
+// of neighbours and sweeps of its fast lists; here a block of up to 512
+// bytes comes from a list per size class, filled from 64 KB runs of one
+// class carved from a reserved range, and a freed block goes back on its
+// class's list. Larger blocks, and every block before the store is in use,
+// come from the C heap as before.
+//
+// The compiler runs one thread at a time (a fresh stack is a thread that
+// the caller joins), so the lists take no lock.
+
+#include <cstddef>
+
+// Puts the store in use for the rest of the process. Does nothing under an
+// address-space or data size limit, and when the range cannot be reserved.
+// Returns whether the store is in use.
+bool GeUseSmallBlockStore();
+
+// Whether the block came from the store (for tests).
+bool GeIsSmallBlock(const void* block);
+
+// The largest request the store serves.
+constexpr size_t kGeSmallBlockLargest = 512;
