@@ -250,16 +250,38 @@ bool InstrTrie::SameKind(const InstrNode& node, EbkObjectNode* r,
     EbkCodeNode* other = rep ? rep->AsCodeNode() : nullptr;
     if (!code || !other)
         return false;
-    if (EbkCrossCallHandler::IsJump(code))
+    const CodeKind& kind = KindOf(code);
+    if (kind.jump)
         return node.AsJump() &&
                other->Instruction()->IsSameKindOfBranch(*code->Instruction());
     if (node.AsJump() || !node.AsCode())
         return false;
-    EbkGraph* ga = ContainingGraph(other);
-    EbkGraph* gb = ContainingGraph(code);
-    return ga && gb &&
-           handler_.InstructionsEqual(*ga, *gb, *other, *code, *other->Instruction(),
-                                      *code->Instruction());
+    return kind.equal && kind.equal == KindOf(other).equal;
+}
+
+// Instruction equality compares the instructions alone, so that equal
+// instructions form classes; the nodes of a trie keep theirs while it lives.
+const InstrTrie::CodeKind& InstrTrie::KindOf(EbkCodeNode* code) {
+    auto [at, fresh] = kinds_.try_emplace(code);
+    CodeKind& kind = at->second;
+    if (!fresh)
+        return kind;
+    kind.jump = EbkCrossCallHandler::IsJump(code);
+    EbkGraph* graph = ContainingGraph(code);
+    if (kind.jump || !graph)
+        return kind;
+    const EbkInstruction& instruction = *code->Instruction();
+    auto& reps = classes_[handler_.InstructionKey(instruction)];
+    for (const auto& [rep, equal] : reps) {
+        if (handler_.InstructionsEqual(*ContainingGraph(rep), *graph, *rep, *code,
+                                       *rep->Instruction(), instruction)) {
+            kind.equal = equal;
+            return kind;
+        }
+    }
+    kind.equal = ++classCount_;
+    reps.emplace_back(code, kind.equal);
+    return kind;
 }
 
 uint64_t InstrTrie::KindKey(EbkObjectNode* r, const std::vector<int32_t>& list) {
@@ -599,7 +621,9 @@ bool InstrTrie::NodesEqual(EbkObjectNode* a, EbkObjectNode* b, bool lenient) {
     EbkCodeNode* cb = b->AsCodeNode();
     if (!ca || !cb)
         return false;
-    bool ja = EbkCrossCallHandler::IsJump(ca), jb = EbkCrossCallHandler::IsJump(cb);
+    const CodeKind& ka = KindOf(ca);
+    const CodeKind& kb = KindOf(cb);
+    bool ja = ka.jump, jb = kb.jump;
     if (ja || jb) {
         if (!ja || !jb || !ca->Instruction()->IsSameKindOfBranch(*cb->Instruction()))
             return false;
@@ -611,10 +635,7 @@ bool InstrTrie::NodesEqual(EbkObjectNode* a, EbkObjectNode* b, bool lenient) {
         EbkNode* tb = target(cb);
         return ta && tb && positions_->StepCount(ca, ta) == positions_->StepCount(cb, tb);
     }
-    EbkGraph* ga = ContainingGraph(ca);
-    EbkGraph* gb = ContainingGraph(cb);
-    return ga && gb &&
-           handler_.InstructionsEqual(*ga, *gb, *ca, *cb, *ca->Instruction(), *cb->Instruction());
+    return ka.equal && ka.equal == kb.equal;
 }
 
 bool InstrTrie::Matches(EbkObjectNode* q, const InstrNode& node, bool lenient, bool last,

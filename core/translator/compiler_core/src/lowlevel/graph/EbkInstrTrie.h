@@ -226,6 +226,14 @@ private:
     bool Matches(EbkObjectNode* q, const InstrNode& node, bool lenient, bool last, bool endByte);
     bool LabelsEqual(EbkLabelNode& a, EbkLabelNode& b);
     bool NodesEqual(EbkObjectNode* a, EbkObjectNode* b, bool lenient);
+    // What the comparisons of a code node ask, worked out once per trie: a
+    // jump, or the class of instructions equal to its own (0: outside any
+    // graph, equal to nothing).
+    struct CodeKind {
+        bool jump = false;
+        uint32_t equal = 0;
+    };
+    const CodeKind& KindOf(EbkCodeNode* code);
     bool MayEndAtCall(EbkCodeNode& code, bool strict);
     void RemoveCountOne();
     void RemoveDeadEnds();
@@ -277,4 +285,8 @@ private:
     std::unordered_map<ChildKey, std::vector<InstrNode*>, ChildKeyHash> children_;
     std::unordered_map<const InstrNode*, InstrNode*> lastChild_;
     bool childIndex_ = true;
+    std::unordered_map<const EbkCodeNode*, CodeKind> kinds_;
+    // The first node of each class, by instruction key.
+    std::unordered_map<uint64_t, std::vector<std::pair<EbkCodeNode*, uint32_t>>> classes_;
+    uint32_t classCount_ = 0;
 };
