@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 
@@ -144,7 +144,7 @@ uint32_t InstrTrie::CallSize() {
 
 bool InstrTrie::MayEndAtCall(EbkCodeNode& code, bool strict) {
     std::vector<EbkNode*> scratch;
-    return code.Instruction()->IsCall() && handler_.IsOutlinable(code, strict, scratch) &&
+    return code.Instruction()->IsCall() && Outlinable(code, strict, scratch) &&
            !HasBarrier(&code);
 }
 
@@ -198,7 +198,7 @@ void InstrTrie::References(EbkObjectNode* r, uint32_t level,
     EbkLabelNode* label = r->AsLabelNode();
     EbkCodeNode* code = r->AsCodeNode();
     if (forward_ || level > 0) {
-        if (code && EbkCrossCallHandler::IsJump(code)) {
+        if (code && IsJump(code)) {
             EbkLabel* destination = code->Instruction()->Destination();
             EbkNode* target = destination ? destination->definingNode : nullptr;
             if (!target && code->SuccessorCount())
@@ -261,17 +261,20 @@ bool InstrTrie::SameKind(const InstrNode& node, EbkObjectNode* r,
 
 // Instruction equality compares the instructions alone, so that equal
 // instructions form classes; the nodes of a trie keep theirs while it lives.
-const InstrTrie::CodeKind& InstrTrie::KindOf(EbkCodeNode* code) {
+InstrTrie::CodeKind& InstrTrie::KindOf(EbkCodeNode* code) {
     auto [at, fresh] = kinds_.try_emplace(code);
     CodeKind& kind = at->second;
     if (!fresh)
         return kind;
     kind.jump = EbkCrossCallHandler::IsJump(code);
-    EbkGraph* graph = ContainingGraph(code);
-    if (kind.jump || !graph)
+    if (kind.jump)
         return kind;
     const EbkInstruction& instruction = *code->Instruction();
-    auto& reps = classes_[handler_.InstructionKey(instruction)];
+    kind.key = handler_.InstructionKey(instruction);
+    EbkGraph* graph = ContainingGraph(code);
+    if (!graph)
+        return kind;
+    auto& reps = classes_[kind.key];
     for (const auto& [rep, equal] : reps) {
         if (handler_.InstructionsEqual(*ContainingGraph(rep), *graph, *rep, *code,
                                        *rep->Instruction(), instruction)) {
@@ -284,6 +287,17 @@ const InstrTrie::CodeKind& InstrTrie::KindOf(EbkCodeNode* code) {
     return kind;
 }
 
+bool InstrTrie::Outlinable(EbkCodeNode& code, bool strict, std::vector<EbkNode*>& scratch) {
+    int8_t& known = KindOf(&code).outlinable[strict ? 1 : 0];
+    if (known >= 0)
+        return known != 0;
+    size_t before = scratch.size();
+    bool outlinable = handler_.IsOutlinable(code, strict, scratch);
+    if (scratch.size() == before)
+        known = outlinable ? 1 : 0;
+    return outlinable;
+}
+
 uint64_t InstrTrie::KindKey(EbkObjectNode* r, const std::vector<int32_t>& list) {
     uint64_t key = 0;
     EbkCodeNode* code = r->AsCodeNode();
@@ -291,10 +305,10 @@ uint64_t InstrTrie::KindKey(EbkObjectNode* r, const std::vector<int32_t>& list) 
         key = 1;
     else if (r->AsPadNode())
         key = 2;
-    else if (code && EbkCrossCallHandler::IsJump(code))
+    else if (code && IsJump(code))
         key = 3;
     else if (code)
-        key = 4 + handler_.InstructionKey(*code->Instruction()) * 8;
+        key = 4 + KindOf(code).key * 8;
     for (int32_t e : list)
         key = key * 0x100000001B3ull + static_cast<uint32_t>(e);
     return key;
@@ -377,10 +391,9 @@ bool InstrTrie::InsertLevel(EbkNode* start, EbkObjectNode* r, uint32_t level, In
         } else if (code) {
             if (code->flags & EbkCodeNode::kCrossCall)
                 return false;
-            if (!EbkCrossCallHandler::IsJump(code) &&
-                !handler_.IsOutlinable(*code, false, scratch_)) {
+            if (!IsJump(code) && !Outlinable(*code, false, scratch_)) {
                 scratch_.clear();
-                if (!MayEndAtCall(*code, true) || !handler_.IsOutlinable(*code, true, scratch_))
+                if (!MayEndAtCall(*code, true) || !Outlinable(*code, true, scratch_))
                     return false;
                 callEnd = lastLevel = true;
             }
@@ -389,11 +402,10 @@ bool InstrTrie::InsertLevel(EbkNode* start, EbkObjectNode* r, uint32_t level, In
         }
     } else {
         bool ordinary = code && !(code->flags & EbkCodeNode::kCrossCall) &&
-                        !EbkCrossCallHandler::IsJump(code) &&
-                        handler_.IsOutlinable(*code, false, scratch_);
+                        !IsJump(code) && Outlinable(*code, false, scratch_);
         if (!ordinary) {
             scratch_.clear();
-            bool onlyStart = label || (code && EbkCrossCallHandler::IsJump(code)) ||
+            bool onlyStart = label || (code && IsJump(code)) ||
                              (code && !(code->flags & EbkCodeNode::kCrossCall) &&
                               MayEndAtCall(*code, true));
             if (r != start || !onlyStart)
@@ -467,7 +479,7 @@ bool InstrTrie::InsertLevel(EbkNode* start, EbkObjectNode* r, uint32_t level, In
     }
     if (code && !callEnd && (forward_ || level == 0) && MayEndAtCall(*code, true)) {
         std::vector<EbkNode*> scratch;
-        handler_.IsOutlinable(*code, true, scratch);
+        Outlinable(*code, true, scratch);
         std::vector<int32_t> endList;
         bool endPending, endLeaves;
         References(r, level, scratch, endList, endPending, endLeaves);
@@ -645,9 +657,9 @@ bool InstrTrie::Matches(EbkObjectNode* q, const InstrNode& node, bool lenient, b
     if (!NodesEqual(q, node.representative, lenient))
         return false;
     if (EbkCodeNode* code = q->AsCodeNode()) {
-        if (!EbkCrossCallHandler::IsJump(code)) {
+        if (!IsJump(code)) {
             std::vector<EbkNode*> scratch;
-            if (!handler_.IsOutlinable(*code, true, scratch))
+            if (!Outlinable(*code, true, scratch))
                 return false;
         }
         if (last && endByte && HasBarrier(code))
@@ -727,12 +739,17 @@ bool InstrTrie::Discounted(EbkNode* start, uint32_t length) const {
 // leniently at the first and the last). Whether S' matches at L depends on
 // nothing but S' and L, and once S' fails to match at some length it fails
 // at every longer one; so each S' is looked at only at the levels it is not
-// discounted at, and its comparison resumes where it stopped. The pairs an
+// discounted at, and its comparison resumes where it stopped. Which of them
+// is asked first changes nothing but the work: the one that matched is asked
+// first at the next level, and the others wait where they are. The pairs an
 // S' compares are those of its distance k: node x against node x + k. What
 // is known of them is kept per distance across the starts, so that the
 // chains of long repetitive code are compared once, not once per start.
 void InstrTrie::DiscountOverlaps() {
-    std::unordered_set<const EbkNode*> startSet(starts_.begin(), starts_.end());
+    // The starts, each with its discounted levels once it has any.
+    std::unordered_map<const EbkNode*, Levels*> startLevels;
+    for (EbkNode* s : starts_)
+        startLevels.emplace(s, nullptr);
     // An earlier start S' that the occurrences of s may overlap.
     struct Earlier {
         const Levels* discounted; // S''s discounted levels; none when empty
@@ -754,9 +771,9 @@ void InstrTrie::DiscountOverlaps() {
     std::vector<Stretch> stretches(kMaxDepth + 1);
     std::vector<Earlier> earlier;
     // Indices into `earlier` by the next level at which each is looked at;
-    // `waiting` holds those whose level had no node the walk may end at.
+    // `active` holds those whose level has come.
     std::vector<std::vector<uint32_t>> due(kMaxDepth + 1);
-    std::vector<uint32_t> waiting, pass;
+    std::vector<uint32_t> active;
     uint32_t highest = 0;
     const Levels none;
 
@@ -833,7 +850,8 @@ void InstrTrie::DiscountOverlaps() {
         };
 
         earlier.clear();
-        waiting.clear();
+        active.clear();
+        Levels*& own = startLevels[s];
         for (uint32_t level = 0; level <= highest; ++level)
             due[level].clear();
         highest = 0;
@@ -869,36 +887,35 @@ void InstrTrie::DiscountOverlaps() {
             }
             if (!any)
                 break;
-            if (!clear) {
-                waiting.insert(waiting.end(), due[level].begin(), due[level].end());
-            } else {
-                pass.swap(waiting);
-                pass.insert(pass.end(), due[level].begin(), due[level].end());
-                waiting.clear();
+            active.insert(active.end(), due[level].begin(), due[level].end());
+            due[level].clear();
+            if (clear) {
                 bool found = false;
-                for (uint32_t index : pass) {
+                for (size_t i = 0; i < active.size() && !found;) {
+                    uint32_t index = active[i];
                     Earlier& m = earlier[index];
                     if (m.discounted && m.discounted->Has(level)) {
                         schedule(index, level);
-                    } else if (found) {
-                        schedule(index, level + 1);
                     } else if (matches(m, level)) {
                         found = true;
-                        schedule(index, level + 1);
+                        std::swap(active[0], active[i]);
+                        continue;
                     }
+                    // Discounted here, or it fails at every longer length.
+                    active[i] = active.back();
+                    active.pop_back();
                 }
-                pass.clear();
                 if (found) {
-                    overlaps_[s->serial].Add(level);
+                    if (!own)
+                        own = &overlaps_[s->serial];
+                    own->Add(level);
                     clear->Release();
                 }
             }
-            due[level].clear();
             cursor = cursor ? EbkNode::PreviousObjectNode(cursor) : nullptr;
-            if (cursor && cursor != s && startSet.count(cursor)) {
-                auto entry = overlaps_.find(cursor->serial);
-                earlier.push_back({entry == overlaps_.end() ? nullptr : &entry->second, level,
-                                   0, cursor, s->AsObjectNode()});
+            auto other = cursor && cursor != s ? startLevels.find(cursor) : startLevels.end();
+            if (other != startLevels.end()) {
+                earlier.push_back({other->second, level, 0, cursor, s->AsObjectNode()});
                 schedule(static_cast<uint32_t>(earlier.size() - 1), level + 1);
             }
             siblings = any->firstChild;

@@ -226,14 +226,20 @@ private:
     bool Matches(EbkObjectNode* q, const InstrNode& node, bool lenient, bool last, bool endByte);
     bool LabelsEqual(EbkLabelNode& a, EbkLabelNode& b);
     bool NodesEqual(EbkObjectNode* a, EbkObjectNode* b, bool lenient);
-    // What the comparisons of a code node ask, worked out once per trie: a
-    // jump, or the class of instructions equal to its own (0: outside any
-    // graph, equal to nothing).
+    // What the trie asks of a code node, worked out once per trie: whether
+    // it is a jump; else its instruction key and the class of instructions
+    // equal to its own (0: outside any graph, equal to nothing); whether it
+    // may be shared, strictly and not (-1: not asked yet).
     struct CodeKind {
         bool jump = false;
+        int8_t outlinable[2] = {-1, -1};
         uint32_t equal = 0;
+        uint64_t key = 0;
     };
-    const CodeKind& KindOf(EbkCodeNode* code);
+    CodeKind& KindOf(EbkCodeNode* code);
+    bool IsJump(EbkCodeNode* code) { return KindOf(code).jump; }
+    // The handler's answer, kept when it names no nodes.
+    bool Outlinable(EbkCodeNode& code, bool strict, std::vector<EbkNode*>& scratch);
     bool MayEndAtCall(EbkCodeNode& code, bool strict);
     void RemoveCountOne();
     void RemoveDeadEnds();
