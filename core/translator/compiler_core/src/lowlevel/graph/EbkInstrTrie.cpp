@@ -27,6 +27,14 @@ bool OutsideLabel(const EbkLabelNode& label) {
     return (label.Label()->flags & EbkLabel::kOutsideReference) != 0;
 }
 
+// A trie's kind of a code node, by the node's serial.
+struct KindSlot {
+    uint32_t stamp = 0;
+    uint32_t index = 0;
+};
+std::vector<KindSlot> kindSlots;
+uint32_t lastTrieStamp = 0;
+
 } // namespace
 
 // --- Positions ---------------------------------------------------------------------------
@@ -119,6 +127,12 @@ int32_t EbkObjectPositions::BackEdgeDistance(const EbkLabelNode& label) {
 
 InstrTrie::InstrTrie(EbkCrossCallHandler& handler, bool forward, EbkObjectPositions* positions)
     : handler_(handler), forward_(forward), positions_(positions) {
+    if (++lastTrieStamp == 0) {
+        // The stamps wrapped around: no slot may look filled.
+        kindSlots.assign(kindSlots.size(), KindSlot());
+        lastTrieStamp = 1;
+    }
+    stamp_ = lastTrieStamp;
     if (!positions_) {
         ownPositions_ = std::make_unique<EbkObjectPositions>();
         positions_ = ownPositions_.get();
@@ -250,7 +264,7 @@ bool InstrTrie::SameKind(const InstrNode& node, EbkObjectNode* r,
     EbkCodeNode* other = rep ? rep->AsCodeNode() : nullptr;
     if (!code || !other)
         return false;
-    const CodeKind& kind = KindOf(code);
+    const CodeKind kind = KindOf(code);
     if (kind.jump)
         return node.AsJump() &&
                other->Instruction()->IsSameKindOfBranch(*code->Instruction());
@@ -262,10 +276,13 @@ bool InstrTrie::SameKind(const InstrNode& node, EbkObjectNode* r,
 // Instruction equality compares the instructions alone, so that equal
 // instructions form classes; the nodes of a trie keep theirs while it lives.
 InstrTrie::CodeKind& InstrTrie::KindOf(EbkCodeNode* code) {
-    auto [at, fresh] = kinds_.try_emplace(code);
-    CodeKind& kind = at->second;
-    if (!fresh)
-        return kind;
+    if (code->serial >= kindSlots.size())
+        kindSlots.resize(std::max<size_t>(size_t(code->serial) + 1, kindSlots.size() * 2));
+    KindSlot& slot = kindSlots[code->serial];
+    if (slot.stamp == stamp_)
+        return kinds_[slot.index];
+    slot = {stamp_, static_cast<uint32_t>(kinds_.size())};
+    CodeKind& kind = kinds_.emplace_back();
     kind.jump = EbkCrossCallHandler::IsJump(code);
     if (kind.jump)
         return kind;
@@ -633,8 +650,8 @@ bool InstrTrie::NodesEqual(EbkObjectNode* a, EbkObjectNode* b, bool lenient) {
     EbkCodeNode* cb = b->AsCodeNode();
     if (!ca || !cb)
         return false;
-    const CodeKind& ka = KindOf(ca);
-    const CodeKind& kb = KindOf(cb);
+    const CodeKind ka = KindOf(ca);
+    const CodeKind kb = KindOf(cb);
     bool ja = ka.jump, jb = kb.jump;
     if (ja || jb) {
         if (!ja || !jb || !ca->Instruction()->IsSameKindOfBranch(*cb->Instruction()))

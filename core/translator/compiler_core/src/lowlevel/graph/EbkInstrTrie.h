@@ -291,7 +291,11 @@ private:
     std::unordered_map<ChildKey, std::vector<InstrNode*>, ChildKeyHash> children_;
     std::unordered_map<const InstrNode*, InstrNode*> lastChild_;
     bool childIndex_ = true;
-    std::unordered_map<const EbkCodeNode*, CodeKind> kinds_;
+    // The kinds worked out, found by node serial through a table that the
+    // tries share, each slot marked with the stamp of the trie that filled
+    // it. A new kind may move the others: copy one before asking again.
+    std::vector<CodeKind> kinds_;
+    uint32_t stamp_ = 0;
     // The first node of each class, by instruction key.
     std::unordered_map<uint64_t, std::vector<std::pair<EbkCodeNode*, uint32_t>>> classes_;
     uint32_t classCount_ = 0;
