@@ -29,6 +29,30 @@ void OrderReassociateMask(int32_t op, int32_t width, Ref& x, Ref& y) {
     MaskConstantToWidth(width, y);
 }
 
+// A mask moves into both operands of an or, and on into the ors inside
+// them: a long chain of ors keeps the mask outside past some depth, so that
+// the walk stays short and shallow. True when it moved.
+bool DistributeMask(int32_t& op, int32_t width, Ref& x, Ref& y) {
+    static int32_t distributing = 0;
+    if (distributing >= kMaskDistributionDepth)
+        return false;
+    struct Level {
+        Level() { ++distributing; }
+        ~Level() { --distributing; }
+    } level;
+    Ref a = A(x), b = B(x);
+    op = C::OpIor;
+    if ((Width(a) != width || Width(b) != width) && ConstOf(y) == Mask(width)) {
+        x = EctValueNumber::Narrow(a, width);
+        y = EctValueNumber::Narrow(b, width);
+    } else {
+        Ref m = y;
+        y = MakeW(C::OpAnd, width, b, m);
+        x = MakeW(C::OpAnd, width, a, m);
+    }
+    return true;
+}
+
 } // namespace
 
 void AndFactory::Prepare(int32_t& op, int32_t width, Ref& x, Ref& y) const {
@@ -59,6 +83,25 @@ void IorFactory::Prepare(int32_t& op, int32_t width, Ref& x, Ref& y) const {
 
 Ref AndFactory::Simplify(int32_t& op, int32_t width, Ref& x, Ref& y) const {
     auto zero = [] { return EctValueNumber::MakeConstant(0); };
+    // A constant mask on an or, as in each byte of a long chain of ors: of
+    // the rules below only these can apply, in this order.
+    if (IsConst(y) && IsOp(x, OpIor)) {
+        if (y.IsConstantEqual(0))
+            return zero();
+        if (HasOperand(x, y))
+            return y;
+        if (IsConst(B(x)) && Width(x) == width) {
+            op = OpIor;
+            Ref c = B(x);
+            x = Make(OpAnd, A(x), y);
+            y = Eval(OpAnd, width, c, y);
+            return {};
+        }
+        if (LowMaskWidth(y) >= Width(x) && Width(x) == width)
+            return x;
+        DistributeMask(op, width, x, y);
+        return {};
+    }
     if (Same(x, y))
         return x;
     if (y.IsConstantEqual(0))
@@ -179,27 +222,8 @@ Ref AndFactory::Simplify(int32_t& op, int32_t width, Ref& x, Ref& y) const {
         return zero();
     if (IsOp(x, OpUCast) && Width(x) == width && ConstIn(B(x), 1, 64, n) && maskWidth >= n)
         return x;
-    // A mask moves into both operands of an or, and on into the ors inside
-    // them: a long chain of ors keeps the mask outside past some depth, so
-    // that the walk stays short and shallow.
-    static int32_t distributing = 0;
-    if (IsConst(y) && IsOp(x, OpIor) && distributing < kMaskDistributionDepth) {
-        struct Level {
-            Level() { ++distributing; }
-            ~Level() { --distributing; }
-        } level;
-        Ref a = A(x), b = B(x);
-        op = OpIor;
-        if ((Width(a) != width || Width(b) != width) && ConstOf(y) == Mask(width)) {
-            x = EctValueNumber::Narrow(a, width);
-            y = EctValueNumber::Narrow(b, width);
-        } else {
-            Ref m = y;
-            y = MakeW(OpAnd, width, b, m);
-            x = MakeW(OpAnd, width, a, m);
-        }
+    if (IsConst(y) && IsOp(x, OpIor) && DistributeMask(op, width, x, y))
         return {};
-    }
     // Boolean sign pick: ((-A) >> (n - 1)) & 1 with A = (p & 1) | ((q & 1) ^ 1).
     if (y.IsConstantEqual(1) && IsOp(x, OpLsr) && B(x).IsConstantEqual(Width(x) - 1) &&
         IsOp(A(x), OpNeg)) {

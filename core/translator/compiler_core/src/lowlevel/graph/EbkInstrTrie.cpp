@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 
@@ -26,6 +26,14 @@ bool HasBarrier(const EbkNode* node) {
 bool OutsideLabel(const EbkLabelNode& label) {
     return (label.Label()->flags & EbkLabel::kOutsideReference) != 0;
 }
+
+// A trie's kind of a code node, by the node's serial.
+struct KindSlot {
+    uint32_t stamp = 0;
+    uint32_t index = 0;
+};
+std::vector<KindSlot> kindSlots;
+uint32_t lastTrieStamp = 0;
 
 } // namespace
 
@@ -119,6 +127,12 @@ int32_t EbkObjectPositions::BackEdgeDistance(const EbkLabelNode& label) {
 
 InstrTrie::InstrTrie(EbkCrossCallHandler& handler, bool forward, EbkObjectPositions* positions)
     : handler_(handler), forward_(forward), positions_(positions) {
+    if (++lastTrieStamp == 0) {
+        // The stamps wrapped around: no slot may look filled.
+        kindSlots.assign(kindSlots.size(), KindSlot());
+        lastTrieStamp = 1;
+    }
+    stamp_ = lastTrieStamp;
     if (!positions_) {
         ownPositions_ = std::make_unique<EbkObjectPositions>();
         positions_ = ownPositions_.get();
@@ -144,7 +158,7 @@ uint32_t InstrTrie::CallSize() {
 
 bool InstrTrie::MayEndAtCall(EbkCodeNode& code, bool strict) {
     std::vector<EbkNode*> scratch;
-    return code.Instruction()->IsCall() && handler_.IsOutlinable(code, strict, scratch) &&
+    return code.Instruction()->IsCall() && Outlinable(code, strict, scratch) &&
            !HasBarrier(&code);
 }
 
@@ -198,7 +212,7 @@ void InstrTrie::References(EbkObjectNode* r, uint32_t level,
     EbkLabelNode* label = r->AsLabelNode();
     EbkCodeNode* code = r->AsCodeNode();
     if (forward_ || level > 0) {
-        if (code && EbkCrossCallHandler::IsJump(code)) {
+        if (code && IsJump(code)) {
             EbkLabel* destination = code->Instruction()->Destination();
             EbkNode* target = destination ? destination->definingNode : nullptr;
             if (!target && code->SuccessorCount())
@@ -250,16 +264,55 @@ bool InstrTrie::SameKind(const InstrNode& node, EbkObjectNode* r,
     EbkCodeNode* other = rep ? rep->AsCodeNode() : nullptr;
     if (!code || !other)
         return false;
-    if (EbkCrossCallHandler::IsJump(code))
+    const CodeKind kind = KindOf(code);
+    if (kind.jump)
         return node.AsJump() &&
                other->Instruction()->IsSameKindOfBranch(*code->Instruction());
     if (node.AsJump() || !node.AsCode())
         return false;
-    EbkGraph* ga = ContainingGraph(other);
-    EbkGraph* gb = ContainingGraph(code);
-    return ga && gb &&
-           handler_.InstructionsEqual(*ga, *gb, *other, *code, *other->Instruction(),
-                                      *code->Instruction());
+    return kind.equal && kind.equal == KindOf(other).equal;
+}
+
+// Instruction equality compares the instructions alone, so that equal
+// instructions form classes; the nodes of a trie keep theirs while it lives.
+InstrTrie::CodeKind& InstrTrie::KindOf(EbkCodeNode* code) {
+    if (code->serial >= kindSlots.size())
+        kindSlots.resize(std::max<size_t>(size_t(code->serial) + 1, kindSlots.size() * 2));
+    KindSlot& slot = kindSlots[code->serial];
+    if (slot.stamp == stamp_)
+        return kinds_[slot.index];
+    slot = {stamp_, static_cast<uint32_t>(kinds_.size())};
+    CodeKind& kind = kinds_.emplace_back();
+    kind.jump = EbkCrossCallHandler::IsJump(code);
+    if (kind.jump)
+        return kind;
+    const EbkInstruction& instruction = *code->Instruction();
+    kind.key = handler_.InstructionKey(instruction);
+    EbkGraph* graph = ContainingGraph(code);
+    if (!graph)
+        return kind;
+    auto& reps = classes_[kind.key];
+    for (const auto& [rep, equal] : reps) {
+        if (handler_.InstructionsEqual(*ContainingGraph(rep), *graph, *rep, *code,
+                                       *rep->Instruction(), instruction)) {
+            kind.equal = equal;
+            return kind;
+        }
+    }
+    kind.equal = ++classCount_;
+    reps.emplace_back(code, kind.equal);
+    return kind;
+}
+
+bool InstrTrie::Outlinable(EbkCodeNode& code, bool strict, std::vector<EbkNode*>& scratch) {
+    int8_t& known = KindOf(&code).outlinable[strict ? 1 : 0];
+    if (known >= 0)
+        return known != 0;
+    size_t before = scratch.size();
+    bool outlinable = handler_.IsOutlinable(code, strict, scratch);
+    if (scratch.size() == before)
+        known = outlinable ? 1 : 0;
+    return outlinable;
 }
 
 uint64_t InstrTrie::KindKey(EbkObjectNode* r, const std::vector<int32_t>& list) {
@@ -269,10 +322,10 @@ uint64_t InstrTrie::KindKey(EbkObjectNode* r, const std::vector<int32_t>& list) 
         key = 1;
     else if (r->AsPadNode())
         key = 2;
-    else if (code && EbkCrossCallHandler::IsJump(code))
+    else if (code && IsJump(code))
         key = 3;
     else if (code)
-        key = 4 + handler_.InstructionKey(*code->Instruction()) * 8;
+        key = 4 + KindOf(code).key * 8;
     for (int32_t e : list)
         key = key * 0x100000001B3ull + static_cast<uint32_t>(e);
     return key;
@@ -355,10 +408,9 @@ bool InstrTrie::InsertLevel(EbkNode* start, EbkObjectNode* r, uint32_t level, In
         } else if (code) {
             if (code->flags & EbkCodeNode::kCrossCall)
                 return false;
-            if (!EbkCrossCallHandler::IsJump(code) &&
-                !handler_.IsOutlinable(*code, false, scratch_)) {
+            if (!IsJump(code) && !Outlinable(*code, false, scratch_)) {
                 scratch_.clear();
-                if (!MayEndAtCall(*code, true) || !handler_.IsOutlinable(*code, true, scratch_))
+                if (!MayEndAtCall(*code, true) || !Outlinable(*code, true, scratch_))
                     return false;
                 callEnd = lastLevel = true;
             }
@@ -367,11 +419,10 @@ bool InstrTrie::InsertLevel(EbkNode* start, EbkObjectNode* r, uint32_t level, In
         }
     } else {
         bool ordinary = code && !(code->flags & EbkCodeNode::kCrossCall) &&
-                        !EbkCrossCallHandler::IsJump(code) &&
-                        handler_.IsOutlinable(*code, false, scratch_);
+                        !IsJump(code) && Outlinable(*code, false, scratch_);
         if (!ordinary) {
             scratch_.clear();
-            bool onlyStart = label || (code && EbkCrossCallHandler::IsJump(code)) ||
+            bool onlyStart = label || (code && IsJump(code)) ||
                              (code && !(code->flags & EbkCodeNode::kCrossCall) &&
                               MayEndAtCall(*code, true));
             if (r != start || !onlyStart)
@@ -445,7 +496,7 @@ bool InstrTrie::InsertLevel(EbkNode* start, EbkObjectNode* r, uint32_t level, In
     }
     if (code && !callEnd && (forward_ || level == 0) && MayEndAtCall(*code, true)) {
         std::vector<EbkNode*> scratch;
-        handler_.IsOutlinable(*code, true, scratch);
+        Outlinable(*code, true, scratch);
         std::vector<int32_t> endList;
         bool endPending, endLeaves;
         References(r, level, scratch, endList, endPending, endLeaves);
@@ -599,7 +650,9 @@ bool InstrTrie::NodesEqual(EbkObjectNode* a, EbkObjectNode* b, bool lenient) {
     EbkCodeNode* cb = b->AsCodeNode();
     if (!ca || !cb)
         return false;
-    bool ja = EbkCrossCallHandler::IsJump(ca), jb = EbkCrossCallHandler::IsJump(cb);
+    const CodeKind ka = KindOf(ca);
+    const CodeKind kb = KindOf(cb);
+    bool ja = ka.jump, jb = kb.jump;
     if (ja || jb) {
         if (!ja || !jb || !ca->Instruction()->IsSameKindOfBranch(*cb->Instruction()))
             return false;
@@ -611,10 +664,7 @@ bool InstrTrie::NodesEqual(EbkObjectNode* a, EbkObjectNode* b, bool lenient) {
         EbkNode* tb = target(cb);
         return ta && tb && positions_->StepCount(ca, ta) == positions_->StepCount(cb, tb);
     }
-    EbkGraph* ga = ContainingGraph(ca);
-    EbkGraph* gb = ContainingGraph(cb);
-    return ga && gb &&
-           handler_.InstructionsEqual(*ga, *gb, *ca, *cb, *ca->Instruction(), *cb->Instruction());
+    return ka.equal && ka.equal == kb.equal;
 }
 
 bool InstrTrie::Matches(EbkObjectNode* q, const InstrNode& node, bool lenient, bool last,
@@ -624,9 +674,9 @@ bool InstrTrie::Matches(EbkObjectNode* q, const InstrNode& node, bool lenient, b
     if (!NodesEqual(q, node.representative, lenient))
         return false;
     if (EbkCodeNode* code = q->AsCodeNode()) {
-        if (!EbkCrossCallHandler::IsJump(code)) {
+        if (!IsJump(code)) {
             std::vector<EbkNode*> scratch;
-            if (!handler_.IsOutlinable(*code, true, scratch))
+            if (!Outlinable(*code, true, scratch))
                 return false;
         }
         if (last && endByte && HasBarrier(code))
@@ -706,12 +756,17 @@ bool InstrTrie::Discounted(EbkNode* start, uint32_t length) const {
 // leniently at the first and the last). Whether S' matches at L depends on
 // nothing but S' and L, and once S' fails to match at some length it fails
 // at every longer one; so each S' is looked at only at the levels it is not
-// discounted at, and its comparison resumes where it stopped. The pairs an
+// discounted at, and its comparison resumes where it stopped. Which of them
+// is asked first changes nothing but the work: the one that matched is asked
+// first at the next level, and the others wait where they are. The pairs an
 // S' compares are those of its distance k: node x against node x + k. What
 // is known of them is kept per distance across the starts, so that the
 // chains of long repetitive code are compared once, not once per start.
 void InstrTrie::DiscountOverlaps() {
-    std::unordered_set<const EbkNode*> startSet(starts_.begin(), starts_.end());
+    // The starts, each with its discounted levels once it has any.
+    std::unordered_map<const EbkNode*, Levels*> startLevels;
+    for (EbkNode* s : starts_)
+        startLevels.emplace(s, nullptr);
     // An earlier start S' that the occurrences of s may overlap.
     struct Earlier {
         const Levels* discounted; // S''s discounted levels; none when empty
@@ -733,9 +788,9 @@ void InstrTrie::DiscountOverlaps() {
     std::vector<Stretch> stretches(kMaxDepth + 1);
     std::vector<Earlier> earlier;
     // Indices into `earlier` by the next level at which each is looked at;
-    // `waiting` holds those whose level had no node the walk may end at.
+    // `active` holds those whose level has come.
     std::vector<std::vector<uint32_t>> due(kMaxDepth + 1);
-    std::vector<uint32_t> waiting, pass;
+    std::vector<uint32_t> active;
     uint32_t highest = 0;
     const Levels none;
 
@@ -812,7 +867,8 @@ void InstrTrie::DiscountOverlaps() {
         };
 
         earlier.clear();
-        waiting.clear();
+        active.clear();
+        Levels*& own = startLevels[s];
         for (uint32_t level = 0; level <= highest; ++level)
             due[level].clear();
         highest = 0;
@@ -848,36 +904,35 @@ void InstrTrie::DiscountOverlaps() {
             }
             if (!any)
                 break;
-            if (!clear) {
-                waiting.insert(waiting.end(), due[level].begin(), due[level].end());
-            } else {
-                pass.swap(waiting);
-                pass.insert(pass.end(), due[level].begin(), due[level].end());
-                waiting.clear();
+            active.insert(active.end(), due[level].begin(), due[level].end());
+            due[level].clear();
+            if (clear) {
                 bool found = false;
-                for (uint32_t index : pass) {
+                for (size_t i = 0; i < active.size() && !found;) {
+                    uint32_t index = active[i];
                     Earlier& m = earlier[index];
                     if (m.discounted && m.discounted->Has(level)) {
                         schedule(index, level);
-                    } else if (found) {
-                        schedule(index, level + 1);
                     } else if (matches(m, level)) {
                         found = true;
-                        schedule(index, level + 1);
+                        std::swap(active[0], active[i]);
+                        continue;
                     }
+                    // Discounted here, or it fails at every longer length.
+                    active[i] = active.back();
+                    active.pop_back();
                 }
-                pass.clear();
                 if (found) {
-                    overlaps_[s->serial].Add(level);
+                    if (!own)
+                        own = &overlaps_[s->serial];
+                    own->Add(level);
                     clear->Release();
                 }
             }
-            due[level].clear();
             cursor = cursor ? EbkNode::PreviousObjectNode(cursor) : nullptr;
-            if (cursor && cursor != s && startSet.count(cursor)) {
-                auto entry = overlaps_.find(cursor->serial);
-                earlier.push_back({entry == overlaps_.end() ? nullptr : &entry->second, level,
-                                   0, cursor, s->AsObjectNode()});
+            auto other = cursor && cursor != s ? startLevels.find(cursor) : startLevels.end();
+            if (other != startLevels.end()) {
+                earlier.push_back({other->second, level, 0, cursor, s->AsObjectNode()});
                 schedule(static_cast<uint32_t>(earlier.size() - 1), level + 1);
             }
             siblings = any->firstChild;

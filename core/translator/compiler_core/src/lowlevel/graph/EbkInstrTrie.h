@@ -226,6 +226,20 @@ private:
     bool Matches(EbkObjectNode* q, const InstrNode& node, bool lenient, bool last, bool endByte);
     bool LabelsEqual(EbkLabelNode& a, EbkLabelNode& b);
     bool NodesEqual(EbkObjectNode* a, EbkObjectNode* b, bool lenient);
+    // What the trie asks of a code node, worked out once per trie: whether
+    // it is a jump; else its instruction key and the class of instructions
+    // equal to its own (0: outside any graph, equal to nothing); whether it
+    // may be shared, strictly and not (-1: not asked yet).
+    struct CodeKind {
+        bool jump = false;
+        int8_t outlinable[2] = {-1, -1};
+        uint32_t equal = 0;
+        uint64_t key = 0;
+    };
+    CodeKind& KindOf(EbkCodeNode* code);
+    bool IsJump(EbkCodeNode* code) { return KindOf(code).jump; }
+    // The handler's answer, kept when it names no nodes.
+    bool Outlinable(EbkCodeNode& code, bool strict, std::vector<EbkNode*>& scratch);
     bool MayEndAtCall(EbkCodeNode& code, bool strict);
     void RemoveCountOne();
     void RemoveDeadEnds();
@@ -277,4 +291,12 @@ private:
     std::unordered_map<ChildKey, std::vector<InstrNode*>, ChildKeyHash> children_;
     std::unordered_map<const InstrNode*, InstrNode*> lastChild_;
     bool childIndex_ = true;
+    // The kinds worked out, found by node serial through a table that the
+    // tries share, each slot marked with the stamp of the trie that filled
+    // it. A new kind may move the others: copy one before asking again.
+    std::vector<CodeKind> kinds_;
+    uint32_t stamp_ = 0;
+    // The first node of each class, by instruction key.
+    std::unordered_map<uint64_t, std::vector<std::pair<EbkCodeNode*, uint32_t>>> classes_;
+    uint32_t classCount_ = 0;
 };
