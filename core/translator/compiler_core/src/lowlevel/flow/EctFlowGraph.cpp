@@ -256,6 +256,7 @@ void EctFlowGraph::SetEntryExit(EctBasicBlock* entry, EctBasicBlock* exit, bool 
 }
 
 EctBasicBlock* EctFlowGraph::NewBlock(const EbkLabel* label) {
+    ++edits_;
     uint32_t index = static_cast<uint32_t>(blocks_.size());
     blocks_.push_back(std::make_unique<EctBasicBlock>(this, index));
     EctBasicBlock* block = blocks_.back().get();
@@ -280,6 +281,7 @@ EctBasicBlock* EctFlowGraph::BlockOf(const EbkNode* node) const {
 }
 
 void EctFlowGraph::AddEdge(EctBasicBlock* from, EctBasicBlock* to) {
+    ++edits_;
     successors_[from->Index()].Set(to->Index());
     predecessors_[to->Index()].Set(from->Index());
 }
