@@ -149,6 +149,8 @@ EctNodeIterator EctBasicBlock::MoveNodes(EctNodeIterator first, EctNodeIterator 
                                     "Beginning and end of sequence to move is not in the same block");
         return EctNodeIterator();
     }
+    // The definitions among the nodes change blocks.
+    EctPhiNode::WalksChanged();
     EctFlowNode* n = first.Node();
     EctFlowNode* end = last.Node()->next;
     while (n != end) {
