@@ -227,8 +227,8 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource, EctChainVisitor visit,
                                   size_t blockLimit) const {
     if (kept_ && kept_->resource == resource && kept_->blockLimit == blockLimit &&
         Unchanged(kept_->stamp, resource)) {
-        for (EctDUChain* d : kept_->definitions)
-            if (!visit(d))
+        for (uint8_t i = 0; i < kept_->count; ++i)
+            if (!visit(kept_->definitions[i]))
                 return true;
         return kept_->complete;
     }
@@ -296,11 +296,13 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource, EctChainVisitor visit,
     // A long walk that went to its end, or to the limit, is kept for the
     // next one while nothing it read changes.
     auto keep = [&] {
-        if (stopped || reached < kKeptWalkBlocks || !Unchanged(start, resource))
+        if (stopped || reached < kKeptWalkBlocks || found.size() > kKeptDefinitions ||
+            !Unchanged(start, resource))
             return;
         if (!kept_)
             kept_ = std::make_unique<KeptWalk>();
-        kept_->definitions.assign(found.begin(), found.end());
+        std::copy(found.begin(), found.end(), kept_->definitions.begin());
+        kept_->count = static_cast<uint8_t>(found.size());
         kept_->stamp = start;
         kept_->blockLimit = blockLimit;
         kept_->resource = resource;

@@ -8,6 +8,7 @@
 #include "lowlevel/flow/EctFlowGraph.h"
 #include "lowlevel/flow/EctValueNumber.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -186,12 +187,14 @@ private:
     static constexpr size_t kKeptWalkBlocks = 32;
 
     // The definitions a walk that no visit stopped passed to `visit`, in
-    // order, and its answer.
+    // order, and its answer. Walks that find more are not kept.
+    static constexpr size_t kKeptDefinitions = 4;
     struct KeptWalk {
-        std::vector<EctDUChain*> definitions;
+        std::array<EctDUChain*, kKeptDefinitions> definitions{};
         uint64_t stamp = 0;
         size_t blockLimit = 0;
         uint32_t resource = 0;
+        uint8_t count = 0;
         bool complete = false;
     };
     static bool Unchanged(uint64_t since, uint32_t resource) {
