@@ -622,4 +622,61 @@ TEST_F(FlowAnalysisTest, EditsAgreeWithAFreshAnalysis) {
     });
 }
 
+// A walk from a phi through a long run of loop headers to the definitions
+// behind them is kept and replayed; a definition inserted or removed on the
+// way changes what the next walk finds.
+TEST_F(FlowAnalysisTest, DefinitionsBehindALongRunOfPhiNodes) {
+    OnBothCores([&] {
+        // Loops nested 48 deep: the innermost defines A[1], and each exit
+        // leads back to the header around it.
+        constexpr int kDepth = 48;
+        auto header = [](int k) {
+            std::string name = "H";
+            name += std::to_string(k);
+            return name;
+        };
+        std::vector<std::string> lines{"def 1"};
+        for (int k = 0; k < kDepth; ++k)
+            lines.push_back(header(k) + ":");
+        lines.push_back("def 1");
+        for (int k = kDepth - 1; k >= 0; --k)
+            lines.push_back("jc " + header(k));
+        lines.push_back("keep 1");
+        lines.push_back("ret");
+        Build(lines);
+        uint32_t a1 = Acc(1);
+        EctPhiNode* inner = Analyzer().PhiOf(Block(header(kDepth - 1)), a1);
+        ASSERT_TRUE(inner);
+        auto behind = [&] {
+            EctChainSet found;
+            bool complete = inner->VisitDefinitions(a1, [&](EctDUChain* d) {
+                EXPECT_TRUE(found.insert(d).second);
+                return true;
+            }, EctPhiNode::kWalkLimit);
+            EXPECT_TRUE(complete);
+            return found;
+        };
+        const EctChainSet before{DefChain(0, a1), DefChain(kDepth + 1, a1)};
+        EXPECT_EQ(behind(), before);
+        EXPECT_EQ(behind(), before);
+        // A definition on the way out of the middle loop reaches the headers
+        // around it.
+        size_t jump = kDepth + 2 + kDepth / 2;
+        EctNodeIterator inserted = At(jump).Block()->InsertInstruction(At(jump), Def(1));
+        EctDUChain* middle = inserted.Node()->record->GetDefinitionChain(a1);
+        ASSERT_TRUE(middle);
+        EctChainSet with = before;
+        with.insert(middle);
+        EXPECT_EQ(behind(), with);
+        EXPECT_EQ(behind(), with);
+        inserted.Block()->RemoveNode(inserted);
+        EXPECT_EQ(behind(), before);
+        // A visit that stops the walk is called once.
+        size_t visits = 0;
+        EXPECT_TRUE(inner->VisitDefinitions(a1, [&](EctDUChain*) { return ++visits, false; },
+                                            EctPhiNode::kWalkLimit));
+        EXPECT_EQ(visits, 1u);
+    });
+}
+
 } // namespace

@@ -41,6 +41,11 @@ EctDUChain::EctDUChain(const EctNodeIterator& definition)
 
 EctDUChain::~EctDUChain() = default;
 
+void EctDUChain::SetDefinition(const EctNodeIterator& definition) {
+    EctPhiNode::WalksChanged();
+    definition_ = definition;
+}
+
 bool EctDUChain::HasUse(const EctNodeIterator& position, uint32_t resource) const {
     if (RecordsUses(position))
         return position.Node()->record->GetUseChain(resource) == this;
@@ -153,6 +158,7 @@ void EctPhiNode::AddIncoming(EctDUChain* chain, uint32_t resource) {
     // search its inputs.
     if (chain->HasUse(definition_, resource))
         return;
+    WalksChanged(resource);
     incoming_.push_back(chain);
     rises_ = 0;
     chain->AddUse(definition_, resource);
@@ -162,12 +168,14 @@ void EctPhiNode::RemoveIncoming(EctDUChain* chain, uint32_t resource) {
     auto it = std::find(incoming_.begin(), incoming_.end(), chain);
     if (it == incoming_.end())
         return;
+    WalksChanged(resource);
     incoming_.erase(it);
     rises_ = 0;
     chain->RemoveUse(definition_, resource);
 }
 
 void EctPhiNode::RemoveAllIncoming(uint32_t resource) {
+    WalksChanged(resource);
     for (EctDUChain* chain : incoming_)
         chain->RemoveUse(definition_, resource);
     incoming_.clear();
@@ -217,6 +225,14 @@ void EctPhiNode::CollectDefinitions(uint32_t resource, bool flatten, EctChainSet
 
 bool EctPhiNode::VisitDefinitions(uint32_t resource, EctChainVisitor visit,
                                   size_t blockLimit) const {
+    if (kept_ && kept_->resource == resource && kept_->blockLimit == blockLimit &&
+        Unchanged(kept_->stamp, resource)) {
+        for (uint8_t i = 0; i < kept_->count; ++i)
+            if (!visit(kept_->definitions[i]))
+                return true;
+        return kept_->complete;
+    }
+    uint64_t start = ++stamp_;
     auto blockOf = [](const EctDUChain* c) { return c->Definition().Node()->block; };
     // The blocks reached are marked with the walk's number in an array kept
     // from walk to walk: a set cleared for each walk would cost the routine's
@@ -244,15 +260,20 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource, EctChainVisitor visit,
         ~Guard() { flag = was; }
     } guard{walking, walking};
     walking = true;
-    // The phis still to go through; the outermost walk keeps its stack's
-    // memory from walk to walk.
+    // The phis still to go through and the definitions passed to `visit`;
+    // the outermost walk keeps their memory from walk to walk.
     thread_local std::vector<const EctPhiNode*> sharedWork;
+    thread_local std::vector<EctDUChain*> sharedFound;
     std::vector<const EctPhiNode*> ownWork;
+    std::vector<EctDUChain*> ownFound;
     std::vector<const EctPhiNode*>& work = shared ? sharedWork : ownWork;
+    std::vector<EctDUChain*>& found = shared ? sharedFound : ownFound;
     work.clear();
+    found.clear();
     const EctBasicBlock* home = blockOf(this);
     size_t reached = 0;
     bool complete = true;
+    bool stopped = false;
     // A reached block gives its last definition unless that is a phi the
     // walk goes through; the phi's own block is never gone through.
     auto reach = [&](const EctBasicBlock* b) {
@@ -269,18 +290,39 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource, EctChainVisitor visit,
                 work.push_back(phi);
             return true;
         }
-        return visit(last);
+        found.push_back(last);
+        return !(stopped = !visit(last));
+    };
+    // A long walk that went to its end, or to the limit, is kept for the
+    // next one while nothing it read changes.
+    auto keep = [&] {
+        if (stopped || reached < kKeptWalkBlocks || found.size() > kKeptDefinitions ||
+            !Unchanged(start, resource))
+            return;
+        if (!kept_)
+            kept_ = std::make_unique<KeptWalk>();
+        std::copy(found.begin(), found.end(), kept_->definitions.begin());
+        kept_->count = static_cast<uint8_t>(found.size());
+        kept_->stamp = start;
+        kept_->blockLimit = blockLimit;
+        kept_->resource = resource;
+        kept_->complete = complete;
     };
     for (const EctDUChain* c : incoming_)
-        if (!reach(blockOf(c)))
+        if (!reach(blockOf(c))) {
+            keep();
             return complete;
+        }
     while (!work.empty()) {
         const EctPhiNode* phi = work.back();
         work.pop_back();
         for (const EctDUChain* c : phi->incoming_)
-            if (!reach(blockOf(c)))
+            if (!reach(blockOf(c))) {
+                keep();
                 return complete;
+            }
     }
+    keep();
     return true;
 }
 

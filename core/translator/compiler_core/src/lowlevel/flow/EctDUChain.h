@@ -8,10 +8,12 @@
 #include "lowlevel/flow/EctFlowGraph.h"
 #include "lowlevel/flow/EctValueNumber.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <type_traits>
 #include <vector>
@@ -70,7 +72,7 @@ public:
     // The position reads this chain for the resource.
     bool HasUse(const EctNodeIterator& position, uint32_t resource) const;
     const EctNodeIterator& Definition() const { return definition_; }
-    void SetDefinition(const EctNodeIterator& definition) { definition_ = definition; }
+    void SetDefinition(const EctNodeIterator& definition);
     EctValueNumberRef Value() const { return value_; }
     uint64_t Serial() const { return serial_; }
 
@@ -166,12 +168,45 @@ public:
     // Blocks a phi's evaluation walks through to its definitions.
     static constexpr size_t kWalkLimit = 256;
 
+    // What the walks to definitions read changed: the inputs of a phi, the
+    // last definition of a block, the block of a definition. A walk that ran
+    // to its end is kept and replayed until a change of its resource, or of
+    // all resources, comes after it.
+    static void WalksChanged() { allChanged_ = ++stamp_; }
+    static void WalksChanged(uint32_t resource) {
+        if (resource >= resourceChanged_.size())
+            resourceChanged_.resize(resource + 1, 0);
+        resourceChanged_[resource] = ++stamp_;
+    }
+
 private:
     friend class EctDUChain;
     static constexpr uint32_t kRises = 1;
     static inline uint64_t currentRound_ = 1;
+    // Walks through fewer blocks are cheaper to redo than to keep.
+    static constexpr size_t kKeptWalkBlocks = 32;
+
+    // The definitions a walk that no visit stopped passed to `visit`, in
+    // order, and its answer. Walks that find more are not kept.
+    static constexpr size_t kKeptDefinitions = 4;
+    struct KeptWalk {
+        std::array<EctDUChain*, kKeptDefinitions> definitions{};
+        uint64_t stamp = 0;
+        size_t blockLimit = 0;
+        uint32_t resource = 0;
+        uint8_t count = 0;
+        bool complete = false;
+    };
+    static bool Unchanged(uint64_t since, uint32_t resource) {
+        return allChanged_ < since &&
+               (resource >= resourceChanged_.size() || resourceChanged_[resource] < since);
+    }
+    static inline uint64_t stamp_ = 0;
+    static inline uint64_t allChanged_ = 0;
+    static inline std::vector<uint64_t> resourceChanged_;
 
     std::vector<EctDUChain*> incoming_;
+    mutable std::unique_ptr<KeptWalk> kept_;
     uint64_t round_ = 0;
     uint32_t rises_ = 0;
 };
@@ -180,7 +215,10 @@ private:
 // chain the block itself defines for it.
 class EctBlockChains {
 public:
-    explicit EctBlockChains(EctBasicBlock* block) : block_(block) {}
+    explicit EctBlockChains(EctBasicBlock* block) : block_(block) { EctPhiNode::WalksChanged(); }
+    ~EctBlockChains() { EctPhiNode::WalksChanged(); }
+    EctBlockChains(const EctBlockChains&) = delete;
+    EctBlockChains& operator=(const EctBlockChains&) = delete;
 
     EctBasicBlock* Block() const { return block_; }
     EctDUChain* OutChain(uint32_t resource) const {
@@ -190,7 +228,10 @@ public:
     EctDUChain* LastDefinition(uint32_t resource) const {
         return resource < last_.size() ? last_[resource] : nullptr;
     }
-    void SetLastDefinition(uint32_t resource, EctDUChain* chain) { Put(last_, resource, chain); }
+    void SetLastDefinition(uint32_t resource, EctDUChain* chain) {
+        EctPhiNode::WalksChanged(resource);
+        Put(last_, resource, chain);
+    }
 
     // The real memory tracker's block per memory space, made on first access.
     std::vector<EctMemoryBlock*> memoryBlocks;

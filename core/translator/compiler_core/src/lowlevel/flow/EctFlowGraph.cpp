@@ -149,6 +149,8 @@ EctNodeIterator EctBasicBlock::MoveNodes(EctNodeIterator first, EctNodeIterator 
                                     "Beginning and end of sequence to move is not in the same block");
         return EctNodeIterator();
     }
+    // The definitions among the nodes change blocks.
+    EctPhiNode::WalksChanged();
     EctFlowNode* n = first.Node();
     EctFlowNode* end = last.Node()->next;
     while (n != end) {
@@ -256,6 +258,7 @@ void EctFlowGraph::SetEntryExit(EctBasicBlock* entry, EctBasicBlock* exit, bool 
 }
 
 EctBasicBlock* EctFlowGraph::NewBlock(const EbkLabel* label) {
+    ++edits_;
     uint32_t index = static_cast<uint32_t>(blocks_.size());
     blocks_.push_back(std::make_unique<EctBasicBlock>(this, index));
     EctBasicBlock* block = blocks_.back().get();
@@ -280,6 +283,7 @@ EctBasicBlock* EctFlowGraph::BlockOf(const EbkNode* node) const {
 }
 
 void EctFlowGraph::AddEdge(EctBasicBlock* from, EctBasicBlock* to) {
+    ++edits_;
     successors_[from->Index()].Set(to->Index());
     predecessors_[to->Index()].Set(from->Index());
 }

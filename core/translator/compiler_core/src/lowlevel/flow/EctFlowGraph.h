@@ -376,6 +376,9 @@ public:
     EctBasicBlock* FirstInForward() const { return forward_; }
     // Changes whenever the forward order changes.
     uint64_t ForwardOrderVersion() const { return forwardVersion_; }
+    // Grows with every edit the callbacks hear of, every new block and every
+    // new edge: equal counts mean the graph did not change in between.
+    uint64_t EditCount() const { return edits_; }
     EctBasicBlock* FirstInBackward() const { return backward_; }
 
     // Tests on the block's last instruction.
@@ -393,6 +396,7 @@ private:
     friend class EctBasicBlock;
     friend class Callback;
     template <class F> void Notify(F f) {
+        ++edits_;
         for (auto& entry : callbacks_)
             f(entry.second);
     }
@@ -411,6 +415,7 @@ private:
     EctBasicBlock* layoutLast_ = nullptr;
     EctBasicBlock* forward_ = nullptr;
     uint64_t forwardVersion_ = 0;
+    uint64_t edits_ = 0;
     EctBasicBlock* backward_ = nullptr;
     // Looked up only, never walked.
     std::unordered_map<const EbkLabel*, EctBasicBlock*> labels_;

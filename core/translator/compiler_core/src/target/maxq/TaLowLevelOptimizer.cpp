@@ -65,17 +65,26 @@ bool HasDefinitionInLoop(EctTracker&, const EctContext& context, uint32_t resour
 void TaLowLevelOptimizer::Run(EbkGraph& graph) {
     EbkCrossCallHandler* cross = handler_->CrossCallHandler();
     auto branches = [&] { return cross && cross->RemoveUnneededBranches(graph); };
+    // A flow pass that changed nothing hands its analysis to the next one,
+    // which takes it when nothing else edited the graph in between.
+    TEctHandler ectHandler(config_);
+    std::unique_ptr<EctTracker> analysis;
     for (bool changed = true; changed;) {
         bool b = branches();
-        bool p = RunFlowPass(graph, 0);
+        if (b)
+            analysis.reset();
+        bool p = RunFlowPass(graph, 0, ectHandler, analysis);
         changed = b || p;
     }
     for (bool changed = true; changed;) {
         bool b = branches();
         bool c = cross && cross->IntraCrossJump(graph);
-        bool p = RunFlowPass(graph, 1);
+        if (b || c)
+            analysis.reset();
+        bool p = RunFlowPass(graph, 1, ectHandler, analysis);
         changed = b || c || p;
     }
+    analysis.reset();
     RefreshReadPointers(graph);
 }
 
@@ -104,10 +113,29 @@ constexpr int32_t kRewritesAtOnePlace = 16;
 } // namespace
 
 bool TaLowLevelOptimizer::RunFlowPass(EbkGraph& graph, int32_t mode) {
-    if (!(graph.optimizationMask & 0x10000))
-        return false;
     TEctHandler handler(config_);
-    EctTracker tracker(handler, graph);
+    std::unique_ptr<EctTracker> analysis;
+    return RunFlowPass(graph, mode, handler, analysis);
+}
+
+bool TaLowLevelOptimizer::RunFlowPass(EbkGraph& graph, int32_t mode, EctHandler& handler,
+                                      std::unique_ptr<EctTracker>& analysis) {
+    if (!(graph.optimizationMask & 0x10000)) {
+        analysis.reset();
+        return false;
+    }
+    if (!analysis)
+        analysis = std::make_unique<EctTracker>(handler, graph);
+    EctTracker& tracker = *analysis;
+    uint64_t edits = tracker.FlowGraph().EditCount();
+    bool changed = RunFlowPassOn(tracker, graph, mode);
+    // Only an analysis no edit touched is as good as a fresh one.
+    if (changed || tracker.FlowGraph().EditCount() != edits)
+        analysis.reset();
+    return changed;
+}
+
+bool TaLowLevelOptimizer::RunFlowPassOn(EctTracker& tracker, EbkGraph& graph, int32_t mode) {
     bool changed = tracker.RemoveDeadCode();
     changed = tracker.RemoveUnreachableBlocks() || changed;
     EctFlowGraph& flow = tracker.FlowGraph();

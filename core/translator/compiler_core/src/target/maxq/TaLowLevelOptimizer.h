@@ -11,6 +11,7 @@
 #include "lowlevel/flow/EctTracker.h"
 
 #include <cstdint>
+#include <memory>
 
 class EbkGraph;
 class EbkHandler;
@@ -71,6 +72,11 @@ public:
     // changed anything, one loop rewrite. Mode 0 in the first loop of Run, 1
     // in the second; whether the function changed.
     bool RunFlowPass(EbkGraph& graph, int32_t mode);
+    // The same on a kept analysis of the graph, made with the handler when
+    // there is none; the analysis is kept for the next pass only when this
+    // one edited nothing.
+    bool RunFlowPass(EbkGraph& graph, int32_t mode, EctHandler& handler,
+                     std::unique_ptr<EctTracker>& analysis);
     // One instruction's rewrites. True when the node list changed; the
     // position then names the node to examine next.
     bool RewriteInstruction(EctNodeIterator& position, EctBasicBlock* block,
@@ -88,6 +94,8 @@ public:
     static void InsertPointerRefresh(EctNodeIterator position, int32_t pointer);
 
 private:
+    bool RunFlowPassOn(EctTracker& tracker, EbkGraph& graph, int32_t mode);
+
     EbkHandler* handler_;
     const TaTargetConfig* config_;
 };
