@@ -135,4 +135,9 @@ private:
     mutable std::vector<uint32_t> component_;
     mutable std::vector<uint8_t> cyclic_;
     mutable bool numbered_ = false;
+    // Per block, the working state of ComputeOutChains.
+    std::vector<EctBlockChains*> scratchChains_;
+    std::vector<EctDUChain*> scratchValues_;
+    std::vector<char> scratchDefines_;
+    std::vector<char> scratchVisited_;
 };
