@@ -148,7 +148,7 @@ void EctDUChainAnalyzer::SetLastDefinition(EctBlockChains* chains, uint32_t reso
     if (resource >= defining_.size())
         defining_.resize(resource + 1);
     if (chain && !chain->AsPhiNode())
-        defining_[resource].Set(chains->Block()->Index());
+        BlockSet(defining_[resource]).Set(chains->Block()->Index());
     else
         defining_[resource].Reset(chains->Block()->Index());
 }
@@ -158,6 +158,12 @@ void EctDUChainAnalyzer::SetOutChain(EctBlockChains* chains, uint32_t resource,
     chains->SetOutChain(resource, chain);
     if (chain)
         chain->outBlocks.push_back(chains->Block()->Index());
+}
+
+EctBitSet& EctDUChainAnalyzer::BlockSet(EctBitSet& set) const {
+    if (set.WordCount() == 0)
+        set.ClearAll(graph_->GetBlockCount());
+    return set;
 }
 
 EctPhiNode* EctDUChainAnalyzer::PhiOf(const EctBasicBlock* block, uint32_t resource) const {
@@ -221,7 +227,7 @@ EctPhiNode* EctDUChainAnalyzer::InsertPhi(uint32_t resource, EctBasicBlock* bloc
     first->record->SetDefinitionChain(resource, phi);
     if (resource >= phiBlocks_.size())
         phiBlocks_.resize(resource + 1);
-    phiBlocks_[resource].Set(block->Index());
+    BlockSet(phiBlocks_[resource]).Set(block->Index());
     EctBlockChains* chains = ChainsOf(block);
     if (chains && !chains->LastDefinition(resource)) {
         SetLastDefinition(chains, resource, phi);
