@@ -344,6 +344,17 @@ void EctDataFlowRecord::SetDefinitionChain(uint32_t resource, EctDUChain* chain)
         defined.Reset(resource);
 }
 
+void EctDataFlowRecord::ClearChains() {
+    for (auto [r, c] : defChains) {
+        delete c;
+        defined.Reset(r);
+    }
+    defChains.Clear();
+    for (auto [r, c] : useChains)
+        used.Reset(r);
+    useChains.Clear();
+}
+
 EctDUChain* EctDataFlowRecord::CreateDefinition(uint32_t resource, EctDUChain* chain) {
     if (!chain)
         chain = new EctDUChain(Position());

@@ -6,6 +6,7 @@
 // Observers registered program-wide hear of every change of uses and values.
 
 #include "lowlevel/flow/EctFlowGraph.h"
+#include "lowlevel/flow/EctPooledObject.h"
 #include "lowlevel/flow/EctValueNumber.h"
 
 #include <array>
@@ -23,7 +24,9 @@ class EctPhiNode;
 class EctRules;
 class EctUpdateContext;
 
-class EctDUChain {
+// Chains come and go by the hundred thousand in a large routine: they live
+// in pools.
+class EctDUChain : public EctPooledObject<EctDUChain> {
 public:
     // Observer of all chains of the run; notified in registration order.
     class Callback {
@@ -129,9 +132,12 @@ private:
     bool (*call_)(const void*, EctDUChain*);
 };
 
-class EctPhiNode : public EctDUChain {
+class EctPhiNode : public EctDUChain, public EctPooledObject<EctPhiNode> {
 public:
     using EctDUChain::EctDUChain;
+    // Phi nodes are larger than chains: a pool of their own.
+    using EctPooledObject<EctPhiNode>::operator new;
+    using EctPooledObject<EctPhiNode>::operator delete;
     EctPhiNode* AsPhiNode() override { return this; }
 
     uint32_t IncomingCount() const { return static_cast<uint32_t>(incoming_.size()); }
@@ -231,6 +237,18 @@ public:
     void SetLastDefinition(uint32_t resource, EctDUChain* chain) {
         EctPhiNode::WalksChanged(resource);
         Put(last_, resource, chain);
+    }
+    // Room for the out chains of the resources below the count, set one
+    // resource after another.
+    void SizeOutChains(uint32_t resources) {
+        if (out_.size() < resources)
+            out_.resize(resources, nullptr);
+    }
+    // No out chain and no last definition for any resource.
+    void ClearChains() {
+        EctPhiNode::WalksChanged();
+        out_.clear();
+        last_.clear();
     }
 
     // The real memory tracker's block per memory space, made on first access.

@@ -47,24 +47,12 @@ EctDUChainAnalyzer::~EctDUChainAnalyzer() {
             EctDataFlowRecord* record = n->record;
             if (!record)
                 continue;
-            std::vector<EctChainSlots::Entry> defs(record->defChains.begin(),
-                                                   record->defChains.end());
-            for (auto [r, c] : defs) {
-                delete c;
-                record->SetDefinitionChain(r, nullptr);
-            }
-            std::vector<EctChainSlots::Entry> uses(record->useChains.begin(),
-                                                   record->useChains.end());
-            for (auto [r, c] : uses)
-                record->SetUseChain(r, nullptr);
+            record->ClearChains();
             if (n->kind == EctNodeKind::Phi)
                 n->kind = EctNodeKind::Label;
         }
         if (EctBlockChains* chains = ChainsOf(block))
-            for (uint32_t r : resources_) {
-                chains->SetOutChain(r, nullptr);
-                chains->SetLastDefinition(r, nullptr);
-            }
+            chains->ClearChains();
     }
 }
 
@@ -88,6 +76,9 @@ void EctDUChainAnalyzer::Build() {
             resources_.UnionWith(record->used);
         }
     }
+    for (uint32_t b = 0; b < graph_->GetBlockCount(); ++b)
+        if (EctBlockChains* chains = ChainsOf(graph_->GetBlock(b)))
+            chains->SizeOutChains(resources_.Length());
     // Phi placement.
     for (uint32_t r : resources_) {
         EctBitSet blocks;
@@ -157,7 +148,7 @@ void EctDUChainAnalyzer::SetLastDefinition(EctBlockChains* chains, uint32_t reso
     if (resource >= defining_.size())
         defining_.resize(resource + 1);
     if (chain && !chain->AsPhiNode())
-        defining_[resource].Set(chains->Block()->Index());
+        BlockSet(defining_[resource]).Set(chains->Block()->Index());
     else
         defining_[resource].Reset(chains->Block()->Index());
 }
@@ -167,6 +158,12 @@ void EctDUChainAnalyzer::SetOutChain(EctBlockChains* chains, uint32_t resource,
     chains->SetOutChain(resource, chain);
     if (chain)
         chain->outBlocks.push_back(chains->Block()->Index());
+}
+
+EctBitSet& EctDUChainAnalyzer::BlockSet(EctBitSet& set) const {
+    if (set.WordCount() == 0)
+        set.ClearAll(graph_->GetBlockCount());
+    return set;
 }
 
 EctPhiNode* EctDUChainAnalyzer::PhiOf(const EctBasicBlock* block, uint32_t resource) const {
@@ -230,7 +227,7 @@ EctPhiNode* EctDUChainAnalyzer::InsertPhi(uint32_t resource, EctBasicBlock* bloc
     first->record->SetDefinitionChain(resource, phi);
     if (resource >= phiBlocks_.size())
         phiBlocks_.resize(resource + 1);
-    phiBlocks_[resource].Set(block->Index());
+    BlockSet(phiBlocks_[resource]).Set(block->Index());
     EctBlockChains* chains = ChainsOf(block);
     if (chains && !chains->LastDefinition(resource)) {
         SetLastDefinition(chains, resource, phi);
@@ -243,13 +240,21 @@ EctPhiNode* EctDUChainAnalyzer::InsertPhi(uint32_t resource, EctBasicBlock* bloc
 // its predecessors carry, propagated in evaluation order to a fixed point.
 void EctDUChainAnalyzer::ComputeOutChains(uint32_t resource) {
     uint32_t n = graph_->GetBlockCount();
-    std::vector<EctDUChain*> value(n, nullptr);
-    std::vector<char> defines(n, 0);
+    // Kept from call to call: one call per resource, each sized by the
+    // block count.
+    std::vector<EctBlockChains*>& chainsOf = scratchChains_;
+    std::vector<EctDUChain*>& value = scratchValues_;
+    std::vector<char>& defines = scratchDefines_;
+    std::vector<char>& visited = scratchVisited_;
+    chainsOf.resize(n);
+    value.resize(n);
+    defines.resize(n);
+    visited.resize(n);
     for (uint32_t b = 0; b < n; ++b) {
-        value[b] = LastDefinitionOf(graph_->GetBlock(b), resource);
+        chainsOf[b] = ChainsOf(graph_->GetBlock(b));
+        value[b] = chainsOf[b] ? chainsOf[b]->LastDefinition(resource) : nullptr;
         defines[b] = value[b] != nullptr;
     }
-    std::vector<char> visited(n, 0);
     for (bool again = true; again;) {
         again = false;
         std::fill(visited.begin(), visited.end(), 0);
@@ -258,7 +263,7 @@ void EctDUChainAnalyzer::ComputeOutChains(uint32_t resource) {
             if (!defines[i]) {
                 EctDUChain* v = nullptr;
                 for (uint32_t p : graph_->GetPredecessorSet(b)) {
-                    if (!ChainsOf(graph_->GetBlock(p)) || !value[p])
+                    if (!chainsOf[p] || !value[p])
                         continue;
                     if (v && v != value[p]) {
                         GeCheck(false, "More than one incomming chain");
@@ -280,7 +285,7 @@ void EctDUChainAnalyzer::ComputeOutChains(uint32_t resource) {
         }
     }
     for (uint32_t b = 0; b < n; ++b)
-        if (EctBlockChains* chains = ChainsOf(graph_->GetBlock(b)))
+        if (EctBlockChains* chains = chainsOf[b])
             if (chains->OutChain(resource) != value[b])
                 SetOutChain(chains, resource, value[b]);
 }

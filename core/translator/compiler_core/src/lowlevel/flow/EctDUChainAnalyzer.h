@@ -98,6 +98,9 @@ private:
     // The same for a block's out chain, so that a chain knows the blocks it
     // leaves.
     void SetOutChain(EctBlockChains* chains, uint32_t resource, EctDUChain* chain);
+    // The set, first sized to the block count: a set grows a word at a
+    // time, and blocks are added in increasing order.
+    EctBitSet& BlockSet(EctBitSet& set) const;
     bool PhiBlocks(uint32_t resource, EctBitSet& blocks) const;
     void InsertPhis(uint32_t resource, const EctBitSet& blocks);
     EctPhiNode* InsertPhi(uint32_t resource, EctBasicBlock* block);
@@ -135,4 +138,9 @@ private:
     mutable std::vector<uint32_t> component_;
     mutable std::vector<uint8_t> cyclic_;
     mutable bool numbered_ = false;
+    // Per block, the working state of ComputeOutChains.
+    std::vector<EctBlockChains*> scratchChains_;
+    std::vector<EctDUChain*> scratchValues_;
+    std::vector<char> scratchDefines_;
+    std::vector<char> scratchVisited_;
 };

@@ -72,7 +72,11 @@ public:
         : owner_(owner), tracker_(tracker), info_(info), analyzer_(analyzer),
           graph_(tracker->Graph()), chainObserver_(*this), graphObserver_(*graph_, *this) {}
 
-    bool InDeadSet(const EctNodeIterator& p) const { return dead_.count(p) != 0; }
+    bool InDeadSet(const EctNodeIterator& p) const {
+        if (scanning_ && p.Node()->record && p.Node()->record->unproven)
+            return true;
+        return dead_.count(p) != 0;
+    }
     bool IsMarkedDead(const EctNodeIterator& p) const {
         EctFlowNode* n = p.Node();
         if (!n || (n->record && n->record->Keep()))
@@ -87,6 +91,10 @@ public:
         return true;
     }
     bool Erase(const EctNodeIterator& p) {
+        if (scanning_ && p.Node()->record && p.Node()->record->unproven) {
+            p.Node()->record->unproven = 0;
+            return true;
+        }
         if (!dead_.erase(p))
             return false;
         removable_.erase(p);
@@ -118,6 +126,10 @@ private:
         return (n->record && n->record->Keep()) || !InDeadSet(PositionOf(use));
     }
 
+    // During the first scan the nodes not yet proven needed carry a mark in
+    // their record instead of standing in the sets: most of them are proven
+    // needed, and the sets take only the rest at the end.
+    bool scanning_ = false;
     EctDeadCode* owner_;
     EctTracker::Impl* tracker_;
     EctBlockInfo* info_;
@@ -129,27 +141,44 @@ private:
 
 void EctDeadCode::Impl::InitialScan() {
     std::vector<EctNodeIterator> roots;
+    scanning_ = true;
     for (EctBasicBlock* b = graph_->FirstInBackward(); b; b = b->nextInBackward)
         for (EctFlowNode* n = b->Last(); n; n = n->previous) {
             EctNodeIterator p(n, b);
             if (IsRoot(n))
                 roots.push_back(p);
+            else if (n->record && !InDeadSet(p))
+                n->record->unproven = 1;
             else
                 Insert(p);
         }
     Propagate(std::move(roots));
+    scanning_ = false;
+    for (uint32_t i = 0; i < graph_->GetBlockCount(); ++i) {
+        EctBasicBlock* b = graph_->GetBlock(i);
+        for (EctFlowNode* n = b->First(); n; n = n->next)
+            if (n->record && n->record->unproven) {
+                n->record->unproven = 0;
+                EctNodeIterator p(n, b);
+                dead_.emplace_hint(dead_.end(), p);
+                if (!IsLabelOrPhi(n))
+                    removable_.emplace_hint(removable_.end(), p);
+            }
+    }
 }
 
 // Marks live the chains the work list's nodes read, and the nodes that
 // define them, until nothing new is needed.
 void EctDeadCode::Impl::Propagate(std::vector<EctNodeIterator> work) {
+    std::vector<EctDUChain*> chains;
+    std::vector<char> left;
     for (size_t next = 0; next < work.size(); ++next) {
         EctNodeIterator p = work[next];
         EctFlowNode* node = p.Node();
         EctDataFlowRecord* record = node->record;
         if (!record)
             continue;
-        std::vector<EctDUChain*> chains;
+        chains.clear();
         if (node->kind == EctNodeKind::Phi) {
             for (uint32_t r : record->defined) {
                 EctDUChain* d = record->GetDefinitionChain(r);
@@ -166,7 +195,7 @@ void EctDeadCode::Impl::Propagate(std::vector<EctNodeIterator> work) {
                 if (c->dead && std::find(chains.begin(), chains.end(), c) == chains.end())
                     chains.push_back(c);
         }
-        std::vector<char> left(chains.size(), 1);
+        left.assign(chains.size(), 1);
         for (size_t i = 0; i < chains.size(); ++i) {
             if (!left[i])
                 continue;

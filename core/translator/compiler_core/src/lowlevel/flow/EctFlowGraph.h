@@ -124,6 +124,7 @@ public:
             items_.insert(it, Entry(resource, chain));
         }
     }
+    void Clear() { items_.clear(); }
     std::vector<Entry>::const_iterator begin() const { return items_.begin(); }
     std::vector<Entry>::const_iterator end() const { return items_.end(); }
 
@@ -161,6 +162,9 @@ public:
     EctDUChain* GetDefinitionChain(uint32_t resource) const { return defChains.Get(resource); }
     void SetUseChain(uint32_t resource, EctDUChain* chain);
     void SetDefinitionChain(uint32_t resource, EctDUChain* chain);
+    // Deletes the chains the node defines and forgets those it reads; their
+    // resources leave the used and defined sets.
+    void ClearChains();
     // A new chain at this node when none is given; recorded as the def chain.
     EctDUChain* CreateDefinition(uint32_t resource, EctDUChain* chain = nullptr);
     void CreateDefinitions(const EctBitSet& resources);
@@ -189,6 +193,8 @@ public:
     uint8_t flags[2];
     // In the evaluator's queue.
     uint8_t queued = 0;
+    // Not yet proven needed, while the dead-code finder's first scan runs.
+    uint8_t unproven = 0;
     // Creation order: the record's identity where records are ordered.
     uint64_t serial;
     // The real memory tracker's node per memory space, made on first access.

@@ -24,6 +24,7 @@
 #include "optimizer/scalar/GoValueNumber.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -375,9 +376,14 @@ uint32_t GoValueNumberImpl::ThreadJumps(GoRedirectHistory& history, uint32_t res
         settings->LevelClass() <= GoOptimizeSettings::kMedium || !flow || !dataFlow_ ||
         !flow->FirstBlock())
         return result;
+    int blocks = 0;
+    for (GoBasicBlock* block = flow->FirstBlock(); block; block = block->Next())
+        blocks = std::max(blocks, block->Number() + 1);
+    singleForwardEntry_.assign(static_cast<size_t>(blocks), -1);
     // From the exit towards the entry.
     for (GoBasicBlock* block = flow->LastBlock(); block; block = block->NextFromExit())
         ThreadBlock(block);
+    singleForwardEntry_.clear();
     bool repeated = false;
     for (auto& [transformer, argument] : transformers_) {
         std::pair<uint32_t, uint32_t> redirection =
@@ -531,7 +537,7 @@ bool GoValueNumberImpl::ResolveByDominatingTests(
     GoValueNumberTestCollector collector(*this, kind, a, b, type, bc, transformer);
     GoBasicBlock* e = block;
     for (int step = 0; r && step < kMaxDominatorSteps; ++step, e = r, r = r->ImmediateDominator()) {
-        if (!contents_->IsFinished(r) || !GoSingleForwardEntry(e))
+        if (!contents_->IsFinished(r) || !SingleForwardEntry(e))
             continue;
         auto [branch, otherwise] = TwoWayBranch(r);
         if (!branch || branch->Target() == otherwise->Target())
@@ -552,6 +558,15 @@ bool GoValueNumberImpl::ResolveByDominatingTests(
             return true;
     }
     return false;
+}
+
+bool GoValueNumberImpl::SingleForwardEntry(GoBasicBlock* block) {
+    size_t n = static_cast<size_t>(block->Number());
+    if (block->Number() < 0 || n >= singleForwardEntry_.size())
+        return GoSingleForwardEntry(block);
+    if (singleForwardEntry_[n] < 0)
+        singleForwardEntry_[n] = GoSingleForwardEntry(block) ? 1 : 0;
+    return singleForwardEntry_[n] != 0;
 }
 
 void GoValueNumberImpl::IncomingConstants(uint32_t number, PaType* type,

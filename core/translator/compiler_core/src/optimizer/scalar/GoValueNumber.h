@@ -221,6 +221,12 @@ private:
     // Every load in the tree reads at the end of the block the number it
     // has now, and the tree has no other effect or unknown part.
     bool ReadsUnchangedAt(GoExprCvm* tree, GoBasicBlock* block);
+    // GoSingleForwardEntry, remembered per block number while the blocks are
+    // threaded: the flow graph stays as it is until the decisions apply, and
+    // each test asks about a long run of dominators.
+    bool SingleForwardEntry(GoBasicBlock* block);
+
+    std::vector<int8_t> singleForwardEntry_;
 
     std::vector<std::pair<std::unique_ptr<GoValueNumberJumpTransformer>, uint32_t>> transformers_;
 };
