@@ -227,8 +227,8 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource, EctChainVisitor visit,
                                   size_t blockLimit) const {
     if (kept_ && kept_->resource == resource && kept_->blockLimit == blockLimit &&
         Unchanged(kept_->stamp, resource)) {
-        for (uint8_t i = 0; i < kept_->count; ++i)
-            if (!visit(kept_->definitions[i]))
+        for (EctDUChain* d : kept_->definitions)
+            if (!visit(d))
                 return true;
         return kept_->complete;
     }
@@ -301,8 +301,7 @@ bool EctPhiNode::VisitDefinitions(uint32_t resource, EctChainVisitor visit,
             return;
         if (!kept_)
             kept_ = std::make_unique<KeptWalk>();
-        std::copy(found.begin(), found.end(), kept_->definitions.begin());
-        kept_->count = static_cast<uint8_t>(found.size());
+        kept_->definitions.assign(found.begin(), found.end());
         kept_->stamp = start;
         kept_->blockLimit = blockLimit;
         kept_->resource = resource;

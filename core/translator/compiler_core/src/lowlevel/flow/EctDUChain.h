@@ -193,14 +193,14 @@ private:
     static constexpr size_t kKeptWalkBlocks = 32;
 
     // The definitions a walk that no visit stopped passed to `visit`, in
-    // order, and its answer. Walks that find more are not kept.
-    static constexpr size_t kKeptDefinitions = 4;
+    // order, and its answer. A walk to the limit in a deep nest of loops
+    // finds about one per block; walks that find more than that are not kept.
+    static constexpr size_t kKeptDefinitions = kWalkLimit;
     struct KeptWalk {
-        std::array<EctDUChain*, kKeptDefinitions> definitions{};
+        std::vector<EctDUChain*> definitions;
         uint64_t stamp = 0;
         size_t blockLimit = 0;
         uint32_t resource = 0;
-        uint8_t count = 0;
         bool complete = false;
     };
     static bool Unchanged(uint64_t since, uint32_t resource) {
