@@ -295,6 +295,57 @@ TEST_F(GoLoopTest, ACallInTheLoopMakesAGlobalNeitherInvariantNorACounter) {
     EXPECT_EQ(info->ExitCounter(), nullptr);
 }
 
+TEST_F(GoLoopTest, OnlyCanonicalExitTestsAreCounted) {
+    struct Case {
+        const char* test;
+        int32_t kind;
+        bool boundFirst;  // the bound is the first operand
+        int64_t bound;
+        bool stays;       // the test jumps into the body and a goto leaves
+        std::optional<uint64_t> trips;
+        const char* errors;
+    };
+    // i = 0 counts up by one, ten times. Canonical trees hold neither
+    // greater-than nor less-or-equal: on a jump that leaves the loop such a
+    // test gives no count, on one that stays in it it is an internal error.
+    const Case cases[] = {
+        {"stay while i < 10", GoCvm::kLt, false, 10, true, 10, ""},
+        {"stay while 10 > i", GoCvm::kGt, true, 10, true, std::nullopt,
+         "[GoLoopInfoImpl::FindTripCount]: bad operator"},
+        {"stay while i <= 9", GoCvm::kLe, false, 9, true, std::nullopt,
+         "[GoLoopInfoImpl::FindTripCount]: bad operator"},
+        {"leave when i > 9", GoCvm::kGt, false, 9, false, std::nullopt, ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.test);
+        TearDown();
+        SetUp();
+        GoVar* i = Variable(S16(), true, "i");
+        Statement(Set(i, 0));
+        GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+        GoLabelCvm* body = GoCvm::NewLabel();
+        GoLabelCvm* end = GoCvm::NewLabel();
+        GoExprCvm* bound = Const(test.bound, S16());
+        GoCmpCvm* compare = test.boundFirst ? GoCvm::NewCompare(test.kind, 0, bound, Load(i))
+                                            : GoCvm::NewCompare(test.kind, 0, Load(i), bound);
+        Jump(GoCvm::kJumpIfTrue, compare, test.stays ? body : end);
+        if (test.stays)
+            Goto(end);
+        AddLabel(body);
+        Statement(Call());
+        Statement(Step(i, 1));
+        Goto(top);
+        AddLabel(end);
+        Exit();
+        GoLoopInfoImpl* info = nullptr;
+        EXPECT_EQ(Errors([&] { info = Analyze(); }), test.errors);
+        if (*test.errors)
+            continue;
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(Trips(info), test.trips);
+    }
+}
+
 TEST_F(GoLoopTest, TheStateMachineFollowsItsTable) {
     Statement(Set(Variable(S16(), false, "x"), 1));
     Exit();
@@ -328,6 +379,9 @@ TEST_F(GoLoopTest, OneStepWithoutLoops) {
     GoLoopOptimizerState state(*function_);
     EXPECT_FALSE(state.Optimize());
     EXPECT_EQ(state.Phase(), 6);
+    // A finished optimizer takes no further step.
+    EXPECT_EQ(Errors([&] { state.Optimize(); }),
+              "[GoLoopOptimizerState::Event]: bad state transition");
 }
 
 // The whole second phase of a function at class High.
@@ -535,6 +589,81 @@ TEST_F(GoLoopPhaseTest, OnlyTheSpeedGoalGuardsALoopThatMayNotBeEntered) {
         for (GoCvmList::Iterator it = list.Begin(); it.current; list.IteratorNext(it))
             tests += it.current->Kind() == GoCvm::kJumpIfTrue ? 1 : 0;
         EXPECT_EQ(tests, test.tests) << List();
+    }
+}
+
+TEST_F(GoLoopPhaseTest, EveryPhaseThatChangesTheFunctionAddsAStep) {
+    struct Case {
+        const char* function;
+        bool splits;    // has the loop that splits
+        bool unrolls;   // has the loop that unrolls
+        uint32_t goal;
+        std::vector<int> off;  // switches turned off
+        int steps;
+    };
+    // for (i = 0; i < 10; i++) if (i < 4) x++; else y++;  splits at 4 in
+    // the first phase; in the second, range folding removes the inner test
+    // of both loops. for (j = 0; j < 3; j++) g();  is unrolled in the
+    // second phase at the speed goal.
+    const Case cases[] = {
+        {"no loop", false, false, GoOptimizeSettings::kSize, {}, 1},
+        {"nothing changes", true, false, GoOptimizeSettings::kSize, {15, 16, 3, 5}, 1},
+        {"split only", true, false, GoOptimizeSettings::kSize, {16, 3, 5}, 2},
+        {"split, then folded", true, false, GoOptimizeSettings::kSize, {3, 5}, 3},
+        {"split, then the other loop unrolled", true, true, GoOptimizeSettings::kSpeed, {16, 5},
+         3},
+        {"unrolled only", false, true, GoOptimizeSettings::kSpeed, {16, 5}, 2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.function);
+        TearDown();
+        SetUp();
+        GoVar* x = Variable(S16(), false, "x");
+        Statement(Set(x, 1));
+        if (test.splits) {
+            GoVar* i = Variable(S16(), true, "i");
+            GoVar* y = Variable(S16(), false, "y");
+            Statement(Set(i, 0));
+            GoLabelCvm* top = AddLabel(GoCvm::NewLabel());
+            GoLabelCvm* end = GoCvm::NewLabel();
+            GoLabelCvm* otherwise = GoCvm::NewLabel();
+            GoLabelCvm* join = GoCvm::NewLabel();
+            Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Const(10, S16())),
+                 end);
+            Jump(GoCvm::kJumpIfTrue, GoCvm::NewCompare(GoCvm::kGe, 0, Load(i), Const(4, S16())),
+                 otherwise);
+            Statement(Step(x, 1));
+            Goto(join);
+            AddLabel(otherwise);
+            Statement(Step(y, 1));
+            AddLabel(join);
+            Statement(Step(i, 1));
+            Goto(top);
+            AddLabel(end);
+        }
+        if (test.unrolls)
+            Loop(Variable(S16(), true, "j"), Const(0, S16()), GoCvm::kGe, Const(3, S16()), 1);
+        Exit();
+        GoOptimizeFlags switches;
+        for (int n : test.off)
+            switches.Clear(n);
+        RunPhase2(switches, test.goal);
+        // Every step but the last is followed by the clean-up's value
+        // numbering.
+        int steps = 0;
+        int cleanUps = 0;
+        bool afterStep = false;
+        for (const std::string& entry : log_) {
+            if (entry == "GoLoopOptimizerState::Optimize") {
+                ++steps;
+                afterStep = true;
+            } else if (entry == "GoValueNumberPass 1" && afterStep) {
+                ++cleanUps;
+                afterStep = false;
+            }
+        }
+        EXPECT_EQ(steps, test.steps) << Log();
+        EXPECT_EQ(cleanUps, test.steps - 1) << Log();
     }
 }
 

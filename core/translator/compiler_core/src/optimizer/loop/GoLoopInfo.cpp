@@ -8,6 +8,7 @@
 #include "optimizer/loop/GoLoopInfo.h"
 #include "optimizer/loop/GoLoopRangeValues.h"
 
+#include "console/MsConsole.h"
 #include "optimizer/GoConstEval.h"
 #include "optimizer/GoCtrlFlow.h"
 #include "optimizer/GoCvmExpr.h"
@@ -369,11 +370,15 @@ bool GoLoopInfoImpl::AnalyzeExitTest(GoLoopExitTest& record, bool leavesOnTrue) 
     GoCmpCvm* compare = condition ? condition->AsCmp() : nullptr;
     if (!compare)
         return false;
+    // A jump that stays in the loop on true keeps its test's kind; a kind
+    // that canonical trees never hold is an internal error of the trip
+    // count.
     int32_t kind = compare->Kind();
-    if (leavesOnTrue)
+    if (leavesOnTrue) {
         kind = GoCvm::NegatedComparisonKind(kind);
-    if (kind != K::kLt && kind != K::kGe && kind != K::kEq && kind != K::kNe)
-        return false;
+        if (kind != K::kLt && kind != K::kGe && kind != K::kEq && kind != K::kNe)
+            return false;
+    }
     const GoExprCvm* left = static_cast<GoCvm*>(compare->Op1())->SkipTrivialOpsConst()->AsExpr();
     const GoExprCvm* right = static_cast<GoCvm*>(compare->Op2())->SkipTrivialOpsConst()->AsExpr();
     if (!left || !right)
@@ -414,8 +419,17 @@ void GoLoopInfoImpl::FindTripCount(GoLoopExitTest& record) {
     GoRootCvm* init = v ? v->initializer : nullptr;
     GoExprCvm* initExpr = init && init->Kind() == K::kExprStatement ? init->Op1() : nullptr;
     GoIndExprCvm* store = initExpr ? initExpr->AsIndExpr(K::kStore) : nullptr;
-    if (!store || !type->AsInteger() || !v->variable || !v->type->AsInteger() ||
-        !v->candidate || !v->stepSeen)
+    if (!store)
+        return;
+    // Canonical trees compare by less than, greater or equal, equal and not
+    // equal only.
+    if (kind != K::kLt && kind != K::kGe && kind != K::kEq && kind != K::kNe) {
+        MsConsole::Instance().ReportInternalError("GoLoopInfoImpl::FindTripCount",
+                                                  "bad operator");
+        return;
+    }
+    if (!type->AsInteger() || !v->variable || !v->type->AsInteger() || !v->candidate ||
+        !v->stepSeen)
         return;
     GoExprCvm* start = store->Op2();
     int64_t counterMin = 0;
