@@ -661,35 +661,51 @@ std::vector<Segment> Segments(const Module& module, bool indexMode) {
     return found;
 }
 
+namespace {
+
+// The bytes a data record (36h, 37h, A3h, 38h) or a store (5Ah, 5Bh, A4h,
+// 5Ch) fills; 0 for any other record.
+uint32_t FilledBytes(uint8_t tag) {
+    switch (tag) {
+    case 0x36: case 0x5A: return 1;
+    case 0x37: case 0x5B: return 2;
+    case 0xA3: case 0xA4: return 3;
+    case 0x38: case 0x5C: return 4;
+    default: return 0;
+    }
+}
+
+} // namespace
+
 std::map<uint64_t, uint32_t> Sizes(const Module& module, bool indexMode) {
     std::map<uint64_t, uint32_t> sizes;
-    bool located = false;
-    uint64_t index = 0;
-    uint32_t location = 0;
-    for (const Record& r : module.records) {
-        uint32_t count = 0;
-        switch (r.tag) {
-        case 0xC7: {
-            Fields f(r.body, indexMode);
-            index = f.Index();
-            location = f.Word32();
-            located = true;
-            sizes.emplace(index, 0);
-            break;
-        }
-        case 0x36: case 0x5A: count = 1; break;
-        case 0x37: case 0x5B: count = 2; break;
-        case 0xA3: case 0xA4: count = 3; break;
-        case 0x38: case 0x5C: count = 4; break;
-        default: break;
-        }
-        if (count && located) {
-            location += count;
-            uint32_t& size = sizes[index];
-            size = std::max(size, location);
-        }
+    for (const auto& [n, place] : ContentPlaces(module, indexMode)) {
+        uint32_t& size = sizes[place.segment];
+        if (place.bytes)
+            size = std::max(size, place.offset + place.bytes);
     }
     return sizes;
+}
+
+std::map<size_t, ContentPlace> ContentPlaces(const Module& module, bool indexMode) {
+    std::map<size_t, ContentPlace> places;
+    bool located = false;
+    ContentPlace at;
+    for (size_t n = 0; n < module.records.size(); ++n) {
+        const Record& r = module.records[n];
+        if (r.tag == 0xC7) {
+            Fields f(r.body, indexMode);
+            at.segment = f.Index();
+            at.offset = f.Word32();
+            located = true;
+        }
+        if (!located)
+            continue;
+        at.bytes = FilledBytes(r.tag);
+        places[n] = at;
+        at.offset += at.bytes;
+    }
+    return places;
 }
 
 std::vector<std::string> NameTexts(const Module& module, bool indexMode) {
@@ -1617,7 +1633,8 @@ bool LineOf(const LineTable& table, uint64_t number, int64_t& file, int64_t& lin
 
 bool StatementRecords(const Module& module, StatementInfo& out, std::string& error) {
     out = StatementInfo();
-    for (const Record& record : module.records) {
+    for (size_t n = 0; n < module.records.size(); ++n) {
+        const Record& record = module.records[n];
         if (record.tag != 0xD5)
             continue;
         BodyReader r{record.body, 0, 0};
@@ -1652,6 +1669,7 @@ bool StatementRecords(const Module& module, StatementInfo& out, std::string& err
             return false;
         }
         StatementProgram p;
+        p.record = n;
         p.common = r.Leb();
         if (p.common >= out.commons.size()) {
             error = "statement program names common " + std::to_string(p.common) + where();
@@ -1671,6 +1689,7 @@ bool StatementRecords(const Module& module, StatementInfo& out, std::string& err
             row.lines = 0;
             row.successors.clear();
             row.extraRanges = 0;
+            row.further.clear();
             row.gate = false;
         };
         reset();
@@ -1701,6 +1720,7 @@ bool StatementRecords(const Module& module, StatementInfo& out, std::string& err
                     uint64_t range[4];
                     r.Range(range);
                     ++row.extraRanges;
+                    row.further.push_back({range[0], range[1], range[2], range[3]});
                 } else if (sub == 4) {
                     r.Byte();
                     r.Leb();

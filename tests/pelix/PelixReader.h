@@ -4,6 +4,7 @@
 // of the content, with their expression programs, included). Written apart
 // from the compiler's writer, so that the two check each other.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -126,6 +127,17 @@ std::vector<Segment> Segments(const Module& module, bool indexMode);
 // How many bytes the content fills in each segment (by index): the highest
 // location that data or a store reaches.
 std::map<uint64_t, uint32_t> Sizes(const Module& module, bool indexMode);
+
+// Where a record of the content stands: the segment index and offset that the
+// last location record (C7h) and the data and stores after it give, and the
+// bytes the record itself fills there (a data record or a store).
+struct ContentPlace {
+    uint64_t segment = 0;
+    uint32_t offset = 0;
+    uint32_t bytes = 0;
+};
+// The place of every record after the first location record, by record index.
+std::map<size_t, ContentPlace> ContentPlaces(const Module& module, bool indexMode);
 
 // The symbols of a module with their names (level 0 records, or symbol
 // blocks whose name indices the name entries resolve; "?" and the index for
@@ -293,12 +305,16 @@ struct StatementRow {
     bool fallsThrough = true;
     std::vector<int64_t> successors; // relative; -(row + 1): leaves the range
     uint32_t extraRanges = 0;
+    // The further source ranges: start number, start column, line count,
+    // end column.
+    std::vector<std::array<uint64_t, 4>> further;
     bool gate = false;
 };
 struct StatementProgram {
     uint64_t common = 0, length = 0, function = 0, flags = 0, blockValue = 0;
     uint64_t extent[4] = {}; // start number, start column, line count, end column
     std::vector<StatementRow> rows;
+    size_t record = 0;       // of the record in the module
 };
 struct StatementInfo {
     std::vector<StatementCommon> commons;

@@ -16,11 +16,14 @@
 // their symbols and location lists, with --symbols every symbol record of the
 // module (kind, number, value, name) and the public function records (function
 // number, file, line), with --functions the function and call site records
-// named by their functions' symbols, with --tags how many records of each tag
-// the module holds.
+// named by their functions' symbols, with --function-debug the code of each
+// function with the call frame blocks and statement programs placed in it and
+// the source lines of the programs' rows, with --tags how many records of each
+// tag the module holds.
 
 #include "PelixReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -184,8 +187,114 @@ void PrintScopes(const std::vector<pelix::Scope>& scopes) {
     }
 }
 
+// The code of each function the module defines (a symbol with a function
+// record): from its symbol to the next function's, or to the end of the
+// content written after the location record it follows. Content of a
+// function's segment that no function holds, such as code shared by several
+// functions, is listed as code of its own. Each is listed with the call frame
+// data blocks and the statement programs placed in it (offsets and lengths
+// in bytes from its start), and each program's rows with the source lines
+// their ranges start and end on (the further ranges of a statement after
+// "and"); blocks and programs placed anywhere else are listed after them.
+void PrintFunctionDebug(const pelix::Module& module, const pelix::CallFrames& frames,
+                        const pelix::StatementInfo& statements, const pelix::LineTable* table) {
+    struct Piece {
+        std::string name; // empty for code outside the functions
+        uint64_t segment = 0;
+        uint32_t begin = 0, end = 0;
+        std::vector<std::string> lines;
+    };
+    std::map<uint64_t, std::map<uint32_t, std::string>> functions; // by segment, offset
+    for (const pelix::Symbol& s : pelix::Symbols(module, true))
+        if (s.function && !s.inScope && s.kind != 5)
+            functions[s.number][s.value] = s.name;
+    std::map<size_t, pelix::ContentPlace> places = pelix::ContentPlaces(module, true);
+    // The stretches of content that follow each location record.
+    std::vector<Piece> runs;
+    for (const auto& [n, place] : places) {
+        if (module.records[n].tag == 0xC7)
+            runs.push_back({"", place.segment, place.offset, place.offset, {}});
+        runs.back().end = std::max(runs.back().end, place.offset + place.bytes);
+    }
+    std::vector<Piece> pieces;
+    for (const Piece& run : runs) {
+        auto in = functions.find(run.segment);
+        if (in == functions.end() || run.begin == run.end)
+            continue;
+        // Cut where each function inside the stretch begins.
+        std::vector<uint32_t> cuts{run.begin};
+        for (auto f = in->second.upper_bound(run.begin);
+             f != in->second.end() && f->first < run.end; ++f)
+            cuts.push_back(f->first);
+        cuts.push_back(run.end);
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            auto f = in->second.find(cuts[i]);
+            pieces.push_back({f == in->second.end() ? "" : f->second, run.segment, cuts[i],
+                              cuts[i + 1], {}});
+        }
+    }
+    std::vector<std::string> stray;
+    // The piece of code that holds a record's place, and the place's offset
+    // in it; a record placed elsewhere is listed as stray.
+    auto placed = [&](size_t record, const char* what, uint32_t& offset) -> Piece* {
+        auto at = places.find(record);
+        if (at != places.end())
+            for (Piece& p : pieces)
+                if (p.segment == at->second.segment && p.begin <= at->second.offset &&
+                    at->second.offset < p.end) {
+                    offset = at->second.offset - p.begin;
+                    return &p;
+                }
+        stray.push_back(std::string(what) +
+                        (at == places.end() ? " without a place"
+                                            : " at " + std::to_string(at->second.segment) + ":" +
+                                                  std::to_string(at->second.offset) +
+                                                  " outside the code"));
+        return nullptr;
+    };
+    for (const pelix::CfiData& d : frames.data) {
+        uint32_t offset = 0;
+        if (Piece* p = placed(d.record, "cfi", offset))
+            p->lines.push_back("  cfi " + std::to_string(offset) + " length " +
+                               std::to_string(d.length));
+    }
+    auto line = [&](uint64_t number) {
+        int64_t file = -1, at = -1;
+        if (table)
+            pelix::LineOf(*table, number, file, at);
+        return std::to_string(file) + ":" + std::to_string(at);
+    };
+    for (const pelix::StatementProgram& program : statements.programs) {
+        uint32_t offset = 0;
+        Piece* p = placed(program.record, "program", offset);
+        if (!p)
+            continue;
+        uint64_t unit = statements.commons[program.common].unit;
+        p->lines.push_back("  program " + std::to_string(offset) + " length " +
+                           std::to_string(program.length * unit) + " flags " +
+                           std::to_string(program.flags));
+        for (const pelix::StatementRow& r : program.rows) {
+            std::string text = "    row " + std::to_string(offset + r.address) + " line " +
+                               line(static_cast<uint64_t>(r.start)) + "-" +
+                               line(static_cast<uint64_t>(r.start) + r.lines);
+            for (const std::array<uint64_t, 4>& range : r.further)
+                text += " and " + line(range[0]) + "-" + line(range[0] + range[2]);
+            p->lines.push_back(text);
+        }
+    }
+    for (const Piece& p : pieces) {
+        std::printf("%s%s at %llu:%u length %u\n", p.name.empty() ? "code" : "function ",
+                    p.name.c_str(), static_cast<unsigned long long>(p.segment), p.begin,
+                    p.end - p.begin);
+        for (const std::string& text : p.lines)
+            std::printf("%s\n", text.c_str());
+    }
+    for (const std::string& text : stray)
+        std::printf("%s\n", text.c_str());
+}
+
 bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool scopes,
-           bool symbols, bool tags, bool functions, std::string& result) {
+           bool symbols, bool tags, bool functions, bool functionDebug, std::string& result) {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
         result = "cannot be read";
@@ -233,6 +342,8 @@ bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool sco
                 std::printf("statement common D5 %s\n", Hex(record->body).c_str());
         PrintStatements(statements, tables.empty() ? nullptr : &tables.front());
     }
+    if (functionDebug)
+        PrintFunctionDebug(module, frames, statements, tables.empty() ? nullptr : &tables.front());
     std::vector<pelix::Scope> found;
     if (!pelix::Scopes(module, true, found, result))
         return false;
@@ -269,7 +380,7 @@ bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool sco
 
 int main(int argc, char** argv) {
     bool library = false, debugRecords = false, cfi = false, scopes = false, symbols = false, tags = false,
-         functions = false;
+         functions = false, functionDebug = false;
     int files = 0, failed = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--library") == 0) {
@@ -288,6 +399,10 @@ int main(int argc, char** argv) {
             functions = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--function-debug") == 0) {
+            functionDebug = true;
+            continue;
+        }
         if (std::strcmp(argv[i], "--symbols") == 0) {
             symbols = true;
             continue;
@@ -302,12 +417,13 @@ int main(int argc, char** argv) {
         }
         ++files;
         std::string result;
-        bool ok = Check(argv[i], library, debugRecords, cfi, scopes, symbols, tags, functions, result);
+        bool ok = Check(argv[i], library, debugRecords, cfi, scopes, symbols, tags, functions,
+                        functionDebug, result);
         std::printf("%s %s: %s\n", ok ? "ok" : "bad", argv[i], result.c_str());
         failed += ok ? 0 : 1;
     }
     if (files == 0) {
-        std::fprintf(stderr, "usage: objcheck [--library] [--debug-records] [--cfi] [--scopes] [--symbols] [--functions] [--tags] OBJECT...\n");
+        std::fprintf(stderr, "usage: objcheck [--library] [--debug-records] [--cfi] [--scopes] [--symbols] [--functions] [--function-debug] [--tags] OBJECT...\n");
         return 2;
     }
     return failed ? 1 : 0;
