@@ -523,6 +523,71 @@ TEST_F(GoBoolBranchTest, FlagDiamondsBecomeStores) {
     }
 }
 
+// if ((x & 2^k) != 0) goto T; goto E; T: v = 0; ... E: v = 1: the truth value
+// of the bit is ((x & 2^k) >> k), whose count has the shift-count type
+// whatever the width of x, as the code generator's shift rules require.
+TEST_F(GoBoolBranchTest, BitTruthValuesShiftByACountOfTheShiftCountType) {
+    struct Case {
+        const char* name;
+        PaType* (*type)();
+        int64_t mask;
+        const char* stored;
+    };
+    Case cases[] = {
+        {"char bit 7", U8, 0x80, "int(~bool(((x & 128) >> 7)))"},
+        {"int bit 3", U16, 8, "int(~bool(((x & 8) >> 3)))"},
+        {"int bit 15", S16, 0x8000, "int(~bool(((x & -32768) >> 15)))"},
+        {"long bit 20", S32, 0x100000, "int(~bool(((x & 1048576) >> 20)))"},
+    };
+    struct CountType {
+        ~CountType() { PaGlobalType() = nullptr; }
+    } reset;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PaIntegerType* countType = U8()->AsInteger();
+        PaGlobalType() = countType;
+        GoVar* x = Variable(c.type(), true, "x");
+        GoVar* v = Variable(S16(), true, "v");
+        GoLabelCvm* t = GoCvm::NewLabel();
+        GoLabelCvm* e = GoCvm::NewLabel();
+        GoLabelCvm* join = GoCvm::NewLabel();
+        Jump(GoCvm::kJumpIfTrue, Ne(Bits(x, c.mask), 0), t);
+        Goto(e);
+        AddLabel(t);
+        Set(v, 0);
+        Goto(join);
+        AddLabel(e);
+        Set(v, 1);
+        Goto(join);
+        AddLabel(join);
+        Exit();
+        Flow(GoOptimizeSettings::kLow);
+        std::vector<std::vector<int64_t>> values = {{0, 1, c.mask, c.mask | 1}};
+        std::vector<int64_t> before = Results({x}, values, v);
+        RunPass();
+        EXPECT_EQ(Stored(2), c.stored);
+        EXPECT_EQ(Results({x}, values, v), before);
+        GoBasicBlock* b = Block(2);
+        const GoExprCvm* shift = nullptr;
+        for (GoCvmList::Iterator it = b->Begin(); it.current; b->IteratorNext(it)) {
+            if (it.current->Kind() != GoCvm::kExprStatement)
+                continue;
+            for (const GoExprCvm* n = it.current->AsRootExpr()->Expression()->Op2(); n;
+                 n = n->Op1()) {
+                if (n->Kind() == GoCvm::kShr) {
+                    shift = n;
+                    break;
+                }
+            }
+        }
+        ASSERT_NE(shift, nullptr);
+        EXPECT_EQ(shift->Op1()->Type(), x->Type());
+        EXPECT_EQ(shift->Op2()->Type(), static_cast<PaType*>(countType));
+    }
+}
+
 // v = c1 ? 1 : 0; w = c2 ? 1 : 0; if (v & w) ...: with v and w dead after the
 // test, the diamonds' jumps to the blocks that store 0 go to the false target.
 TEST_F(GoBoolBranchTest, FlagChainsAreThreadedFromClassLowOn) {

@@ -361,8 +361,14 @@ GoExprCvm* GoBoolBranchPass::ToBool(GoExprCvm* e, bool arithmetic, int depth) {
                 GoExprCvm* copy = e->Clone(maker_);
                 if (!copy)
                     return nullptr;
+                // The count has the shift-count type, as every shift the
+                // front end makes: the code generator's shift rules take
+                // no other count.
+                PaType* countType = PaGlobalType();
+                if (!countType)
+                    countType = copy->Type();
                 GoExprCvm* shifted =
-                    GoCvm::NewShr(copy, NewConst(copy->Type(), static_cast<uint64_t>(k)));
+                    GoCvm::NewShr(copy, NewConst(countType, static_cast<uint64_t>(k)));
                 return GoCvm::NewCast(shifted, boolType_, 0);
             }
         }
