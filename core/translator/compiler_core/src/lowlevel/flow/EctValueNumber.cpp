@@ -39,10 +39,13 @@ const char* EctValueConstants::OperatorText(int32_t op) {
 
 // --- EctValueNumber ---------------------------------------------------------
 
-EctValueNumber::EctValueNumber() : serial_(NextSerial()) {}
+EctValueNumber::EctValueNumber(Kind kind, int32_t width, uint64_t constant)
+    : constant_(constant), width_(width), op_(-1), serial_(NextSerial()), kind_(kind) {}
 
-EctValueNumber::EctValueNumber(const EctValueNumberRef& first, const EctValueNumberRef& second)
-    : first_(first), second_(second), serial_(NextSerial()) {}
+EctValueNumber::EctValueNumber(Kind kind, int32_t width, int32_t op, const EctValueNumberRef& first,
+                               const EctValueNumberRef& second)
+    : first_(first), second_(second), constant_(0), width_(width), op_(op), serial_(NextSerial()),
+      kind_(kind) {}
 
 bool EctValueNumber::IsEqual(const EctValueNumberRef& other) const {
     if (!other)
@@ -50,7 +53,7 @@ bool EctValueNumber::IsEqual(const EctValueNumberRef& other) const {
     return static_cast<const Impl*>(this)->Accept(*static_cast<const Impl*>(other.Get()));
 }
 
-uint64_t EctValueNumber::GetConstant() const {
+uint64_t EctValueNumber::IllegalConstant() {
     GeCheck(false, "Illegal call");
     return 0;
 }
@@ -60,7 +63,7 @@ int32_t EctValueNumber::GetConstantInt32(bool&) const {
     return 0;
 }
 
-int32_t EctValueNumber::GetOperator() const {
+int32_t EctValueNumber::IllegalOperator() {
     GeCheck(false, "Illegal call");
     return -1;
 }
@@ -196,28 +199,6 @@ EctValueNumberRef EctValueNumberRef::MakeChain(int32_t width, const std::set<uin
     return Impl::ChainValue::Make(width, chains);
 }
 
-bool EctValueNumberRef::IsUnknown() const {
-    return number_ && number_->IsUnknown();
-}
-bool EctValueNumberRef::IsTop() const {
-    return number_ && number_->IsTop();
-}
-bool EctValueNumberRef::IsConstant() const {
-    return number_ && number_->IsConstant();
-}
-bool EctValueNumberRef::IsLocation() const {
-    return number_ && number_->IsLocation();
-}
-bool EctValueNumberRef::IsOperator(int32_t op) const {
-    return number_ && number_->IsOperator(op);
-}
-bool EctValueNumberRef::IsConstantEqual(int32_t value) const {
-    return number_ && number_->IsConstantEqual(value);
-}
-int32_t EctValueNumberRef::GetMaskWidth() const {
-    return number_ ? number_->GetMaskWidth() : -1;
-}
-
 EctValueNumberRef EctValueNumberRef::GetFirstOperand() const {
     return number_ ? number_->FirstOperand() : EctValueNumberRef();
 }
@@ -272,7 +253,7 @@ EctDictionary<Impl::ConstValue>& Impl::ConstValue::Dictionary() {
     return *dictionary;
 }
 
-Impl::ConstValue::ConstValue(uint64_t value) : value_(value) {}
+Impl::ConstValue::ConstValue(uint64_t value) : Impl(Kind::Constant, 0, value) {}
 
 Impl::ConstValue::~ConstValue() {
     Dictionary().Remove(this);
@@ -281,7 +262,7 @@ Impl::ConstValue::~ConstValue() {
 EctValueNumberRef Impl::ConstValue::Make(uint64_t value) {
     uint32_t hash = static_cast<uint32_t>(value) ^ static_cast<uint32_t>(value >> 32);
     ConstValue* found =
-        Dictionary().Find(hash, [&](const ConstValue& c) { return c.value_ == value; });
+        Dictionary().Find(hash, [&](const ConstValue& c) { return c.constant_ == value; });
     if (found)
         return EctValueNumberRef(found);
     ConstValue* made = new ConstValue(value);
@@ -293,26 +274,14 @@ EctValueNumberRef Impl::ConstValue::Make(uint64_t value) {
 std::string Impl::ConstValue::ToString(bool hexConstants) const {
     char text[64];
     if (hexConstants)
-        std::snprintf(text, sizeof text, "0x%" PRIX64, value_);
+        std::snprintf(text, sizeof text, "0x%" PRIX64, constant_);
     else
-        std::snprintf(text, sizeof text, "%" PRIu64, value_);
+        std::snprintf(text, sizeof text, "%" PRIu64, constant_);
     return text;
 }
 
-int32_t Impl::ConstValue::GetMaskWidth() const {
-    if (value_ & (value_ + 1))
-        return -1;
-    return value_ == ~uint64_t(0) ? 64 : std::countr_one(value_);
-}
-
-int32_t Impl::ConstValue::GetExactLog2() const {
-    if (value_ == 0 || (value_ & (value_ - 1)))
-        return -1;
-    return std::countr_zero(value_);
-}
-
 bool Impl::ConstValue::GetConstantInRange(int32_t& out, int32_t lo, int32_t hi) const {
-    int64_t v = static_cast<int64_t>(value_);
+    int64_t v = static_cast<int64_t>(constant_);
     if (v < INT32_MIN || v > INT32_MAX || v < lo || v > hi)
         return false;
     out = static_cast<int32_t>(v);
@@ -321,8 +290,8 @@ bool Impl::ConstValue::GetConstantInRange(int32_t& out, int32_t lo, int32_t hi) 
 
 int32_t Impl::ConstValue::GetConstantInt32(bool& overflow) const {
     overflow = false;
-    uint32_t low = static_cast<uint32_t>(value_);
-    uint32_t high = static_cast<uint32_t>(value_ >> 32);
+    uint32_t low = static_cast<uint32_t>(constant_);
+    uint32_t high = static_cast<uint32_t>(constant_ >> 32);
     if (high == 0 || (high == 0xFFFFFFFFu && (low & 0x80000000u)))
         return static_cast<int32_t>(low);
     overflow = true;
@@ -330,7 +299,7 @@ int32_t Impl::ConstValue::GetConstantInt32(bool& overflow) const {
 }
 
 uint32_t Impl::ConstValue::GetUnsignedBits() const {
-    return value_ == 0 ? 0 : 64 - static_cast<uint32_t>(std::countl_zero(value_));
+    return constant_ == 0 ? 0 : 64 - static_cast<uint32_t>(std::countl_zero(constant_));
 }
 
 EctDictionary<Impl::BaseAddr>& Impl::BaseAddr::Dictionary() {
@@ -339,7 +308,7 @@ EctDictionary<Impl::BaseAddr>& Impl::BaseAddr::Dictionary() {
 }
 
 Impl::BaseAddr::BaseAddr(int32_t width, const std::string& name, bool isStatic)
-    : width_(width), name_(name), static_(isStatic) {}
+    : Impl(Kind::BaseAddress, width), name_(name), static_(isStatic) {}
 
 Impl::BaseAddr::~BaseAddr() {
     Dictionary().Remove(this);
@@ -370,7 +339,7 @@ EctDictionary<Impl::ChainValue>& Impl::ChainValue::Dictionary() {
 }
 
 Impl::ChainValue::ChainValue(int32_t width, const std::set<uint32_t>& chains)
-    : width_(width), chains_(chains) {}
+    : Impl(Kind::Chain, width), chains_(chains) {}
 
 Impl::ChainValue::~ChainValue() {
     Dictionary().Remove(this);
@@ -415,7 +384,7 @@ EctDictionary<Impl::LocValue>& Impl::LocValue::Dictionary() {
 }
 
 Impl::LocValue::LocValue(int32_t width, const CgAddress& location)
-    : width_(width), location_(location) {}
+    : Impl(Kind::Location, width), location_(location) {}
 
 Impl::LocValue::~LocValue() {
     Dictionary().Remove(this);
@@ -513,7 +482,7 @@ bool EctValueNumberRef::DecomposeBaseAddress(const EctValueNumberRef& value, std
 
 Impl::ExpressionBase::ExpressionBase(int32_t op, int32_t width, const EctValueNumberRef& first,
                                      const EctValueNumberRef& second)
-    : Impl(first, second), op_(op), width_(width) {
+    : Impl(Kind::Expression, width, op, first, second) {
     static_ = first && first->IsStatic();
     if (static_ && second)
         static_ = second->IsStatic();

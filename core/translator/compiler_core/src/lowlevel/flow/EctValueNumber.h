@@ -5,6 +5,7 @@
 
 #include "codegen/CgAddress.h"
 
+#include <bit>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -233,11 +234,16 @@ class BinaryFactory;
 }
 
 // A symbolic, immutable, hash-consed machine value. Two values that the rules
-// can see to be equal are the same object.
+// can see to be equal are the same object. The kind, width, operator and
+// constant live in the number itself, so that the tests the rules make all the
+// time are plain reads.
 class EctValueNumber : public EctValueConstants {
 public:
-    EctValueNumber();
-    EctValueNumber(const EctValueNumberRef& first, const EctValueNumberRef& second);
+    enum class Kind : uint8_t { Unknown, Top, Constant, BaseAddress, Location, Chain, Expression };
+
+    EctValueNumber(Kind kind, int32_t width, uint64_t constant = 0);
+    EctValueNumber(Kind kind, int32_t width, int32_t op, const EctValueNumberRef& first,
+                   const EctValueNumberRef& second);
     EctValueNumber(const EctValueNumber&) = delete;
     EctValueNumber& operator=(const EctValueNumber&) = delete;
     virtual ~EctValueNumber() = default;
@@ -246,28 +252,41 @@ public:
     virtual void Delete() = 0;
     virtual std::string ToString(bool hexConstants) const = 0;
     bool IsEqual(const EctValueNumberRef& other) const;
-    virtual int32_t GetWidth() const = 0;
-    virtual bool IsUnknown() const { return false; }
-    virtual bool IsTop() const { return false; }
-    virtual bool IsConstantEqual(int32_t) const { return false; }
-    virtual bool IsConstant() const { return false; }
-    virtual bool IsLocation() const { return false; }
-    virtual bool IsBaseAddress() const { return false; }
-    virtual bool IsOperator(int32_t) const { return false; }
-    virtual bool IsExpression() const { return false; }
-    virtual bool IsChain() const { return false; }
+    int32_t GetWidth() const { return width_; }
+    bool IsUnknown() const { return kind_ == Kind::Unknown || kind_ == Kind::Top; }
+    bool IsTop() const { return kind_ == Kind::Top; }
+    bool IsConstantEqual(int32_t value) const {
+        return kind_ == Kind::Constant &&
+               constant_ == static_cast<uint64_t>(static_cast<int64_t>(value));
+    }
+    bool IsConstant() const { return kind_ == Kind::Constant; }
+    bool IsLocation() const { return kind_ == Kind::Location; }
+    bool IsBaseAddress() const { return kind_ == Kind::BaseAddress; }
+    bool IsOperator(int32_t op) const { return kind_ == Kind::Expression && op_ == op; }
+    bool IsExpression() const { return kind_ == Kind::Expression; }
+    bool IsChain() const { return kind_ == Kind::Chain; }
     // k when the number is the constant 2^k - 1, else -1.
-    virtual int32_t GetMaskWidth() const { return -1; }
+    int32_t GetMaskWidth() const {
+        if (kind_ != Kind::Constant || (constant_ & (constant_ + 1)))
+            return -1;
+        return constant_ == ~uint64_t(0) ? 64 : std::countr_one(constant_);
+    }
     // k when the number is the constant 2^k, else -1.
-    virtual int32_t GetExactLog2() const { return -1; }
-    virtual uint64_t GetConstant() const;
+    int32_t GetExactLog2() const {
+        if (kind_ != Kind::Constant || constant_ == 0 || (constant_ & (constant_ - 1)))
+            return -1;
+        return std::countr_zero(constant_);
+    }
+    // The value of a constant; "Illegal call" and 0 for any other number.
+    uint64_t GetConstant() const { return kind_ == Kind::Constant ? constant_ : IllegalConstant(); }
     // True and the value when the constant is a sign-extended 32-bit integer in
     // [lo, hi].
     virtual bool GetConstantInRange(int32_t&, int32_t, int32_t) const { return false; }
     // The constant as a 32-bit integer, saturated with the overflow flag set
     // when it does not fit.
     virtual int32_t GetConstantInt32(bool& overflow) const;
-    virtual int32_t GetOperator() const;
+    // The operator of an expression; "Illegal call" and -1 for any other number.
+    int32_t GetOperator() const { return kind_ == Kind::Expression ? op_ : IllegalOperator(); }
     // Built only from constants and static base addresses.
     virtual bool IsStatic() const { return false; }
     virtual const std::string& GetBaseName() const;
@@ -333,14 +352,21 @@ public:
 protected:
     EctValueNumberRef first_;
     EctValueNumberRef second_;
+    uint64_t constant_;
+    int32_t width_;
+    // The operator of an expression; -1 for the other kinds.
+    int32_t op_;
 
 private:
     // Deletes a number nothing refers to any more, without recursing through
     // the operands it releases.
     static void DeleteUnreferenced(EctValueNumber* number);
+    static uint64_t IllegalConstant();
+    static int32_t IllegalOperator();
 
     int32_t count_ = 0;
     uint32_t serial_;
+    Kind kind_;
 };
 
 inline void EctValueNumberRef::Release() {
@@ -356,6 +382,28 @@ inline void EctValueNumberRef::Attach(EctValueNumber* number) {
         number->AddReference();
     Release();
     number_ = number;
+}
+
+inline bool EctValueNumberRef::IsUnknown() const {
+    return number_ && number_->IsUnknown();
+}
+inline bool EctValueNumberRef::IsTop() const {
+    return number_ && number_->IsTop();
+}
+inline bool EctValueNumberRef::IsConstant() const {
+    return number_ && number_->IsConstant();
+}
+inline bool EctValueNumberRef::IsLocation() const {
+    return number_ && number_->IsLocation();
+}
+inline bool EctValueNumberRef::IsOperator(int32_t op) const {
+    return number_ && number_->IsOperator(op);
+}
+inline bool EctValueNumberRef::IsConstantEqual(int32_t value) const {
+    return number_ && number_->IsConstantEqual(value);
+}
+inline int32_t EctValueNumberRef::GetMaskWidth() const {
+    return number_ ? number_->GetMaskWidth() : -1;
 }
 
 inline EctValueNumberRef& EctValueNumberRef::operator=(EctValueNumberRef&& other) noexcept {

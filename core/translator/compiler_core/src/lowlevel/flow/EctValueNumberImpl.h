@@ -126,38 +126,27 @@ public:
 // A value nothing is known of; equal only to itself.
 class Impl::Unknown final : public Impl, public EctPooledObject<Unknown> {
 public:
-    explicit Unknown(int32_t width) : width_(width) {}
+    explicit Unknown(int32_t width) : Impl(Kind::Unknown, width) {}
     void Delete() override { delete this; }
     std::string ToString(bool) const override { return "???"; }
-    int32_t GetWidth() const override { return width_; }
-    bool IsUnknown() const override { return true; }
     bool Accept(const Impl& other) const override { return other.EqualsUnknown(*this); }
     bool EqualsUnknown(const Unknown& other) const override { return &other == this; }
 
     using EctPooledObject<Unknown>::operator new;
     using EctPooledObject<Unknown>::operator delete;
-
-private:
-    int32_t width_;
 };
 
 // The evaluator's value of a register not reached yet.
 class Impl::Top final : public Impl, public EctPooledObject<Top> {
 public:
-    explicit Top(int32_t width) : width_(width) {}
+    explicit Top(int32_t width) : Impl(Kind::Top, width) {}
     void Delete() override { delete this; }
     std::string ToString(bool) const override { return "???"; }
-    int32_t GetWidth() const override { return width_; }
-    bool IsUnknown() const override { return true; }
-    bool IsTop() const override { return true; }
     bool Accept(const Impl& other) const override { return other.EqualsTop(*this); }
     bool EqualsTop(const Top& other) const override { return &other == this; }
 
     using EctPooledObject<Top>::operator new;
     using EctPooledObject<Top>::operator delete;
-
-private:
-    int32_t width_;
 };
 
 // A known 64-bit constant; width 0, so it adapts to any width.
@@ -171,28 +160,21 @@ public:
     ~ConstValue() override;
     void Delete() override { delete this; }
     std::string ToString(bool hexConstants) const override;
-    int32_t GetWidth() const override { return 0; }
-    bool IsConstant() const override { return true; }
-    bool IsConstantEqual(int32_t value) const override {
-        return value_ == static_cast<uint64_t>(static_cast<int64_t>(value));
-    }
-    int32_t GetMaskWidth() const override;
-    int32_t GetExactLog2() const override;
-    uint64_t GetConstant() const override { return value_; }
     bool GetConstantInRange(int32_t& out, int32_t lo, int32_t hi) const override;
     int32_t GetConstantInt32(bool& overflow) const override;
     bool IsStatic() const override { return true; }
     uint32_t GetUnsignedBits() const override;
     uint32_t GetSignedBits() const override { return GetUnsignedBits() + 1; }
     bool Accept(const Impl& other) const override { return other.EqualsConstValue(*this); }
-    bool EqualsConstValue(const ConstValue& other) const override { return other.value_ == value_; }
+    bool EqualsConstValue(const ConstValue& other) const override {
+        return other.constant_ == constant_;
+    }
 
     using EctPooledObject<ConstValue>::operator new;
     using EctPooledObject<ConstValue>::operator delete;
 
 private:
     explicit ConstValue(uint64_t value);
-    uint64_t value_;
 };
 
 // A named base address, such as the stack pointer at the function's entry.
@@ -206,8 +188,6 @@ public:
     ~BaseAddr() override;
     void Delete() override { delete this; }
     std::string ToString(bool) const override { return name_; }
-    int32_t GetWidth() const override { return width_; }
-    bool IsBaseAddress() const override { return true; }
     bool IsStatic() const override { return static_; }
     const std::string& GetBaseName() const override { return name_; }
     bool Accept(const Impl& other) const override { return other.EqualsBaseAddr(*this); }
@@ -220,7 +200,6 @@ public:
 
 private:
     BaseAddr(int32_t width, const std::string& name, bool isStatic);
-    int32_t width_;
     std::string name_;
     bool static_;
 };
@@ -239,8 +218,6 @@ public:
     void Delete() override { delete this; }
     // "[0x1, 0x2A]".
     std::string ToString(bool) const override;
-    int32_t GetWidth() const override { return width_; }
-    bool IsChain() const override { return true; }
     const std::set<uint32_t>& GetChain() const override { return chains_; }
     bool Accept(const Impl& other) const override { return other.EqualsChainValue(*this); }
     bool EqualsChainValue(const ChainValue& other) const override {
@@ -252,7 +229,6 @@ public:
 
 private:
     ChainValue(int32_t width, const std::set<uint32_t>& chains);
-    int32_t width_;
     std::set<uint32_t> chains_;
 };
 
@@ -267,8 +243,6 @@ public:
     ~LocValue() override;
     void Delete() override { delete this; }
     std::string ToString(bool) const override;
-    int32_t GetWidth() const override { return width_; }
-    bool IsLocation() const override { return true; }
     bool IsStatic() const override { return true; }
     CgAddress GetLocation() const override { return location_; }
     bool Accept(const Impl& other) const override { return other.EqualsLocValue(*this); }
@@ -281,7 +255,6 @@ public:
 
 private:
     LocValue(int32_t width, const CgAddress& location);
-    int32_t width_;
     CgAddress location_;
 };
 
@@ -292,10 +265,6 @@ public:
                    const EctValueNumberRef& second);
 
     std::string ToString(bool hexConstants) const override;
-    int32_t GetWidth() const override { return width_; }
-    bool IsOperator(int32_t op) const override { return op == op_; }
-    bool IsExpression() const override { return true; }
-    int32_t GetOperator() const override { return op_; }
     bool IsStatic() const override { return static_; }
     int32_t Precedence() const override;
     EctValueNumberRef Substitute(const EctValueNumberRef& from,
@@ -319,8 +288,6 @@ public:
     static int32_t PrecedenceOf(int32_t op);
 
 protected:
-    int32_t op_;
-    int32_t width_;
     bool static_;
     mutable int32_t unsignedBits_ = -1;
     mutable int32_t signedBits_ = -1;
