@@ -186,7 +186,7 @@ int32_t TaInstr::TargetOperandIndex() const {
 // --- Graph queries ------------------------------------------------------------
 
 bool TaInstr::IsEqual(const EbkInstruction& other) const {
-    const TaInstr* o = dynamic_cast<const TaInstr*>(&other);
+    const TaInstr* o = TaInstrCast(&other);
     if (!o || o->number_ != number_ || o->count_ != count_ || o->flags_ != flags_)
         return false;
     for (int32_t i = 0; i < count_; ++i)
@@ -213,7 +213,7 @@ uint64_t TaInstr::EqualityKey() const {
 }
 
 bool TaInstr::LessThan(const EbkInstruction& other) const {
-    const TaInstr* o = dynamic_cast<const TaInstr*>(&other);
+    const TaInstr* o = TaInstrCast(&other);
     return o && number_ < o->number_;
 }
 
@@ -231,7 +231,7 @@ bool SameCondition(const TaInstr& a, const TaInstr& b) {
 } // namespace
 
 bool TaInstr::IsSameKindOfBranch(const EbkInstruction& other) const {
-    const TaInstr* o = dynamic_cast<const TaInstr*>(&other);
+    const TaInstr* o = TaInstrCast(&other);
     if (!o)
         return false;
     bool mine = IsUnconditionalBranch(), theirs = o->IsUnconditionalBranch();
@@ -241,7 +241,7 @@ bool TaInstr::IsSameKindOfBranch(const EbkInstruction& other) const {
 }
 
 bool TaInstr::IsCoveredBy(EbkGraph*, EbkGraph*, const EbkInstruction& other) const {
-    const TaInstr* o = dynamic_cast<const TaInstr*>(&other);
+    const TaInstr* o = TaInstrCast(&other);
     if (!o)
         return false;
     if (o->IsUnconditionalBranch())
@@ -396,7 +396,7 @@ void TaInstr::AssembleText(OgSegmentPart& part, OgOutput* context, uint32_t size
 }
 
 EbkNode* TaAssemblingTransceiver::SendInstruction(EbkInstruction* instruction) {
-    if (const TaInstr* instr = dynamic_cast<const TaInstr*>(instruction))
+    if (const TaInstr* instr = TaInstrCast(instruction))
         instr->AssembleText(part_, context_, 0);
     delete instruction;
     return nullptr;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <typeinfo>
 
 class OgOutput;
 class OgSegmentPart;
@@ -96,7 +97,7 @@ int32_t TaRegisterInlineAsmBlock(const OgInlineAssemblerStatement& statement);
 // Null for an id that names no block.
 const OgInlineAssemblerStatement* TaInlineAsmBlock(int32_t id);
 
-class TaInstr : public EbkInstruction {
+class TaInstr final : public EbkInstruction {
 public:
     enum Flags : uint32_t {
         kCall = 0x1,
@@ -200,6 +201,18 @@ private:
     TaOp* operands_[2] = {nullptr, nullptr};
     TaInstrAttachment* attachment_ = nullptr;
 };
+
+// The instruction as a TaInstr, else null. TaInstr has no subclasses, so a
+// test of the dynamic type answers what dynamic_cast would, at the cost of a
+// comparison.
+inline const TaInstr* TaInstrCast(const EbkInstruction* instruction) {
+    return instruction && typeid(*instruction) == typeid(TaInstr)
+               ? static_cast<const TaInstr*>(instruction)
+               : nullptr;
+}
+inline TaInstr* TaInstrCast(EbkInstruction* instruction) {
+    return const_cast<TaInstr*>(TaInstrCast(static_cast<const EbkInstruction*>(instruction)));
+}
 
 // Assembles every instruction sent to it into a code output at once.
 class TaAssemblingTransceiver : public EbkTransceiver {
