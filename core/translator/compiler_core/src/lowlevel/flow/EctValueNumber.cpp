@@ -260,15 +260,25 @@ Impl::ConstValue::~ConstValue() {
 }
 
 EctValueNumberRef Impl::ConstValue::Make(uint64_t value) {
+    // The constant last asked for in each of a few slots stays alive there:
+    // the rules ask for the same few constants all the time. Keeping a
+    // constant longer changes no result, since no order depends on the
+    // serial of a constant.
+    static constexpr size_t kRecentSlots = 256;
+    static EctValueNumberRef* recent = new EctValueNumberRef[kRecentSlots];
     uint32_t hash = static_cast<uint32_t>(value) ^ static_cast<uint32_t>(value >> 32);
+    EctValueNumberRef& slot = recent[(hash ^ hash >> 8) & (kRecentSlots - 1)];
+    if (slot && slot->GetConstant() == value)
+        return slot;
     ConstValue* found =
         Dictionary().Find(hash, [&](const ConstValue& c) { return c.constant_ == value; });
-    if (found)
-        return EctValueNumberRef(found);
-    ConstValue* made = new ConstValue(value);
-    made->dictHash = hash;
-    Dictionary().Insert(made);
-    return EctValueNumberRef(made);
+    if (!found) {
+        found = new ConstValue(value);
+        found->dictHash = hash;
+        Dictionary().Insert(found);
+    }
+    slot = EctValueNumberRef(found);
+    return slot;
 }
 
 std::string Impl::ConstValue::ToString(bool hexConstants) const {
@@ -640,19 +650,6 @@ uint32_t Impl::SCast::ComputeSignedBits() const {
 
 // --- Creation ---------------------------------------------------------------
 
-bool EctValueNumberFactory::ConstIn(const Ref& v, int64_t lo, int64_t hi, int64_t& out) {
-    if (!IsConst(v))
-        return false;
-    uint64_t c = ConstOf(v);
-    if (c > static_cast<uint64_t>(INT64_MAX))
-        return false;
-    int64_t s = static_cast<int64_t>(c);
-    if (s < lo || s > hi)
-        return false;
-    out = s;
-    return true;
-}
-
 namespace {
 // The factories hold no state; namespace scope spares the guard checks of
 // function-local statics on every request.
@@ -732,8 +729,10 @@ EctValueNumberRef EctValueNumber::CreateBinaryWidth(int32_t op, int32_t width,
         BinaryFactory* factory = GetFactory(op);
         if (!factory)
             return {};
-        if (EctValueNumberRef folded = factory->Fold(op, width, x, y))
-            return folded;
+        // Every Fold folds two constants and nothing else.
+        if (IsConst(x) && IsConst(y))
+            if (EctValueNumberRef folded = factory->Fold(op, width, x, y))
+                return folded;
         // A node is made only from operands that neither step changes any
         // more: x - (v + c) becomes (x - v) - c in one round and (x - v) + -c
         // in the next, so that no Sub node has a constant second operand.
@@ -849,40 +848,6 @@ void BinaryFactory::Prepare(int32_t&, int32_t, Ref&, Ref&) const {}
 
 Ref BinaryFactory::Simplify(int32_t&, int32_t, Ref&, Ref&) const {
     return {};
-}
-
-bool EctValueNumberFactory::OrderOperands(int32_t, Ref& x, Ref& y) {
-    bool swapped = false;
-    if (IsConst(x) && !IsConst(y)) {
-        std::swap(x, y);
-        swapped = true;
-    }
-    if (!IsConst(x) && !IsConst(y) && x->Serial() > y->Serial()) {
-        std::swap(x, y);
-        swapped = !swapped;
-    }
-    return swapped;
-}
-
-void EctValueNumberFactory::Reassociate(int32_t op, int32_t width, Ref& x, Ref& y) {
-    if (IsConst(y) && IsOpConst(x, op)) {
-        y = Eval(op, width, B(x), y);
-        x = Ref(A(x));
-    }
-    if (IsOpConst(y, op) && !IsConst(A(y)) && !IsConst(x)) {
-        Ref c = B(y);
-        x = MakeW(op, width, x, A(y));
-        y = c;
-    }
-}
-
-void EctValueNumberFactory::MaskConstantToWidth(int32_t width, Ref& x) {
-    if (!IsConst(x) || width == 0)
-        return;
-    // Constants are unique: one already inside the width stays as it is.
-    uint64_t c = ConstOf(x);
-    if ((c & EctBits::Mask(width)) != c)
-        x = K(c & EctBits::Mask(width));
 }
 
 void EctValueNumberFactory::SplitFactor(const Ref& v, int32_t width, Ref& f, Ref& g) {

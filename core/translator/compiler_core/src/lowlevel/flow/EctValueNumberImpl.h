@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 // Links of an object in the bucket chain of its class' dictionary.
@@ -427,9 +428,10 @@ public:
 inline constexpr int32_t kMaskDistributionDepth = 64;
 
 // A binary operator's steps; the creation loop calls Fold, Prepare, Simplify
-// and Create until one gives a value number. Prepare and Simplify rewrite the
-// operator code and operands in place; Simplify returns a number only with the
-// final answer.
+// and Create until one gives a value number. Fold folds two constant operands
+// (the loop asks it only for those); Prepare and Simplify rewrite the operator
+// code and operands in place; Simplify returns a number only with the final
+// answer.
 class BinaryFactory : public EctValueConstants {
 public:
     virtual ~BinaryFactory() = default;
@@ -481,11 +483,11 @@ ECT_FACTORY(
 
 // A constant first operand goes second; two non-constants are ordered by
 // creation. True when the operands were exchanged.
-bool OrderOperands(int32_t op, Ref& x, Ref& y);
+inline bool OrderOperands(int32_t op, Ref& x, Ref& y);
 // (u op c1) op c2 becomes u op (c1 op c2); x op (v op c) becomes (x op v) op c.
-void Reassociate(int32_t op, int32_t width, Ref& x, Ref& y);
+inline void Reassociate(int32_t op, int32_t width, Ref& x, Ref& y);
 // A constant operand becomes its low `width` bits (nothing for width 0).
-void MaskConstantToWidth(int32_t width, Ref& x);
+inline void MaskConstantToWidth(int32_t width, Ref& x);
 // v = f * g: a * b, a << k as a * 2^k, else v * 1.
 void SplitFactor(const Ref& v, int32_t width, Ref& f, Ref& g);
 
@@ -516,7 +518,7 @@ inline bool IsOpConst(const Ref& v, int32_t op) {
     return IsOp(v, op) && IsConst(B(v));
 }
 // The constant in [lo, hi] that v holds, or false.
-bool ConstIn(const Ref& v, int64_t lo, int64_t hi, int64_t& out);
+inline bool ConstIn(const Ref& v, int64_t lo, int64_t hi, int64_t& out);
 inline int32_t Width(const Ref& v) {
     return v->GetWidth();
 }
@@ -533,6 +535,55 @@ inline Ref Eval(int32_t op, int32_t width, const Ref& p, const Ref& q) {
 inline int32_t LowMaskWidth(const Ref& v) {
     int32_t k = v ? v->GetMaskWidth() : -1;
     return k >= 1 ? k : -1;
+}
+
+// The shared steps are inline: every factory request runs several of them.
+
+inline bool ConstIn(const Ref& v, int64_t lo, int64_t hi, int64_t& out) {
+    if (!IsConst(v))
+        return false;
+    uint64_t c = ConstOf(v);
+    if (c > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    int64_t s = static_cast<int64_t>(c);
+    if (s < lo || s > hi)
+        return false;
+    out = s;
+    return true;
+}
+
+inline bool OrderOperands(int32_t, Ref& x, Ref& y) {
+    bool swapped = false;
+    if (IsConst(x) && !IsConst(y)) {
+        std::swap(x, y);
+        swapped = true;
+    }
+    if (!IsConst(x) && !IsConst(y) && x->Serial() > y->Serial()) {
+        std::swap(x, y);
+        swapped = !swapped;
+    }
+    return swapped;
+}
+
+inline void Reassociate(int32_t op, int32_t width, Ref& x, Ref& y) {
+    if (IsConst(y) && IsOpConst(x, op)) {
+        y = Eval(op, width, B(x), y);
+        x = Ref(A(x));
+    }
+    if (IsOpConst(y, op) && !IsConst(A(y)) && !IsConst(x)) {
+        Ref c = B(y);
+        x = MakeW(op, width, x, A(y));
+        y = c;
+    }
+}
+
+inline void MaskConstantToWidth(int32_t width, Ref& x) {
+    if (!IsConst(x) || width == 0)
+        return;
+    // Constants are unique: one already inside the width stays as it is.
+    uint64_t c = ConstOf(x);
+    if ((c & EctBits::Mask(width)) != c)
+        x = K(c & EctBits::Mask(width));
 }
 
 } // namespace EctValueNumberFactory
