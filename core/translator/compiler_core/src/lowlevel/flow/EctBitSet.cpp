@@ -21,21 +21,21 @@ EctBitSet::EctBitSet(const EctBitSet& other) {
 }
 
 EctBitSet::~EctBitSet() {
-    if (count_ > 3)
+    if (count_ > kInlineWords)
         delete[] heap_;
 }
 
 uint32_t* EctBitSet::Resize(uint32_t words) {
     if (words <= count_)
         return Data();
-    if (words <= 3) {
+    if (words <= kInlineWords) {
         for (uint32_t i = count_; i < words; ++i)
             inline_[i] = 0;
     } else {
         auto* fresh = new uint32_t[words];
         std::memcpy(fresh, Words(), count_ * sizeof(uint32_t));
         std::memset(fresh + count_, 0, (words - count_) * sizeof(uint32_t));
-        if (count_ > 3)
+        if (count_ > kInlineWords)
             delete[] heap_;
         heap_ = fresh;
     }
@@ -181,10 +181,10 @@ EctBitSet EctBitSet::Difference(const EctBitSet& other) const {
 void EctBitSet::Assign(const EctBitSet& other) {
     if (this == &other)
         return;
-    if (count_ > 3)
+    if (count_ > kInlineWords)
         delete[] heap_;
     count_ = 0;
-    inline_[0] = inline_[1] = inline_[2] = 0;
+    std::fill(inline_, inline_ + kInlineWords, 0u);
     Resize(other.count_);
     std::memcpy(Data(), other.Words(), other.count_ * sizeof(uint32_t));
 }

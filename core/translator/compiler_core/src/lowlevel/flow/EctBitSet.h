@@ -1,8 +1,8 @@
 #pragma once
 
 // A set of small non-negative integers: resource sets, block sets and the
-// like. Up to three 32-bit words live inside the object; larger sets use a
-// heap array. A set only grows; operations that take a bit count size the set
+// like. Up to five 32-bit words (a set of every resource of the target) live
+// inside the object; larger sets use a heap array. A set only grows; operations that take a bit count size the set
 // to at least that many bits.
 
 #include <cstdint>
@@ -39,7 +39,7 @@ public:
     ~EctBitSet();
 
     uint32_t WordCount() const { return count_; }
-    const uint32_t* Words() const { return count_ > 3 ? heap_ : inline_; }
+    const uint32_t* Words() const { return count_ > kInlineWords ? heap_ : inline_; }
 
     // Grows to `words` words, the new ones zero; a smaller count changes
     // nothing.
@@ -84,13 +84,15 @@ public:
     Iterator end() const { return End(); }
 
 private:
-    uint32_t* Data() { return count_ > 3 ? heap_ : inline_; }
+    static constexpr uint32_t kInlineWords = 5;
+
+    uint32_t* Data() { return count_ > kInlineWords ? heap_ : inline_; }
     static uint32_t WordsFor(uint32_t bits) { return (bits + 31) / 32; }
     void ClearTail(uint32_t bits);
 
     uint32_t count_ = 0;
     union {
-        uint32_t inline_[3] = {0, 0, 0};
+        uint32_t inline_[kInlineWords] = {};
         uint32_t* heap_;
     };
 };
