@@ -77,14 +77,6 @@ void EctBitSet::Complement(const EctBitSet& other, uint32_t bits) {
     ClearTail(bits);
 }
 
-bool EctBitSet::Set(uint32_t bit) {
-    uint32_t* w = Resize(bit / 32 + 1);
-    uint32_t m = 1u << (bit % 32);
-    bool added = (w[bit / 32] & m) == 0;
-    w[bit / 32] |= m;
-    return added;
-}
-
 bool EctBitSet::Reset(uint32_t bit) {
     if (bit / 32 >= count_)
         return false;
@@ -213,20 +205,4 @@ bool EctBitSet::Disjoint(const EctBitSet& other) const {
         if (a[i] & b[i])
             return false;
     return true;
-}
-
-uint32_t EctBitSet::FindNext(uint32_t from) const {
-    const uint32_t end = count_ * 32;
-    if (from >= end)
-        return end;
-    const uint32_t* w = Words();
-    uint32_t i = from / 32;
-    uint32_t v = w[i] & (~0u << (from % 32));
-    while (true) {
-        if (v)
-            return i * 32 + static_cast<uint32_t>(std::countr_zero(v));
-        if (++i >= count_)
-            return end;
-        v = w[i];
-    }
 }

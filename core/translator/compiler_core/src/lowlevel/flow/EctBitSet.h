@@ -5,6 +5,7 @@
 // inside the object; larger sets use a heap array. A set only grows; operations that take a bit count size the set
 // to at least that many bits.
 
+#include <bit>
 #include <cstdint>
 
 class EctBitSet {
@@ -49,7 +50,13 @@ public:
     void SetAll(uint32_t bits);
     void Complement(const EctBitSet& other, uint32_t bits);
     // True when the bit was not set before.
-    bool Set(uint32_t bit);
+    bool Set(uint32_t bit) {
+        uint32_t* w = bit / 32 < count_ ? Data() : Resize(bit / 32 + 1);
+        uint32_t m = 1u << (bit % 32);
+        bool added = (w[bit / 32] & m) == 0;
+        w[bit / 32] |= m;
+        return added;
+    }
     // True when the bit was set before.
     bool Reset(uint32_t bit);
     bool Contains(uint32_t bit) const {
@@ -77,7 +84,21 @@ public:
     bool Disjoint(const EctBitSet& other) const;
 
     // The smallest set bit at or above `from`; WordCount() * 32 when none.
-    uint32_t FindNext(uint32_t from) const;
+    uint32_t FindNext(uint32_t from) const {
+        const uint32_t end = count_ * 32;
+        if (from >= end)
+            return end;
+        const uint32_t* w = Words();
+        uint32_t i = from / 32;
+        uint32_t v = w[i] & (~0u << (from % 32));
+        while (true) {
+            if (v)
+                return i * 32 + static_cast<uint32_t>(std::countr_zero(v));
+            if (++i >= count_)
+                return end;
+            v = w[i];
+        }
+    }
     Iterator Begin() const { return Iterator(this, FindNext(0)); }
     Iterator End() const { return Iterator(this, count_ * 32); }
     Iterator begin() const { return Begin(); }
