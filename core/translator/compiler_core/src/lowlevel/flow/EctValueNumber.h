@@ -77,8 +77,10 @@ public:
     }
     EctValueNumberRef& operator=(EctValueNumberRef&& other) noexcept;
 
-    // Drops the reference; the handle becomes null.
-    void Release();
+    // Drops the reference; the handle becomes null. Always inline: the
+    // factories drop handles by the million, and a call costs more than the
+    // test.
+    [[gnu::always_inline]] void Release();
     // Refers to the number (adding a reference) in place of the current one.
     void Attach(EctValueNumber* number);
     void Assign(const EctValueNumberRef& other) { Attach(other.number_); }
@@ -369,7 +371,7 @@ private:
     Kind kind_;
 };
 
-inline void EctValueNumberRef::Release() {
+[[gnu::always_inline]] inline void EctValueNumberRef::Release() {
     if (number_) {
         EctValueNumber* old = number_;
         number_ = nullptr;
