@@ -10,7 +10,6 @@
 #include "target/maxq/TaRegisters.h"
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <typeinfo>
 
@@ -177,7 +176,7 @@ public:
     // The assembler text: a tab, the mnemonic with its S or L form prefix
     // (span: the byte size the graph gave the instruction, 0 for none), a tab
     // and the operands separated by ", ".
-    void WriteText(std::ostream& os, OgOutput* context, int span) const;
+    void AppendText(std::string& text, OgOutput* context, int span) const;
     std::string Text(OgOutput* context, int span) const;
     // Hands the instruction to the code output with its size (measured when
     // 0).
