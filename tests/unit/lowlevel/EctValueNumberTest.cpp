@@ -178,6 +178,28 @@ TEST(EctValueNumberTest, Printing) {
     EXPECT_EQ(Ref().ToString(), "[Undefined]");
 }
 
+TEST(EctValueNumberTest, ConstantsPrintAsPrintfWould) {
+    struct Case {
+        uint64_t value;
+        const char* hex;
+        const char* decimal;
+    };
+    const Case cases[] = {
+        {0, "0x0", "0"},
+        {9, "0x9", "9"},
+        {10, "0xA", "10"},
+        {0x2A, "0x2A", "42"},
+        {0xFFFF, "0xFFFF", "65535"},
+        {0x8000000000000000ull, "0x8000000000000000", "9223372036854775808"},
+        {~0ull, "0xFFFFFFFFFFFFFFFF", "18446744073709551615"},
+    };
+    for (const Case& c : cases) {
+        Ref k = K(c.value);
+        EXPECT_EQ(k->ToString(true), c.hex);
+        EXPECT_EQ(k->ToString(false), c.decimal);
+    }
+}
+
 TEST(EctValueNumberTest, Additive) {
     Ref x = V("x", 16), y = V("y", 16), u = V("u", 16), v = V("v", 16);
     Ref a = V("a", 16), b = V("b", 16), u8 = V("u8", 8);

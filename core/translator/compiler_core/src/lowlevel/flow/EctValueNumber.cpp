@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cinttypes>
 #include <cstdio>
 #include <vector>
 
@@ -282,12 +281,26 @@ EctValueNumberRef Impl::ConstValue::Make(uint64_t value) {
 }
 
 std::string Impl::ConstValue::ToString(bool hexConstants) const {
-    char text[64];
-    if (hexConstants)
-        std::snprintf(text, sizeof text, "0x%" PRIX64, constant_);
-    else
-        std::snprintf(text, sizeof text, "%" PRIu64, constant_);
-    return text;
+    // "0x" and upper-case hexadecimal digits, or decimal digits, as printf
+    // writes them; instruction text prints every immediate through here.
+    char text[24];
+    char* const end = text + sizeof text;
+    char* p = end;
+    uint64_t v = constant_;
+    if (hexConstants) {
+        do {
+            *--p = "0123456789ABCDEF"[v & 15];
+            v >>= 4;
+        } while (v);
+        *--p = 'x';
+        *--p = '0';
+    } else {
+        do {
+            *--p = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v);
+    }
+    return std::string(p, end);
 }
 
 bool Impl::ConstValue::GetConstantInRange(int32_t& out, int32_t lo, int32_t hi) const {
