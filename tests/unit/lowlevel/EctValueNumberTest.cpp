@@ -178,6 +178,47 @@ TEST(EctValueNumberTest, Printing) {
     EXPECT_EQ(Ref().ToString(), "[Undefined]");
 }
 
+// A write's narrowing and masking gives what Narrow and And give, for the
+// forms it answers itself and for others, and it answers its own forms
+// without making a number.
+TEST(EctValueNumberTest, NarrowAndMaskAgreesWithNarrowAndAnd) {
+    Ref x16 = Ref::MakeUnknown(16), top8 = Ref::MakeTop(8), g17 = V("g", 17);
+    Ref chain8 = Ref::MakeChain(8, {3, 7});
+    Ref masked = MakeW(C::OpAnd, 16, g17, K(0xFFFF));
+    Ref sum = Make(C::OpAdd, x16, V("y", 16));
+    struct Form {
+        const char* what;
+        Ref value;
+        int32_t width;
+        bool answered;
+    };
+    const Form forms[] = {
+        {"constant", K(0x1234), 8, true},
+        {"wide constant", K(~0ull), 16, true},
+        {"unknown of the width", x16, 16, true},
+        {"top of the width", top8, 8, true},
+        {"chain of the width", chain8, 8, true},
+        {"base address of the width", g17, 17, true},
+        {"masked base address", masked, 16, true},
+        {"unknown narrowed", x16, 8, false},
+        {"base address narrowed", g17, 16, false},
+        {"masked value narrowed further", masked, 8, false},
+        {"sum", sum, 16, false},
+        {"sum narrowed", sum, 8, false},
+    };
+    for (const Form& f : forms) {
+        Ref mask = EctValueNumber::MakeMask(f.width);
+        Ref expected = f.value.Narrow(f.width).And(mask);
+        uint32_t before = Ref::MakeUnknown(1)->Serial();
+        Ref made = EctValueNumber::NarrowAndMask(f.value, f.width, mask);
+        uint32_t after = Ref::MakeUnknown(1)->Serial();
+        EXPECT_TRUE(Ref::IsSame(made, expected))
+            << f.what << ": " << made.ToString() << ", expected " << expected.ToString();
+        if (f.answered)
+            EXPECT_EQ(after, before + 1) << f.what << " made a number";
+    }
+}
+
 TEST(EctValueNumberTest, ConstantsPrintAsPrintfWould) {
     struct Case {
         uint64_t value;

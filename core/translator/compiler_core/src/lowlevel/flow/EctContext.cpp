@@ -173,40 +173,12 @@ EctValueNumberRef EctUpdateContext::OutputImpl::GetValue(uint32_t resource) {
     return chain ? chain->Value() : EctValueNumberRef();
 }
 
-namespace {
-
-// value.Narrow(width).And(mask) for the mask of the width. Most writes bring
-// one of three forms for which the factories' rules change nothing and make
-// no number, so that their answer is known without running them: a constant
-// gives its low bits, a value without an operator that has the width gives
-// itself, and such a value of another width under the mask gives the masked
-// value again.
-EctValueNumberRef Settled(const EctValueNumberRef& value, int32_t width,
-                          const EctValueNumberRef& mask) {
-    const EctValueNumber& v = *value;
-    if (width >= 1 && width <= 64 && mask.IsConstant() && mask->GetMaskWidth() == width) {
-        if (v.IsConstant())
-            return EctValueNumber::MakeConstantData(v.GetConstant() & mask->GetConstant());
-        if (!v.IsExpression()) {
-            if (v.GetWidth() == width)
-                return value;
-        } else if (v.IsOperator(EctValueConstants::OpAnd) && v.GetWidth() == width &&
-                   v.SecondOperand().Get() == mask.Get()) {
-            const EctValueNumber& a = *v.FirstOperand();
-            if (!a.IsConstant() && !a.IsExpression() && a.GetWidth() != width)
-                return value;
-        }
-    }
-    return value.Narrow(width).And(mask);
-}
-
-} // namespace
-
 void EctUpdateContext::OutputImpl::SetValue(uint32_t resource, const EctValueNumberRef& value) {
     EctDUChain* chain = Record() ? Record()->GetDefinitionChain(resource) : nullptr;
     if (!chain || !value)
         return;
-    chain->SetValue(Settled(value, WidthOf(Rules(), resource), Rules()->GetResourceMask(resource)));
+    chain->SetValue(EctValueNumber::NarrowAndMask(value, WidthOf(Rules(), resource),
+                                                  Rules()->GetResourceMask(resource)));
 }
 
 EctValueNumberRef EctUpdateContext::OutputImpl::LoadInd(const EctValueNumberRef& address,

@@ -350,6 +350,14 @@ public:
     // The low `bits` bits of x, sign- or zero-extended to `width` bits.
     static EctValueNumberRef CastTo(const EctValueNumberRef& x, int32_t width, int32_t bits,
                                     bool isSigned);
+    // value.Narrow(width).And(mask) for a mask of the width, as a write to a
+    // resource of the width takes its value. The forms most writes bring are
+    // answered without the factories, whose rules change nothing for them and
+    // make no number: a constant gives its low bits, a value without an
+    // operator that has the width gives itself, and such a value of another
+    // width under the mask gives the masked value again.
+    static EctValueNumberRef NarrowAndMask(const EctValueNumberRef& value, int32_t width,
+                                           const EctValueNumberRef& mask);
 
 protected:
     EctValueNumberRef first_;

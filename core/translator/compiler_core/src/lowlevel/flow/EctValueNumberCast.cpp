@@ -57,6 +57,25 @@ EctValueNumberRef EctValueNumber::Narrow(const EctValueNumberRef& value, int32_t
     return CreateBinaryWidth(OpAnd, n, p, MakeMask(n));
 }
 
+EctValueNumberRef EctValueNumber::NarrowAndMask(const EctValueNumberRef& value, int32_t width,
+                                                const EctValueNumberRef& mask) {
+    const EctValueNumber& v = *value;
+    if (width >= 1 && width <= 64 && IsConst(mask) && mask->GetMaskWidth() == width) {
+        if (v.IsConstant())
+            return MakeConstantData(v.GetConstant() & mask->GetConstant());
+        if (!v.IsExpression()) {
+            if (v.GetWidth() == width)
+                return value;
+        } else if (v.IsOperator(OpAnd) && v.GetWidth() == width &&
+                   v.SecondOperand().Get() == mask.Get()) {
+            const EctValueNumber& a = *v.FirstOperand();
+            if (!a.IsConstant() && !a.IsExpression() && a.GetWidth() != width)
+                return value;
+        }
+    }
+    return Narrow(value, width).And(mask);
+}
+
 Ref UCastFactory::Simplify(int32_t&, int32_t width, Ref& x, Ref& y) const {
     if (IsOp(x, OpUCast) && Width(x) == width && Same(B(x), y))
         return x;
