@@ -322,6 +322,19 @@ TEST(EctRulesTest, WidthsVirtualResourcesAndMemorySpaces) {
     rules.ResolveVirtualResources(plain);
     EXPECT_EQ(Bits(plain), "3");
     EXPECT_EQ(rules.GetResourceMask(127)->GetMaskWidth(), 16);
+    // A width asked for before a definition changes it is asked again.
+    rules.SetResourceWidth(117, 4);
+    EXPECT_EQ(rules.GetResourceWidth(117), 4u);
+    EXPECT_EQ(rules.GetResourceWidth(130), 24u) << "a pair keeps the widths it was defined with";
+    rules.SetDefaultResourceWidth(32);
+    EXPECT_EQ(rules.GetResourceWidth(200), 32u);
+    EctRules::Composition& grown = rules.DefineVirtualResource(140);
+    EXPECT_EQ(rules.GetResourceWidth(140), 0u);
+    rules.AddVirtualResourcePart(grown, 117, 4);
+    EXPECT_EQ(rules.GetResourceWidth(140), 4u);
+    rules.AddVirtualResourcePart(grown, 126, 8);
+    EXPECT_EQ(rules.GetResourceWidth(140), 12u);
+    EXPECT_EQ(rules.GetResourceMask(140)->GetMaskWidth(), 12);
 
     Rules other;
     rules.AddMemorySpace(7, 1, 8);
