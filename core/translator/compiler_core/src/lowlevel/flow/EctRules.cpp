@@ -133,8 +133,8 @@ EctValueNumberRef EctRules::ComposeVirtualValue(uint32_t resource,
                 EctUpdateContext::ResourceAccess(&context, static_cast<uint32_t>(part)).GetValue();
             if (!v)
                 return {};
-            v = v.CastTo(static_cast<int32_t>(c->totalWidth), bits, false);
-            value = value.Ior(v.Lsl(EctValueNumber::MakeConstant(offset)));
+            value = EctValueNumber::WithPart(value, v, static_cast<int32_t>(c->totalWidth), bits,
+                                             offset);
         }
         offset += bits;
     }
@@ -152,8 +152,7 @@ uint32_t EctRules::DecomposeVirtualValue(uint32_t resource, const EctValueNumber
         int32_t bits = static_cast<int32_t>(c->widths[i]);
         if (part >= 0 && value) {
             uint32_t r = static_cast<uint32_t>(part);
-            EctValueNumberRef v =
-                value.Lsr(EctValueNumber::MakeConstant(offset)).Narrow(bits).And(GetResourceMask(r));
+            EctValueNumberRef v = EctValueNumber::PartOf(value, offset, bits, GetResourceMask(r));
             EctUpdateContext::ResourceAccess(&context, r).SetValue(v);
         }
         offset += bits;

@@ -358,6 +358,20 @@ public:
     // width under the mask gives the masked value again.
     static EctValueNumberRef NarrowAndMask(const EctValueNumberRef& value, int32_t width,
                                            const EctValueNumberRef& mask);
+    // value.Ior(part.CastTo(width, bits, false).Lsl(offset)): a virtual
+    // resource's value with one more of its parts, as the rules compose it.
+    // Constants are combined directly, and a part without an operator that
+    // has its width makes the cast, shift and or nodes the factories would
+    // make, without running their rules, which change nothing for it.
+    static EctValueNumberRef WithPart(const EctValueNumberRef& value, const EctValueNumberRef& part,
+                                      int32_t width, int32_t bits, int32_t offset);
+    // value.Lsr(offset).Narrow(bits).And(mask): the part of a virtual
+    // resource's value that a write gives one of its parts. Constants are
+    // computed directly; a 16-bit value without an operator, and a 16-bit
+    // value composed of two bytes without operators, split into their bytes
+    // as the factories split them, without running their rules.
+    static EctValueNumberRef PartOf(const EctValueNumberRef& value, int32_t offset, int32_t bits,
+                                    const EctValueNumberRef& mask);
 
 protected:
     EctValueNumberRef first_;
