@@ -97,9 +97,14 @@ EctValueNumberRef EctRules::GetResourceMask(uint32_t resource) {
 }
 
 uint32_t EctRules::GetResourceWidth(uint32_t resource) {
+    if (impl_ && resource < impl_->knownWidths.size())
+        if (uint32_t width = impl_->knownWidths[resource])
+            return width;
+    return LookUpResourceWidth(resource);
+}
+
+uint32_t EctRules::LookUpResourceWidth(uint32_t resource) {
     Impl& impl = Implementation();
-    if (resource < impl.knownWidths.size() && impl.knownWidths[resource] != 0)
-        return impl.knownWidths[resource];
     uint32_t width = impl.defaultWidth;
     if (impl.virtuals.Contains(resource)) {
         auto it = impl.compositions.find(resource);
