@@ -23,6 +23,22 @@ TEST(EctBitSetTest, InlineWordsHeapWordsAndTheirEdges) {
     EXPECT_EQ(heap.WordCount(), 4u);
     EXPECT_EQ(heap.Words()[3], 1u);
     EXPECT_EQ(heap.Length(), 97u);
+    // Five words (every resource of the target) are the most a set keeps
+    // inside; a sixth moves the bits to the heap.
+    EctBitSet allInside(160, true);
+    EXPECT_EQ(allInside.WordCount(), 5u);
+    EXPECT_EQ(allInside.Count(), 160u);
+    EctBitSet moved(150, false);
+    EXPECT_TRUE(moved.Set(3));
+    EXPECT_TRUE(moved.Set(159));
+    EXPECT_TRUE(moved.Set(160));
+    EXPECT_EQ(moved.WordCount(), 6u);
+    EXPECT_EQ(Bits(moved), "3 159 160");
+    EctBitSet copy(moved);
+    EXPECT_TRUE(copy.Equals(moved));
+    copy.Assign(allInside);
+    EXPECT_EQ(copy.WordCount(), 5u);
+    EXPECT_EQ(copy.Length(), 160u);
 
     EctBitSet four(128, true);
     four.SetAll(40);
@@ -306,6 +322,19 @@ TEST(EctRulesTest, WidthsVirtualResourcesAndMemorySpaces) {
     rules.ResolveVirtualResources(plain);
     EXPECT_EQ(Bits(plain), "3");
     EXPECT_EQ(rules.GetResourceMask(127)->GetMaskWidth(), 16);
+    // A width asked for before a definition changes it is asked again.
+    rules.SetResourceWidth(117, 4);
+    EXPECT_EQ(rules.GetResourceWidth(117), 4u);
+    EXPECT_EQ(rules.GetResourceWidth(130), 24u) << "a pair keeps the widths it was defined with";
+    rules.SetDefaultResourceWidth(32);
+    EXPECT_EQ(rules.GetResourceWidth(200), 32u);
+    EctRules::Composition& grown = rules.DefineVirtualResource(140);
+    EXPECT_EQ(rules.GetResourceWidth(140), 0u);
+    rules.AddVirtualResourcePart(grown, 117, 4);
+    EXPECT_EQ(rules.GetResourceWidth(140), 4u);
+    rules.AddVirtualResourcePart(grown, 126, 8);
+    EXPECT_EQ(rules.GetResourceWidth(140), 12u);
+    EXPECT_EQ(rules.GetResourceMask(140)->GetMaskWidth(), 12);
 
     Rules other;
     rules.AddMemorySpace(7, 1, 8);

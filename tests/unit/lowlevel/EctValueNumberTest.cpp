@@ -178,6 +178,150 @@ TEST(EctValueNumberTest, Printing) {
     EXPECT_EQ(Ref().ToString(), "[Undefined]");
 }
 
+// A write's narrowing and masking gives what Narrow and And give, for the
+// forms it answers itself and for others, and it answers its own forms
+// without making a number.
+TEST(EctValueNumberTest, NarrowAndMaskAgreesWithNarrowAndAnd) {
+    Ref x16 = Ref::MakeUnknown(16), top8 = Ref::MakeTop(8), g17 = V("g", 17);
+    Ref chain8 = Ref::MakeChain(8, {3, 7});
+    Ref masked = MakeW(C::OpAnd, 16, g17, K(0xFFFF));
+    Ref sum = Make(C::OpAdd, x16, V("y", 16));
+    struct Form {
+        const char* what;
+        Ref value;
+        int32_t width;
+        bool answered;
+    };
+    const Form forms[] = {
+        {"constant", K(0x1234), 8, true},
+        {"wide constant", K(~0ull), 16, true},
+        {"unknown of the width", x16, 16, true},
+        {"top of the width", top8, 8, true},
+        {"chain of the width", chain8, 8, true},
+        {"base address of the width", g17, 17, true},
+        {"masked base address", masked, 16, true},
+        {"unknown narrowed", x16, 8, false},
+        {"base address narrowed", g17, 16, false},
+        {"masked value narrowed further", masked, 8, false},
+        {"sum", sum, 16, false},
+        {"sum narrowed", sum, 8, false},
+    };
+    for (const Form& f : forms) {
+        Ref mask = EctValueNumber::MakeMask(f.width);
+        Ref expected = f.value.Narrow(f.width).And(mask);
+        uint32_t before = Ref::MakeUnknown(1)->Serial();
+        Ref made = EctValueNumber::NarrowAndMask(f.value, f.width, mask);
+        uint32_t after = Ref::MakeUnknown(1)->Serial();
+        EXPECT_TRUE(Ref::IsSame(made, expected))
+            << f.what << ": " << made.ToString() << ", expected " << expected.ToString();
+        if (f.answered)
+            EXPECT_EQ(after, before + 1) << f.what << " made a number";
+    }
+}
+
+// Composing a virtual resource part by part gives what the cast, shift and or
+// give, for the parts it handles itself and for others.
+TEST(EctValueNumberTest, WithPartAgreesWithCastShiftAndOr) {
+    Ref lo = Ref::MakeUnknown(8), hi = Ref::MakeUnknown(8), wide = Ref::MakeUnknown(16);
+    auto general = [](const Ref& value, const Ref& part, int32_t width, int32_t bits,
+                      int32_t offset) {
+        return value.Ior(part.CastTo(width, bits, false).Lsl(EctValueNumber::MakeConstant(offset)));
+    };
+    Ref low = general(K(0), lo, 16, 8, 0);
+    Ref high = general(K(0), hi, 16, 8, 8);
+    Ref both = general(low, hi, 16, 8, 8);
+    struct Form {
+        const char* what;
+        Ref value, part;
+        int32_t width, bits, offset;
+    };
+    const Form forms[] = {
+        {"two constants", K(0x12), K(0x3456), 16, 8, 8},
+        {"constant below", K(0), K(0x1FF), 16, 8, 0},
+        {"low byte", K(0), lo, 16, 8, 0},
+        {"high byte", K(0), hi, 16, 8, 8},
+        {"high byte after the low one", low, hi, 16, 8, 8},
+        {"low byte after the high one", high, lo, 16, 8, 0},
+        {"the same byte twice", low, lo, 16, 8, 8},
+        {"a byte after a constant", K(0x34), hi, 16, 8, 8},
+        {"a constant after a byte", low, K(0x56), 16, 8, 8},
+        {"a third byte", both, lo, 24, 8, 16},
+        {"a part wider than its bits", K(0), wide, 16, 8, 8},
+        {"a word of a long", low, wide, 32, 16, 16},
+    };
+    for (const Form& f : forms) {
+        Ref expected = general(f.value, f.part, f.width, f.bits, f.offset);
+        Ref made = EctValueNumber::WithPart(f.value, f.part, f.width, f.bits, f.offset);
+        EXPECT_TRUE(Ref::IsSame(made, expected))
+            << f.what << ": " << made.ToString() << ", expected " << expected.ToString();
+    }
+}
+
+// Taking a virtual resource's value apart gives what the shift, narrowing and
+// mask give, for the values it splits itself and for others.
+TEST(EctValueNumberTest, PartOfAgreesWithShiftNarrowAndMask) {
+    Ref lo = Ref::MakeUnknown(8), hi = Ref::MakeUnknown(8), word = Ref::MakeUnknown(16);
+    Ref odd = Ref::MakeUnknown(17);
+    auto general = [](const Ref& value, int32_t offset, int32_t bits, const Ref& mask) {
+        return value.Lsr(EctValueNumber::MakeConstant(offset)).Narrow(bits).And(mask);
+    };
+    Ref m8 = EctValueNumber::MakeMask(8), m16 = EctValueNumber::MakeMask(16);
+    // Both orders of the pieces: the or takes them by creation.
+    Ref lowFirst =
+        EctValueNumber::WithPart(EctValueNumber::WithPart(K(0), lo, 16, 8, 0), hi, 16, 8, 8);
+    Ref highPiece = EctValueNumber::WithPart(K(0), Ref::MakeUnknown(8), 16, 8, 8);
+    Ref highFirst = EctValueNumber::WithPart(highPiece, Ref::MakeUnknown(8), 16, 8, 0);
+    Ref sum = Make(C::OpAdd, word, K(3));
+    struct Form {
+        const char* what;
+        Ref value;
+        int32_t offset, bits;
+        Ref mask;
+    };
+    const Form forms[] = {
+        {"constant low byte", K(0x1234), 0, 8, m8},
+        {"constant high byte", K(0x1234), 8, 8, m8},
+        {"constant under a narrower mask", K(0xFFFF), 8, 8, EctValueNumber::MakeMask(4)},
+        {"low byte of two", lowFirst, 0, 8, m8},
+        {"high byte of two", lowFirst, 8, 8, m8},
+        {"low byte, high piece first", highFirst, 0, 8, m8},
+        {"high byte, high piece first", highFirst, 8, 8, m8},
+        {"low byte of a word", word, 0, 8, m8},
+        {"high byte of a word", word, 8, 8, m8},
+        {"low byte of a wider value", odd, 0, 8, m8},
+        {"high byte of a sum", sum, 8, 8, m8},
+        {"a word of a word", word, 0, 16, m16},
+    };
+    for (const Form& f : forms) {
+        Ref expected = general(f.value, f.offset, f.bits, f.mask);
+        Ref made = EctValueNumber::PartOf(f.value, f.offset, f.bits, f.mask);
+        EXPECT_TRUE(Ref::IsSame(made, expected))
+            << f.what << ": " << made.ToString() << ", expected " << expected.ToString();
+    }
+}
+
+TEST(EctValueNumberTest, ConstantsPrintAsPrintfWould) {
+    struct Case {
+        uint64_t value;
+        const char* hex;
+        const char* decimal;
+    };
+    const Case cases[] = {
+        {0, "0x0", "0"},
+        {9, "0x9", "9"},
+        {10, "0xA", "10"},
+        {0x2A, "0x2A", "42"},
+        {0xFFFF, "0xFFFF", "65535"},
+        {0x8000000000000000ull, "0x8000000000000000", "9223372036854775808"},
+        {~0ull, "0xFFFFFFFFFFFFFFFF", "18446744073709551615"},
+    };
+    for (const Case& c : cases) {
+        Ref k = K(c.value);
+        EXPECT_EQ(k->ToString(true), c.hex);
+        EXPECT_EQ(k->ToString(false), c.decimal);
+    }
+}
+
 TEST(EctValueNumberTest, Additive) {
     Ref x = V("x", 16), y = V("y", 16), u = V("u", 16), v = V("v", 16);
     Ref a = V("a", 16), b = V("b", 16), u8 = V("u8", 8);

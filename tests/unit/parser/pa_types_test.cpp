@@ -169,6 +169,22 @@ TEST_F(PaTypesTest, ScalarTypesAndParstsOfEveryKind) {
     }
 }
 
+// A type keeps the scalar type it found only while no registration changes
+// the registry: a later registration is what it finds then.
+TEST_F(PaTypesTest, ScalarTypesFollowLaterRegistrations) {
+    PaTypeToOther& mapper = PaTypeToOther::Instance();
+    PaType* i = PaTypeOf(get_integer_type(ik_int));
+    const SsAbstractType* first = i->SsType();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(i->SsType(), first);
+    const SsAbstractType* other = PaTypeOf(get_integer_type(ik_long))->SsType();
+    ASSERT_NE(other, first);
+    mapper.RegisterInteger(i, mapper.Parst(i), other);
+    EXPECT_EQ(i->SsType(), other);
+    mapper.RegisterInteger(i, mapper.Parst(i), first);
+    EXPECT_EQ(i->SsType(), first);
+}
+
 TEST_F(PaTypesTest, MissingRegistrationsAreReported) {
     // A memory no pointer was registered for.
     PaType* pointer = PaTypeOf(make_pointer_type(InMemory(get_integer_type(ik_int), 13)));

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <cstdio>
@@ -711,6 +712,32 @@ bool MayStartAt(int rule, int c) {
     return table[rule][c + 1];
 }
 
+constexpr int kStateCount = AcScan::LineComment + 1;
+
+// The rules that may match in a state, at the start of a line or after it,
+// at a character (-1 at the end): those the state and the line start allow
+// and MayStartAt does not rule out, as bits in rule order. Each entry is made
+// the first time it is asked for.
+struct CandidateRules {
+    bool made = false;
+    uint64_t bits[2] = {0, 0};
+};
+
+const CandidateRules& CandidatesAt(int state, bool atLineStart, int c) {
+    static_assert(R_COUNT <= 128, "two words of rule bits");
+    static std::vector<CandidateRules> table(size_t(kStateCount) * 2 * 257);
+    CandidateRules& entry = table[(size_t(state) * 2 + (atLineStart ? 1 : 0)) * 257 + size_t(c + 1)];
+    if (!entry.made) {
+        for (int r = 0; r < R_COUNT; ++r) {
+            const RuleInfo& info = kRules[r];
+            if ((info.states & Bit(state)) && (!info.lineStart || atLineStart) && MayStartAt(r, c))
+                entry.bits[r / 64] |= uint64_t(1) << (r % 64);
+        }
+        entry.made = true;
+    }
+    return entry;
+}
+
 // The match length of a rule at the current position, trailing context
 // included; 0 when the rule does not match. extra receives a rule-specific
 // detail (a token, a value, the length of the trailing context).
@@ -1253,17 +1280,26 @@ int AcScan::NextToken(AcTokenValue& value) {
         intptr_t extra = 0;
         bool atLineStart = Current().atLineStart;
         int first = Peek(0);
-        for (int r = 0; r < R_COUNT; ++r) {
-            const RuleInfo& info = kRules[r];
-            if (!(info.states & Bit(s.state)) || (info.lineStart && !atLineStart) ||
-                !MayStartAt(r, first))
-                continue;
+        auto tryRule = [&](int r) {
             intptr_t detail = 0;
             size_t n = Match(r, detail);
             if (n > best) {
                 best = n;
                 rule = r;
                 extra = detail;
+            }
+        };
+        if (s.state >= 0 && s.state < kStateCount) {
+            const CandidateRules& candidates = CandidatesAt(s.state, atLineStart, first);
+            for (int word = 0; word < 2; ++word)
+                for (uint64_t bits = candidates.bits[word]; bits; bits &= bits - 1)
+                    tryRule(word * 64 + std::countr_zero(bits));
+        } else {
+            for (int r = 0; r < R_COUNT; ++r) {
+                const RuleInfo& info = kRules[r];
+                if ((info.states & Bit(s.state)) && (!info.lineStart || atLineStart) &&
+                    MayStartAt(r, first))
+                    tryRule(r);
             }
         }
         if (rule < 0) {

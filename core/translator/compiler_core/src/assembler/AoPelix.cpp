@@ -281,12 +281,27 @@ void DumpTree(AeExprNode* node, const AeExpression* location, std::vector<uint8_
 
 void AoPelix::DumpExpression(AeExpression& value, int bits, const AeExpression& location,
                              std::vector<uint8_t>& bytes) {
+    if (DumpWithoutLocation(value, bits, bytes))
+        return;
+    PelixByteWriter out(bytes, IndexMode(), LittleEndian());
+    if (AeExprNode* work = value.Impl()->mWork) {
+        DumpMarked(work, &location, bytes, IndexMode());
+    } else {
+        // No value at all (a circular definition, reported): 0.
+        out.Byte(kAbsolute);
+        out.Word32(0);
+    }
+    for (int n = bits; n > 0; n -= 32)
+        out.Byte(n == 8 ? kStore8 : n == 16 ? kStore16 : n == 24 ? kStore24 : kStore32);
+}
+
+bool AoPelix::DumpWithoutLocation(AeExpression& value, int bits, std::vector<uint8_t>& bytes) {
     if (bits % 8 != 0) {
         Fail("AoPelix::DumpExpression",
              "Only expressions of byte-size can be dumped. Expression was " +
                  std::to_string(bits) + " bits.",
              value.GetSourceRange());
-        return;
+        return true;
     }
     PelixByteWriter out(bytes, IndexMode(), LittleEndian());
     if (value.IsString()) {
@@ -295,7 +310,7 @@ void AoPelix::DumpExpression(AeExpression& value, int bits, const AeExpression& 
             AsReportAt(AsError, 42, value.GetSourceRange());
         for (int n = bits; n > 0; n -= 8)
             out.Byte(kLiteral8), out.Byte(0);
-        return;
+        return true;
     }
     if (IsAbsoluteConstant(value)) {
         int64_t v = value.Value().ToInt64();
@@ -328,23 +343,15 @@ void AoPelix::DumpExpression(AeExpression& value, int bits, const AeExpression& 
                 out.TargetWord32(chunk);
             }
         }
-        return;
+        return true;
     }
     if (!Assembling() || AsIsQuiet()) {
         // A sizing pass: only the size counts, and the layout may still move.
         for (int n = bits; n > 0; n -= 8)
             out.Byte(kLiteral8), out.Byte(0);
-        return;
+        return true;
     }
-    if (AeExprNode* work = value.Impl()->mWork) {
-        DumpMarked(work, &location, bytes, IndexMode());
-    } else {
-        // No value at all (a circular definition, reported): 0.
-        out.Byte(kAbsolute);
-        out.Word32(0);
-    }
-    for (int n = bits; n > 0; n -= 32)
-        out.Byte(n == 8 ? kStore8 : n == 16 ? kStore16 : n == 24 ? kStore24 : kStore32);
+    return false;
 }
 
 void AoPelix::DumpBareExpression(AeExpression& value, std::vector<uint8_t>& bytes) {

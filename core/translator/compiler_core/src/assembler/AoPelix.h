@@ -68,6 +68,10 @@ public:
     explicit AoPelix(bool indexMode) : mIndexMode(indexMode ? 1 : 0) {}
     void DumpExpression(AeExpression& value, int bits, const AeExpression& location,
                         std::vector<uint8_t>& bytes) override;
+    // The field when DumpExpression writes it without reading the location
+    // (a literal, a string, a field it refuses, any field of a sizing pass);
+    // false, and nothing written, when it needs the location.
+    bool DumpWithoutLocation(AeExpression& value, int bits, std::vector<uint8_t>& bytes);
     void DumpBareExpression(AeExpression& value, std::vector<uint8_t>& bytes) override;
     void DumpCheck(const std::string& message, AeExpression& minimum, AeExpression& maximum,
                    const AeExpression* location, std::vector<uint8_t>& bytes) override;

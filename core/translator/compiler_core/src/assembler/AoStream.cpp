@@ -35,7 +35,9 @@ SsValue Double(const char* text) { return SsValue::FromText(AsDoubleType(), text
 
 } // namespace
 
-void AoStream::Data(int width, AeExpression& value) {
+void AoStream::Dump(AoPelix* output, AeExpression& value, int width) {
+    if (output->DumpWithoutLocation(value, width, *bytes_))
+        return;
     // The field's location: the item's location (relative to its segment
     // when the item lies in one) plus the offset of the field.
     AeExpression location(AeValue64::FromInt64(offset_), DiSourceRange());
@@ -45,6 +47,10 @@ void AoStream::Data(int width, AeExpression& value) {
             location.AddWith(AeExpression(AeValue64::FromInt64(offset_), DiSourceRange()));
         location.Solve(0, 0);
     }
+    output->DumpExpression(value, width, location, *bytes_);
+}
+
+void AoStream::Data(int width, AeExpression& value) {
     AoPelix* output = AcGetState()->objectOutput;
     if (value.Validate(AeExpression::Absolute, 0) && value.IsFloat()) {
         DiSourceRange range = value.GetSourceRange();
@@ -88,9 +94,9 @@ void AoStream::Data(int width, AeExpression& value) {
         }
         AeExpression constant(pattern, range);
         constant.Solve(0, 0);
-        output->DumpExpression(constant, width, location, *bytes_);
+        Dump(output, constant, width);
     } else {
-        output->DumpExpression(value, width, location, *bytes_);
+        Dump(output, value, width);
     }
     offset_ += width / 8;
     count_ += width / 8;

@@ -4,6 +4,7 @@
 #include <vector>
 
 class AeExpression;
+class AoPelix;
 
 // The object code of one item: data of a width in bits written at the item's
 // location, as constants or through the object output's relocations.
@@ -29,6 +30,10 @@ public:
     }
 
 private:
+    // Writes the value; the field's location is made only when the output
+    // needs it.
+    void Dump(AoPelix* output, AeExpression& value, int width);
+
     std::vector<uint8_t>* bytes_;
     int64_t offset_ = 0;
     int64_t count_ = 0;

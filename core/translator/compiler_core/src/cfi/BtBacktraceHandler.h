@@ -106,8 +106,15 @@ private:
 
     void Remember(bool on) const {
         remember_ = on;
-        nextObjects_.clear();
-        previousObjects_.clear();
+        Forget(nextObjects_);
+        Forget(previousObjects_);
+    }
+    // Drops the answers with the table's buckets: clearing a table keeps its
+    // buckets and writes all of them, so one large graph would make every
+    // later graph pay for its size.
+    static void Forget(std::unordered_map<const EbkNode*, const EbkObjectNode*>& answers) {
+        if (!answers.empty())
+            std::unordered_map<const EbkNode*, const EbkObjectNode*>().swap(answers);
     }
     // The answer of `find` for the node, kept in `answers` while remembering.
     const EbkObjectNode* Remembered(const EbkNode* node,

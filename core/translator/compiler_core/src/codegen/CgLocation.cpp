@@ -256,8 +256,7 @@ reg_node_C01* CgVariableLocation::AllocatedRegister() const {
 // --- Location sets ----------------------------------------------------------------
 
 bool CgLocationSet::IndexOf(const BeLocation* location, uint32_t& index) {
-    auto* own = dynamic_cast<const CgLocation*>(location);
-    const CgVariableLocation* variable = own ? own->AsVariableLocation() : nullptr;
+    const CgVariableLocation* variable = location ? location->AsVariableLocation() : nullptr;
     if (!variable || variable->Index() == kEnd)
         return false;
     index = variable->Index();

@@ -64,6 +64,8 @@ public:
     virtual PaType* Type() const = 0;
     virtual bool AddressMarker() const = 0;
     virtual void Address(CgAddress& out) const = 0;
+    virtual CgVariableLocation* AsVariableLocation() { return nullptr; }
+    virtual const CgVariableLocation* AsVariableLocation() const { return nullptr; }
 };
 
 class CgLocation : public BeLocation {
@@ -78,8 +80,6 @@ public:
     // The owner (the instance the factory was given) when there is a symbol,
     // else 0.
     virtual uint32_t Owner() const { return 0; }
-    virtual CgVariableLocation* AsVariableLocation() { return nullptr; }
-    virtual const CgVariableLocation* AsVariableLocation() const { return nullptr; }
 
 private:
     uint32_t number_;

@@ -22,10 +22,13 @@ PaTypeToOther& PaTypeToOther::Instance() {
 }
 
 void PaTypeToOther::Clear() {
+    uint64_t generation = generation_;
     *this = PaTypeToOther();
+    generation_ = generation + 1;
 }
 
 void PaTypeToOther::RegisterInteger(PaType* type, uint16_t parst, const SsAbstractType* scalar) {
+    ++generation_;
     int kind = type->BasicKind();
     if (ValidKind(kind))
         integers_[kind] = Entry{scalar, parst, true};
@@ -36,6 +39,7 @@ void PaTypeToOther::RegisterInteger(PaType* type, uint16_t parst, const SsAbstra
 }
 
 void PaTypeToOther::RegisterFloat(PaType* type, uint16_t parst, const SsAbstractType* scalar) {
+    ++generation_;
     int kind = type->BasicKind();
     if (ValidKind(kind))
         floats_[kind] = Entry{scalar, parst, true};
@@ -47,6 +51,7 @@ void PaTypeToOther::RegisterFloat(PaType* type, uint16_t parst, const SsAbstract
 
 void PaTypeToOther::RegisterFixedPoint(const std::string& name, uint16_t parst,
                                        const SsAbstractType* scalar) {
+    ++generation_;
     for (int kind = kFirstFixedPointKind; kind < kKinds; ++kind) {
         if (fixedPoints_[kind].set)
             continue;
@@ -74,6 +79,7 @@ void PaTypeToOther::SetFixedPointBasicType(const std::string& name, PaType* type
 void PaTypeToOther::RegisterPointer(uint16_t memory, uint16_t parst, const SsAbstractType* scalar,
                                     uint16_t firstProperty, uint16_t secondProperty,
                                     bool firstFlag, bool secondFlag) {
+    ++generation_;
     parstScalars_[parst] = scalar;
     pointers_[memory] = Entry{scalar, parst, true};
     pointerProperties_[memory] = PointerProperties{firstProperty, secondProperty, firstFlag,
@@ -207,6 +213,10 @@ const SsAbstractType* PaTypeToOther::Type(const PaType* type) const {
     Entry entry = Find(type);
     if (entry.set && entry.type)
         return entry.type;
+    return TypeByParst(type);
+}
+
+const SsAbstractType* PaTypeToOther::TypeByParst(const PaType* type) const {
     // Only a type that has a parst of its own can name a scalar type by it.
     if (type && (type->AsScalar() || type->AsStructure() || type->AsVoid() ||
                  type->AsFunction() || type->AsArray())) {

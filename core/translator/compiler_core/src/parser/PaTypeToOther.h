@@ -54,7 +54,10 @@ public:
     void AddMemoryAttribute(uint16_t memory) { memorySet_.insert(memory); }
     void EnableSingleMemberEquivalence(bool on) { singleMemberEquivalence_ = on; }
     // The memory of functions that a pointer reaches by default.
-    void SetDefaultFunctionMemory(uint16_t memory) { defaultFunctionMemory_ = memory; }
+    void SetDefaultFunctionMemory(uint16_t memory) {
+        defaultFunctionMemory_ = memory;
+        ++generation_;
+    }
     // 0xFFFF until a description sets it.
     uint16_t DefaultFunctionMemory() const { return defaultFunctionMemory_; }
     bool SingleMemberEquivalence() const { return singleMemberEquivalence_; }
@@ -62,7 +65,13 @@ public:
     // Queries.
     Entry Find(const PaType* type) const;
     uint16_t Parst(const PaType* type) const;
+    // The scalar type of Find's entry, else the one registered for the type's
+    // parst (Type is Find, then TypeByParst when the entry has none).
     const SsAbstractType* Type(const PaType* type) const;
+    const SsAbstractType* TypeByParst(const PaType* type) const;
+    // Changes with every registration that can change what Find answers, so
+    // that an answer kept from an earlier Find is known to hold still.
+    uint64_t Generation() const { return generation_; }
     PaScalarType* BasicType(uint16_t parst) const;
     PaType* BasicKindType(int kind) const;
     // The basic kind of a registered fixed-point name (17 to 22), 0 when the
@@ -111,6 +120,7 @@ private:
     bool singleMemberEquivalence_ = false;
     uint16_t defaultFunctionMemory_ = 0xFFFF;
     std::vector<PaScalarType*> basicScalars_;
+    uint64_t generation_ = 1;
 };
 
 // A structure or union with one member of its own size and alignment that is

@@ -21,21 +21,21 @@ EctBitSet::EctBitSet(const EctBitSet& other) {
 }
 
 EctBitSet::~EctBitSet() {
-    if (count_ > 3)
+    if (count_ > kInlineWords)
         delete[] heap_;
 }
 
 uint32_t* EctBitSet::Resize(uint32_t words) {
     if (words <= count_)
         return Data();
-    if (words <= 3) {
+    if (words <= kInlineWords) {
         for (uint32_t i = count_; i < words; ++i)
             inline_[i] = 0;
     } else {
         auto* fresh = new uint32_t[words];
         std::memcpy(fresh, Words(), count_ * sizeof(uint32_t));
         std::memset(fresh + count_, 0, (words - count_) * sizeof(uint32_t));
-        if (count_ > 3)
+        if (count_ > kInlineWords)
             delete[] heap_;
         heap_ = fresh;
     }
@@ -75,14 +75,6 @@ void EctBitSet::Complement(const EctBitSet& other, uint32_t bits) {
     for (uint32_t i = 0; i < count_; ++i)
         w[i] = ~(i < other.count_ ? o[i] : 0u);
     ClearTail(bits);
-}
-
-bool EctBitSet::Set(uint32_t bit) {
-    uint32_t* w = Resize(bit / 32 + 1);
-    uint32_t m = 1u << (bit % 32);
-    bool added = (w[bit / 32] & m) == 0;
-    w[bit / 32] |= m;
-    return added;
 }
 
 bool EctBitSet::Reset(uint32_t bit) {
@@ -181,10 +173,10 @@ EctBitSet EctBitSet::Difference(const EctBitSet& other) const {
 void EctBitSet::Assign(const EctBitSet& other) {
     if (this == &other)
         return;
-    if (count_ > 3)
+    if (count_ > kInlineWords)
         delete[] heap_;
     count_ = 0;
-    inline_[0] = inline_[1] = inline_[2] = 0;
+    std::fill(inline_, inline_ + kInlineWords, 0u);
     Resize(other.count_);
     std::memcpy(Data(), other.Words(), other.count_ * sizeof(uint32_t));
 }
@@ -213,20 +205,4 @@ bool EctBitSet::Disjoint(const EctBitSet& other) const {
         if (a[i] & b[i])
             return false;
     return true;
-}
-
-uint32_t EctBitSet::FindNext(uint32_t from) const {
-    const uint32_t end = count_ * 32;
-    if (from >= end)
-        return end;
-    const uint32_t* w = Words();
-    uint32_t i = from / 32;
-    uint32_t v = w[i] & (~0u << (from % 32));
-    while (true) {
-        if (v)
-            return i * 32 + static_cast<uint32_t>(std::countr_zero(v));
-        if (++i >= count_)
-            return end;
-        v = w[i];
-    }
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 // A set of small non-negative integers: resource sets, block sets and the
-// like. Up to three 32-bit words live inside the object; larger sets use a
-// heap array. A set only grows; operations that take a bit count size the set
+// like. Up to five 32-bit words (a set of every resource of the target) live
+// inside the object; larger sets use a heap array. A set only grows; operations that take a bit count size the set
 // to at least that many bits.
 
+#include <bit>
 #include <cstdint>
 
 class EctBitSet {
@@ -39,7 +40,7 @@ public:
     ~EctBitSet();
 
     uint32_t WordCount() const { return count_; }
-    const uint32_t* Words() const { return count_ > 3 ? heap_ : inline_; }
+    const uint32_t* Words() const { return count_ > kInlineWords ? heap_ : inline_; }
 
     // Grows to `words` words, the new ones zero; a smaller count changes
     // nothing.
@@ -49,7 +50,13 @@ public:
     void SetAll(uint32_t bits);
     void Complement(const EctBitSet& other, uint32_t bits);
     // True when the bit was not set before.
-    bool Set(uint32_t bit);
+    bool Set(uint32_t bit) {
+        uint32_t* w = bit / 32 < count_ ? Data() : Resize(bit / 32 + 1);
+        uint32_t m = 1u << (bit % 32);
+        bool added = (w[bit / 32] & m) == 0;
+        w[bit / 32] |= m;
+        return added;
+    }
     // True when the bit was set before.
     bool Reset(uint32_t bit);
     bool Contains(uint32_t bit) const {
@@ -77,20 +84,36 @@ public:
     bool Disjoint(const EctBitSet& other) const;
 
     // The smallest set bit at or above `from`; WordCount() * 32 when none.
-    uint32_t FindNext(uint32_t from) const;
+    uint32_t FindNext(uint32_t from) const {
+        const uint32_t end = count_ * 32;
+        if (from >= end)
+            return end;
+        const uint32_t* w = Words();
+        uint32_t i = from / 32;
+        uint32_t v = w[i] & (~0u << (from % 32));
+        while (true) {
+            if (v)
+                return i * 32 + static_cast<uint32_t>(std::countr_zero(v));
+            if (++i >= count_)
+                return end;
+            v = w[i];
+        }
+    }
     Iterator Begin() const { return Iterator(this, FindNext(0)); }
     Iterator End() const { return Iterator(this, count_ * 32); }
     Iterator begin() const { return Begin(); }
     Iterator end() const { return End(); }
 
 private:
-    uint32_t* Data() { return count_ > 3 ? heap_ : inline_; }
+    static constexpr uint32_t kInlineWords = 5;
+
+    uint32_t* Data() { return count_ > kInlineWords ? heap_ : inline_; }
     static uint32_t WordsFor(uint32_t bits) { return (bits + 31) / 32; }
     void ClearTail(uint32_t bits);
 
     uint32_t count_ = 0;
     union {
-        uint32_t inline_[3] = {0, 0, 0};
+        uint32_t inline_[kInlineWords] = {};
         uint32_t* heap_;
     };
 };

@@ -177,7 +177,8 @@ void EctUpdateContext::OutputImpl::SetValue(uint32_t resource, const EctValueNum
     EctDUChain* chain = Record() ? Record()->GetDefinitionChain(resource) : nullptr;
     if (!chain || !value)
         return;
-    chain->SetValue(value.Narrow(WidthOf(Rules(), resource)).And(Rules()->GetResourceMask(resource)));
+    chain->SetValue(EctValueNumber::NarrowAndMask(value, WidthOf(Rules(), resource),
+                                                  Rules()->GetResourceMask(resource)));
 }
 
 EctValueNumberRef EctUpdateContext::OutputImpl::LoadInd(const EctValueNumberRef& address,

@@ -17,6 +17,9 @@ public:
     std::vector<uint32_t> widths;
     std::map<uint32_t, EctValueNumberRef> masks;
     std::vector<uint32_t> memorySpaces;
+    // The width of each resource asked for since the last definition, 0 for
+    // one not asked yet: the evaluator asks for widths at every write.
+    std::vector<uint32_t> knownWidths;
 
     void Grow(uint32_t resource) {
         if (widths.size() <= resource)
@@ -83,6 +86,9 @@ void EctRules::ResolveVirtualResources(EctBitSet& set) {
 
 EctValueNumberRef EctRules::GetResourceMask(uint32_t resource) {
     uint32_t width = GetResourceWidth(resource);
+    // The masks up to 64 bits stay alive for the whole run anyway.
+    if (width <= 64)
+        return EctValueNumberRef::MakeMask(static_cast<int32_t>(width));
     auto& masks = Implementation().masks;
     auto it = masks.find(width);
     if (it == masks.end())
@@ -91,15 +97,30 @@ EctValueNumberRef EctRules::GetResourceMask(uint32_t resource) {
 }
 
 uint32_t EctRules::GetResourceWidth(uint32_t resource) {
+    if (impl_ && resource < impl_->knownWidths.size())
+        if (uint32_t width = impl_->knownWidths[resource])
+            return width;
+    return LookUpResourceWidth(resource);
+}
+
+uint32_t EctRules::LookUpResourceWidth(uint32_t resource) {
     Impl& impl = Implementation();
+    uint32_t width = impl.defaultWidth;
     if (impl.virtuals.Contains(resource)) {
         auto it = impl.compositions.find(resource);
         if (it != impl.compositions.end())
-            return it->second.totalWidth;
+            width = it->second.totalWidth;
+        else if (resource < impl.widths.size())
+            width = impl.widths[resource];
+    } else if (resource < impl.widths.size()) {
+        width = impl.widths[resource];
     }
-    if (resource < impl.widths.size())
-        return impl.widths[resource];
-    return impl.defaultWidth;
+    if (width != 0 && resource < 4096) {
+        if (resource >= impl.knownWidths.size())
+            impl.knownWidths.resize(resource + 1, 0);
+        impl.knownWidths[resource] = width;
+    }
+    return width;
 }
 
 EctValueNumberRef EctRules::ComposeVirtualValue(uint32_t resource,
@@ -117,8 +138,8 @@ EctValueNumberRef EctRules::ComposeVirtualValue(uint32_t resource,
                 EctUpdateContext::ResourceAccess(&context, static_cast<uint32_t>(part)).GetValue();
             if (!v)
                 return {};
-            v = v.CastTo(static_cast<int32_t>(c->totalWidth), bits, false);
-            value = value.Ior(v.Lsl(EctValueNumber::MakeConstant(offset)));
+            value = EctValueNumber::WithPart(value, v, static_cast<int32_t>(c->totalWidth), bits,
+                                             offset);
         }
         offset += bits;
     }
@@ -136,8 +157,7 @@ uint32_t EctRules::DecomposeVirtualValue(uint32_t resource, const EctValueNumber
         int32_t bits = static_cast<int32_t>(c->widths[i]);
         if (part >= 0 && value) {
             uint32_t r = static_cast<uint32_t>(part);
-            EctValueNumberRef v =
-                value.Lsr(EctValueNumber::MakeConstant(offset)).Narrow(bits).And(GetResourceMask(r));
+            EctValueNumberRef v = EctValueNumber::PartOf(value, offset, bits, GetResourceMask(r));
             EctUpdateContext::ResourceAccess(&context, r).SetValue(v);
         }
         offset += bits;
@@ -257,22 +277,26 @@ uint32_t EctRules::GetMaxMemorySpace() {
 
 void EctRules::SetDefaultResourceWidth(uint32_t bits) {
     Implementation().defaultWidth = bits;
+    impl_->knownWidths.clear();
 }
 
 void EctRules::SetResourceWidth(uint32_t resource, uint32_t bits) {
     Impl& impl = Implementation();
+    impl.knownWidths.clear();
     impl.Grow(resource);
     impl.widths[resource] = bits;
 }
 
 EctRules::Composition& EctRules::DefineVirtualResource(uint32_t resource) {
     Impl& impl = Implementation();
+    impl.knownWidths.clear();
     impl.Grow(resource);
     impl.virtuals.Set(resource);
     return impl.compositions[resource] = Composition();
 }
 
 void EctRules::AddVirtualResourcePart(Composition& composition, int32_t resource, uint32_t bits) {
+    Implementation().knownWidths.clear();
     composition.parts.push_back(resource);
     composition.widths.push_back(bits);
     composition.totalWidth += bits;

@@ -112,6 +112,8 @@ public:
 
 private:
     Impl& Implementation();
+    // GetResourceWidth for a resource whose width is not known yet.
+    [[gnu::noinline]] uint32_t LookUpResourceWidth(uint32_t resource);
 
     EbkGraph* graph_;
     EctTracker* tracker_;

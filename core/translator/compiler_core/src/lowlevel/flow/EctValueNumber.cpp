@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cinttypes>
 #include <cstdio>
 #include <vector>
 
@@ -39,10 +38,13 @@ const char* EctValueConstants::OperatorText(int32_t op) {
 
 // --- EctValueNumber ---------------------------------------------------------
 
-EctValueNumber::EctValueNumber() : serial_(NextSerial()) {}
+EctValueNumber::EctValueNumber(Kind kind, int32_t width, uint64_t constant)
+    : constant_(constant), width_(width), op_(-1), serial_(NextSerial()), kind_(kind) {}
 
-EctValueNumber::EctValueNumber(const EctValueNumberRef& first, const EctValueNumberRef& second)
-    : first_(first), second_(second), serial_(NextSerial()) {}
+EctValueNumber::EctValueNumber(Kind kind, int32_t width, int32_t op, const EctValueNumberRef& first,
+                               const EctValueNumberRef& second)
+    : first_(first), second_(second), constant_(0), width_(width), op_(op), serial_(NextSerial()),
+      kind_(kind) {}
 
 bool EctValueNumber::IsEqual(const EctValueNumberRef& other) const {
     if (!other)
@@ -50,7 +52,7 @@ bool EctValueNumber::IsEqual(const EctValueNumberRef& other) const {
     return static_cast<const Impl*>(this)->Accept(*static_cast<const Impl*>(other.Get()));
 }
 
-uint64_t EctValueNumber::GetConstant() const {
+uint64_t EctValueNumber::IllegalConstant() {
     GeCheck(false, "Illegal call");
     return 0;
 }
@@ -60,7 +62,7 @@ int32_t EctValueNumber::GetConstantInt32(bool&) const {
     return 0;
 }
 
-int32_t EctValueNumber::GetOperator() const {
+int32_t EctValueNumber::IllegalOperator() {
     GeCheck(false, "Illegal call");
     return -1;
 }
@@ -196,28 +198,6 @@ EctValueNumberRef EctValueNumberRef::MakeChain(int32_t width, const std::set<uin
     return Impl::ChainValue::Make(width, chains);
 }
 
-bool EctValueNumberRef::IsUnknown() const {
-    return number_ && number_->IsUnknown();
-}
-bool EctValueNumberRef::IsTop() const {
-    return number_ && number_->IsTop();
-}
-bool EctValueNumberRef::IsConstant() const {
-    return number_ && number_->IsConstant();
-}
-bool EctValueNumberRef::IsLocation() const {
-    return number_ && number_->IsLocation();
-}
-bool EctValueNumberRef::IsOperator(int32_t op) const {
-    return number_ && number_->IsOperator(op);
-}
-bool EctValueNumberRef::IsConstantEqual(int32_t value) const {
-    return number_ && number_->IsConstantEqual(value);
-}
-int32_t EctValueNumberRef::GetMaskWidth() const {
-    return number_ ? number_->GetMaskWidth() : -1;
-}
-
 EctValueNumberRef EctValueNumberRef::GetFirstOperand() const {
     return number_ ? number_->FirstOperand() : EctValueNumberRef();
 }
@@ -272,47 +252,59 @@ EctDictionary<Impl::ConstValue>& Impl::ConstValue::Dictionary() {
     return *dictionary;
 }
 
-Impl::ConstValue::ConstValue(uint64_t value) : value_(value) {}
+Impl::ConstValue::ConstValue(uint64_t value) : Impl(Kind::Constant, 0, value) {}
 
 Impl::ConstValue::~ConstValue() {
     Dictionary().Remove(this);
 }
 
 EctValueNumberRef Impl::ConstValue::Make(uint64_t value) {
+    // The constant last asked for in each of a few slots stays alive there:
+    // the rules ask for the same few constants all the time. Keeping a
+    // constant longer changes no result, since no order depends on the
+    // serial of a constant.
+    static constexpr size_t kRecentSlots = 256;
+    static EctValueNumberRef* recent = new EctValueNumberRef[kRecentSlots];
     uint32_t hash = static_cast<uint32_t>(value) ^ static_cast<uint32_t>(value >> 32);
+    EctValueNumberRef& slot = recent[(hash ^ hash >> 8) & (kRecentSlots - 1)];
+    if (slot && slot->GetConstant() == value)
+        return slot;
     ConstValue* found =
-        Dictionary().Find(hash, [&](const ConstValue& c) { return c.value_ == value; });
-    if (found)
-        return EctValueNumberRef(found);
-    ConstValue* made = new ConstValue(value);
-    made->dictHash = hash;
-    Dictionary().Insert(made);
-    return EctValueNumberRef(made);
+        Dictionary().Find(hash, [&](const ConstValue& c) { return c.constant_ == value; });
+    if (!found) {
+        found = new ConstValue(value);
+        found->dictHash = hash;
+        Dictionary().Insert(found);
+    }
+    slot = EctValueNumberRef(found);
+    return slot;
 }
 
 std::string Impl::ConstValue::ToString(bool hexConstants) const {
-    char text[64];
-    if (hexConstants)
-        std::snprintf(text, sizeof text, "0x%" PRIX64, value_);
-    else
-        std::snprintf(text, sizeof text, "%" PRIu64, value_);
-    return text;
-}
-
-int32_t Impl::ConstValue::GetMaskWidth() const {
-    if (value_ & (value_ + 1))
-        return -1;
-    return value_ == ~uint64_t(0) ? 64 : std::countr_one(value_);
-}
-
-int32_t Impl::ConstValue::GetExactLog2() const {
-    if (value_ == 0 || (value_ & (value_ - 1)))
-        return -1;
-    return std::countr_zero(value_);
+    // "0x" and upper-case hexadecimal digits, or decimal digits, as printf
+    // writes them; instruction text prints every immediate through here.
+    char text[24];
+    char* const end = text + sizeof text;
+    char* p = end;
+    uint64_t v = constant_;
+    if (hexConstants) {
+        do {
+            *--p = "0123456789ABCDEF"[v & 15];
+            v >>= 4;
+        } while (v);
+        *--p = 'x';
+        *--p = '0';
+    } else {
+        do {
+            *--p = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v);
+    }
+    return std::string(p, end);
 }
 
 bool Impl::ConstValue::GetConstantInRange(int32_t& out, int32_t lo, int32_t hi) const {
-    int64_t v = static_cast<int64_t>(value_);
+    int64_t v = static_cast<int64_t>(constant_);
     if (v < INT32_MIN || v > INT32_MAX || v < lo || v > hi)
         return false;
     out = static_cast<int32_t>(v);
@@ -321,8 +313,8 @@ bool Impl::ConstValue::GetConstantInRange(int32_t& out, int32_t lo, int32_t hi) 
 
 int32_t Impl::ConstValue::GetConstantInt32(bool& overflow) const {
     overflow = false;
-    uint32_t low = static_cast<uint32_t>(value_);
-    uint32_t high = static_cast<uint32_t>(value_ >> 32);
+    uint32_t low = static_cast<uint32_t>(constant_);
+    uint32_t high = static_cast<uint32_t>(constant_ >> 32);
     if (high == 0 || (high == 0xFFFFFFFFu && (low & 0x80000000u)))
         return static_cast<int32_t>(low);
     overflow = true;
@@ -330,7 +322,7 @@ int32_t Impl::ConstValue::GetConstantInt32(bool& overflow) const {
 }
 
 uint32_t Impl::ConstValue::GetUnsignedBits() const {
-    return value_ == 0 ? 0 : 64 - static_cast<uint32_t>(std::countl_zero(value_));
+    return constant_ == 0 ? 0 : 64 - static_cast<uint32_t>(std::countl_zero(constant_));
 }
 
 EctDictionary<Impl::BaseAddr>& Impl::BaseAddr::Dictionary() {
@@ -339,7 +331,7 @@ EctDictionary<Impl::BaseAddr>& Impl::BaseAddr::Dictionary() {
 }
 
 Impl::BaseAddr::BaseAddr(int32_t width, const std::string& name, bool isStatic)
-    : width_(width), name_(name), static_(isStatic) {}
+    : Impl(Kind::BaseAddress, width), name_(name), static_(isStatic) {}
 
 Impl::BaseAddr::~BaseAddr() {
     Dictionary().Remove(this);
@@ -370,7 +362,7 @@ EctDictionary<Impl::ChainValue>& Impl::ChainValue::Dictionary() {
 }
 
 Impl::ChainValue::ChainValue(int32_t width, const std::set<uint32_t>& chains)
-    : width_(width), chains_(chains) {}
+    : Impl(Kind::Chain, width), chains_(chains) {}
 
 Impl::ChainValue::~ChainValue() {
     Dictionary().Remove(this);
@@ -415,7 +407,7 @@ EctDictionary<Impl::LocValue>& Impl::LocValue::Dictionary() {
 }
 
 Impl::LocValue::LocValue(int32_t width, const CgAddress& location)
-    : width_(width), location_(location) {}
+    : Impl(Kind::Location, width), location_(location) {}
 
 Impl::LocValue::~LocValue() {
     Dictionary().Remove(this);
@@ -513,7 +505,7 @@ bool EctValueNumberRef::DecomposeBaseAddress(const EctValueNumberRef& value, std
 
 Impl::ExpressionBase::ExpressionBase(int32_t op, int32_t width, const EctValueNumberRef& first,
                                      const EctValueNumberRef& second)
-    : Impl(first, second), op_(op), width_(width) {
+    : Impl(Kind::Expression, width, op, first, second) {
     static_ = first && first->IsStatic();
     if (static_ && second)
         static_ = second->IsStatic();
@@ -671,19 +663,6 @@ uint32_t Impl::SCast::ComputeSignedBits() const {
 
 // --- Creation ---------------------------------------------------------------
 
-bool EctValueNumberFactory::ConstIn(const Ref& v, int64_t lo, int64_t hi, int64_t& out) {
-    if (!IsConst(v))
-        return false;
-    uint64_t c = ConstOf(v);
-    if (c > static_cast<uint64_t>(INT64_MAX))
-        return false;
-    int64_t s = static_cast<int64_t>(c);
-    if (s < lo || s > hi)
-        return false;
-    out = s;
-    return true;
-}
-
 namespace {
 // The factories hold no state; namespace scope spares the guard checks of
 // function-local statics on every request.
@@ -763,8 +742,10 @@ EctValueNumberRef EctValueNumber::CreateBinaryWidth(int32_t op, int32_t width,
         BinaryFactory* factory = GetFactory(op);
         if (!factory)
             return {};
-        if (EctValueNumberRef folded = factory->Fold(op, width, x, y))
-            return folded;
+        // Every Fold folds two constants and nothing else.
+        if (IsConst(x) && IsConst(y))
+            if (EctValueNumberRef folded = factory->Fold(op, width, x, y))
+                return folded;
         // A node is made only from operands that neither step changes any
         // more: x - (v + c) becomes (x - v) - c in one round and (x - v) + -c
         // in the next, so that no Sub node has a constant second operand.
@@ -880,40 +861,6 @@ void BinaryFactory::Prepare(int32_t&, int32_t, Ref&, Ref&) const {}
 
 Ref BinaryFactory::Simplify(int32_t&, int32_t, Ref&, Ref&) const {
     return {};
-}
-
-bool EctValueNumberFactory::OrderOperands(int32_t, Ref& x, Ref& y) {
-    bool swapped = false;
-    if (IsConst(x) && !IsConst(y)) {
-        std::swap(x, y);
-        swapped = true;
-    }
-    if (!IsConst(x) && !IsConst(y) && x->Serial() > y->Serial()) {
-        std::swap(x, y);
-        swapped = !swapped;
-    }
-    return swapped;
-}
-
-void EctValueNumberFactory::Reassociate(int32_t op, int32_t width, Ref& x, Ref& y) {
-    if (IsConst(y) && IsOpConst(x, op)) {
-        y = Eval(op, width, B(x), y);
-        x = Ref(A(x));
-    }
-    if (IsOpConst(y, op) && !IsConst(A(y)) && !IsConst(x)) {
-        Ref c = B(y);
-        x = MakeW(op, width, x, A(y));
-        y = c;
-    }
-}
-
-void EctValueNumberFactory::MaskConstantToWidth(int32_t width, Ref& x) {
-    if (!IsConst(x) || width == 0)
-        return;
-    // Constants are unique: one already inside the width stays as it is.
-    uint64_t c = ConstOf(x);
-    if ((c & EctBits::Mask(width)) != c)
-        x = K(c & EctBits::Mask(width));
 }
 
 void EctValueNumberFactory::SplitFactor(const Ref& v, int32_t width, Ref& f, Ref& g) {

@@ -5,6 +5,7 @@
 
 #include "codegen/CgAddress.h"
 
+#include <bit>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -76,8 +77,10 @@ public:
     }
     EctValueNumberRef& operator=(EctValueNumberRef&& other) noexcept;
 
-    // Drops the reference; the handle becomes null.
-    void Release();
+    // Drops the reference; the handle becomes null. Always inline: the
+    // factories drop handles by the million, and a call costs more than the
+    // test.
+    [[gnu::always_inline]] void Release();
     // Refers to the number (adding a reference) in place of the current one.
     void Attach(EctValueNumber* number);
     void Assign(const EctValueNumberRef& other) { Attach(other.number_); }
@@ -233,11 +236,16 @@ class BinaryFactory;
 }
 
 // A symbolic, immutable, hash-consed machine value. Two values that the rules
-// can see to be equal are the same object.
+// can see to be equal are the same object. The kind, width, operator and
+// constant live in the number itself, so that the tests the rules make all the
+// time are plain reads.
 class EctValueNumber : public EctValueConstants {
 public:
-    EctValueNumber();
-    EctValueNumber(const EctValueNumberRef& first, const EctValueNumberRef& second);
+    enum class Kind : uint8_t { Unknown, Top, Constant, BaseAddress, Location, Chain, Expression };
+
+    EctValueNumber(Kind kind, int32_t width, uint64_t constant = 0);
+    EctValueNumber(Kind kind, int32_t width, int32_t op, const EctValueNumberRef& first,
+                   const EctValueNumberRef& second);
     EctValueNumber(const EctValueNumber&) = delete;
     EctValueNumber& operator=(const EctValueNumber&) = delete;
     virtual ~EctValueNumber() = default;
@@ -246,28 +254,41 @@ public:
     virtual void Delete() = 0;
     virtual std::string ToString(bool hexConstants) const = 0;
     bool IsEqual(const EctValueNumberRef& other) const;
-    virtual int32_t GetWidth() const = 0;
-    virtual bool IsUnknown() const { return false; }
-    virtual bool IsTop() const { return false; }
-    virtual bool IsConstantEqual(int32_t) const { return false; }
-    virtual bool IsConstant() const { return false; }
-    virtual bool IsLocation() const { return false; }
-    virtual bool IsBaseAddress() const { return false; }
-    virtual bool IsOperator(int32_t) const { return false; }
-    virtual bool IsExpression() const { return false; }
-    virtual bool IsChain() const { return false; }
+    int32_t GetWidth() const { return width_; }
+    bool IsUnknown() const { return kind_ == Kind::Unknown || kind_ == Kind::Top; }
+    bool IsTop() const { return kind_ == Kind::Top; }
+    bool IsConstantEqual(int32_t value) const {
+        return kind_ == Kind::Constant &&
+               constant_ == static_cast<uint64_t>(static_cast<int64_t>(value));
+    }
+    bool IsConstant() const { return kind_ == Kind::Constant; }
+    bool IsLocation() const { return kind_ == Kind::Location; }
+    bool IsBaseAddress() const { return kind_ == Kind::BaseAddress; }
+    bool IsOperator(int32_t op) const { return kind_ == Kind::Expression && op_ == op; }
+    bool IsExpression() const { return kind_ == Kind::Expression; }
+    bool IsChain() const { return kind_ == Kind::Chain; }
     // k when the number is the constant 2^k - 1, else -1.
-    virtual int32_t GetMaskWidth() const { return -1; }
+    int32_t GetMaskWidth() const {
+        if (kind_ != Kind::Constant || (constant_ & (constant_ + 1)))
+            return -1;
+        return constant_ == ~uint64_t(0) ? 64 : std::countr_one(constant_);
+    }
     // k when the number is the constant 2^k, else -1.
-    virtual int32_t GetExactLog2() const { return -1; }
-    virtual uint64_t GetConstant() const;
+    int32_t GetExactLog2() const {
+        if (kind_ != Kind::Constant || constant_ == 0 || (constant_ & (constant_ - 1)))
+            return -1;
+        return std::countr_zero(constant_);
+    }
+    // The value of a constant; "Illegal call" and 0 for any other number.
+    uint64_t GetConstant() const { return kind_ == Kind::Constant ? constant_ : IllegalConstant(); }
     // True and the value when the constant is a sign-extended 32-bit integer in
     // [lo, hi].
     virtual bool GetConstantInRange(int32_t&, int32_t, int32_t) const { return false; }
     // The constant as a 32-bit integer, saturated with the overflow flag set
     // when it does not fit.
     virtual int32_t GetConstantInt32(bool& overflow) const;
-    virtual int32_t GetOperator() const;
+    // The operator of an expression; "Illegal call" and -1 for any other number.
+    int32_t GetOperator() const { return kind_ == Kind::Expression ? op_ : IllegalOperator(); }
     // Built only from constants and static base addresses.
     virtual bool IsStatic() const { return false; }
     virtual const std::string& GetBaseName() const;
@@ -329,21 +350,50 @@ public:
     // The low `bits` bits of x, sign- or zero-extended to `width` bits.
     static EctValueNumberRef CastTo(const EctValueNumberRef& x, int32_t width, int32_t bits,
                                     bool isSigned);
+    // value.Narrow(width).And(mask) for a mask of the width, as a write to a
+    // resource of the width takes its value. The forms most writes bring are
+    // answered without the factories, whose rules change nothing for them and
+    // make no number: a constant gives its low bits, a value without an
+    // operator that has the width gives itself, and such a value of another
+    // width under the mask gives the masked value again.
+    static EctValueNumberRef NarrowAndMask(const EctValueNumberRef& value, int32_t width,
+                                           const EctValueNumberRef& mask);
+    // value.Ior(part.CastTo(width, bits, false).Lsl(offset)): a virtual
+    // resource's value with one more of its parts, as the rules compose it.
+    // Constants are combined directly, and a part without an operator that
+    // has its width makes the cast, shift and or nodes the factories would
+    // make, without running their rules, which change nothing for it.
+    static EctValueNumberRef WithPart(const EctValueNumberRef& value, const EctValueNumberRef& part,
+                                      int32_t width, int32_t bits, int32_t offset);
+    // value.Lsr(offset).Narrow(bits).And(mask): the part of a virtual
+    // resource's value that a write gives one of its parts. Constants are
+    // computed directly; a 16-bit value without an operator, and a 16-bit
+    // value composed of two bytes without operators, split into their bytes
+    // as the factories split them, without running their rules.
+    static EctValueNumberRef PartOf(const EctValueNumberRef& value, int32_t offset, int32_t bits,
+                                    const EctValueNumberRef& mask);
 
 protected:
     EctValueNumberRef first_;
     EctValueNumberRef second_;
+    uint64_t constant_;
+    int32_t width_;
+    // The operator of an expression; -1 for the other kinds.
+    int32_t op_;
 
 private:
     // Deletes a number nothing refers to any more, without recursing through
     // the operands it releases.
     static void DeleteUnreferenced(EctValueNumber* number);
+    static uint64_t IllegalConstant();
+    static int32_t IllegalOperator();
 
     int32_t count_ = 0;
     uint32_t serial_;
+    Kind kind_;
 };
 
-inline void EctValueNumberRef::Release() {
+[[gnu::always_inline]] inline void EctValueNumberRef::Release() {
     if (number_) {
         EctValueNumber* old = number_;
         number_ = nullptr;
@@ -356,6 +406,28 @@ inline void EctValueNumberRef::Attach(EctValueNumber* number) {
         number->AddReference();
     Release();
     number_ = number;
+}
+
+inline bool EctValueNumberRef::IsUnknown() const {
+    return number_ && number_->IsUnknown();
+}
+inline bool EctValueNumberRef::IsTop() const {
+    return number_ && number_->IsTop();
+}
+inline bool EctValueNumberRef::IsConstant() const {
+    return number_ && number_->IsConstant();
+}
+inline bool EctValueNumberRef::IsLocation() const {
+    return number_ && number_->IsLocation();
+}
+inline bool EctValueNumberRef::IsOperator(int32_t op) const {
+    return number_ && number_->IsOperator(op);
+}
+inline bool EctValueNumberRef::IsConstantEqual(int32_t value) const {
+    return number_ && number_->IsConstantEqual(value);
+}
+inline int32_t EctValueNumberRef::GetMaskWidth() const {
+    return number_ ? number_->GetMaskWidth() : -1;
 }
 
 inline EctValueNumberRef& EctValueNumberRef::operator=(EctValueNumberRef&& other) noexcept {

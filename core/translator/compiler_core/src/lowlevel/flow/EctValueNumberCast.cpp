@@ -2,6 +2,8 @@
 // already has the value or a mask expresses the truncation.
 #include "lowlevel/flow/EctValueNumberImpl.h"
 
+#include <utility>
+
 using namespace EctValueNumberFactory;
 
 namespace {
@@ -55,6 +57,120 @@ EctValueNumberRef EctValueNumber::Narrow(const EctValueNumberRef& value, int32_t
             return Narrow(A(p), n);
     }
     return CreateBinaryWidth(OpAnd, n, p, MakeMask(n));
+}
+
+EctValueNumberRef EctValueNumber::NarrowAndMask(const EctValueNumberRef& value, int32_t width,
+                                                const EctValueNumberRef& mask) {
+    const EctValueNumber& v = *value;
+    if (width >= 1 && width <= 64 && IsConst(mask) && mask->GetMaskWidth() == width) {
+        if (v.IsConstant())
+            return MakeConstantData(v.GetConstant() & mask->GetConstant());
+        if (!v.IsExpression()) {
+            if (v.GetWidth() == width)
+                return value;
+        } else if (v.IsOperator(OpAnd) && v.GetWidth() == width &&
+                   v.SecondOperand().Get() == mask.Get()) {
+            const EctValueNumber& a = *v.FirstOperand();
+            if (!a.IsConstant() && !a.IsExpression() && a.GetWidth() != width)
+                return value;
+        }
+    }
+    return Narrow(value, width).And(mask);
+}
+
+namespace {
+
+// A number without an operator that is no constant: unknown, top, chain,
+// base address or location.
+bool IsLeaf(const EctValueNumber& v) {
+    return !v.IsConstant() && !v.IsExpression();
+}
+
+// UCast(v, bits) or UCast(v, bits) << k at the width, v a leaf of `bits` bits:
+// the pieces the rules compose a resource of leaves from.
+bool IsLeafPiece(const EctValueNumber& v, int32_t width) {
+    const EctValueNumber* cast = &v;
+    if (v.IsOperator(EctValueConstants::OpLsl)) {
+        if (!v.SecondOperand()->IsConstant())
+            return false;
+        cast = v.FirstOperand().Get();
+    }
+    if (!cast->IsOperator(EctValueConstants::OpUCast) || cast->GetWidth() != width ||
+        v.GetWidth() != width)
+        return false;
+    const EctValueNumber& leaf = *cast->FirstOperand();
+    const EctValueNumber& bits = *cast->SecondOperand();
+    return IsLeaf(leaf) && bits.IsConstant() &&
+           bits.GetConstant() == static_cast<uint64_t>(leaf.GetWidth());
+}
+
+// The byte leaves of UCast(lo, 8) | (UCast(hi, 8) << 8) at 16 bits, either
+// operand first; false for any other value.
+bool ByteLeaves(const EctValueNumber& v, const EctValueNumber*& lo, const EctValueNumber*& hi) {
+    if (!v.IsOperator(EctValueConstants::OpIor) || v.GetWidth() != 16)
+        return false;
+    const EctValueNumber* low = v.FirstOperand().Get();
+    const EctValueNumber* high = v.SecondOperand().Get();
+    if (low->IsOperator(EctValueConstants::OpLsl))
+        std::swap(low, high);
+    if (!high->IsOperator(EctValueConstants::OpLsl) || !IsLeafPiece(*low, 16) ||
+        !IsLeafPiece(*high, 16) || !high->SecondOperand()->IsConstantEqual(8) ||
+        low->IsOperator(EctValueConstants::OpLsl))
+        return false;
+    lo = low->FirstOperand().Get();
+    hi = high->FirstOperand()->FirstOperand().Get();
+    return lo->GetWidth() == 8 && hi->GetWidth() == 8;
+}
+
+} // namespace
+
+EctValueNumberRef EctValueNumber::WithPart(const EctValueNumberRef& value,
+                                           const EctValueNumberRef& part, int32_t width,
+                                           int32_t bits, int32_t offset) {
+    const EctValueNumber& p = *part;
+    if (offset >= 0 && offset < 64) {
+        if (value.IsConstant() && p.IsConstant())
+            return MakeConstantData(value->GetConstant() | (p.GetConstant() & EctBits::Mask(bits))
+                                                               << offset);
+        if (IsLeaf(p) && p.GetWidth() == bits && bits != width) {
+            Ref count = MakeConstant(bits);
+            Ref piece = Impl::UCast::FindOrCreate(OpUCast, width, part, count);
+            Ref shift = MakeConstant(offset);
+            if (offset != 0)
+                piece = Impl::Lsl::FindOrCreate(OpLsl, width, piece, shift);
+            if (value.IsConstantEqual(0))
+                return piece;
+            if (IsLeafPiece(*value, width) && value.Get() != piece.Get()) {
+                bool ordered = value->Serial() < piece->Serial();
+                return Impl::Ior::FindOrCreate(OpIor, width, ordered ? value : piece,
+                                               ordered ? piece : value);
+            }
+            return value.Ior(piece);
+        }
+    }
+    return value.Ior(part.CastTo(width, bits, false).Lsl(MakeConstant(offset)));
+}
+
+EctValueNumberRef EctValueNumber::PartOf(const EctValueNumberRef& value, int32_t offset,
+                                         int32_t bits, const EctValueNumberRef& mask) {
+    const EctValueNumber& v = *value;
+    if (offset >= 0 && offset < 64 && IsConst(mask)) {
+        if (v.IsConstant())
+            return MakeConstantData((v.GetConstant() >> offset) & EctBits::Mask(bits) &
+                                    mask->GetConstant());
+        if (bits == 8 && (offset == 0 || offset == 8) && mask->GetMaskWidth() == 8) {
+            const EctValueNumber *lo = nullptr, *hi = nullptr;
+            if (ByteLeaves(v, lo, hi))
+                return Ref(const_cast<EctValueNumber*>(offset == 0 ? lo : hi));
+            if (IsLeaf(v) && v.GetWidth() == 16) {
+                if (offset == 0)
+                    return Impl::And::FindOrCreate(OpAnd, 8, value, mask);
+                Ref shifted = Impl::Lsr::FindOrCreate(OpLsr, 16, value, MakeConstant(8));
+                return Impl::And::FindOrCreate(OpAnd, 8, shifted, mask);
+            }
+        }
+    }
+    return Narrow(value.Lsr(MakeConstant(offset)), bits).And(mask);
 }
 
 Ref UCastFactory::Simplify(int32_t&, int32_t width, Ref& x, Ref& y) const {

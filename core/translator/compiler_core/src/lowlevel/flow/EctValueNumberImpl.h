@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 // Links of an object in the bucket chain of its class' dictionary.
@@ -126,38 +127,27 @@ public:
 // A value nothing is known of; equal only to itself.
 class Impl::Unknown final : public Impl, public EctPooledObject<Unknown> {
 public:
-    explicit Unknown(int32_t width) : width_(width) {}
+    explicit Unknown(int32_t width) : Impl(Kind::Unknown, width) {}
     void Delete() override { delete this; }
     std::string ToString(bool) const override { return "???"; }
-    int32_t GetWidth() const override { return width_; }
-    bool IsUnknown() const override { return true; }
     bool Accept(const Impl& other) const override { return other.EqualsUnknown(*this); }
     bool EqualsUnknown(const Unknown& other) const override { return &other == this; }
 
     using EctPooledObject<Unknown>::operator new;
     using EctPooledObject<Unknown>::operator delete;
-
-private:
-    int32_t width_;
 };
 
 // The evaluator's value of a register not reached yet.
 class Impl::Top final : public Impl, public EctPooledObject<Top> {
 public:
-    explicit Top(int32_t width) : width_(width) {}
+    explicit Top(int32_t width) : Impl(Kind::Top, width) {}
     void Delete() override { delete this; }
     std::string ToString(bool) const override { return "???"; }
-    int32_t GetWidth() const override { return width_; }
-    bool IsUnknown() const override { return true; }
-    bool IsTop() const override { return true; }
     bool Accept(const Impl& other) const override { return other.EqualsTop(*this); }
     bool EqualsTop(const Top& other) const override { return &other == this; }
 
     using EctPooledObject<Top>::operator new;
     using EctPooledObject<Top>::operator delete;
-
-private:
-    int32_t width_;
 };
 
 // A known 64-bit constant; width 0, so it adapts to any width.
@@ -171,28 +161,21 @@ public:
     ~ConstValue() override;
     void Delete() override { delete this; }
     std::string ToString(bool hexConstants) const override;
-    int32_t GetWidth() const override { return 0; }
-    bool IsConstant() const override { return true; }
-    bool IsConstantEqual(int32_t value) const override {
-        return value_ == static_cast<uint64_t>(static_cast<int64_t>(value));
-    }
-    int32_t GetMaskWidth() const override;
-    int32_t GetExactLog2() const override;
-    uint64_t GetConstant() const override { return value_; }
     bool GetConstantInRange(int32_t& out, int32_t lo, int32_t hi) const override;
     int32_t GetConstantInt32(bool& overflow) const override;
     bool IsStatic() const override { return true; }
     uint32_t GetUnsignedBits() const override;
     uint32_t GetSignedBits() const override { return GetUnsignedBits() + 1; }
     bool Accept(const Impl& other) const override { return other.EqualsConstValue(*this); }
-    bool EqualsConstValue(const ConstValue& other) const override { return other.value_ == value_; }
+    bool EqualsConstValue(const ConstValue& other) const override {
+        return other.constant_ == constant_;
+    }
 
     using EctPooledObject<ConstValue>::operator new;
     using EctPooledObject<ConstValue>::operator delete;
 
 private:
     explicit ConstValue(uint64_t value);
-    uint64_t value_;
 };
 
 // A named base address, such as the stack pointer at the function's entry.
@@ -206,8 +189,6 @@ public:
     ~BaseAddr() override;
     void Delete() override { delete this; }
     std::string ToString(bool) const override { return name_; }
-    int32_t GetWidth() const override { return width_; }
-    bool IsBaseAddress() const override { return true; }
     bool IsStatic() const override { return static_; }
     const std::string& GetBaseName() const override { return name_; }
     bool Accept(const Impl& other) const override { return other.EqualsBaseAddr(*this); }
@@ -220,7 +201,6 @@ public:
 
 private:
     BaseAddr(int32_t width, const std::string& name, bool isStatic);
-    int32_t width_;
     std::string name_;
     bool static_;
 };
@@ -239,8 +219,6 @@ public:
     void Delete() override { delete this; }
     // "[0x1, 0x2A]".
     std::string ToString(bool) const override;
-    int32_t GetWidth() const override { return width_; }
-    bool IsChain() const override { return true; }
     const std::set<uint32_t>& GetChain() const override { return chains_; }
     bool Accept(const Impl& other) const override { return other.EqualsChainValue(*this); }
     bool EqualsChainValue(const ChainValue& other) const override {
@@ -252,7 +230,6 @@ public:
 
 private:
     ChainValue(int32_t width, const std::set<uint32_t>& chains);
-    int32_t width_;
     std::set<uint32_t> chains_;
 };
 
@@ -267,8 +244,6 @@ public:
     ~LocValue() override;
     void Delete() override { delete this; }
     std::string ToString(bool) const override;
-    int32_t GetWidth() const override { return width_; }
-    bool IsLocation() const override { return true; }
     bool IsStatic() const override { return true; }
     CgAddress GetLocation() const override { return location_; }
     bool Accept(const Impl& other) const override { return other.EqualsLocValue(*this); }
@@ -281,7 +256,6 @@ public:
 
 private:
     LocValue(int32_t width, const CgAddress& location);
-    int32_t width_;
     CgAddress location_;
 };
 
@@ -292,10 +266,6 @@ public:
                    const EctValueNumberRef& second);
 
     std::string ToString(bool hexConstants) const override;
-    int32_t GetWidth() const override { return width_; }
-    bool IsOperator(int32_t op) const override { return op == op_; }
-    bool IsExpression() const override { return true; }
-    int32_t GetOperator() const override { return op_; }
     bool IsStatic() const override { return static_; }
     int32_t Precedence() const override;
     EctValueNumberRef Substitute(const EctValueNumberRef& from,
@@ -319,8 +289,6 @@ public:
     static int32_t PrecedenceOf(int32_t op);
 
 protected:
-    int32_t op_;
-    int32_t width_;
     bool static_;
     mutable int32_t unsignedBits_ = -1;
     mutable int32_t signedBits_ = -1;
@@ -460,9 +428,10 @@ public:
 inline constexpr int32_t kMaskDistributionDepth = 64;
 
 // A binary operator's steps; the creation loop calls Fold, Prepare, Simplify
-// and Create until one gives a value number. Prepare and Simplify rewrite the
-// operator code and operands in place; Simplify returns a number only with the
-// final answer.
+// and Create until one gives a value number. Fold folds two constant operands
+// (the loop asks it only for those); Prepare and Simplify rewrite the operator
+// code and operands in place; Simplify returns a number only with the final
+// answer.
 class BinaryFactory : public EctValueConstants {
 public:
     virtual ~BinaryFactory() = default;
@@ -514,11 +483,11 @@ ECT_FACTORY(
 
 // A constant first operand goes second; two non-constants are ordered by
 // creation. True when the operands were exchanged.
-bool OrderOperands(int32_t op, Ref& x, Ref& y);
+inline bool OrderOperands(int32_t op, Ref& x, Ref& y);
 // (u op c1) op c2 becomes u op (c1 op c2); x op (v op c) becomes (x op v) op c.
-void Reassociate(int32_t op, int32_t width, Ref& x, Ref& y);
+inline void Reassociate(int32_t op, int32_t width, Ref& x, Ref& y);
 // A constant operand becomes its low `width` bits (nothing for width 0).
-void MaskConstantToWidth(int32_t width, Ref& x);
+inline void MaskConstantToWidth(int32_t width, Ref& x);
 // v = f * g: a * b, a << k as a * 2^k, else v * 1.
 void SplitFactor(const Ref& v, int32_t width, Ref& f, Ref& g);
 
@@ -549,7 +518,7 @@ inline bool IsOpConst(const Ref& v, int32_t op) {
     return IsOp(v, op) && IsConst(B(v));
 }
 // The constant in [lo, hi] that v holds, or false.
-bool ConstIn(const Ref& v, int64_t lo, int64_t hi, int64_t& out);
+inline bool ConstIn(const Ref& v, int64_t lo, int64_t hi, int64_t& out);
 inline int32_t Width(const Ref& v) {
     return v->GetWidth();
 }
@@ -566,6 +535,55 @@ inline Ref Eval(int32_t op, int32_t width, const Ref& p, const Ref& q) {
 inline int32_t LowMaskWidth(const Ref& v) {
     int32_t k = v ? v->GetMaskWidth() : -1;
     return k >= 1 ? k : -1;
+}
+
+// The shared steps are inline: every factory request runs several of them.
+
+inline bool ConstIn(const Ref& v, int64_t lo, int64_t hi, int64_t& out) {
+    if (!IsConst(v))
+        return false;
+    uint64_t c = ConstOf(v);
+    if (c > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    int64_t s = static_cast<int64_t>(c);
+    if (s < lo || s > hi)
+        return false;
+    out = s;
+    return true;
+}
+
+inline bool OrderOperands(int32_t, Ref& x, Ref& y) {
+    bool swapped = false;
+    if (IsConst(x) && !IsConst(y)) {
+        std::swap(x, y);
+        swapped = true;
+    }
+    if (!IsConst(x) && !IsConst(y) && x->Serial() > y->Serial()) {
+        std::swap(x, y);
+        swapped = !swapped;
+    }
+    return swapped;
+}
+
+inline void Reassociate(int32_t op, int32_t width, Ref& x, Ref& y) {
+    if (IsConst(y) && IsOpConst(x, op)) {
+        y = Eval(op, width, B(x), y);
+        x = Ref(A(x));
+    }
+    if (IsOpConst(y, op) && !IsConst(A(y)) && !IsConst(x)) {
+        Ref c = B(y);
+        x = MakeW(op, width, x, A(y));
+        y = c;
+    }
+}
+
+inline void MaskConstantToWidth(int32_t width, Ref& x) {
+    if (!IsConst(x) || width == 0)
+        return;
+    // Constants are unique: one already inside the width stays as it is.
+    uint64_t c = ConstOf(x);
+    if ((c & EctBits::Mask(width)) != c)
+        x = K(c & EctBits::Mask(width));
 }
 
 } // namespace EctValueNumberFactory

@@ -37,6 +37,21 @@ uint32_t lastTrieStamp = 0;
 
 } // namespace
 
+// Most questions find the kind already worked out: the test is inline, the
+// work of a new kind is not.
+inline InstrTrie::CodeKind& InstrTrie::KindOf(EbkCodeNode* code) {
+    if (code->serial < kindSlots.size()) {
+        const KindSlot& slot = kindSlots[code->serial];
+        if (slot.stamp == stamp_)
+            return kinds_[slot.index];
+    }
+    return NewKind(code);
+}
+
+inline bool InstrTrie::IsJump(EbkCodeNode* code) {
+    return KindOf(code).jump;
+}
+
 // --- Positions ---------------------------------------------------------------------------
 
 void EbkObjectPositions::Slots::Add(uint32_t at, int32_t value) {
@@ -275,12 +290,10 @@ bool InstrTrie::SameKind(const InstrNode& node, EbkObjectNode* r,
 
 // Instruction equality compares the instructions alone, so that equal
 // instructions form classes; the nodes of a trie keep theirs while it lives.
-InstrTrie::CodeKind& InstrTrie::KindOf(EbkCodeNode* code) {
+InstrTrie::CodeKind& InstrTrie::NewKind(EbkCodeNode* code) {
     if (code->serial >= kindSlots.size())
         kindSlots.resize(std::max<size_t>(size_t(code->serial) + 1, kindSlots.size() * 2));
     KindSlot& slot = kindSlots[code->serial];
-    if (slot.stamp == stamp_)
-        return kinds_[slot.index];
     slot = {stamp_, static_cast<uint32_t>(kinds_.size())};
     CodeKind& kind = kinds_.emplace_back();
     kind.jump = EbkCrossCallHandler::IsJump(code);

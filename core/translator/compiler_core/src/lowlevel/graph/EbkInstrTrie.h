@@ -236,8 +236,10 @@ private:
         uint32_t equal = 0;
         uint64_t key = 0;
     };
-    CodeKind& KindOf(EbkCodeNode* code);
-    bool IsJump(EbkCodeNode* code) { return KindOf(code).jump; }
+    // KindOf and IsJump are inline in the trie's source, their only user.
+    inline CodeKind& KindOf(EbkCodeNode* code);
+    CodeKind& NewKind(EbkCodeNode* code);
+    inline bool IsJump(EbkCodeNode* code);
     // The handler's answer, kept when it names no nodes.
     bool Outlinable(EbkCodeNode& code, bool strict, std::vector<EbkNode*>& scratch);
     bool MayEndAtCall(EbkCodeNode& code, bool strict);

@@ -111,7 +111,22 @@ a_type_qualifier_set PaType::Qualifiers() const {
     return empty_type_qualifier_set;
 }
 
-const SsAbstractType* PaType::SsType() const { return PaTypeToOther::Instance().Type(this); }
+// The entry a scalar type finds depends only on the type and the registry, so
+// it is kept until a registration changes the registry; optimizer passes ask
+// for the scalar types of the same few types all the time. Any other answer is
+// looked up every time, with the report a missing registration makes.
+const SsAbstractType* PaType::SsType() const {
+    const PaTypeToOther& mapper = PaTypeToOther::Instance();
+    if (foundSsType_ && foundGeneration_ == mapper.Generation())
+        return foundSsType_;
+    PaTypeToOther::Entry entry = mapper.Find(this);
+    if (entry.set && entry.type) {
+        foundSsType_ = entry.type;
+        foundGeneration_ = mapper.Generation();
+        return entry.type;
+    }
+    return mapper.TypeByParst(this);
+}
 
 uint64_t PaType::Size() const { return Skipped()->size; }
 

@@ -163,6 +163,9 @@ protected:
 private:
     a_type* type_;
     uint64_t serial_;
+    // The scalar type Find last gave, and the registry generation it held for.
+    mutable const SsAbstractType* foundSsType_ = nullptr;
+    mutable uint64_t foundGeneration_ = 0;
 };
 
 class PaDataType : public PaType {

@@ -132,7 +132,7 @@ EbkInstruction* TEbkCrossCallHandler::EmitCall(EbkNodeContainer& container, EbkG
 }
 
 bool TEbkCrossCallHandler::AcceptsNode(const EbkCodeNode& node, bool) {
-    const auto* I = dynamic_cast<const TaInstr*>(node.Instruction());
+    const auto* I = TaInstrCast(node.Instruction());
     if (!I || I->HasFlags(TaInstr::kConditional | TaInstr::kUnconditional))
         return false;
     const TaTargetConfig* config = TaTargetConfig::Instance;
@@ -173,7 +173,7 @@ bool TEbkCrossCallHandler::AcceptsNode(const EbkCodeNode& node, bool) {
 
 bool TEbkCrossCallHandler::HoldsHardwareStack(const EbkCodeNode& node) {
     const TaTargetConfig* config = TaTargetConfig::Instance;
-    const auto* I = dynamic_cast<const TaInstr*>(node.Instruction());
+    const auto* I = TaInstrCast(node.Instruction());
     if (!I || (config && config->IsMaxq68()))
         return false;
     bool call = I->Number() == TaInstrNumber::CALL || I->Number() == TaInstrNumber::FARCALL;
@@ -182,8 +182,8 @@ bool TEbkCrossCallHandler::HoldsHardwareStack(const EbkCodeNode& node) {
 
 bool TEbkCrossCallHandler::MakeTailJump(EbkCodeNode& callNode, EbkCodeNode& returnNode) {
     const TaTargetConfig* config = TaTargetConfig::Instance;
-    const auto* call = dynamic_cast<const TaInstr*>(callNode.Instruction());
-    const auto* ret = dynamic_cast<const TaInstr*>(returnNode.Instruction());
+    const auto* call = TaInstrCast(callNode.Instruction());
+    const auto* ret = TaInstrCast(returnNode.Instruction());
     if ((config && config->IsMaxq68()) || !call || !ret || ret->Number() != TaInstrNumber::RET)
         return false;
     EbkGraph* graph = ContainingGraph(&callNode);

@@ -25,7 +25,7 @@ void Add(EctBitSet& set, std::initializer_list<uint32_t> resources) {
 
 const TaInstr* InstructionOf(const EbkNode* node) {
     const EbkCodeNode* code = node ? node->AsCodeNode() : nullptr;
-    return code ? dynamic_cast<const TaInstr*>(code->Instruction()) : nullptr;
+    return code ? TaInstrCast(code->Instruction()) : nullptr;
 }
 
 // The resource of the pointer register behind a memory form.

@@ -49,7 +49,7 @@ TaOpReg* DataStackPointer() {
 }
 
 bool IsFarCall(const EbkCodeNode* node) {
-    auto* instr = node ? dynamic_cast<const TaInstr*>(node->Instruction()) : nullptr;
+    auto* instr = node ? TaInstrCast(node->Instruction()) : nullptr;
     return instr && instr->Number() == TaInstrNumber::FARCALL;
 }
 
@@ -410,7 +410,7 @@ void TaCallGenerator::FinishCall(CgCvm* call, EbkCodeNode* first, EbkCodeNode* s
     if ((IsFarCall(first) || IsFarCall(second)) && !(maxq68 && !variadic))
         stackBytes += 2;
     for (EbkCodeNode* node : {first, second}) {
-        auto* instr = node ? dynamic_cast<TaInstr*>(node->Instruction()) : nullptr;
+        auto* instr = node ? TaInstrCast(node->Instruction()) : nullptr;
         if (!instr)
             continue;
         instr->SetAttachment(new TaInstrAttachment(*sets));

@@ -10,7 +10,6 @@
 #include "util/GeCheck.h"
 
 #include <deque>
-#include <sstream>
 
 // --- The instruction table ----------------------------------------------------
 
@@ -186,7 +185,7 @@ int32_t TaInstr::TargetOperandIndex() const {
 // --- Graph queries ------------------------------------------------------------
 
 bool TaInstr::IsEqual(const EbkInstruction& other) const {
-    const TaInstr* o = dynamic_cast<const TaInstr*>(&other);
+    const TaInstr* o = TaInstrCast(&other);
     if (!o || o->number_ != number_ || o->count_ != count_ || o->flags_ != flags_)
         return false;
     for (int32_t i = 0; i < count_; ++i)
@@ -213,7 +212,7 @@ uint64_t TaInstr::EqualityKey() const {
 }
 
 bool TaInstr::LessThan(const EbkInstruction& other) const {
-    const TaInstr* o = dynamic_cast<const TaInstr*>(&other);
+    const TaInstr* o = TaInstrCast(&other);
     return o && number_ < o->number_;
 }
 
@@ -231,7 +230,7 @@ bool SameCondition(const TaInstr& a, const TaInstr& b) {
 } // namespace
 
 bool TaInstr::IsSameKindOfBranch(const EbkInstruction& other) const {
-    const TaInstr* o = dynamic_cast<const TaInstr*>(&other);
+    const TaInstr* o = TaInstrCast(&other);
     if (!o)
         return false;
     bool mine = IsUnconditionalBranch(), theirs = o->IsUnconditionalBranch();
@@ -241,7 +240,7 @@ bool TaInstr::IsSameKindOfBranch(const EbkInstruction& other) const {
 }
 
 bool TaInstr::IsCoveredBy(EbkGraph*, EbkGraph*, const EbkInstruction& other) const {
-    const TaInstr* o = dynamic_cast<const TaInstr*>(&other);
+    const TaInstr* o = TaInstrCast(&other);
     if (!o)
         return false;
     if (o->IsUnconditionalBranch())
@@ -305,48 +304,32 @@ bool TaInstr::IsLongForm(int span) const {
     }
 }
 
-void TaInstr::WriteText(std::ostream& os, OgOutput* context, int span) const {
+void TaInstr::AppendText(std::string& text, OgOutput* context, int span) const {
     const TaInstrInfo& info = Info();
-    os << '\t';
+    text += '\t';
     if (number_ == TaInstrNumber::JUMP || number_ == TaInstrNumber::DJNZ ||
         number_ == TaInstrNumber::CALL)
-        os << (IsLongForm(span) ? 'L' : 'S');
-    os << info.mnemonic;
+        text += IsLongForm(span) ? 'L' : 'S';
+    text += info.mnemonic;
     int32_t i = info.implicitAccumulator ? 1 : 0;
     if (info.rawText && i < count_) {
-        operands_[i]->PrintTo(os, context, 0);
+        text += operands_[i]->ToText(TaOpPrintOptions{context, 0, false});
         ++i;
     }
     for (int32_t first = i; i < count_; ++i) {
-        os << (i == first ? "\t" : ", ");
-        operands_[i]->PrintTo(os, context, i);
+        text += i == first ? "\t" : ", ";
+        text += operands_[i]->ToText(TaOpPrintOptions{context, i, false});
     }
 }
 
 std::string TaInstr::Text(OgOutput* context, int span) const {
-    // Every instruction is written (and measured) through here: one stream
-    // serves them all, as setting up a stream costs more than the text. The
-    // text only writes characters and strings, so no format state carries
-    // over; a nested call gets a stream of its own.
-    static std::ostringstream shared;
-    static bool busy = false;
-    if (busy) {
-        std::ostringstream os;
-        WriteText(os, context, span);
-        return os.str();
-    }
-    struct Hold {
-        Hold() { busy = true; }
-        ~Hold() { busy = false; }
-    } hold;
-    shared.str(std::string());
-    shared.clear();
-    WriteText(shared, context, span);
-    return shared.str();
+    std::string text;
+    AppendText(text, context, span);
+    return text;
 }
 
 void TaInstr::Print(std::string& text) const {
-    text += Text(nullptr, 0);
+    AppendText(text, nullptr, 0);
     text += '\n';
 }
 
@@ -396,7 +379,7 @@ void TaInstr::AssembleText(OgSegmentPart& part, OgOutput* context, uint32_t size
 }
 
 EbkNode* TaAssemblingTransceiver::SendInstruction(EbkInstruction* instruction) {
-    if (const TaInstr* instr = dynamic_cast<const TaInstr*>(instruction))
+    if (const TaInstr* instr = TaInstrCast(instruction))
         instr->AssembleText(part_, context_, 0);
     delete instruction;
     return nullptr;

@@ -10,8 +10,8 @@
 #include "target/maxq/TaRegisters.h"
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
+#include <typeinfo>
 
 class OgOutput;
 class OgSegmentPart;
@@ -96,7 +96,7 @@ int32_t TaRegisterInlineAsmBlock(const OgInlineAssemblerStatement& statement);
 // Null for an id that names no block.
 const OgInlineAssemblerStatement* TaInlineAsmBlock(int32_t id);
 
-class TaInstr : public EbkInstruction {
+class TaInstr final : public EbkInstruction {
 public:
     enum Flags : uint32_t {
         kCall = 0x1,
@@ -176,7 +176,7 @@ public:
     // The assembler text: a tab, the mnemonic with its S or L form prefix
     // (span: the byte size the graph gave the instruction, 0 for none), a tab
     // and the operands separated by ", ".
-    void WriteText(std::ostream& os, OgOutput* context, int span) const;
+    void AppendText(std::string& text, OgOutput* context, int span) const;
     std::string Text(OgOutput* context, int span) const;
     // Hands the instruction to the code output with its size (measured when
     // 0).
@@ -200,6 +200,18 @@ private:
     TaOp* operands_[2] = {nullptr, nullptr};
     TaInstrAttachment* attachment_ = nullptr;
 };
+
+// The instruction as a TaInstr, else null. TaInstr has no subclasses, so a
+// test of the dynamic type answers what dynamic_cast would, at the cost of a
+// comparison.
+inline const TaInstr* TaInstrCast(const EbkInstruction* instruction) {
+    return instruction && typeid(*instruction) == typeid(TaInstr)
+               ? static_cast<const TaInstr*>(instruction)
+               : nullptr;
+}
+inline TaInstr* TaInstrCast(EbkInstruction* instruction) {
+    return const_cast<TaInstr*>(TaInstrCast(static_cast<const EbkInstruction*>(instruction)));
+}
 
 // Assembles every instruction sent to it into a code output at once.
 class TaAssemblingTransceiver : public EbkTransceiver {

@@ -19,7 +19,7 @@ EctRules* TEctHandler::CreateRules(EbkGraph* graph, EctTracker* tracker) {
 
 bool IsBranchNode(const EbkNode* node) {
     const EbkCodeNode* code = node ? node->AsCodeNode() : nullptr;
-    const auto* instruction = code ? dynamic_cast<const TaInstr*>(code->Instruction()) : nullptr;
+    const auto* instruction = code ? TaInstrCast(code->Instruction()) : nullptr;
     return instruction &&
            instruction->HasFlags(TaInstr::kConditional | TaInstr::kUnconditional);
 }
@@ -93,7 +93,7 @@ TaInstr* TaInstructionAt(const EctNodeIterator& position) {
         return nullptr;
     EbkNode* node = position.EbkNodeAt();
     EbkCodeNode* code = node ? node->AsCodeNode() : nullptr;
-    return code ? dynamic_cast<TaInstr*>(code->Instruction()) : nullptr;
+    return code ? TaInstrCast(code->Instruction()) : nullptr;
 }
 
 const TaOpReg* TaRegisterOf(const TaOp* op) {
