@@ -211,6 +211,38 @@ TEST_F(FlowValueTest, FailedEvaluationGivesUnknown) {
     EXPECT_TRUE(Ref::IsSame(chain->Value(), first));
 }
 
+// A result larger than EctUpdateContext::kValueSizeLimit is not followed:
+// the copy of such a value gives unknown bytes, the same ones when it is
+// evaluated again, while a value well inside the limit is copied as it is.
+TEST_F(FlowValueTest, AResultTooLargeToFollowIsUnknown) {
+    UseConfig config(kMaxq20);
+    Build({"set 1 7", "copy 2 1", "keep 2", "ret"});
+    // An uninterpreted sum of a value with itself, repeated: few nodes,
+    // but twice the tree size each time.
+    auto grown = [](uint32_t size) {
+        Ref v = Ref::MakeUnknown(8);
+        while (v->TreeSize() < size)
+            v = v.BracketAdd(v);
+        return v;
+    };
+    const uint32_t limit = EctUpdateContext::kValueSizeLimit;
+    EctDUChain* source = DefChain(0, Acc(1));
+    EctDUChain* copied = DefChain(1, Acc(2));
+    Ref small = grown(limit / 4);
+    source->SetValue(small);
+    Evaluator().Run();
+    EXPECT_FALSE(copied->Value().IsUnknown());
+    EXPECT_GE(copied->Value()->TreeSize(), small->TreeSize());
+    source->SetValue(grown(limit + 1));
+    Evaluator().Run();
+    Ref first = copied->Value();
+    EXPECT_TRUE(first.IsUnknown() && !first.IsTop()) << first->TreeSize();
+    EXPECT_EQ(Evaluator().QueueSize(), 0u);
+    EXPECT_FALSE(Evaluator().GaveUp());
+    Evaluator().EvaluateNode(At(1));
+    EXPECT_TRUE(Ref::IsSame(copied->Value(), first));
+}
+
 // Levels: 2 to 4 keeps the chains and evaluates; 4 to 3 swaps the real
 // tracker for the plugged one; 2 drops the evaluator.
 TEST_F(FlowValueTest, Levels) {

@@ -297,6 +297,7 @@ public:
     bool IsExpression() const override { return true; }
     int32_t GetOperator() const override { return op_; }
     bool IsStatic() const override { return static_; }
+    uint32_t TreeSize() const override { return treeSize_; }
     int32_t Precedence() const override;
     EctValueNumberRef Substitute(const EctValueNumberRef& from,
                                  const EctValueNumberRef& to) override;
@@ -322,6 +323,7 @@ protected:
     int32_t op_;
     int32_t width_;
     bool static_;
+    uint32_t treeSize_;
     mutable int32_t unsignedBits_ = -1;
     mutable int32_t signedBits_ = -1;
 };
