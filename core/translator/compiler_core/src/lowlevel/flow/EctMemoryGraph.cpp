@@ -313,7 +313,16 @@ void EctMemoryGraph::IndexSummary(uint32_t index, const EctMemorySummary& summar
     if (summary.definesAliased)
         put(aliasing_);
     if (summary.overlapping)
-        put(overlapping_);
+        for (uint32_t c : summary.overlappingDefines) {
+            const EctMemoryCell* cell = cells_->Addresses().Cell(c);
+            if (!cell || !cell->base)
+                continue;
+            uint32_t base = cell->base->number;
+            if (overlappingStores_.size() <= base)
+                overlappingStores_.resize(base + 1);
+            put(overlappingStores_[base]);
+            storingBases_.Set(base);
+        }
 }
 
 void EctMemoryGraph::SetSummary(EctMemoryBlock* block, const EctMemorySummary& summary) {
@@ -334,11 +343,15 @@ EctBitSet EctMemoryGraph::SummaryDefiners(uint32_t cell) {
         result.UnionWith(flushing_);
     if (cells_->AliasedCells().Contains(cell))
         result.UnionWith(aliasing_);
-    for (uint32_t index : overlapping_) {
-        EctMemoryBlock* block = BlockAt(index);
-        if (block && SummaryDefines(block).Contains(cell))
-            result.Set(index);
-    }
+    // A store through an overlapping address also defines the cells the
+    // expansion of its cells gives; those depend only on the base of each
+    // cell, so the blocks are asked base by base, not one by one (thousands
+    // of blocks storing to frame slots, asked on every load, made the loads
+    // quadratic).
+    const std::vector<EctMemoryBase*>& bases = cells_->Addresses().Bases();
+    for (uint32_t base : storingBases_)
+        if (!overlappingStores_[base].IsEmpty() && cells_->Expands(*bases[base], cell))
+            result.UnionWith(overlappingStores_[base]);
     return result;
 }
 

@@ -233,11 +233,14 @@ private:
     std::vector<EctBasicBlock*> forwardOrder_;
     uint64_t forwardVersion_ = ~uint64_t{0};
     // The definer index: per cell the blocks whose summary defines it, and
-    // the blocks whose summary flushes, writes aliased memory or overlaps.
+    // the blocks whose summary flushes or writes aliased memory; per base,
+    // the blocks whose summary stores through an overlapping address at a
+    // cell of that base (storingBases_: the bases that ever had one).
     std::vector<EctBitSet> definers_;
     EctBitSet flushing_;
     EctBitSet aliasing_;
-    EctBitSet overlapping_;
+    std::vector<EctBitSet> overlappingStores_;
+    EctBitSet storingBases_;
 };
 
 // The state of one memory space the code touched.
