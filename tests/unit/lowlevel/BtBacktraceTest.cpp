@@ -2,7 +2,8 @@
 // rows that follow the transfer lists of the arcs, paths that disagree,
 // picker conventions of shared code, the merged table of shared code
 // entered from two functions and the conditional blocks of shared code
-// called from two; the thread merger on rows of its own.
+// called from two, the exploration of many calls into shared code; the
+// thread merger on rows of its own.
 #include "graph_support.h"
 
 #include "cfi/BtBacktraceHandler.h"
@@ -324,6 +325,80 @@ TEST_F(BacktraceTest, SharedCodeCalledFromTwoFramesGetsAConditionalBlockPerFrame
     // Only derived frames have a condition.
     for (const EbkFrameDescriptor* d : store.Descriptors())
         EXPECT_EQ(d->condition != nullptr, d->kind == EbkFrameDescriptor::kNested) << d->serial;
+}
+
+// Positions that count how many positions an exploration went on from.
+class CountingPositions : public BtPositions {
+public:
+    explicit CountingPositions(const BtPositions& inner) : inner_(inner) {}
+    BtPosition Next(const BtPosition& position, uint32_t* size) const override {
+        return inner_.Next(position, size);
+    }
+    bool IsJoinPoint(const BtPosition& position) const override {
+        return inner_.IsJoinPoint(position);
+    }
+    uint32_t SuccessorCount(const BtPosition& position) const override {
+        ++steps;
+        return inner_.SuccessorCount(position);
+    }
+    BtPosition Successor(const BtPosition& position, uint32_t i) const override {
+        return inner_.Successor(position, i);
+    }
+    BtTransferList ArcTransfers(const BtPosition& position, uint32_t i) const override {
+        return inner_.ArcTransfers(position, i);
+    }
+    mutable size_t steps = 0;
+
+private:
+    const BtPositions& inner_;
+};
+
+TEST_F(BacktraceTest, CallsIntoSharedCodeAreExploredOnce) {
+    // A function of many calls into one piece of shared code, each followed
+    // by a branch to the common exit. The instruction after a call is
+    // reached by the call's own flow and by the return out of the shared
+    // code with the same row, and is no join point: had the second arrival
+    // gone on, each call would have explored the rest of the function again.
+    const int calls = 200;
+    EbkLabel* entry = NewLabel();
+    EbkLabel* out = NewLabel();
+    EbkGraph* f = Function("f", true);
+    Send(f, TestInstr::kPlain)->AddToAttachedSet(Push(*resources68, 2, 8, -4), 0);
+    std::vector<EbkBacktraceReturnPointSyncNode*> points;
+    for (int i = 0; i < calls; ++i) {
+        points.push_back(
+            f->NewBacktraceReturnPointSyncNode(entry)->AsBacktraceReturnPointSyncNode());
+        Send(f, TestInstr::kCall, entry)->flags |=
+            EbkCodeNode::kCrossCall | EbkCodeNode::kInterprocedural;
+        Send(f, TestInstr::kConditional, out);
+    }
+    EbkLabelNode* exitNode = Label(f, out);
+    Send(f, TestInstr::kReturn);
+    Finish(f);
+    EbkGraph* shared = EbkGraph::NewSubroutineGraph(*f, 1);
+    EbkLabelNode* entryNode = EntryLabel(shared, entry);
+    Send(shared, TestInstr::kPlain);
+    Send(shared, TestInstr::kReturn)->flags |= EbkCodeNode::kPathEnd;
+    EbkFrameDescriptorStore& store = Handler().FrameDescriptors();
+    for (EbkBacktraceReturnPointSyncNode* point : points)
+        AddToFrameSet(*entryNode, store.DeriveFrameDescriptor(EbkFrameDescriptor::kNested,
+                                                              f->BacktraceFrameData(), point));
+    driver->GraphOrder().InsertGraph(shared);
+    for (EbkGraph* graph : {f, shared})
+        Layout(graph);
+    const EbkFrameDescriptor* scope = f->BacktraceFrameData();
+    CountingPositions positions(Handler().Positions());
+    BtThreadAnalyzer analyzer(positions, Handler().Positions().MakePosition(f->First(), scope, 1),
+                              *convention68, driver->ValueTable());
+    // Each call, its branch, the return label after it and the shared code's
+    // two instructions in the call's frame, once each (41,003 steps when
+    // every call explored the rest again).
+    EXPECT_LE(positions.steps, size_t(6 * calls)) << positions.steps;
+    // Every path reaches the exit with the saved register in its slot.
+    const BtThreadAnalyzer::Row* exit = analyzer.JoinRow(At(f, exitNode));
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->GetCfaOffset(resources68->GetStackCfa()), 4);
+    EXPECT_EQ(messages->texts.size(), 0u);
 }
 
 // --- The merger on rows of its own -------------------------------------------------

@@ -118,6 +118,39 @@ TEST_F(CrossJumpTest, SequenceMatcherSkipsTheJumpOfB) {
                       "SequenceMatcher::SequenceMatcher - identical nodes"));
 }
 
+// No run A ends in a conditional jump: with one as A's end the matcher finds
+// nothing whatever B is, so the label pass need not make it. Checked
+// against the matcher on every pair of a function whose conditional jumps
+// to one label have equal runs in front of them.
+TEST_F(CrossJumpTest, NoRunAEndsInAConditionalJump) {
+    EbkGraph* g = Build("f", "op1; jc1 L; op1; jc1 L; op1; jc2 L; op1; jc1 M; op5; op1; j L; "
+                             "op6; op5; op1; L: op1; ret; M: op1; ret");
+    g->Invalidate();
+    g->BuildFlow(true);
+    std::vector<EbkNode*> codes;
+    for (int i = 0; Code(g, i); ++i)
+        codes.push_back(Code(g, i));
+    int conditional = 0;
+    for (EbkNode* a : codes) {
+        auto* ins = dynamic_cast<Ins*>(a->AsCodeNode()->Instruction());
+        ASSERT_NE(ins, nullptr);
+        bool none = IntraSequenceMatcher::EndsNoRunA(a);
+        EXPECT_EQ(none, ins->kind == Ins::kCond) << Lines(g);
+        if (!none)
+            continue;
+        ++conditional;
+        for (EbkNode* b : codes)
+            if (b != a)
+                EXPECT_FALSE(IntraSequenceMatcher(a, b, cross).found);
+    }
+    EXPECT_EQ(conditional, 4);
+    // The code that falls into L and the run before the jump to L still
+    // match.
+    IntraSequenceMatcher m(Code(g, 13), Code(g, 10), cross);
+    EXPECT_TRUE(m.found && m.jumpSkipped);
+    EXPECT_EQ(m.codeCount, 2u);
+}
+
 // --- Cross jump within a function -------------------------------------------------
 
 // Each function gets one cross jump within it.

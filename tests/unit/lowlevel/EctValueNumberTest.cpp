@@ -157,6 +157,34 @@ TEST(EctValueNumberTest, BitBounds) {
     }
 }
 
+// The tree size counts an operand at each of its uses, so a value that
+// doubles along a chain grows exponentially although it has few nodes; it
+// saturates instead of wrapping around.
+TEST(EctValueNumberTest, TreeSize) {
+    Ref x = V("x", 16), y = V("y", 16);
+    Ref sum = N(C::OpAdd, 16, x, y);
+    Ref doubled = N(C::OpBracketAdd, 16, sum, sum);
+    struct Size {
+        const char* what;
+        Ref value;
+        uint32_t size;
+    };
+    const Size cases[] = {
+        {"a leaf", x, 1},
+        {"a constant", K(7), 1},
+        {"an unknown", Ref::MakeUnknown(16), 1},
+        {"x + y", sum, 3},
+        {"-x", NU(C::OpNeg, 16, x), 2},
+        {"(x + y) [+] (x + y)", doubled, 7},
+    };
+    for (const Size& c : cases)
+        EXPECT_EQ(c.value->TreeSize(), c.size) << c.what;
+    Ref v = x;
+    for (int i = 0; i < 40; ++i)
+        v = N(C::OpBracketAdd, 16, v, v);
+    EXPECT_EQ(v->TreeSize(), UINT32_MAX);
+}
+
 TEST(EctValueNumberTest, CastsHaveNoPlainOperands) {
     Ref g = Ref::MakeBaseAddress(16, "g", true);
     EXPECT_TRUE(N(C::OpAnd, 16, g, K(1))->IsStatic());

@@ -211,6 +211,38 @@ TEST_F(FlowValueTest, FailedEvaluationGivesUnknown) {
     EXPECT_TRUE(Ref::IsSame(chain->Value(), first));
 }
 
+// A result larger than EctUpdateContext::kValueSizeLimit is not followed:
+// the copy of such a value gives unknown bytes, the same ones when it is
+// evaluated again, while a value well inside the limit is copied as it is.
+TEST_F(FlowValueTest, AResultTooLargeToFollowIsUnknown) {
+    UseConfig config(kMaxq20);
+    Build({"set 1 7", "copy 2 1", "keep 2", "ret"});
+    // An uninterpreted sum of a value with itself, repeated: few nodes,
+    // but twice the tree size each time.
+    auto grown = [](uint32_t size) {
+        Ref v = Ref::MakeUnknown(8);
+        while (v->TreeSize() < size)
+            v = v.BracketAdd(v);
+        return v;
+    };
+    const uint32_t limit = EctUpdateContext::kValueSizeLimit;
+    EctDUChain* source = DefChain(0, Acc(1));
+    EctDUChain* copied = DefChain(1, Acc(2));
+    Ref small = grown(limit / 4);
+    source->SetValue(small);
+    Evaluator().Run();
+    EXPECT_FALSE(copied->Value().IsUnknown());
+    EXPECT_GE(copied->Value()->TreeSize(), small->TreeSize());
+    source->SetValue(grown(limit + 1));
+    Evaluator().Run();
+    Ref first = copied->Value();
+    EXPECT_TRUE(first.IsUnknown() && !first.IsTop()) << first->TreeSize();
+    EXPECT_EQ(Evaluator().QueueSize(), 0u);
+    EXPECT_FALSE(Evaluator().GaveUp());
+    Evaluator().EvaluateNode(At(1));
+    EXPECT_TRUE(Ref::IsSame(copied->Value(), first));
+}
+
 // Levels: 2 to 4 keeps the chains and evaluates; 4 to 3 swaps the real
 // tracker for the plugged one; 2 drops the evaluator.
 TEST_F(FlowValueTest, Levels) {
@@ -633,6 +665,83 @@ TEST_F(FlowValueTest, CellsAndBases) {
     table.Expand(wide.Union(far), reached);
     EXPECT_EQ(EctMemoryCellTable::Epoch(), epoch + 1);
     EXPECT_EQ(Bits(reached), "4 5");
+}
+
+// Rules under which only addresses that are no symbol may overlap others,
+// the base p and the unknown address q are aliased byte by byte, p + 1,
+// q + 1 and the base h are not aliased.
+class AliasingRules : public TEctRules {
+public:
+    using TEctRules::TEctRules;
+    bool MayOverlap(const Ref& address) override {
+        std::string name;
+        CgAddress location;
+        Ref offset;
+        return !Ref::DecomposeBaseAddress(address, name, offset) &&
+               !Ref::DecomposeLocation(address, location, offset);
+    }
+    bool IsAliasedPerByte(const Ref& address) override {
+        return Named(address, "p", nullptr) || Ref::IsSame(address, q);
+    }
+    bool IsUnaliased(const Ref& address) override {
+        uint64_t offset = 0;
+        return Named(address, "h", nullptr) || (Named(address, "p", &offset) && offset == 1) ||
+               Ref::IsSame(address, q.Add(K(1)));
+    }
+    const Ref q = Ref::MakeUnknown(16);
+
+private:
+    static bool Named(const Ref& address, const char* name, uint64_t* offset) {
+        std::string base;
+        Ref k;
+        if (!Ref::DecomposeBaseAddress(address, base, k) || base != name)
+            return false;
+        if (offset)
+            *offset = k->GetConstant();
+        return true;
+    }
+};
+
+// Expands answers for one base and cell what Expand of the base's cells
+// holds, for bases that may overlap others, bases that may not, an
+// unaliased base and one aliased byte by byte; the memory graph asks it base
+// by base for the blocks that store through an overlapping address.
+TEST_F(FlowValueTest, ExpandsAgreesWithExpand) {
+    OnBothCores([&] {
+        AliasingRules rules(nullptr, nullptr);
+        EctMemoryCellTable table(&rules);
+        const Ref addresses[] = {
+            Ref::MakeBaseAddress(16, "g", true),
+            Ref::MakeUnknown(16),
+            Ref::MakeBaseAddress(16, "h", false),
+            Ref::MakeUnknown(16).Add(K(6)),
+            Ref::MakeBaseAddress(16, "p", false),
+            Ref::MakeLocation(16, CgAddress()),
+            rules.q,
+        };
+        std::vector<EctBitSet> accesses;
+        for (const Ref& address : addresses) {
+            EctBitSet cells;
+            std::vector<uint32_t> numbers;
+            table.ResolveAccess(address, 2, cells, numbers);
+            accesses.push_back(cells);
+        }
+        uint32_t count = table.Addresses().CellCount();
+        ASSERT_EQ(count, 14u);
+        int overlapping = 0, reaching = 0;
+        for (const EctBitSet& access : accesses) {
+            const EctMemoryBase& base = *table.Addresses().Cell(*access.begin())->base;
+            overlapping += base.mayOverlap;
+            EctBitSet reached;
+            table.Expand(access, reached);
+            reaching += !reached.IsEmpty();
+            for (uint32_t cell = 1; cell <= count; ++cell)
+                EXPECT_EQ(table.Expands(base, cell), reached.Contains(cell))
+                    << "base " << base.number << ", cell " << cell;
+        }
+        EXPECT_EQ(overlapping, 3);
+        EXPECT_EQ(reaching, 3);
+    });
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include "lowlevel/graph/EbkNode.h"
 #include "util/GeCheck.h"
 
+#include <deque>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -375,31 +378,114 @@ const BtThreadAnalyzer::Row* BtThreadAnalyzer::JoinRow(const BtPosition& positio
     return found == joins_.end() ? nullptr : &found->second;
 }
 
+namespace {
+
+// The rows an exploration meets, each kept once and known by its number:
+// pending arcs and visited positions hold the number, not a copy.
+class RowTable {
+public:
+    using Row = BtThreadAnalyzer::Row;
+
+    uint32_t Intern(Row row) {
+        std::vector<uint32_t>& same = byDigest_[Digest(row)];
+        for (uint32_t i : same)
+            if (rows_[i] == row)
+                return i;
+        same.push_back(static_cast<uint32_t>(rows_.size()));
+        rows_.push_back(std::move(row));
+        return same.back();
+    }
+    const Row& operator[](uint32_t i) const { return rows_[i]; }
+
+private:
+    // From the rules' contents, never from addresses.
+    static uint64_t Digest(const Row& row) {
+        uint64_t h = row.GetCells().size() * 0x9E3779B97F4A7C15ull ^ row.GetCfas().size();
+        auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001B3ull; };
+        for (const auto& [key, cell] : row.GetCells()) {
+            mix(uint64_t(uint32_t(key->kind)) << 32 | uint32_t(key->offset));
+            mix(uint64_t(key->name.GetIndex()) << 32 | key->number);
+            mix(uint64_t(uint32_t(cell.offset)) << 32 |
+                (cell.content ? uint32_t(cell.content->kind) : 0u));
+            if (cell.content)
+                mix(uint64_t(uint32_t(cell.content->offset)) << 32 | cell.content->name.GetIndex());
+        }
+        for (const auto& [cfa, state] : row.GetCfas())
+            mix(uint64_t(cfa.GetIndex()) << 40 | uint64_t(state.flags) << 32 |
+                uint32_t(state.offset));
+        return h;
+    }
+
+    std::deque<Row> rows_;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> byDigest_;
+};
+
+// A position with the number of the row it was reached with.
+struct Visit {
+    uint32_t node;
+    uint32_t scope;
+    uint32_t row;
+    bool operator==(const Visit& o) const {
+        return node == o.node && scope == o.scope && row == o.row;
+    }
+};
+struct VisitHash {
+    size_t operator()(const Visit& v) const {
+        return size_t((uint64_t(v.node) << 32 | v.scope) * 0x9E3779B97F4A7C15ull ^
+                      v.row * 0xC2B2AE3D27D4EB4Full);
+    }
+};
+
+Visit VisitOf(const BtPosition& position, uint32_t row) {
+    return Visit{position.node->serial, position.scope ? position.scope->serial + 1 : 0, row};
+}
+
+} // namespace
+
+// Depth first from the start, recording the row at each join point; a join
+// point met again ends the path. A position that is no join point can still
+// be reached twice: the instruction after a call into shared code follows
+// both the call's own flow and the return out of the shared code. Met again
+// with the same row, everything after it has been or is being explored with
+// that row already, so the path ends there too; without that, each such
+// call explored the rest of the function once more.
 void BtThreadAnalyzer::Explore() {
     struct Pending {
         BtPosition from;
         uint32_t next;
         uint32_t count;
-        Row row;
+        uint32_t row;
     };
+    RowTable rows;
+    std::unordered_set<Visit, VisitHash> visited;
     std::vector<Pending> stack;
-    Row row = entry_;
+    // The row after an arc's transfers.
+    auto follow = [&](uint32_t row, const BtTransferList& list) {
+        if (list.IsEmpty())
+            return row;
+        Row next = rows[row];
+        next.ApplyTransfers(list);
+        return rows.Intern(std::move(next));
+    };
+    uint32_t row = rows.Intern(entry_);
     BtPosition position = start_;
     for (;;) {
         bool goesOn = !position.IsEnd();
         if (goesOn && positions_.IsJoinPoint(position)) {
-            auto [found, inserted] = joins_.try_emplace(position, row);
+            auto [found, inserted] = joins_.try_emplace(position, rows[row]);
             if (!inserted) {
-                if (found->second != row)
+                if (found->second != rows[row])
                     Internal("Different paths give different backtrace info");
                 goesOn = false;
             }
+        } else if (goesOn && !visited.insert(VisitOf(position, row)).second) {
+            goesOn = false;
         }
         uint32_t count = goesOn ? positions_.SuccessorCount(position) : 0;
         if (count > 0) {
             if (count > 1)
                 stack.push_back(Pending{position, 1, count, row});
-            row.ApplyTransfers(positions_.ArcTransfers(position, 0));
+            row = follow(row, positions_.ArcTransfers(position, 0));
             position = positions_.Successor(position, 0);
             continue;
         }
@@ -411,7 +497,7 @@ void BtThreadAnalyzer::Explore() {
         row = top.row;
         if (top.next >= top.count)
             stack.pop_back();
-        row.ApplyTransfers(positions_.ArcTransfers(from, i));
+        row = follow(row, positions_.ArcTransfers(from, i));
         position = positions_.Successor(from, i);
     }
 }

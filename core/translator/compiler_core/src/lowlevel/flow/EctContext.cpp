@@ -177,6 +177,14 @@ void EctUpdateContext::OutputImpl::SetValue(uint32_t resource, const EctValueNum
     EctDUChain* chain = Record() ? Record()->GetDefinitionChain(resource) : nullptr;
     if (!chain || !value)
         return;
+    // A result too large to follow is unknown; an unknown value the chain
+    // already holds stays, so that evaluation settles.
+    if (value->TreeSize() > kValueSizeLimit) {
+        const EctValueNumberRef& held = chain->Value();
+        if (!held.IsUnknown() || held.IsTop())
+            chain->SetValue(EctValueNumberRef::MakeUnknown(WidthOf(Rules(), resource)));
+        return;
+    }
     chain->SetValue(EctValueNumber::NarrowAndMask(value, WidthOf(Rules(), resource),
                                                   Rules()->GetResourceMask(resource)));
 }

@@ -22,6 +22,13 @@ struct EctMemorySpace;
 
 class EctUpdateContext {
 public:
+    // An instruction's result larger than this (EctValueNumber::TreeSize)
+    // is not followed: its chain gets an unknown value. Value numbers of
+    // some chains of sums grow exponentially along the chain (the additive
+    // rules write each sum out as its list of terms), and so does the time
+    // to make them; results of ordinary code stay far below.
+    static constexpr uint32_t kValueSizeLimit = 1u << 14;
+
     class InputImpl;
     class OutputImpl;
     // The common interface and state of every context implementation.

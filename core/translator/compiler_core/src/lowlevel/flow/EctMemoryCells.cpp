@@ -52,6 +52,7 @@ EctMemoryBase* EctMemoryAddressTable::GetBase(const EctValueNumberRef& address) 
         if (rules_->IsAliasedPerByte(at))
             base->aliasedCells = std::make_unique<EctBitSet>();
         uint32_t number = static_cast<uint32_t>(bases_.size());
+        base->number = number;
         bases_.push_back(base);
         if (base->mayOverlap)
             for (uint32_t b = 0; b < number; ++b)
@@ -96,6 +97,22 @@ bool EctMemoryCellTable::ResolveAccess(const EctValueNumberRef& address, uint32_
         }
     }
     return base->mayOverlap;
+}
+
+bool EctMemoryCellTable::Expands(const EctMemoryBase& base, uint32_t cell) const {
+    if (base.mayOverlap) {
+        if (!aliasedCells_.Contains(cell))
+            return false;
+        bool own =
+            base.cells.Contains(cell) && !(base.aliasedCells && base.aliasedCells->Contains(cell));
+        return !own;
+    }
+    // The other bases' cells are their own: only the cell's base can hold it.
+    const EctMemoryCell* c = addresses_.Cell(cell);
+    const EctMemoryBase* other = c ? c->base : nullptr;
+    if (!other || !base.aliasSet.Contains(other->number))
+        return false;
+    return other->aliasedCells ? other->aliasedCells->Contains(cell) : other->cells.Contains(cell);
 }
 
 uint64_t EctMemoryCellTable::Epoch() {

@@ -43,6 +43,8 @@ public:
     std::unique_ptr<EctBitSet> aliasedCells;
     // The expansion in which the base was last expanded.
     uint64_t stamp = 0;
+    // Its place in the table's list of bases.
+    uint32_t number = 0;
     bool mayOverlap = false;
     bool aliased = true;
 };
@@ -98,6 +100,8 @@ public:
     // The further cells that accesses to the cells may touch through
     // aliasing; each base is expanded once.
     void Expand(const EctBitSet& cells, EctBitSet& result);
+    // Whether Expand of a cell of the base gives the cell.
+    bool Expands(const EctMemoryBase& base, uint32_t cell) const;
 
     const EctBitSet& KnownCells() const { return knownCells_; }
     // Moves on whenever a cell gets its base: what Expand answers and the

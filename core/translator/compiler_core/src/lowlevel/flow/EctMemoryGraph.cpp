@@ -173,14 +173,17 @@ void EctMemoryGraph::MakeFlowSets() {
     changedBlocks_.Clear();
 }
 
-const std::vector<char>& EctMemoryGraph::ForwardBlocks() {
+const std::vector<uint32_t>& EctMemoryGraph::ForwardBlocks() {
     if (forwardVersion_ != graph_->ForwardOrderVersion() ||
         forwardBlocks_.size() != graph_->GetBlockCount()) {
         forwardVersion_ = graph_->ForwardOrderVersion();
         forwardBlocks_.assign(graph_->GetBlockCount(), 0);
+        forwardOrder_.clear();
         for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward)
-            if (b->Index() < forwardBlocks_.size())
-                forwardBlocks_[b->Index()] = 1;
+            if (b->Index() < forwardBlocks_.size() && !forwardBlocks_[b->Index()]) {
+                forwardOrder_.push_back(b);
+                forwardBlocks_[b->Index()] = static_cast<uint32_t>(forwardOrder_.size());
+            }
     }
     return forwardBlocks_;
 }
@@ -310,7 +313,16 @@ void EctMemoryGraph::IndexSummary(uint32_t index, const EctMemorySummary& summar
     if (summary.definesAliased)
         put(aliasing_);
     if (summary.overlapping)
-        put(overlapping_);
+        for (uint32_t c : summary.overlappingDefines) {
+            const EctMemoryCell* cell = cells_->Addresses().Cell(c);
+            if (!cell || !cell->base)
+                continue;
+            uint32_t base = cell->base->number;
+            if (overlappingStores_.size() <= base)
+                overlappingStores_.resize(base + 1);
+            put(overlappingStores_[base]);
+            storingBases_.Set(base);
+        }
 }
 
 void EctMemoryGraph::SetSummary(EctMemoryBlock* block, const EctMemorySummary& summary) {
@@ -331,11 +343,15 @@ EctBitSet EctMemoryGraph::SummaryDefiners(uint32_t cell) {
         result.UnionWith(flushing_);
     if (cells_->AliasedCells().Contains(cell))
         result.UnionWith(aliasing_);
-    for (uint32_t index : overlapping_) {
-        EctMemoryBlock* block = BlockAt(index);
-        if (block && SummaryDefines(block).Contains(cell))
-            result.Set(index);
-    }
+    // A store through an overlapping address also defines the cells the
+    // expansion of its cells gives; those depend only on the base of each
+    // cell, so the blocks are asked base by base, not one by one (thousands
+    // of blocks storing to frame slots, asked on every load, made the loads
+    // quadratic).
+    const std::vector<EctMemoryBase*>& bases = cells_->Addresses().Bases();
+    for (uint32_t base : storingBases_)
+        if (!overlappingStores_[base].IsEmpty() && cells_->Expands(*bases[base], cell))
+            result.UnionWith(overlappingStores_[base]);
     return result;
 }
 
@@ -377,18 +393,20 @@ void EctMemoryGraph::Propagate() {
     std::vector<EctBitSet>& sets = flowSets_;
     if (sets.size() < graph_->GetBlockCount())
         sets.resize(graph_->GetBlockCount());
-    const std::vector<char>& forward = ForwardBlocks();
+    const std::vector<uint32_t>& forward = ForwardBlocks();
+    const std::vector<EctBasicBlock*>& order = ForwardOrder();
     // The sets only grow, so the fixed point does not depend on the order
     // of the visits: a block is visited only when a predecessor's set is not
-    // empty or grew, rather than every block in every sweep.
-    std::vector<EctBasicBlock*> work;
-    std::vector<char> queued(sets.size(), 0);
+    // empty or grew, rather than every block in every sweep. Waiting blocks
+    // are taken in the forward order, going round again while any wait, so
+    // that a block sees what its predecessors got in the same sweep; taken
+    // first come, first served, a chain of thousands of blocks passed each
+    // new cell down the chain on its own.
+    EctBitSet waiting;
     auto queueSuccessors = [&](uint32_t index) {
         for (uint32_t s : graph_->GetSuccessorSet(graph_->GetBlock(index)))
-            if (s < forward.size() && forward[s] && !queued[s]) {
-                queued[s] = 1;
-                work.push_back(graph_->GetBlock(s));
-            }
+            if (s < forward.size() && forward[s])
+                waiting.Set(forward[s] - 1);
     };
     std::vector<uint32_t> seeds;
     for (uint32_t index : flowBlocks_)
@@ -396,9 +414,17 @@ void EctMemoryGraph::Propagate() {
     for (uint32_t index : seeds)
         if (index < graph_->GetBlockCount() && !sets[index].IsEmpty())
             queueSuccessors(index);
-    for (size_t next = 0; next < work.size(); ++next) {
-        EctBasicBlock* b = work[next];
-        queued[b->Index()] = 0;
+    for (uint32_t from = 0;;) {
+        uint32_t place = waiting.FindNext(from);
+        if (place >= waiting.WordCount() * 32) {
+            if (from == 0)
+                break;
+            from = 0;
+            continue;
+        }
+        waiting.Reset(place);
+        from = place + 1;
+        EctBasicBlock* b = order[place];
         EctBitSet r;
         for (uint32_t p : graph_->GetPredecessorSet(b))
             if (p < sets.size())
@@ -459,7 +485,7 @@ void EctMemoryGraph::ReportStores() {
         return;
     // Only the noted blocks can hold a writer not yet kept; the others were
     // kept by an earlier report.
-    const std::vector<char>& forward = ForwardBlocks();
+    const std::vector<uint32_t>& forward = ForwardBlocks();
     EctBitSet pending;
     bool any = false;
     for (uint32_t index : reportBlocks_) {

@@ -185,8 +185,14 @@ public:
 private:
     void MakeFlowSets();
     void ClearFlowSets();
-    // Per block number, whether the block is in the forward order.
-    const std::vector<char>& ForwardBlocks();
+    // Per block number, one more than the block's place in the forward
+    // order; 0 for a block outside it. ForwardOrder() lists the blocks by
+    // their places.
+    const std::vector<uint32_t>& ForwardBlocks();
+    const std::vector<EctBasicBlock*>& ForwardOrder() {
+        ForwardBlocks();
+        return forwardOrder_;
+    }
     // It may write memory and its instruction is not yet kept.
     static bool IsUnreportedStore(const EctMemoryNode* node);
     bool Fold(EctMemorySummary& summary, const EctMemoryNode* node);
@@ -223,14 +229,18 @@ private:
     EctBitSet staleBlocks_;
     // Blocks that may hold a node that may write memory and is not kept.
     EctBitSet reportBlocks_;
-    std::vector<char> forwardBlocks_;
+    std::vector<uint32_t> forwardBlocks_;
+    std::vector<EctBasicBlock*> forwardOrder_;
     uint64_t forwardVersion_ = ~uint64_t{0};
     // The definer index: per cell the blocks whose summary defines it, and
-    // the blocks whose summary flushes, writes aliased memory or overlaps.
+    // the blocks whose summary flushes or writes aliased memory; per base,
+    // the blocks whose summary stores through an overlapping address at a
+    // cell of that base (storingBases_: the bases that ever had one).
     std::vector<EctBitSet> definers_;
     EctBitSet flushing_;
     EctBitSet aliasing_;
-    EctBitSet overlapping_;
+    std::vector<EctBitSet> overlappingStores_;
+    EctBitSet storingBases_;
 };
 
 // The state of one memory space the code touched.

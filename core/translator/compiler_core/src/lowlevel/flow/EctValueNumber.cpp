@@ -506,6 +506,8 @@ bool EctValueNumberRef::DecomposeBaseAddress(const EctValueNumberRef& value, std
 Impl::ExpressionBase::ExpressionBase(int32_t op, int32_t width, const EctValueNumberRef& first,
                                      const EctValueNumberRef& second)
     : Impl(Kind::Expression, width, op, first, second) {
+    uint64_t size = 1 + uint64_t(first ? first->TreeSize() : 0) + (second ? second->TreeSize() : 0);
+    treeSize_ = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
     static_ = first && first->IsStatic();
     if (static_ && second)
         static_ = second->IsStatic();

@@ -296,6 +296,9 @@ public:
     virtual CgAddress GetLocation() const;
     // The chain numbers of a chain value.
     virtual const std::set<uint32_t>& GetChain() const;
+    // How many operators and leaves the value has written out as a tree,
+    // an operand counted at each of its uses; saturates at 2^32 - 1.
+    virtual uint32_t TreeSize() const { return 1; }
     // Printing precedence; a smaller number binds tighter; 0 for leaves.
     virtual int32_t Precedence() const { return 0; }
     // `to` when this number is `from`; expressions replace operands one level.

@@ -267,6 +267,7 @@ public:
 
     std::string ToString(bool hexConstants) const override;
     bool IsStatic() const override { return static_; }
+    uint32_t TreeSize() const override { return treeSize_; }
     int32_t Precedence() const override;
     EctValueNumberRef Substitute(const EctValueNumberRef& from,
                                  const EctValueNumberRef& to) override;
@@ -290,6 +291,7 @@ public:
 
 protected:
     bool static_;
+    uint32_t treeSize_;
     mutable int32_t unsignedBits_ = -1;
     mutable int32_t signedBits_ = -1;
 };

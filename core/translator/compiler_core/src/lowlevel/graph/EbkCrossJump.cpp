@@ -199,7 +199,10 @@ bool IntraPass::AtLabel(EbkLabelNode& label) {
         changed = true;
     };
 
-    if (fall) {
+    // Pairs whose run A would end in a conditional jump are not tried: a
+    // label that thousands of conditional jumps enter gave as many squared
+    // matchers, none of which could find a run.
+    if (fall && !IntraSequenceMatcher::EndsNoRunA(fall)) {
         for (EbkNode* p : predecessors) {
             if (p == fall || !entering.count(p) || !entering.count(fall))
                 continue;
@@ -211,7 +214,8 @@ bool IntraPass::AtLabel(EbkLabelNode& label) {
     }
     for (size_t j = 0; j < predecessors.size(); ++j) {
         EbkNode* pj = predecessors[j];
-        if (pj == fall)
+        // A run deleted an entry: it may be gone.
+        if (pj == fall || !entering.count(pj) || IntraSequenceMatcher::EndsNoRunA(pj))
             continue;
         for (size_t i = j + 1; i < predecessors.size(); ++i) {
             EbkNode* pi = predecessors[i];

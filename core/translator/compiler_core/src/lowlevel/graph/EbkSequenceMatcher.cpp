@@ -267,6 +267,14 @@ IntraSequenceMatcher::IntraSequenceMatcher(EbkNode* a, EbkNode* b, EbkCrossCallH
     Run();
 }
 
+bool IntraSequenceMatcher::EndsNoRunA(const EbkNode* endA) {
+    const EbkCodeNode* code = endA ? endA->AsCodeNode() : nullptr;
+    if (!code || code->IsInterprocedural())
+        return false;
+    const EbkInstruction& instruction = *code->Instruction();
+    return instruction.IsConditionalBranch() && !instruction.IsUnconditionalBranch();
+}
+
 bool IntraSequenceMatcher::NodesEqual(EbkCodeNode& a, EbkCodeNode& b) {
     return SequenceMatcher::NodesEqual(a, b) && (!handler || handler->AttachedSetsEqual(a, b));
 }

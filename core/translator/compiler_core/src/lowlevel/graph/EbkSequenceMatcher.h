@@ -104,6 +104,10 @@ class IntraSequenceMatcher : public SequenceMatcher {
 public:
     IntraSequenceMatcher(EbkNode* endA, EbkNode* endB, EbkCrossCallHandler* handler);
     bool NodesEqual(EbkCodeNode& a, EbkCodeNode& b) override;
+    // No run A ends in a conditional jump of the function (the cut drops the
+    // pair of end nodes whatever B is): a matcher with such an end finds
+    // nothing, so callers need not make it.
+    static bool EndsNoRunA(const EbkNode* endA);
 
     bool jumpSkipped = false;
 };
