@@ -1,9 +1,5 @@
 // The entries of the scalar passes that the per-function pass sequences
 // run, one per pass.
-//
-// The passes not built yet are stand-ins (GoScalarPassStandIns.cpp): they
-// change nothing (they answer "no change" where they answer at all) and
-// record their calls in the pass log.
 
 #pragma once
 
