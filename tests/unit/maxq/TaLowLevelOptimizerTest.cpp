@@ -136,6 +136,60 @@ TEST_F(TaLowLevelTest, ReadPointerRefreshPerBlock) {
     delete graph;
 }
 
+// MAXQ68: a read through DP[1]-- of a word that A[1] already holds becomes
+// a copy of A[1] only when the next reader of the pointer sets it anew. The
+// store block comes first in the layout, so its load of the address DP[1]
+// already shows is MOVE DP[1], DP[1] by the time the second read is looked
+// at; that move reads the pointer, and the read keeps its step back (else
+// the store would write 0x21 and 0x22, not 0x20 and 0x21).
+TEST_F(TaLowLevelTest, SteppedReadKeptForAPointerReadAfterIt) {
+    using namespace TaReg;
+    UseConfig config(kMaxq68);
+    struct Case {
+        const char* name;
+        int32_t storeAddress;
+        const char* expected;
+    } cases[] = {
+        {"the same address stored to", 0x20,
+         "MOVE DP[1], #0x20; MOVE A[0], @DP[1]++; MOVE A[1], @DP[1]--; SJUMP L2; label; "
+         "MOVE DP[1], DP[1]; MOVE @DP[1], A[2]; MOVE @++DP[1], A[3]; RET; label; "
+         "MOVE A[2], @DP[1]++; MOVE A[3], @DP[1]--; SJUMP L1"},
+        {"another address stored to", 0x30,
+         "MOVE DP[1], #0x20; MOVE A[0], @DP[1]++; MOVE A[1], @DP[1]--; SJUMP L2; label; "
+         "MOVE DP[1], #0x30; MOVE @DP[1], A[2]; MOVE @++DP[1], A[3]; RET; label; "
+         "MOVE A[2], @DP[1]++; MOVE A[3], A[1]; SJUMP L1"},
+    };
+    for (const Case& c : cases) {
+        EbkGraph* graph = NewGraph();
+        // The flow pass with its peephole rewrites.
+        graph->optimizationMask = 0x10000 | 0x400;
+        NamedLabel store("L1"), reload("L2");
+        auto jump = [](NamedLabel& to) {
+            auto* j = new TaInstr(TaInstrNumber::JUMP, NewTaOpLabel(&to.label), nullptr);
+            j->SetFlags(TaInstr::kUnconditional);
+            return j;
+        };
+        graph->SendInstruction(Move(Reg(DP1), NewTaOpImmediate16(0x20)));
+        graph->SendInstruction(Move(Reg(A0), Reg(AtDP1Inc)));
+        graph->SendInstruction(Move(Reg(1), Reg(AtDP1Dec)));
+        graph->SendInstruction(jump(reload));
+        graph->NewLabelNode(&store.label);
+        graph->SendInstruction(Move(Reg(DP1), NewTaOpImmediate16(c.storeAddress)));
+        graph->SendInstruction(Move(Reg(AtDP1), Reg(2)));
+        graph->SendInstruction(Move(Reg(AtIncDP1), Reg(3)));
+        auto* ret = new TaInstr(TaInstrNumber::RET, nullptr, nullptr);
+        ret->SetFlags(TaInstr::kReturn);
+        graph->SendInstruction(ret);
+        graph->NewLabelNode(&reload.label);
+        graph->SendInstruction(Move(Reg(2), Reg(AtDP1Inc)));
+        graph->SendInstruction(Move(Reg(3), Reg(AtDP1Dec)));
+        graph->SendInstruction(jump(store));
+        TaLowLevelOptimizer(driver, *TaTargetConfig::Instance).RunFlowPass(*graph, 0);
+        EXPECT_EQ(Lines(*graph), c.expected) << c.name;
+        delete graph;
+    }
+}
+
 TEST_F(TaLowLevelTest, SharedSequencesAndTailJumps) {
     using namespace TaReg;
     auto accepts = [](TaInstr* instruction) {

@@ -537,6 +537,12 @@ private:
                 const TaOpReg* target = u ? TaRegisterOf(u->Operand(0)) : nullptr;
                 if (!u || u->Number() != TaInstrNumber::MOVE || !target || target->Number() != p)
                     return false;
+                // The one reader must set the pointer anew: MOVE DP[1], DP[1]
+                // (a reload that only selects) reads the stepped value.
+                EctBitSet sourceUses;
+                TEctRules::AddOperandUses(u->Operand(1), sourceUses);
+                if (sourceUses.Contains(pointer))
+                    return false;
             }
         }
         uint32_t resource = 0;
