@@ -2,8 +2,8 @@
 
 // A set of small non-negative integers: resource sets, block sets and the
 // like. Up to five 32-bit words (a set of every resource of the target) live
-// inside the object; larger sets use a heap array. A set only grows; operations that take a bit count size the set
-// to at least that many bits.
+// inside the object; larger sets use a heap array. A set only grows;
+// operations that take a bit count size the set to at least that many bits.
 
 #include <bit>
 #include <cstdint>

@@ -18,7 +18,10 @@ public:
     std::map<uint32_t, EctValueNumberRef> masks;
     std::vector<uint32_t> memorySpaces;
     // The width of each resource asked for since the last definition, 0 for
-    // one not asked yet: the evaluator asks for widths at every write.
+    // one not asked yet: the evaluator asks for widths at every write. Only
+    // resources below kKnownWidthLimit (the registers and the first virtual
+    // resources) are kept, so that a far resource number grows no table.
+    static constexpr uint32_t kKnownWidthLimit = 4096;
     std::vector<uint32_t> knownWidths;
 
     void Grow(uint32_t resource) {
@@ -106,16 +109,13 @@ uint32_t EctRules::GetResourceWidth(uint32_t resource) {
 uint32_t EctRules::LookUpResourceWidth(uint32_t resource) {
     Impl& impl = Implementation();
     uint32_t width = impl.defaultWidth;
-    if (impl.virtuals.Contains(resource)) {
-        auto it = impl.compositions.find(resource);
-        if (it != impl.compositions.end())
-            width = it->second.totalWidth;
-        else if (resource < impl.widths.size())
-            width = impl.widths[resource];
-    } else if (resource < impl.widths.size()) {
+    auto composed = impl.virtuals.Contains(resource) ? impl.compositions.find(resource)
+                                                     : impl.compositions.end();
+    if (composed != impl.compositions.end())
+        width = composed->second.totalWidth;
+    else if (resource < impl.widths.size())
         width = impl.widths[resource];
-    }
-    if (width != 0 && resource < 4096) {
+    if (width != 0 && resource < Impl::kKnownWidthLimit) {
         if (resource >= impl.knownWidths.size())
             impl.knownWidths.resize(resource + 1, 0);
         impl.knownWidths[resource] = width;

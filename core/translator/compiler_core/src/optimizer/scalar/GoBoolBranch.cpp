@@ -364,9 +364,7 @@ GoExprCvm* GoBoolBranchPass::ToBool(GoExprCvm* e, bool arithmetic, int depth) {
                 // The count has the shift-count type, as every shift the
                 // front end makes: the code generator's shift rules take
                 // no other count.
-                PaType* countType = PaGlobalType();
-                if (!countType)
-                    countType = copy->Type();
+                PaType* countType = PaGlobalType() ? PaGlobalType() : copy->Type();
                 GoExprCvm* shifted =
                     GoCvm::NewShr(copy, NewConst(countType, static_cast<uint64_t>(k)));
                 return GoCvm::NewCast(shifted, boolType_, 0);
