@@ -512,7 +512,8 @@ TEST_F(RelayTest, ShortBranchesKeepTheirReach) {
         EbkGraph* pre = NewGraph("pre");
         Put(pre, Ins::kOp, 3, nullptr, 2);
         EbkCodeNode* span = Put(pre, spanned ? Ins::kJump : Ins::kOp, 0, spanned ? l : nullptr, 2);
-        span->flags |= spanned ? EbkCodeNode::kInterprocedural : 0;
+        if (spanned)
+            span->flags |= EbkCodeNode::kInterprocedural;
         Finish(pre);
         for (int i = 0; i < 3; ++i)
             Far("f" + std::to_string(i), t);

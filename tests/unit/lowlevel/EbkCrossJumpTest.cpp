@@ -139,9 +139,11 @@ TEST_F(CrossJumpTest, NoRunAEndsInAConditionalJump) {
         if (!none)
             continue;
         ++conditional;
-        for (EbkNode* b : codes)
-            if (b != a)
+        for (EbkNode* b : codes) {
+            if (b != a) {
                 EXPECT_FALSE(IntraSequenceMatcher(a, b, cross).found);
+            }
+        }
     }
     EXPECT_EQ(conditional, 4);
     // The code that falls into L and the run before the jump to L still

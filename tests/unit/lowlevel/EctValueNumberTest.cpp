@@ -242,8 +242,9 @@ TEST(EctValueNumberTest, NarrowAndMaskAgreesWithNarrowAndAnd) {
         uint32_t after = Ref::MakeUnknown(1)->Serial();
         EXPECT_TRUE(Ref::IsSame(made, expected))
             << f.what << ": " << made.ToString() << ", expected " << expected.ToString();
-        if (f.answered)
+        if (f.answered) {
             EXPECT_EQ(after, before + 1) << f.what << " made a number";
+        }
     }
 }
 

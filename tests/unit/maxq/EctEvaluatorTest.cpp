@@ -305,8 +305,9 @@ TEST_F(FlowValueTest, UniqueReachedUseThroughJoins) {
             EctNodeIterator where;
             EXPECT_EQ(tracker_->ContextAt(At(c.line)).UniqueReachedUse(Word(1), where), c.unique)
                 << "line " << c.line;
-            if (c.unique)
+            if (c.unique) {
                 EXPECT_EQ(where.Node(), At(12).Node()) << "line " << c.line;
+            }
         }
     });
 }

@@ -150,8 +150,9 @@ TEST_F(GoCvmEditTest, AnAccessToAPartFollowsItsNewAddress) {
         delete load->Op1()->Op2()->ReplaceWith(step);
         EXPECT_EQ(load->Variable(), c.inPart ? static_cast<GoVar*>(part) : whole) << c.offset;
         EXPECT_EQ(load->OffsetKnown(), c.known) << c.offset;
-        if (c.known)
+        if (c.known) {
             EXPECT_EQ(load->Offset(), c.expected) << c.offset;
+        }
     }
     EXPECT_EQ(Errors(), "");
 }

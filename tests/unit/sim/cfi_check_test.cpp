@@ -71,7 +71,7 @@ std::vector<std::string> Check(const std::string& body, const std::vector<Block>
             data.special = 2;
         }
         data.rows = b.rows;
-        image.frameBlocks.push_back({0, frames.data.size(), at});
+        image.frameBlocks.push_back({0, frames.data.size(), at, {}});
         frames.data.push_back(data);
     }
     image.frames.push_back(frames);

@@ -43,7 +43,8 @@ void* FromHeap(size_t bytes) {
     }
 }
 
-void* Allocate(size_t bytes) {
+// Unused in the sanitizer build, which keeps the standard operator new.
+[[maybe_unused]] void* Allocate(size_t bytes) {
     if (bytes <= kGeSmallBlockLargest && gSpan != 0) {
         size_t cls = bytes == 0 ? 1 : (bytes + kGrain - 1) / kGrain;
         if (FreeBlock* block = gFree[cls]) {
@@ -67,7 +68,7 @@ void* Allocate(size_t bytes) {
     return FromHeap(bytes);
 }
 
-void Release(void* block) noexcept {
+[[maybe_unused]] void Release(void* block) noexcept {
     size_t offset = size_t(reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(gBase));
     if (offset < gSpan) {
         size_t cls = gClassOfRun[offset >> kRunShift];

@@ -10,9 +10,14 @@
 # labels name their segment by its index in the object, and the compiler's
 # object numbers more segments than simobj's: that index is left out too,
 # in the block's line and in the bytes of its record.
-#   la-roundtrip.sh YEMMAXQ SIMOBJ OBJCHECK WORK_DIR
+#   la-roundtrip.sh YEMMAXQ SIMOBJ OBJCHECK WORK_DIR [PROGRAM.c]
+# Without a program, every program runs, as many at once as there are cores.
 yemmaxq=$1 simobj=$2 objcheck=$3 work=$4
 dir=$(dirname "$0")
+if [ $# -lt 5 ]; then
+    ls "$dir"/*.c | xargs -P "$(nproc)" -n 1 sh "$0" "$yemmaxq" "$simobj" "$objcheck" "$work"
+    exit $?
+fi
 # objcheck --cfi without its summary and the parts named above. After "F" a
 # record of kind 6 holds the block's kind (3 conditional), the label count
 # and per label its kind byte, segment index and offset, all but the kind
@@ -39,54 +44,53 @@ normalize() {
 }
 include=$dir/../../../../sim/libc/include
 status=0
-for program in "$dir"/*.c; do
-    name=$(basename "$program" .c)
-    # The language extensions (and the GNU dialect) for the programs whose
-    # own test compiles them so.
-    dialect=
-    if grep -q -- ' -e ' "$dir/../../c-$name.test" 2>/dev/null; then
-        dialect=-e
+program=$5
+name=$(basename "$program" .c)
+# The language extensions (and the GNU dialect) for the programs whose
+# own test compiles them so.
+dialect=
+if grep -q -- ' -e ' "$dir/../../c-$name.test" 2>/dev/null; then
+    dialect=-e
+fi
+if grep -q -- --enable_gnu_compatibility "$dir/../../c-$name.test" 2>/dev/null; then
+    dialect="-e --enable_gnu_compatibility"
+fi
+while read -r core options; do
+    out="$work/$name-$core$options"
+    mkdir -p "$out"
+    if ! "$yemmaxq" "$program" -I "$include" $dialect --core=$core $options -la "$out/$name.s" \
+        -o "$out/$name.r66" > "$out/compile.log" 2>&1; then
+        echo "$name $core $options: compile failed"
+        status=1
+        continue
     fi
-    if grep -q -- --enable_gnu_compatibility "$dir/../../c-$name.test" 2>/dev/null; then
-        dialect="-e --enable_gnu_compatibility"
+    if ! "$simobj" --core=$core -o "$out/$name-la.r66" "$out/$name.s" > "$out/simobj.log" 2>&1; then
+        echo "$name $core $options: $(head -3 "$out/simobj.log")"
+        status=1
+        continue
     fi
-    while read -r core options; do
-        out="$work/$name-$core$options"
-        mkdir -p "$out"
-        if ! "$yemmaxq" "$program" -I "$include" $dialect --core=$core $options -la "$out/$name.s" \
-            -o "$out/$name.r66" > "$out/compile.log" 2>&1; then
-            echo "$name $core $options: compile failed"
-            status=1
-            continue
-        fi
-        if ! "$simobj" --core=$core -o "$out/$name-la.r66" "$out/$name.s" > "$out/simobj.log" 2>&1; then
-            echo "$name $core $options: $(head -3 "$out/simobj.log")"
-            status=1
-            continue
-        fi
-        normalize "$out/$name.r66" > "$out/compiler.cfi"
-        normalize "$out/$name-la.r66" > "$out/la.cfi"
-        if ! cmp -s "$out/compiler.cfi" "$out/la.cfi"; then
-            echo "$name $core $options: call frame information differs"
-            diff "$out/compiler.cfi" "$out/la.cfi" | head -10
-            status=1
-        fi
-        # Functions and call sites, named by their symbols (the two objects
-        # number functions in different orders). A static function's symbol
-        # is named after its source name in the compiler's object and after
-        # its label ("??" and the name) in simobj's.
-        "$objcheck" --functions "$out/$name.r66" | sed -e '/^ok /d' -e 's/??//g' | sort > "$out/compiler.fn"
-        "$objcheck" --functions "$out/$name-la.r66" | sed -e '/^ok /d' -e 's/??//g' | sort > "$out/la.fn"
-        if ! cmp -s "$out/compiler.fn" "$out/la.fn"; then
-            echo "$name $core $options: function records differ"
-            diff "$out/compiler.fn" "$out/la.fn" | head -10
-            status=1
-        fi
-    done <<TABLE
+    normalize "$out/$name.r66" > "$out/compiler.cfi"
+    normalize "$out/$name-la.r66" > "$out/la.cfi"
+    if ! cmp -s "$out/compiler.cfi" "$out/la.cfi"; then
+        echo "$name $core $options: call frame information differs"
+        diff "$out/compiler.cfi" "$out/la.cfi" | head -10
+        status=1
+    fi
+    # Functions and call sites, named by their symbols (the two objects
+    # number functions in different orders). A static function's symbol
+    # is named after its source name in the compiler's object and after
+    # its label ("??" and the name) in simobj's.
+    "$objcheck" --functions "$out/$name.r66" | sed -e '/^ok /d' -e 's/??//g' | sort > "$out/compiler.fn"
+    "$objcheck" --functions "$out/$name-la.r66" | sed -e '/^ok /d' -e 's/??//g' | sort > "$out/la.fn"
+    if ! cmp -s "$out/compiler.fn" "$out/la.fn"; then
+        echo "$name $core $options: function records differ"
+        diff "$out/compiler.fn" "$out/la.fn" | head -10
+        status=1
+    fi
+done <<TABLE
 maxq20 -z0
 maxq20 -z9
 maxq68 -z0
 maxq68 -z9
 TABLE
-done
 exit $status
