@@ -5,6 +5,7 @@
 // anonymous members, GNU attributes and namespaces.
 
 #include "frontend/il_test_support.h"
+#include "parser/PaFrontEndHooks.h"
 #include "parser/PaTypeToOther.h"
 #include "frontend/unit_fixture.h"
 #include "parser/qor/attribute.h"
@@ -449,6 +450,54 @@ TEST_F(ClassDeclTest, ImplicitSpecialMembersOfCplusplusClasses) {
     EXPECT_NE(c->constructor, nullptr);
     EXPECT_FALSE(c->aggregate_flags & csb2_aggregate);
     EXPECT_TRUE(c->special_flags & csb1_copy_constructor_const);
+}
+
+// The implicit copy assignments of a class form a set of their own: the
+// operator name is shared by every class, but no set reaches into another
+// class's members (the third class once looped forever).
+TEST_F(ClassDeclTest, EachClassHasItsOwnCopyAssignmentSet) {
+    // A default memory other than index 0 gives every class a second,
+    // memory-specific copy assignment beside the plain one.
+    target_default_pointer_memory_attribute = 1;
+    std::string text;
+    for (int i = 0; i < 5; ++i) {
+        std::string n = std::to_string(i);
+        text += "struct P" + n + " { int a; }; struct O" + n + " { struct I" + n +
+                " { int a; } i; }; struct Q" + n + " { int q; };";
+    }
+    EXPECT_EQ(Parse(CPlusPlus, text), "");
+    target_default_pointer_memory_attribute = 0;
+    int classes = 0;
+    auto check = [&](a_type* t) {
+        SCOPED_TRACE(t->source_corresp.name);
+        ++classes;
+        a_class_symbol_supplement* supplement = class_symbol_supplement(t);
+        ASSERT_NE(supplement, nullptr);
+        a_symbol* set = supplement->copy_assignment;
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->kind, sk_overloaded_function);
+        EXPECT_EQ(set->parent.class_type, t);
+        int members = 0;
+        for (a_symbol* m = set->variant.overloaded_function.first; m != nullptr && members < 10;
+             m = m->next, ++members) {
+            EXPECT_EQ(m->kind, sk_member_function);
+            EXPECT_EQ(m->parent.class_type, t);
+            EXPECT_TRUE(m->member_flags & smf_overload_set_member);
+        }
+        EXPECT_EQ(members, 2);
+        // Lookup in the class finds the set.
+        identifier_locator locator = null_locator;
+        locator.header = set->header;
+        EXPECT_EQ(lookup_member_in_class(&locator, t, 0, nullptr, nullptr), set);
+    };
+    for (a_type* t = primary_trans_unit->file_scope->types; t != nullptr; t = t->next) {
+        if (!is_class_kind_type(t) || t->source_corresp.name == nullptr)
+            continue;
+        check(t);
+        if (t->source_corresp.name[0] == 'O')
+            check(skip_typerefs(Field(t, "i")->type));
+    }
+    EXPECT_EQ(classes, 20);
 }
 
 TEST_F(ClassDeclTest, Namespaces) {

@@ -334,6 +334,28 @@ TEST_F(InitializersTest, CPlusPlusInitializesFileScopeObjectsDynamically) {
     targ_const_dynamic_init_allowed = TRUE;
 }
 
+TEST_F(InitializersTest, CPlusPlusReadsMembersOfStaticObjectsAtRunTime) {
+    // The member at offset 0 has the object's address, but not its type.
+    EXPECT_EQ(Parse(CPlusPlus, "struct P { int a; int b; }; P p = {3, 4}; int r = p.a; "
+                               "int s = p.b; union U { int a; long b; } u = {1}; int t = u.a;"),
+              "");
+    for (const char* name : {"r", "s", "t"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Initializer(name), "dynamic");
+        a_variable* v = Variable(name);
+        ASSERT_NE(v, nullptr);
+        ASSERT_EQ(v->init_kind, 2);
+        a_dynamic_init* init = v->initializer.dynamic_init;
+        ASSERT_EQ(init->kind, dik_expression);
+        EXPECT_EQ(skip_typerefs(init->operand.expr->type), get_integer_type(ik_int));
+    }
+    Reset();
+    EXPECT_EQ(Parse(CPlusPlus, "struct P { int a; }; int f() { static P p = {3}; "
+                               "static int r = p.a; return r; }"),
+              "");
+    EXPECT_EQ(Inits("f"), "r=dyn static r=dyn static p={3}");
+}
+
 TEST_F(InitializersTest, ASecondInitializerIsRefusedAndTheFirstStays) {
     EXPECT_EQ(Parse(C, "int x = 1; int x = 2;"), "EPz148");
     EXPECT_EQ(Initializer("x"), "1");

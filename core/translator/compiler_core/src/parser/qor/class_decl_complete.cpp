@@ -193,28 +193,20 @@ a_symbol* declare_implicit_member(a_type* class_type, uint8_t kind, a_type* para
     symbol->variant.routine.ptr = routine;
     set_class_membership(symbol, nullptr, class_type);
     vyr_enter_symbol_scope_info(&routine->source_corresp, symbol);
-    add_symbol_to_scope_list(depth, symbol, nullptr);
-    link_symbol_into_symbol_table(symbol, depth, TRUE);
     a_symbol** slot = (kind & imk_constructor)  ? &supplement->constructor
                       : (kind & imk_destructor) ? &supplement->destructor
                                                 : &supplement->copy_assignment;
     if (*slot == nullptr) {
+        add_symbol_to_scope_list(depth, symbol, nullptr);
+        link_symbol_into_symbol_table(symbol, depth, TRUE);
         *slot = symbol;
     } else {
-        // A further copy assignment joins the overload set.
+        // A further constructor or copy assignment joins the overload set,
+        // which takes the first one's place in the scope and the name's
+        // chain; the set's members are chained apart from both.
         a_symbol* existing = *slot;
-        if (existing->kind != sk_overloaded_function) {
-            a_symbol* set = alloc_symbol(sk_overloaded_function, existing->header,
-                                         existing->position);
-            set->variant.overloaded_function.first = existing;
-            set_class_membership(set, nullptr, class_type);
-            *slot = set;
-        }
-        a_symbol* last = (*slot)->variant.overloaded_function.first;
-        while (last->next != nullptr)
-            last = last->next;
-        symbol->member_flags |= smf_overload_set_member;
-        last->next = symbol;
+        symbol->scope_number = existing->scope_number;
+        *slot = enter_overloaded_symbol(symbol, existing, FALSE, nullptr);
     }
     supplement->member_list = list_tails_of_level(&scope_stack[depth])->symbols;
     return symbol;

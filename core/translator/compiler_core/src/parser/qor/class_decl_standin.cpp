@@ -10,9 +10,13 @@ void scan_base_clause(a_type*, a_class_definition_state*) {
     internal_error("scan_base_clause: base classes are not available yet");
 }
 
-a_symbol* declare_member_function(a_member_decl_info*, identifier_locator*, a_type*, a_type*,
-                                  decl_parse_state*, a_boolean, a_class_definition_state*,
-                                  an_attribute*) {
+a_symbol* declare_member_function(a_member_decl_info*, identifier_locator* locator, a_type*,
+                                  a_type*, decl_parse_state*, a_boolean,
+                                  a_class_definition_state*, an_attribute*) {
+    // A name already diagnosed (a destructor named after another class)
+    // declares nothing the rest of the unit could use.
+    if (locator->state_flags & ilsf_erroneous)
+        return nullptr;
     internal_error("declare_member_function: member functions are not available yet");
 }
 

@@ -1326,7 +1326,7 @@ a_boolean names_constructor_of_class(a_type* class_type) {
     if (class_type == nullptr || curr_token != tok_identifier)
         return FALSE;
     a_symbol* class_symbol = class_type->source_corresp.symbol;
-    if (class_symbol == nullptr || !curr_identifier_name_equals(class_symbol->header))
+    if (class_symbol == nullptr || !curr_identifier_is_name(class_symbol->header))
         return FALSE;
     a_boolean mismatch = FALSE;
     if (curr_identifier_locator.symbol != nullptr) {
@@ -1361,6 +1361,9 @@ a_boolean names_constructor_of_class(a_type* class_type) {
     a_symbol* found = lookup_member_in_class(&member, class_type, 0, nullptr, nullptr);
     if (found != nullptr && fundamental_symbol(found)->kind == sk_field)
         error_at_sym(1081, &found->position, found);
+    // The name becomes this class's constructor name, whatever symbol an
+    // earlier lookup attached to it.
+    curr_identifier_locator.symbol = class_symbol;
     change_class_locator_into_constructor_locator(&curr_identifier_locator, curr_token_pos);
     if (mismatch)
         error_at_type(960, &curr_token_pos, class_type);

@@ -419,7 +419,7 @@ void scan_declarator_id(a_declarator_scan& d) {
         if ((d.control & dcc_keep_own_class) && class_type == nullptr) {
             error_at(1010, &start);
         }
-        if (class_symbol == nullptr || !curr_identifier_name_equals(class_symbol->header)) {
+        if (class_symbol == nullptr || !curr_identifier_is_name(class_symbol->header)) {
             error_at(279, &start);
             *locator = null_locator;
             locator->position = start;

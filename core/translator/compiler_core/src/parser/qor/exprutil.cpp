@@ -433,8 +433,9 @@ a_boolean is_function_pointer(a_type* type) {
 
 } // namespace
 
+// Enums count as integers here in C++ as well.
 a_boolean check_integral_operand(an_operand* operand) {
-    return check_operand_class(operand, is_integral_type, msg_expected_integral,
+    return check_operand_class(operand, is_integer_type, msg_expected_integral,
                                msg_expected_integral_or_enum);
 }
 

@@ -1393,7 +1393,9 @@ void fold_member_address(a_constant* address, a_field** fields, int field_count,
     for (int i = 0; i < field_count; ++i)
         offset += int64_t(field_offset(fields[i]));
     result->variant.address.offset = offset;
-    result->type = result_type;
+    // Retyped, the address designates the member, never the whole object,
+    // even at offset 0.
+    set_constant_type(result, result_type);
 }
 
 // ---------------------------------------------------------------------------

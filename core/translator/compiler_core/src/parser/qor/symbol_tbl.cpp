@@ -643,6 +643,17 @@ a_boolean curr_identifier_name_equals(symbol_header* header) {
            std::memcmp(name->text + 1, header->text, header->length) == 0;
 }
 
+a_boolean curr_identifier_is_name(const symbol_header* header) {
+    const identifier_locator& locator = curr_identifier_locator;
+    if (locator.name_flags & (ilnf_operator_function | ilnf_conversion_function | ilnf_destructor))
+        return FALSE;
+    const symbol_header* name = locator.header;
+    if (name == nullptr || header == nullptr)
+        return FALSE;
+    return name == header || (name->length == header->length &&
+                              std::memcmp(name->text, header->text, header->length) == 0);
+}
+
 a_boolean locator_names_constructor_or_destructor(identifier_locator* locator) {
     const symbol_header* header = locator->header;
     if (header == nullptr)

@@ -404,6 +404,10 @@ void make_operator_name_locator(int operator_kind, int memory_attribute,
 void make_locator_for_type_name(a_type* type, identifier_locator* locator,
                                 a_source_position position);
 a_boolean curr_identifier_name_equals(symbol_header* header);
+// Whether the current token's locator is a plain identifier spelled like the
+// header (a class's name, when the name may begin its constructor or follow
+// "~" in its destructor).
+a_boolean curr_identifier_is_name(const symbol_header* header);
 a_boolean locator_names_constructor_or_destructor(identifier_locator* locator);
 
 a_boolean symbol_has_no_name(a_symbol* symbol);
