@@ -1,0 +1,23 @@
+/* GNU statement expressions that jump: a continue in the condition of a do
+   loop goes to the end of the body, so that the condition is evaluated
+   again, whether or not the body has a continue of its own. */
+#define CHECK(n, cond) if (!(cond)) return n
+
+int n, m;
+
+int main(void)
+{
+    int i = 0;
+    do {
+        n++;
+    } while (({ if (i++ < 3) continue; 0; }));
+    CHECK(1, n == 1 && i == 4);
+    i = 0;
+    do {
+        if (i & 1)
+            continue;
+        m++;
+    } while (({ int more = ++i < 6; if (i == 2) continue; more; }));
+    CHECK(2, i == 6 && m == 2);
+    return 0;
+}
