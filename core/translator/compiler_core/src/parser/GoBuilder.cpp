@@ -76,6 +76,14 @@ GoBuilderValue GoBuilder::ConvertValue(GoBuilderValue record, PaType* type, uint
     return record;
 }
 
+GoBuilderValue GoBuilder::ConvertPointerKind(GoBuilderValue record, PaType* type) {
+    PaType* from = record.value ? record.value->Type() : nullptr;
+    if (!from || !type || !from->AsPointer() || !type->AsPointer() ||
+        from->Parst() == type->Parst())
+        return record;
+    return ConvertValue(std::move(record), type, 1);
+}
+
 GoBuilderValue GoBuilder::MakeIntConstant(int64_t number, PaType* type) {
     auto bits = static_cast<uint64_t>(number);
     return GoBuilderValue(

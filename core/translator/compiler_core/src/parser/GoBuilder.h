@@ -114,6 +114,10 @@ public:
     static void MergeCallPoints(GoBuilderValue& record, GoBuilderValue& other);
     // The record itself when its value already has the type; else a cast.
     GoBuilderValue ConvertValue(GoBuilderValue record, PaType* type, uint8_t flag = 0);
+    // A pointer value that reaches a pointer type of the other address kind
+    // (a byte address where a word address is wanted, or the reverse) gets
+    // the implicit conversion; any other record is returned as it is.
+    GoBuilderValue ConvertPointerKind(GoBuilderValue record, PaType* type);
     GoBuilderValue MakeIntConstant(int64_t number, PaType* type);
 
     // Appends the sync root's statement to the sequence's statements and the

@@ -210,9 +210,8 @@ GoBuilderValue GoBuilder::BinaryOperation(int32_t code, PaType* result, GoBuilde
     bool leftIsPointer = leftType && leftType->AsPointer();
     // A byte address assigned to a word pointer (or the reverse) is
     // converted: the two differ in their bits.
-    if (code == 9 && result && result->AsPointer() && rightType && rightType->AsPointer() &&
-        result->Parst() != rightType->Parst()) {
-        right = ConvertValue(std::move(right), result, 1);
+    if (code == 9) {
+        right = ConvertPointerKind(std::move(right), result);
         rightType = TypeOf(right);
     }
     GoExprCvm* node = nullptr;
@@ -300,8 +299,18 @@ GoBuilderValue GoBuilder::BinaryOperation(int32_t code, PaType* result, GoBuilde
     return MakeValue(node, &left, &right);
 }
 
-GoBuilderValue GoBuilder::Conditional(PaType*, GoBuilderValue condition, GoBuilderValue second,
-                                      GoBuilderValue third) {
+GoBuilderValue GoBuilder::Conditional(PaType* result, GoBuilderValue condition,
+                                      GoBuilderValue second, GoBuilderValue third) {
+    // Both values take one address kind: a byte address beside a word address
+    // (an automatic int's beside a static one's) is converted to the
+    // conditional's pointer type.
+    PaType* secondType = TypeOf(second);
+    PaType* thirdType = TypeOf(third);
+    if (secondType && thirdType && secondType->AsPointer() && thirdType->AsPointer() &&
+        secondType->Parst() != thirdType->Parst()) {
+        second = ConvertPointerKind(std::move(second), result);
+        third = ConvertPointerKind(std::move(third), result);
+    }
     GoExprCvm* pair = GoCvm::NewBinary(GoCvm::kAlternatives, second.value, third.value);
     return MakeValue(GoCvm::NewQMark(nullptr, condition.value, pair), &condition, &second, &third);
 }

@@ -388,9 +388,11 @@ Il2cvmValue Il2cvm::GenerateCall(an_expr_node* expr, Il2cvmContext& context) {
     if (std::optional<Il2cvmValue> expanded = GenerateBuiltinCall(expr, count, context))
         return std::move(*expanded);
     GoBuilderArguments arguments(count);
-    // A pointer argument into a byte memory that the front end passes to a
-    // parameter into the word variant (the address of an automatic int) is
-    // converted to the parameter's representation.
+    // A pointer argument whose value is a byte address where the parameter is
+    // a word pointer (the address of an automatic int, also through a comma or
+    // a conditional) is converted to the parameter's representation; an
+    // argument without a parameter (unprototyped, or one of the variable
+    // arguments) to that of the argument's own type.
     PaType* calleeType = callee ? TypeOf(callee) : nullptr;
     if (calleeType && calleeType->AsPointer())
         calleeType = calleeType->ReferencedType();
@@ -400,15 +402,9 @@ Il2cvmValue Il2cvm::GenerateCall(an_expr_node* expr, Il2cvmContext& context) {
     for (an_expr_node* a = callee ? callee->next : nullptr; a; a = a->next, ++index) {
         PaType* parameter = calleeType && index < calleeType->ParamCount()
                                 ? calleeType->ParamType(index)
-                                : nullptr;
-        PaType* given = TypeOf(a);
+                                : TypeOf(a);
         Il2cvmValue value = GenerateExpr(a, context);
-        if (parameter && given && parameter->AsPointer() && given->AsPointer() &&
-            parameter->Parst() != given->Parst()) {
-            GoBuilder::AddArgument(arguments, b.ConvertValue(value.Take(), parameter, 1));
-            continue;
-        }
-        GoBuilder::AddArgument(arguments, value.Take());
+        GoBuilder::AddArgument(arguments, b.ConvertPointerKind(value.Take(), parameter));
     }
     DiSourceRange range = ExprRange(expr);
     PaType* result = TypeOf(expr);

@@ -13,6 +13,7 @@
 #include "parser/PaMisra.h"
 #include "parser/PaSourceLineSequenceQor.h"
 #include "parser/PaSubSystem.h"
+#include "parser/qor/attribute.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/fe_wrapup.h"
 #include "parser/qor/il.h"
@@ -227,6 +228,10 @@ void Il2cvm::CollectDataObjects(a_scope* scope, GoBuilderModule& module,
             variable->source_corresp.flags1 |= 0x30;
         }
         if (variable->storage_kind == 0)
+            continue;
+        // A GNU alias has no object of its own: its target is the object.
+        a_gnu_entity_attributes* gnu = variable_gnu_attributes(variable, FALSE);
+        if (gnu && gnu->alias_target && gnu->alias_target != variable)
             continue;
         PaVariableSymbolQor* symbol = symbols.Variable(variable);
         symbol->SetScope(scope);

@@ -176,7 +176,9 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
                 get_token();
                 handled = TRUE;
             } else if (curr_token == tok_asm || curr_token == tok_asm_text) {
-                scan_asm_declaration(TRUE, FALSE);
+                // A C structure has no scope of its own to hold the entry:
+                // the declaration is refused (Pz412).
+                scan_asm_declaration(cplusplus, FALSE);
                 handled = TRUE;
             } else if (cplusplus && curr_token == tok_using) {
                 scan_member_using_declaration(class_type, &state);

@@ -198,6 +198,23 @@ a_boolean process_whole_object_init(a_current_object* level, an_init_state* stat
             return FALSE;
         }
     }
+    if (!in_cplusplus() && is_class_kind_type(type) && element->kind != ck_error &&
+        element->kind != ck_dynamic_init && !is_class_kind_type(skip_typerefs(element->type))) {
+        // A value that is no structure, for a structure without named
+        // members: no member takes it, so it is an excess initializer.
+        state->designator_state = 0;
+        if (!gnu_mode) {
+            error_at(msg_too_many_initializers, &curr_diag_pos);
+            *result = error_constant();
+            return TRUE;
+        }
+        warning_at(msg_excess_initializers, &curr_diag_pos);
+        element = alloc_constant(ck_aggregate);
+        element->type = level->type;
+        element->variant.aggregate.first = element->variant.aggregate.last = nullptr;
+        *result = element;
+        return TRUE;
+    }
     if (element->kind != ck_error)
         element->type = unqualified_type_except_class(level->type);
     if (element->kind == ck_dynamic_init)

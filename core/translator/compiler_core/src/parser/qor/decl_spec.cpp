@@ -1091,8 +1091,17 @@ a_boolean combine_type_specifiers(a_basic_type_kind kind, a_type** type, a_type_
         internal_error("combine_type_specifiers: bad basic type");
     if (sign > ts_unsigned)
         internal_error("combine_type_specifiers: bad value for a_type_sign");
-    if (in_gnu_mode() && kind == btk_type_name && (sign != ts_none || size != tsz_none))
+    // The target may have no long long: the specifiers said so (Pa032), or a
+    // long typedef with "long" (GNU C) says so here; the type is then long.
+    a_boolean refused_long_long = FALSE;
+    if (in_gnu_mode() && kind == btk_type_name && (sign != ts_none || size != tsz_none)) {
+        a_type_size written = size;
         kind = basic_type_from_typedef(&sign, &size, type);
+        if (size == tsz_long_long && written != tsz_long_long && !targ_has_long_long) {
+            error_at(pa_message(32), &curr_decl_position);
+            refused_long_long = TRUE;
+        }
+    }
     auto refuse = [&]() {
         error_at(84, &curr_decl_position);
         *type = get_error_type();
@@ -1114,7 +1123,10 @@ a_boolean combine_type_specifiers(a_basic_type_kind kind, a_type** type, a_type_
             int_kind = is_unsigned ? ik_unsigned_long : ik_long;
             break;
         case tsz_long_long:
-            int_kind = is_unsigned ? ik_unsigned_long_long : ik_long_long;
+            if (targ_has_long_long)
+                int_kind = is_unsigned ? ik_unsigned_long_long : ik_long_long;
+            else
+                int_kind = is_unsigned ? ik_unsigned_long : ik_long;
             break;
         default:
             internal_error("combine_type_specifiers: bad size for int");
@@ -1125,7 +1137,7 @@ a_boolean combine_type_specifiers(a_basic_type_kind kind, a_type** type, a_type_
             return TRUE;
         }
         *type = integer_type_for(int_kind, sign);
-        return TRUE;
+        return !refused_long_long;
     }
     case btk_void:
         if (sign != ts_none || size != tsz_none)

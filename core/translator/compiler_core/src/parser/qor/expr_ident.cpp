@@ -291,9 +291,13 @@ a_boolean bad_nested_function_variable_ref(a_symbol* symbol, an_operand* result,
     a_boolean nested_functions = (gnu_c_mode || gnu_cplusplus_mode) && function_scope_depth > 0;
     if (!in_default_argument && !nested_functions)
         return FALSE;
-    if (symbol->kind != sk_variable)
+    // A member of an anonymous union or structure stands for the object that
+    // holds it, which lives in the scope the member was entered in.
+    a_variable* variable = symbol->kind == sk_variable ? symbol->variant.variable.ptr
+                           : symbol->kind == sk_field  ? anonymous_parent_variable_of(symbol)
+                                                       : nullptr;
+    if (variable == nullptr)
         internal_error("bad_nested_function_variable_ref: bad sym kind");
-    a_variable* variable = symbol->variant.variable.ptr;
     if (has_static_storage(variable) || const_variable_constant(variable) != nullptr)
         return FALSE;
     for (int depth = curr_scope_depth; depth >= 0; --depth) {

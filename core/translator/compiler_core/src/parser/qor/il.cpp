@@ -728,6 +728,12 @@ static void unlink_type(a_scope* scope, a_scope_list_tails* tails, a_type* type)
 }
 
 void move_to_end_of_types_list(a_type* type, int depth, a_boolean leave_placeholder_off) {
+    // A C tag declared in a function definition's parameter list and defined
+    // in its body is on the parameter scope's list, not on the function
+    // level's: it stays there.
+    a_symbol* tag = type->source_corresp.symbol;
+    if (language_dialect != ld_cplusplus && tag != nullptr && (tag->flags & sf_parameter_reentered))
+        return;
     a_scope_list_tails* tails;
     a_scope* scope = get_scope_for_list(&type->source_corresp, depth, &tails);
     if (scope == nullptr)

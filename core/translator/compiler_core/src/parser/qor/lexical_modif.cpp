@@ -257,6 +257,9 @@ void rem_source_line_modif(a_source_line_modif* modif) {
 
 void free_source_line_modif(a_source_line_modif* modif) {
     forget_in_chain_cache(modif);
+    // No live record has serial number 0: a reference kept to a freed record
+    // (the origin of a macro argument whose line has ended) is recognised.
+    modif->serial_number = 0;
     modif->next = free_source_line_modifs;
     free_source_line_modifs = modif;
 }

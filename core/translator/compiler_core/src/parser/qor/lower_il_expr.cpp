@@ -106,6 +106,22 @@ void lower_to_bool(an_expr_node* node) {
     overwrite_node(node, compare);
 }
 
+namespace {
+
+// TRUE when a copy that temp_copy_of_lvalue made reads a compiler temporary
+// (through field selections): the first use of the address assigns it.
+a_boolean copy_reads_temp(an_expr_node* copy) {
+    while (copy->kind == enk_operation && (copy->variant.operation.op == eok_field_select ||
+                                           copy->variant.operation.op == eok_bit_field_select))
+        copy = copy->variant.operation.operands;
+    if (copy->kind != enk_variable)
+        return FALSE;
+    a_variable* variable = copy->variant.variable;
+    return variable->source_corresp.name == nullptr && (variable->flags2 & vf2_compiler_generated);
+}
+
+} // namespace
+
 void lower_bool_increment(an_expr_node* node) {
     an_expr_operator_kind op = node->variant.operation.op;
     a_boolean increment = op == 14 || op == 16;
@@ -124,9 +140,24 @@ void lower_bool_increment(an_expr_node* node) {
         if (increment) {
             value = one();
         } else {
-            // The address is written through its first use, read through
-            // the second.
             an_expr_node* again = temp_copy_of_lvalue(address);
+            if (copy_reads_temp(again)) {
+                // The address went to a temporary, which its first use
+                // assigns: (t = !old value, operand = t) reads and writes
+                // in that order.
+                a_variable* temp = get_temp_of_type(unqualified_type(type));
+                an_expr_node* negated =
+                    make_operator_node(4, get_integer_type(ik_int), value_at(address));
+                an_expr_node* save =
+                    make_assignment_to_variable(temp, make_implicit_cast_node(negated, type));
+                an_expr_node* store = make_assignment_through(again, make_variable_node(temp));
+                an_expr_node* sequence = make_comma_node(save, store);
+                sequence->type = type;
+                overwrite_node(node, sequence);
+                return;
+            }
+            // The address is written through its first use, read through
+            // the copy.
             an_expr_node* negated = make_operator_node(4, get_integer_type(ik_int), value_at(again));
             value = make_implicit_cast_node(negated, type);
         }

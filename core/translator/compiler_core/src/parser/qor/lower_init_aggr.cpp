@@ -108,11 +108,16 @@ a_boolean merges_into(a_constant* value, a_constant* existing) {
 }
 
 // The earlier value prepared for merging: a copy (it may be shared by the
-// parts of a split repeat), a string turned into its characters.
+// parts of a split repeat), a string turned into its characters, and its
+// designators resolved (the outer lists are resolved before the inner ones,
+// so a value that a designator path built still holds them), since the
+// merge takes its elements by position.
 a_constant* mergeable_copy(a_constant* existing) {
     a_constant* copy = copy_constant_tree(existing, nullptr, 0);
     if (copy->kind == ck_string)
         expand_string_constant(copy);
+    else
+        normalize_aggregate_constant(copy, nullptr);
     return copy;
 }
 

@@ -125,6 +125,9 @@ struct a_macro_argument {
     // it came from the line): the rescan of the argument counts as a rescan
     // there, so that the macros disabled there stay disabled.
     a_source_line_modif* origin;
+    // The origin's serial number when the argument was collected: the origin
+    // is gone once the record has another (the line it was made on ended).
+    uint32_t origin_serial;
     // An argument spanning lines: the offset in the raw text and the position
     // of each token that starts on another line than the one before it. The
     // record keeps the capacity.
@@ -150,6 +153,7 @@ a_macro_argument* alloc_macro_argument() {
     a->expanded_done = FALSE;
     a->position = null_source_position;
     a->origin = nullptr;
+    a->origin_serial = 0;
     a->line_marks.clear();
     return a;
 }
@@ -1022,7 +1026,7 @@ void expand_argument(a_macro_argument* arg) {
     stop->cached_position = arg->position;
     if (!arg->line_marks.empty())
         stop->expander_word = reinterpret_cast<uintptr_t>(arg) | mew_argument_text;
-    if (arg->origin) {
+    if (arg->origin && arg->origin->serial_number == arg->origin_serial) {
         stop->enclosing = arg->origin;
         stop->flags |= slmf_enclosing_cached;
     }
@@ -1207,8 +1211,10 @@ a_boolean collect_arguments(const a_macro_definition* def, an_argument_frame& ar
         a_macro_argument* arg = args.back();
         if (arg->raw.length == 0) {
             arg->position = curr_token_pos;
-            if (curr_token_text && !in_line_buffer(curr_token_text))
+            if (curr_token_text && !in_line_buffer(curr_token_text)) {
                 arg->origin = assoc_source_line_modif(curr_token_text);
+                arg->origin_serial = arg->origin->serial_number;
+            }
         } else {
             uint32_t line = arg->line_marks.empty() ? arg->position.seq
                                                     : arg->line_marks.back().position.seq;

@@ -703,10 +703,14 @@ void process_pragma_operator_text(const std::string& text) {
     a_boolean saved_pp_token_mode = pp_token_mode;
     a_boolean saved_expansion = macro_expansion_enabled;
     a_boolean saved_concatenation = string_concatenation_enabled;
+    // An operator in the operands of #line: the pragma's numbers are not the
+    // directive's digit sequences.
+    a_boolean saved_digit_sequence = digit_sequence_mode;
     in_directive_line = TRUE;
     pp_token_mode = TRUE;
     macro_expansion_enabled = FALSE;
     string_concatenation_enabled = FALSE;
+    digit_sequence_mode = FALSE;
     push_stop_token_stack();
     add_stop_token(tok_newline);
     curr_char_loc = copy;
@@ -731,6 +735,7 @@ void process_pragma_operator_text(const std::string& text) {
     pp_token_mode = saved_pp_token_mode;
     macro_expansion_enabled = saved_expansion;
     string_concatenation_enabled = saved_concatenation;
+    digit_sequence_mode = saved_digit_sequence;
     // The modifications of the scan go, newest first.
     remove_source_line_modifs_since(first_serial);
     curr_char_loc = resume;

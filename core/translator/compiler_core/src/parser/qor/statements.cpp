@@ -1230,6 +1230,17 @@ void resume_frame(size_t index) {
         expect_token(tok_lparen, msg_expected_lparen);
         add_stop_token(tok_rparen);
         statement->expr = scan_loop_condition();
+        {
+            // A continue inside the condition (in a statement expression)
+            // made the continue label only now: it still ends the body, so
+            // that the condition is evaluated again.
+            a_struct_stmt_stack_entry* entry = top_stmt_entry();
+            if (entry->continue_label != nullptr && entry->continue_label->statement == nullptr) {
+                a_reachability after_condition = curr_reachability();
+                place_label_and_resolve_jumps(entry->continue_jumps, entry->continue_label);
+                restore_reachability(after_condition);
+            }
+        }
         remove_stop_token(tok_rparen);
         expect_token(tok_rparen, msg_expected_rparen);
         statement->end_position = prev_token_end_pos;
