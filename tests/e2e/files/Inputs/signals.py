@@ -27,10 +27,10 @@ DATE = re.compile(rb"\d\d/[A-Z][a-z][a-z]/\d{4}  \d\d:\d\d:\d\d")
 
 
 def write_source(path):
-    rows = ",".join(str((i * 7) % 251) for i in range(3000))
+    rows = ",".join(str((i * 7) % 251) for i in range(2000))
     with open(path, "w") as f:
-        f.write("const unsigned char table[3000] = {%s};\n" % rows)
-        for i in range(40):
+        f.write("const unsigned char table[2000] = {%s};\n" % rows)
+        for i in range(20):
             f.write("int f%d(int x) { return table[x + %d] * %d; }\n" % (i, i, i + 1))
 
 

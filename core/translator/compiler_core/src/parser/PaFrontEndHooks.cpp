@@ -1,8 +1,8 @@
 #include "parser/PaFrontEndHooks.h"
 
 #include "console/MsConsole.h"
-#include "parser/PaKeywords.h"
 #include "output/OgFileNames.h"
+#include "parser/PaKeywords.h"
 #include "parser/PaMisra.h"
 #include "parser/PaSourceLineSequenceQor.h"
 #include "parser/PaSubSystem.h"
