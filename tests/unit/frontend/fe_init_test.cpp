@@ -7,6 +7,7 @@
 #include "parser/qor/folding.h"
 #include "parser/qor/trans_corresp.h"
 #include "parser/qor/trans_unit.h"
+#include "util/GeOutputFiles.h"
 
 #include <filesystem>
 #include <fstream>
@@ -296,6 +297,8 @@ TEST_F(FrontEndRunTest, PreprocessingOutputIsOpenedAndClosed) {
     end_of_trans_unit();
     fe_wrapup();
     EXPECT_EQ(pp_output_file, nullptr);
+    // Closed whole; the name is the file's once the run keeps it.
+    EXPECT_TRUE(GeOutputFiles::KeepTarget(output));
     std::ifstream in(output);
     std::string line;
     std::getline(in, line);

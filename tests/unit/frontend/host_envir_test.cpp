@@ -4,6 +4,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/trans_unit.h"
+#include "util/GeOutputFiles.h"
 
 #include <csignal>
 #include <cstring>
@@ -178,7 +179,8 @@ TEST_F(HostEnvirTest, OutputNeverOverwritesTheSource) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "int t;\n");
 
-    // Another name is opened (with the mode asked for) and stays when closed.
+    // Another name is opened (with the mode asked for); the file takes its
+    // name when it is kept, not before.
     a_boolean failed = FALSE, invalid = FALSE;
     FILE* out = open_output_file("t.i", FALSE, TRUE, &failed, &invalid);
     ASSERT_NE(out, nullptr);
@@ -187,6 +189,8 @@ TEST_F(HostEnvirTest, OutputNeverOverwritesTheSource) {
     std::rewind(out);
     EXPECT_EQ(std::fgetc(out), 'x');
     EXPECT_TRUE(close_output_file(out));
+    EXPECT_FALSE(is_regular_file("t.i"));
+    EXPECT_TRUE(GeOutputFiles::KeepTarget("t.i"));
     EXPECT_TRUE(is_regular_file("t.i"));
     EXPECT_EQ(open_output_file("nodir/t.i", FALSE, FALSE, &failed, &invalid), nullptr);
     EXPECT_TRUE(failed);
@@ -310,7 +314,8 @@ TEST_F(HostEnvirTest, MissingHeaderStopsTheCompilation) {
     EXPECT_TRUE(Ends([] { open_source_file_for_input("missing.h", osf_include); }));
     EXPECT_EQ(text.str(), "\n  #include \"missing.h\"\n           ^\n\"" + main +
                               "\",1  Fatal error[Pz005]: could not open source file\n"
-                              "          \"missing.h\"\nFatal error detected, aborting.\n");
+                              "          \"missing.h\": No such file or directory\n"
+                              "Fatal error detected, aborting.\n");
     // Both directories were tried.
     EXPECT_EQ(source_files_failed, failed + 2);
     MsConsoleConcrete::TheConsole().SetMessageHandler(&messages);
@@ -544,6 +549,7 @@ TEST_F(HostEnvirTest, InterruptRemovesUnfinishedOutputAndExits4) {
         FILE* done = open_output_file(kept.c_str(), FALSE, FALSE, &failed, &invalid);
         std::fputs("complete\n", done);
         close_output_file(done);
+        GeOutputFiles::KeepTarget(kept);
         FILE* out = open_output_file(output.c_str(), FALSE, FALSE, &failed, &invalid);
         std::fputs("half", out);
         std::fflush(out);
@@ -555,22 +561,32 @@ TEST_F(HostEnvirTest, InterruptRemovesUnfinishedOutputAndExits4) {
     EXPECT_FALSE(std::filesystem::exists(output));
     EXPECT_TRUE(std::filesystem::exists(kept));
     EXPECT_TRUE(std::filesystem::exists(source));
+    // The unfinished output's temporary went too.
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
-TEST_F(HostEnvirTest, AnIgnoredInterruptStaysIgnored) {
-    struct sigaction saved_int {};
-    struct sigaction saved_term {};
-    sigaction(SIGINT, nullptr, &saved_int);
-    sigaction(SIGTERM, nullptr, &saved_term);
-    std::signal(SIGINT, SIG_IGN);
-    host_envir_early_init();
-    struct sigaction now {};
-    sigaction(SIGINT, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_IGN);
-    sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, &terminate_on_signal);
-    sigaction(SIGINT, &saved_int, nullptr);
-    sigaction(SIGTERM, &saved_term, nullptr);
+TEST_F(HostEnvirTest, AnIgnoredInterruptHangupOrQuitStaysIgnored) {
+    // A background or nohup run ignores these from the start; SIGTERM is
+    // always handled.
+    for (int ignored : {SIGINT, SIGHUP, SIGQUIT}) {
+        struct sigaction saved[4] {};
+        for (int i = 0; i < 4; ++i)
+            sigaction(kGeTerminationSignals[i], nullptr, &saved[i]);
+        std::signal(ignored, SIG_IGN);
+        std::signal(SIGTERM, SIG_IGN);
+        host_envir_early_init();
+        for (int i = 0; i < 4; ++i) {
+            int signal_number = kGeTerminationSignals[i];
+            struct sigaction now {};
+            sigaction(signal_number, nullptr, &now);
+            if (signal_number == ignored)
+                EXPECT_EQ(now.sa_handler, SIG_IGN) << signal_number;
+            else
+                EXPECT_EQ(now.sa_handler, &terminate_on_signal) << signal_number;
+            sigaction(signal_number, &saved[i], nullptr);
+        }
+    }
 }
 
 } // namespace

@@ -157,7 +157,8 @@ TEST_F(SettingsTest, FileStream) {
     EXPECT_THROW(OgFileStream(Path("no/such/dir/x")), MsConsoleException);
     ASSERT_FALSE(messages->texts.empty());
     EXPECT_EQ(messages->texts.back(),
-              "Og002: Couldn't open file \"" + Path("no/such/dir/x") + "\" for writing\n");
+              "Og002: Couldn't open file \"" + Path("no/such/dir/x") +
+                  "\" for writing: No such file or directory\n");
 }
 
 TEST_F(SettingsTest, ListingHeader) {

@@ -107,14 +107,6 @@ TEST_F(ParserOptionsTest, OutputNames) {
     EXPECT_EQ(PaOutputName("", "deep/dir/file.cpp", "d"), "file.d");
 }
 
-TEST_F(ParserOptionsTest, RemovingStaleFiles) {
-    Write("stale.i", "old");
-    EXPECT_TRUE(PaRemoveFile(Path("stale.i")));
-    EXPECT_FALSE(fs::exists(Path("stale.i")));
-    EXPECT_TRUE(PaRemoveFile(Path("missing.i"))) << "a missing file is no failure";
-    EXPECT_TRUE(PaRemoveFile("-"));
-}
-
 MsMessage Dependency(const std::string& path) {
     MsFillIns fillIns;
     fillIns.string1 = new std::string(path);
@@ -159,9 +151,11 @@ TEST_F(ParserOptionsTest, UncommittedDependencyListIsRemoved) {
     {
         PaDependHandler handler(settings, "t.r66");
         handler.Handle(Dependency("/inc/a.h"));
-        EXPECT_TRUE(fs::exists(Path("deps.d")));
+        // Written beside its name, which it takes only when committed.
+        EXPECT_FALSE(fs::exists(Path("deps.d")));
     }
     EXPECT_FALSE(fs::exists(Path("deps.d")));
+    EXPECT_TRUE(fs::is_empty(Path(""))) << "no temporary left";
 }
 
 TEST_F(ParserOptionsTest, CompletedSourceName) {

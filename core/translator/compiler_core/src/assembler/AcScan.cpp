@@ -13,6 +13,7 @@
 #include "console/MsConsole.h"
 #include "optimizer/SsValue.h"
 #include "util/GeCheck.h"
+#include "util/GeOutputFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -35,6 +36,7 @@ constexpr size_t kScanBufferSize = 16384;
 [[noreturn]] void ScannerFatal(const char* text) {
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
+    GeOutputFiles::RemoveTemporaries();
     std::_Exit(2);
 }
 

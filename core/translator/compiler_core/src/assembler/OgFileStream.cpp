@@ -2,15 +2,18 @@
 
 #include "console/MsConsole.h"
 #include "util/GeCheck.h"
+#include "util/GeOutputFiles.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 
-void ReportFileProblem(uint16_t number, const std::string& name) {
-    MsConsole::Instance().ReportText(MsConsole::Fatal, MsMessageId('O', 'g', number),
-                                     DiSourceRange(), name, nullptr);
+void ReportFileProblem(uint16_t number, const std::string& name, int error) {
+    MsReportFileProblem(MsConsole::Fatal, MsMessageId('O', 'g', number), DiSourceRange(), name,
+                        MsErrorReason(error != 0 ? error : EIO));
 }
 
 // Left and right parts with blanks between them to the full width; none when
@@ -22,25 +25,103 @@ std::string Pad(const std::string& left, const std::string& right) {
            right;
 }
 
+// A buffered stream buffer over a file descriptor that keeps the error number
+// of the first write that failed; later output is dropped.
+class DescriptorBuffer : public std::streambuf {
+public:
+    explicit DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+    ~DescriptorBuffer() override { Close(); }
+    DescriptorBuffer(const DescriptorBuffer&) = delete;
+    DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
+
+    int Error() const { return error_; }
+    // Closes the descriptor; false (with the error number kept) when that fails.
+    bool Close() {
+        if (fd_ < 0)
+            return true;
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && error_ == 0) {
+            error_ = errno;
+            return false;
+        }
+        return true;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!Drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char_type* s, std::streamsize n) override {
+        if (n <= epptr() - pptr()) {
+            std::memcpy(pptr(), s, static_cast<size_t>(n));
+            pbump(static_cast<int>(n));
+            return n;
+        }
+        if (!Drain() || !WriteAll(s, static_cast<size_t>(n)))
+            return 0;
+        return n;
+    }
+    int sync() override { return Drain() ? 0 : -1; }
+
+private:
+    bool WriteAll(const char* data, size_t size) {
+        if (error_ != 0 || fd_ < 0)
+            return false;
+        while (size > 0) {
+            ssize_t written = ::write(fd_, data, size);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                error_ = errno;
+                return false;
+            }
+            data += written;
+            size -= static_cast<size_t>(written);
+        }
+        return true;
+    }
+    bool Drain() {
+        bool ok = WriteAll(pbase(), static_cast<size_t>(pptr() - pbase()));
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return ok;
+    }
+
+    int fd_;
+    int error_ = 0;
+    char buffer_[1 << 16];
+};
+
+DescriptorBuffer& BufferOf(std::streambuf& buffer) { return static_cast<DescriptorBuffer&>(buffer); }
+
 } // namespace
 
-OgFileStream::OgFileStream(const std::string& name, std::ios_base::openmode mode) : name_(name) {
+OgFileStream::OgFileStream(const std::string& name, std::ios_base::openmode) : name_(name) {
     if (name == "-")
         return;
-    file_ = std::make_unique<std::ofstream>(name, mode);
-    if (!file_->good()) {
+    int fd = GeOutputFiles::Open(name, &slot_);
+    if (fd < 0) {
         // Nothing was made that needs removing.
-        file_.reset();
-        ReportFileProblem(2, name);
+        ReportFileProblem(2, name, errno);
+        return;
     }
+    buffer_ = std::make_unique<DescriptorBuffer>(fd);
+    file_ = std::make_unique<std::ostream>(buffer_.get());
 }
 
 OgFileStream::~OgFileStream() {
-    if (!file_)
+    if (!buffer_)
         return;
     file_.reset();
+    buffer_.reset();
     if (!committed_)
-        std::remove(name_.c_str());
+        GeOutputFiles::Drop(slot_);
 }
 
 std::ostream& OgFileStream::Stream() {
@@ -52,14 +133,18 @@ std::ostream& OgFileStream::Stream() {
 
 void OgFileStream::Commit() {
     GeCheck(!committed_, "OgFileStream::Commit -- already committed");
-    std::ostream& stream = file_ ? static_cast<std::ostream&>(*file_) : std::cout;
-    if (file_ && (stream.fail() || stream.bad()))
-        ReportFileProblem(3, name_);
-    stream.flush();
     if (file_) {
-        file_->close();
+        DescriptorBuffer& buffer = BufferOf(*buffer_);
         if (file_->fail() || file_->bad())
-            ReportFileProblem(4, name_);
+            ReportFileProblem(3, name_, buffer.Error());
+        file_->flush();
+        if (file_->fail() || file_->bad() || !buffer.Close())
+            ReportFileProblem(4, name_, buffer.Error());
+        // Outside a run the file is put in place now.
+        if (!GeOutputFiles::Keep(slot_))
+            ReportFileProblem(4, name_, errno);
+    } else {
+        std::cout.flush();
     }
     committed_ = true;
     MsConsole::Instance().NoteOutputFile(name_);

@@ -3,18 +3,21 @@
 // The output file of one product, and the framed header of list files.
 
 #include <ctime>
-#include <fstream>
+#include <streambuf>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-// Opens the file when made and removes it again unless the writer committed
-// it, so that a failed run leaves no half-written output behind. The name "-"
-// stands for standard output; nothing is opened or removed then.
+// The output file of one product. The bytes go to a temporary file beside the
+// target, which the end of a successful run puts in place once the writer has
+// committed it (GeOutputFiles); a stream destroyed without a commit removes
+// its temporary, so that a failed run leaves no half-written output behind and
+// the target as it was. The name "-" stands for standard output; nothing is
+// opened or removed then.
 class OgFileStream {
 public:
-    // An open failure is the fatal error Og002.
+    // An open failure is the fatal error Og002, with the system's reason.
     explicit OgFileStream(const std::string& name,
                           std::ios_base::openmode mode = std::ios_base::out | std::ios_base::trunc);
     ~OgFileStream();
@@ -22,14 +25,17 @@ public:
     OgFileStream& operator=(const OgFileStream&) = delete;
 
     std::ostream& Stream();
-    // Flushes and keeps the file; write and flush failures are the fatal
-    // errors Og003 and Og004. Announces the file as an output of the run.
+    // Flushes and closes the file and keeps it for the end of the run; write
+    // and flush failures are the fatal errors Og003 and Og004, with the
+    // system's reason. Announces the file as an output of the run.
     void Commit();
     const std::string& Name() const { return name_; }
 
 private:
-    std::unique_ptr<std::ofstream> file_;
+    std::unique_ptr<std::streambuf> buffer_;
+    std::unique_ptr<std::ostream> file_;
     std::string name_;
+    int slot_ = -1;
     bool committed_ = false;
 };
 

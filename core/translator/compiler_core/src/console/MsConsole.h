@@ -127,6 +127,14 @@ private:
 // Reports an internal error with the category "CoreUtil/General".
 void MsInternalError(const char* text);
 
+// ReportText of a file name, with the reason the file could not be read or
+// written appended to the message text: "...: Permission denied".
+void MsReportFileProblem(MsConsole::Level level, const MsMessageId& id,
+                         const DiSourceRange& range, const std::string& name,
+                         const std::string& reason);
+// The system's text for an error number (strerror).
+std::string MsErrorReason(int error);
+
 // On when the first argument selected the IDE message handler; warnings then
 // count for the exit code.
 extern bool MsIdeMode;

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 bool MsIdeMode = false;
@@ -72,6 +73,18 @@ MsConsoleConcrete& MsConsoleConcrete::TheConsole() {
 void MsInternalError(const char* text) {
     MsConsole::Instance().ReportInternalError("CoreUtil/General", text ? text : "");
 }
+
+void MsReportFileProblem(MsConsole::Level level, const MsMessageId& id,
+                         const DiSourceRange& range, const std::string& name,
+                         const std::string& reason) {
+    MsConsole& console = MsConsole::Instance();
+    MsFillIns fillIns(name, nullptr);
+    fillIns.reason = new std::string(reason);
+    if (MsMessage* message = console.CreateMessage(level, id, range, fillIns))
+        console.Report(message);
+}
+
+std::string MsErrorReason(int error) { return std::strerror(error); }
 
 MsConsoleConcrete::MsConsoleConcrete(MsMessageHandlerStdout* defaultHandler,
                                      MsMessageFormatter* formatter)

@@ -6,7 +6,8 @@
 MsFillIns::MsFillIns(const MsFillIns& o)
     : type1(o.type1), type2(o.type2), symbol1(o.symbol1), symbol2(o.symbol2),
       string1(o.string1 ? new std::string(*o.string1) : nullptr),
-      string2(o.string2 ? new std::string(*o.string2) : nullptr), position(o.position),
+      string2(o.string2 ? new std::string(*o.string2) : nullptr),
+      reason(o.reason ? new std::string(*o.reason) : nullptr), position(o.position),
       contextEntry(o.contextEntry), verbatim(o.verbatim) {}
 
 MsFillIns& MsFillIns::operator=(const MsFillIns& o) {
@@ -18,6 +19,7 @@ MsFillIns& MsFillIns::operator=(const MsFillIns& o) {
         std::swap(symbol2, copy.symbol2);
         std::swap(string1, copy.string1);
         std::swap(string2, copy.string2);
+        std::swap(reason, copy.reason);
         std::swap(position, copy.position);
         std::swap(contextEntry, copy.contextEntry);
         std::swap(verbatim, copy.verbatim);
@@ -28,6 +30,7 @@ MsFillIns& MsFillIns::operator=(const MsFillIns& o) {
 MsFillIns::~MsFillIns() {
     delete string1;
     delete string2;
+    delete reason;
 }
 
 MsSubMessage::MsSubMessage(const MsSubMessage& o) : text_(o.text_), indentation_(o.indentation_) {

@@ -35,6 +35,9 @@ struct MsFillIns {
     PaSymbol* symbol2 = nullptr;
     std::string* string1 = nullptr; // owned copies
     std::string* string2 = nullptr;
+    // Owned; why a file could not be read or written, appended to the text
+    // after ": ".
+    std::string* reason = nullptr;
     DiSourcePosition position;
     uintptr_t contextEntry = 0;
     bool verbatim = false;

@@ -6,12 +6,10 @@
 #include "output/OgFileNames.h"
 #include "output/OgOutputConcrete.h"
 #include "parser/PaSubSystem.h"
-#include "parser/qor/host_envir.h"
 #include "parser/qor/lexical.h"
 #include "util/GeCheck.h"
 
 #include <climits>
-#include <cstdio>
 #include <list>
 #include <memory>
 #include <stdexcept>
@@ -32,40 +30,6 @@ const char* const kOgTexts[11] = {
     "Public equ %sq is in conflict with another symbol",
     "Inline assembler instruction does not have a unique size: %sq",
 };
-
-// Removes a stale output file at the end of a successful setup.
-class RemoveFileAction : public SuSetup::Action {
-public:
-    explicit RemoveFileAction(std::string name) : name_(std::move(name)) {}
-    bool Do() override {
-        if (name_ != "-")
-            std::remove(name_.c_str());
-        return true;
-    }
-
-private:
-    std::string name_;
-};
-
-void AddRemoveFileAction(SuSetup& setup, const std::string& name) {
-    setup.AddAction(std::make_unique<RemoveFileAction>(name));
-}
-
-// An output that names a source would overwrite it before it is read: a
-// command-line error, reported before any file is touched.
-std::string SourceNamedBy(const std::string& output, const std::list<std::string>& sources) {
-    if (output == "-")
-        return std::string();
-    for (const std::string& source : sources) {
-        if (source != "-" && file_names_equal(output.c_str(), source.c_str()))
-            return source;
-    }
-    return std::string();
-}
-
-std::string SourceClash(const std::string& output) {
-    return "output file \"" + output + "\" is the source file";
-}
 
 bool NeedsQuotes(const std::string& text) {
     return text.find_first_of(" \n\t\r\"()") != std::string::npos;
@@ -275,10 +239,7 @@ void OgSubSystem::Setup(SuSetup& setup, SuContinuation& next) {
     // outputs to name.
     if (!*setup.SourceFileName())
         return;
-    std::string primary = PaCompleteSourceName(setup.SourceFileName());
-    std::list<std::string> sources{primary};
-    for (unsigned i = 0; const char* further = setup.FurtherSourceFileName(i); ++i)
-        sources.push_back(PaCompleteSourceName(further));
+    std::list<std::string> sources = PaCompleteSourceNames(setup);
     std::string sourceName =
         std::string(setup.SourceFileName()) == "-" ? "stdin" : setup.SourceFileName();
 
@@ -286,14 +247,14 @@ void OgSubSystem::Setup(SuSetup& setup, SuContinuation& next) {
     s.moduleName = moduleName.IsGiven() ? moduleName.Value() : s.defaultModuleName;
 
     // All names first, so that a name that is a source stops the run before
-    // anything is removed.
+    // any output is written.
     s.objectFileName = PaTemplateDirName(object.IsGiven() ? object.Value() : std::string(),
                                          sourceName, s.elfOutput ? "elf" : s.objectExtension);
-    if (!SourceNamedBy(s.objectFileName, sources).empty()) {
+    std::string refusal = OgClaimOutputFile(s.objectFileName, sources);
+    if (!refusal.empty()) {
         if (!objectOnce.Occurrences().empty())
-            throw ClArgParser::ParseError{objectOnce.Occurrences().front(),
-                                          SourceClash(s.objectFileName)};
-        throw ClParser::ParseError{SourceClash(s.objectFileName), DiSourceRange()};
+            throw ClArgParser::ParseError{objectOnce.Occurrences().front(), refusal};
+        throw ClParser::ParseError{refusal, DiSourceRange()};
     }
     auto occurrence = lists.Occurrences().begin();
     for (OgListFileRequest request : lists.Values()) {
@@ -301,15 +262,13 @@ void OgSubSystem::Setup(SuSetup& setup, SuContinuation& next) {
         bool assembler = request.kind == 0 || request.kind == 1;
         request.fileName = PaTemplateDirName(request.fileName, sourceName,
                                              assembler ? s.assemblerExtension : "lst");
-        if (!SourceNamedBy(request.fileName, sources).empty())
-            throw ClArgParser::ParseError{where, SourceClash(request.fileName)};
+        refusal = OgClaimOutputFile(request.fileName, sources);
+        if (!refusal.empty())
+            throw ClArgParser::ParseError{where, refusal};
         s.compilerListFiles.push_back(request);
     }
 
-    AddRemoveFileAction(setup, s.objectFileName);
     setup.SetOutputFileName(s.objectFileName);
-    for (const OgListFileRequest& request : s.compilerListFiles)
-        AddRemoveFileAction(setup, request.fileName);
     // The list files show the lines of the source: the front end keeps the
     // text of each line it reads.
     if (!s.compilerListFiles.empty())

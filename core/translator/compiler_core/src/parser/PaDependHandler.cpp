@@ -2,15 +2,13 @@
 
 #include "output/OgFileNames.h"
 #include "parser/qor/fe_init.h"
+#include "util/GeOutputFiles.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
 namespace {
-
-constexpr int kMessageRemoveFailed = 219;
 
 std::string IllegalFlag(char flag) { return std::string("illegal flag: ") + flag; }
 
@@ -79,16 +77,6 @@ std::string PaOutputName(const std::string& value, const std::string& sourceName
     return PaTemplateDirName(value, sourceName, extension);
 }
 
-bool PaRemoveFile(const std::string& name) {
-    if (name == "-")
-        return true;
-    if (std::remove(name.c_str()) == 0 || errno == ENOENT)
-        return true;
-    MsConsole::Instance().ReportText(MsConsole::SoftError, MsMessageId('P', 'z', kMessageRemoveFailed),
-                                     DiSourceRange(), name, nullptr);
-    return false;
-}
-
 PaDependHandler::PaDependHandler(const PaPreprocSettings& settings, const std::string& target)
     : namesOnly_(settings.flags[0] != 0), makefileStyle_(settings.flags[1] != 0),
       name_(settings.name), stream_(settings.name), target_(target) {}
@@ -107,15 +95,15 @@ void PaDependHandler::Handle(const MsMessage& message) {
 
 void PaDependHandler::Callback() { stream_.Commit(); }
 
+void PaPpOutputKeeper::Callback() { GeOutputFiles::KeepTarget(name_); }
+
 PaPpOutputKeeper::~PaPpOutputKeeper() {
-    if (kept_)
-        return;
-    // A run stopped by a fatal error never reached the wrap-up that closes it.
+    // A run stopped by a fatal error never reached the wrap-up that closes it;
+    // the end of the run removed what it wrote.
     if (pp_output_file != nullptr && pp_output_file != stdout) {
         std::fclose(pp_output_file);
         pp_output_file = nullptr;
     }
-    std::remove(name_.c_str());
 }
 
 void PaPpOutputString(const char* text) { std::fputs(text, OutputFile()); }

@@ -45,10 +45,6 @@ private:
 std::string PaOutputName(const std::string& value, const std::string& sourceName,
                          const std::string& extension);
 
-// Removes a stale output file; a failure other than a missing file is
-// Pz219 and gives false.
-bool PaRemoveFile(const std::string& name);
-
 // Writes one line per file the compilation reads (the console's dependency
 // messages); the file is kept only when the compilation ends with exit code 0.
 class PaDependHandler : public MsMessageHandler, public PaMainInternal::Handle {
@@ -66,19 +62,17 @@ private:
 };
 
 // Keeps the preprocessing output file only when the compilation ends with
-// exit code 0; otherwise the file, complete or not, is closed and removed
-// when the handle goes.
+// exit code 0; otherwise the end of the run removes it, complete or not.
 class PaPpOutputKeeper : public PaMainInternal::Handle {
 public:
     explicit PaPpOutputKeeper(const std::string& name) : name_(name) {}
     ~PaPpOutputKeeper() override;
     PaPpOutputKeeper(const PaPpOutputKeeper&) = delete;
     PaPpOutputKeeper& operator=(const PaPpOutputKeeper&) = delete;
-    void Callback() override { kept_ = true; }
+    void Callback() override;
 
 private:
     std::string name_;
-    bool kept_ = false;
 };
 
 // The preprocessing output: the text, a line end (one newline) and a

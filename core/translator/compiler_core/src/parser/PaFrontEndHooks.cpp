@@ -1,8 +1,10 @@
 #include "parser/PaFrontEndHooks.h"
 
 #include "console/MsConsole.h"
+#include "output/OgFileNames.h"
 #include "parser/PaKeywords.h"
 #include "parser/PaMisra.h"
+#include "parser/PaSourceLineSequenceQor.h"
 #include "parser/PaSubSystem.h"
 #include "parser/PaTypeToOther.h"
 #include "parser/qor/error.h"
@@ -77,6 +79,23 @@ a_boolean float_values_equal(a_float_kind, const an_internal_float_value* a,
 
 void notify_opened_file(const char* full_name) {
     MsConsole::Instance().NoteDependency(full_name);
+}
+
+void refuse_output_file_as_input(const a_file_key& key, FILE* file, a_boolean preinclude) {
+    if (!key.has_identity)
+        return;
+    const std::string* output = OgOutputFileAt(key.device, key.inode);
+    if (!output)
+        return;
+    if (file && file != stdin)
+        std::fclose(file);
+    std::string text = "output file \"" + *output + "\" is " +
+                       (preinclude ? "the preinclude file" : "an included file");
+    MsConsole::Instance().ReportText(MsConsole::Fatal, MsMessageId('S', 'u', 4),
+                                     ToDiSourceRange(&curr_diag_pos, &curr_diag_pos), text,
+                                     nullptr);
+    // The console ends the compilation after a fatal message.
+    throw MsConsoleException{false};
 }
 
 int next_memory_text_char() {

@@ -6,6 +6,7 @@
 #include "parser/qor/il_def.h"
 
 #include <cstdint>
+#include <cstdio>
 
 // TRUE when the routine's definition is kept whatever the IL walks decide.
 a_boolean vyr_keep_symbol(a_routine* routine);
@@ -40,6 +41,13 @@ a_boolean float_values_equal(a_float_kind kind, const an_internal_float_value* a
 
 // The front end entered an included file (its absolute name).
 void notify_opened_file(const char* full_name);
+
+struct a_file_key;
+// A file the front end is about to read that is one of the run's output files
+// would be replaced by what it feeds: the file is closed and the fatal error
+// "output file "x" is an included file" ("... is the preinclude file") ends
+// the compilation. Returns when the file is no output.
+void refuse_output_file_as_input(const a_file_key& key, FILE* file, a_boolean preinclude);
 
 // The include aliases of the include_alias pragma, one table per form (angle
 // brackets or quotes): the alias of a header name, or the name itself.

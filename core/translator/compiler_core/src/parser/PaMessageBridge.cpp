@@ -47,7 +47,7 @@ void vyr_diag_message(uint32_t number, a_source_position* position, int severity
                       a_boolean primary, a_boolean open, int indentation, a_type* type1,
                       a_type* type2, a_symbol* symbol1, a_symbol* symbol2, const char* string1,
                       const char* string2, a_source_position* position1,
-                      uintptr_t context_entry) {
+                      uintptr_t context_entry, const char* reason) {
     MsConsole& console = MsConsole::Instance();
     MsMessageId id = map_diag_number_to_message_id(number);
     DiSourceRange range = ToDiSourceRange(position, position);
@@ -61,6 +61,8 @@ void vyr_diag_message(uint32_t number, a_source_position* position, int severity
     MsFillIns fillIns(pa_type_for_il_type(type1), pa_type_for_il_type(type2),
                       pa_symbol_for_il_symbol(symbol1), pa_symbol_for_il_symbol(symbol2), string1,
                       string2, ToDiSourcePosition(position1), context_entry, severity == 7);
+    if (reason)
+        fillIns.reason = new std::string(reason);
     if (primary) {
         MsConsole::Level level = MsConsole::Remark;
         switch (severity) {
@@ -101,6 +103,8 @@ MsTextRef* build_front_end_message_text(const char* text, const DiSourceRange& r
         format, &position, il_type_of_pa_type(fillIns.type1), il_type_of_pa_type(fillIns.type2),
         il_symbol_of_pa_symbol(fillIns.symbol1), il_symbol_of_pa_symbol(fillIns.symbol2), s1, s2,
         &position1, fillIns.contextEntry);
+    if (fillIns.reason)
+        append_message_text(segments, (": " + *fillIns.reason).c_str());
     return new MsTextRef{segments, 1};
 }
 

@@ -26,11 +26,13 @@ MsMessageId map_diag_number_to_message_id(uint32_t number);
 const char* front_end_message_text(uint32_t number);
 
 // Reports a front-end diagnostic. primary starts a message, open keeps it open
-// for further lines; a call with primary and open both false sends it.
+// for further lines; a call with primary and open both false sends it. A
+// reason (why a file could not be used) follows the line's text.
 void vyr_diag_message(uint32_t number, a_source_position* position, int severity,
                       a_boolean primary, a_boolean open, int indentation, a_type* type1,
                       a_type* type2, a_symbol* symbol1, a_symbol* symbol2, const char* string1,
-                      const char* string2, a_source_position* position1, uintptr_t context_entry);
+                      const char* string2, a_source_position* position1, uintptr_t context_entry,
+                      const char* reason = nullptr);
 
 MsTextRef* build_front_end_message_text(const char* text, const DiSourceRange& range,
                                         const MsFillIns& fillIns);

@@ -4,6 +4,7 @@
 #include "cmdline/ClParser.h"
 #include "driver/TopLevelRun.h"
 #include "optimizer/GoMain.h"
+#include "output/OgFileNames.h"
 #include "parser/PaCompileStep.h"
 #include "parser/PaDependHandler.h"
 #include "parser/PaMisra.h"
@@ -72,17 +73,13 @@ std::string Escaped(const std::string& path) {
     return text;
 }
 
-// An output file that names one of the sources would replace it: a
-// command-line error, reported before anything is removed.
+// An output file that is a file the run reads would replace it: a
+// command-line error, reported before anything is written.
 void CheckNotASource(const std::string& output, const std::list<std::string>& sources,
                      const ClOccurrence& occurrence) {
-    if (output == "-")
-        return;
-    for (const std::string& source : sources) {
-        if (source != "-" && file_names_equal(output.c_str(), source.c_str()))
-            throw ClArgParser::ParseError{occurrence,
-                                          "output file \"" + output + "\" is the source file"};
-    }
+    std::string refusal = OgClaimOutputFile(output, sources);
+    if (!refusal.empty())
+        throw ClArgParser::ParseError{occurrence, refusal};
 }
 
 } // namespace
@@ -101,6 +98,16 @@ std::string PaCompleteSourceName(const std::string& name) {
     if (!std::filesystem::path(name).has_extension() && FileExists(name + ".c"))
         return name + ".c";
     return name;
+}
+
+std::list<std::string> PaCompleteSourceNames(SuSetup& setup) {
+    std::list<std::string> sources;
+    if (!*setup.SourceFileName())
+        return sources;
+    sources.push_back(PaCompleteSourceName(setup.SourceFileName()));
+    for (unsigned i = 0; const char* further = setup.FurtherSourceFileName(i); ++i)
+        sources.push_back(PaCompleteSourceName(further));
+    return sources;
 }
 
 void PaInstallTargetDescription() {
@@ -241,17 +248,16 @@ void PaSubSystem::Setup(SuSetup& setup, SuContinuation& next) {
     for (const std::string& directory : SplitPath(variable))
         includeDirectories.push_back(directory);
 
-    std::string primary = PaCompleteSourceName(setup.SourceFileName());
-    std::list<std::string> further;
-    for (unsigned i = 0; const char* name = setup.FurtherSourceFileName(i); ++i)
-        further.push_back(PaCompleteSourceName(name));
-    std::list<std::string> sources = further;
-    sources.push_front(primary);
+    std::list<std::string> sources = PaCompleteSourceNames(setup);
+    std::string primary = sources.empty() ? std::string() : sources.front();
+    std::list<std::string> further = sources;
+    if (!further.empty())
+        further.pop_front();
     // Output names are made from the name "stdin" for the standard input.
     std::string shownSource = primary == "-" ? "stdin" : primary;
 
     // Output names first, so that a name that is a source stops the run
-    // before any file is touched.
+    // before any output is written.
     PaPreprocSettings preprocSettings;
     if (preprocess.IsGiven()) {
         preprocSettings = preprocess.Value();
@@ -267,14 +273,12 @@ void PaSubSystem::Setup(SuSetup& setup, SuContinuation& next) {
     }
 
     if (preprocess.IsGiven()) {
-        PaRemoveFile(preprocSettings.name);
         if (preprocSettings.name != "-")
             RegisterEndOfCompileHandle(std::make_unique<PaPpOutputKeeper>(preprocSettings.name));
         if (preprocSettings.flags[1])
             setup.DisableActions();
     }
     for (const PaPreprocSettings& value : dependencyFiles) {
-        PaRemoveFile(value.name);
         auto handler = std::make_unique<PaDependHandler>(value, setup.OutputFileName());
         MsConsole::Instance().AddMessageHandler(handler.get());
         RegisterEndOfCompileHandle(std::move(handler));

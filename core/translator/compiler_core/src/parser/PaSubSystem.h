@@ -21,6 +21,9 @@ SuSubSystem* PaSubSystemFactory();
 // The source file to open for a name: the name when such a file exists,
 // else, for a name without extension, the name with ".c" when that exists.
 std::string PaCompleteSourceName(const std::string& name);
+// The completed names of the setup's source file and further source files,
+// in order; empty without a source file.
+std::list<std::string> PaCompleteSourceNames(SuSetup& setup);
 
 // The -D definitions of "--wesk_config": the header name and the file name
 // as string literals.

@@ -3,6 +3,7 @@
 #include "cmdline/ClLine.h"
 #include "cmdline/ClParser.h"
 #include "console/MsConsole.h"
+#include "parser/PaSubSystem.h"
 #include "setup/SuSetupOptions.h"
 
 namespace {
@@ -67,7 +68,7 @@ bool DoSetup(int argc, char** argv, SuTargetSetupFactory targetFactory,
 
     try {
         chain.back()->Run();
-        if (WriteDiagnosticsTables(result, setup.SourceFileName()))
+        if (WriteDiagnosticsTables(result, setup.SourceFileName(), PaCompleteSourceNames(setup)))
             throw SuTerminate();
         setup.RunActions();
         success = true;

@@ -1,10 +1,11 @@
 #include "setup/SuSetupOptions.h"
 
+#include "assembler/OgFileStream.h"
 #include "cmdline/ClParser.h"
 #include "output/OgFileNames.h"
 #include "setup/SuConcreteSetup.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -38,9 +39,16 @@ DiSourceRange AtStart(const DiSourceRange& range) {
     return DiSourceRange(start, start);
 }
 
-bool IsRegularFile(const std::string& name) {
+// Why a command file cannot be read, or empty when it is a regular file.
+std::string FileProblem(const std::string& name) {
     struct stat st;
-    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::stat(name.c_str(), &st) != 0)
+        return MsErrorReason(errno);
+    if (S_ISDIR(st.st_mode))
+        return MsErrorReason(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return "Not a regular file";
+    return std::string();
 }
 
 } // namespace
@@ -58,23 +66,32 @@ SuCommandFileArg::SuCommandFileArg()
 std::unique_ptr<std::istream> SuCommandFileArg::OpenCommandFile(const ClToken& fileName,
                                                                 GeRcRef<DiFile>& file) {
     std::string name = fileName.text;
-    if (!IsRegularFile(name))
+    std::string reason = FileProblem(name);
+    if (!reason.empty()) {
         name = PaTemplateDirName(name, name, "xcl");
-    if (!IsRegularFile(name)) {
-        MsConsole::Instance().ReportText(MsConsole::CommandLineError, Su(7), fileName.range,
-                                         fileName.text, nullptr);
+        // The reason for the name as written, unless there is no such file.
+        std::string completed = FileProblem(name);
+        if (!completed.empty() && reason == MsErrorReason(ENOENT))
+            reason = completed;
+        else if (completed.empty())
+            reason.clear();
+    }
+    std::unique_ptr<std::ifstream> stream;
+    if (reason.empty()) {
+        stream = std::make_unique<std::ifstream>(name, std::ios::binary);
+        if (!*stream)
+            reason = MsErrorReason(errno != 0 ? errno : EIO);
+    }
+    if (!reason.empty()) {
+        MsReportFileProblem(MsConsole::CommandLineError, Su(7), fileName.range, fileName.text,
+                            reason);
         throw SuTerminate();
     }
     struct stat st;
     uint32_t modified = ::stat(name.c_str(), &st) == 0 ? static_cast<uint32_t>(st.st_mtime) : 0;
     file = new DiFile(name, modified, 0);
     MsConsole::Instance().NoteDependency(name);
-    auto stream = std::make_unique<std::ifstream>(name, std::ios::binary);
-    if (!*stream) {
-        MsConsole::Instance().ReportText(MsConsole::CommandLineError, Su(7), fileName.range,
-                                         fileName.text, nullptr);
-        throw SuTerminate();
-    }
+    OgNoteCommandFile(name);
     return stream;
 }
 
@@ -130,29 +147,18 @@ void SuDoItContinuation::Run() {
 // ---------------------------------------------------------------------------
 // Message tables
 
-bool WriteDiagnosticsTables(const SuDoItResult& result, const std::string& sourceFileName) {
+bool WriteDiagnosticsTables(const SuDoItResult& result, const std::string& sourceFileName,
+                            const std::list<std::string>& sources) {
     if (!result.tablesRequested)
         return false;
     std::string base = sourceFileName.empty() ? "diagnostics_tables" : sourceFileName;
     std::string name = PaTemplateDirName(result.tablesDestination, base, "txt");
-    MsConsole& console = MsConsole::Instance();
-    if (name == "-") {
-        console.WriteMessageTables(std::cout);
-        std::cout.flush();
-    } else {
-        std::ofstream out(name, std::ios::binary | std::ios::trunc);
-        if (out)
-            console.WriteMessageTables(out);
-        out.close();
-        if (!out) {
-            std::remove(name.c_str());
-            console.ReportText(MsConsole::CommandLineError, Su(4), DiSourceRange(),
-                               "Unable to write the diagnostic message tables to \"" + name +
-                                   "\"",
-                               nullptr);
-            throw SuTerminate();
-        }
-    }
+    std::string refusal = OgClaimOutputFile(name, sources);
+    if (!refusal.empty())
+        throw ClParser::ParseError{refusal, DiSourceRange()};
+    OgFileStream out(name, std::ios::binary | std::ios::trunc);
+    MsConsole::Instance().WriteMessageTables(out.Stream());
+    out.Commit();
     return result.noSourceFile;
 }
 

@@ -44,8 +44,10 @@ private:
 };
 
 // Writes the message tables when asked; true when the setup must then stop
-// because there is no source file.
-bool WriteDiagnosticsTables(const SuDoItResult& result, const std::string& sourceFileName);
+// because there is no source file. A destination that is one of the sources
+// or a command file is refused (ClParser::ParseError).
+bool WriteDiagnosticsTables(const SuDoItResult& result, const std::string& sourceFileName,
+                            const std::list<std::string>& sources);
 
 // The report of Su002 and Su011: the message, then one line per argument.
 void ReportArgumentList(const std::list<ClToken>& arguments, MsConsole::Level level,

@@ -1,6 +1,7 @@
 #include "util/GeCheck.h"
 
 #include "console/MsConsole.h"
+#include "util/GeOutputFiles.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -22,6 +23,7 @@ void GeCheck(bool cond, const char* format, ...) {
         // Too long to report: end like an abort, but with our own exit code.
         std::fputs("abnormal program termination\n", stderr);
         std::fflush(stderr);
+        GeOutputFiles::RemoveTemporaries();
         std::_Exit(3);
     }
     MsInternalError(text);

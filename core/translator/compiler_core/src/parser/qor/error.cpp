@@ -199,7 +199,8 @@ void pass_on(int number, a_source_position* position, int severity, a_boolean pr
                      diag_fill_ins.type1, diag_fill_ins.type2, diag_fill_ins.symbol1,
                      diag_fill_ins.symbol2, diag_fill_ins.string1, diag_fill_ins.string2,
                      diag_fill_ins.position1,
-                     reinterpret_cast<uintptr_t>(diag_fill_ins.context_entry));
+                     reinterpret_cast<uintptr_t>(diag_fill_ins.context_entry),
+                     diag_fill_ins.reason);
 }
 
 a_diag_fill_ins fill_ins(const char* s1 = nullptr, const char* s2 = nullptr, a_type* t1 = nullptr,
@@ -477,6 +478,11 @@ int error_at(int number, a_source_position* position) {
 int error_str(int number, const char* s1) {
     return diag_at_str(es_error, number, current_position(), s1);
 }
+int error_str_reason(int number, const char* s1, const char* reason) {
+    a_diag_fill_ins f = fill_ins(s1);
+    f.reason = reason;
+    return issue(es_error, number, current_position(), f);
+}
 int error_at_str(int number, a_source_position* position, const char* s1) {
     return diag_at_str(es_error, number, position, s1);
 }
@@ -534,6 +540,13 @@ void catastrophe(int number) {
 void catastrophe_str(int number, const char* s1) {
     ++catastrophe_count;
     diag_at_str(es_catastrophe, number, current_position(), s1);
+    throw MsConsoleException{false};
+}
+void catastrophe_str_reason(int number, const char* s1, const char* reason) {
+    ++catastrophe_count;
+    a_diag_fill_ins f = fill_ins(s1);
+    f.reason = reason;
+    issue(es_catastrophe, number, current_position(), f);
     throw MsConsoleException{false};
 }
 void catastrophe_at_str(int number, a_source_position* position, const char* s1) {
@@ -612,10 +625,11 @@ int discretionary_error_unless(int value, a_source_position* position, int numbe
     return 0;
 }
 
-int command_line_error(int number, const char* s1) {
+int command_line_error(int number, const char* s1, const char* reason) {
     curr_diag_pos = a_source_position{0, 1};
     clear_diag_fill_ins();
     diag_fill_ins.string1 = s1;
+    diag_fill_ins.reason = reason;
     last_indentation = 0;
     pass_on(number, &curr_diag_pos, es_command_line_error, TRUE, FALSE, 0);
     return 0;
@@ -682,6 +696,17 @@ void add_to_message_text(message_segment* seg, const char* text) {
     }
     std::memcpy(seg->text + seg->length, text, static_cast<size_t>(n) + 1);
     seg->length += n;
+}
+
+void append_message_text(message_segment* list, const char* text) {
+    message_segment* end = list;
+    while (end->kind != msk_end)
+        end = end->next;
+    end->kind = msk_string;
+    add_to_message_text(end, text);
+    message_segment* tail = new_message_segment();
+    tail->kind = msk_end;
+    end->next = tail;
 }
 
 void free_message_segments(message_segment* list) {

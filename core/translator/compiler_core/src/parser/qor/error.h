@@ -76,6 +76,7 @@ struct a_diag_fill_ins {
     a_source_position* position1;
     a_source_position* position2; // cleared, never set
     a_scope_stack_entry* context_entry;
+    const char* reason; // why a file could not be used, appended to the text
 };
 extern a_diag_fill_ins diag_fill_ins;
 void clear_diag_fill_ins();
@@ -143,6 +144,8 @@ int warning_at_str_sym(int number, a_source_position* position, const char* s1, 
 int error(int number);
 int error_at(int number, a_source_position* position);
 int error_str(int number, const char* s1);
+// error_str with the reason a file could not be used after the text.
+int error_str_reason(int number, const char* s1, const char* reason);
 int error_at_str(int number, a_source_position* position, const char* s1);
 int error_at_pos(int number, a_source_position* position, a_source_position* p1);
 int error_at_str_type(int number, a_source_position* position, const char* s1, a_type* t1);
@@ -163,6 +166,8 @@ int syntax_error(int number);
 extern int catastrophe_count;
 [[noreturn]] void catastrophe(int number);
 [[noreturn]] void catastrophe_str(int number, const char* s1);
+// catastrophe_str with the reason a file could not be used after the text.
+[[noreturn]] void catastrophe_str_reason(int number, const char* s1, const char* reason);
 [[noreturn]] void catastrophe_at_str(int number, a_source_position* position, const char* s1);
 [[noreturn]] void catastrophe_at_str2(int number, const char* s1, const char* s2,
                                       a_source_position* position);
@@ -190,8 +195,9 @@ int finish_diag_info();
 // value when it is not 0; otherwise, in dialects that make these errors,
 // issues the number as a discretionary error.
 int discretionary_error_unless(int value, a_source_position* position, int number);
-// A command-line error: the message text followed directly by s1.
-int command_line_error(int number, const char* s1);
+// A command-line error: the message text followed directly by s1, and the
+// reason a file could not be used when one is given.
+int command_line_error(int number, const char* s1, const char* reason = nullptr);
 // The message text as a printf-style format with the primary source file name
 // and text as its two "%s" arguments, straight to standard error.
 void print_message_to_stderr(int number, const char* text);
@@ -262,6 +268,8 @@ enum {
 };
 
 void add_to_message_text(message_segment* segment, const char* text);
+// Appends plain text to a filled-in message, after its last segment.
+void append_message_text(message_segment* list, const char* text);
 void construct_message_segments(const char* text);
 message_segment* diag_message(const char* text, a_source_position* diag_pos, a_type* type1,
                               a_type* type2, a_symbol* symbol1, a_symbol* symbol2,

@@ -32,6 +32,7 @@
 #include "parser/qor/trans_corresp.h"
 #include "parser/qor/trans_unit.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -603,7 +604,7 @@ void open_preprocessing_output() {
     if (invalid_name)
         command_line_error(msg_invalid_pp_output, pp_output_file_name);
     else if (file == nullptr)
-        command_line_error(msg_cannot_open_pp_output, pp_output_file_name);
+        command_line_error(msg_cannot_open_pp_output, pp_output_file_name, std::strerror(errno));
     pp_output_file = file;
 }
 

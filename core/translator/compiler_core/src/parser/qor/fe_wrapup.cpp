@@ -16,7 +16,9 @@
 #include "parser/qor/trans_corresp.h"
 #include "parser/qor/trans_unit.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 a_boolean remove_unneeded_entities = FALSE;
 
@@ -121,13 +123,15 @@ void finish_kept_function_scopes(a_scope* file_scope) {
     }
 }
 
-// Flushes and closes an output stream; a failure is Pz189.
+// Flushes and closes an output stream; a failure is Pz189, with the reason.
 void close_output_stream(FILE* file, const char* what, a_boolean keep_open) {
-    a_boolean failed = std::fflush(file) != 0 || std::ferror(file) != 0;
-    if (!keep_open && std::fclose(file) != 0)
-        failed = TRUE;
-    if (failed)
-        error_str(msg_error_while_writing, what);
+    int error = 0;
+    if (std::fflush(file) != 0 || std::ferror(file) != 0)
+        error = errno != 0 ? errno : EIO;
+    if (!keep_open && std::fclose(file) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
+    if (error != 0)
+        error_str_reason(msg_error_while_writing, what, std::strerror(error));
 }
 
 } // namespace

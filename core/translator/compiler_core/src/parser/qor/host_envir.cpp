@@ -9,6 +9,7 @@
 #include "parser/qor/macro.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
+#include "util/GeOutputFiles.h"
 #include "util/GeTracer.h"
 
 #include <cerrno>
@@ -232,6 +233,35 @@ a_boolean file_names_equal(const char* a, const char* b) {
 // ---------------------------------------------------------------------------
 // Files
 
+namespace {
+
+// Why the files tried since the last reset_open_failure could not be read:
+// the first reason other than a missing file, else that one.
+int open_failure = 0;
+a_boolean open_failure_not_regular = FALSE;
+
+void reset_open_failure() {
+    open_failure = 0;
+    open_failure_not_regular = FALSE;
+}
+
+void note_open_failure(int error, a_boolean not_regular) {
+    if (open_failure != 0 && open_failure != ENOENT)
+        return;
+    if (open_failure_not_regular)
+        return;
+    open_failure = error;
+    open_failure_not_regular = not_regular;
+}
+
+} // namespace
+
+const char* source_open_failure_reason() {
+    if (open_failure_not_regular)
+        return "Not a regular file";
+    return std::strerror(open_failure != 0 ? open_failure : ENOENT);
+}
+
 FILE* open_source_file(const char* name, a_boolean* open_failed, a_boolean* not_regular,
                        a_boolean* empty_name) {
     GeTracerScope* scope = NewTracerScope("open_source_file", 1);
@@ -245,14 +275,23 @@ FILE* open_source_file(const char* name, a_boolean* open_failed, a_boolean* not_
     if (!name || !*name) {
         if (empty_name)
             *empty_name = TRUE;
+        note_open_failure(ENOENT, FALSE);
     } else {
         file = std::fopen(name, "rb");
         if (!file) {
+            note_open_failure(errno, FALSE);
             if (open_failed)
                 *open_failed = TRUE;
         } else {
             struct stat st;
-            if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+            int status = fstat(fileno(file), &st);
+            if (status != 0 || !S_ISREG(st.st_mode)) {
+                if (status != 0)
+                    note_open_failure(errno, FALSE);
+                else if (S_ISDIR(st.st_mode))
+                    note_open_failure(EISDIR, FALSE);
+                else
+                    note_open_failure(0, TRUE);
                 std::fclose(file);
                 file = nullptr;
                 if (not_regular)
@@ -275,18 +314,6 @@ FILE* open_file_for_reading(const char* name) {
     return file;
 }
 
-// Output files that an interrupt removes: the absolute names of the files of
-// open_output_file not yet closed. Read by the signal handler, so fixed slots.
-namespace {
-constexpr int max_pending_outputs = 16;
-struct a_pending_output {
-    FILE* file;
-    char* name;
-};
-a_pending_output pending_outputs[max_pending_outputs];
-volatile sig_atomic_t pending_output_count = 0;
-} // namespace
-
 FILE* open_output_file(const char* name, a_boolean binary, a_boolean update, a_boolean* open_failed,
                        a_boolean* invalid_name) {
     *open_failed = FALSE;
@@ -296,33 +323,25 @@ FILE* open_output_file(const char* name, a_boolean binary, a_boolean update, a_b
         *invalid_name = TRUE;
         return nullptr;
     }
-    const char* mode = update ? (binary ? "w+b" : "w+") : (binary ? "wb" : "w");
-    FILE* file = std::fopen(name, mode);
-    if (!file) {
+    int slot = 0;
+    int fd = GeOutputFiles::Open(name, &slot);
+    if (fd < 0) {
         *open_failed = TRUE;
         return nullptr;
     }
-    if (pending_output_count < max_pending_outputs) {
-        char* full = absolute_path_name(name);
-        if (full) {
-            pending_outputs[pending_output_count] = a_pending_output{file, full};
-            pending_output_count = pending_output_count + 1;
-        }
+    const char* mode = update ? (binary ? "w+b" : "w+") : (binary ? "wb" : "w");
+    FILE* file = fdopen(fd, mode);
+    if (!file) {
+        int error = errno;
+        close(fd);
+        GeOutputFiles::Drop(slot);
+        errno = error;
+        *open_failed = TRUE;
     }
     return file;
 }
 
 a_boolean close_output_file(FILE* file) {
-    int count = pending_output_count;
-    for (int k = 0; k < count; ++k) {
-        if (pending_outputs[k].file != file)
-            continue;
-        char* name = pending_outputs[k].name;
-        pending_outputs[k] = pending_outputs[count - 1];
-        pending_output_count = count - 1;
-        free_memory(name);
-        break;
-    }
     return std::fclose(file) == 0;
 }
 
@@ -490,6 +509,7 @@ FILE* open_include_file(const char* name, a_boolean search, a_boolean angle,
     *full_name = nullptr;
     *name_as_opened = nullptr;
     *found_in = nullptr;
+    reset_open_failure();
     a_search_dir_entry* list = nullptr;
     if (search) {
         if (continue_after_current) {
@@ -538,7 +558,7 @@ FILE* open_include_file(const char* name, a_boolean search, a_boolean angle,
     if (!file) {
         if (template_definition)
             return nullptr;
-        catastrophe_str(5, name);
+        catastrophe_str_reason(5, name, source_open_failure_reason());
     }
     char* full = full_path_name(opened, FALSE);
     if (!full) {
@@ -926,9 +946,7 @@ void write_error_summary() {
 
 void terminate_on_signal(int) {
     // Only async-signal-safe calls: unlink, write, _exit.
-    int count = pending_output_count;
-    for (int k = 0; k < count && k < max_pending_outputs; ++k)
-        unlink(pending_outputs[k].name);
+    GeOutputFiles::RemoveTemporaries();
     write_all(STDERR_FILENO, "\n", 1);
     write_error_summary();
     static const char terminated[] = "Compilation terminated.\n";
@@ -945,9 +963,14 @@ void install_signal_handler(int signal_number) {
     struct sigaction action {};
     struct sigaction previous {};
     action.sa_handler = terminate_on_signal;
+    // A second signal while the handler runs waits: the process ends first.
     sigemptyset(&action.sa_mask);
+    for (int other : kGeTerminationSignals)
+        sigaddset(&action.sa_mask, other);
     action.sa_flags = 0;
-    if (signal_number == SIGINT && sigaction(SIGINT, nullptr, &previous) == 0 &&
+    // An interrupt, hangup or quit ignored from the start (a background or
+    // nohup run) stays ignored.
+    if (signal_number != SIGTERM && sigaction(signal_number, nullptr, &previous) == 0 &&
         previous.sa_handler == SIG_IGN)
         return;
     sigaction(signal_number, &action, nullptr);
@@ -956,8 +979,8 @@ void install_signal_handler(int signal_number) {
 } // namespace
 
 void host_envir_early_init() {
-    install_signal_handler(SIGTERM);
-    install_signal_handler(SIGINT);
+    for (int signal_number : kGeTerminationSignals)
+        install_signal_handler(signal_number);
     if (!initial_working_directory) {
         std::string dir = current_directory();
         initial_working_directory = copy_to_permanent(dir.data(), dir.size(), TRUE);

@@ -84,15 +84,20 @@ a_boolean same_file(const char* a, const a_file_key& ka, const char* b, const a_
 // source_files_failed.
 FILE* open_source_file(const char* name, a_boolean* open_failed = nullptr,
                        a_boolean* not_regular = nullptr, a_boolean* empty_name = nullptr);
+// Why the files the last include search tried could not be read: the first
+// reason other than a missing file ("Permission denied", "Is a directory",
+// "Not a regular file"), else "No such file or directory".
+const char* source_open_failure_reason();
 // Opens a file again for reading ("rb"); counts as opened.
 FILE* open_file_for_reading(const char* name);
-// Opens an output file ("w", "wb", "w+" or "w+b"). A name that denotes the
-// primary source file, however spelled, is refused with *invalid_name and the
-// file is not touched. Until close_output_file, an interrupt removes the file.
+// Opens an output file ("w", "wb", "w+" or "w+b"): a temporary that replaces
+// the named file at the end of a run that keeps it (GeOutputFiles). A name
+// that denotes the primary source file, however spelled, is refused with
+// *invalid_name and the file is not touched; any other failure sets
+// *open_failed with errno telling why.
 FILE* open_output_file(const char* name, a_boolean binary, a_boolean update, a_boolean* open_failed,
                        a_boolean* invalid_name);
-// Closes an output file of open_output_file; it is complete and stays.
-// FALSE when the close failed.
+// Closes an output file of open_output_file; FALSE when the close failed.
 a_boolean close_output_file(FILE* file);
 
 a_boolean is_directory(const char* path);
@@ -226,9 +231,10 @@ const char* first_external_entity_name(a_scope* scope);
 // ---------------------------------------------------------------------------
 // Interrupts and the error summary
 
-// Ends the compilation on SIGINT or SIGTERM: removes unfinished output files,
-// writes a line feed, the error summary and "Compilation terminated." to
-// standard error and exits with code 4. Async-signal-safe.
+// Ends the compilation on SIGHUP, SIGINT, SIGQUIT or SIGTERM: removes the
+// temporaries of the output files, writes a line feed, the error summary and
+// "Compilation terminated." to standard error and exits with code 4.
+// Async-signal-safe.
 void terminate_on_signal(int signal_number);
 // The summary text ("2 errors and 1 catastrophic error detected in the
 // compilation of "t.c".\n"); empty when both counts are 0. Async-signal-safe;

@@ -415,6 +415,7 @@ void push_source_file(FILE* file, const char* name, const char* full_name,
                       an_included_file_record* included_record) {
     a_boolean memory = (flags & osf_memory_text) != 0;
     a_file_key key = memory ? a_file_key{FALSE, 0, 0} : file_key_of(full_name);
+    refuse_output_file_as_input(key, file, (flags & osf_preinclude) != 0);
     int copies = memory ? 0 : count_file_on_stack(full_name, key);
     if (copies >= max_copies_on_stack) {
         if (file && file != stdin)

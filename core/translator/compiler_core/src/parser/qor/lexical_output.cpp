@@ -10,6 +10,7 @@
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/pragma.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,7 +37,8 @@ a_boolean is_memory_text_file(const a_source_file_stack_entry* e) {
 
 void check_write(FILE* file) {
     if (std::ferror(file))
-        catastrophe_str(message_write_error, "preprocessing output");
+        catastrophe_str_reason(message_write_error, "preprocessing output",
+                               std::strerror(errno != 0 ? errno : EIO));
 }
 
 // The output file receives a character (unless a sink keeps it).
