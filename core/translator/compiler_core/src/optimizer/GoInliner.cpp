@@ -109,6 +109,21 @@ bool ArgumentsFit(GoCallCvm* call, GoFunction* callee) {
     return true;
 }
 
+// Whether every argument converts to its parameter: an unprototyped call may
+// pass a structure where the definition takes another type, which no
+// conversion of the copied body can bind; such a call stays a call.
+bool ArgumentsConvert(GoCallCvm* call, GoFunction* callee) {
+    std::vector<GoExprCvm*> arguments = ArgumentsOf(call);
+    const std::vector<PaSymbol*>& parameters = callee->Parameters();
+    for (size_t i = 0; i < arguments.size() && i < parameters.size(); ++i) {
+        PaType* from = arguments[i]->Type();
+        PaType* to = parameters[i]->Type();
+        if (from != to && (!from || !to || !from->AsScalar() || !to->AsScalar()))
+            return false;
+    }
+    return true;
+}
+
 // A structure or union result that does not travel like a promoted shift
 // count.
 bool IsLargeResult(PaType* type) {
@@ -255,6 +270,8 @@ bool GoInliner::CanInlineCall(GoFunctionObject* callee, GoFunctionObject* caller
             ReportOnce(kCouldNotInline, caller->Symbol(), callee->Symbol(), site.sync);
         return false;
     }
+    if (!ArgumentsConvert(site.call, callee->Function()))
+        return false;
     auto known = thunkCalls_.find(callee->Sequence());
     if (known == thunkCalls_.end())
         known = thunkCalls_.emplace(callee->Sequence(), HasThunkCall(callee->Function())).first;
