@@ -12,6 +12,7 @@
 #include "optimizer/GoVar.h"
 #include "parser/DiStatement.h"
 #include "parser/DiStatementClone.h"
+#include "parser/PaTypeToOther.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor_specific/PaQor.h"
@@ -110,15 +111,20 @@ bool ArgumentsFit(GoCallCvm* call, GoFunction* callee) {
 }
 
 // Whether every argument converts to its parameter: an unprototyped call may
-// pass a structure where the definition takes another type, which no
-// conversion of the copied body can bind; such a call stays a call.
+// pass a structure or union where the definition takes a scalar, or the other
+// way round, which no conversion of the copied body can bind; such a call
+// stays a call. A structure that stands for its single member counts as that
+// member's scalar type.
 bool ArgumentsConvert(GoCallCvm* call, GoFunction* callee) {
+    auto scalar = [](PaType* type) {
+        return type->AsScalar() || PaSingleMemberEquivalentType(type)->AsScalar();
+    };
     std::vector<GoExprCvm*> arguments = ArgumentsOf(call);
     const std::vector<PaSymbol*>& parameters = callee->Parameters();
     for (size_t i = 0; i < arguments.size() && i < parameters.size(); ++i) {
         PaType* from = arguments[i]->Type();
         PaType* to = parameters[i]->Type();
-        if (from != to && (!from || !to || !from->AsScalar() || !to->AsScalar()))
+        if (from != to && (!from || !to || scalar(from) != scalar(to)))
             return false;
     }
     return true;
