@@ -1,8 +1,9 @@
-"""The gcc.c-torture programs from Debian's gcc-12-source package.
+"""The gcc test programs from Debian's gcc-12-source package.
 
 Shared by scripts/torture-compile and tests/sim/run-torture: the package is
 installed with apt-get when its archive is missing, and the programs of one
-folder (compile, execute) are unpacked once into a cache folder.
+folder (the torture folders compile and execute, or a whole suite such as
+gcc.dg with its subfolders and headers) are unpacked once into a cache folder.
 """
 import glob
 import os
@@ -11,12 +12,25 @@ import subprocess
 import sys
 import tarfile
 
-TORTURE = "gcc/testsuite/gcc.c-torture/"
+TESTSUITE = "gcc/testsuite/"
+TORTURE = TESTSUITE + "gcc.c-torture/"
 
 
 def unpack_sources(cache, folder):
     """The torture folder's programs, unpacked into cache/folder when needed."""
-    target = os.path.join(cache, folder)
+    return unpack(os.path.join(cache, folder), TORTURE + folder + "/", nested=False)
+
+
+def unpack_suite(cache, suite):
+    """A folder of the testsuite (gcc.dg, c-c++-common) with its subfolders and every
+    file in them, so that the programs find the headers they include; unpacked into
+    cache/suite when needed."""
+    return unpack(os.path.join(cache, suite), TESTSUITE + suite + "/", nested=True)
+
+
+def unpack(target, member_prefix, nested):
+    """The archive's files under member_prefix in target: only the .c files of that
+    folder, or with nested every file of the folder and its subfolders."""
     if os.path.isdir(target) and os.listdir(target):
         return target
     tarballs = glob.glob("/usr/src/gcc-12/gcc-*.tar.*")
@@ -29,18 +43,27 @@ def unpack_sources(cache, folder):
         tarballs = glob.glob("/usr/src/gcc-12/gcc-*.tar.*")
     if not tarballs:
         sys.exit("gcc-12-source holds no source archive under /usr/src/gcc-12")
-    member_prefix = TORTURE + folder + "/"
-    os.makedirs(target, exist_ok=True)
+    # Unpacked beside the target and renamed at the end, so that an interrupted run
+    # leaves no half-filled folder that a later run would take as complete.
+    partial = target + ".partial"
+    shutil.rmtree(partial, ignore_errors=True)
+    os.makedirs(partial)
     with tarfile.open(tarballs[0]) as archive:
         for member in archive:
             name = member.name.split("/", 1)[-1]
             if not name.startswith(member_prefix) or not member.isfile():
                 continue
             relative = name[len(member_prefix):]
-            # Only the programs themselves, never a path outside the folder.
-            if "/" in relative or not relative.endswith(".c"):
+            parts = relative.split("/")
+            # Never a path outside the folder.
+            if any(part in ("", ".", "..") for part in parts):
                 continue
-            with archive.extractfile(member) as src, \
-                    open(os.path.join(target, relative), "wb") as dst:
+            if not nested and (len(parts) > 1 or not relative.endswith(".c")):
+                continue
+            path = os.path.join(partial, *parts)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with archive.extractfile(member) as src, open(path, "wb") as dst:
                 shutil.copyfileobj(src, dst)
+    shutil.rmtree(target, ignore_errors=True)
+    os.rename(partial, target)
     return target

@@ -12,6 +12,7 @@
 #include "optimizer/GoVar.h"
 #include "parser/DiStatement.h"
 #include "parser/DiStatementClone.h"
+#include "parser/PaTypeToOther.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor_specific/PaQor.h"
@@ -104,6 +105,26 @@ bool ArgumentsFit(GoCallCvm* call, GoFunction* callee) {
     for (GoExprCvm* argument : arguments) {
         PaType* type = argument->Type();
         if (!type || (!type->AsInteger() && !type->AsFloat()))
+            return false;
+    }
+    return true;
+}
+
+// Whether every argument converts to its parameter: an unprototyped call may
+// pass a structure or union where the definition takes a scalar, or the other
+// way round, which no conversion of the copied body can bind; such a call
+// stays a call. A structure that stands for its single member counts as that
+// member's scalar type.
+bool ArgumentsConvert(GoCallCvm* call, GoFunction* callee) {
+    auto scalar = [](PaType* type) {
+        return type->AsScalar() || PaSingleMemberEquivalentType(type)->AsScalar();
+    };
+    std::vector<GoExprCvm*> arguments = ArgumentsOf(call);
+    const std::vector<PaSymbol*>& parameters = callee->Parameters();
+    for (size_t i = 0; i < arguments.size() && i < parameters.size(); ++i) {
+        PaType* from = arguments[i]->Type();
+        PaType* to = parameters[i]->Type();
+        if (from != to && (!from || !to || scalar(from) != scalar(to)))
             return false;
     }
     return true;
@@ -255,6 +276,8 @@ bool GoInliner::CanInlineCall(GoFunctionObject* callee, GoFunctionObject* caller
             ReportOnce(kCouldNotInline, caller->Symbol(), callee->Symbol(), site.sync);
         return false;
     }
+    if (!ArgumentsConvert(site.call, callee->Function()))
+        return false;
     auto known = thunkCalls_.find(callee->Sequence());
     if (known == thunkCalls_.end())
         known = thunkCalls_.emplace(callee->Sequence(), HasThunkCall(callee->Function())).first;

@@ -346,6 +346,7 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
     // Occurrence groups by prelude length.
     MarkOccurrences(starts, n, 1, false);
     std::map<uint32_t, std::vector<EbkNode*>> groups;
+    std::unordered_set<const EbkNode*> enteredStarts;
     const uint32_t callSize = handler_.CallSize(*firstGraph);
     for (EbkNode* s : starts) {
         uint32_t v = prelude.Empty() || !preludeTrie ? 0 : preludeTrie->PreludeLength(prelude, s);
@@ -357,19 +358,23 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
             if (v == 0 || bytes <= callSize)
                 continue;
         }
-        // A start label entered from outside keeps its place in front of the
-        // call: no prelude goes with it.
-        if (v > 1 && s->AsLabelNode()) {
-            EbkLabelNode* label = s->AsLabelNode();
+        // A start label entered from outside its occurrence keeps its place in
+        // front of the call, and the moved code gets a fresh label: no prelude
+        // goes with it. The trie sees only the nearest back edge of a first
+        // label, so a jump from beyond the occurrence is looked for here.
+        if (EbkLabelNode* label = s->AsLabelNode()) {
             int32_t at = positions_.Of(s);
+            int32_t from = at - int32_t(v > 1 ? v - 1 : 0), to = at + int32_t(n ? n - 1 : 0);
             bool entered = (label->Label()->flags & EbkLabel::kOutsideReference) != 0;
             for (uint32_t i = 0; i < label->PredecessorCount() && !entered; ++i) {
                 EbkNode* p = label->Predecessor(i);
                 int32_t pos = ContainingGraph(p) == ContainingGraph(s) ? positions_.Of(p) : -1;
-                entered = pos < at - int32_t(v - 1) || pos > at + int32_t(n ? n - 1 : 0);
+                entered = pos < from || pos > to;
             }
-            if (entered)
+            if (entered) {
                 v = 1;
+                enteredStarts.insert(s);
+            }
         }
         groups[v].push_back(s);
     }
@@ -520,7 +525,7 @@ bool EbkCrossCallPass::OutlinePath(InstrTrie* pathTrie, const InstrPath& path,
                 first = fresh;
             last = fresh;
         }
-        if (freshStart && first == s && first->AsLabelNode()) {
+        if ((freshStart || enteredStarts.count(s)) && first == s && first->AsLabelNode()) {
             EbkLabel* old = first->AsLabelNode()->Label();
             auto* label = new EbkLabel;
             EbkRetireLabel(label);

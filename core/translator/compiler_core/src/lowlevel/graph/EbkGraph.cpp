@@ -113,14 +113,12 @@ void EbkNodeContainer::Invalidate() {
 }
 
 bool EbkNodeContainer::HasOutline(const EbkOutline* outline) const {
-    for (const auto& own : outlines_)
-        if (own.get() == outline)
-            return true;
-    return false;
+    return outlineSet_.count(outline) != 0;
 }
 
 EbkOutline* EbkNodeContainer::NewOutline() {
     outlines_.push_back(std::make_unique<EbkOutline>(AsGraph(), OutlineCounter()++));
+    outlineSet_.insert(outlines_.back().get());
     return outlines_.back().get();
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -185,6 +186,8 @@ protected:
     EbkNode* last_ = nullptr;
     uint8_t patching_ = 0;
     std::vector<std::unique_ptr<EbkOutline>> outlines_;
+    // The same outlines for the membership test of every inserted sync node.
+    std::unordered_set<const EbkOutline*> outlineSet_;
     EbkHandler* owner_;
     uint32_t nodeCount_ = 0;
     uint8_t flowValid_ = 0;

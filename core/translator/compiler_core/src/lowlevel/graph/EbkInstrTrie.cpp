@@ -418,6 +418,11 @@ bool InstrTrie::InsertLevel(EbkNode* start, EbkObjectNode* r, uint32_t level, In
         if (label) {
             lastLevel = OutsideLabel(*label) && r != start;
         } else if (r->AsPadNode()) {
+            // A pad that ends its graph stands where the code falls through
+            // into the next graph, with the outline points of that entry in
+            // front of it: it stays.
+            if (!EbkNode::NextObjectNode(r))
+                return false;
         } else if (code) {
             if (code->flags & EbkCodeNode::kCrossCall)
                 return false;
@@ -578,6 +583,11 @@ void InstrTrie::MarkReferences() {
             }
         }
         if (k <= limit)
+            s->cannotEnd = 1;
+        // A forward sequence never ends in a jump that stays in the function:
+        // its destination lies inside the sequence, so the subroutine would
+        // loop without reaching its return and its caller would run off its end.
+        if (forward_ && EbkCrossCallHandler::IsUnconditionalJump(s->representative))
             s->cannotEnd = 1;
         until[s] = limit;
     }
