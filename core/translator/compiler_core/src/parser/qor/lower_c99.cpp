@@ -603,11 +603,30 @@ private:
 // ---------------------------------------------------------------------------
 // Scopes and variables
 
+// A static C++ object initialized by a constant keeps it as its static
+// initialization; one computed at run time needs the unit's initialization
+// routine.
+void lower_static_dynamic_init(a_variable* variable) {
+    a_dynamic_init* init = variable->initializer.dynamic_init;
+    if (init == nullptr)
+        return;
+    if (init->kind == dik_constant && init->operand.constant != nullptr &&
+        !constant_has_dynamic_elements(init->operand.constant)) {
+        variable->init_kind = 1;
+        variable->initializer.constant = init->operand.constant;
+        return;
+    }
+    internal_error("lower_variable: dynamic initialization of static objects is not available yet");
+}
+
 void lower_c99_variable(a_variable* variable) {
     a_source_range saved = lowering_position;
     lowering_position.start = variable->source_corresp.position;
     lowering_position.end = variable->source_corresp.position;
     clean_ucn_name(&variable->source_corresp);
+    if (variable->init_kind == 2 && language_dialect == ld_cplusplus &&
+        (variable->storage_kind == 0 || variable->storage_kind == 1 || variable->storage_kind == 3))
+        lower_static_dynamic_init(variable);
     switch (variable->init_kind) {
     case 0:
     case 2:
@@ -642,6 +661,14 @@ void lower_c99_scope_entities(a_scope* root, std::vector<an_expr_node*>* vla_exp
         case sck_block:
         case sck_function:
             break;
+        case sck_namespace:
+        case sck_class:
+        case sck_condition:
+        case sck_func_prototype:
+            // The scopes C++ adds; a C unit has none.
+            if (language_dialect == ld_cplusplus)
+                break;
+            [[fallthrough]];
         default:
             c99_assertion("lower_c99_scope:", "bad scope kind");
         }
@@ -667,6 +694,18 @@ void lower_c99_scope_entities(a_scope* root, std::vector<an_expr_node*>* vla_exp
                 vla_exprs->push_back(d->size_expr);
         }
         for (a_local_static_init* r = scope->local_static_inits; r != nullptr; r = r->next) {
+            if (r->kind == 2 && language_dialect == ld_cplusplus) {
+                a_dynamic_init* init = r->dynamic_init;
+                if (init != nullptr && init->kind == dik_constant &&
+                    init->operand.constant != nullptr &&
+                    !constant_has_dynamic_elements(init->operand.constant)) {
+                    r->kind = 1;
+                    r->constant = init->operand.constant;
+                } else {
+                    internal_error("lower_variable: dynamic initialization of local static objects "
+                                   "is not available yet");
+                }
+            }
             if (r->kind == 1)
                 lower_c99_constant(r->constant);
             else if (r->kind == 3 || r->kind >= 5)

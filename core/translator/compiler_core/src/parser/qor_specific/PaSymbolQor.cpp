@@ -12,6 +12,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/il_to_str.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/lower_name.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
@@ -234,6 +235,12 @@ const char* PaSymbolQor::Name() {
         return name_.c_str();
     }
     PaFunctionSymbolQor* function = dynamic_cast<PaFunctionSymbolQor*>(this);
+    // A lowered C++ unit names its entities for the linker: by their mangled
+    // names, and routines that keep their names (main, C linkage) plainly.
+    if (h->name && ((h->flags4 & scf4_mangled) || (function && language_dialect == ld_cplusplus))) {
+        name_ = h->name;
+        return name_.c_str();
+    }
     int kind = function ? 11 : dynamic_cast<PaTypedefSymbolQor*>(this) ? 6
                              : dynamic_cast<PaLabelSymbolQor*>(this)    ? 12
                                                                          : 7;
