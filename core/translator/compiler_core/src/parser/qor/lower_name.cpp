@@ -13,6 +13,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/mem_manage.h"
+#include "parser/qor/symbol_tbl.h"
 #include "parser/qor/templates.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
@@ -156,20 +157,26 @@ const char* source_name(const a_source_corresp* entity) {
 
 // The unit's module identifier, built in the spare buffer: building it may
 // mangle the name of a routine.
+a_boolean computing_module_id = FALSE;
+
 const char* module_id_in_spare_buffer() {
     if (spare_mangling_buffer == nullptr)
         spare_mangling_buffer = buffer_create(2048);
     std::swap(mangling_buffer, spare_mangling_buffer);
+    computing_module_id = TRUE;
     const char* id = unique_module_id();
+    computing_module_id = FALSE;
     std::swap(mangling_buffer, spare_mangling_buffer);
     return id;
 }
 
 // An unnamed namespace is named "__N" and the unit's module identifier.
+// While the identifier is being built (from the name of an entity that may
+// be a member of the namespace) the namespace is plain "__N".
 void name_unnamed_namespace(a_namespace* ns) {
-    if (ns->source_corresp.name != nullptr && !(ns->source_corresp.flags2 & scf2_use_alternate_name))
+    if (ns->source_corresp.flags4 & scf4_generated_name)
         return;
-    if (ns->source_corresp.name != nullptr && (ns->source_corresp.flags4 & scf4_generated_name))
+    if (computing_module_id)
         return;
     std::string name = std::string("__N") + module_id_in_spare_buffer();
     ns->source_corresp.alternate_name = ns->source_corresp.name;
@@ -178,8 +185,10 @@ void name_unnamed_namespace(a_namespace* ns) {
 }
 
 a_boolean is_unnamed_namespace(a_namespace* ns) {
+    a_symbol* symbol = ns->source_corresp.symbol;
     return ns->source_corresp.name == nullptr ||
-           (ns->source_corresp.flags4 & scf4_generated_name) != 0;
+           (ns->source_corresp.flags4 & scf4_generated_name) != 0 ||
+           (symbol != nullptr && symbol_is_unnamed_namespace(symbol));
 }
 
 // The class or namespace an entity is a member of, as one step of its
@@ -240,7 +249,10 @@ void encode_qualification(a_mangling_context& ctx, const a_source_corresp* entit
             a_namespace* ns = steps[i].namespace_entry;
             if (is_unnamed_namespace(ns))
                 name_unnamed_namespace(ns);
-            add_counted_name(ctx, ns->source_corresp.name);
+            add_counted_name(ctx, (ns->source_corresp.flags4 & scf4_generated_name)
+                                      ? ns->source_corresp.name
+                                  : is_unnamed_namespace(ns) ? "__N"
+                                                             : ns->source_corresp.name);
         }
     }
 }
@@ -533,11 +545,10 @@ void encode_param_list(a_mangling_context& ctx, a_type* routine_type) {
     std::vector<std::string> codes;
     for (a_type* t : params)
         codes.push_back(encoding_of(t));
-    // A parameter that repeats one of the nine before it refers back to the
-    // first of them; a run of them is counted.
+    // A parameter that repeats one of the first nine parameters refers back
+    // to the first of them; a run of them is counted.
     auto repeated = [&](size_t i) -> size_t {
-        size_t from = i > 9 ? i - 9 : 0;
-        for (size_t p = from; p < i; ++p) {
+        for (size_t p = 0; p < i && p < 9; ++p) {
             if (codes[p] == codes[i])
                 return p + 1;
         }
