@@ -302,8 +302,12 @@ bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool sco
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
-    const uint8_t head[] = {static_cast<uint8_t>(library ? 0x00 : 0x01), 0x0A, 0x03, 0x10};
-    if (bytes.size() < sizeof head || std::memcmp(bytes.data(), head, sizeof head) != 0) {
+    // The fourth byte names the source language in its high nibble: 1 C,
+    // 5 Embedded C++, 6 C++.
+    const uint8_t head[] = {static_cast<uint8_t>(library ? 0x00 : 0x01), 0x0A, 0x03};
+    uint8_t language = bytes.size() > sizeof head ? uint8_t(bytes[sizeof head] & 0xF0) : 0;
+    if (bytes.size() <= sizeof head || std::memcmp(bytes.data(), head, sizeof head) != 0 ||
+        (language != 0x10 && language != 0x50 && language != 0x60)) {
         char text[64];
         std::snprintf(text, sizeof text, "does not start with %02X 0A 03 10", head[0]);
         result = text;
