@@ -80,4 +80,30 @@ TEST_F(LowerCplusplusTest, BoolObjectsOnlyEverHoldZeroOrOne) {
     }
 }
 
+TEST_F(LowerCplusplusTest, ConditionDeclarationsBecomeBlocks) {
+    struct Case {
+        const char* statement;
+        const char* lowered;
+    };
+    const Case cases[] = {
+        // The variable is set, then tested.
+        {"if (int x = g()) k = x;", "{ init x = (call @g__Fv); if ((!= x 0)) { (= &k x); } }"},
+        {"switch (int x = g()) { case 1: k = x; }", "{ init x = (call @g__Fv); switch (x) { } }"},
+        // A loop sets and tests it at the start of each pass and leaves
+        // through a label after it.
+        {"while (int x = g()) k += x;",
+         "{ while (1) { init x = (call @g__Fv); if ((! (!= x 0))) goto; { (+= &k x); } } label: }"},
+        {"for (; int x = g(); ++k) k += x;",
+         "{ for (null 1; (++x &k)) { init x = (call @g__Fv); if ((! (!= x 0))) goto; "
+         "{ (+= &k x); } } label: }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::string text = "int g(); int f(int k) { " + std::string(c.statement) + " return k; }";
+        EXPECT_EQ(Lower(text), "");
+        EXPECT_EQ(Body(), std::string("{ ") + c.lowered + " return k; }");
+        Reset();
+    }
+}
+
 } // namespace
