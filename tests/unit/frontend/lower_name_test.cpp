@@ -195,6 +195,32 @@ TEST_F(MangleTest, TypeCodesOfQualifiersAndAttributes) {
     extra->template_args_1 = nullptr;
 }
 
+TEST_F(MangleTest, EnumeratorsAndUnnamedMemberClasses) {
+    ASSERT_EQ(Lower("namespace N { enum K { A, B }; }\n"
+                    "struct O { struct { int a; } m; enum { E1 } e; struct { int b; } n; };"),
+              "");
+    a_type* k = FileType("K");
+    ASSERT_NE(k, nullptr);
+    std::string enumerators;
+    for (a_constant* c = k->variant.integer.enum_constants; c != nullptr; c = c->next)
+        enumerators += (enumerators.empty() ? "" : " ") + std::string(c->source_corresp.name);
+    // An enumerator is qualified by the namespace that holds its
+    // enumeration.
+    EXPECT_EQ(enumerators, "A__1N B__1N");
+    EXPECT_EQ(mangled_type_encoding(k), "Q2_1N1K");
+    // Unnamed member classes and enumerations are numbered by the fields of
+    // such types before them.
+    a_type* o = FileType("O");
+    ASSERT_NE(o, nullptr);
+    std::vector<std::string> fields;
+    for (a_field* f = o->variant.class_struct_union.field_list; f != nullptr; f = f->next)
+        fields.push_back(mangled_type_encoding(f->type));
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0], "Q2_1O4__C1");
+    EXPECT_EQ(fields[1], "Q2_1O4__E2");
+    EXPECT_EQ(fields[2], "Q2_1O4__C3");
+}
+
 TEST_F(MangleTest, LongNamesAreCompressedByBackReferences) {
     // 58 characters (59 with the terminating zero) stay as they are.
     std::string short_name = "f__Q2_10namespaceA10namespaceAF" + std::string(27, 'i');

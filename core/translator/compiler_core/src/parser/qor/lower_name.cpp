@@ -292,9 +292,9 @@ void name_unnamed_type(a_type* type, const char* prefix) {
 }
 
 const char* type_source_name(a_type* type) {
-    if (type->source_corresp.flags4 & scf4_generated_name)
-        return type->source_corresp.name;
     const char* name = source_name(&type->source_corresp);
+    if (name == nullptr && (type->source_corresp.flags4 & scf4_generated_name))
+        return type->source_corresp.name;
     if (name == nullptr) {
         name_unnamed_type(type, is_class_kind_type(type) ? "__C" : "__E");
         return type->source_corresp.name;
