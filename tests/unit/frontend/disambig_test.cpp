@@ -200,6 +200,21 @@ TEST_F(DisambigTest, ReplayStopsAtTheDeclaratorName) {
     }
 }
 
+// After "class" in a template head: "__memory_of ( ... )" groups are skipped
+// only with the language extensions.
+TEST_F(DisambigTest, MemoryOfGroupsNeedTheExtensions) {
+    for (bool extensions : {true, false}) {
+        SCOPED_TRACE(extensions ? "extensions" : "no extensions");
+        OpenAfterDeclarations("__memory_of(a) __memory_of((a)) C;");
+        language_extensions = extensions;
+        disambiguate_without_token_list();
+        ASSERT_EQ(curr_token, tok_identifier);
+        EXPECT_EQ(std::string(curr_identifier_locator.header->text),
+                  extensions ? "C" : "__memory_of");
+        language_extensions = FALSE;
+    }
+}
+
 } // namespace
 
 namespace {

@@ -6,6 +6,7 @@
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
+#include "parser/qor/fe_init.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/il.h"
 #include "parser/qor/lookup.h"
@@ -32,6 +33,16 @@ a_routine* routine_of(a_symbol* symbol) {
 a_boolean is_plain_function(a_symbol* symbol) {
     a_symbol* target = fundamental_symbol(symbol);
     return target->kind == sk_routine || target->kind == sk_member_function;
+}
+
+// Class members and functions declared in a block are found without
+// argument-dependent lookup.
+a_boolean lookup_result_suppresses_adl(a_symbol* callee) {
+    if (is_member_symbol(fundamental_symbol(callee)))
+        return TRUE;
+    if (gnu_cplusplus_mode)
+        return callee->kind != sk_overloaded_function && symbol_hidden_in_outer_scope(callee);
+    return symbol_hidden_in_outer_scope_or_set(callee);
 }
 
 [[noreturn]] void resolution_missing() {
@@ -100,8 +111,7 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
     a_symbol* callee = request->callee;
     a_boolean only_by_adl = callee != nullptr && callee->kind == sk_undefined;
     a_boolean adl = request->argument_dependent_lookup;
-    // Class members suppress argument-dependent lookup.
-    if (adl && !only_by_adl && callee != nullptr && is_member_symbol(fundamental_symbol(callee)))
+    if (adl && !only_by_adl && callee != nullptr && lookup_result_suppresses_adl(callee))
         adl = FALSE;
     if (in_template_definition_context())
         internal_error("select_overloaded_function: templates are not available yet");
