@@ -106,4 +106,29 @@ TEST_F(LowerCplusplusTest, ConditionDeclarationsBecomeBlocks) {
     }
 }
 
+TEST_F(LowerCplusplusTest, OperationsOnLvalueResultsGoIntoThem) {
+    struct Case {
+        const char* statement;
+        const char* lowered;
+    };
+    const Case cases[] = {
+        // The assignment goes into each branch, and into a comma's second
+        // operand.
+        {"(k ? x : y) = 7;", "(?: (!= k 0) (, (= &x 7) &x) (, (= &y 7) &y));"},
+        {"(z = 3, x) += 1;", "(, (= &z 3) (, (+= &x 1) &x));"},
+        // An assignment or increment whose object is the operand of another
+        // is followed by the object's address.
+        {"(y = 4) += 5;", "(, (= &y 4) (, (+= &y 5) &y));"},
+        {"++(++z);", "(, (++x &z) (, (++x &z) &z));"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::string text = "int f(int k, int x, int y, int z) { " + std::string(c.statement) +
+                           " return x + y + z; }";
+        EXPECT_EQ(Lower(text), "");
+        EXPECT_EQ(Body(), std::string("{ ") + c.lowered + " return (+ (+ x y) z); }");
+        Reset();
+    }
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 // Free functions called by name and through pointers, nested namespaces,
-// unions, enumerations, bool arithmetic, condition
-// declarations, switch, goto and local statics. main returns 0 when every
+// unions (also anonymous ones), enumerations, bool arithmetic, assignments
+// to lvalue results, condition declarations, switch, goto and local statics. main returns 0 when every
 // check holds, else the number of the first that failed.
 #define CHECK(n, cond) if (!(cond)) return n
 
@@ -14,6 +14,19 @@ int times(int a) { return a * factor; }
 }
 
 struct Box { struct Side { int length; } side[2]; int area; };
+struct Tagged { int tag; union { int whole; char part; }; };
+
+// Assignments to C++ lvalue results: a conditional, a comma, an assignment
+// and a prefix increment.
+int lvalues(int pick)
+{
+    int x = 1, y = 2, z = 0;
+    (pick ? x : y) = 7;
+    (z = 3, x) += 1;
+    (y = 4) += 5;
+    ++(++z);
+    return x * 1000 + y * 100 + z;
+}
 
 int add(int a, int b) { return a + b; }
 int sum3(int a, int b, int c) { return a + b + c; }
@@ -129,5 +142,11 @@ int main()
     box.side[1].length = 5;
     box.area = box.side[0].length * box.side[1].length;
     CHECK(22, box.area == 15);
+    Tagged tagged[1];
+    tagged[0].tag = 1;
+    tagged[0].whole = 0x0102;
+    CHECK(23, tagged[0].part == 2 && tagged[0].tag == 1);
+    CHECK(24, lvalues(1) == 8905);
+    CHECK(25, lvalues(0) == 2905);
     return 0;
 }

@@ -366,7 +366,8 @@ void distribute_over_lvalue_operand(an_expr_node* node, a_boolean lvalue_needed)
             n->type = type_pointed_to(n->type);
             continue;
         }
-        if ((n->flags & enf_yields_address) && is_assignment_operator(n->variant.operation.op)) {
+        if ((n->flags & enf_yields_address) &&
+            (is_assignment_operator(own_op) || ((own_op == 16 || own_op == 17) && is_pointer_type(n->type)))) {
             // An assignment whose object is used as an lvalue: (assignment,
             // address of the object again).
             an_expr_node* again = temp_copy_of_lvalue(first);
