@@ -37,6 +37,7 @@ union Word { unsigned int whole; unsigned char bytes[2]; };
 enum Color { red, green = 5, blue };
 
 int counter() { static int calls; return ++calls; }
+int pair_sum() { static geo::Point p = { 3, 4 }; return p.x + p.y; }
 int next_id() { static int id = 40; return id++; }
 
 int classify(int k)
@@ -148,5 +149,11 @@ int main()
     CHECK(23, tagged[0].part == 2 && tagged[0].tag == 1);
     CHECK(24, lvalues(1) == 8905);
     CHECK(25, lvalues(0) == 2905);
+    geo::Point zero = {};
+    geo::Point two[2] = { { 1, 2 }, { 5 } };
+    int none = int();
+    CHECK(26, zero.x == 0 && zero.y == 0 && none == 0);
+    CHECK(27, two[0].y == 2 && two[1].x == 5 && two[1].y == 0);
+    CHECK(28, pair_sum() == 7);
     return 0;
 }
