@@ -1,17 +1,31 @@
 // Free functions called by name and through pointers, nested namespaces,
 // unions (also anonymous ones), enumerations, bool arithmetic, assignments
-// to lvalue results, condition declarations, switch, goto and local statics. main returns 0 when every
-// check holds, else the number of the first that failed.
+// to lvalue results, condition declarations, switch, goto and local
+// statics. main returns 0 when every check holds, else the number of the
+// first that failed.
 #define CHECK(n, cond) if (!(cond)) return n
 
+// Embedded C++ has no namespaces: compiled with NO_NAMESPACES, the same
+// entities are declared at file scope.
+#ifndef NO_NAMESPACES
 namespace geo {
+#endif
 struct Point { int x, y; };
 int dot(Point *a, Point *b) { return a->x * b->x + a->y * b->y; }
+#ifndef NO_NAMESPACES
 namespace inner {
+#endif
 int factor = 3;
 int times(int a) { return a * factor; }
+#ifndef NO_NAMESPACES
 }
 }
+#define GEO geo::
+#define INNER geo::inner::
+#else
+#define GEO
+#define INNER
+#endif
 
 struct Box { struct Side { int length; } side[2]; int area; };
 struct Tagged { int tag; union { int whole; char part; }; };
@@ -37,7 +51,7 @@ union Word { unsigned int whole; unsigned char bytes[2]; };
 enum Color { red, green = 5, blue };
 
 int counter() { static int calls; return ++calls; }
-int pair_sum() { static geo::Point p = { 3, 4 }; return p.x + p.y; }
+int pair_sum() { static GEO Point p = { 3, 4 }; return p.x + p.y; }
 int next_id() { static int id = 40; return id++; }
 
 int classify(int k)
@@ -93,21 +107,21 @@ int main()
 {
     CHECK(1, add(2, 3) == 5);
     CHECK(2, sum3(1, 2, 3) == 6);
-    geo::Point pts[2];
+    GEO Point pts[2];
     pts[0].x = 2;
     pts[0].y = 3;
     pts[1].x = 4;
     pts[1].y = 5;
-    int product = geo::dot(pts, pts + 1);
+    int product = GEO dot(pts, pts + 1);
     CHECK(3, product == 23);
-    int seven_times = geo::inner::times(7);
+    int seven_times = INNER times(7);
     CHECK(4, seven_times == 21);
-    int *factor = &geo::inner::factor;
-    *factor = 4;
-    seven_times = geo::inner::times(7);
+    int *factor_at = &INNER factor;
+    *factor_at = 4;
+    seven_times = INNER times(7);
     CHECK(5, seven_times == 28);
-    int (*times)(int) = geo::inner::times;
-    CHECK(6, apply(times, 2) == 8);
+    int (*times_of)(int) = INNER times;
+    CHECK(6, apply(times_of, 2) == 8);
     int (*fp)(int) = c_twice;
     CHECK(7, fp(21) == 42);
     CHECK(8, apply(c_twice, 50) == 100);
@@ -149,8 +163,8 @@ int main()
     CHECK(23, tagged[0].part == 2 && tagged[0].tag == 1);
     CHECK(24, lvalues(1) == 8905);
     CHECK(25, lvalues(0) == 2905);
-    geo::Point zero = {};
-    geo::Point two[2] = { { 1, 2 }, { 5 } };
+    GEO Point zero = {};
+    GEO Point two[2] = { { 1, 2 }, { 5 } };
     int none = int();
     CHECK(26, zero.x == 0 && zero.y == 0 && none == 0);
     CHECK(27, two[0].y == 2 && two[1].x == 5 && two[1].y == 0);
