@@ -14,6 +14,7 @@
 #include "parser/PaTargetHooks.h"
 #include "parser/qor/attribute.h"
 #include "parser/qor/decls.h"
+#include "parser/qor/disambig.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
@@ -598,9 +599,9 @@ void scan_array_declarator(a_declarator_scan& d, a_boolean first_array) {
 
 // Tokens after "(" that begin a parameter declaration.
 a_boolean tokens_begin_parameter_declaration() {
-    if (token_starts_declaration(FALSE, FALSE))
-        return TRUE;
-    return is_cplusplus() && token_sequence_is_type_id();
+    if (!token_starts_declaration(FALSE, FALSE))
+        return FALSE;
+    return !is_cplusplus() || token_sequence_is_type_id(tsm_parameter);
 }
 
 // "(" identifier {"," identifier} ")" followed by "{" or a declaration.

@@ -6,7 +6,9 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
+#include "parser/qor/decl_spec.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr_builtin.h"
 #include "parser/qor/expr_conv.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
@@ -1522,14 +1524,129 @@ void scan_static_cast_operator(an_operand*) {
     scanner_missing("scan_static_cast_operator");
 }
 
-// Stand-in: the tentative scan of declarations and expressions comes with
-// the C++ disambiguation.
-a_boolean token_sequence_is_type_id() {
-    scanner_missing("token_sequence_is_type_id");
-}
 
 a_type* scan_type_of_functional_cast() {
-    // The type of a simple type keyword; typename specifiers and __typeof__
-    // come with the declaration parser.
-    scanner_missing("scan_type_of_functional_cast");
+    switch (curr_token) {
+    case tok_typename: {
+        a_type* type = nullptr;
+        a_symbol* symbol = nullptr;
+        scan_typename_specifier(&type, &symbol, FALSE, nullptr);
+        return type;
+    }
+    case tok_typeof:
+        return scan_typeof_operator();
+    default:
+        break;
+    }
+    a_type* type = nullptr;
+    switch (curr_token) {
+    case tok_char:
+        type = get_integer_type(ik_char);
+        break;
+    case tok_short:
+        type = get_integer_type(ik_short);
+        break;
+    case tok_int:
+    case tok_signed:
+        type = get_integer_type(ik_int);
+        break;
+    case tok_unsigned:
+        type = get_integer_type(ik_unsigned_int);
+        break;
+    case tok_long:
+        type = get_integer_type(ik_long);
+        break;
+    case tok_float:
+        type = get_float_type(fk_float);
+        break;
+    case tok_double:
+        type = get_float_type(fk_double);
+        break;
+    case tok_void:
+        type = get_void_type();
+        break;
+    case tok_wchar_t:
+        type = get_wchar_type();
+        break;
+    case tok_bool:
+        type = get_bool_type();
+        break;
+    default:
+        internal_error("scan_type_of_functional_cast: bad token");
+    }
+    get_token();
+    return type;
+}
+
+a_boolean token_starts_expression(a_token_kind token) {
+    switch (token) {
+    case tok_identifier:
+    case tok_float_constant:
+    case tok_fixed_point_constant:
+    case tok_int_constant:
+    case tok_char_constant:
+    case tok_string_literal:
+    case tok_lparen:
+    case tok_plus_plus:
+    case tok_minus_minus:
+    case tok_and:
+    case tok_star:
+    case tok_plus:
+    case tok_minus:
+    case tok_tilde:
+    case tok_exclam:
+    case tok_sizeof:
+    case tok_generic:
+    case tok_alignof:
+    case tok_intaddr:
+    case tok_va_start:
+    case tok_va_arg:
+    case tok_va_end:
+    case tok_va_copy:
+    case tok_builtin_varargs_start:
+    case tok_segment_begin:
+    case tok_segment_end:
+    case tok_segment_size:
+    case tok_has_constructor:
+    case tok_has_destructor:
+    case tok_assignment_by_bitwise_copy_allowed:
+    case tok_construction_by_bitwise_copy_allowed:
+    case tok_func:
+    case tok_function:
+    case tok_pretty_function:
+    case tok_funcdname:
+    case tok_colon_colon:
+    case tok_delete:
+    case tok_new:
+    case tok_operator:
+    case tok_this:
+    case tok_throw:
+    case tok_const_cast:
+    case tok_dynamic_cast:
+    case tok_reinterpret_cast:
+    case tok_static_cast:
+    case tok_typeid:
+    case tok_false:
+    case tok_true:
+    case tok_typename:
+    case tok_gnu_null:
+        return TRUE;
+    case tok_char:
+    case tok_double:
+    case tok_float:
+    case tok_int:
+    case tok_long:
+    case tok_short:
+    case tok_signed:
+    case tok_unsigned:
+    case tok_void:
+    case tok_bool_c:
+    case tok_complex:
+    case tok_imaginary:
+    case tok_wchar_t:
+    case tok_bool:
+        return language_dialect == ld_cplusplus;
+    default:
+        return FALSE;
+    }
 }

@@ -393,8 +393,9 @@ void scan_statement_expression(an_operand* result);
 void make_compound_literal_operand(a_dynamic_init* init, a_type* type, an_operand* result);
 void scan_compound_literal(a_type* type, a_source_position* position, an_operand* result,
                            unsigned flags);
-// C++: whether the tokens at the current token form a type-id.
-a_boolean token_sequence_is_type_id();
+// TRUE when the token can start an expression (the operand of throw, and
+// the token after a parenthesized type-id).
+a_boolean token_starts_expression(a_token_kind token);
 
 // ---------------------------------------------------------------------------
 // Predefined function names

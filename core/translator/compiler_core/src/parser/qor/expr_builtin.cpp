@@ -2,6 +2,7 @@
 // traits, the segment operators, __INTADDR__, __typeof__, the type-generic
 // selection, typeid, and the sizeof node.
 
+#include "parser/qor/disambig.h"
 #include "parser/qor/expr_builtin.h"
 
 #include "parser/PaFrontEndHooks.h"
@@ -63,7 +64,7 @@ void close_operator_frame(an_operator_frame* frame, an_operand* result) {
 a_boolean type_id_follows() {
     if (!token_starts_declaration(FALSE, FALSE))
         return FALSE;
-    return language_dialect != ld_cplusplus || token_sequence_is_type_id();
+    return language_dialect != ld_cplusplus || token_sequence_is_type_id(tsm_type_operand);
 }
 
 // The type of a type-id or of an expression (with its standard

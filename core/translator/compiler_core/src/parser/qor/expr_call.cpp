@@ -12,6 +12,7 @@
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/overload.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 #include "parser/vyr_fp.h"
@@ -511,6 +512,11 @@ a_boolean fold_gnu_builtin_call(an_operand* call) {
     return TRUE;
 }
 
+namespace {
+void scan_overloaded_function_call(an_operand* callee, an_operand* object, an_operand* result,
+                                   a_source_position position, a_source_position start);
+} // namespace
+
 void scan_function_call(an_operand* callee, an_operand* object, an_operand* result) {
     a_source_position position = curr_token_pos;
     a_source_position start =
@@ -536,11 +542,13 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
         fail(end);
         return;
     }
-    if (callee->kind == ok_undeclared_name) {
-        if (in_cpp())
-            internal_error("scan_function_call: argument-dependent lookup is not available yet");
-        declare_called_routine(callee);
+    if (in_cpp() &&
+        (callee->kind == ok_undeclared_name || callee->kind == ok_overloaded_function)) {
+        scan_overloaded_function_call(callee, object, result, position, start);
+        return;
     }
+    if (callee->kind == ok_undeclared_name)
+        declare_called_routine(callee);
     if (callee->kind == ok_overloaded_function || callee->kind == ok_unbound_member ||
         ((in_cpp() || only_c_mode) && callee->type != nullptr &&
          is_class_kind_type(f_skip_typerefs(callee->type))))
@@ -596,3 +604,43 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
         set_operand_to_error(result);
     }
 }
+
+namespace {
+
+// C++: the callee is an overload set or a name that waits for
+// argument-dependent lookup; the arguments are scanned first, then the
+// function is chosen.
+void scan_overloaded_function_call(an_operand* callee, an_operand* object, an_operand* result,
+                                   a_source_position position, a_source_position start) {
+    a_source_position end;
+    an_operand_list_entry* list = nullptr;
+    scan_call_arguments(nullptr, nullptr, &list, FALSE, nullptr, TRUE, FALSE, &end);
+    an_expr_node* arguments = nullptr;
+    a_type* routine_type =
+        process_overloaded_call(callee, object, list, &position, &end, &arguments);
+    if (routine_type == nullptr) {
+        cancel_operand_list_references(list);
+        free_operand_list(list);
+        cancel_operand_references(callee);
+        make_error_operand(result);
+        set_operand_positions(result, start, end, &position);
+        return;
+    }
+    free_operand_list(list);
+    a_routine* routine = operand_designated_routine(callee);
+    if (routine != nullptr)
+        read_called_routine(callee, routine);
+    if (!vyr_check_call_for_target(innermost_function_routine(), routine_type, &position,
+                                   routine)) {
+        error_and_set_operand_to_error(msg_not_callable, callee);
+        cancel_operand_references(callee);
+        make_error_operand(result);
+        set_operand_positions(result, start, end, &position);
+        return;
+    }
+    make_call_from_function_operand(callee, object, arguments, FALSE, FALSE, FALSE, &position, &end,
+                                    result);
+    set_operand_positions(result, start, end, &position);
+}
+
+} // namespace

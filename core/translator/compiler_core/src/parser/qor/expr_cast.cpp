@@ -5,6 +5,7 @@
 #include "parser/PaMisra.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls.h"
+#include "parser/qor/disambig.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/expr_builtin.h"
@@ -529,7 +530,7 @@ a_boolean parenthesis_holds_type() {
         return FALSE;
     if (!token_starts_declaration(FALSE, FALSE))
         return FALSE;
-    return !in_cplusplus() || token_sequence_is_type_id();
+    return !in_cplusplus() || token_sequence_is_type_id(tsm_paren_operand);
 }
 
 } // namespace

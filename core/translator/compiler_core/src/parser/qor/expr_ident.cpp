@@ -6,6 +6,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/class_decl.h"
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/exprutil_ops.h"
@@ -104,7 +105,7 @@ void scan_identifier(an_operand* result, unsigned flags, int level) {
         case sk_enum:
             if (cplusplus() && peek_next_token() == tok_lparen) {
                 get_token();
-                a_type* type = type_of_symbol(target);
+                a_type* type = type_named_by_symbol(target);
                 scan_functional_cast(type, &position, result, flags);
                 return;
             }

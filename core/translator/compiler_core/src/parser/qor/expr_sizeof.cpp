@@ -5,6 +5,7 @@
 #include "parser/PaMisra.h"
 #include "parser/qor/attribute.h"
 #include "parser/qor/decls.h"
+#include "parser/qor/disambig.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/expr_builtin.h"
@@ -52,7 +53,7 @@ void scan_size_query_operand(a_size_query_operand* query, an_expr_stack_entry* e
         query->parenthesized = TRUE;
         a_boolean type_id = token_starts_declaration(FALSE, FALSE);
         if (type_id && language_dialect == ld_cplusplus)
-            type_id = token_sequence_is_type_id();
+            type_id = token_sequence_is_type_id(tsm_type_operand);
         if (type_id) {
             add_stop_token(tok_rparen);
             ++expr_stack_top->paren_depth;

@@ -11,6 +11,7 @@
 #include "parser/qor/attribute.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/decls_labels.h"
+#include "parser/qor/disambig.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
@@ -178,14 +179,12 @@ void discard_leftover_construct_pragmas() {
 
 // C++: the tokens that start a declaration, confirmed by the tentative scan
 // where an expression could start the same way.
-a_boolean cplusplus_declaration_follows() {
+a_boolean cplusplus_declaration_follows(unsigned mode) {
     if (curr_token == tok_overload)
         return TRUE;
     if (!token_starts_declaration(TRUE, TRUE))
         return FALSE;
-    a_boolean ambiguous = curr_token == tok_identifier || curr_token == tok_colon_colon ||
-                          peek_next_token() == tok_lparen;
-    return !ambiguous || token_sequence_is_type_id();
+    return token_sequence_is_type_id(mode);
 }
 
 a_struct_stmt_stack_entry* innermost_loop_or_switch(a_boolean switch_too) {
@@ -635,9 +634,9 @@ void labelled_statement() {
 // declaration (C++) whose scope the caller closes after the statement.
 an_expr_node* scan_statement_condition(a_statement* statement, a_boolean is_switch,
                                        a_boolean is_for, a_boolean* condition_scope) {
-    (void)is_for;
     *condition_scope = FALSE;
-    if (in_cplusplus() && cplusplus_declaration_follows()) {
+    if (in_cplusplus() &&
+        cplusplus_declaration_follows(is_for ? tsm_for_loop_condition : tsm_if_condition)) {
         *condition_scope = TRUE;
         a_scope* scope = push_scope(ssk_condition, -1, nullptr, nullptr);
         if (scope != nullptr)
@@ -742,7 +741,7 @@ a_boolean scan_for_init_clause(a_statement* statement) {
     top_stmt_entry()->flags |= ssef_for_init;
     a_boolean declaration = FALSE;
     if (in_cplusplus())
-        declaration = cplusplus_declaration_follows();
+        declaration = cplusplus_declaration_follows(tsm_statement);
     else if (language_extensions)
         declaration = token_starts_declaration(TRUE, TRUE);
     if (declaration) {
@@ -1137,7 +1136,7 @@ void begin_statement(a_boolean dependent, a_boolean extension_seen) {
     }
     if (in_cplusplus()) {
         if (curr_token == tok_namespace || curr_token == tok_using ||
-            cplusplus_declaration_follows()) {
+            cplusplus_declaration_follows(tsm_statement)) {
             scan_block_declaration(extension_seen);
             discard_leftover_construct_pragmas();
             return;
