@@ -118,6 +118,12 @@ public:
         return true;
     }
 
+    // Whether the symbol is declared in a block of a function.
+    static bool InBlock(PaSymbol* symbol) {
+        PaSymbolExpanded* expanded = symbol->AsExpanded();
+        return expanded && expanded->BlockScope();
+    }
+
     ElfValuePair LabelPair(OgSegmentPart* part, uint32_t value) const {
         if (!part)
             return ElfValuePair{1 * 16 + 3, value};
@@ -561,7 +567,7 @@ void OgElfModule::LabelDeclaration(OgAsmLabelConcrete* label, OgSegmentPart* par
     // unit of its section; a block-scope static is described in its block.
     if (m.Debug() && concrete && !concrete->IsAbsolute() && key.symbol && key.text.empty() &&
         key.symbol->Name() && key.symbol->Type() && key.symbol->AsVariableSymbol() &&
-        (isPublic || key.symbol->IsGlobal())) {
+        (isPublic || !Impl::InBlock(key.symbol))) {
         if (Impl::Unit* unit = m.SectionUnitOf(static_cast<uint32_t>(part->Number()), false))
             m.VariableEntry(*unit, key.symbol, nullptr, false,
                             isPublic ? label->Name() : std::string());
