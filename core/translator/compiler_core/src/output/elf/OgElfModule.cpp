@@ -23,6 +23,7 @@
 #include "util/GeCheck.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -117,6 +118,12 @@ public:
         return true;
     }
 
+    // Whether the symbol is declared in a block of a function.
+    static bool InBlock(PaSymbol* symbol) {
+        PaSymbolExpanded* expanded = symbol->AsExpanded();
+        return expanded && expanded->BlockScope();
+    }
+
     ElfValuePair LabelPair(OgSegmentPart* part, uint32_t value) const {
         if (!part)
             return ElfValuePair{1 * 16 + 3, value};
@@ -200,6 +207,8 @@ public:
     std::map<const PaSymbol*, const DiFunctionBlock*> functionBlocks_;
     std::map<const DiBlock*, std::vector<const DiBlock*>> innerBlocks_;
     std::map<const PaSymbol*, uint32_t> variableIdentities_;
+    // The functions already described by a subprogram entry.
+    std::set<const PaSymbol*> writtenFunctions_;
     // The first function whose label a part defines.
     std::map<uint32_t, PaSymbol*> partFunctions_;
     // The function whose root block is open, its block and its frame.
@@ -344,7 +353,7 @@ void OgElfModule::Impl::VariableEntry(Unit& unit, PaSymbol* symbol, const BlockI
         e.AddReference(ElfDw::AtType, types_->TypeReference(type));
     writer_->AddDeclPosition(unit, e, symbol->Position().Start());
     if (isStatic && !isParameter) {
-        e.AddByte(ElfDw::AtExternal, symbol->IsGlobal() || symbol->IsExternal() ? 1 : 0);
+        e.AddByte(ElfDw::AtExternal, symbol->IsExternal() ? 1 : 0);
         e.AddAddressExpression(ElfDw::AtLocation, StaticLocation(symbol));
         unit.Insert(e, publicName.empty() ? std::string(symbol->Name() ? symbol->Name() : "")
                                           : publicName);
@@ -391,6 +400,13 @@ void OgElfModule::Impl::WriteFunction(BlockInfo& root) {
     if (!function || location == labelLocations_.end() || location->second.Kind() != 1)
         return;
     ElfValuePair start = location->second;
+    // Code that cross jumping shares between functions lies in a part of its
+    // own and still names the function it came from: it gets no entry, and
+    // no function is described twice.
+    if (!currentPart_ || start.Index() != static_cast<uint32_t>(currentPart_->Number()))
+        return;
+    if (!writtenFunctions_.insert(function).second)
+        return;
     Unit* unit = SectionUnitOf(start.Index(), true);
     if (!unit)
         return;
@@ -400,7 +416,7 @@ void OgElfModule::Impl::WriteFunction(BlockInfo& root) {
     const char* name = function->Name() ? function->Name() : "";
     e.AddString(ElfDw::AtName, name);
     writer_->AddDeclPosition(*unit, e, function->Position().Start());
-    e.AddByte(ElfDw::AtExternal, function->IsGlobal() || function->IsExternal() ? 1 : 0);
+    e.AddByte(ElfDw::AtExternal, function->IsExternal() ? 1 : 0);
     PaType* type = function->Type();
     PaType* result = type ? type->ResultType() : nullptr;
     if (result && !result->AsVoid())
@@ -547,11 +563,14 @@ void OgElfModule::LabelDeclaration(OgAsmLabelConcrete* label, OgSegmentPart* par
                           concrete && concrete->IsWeak());
     if (kind == 1 && part)
         m.partFunctions_.try_emplace(static_cast<uint32_t>(part->Number()), key.symbol);
-    if (m.Debug() && isPublic && concrete && !concrete->IsAbsolute() && key.symbol &&
-        key.text.empty() && key.symbol->Name() && key.symbol->Type() &&
-        key.symbol->AsVariableSymbol()) {
+    // A public variable, and a file-scope static one, is described in the
+    // unit of its section; a block-scope static is described in its block.
+    if (m.Debug() && concrete && !concrete->IsAbsolute() && key.symbol && key.text.empty() &&
+        key.symbol->Name() && key.symbol->Type() && key.symbol->AsVariableSymbol() &&
+        (isPublic || !Impl::InBlock(key.symbol))) {
         if (Impl::Unit* unit = m.SectionUnitOf(static_cast<uint32_t>(part->Number()), false))
-            m.VariableEntry(*unit, key.symbol, nullptr, false, label->Name());
+            m.VariableEntry(*unit, key.symbol, nullptr, false,
+                            isPublic ? label->Name() : std::string());
     }
 }
 

@@ -205,7 +205,11 @@ PaStructureType* PaSymbolQor::MemberClass() {
     return h ? PaEntityMemberClass(h) : nullptr;
 }
 
-DiBlock* PaSymbolQor::BlockScope() { return PaBlockScopes::BlockOfScope(this); }
+// Blocks record their symbols by the symbol's own address, which is not this
+// class's address under virtual inheritance.
+DiBlock* PaSymbolQor::BlockScope() {
+    return PaBlockScopes::BlockOfScope(static_cast<PaSymbol*>(this));
+}
 
 namespace {
 
@@ -279,7 +283,7 @@ DiSourceRange PaSymbolQor::VisibilityRange() {
     DiSourcePosition start = Position().Start();
     if (!IsLocal())
         return DiSourceRange(start, DiSourcePosition::sEnd);
-    DiBlock* block = PaBlockScopes::BlockOfScope(this);
+    DiBlock* block = BlockScope();
     if (!block || !block->OpeningStatement())
         return DiSourceRange(start, start);
     DiSourceRange extent = block->OpeningStatement()->Extent();
