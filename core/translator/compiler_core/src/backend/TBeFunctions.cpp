@@ -175,9 +175,22 @@ void TBeFunctions::EndModule() {
     }
 }
 
-void TBeFunctions::GenerateDynamicInitEntry(PaSymbol*) {
-    MsConsole::Instance().ReportInternalError("TBeFunctions - GenerateDynamicInitEntry",
-                                              "Wrong compiler flavour.");
+// The static-initialization routine's word address goes into DIFUNCT, whose
+// entries the start-up code calls before main.
+void TBeFunctions::GenerateDynamicInitEntry(PaSymbol* symbol) {
+    OgOutput* output = GetOutputGenerator();
+    if (!output || !symbol)
+        return;
+    OgAsmLabelConcrete* label = output->SymbolLabel(symbol);
+    BeSegment* segment = segments_.Segment(TBeAllSegments::DIFUNCT);
+    if (!label || !segment)
+        return;
+    OgSegmentPart* part = output->NewNormalSegmentPart(
+        segment->name, segment->alignment, segment->segmentType, 0, segment->ordering,
+        segment->root);
+    part->AddText(std::string(8, ' ') + "DC16 " + label->AsmName() + "/2", 2);
+    part->Require(output->ExternalDataLabel(
+        TaLibRoutineTable::Instance().Name(TaLibRoutineId::CstartCallCtors)));
 }
 
 BeSegment* TBeFunctions::GetFunctionSegment(PaSymbol* symbol, uintptr_t) {

@@ -150,6 +150,18 @@ void vyr_mark_intrinsic(a_routine* routine) {
     bytes[bit / 8] = uint8_t(bytes[bit / 8] | (1u << (bit % 8)));
 }
 
+void vyr_mark_generated_routine(a_routine* routine) {
+    int bit = PaKeywordIdOfNumber(PaKeywordTable::kObjectAttribute, false, 0);
+    if (bit < 0)
+        return;
+    if (bit >= 128) {
+        internal_error("vyr_mark_generated_routine: attribute bit out of range");
+        return;
+    }
+    auto* bytes = reinterpret_cast<uint8_t*>(routine->function_attributes);
+    bytes[bit / 8] = uint8_t(bytes[bit / 8] | (1u << (bit % 8)));
+}
+
 // Stand-in: the target's string literal checks come with its literal rules;
 // every literal is accepted.
 a_boolean vyr_string_literal_accepted(a_constant*) {

@@ -75,6 +75,8 @@ a_type* vyr_va_list_type();
 // Marks a routine the front end declares itself as the target's intrinsic
 // (the __intrinsic object attribute).
 void vyr_mark_intrinsic(a_routine* routine);
+// Gives a routine that lowering made the target's generated-routine attribute.
+void vyr_mark_generated_routine(a_routine* routine);
 // A pointer to the type "#pragma segment" declared for the segment (Pa053
 // and pointer to void for a segment not declared).
 a_type* vyr_segment_pointer_type(const char* segment_name);

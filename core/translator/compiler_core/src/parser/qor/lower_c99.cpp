@@ -259,6 +259,18 @@ void lower_c99_init_statement(a_statement* statement) {
         return;
     }
     case dik_expression:
+        // An automatic object keeps its initialization statement; a local
+        // static is initialized once, under its guard.
+        if (init->variable != nullptr && init->variable->init_kind == vik_local_static) {
+            an_insert_location location;
+            set_insert_location(statement, &location);
+            an_init_object_descr descr;
+            make_variable_object_descr(init->variable, &descr);
+            lower_dynamic_init(init, &descr, &location, nullptr);
+            a_statement* next = statement->next;
+            set_statement_kind(statement, stmk_block);
+            statement->next = next;
+        }
         return;
     default:
         c99_assertion("lower_c99_stmk_init:", "bad kind");
@@ -724,8 +736,8 @@ private:
 // Scopes and variables
 
 // A static C++ object initialized by a constant keeps it as its static
-// initialization; one computed at run time needs the unit's initialization
-// routine.
+// initialization; one computed at run time waits for the unit's
+// static-initialization routine.
 void lower_static_dynamic_init(a_variable* variable) {
     a_dynamic_init* init = variable->initializer.dynamic_init;
     if (init == nullptr)
@@ -734,9 +746,7 @@ void lower_static_dynamic_init(a_variable* variable) {
         !constant_has_dynamic_elements(init->operand.constant)) {
         variable->init_kind = 1;
         variable->initializer.constant = init->operand.constant;
-        return;
     }
-    internal_error("lower_variable: dynamic initialization of static objects is not available yet");
 }
 
 void lower_c99_variable(a_variable* variable) {
@@ -816,14 +826,13 @@ void lower_c99_scope_entities(a_scope* root, std::vector<an_expr_node*>* vla_exp
         for (a_local_static_init* r = scope->local_static_inits; r != nullptr; r = r->next) {
             if (r->kind == 2 && language_dialect == ld_cplusplus) {
                 a_dynamic_init* init = r->dynamic_init;
+                // One computed at run time is lowered at its initialization
+                // statement, under a guard.
                 if (init != nullptr && init->kind == dik_constant &&
                     init->operand.constant != nullptr &&
                     !constant_has_dynamic_elements(init->operand.constant)) {
                     r->kind = 1;
                     r->constant = init->operand.constant;
-                } else {
-                    internal_error("lower_variable: dynamic initialization of local static objects "
-                                   "is not available yet");
                 }
             }
             if (r->kind == 1)

@@ -109,6 +109,12 @@ void lower_cplusplus_scope(a_memory_region region, a_scope* scope) {
     a_boolean saved_declarations_active = lowering_declarations_active;
     lowering_declarations_active = TRUE;
     lower_c99_region(region, scope);
+    if (scope->kind == sck_file) {
+        a_boolean saved_in_progress = lowering_in_progress;
+        lowering_in_progress = TRUE;
+        lower_file_scope_dynamic_inits();
+        lowering_in_progress = saved_in_progress;
+    }
     promote_nested_type_lists(scope);
     if (scope->kind == sck_file)
         do_all_namespace_member_promotion();

@@ -116,6 +116,8 @@ inline constexpr uint8_t ilpf_block_first_position = 0x04;
 // a_statement::flags: made by lowering; its position was taken over.
 inline constexpr uint8_t stf_generated = 0x08;
 inline constexpr uint8_t stf_position_taken = 0x10;
+// The test of a local static's guard.
+inline constexpr uint8_t stf_guard_test = 0x20;
 
 struct an_insert_location {
     an_insert_location_kind kind;

@@ -1,7 +1,7 @@
-// Lowering of dynamic initializations (the C paths: no initialization, zero,
-// constant, expression and non-constant aggregate records), the object
-// descriptors they work on, and the queue of initialization statements that
-// go before the statement being lowered.
+// Lowering of dynamic initializations (no initialization, zero, constant,
+// expression and non-constant aggregate records, with the one-time guard of
+// a local static), the object descriptors they work on, and the queue of
+// initialization statements that go before the statement being lowered.
 
 #include "parser/qor/lower_init.h"
 
@@ -15,7 +15,12 @@
 #include "parser/qor/lower_c99.h"
 #include "parser/qor/types.h"
 
+#include <cstring>
+#include <string>
+
 namespace {
+
+constexpr an_expr_operator_kind eok_int_equal = 32;
 
 a_deferred_statement_queue deferred_statements = {nullptr, nullptr};
 
@@ -27,6 +32,47 @@ an_integer_kind index_int_kind(uint64_t index) {
             return kind;
     }
     return ik_unsigned_long_long;
+}
+
+// The record of a local static's initialization in the scopes of the
+// routine being lowered; null for any other object.
+a_local_static_init* local_static_record(a_variable* variable, a_dynamic_init* init,
+                                         a_scope** scope_out) {
+    if (variable == nullptr || variable->init_kind != vik_local_static)
+        return nullptr;
+    a_scope* scope = scope_of_local_variable(variable);
+    if (scope == nullptr)
+        internal_error("lower_dynamic_init: local static init not found");
+    for (a_local_static_init* r = scope->local_static_inits; r != nullptr; r = r->next) {
+        if (r->variable == variable && r->kind == 2 && r->dynamic_init == init) {
+            *scope_out = scope;
+            return r;
+        }
+    }
+    internal_error("lower_dynamic_init: local static init not found");
+}
+
+// "if ((int)__LSG__<name> == 0) { __LSG__<name> = 1; ... }": the location
+// is moved into the then-block, after the guard's assignment.
+void make_local_static_guard(a_variable* variable, an_insert_location* location) {
+    a_scope* routine_scope = curr_lowered_routine_scope;
+    a_type* bool_type = get_bool_type();
+    a_variable* guard = make_temp_in_scope(bool_type, routine_scope, TRUE);
+    std::string name = "__LSG__";
+    if (variable->source_corresp.name != nullptr)
+        name += variable->source_corresp.name;
+    give_generated_entity_symbol(&guard->source_corresp, name.c_str(), guard, FALSE);
+    an_expr_node* test = make_cast_node(make_variable_node(guard), get_integer_type(ik_int));
+    test->next = make_integer_constant_node(0, ik_int);
+    an_expr_node* condition = make_operator_node(eok_int_equal, bool_type, test);
+    an_insert_location then_location;
+    insert_if_statement(condition, TRUE, location, &then_location, nullptr);
+    a_constant one;
+    set_integer_constant(&one, 1, 0, bool_type->variant.integer.int_kind);
+    one.type = bool_type;
+    insert_positioned_expr_statement(make_assignment_to_variable(guard, make_constant_node(&one)),
+                                     &then_location);
+    *location = then_location;
 }
 
 } // namespace
@@ -64,6 +110,9 @@ an_expr_node* object_address(const an_init_object_descr* descr) {
 void add_init_assignment(a_constant* constant, an_expr_node* expr, an_init_object_descr* descr,
                          an_insert_location* location) {
     an_expr_node* value = expr;
+    // The static-initialization routine leaves the file-scope IL intact.
+    if (value != nullptr && building_static_init_routine && in_file_scope_region(value))
+        value = copy_expr_tree(value, 0);
     if (value == nullptr) {
         if (constant == nullptr)
             internal_error("add_init_assignment: bad kind");
@@ -93,12 +142,22 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
     // constant even when elements are computed at run time.
     if (kind == dik_constant && constant_has_dynamic_elements(init->operand.constant))
         kind = dik_nonconstant_constant;
+    a_scope* static_scope = nullptr;
+    a_local_static_init* local_static = local_static_record(variable, init, &static_scope);
+    an_insert_location guarded;
+    an_insert_location* at = location;
+    if (local_static != nullptr && kind != dik_none && kind != dik_constant) {
+        // Initialized once, on the first pass.
+        guarded = *location;
+        make_local_static_guard(variable, &guarded);
+        at = &guarded;
+    }
     switch (kind) {
     case dik_none:
         break;
     case dik_zero:
         if (variable == nullptr)
-            add_init_assignment(zero_constant_for_type(descr->type), nullptr, descr, location);
+            add_init_assignment(zero_constant_for_type(descr->type), nullptr, descr, at);
         break;
     case dik_constant: {
         a_constant* constant = init->operand.constant;
@@ -106,15 +165,15 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
         if (can_keep)
             kept = constant;
         else
-            add_init_assignment(constant, nullptr, descr, location);
+            add_init_assignment(constant, nullptr, descr, at);
         break;
     }
     case dik_expression:
-        add_init_assignment(nullptr, init->operand.expr, descr, location);
+        add_init_assignment(nullptr, init->operand.expr, descr, at);
         break;
     case dik_nonconstant_constant: {
         a_constant* constant = init->operand.constant;
-        a_boolean keep = lower_dynamic_init_aggregate_constant(constant, descr, location);
+        a_boolean keep = lower_dynamic_init_aggregate_constant(constant, descr, at);
         // Members the list leaves out are zero: the constant part carries
         // them.
         if (keep || (init->flags & dif_incomplete_initializer) || is_static)
@@ -134,15 +193,33 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
             constant = copy_constant_tree(kept, nullptr, 0);
             switch_back_to_region(saved);
         }
-        variable->init_kind = 1;
-        variable->initializer.constant = constant;
+        if (local_static != nullptr) {
+            local_static->kind = 1;
+            local_static->constant = constant;
+        } else {
+            variable->init_kind = 1;
+            variable->initializer.constant = constant;
+        }
         init->kind = dik_none;
     } else if (kept != nullptr) {
         set_dynamic_init_kind(init, dik_constant);
         init->operand.constant = kept;
     } else {
         set_dynamic_init_kind(init, dik_none);
+        if (local_static != nullptr) {
+            // Zero until its first pass: the record goes.
+            a_local_static_init** link = &static_scope->local_static_inits;
+            while (*link != local_static)
+                link = &(*link)->next;
+            *link = local_static->next;
+            variable->init_kind = 0;
+        } else if (variable != nullptr && is_static && variable->init_kind == 2) {
+            // Zero until the static-initialization routine runs.
+            variable->init_kind = 0;
+        }
     }
+    if (at != location)
+        location->inserted |= at->inserted;
     if (keep_out != nullptr)
         *keep_out = kept != nullptr && !is_static;
     lowering_position = saved_position;

@@ -3,14 +3,17 @@
 // Lowering of initializations: a dynamic initialization record becomes
 // assignments at an insert location (or stays a constant the object keeps);
 // aggregate initializers lose their designators; initialization statements
-// that lowering needs before a statement wait in a queue. Only the C paths
-// exist: constructors, destructions and guarded local statics come with the
-// C++ lowering.
+// that lowering needs before a statement wait in a queue; local statics
+// initialized at run time get a guard, file-scope objects the unit's
+// static-initialization routine. Constructors and destructions come with
+// the class lowering.
 
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
 #include "parser/qor/lower_il.h"
+#include "parser/qor/mem_manage.h"
 
+#include <string>
 #include <vector>
 
 // One step from an object to one of its elements: an array element (index)
@@ -93,3 +96,64 @@ void defer_dynamic_init_statement(a_variable* temp, a_dynamic_init* init);
 // it in its own list instead, so that it stays last (the value of a
 // statement expression).
 void insert_deferred_statements(a_statement* statement, a_boolean in_list = FALSE);
+
+// ---------------------------------------------------------------------------
+// Runtime routines and generated routines
+
+// Set while the unit's static-initialization routine is built: the
+// file-scope expressions it uses are copied before they are lowered.
+extern a_boolean building_static_init_routine;
+
+// Gives an entity that lowering made a symbol of its name, so that the rest
+// of the compiler sees it by that name.
+void give_generated_entity_symbol(a_source_corresp* entity, const char* name, void* ptr,
+                                  a_boolean is_routine);
+
+// A cell (or a table of 255 cells, one per memory attribute) that holds a
+// runtime routine once the unit declared it; cleared for every unit.
+void register_runtime_routine_cell(a_routine** cell);
+void register_runtime_routine_table(a_routine*** table);
+// The routine in the cell, declared on first use: C linkage, the return
+// type, one parameter per argument of the first call.
+a_routine* declare_runtime_routine(const char* name, a_routine** cell, a_type* return_type,
+                                   an_expr_node* arguments);
+// The same for the memory attribute of what the pointer type points to,
+// named by memory_attribute_routine_name.
+a_routine* runtime_routine_for_memory(a_type* pointer_type, const char* name, a_routine*** table,
+                                      a_type* return_type, an_expr_node* arguments);
+// The attribute's name followed by the name less one leading underscore.
+std::string memory_attribute_routine_name(int attribute, const char* name);
+
+// The state a generated routine's lowering saves and restores.
+struct a_generated_routine_context {
+    a_memory_region region;
+    a_boolean building_static_init;
+    a_scope* scope;
+};
+
+// A routine made by lowering: at most one parameter, a storage class
+// (sc_static gives internal linkage, sc_auto none, any other C linkage).
+a_routine* make_generated_routine(a_type* parameter_type, const char* name,
+                                  uint8_t storage_class, a_type* return_type);
+// Opens the routine's function scope in a region of its own with a body
+// block (starting with a return statement when asked).
+a_scope* make_generated_routine_scope(a_routine* routine, a_boolean with_return,
+                                      a_memory_region* region_out);
+void begin_generated_routine_lowering(a_memory_region region,
+                                      a_generated_routine_context* saved, a_scope* scope);
+// Lowers the filled body and restores the saved state.
+void end_generated_routine_lowering(a_scope* scope, a_generated_routine_context* saved,
+                                    a_memory_region region);
+// A static void routine named prefix + "routine", begun; the location is
+// the start of its body, in front of its return statement.
+a_scope* make_file_scope_init_routine(const char* prefix, a_type* parameter_type,
+                                      an_insert_location* location,
+                                      a_generated_routine_context* saved);
+// Inserts "if (condition) { } [else { }]" (a conditional expression at an
+// expression location) and sets the locations to the starts of its parts.
+void insert_if_statement(an_expr_node* condition, a_boolean guard_test,
+                         an_insert_location* location, an_insert_location* then_location,
+                         an_insert_location* else_location);
+// Builds the unit's static-initialization routine from the file scope's
+// pending dynamic initializations (none when they all kept constants).
+void lower_file_scope_dynamic_inits();

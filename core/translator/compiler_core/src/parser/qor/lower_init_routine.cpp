@@ -1,0 +1,337 @@
+// Routines that lowered code calls but the source never declares: runtime
+// routines (declared once per unit on first use, per memory attribute where
+// they depend on memory) and routines lowering builds itself, among them the
+// unit's static-initialization routine that runs the dynamic initializations
+// of its file-scope objects before main.
+
+#include "parser/qor/lower_init.h"
+
+#include "parser/PaFrontEndHooks.h"
+#include "parser/PaTargetHooks.h"
+#include "parser/qor/error.h"
+#include "parser/qor/exprutil_ops.h"
+#include "parser/qor/fe_messages.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/lower_c99.h"
+#include "parser/qor/mem_manage.h"
+#include "parser/qor/decl_spec.h"
+#include "parser/qor/symbol_tbl.h"
+#include "parser/qor/trans_unit.h"
+#include "parser/qor/types.h"
+
+#include <cstring>
+#include <string>
+
+a_boolean building_static_init_routine = FALSE;
+
+namespace {
+
+constexpr int msg_initializer_not_constant = pa_message(36);
+constexpr an_expr_operator_kind eok_int_equal = 32;
+constexpr uint8_t rvf_generated = 0x40; // flag byte F: made by the compiler
+
+// A routine type with the return type and, when given, one parameter per
+// type; prototyped, named with the linkage kind.
+a_type* make_generated_routine_type(a_type* return_type, an_expr_node* arguments,
+                                    a_type* parameter_type, a_name_linkage_kind linkage) {
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    a_type* type = alloc_type(tk_routine);
+    a_routine_type_supplement* info = type->variant.routine.extra_info;
+    type->variant.routine.return_type = return_type;
+    info->flags3 |= rtf3_prototyped;
+    info->linkage_flags = uint8_t((info->linkage_flags & ~0x06) | (unsigned(linkage) << 1));
+    a_param_type** tail = &info->param_type_list;
+    for (an_expr_node* a = arguments; a != nullptr; a = a->next) {
+        *tail = alloc_param_type(a->type);
+        tail = &(*tail)->next;
+    }
+    if (parameter_type != nullptr)
+        *tail = alloc_param_type(parameter_type);
+    set_type_size(type);
+    switch_back_to_region(saved);
+    return type;
+}
+
+void add_to_file_scope_routines(a_routine* routine) {
+    a_scope* file_scope = curr_file_scope();
+    a_scope_list_tails* tails = curr_file_scope_tails();
+    routine->next = nullptr;
+    a_routine** link = &file_scope->routines;
+    while (*link != nullptr)
+        link = &(*link)->next;
+    *link = routine;
+    if (tails != nullptr)
+        tails->routines = routine;
+}
+
+void remove_from_file_scope_routines(a_routine* routine) {
+    a_scope* file_scope = curr_file_scope();
+    a_scope_list_tails* tails = curr_file_scope_tails();
+    a_routine* prev = nullptr;
+    for (a_routine** link = &file_scope->routines; *link != nullptr; link = &(*link)->next) {
+        if (*link != routine) {
+            prev = *link;
+            continue;
+        }
+        *link = routine->next;
+        if (tails != nullptr && tails->routines == routine)
+            tails->routines = prev;
+        routine->next = nullptr;
+        return;
+    }
+}
+
+} // namespace
+
+void give_generated_entity_symbol(a_source_corresp* entity, const char* name, void* ptr,
+                                  a_boolean is_routine) {
+    identifier_locator locator = null_locator;
+    symbol_header* header =
+        lookup_identifier_name_entry(name, uint32_t(std::strlen(name)), &locator);
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    a_symbol* symbol =
+        alloc_symbol(is_routine ? sk_routine : sk_variable, header, lowering_position.start);
+    switch_back_to_region(saved);
+    if (is_routine)
+        symbol->variant.routine.ptr = static_cast<a_routine*>(ptr);
+    else
+        symbol->variant.variable.ptr = static_cast<a_variable*>(ptr);
+    vyr_enter_symbol_scope_info(entity, symbol);
+}
+
+// ---------------------------------------------------------------------------
+// Runtime routines
+
+void register_runtime_routine_cell(a_routine** cell) {
+    f_register_trans_unit_variable(cell, sizeof *cell, 0);
+}
+
+void register_runtime_routine_table(a_routine*** table) {
+    f_register_trans_unit_variable(table, sizeof *table, 0);
+}
+
+a_routine* declare_runtime_routine(const char* name, a_routine** cell, a_type* return_type,
+                                   an_expr_node* arguments) {
+    if (*cell != nullptr)
+        return *cell;
+    a_type* type = make_generated_routine_type(return_type, arguments, nullptr, nlk_c);
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    a_routine* routine = alloc_routine();
+    switch_back_to_region(saved);
+    give_generated_entity_symbol(&routine->source_corresp, name, routine, TRUE);
+    routine->storage_kind = 0;
+    routine->vendor_flags_f |= rvf_generated;
+    routine->type = type;
+    type->variant.routine.extra_info->assoc_routine = routine;
+    vyr_mark_generated_routine(routine);
+    add_to_file_scope_routines(routine);
+    *cell = routine;
+    vyr_check_declaration_for_target(routine);
+    return routine;
+}
+
+std::string memory_attribute_routine_name(int attribute, const char* name) {
+    const char* memory = vyr_memory_attribute_name(attribute);
+    std::string text = memory != nullptr ? memory : "";
+    text += name[0] == '_' ? name + 1 : name;
+    return text;
+}
+
+a_routine* runtime_routine_for_memory(a_type* pointer_type, const char* name, a_routine*** table,
+                                      a_type* return_type, an_expr_node* arguments) {
+    a_type* pointer = skip_typerefs(pointer_type);
+    if (!is_pointer_type(pointer))
+        internal_error("runtime_routine_for_memory: not a pointer type");
+    unsigned attribute =
+        memory_attribute_index(accumulated_type_qualifiers(type_pointed_to(pointer), TRUE));
+    if (attribute == 0 || attribute > 254)
+        internal_error("runtime_routine_for_memory: no memory attribute");
+    if (*table == nullptr) {
+        a_memory_region saved = no_region;
+        switch_to_file_scope_region(&saved);
+        *table = static_cast<a_routine**>(alloc_lowered_il_entry(255 * sizeof(a_routine*)));
+        switch_back_to_region(saved);
+        std::memset(*table, 0, 255 * sizeof(a_routine*));
+    }
+    std::string routine_name = memory_attribute_routine_name(int(attribute), name);
+    return declare_runtime_routine(routine_name.c_str(), &(*table)[attribute], return_type,
+                                   arguments);
+}
+
+// ---------------------------------------------------------------------------
+// Generated routines
+
+a_routine* make_generated_routine(a_type* parameter_type, const char* name,
+                                  uint8_t storage_class, a_type* return_type) {
+    a_name_linkage_kind linkage = storage_class == sc_static ? nlk_internal
+                                  : storage_class == sc_auto ? nlk_none
+                                                             : nlk_c;
+    a_type* type = make_generated_routine_type(return_type, nullptr, parameter_type, linkage);
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    a_routine* routine = alloc_routine();
+    switch_back_to_region(saved);
+    if (name != nullptr)
+        give_generated_entity_symbol(&routine->source_corresp, name, routine, TRUE);
+    routine->storage_kind = storage_class == sc_static ? 1 : 0;
+    routine->source_corresp.position = lowering_position.start;
+    routine->vendor_flags_f |= rvf_generated;
+    routine->type = type;
+    type->variant.routine.extra_info->assoc_routine = routine;
+    vyr_mark_generated_routine(routine);
+    return routine;
+}
+
+a_scope* make_generated_routine_scope(a_routine* routine, a_boolean with_return,
+                                      a_memory_region* region_out) {
+    a_memory_region saved = curr_il_region;
+    a_scope* scope = new_il_region(sck_function, new_scope_number(), routine);
+    a_memory_region region = curr_il_region;
+    routine->flags2 |= rf2_has_own_region;
+    routine->memory_region = region;
+    if (routine->storage_kind == 0)
+        routine->storage_kind = 3;
+    a_statement* body = alloc_statement(stmk_block);
+    body->position = body->end_position = lowering_position.start;
+    body->flags |= stf_generated;
+    if (with_return) {
+        a_statement* ret = alloc_statement(stmk_return);
+        ret->position = ret->end_position = lowering_position.start;
+        ret->flags |= stf_generated;
+        body->variant.block.statements = ret;
+    }
+    scope->assoc_statement = body;
+    set_current_region(saved);
+    *region_out = region;
+    return scope;
+}
+
+void begin_generated_routine_lowering(a_memory_region region,
+                                      a_generated_routine_context* saved, a_scope* scope) {
+    saved->region = curr_il_region;
+    saved->building_static_init = building_static_init_routine;
+    saved->scope = scope;
+    building_static_init_routine = FALSE;
+    set_current_region(region);
+}
+
+void end_generated_routine_lowering(a_scope* scope, a_generated_routine_context* saved,
+                                    a_memory_region region) {
+    // The body's statements are lowered as those of any routine.
+    lower_c99_region(region, scope);
+    scope->flags |= scope_f_lowered;
+    a_routine* routine = scope->assoc.assoc_routine;
+    if (routine != nullptr && routine->storage_kind == 3 && !(routine->flags1 & rf1_inline))
+        routine->flags2 |= rf2_needed;
+    building_static_init_routine = saved->building_static_init;
+    set_current_region(saved->region);
+}
+
+a_scope* make_file_scope_init_routine(const char* prefix, a_type* parameter_type,
+                                      an_insert_location* location,
+                                      a_generated_routine_context* saved) {
+    std::string name = prefix != nullptr ? std::string(prefix) + "routine" : std::string();
+    a_routine* routine = make_generated_routine(parameter_type,
+                                                prefix != nullptr ? name.c_str() : nullptr,
+                                                sc_static, get_void_type());
+    add_to_file_scope_routines(routine);
+    vyr_check_declaration_for_target(routine);
+    a_memory_region region = no_region;
+    a_scope* scope = make_generated_routine_scope(routine, TRUE, &region);
+    begin_generated_routine_lowering(region, saved, scope);
+    a_statement* body = scope->assoc_statement;
+    if (body->variant.block.statements == nullptr ||
+        body->variant.block.statements->kind != stmk_return)
+        internal_error("make_file_scope_init_routine: first statement is not the return");
+    set_block_start_insert_location(body, location);
+    return scope;
+}
+
+// ---------------------------------------------------------------------------
+// Conditional code
+
+void insert_if_statement(an_expr_node* condition, a_boolean guard_test,
+                         an_insert_location* location, an_insert_location* then_location,
+                         an_insert_location* else_location) {
+    if (location->kind >= ilk_before_expr) {
+        an_expr_node* then_part = make_integer_constant_node(0, ik_int);
+        then_part->type = get_void_type();
+        an_expr_node* else_part = make_integer_constant_node(0, ik_int);
+        else_part->type = get_void_type();
+        condition->next = then_part;
+        then_part->next = else_part;
+        an_expr_node* node = make_operator_node(eok_conditional, get_void_type(), condition);
+        insert_expr(node, location);
+        set_before_expr_insert_location(then_part, then_location);
+        if (else_location != nullptr)
+            set_before_expr_insert_location(else_part, else_location);
+        return;
+    }
+    a_statement* statement = alloc_statement(stmk_if);
+    statement->expr = condition;
+    statement->position = statement->end_position = lowering_position.start;
+    statement->flags |= stf_generated;
+    if (guard_test)
+        statement->flags |= stf_guard_test;
+    a_statement* then_block = alloc_statement(stmk_block);
+    then_block->position = then_block->end_position = lowering_position.start;
+    then_block->flags |= stf_generated;
+    statement->variant.if_stmt.then_statement = then_block;
+    set_block_start_insert_location(then_block, then_location);
+    if (else_location != nullptr) {
+        a_statement* else_block = alloc_statement(stmk_block);
+        else_block->position = else_block->end_position = lowering_position.start;
+        else_block->flags |= stf_generated;
+        statement->variant.if_stmt.else_statement = else_block;
+        set_block_start_insert_location(else_block, else_location);
+    }
+    insert_statement(statement, location);
+}
+
+// ---------------------------------------------------------------------------
+// The static-initialization routine
+
+void lower_file_scope_dynamic_inits() {
+    a_scope* file_scope = curr_file_scope();
+    if (file_scope == nullptr || file_scope->dynamic_inits == nullptr)
+        return;
+    a_dynamic_init* list = file_scope->dynamic_inits;
+    file_scope->dynamic_inits = nullptr;
+    curr_file_scope_tails()->dynamic_inits = nullptr;
+    an_insert_location location;
+    a_generated_routine_context saved;
+    a_scope* scope = make_file_scope_init_routine("__sti__", nullptr, &location, &saved);
+    building_static_init_routine = TRUE;
+    for (a_dynamic_init* init = list; init != nullptr;) {
+        a_dynamic_init* next = init->next;
+        init->next = nullptr;
+        a_variable* variable = init->variable;
+        // An initialization the file-scope walk already kept as a constant
+        // needs nothing here.
+        if (variable != nullptr && variable->init_kind == 2 &&
+            variable->initializer.dynamic_init == init) {
+            an_init_object_descr descr;
+            make_variable_object_descr(variable, &descr);
+            location.inserted = 0;
+            lower_dynamic_init(init, &descr, &location, nullptr);
+            if (location.inserted && language_dialect != ld_cplusplus)
+                error_at(msg_initializer_not_constant, &variable->source_corresp.position);
+        }
+        init = next;
+    }
+    a_routine* routine = scope->assoc.assoc_routine;
+    a_statement* body = scope->assoc_statement;
+    end_generated_routine_lowering(scope, &saved, routine->memory_region);
+    a_statement* first = body->variant.block.statements;
+    if (first != nullptr && first->kind == stmk_return && first->next == nullptr) {
+        // Nothing to run: the routine is dropped.
+        remove_from_file_scope_routines(routine);
+        routine->flags2 &= uint8_t(~rf2_has_own_region);
+        return;
+    }
+    routine->flags2 |= rf2_needed;
+}
