@@ -519,7 +519,10 @@ void SimCfiChecker::After(SimCpu& cpu, const SimStop& stop, uint16_t ip) {
     previousCall_ = stop.op == SimOp::Call && now != uint16_t(ip + 1);
     if (previousCall_)
         returns_.push_back(uint16_t(ip + 1));
-    else if (stop.popsTarget && !returns_.empty() && now == returns_.back())
+    else if (stop.popsTarget && !returns_.empty() && now == returns_.back() &&
+             !(returns_.size() == 1 && now == image_.haltWord))
+        // The return into the halt word ends a routine that runs before
+        // main; main itself starts from the same word.
         returns_.pop_back();
 }
 

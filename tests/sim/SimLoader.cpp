@@ -333,6 +333,18 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
         }
     }
 
+    // The entries of DIFUNCT: one word address of a routine each.
+    if (auto difunct = byName.find("DIFUNCT"); difunct != byName.end()) {
+        const Linked& l = linked[difunct->second];
+        const uint32_t base = inCode(l) ? kCodeStore : 0;
+        for (uint32_t a = l.begin; a + 1 < l.end; a += 2) {
+            auto low = memory.find(base + a), high = memory.find(base + a + 1);
+            image.initWords.push_back(static_cast<uint16_t>(
+                (low == memory.end() ? 0 : low->second) |
+                ((high == memory.end() ? 0 : high->second) << 8)));
+        }
+    }
+
     // The memories: RAM poisoned where nothing was placed, code in runs.
     image.ram.assign(layout.ramEnd, layout.poison);
     std::map<uint32_t, uint16_t> words;
@@ -414,6 +426,9 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
     };
     if (!image.hasMain)
         return fault("no main");
+    std::vector<uint16_t> starts = image.initWords;
+    starts.push_back(image.mainWord);
+    size_t started = 0;
     try {
         cpu.Write(SimReg::APC, 0);
         if (maxq68)
@@ -422,7 +437,7 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
             cpu.Write(SimReg::DPC, 0x1C); // DP[1] (and DP[0], BP) in word mode
         cpu.Write(SimReg::DP1, static_cast<uint16_t>(layout.ramEnd / 2));
         cpu.Push(image.haltWord);
-        cpu.Write(SimReg::IP, image.mainWord);
+        cpu.Write(SimReg::IP, starts[started++]);
     } catch (const SimFault& f) {
         return fault(f.what());
     }
@@ -434,6 +449,15 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
         isTrap[word] = 1;
     for (uint64_t n = 0;; ++n) {
         const uint16_t ip = cpu.Read(SimReg::IP);
+        if (ip == image.haltWord && started < starts.size()) {
+            try {
+                cpu.Push(image.haltWord);
+                cpu.Write(SimReg::IP, starts[started++]);
+            } catch (const SimFault& f) {
+                return fault(f.what());
+            }
+            continue;
+        }
         if (ip == image.haltWord) {
             outcome.status = static_cast<int16_t>(cpu.Read(SimReg::A0));
             break;

@@ -51,6 +51,9 @@ struct SimImage {
                                              // and of the static functions
     bool hasMain = false;
     uint16_t mainWord = 0;
+    // The routines the DIFUNCT entries name, in link order: each runs, as
+    // the start-up code's constructor calls do, before main.
+    std::vector<uint16_t> initWords;
     // Traps at word addresses after the code: the return from main, and the
     // library functions that the simulator provides.
     uint16_t haltWord = 0;
@@ -83,7 +86,8 @@ struct SimOutcome {
 // Loads the code and RAM of the image into the processor and resets it.
 void SimInstallImage(const SimImage& image, SimCpu& cpu);
 
-// Loads the image into the processor and runs main: APC 0, DP[1] in word
+// Loads the image into the processor and runs the DIFUNCT routines and then
+// main, each from the same start: APC 0, DP[1] in word
 // mode at the top of the stack (SP there on MAXQ68), main returning into the
 // halt trap. Faults: the step limit, a stack beyond its area, anything the
 // processor refuses (such as an accumulator that is not present), and a

@@ -5,6 +5,7 @@
 // objects declared without an initializer.
 
 #include "parser/qor/decl_inits.h"
+#include "parser/qor/lower_init.h"
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/class_decl.h"
@@ -416,10 +417,13 @@ void scan_declaration_initializer(a_symbol* symbol, a_source_position* position,
         a_type* class_type = skip_typerefs(type);
         a_routine* destructor =
             is_class_kind_type(class_type) ? class_destructor(class_type) : nullptr;
-        if (destructor != nullptr || !is_static) {
+        // A static list with elements computed at run time needs code for
+        // them.
+        a_boolean computed = is_static && in_cplusplus() && constant_has_dynamic_elements(constant);
+        if (destructor != nullptr || !is_static || computed) {
             // Every automatic initialization runs where the declaration
             // stands.
-            init = alloc_dynamic_init(dik_constant);
+            init = alloc_dynamic_init(computed ? dik_nonconstant_constant : dik_constant);
             init->operand.constant = constant;
             init->destructor = destructor;
             constant = nullptr;
