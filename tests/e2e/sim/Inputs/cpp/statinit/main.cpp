@@ -1,0 +1,49 @@
+// Statics whose initializers are computed at run time: file-scope objects
+// set before main by the unit's initialization routine, local statics set
+// once on the first pass, automatic aggregates with computed elements, and
+// objects of another unit (other.cpp, included with ONE_UNIT) initialized
+// before main too. main returns 0 when every check holds, else the number of
+// the first that failed.
+#define CHECK(n, cond) if (!(cond)) return n
+
+int x = 5;
+int y = x + 1;
+struct P { int a, b; };
+P p = { 3 };
+int r = p.a;
+int a = 1;
+int arr[3] = { a, 2 };
+int seven() { return 7; }
+int called = seven() * 2;
+// Constant initializers stay static data.
+int fixed[2] = { 8, 9 };
+
+int g(int k) { static int t = k; return t; }
+int h(int k) { int v[2] = { k, 2 }; return v[0] * 10 + v[1]; }
+int passes;
+int bump() { return ++passes; }
+int once() { static int first = bump(); return first; }
+
+#ifdef ONE_UNIT
+#include "other.cpp"
+#else
+extern int other_value;
+extern int other_sum;
+#endif
+
+int main()
+{
+    CHECK(1, y == 6);
+    CHECK(2, r == 3);
+    CHECK(3, arr[0] == 1 && arr[1] == 2 && arr[2] == 0);
+    CHECK(4, called == 14);
+    CHECK(5, fixed[0] == 8 && fixed[1] == 9);
+    CHECK(6, g(4) == 4);
+    CHECK(7, g(9) == 4);
+    CHECK(8, h(5) == 52);
+    CHECK(9, h(6) == 62);
+    CHECK(10, once() == 1 && once() == 1 && passes == 1);
+    CHECK(11, other_value == 12);
+    CHECK(12, other_sum == 17);
+    return 0;
+}
