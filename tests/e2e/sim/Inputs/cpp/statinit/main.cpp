@@ -20,6 +20,22 @@ int fixed[2] = { 8, 9 };
 
 int g(int k) { static int t = k; return t; }
 int h(int k) { int v[2] = { k, 2 }; return v[0] * 10 + v[1]; }
+// A member, an address and a constant object computed at run time.
+P pp = { a, 2 };
+int *pa = &arr[a];
+const int cy = a + 1;
+// Local statics of an inline routine, of a nested block and of a loop body.
+inline int q(int k) { static int t = k; return t; }
+int nest(int k) { if (k) { static P s = { k, 2 }; return s.a + s.b; } return 0; }
+int loop(int n)
+{
+    int s = 0;
+    for (int i = 0; i < n; i++) {
+        static int first = i + 10;
+        s += first;
+    }
+    return s;
+}
 int passes;
 int bump() { return ++passes; }
 int once() { static int first = bump(); return first; }
@@ -43,6 +59,11 @@ int main()
     CHECK(8, h(5) == 52);
     CHECK(9, h(6) == 62);
     CHECK(10, once() == 1 && once() == 1 && passes == 1);
+    CHECK(13, pp.a == 1 && pp.b == 2);
+    CHECK(14, *pa == 2 && cy == 2);
+    CHECK(15, q(3) == 3 && q(5) == 3);
+    CHECK(16, nest(5) == 7 && nest(9) == 7);
+    CHECK(17, loop(3) == 30 && loop(2) == 20);
     CHECK(11, other_value == 12);
     CHECK(12, other_sum == 17);
     return 0;
