@@ -339,9 +339,9 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
         const uint32_t base = inCode(l) ? kCodeStore : 0;
         for (uint32_t a = l.begin; a + 1 < l.end; a += 2) {
             auto low = memory.find(base + a), high = memory.find(base + a + 1);
-            image.initWords.push_back(static_cast<uint16_t>(
-                (low == memory.end() ? 0 : low->second) |
-                ((high == memory.end() ? 0 : high->second) << 8)));
+            image.initWords.push_back(
+                static_cast<uint16_t>((low == memory.end() ? 0 : low->second) |
+                                      ((high == memory.end() ? 0 : high->second) << 8)));
         }
     }
 

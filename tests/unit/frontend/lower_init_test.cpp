@@ -4,12 +4,12 @@
 
 #include "frontend/il_render_support.h"
 #include "frontend/unit_fixture.h"
+#include "parser/PaFrontEndHooks.h"
 #include "parser/qor/fe_wrapup.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/lower_init.h"
 #include "parser/qor/lower_name.h"
 #include "parser/qor/trans_unit.h"
-#include "parser/qor/lower_init.h"
-#include "parser/PaFrontEndHooks.h"
 
 #include <cstring>
 #include <sstream>
@@ -118,7 +118,8 @@ TEST_F(LowerInitTest, ALocalStaticWithAConstantNeedsNoGuard) {
 
 TEST_F(LowerInitTest, AutomaticAggregatesKeepTheirConstantPart) {
     ASSERT_EQ(Lower(CPlusPlus, "int h(int k) { int v[2] = { k, 2 }; return v[1]; }"), "");
-    EXPECT_EQ(Body("h"), "{ init v = {0,2}; (= (op75 (cast &v) 0) k); return (op106 (cast &v) 1); }");
+    EXPECT_EQ(Body("h"),
+              "{ init v = {0,2}; (= (op75 (cast &v) 0) k); return (op106 (cast &v) 1); }");
 }
 
 TEST_F(LowerInitTest, InCAStaticInitializerThatNeedsCodeIsRefused) {

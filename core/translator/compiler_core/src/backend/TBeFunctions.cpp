@@ -185,9 +185,9 @@ void TBeFunctions::GenerateDynamicInitEntry(PaSymbol* symbol) {
     BeSegment* segment = segments_.Segment(TBeAllSegments::DIFUNCT);
     if (!label || !segment)
         return;
-    OgSegmentPart* part = output->NewNormalSegmentPart(
-        segment->name, segment->alignment, segment->segmentType, 0, segment->ordering,
-        segment->root);
+    OgSegmentPart* part =
+        output->NewNormalSegmentPart(segment->name, segment->alignment, segment->segmentType, 0,
+                                     segment->ordering, segment->root);
     part->AddText(std::string(8, ' ') + "DC16 " + label->AsmName() + "/2", 2);
     part->Require(output->ExternalDataLabel(
         TaLibRoutineTable::Instance().Name(TaLibRoutineId::CstartCallCtors)));

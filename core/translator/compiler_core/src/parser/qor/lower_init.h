@@ -133,14 +133,14 @@ struct a_generated_routine_context {
 
 // A routine made by lowering: at most one parameter, a storage class
 // (sc_static gives internal linkage, sc_auto none, any other C linkage).
-a_routine* make_generated_routine(a_type* parameter_type, const char* name,
-                                  uint8_t storage_class, a_type* return_type);
+a_routine* make_generated_routine(a_type* parameter_type, const char* name, uint8_t storage_class,
+                                  a_type* return_type);
 // Opens the routine's function scope in a region of its own with a body
 // block (starting with a return statement when asked).
 a_scope* make_generated_routine_scope(a_routine* routine, a_boolean with_return,
                                       a_memory_region* region_out);
-void begin_generated_routine_lowering(a_memory_region region,
-                                      a_generated_routine_context* saved, a_scope* scope);
+void begin_generated_routine_lowering(a_memory_region region, a_generated_routine_context* saved,
+                                      a_scope* scope);
 // Lowers the filled body and restores the saved state.
 void end_generated_routine_lowering(a_scope* scope, a_generated_routine_context* saved,
                                     a_memory_region region);

@@ -8,6 +8,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaTargetHooks.h"
+#include "parser/qor/decl_spec.h"
 #include "parser/qor/error.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_messages.h"
@@ -15,7 +16,6 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lower_c99.h"
 #include "parser/qor/mem_manage.h"
-#include "parser/qor/decl_spec.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
@@ -28,7 +28,6 @@ a_boolean building_static_init_routine = FALSE;
 namespace {
 
 constexpr int msg_initializer_not_constant = pa_message(36);
-constexpr an_expr_operator_kind eok_int_equal = 32;
 constexpr uint8_t rvf_generated = 0x40; // flag byte F: made by the compiler
 
 // A routine type with the return type and, when given, one parameter per
@@ -165,8 +164,8 @@ a_routine* runtime_routine_for_memory(a_type* pointer_type, const char* name, a_
 // ---------------------------------------------------------------------------
 // Generated routines
 
-a_routine* make_generated_routine(a_type* parameter_type, const char* name,
-                                  uint8_t storage_class, a_type* return_type) {
+a_routine* make_generated_routine(a_type* parameter_type, const char* name, uint8_t storage_class,
+                                  a_type* return_type) {
     a_name_linkage_kind linkage = storage_class == sc_static ? nlk_internal
                                   : storage_class == sc_auto ? nlk_none
                                                              : nlk_c;
@@ -210,8 +209,8 @@ a_scope* make_generated_routine_scope(a_routine* routine, a_boolean with_return,
     return scope;
 }
 
-void begin_generated_routine_lowering(a_memory_region region,
-                                      a_generated_routine_context* saved, a_scope* scope) {
+void begin_generated_routine_lowering(a_memory_region region, a_generated_routine_context* saved,
+                                      a_scope* scope) {
     saved->region = curr_il_region;
     saved->building_static_init = building_static_init_routine;
     saved->scope = scope;
@@ -235,9 +234,8 @@ a_scope* make_file_scope_init_routine(const char* prefix, a_type* parameter_type
                                       an_insert_location* location,
                                       a_generated_routine_context* saved) {
     std::string name = prefix != nullptr ? std::string(prefix) + "routine" : std::string();
-    a_routine* routine = make_generated_routine(parameter_type,
-                                                prefix != nullptr ? name.c_str() : nullptr,
-                                                sc_static, get_void_type());
+    a_routine* routine = make_generated_routine(
+        parameter_type, prefix != nullptr ? name.c_str() : nullptr, sc_static, get_void_type());
     add_to_file_scope_routines(routine);
     vyr_check_declaration_for_target(routine);
     a_memory_region region = no_region;
