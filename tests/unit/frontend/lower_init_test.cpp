@@ -173,4 +173,45 @@ TEST_F(LowerInitTest, RuntimeRoutinesAreDeclaredOncePerCellAndNamedPerMemory) {
     target_memory_attribute_names[attribute] = saved;
 }
 
+TEST_F(LowerInitTest, RuntimeRoutineCallsCarryNoPositionAndTheirMark) {
+    ASSERT_EQ(Lower(CPlusPlus, "int v;"), "");
+    curr_trans_unit = primary_trans_unit;
+    lowering_position.start.seq = 77;
+    a_routine* cell = nullptr;
+    an_expr_node* argument = make_integer_constant_node(3, ik_int);
+    an_expr_node* call = call_runtime_routine("__rt_probe", &cell, get_void_type(), argument);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(lowering_position.start.seq, 77u);
+    EXPECT_EQ(call->range.start.seq, 0u);
+    EXPECT_NE(call->bytes_1[0] & call_f_runtime_routine, 0);
+    EXPECT_EQ(call->type, get_void_type());
+    // One parameter per argument of the first call.
+    a_param_type* params = cell->type->variant.routine.extra_info->param_type_list;
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->type, argument->type);
+    EXPECT_EQ(params->next, nullptr);
+    lowering_position = null_source_range;
+}
+
+TEST_F(LowerInitTest, EnclosingABodyInAnIfKeepsOneReturnBehindIt) {
+    ASSERT_EQ(Lower(CPlusPlus, "int v; void f() { v = 1; return; } void e() { v = 2; }"), "");
+    curr_trans_unit = primary_trans_unit;
+    struct Case {
+        const char* routine;
+        const char* enclosed;
+    } cases[] = {
+        {"f", "{ if (v) { (= &v 1); } return; }"},
+        {"e", "{ if (v) { (= &v 2); } return; }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.routine);
+        a_routine* r = Routine(c.routine);
+        ASSERT_NE(r, nullptr);
+        a_scope* scope = region_scopes[r->memory_region];
+        a_variable* v = primary_trans_unit->file_scope->variables;
+        enclose_routine_in_if(scope, make_variable_node(v), nullptr);
+        EXPECT_EQ(Body(c.routine), c.enclosed);
+    }
+}
+
 } // namespace

@@ -124,6 +124,21 @@ a_routine* runtime_routine_for_memory(a_type* pointer_type, const char* name, a_
 // The attribute's name followed by the name less one leading underscore.
 std::string memory_attribute_routine_name(int attribute, const char* name);
 
+// an_expr_node::bytes_1[0] of a call: it calls a runtime-library routine.
+inline constexpr uint8_t call_f_runtime_routine = 0x04;
+// A call of the routine with the arguments (a virtual call when asked and
+// the routine is virtual), at the current position; inserted as an
+// expression statement when a location is given.
+an_expr_node* make_routine_call(a_routine* routine, an_expr_node* arguments,
+                                a_boolean virtual_call, an_insert_location* location);
+// Calls of runtime routines, declared on first use; they carry no source
+// position.
+an_expr_node* call_runtime_routine(const char* name, a_routine** cell, a_type* return_type,
+                                   an_expr_node* arguments);
+an_expr_node* call_memory_runtime_routine(const char* name, a_type* pointer_type,
+                                          a_routine*** table, a_type* return_type,
+                                          an_expr_node* arguments);
+
 // The state a generated routine's lowering saves and restores.
 struct a_generated_routine_context {
     a_memory_region region;
@@ -154,6 +169,9 @@ a_scope* make_file_scope_init_routine(const char* prefix, a_type* parameter_type
 void insert_if_statement(an_expr_node* condition, a_boolean guard_test,
                          an_insert_location* location, an_insert_location* then_location,
                          an_insert_location* else_location);
+// Makes the whole body of the routine conditional; its trailing return
+// stays behind the if (a new one returns result, when given).
+void enclose_routine_in_if(a_scope* scope, an_expr_node* condition, a_variable* result);
 // Builds the unit's static-initialization routine from the file scope's
 // pending dynamic initializations (none when they all kept constants).
 void lower_file_scope_dynamic_inits();

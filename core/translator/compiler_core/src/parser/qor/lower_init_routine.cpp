@@ -22,12 +22,15 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 a_boolean building_static_init_routine = FALSE;
 
 namespace {
 
 constexpr int msg_initializer_not_constant = pa_message(36);
+constexpr an_expr_operator_kind eok_call = 129;
+constexpr an_expr_operator_kind eok_virtual_call = 130;
 constexpr uint8_t rvf_generated = 0x40; // flag byte F: made by the compiler
 
 // A routine type with the return type and, when given, one parameter per
@@ -161,6 +164,45 @@ a_routine* runtime_routine_for_memory(a_type* pointer_type, const char* name, a_
                                    arguments);
 }
 
+an_expr_node* make_routine_call(a_routine* routine, an_expr_node* arguments,
+                                a_boolean virtual_call, an_insert_location* location) {
+    an_expr_node* callee = make_routine_address_node(routine, FALSE);
+    routine->flags2 |= rf2_used;
+    routine->flags4 |= rf4_called;
+    callee->next = arguments;
+    an_expr_operator_kind op =
+        virtual_call && (routine->flags1 & rf1_virtual) ? eok_virtual_call : eok_call;
+    an_expr_node* call = make_operator_node(op, unqualified_return_type(routine->type), callee);
+    call->range = lowering_position;
+    if (location != nullptr)
+        insert_positioned_expr_statement(call, location);
+    return call;
+}
+
+an_expr_node* call_runtime_routine(const char* name, a_routine** cell, a_type* return_type,
+                                   an_expr_node* arguments) {
+    a_source_range saved = lowering_position;
+    lowering_position = null_source_range;
+    a_routine* routine = declare_runtime_routine(name, cell, return_type, arguments);
+    an_expr_node* call = make_routine_call(routine, arguments, FALSE, nullptr);
+    call->bytes_1[0] |= call_f_runtime_routine;
+    lowering_position = saved;
+    return call;
+}
+
+an_expr_node* call_memory_runtime_routine(const char* name, a_type* pointer_type,
+                                          a_routine*** table, a_type* return_type,
+                                          an_expr_node* arguments) {
+    a_source_range saved = lowering_position;
+    lowering_position = null_source_range;
+    a_routine* routine =
+        runtime_routine_for_memory(pointer_type, name, table, return_type, arguments);
+    an_expr_node* call = make_routine_call(routine, arguments, FALSE, nullptr);
+    call->bytes_1[0] |= call_f_runtime_routine;
+    lowering_position = saved;
+    return call;
+}
+
 // ---------------------------------------------------------------------------
 // Generated routines
 
@@ -288,6 +330,69 @@ void insert_if_statement(an_expr_node* condition, a_boolean guard_test,
         set_block_start_insert_location(else_block, else_location);
     }
     insert_statement(statement, location);
+}
+
+namespace {
+
+// The return that ends the body (through the last statements of nested
+// blocks) moves behind the if; the blocks on the way now reach their ends.
+a_boolean move_trailing_return(a_statement* body, a_statement* if_statement) {
+    std::vector<a_statement*> path;
+    a_statement* block = body;
+    for (;;) {
+        path.push_back(block);
+        a_statement* prev = nullptr;
+        a_statement* last = block->variant.block.statements;
+        while (last != nullptr && last->next != nullptr) {
+            prev = last;
+            last = last->next;
+        }
+        if (last == nullptr)
+            return FALSE;
+        if (last->kind == stmk_block) {
+            block = last;
+            continue;
+        }
+        if (last->kind != stmk_return)
+            return FALSE;
+        if (prev != nullptr)
+            prev->next = nullptr;
+        else
+            block->variant.block.statements = nullptr;
+        last->next = if_statement->next;
+        if_statement->next = last;
+        for (a_statement* b : path) {
+            if (b->variant.block.extra_info != nullptr)
+                b->variant.block.extra_info->flags |= bsf_end_reachable;
+        }
+        return TRUE;
+    }
+}
+
+} // namespace
+
+void enclose_routine_in_if(a_scope* scope, an_expr_node* condition, a_variable* result) {
+    a_statement* body = scope->assoc_statement;
+    if (body == nullptr || body->kind != stmk_block)
+        internal_error("enclose_routine_in_if: top stmt not block");
+    a_statement* then_block = alloc_statement(stmk_block);
+    then_block->position = then_block->end_position = lowering_position.start;
+    then_block->flags |= stf_generated;
+    then_block->variant.block.statements = body->variant.block.statements;
+    a_statement* if_statement = alloc_statement(stmk_if);
+    if_statement->expr = condition;
+    if_statement->position = if_statement->end_position = lowering_position.start;
+    if_statement->flags |= stf_generated;
+    if_statement->variant.if_stmt.then_statement = then_block;
+    body->variant.block.statements = if_statement;
+    if (move_trailing_return(then_block, if_statement))
+        return;
+    a_statement* ret = alloc_statement(stmk_return);
+    ret->position = ret->end_position = lowering_position.start;
+    ret->flags |= stf_generated;
+    if (result != nullptr)
+        ret->expr = make_variable_node(result);
+    if_statement->next = ret;
 }
 
 // ---------------------------------------------------------------------------
