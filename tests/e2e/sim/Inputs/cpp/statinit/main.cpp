@@ -15,6 +15,16 @@ int a = 1;
 int arr[3] = { a, 2 };
 int seven() { return 7; }
 int called = seven() * 2;
+// Scalars of other types, a structure and nested arrays with computed
+// elements.
+int z = int();
+bool big = x > 3;
+char letter = "abc"[x % 3];
+long large = x * 100000L;
+float half = x / 2.0f;
+struct S { int a; char t[3]; long l; };
+S st = { x, { 'a', char(x), 'c' }, x * 2L };
+int grid[2][2] = { { x, 1 }, { 2, x + 1 } };
 // Constant initializers stay static data.
 int fixed[2] = { 8, 9 };
 
@@ -64,6 +74,9 @@ int main()
     CHECK(15, q(3) == 3 && q(5) == 3);
     CHECK(16, nest(5) == 7 && nest(9) == 7);
     CHECK(17, loop(3) == 30 && loop(2) == 20);
+    CHECK(18, z == 0 && big && letter == 'c' && large == 500000L && half == 2.5f);
+    CHECK(19, st.a == 5 && st.t[0] == 'a' && st.t[1] == 5 && st.t[2] == 'c' && st.l == 10);
+    CHECK(20, grid[0][0] == 5 && grid[0][1] == 1 && grid[1][0] == 2 && grid[1][1] == 6);
     CHECK(11, other_value == 12);
     CHECK(12, other_sum == 17);
     return 0;
