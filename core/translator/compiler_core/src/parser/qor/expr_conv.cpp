@@ -285,10 +285,8 @@ a_type_qualifier_set cv_of(a_type* type) {
 
 // A dereferenced null address: an lvalue whose address is the constant 0.
 a_boolean is_null_lvalue(an_operand* operand) {
-    if (operand->kind != ok_constant)
-        return FALSE;
-    a_constant* constant = &operand->variant.constant;
-    return constant->kind == ck_integer && is_null_pointer_constant(constant);
+    return operand->kind == ok_constant && operand->variant.constant.kind == ck_integer &&
+           operand->variant.constant.variant.integer_value == 0;
 }
 
 // Looks through the casts that keep an address an address.

@@ -224,6 +224,15 @@ void conv_lvalue_to_rvalue(an_operand* operand) {
     operand->references = nullptr;
 }
 
+namespace {
+
+// Operators whose result is the address an lvalue carries.
+a_boolean is_reference_value_operator(an_expr_operator_kind op) {
+    return op == eok_indirect || op == 129 || op == 130 || op == 131;
+}
+
+} // namespace
+
 an_expr_node* rvalue_node(an_expr_node* node, a_boolean* counts_as_constant,
                           a_constant* constant_out) {
     *counts_as_constant = FALSE;
@@ -240,7 +249,10 @@ an_expr_node* rvalue_node(an_expr_node* node, a_boolean* counts_as_constant,
             return result;
         }
     }
-    if (node->kind == enk_operation && yields_address(node)) {
+    // The value of a reference (a loaded reference, a call returning one) is
+    // the object's address: reading the object loads through it.
+    if (node->kind == enk_operation && yields_address(node) &&
+        !is_reference_value_operator(node->variant.operation.op)) {
         an_expr_operator_kind op = node->variant.operation.op;
         a_constant* result_constant = nullptr;
         if (is_min_max_operator(op)) {
