@@ -17,6 +17,9 @@ int &pick(int &a, int &b, int first) { return first ? a : b; }
 void setx(P &p, int v) { p.x = v; }
 int gety(const P &p) { return p.y; }
 volatile int vcount;
+int total(int (&v)[3]) { return v[0] + v[1] + v[2]; }
+int read(const int &v) { return v; }
+struct Bits { int low : 3; int high : 5; };
 void bump(volatile int &v) { v = v + 1; }
 
 int main()
@@ -73,5 +76,13 @@ int main()
     char ch = 'A';
     (signed char &)ch = 'B';
     CHECK(20, ch == 'B');
+    CHECK(21, (const long &)7 == 7);
+    CHECK(22, total(arr) == 10 + 20 + 33);
+    Bits bits = {3, 9};
+    const int &high = bits.high;
+    bits.high = 1;
+    CHECK(23, high == 9 && read(bits.low) == 3);
+    int (*fp)(int) = &rf;
+    CHECK(24, fp(5) == 10);
     return 0;
 }

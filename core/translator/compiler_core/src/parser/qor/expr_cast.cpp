@@ -357,12 +357,8 @@ a_boolean union_member_cast(an_operand* operand, a_type* type, a_source_position
 // The address a reference cast produced becomes the lvalue (or function
 // designator) it designates.
 void reference_result_to_lvalue(an_operand* operand, a_type* referred) {
-    an_operand saved = *operand;
-    an_expr_node* node = make_node_from_operand(operand);
-    node->flags |= enf_yields_address;
-    make_expression_operand(node, referred, operand);
-    operand->value_kind = is_routine_type(referred) ? vk_function : vk_lvalue;
-    finish_operand_transformation(operand, &saved);
+    operand_to_pointed_to_lvalue(operand);
+    operand->type = referred;
 }
 
 } // namespace
