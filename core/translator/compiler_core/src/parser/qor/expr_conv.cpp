@@ -1,6 +1,7 @@
-// Applying conversions to operands: the general conversion predicate and the
-// preparation of initializations, assignments and parameters. The class and
-// overload paths of C++ stand in until the C++ conversions exist.
+// Applying conversions to operands: the general conversion predicate, the
+// preparation of initializations, assignments and parameters, and the
+// binding of references. The class and overload paths of C++ stand in until
+// the C++ conversions exist.
 
 #include "parser/qor/expr_conv.h"
 
