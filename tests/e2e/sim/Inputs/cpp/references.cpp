@@ -19,6 +19,8 @@ int gety(const P &p) { return p.y; }
 volatile int vcount;
 int total(int (&v)[3]) { return v[0] + v[1] + v[2]; }
 int read(const int &v) { return v; }
+int calls;
+int side(int v) { ++calls; return v; }
 struct Bits { int low : 3; int high : 5; };
 void bump(volatile int &v) { v = v + 1; }
 
@@ -84,5 +86,15 @@ int main()
     CHECK(23, high == 9 && read(bits.low) == 3);
     int (*fp)(int) = &rf;
     CHECK(24, fp(5) == 10);
+    // Temporaries made in a loop's condition, in one branch of a
+    // conditional and in a loop body.
+    int n = 0;
+    i = 0;
+    while (read(i + 1) < 4) { ++i; ++n; }
+    CHECK(25, n == 3);
+    int k = i > 100 ? read(side(5)) : read(7);
+    CHECK(26, k == 7 && calls == 0);
+    for (int j = 0; j < 3; ++j) { const long &t = j * 2; n += int(t); }
+    CHECK(27, n == 3 + 0 + 2 + 4);
     return 0;
 }
