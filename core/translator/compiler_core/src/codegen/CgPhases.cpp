@@ -14,6 +14,7 @@
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "util/GeCheck.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -244,13 +245,13 @@ DiRangeList* CgCodegenPhase::Record() {
     return record_;
 }
 
-void CgCodegenPhase::Note(CgVariableLocation* location, bool available) {
+void CgCodegenPhase::Note(CgVariableLocation* location, bool available, DiRangeList* into) {
     PaSymbol* symbol = location ? location->Symbol() : nullptr;
     if (!symbol)
         return;
     if (location->RootKind() == CgLocationConstants::kRegister && location->IsParameter())
         return;
-    DiRangeList* record = Record();
+    DiRangeList* record = into ? into : Record();
     uint32_t key = symbol->Serial();
     uint32_t word = location->Owner();
     if (!available) {
@@ -293,9 +294,12 @@ void CgCodegenPhase::Enter(const CgLocationSet& set) {
         Note(location, false);
         live_.Remove(location);
     }
+    // A value that died in the statement does not come back at a block that
+    // starts inside the statement.
     std::vector<CgVariableLocation*> come;
     for (CgVariableLocation* location : set)
-        if (location && !live_.Contains(location))
+        if (location && !live_.Contains(location) &&
+            std::find(died_.begin(), died_.end(), location) == died_.end())
             come.push_back(location);
     for (CgVariableLocation* location : come) {
         Note(location, true);
@@ -313,6 +317,7 @@ void CgCodegenPhase::StartBlock(const CgLocationSet& set, int32_t) {
 }
 
 void CgCodegenPhase::StatementPosition(DiStatement* statement) {
+    died_.clear();
     if (statement)
         Record()->AddStep(statement);
 }
@@ -359,16 +364,29 @@ void CgCodegenPhase::VariableSet(CgCvm& node) {
     live_.Insert(location);
 }
 
+// A dead value in a register is there until the register is written: its
+// range ends after the first instruction of the statement that writes the
+// register (or calls), else at the next statement.
 void CgCodegenPhase::VariableDies(CgCvm& node) {
     CgVariableLocation* location = VariableOf(node);
     if (!location || !live_.Contains(location))
         return;
     live_.Remove(location);
-    if (location->RootKind() != CgLocationConstants::kStatic)
-        Note(location, false);
+    died_.push_back(location);
+    if (location->RootKind() == CgLocationConstants::kStatic)
+        return;
+    int32_t reg = -1;
+    if (location->InRegister(reg) && reg >= 0) {
+        DiRangeList* record = forest_.NewDebugRecord();
+        Note(location, false, record);
+        if (!record->Variables().empty())
+            Interface().WatchRegisters(record, Interface().CfiResourcesOf(reg));
+    }
+    Note(location, false);
 }
 
 void CgCodegenPhase::EndStatement(CgCvm& root) {
+    Interface().FlushWatchedNotes();
     std::vector<CgCvm*> pending{&root};
     while (!pending.empty()) {
         CgCvm* node = pending.back();

@@ -1,5 +1,7 @@
 #include "lowlevel/graph/EbkInstruction.h"
 
+#include "parser/DiRangeList.h"
+
 #include "console/MsConsole.h"
 #include "parser/DiSyncInfo.h"
 
@@ -78,4 +80,9 @@ EbkNode* EbkByteCountingCodeTransceiver::SendInstruction(EbkInstruction* instruc
         delete instruction;
     }
     return nullptr;
+}
+
+EbkInstruction::RecordsAfter::~RecordsAfter() {
+    for (DiRangeList* record : records_)
+        delete record;
 }
