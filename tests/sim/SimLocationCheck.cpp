@@ -97,9 +97,21 @@ SimLocationChecker::SimLocationChecker(const SimImage& image) : image_(image) {
                 }
         }
     }
-    for (size_t i = 0; i < variables_.size(); ++i)
-        if (!variables_[i].ranges.empty())
-            entries_[variables_[i].ranges.front()->functionStart].push_back(i);
+    for (size_t i = 0; i < variables_.size(); ++i) {
+        if (variables_[i].ranges.empty())
+            continue;
+        entries_[variables_[i].ranges.front()->functionStart].push_back(i);
+        auto [it, fresh] = extents_.try_emplace(variables_[i].function);
+        Extent& e = it->second;
+        for (const SimImage::VariableRange* r : variables_[i].ranges) {
+            if (fresh || r->begin < e.begin)
+                e.begin = r->begin;
+            if (fresh || r->end > e.end)
+                e.end = r->end;
+            fresh = false;
+        }
+        e.variables.push_back(i);
+    }
     for (const auto& [address, text] : image.rowTexts)
         for (size_t i = 0; i < variables_.size(); ++i) {
             const Variable& v = variables_[i];
@@ -121,6 +133,12 @@ void SimLocationChecker::Before(SimCpu& cpu) {
             variables_[i].seen = false;
             variables_[i].assigned = false;
         }
+    // Coming into a function's code from outside it.
+    for (const auto& [name, e] : extents_)
+        if (address >= e.begin && address < e.end && (previous_ < e.begin || previous_ >= e.end))
+            for (size_t i : e.variables)
+                variables_[i].seen = false;
+    previous_ = address;
     auto sampled = sampled_.find(address);
     if (sampled != sampled_.end()) {
         for (const auto& [i, range] : sampled->second) {

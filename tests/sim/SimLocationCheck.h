@@ -10,8 +10,11 @@
 // which a tail call turns into new parameter values; a statement that calls
 // a macro, a name in capitals, may assign anything); the first row of a
 // call (from the start of the function's outermost scope) takes the value as
-// it is. A change that no statement explains is a mismatch: the range covers
-// code after its registers took another value. Test infrastructure only.
+// it is, and so does the first row after control comes back into the
+// function's code from elsewhere (a call returned: the callee may be the
+// function itself, whose call had other values). A change that no statement
+// explains is a mismatch: the range covers code after its registers took
+// another value. Test infrastructure only.
 
 #include "sim/SimLoader.h"
 
@@ -51,6 +54,14 @@ private:
     std::map<uint32_t, std::vector<size_t>> assigns_;
     // Function entries (code byte addresses) and the variables to reset there.
     std::map<uint32_t, std::vector<size_t>> entries_;
+    // The code of each function's variables: from its lowest range start to
+    // its highest range end, with the variables.
+    struct Extent {
+        uint32_t begin = 0, end = 0;
+        std::vector<size_t> variables;
+    };
+    std::map<std::string, Extent> extents_;
+    uint32_t previous_ = ~0u; // the address of the instruction before
     std::set<std::string> reported_;
     std::vector<std::string> mismatches_;
     uint64_t checked_ = 0;

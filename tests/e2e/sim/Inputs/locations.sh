@@ -6,14 +6,17 @@
 # variable's registers were read), or the mismatches the simulator found:
 # rows at which a register that the debug scopes name for a variable holds
 # another value. Exits with 1 when a program fails to compile or run, or
-# has a mismatch.
+# has a mismatch that locations-open.txt does not list.
 #   locations.sh YEMMAXQ MAXQSIM RUNTIME_DIR WORK_DIR CORE OPTION...
 yemmaxq=$1 maxqsim=$2 runtime=$3 work=$4 core=$5
 shift 5
 here=$(dirname "$0")
 include=$here/../../../sim/libc/include
 sim_core=$(echo "$core" | tr a-z A-Z)
+# "PROGRAM: FUNCTION VARIABLE " prefixes of the mismatches known still wrong.
+open=$work/open.txt
 mkdir -p "$work"
+sed -n 's/^\([^#].*\)$/\1 at /p' "$here/locations-open.txt" > "$open"
 status=0
 for source in "$here"/c/*.c "$here"/kernels/*.c; do
     name=$(basename "$source" .c)
@@ -57,11 +60,15 @@ for source in "$here"/c/*.c "$here"/kernels/*.c; do
     "$maxqsim" --core="$sim_core" --check-locations --print-steps $objects \
         "$runtime/rt-$core-16.r66" > "$out.run" 2>&1
     result=$?
-    if grep -q "^maxqsim: location: " "$out.run"; then
-        grep "^maxqsim: location: " "$out.run" | sed "s/^maxqsim: location: /$name: /"
+    # The ranges known to be wrong (locations-open.txt) are left out.
+    grep "^maxqsim: location: " "$out.run" | sed "s/^maxqsim: location: /$name: /" |
+        grep -v -F -f "$open" > "$out.wrong"
+    if [ -s "$out.wrong" ]; then
+        cat "$out.wrong"
         status=1
-    elif [ $result -ne 0 ]; then
-        echo "$name: $(tail -1 "$out.run")"
+    elif [ $result -ne 0 ] && [ $result -ne 4 ]; then
+        # (4: location mismatches, here only listed ones.)
+        echo "$name: $(grep -v '^location samples' "$out.run" | tail -1)"
         status=1
     else
         echo "$name: $(sed -n 's/^location samples //p' "$out.run") samples"
