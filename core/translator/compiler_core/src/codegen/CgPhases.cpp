@@ -294,8 +294,8 @@ void CgCodegenPhase::Enter(const CgLocationSet& set) {
         Note(location, false);
         live_.Remove(location);
     }
-    // A value that died in the statement does not come back at a block that
-    // starts inside the statement.
+    // A value that died in the statement being reduced does not come back at
+    // a block that starts inside it.
     std::vector<CgVariableLocation*> come;
     for (CgVariableLocation* location : set)
         if (location && !live_.Contains(location) &&
@@ -317,7 +317,6 @@ void CgCodegenPhase::StartBlock(const CgLocationSet& set, int32_t) {
 }
 
 void CgCodegenPhase::StatementPosition(DiStatement* statement) {
-    died_.clear();
     if (statement)
         Record()->AddStep(statement);
 }
@@ -330,6 +329,17 @@ void CgCodegenPhase::AfterStatementPosition() {
 }
 
 void CgCodegenPhase::BeforeReduce(CgCvm& node, CgRewriteNode& result) {
+    // A variable read by a leaf of the rule's own pattern (no rule of its own
+    // reduces it) dies with this node's code: its register may be the one
+    // that code writes. The operands were reduced before, and their
+    // variables' deaths noted then.
+    for (CgCvm* child : {node.First(), node.Second()}) {
+        if (!child)
+            continue;
+        for (CgCvm* leaf : {child, child->First(), child->Second()})
+            if (leaf && leaf->FlagB() && !leaf->FlagA() && VariableOf(*leaf))
+                VariableDies(*leaf);
+    }
     if (IsNoteCall(node.Kind())) {
         if (DiCallPoint* point = node.CallPointRequest()) {
             DiRangeList* record = Record();
@@ -387,6 +397,7 @@ void CgCodegenPhase::VariableDies(CgCvm& node) {
 
 void CgCodegenPhase::EndStatement(CgCvm& root) {
     Interface().FlushWatchedNotes();
+    died_.clear();
     std::vector<CgCvm*> pending{&root};
     while (!pending.empty()) {
         CgCvm* node = pending.back();
