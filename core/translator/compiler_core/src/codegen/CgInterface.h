@@ -59,8 +59,8 @@ public:
     virtual void SetPosition(DiRangeList* record) = 0;
     // A record of variable notes that takes effect after the first instruction
     // from here on that writes one of the registers (MAXQ register numbers)
-    // or calls, or at the end of the statement (FlushWatchedNotes) when none
-    // does. The statement's range stays.
+    // or calls; FlushWatchedNotes, at the end of the statement, drops the
+    // records that no instruction took. The statement's range stays.
     virtual void WatchRegisters(DiRangeList*, const std::vector<int32_t>&) {}
     virtual void FlushWatchedNotes() {}
     // The call-frame resources of a register.

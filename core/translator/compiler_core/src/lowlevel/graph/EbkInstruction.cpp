@@ -1,8 +1,7 @@
 #include "lowlevel/graph/EbkInstruction.h"
 
-#include "parser/DiRangeList.h"
-
 #include "console/MsConsole.h"
+#include "parser/DiRangeList.h"
 #include "parser/DiSyncInfo.h"
 
 namespace {
