@@ -43,12 +43,15 @@ def call_sum(n):
 
 
 def computed_gotos(n):
-    """Blocks of address-taken labels, each left by a computed goto."""
-    out = ["void g(void *);\nvoid f(int x)\n{\n"]
+    """Blocks of local address-taken labels, each block left by computed gotos."""
+    out = ["void *bar(void **);\nvoid *baz(int, void **);\nvoid f(void)\n{\n"]
     for i in range(n):
-        out.append("    { static void *t_%d[] = { &&a_%d, &&b_%d };\n" % (i, i, i))
-        out.append("      g(t_%d); goto *t_%d[x & 1];\n" % (i, i))
-        out.append("    a_%d: g(0); x++;\n    b_%d: g(&&a_%d); x--; }\n" % (i, i, i))
+        out.append("    { __label__ l1_%d, l2_%d, l3_%d;\n" % (i, i, i))
+        out.append("      static void *a[] = { &&l1_%d, &&l2_%d, &&l3_%d };\n" % (i, i, i))
+        out.append("      void *b = bar(a);\n      goto *b;\n")
+        out.append("    l1_%d: b = baz(1, a);\n      goto *b;\n" % i)
+        out.append("    l2_%d: b = baz(2, a);\n      goto *b;\n" % i)
+        out.append("    l3_%d:; }\n" % i)
     out.append("}\n")
     return "".join(out)
 
