@@ -20,6 +20,16 @@ int api(int y)
 // RUN: llvm-dwarfdump-14 --debug-info %t/t.elf | FileCheck %s
 // RUN: readelf -rW %t/t.elf | FileCheck %s --check-prefix=RELOC
 
+// The data parts come first, in source order, then the code.
+// CHECK: DW_TAG_variable
+// CHECK-NEXT: DW_AT_name ("hidden")
+// CHECK-NOT: DW_TAG
+// CHECK: DW_AT_external (0x00)
+// CHECK-NEXT: DW_AT_location (DW_OP_addr 0x0)
+// CHECK: DW_TAG_variable
+// CHECK-NEXT: DW_AT_name ("shown")
+// CHECK-NOT: DW_TAG
+// CHECK: DW_AT_external (0x01)
 // CHECK: DW_TAG_subprogram
 // CHECK-NEXT: DW_AT_sibling
 // CHECK-NEXT: DW_AT_name ("helper")
@@ -32,15 +42,6 @@ int api(int y)
 // CHECK: DW_TAG_subprogram
 // CHECK-NEXT: DW_AT_sibling
 // CHECK-NEXT: DW_AT_name ("api")
-// CHECK-NOT: DW_TAG
-// CHECK: DW_AT_external (0x01)
-// CHECK: DW_TAG_variable
-// CHECK-NEXT: DW_AT_name ("hidden")
-// CHECK-NOT: DW_TAG
-// CHECK: DW_AT_external (0x00)
-// CHECK-NEXT: DW_AT_location (DW_OP_addr 0x0)
-// CHECK: DW_TAG_variable
-// CHECK-NEXT: DW_AT_name ("shown")
 // CHECK-NOT: DW_TAG
 // CHECK: DW_AT_external (0x01)
 

@@ -390,6 +390,16 @@ std::string PaVariableSymbolQor::SpecialName() {
     return std::string();
 }
 
+const char* PaVariableSymbolQor::Name() {
+    // A local register variable's asm name names its register, not a label.
+    if (variable_ && (variable_->flags & vf_other_text) && variable_->other_text_1 &&
+        variable_->storage_kind != 2 && variable_->storage_kind != 4 && SpecialName().empty()) {
+        name_ = variable_->other_text_1;
+        return name_.c_str();
+    }
+    return PaSymbolQor::Name();
+}
+
 const char* PaVariableSymbolQor::DisplayName() {
     std::string special = SpecialName();
     if (!special.empty()) {
@@ -433,10 +443,18 @@ PaType* PaVariableSymbolQor::SetType(PaType* type) {
 }
 
 uint64_t PaVariableSymbolQor::Alignment() {
-    if (variable_ && variable_->explicit_alignment)
-        return variable_->explicit_alignment;
-    PaType* type = Type();
-    return type ? type->Alignment() : 1;
+    uint64_t alignment = 1;
+    if (variable_ && variable_->explicit_alignment) {
+        alignment = variable_->explicit_alignment;
+    } else {
+        PaType* type = Type();
+        alignment = type ? type->Alignment() : 1;
+    }
+    // A GNU aligned attribute only makes the object's alignment stricter.
+    if (variable_)
+        if (a_gnu_entity_attributes* gnu = variable_gnu_attributes(variable_, FALSE))
+            alignment = std::max<uint64_t>(alignment, gnu->alignment);
+    return alignment;
 }
 
 uint64_t PaVariableSymbolQor::AlignedSize() {
@@ -697,6 +715,14 @@ std::string PaFunctionSymbolQor::SpecialName() {
         if (std::strcmp(plain, function) == 0)
             return plain;
     return std::string();
+}
+
+const char* PaFunctionSymbolQor::Name() {
+    if (routine_ && routine_->other_text_1 && SpecialName().empty()) {
+        name_ = routine_->other_text_1;
+        return name_.c_str();
+    }
+    return PaSymbolQor::Name();
 }
 
 const char* PaFunctionSymbolQor::DisplayName() {
