@@ -325,6 +325,12 @@ int32_t TCgInterface::PointerPlusOffsetTerminal(CgCvm& node,
     CgCvm* pointer = node.First();
     int32_t pointerParst = pointer ? pointer->Parst() : node.Parst();
     bool differs = pointerParst != node.Parst();
+    // A cast between two byte-addressed pointers of one size (a function
+    // address taken as a char pointer) leaves no node: the bits are the
+    // same, so the plain add serves.
+    if (differs && !ParstIsIntPointer(pointerParst) && !ParstIsIntPointer(node.Parst()) &&
+        ParstIsPointer(pointerParst) && ParstSize(pointerParst) == ParstSize(node.Parst()))
+        differs = false;
     if (differs && !(ParstIsIntPointer(pointerParst) && !ParstIsIntPointer(node.Parst())))
         GeCheck(false, "expected implicit byte->word ptr cast");
     CgCvm* offset = node.Second();
