@@ -210,7 +210,15 @@ int32_t TCgInterface::ConversionTerminal(CgCvm& node) const {
         int32_t to = ConversionGroup(d);
         if (from >= 0 && to >= 0)
             return table[from][to] + plus;
-        return Family(71 + plus, SizeOf(d));
+        // A code address keeps its bits: between it and a one-byte __data8
+        // pointer the value takes the low byte or is zero-extended.
+        int32_t fromSize = SizeOf(s);
+        int32_t toSize = SizeOf(d);
+        if (fromSize == 2 && toSize == 1)
+            return 77 + plus;
+        if (fromSize == 1 && toSize == 2)
+            return 64 + plus;
+        return Family(71 + plus, toSize);
     }
     int32_t from = SizeOf(s);
     int32_t to = SizeOf(d);
