@@ -210,7 +210,15 @@ int32_t TCgInterface::ConversionTerminal(CgCvm& node) const {
         int32_t to = ConversionGroup(d);
         if (from >= 0 && to >= 0)
             return table[from][to] + plus;
-        return Family(71 + plus, SizeOf(d));
+        // A code address keeps its bits: between it and a one-byte __data8
+        // pointer the value takes the low byte or is zero-extended.
+        int32_t fromSize = SizeOf(s);
+        int32_t toSize = SizeOf(d);
+        if (fromSize == 2 && toSize == 1)
+            return 77 + plus;
+        if (fromSize == 1 && toSize == 2)
+            return 64 + plus;
+        return Family(71 + plus, toSize);
     }
     int32_t from = SizeOf(s);
     int32_t to = SizeOf(d);
@@ -325,6 +333,12 @@ int32_t TCgInterface::PointerPlusOffsetTerminal(CgCvm& node,
     CgCvm* pointer = node.First();
     int32_t pointerParst = pointer ? pointer->Parst() : node.Parst();
     bool differs = pointerParst != node.Parst();
+    // A cast between two byte-addressed pointers of one size (a function
+    // address taken as a char pointer) leaves no node: the bits are the
+    // same, so the plain add serves.
+    if (differs && !ParstIsIntPointer(pointerParst) && !ParstIsIntPointer(node.Parst()) &&
+        ParstIsPointer(pointerParst) && ParstSize(pointerParst) == ParstSize(node.Parst()))
+        differs = false;
     if (differs && !(ParstIsIntPointer(pointerParst) && !ParstIsIntPointer(node.Parst())))
         GeCheck(false, "expected implicit byte->word ptr cast");
     CgCvm* offset = node.Second();

@@ -17,6 +17,10 @@ static void set(int *p) { *p = 0x1234; }
 static void (*set_through)(int *) = set;
 static void kr_set();
 
+/* A long parameter's address through a comma, as a random program had it. */
+static void add_long(long *p) { *p += 4; }
+static long stepped(long p, unsigned char c) { add_long((c, &p)); return p; }
+
 static void va_set(int n, ...)
 {
     va_list ap;
@@ -48,6 +52,7 @@ int main(void)
     l = a[1] = 0; va_set(2, (vz, &l), vo ? &a[1] : &m); CHECK(15, l == 0x1234 && a[1] == 0x1234);
     l = 0; set(((struct holder){vz ? &m : &l}).p); CHECK(16, l == 0x1234 && m == 0);
     l = 0; set((int *){(vz, &l)}); CHECK(17, l == 0x1234);
+    CHECK(18, stepped(0xBC30L, 1) == 0xBC34L);
     return 0;
 }
 

@@ -58,6 +58,10 @@ static long long_by_address(long x, char c)
     return x;
 }
 
+/* A function's address taken as a char pointer and stepped from. */
+static char *after_twice(void) { return (char *)twice + 1; }
+static char *into_twice(int n) { return (char *)twice + n; }
+
 static long sum_longs(const long *p, int n)
 {
     long total = 0;
@@ -148,6 +152,10 @@ int main(void)
         CHECK(33, taken == stored_twice && stored_twice == twice);
         stored_twice(&v);
         CHECK(34, v == 20);
+    }
+    {
+        unsigned base = (unsigned)(char *)twice;
+        CHECK(35, (unsigned)after_twice() == base + 1 && (unsigned)into_twice(5 + vzero) == base + 5);
     }
     return 0;
 }

@@ -22,6 +22,12 @@ void (__near_func *near_count)(void) = count_call;
 int (__near_func *near_twice)(int);
 void (*plain_count)(void);
 
+/* A function's address and a __data8 pointer converted into each other keep
+   the address's bits: the low byte, or the byte zero-extended. */
+volatile int vzero;
+static char __data8 small_bytes[4];
+static int __data8 small_ints[2];
+
 int main(void)
 {
     int n, s = 0;
@@ -36,5 +42,15 @@ int main(void)
     CHECK(3, calls == 2);
     CHECK(4, near_twice(vten) == 20);
     CHECK(5, near_count == count_call && plain_count == count_call);
+    {
+        void (*volatile taken)(void) = count_call;
+        char __data8 *volatile c8 = small_bytes + 1 + vzero;
+        int __data8 *volatile i8 = small_ints + 1 + vzero;
+        unsigned code = (unsigned)taken;
+        CHECK(6, (unsigned)(char __data8 *)taken == (code & 0xFF));
+        CHECK(7, (unsigned)((char __data8 *)taken + 1) == ((code + 1) & 0xFF));
+        CHECK(8, (unsigned)(void (*)(void))c8 == (unsigned)c8);
+        CHECK(9, (int __data8 *)(void (*)(void))i8 == i8);
+    }
     return 0;
 }
