@@ -122,10 +122,17 @@ a_boolean both_pointers(a_type* a, a_type* b) {
     return is_pointer_type(a) && is_pointer_type(b);
 }
 
-// The pointed-to memories differ although the conversion is possible.
+// The pointed-to memories differ although the conversion is possible: the
+// target does not take them as compatible, or both name a memory and not the
+// same one (a byte memory and its word variant differ too).
 void note_memory_change(a_type* source, a_type* target, a_conversion_info* info) {
-    if (both_pointers(source, target) &&
-        !vyr_pointed_to_memory_compatible(skip_typerefs(source), skip_typerefs(target)))
+    if (!both_pointers(source, target))
+        return;
+    a_type* s = skip_typerefs(source);
+    a_type* t = skip_typerefs(target);
+    unsigned from = memory_attribute_index(accumulated_type_qualifiers(type_pointed_to(s), TRUE));
+    unsigned to = memory_attribute_index(accumulated_type_qualifiers(type_pointed_to(t), TRUE));
+    if (!vyr_pointed_to_memory_compatible(s, t) || (from != 0 && to != 0 && from != to))
         info->memory_attribute_changed = 1;
 }
 
@@ -194,6 +201,13 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
     a_boolean literal = operand != nullptr && operand->is_string_literal;
     a_boolean is_constant = operand != nullptr && operand->kind == ok_constant;
     a_constant* constant = is_constant ? &operand->variant.constant : nullptr;
+    if (operand != nullptr && operand->kind == ok_error) {
+        match->match_level = ml_error_operand;
+        return;
+    }
+    if (operand != nullptr && operand->kind == ok_overloaded_function)
+        internal_error(
+            "determine_arg_match_level: overloaded function arguments are not available yet");
     if (source == nullptr || is_error_type(source) || is_error_type(param_type)) {
         match->match_level = ml_error_operand;
         return;
@@ -560,6 +574,8 @@ a_boolean candidates_are_same_function(an_overload_candidate* lhs, an_overload_c
         return FALSE;
     if (lhs->routine_symbol == rhs->routine_symbol)
         return TRUE;
+    if (symbol_is_ambiguous(lhs->routine_symbol) || symbol_is_ambiguous(rhs->routine_symbol))
+        return FALSE;
     a_symbol* l = fundamental_symbol(lhs->routine_symbol);
     a_symbol* r = fundamental_symbol(rhs->routine_symbol);
     if (l == r)
