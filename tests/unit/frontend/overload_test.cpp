@@ -16,6 +16,8 @@ protected:
     void SetUp() override {
         OperandTest::SetUp();
         language_dialect = ld_cplusplus;
+        // The records of earlier tests went with their regions.
+        overload_reset();
     }
 
     static a_type* Ref(a_type* type) { return make_reference_type(type); }

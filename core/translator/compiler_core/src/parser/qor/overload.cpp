@@ -123,20 +123,30 @@ a_boolean both_pointers(a_type* a, a_type* b) {
 }
 
 // The pointed-to memories differ although the conversion is possible: the
-// target does not take them as compatible, or both name a memory and not the
-// same one (a byte memory and its word variant differ too).
+// target does not take them as compatible, or the pointed-to types differ in
+// their memory alone (a byte memory and its word variant differ too).
 void note_memory_change(a_type* source, a_type* target, a_conversion_info* info) {
     if (!both_pointers(source, target))
         return;
     a_type* s = skip_typerefs(source);
     a_type* t = skip_typerefs(target);
-    unsigned from = memory_attribute_index(accumulated_type_qualifiers(type_pointed_to(s), TRUE));
-    unsigned to = memory_attribute_index(accumulated_type_qualifiers(type_pointed_to(t), TRUE));
-    if (!vyr_pointed_to_memory_compatible(s, t) || (from != 0 && to != 0 && from != to))
+    a_type* sp = type_pointed_to(s);
+    a_type* tp = type_pointed_to(t);
+    unsigned from = memory_attribute_index(accumulated_type_qualifiers(sp, TRUE));
+    unsigned to = memory_attribute_index(accumulated_type_qualifiers(tp, TRUE));
+    if (!vyr_pointed_to_memory_compatible(s, t) ||
+        (from != 0 && to != 0 && from != to &&
+         f_types_are_compatible(sp, tp,
+                                tco_error_matches_all | tco_ignore_qualifiers | tco_ignore_memory)))
         info->memory_attribute_changed = 1;
 }
 
 } // namespace
+
+void overload_reset() {
+    free_matches = nullptr;
+    free_candidates = nullptr;
+}
 
 an_arg_match* alloc_arg_match() {
     an_arg_match* match = free_matches;

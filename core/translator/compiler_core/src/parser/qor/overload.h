@@ -93,6 +93,8 @@ struct an_overload_candidate {
     uint8_t in_best_set;
 };
 
+// Forgets the free lists of the records (their memory goes with the unit's).
+void overload_reset();
 an_arg_match* alloc_arg_match();
 void free_arg_matches(an_arg_match* list);
 an_overload_candidate* alloc_overload_candidate();
