@@ -23,6 +23,7 @@
 #include "parser/qor/lower_name.h"
 #include "parser/qor/macro.h"
 #include "parser/qor/mem_manage.h"
+#include "parser/qor/overload.h"
 #include "parser/qor/pragma.h"
 #include "parser/qor/preproc.h"
 #include "parser/qor/scope_stk.h"
@@ -632,6 +633,7 @@ void fe_run_init() {
     templates_reset();
     trans_corresp_reset();
     exprutil_reset();
+    overload_reset();
     macro_reset();
     statements_reset();
     init_pragma_kind_descriptions();

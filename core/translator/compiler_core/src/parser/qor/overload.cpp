@@ -12,6 +12,9 @@
 #include "parser/qor/lookup.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
+#include "parser/PaTargetHooks.h"
+
+#include <string>
 
 namespace {
 
@@ -43,10 +46,6 @@ a_boolean lookup_result_suppresses_adl(a_symbol* callee) {
     if (gnu_cplusplus_mode)
         return callee->kind != sk_overloaded_function && symbol_hidden_in_outer_scope(callee);
     return symbol_hidden_in_outer_scope_or_set(callee);
-}
-
-[[noreturn]] void resolution_missing() {
-    internal_error("select_overloaded_function: overload resolution is not available yet");
 }
 
 // The types whose classes and namespaces are associated with the arguments.
@@ -105,9 +104,726 @@ a_boolean candidate_is_usable(a_symbol* symbol, a_boolean explicit_template_args
     return TRUE;
 }
 
+// ---------------------------------------------------------------------------
+// Match and candidate records
+
+namespace {
+
+an_arg_match* free_matches = nullptr;
+an_overload_candidate* free_candidates = nullptr;
+
+constexpr a_type_qualifier_set cv_bits = tq_const | tq_volatile;
+
+a_type_qualifier_set cv_of(a_type* type) {
+    return accumulated_type_qualifiers(type, FALSE) & cv_bits;
+}
+
+a_boolean both_pointers(a_type* a, a_type* b) {
+    return is_pointer_type(a) && is_pointer_type(b);
+}
+
+// The pointed-to memories differ although the conversion is possible: the
+// target does not take them as compatible, or the pointed-to types differ in
+// their memory alone (a byte memory and its word variant differ too).
+void note_memory_change(a_type* source, a_type* target, a_conversion_info* info) {
+    if (!both_pointers(source, target))
+        return;
+    a_type* s = skip_typerefs(source);
+    a_type* t = skip_typerefs(target);
+    a_type* sp = type_pointed_to(s);
+    a_type* tp = type_pointed_to(t);
+    unsigned from = memory_attribute_index(accumulated_type_qualifiers(sp, TRUE));
+    unsigned to = memory_attribute_index(accumulated_type_qualifiers(tp, TRUE));
+    if (!vyr_pointed_to_memory_compatible(s, t) ||
+        (from != 0 && to != 0 && from != to &&
+         f_types_are_compatible(sp, tp,
+                                tco_error_matches_all | tco_ignore_qualifiers | tco_ignore_memory)))
+        info->memory_attribute_changed = 1;
+}
+
+} // namespace
+
+void overload_reset() {
+    free_matches = nullptr;
+    free_candidates = nullptr;
+}
+
+an_arg_match* alloc_arg_match() {
+    an_arg_match* match = free_matches;
+    if (match != nullptr)
+        free_matches = match->next;
+    else
+        match = static_cast<an_arg_match*>(alloc_in_region(0, sizeof(an_arg_match)));
+    *match = an_arg_match{};
+    match->match_level = ml_no_match;
+    clear_user_conversion(&match->user_conversion);
+    return match;
+}
+
+void free_arg_matches(an_arg_match* list) {
+    while (list != nullptr) {
+        an_arg_match* next = list->next;
+        list->next = free_matches;
+        free_matches = list;
+        list = next;
+    }
+}
+
+an_overload_candidate* alloc_overload_candidate() {
+    an_overload_candidate* candidate = free_candidates;
+    if (candidate != nullptr)
+        free_candidates = candidate->next;
+    else
+        candidate = static_cast<an_overload_candidate*>(
+            alloc_in_region(0, sizeof(an_overload_candidate)));
+    *candidate = an_overload_candidate{};
+    return candidate;
+}
+
+void free_overload_candidates(an_overload_candidate* list) {
+    while (list != nullptr) {
+        an_overload_candidate* next = list->next;
+        free_arg_matches(list->arg_matches);
+        list->arg_matches = nullptr;
+        list->next = free_candidates;
+        free_candidates = list;
+        list = next;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The match of one argument
+
+void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* param_type,
+                               a_boolean try_user_conversions, an_arg_match* match) {
+    if (arg_type != nullptr && try_user_conversions)
+        internal_error("determine_arg_match_level: arg_type != NULL && try_user_conversions");
+    match->match_level = ml_no_match;
+    clear_user_conversion(&match->user_conversion);
+    match->param_type = param_type;
+    a_conversion_info* info = &match->user_conversion.std_conversion;
+    a_type* source = operand != nullptr ? operand->type : arg_type;
+    a_boolean binding = is_reference_type(param_type);
+    a_boolean converted = FALSE;
+    a_boolean direct = TRUE;
+    a_boolean temporary_allowed = TRUE;
+    a_boolean adds_qualification = FALSE;
+    a_boolean literal = operand != nullptr && operand->is_string_literal;
+    a_boolean is_constant = operand != nullptr && operand->kind == ok_constant;
+    a_constant* constant = is_constant ? &operand->variant.constant : nullptr;
+    if (operand != nullptr && operand->kind == ok_error) {
+        match->match_level = ml_error_operand;
+        return;
+    }
+    if (operand != nullptr && operand->kind == ok_overloaded_function)
+        internal_error(
+            "determine_arg_match_level: overloaded function arguments are not available yet");
+    if (source == nullptr || is_error_type(source) || is_error_type(param_type)) {
+        match->match_level = ml_error_operand;
+        return;
+    }
+    // Arrays and functions decay unless a reference binds them as they are.
+    a_type* bare = skip_typerefs(source);
+    if (is_array_type(bare) || is_routine_type(bare)) {
+        a_reference_binding ignored;
+        if (!binding ||
+            !reference_binding_is_direct(operand, operand == nullptr ? source : nullptr,
+                                         param_type, &ignored)) {
+            source = make_pointer_type(is_array_type(bare) ? array_element_type(bare) : bare);
+            converted = TRUE;
+            is_constant = FALSE;
+            constant = nullptr;
+        }
+    }
+    a_type* target = param_type;
+    if (binding) {
+        target = type_pointed_to(param_type);
+        a_type_qualifier_set referred_cv = cv_of(target);
+        a_type_qualifier_set source_cv = cv_of(source);
+        temporary_allowed = (referred_cv & tq_const) != 0;
+        if (referred_cv != source_cv) {
+            if ((source_cv & ~referred_cv) == 0)
+                adds_qualification = TRUE;
+            else
+                direct = FALSE;
+        }
+        int code = 0;
+        if (direct && vyr_composite_pointer_type(make_pointer_type(source),
+                                                 make_pointer_type(target), FALSE,
+                                                 &code) == nullptr)
+            direct = FALSE;
+    } else {
+        source = skip_typerefs(source);
+        target = skip_typerefs(target);
+    }
+    if (is_error_type(source) || is_error_type(target)) {
+        match->match_level = ml_error_operand;
+        return;
+    }
+    if (direct) {
+        a_conversion_info pointer_info;
+        clear_conversion_info(&pointer_info);
+        if (f_types_are_compatible(source, target, tco_error_matches_all | tco_ignore_qualifiers) &&
+            standard_conversion_sequence(make_pointer_type(source), FALSE, FALSE, nullptr,
+                                         make_pointer_type(target), FALSE, FALSE, 167,
+                                         &pointer_info)) {
+            match->match_level = ml_exact;
+            info->needs_conversion = 0;
+            note_memory_change(source, target, info);
+            if (!binding && is_class_kind_type(skip_typerefs(target)))
+                match->user_conversion.needs_recheck = 1;
+        } else if (!binding && both_pointers(source, target) &&
+                   standard_conversion_sequence(source, is_constant, literal, constant, target,
+                                                FALSE, FALSE, 167, &pointer_info) &&
+                   !pointer_info.drops_const_of_literal &&
+                   !pointer_info.is_null_or_void_conversion && pointer_info.base_class == nullptr) {
+            a_boolean added = FALSE;
+            if (similar_pointer_types(type_pointed_to(source), type_pointed_to(target), &added,
+                                      FALSE)) {
+                match->match_level = ml_exact;
+                info->needs_conversion = 0;
+                info->adds_qualifiers = 1;
+                note_memory_change(source, target, info);
+            }
+        }
+        if (match->match_level == ml_no_match) {
+            a_type* s = skip_typerefs(source);
+            a_type* t = skip_typerefs(target);
+            if (standard_conversion_sequence(source, is_constant, literal, constant, target,
+                                             FALSE, FALSE, 1015, info)) {
+                if (!info->needs_conversion)
+                    match->match_level = ml_exact;
+                else if (is_arithmetic_type(s) && info->is_exact_after_adjustment)
+                    match->match_level = ml_promotion;
+                else if (info->drops_const_of_literal)
+                    match->match_level = ml_exact;
+                else
+                    match->match_level = ml_standard_conversion;
+                note_memory_change(source, target, info);
+                converted = TRUE;
+            } else if (is_class_kind_type(s) && is_class_kind_type(t)) {
+                a_base_class* base = find_base_class(s, t);
+                if (base != nullptr) {
+                    match->match_level = ml_standard_conversion;
+                    info->base_class = base;
+                    info->needs_conversion = 1;
+                    if (binding)
+                        match->user_conversion.binds_lvalue =
+                            operand == nullptr || operand->value_kind == vk_lvalue;
+                    else
+                        match->user_conversion.needs_recheck = 1;
+                }
+            }
+        }
+    } else if (!binding || temporary_allowed) {
+        // No direct binding: a const reference binds a converted temporary.
+        a_type* s = skip_typerefs(source);
+        a_type* t = skip_typerefs(target);
+        if (!is_class_kind_type(s) && !is_class_kind_type(t) &&
+            standard_conversion_sequence(source, is_constant, literal, constant, target, FALSE,
+                                         FALSE, 1015, info)) {
+            match->match_level = info->needs_conversion ? ml_standard_conversion : ml_exact;
+            if (info->needs_conversion && is_arithmetic_type(s) && info->is_exact_after_adjustment)
+                match->match_level = ml_promotion;
+            converted = TRUE;
+        }
+    }
+    // User-defined conversions are not tried here.
+    (void)try_user_conversions;
+    if (match->match_level <= ml_standard_conversion) {
+        if (adds_qualification)
+            info->adds_qualifiers = 1;
+        if (binding && !temporary_allowed &&
+            (converted || !direct || (operand != nullptr && operand->value_kind == vk_rvalue)))
+            match->match_level = ml_no_match;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Viability of one candidate
+
+namespace {
+
+a_type* candidate_routine_type(a_symbol* symbol) {
+    a_routine* routine = routine_of(fundamental_symbol(symbol));
+    return routine != nullptr ? skip_typerefs(routine->type) : nullptr;
+}
+
+a_boolean symbol_is_ambiguous(a_symbol* symbol) {
+    return symbol != nullptr && (symbol->lookup_flags & slf_ambiguous) != 0;
+}
+
+} // namespace
+
+void determine_function_viability(an_operand_list_entry* arguments, a_symbol* symbol,
+                                  a_boolean skip_usability_filter,
+                                  a_boolean skip_instantiation_point_check,
+                                  an_overload_candidate** candidates) {
+    if (!skip_usability_filter &&
+        !candidate_is_usable(symbol, FALSE, FALSE, skip_instantiation_point_check, FALSE,
+                             nullptr))
+        return;
+    a_symbol* target = fundamental_symbol(symbol);
+    if (symbol_is_ambiguous(symbol) || symbol_is_ambiguous(target)) {
+        an_overload_candidate* candidate = alloc_overload_candidate();
+        candidate->routine_symbol = symbol_is_ambiguous(symbol) ? symbol : target;
+        candidate->next = *candidates;
+        *candidates = candidate;
+        return;
+    }
+    if (target->kind == sk_function_template)
+        internal_error("determine_function_viability: templates are not available yet");
+    if (target->kind == sk_member_function)
+        internal_error("determine_function_viability: member calls are not available yet");
+    a_type* routine_type = candidate_routine_type(target);
+    if (routine_type == nullptr || routine_type->kind != tk_routine)
+        return;
+    a_routine_type_supplement* extra = routine_type->variant.routine.extra_info;
+    a_boolean ellipsis = (extra->flags3 & rtf3_has_ellipsis) != 0;
+    // Arity.
+    a_param_type* param = extra->param_type_list;
+    for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
+        if (param == nullptr) {
+            if (!ellipsis)
+                return;
+            break;
+        }
+        param = param->next;
+    }
+    for (; param != nullptr; param = param->next)
+        if (!(param->flags2 & pf2_has_default_arg))
+            return;
+    an_arg_match* matches = nullptr;
+    an_arg_match** tail = &matches;
+    param = extra->param_type_list;
+    for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
+        an_arg_match* match = alloc_arg_match();
+        *tail = match;
+        tail = &match->next;
+        if (param == nullptr) {
+            if (!ellipsis)
+                internal_error("determine_function_viability: no arg, no ellipsis");
+            match->match_level = a->operand.kind == ok_error ? ml_error_operand : ml_ellipsis;
+            continue;
+        }
+        determine_arg_match_level(&a->operand, nullptr, param->type, FALSE, match);
+        param = param->next;
+        if (match->match_level == ml_no_match) {
+            free_arg_matches(matches);
+            return;
+        }
+    }
+    an_overload_candidate* candidate = alloc_overload_candidate();
+    candidate->routine_symbol = target;
+    candidate->arg_matches = matches;
+    candidate->next = *candidates;
+    *candidates = candidate;
+}
+
+// ---------------------------------------------------------------------------
+// Ranking
+
+namespace {
+
+a_boolean is_reference_like(an_arg_match* match) {
+    if (match->param_type == nullptr)
+        return FALSE;
+    return is_reference_type(match->param_type) ||
+           (match->is_object_argument && is_pointer_type(match->param_type));
+}
+
+// The parameter type without its reference.
+a_type* referred_param_type(an_arg_match* match) {
+    return is_reference_type(match->param_type) ? type_pointed_to(match->param_type)
+                                                : match->param_type;
+}
+
+// The type with its cv-qualifiers (not its memory) removed.
+a_type* without_cv(a_type* type) {
+    a_type_qualifier_set cv = cv_of(type);
+    if (cv == 0)
+        return type;
+    return f_make_qualified_type(skip_typerefs(type),
+                                 remove_type_qualifiers(accumulated_type_qualifiers(type, FALSE),
+                                                        cv | tq_restrict));
+}
+
+int compare_binding_details(an_arg_match* lhs, an_arg_match* rhs) {
+    a_conversion_info* l = &lhs->user_conversion.std_conversion;
+    a_conversion_info* r = &rhs->user_conversion.std_conversion;
+    if (l->drops_const_of_literal != r->drops_const_of_literal)
+        return l->drops_const_of_literal ? -1 : 1;
+    if ((l->adds_qualifiers || r->adds_qualifiers) && lhs->param_type != nullptr &&
+        rhs->param_type != nullptr) {
+        a_boolean lref = is_reference_like(lhs);
+        a_boolean rref = is_reference_like(rhs);
+        if (!l->needs_conversion && !r->needs_conversion) {
+            a_boolean lgood = lref || !l->adds_qualifiers;
+            a_boolean rgood = rref || !r->adds_qualifiers;
+            if (lgood && !rgood)
+                return 1;
+            if (rgood && !lgood)
+                return -1;
+        }
+        if (lref && rref) {
+            a_type* lt = referred_param_type(lhs);
+            a_type* rt = referred_param_type(rhs);
+            a_type_qualifier_set lq = cv_of(lt);
+            a_type_qualifier_set rq = cv_of(rt);
+            if (lq != rq && f_types_are_compatible(lt, rt, tco_ignore_qualifiers)) {
+                if ((lq & ~rq) == 0)
+                    return 1;
+                if ((rq & ~lq) == 0)
+                    return -1;
+            }
+        }
+        if (both_pointers(lhs->param_type, rhs->param_type)) {
+            a_boolean added = FALSE;
+            if (l->adds_qualifiers &&
+                qualification_conversion_possible(type_pointed_to(rhs->param_type),
+                                                  type_pointed_to(lhs->param_type), FALSE,
+                                                  &added) &&
+                added)
+                return -1;
+            added = FALSE;
+            if (r->adds_qualifiers &&
+                qualification_conversion_possible(type_pointed_to(lhs->param_type),
+                                                  type_pointed_to(rhs->param_type), FALSE,
+                                                  &added) &&
+                added)
+                return 1;
+        }
+    }
+    if (l->memory_attribute_changed != r->memory_attribute_changed)
+        return l->memory_attribute_changed ? -1 : 1;
+    if (l->memory_attribute_changed && both_pointers(lhs->param_type, rhs->param_type)) {
+        a_type* lp = make_pointer_type(without_cv(type_pointed_to(lhs->param_type)));
+        a_type* rp = make_pointer_type(without_cv(type_pointed_to(rhs->param_type)));
+        a_conversion_info ignored;
+        clear_conversion_info(&ignored);
+        a_boolean forward =
+            impl_pointer_conversion(lp, FALSE, FALSE, nullptr, rp, FALSE, FALSE, 0, &ignored);
+        clear_conversion_info(&ignored);
+        a_boolean backward =
+            impl_pointer_conversion(rp, FALSE, FALSE, nullptr, lp, FALSE, FALSE, 0, &ignored);
+        if (forward && !backward)
+            return 1;
+        if (backward && !forward)
+            return -1;
+    }
+    return 0;
+}
+
+
+
+} // namespace
+
+int compare_standard_conversions(a_conversion_info* lhs, a_conversion_info* rhs,
+                                 a_boolean compare_rank) {
+    if (compare_rank) {
+        if (lhs->needs_conversion != rhs->needs_conversion)
+            return lhs->needs_conversion ? -1 : 1;
+        if (lhs->needs_conversion && lhs->is_exact_after_adjustment != rhs->is_exact_after_adjustment)
+            return lhs->is_exact_after_adjustment ? 1 : -1;
+    }
+    if (lhs->is_bool_conversion != rhs->is_bool_conversion)
+        return lhs->is_bool_conversion ? -1 : 1;
+    a_base_class* lb = lhs->base_class;
+    a_base_class* rb = rhs->base_class;
+    if (lb != nullptr && rb != nullptr && lhs->inverse_derivation == rhs->inverse_derivation) {
+        if (lb == rb || (same_type_entry(lb->derived_class, rb->derived_class) &&
+                         same_type_entry(lb->type, rb->type)))
+            return 0;
+        if (!lhs->inverse_derivation) {
+            // The base nearer to the derived class is better.
+            if (find_base_class(skip_typerefs(lb->type), skip_typerefs(rb->type)) != nullptr)
+                return 1;
+            if (find_base_class(skip_typerefs(rb->type), skip_typerefs(lb->type)) != nullptr)
+                return -1;
+        } else {
+            if (find_base_class(skip_typerefs(rb->derived_class),
+                                skip_typerefs(lb->derived_class)) != nullptr)
+                return 1;
+            if (find_base_class(skip_typerefs(lb->derived_class),
+                                skip_typerefs(rb->derived_class)) != nullptr)
+                return -1;
+        }
+        return 0;
+    }
+    if ((lb != nullptr) != (rb != nullptr))
+        return lb != nullptr ? 1 : -1;
+    return 0;
+}
+
+int compare_arg_matches(an_arg_match* lhs, an_arg_match* rhs) {
+    if (lhs->match_level == ml_no_match || rhs->match_level == ml_no_match)
+        return 0;
+    if (lhs->match_level != rhs->match_level)
+        return lhs->match_level < rhs->match_level ? 1 : -1;
+    int result = compare_binding_details(lhs, rhs);
+    if (result != 0)
+        return result;
+    if (lhs->match_level == ml_user_conversion &&
+        lhs->user_conversion.routine != rhs->user_conversion.routine)
+        return 0;
+    return compare_standard_conversions(&lhs->user_conversion.std_conversion,
+                                        &rhs->user_conversion.std_conversion,
+                                        lhs->match_level == ml_user_conversion);
+}
+
+int compare_candidates(an_overload_candidate* lhs, an_overload_candidate* rhs) {
+    // Templates and conversion candidates do not take part yet: two
+    // non-template functions tie.
+    (void)lhs;
+    (void)rhs;
+    return 0;
+}
+
+a_boolean candidates_are_same_function(an_overload_candidate* lhs, an_overload_candidate* rhs) {
+    if (lhs->routine_symbol == nullptr || rhs->routine_symbol == nullptr)
+        return FALSE;
+    if (lhs->routine_symbol == rhs->routine_symbol)
+        return TRUE;
+    if (symbol_is_ambiguous(lhs->routine_symbol) || symbol_is_ambiguous(rhs->routine_symbol))
+        return FALSE;
+    a_symbol* l = fundamental_symbol(lhs->routine_symbol);
+    a_symbol* r = fundamental_symbol(rhs->routine_symbol);
+    if (l == r)
+        return TRUE;
+    if (l->kind != r->kind)
+        return FALSE;
+    a_routine* lr = routine_of(l);
+    a_routine* rr = routine_of(r);
+    if (lr == nullptr || rr == nullptr)
+        internal_error("candidates_are_same_function: bad symbol kind");
+    return lr == rr;
+}
+
+void select_best_candidate(an_overload_candidate** candidates, a_source_position* position,
+                           a_boolean* error_operand_ambiguity, a_boolean* ambiguous) {
+    (void)position;
+    *error_operand_ambiguity = FALSE;
+    *ambiguous = FALSE;
+    an_overload_candidate* list = *candidates;
+    if (list == nullptr)
+        return;
+    if (list->next != nullptr) {
+        a_boolean by_inheritance = FALSE;
+        for (an_overload_candidate* c = list; c != nullptr; c = c->next) {
+            c->in_running = 1;
+            c->is_best_somewhere = 0;
+            c->match_cursor = c->arg_matches;
+            if (symbol_is_ambiguous(c->routine_symbol))
+                by_inheritance = TRUE;
+        }
+        a_boolean error_seen = FALSE;
+        int running = 0;
+        if (by_inheritance) {
+            // Nothing is ranked: every candidate is shown in the ambiguity.
+            for (an_overload_candidate* c = list; c != nullptr; c = c->next) {
+                c->in_running = 0;
+                c->is_best_somewhere = 1;
+            }
+        } else {
+            // Position by position: only the best matches stay in the running.
+            for (;;) {
+                a_boolean any = FALSE;
+                an_overload_candidate* best = nullptr;
+                for (an_overload_candidate* c = list; c != nullptr; c = c->next) {
+                    c->in_best_set = 0;
+                    an_arg_match* m = c->match_cursor;
+                    if (m == nullptr)
+                        continue;
+                    any = TRUE;
+                    if (m->match_level == ml_error_operand) {
+                        error_seen = TRUE;
+                    } else {
+                        a_boolean beaten = FALSE;
+                        an_overload_candidate** link = &best;
+                        while (*link != nullptr) {
+                            an_overload_candidate* member = *link;
+                            int result = member->match_cursor->match_level == ml_error_operand
+                                             ? 0
+                                             : compare_arg_matches(m, member->match_cursor);
+                            if (result > 0) {
+                                member->in_best_set = 0;
+                                *link = member->next_in_best_set;
+                                continue;
+                            }
+                            if (result < 0)
+                                beaten = TRUE;
+                            link = &member->next_in_best_set;
+                        }
+                        if (beaten)
+                            continue;
+                    }
+                    c->in_best_set = 1;
+                    c->next_in_best_set = nullptr;
+                    an_overload_candidate** end = &best;
+                    while (*end != nullptr)
+                        end = &(*end)->next_in_best_set;
+                    *end = c;
+                }
+                if (!any)
+                    break;
+                for (an_overload_candidate* c = list; c != nullptr; c = c->next) {
+                    if (c->in_best_set)
+                        c->is_best_somewhere = 1;
+                    else if (c->in_running)
+                        c->in_running = 0;
+                    if (c->match_cursor != nullptr)
+                        c->match_cursor = c->match_cursor->next;
+                }
+            }
+            // Whole-candidate tie-breaks among those still running.
+            an_overload_candidate* winner = nullptr;
+            for (an_overload_candidate* c = list; c != nullptr; c = c->next) {
+                if (!c->in_running)
+                    continue;
+                if (winner == nullptr) {
+                    winner = c;
+                    continue;
+                }
+                int result = candidates_are_same_function(c, winner) ? -1
+                                                                     : compare_candidates(c, winner);
+                if (result < 0) {
+                    c->in_running = 0;
+                } else if (result > 0) {
+                    for (an_overload_candidate* e = list; e != c; e = e->next)
+                        e->in_running = 0;
+                    winner = c;
+                }
+            }
+            for (an_overload_candidate* c = list; c != nullptr; c = c->next)
+                running += c->in_running;
+            if (running > 1 && error_seen) {
+                *error_operand_ambiguity = TRUE;
+            } else if (running == 1) {
+                // The winner must be better than every other candidate
+                // somewhere.
+                for (an_overload_candidate* other = list; other != nullptr; other = other->next) {
+                    if (other == winner || candidates_are_same_function(other, winner))
+                        continue;
+                    a_boolean better = FALSE;
+                    an_arg_match* w = winner->arg_matches;
+                    an_arg_match* o = other->arg_matches;
+                    for (; w != nullptr && o != nullptr; w = w->next, o = o->next) {
+                        if (w->match_level == ml_error_operand || compare_arg_matches(w, o) > 0) {
+                            better = TRUE;
+                            break;
+                        }
+                    }
+                    if (!better && compare_candidates(winner, other) <= 0) {
+                        other->is_best_somewhere = 1;
+                        *ambiguous = TRUE;
+                    }
+                }
+                if (*ambiguous)
+                    winner->is_best_somewhere = 1;
+            }
+            if (running > 1 && !*error_operand_ambiguity)
+                *ambiguous = TRUE;
+        }
+        // The result list.
+        a_boolean keep_running = !*ambiguous && running > 0;
+        an_overload_candidate* kept = nullptr;
+        an_overload_candidate** tail = &kept;
+        an_overload_candidate* dropped = nullptr;
+        for (an_overload_candidate* c = list; c != nullptr;) {
+            an_overload_candidate* next = c->next;
+            a_boolean keep = !*error_operand_ambiguity &&
+                             (keep_running ? c->in_running != 0 : c->is_best_somewhere != 0);
+            c->next = nullptr;
+            if (keep) {
+                *tail = c;
+                tail = &c->next;
+            } else {
+                c->next = dropped;
+                dropped = c;
+            }
+            c = next;
+        }
+        free_overload_candidates(dropped);
+        list = kept;
+        *candidates = list;
+        if (by_inheritance && list != nullptr)
+            *ambiguous = TRUE;
+    }
+    if (list != nullptr && (list->next != nullptr || symbol_is_ambiguous(list->routine_symbol)))
+        *ambiguous = TRUE;
+}
+
+namespace {
+
+constexpr int msg_candidate_function = 421;
+constexpr int msg_candidate_ambiguous = 423;
+constexpr int msg_argument_types = 739;
+
+} // namespace
+
+void list_overload_candidates(int operator_code, an_overload_candidate* candidates,
+                              an_operand* object, an_operand_list_entry* arguments) {
+    (void)operator_code;
+    (void)object;
+    for (an_overload_candidate* c = candidates; c != nullptr; c = c->next) {
+        a_boolean repeated = FALSE;
+        for (an_overload_candidate* e = candidates; e != c && !repeated; e = e->next)
+            repeated = candidates_are_same_function(e, c);
+        if (repeated || c->routine_symbol == nullptr)
+            continue;
+        if (symbol_is_ambiguous(c->routine_symbol))
+            diag_info_sym(msg_candidate_ambiguous, c->routine_symbol);
+        else
+            diag_info_sym(msg_candidate_function, fundamental_symbol(c->routine_symbol));
+    }
+    std::string text;
+    for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
+        if (!text.empty())
+            text += ", ";
+        int length = 0;
+        a_type* shown = a->operand.type;
+        // The memory the argument object lives in is not part of its type.
+        if (shown != nullptr) {
+            a_type_qualifier_set qualifiers = accumulated_type_qualifiers(shown, FALSE);
+            a_type_qualifier_set kept = remove_type_qualifiers(
+                qualifiers, tq_memory_attribute | tq_extended_attributes);
+            if (kept != qualifiers)
+                shown = f_make_qualified_type(skip_typerefs(shown), kept);
+        }
+        const char* type = shown != nullptr ? type_text_for_name(shown, &length) : nullptr;
+        if (type != nullptr)
+            text.append(type, static_cast<size_t>(length));
+    }
+    diag_info_str(msg_argument_types, text.c_str());
+    finish_diag_info();
+}
+
+namespace {
+
+constexpr int msg_ambiguous_symbol = 266;
+
+// The candidates a lookup result contributes: a function, or every member of
+// an overload set in set order.
+void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symbol,
+                                a_boolean skip_instantiation_point_check,
+                                an_overload_candidate** candidates) {
+    if (symbol->kind == sk_overloaded_function) {
+        for (a_symbol* member = symbol->variant.overloaded_function.first; member != nullptr;
+             member = member->next)
+            determine_function_viability(arguments, member, FALSE,
+                                         skip_instantiation_point_check, candidates);
+        return;
+    }
+    determine_function_viability(arguments, symbol, FALSE, skip_instantiation_point_check,
+                                 candidates);
+}
+
+} // namespace
+
 a_symbol* select_overloaded_function(an_overload_request* request) {
     request->no_resolution_needed = FALSE;
     request->dependent = FALSE;
+    request->chosen_matches = nullptr;
     a_symbol* callee = request->callee;
     a_boolean only_by_adl = callee != nullptr && callee->kind == sk_undefined;
     a_boolean adl = request->argument_dependent_lookup;
@@ -115,6 +831,9 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
         adl = FALSE;
     if (in_template_definition_context())
         internal_error("select_overloaded_function: templates are not available yet");
+    if (request->has_object)
+        internal_error("select_overloaded_function: calls with an object are not available yet");
+    an_overload_candidate* candidates = nullptr;
     if (adl) {
         identifier_locator locator = null_locator;
         locator.header = callee->header;
@@ -122,43 +841,72 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
         a_type_list_node* types = argument_types(request->arguments);
         a_lookup_candidate* found =
             lookup_operator_in_associated_scopes(only_by_adl ? nullptr : callee, &locator, types);
-        if (found == nullptr) {
-            if (only_by_adl) {
-                report_undefined_callee(request);
-                return nullptr;
-            }
-            resolution_missing();
+        if (found == nullptr && only_by_adl) {
+            report_undefined_callee(request);
+            return nullptr;
         }
-        a_boolean single = TRUE;
-        for (a_lookup_candidate* c = found->next; c != nullptr; c = c->next)
-            single = single && symbols_denote_same_entity(c->symbol, found->symbol);
-        if (single && is_plain_function(found->symbol) &&
-            candidate_is_usable(found->symbol, request->has_explicit_template_args, FALSE,
-                                (found->flags & 1) != 0 || found->symbol != callee, FALSE,
-                                nullptr)) {
-            if (request->want_no_resolution)
+        if (found != nullptr) {
+            a_boolean single = TRUE;
+            for (a_lookup_candidate* c = found->next; c != nullptr; c = c->next)
+                single = single && symbols_denote_same_entity(c->symbol, found->symbol);
+            if (single && request->want_no_resolution && is_plain_function(found->symbol) &&
+                candidate_is_usable(found->symbol, request->has_explicit_template_args, FALSE,
+                                    (found->flags & 1) != 0 || found->symbol != callee, FALSE,
+                                    nullptr)) {
                 request->no_resolution_needed = TRUE;
-            else
-                resolution_missing();
-            return found->symbol;
+                return found->symbol;
+            }
+            for (a_lookup_candidate* c = found; c != nullptr; c = c->next)
+                add_candidates_from_symbol(request->arguments, c->symbol,
+                                           (c->flags & 1) != 0 || c->symbol != callee,
+                                           &candidates);
+        } else {
+            add_candidates_from_symbol(request->arguments, callee, FALSE, &candidates);
         }
-        resolution_missing();
+    } else {
+        if (only_by_adl) {
+            report_undefined_callee(request);
+            return nullptr;
+        }
+        if (request->want_no_resolution && !request->has_explicit_template_args &&
+            is_plain_function(callee) &&
+            candidate_is_usable(callee, FALSE, FALSE, FALSE, FALSE, nullptr)) {
+            request->no_resolution_needed = TRUE;
+            return callee;
+        }
+        add_candidates_from_symbol(request->arguments, callee, FALSE, &candidates);
     }
-    if (only_by_adl) {
-        report_undefined_callee(request);
+    a_boolean error_operand_ambiguity = FALSE;
+    a_boolean ambiguous = FALSE;
+    select_best_candidate(&candidates, &request->position, &error_operand_ambiguity, &ambiguous);
+    if (error_operand_ambiguity) {
+        free_overload_candidates(candidates);
         return nullptr;
     }
-    if (!request->has_explicit_template_args && is_plain_function(callee) &&
-        candidate_is_usable(callee, FALSE, FALSE, FALSE, FALSE, nullptr)) {
-        if (request->want_no_resolution)
-            request->no_resolution_needed = TRUE;
-        else
-            resolution_missing();
-        return callee;
+    if (ambiguous) {
+        if (candidates->next == nullptr && symbol_is_ambiguous(candidates->routine_symbol)) {
+            error_at_sym(msg_ambiguous_symbol, &request->position, callee);
+        } else {
+            plain_error_at_sym(request->ambiguity_diagnostic, &request->position, callee);
+            list_overload_candidates(0, candidates, request->object, request->arguments);
+        }
+        free_overload_candidates(candidates);
+        return nullptr;
     }
-    (void)msg_no_matching_instance;
-    (void)msg_ambiguous_instance;
-    resolution_missing();
+    if (candidates == nullptr) {
+        if (only_by_adl) {
+            report_undefined_callee(request);
+            return nullptr;
+        }
+        plain_error_at_sym(request->no_match_diagnostic, &request->position, callee);
+        list_overload_candidates(0, nullptr, request->object, request->arguments);
+        return nullptr;
+    }
+    a_symbol* chosen = candidates->routine_symbol;
+    request->chosen_matches = candidates->arg_matches;
+    candidates->arg_matches = nullptr;
+    free_overload_candidates(candidates);
+    return chosen;
 }
 
 a_type* process_overloaded_call(an_operand* callee, an_operand* object,
@@ -179,8 +927,9 @@ a_type* process_overloaded_call(an_operand* callee, an_operand* object,
     a_symbol* chosen = select_overloaded_function(&request);
     if (chosen == nullptr)
         return nullptr;
-    if (!request.no_resolution_needed)
-        resolution_missing();
+    // The chosen function's arguments are converted as for a plain call.
+    free_arg_matches(request.chosen_matches);
+    request.chosen_matches = nullptr;
     // The plain path: the function's designator and the arguments converted
     // to its parameters.
     a_source_position start = callee->position;

@@ -4,12 +4,14 @@
 // argument-dependent lookup finds, or by a function whose call waits for that
 // lookup: the choice of the function, then its arguments.
 
+#include "parser/qor/expr_conv.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/fe_common.h"
 
 struct a_symbol;
 struct a_type;
 struct an_expr_node;
+struct an_arg_match;
 
 // Whether the symbol is a usable candidate. explicit_template_args: the call
 // gave template arguments; exclude_explicit: routines declared explicit are
@@ -41,6 +43,8 @@ struct an_overload_request {
     a_boolean want_no_resolution = FALSE;
     a_boolean no_resolution_needed = FALSE;
     a_boolean dependent = FALSE;
+    // The matches of the chosen function, handed to the caller.
+    an_arg_match* chosen_matches = nullptr;
 };
 
 // The chosen function, or null after its diagnostic.
@@ -53,3 +57,71 @@ a_symbol* select_overloaded_function(an_overload_request* request);
 a_type* process_overloaded_call(an_operand* callee, an_operand* object,
                                 an_operand_list_entry* arguments, a_source_position* position,
                                 a_source_position* end_position, an_expr_node** argument_nodes);
+
+// ---------------------------------------------------------------------------
+// Candidates and the matches of their arguments
+
+// How well one argument matches one parameter; lower is better.
+enum a_match_level : int32_t {
+    ml_exact = 0,
+    ml_promotion = 1,
+    ml_standard_conversion = 2,
+    ml_user_conversion = 3,
+    ml_ellipsis = 4,
+    ml_error_operand = 5, // never rejects a candidate
+    ml_no_match = 6,
+};
+
+struct an_arg_match {
+    an_arg_match* next;
+    int32_t match_level;
+    uint8_t is_object_argument;
+    a_type* param_type;
+    a_type* builtin_conversion_type;
+    a_user_conversion user_conversion;
+};
+
+struct an_overload_candidate {
+    an_overload_candidate* next;
+    a_symbol* routine_symbol;
+    an_arg_match* arg_matches;
+    // Work fields of select_best_candidate.
+    an_arg_match* match_cursor;
+    an_overload_candidate* next_in_best_set;
+    uint8_t in_running;
+    uint8_t is_best_somewhere;
+    uint8_t in_best_set;
+};
+
+// Forgets the free lists of the records (their memory goes with the unit's).
+void overload_reset();
+an_arg_match* alloc_arg_match();
+void free_arg_matches(an_arg_match* list);
+an_overload_candidate* alloc_overload_candidate();
+void free_overload_candidates(an_overload_candidate* list);
+
+// Fills match for the operand (or, without one, an lvalue of arg_type)
+// against param_type.
+void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* param_type,
+                               a_boolean try_user_conversions, an_arg_match* match);
+// Adds a candidate for the symbol at the head of *candidates when the
+// arguments can be passed to it.
+void determine_function_viability(an_operand_list_entry* arguments, a_symbol* symbol,
+                                  a_boolean skip_usability_filter,
+                                  a_boolean skip_instantiation_point_check,
+                                  an_overload_candidate** candidates);
+// >0: lhs is better, <0: rhs is better, 0: neither.
+int compare_arg_matches(an_arg_match* lhs, an_arg_match* rhs);
+int compare_standard_conversions(a_conversion_info* lhs, a_conversion_info* rhs,
+                                 a_boolean compare_rank);
+int compare_candidates(an_overload_candidate* lhs, an_overload_candidate* rhs);
+a_boolean candidates_are_same_function(an_overload_candidate* lhs, an_overload_candidate* rhs);
+// Replaces *candidates by the result: one candidate with *ambiguous clear is
+// the choice; with *ambiguous set the list holds the candidates to show; an
+// empty list with both flags clear means no viable candidate.
+void select_best_candidate(an_overload_candidate** candidates, a_source_position* position,
+                           a_boolean* error_operand_ambiguity, a_boolean* ambiguous);
+// Appends the candidate lines and the argument types to the open diagnostic
+// and ends it.
+void list_overload_candidates(int operator_code, an_overload_candidate* candidates,
+                              an_operand* object, an_operand_list_entry* arguments);

@@ -219,6 +219,9 @@ struct a_conversion_info {
     int32_t severity;
     uint8_t needs_memory_change;
     a_type* result_type;
+    // Set by overload resolution only: the pointed-to memories of source and
+    // destination are not compatible although the conversion is possible.
+    uint8_t memory_attribute_changed;
 };
 
 void clear_conversion_info(a_conversion_info* info);
