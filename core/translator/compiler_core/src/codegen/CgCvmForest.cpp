@@ -383,12 +383,26 @@ void CgCvmForest::ComputeStates() {
 // --- Phases -------------------------------------------------------------------------------
 
 void CgCvmForest::RunPhase(CgTreeRewriter& phase) {
+    // When an inlined body's last statement and the continuation after the
+    // call come to one tree, the body's value was folded into the tree: its
+    // code is the body's, and the continuations follow it.
     auto rewrite = [&](CgForestStatement& statement) {
-        DiStatement* last = statement.LastDebugStatement();
-        if (statement.debugStatements)
-            for (size_t i = 0; i + 1 < statement.debugStatements->size(); ++i)
-                phase.StatementPosition((*statement.debugStatements)[i]);
-        phase.Rewrite(statement.tree, last);
+        const std::vector<DiStatement*>* debug = statement.debugStatements.get();
+        size_t count = debug ? debug->size() : 0;
+        size_t own = count;
+        while (own > 0 && (*debug)[own - 1] && (*debug)[own - 1]->IsContinuation())
+            --own;
+        DiStatement* body = own > 0 ? (*debug)[own - 1] : nullptr;
+        if (own == count || !body || body->InstanceNumber() <= (*debug)[own]->InstanceNumber())
+            own = count;
+        for (size_t i = 0; i + 1 < own; ++i)
+            phase.StatementPosition((*debug)[i]);
+        phase.Rewrite(statement.tree, own > 0 ? (*debug)[own - 1] : nullptr);
+        if (own < count) {
+            for (size_t i = own; i < count; ++i)
+                phase.StatementPosition((*debug)[i]);
+            phase.AfterStatementPosition();
+        }
     };
     phase.StartFunction();
     CgForestStatement* entry = nullptr;

@@ -286,6 +286,8 @@ void CgCodegenPhase::Note(CgVariableLocation* location, bool available, DiRangeL
 }
 
 void CgCodegenPhase::Enter(const CgLocationSet& set) {
+    // A watch does not reach into code that other paths also run.
+    Interface().FlushWatchedNotes();
     std::vector<CgVariableLocation*> gone;
     for (CgVariableLocation* location : live_)
         if (location && !set.Contains(location) && !location->IsStatic())
@@ -322,6 +324,9 @@ void CgCodegenPhase::StatementPosition(DiStatement* statement) {
 }
 
 void CgCodegenPhase::AfterStatementPosition() {
+    // The ranges that no instruction of the statement's trees ended, the
+    // statement's record ends here.
+    Interface().FlushWatchedNotes();
     if (!record_)
         return;
     Interface().SetPosition(record_);
@@ -396,7 +401,6 @@ void CgCodegenPhase::VariableDies(CgCvm& node) {
 }
 
 void CgCodegenPhase::EndStatement(CgCvm& root) {
-    Interface().FlushWatchedNotes();
     died_.clear();
     std::vector<CgCvm*> pending{&root};
     while (!pending.empty()) {
@@ -409,6 +413,10 @@ void CgCodegenPhase::EndStatement(CgCvm& root) {
         if (node->First())
             pending.push_back(node->First());
     }
+}
+
+void CgCodegenPhase::EndFunction() {
+    Interface().FlushWatchedNotes();
 }
 
 void CgCodegenPhase::EnterAlternatives(CgCvm& node) {

@@ -99,6 +99,7 @@ public:
     void VariableSet(CgCvm& node) override;
     void VariableDies(CgCvm& node) override;
     void EndStatement(CgCvm& root) override;
+    void EndFunction() override;
     void EnterAlternatives(CgCvm& node) override;
     void BetweenOperands(CgCvm& node, CgRewriteNode* first) override;
     void AfterOperands(CgCvm& node, CgRewriteNode* first) override;
