@@ -929,6 +929,7 @@ bool Scopes(const Module& module, bool indexMode, std::vector<Scope>& out, std::
                 error = "scope end at " + std::to_string(r.offset) + " closes no scope";
                 return false;
             }
+            out[open.back()].endRecord = i;
             open.pop_back();
             continue;
         }

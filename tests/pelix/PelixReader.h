@@ -356,6 +356,7 @@ struct Scope {
                              // end line and column
     size_t depth = 0;        // 0 for an outermost scope
     size_t record = 0;       // of the count record
+    size_t endRecord = 0;    // of the scope end record (49h)
     std::vector<ScopeSymbol> symbols; // frame pointer offsets (kind 26) too
 };
 // The name entries' texts by index: a plain name's text; a typed or marked

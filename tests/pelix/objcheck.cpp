@@ -19,7 +19,8 @@
 // named by their functions' symbols, with --function-debug the code of each
 // function with the call frame blocks and statement programs placed in it and
 // the source lines of the programs' rows, with --tags how many records of each
-// tag the module holds.
+// tag the module holds, with --segments the segment declarations (index,
+// name, type and flag byte).
 
 #include "PelixReader.h"
 
@@ -294,7 +295,8 @@ void PrintFunctionDebug(const pelix::Module& module, const pelix::CallFrames& fr
 }
 
 bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool scopes,
-           bool symbols, bool tags, bool functions, bool functionDebug, std::string& result) {
+           bool symbols, bool tags, bool functions, bool functionDebug, bool segments,
+           std::string& result) {
     std::ifstream in(name, std::ios::binary);
     if (!in) {
         result = "cannot be read";
@@ -302,8 +304,12 @@ bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool sco
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
-    const uint8_t head[] = {static_cast<uint8_t>(library ? 0x00 : 0x01), 0x0A, 0x03, 0x10};
-    if (bytes.size() < sizeof head || std::memcmp(bytes.data(), head, sizeof head) != 0) {
+    // The fourth byte names the source language in its high nibble: 1 C,
+    // 5 Embedded C++, 6 C++.
+    const uint8_t head[] = {static_cast<uint8_t>(library ? 0x00 : 0x01), 0x0A, 0x03};
+    uint8_t language = bytes.size() > sizeof head ? uint8_t(bytes[sizeof head] & 0xF0) : 0;
+    if (bytes.size() <= sizeof head || std::memcmp(bytes.data(), head, sizeof head) != 0 ||
+        (language != 0x10 && language != 0x50 && language != 0x60)) {
         char text[64];
         std::snprintf(text, sizeof text, "does not start with %02X 0A 03 10", head[0]);
         result = text;
@@ -360,6 +366,12 @@ bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool sco
             std::printf("function %u file %u line %u\n", number, file, line);
         }
     }
+    if (segments) {
+        for (const pelix::Segment& s : pelix::Segments(module, true))
+            std::printf("segment %llu %s type %u flags %02X%s\n",
+                        static_cast<unsigned long long>(s.index), s.name.c_str(), s.type, s.flags,
+                        s.absolute ? " absolute" : "");
+    }
     if (functions) {
         for (const std::string& line : pelix::FunctionRecords(module, true))
             std::printf("%s\n", line.c_str());
@@ -380,7 +392,7 @@ bool Check(const char* name, bool library, bool debugRecords, bool cfi, bool sco
 
 int main(int argc, char** argv) {
     bool library = false, debugRecords = false, cfi = false, scopes = false, symbols = false, tags = false,
-         functions = false, functionDebug = false;
+         functions = false, functionDebug = false, segments = false;
     int files = 0, failed = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--library") == 0) {
@@ -403,6 +415,10 @@ int main(int argc, char** argv) {
             functionDebug = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--segments") == 0) {
+            segments = true;
+            continue;
+        }
         if (std::strcmp(argv[i], "--symbols") == 0) {
             symbols = true;
             continue;
@@ -418,12 +434,12 @@ int main(int argc, char** argv) {
         ++files;
         std::string result;
         bool ok = Check(argv[i], library, debugRecords, cfi, scopes, symbols, tags, functions,
-                        functionDebug, result);
+                        functionDebug, segments, result);
         std::printf("%s %s: %s\n", ok ? "ok" : "bad", argv[i], result.c_str());
         failed += ok ? 0 : 1;
     }
     if (files == 0) {
-        std::fprintf(stderr, "usage: objcheck [--library] [--debug-records] [--cfi] [--scopes] [--symbols] [--functions] [--function-debug] [--tags] OBJECT...\n");
+        std::fprintf(stderr, "usage: objcheck [--library] [--debug-records] [--cfi] [--scopes] [--symbols] [--functions] [--function-debug] [--segments] [--tags] OBJECT...\n");
         return 2;
     }
     return failed ? 1 : 0;

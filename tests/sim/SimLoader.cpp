@@ -69,10 +69,77 @@ int DataRank(const std::string& name) {
     return 2;
 }
 
+// The source text of a statement row: its lines, the first from its start
+// column, the last up to its end column; empty when the file cannot be read.
+std::string RowText(const pelix::LineTable& table, const pelix::StatementRow& row,
+                    std::map<std::string, std::vector<std::string>>& sources) {
+    int64_t file = -1, line = -1;
+    if (!pelix::LineOf(table, static_cast<uint64_t>(row.start), file, line) || file < 0 ||
+        static_cast<size_t>(file) >= table.files.size())
+        return std::string();
+    const pelix::LineFile& entry = table.files[size_t(file)];
+    std::string path = entry.name;
+    if (!path.empty() && path[0] != '/' && entry.directory > 0 &&
+        entry.directory <= table.directories.size())
+        path = table.directories[entry.directory - 1] + path;
+    auto found = sources.find(path);
+    if (found == sources.end()) {
+        std::vector<std::string> lines;
+        std::ifstream in(path);
+        for (std::string text; std::getline(in, text);)
+            lines.push_back(text);
+        found = sources.emplace(path, std::move(lines)).first;
+    }
+    const std::vector<std::string>& lines = found->second;
+    // A range of no columns (code of a macro's expansion) stands for its line.
+    bool whole = row.lines == 0 && row.endColumn <= row.startColumn;
+    std::string text;
+    for (uint64_t n = 0; n <= row.lines; ++n) {
+        size_t index = size_t(line) + n - 1;
+        if (index >= lines.size())
+            break;
+        std::string piece = lines[index];
+        if (whole) {
+            text += piece + "\n";
+            break;
+        }
+        if (n == row.lines && row.endColumn > 0 && size_t(row.endColumn) < piece.size())
+            piece = piece.substr(0, size_t(row.endColumn));
+        if (n == 0 && row.startColumn > 1)
+            piece = size_t(row.startColumn - 1) < piece.size() ? piece.substr(size_t(row.startColumn - 1))
+                                                               : std::string();
+        text += piece + "\n";
+    }
+    return text;
+}
+
+// The register names of a register location descriptor of the module.
+std::vector<std::string> RegisterNames(const pelix::CallFrames& frames, uint64_t descriptor) {
+    std::vector<std::string> names;
+    if (descriptor >= frames.locations.size())
+        return names;
+    const pelix::CfiRegisterLocation& location = frames.locations[descriptor];
+    auto block = [&](uint64_t index) -> const pelix::CfiNames* {
+        for (const pelix::CfiNames& n : frames.names)
+            if (n.index == index)
+                return &n;
+        return nullptr;
+    };
+    for (uint64_t part : location.parts) {
+        for (const pelix::CfiNames* n = block(location.names); n;
+             n = n->base ? block(n->base - 1) : nullptr)
+            if (part >= n->firstResource && part - n->firstResource < n->resources.size()) {
+                names.push_back(n->resources[part - n->firstResource].name);
+                break;
+            }
+    }
+    return names;
+}
+
 } // namespace
 
 bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayout& layout,
-             SimImage& image, std::string& error, bool callFrames) {
+             SimImage& image, std::string& error, bool callFrames, bool locations) {
     image = SimImage();
     image.core = core;
     image.layout = layout;
@@ -242,6 +309,7 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
 
     // Load every module at its places.
     pelix::Memory memory;
+    size_t variables = 0;
     for (size_t i = 0; i < inputs.size(); ++i) {
         Input& in = inputs[i];
         for (const pelix::Segment& s : in.segments) {
@@ -273,6 +341,83 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
             return false;
         }
         in.context.frameLocations = nullptr;
+        if (locations) {
+            // The code byte address of an offset in a segment of the module.
+            auto address = [&](uint64_t segment, uint32_t offset) -> std::optional<uint32_t> {
+                for (const pelix::Segment& seg : in.segments)
+                    if (seg.index == segment)
+                        return offset + (seg.absolute ? seg.address
+                                                      : linked[byName[seg.name]].placed.at(i));
+                return std::nullopt;
+            };
+            pelix::CallFrames frames;
+            std::vector<pelix::Scope> scopes;
+            pelix::StatementInfo statements;
+            if (!pelix::CallFrameRecords(in.module, frames, why) ||
+                !pelix::Scopes(in.module, kIndexMode, scopes, why) ||
+                !pelix::StatementRecords(in.module, statements, why)) {
+                error = in.file + ": " + why;
+                return false;
+            }
+            std::map<size_t, pelix::ContentPlace> places = pelix::ContentPlaces(in.module, kIndexMode);
+            auto placeOf = [&](size_t record) -> std::optional<uint32_t> {
+                auto at = places.find(record);
+                if (at == places.end())
+                    return std::nullopt;
+                return address(at->second.segment, at->second.offset);
+            };
+            std::string function;
+            uint32_t functionStart = 0;
+            for (const pelix::Scope& scope : scopes) {
+                std::optional<uint32_t> begin = placeOf(scope.record);
+                std::optional<uint32_t> end = placeOf(scope.endRecord);
+                if (scope.depth == 0) {
+                    function = scope.name;
+                    functionStart = begin ? *begin : 0;
+                }
+                if (!begin || !end)
+                    continue;
+                for (const pelix::ScopeSymbol& symbol : scope.symbols) {
+                    size_t variable = variables++;
+                    // From the scope's start the primary location, then each
+                    // entry's from its start, the last to the scope's end.
+                    std::vector<std::pair<uint32_t, const pelix::Location*>> pieces;
+                    pelix::Location primary;
+                    primary.kind = symbol.kind;
+                    primary.number = symbol.number;
+                    primary.value = symbol.value;
+                    pieces.emplace_back(*begin, &primary);
+                    for (const pelix::Location& l : symbol.locations)
+                        if (std::optional<uint32_t> at = address(l.segment, l.offset))
+                            pieces.emplace_back(*at, &l);
+                    for (size_t k = 0; k < pieces.size(); ++k) {
+                        const pelix::Location& l = *pieces[k].second;
+                        uint32_t to = k + 1 < pieces.size() ? pieces[k + 1].first : *end;
+                        if (l.kind != 8 || l.number != 6 || pieces[k].first >= to)
+                            continue;
+                        image.variableRanges.push_back({function, functionStart, symbol.name,
+                                                        variable, pieces[k].first, to,
+                                                        RegisterNames(frames, l.value)});
+                    }
+                }
+            }
+            std::vector<pelix::LineTable> tables;
+            for (const pelix::Record* record : pelix::WithTag(in.module, 0xD6)) {
+                tables.emplace_back();
+                if (!pelix::ReadLineTable(*record, tables.back(), why)) {
+                    error = in.file + ": " + why;
+                    return false;
+                }
+            }
+            std::map<std::string, std::vector<std::string>> sources;
+            for (const pelix::StatementProgram& program : statements.programs) {
+                std::optional<uint32_t> at = placeOf(program.record);
+                if (!at || tables.empty())
+                    continue;
+                for (const pelix::StatementRow& row : program.rows)
+                    image.rowTexts[*at + uint32_t(row.address)] += RowText(tables.front(), row, sources);
+            }
+        }
         if (callFrames) {
             image.frames.emplace_back();
             if (!pelix::CallFrameRecords(in.module, image.frames.back(), why)) {

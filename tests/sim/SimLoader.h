@@ -60,12 +60,27 @@ struct SimImage {
     // data blocks by code address.
     std::vector<pelix::CallFrames> frames;
     std::vector<SimFrameBlock> frameBlocks;
+    // With variable locations asked for: the code byte ranges over which the
+    // debug scopes place a variable in registers (resource names such as
+    // "A[3]", low word first), and the statement rows by code byte address
+    // with the source text of their statements.
+    struct VariableRange {
+        std::string function; // of the scope's outermost function
+        uint32_t functionStart = 0; // where that scope starts
+        std::string name;
+        size_t variable = 0; // one number per scope symbol of the image
+        uint32_t begin = 0, end = 0;
+        std::vector<std::string> registers;
+    };
+    std::vector<VariableRange> variableRanges;
+    std::map<uint32_t, std::string> rowTexts; // rows at one address: their texts joined
 };
 
 // Links the object files for the core; false with the reason. With
 // callFrames the call frame records are decoded too.
 bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayout& layout,
-             SimImage& image, std::string& error, bool callFrames = false);
+             SimImage& image, std::string& error, bool callFrames = false,
+             bool locations = false);
 
 struct SimOutcome {
     enum Kind { Exited, Aborted, Fault } kind = Exited;

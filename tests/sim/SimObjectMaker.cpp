@@ -13,6 +13,7 @@
 #include "setup/TSuTargetSetupSystem.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -107,25 +108,60 @@ int32_t SegmentTypeOf(const std::string& name) {
     return OgSegmentConstants::DATA;
 }
 
-// The segment name and type of RSEG name[:flag...][(alignment)]; without a
-// type flag the type follows from the name.
-std::pair<std::string, int32_t> SegmentOf(const std::string& operand) {
-    std::string text = operand.substr(0, operand.find('('));
+// A segment part as RSEG declares it.
+struct SegmentSpec {
+    std::string name;
+    int32_t type = OgSegmentConstants::DATA;
+    uint32_t alignment = 2;
+    int sortKind = 1;
+    int rootFlag = 0;
+};
+
+// The segment part of RSEG name[:flag...][(alignment)]. Without flags the
+// type follows from the name, the part is 2-aligned and code is reordered,
+// data sorted. With them (the compiler's -la form, LCODE:CODE:NOROOT(1))
+// the type, SORT or REORDER, ROOT or NOROOT and the alignment's power of two
+// are the flags' (no SORT or REORDER: kept in place; no alignment: 1).
+SegmentSpec SegmentOf(const std::string& operand) {
+    size_t open = operand.find('(');
+    std::string text = operand.substr(0, open);
     std::vector<std::string> words;
     std::istringstream in(text);
     std::string word;
     while (std::getline(in, word, ':'))
         words.push_back(Trim(word));
-    if (words.empty())
-        return {operand, OgSegmentConstants::DATA};
+    SegmentSpec spec;
+    if (words.empty()) {
+        spec.name = operand;
+        return spec;
+    }
+    spec.name = words[0];
+    spec.type = SegmentTypeOf(words[0]);
+    spec.sortKind = spec.type == OgSegmentConstants::CODE ? 2 : 1;
+    if (words.size() == 1)
+        return spec;
     static const std::map<std::string, int32_t> types = {
         {"CODE", OgSegmentConstants::CODE},   {"CONST", OgSegmentConstants::CONST},
         {"DATA", OgSegmentConstants::DATA},   {"IDATA", OgSegmentConstants::IDATA},
         {"XDATA", OgSegmentConstants::XDATA}, {"UNTYPED", OgSegmentConstants::UNTYPED}};
-    for (size_t i = 1; i < words.size(); ++i)
-        if (auto it = types.find(Upper(words[i])); it != types.end())
-            return {words[0], it->second};
-    return {words[0], SegmentTypeOf(words[0])};
+    spec.sortKind = 0;
+    spec.alignment = 1;
+    for (size_t i = 1; i < words.size(); ++i) {
+        std::string flag = Upper(words[i]);
+        if (auto it = types.find(flag); it != types.end())
+            spec.type = it->second;
+        else if (flag == "SORT")
+            spec.sortKind = 1;
+        else if (flag == "REORDER")
+            spec.sortKind = 2;
+        else if (flag == "ROOT")
+            spec.rootFlag = 1;
+    }
+    if (open != std::string::npos) {
+        unsigned power = static_cast<unsigned>(std::strtoul(operand.c_str() + open + 1, nullptr, 10));
+        spec.alignment = power < 31 ? 1u << power : 1;
+    }
+    return spec;
 }
 
 // The name of a label in backquotes, each backslash escaping the next
@@ -306,9 +342,9 @@ bool SimMakeObject(const std::string& text, const std::string& path, std::string
                 continue;
             }
             if (upper == "RSEG") {
-                auto [name, type] = SegmentOf(rest);
-                part = output.NewSegmentPart(name, 2, type,
-                                             type == OgSegmentConstants::CODE ? 2 : 1, 0);
+                SegmentSpec spec = SegmentOf(rest);
+                part = output.NewSegmentPart(spec.name, spec.alignment, spec.type, spec.sortKind,
+                                             spec.rootFlag);
                 continue;
             }
             if (upper == "CFI") {

@@ -3,7 +3,7 @@
 //   maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]
 //           [--steps=N] [--set=REG=VALUE]... --words FILE
 //   maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]
-//           [--steps=N] [--print-steps] [--count] [--check-cfi] OBJECT...
+//           [--steps=N] [--print-steps] [--count] [--check-cfi] [--check-locations] OBJECT...
 //
 // With --words: loads instruction words at address 0, sets registers, runs
 // until the words end and prints the registers.
@@ -26,12 +26,17 @@
 // the function, the offset in it and the rule; exit 4 when there is any and
 // the program itself ran well. With both options, "cfi rows N, conditional
 // M" tells how many rows were checked, and how many of conditional blocks.
+// --check-locations checks, at every statement row, that the registers the
+// debug scopes name for a variable hold its value (see SimLocationCheck.h):
+// mismatches are written as "maxqsim: location: ", exit 4 as for --check-cfi;
+// with --print-steps "location samples N" tells how many were read.
 //
 // FILE holds 16-bit words in hexadecimal, separated by white space; ';'
 // starts a comment. "-" reads the standard input. A value is decimal,
 // hexadecimal with 0x in front or h behind; REG is a register as the
 // assembler names it (A[3], DP[0], LC[1], PSF) or one of the flags C, E, OV.
 #include "sim/SimCfiCheck.h"
+#include "sim/SimLocationCheck.h"
 #include "sim/SimCpu.h"
 #include "sim/SimLoader.h"
 
@@ -50,7 +55,7 @@ const char kUsage[] =
     "usage: maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]\n"
     "               [--steps=N] [--set=REG=VALUE]... --words FILE\n"
     "       maxqsim [--core=MAXQ20|MAXQ68] [--accumulators=8|16|32] [--cmp-sets-c]\n"
-    "               [--steps=N] [--print-steps] [--count] [--check-cfi] OBJECT...\n";
+    "               [--steps=N] [--print-steps] [--count] [--check-cfi] [--check-locations] OBJECT...\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "maxqsim: " << problem << "\n" << kUsage;
@@ -153,6 +158,7 @@ int main(int argc, char** argv) {
     bool printSteps = false;
     bool printStack = false;
     bool checkCfi = false;
+    bool checkLocations = false;
     std::vector<std::string> objects;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -179,6 +185,8 @@ int main(int argc, char** argv) {
             printSteps = printStack = true;
         } else if (arg == "--check-cfi") {
             checkCfi = true;
+        } else if (arg == "--check-locations") {
+            checkLocations = true;
         } else if (arg.rfind("--set=", 0) == 0) {
             std::string assignment = arg.substr(6);
             size_t equals = assignment.find('=');
@@ -200,7 +208,7 @@ int main(int argc, char** argv) {
             return Usage("objects take neither --words nor --set");
         SimImage image;
         std::string problem;
-        if (!SimLink(objects, config.core, SimLayout(), image, problem, checkCfi)) {
+        if (!SimLink(objects, config.core, SimLayout(), image, problem, checkCfi, checkLocations)) {
             std::cerr << "maxqsim: " << problem << "\n";
             return 2;
         }
@@ -223,11 +231,34 @@ int main(int argc, char** argv) {
         config.codeWindow = true;
         SimCpu cpu(config);
         SimCfiChecker checker(image);
+        SimLocationChecker locations(image);
+        // Both checkers watch the run when both are asked for.
+        struct Both : SimStepObserver {
+            std::vector<SimStepObserver*> all;
+            void Before(SimCpu& c) override {
+                for (SimStepObserver* o : all)
+                    o->Before(c);
+            }
+            void After(SimCpu& c, const SimStop& s, uint16_t ip) override {
+                for (SimStepObserver* o : all)
+                    o->After(c, s, ip);
+            }
+            void TrapReturned(SimCpu& c, uint16_t word) override {
+                for (SimStepObserver* o : all)
+                    o->TrapReturned(c, word);
+            }
+        } observers;
+        if (checkCfi)
+            observers.all.push_back(&checker);
+        if (checkLocations)
+            observers.all.push_back(&locations);
         SimOutcome outcome = SimRunImage(image, cpu, stepsGiven ? steps : 100000000, std::cout,
-                                         checkCfi ? &checker : nullptr);
+                                         observers.all.empty() ? nullptr : &observers);
         std::cout.flush();
         for (const std::string& mismatch : checker.Mismatches())
             std::cerr << "maxqsim: cfi: " << mismatch << "\n";
+        for (const std::string& mismatch : locations.Mismatches())
+            std::cerr << "maxqsim: location: " << mismatch << "\n";
         if (printSteps)
             std::cerr << "steps " << cpu.Steps() << "\n";
         if (printStack) {
@@ -239,6 +270,8 @@ int main(int argc, char** argv) {
         if (printSteps && checkCfi)
             std::cerr << "cfi rows " << checker.CheckedSteps() << ", conditional "
                       << checker.CheckedConditional() << "\n";
+        if (printSteps && checkLocations)
+            std::cerr << "location samples " << locations.Checked() << "\n";
         switch (outcome.kind) {
         case SimOutcome::Fault:
             std::cerr << "maxqsim: fault at " << Hex(outcome.address, 4) << ": " << outcome.text
@@ -254,7 +287,7 @@ int main(int argc, char** argv) {
             std::cerr << "maxqsim: status " << outcome.status << "\n";
             return 1;
         }
-        return checker.Mismatches().empty() ? 0 : 4;
+        return checker.Mismatches().empty() && locations.Mismatches().empty() ? 0 : 4;
     }
     if (!haveWords)
         return Usage("no --words file");

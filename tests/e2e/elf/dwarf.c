@@ -21,18 +21,19 @@ int main(void)
 // RUN: llvm-dwarfdump-14 --debug-info %t/t.elf | FileCheck %s --check-prefix=INFO
 // RUN: readelf --debug-dump=pubnames %t/t.elf | FileCheck %s --check-prefix=PUB
 // RUN: llvm-dwarfdump-14 --debug-macro %t/t.elf | FileCheck %s --check-prefix=MACRO
-// RUN: llvm-objcopy-14 --rename-section '.debug_line$$$.text#6=.debug_line' --rename-section '.debug_frame$$$.text#6=.debug_frame' %t/t.elf %t/r.elf
+// RUN: llvm-objcopy-14 --rename-section '.debug_line$$$.text#7=.debug_line' --rename-section '.debug_frame$$$.text#7=.debug_frame' %t/t.elf %t/r.elf
 // The module table's padding after its unit makes readelf warn and fail.
 // RUN: { readelf --debug-dump=rawline %t/r.elf 2>/dev/null || true; } | FileCheck %s --check-prefix=LINES0
 // RUN: readelf --debug-dump=frames %t/r.elf | FileCheck %s --check-prefix=FRAMES
 // RUN: %elfdrive --code_model=s -r -z9 %s -o %t/t9.elf > /dev/null
-// RUN: llvm-objcopy-14 --rename-section '.debug_line$$$.text#6=.debug_line' %t/t9.elf %t/r9.elf
+// RUN: llvm-objcopy-14 --rename-section '.debug_line$$$.text#7=.debug_line' %t/t9.elf %t/r9.elf
 // RUN: { readelf --debug-dump=rawline %t/r9.elf 2>/dev/null || true; } | FileCheck %s --check-prefix=LINES9
 
 // SECTIONS-COUNT-1: .debug_abbrev
-// SECTIONS: .debug_line$$$.text#6
+// SECTIONS: .debug_line$$$.text#7
 
-// The module's unit with the types, then one unit per section.
+// The module's unit with the types, then one unit per section, in the
+// order of the source: g's data, then the code.
 // INFO: Compile Unit: {{.*}} version = 0x0002
 // INFO: DW_TAG_compile_unit
 // INFO: DW_AT_language (DW_LANG_C89)
@@ -40,6 +41,10 @@ int main(void)
 // INFO-NEXT: DW_AT_name ("int")
 // INFO-NEXT: DW_AT_byte_size (2)
 // INFO-NEXT: DW_AT_encoding (DW_ATE_signed)
+// INFO: Compile Unit: {{.*}} version = 0x0002
+// INFO: DW_TAG_variable
+// INFO-NEXT: DW_AT_name ("g")
+// INFO: DW_AT_location (DW_OP_addr 0x0)
 // INFO: Compile Unit: {{.*}} version = 0x0002
 // INFO: DW_AT_low_pc
 // INFO: DW_AT_high_pc
@@ -58,10 +63,6 @@ int main(void)
 // INFO-NEXT: DW_AT_name ("s")
 // INFO: DW_TAG_subprogram
 // INFO: DW_AT_name ("main")
-// INFO: Compile Unit: {{.*}} version = 0x0002
-// INFO: DW_TAG_variable
-// INFO-NEXT: DW_AT_name ("g")
-// INFO: DW_AT_location (DW_OP_addr 0x0)
 
 // PUB-DAG: add
 // PUB-DAG: main

@@ -17,8 +17,8 @@
 // CHECK-NEXT: [ 2] .symtab SYMTAB
 // CHECK-NEXT: [ 3] .strtab STRTAB
 // CHECK-NEXT: [ 4] .comment PROGBITS
-// CHECK: .text PROGBITS {{[0-9a-f]+}} {{[0-9a-f]+}} 00001e 00 AX
 // CHECK: DATA16_Z PROGBITS {{[0-9a-f]+}} {{[0-9a-f]+}} 000002 00 WA
+// CHECK: .text PROGBITS {{[0-9a-f]+}} {{[0-9a-f]+}} 00001e 00 AX
 // CHECK: Relocation section '.rel.text'
 // CHECK: R_ARM_ABS32 {{[0-9a-f]+}} g
 // CHECK-NOT: R_ARM_{{[^A]}}

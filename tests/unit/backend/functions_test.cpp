@@ -307,7 +307,9 @@ TEST(PerFunctionGeneration, Maxq68EntriesAndExits) {
     EXPECT_LT(ret, dpc) << report;
     EXPECT_LT(dpc, psf) << report;
     EXPECT_LT(psf, reti) << report;
-    EXPECT_EQ(reti + std::string("        RETI|2\n").size(), report.size()) << report;
+    // RETI is the last instruction of the module (parts without code may
+    // follow it).
+    EXPECT_EQ(report.find("\n        ", reti + 1), std::string::npos) << report;
 }
 
 TEST(PerFunctionGeneration, TheCodeGeneratorKnowsTheFunctionKind) {

@@ -451,10 +451,17 @@ TEST_F(HostEnvirTest, UniqueModuleIdentifier) {
     a_routine* local = alloc_routine();
     local->storage_kind = 1; // static: not external
     local->source_corresp.name = const_cast<char*>("helper");
+    // An external routine the unit only declares (as a header's prototypes
+    // are) is skipped: another unit may define it.
+    a_routine* declared = alloc_routine();
+    declared->storage_kind = 3;
+    declared->source_corresp.name = const_cast<char*>("_Mul32u");
     a_routine* routine = alloc_routine();
     routine->storage_kind = 3;
     routine->source_corresp.name = const_cast<char*>("main");
-    local->next = routine;
+    routine->source_corresp.flags3 |= scf3_defined;
+    local->next = declared;
+    declared->next = routine;
     file_scope.routines = local;
 
     primary_source_file_name = "dir/foo.c";

@@ -456,6 +456,65 @@ TEST_F(CleanupTest, StateBitsRecordTheCleanUps) {
     EXPECT_EQ(g->cleanupState, 0u) << "a change clears the state";
 }
 
+// A dispatch chain: each test calls its own function and returns through
+// the shared return (with a return point after the call, or without). The
+// clean-up copies the return into each block, makes the calls before a
+// return tail calls and drops labels, deleting a node at a time while the
+// flows are kept; flows and addresses then are those a full build gives.
+TEST_F(CleanupTest, DeletionsKeepTheFlowsOfAFullBuild) {
+    for (bool point : {false, true}) {
+        for (int blocks : {1, 2, 40}) {
+            SCOPED_TRACE(std::to_string(blocks) + (point ? " with return points" : ""));
+            EbkGraph* g = Function("f");
+            EbkLabel* exit = Named("E");
+            for (int i = 0; i < blocks; ++i) {
+                EbkLabel* skip = Named("L" + std::to_string(i));
+                Put(g, Ins::kOp);
+                Put(g, Ins::kCond, skip);
+                Put(g, Ins::kCall, Named("F" + std::to_string(i)));
+                if (point)
+                    g->NewReturnPointSyncNode(new Info, nullptr);
+                Put(g, Ins::kJump, exit);
+                Label(g, skip);
+            }
+            Label(g, exit);
+            Put(g, Ins::kRet);
+            std::string cleaned = Cleaned(g);
+            if (blocks == 2) {
+                EXPECT_EQ(cleaned, point ? "OP; JC L0; CALL F0; |; RET; L0:; OP; JC L1; CALL F1; |; L1:; RET"
+                                         : "OP; JC L0; CALL F0; RET; L0:; OP; JC L1; CALL F1; L1:; RET");
+            }
+            // Once more: the calls before a copied return become tail calls
+            // of another size.
+            g->cleanupState = 0;
+            cross->RemoveUnneededBranchesRepeatedly(*g);
+            cleaned = Lines(g);
+            if (blocks == 2) {
+                EXPECT_EQ(cleaned, point ? "OP; JC L0; TAIL F0; L0:; OP; JC L1; CALL F1; |; L1:; RET"
+                                         : "OP; JC L0; TAIL F0; L0:; OP; JC L1; CALL F1; L1:; RET");
+            }
+            auto state = [&] {
+                std::vector<std::vector<uint64_t>> all;
+                for (EbkNode* n = g->First(); n; n = n->Next()) {
+                    all.emplace_back();
+                    all.back().push_back(EbkNode::NodeAddress(n, nullptr));
+                    for (uint32_t i = 0; i < n->SuccessorCount(); ++i)
+                        all.back().push_back(n->Successor(i)->serial);
+                    all.back().push_back(~0ull);
+                    for (uint32_t i = 0; i < n->PredecessorCount(); ++i)
+                        all.back().push_back(n->Predecessor(i)->serial);
+                }
+                all.push_back({g->EndAddress()});
+                return all;
+            };
+            auto kept = state();
+            g->Invalidate();
+            g->BuildFlow(true);
+            EXPECT_EQ(kept, state()) << cleaned;
+        }
+    }
+}
+
 TEST_F(CleanupTest, BackwardBranchAtTheLimitStaysShort) {
     for (int before : {253, 254}) {
         EbkGraph* g = Function("f");

@@ -69,6 +69,8 @@ int Maxq20Counterpart(int n) {
         return n - 12;
     if (n >= 616 && n <= 644 && n % 2 == 0)
         return 603 + (n - 616) / 2;
+    if (n == 646)
+        return 618;
     return -1;
 }
 

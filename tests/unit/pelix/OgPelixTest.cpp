@@ -846,6 +846,54 @@ TEST_F(PelixTest, CallFrameInstructions) {
     EXPECT_TRUE(messages->texts.empty());
 }
 
+// The base set (DWARF) has no form for a save at another CFA, a
+// concatenation or an expression: the resource becomes undefined, as its old
+// rule no longer holds. The extended set keeps writing what it did.
+TEST_F(PelixTest, CallFrameInstructionsWithoutForm) {
+    CfiFixture f;
+    f.table->AddResourcePart(f.r[4], f.r[1]);
+    f.table->AddResourcePart(f.r[4], f.r[2]);
+    using Step = std::function<void(OgPelixCfiInstructions&)>;
+    auto flush = Step([](OgPelixCfiInstructions& e) { e.Flush(); });
+    auto keep = [&](CfiNameRef r) { return Step([r](auto& e) { e.SameValue(r); }); };
+    struct Case {
+        const char* what;
+        bool extensions;
+        std::vector<Step> steps;
+        Bytes expected;
+    } cases[] = {
+        {"saved at the second CFA", false,
+         {keep(f.r[3]), flush, [&](auto& e) { e.Frame(f.r[3], f.cfa1, -4); }, flush},
+         {0x08, 0x03, 0x07, 0x03}},
+        {"an expression", false,
+         {keep(f.r[3]), flush,
+          [&](auto& e) { e.ExpressionRule(f.r[3], OgLocationExprRef::MakeLiteral(5)); }, flush},
+         {0x08, 0x03, 0x07, 0x03}},
+        {"concatenated", false,
+         {keep(f.r[4]), flush, [&](auto& e) { e.Concat(f.r[4]); }, flush},
+         {0x08, 0x04, 0x07, 0x04}},
+        {"saved at the first CFA is still written", false,
+         {keep(f.r[3]), flush, [&](auto& e) { e.Frame(f.r[3], f.cfa0, -4); }, flush},
+         {0x08, 0x03, 0x83, 0x02}},
+        {"already undefined: nothing more", false,
+         {[&](auto& e) { e.Frame(f.r[3], f.cfa1, -4); }, flush}, {}},
+        {"extended set: concatenated writes nothing", true,
+         {keep(f.r[4]), flush, [&](auto& e) { e.Concat(f.r[4]); }, flush}, {0x08, 0x04}},
+        {"extended set: saved at the second CFA", true,
+         {keep(f.r[3]), flush, [&](auto& e) { e.Frame(f.r[3], f.cfa1, -4); }, flush},
+         {0x08, 0x03, 0x20, 0x03, 0x01, 0x02}},
+    };
+    for (const Case& c : cases) {
+        Bytes out;
+        OgPelixCfiInstructions e(*f.common, OgPelixCfiInstructions::InitialRow(*f.common), out,
+                                 c.extensions);
+        for (const Step& step : c.steps)
+            step(e);
+        EXPECT_EQ(out, c.expected) << c.what;
+    }
+    EXPECT_TRUE(messages->texts.empty());
+}
+
 TEST_F(PelixTest, RegisterLocationDescriptors) {
     CfiFixture f;
     Bytes frames, resources;

@@ -7,8 +7,9 @@ language option ("--c++", "--ec++", "--eec++") or "c++all" for all three;
 exit is the expected exit code; tags are the diagnostic tags the run must
 report, in order ("none" for no diagnostic); the source is one line of the
 unit. A run that takes more than 10 seconds fails. A run that reports no
-diagnostic and exits with 3 must end with "code generation is not available
-yet"; a run with warnings may end so too: any other internal error fails. One line a run, "ok" or "FAIL" with
+diagnostic and exits with 3 must end with an internal error that names a part
+of the compiler as "not available yet"; a run with warnings may end so too:
+any other internal error fails. One line a run, "ok" or "FAIL" with
 what was seen; the exit code is 1 when a run failed."""
 
 import re
@@ -45,8 +46,7 @@ for n, (mode, code, tags, source) in enumerate(cases, 1):
             problems.append("exit %d" % run.returncode)
         if seen != tags:
             problems.append("tags %s" % (" ".join(seen) or "none"))
-        if internal and not (len(internal) == 1 and
-                             "code generation is not available yet" in internal[0]):
+        if internal and not (len(internal) == 1 and "not available yet" in internal[0]):
             problems.append(internal[0].strip())
         if not tags and code == 3 and not internal:
             problems.append("no end at code generation")

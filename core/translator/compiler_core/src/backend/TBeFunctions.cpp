@@ -101,7 +101,10 @@ void TBeFunctions::GenerateFunction(BeFunctionInfo* info, BeSegment* segment,
     functionInfo->optimizationLevel = info->OptimizationLevel();
     functionInfo->secondaryFlag = info->FlagSettingB() != 0;
     functionInfo->returnRegisterCode = convention ? convention->ReturnRegisterCode(type) : 0;
-    functionInfo->noCrossCall = configuration_.IsCrossCallDisabled();
+    // The ELF writer has no form for the call frames of cross-call routines.
+    OgOutput* output = GetOutputGenerator();
+    functionInfo->noCrossCall =
+        configuration_.IsCrossCallDisabled() || (output && output->IsElfOutput());
     functionInfo->isInterrupt = type && type->HasAttribute0();
     functionInfo->isTask = type && type->HasAttribute3();
     functionInfo->isMain = TaFunctionCodeGeneratorBase::IsMainSymbol(symbol);

@@ -57,6 +57,12 @@ public:
     virtual void RestoreOperand(int32_t registerClass, int32_t mode, int32_t saved, int32_t copy,
                                 int32_t newRegister, uintptr_t* operand) = 0;
     virtual void SetPosition(DiRangeList* record) = 0;
+    // A record of variable notes that takes effect after the first instruction
+    // from here on that writes one of the registers (MAXQ register numbers)
+    // or calls; FlushWatchedNotes, at the end of the statement, drops the
+    // records that no instruction took. The statement's range stays.
+    virtual void WatchRegisters(DiRangeList*, const std::vector<int32_t>&) {}
+    virtual void FlushWatchedNotes() {}
     // The call-frame resources of a register.
     virtual std::vector<int32_t> CfiResourcesOf(int32_t registerIndex);
     virtual uint16_t UnspillCost(int32_t registerClass);

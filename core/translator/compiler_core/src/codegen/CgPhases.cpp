@@ -14,6 +14,7 @@
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "util/GeCheck.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -244,13 +245,13 @@ DiRangeList* CgCodegenPhase::Record() {
     return record_;
 }
 
-void CgCodegenPhase::Note(CgVariableLocation* location, bool available) {
+void CgCodegenPhase::Note(CgVariableLocation* location, bool available, DiRangeList* into) {
     PaSymbol* symbol = location ? location->Symbol() : nullptr;
     if (!symbol)
         return;
     if (location->RootKind() == CgLocationConstants::kRegister && location->IsParameter())
         return;
-    DiRangeList* record = Record();
+    DiRangeList* record = into ? into : Record();
     uint32_t key = symbol->Serial();
     uint32_t word = location->Owner();
     if (!available) {
@@ -293,9 +294,12 @@ void CgCodegenPhase::Enter(const CgLocationSet& set) {
         Note(location, false);
         live_.Remove(location);
     }
+    // A value that died in the statement being reduced does not come back at
+    // a block that starts inside it.
     std::vector<CgVariableLocation*> come;
     for (CgVariableLocation* location : set)
-        if (location && !live_.Contains(location))
+        if (location && !live_.Contains(location) &&
+            std::find(died_.begin(), died_.end(), location) == died_.end())
             come.push_back(location);
     for (CgVariableLocation* location : come) {
         Note(location, true);
@@ -325,6 +329,17 @@ void CgCodegenPhase::AfterStatementPosition() {
 }
 
 void CgCodegenPhase::BeforeReduce(CgCvm& node, CgRewriteNode& result) {
+    // A variable read by a leaf of the rule's own pattern (no rule of its own
+    // reduces it) dies with this node's code: its register may be the one
+    // that code writes. The operands were reduced before, and their
+    // variables' deaths noted then.
+    for (CgCvm* child : {node.First(), node.Second()}) {
+        if (!child)
+            continue;
+        for (CgCvm* leaf : {child, child->First(), child->Second()})
+            if (leaf && leaf->FlagB() && !leaf->FlagA() && VariableOf(*leaf))
+                VariableDies(*leaf);
+    }
     if (IsNoteCall(node.Kind())) {
         if (DiCallPoint* point = node.CallPointRequest()) {
             DiRangeList* record = Record();
@@ -359,16 +374,30 @@ void CgCodegenPhase::VariableSet(CgCvm& node) {
     live_.Insert(location);
 }
 
+// A dead value in a register is there until the register is written: its
+// range ends after the first instruction of the statement that writes the
+// register (or calls), else at the next statement.
 void CgCodegenPhase::VariableDies(CgCvm& node) {
     CgVariableLocation* location = VariableOf(node);
     if (!location || !live_.Contains(location))
         return;
     live_.Remove(location);
-    if (location->RootKind() != CgLocationConstants::kStatic)
-        Note(location, false);
+    died_.push_back(location);
+    if (location->RootKind() == CgLocationConstants::kStatic)
+        return;
+    int32_t reg = -1;
+    if (location->InRegister(reg) && reg >= 0) {
+        DiRangeList* record = forest_.NewDebugRecord();
+        Note(location, false, record);
+        if (!record->Variables().empty())
+            Interface().WatchRegisters(record, Interface().CfiResourcesOf(reg));
+    }
+    Note(location, false);
 }
 
 void CgCodegenPhase::EndStatement(CgCvm& root) {
+    Interface().FlushWatchedNotes();
+    died_.clear();
     std::vector<CgCvm*> pending{&root};
     while (!pending.empty()) {
         CgCvm* node = pending.back();

@@ -110,11 +110,14 @@ public:
 private:
     void Enter(const CgLocationSet& set);
     DiRangeList* Record();
-    // Notes where the location lives, or that it no longer lives anywhere.
-    void Note(CgVariableLocation* location, bool available);
+    // Notes where the location lives, or that it no longer lives anywhere,
+    // into the record (the statement's pending one when none is given).
+    void Note(CgVariableLocation* location, bool available, DiRangeList* into = nullptr);
 
     CgLocationSet live_;
     DiRangeList* record_ = nullptr;
+    // The locations whose value died in the current statement.
+    std::vector<CgVariableLocation*> died_;
 };
 
 // The result nodes under `first` with their path codes, in spill order:

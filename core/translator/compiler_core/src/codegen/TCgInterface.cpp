@@ -113,6 +113,16 @@ void TCgInterface::SetPosition(DiRangeList* record) {
         codeGenerator_->SetCurrentSourceRange(record->Extent(), record);
 }
 
+void TCgInterface::WatchRegisters(DiRangeList* record, const std::vector<int32_t>& registers) {
+    if (codeGenerator_ && record)
+        codeGenerator_->WatchRegisters(*record, registers);
+}
+
+void TCgInterface::FlushWatchedNotes() {
+    if (codeGenerator_)
+        codeGenerator_->FlushWatchedRecords();
+}
+
 // A register's call-frame resources are its MAXQ register numbers (both
 // words of a pair) until the resource table is built.
 std::vector<int32_t> TCgInterface::CfiResourcesOf(int32_t registerIndex) {

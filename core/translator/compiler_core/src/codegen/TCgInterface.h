@@ -45,6 +45,8 @@ public:
     void RestoreOperand(int32_t registerClass, int32_t mode, int32_t saved, int32_t copy,
                         int32_t newRegister, uintptr_t* operand) override;
     void SetPosition(DiRangeList* record) override;
+    void WatchRegisters(DiRangeList* record, const std::vector<int32_t>& registers) override;
+    void FlushWatchedNotes() override;
     std::vector<int32_t> CfiResourcesOf(int32_t registerIndex) override;
     int32_t ConversionStep(int32_t sourceParst, int32_t stepParst, int32_t destinationParst,
                            bool& needed) override;

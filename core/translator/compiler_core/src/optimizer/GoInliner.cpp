@@ -66,8 +66,9 @@ bool MayBeInlinedInto(GoFunctionObject*, GoFunctionObject*) {
     return true;
 }
 
-// The statement's position; without one, the function's: the console
-// drops warnings that have no position.
+// The statement's position; without one, the function's (none when no
+// function is given, which the console's level rule suppresses for a
+// warning).
 DiSourceRange PositionOf(DiStatement* sync, PaSymbol* function) {
     if (sync)
         return sync->Extent();
@@ -183,7 +184,7 @@ void GoInliner::InlinePhase() {
         bool forced = IsForced(object);
         if (LevelClass(object) <= 2) {
             if (forced)
-                Warn(kTooLowLevel, object->Symbol(), nullptr, object->Symbol());
+                Warn(kTooLowLevel, object->Symbol(), nullptr, nullptr);
             continue;
         }
         bool removable = symbol && !symbol->IsAddressTaken() && symbol->MayBeRemoved();

@@ -84,4 +84,7 @@ public:
     virtual uint32_t MeasureInlineStatement(const OgInlineAssemblerStatement& statement,
                                             int mode) = 0;
     virtual std::string AssemblerName(const std::string& name) = 0;
+    // The object file is written as ELF: the back end leaves out what that
+    // writer cannot describe.
+    virtual bool IsElfOutput() const = 0;
 };

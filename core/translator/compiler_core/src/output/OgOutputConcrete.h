@@ -76,6 +76,7 @@ public:
     uint32_t MeasureFixedSize(uint32_t size, const std::string& symbol) override;
     uint32_t MeasureInlineStatement(const OgInlineAssemblerStatement& statement, int mode) override;
     std::string AssemblerName(const std::string& name) override;
+    bool IsElfOutput() const override { return settings_.elfOutput != 0; }
 
     // OgLabelFinder
     bool FindLabelInfo(const std::string& name, bool& externalOut, int32_t& numberOut,

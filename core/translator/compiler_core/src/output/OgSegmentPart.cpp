@@ -654,6 +654,7 @@ DiSourceRange OgSegmentPartConcrete::SourceRange(const OgModuleLabels& labels) {
         PaSymbol* symbol = labels.LabelOrigin(placement.label);
         if (!symbol)
             continue;
+        Widen(p.range, symbol->Position());
         const char* name = symbol->Name();
         if (p.sourceName.empty() && name && *name)
             p.sourceName = name;

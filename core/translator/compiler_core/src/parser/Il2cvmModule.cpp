@@ -136,12 +136,6 @@ bool HasErrors() {
 void Il2cvm::Run() {
     std::optional<GeTracerScope> scope;
     scope.emplace("il2cvm + GoBuilder", false);
-    if (language_dialect == ld_cplusplus) {
-        // C++ units are not lowered for the conversion yet.
-        if (!HasErrors())
-            Il2cvmReport("Run", "code generation is not available yet");
-        return;
-    }
     if (!PaOptimizerInput) {
         Il2cvmReport("Run", "no optimizer input");
         return;

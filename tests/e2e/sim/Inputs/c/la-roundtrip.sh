@@ -2,8 +2,8 @@
 # Compiles every program of this directory with its assembler source (-la)
 # at -z0 and -z9 on both cores, makes an object of the assembler source
 # with simobj, and compares the call frame information of the two objects
-# (objcheck --cfi: the blocks with their rows and the bytes of every record)
-# and the function records (FUNCTION, FUNCALL and their frame lines read back
+# (objcheck --cfi: the blocks with their rows and the bytes of every record),
+# the segment declarations (objcheck --segments) and the function records (FUNCTION, FUNCALL and their frame lines read back
 # into the functions, call sites and stack usages of the object).
 # Data blocks read back from the source name no function, so the function
 # of each data block is left out of the comparison. A conditional block's
@@ -74,6 +74,15 @@ while read -r core options; do
     if ! cmp -s "$out/compiler.cfi" "$out/la.cfi"; then
         echo "$name $core $options: call frame information differs"
         diff "$out/compiler.cfi" "$out/la.cfi" | head -10
+        status=1
+    fi
+    # The segments with their types and flags (alignment, sorted or
+    # reordered, root), by name: the two objects number them differently.
+    "$objcheck" --segments "$out/$name.r66" | sed -n 's/^segment [0-9]* //p' | sort > "$out/compiler.seg"
+    "$objcheck" --segments "$out/$name-la.r66" | sed -n 's/^segment [0-9]* //p' | sort > "$out/la.seg"
+    if ! cmp -s "$out/compiler.seg" "$out/la.seg"; then
+        echo "$name $core $options: segment declarations differ"
+        diff "$out/compiler.seg" "$out/la.seg" | head -10
         status=1
     fi
     # Functions and call sites, named by their symbols (the two objects

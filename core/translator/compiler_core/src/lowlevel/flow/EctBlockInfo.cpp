@@ -198,27 +198,54 @@ EctDominanceFrontier::EctDominanceFrontier(EctFlowGraph* graph, EctBlockInfo* in
     EctDominatorTree* root = info->TreeRoot();
     if (!root)
         return;
-    auto idomIs = [&](uint32_t block, const EctDominatorTree* node) {
-        EctDominatorTree* t = info->TreeNodeOf(graph->GetBlock(block));
-        return t && t->Parent() == node;
-    };
+    const uint32_t none = UINT32_MAX;
+    uint32_t count = graph->GetBlockCount();
+    idom_.assign(count, none);
+    for (uint32_t b = 0; b < count; ++b) {
+        EctDominatorTree* t = info->TreeNodeOf(graph->GetBlock(b));
+        if (t && t->Parent())
+            idom_[b] = t->Parent()->Value()->Index();
+    }
     for (EctDominatorTree* t = root->PostorderFirst(); t; t = t->PostorderNext()) {
         EctBasicBlock* b = t->Value();
-        std::vector<uint32_t>& f = frontiers_[b->Index()];
-        f.clear();
+        Node node{b->Index(), {}, {}};
         for (uint32_t s : graph->GetSuccessorSet(b))
-            if (!idomIs(s, t))
-                f.push_back(s);
+            node.successors.push_back(s);
         for (EctDominatorTree* c = t->FirstChild(); c; c = c->NextSibling())
-            for (uint32_t h : frontiers_[c->Value()->Index()])
-                if (!idomIs(h, t))
+            node.children.push_back(c->Value()->Index());
+        nodes_.push_back(std::move(node));
+    }
+    complete_ = false;
+}
+
+void EctDominanceFrontier::Complete() const {
+    if (complete_)
+        return;
+    complete_ = true;
+    auto idomIs = [&](uint32_t block, uint32_t node) {
+        return block < idom_.size() && idom_[block] == node;
+    };
+    for (const Node& t : nodes_) {
+        std::vector<uint32_t>& f = frontiers_[t.block];
+        f.clear();
+        for (uint32_t s : t.successors)
+            if (!idomIs(s, t.block))
+                f.push_back(s);
+        for (uint32_t c : t.children)
+            for (uint32_t h : frontiers_[c])
+                if (!idomIs(h, t.block))
                     f.push_back(h);
         std::sort(f.begin(), f.end());
         f.erase(std::unique(f.begin(), f.end()), f.end());
     }
+    nodes_.clear();
+    nodes_.shrink_to_fit();
+    idom_.clear();
+    idom_.shrink_to_fit();
 }
 
 EctBitSet EctDominanceFrontier::Union(const EctBitSet& set) const {
+    Complete();
     EctBitSet result(graph_->GetBlockCount(), false);
     for (uint32_t b : set)
         if (b < frontiers_.size())
@@ -236,6 +263,7 @@ const EctBitSet& EctDominanceFrontier::Iterated(const EctBitSet& set) const {
     const uint32_t* words = set.Words();
     for (uint32_t i = 0, n = (set.Length() + 31) / 32; i < n; ++i)
         hash = (hash ^ words[i]) * 1099511628211ull;
+    Complete();
     std::vector<Answer>& bucket = answers_[hash];
     for (const Answer& a : bucket)
         if (a.set.Equals(set))

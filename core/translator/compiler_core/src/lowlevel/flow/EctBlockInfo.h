@@ -34,12 +34,17 @@ struct EctDominatorSlot {
 // The dominance frontier of every block, built bottom-up over the dominator
 // tree. Each frontier is kept as a sorted list of block numbers: frontiers
 // are small, and a bit set per block would take memory quadratic in the
-// routine's size.
+// routine's size. Many analyses never ask, and the frontiers of a chain of
+// forward jumps are as long as the chain: they are built on the first
+// question, from the flows and the tree as they were at construction.
 class EctDominanceFrontier {
 public:
     EctDominanceFrontier(EctFlowGraph* graph, EctBlockInfo* info);
 
-    const std::vector<uint32_t>& Frontier(uint32_t block) const { return frontiers_[block]; }
+    const std::vector<uint32_t>& Frontier(uint32_t block) const {
+        Complete();
+        return frontiers_[block];
+    }
     // The union of the frontiers of the set's blocks.
     EctBitSet Union(const EctBitSet& set) const;
     // The iterated dominance frontier of the set. The last answers are
@@ -55,9 +60,23 @@ private:
         EctBitSet frontier;
     };
 
+    // A tree node's block with its successors and its children's blocks,
+    // in the tree's post-order.
+    struct Node {
+        uint32_t block;
+        std::vector<uint32_t> successors;
+        std::vector<uint32_t> children;
+    };
+    void Complete() const;
+
     EctFlowGraph* graph_;
     EctBlockInfo* info_;
-    std::vector<std::vector<uint32_t>> frontiers_;
+    mutable std::vector<std::vector<uint32_t>> frontiers_;
+    mutable std::vector<Node> nodes_;
+    // Per block the block of its immediate dominator; none for the root
+    // and for blocks outside the tree.
+    mutable std::vector<uint32_t> idom_;
+    mutable bool complete_ = true;
     mutable std::unordered_map<uint64_t, std::vector<Answer>> answers_;
     mutable size_t answerCount_ = 0;
 };

@@ -196,6 +196,7 @@ bool EbkCrossCallHandler::RemoveUnneededBranches(EbkGraph& graph) {
                     if (beyond)
                         sw->AddFlow(beyond);
                     graph.Invalidate();
+                    graph.NoteFlowEdit();
                     changed = true;
                     freed = freed || l->PredecessorCount() == 0;
                 }
@@ -234,6 +235,7 @@ bool EbkCrossCallHandler::RemoveUnneededBranches(EbkGraph& graph) {
                     // What stood between the label and the jump may have
                     // moved; the walk goes on at the jump.
                     bool did = false;
+                    graph.NoteFlowEdit();
                     bool gone = ForwardEntryLabel(graph, *label, *t, group, did);
                     changed = changed || did;
                     if (gone) {

@@ -149,6 +149,21 @@ EbkNode* EbkNodeContainer::Insert(EbkNode* node) {
         else if (!HasOutline(sync->outline))
             GeCheck(false, "Wrong outline");
     }
+    // A code node without flows, the first since the flows were exact, is
+    // linked in place by the next deletion.
+    if (node->AsObjectNode()) {
+        if (flowExact_ && keepFlow_ && !insertedNode_ && node->AsCodeNode() &&
+            node->SuccessorCount() == 0 && node->PredecessorCount() == 0)
+            insertedNode_ = node->AsCodeNode();
+        else
+            flowExact_ = 0;
+        if (addressesPending_) {
+            if (addedSince_)
+                SettleAddresses();
+            else
+                addedSince_ = node;
+        }
+    }
     EbkNode* before = insertionPoint_;
     node->next_ = before;
     node->previous_ = before ? before->previous_ : last_;
@@ -181,6 +196,10 @@ void EbkNodeContainer::Unlink(EbkNode* node) {
     else
         --nodeCount_;
     Invalidate();
+    if (node->AsObjectNode()) {
+        SettleAddresses();
+        flowExact_ = 0;
+    }
     if (node->previous_)
         node->previous_->next_ = node->next_;
     else
@@ -331,11 +350,26 @@ void EbkNodeContainer::DeleteNode(EbkNode* node) {
     bool straight = false;
     EbkNode* from = nullptr;
     EbkNode* to = nullptr;
+    // With exact flows, taking out a code node or a node without flows
+    // changes no flows but its own and, for a code node, the fall-through
+    // of the object node before it.
+    EbkObjectNode* previous = nullptr;
+    bool inPlace = keepFlow_ && flowExact_ && (node->AsCodeNode() || !node->AsObjectNode());
+    if (inPlace && node->AsObjectNode())
+        previous = EbkNode::PreviousObjectNode(node);
     if (keepFlow_ && node->PredecessorCount() == 1 && node->SuccessorCount() == 1) {
         from = node->Predecessor(0);
         to = node->Successor(0);
         straight = from->SuccessorCount() == 1 && from == EbkNode::PreviousObjectNode(node) &&
                    to->PredecessorCount() == 1 && to == EbkNode::NextObjectNode(node);
+    }
+    // This deletion sets the addresses anew, later or by the build.
+    if (inPlace && !straight) {
+        addressesPending_ = 0;
+        if (node == changedNode_)
+            changedNode_ = nullptr;
+        if (node == insertedNode_)
+            insertedNode_ = nullptr;
     }
     while (node->SuccessorCount())
         node->RemoveFlow(node->Successor(0));
@@ -347,8 +381,10 @@ void EbkNodeContainer::DeleteNode(EbkNode* node) {
         } else {
             RemoveNode(node);
             Invalidate();
-            if (EbkGraph* graph = AsGraph())
-                graph->BuildFlow(true);
+            if (EbkGraph* graph = AsGraph()) {
+                if (!inPlace || !graph->KeepFlowAfterDeletion(previous))
+                    graph->BuildFlow(true);
+            }
             return;
         }
     }
@@ -649,8 +685,17 @@ void EbkGraph::BuildFlow(bool setAddresses) {
     }
     if (!done_)
         Internal("EbkGraph::BuildFlow", "EbkGraph::SetDone() not called");
-    if (flowValid_ && layoutValid_)
+    if (flowValid_ && layoutValid_) {
+        SettleAddresses();
         return;
+    }
+    if (setAddresses) {
+        addressesPending_ = 0;
+        addedSince_ = nullptr;
+        resizedSince_ = nullptr;
+    } else {
+        SettleAddresses();
+    }
     for (EbkNode* n = first_; n; n = n->Next())
         n->ClearFlows();
 
@@ -697,11 +742,130 @@ void EbkGraph::BuildFlow(bool setAddresses) {
         startAddress_ = 0;
         layoutValid_ = 1;
     }
+    flowExact_ = setAddresses;
+    changedNode_ = nullptr;
+    insertedNode_ = nullptr;
+}
+
+namespace {
+
+// The successors the full build gives a node that is not a switch: at most
+// two, in its order.
+uint32_t BuiltSuccessors(EbkNode& node, EbkNode* (&successors)[2]) {
+    bool fallsThrough = false;
+    EbkLabel* target = nullptr;
+    NodeFlow(node, fallsThrough, target);
+    uint32_t count = 0;
+    if (fallsThrough)
+        if (EbkObjectNode* next = EbkNode::NextObjectNode(&node))
+            successors[count++] = next;
+    if (target && !target->entryOf && target->definingNode &&
+        (count == 0 || successors[0] != target->definingNode))
+        successors[count++] = target->definingNode;
+    return count;
+}
+
+// Gives the node the successors the full build gives it, when the flows it
+// lacks go to nodes without predecessors (whose place among them is clear);
+// whether it could.
+bool ReconcileSuccessors(EbkNode& node) {
+    if (node.AsSwitchNode())
+        return true;
+    EbkNode* wanted[2] = {nullptr, nullptr};
+    uint32_t count = BuiltSuccessors(node, wanted);
+    for (uint32_t i = 0; i < node.SuccessorCount();) {
+        EbkNode* successor = node.Successor(i);
+        if ((count > 0 && successor == wanted[0]) || (count > 1 && successor == wanted[1])) {
+            ++i;
+            continue;
+        }
+        node.RemoveFlow(successor);
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+        if (k < node.SuccessorCount() && node.Successor(k) == wanted[k])
+            continue;
+        if (node.Successors().Contains(wanted[k]) || wanted[k]->PredecessorCount() != 0)
+            return false;
+        node.LinkFlowAt(wanted[k], k, 0);
+    }
+    if (node.SuccessorCount() != count)
+        return false;
+    for (uint32_t k = 0; k < count; ++k)
+        if (node.Successor(k) != wanted[k])
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool EbkGraph::KeepFlowAfterDeletion(EbkObjectNode* previous) {
+    if (!done_ || !listeners_.empty())
+        return false;
+    if (previous && (previous->Container() != this || !ReconcileSuccessors(*previous)))
+        return false;
+    if (changedNode_ && (changedNode_->Container() != this || !ReconcileSuccessors(*changedNode_)))
+        return false;
+    if (EbkCodeNode* inserted = insertedNode_) {
+        // What fell through to the node after it now falls into it.
+        if (inserted->Container() != this)
+            return false;
+        EbkObjectNode* before = EbkNode::PreviousObjectNode(inserted);
+        if (before && !ReconcileSuccessors(*before))
+            return false;
+        if (!ReconcileSuccessors(*inserted))
+            return false;
+    }
+    flowValid_ = 1;
+    startAddress_ = 0;
+    layoutValid_ = 1;
+    flowExact_ = 1;
+    changedNode_ = nullptr;
+    insertedNode_ = nullptr;
+    addressesPending_ = 1;
+    addedSince_ = nullptr;
+    resizedSince_ = nullptr;
+    return true;
+}
+
+void EbkNodeContainer::NoteNodeChange(EbkCodeNode* node, uint32_t size) {
+    if (!changedNode_)
+        changedNode_ = node;
+    else if (changedNode_ != node)
+        flowExact_ = 0;
+    if (addressesPending_ && resizedSince_ != node && node != addedSince_) {
+        if (resizedSince_) {
+            SettleAddresses();
+        } else {
+            resizedSince_ = node;
+            sizeThen_ = size;
+        }
+    }
+}
+
+void EbkNodeContainer::SettleAddresses() {
+    if (!addressesPending_)
+        return;
+    addressesPending_ = 0;
+    uint32_t address = 0;
+    for (EbkNode* n = first_; n; n = n->Next()) {
+        if (n == addedSince_)
+            continue;
+        if (EbkObjectNode* object = n->AsObjectNode()) {
+            object->address = address;
+            address += n == resizedSince_ ? sizeThen_ : object->Size();
+        }
+    }
+    addedSince_ = nullptr;
+    resizedSince_ = nullptr;
+    if (EbkGraph* graph = AsGraph())
+        graph->endAddress_ = address;
 }
 
 uint32_t EbkGraph::Layout(uint32_t start) {
+    SettleAddresses();
     if (layoutValid_ && startAddress_ == start)
         return endAddress_;
+    flowExact_ = 0;
     uint32_t alignment = alignment_ ? alignment_ : 1;
     startAddress_ = (start + alignment - 1) & ~(alignment - 1);
     uint32_t address = startAddress_;

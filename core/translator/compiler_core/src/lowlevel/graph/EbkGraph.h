@@ -167,12 +167,26 @@ public:
     bool LayoutValid() const { return layoutValid_ != 0; }
     uint32_t cleanupState = 0;
     // While raised, DeleteNode keeps the flow consistent.
-    void RaiseKeepFlow() { ++keepFlow_; }
+    void RaiseKeepFlow() {
+        ++keepFlow_;
+        SettleAddresses();
+        flowExact_ = 0;
+    }
     void LowerKeepFlow() {
         if (keepFlow_)
             --keepFlow_;
+        SettleAddresses();
+        flowExact_ = 0;
     }
     uint16_t KeepFlow() const { return keepFlow_; }
+    // The flows are about to differ from those the full build gives.
+    void NoteFlowEdit() { flowExact_ = 0; }
+    // A code node of the container, of the given size, is about to get
+    // another instruction.
+    void NoteNodeChange(EbkCodeNode* node, uint32_t size);
+    // Gives the object nodes the addresses that the last build of the flows
+    // would have set (see addressesPending_).
+    void SettleAddresses();
 
 protected:
     void Unlink(EbkNode* node);
@@ -196,6 +210,23 @@ protected:
     EbkNode* insertionPoint_ = nullptr;
     // Nonzero: DeleteNode keeps the flow consistent.
     uint16_t keepFlow_ = 0;
+    // A deletion from a keep-flow graph builds all flows and addresses
+    // anew. While the flows are exact, those the full build gives but for
+    // the code node `changedNode_` that got another instruction and the
+    // code node `insertedNode_` that has no flows yet, a deletion brings
+    // only those flows and the ones at the deleted node to what the build
+    // would give.
+    uint8_t flowExact_ = 0;
+    EbkCodeNode* changedNode_ = nullptr;
+    EbkCodeNode* insertedNode_ = nullptr;
+    // The addresses such a deletion would have set are set only when
+    // asked for: they follow the node list and sizes of that moment, which
+    // differ from the present ones by at most a node inserted since and a
+    // node that got another size since (with its size of then).
+    uint8_t addressesPending_ = 0;
+    EbkNode* addedSince_ = nullptr;
+    EbkNode* resizedSince_ = nullptr;
+    uint32_t sizeThen_ = 0;
 
     friend class EbkGraph;
 };
@@ -246,6 +277,10 @@ public:
     // neighbours; `before` orders two nodes of the graph.
     void LinkInPlace(EbkObjectNode& node,
                      const std::function<bool(const EbkNode*, const EbkNode*)>& before);
+    // After a deletion from exact flows (`previous` was the object node
+    // before a deleted object node, else none): brings the flows to those
+    // the full build gives where that needs no search; whether it did.
+    bool KeepFlowAfterDeletion(EbkObjectNode* previous);
     // Lays the function out from `start` rounded up to its alignment;
     // returns the end address.
     uint32_t Layout(uint32_t start);
@@ -269,7 +304,10 @@ public:
     const std::vector<PaSymbol*>& ReferencedSymbols() const { return referencedSymbols_; }
     const std::vector<EbkCallRecord>& CallRecords() const { return callRecords_; }
     uint32_t StartAddress() const { return startAddress_; }
-    uint32_t EndAddress() const { return endAddress_; }
+    uint32_t EndAddress() const {
+        const_cast<EbkGraph*>(this)->SettleAddresses();
+        return endAddress_;
+    }
     uint8_t Flag(int i) const { return flags_[i]; }
     void SetFlag(int i, uint8_t value) { flags_[i] = value; }
     uint32_t FrameValue() const { return frameValue_; }

@@ -184,11 +184,17 @@ uint32_t EbkGraph::GenerateCode(EbkHandler& context) {
     // A return point's backtrace output goes after the instruction that
     // follows it (the call).
     const BtBacktraceOutput* pendingOutput = nullptr;
+    uint32_t outline = 0;
     for (EbkNode* n = first_; n; n = n->Next()) {
         if (EbkCodeNode* code = n->AsCodeNode()) {
             GeCheck(code->address == part->Size(), "1: bad byte count for graph (%d vs. %d)",
                     int(code->address), int(part->Size()));
             handler->EmitCode(*part, *code);
+            // Variables whose register the instruction overwrote; code that
+            // functions share describes no function's variables.
+            if (!IsSubroutine() && code->Instruction())
+                for (const DiRangeList* record : code->Instruction()->DebugRecordsAfter().Records())
+                    statements.Emit(*record, outline);
             if (pendingOutput)
                 pendingOutput->AttachTo(*part);
             pendingOutput = nullptr;
@@ -220,8 +226,9 @@ uint32_t EbkGraph::GenerateCode(EbkHandler& context) {
         } else if (EbkCommentNode* comment = n->AsCommentNode()) {
             handler->EmitComment(*part, *comment);
         } else if (EbkSyncWithOutlineNode* sync = n->AsSyncWithOutlineNode()) {
+            outline = sync->outline ? sync->outline->number : 0;
             if (const DiRangeList* record = RecordOf(*sync))
-                statements.Emit(*record, sync->outline ? sync->outline->number : 0);
+                statements.Emit(*record, outline);
         }
     }
     GeCheck(endAddress_ == part->Size(), "bad byte count for graph (%d vs. %d)",

@@ -1,6 +1,7 @@
 #include "lowlevel/graph/EbkInstruction.h"
 
 #include "console/MsConsole.h"
+#include "parser/DiRangeList.h"
 #include "parser/DiSyncInfo.h"
 
 namespace {
@@ -78,4 +79,9 @@ EbkNode* EbkByteCountingCodeTransceiver::SendInstruction(EbkInstruction* instruc
         delete instruction;
     }
     return nullptr;
+}
+
+EbkInstruction::RecordsAfter::~RecordsAfter() {
+    for (DiRangeList* record : records_)
+        delete record;
 }

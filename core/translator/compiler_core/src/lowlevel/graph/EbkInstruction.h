@@ -15,6 +15,7 @@
 struct BeSegment;
 class BeSwitchTable;
 class BtTransferList;
+class DiRangeList;
 class DiSyncInfo;
 class EbkAttachedSetHandle;
 class EbkCodeNode;
@@ -31,6 +32,24 @@ class EbkInstruction {
 public:
     // Thrown by LessThan of a class that orders no instructions.
     class NotImplementedLessThan {};
+
+    // Debug records that take effect after the instruction (the variables
+    // whose register it overwrites). Owned; a copy of the instruction has
+    // none, and they play no part in comparing instructions.
+    class RecordsAfter {
+    public:
+        RecordsAfter() = default;
+        RecordsAfter(const RecordsAfter&) {}
+        RecordsAfter& operator=(const RecordsAfter&) { return *this; }
+        ~RecordsAfter();
+        void Add(DiRangeList* record) { records_.push_back(record); }
+        const std::vector<DiRangeList*>& Records() const { return records_; }
+
+    private:
+        std::vector<DiRangeList*> records_;
+    };
+    RecordsAfter& DebugRecordsAfter() { return recordsAfter_; }
+    const RecordsAfter& DebugRecordsAfter() const { return recordsAfter_; }
 
     virtual ~EbkInstruction() = default;
     virtual bool IsEqual(const EbkInstruction& other) const = 0;
@@ -66,6 +85,9 @@ public:
     virtual bool IsDirectCall(int) const { return false; }
     // Appends the assembler text and a line feed.
     virtual void Print(std::string& text) const = 0;
+
+private:
+    RecordsAfter recordsAfter_;
 };
 
 // A sink for what a code generator makes, in code order. The defaults drop

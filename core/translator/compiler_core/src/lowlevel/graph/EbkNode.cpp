@@ -122,6 +122,13 @@ void EbkNode::Erase(EbkFlowList& list, uint32_t index) {
         list.Resize(list.count_);
 }
 
+void EbkNode::NoteFlowEdit(const EbkNode* to) {
+    if (container_)
+        container_->NoteFlowEdit();
+    if (to && to->container_)
+        to->container_->NoteFlowEdit();
+}
+
 void EbkNode::ResetFlowCounts() {
     successors_.count_ = 0;
     predecessors_.count_ = 0;
@@ -135,6 +142,7 @@ void EbkNode::LinkFlow(EbkNode* to) {
 void EbkNode::LinkNewFlow(EbkNode* to) {
     if (!to || !CanAddSuccessor() || !to->CanAddPredecessor())
         return;
+    NoteFlowEdit(to);
     Append(successors_, to);
     Append(to->predecessors_, this);
 }
@@ -142,6 +150,7 @@ void EbkNode::LinkNewFlow(EbkNode* to) {
 void EbkNode::LinkFlowAt(EbkNode* to, uint32_t successorIndex, uint32_t predecessorIndex) {
     if (!to || successors_.Contains(to) || !CanAddSuccessor() || !to->CanAddPredecessor())
         return;
+    NoteFlowEdit(to);
     InsertAt(successors_, successorIndex, to);
     InsertAt(to->predecessors_, predecessorIndex, this);
 }
@@ -162,6 +171,7 @@ void EbkNode::AddFlow(EbkNode* to) {
     }
     if (!CanAddSuccessor() || !to->CanAddPredecessor())
         return;
+    NoteFlowEdit(to);
     Append(successors_, to);
     Append(to->predecessors_, this);
 }
@@ -181,11 +191,13 @@ void EbkNode::RemoveFlow(EbkNode* to) {
         Internal("EbkNode::RemoveFlow", "from node not found");
         return;
     }
+    NoteFlowEdit(to);
     Erase(successors_, static_cast<uint32_t>(at));
     to->Erase(to->predecessors_, static_cast<uint32_t>(from));
 }
 
 void EbkNode::ClearFlows() {
+    NoteFlowEdit(nullptr);
     successors_.Free();
     predecessors_.Free();
 }
@@ -195,6 +207,8 @@ void EbkNode::ClearFlows() {
 uint32_t EbkNode::NodeAddress(const EbkNode* node, uint32_t* size) {
     if (size)
         *size = 0;
+    if (node->container_)
+        node->container_->SettleAddresses();
     if (const EbkObjectNode* object = node->AsObjectNode()) {
         if (size)
             *size = object->Size();
@@ -353,10 +367,13 @@ void EbkCodeNode::EraseAttachedSet(uint32_t index) {
 
 // A code node keeps its two-entry arrays.
 void EbkCodeNode::ClearFlows() {
+    NoteFlowEdit(nullptr);
     ResetFlowCounts();
 }
 
 void EbkCodeNode::SetInstruction(EbkInstruction* instruction) {
+    if (Container())
+        Container()->NoteNodeChange(this, Size());
     if (instruction != instruction_.get())
         instruction_.reset(instruction);
     uint32_t size = static_cast<uint32_t>(

@@ -182,6 +182,8 @@ protected:
     // predecessor.
     void UseFixedFlows();
     void ResetFlowCounts();
+    // Tells the containers of this node and of `to` that a flow changed.
+    void NoteFlowEdit(const EbkNode* to);
 
 private:
     friend class EbkNodeContainer;

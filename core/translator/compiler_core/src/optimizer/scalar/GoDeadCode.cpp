@@ -23,32 +23,37 @@
 #include "util/GeBitVector.h"
 
 #include <deque>
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-namespace {
+// From a root to the definitions (roots or phis) whose values it reads, by
+// the root's serial. A phi is visited once per incoming edge, mostly with the
+// same definition again: a repeat of the last one is not kept. Marking
+// reaches the same live set in any order.
+class GoDeadCodeDependencies {
+public:
+    void Add(GoRootCvm* root, GoRootCvm* definition) {
+        std::vector<GoRootCvm*>& list = map_[root->Serial()];
+        if (list.empty() || list.back() != definition)
+            list.push_back(definition);
+    }
+    const std::vector<GoRootCvm*>* Of(const GoRootCvm* root) const {
+        auto found = map_.find(root->Serial());
+        return found == map_.end() ? nullptr : &found->second;
+    }
 
-// Nodes ordered by creation serial, so that every order is reproducible.
-struct SerialLess {
-    bool operator()(const GoCvm* a, const GoCvm* b) const { return a->Serial() < b->Serial(); }
+private:
+    std::unordered_map<uint32_t, std::vector<GoRootCvm*>> map_;
 };
-
-} // namespace
-
-// From a root to the definitions (roots or phis) whose values it reads.
-class GoDeadCodeDependencies : public std::multimap<GoRootCvm*, GoRootCvm*, SerialLess> {};
 
 // The live set and the roots whose reads are still to be followed.
 class GoDeadCodeMarks {
 public:
-    bool IsLive(const GoCvm* node) const {
-        return node && live_.count(const_cast<GoCvm*>(node)) != 0;
-    }
+    bool IsLive(const GoCvm* node) const { return node && live_.count(node->Serial()) != 0; }
     void MarkLive(GoCvm* node) {
-        if (!node || IsLive(node))
+        if (!node || !live_.insert(node->Serial()).second)
             return;
-        live_.insert(node);
         GoRootCvm* root = node->FindRoot();
         if (!root)
             return;
@@ -56,7 +61,8 @@ public:
             return;
         work_.push_back(root);
         if (GoBasicBlock* block = root->Block())
-            live_.insert(block->First());
+            if (block->First())
+                live_.insert(block->First()->Serial());
     }
     bool HasWork() const { return !work_.empty(); }
     GoRootCvm* Pop() {
@@ -66,7 +72,7 @@ public:
     }
 
 private:
-    std::set<GoCvm*, SerialLess> live_;
+    std::unordered_set<uint32_t> live_;
     std::deque<GoRootCvm*> work_;
 };
 
@@ -84,7 +90,7 @@ private:
     void WalkTrees(GoRootCvm* root);
     void Depend(GoRootCvm* root, GoRootCvm* definition) {
         if (definition)
-            dependencies_.emplace(root, definition);
+            dependencies_.Add(root, definition);
     }
     // The reads of an access: its own variable and whatever it may touch.
     void DependOnAccess(GoRootCvm* root, const GoIndExprCvm* access);
@@ -260,9 +266,9 @@ void GoDeadCode::Propagate(const GoDeadCodeDependencies& dependencies, GoDeadCod
     for (;;) {
         while (marks.HasWork()) {
             GoRootCvm* root = marks.Pop();
-            auto range = dependencies.equal_range(root);
-            for (auto it = range.first; it != range.second; ++it)
-                marks.MarkLive(it->second);
+            if (const std::vector<GoRootCvm*>* reads = dependencies.Of(root))
+                for (GoRootCvm* definition : *reads)
+                    marks.MarkLive(definition);
         }
         std::vector<GoRootCvm*> undecided;
         for (GoRootCvm* branch : branches) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 
 namespace {
 
@@ -178,11 +179,13 @@ void GoGcseConnector::ConnectNodes(GoBasicBlock* blocks) {
 }
 
 void GoGcseConnector::TieByReachingDefinitions(GoBasicBlock* blocks) {
-    // Definitions by index; per block the definitions that reach its end.
+    // Definitions by index; per block the definitions that reach its start.
     // A block with its own definitions ends with their value; any other
     // passes on what reaches its start. The entry is reached by "none"
-    // (index -1), so a use that some path reaches without a definition is
-    // seen as such.
+    // (index -1), and so is a block without predecessors, so a use that
+    // some path reaches without a definition is seen as such. Only the
+    // blocks of uses are asked, each by a walk back from it that stops at
+    // blocks with definitions of their own.
     std::vector<GoDependentStoreCvm*> definitions(stores_.begin(), stores_.end());
     std::map<int, std::set<int>> own;
     for (size_t i = 0; i < definitions.size(); ++i) {
@@ -190,40 +193,42 @@ void GoGcseConnector::TieByReachingDefinitions(GoBasicBlock* blocks) {
         if (root && root->Block())
             own[root->Block()->Number()].insert(static_cast<int>(i));
     }
-    std::map<int, std::set<int>> in;
-    std::map<int, std::set<int>> out;
-    std::vector<GoBasicBlock*> order;
+    // Only the blocks of the list take part.
+    std::unordered_set<int> listed;
     for (GoBasicBlock* block = blocks; block; block = block->Next())
-        order.push_back(block);
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (GoBasicBlock* block : order) {
-            int number = block->Number();
-            std::set<int> reaching;
-            if (block == blocks)
+        listed.insert(block->Number());
+    std::map<int, std::set<int>> in;
+    auto reachingStart = [&](GoBasicBlock* block) -> const std::set<int>& {
+        auto known = in.find(block->Number());
+        if (known != in.end())
+            return known->second;
+        std::set<int>& reaching = in[block->Number()];
+        if (!listed.count(block->Number()))
+            return reaching;
+        std::unordered_set<int> visited;
+        std::vector<GoBasicBlock*> work;
+        // What reaches the start of b: its predecessors' ends, and "none"
+        // at the entry or where nothing leads in.
+        auto start = [&](GoBasicBlock* b) {
+            if (b == blocks || b->PredecessorCount() == 0)
                 reaching.insert(-1);
-            GoPredecessorIterator predecessors(block);
-            for (GoBasicBlock* p = predecessors.Current(); p; p = predecessors.Next()) {
-                auto found = out.find(p->Number());
-                if (found != out.end())
-                    reaching.insert(found->second.begin(), found->second.end());
-            }
-            if (reaching.empty() && block != blocks && block->PredecessorCount() == 0)
-                reaching.insert(-1);
-            std::set<int>& start = in[number];
-            if (start != reaching) {
-                start = reaching;
-                changed = true;
-            }
-            auto mine = own.find(number);
-            const std::set<int>& end = mine != own.end() ? mine->second : start;
-            std::set<int>& stored = out[number];
-            if (stored != end) {
-                stored = end;
-                changed = true;
-            }
+            GoPredecessorIterator predecessors(b);
+            for (GoBasicBlock* p = predecessors.Current(); p; p = predecessors.Next())
+                if (listed.count(p->Number()) && visited.insert(p->Number()).second)
+                    work.push_back(p);
+        };
+        start(block);
+        while (!work.empty()) {
+            GoBasicBlock* b = work.back();
+            work.pop_back();
+            auto mine = own.find(b->Number());
+            if (mine != own.end())
+                reaching.insert(mine->second.begin(), mine->second.end());
+            else
+                start(b);
         }
-    }
+        return reaching;
+    };
     std::vector<GoDependentLoadCvm*> uses(loads_.begin(), loads_.end());
     loads_.clear();
     std::set<GoRootCvm*> definitionRoots;
@@ -248,7 +253,7 @@ void GoGcseConnector::TieByReachingDefinitions(GoBasicBlock* blocks) {
             break;
         }
         if (reaching.empty())
-            reaching = in[block->Number()];
+            reaching = reachingStart(block);
         if (reaching.empty() || reaching.count(-1)) {
             Revert(use);
             continue;

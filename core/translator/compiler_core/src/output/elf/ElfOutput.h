@@ -55,6 +55,8 @@ public:
     // Line tables: the table of the current part's section, and the module
     // table (made and written on first request).
     ElfOutputLineInfoHolder& SectionLineTable();
+    // The table of a code section, whichever part is active.
+    ElfOutputLineInfoHolder& SectionLineTable(ElfSection* code);
     ElfOutputLineInfoHolder& ModuleLineTable();
     void AddStatementRows(const OgSourceRangeMap& info, uint32_t baseOffset);
     ElfSection* MacInfoSection();

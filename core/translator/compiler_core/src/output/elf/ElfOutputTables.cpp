@@ -38,6 +38,10 @@ ElfOutputLineInfoHolder& ElfOutput::SectionLineTable() {
     return impl_->SectionTable(currentSection_);
 }
 
+ElfOutputLineInfoHolder& ElfOutput::SectionLineTable(ElfSection* code) {
+    return impl_->SectionTable(code);
+}
+
 ElfOutputLineInfoHolder& ElfOutput::ModuleLineTable() { return impl_->ModuleTable(); }
 
 void ElfOutput::AddStatementRows(const OgSourceRangeMap& info, uint32_t baseOffset) {

@@ -23,6 +23,8 @@
 #include "util/GeCheck.h"
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -117,6 +119,12 @@ public:
         return true;
     }
 
+    // Whether the symbol is declared in a block of a function.
+    static bool InBlock(PaSymbol* symbol) {
+        PaSymbolExpanded* expanded = symbol->AsExpanded();
+        return expanded && expanded->BlockScope();
+    }
+
     ElfValuePair LabelPair(OgSegmentPart* part, uint32_t value) const {
         if (!part)
             return ElfValuePair{1 * 16 + 3, value};
@@ -179,6 +187,10 @@ public:
     void NoteInnerBlocks(const DiBlock* block);
     void PlaceDebug(OgSegmentPartConcrete* part);
     Unit* SectionUnitOf(uint32_t partNumber, bool codeRange);
+    Unit& AbstractUnit(PaSymbol* function);
+    size_t InlineRecordOf(const DiFunctionBlock* block);
+    void FunctionAttributes(Unit& unit, Entry& e, PaSymbol* function);
+    void WriteAbstractInstances();
     // block: the block whose context and code range the variable's
     // locations are looked up in; none for a variable of the module.
     void VariableEntry(Unit& unit, PaSymbol* symbol, const BlockInfo* block, bool isParameter,
@@ -200,6 +212,24 @@ public:
     std::map<const PaSymbol*, const DiFunctionBlock*> functionBlocks_;
     std::map<const DiBlock*, std::vector<const DiBlock*>> innerBlocks_;
     std::map<const PaSymbol*, uint32_t> variableIdentities_;
+    // What a subprogram or an inlined call names of a function: the entry's
+    // identity and, while the function's last use was an inlined call, the
+    // record of the function it was inlined into (an abstract instance is
+    // then written at the end). An out-of-line body keeps the identity.
+    struct InlineRecord {
+        const DiFunctionBlock* block;
+        uint32_t identity;
+        Unit* unit;
+        bool marked = false;
+        bool concrete = false;
+        size_t caller = 0;
+    };
+    std::vector<InlineRecord> inlineRecords_;
+    std::unordered_map<const DiBlock*, size_t> inlineRecordOf_;
+    // The units of abstract instances, by the file that owns the function.
+    std::map<std::string, std::unique_ptr<Unit>> abstractUnits_;
+    // The functions already described by a subprogram entry.
+    std::set<const PaSymbol*> writtenFunctions_;
     // The first function whose label a part defines.
     std::map<uint32_t, PaSymbol*> partFunctions_;
     // The function whose root block is open, its block and its frame.
@@ -267,11 +297,109 @@ OgElfModule::Impl::Unit* OgElfModule::Impl::SectionUnitOf(uint32_t partNumber, b
     if (found == recordOfPart_.end())
         return nullptr;
     SectionUnit& r = records_[found->second.record];
-    if (!r.unit)
+    if (!r.unit) {
+        ElfSection* code = codeRange ? output_.Placement(partNumber).section : nullptr;
         r.unit = std::make_unique<Unit>(
             *writer_, output_, sourceName_, producer_, language_, codeRange,
-            codeRange ? output_.SectionLineTable() : output_.ModuleLineTable());
+            !codeRange ? output_.ModuleLineTable()
+            : code     ? output_.SectionLineTable(code)
+                       : output_.SectionLineTable());
+    }
     return r.unit.get();
+}
+
+OgElfModule::Impl::Unit& OgElfModule::Impl::AbstractUnit(PaSymbol* function) {
+    std::unique_ptr<Unit>& unit = abstractUnits_[PaSymbolOwnerFileName(function)];
+    if (!unit)
+        unit = std::make_unique<Unit>(*writer_, output_, sourceName_, producer_, language_, false,
+                                      output_.ModuleLineTable());
+    return *unit;
+}
+
+// A function's record lives in the unit of the section that holds its
+// label, or with the abstract instances when its label has no place.
+size_t OgElfModule::Impl::InlineRecordOf(const DiFunctionBlock* block) {
+    auto found = inlineRecordOf_.find(block);
+    if (found != inlineRecordOf_.end())
+        return found->second;
+    PaSymbol* function = block->FunctionSymbol();
+    OgAsmLabelConcrete* label =
+        function ? labels_.LookupSymbolLabel(OgSymbolKey{std::string(), function}) : nullptr;
+    auto location = label ? labelLocations_.find(label) : labelLocations_.end();
+    Unit* unit = nullptr;
+    if (location != labelLocations_.end() && location->second.Kind() == 1)
+        unit = SectionUnitOf(location->second.Index(), true);
+    if (!unit)
+        unit = &AbstractUnit(function);
+    size_t index = inlineRecords_.size();
+    inlineRecords_.push_back(InlineRecord{block, writer_->NewIdentity(*unit), unit});
+    inlineRecordOf_.emplace(block, index);
+    return index;
+}
+
+// The attributes every description of a function carries.
+void OgElfModule::Impl::FunctionAttributes(Unit& unit, Entry& e, PaSymbol* function) {
+    e.AddString(ElfDw::AtName, function->Name() ? function->Name() : "");
+    writer_->AddDeclPosition(unit, e, function->Position().Start());
+    e.AddByte(ElfDw::AtExternal, function->IsExternal() ? 1 : 0);
+    PaType* type = function->Type();
+    PaType* result = type ? type->ResultType() : nullptr;
+    if (result && !result->AsVoid())
+        e.AddReference(ElfDw::AtType, types_->TypeReference(result));
+}
+
+// The functions inlined without an out-of-line body to name: one abstract
+// subprogram each, holding those of the functions inlined into it, each
+// written once. Walked with a stack of its own.
+void OgElfModule::Impl::WriteAbstractInstances() {
+    const size_t none = inlineRecords_.size();
+    std::vector<std::vector<size_t>> inlinedInto(inlineRecords_.size());
+    std::vector<bool> nested(inlineRecords_.size(), false);
+    for (size_t i = 0; i < inlineRecords_.size(); ++i) {
+        const InlineRecord& r = inlineRecords_[i];
+        if (r.marked && r.caller < none && inlineRecords_[r.caller].marked &&
+            inlineRecords_[r.caller].unit == r.unit) {
+            inlinedInto[r.caller].push_back(i);
+            nested[i] = true;
+        }
+    }
+    std::vector<std::pair<size_t, size_t>> stack;
+    auto open = [&](size_t i) {
+        InlineRecord& r = inlineRecords_[i];
+        r.marked = false;
+        PaSymbol* function = r.block->FunctionSymbol();
+        Entry e(r.identity, ElfDw::TagSubprogram, true);
+        FunctionAttributes(*r.unit, e, function);
+        e.AddByte(ElfDw::AtInline, 3);
+        r.unit->Insert(e);
+        stack.emplace_back(i, 0);
+    };
+    // Those inlined into no other abstract instance first; then what is
+    // left of functions inlined into each other.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < inlineRecords_.size(); ++i)
+        if (inlineRecords_[i].marked && !nested[i])
+            order.push_back(i);
+    for (size_t i = 0; i < inlineRecords_.size(); ++i)
+        if (inlineRecords_[i].marked && nested[i])
+            order.push_back(i);
+    for (size_t i : order) {
+        if (!inlineRecords_[i].marked)
+            continue;
+        open(i);
+        while (!stack.empty()) {
+            auto& [record, next] = stack.back();
+            const std::vector<size_t>& inner = inlinedInto[record];
+            if (next == inner.size()) {
+                inlineRecords_[record].unit->EndChildren();
+                stack.pop_back();
+                continue;
+            }
+            size_t child = inner[next++];
+            if (inlineRecords_[child].marked)
+                open(child);
+        }
+    }
 }
 
 // DW_OP_fbreg offsets are those of the module's first stack (see
@@ -344,7 +472,7 @@ void OgElfModule::Impl::VariableEntry(Unit& unit, PaSymbol* symbol, const BlockI
         e.AddReference(ElfDw::AtType, types_->TypeReference(type));
     writer_->AddDeclPosition(unit, e, symbol->Position().Start());
     if (isStatic && !isParameter) {
-        e.AddByte(ElfDw::AtExternal, symbol->IsGlobal() || symbol->IsExternal() ? 1 : 0);
+        e.AddByte(ElfDw::AtExternal, symbol->IsExternal() ? 1 : 0);
         e.AddAddressExpression(ElfDw::AtLocation, StaticLocation(symbol));
         unit.Insert(e, publicName.empty() ? std::string(symbol->Name() ? symbol->Name() : "")
                                           : publicName);
@@ -391,20 +519,33 @@ void OgElfModule::Impl::WriteFunction(BlockInfo& root) {
     if (!function || location == labelLocations_.end() || location->second.Kind() != 1)
         return;
     ElfValuePair start = location->second;
+    // Code that cross jumping shares between functions lies in a part of its
+    // own and still names the function it came from: it gets no entry, and
+    // no function is described twice.
+    if (!currentPart_ || start.Index() != static_cast<uint32_t>(currentPart_->Number()))
+        return;
+    if (!writtenFunctions_.insert(function).second)
+        return;
     Unit* unit = SectionUnitOf(start.Index(), true);
     if (!unit)
         return;
     uint32_t functionOffset = start.value;
-    Entry e(writer_->NewIdentity(*unit), ElfDw::TagSubprogram, true);
+    uint32_t identity = 0;
+    InlineRecord* record = block && block->FunctionSymbol() == function
+                               ? &inlineRecords_[InlineRecordOf(block)]
+                               : nullptr;
+    if (record && record->unit == unit) {
+        // Inlined copies name this body; no abstract instance is needed.
+        record->marked = false;
+        record->concrete = true;
+        identity = record->identity;
+    } else {
+        identity = writer_->NewIdentity(*unit);
+    }
+    Entry e(identity, ElfDw::TagSubprogram, true);
     e.AddSibling();
     const char* name = function->Name() ? function->Name() : "";
-    e.AddString(ElfDw::AtName, name);
-    writer_->AddDeclPosition(*unit, e, function->Position().Start());
-    e.AddByte(ElfDw::AtExternal, function->IsGlobal() || function->IsExternal() ? 1 : 0);
-    PaType* type = function->Type();
-    PaType* result = type ? type->ResultType() : nullptr;
-    if (result && !result->AsVoid())
-        e.AddReference(ElfDw::AtType, types_->TypeReference(result));
+    FunctionAttributes(*unit, e, function);
     if (frame_ && frameStart_ + frame_->GetSize() >= root.end) {
         uint32_t partOffset = recordOfPart_[start.Index()].offset;
         e.AddLocationList(ElfDw::AtFrameBase,
@@ -470,11 +611,40 @@ void OgElfModule::Impl::WriteBlocks(Unit& unit, BlockInfo& root, ElfValuePair st
             continue;
         }
         BlockInfo* child = block->children[next++].get();
-        Entry e(writer_->NewIdentity(unit), ElfDw::TagLexicalBlock, true);
+        const DiFunctionBlock* callee =
+            child->inlineCallSite != 0 && child->block ? child->block->AsFunctionBlock() : nullptr;
+        if (callee && !callee->FunctionSymbol())
+            callee = nullptr;
+        Entry e(writer_->NewIdentity(unit),
+                callee ? ElfDw::TagInlinedSubroutine : ElfDw::TagLexicalBlock, true);
         e.AddSibling();
+        if (callee) {
+            // The copy names the function's own description; without an
+            // out-of-line body that is an abstract instance, nested in the
+            // one of the function the call was inlined into.
+            size_t index = InlineRecordOf(callee);
+            InlineRecord& record = inlineRecords_[index];
+            e.AddReference(ElfDw::AtAbstractOrigin, record.identity);
+            if (!record.concrete) {
+                record.marked = true;
+                record.caller = inlineRecords_.size();
+                for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+                    const DiBlock* outer = it->first->block;
+                    const DiFunctionBlock* caller = outer ? outer->AsFunctionBlock() : nullptr;
+                    if (caller && caller->FunctionSymbol()) {
+                        record.caller = InlineRecordOf(caller);
+                        break;
+                    }
+                }
+            }
+        }
         e.AddAddress(ElfDw::AtLowPc, start, child->start - std::min(child->start, functionOffset));
         e.AddAddress(ElfDw::AtHighPc, start, child->end - std::min(child->end, functionOffset));
         unit.Insert(e);
+        if (callee)
+            for (PaSymbol* parameter : callee->Parameters())
+                if (parameter)
+                    VariableEntry(unit, parameter, child, true, std::string());
         BlockVariables(unit, child->block, child);
         stack.emplace_back(child, 0);
     }
@@ -547,11 +717,14 @@ void OgElfModule::LabelDeclaration(OgAsmLabelConcrete* label, OgSegmentPart* par
                           concrete && concrete->IsWeak());
     if (kind == 1 && part)
         m.partFunctions_.try_emplace(static_cast<uint32_t>(part->Number()), key.symbol);
-    if (m.Debug() && isPublic && concrete && !concrete->IsAbsolute() && key.symbol &&
-        key.text.empty() && key.symbol->Name() && key.symbol->Type() &&
-        key.symbol->AsVariableSymbol()) {
+    // A public variable, and a file-scope static one, is described in the
+    // unit of its section; a block-scope static is described in its block.
+    if (m.Debug() && concrete && !concrete->IsAbsolute() && key.symbol && key.text.empty() &&
+        key.symbol->Name() && key.symbol->Type() && key.symbol->AsVariableSymbol() &&
+        (isPublic || !Impl::InBlock(key.symbol))) {
         if (Impl::Unit* unit = m.SectionUnitOf(static_cast<uint32_t>(part->Number()), false))
-            m.VariableEntry(*unit, key.symbol, nullptr, false, label->Name());
+            m.VariableEntry(*unit, key.symbol, nullptr, false,
+                            isPublic ? label->Name() : std::string());
     }
 }
 
@@ -681,11 +854,14 @@ void OgElfModule::ModuleEnd(bool, uint8_t, OgAsmLabel*, uint32_t) {
     Impl& m = *impl_;
     m.CloseFunction();
     if (m.Debug()) {
+        m.WriteAbstractInstances();
         for (Impl::SectionUnit& record : m.records_) {
             if (!record.unit)
                 continue;
             record.unit->Finish(record.start, record.size);
         }
+        for (auto& [owner, unit] : m.abstractUnits_)
+            unit->Finish(ElfValuePair{}, 0);
         m.moduleUnit_->Finish(ElfValuePair{}, 0);
         m.writer_->WriteAbbreviations();
     }

@@ -201,6 +201,28 @@ void OgPelixCfiInstructions::Expression(const OgLocationExprRef& expression) {
     out_.insert(out_.end(), code.begin(), code.end());
 }
 
+bool OgPelixCfiInstructions::Writable(const Rule& rule) const {
+    if (extensions_)
+        return true;
+    switch (rule.kind) {
+    case kInFrame: return rule.frame.GetIndex() == 0;
+    case kExpression:
+    case kConcat: return false;
+    default: return true;
+    }
+}
+
+// The base set has no form for the resource's new rule: the old rule no
+// longer holds, so the resource becomes undefined, unless a reader already
+// takes it as such.
+void OgPelixCfiInstructions::Unwritable(uint32_t resource, uint64_t number) {
+    const Rule& old = last_.rules[resource];
+    if (old.kind == kUndefined || !Writable(old))
+        return;
+    PelixPutByte(0x07, out_);
+    PelixPutLeb(number, out_);
+}
+
 void OgPelixCfiInstructions::Flush() {
     Row current = Adjusted(names_, row_);
     if (current == last_)
@@ -295,6 +317,7 @@ void OgPelixCfiInstructions::Flush() {
                 put(0x20), leb(r), leb(c);
                 extension = true;
             } else {
+                Unwritable(i, r);
                 break;
             }
             PutOffset(factored, out_);
@@ -317,9 +340,14 @@ void OgPelixCfiInstructions::Flush() {
                 put(0x24), leb(r);
                 Expression(now.expression);
                 extension = true;
+            } else {
+                Unwritable(i, r);
             }
             break;
         case kConcat:
+            if (!extensions_)
+                Unwritable(i, r);
+            break;
         case kCfaValue:
             break;
         default:

@@ -89,7 +89,9 @@ public:
     // initial: the row the instructions start from and against which a rule
     // "back to its initial rule" is compared. remap: resource numbers of the
     // output (a resource without one gets no rule); none: the names-table
-    // indexes. extensions: the operations beyond the base set may be written.
+    // indexes. extensions: the operations beyond the base set may be written;
+    // without them a resource whose new rule the base set cannot write
+    // (saved at another frame, concatenated, an expression) becomes undefined.
     OgPelixCfiInstructions(const OgCallFrameInfo::Common& common, const Row& initial,
                            PelixBuffer& out, bool extensions = true,
                            const std::map<uint32_t, uint32_t>* remap = nullptr);
@@ -117,6 +119,9 @@ public:
 private:
     bool Number(CfiNameRef resource, uint64_t& number) const;
     void Advance();
+    // Whether the instructions allowed have a form for the rule.
+    bool Writable(const Rule& rule) const;
+    void Unwritable(uint32_t resource, uint64_t number);
     void Expression(const OgLocationExprRef& expression);
 
     const OgCallFrameInfo::Common& common_;

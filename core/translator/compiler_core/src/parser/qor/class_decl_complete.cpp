@@ -188,6 +188,8 @@ a_symbol* declare_implicit_member(a_type* class_type, uint8_t kind, a_type* para
     set_routine_special_kind(routine, (kind & imk_constructor)  ? sfk_constructor
                                       : (kind & imk_destructor) ? sfk_destructor
                                                                 : sfk_operator);
+    if (routine->special_kind == sfk_operator)
+        routine->special_kind_data = uint8_t(opname_assign);
     info->assoc_routine = routine;
     a_symbol* symbol = alloc_symbol(sk_member_function, locator.header, position);
     symbol->variant.routine.ptr = routine;

@@ -1040,9 +1040,11 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
             if (is_main)
                 check_main_declaration(&parse_state, type, &storage_class, &is_inline,
                                        &decl.start);
-            restore_linkage(decl);
+            // A definition under "extern "C"" takes the linkage when it is
+            // declared, inside scan_function_definition.
             scan_function_definition(&locator, type, &parse_state, storage_class, &routine_info,
                                      &decl.spec_info, &decl.position, attributes);
+            restore_linkage(decl);
             free_attribute_list(attributes);
             free_decl_parse_state_list(parse_state.param_list);
             decl.ending = tok_rbrace;

@@ -17,6 +17,7 @@
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -1882,22 +1883,50 @@ void echo_put(an_echo_output& out, char c) {
     out.buffer[out.used++] = c;
 }
 
+} // namespace
+
+an_echo_window echo_window(size_t length, unsigned column) {
+    an_echo_window window{0, length, false, false};
+    if (length <= echo_window_width)
+        return window;
+    size_t at = column ? column - 1 : 0;
+    size_t start = at > echo_window_width / 2 ? at - echo_window_width / 2 : 0;
+    start = std::min(start, length - echo_window_width);
+    window.start = start;
+    window.end = start + echo_window_width;
+    window.head = start > 0;
+    window.tail = window.end < length;
+    return window;
+}
+
+namespace {
+
 // Writes the line (as the programmer wrote it) and the caret line under the
-// column.
+// column; of a long line only the window around the column.
 void write_line_and_caret(const std::string& text, unsigned column,
                           a_source_line_output_routine routine) {
     an_echo_output out{routine, {}, 0};
     int lead = 2 + writer.indentation;
+    an_echo_window window = echo_window(text.size(), column);
     for (int k = 0; k < lead; ++k)
         echo_put(out, ' ');
-    for (char c : text)
-        echo_put(out, c);
+    if (window.head)
+        for (int k = 0; k < 3; ++k)
+            echo_put(out, '.');
+    for (size_t k = window.start; k < window.end; ++k)
+        echo_put(out, text[k]);
+    if (window.tail)
+        for (int k = 0; k < 3; ++k)
+            echo_put(out, '.');
     echo_put(out, '\n');
     echo_flush(out);
     for (int k = 0; k < lead; ++k)
         echo_put(out, ' ');
     if (column != 0) {
-        for (unsigned k = 0; k + 1 < column; ++k)
+        if (window.head)
+            for (int k = 0; k < 3; ++k)
+                echo_put(out, ' ');
+        for (size_t k = window.start; k + 1 < column; ++k)
             echo_put(out, k < text.size() && text[k] == '\t' ? '\t' : ' ');
         echo_put(out, '^');
     }
@@ -2141,6 +2170,12 @@ void put_echo_piece(const char* text, size_t length) {
 } // namespace
 
 void PrintDiagnosticSourceLine(const DiSourcePosition& position, std::ostream& os) {
+    // A diagnostic at the place of the one before shows the same echo: it is
+    // not repeated.
+    static DiSourcePosition last_echo = DiSourcePosition::sNone;
+    if (!position.IsNone() && position.Equals(last_echo))
+        return;
+    last_echo = position;
     if (position.Sequence() && position.Sequence() == &PaSourceLineSequenceQor::Instance()) {
         a_source_position fe_position = ToFrontEndPosition(position);
         std::ostream* saved = echo_stream;
@@ -2161,8 +2196,10 @@ void PrintDiagnosticSourceLine(const DiSourcePosition& position, std::ostream& o
         std::getline(in, line);
     if (!in || target == 0)
         return;
-    os << line << '\n';
-    if (position.Column() > 1)
-        os << std::string(position.Column() - 1, ' ');
+    an_echo_window window = echo_window(line.size(), position.Column());
+    os << (window.head ? "..." : "") << line.substr(window.start, window.end - window.start)
+       << (window.tail ? "..." : "") << '\n';
+    if (position.Column() > window.start + 1)
+        os << std::string(position.Column() - 1 - window.start + (window.head ? 3 : 0), ' ');
     os << "^\n";
 }

@@ -344,3 +344,13 @@ void write_source_line_with_caret(const a_source_position* position,
 
 class DiSourcePosition;
 void PrintDiagnosticSourceLine(const DiSourcePosition& position, std::ostream& os);
+// The part of a source line a diagnostic echoes: a line longer than the
+// width shows only the width around the column, marked where cut.
+constexpr size_t echo_window_width = 80;
+struct an_echo_window {
+    size_t start;
+    size_t end;
+    bool head;
+    bool tail;
+};
+an_echo_window echo_window(size_t length, unsigned column);

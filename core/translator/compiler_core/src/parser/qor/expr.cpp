@@ -1066,7 +1066,8 @@ an_expr_node* scan_return_expression(a_type* return_type, int diagnostic,
         mark_node_value_used(node);
     } else {
         a_type* type_before = operand.type;
-        initialize_from_operand(&operand, return_type, diagnostic, &operand.position);
+        initialize_from_operand(&operand, return_type, diagnostic, &operand.position,
+                                ifo_check_returned_local);
         misra_check_type_change(83, &operand, type_before, msg_misra_return_type,
                                 &operand.position);
         if (!is_reference_type(return_type))

@@ -375,8 +375,15 @@ void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
 void lvalue_cast(a_type* type, an_operand* operand);
 void make_lvalue_cast_node(an_expr_node** node, a_type* type);
 void cast_to_void(a_type* type, an_operand* operand);
-void cast_to_reference(a_type* type, an_operand* operand, a_source_position* position);
-a_boolean apply_user_defined_cast(a_type* type, an_operand* operand, a_boolean* failed);
+// A cast to a reference type: the operand becomes an lvalue of the referred
+// type; need_temporary (from apply_user_defined_cast) copies an rvalue into
+// a temporary first.
+void cast_to_reference(a_type* type, an_operand* operand, a_boolean need_temporary,
+                       a_source_position* position);
+// TRUE when the cast is done: a reference that binds the operand directly
+// (or a class conversion); *failed after an error.
+a_boolean apply_user_defined_cast(a_type* type, an_operand* operand, a_boolean* need_temporary,
+                                  a_boolean* failed);
 void cast_overloaded_function(an_operand* operand, a_type* type);
 void cast_bound_member_function(a_type* type, an_operand* object, an_operand* operand,
                                 a_source_position* position);

@@ -354,6 +354,13 @@ a_boolean union_member_cast(an_operand* operand, a_type* type, a_source_position
     return TRUE;
 }
 
+// The address a reference cast produced becomes the lvalue (or function
+// designator) it designates.
+void reference_result_to_lvalue(an_operand* operand, a_type* referred) {
+    operand_to_pointed_to_lvalue(operand);
+    operand->type = referred;
+}
+
 } // namespace
 
 void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
@@ -382,11 +389,12 @@ void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
     }
     a_boolean user_types =
         only_c_mode && (vyr_names_target_type(operand->type) || vyr_names_target_type(type));
+    a_boolean need_temporary = FALSE;
     if ((in_cplusplus() || user_types) &&
         (is_reference_type(type) || is_class_kind_type(skip(type)) ||
          is_class_kind_type(skip(operand->type)) || user_types)) {
         a_boolean failed = FALSE;
-        if (apply_user_defined_cast(type, operand, &failed))
+        if (apply_user_defined_cast(type, operand, &need_temporary, &failed))
             return;
         if (failed)
             return;
@@ -401,7 +409,7 @@ void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
         return;
     }
     if (is_reference_type(type)) {
-        cast_to_reference(type, operand, position);
+        cast_to_reference(type, operand, need_temporary, position);
         return;
     }
     if (operand->kind == ok_overloaded_function) {
@@ -450,14 +458,71 @@ void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
     set_operand_to_error(operand);
 }
 
-// The C++ paths of casts: user-defined conversions and references.
-a_boolean apply_user_defined_cast(a_type*, an_operand*, a_boolean* failed) {
+// The C++ paths of casts: references that bind directly; user-defined
+// conversions come with the class conversions.
+a_boolean apply_user_defined_cast(a_type* type, an_operand* operand, a_boolean* need_temporary,
+                                  a_boolean* failed) {
     *failed = FALSE;
-    internal_error("apply_user_defined_cast: class and reference casts are not available yet");
+    *need_temporary = FALSE;
+    if (is_error_operand(operand)) {
+        *failed = TRUE;
+        return FALSE;
+    }
+    if (is_reference_type(type)) {
+        a_type* referred = type_pointed_to(vyr_maybe_strip_typerefs(type));
+        if (is_template_param_type(operand->type) || is_template_param_type(referred))
+            templates_not_available("apply_user_defined_cast");
+        a_reference_binding binding;
+        a_boolean direct = reference_binding_is_direct(operand, nullptr, type, &binding);
+        a_boolean is_class = is_class_kind_type(skip(operand->type));
+        if (direct && (operand->value_kind == vk_lvalue || operand->value_kind == vk_function ||
+                       is_class)) {
+            bind_reference(operand, type, nullptr, 0, msg_invalid_conversion);
+            if (is_error_operand(operand)) {
+                *failed = TRUE;
+                return FALSE;
+            }
+            reference_result_to_lvalue(operand, referred);
+            return TRUE;
+        }
+        if (!direct && (is_class || is_class_kind_type(skip(referred))))
+            internal_error(
+                "apply_user_defined_cast: class conversions to references are not available yet");
+        *need_temporary = operand->value_kind == vk_rvalue && binding.temporary_allowed;
+        return FALSE;
+    }
+    internal_error("apply_user_defined_cast: class casts are not available yet");
 }
 
-void cast_to_reference(a_type*, an_operand*, a_source_position*) {
-    internal_error("cast_to_reference: reference casts are not available yet");
+void cast_to_reference(a_type* type, an_operand* operand, a_boolean need_temporary,
+                       a_source_position* position) {
+    if (is_error_operand(operand))
+        return;
+    a_type* referred = type_pointed_to(vyr_maybe_strip_typerefs(type));
+    a_type* pointer = make_pointer_type(referred);
+    if (need_temporary) {
+        if (!convert_operand_into_temp(operand, referred, pointer, nullptr, msg_invalid_conversion,
+                                       position))
+            return;
+    } else if (operand->value_kind == vk_lvalue) {
+        take_address_of_lvalue(operand, FALSE);
+        if (is_error_operand(operand))
+            return;
+        cast_operand(pointer, operand, TRUE, FALSE, TRUE, TRUE);
+    } else if (operand->value_kind == vk_function) {
+        conv_function_designator_to_ptr_to_function(operand, FALSE);
+        cast_operand(pointer, operand, TRUE, FALSE, TRUE, TRUE);
+    } else if (is_class_kind_type(skip(operand->type))) {
+        conv_class_operand_to_object_pointer(operand);
+        if (is_error_operand(operand))
+            return;
+        cast_operand(pointer, operand, TRUE, FALSE, TRUE, TRUE);
+    } else {
+        error_at(msg_expected_lvalue, &operand->position);
+        set_operand_to_error(operand);
+        return;
+    }
+    reference_result_to_lvalue(operand, referred);
 }
 
 void scan_functional_class_construction(a_type*, a_boolean, a_source_position*, an_operand*) {

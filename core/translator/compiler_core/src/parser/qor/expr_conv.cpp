@@ -1,6 +1,7 @@
-// Applying conversions to operands: the general conversion predicate and the
-// preparation of initializations, assignments and parameters. The class and
-// overload paths of C++ stand in until the C++ conversions exist.
+// Applying conversions to operands: the general conversion predicate, the
+// preparation of initializations, assignments and parameters, and the
+// binding of references. The class and overload paths of C++ stand in until
+// the C++ conversions exist.
 
 #include "parser/qor/expr_conv.h"
 
@@ -10,8 +11,10 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
+#include "parser/qor/types.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -188,11 +191,11 @@ void prep_assignment_operand(an_operand* operand, a_type* dest_type, int diagnos
 }
 
 void initialize_from_operand(an_operand* operand, a_type* dest_type, int diagnostic,
-                             a_source_position* position) {
+                             a_source_position* position, unsigned options) {
     if (operand->kind == ok_error)
         return;
     if (is_reference_type(dest_type)) {
-        bind_reference(operand, dest_type, diagnostic);
+        bind_reference(operand, dest_type, nullptr, options, diagnostic);
         return;
     }
     prep_conversion_operand(operand, dest_type, nullptr, cpo_implicit, diagnostic, position);
@@ -206,10 +209,6 @@ void initialize_parameter(an_operand* operand, a_param_type* parameter, int diag
     initialize_from_operand(operand, type, diagnostic, position);
 }
 
-// Stand-in: references are C++ and bind with the C++ conversions.
-void bind_reference(an_operand*, a_type*, int) {
-    class_path_missing("bind_reference");
-}
 
 // Stand-in: constructors and conversion functions come with the C++
 // conversions.
@@ -259,4 +258,312 @@ a_boolean check_for_operator_overloading(int, an_operand* left, an_operand* righ
             class_path_missing("check_for_operator_overloading");
     }
     return FALSE;
+}
+
+// ===========================================================================
+// References
+// ===========================================================================
+
+namespace {
+
+constexpr int msg_null_reference = 284;
+constexpr int msg_reference_to_temporary = 340;
+constexpr int msg_no_assignment_operator = 372;
+constexpr int msg_returning_local_temporary = 430;
+constexpr int msg_qualifiers_dropped = 433;
+constexpr int msg_reference_not_const = 434;
+constexpr int msg_temporary_not_allowed = 459;
+constexpr int msg_non_const_needs_lvalue = 461;
+constexpr int msg_reference_cannot_init = 673;
+constexpr int msg_const_volatile_needs_lvalue = 674;
+constexpr int msg_returning_local_variable = 836;
+
+constexpr unsigned cv_qualifiers = tq_const | tq_volatile;
+
+a_type_qualifier_set cv_of(a_type* type) {
+    return accumulated_type_qualifiers(type, FALSE) & cv_qualifiers;
+}
+
+// A dereferenced null address: an lvalue whose address is the constant 0.
+a_boolean is_null_lvalue(an_operand* operand) {
+    return operand->kind == ok_constant && operand->variant.constant.kind == ck_integer &&
+           operand->variant.constant.variant.integer_value == 0;
+}
+
+// Looks through the casts that keep an address an address.
+an_expr_node* skip_lvalue_casts(an_expr_node* node) {
+    while (node != nullptr && node->kind == enk_operation &&
+           (node->variant.operation.op == eok_cast ||
+            node->variant.operation.op == eok_lvalue_cast ||
+            node->variant.operation.op == eok_reference_cast))
+        node = node->variant.operation.operands;
+    return node;
+}
+
+a_boolean operand_is_temporary_object(an_operand* operand) {
+    if (operand->kind != ok_expression)
+        return FALSE;
+    an_expr_node* node = skip_lvalue_casts(operand->variant.expr);
+    return node != nullptr && node->kind == enk_dynamic_init;
+}
+
+a_boolean is_local_variable(a_variable* variable) {
+    return variable != nullptr && variable->storage_kind != 0 && variable->storage_kind != 1 &&
+           variable->storage_kind != 3;
+}
+
+} // namespace
+
+a_type* vyr_maybe_strip_typerefs(a_type* type) {
+    while (type->kind == tk_typeref && type->source_corresp.name == nullptr) {
+        if (type->variant.typeref.type == nullptr)
+            internal_error("vyr_maybe_strip_typerefs: NULL referenced type");
+        type = type->variant.typeref.type;
+    }
+    return type;
+}
+
+a_type* type_qualified_like(a_type* type, a_type* like) {
+    a_type_qualifier_set own =
+        accumulated_type_qualifiers(type, FALSE) & (tq_const | tq_volatile | tq_restrict);
+    a_type_qualifier_set wanted = merge_type_qualifiers(own, accumulated_type_qualifiers(like, FALSE));
+    a_type* base = unqualified_type(type);
+    if (qualifiers_are_empty(wanted))
+        return base;
+    return make_qualified_type(base, wanted);
+}
+
+a_type* reference_to_type_qualified_like(a_type* reference_type, a_type* like) {
+    fe_assert(is_reference_type(reference_type));
+    return make_reference_type(type_qualified_like(type_pointed_to(reference_type), like));
+}
+
+a_type* pointer_to_type_qualified_like(a_type* type, a_type* like) {
+    return make_pointer_type(type_qualified_like(type, like));
+}
+
+a_boolean reference_binding_is_direct(an_operand* operand, a_type* operand_type,
+                                      a_type* reference_type, a_reference_binding* result) {
+    *result = a_reference_binding{};
+    a_type* referred = type_pointed_to(vyr_maybe_strip_typerefs(reference_type));
+    a_type* source = operand != nullptr ? operand->type : operand_type;
+    a_type_qualifier_set referred_cv = cv_of(referred);
+    result->referred_is_const = (referred_cv & tq_const) != 0;
+    result->referred_is_const_volatile = referred_cv == cv_qualifiers;
+    result->temporary_allowed = referred_cv == tq_const;
+    if (is_error_type(source) || is_error_type(referred))
+        return FALSE;
+    if (operand != nullptr && operand->kind == ok_overloaded_function) {
+        internal_error("reference_binding_is_direct: overloaded functions are not available yet");
+    }
+    a_type* source_class = skip_typerefs(source);
+    a_type* referred_class = skip_typerefs(referred);
+    if (f_types_are_compatible(source, referred, tco_error_matches_all | tco_ignore_qualifiers)) {
+        result->compatible = TRUE;
+    } else if (in_template_definition_context() &&
+               (type_tree_is_dependent(source) || type_tree_is_dependent(referred))) {
+        result->compatible = TRUE;
+        result->dependent = TRUE;
+        return TRUE;
+    } else if (is_class_kind_type(source_class) && is_class_kind_type(referred_class) &&
+               find_base_class(source_class, referred_class) != nullptr) {
+        result->compatible = TRUE;
+    }
+    if (!result->compatible)
+        return FALSE;
+    // Memory attributes aside: an object in another memory still binds.
+    result->drops_qualifiers = (cv_of(source) & ~referred_cv) != 0;
+    a_boolean rvalue = operand != nullptr && operand->value_kind == vk_rvalue;
+    if (!result->temporary_allowed && rvalue && !is_class_kind_type(source_class))
+        return FALSE;
+    a_conversion_info info;
+    clear_conversion_info(&info);
+    if (!impl_pointer_conversion(make_pointer_type(source), FALSE, FALSE, nullptr,
+                                 make_pointer_type(referred), FALSE, FALSE, 0, &info))
+        return FALSE;
+    if (result->drops_qualifiers)
+        return FALSE;
+    // A bit-field has no address: a const reference binds a copy of it.
+    if (result->referred_is_const && operand != nullptr && operand_is_bit_field(operand))
+        return FALSE;
+    return TRUE;
+}
+
+a_boolean convert_operand_into_temp(an_operand* operand, a_type* dest_type, a_type* pointer_type,
+                                    a_user_conversion* known_conversion, int diagnostic,
+                                    a_source_position* position) {
+    if (is_reference_type(dest_type))
+        internal_error("convert_operand_into_temp: dest_type is reference");
+    a_user_conversion conversion;
+    if (known_conversion != nullptr && !known_conversion->is_unusable) {
+        conversion = *known_conversion;
+        if (conversion.routine == nullptr)
+            apply_standard_operand_conversions(operand, 0);
+    } else if (!conversion_possible(operand, dest_type, cpo_implicit, diagnostic, position,
+                                    &conversion)) {
+        return FALSE;
+    }
+    // A value has no qualifiers: the temporary is of the plain type.
+    a_type* value_type =
+        is_class_kind_type(skip_typerefs(dest_type)) ? dest_type : unqualified_type(dest_type);
+    if (conversion.needs_class_adjustment)
+        user_convert_operand(operand, value_type, &conversion);
+    else
+        convert_operand(operand, value_type, &conversion);
+    if (is_error_operand(operand))
+        return FALSE;
+    if (!operand_is_temporary_object(operand))
+        make_temporary_object(operand);
+    if (is_error_operand(operand))
+        return FALSE;
+    if (is_class_kind_type(skip_typerefs(operand->type)))
+        conv_class_operand_to_object_pointer(operand);
+    else if (operand->value_kind == vk_lvalue)
+        take_address_of_lvalue(operand, FALSE);
+    a_conversion_info info;
+    clear_conversion_info(&info);
+    if (!impl_pointer_conversion(operand->type, FALSE, FALSE, nullptr, pointer_type, FALSE, FALSE,
+                                 0, &info)) {
+        error_types_and_set_operand_to_error(diagnostic, operand, operand->type, pointer_type);
+        return FALSE;
+    }
+    cast_operand(pointer_type, operand, TRUE, TRUE, FALSE, FALSE);
+    return TRUE;
+}
+
+void bind_reference(an_operand* operand, a_type* reference_type,
+                    a_user_conversion* known_conversion, unsigned options, int diagnostic) {
+    if (is_error_operand(operand))
+        return;
+    a_source_position position = operand->position;
+    if (operand->is_unaligned_member) {
+        warning_at(pa_message(39), &position);
+        operand->is_unaligned_member = 0;
+    }
+    a_type* reference = vyr_maybe_strip_typerefs(reference_type);
+    a_type* referred = type_pointed_to(reference);
+    a_type* source_type = operand->type;
+    if (known_conversion != nullptr && !known_conversion->is_unusable &&
+        known_conversion->routine != nullptr)
+        class_path_missing("bind_reference");
+    if (in_template_definition_context() &&
+        (type_tree_is_dependent(reference) || type_tree_is_dependent(source_type)))
+        templates_not_available("bind_reference");
+    a_boolean object_binding = (options & ifo_object_binding) != 0;
+    a_type* test_reference =
+        object_binding ? reference_to_type_qualified_like(reference, source_type) : reference;
+    a_reference_binding binding;
+    a_boolean direct = reference_binding_is_direct(operand, nullptr, test_reference, &binding);
+    a_boolean is_class = is_class_kind_type(skip_typerefs(source_type));
+    a_boolean in_constant = constant_expression_context();
+    if (direct && operand->value_kind == vk_lvalue) {
+        if (is_null_lvalue(operand)) {
+            if (strict_mode) {
+                error_at(msg_null_reference, &position);
+                set_operand_to_error(operand);
+                return;
+            }
+            warning_at(msg_null_reference, &position);
+        }
+        take_address_of_lvalue(operand, FALSE);
+        a_type* pointer = object_binding
+                              ? pointer_to_type_qualified_like(unqualified_type(source_type),
+                                                               type_pointed_to(test_reference))
+                              : make_pointer_type(referred);
+        cast_operand(pointer, operand, TRUE, TRUE, FALSE, FALSE);
+    } else if (direct && operand->value_kind == vk_function) {
+        conv_function_designator_to_ptr_to_function(operand, FALSE);
+        cast_operand(make_pointer_type(referred), operand, TRUE, TRUE, FALSE, FALSE);
+    } else if (binding.compatible && is_class) {
+        conv_class_operand_to_object_pointer(operand);
+        if (is_error_operand(operand))
+            return;
+        cast_operand(make_pointer_type(referred), operand, TRUE, TRUE, FALSE, FALSE);
+        if (binding.drops_qualifiers) {
+            if (object_binding)
+                error_at_type(msg_no_assignment_operator, &position, skip_typerefs(referred));
+            else
+                error_at_type2(msg_qualifiers_dropped, &position, reference_type, source_type);
+            set_operand_to_error(operand);
+            return;
+        }
+        if (!binding.temporary_allowed) {
+            error_at(binding.referred_is_const_volatile ? msg_const_volatile_needs_lvalue
+                                                        : msg_non_const_needs_lvalue,
+                     &position);
+            set_operand_to_error(operand);
+            return;
+        }
+    } else if (binding.drops_qualifiers) {
+        error_at_type2(msg_qualifiers_dropped, &position, reference_type, source_type);
+        set_operand_to_error(operand);
+        return;
+    } else if (binding.temporary_allowed) {
+        if (in_constant) {
+            error_at(msg_temporary_not_allowed, &position);
+            set_operand_to_error(operand);
+            return;
+        }
+        if (!convert_operand_into_temp(operand, referred, make_pointer_type(referred),
+                                       known_conversion, diagnostic, &position))
+            return;
+        remark_at(msg_reference_to_temporary, &position);
+    } else if (operand->value_kind != vk_lvalue) {
+        error_at(binding.referred_is_const_volatile ? msg_const_volatile_needs_lvalue
+                                                    : msg_non_const_needs_lvalue,
+                 &position);
+        set_operand_to_error(operand);
+        return;
+    } else {
+        error_at_type2(binding.referred_is_const_volatile ? msg_reference_cannot_init
+                                                          : msg_reference_not_const,
+                       &position, reference_type, source_type);
+        set_operand_to_error(operand);
+        return;
+    }
+    if (options & ifo_lifetime) {
+        // A temporary bound to a declared reference lives as long as the
+        // reference; one that needs destruction is a class temporary.
+        if (operand->kind == ok_expression) {
+            an_expr_node* node = skip_lvalue_casts(operand->variant.expr);
+            if (node != nullptr && node->kind == enk_dynamic_init &&
+                node->variant.dynamic_init.dynamic_init != nullptr &&
+                node->variant.dynamic_init.dynamic_init->destructor != nullptr)
+                class_path_missing("bind_reference");
+        }
+    } else if (options & ifo_check_returned_local) {
+        warn_if_returning_reference_to_local(operand);
+    }
+}
+
+void warn_if_returning_reference_to_local(an_operand* operand) {
+    if (operand->kind != ok_expression)
+        return;
+    // The addresses a result may come from: both branches of a conditional,
+    // the last operand of a comma.
+    std::vector<an_expr_node*> pending{operand->variant.expr};
+    while (!pending.empty()) {
+        an_expr_node* node = skip_lvalue_casts(pending.back());
+        pending.pop_back();
+        if (node == nullptr)
+            continue;
+        if (node->kind == enk_operation && node->variant.operation.op == eok_comma) {
+            an_expr_node* last = node->variant.operation.operands;
+            while (last != nullptr && last->next != nullptr)
+                last = last->next;
+            pending.push_back(last);
+        } else if (node->kind == enk_operation && node->variant.operation.op == eok_conditional) {
+            an_expr_node* condition = node->variant.operation.operands;
+            if (condition != nullptr && condition->next != nullptr) {
+                pending.push_back(condition->next);
+                pending.push_back(condition->next->next);
+            }
+        } else if (node->kind == enk_variable_address && is_local_variable(node->variant.variable)) {
+            warning_at(msg_returning_local_variable, &operand->position);
+            return;
+        } else if (node->kind == enk_dynamic_init) {
+            warning_at(msg_returning_local_temporary, &operand->position);
+            return;
+        }
+    }
 }

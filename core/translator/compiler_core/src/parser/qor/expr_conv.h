@@ -46,13 +46,58 @@ void prep_conversion_operand(an_operand* operand, a_type* dest_type,
                              a_source_position* position);
 void prep_assignment_operand(an_operand* operand, a_type* dest_type, int diagnostic,
                              a_source_position* position);
+// Options of initialize_from_operand and bind_reference.
+inline constexpr unsigned ifo_check_returned_local = 0x01; // a return statement's operand
+inline constexpr unsigned ifo_lifetime = 0x02;             // a declared reference
+inline constexpr unsigned ifo_block_lifetime = 0x04;       // its temporary lives in the block
+inline constexpr unsigned ifo_object_binding = 0x08;       // the object of an assignment
 void initialize_from_operand(an_operand* operand, a_type* dest_type, int diagnostic,
-                             a_source_position* position);
+                             a_source_position* position, unsigned options = 0);
 void initialize_parameter(an_operand* operand, a_param_type* parameter, int diagnostic,
                           a_source_position* position);
 
+// ---------------------------------------------------------------------------
+// References (C++)
+
+// What the direct-binding test found out about a reference and an operand.
+struct a_reference_binding {
+    a_boolean referred_is_const;
+    a_boolean referred_is_const_volatile;
+    a_boolean temporary_allowed; // const and not volatile
+    a_boolean drops_qualifiers;  // the operand has a cv-qualifier the referred type lacks
+    a_boolean compatible;        // the operand's type fits the referred type
+    a_boolean dependent;
+    a_symbol* overloaded_function; // what an overload set resolves to
+};
+
+// The type with its unnamed typeref levels (qualifier and attribute
+// wrappers) skipped; a named typedef ends the walk.
+a_type* vyr_maybe_strip_typerefs(a_type* type);
+// The first type (the referred type of a reference) with its own
+// cv-qualifiers and all qualifiers of the second, memory attribute included;
+// the first type's own memory and extended attributes are dropped first.
+a_type* type_qualified_like(a_type* type, a_type* like);
+a_type* reference_to_type_qualified_like(a_type* reference_type, a_type* like);
+a_type* pointer_to_type_qualified_like(a_type* type, a_type* like);
+// TRUE when the reference binds the operand directly. With a null operand
+// the operand is an lvalue of operand_type (not a bit-field).
+a_boolean reference_binding_is_direct(an_operand* operand, a_type* operand_type,
+                                      a_type* reference_type, a_reference_binding* result);
+// Turns the operand into the reference's value: the address of what it
+// binds (options: ifo_ above).
+void bind_reference(an_operand* operand, a_type* reference_type,
+                    a_user_conversion* known_conversion, unsigned options, int diagnostic);
+// Converts the operand into a temporary of dest_type (not a reference) and
+// leaves a pointer to it that converts to pointer_type; FALSE after a
+// diagnostic.
+a_boolean convert_operand_into_temp(an_operand* operand, a_type* dest_type, a_type* pointer_type,
+                                    a_user_conversion* known_conversion, int diagnostic,
+                                    a_source_position* position);
+// Warns when a returned reference designates a local variable or a
+// temporary.
+void warn_if_returning_reference_to_local(an_operand* operand);
+
 // Class paths (C++).
-void bind_reference(an_operand* operand, a_type* reference_type, int diagnostic);
 a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type, unsigned options,
                                            a_user_conversion* conversion, a_boolean* diagnosed);
 void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion);

@@ -152,10 +152,13 @@ void make_call_operand(an_expr_node* callee, a_type* routine_type, a_boolean vir
     out->end_position = *end_position;
     a_type* return_type = f_skip_typerefs(routine_type)->variant.routine.return_type;
     if (return_type != nullptr && is_reference_type(return_type)) {
-        node->type = f_skip_typerefs(return_type);
-        out->type = node->type;
-        operand_to_pointed_to_lvalue(out);
+        // The call yields the address of the object (or function) its
+        // result designates.
+        a_type* referred = type_pointed_to(f_skip_typerefs(return_type));
+        node->type = make_pointer_type(referred);
         node->flags |= enf_yields_address;
+        out->type = referred;
+        out->value_kind = is_routine_type(referred) ? vk_function : vk_lvalue;
     }
 }
 

@@ -224,6 +224,15 @@ void conv_lvalue_to_rvalue(an_operand* operand) {
     operand->references = nullptr;
 }
 
+namespace {
+
+// Operators whose result is the address an lvalue carries.
+a_boolean is_reference_value_operator(an_expr_operator_kind op) {
+    return op == eok_indirect || op == 129 || op == 130 || op == 131;
+}
+
+} // namespace
+
 an_expr_node* rvalue_node(an_expr_node* node, a_boolean* counts_as_constant,
                           a_constant* constant_out) {
     *counts_as_constant = FALSE;
@@ -240,7 +249,10 @@ an_expr_node* rvalue_node(an_expr_node* node, a_boolean* counts_as_constant,
             return result;
         }
     }
-    if (node->kind == enk_operation && yields_address(node)) {
+    // The value of a reference (a loaded reference, a call returning one) is
+    // the object's address: reading the object loads through it.
+    if (node->kind == enk_operation && yields_address(node) &&
+        !is_reference_value_operator(node->variant.operation.op)) {
         an_expr_operator_kind op = node->variant.operation.op;
         a_constant* result_constant = nullptr;
         if (is_min_max_operator(op)) {
@@ -1049,8 +1061,21 @@ void promote_operand(an_operand* operand) {
     cast_operand(operand_promoted_type(operand), operand, TRUE, TRUE, FALSE, FALSE);
 }
 
-// Stand-in: class temporaries made from operands come with the class
-// initialization code.
-void make_temporary_object(an_operand*) {
-    internal_error("make_temporary_object: class temporaries are not available yet");
+// A value copied into a temporary object; the operand becomes the
+// temporary, an lvalue.
+void make_temporary_object(an_operand* operand) {
+    if (is_error_operand(operand))
+        return;
+    if (language_dialect == ld_cplusplus && is_class_kind_type(skip_typerefs(operand->type)))
+        internal_error("make_temporary_object: class temporaries are not available yet");
+    an_operand saved = *operand;
+    if (operand->value_kind == vk_lvalue)
+        conv_lvalue_to_rvalue(operand);
+    a_type* type = unqualified_type(operand->type);
+    a_dynamic_init* init = alloc_dynamic_init_in_context(dik_expression);
+    init->operand.expr = make_node_from_operand(operand);
+    an_expr_node* node = make_temporary_object_node(type, init, TRUE, FALSE);
+    make_expression_operand(node, node->type, operand);
+    operand_to_pointed_to_lvalue(operand);
+    finish_operand_transformation(operand, &saved);
 }

@@ -172,7 +172,7 @@ a_boolean gnu_conditional_type(an_expr_node* then_node, an_expr_node* else_node,
 a_boolean gnu_lvalue_types_compatible(a_type* type1, a_type* type2);
 void make_gnu_lvalue(an_operand* operand, a_boolean skip_casts = FALSE);
 void class_rvalue_to_lvalue(an_operand* operand);
-// Turns a class operand into a temporary object.
+// Turns an operand into a temporary object holding its value.
 void make_temporary_object(an_operand* operand);
 void apply_default_argument_promotions(an_operand* operand, a_boolean warn_non_pod);
 void promote_operand(an_operand* operand);

@@ -1,5 +1,6 @@
 #include "parser/qor/host_envir.h"
 
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -777,7 +778,7 @@ const char* first_external_entity_name(a_scope* scope) {
         return nullptr;
     a_boolean cplusplus = language_dialect == ld_cplusplus;
     for (a_routine* r = scope->routines; r; r = r->next) {
-        if (r->storage_kind != defined_external_storage || r->template_args)
+        if (r->storage_kind != defined_external_storage || !routine_is_defined(r) || r->template_args)
             continue;
         if (scope->kind == sck_namespace)
             return checked_entity_name(mangled_routine_name(r));

@@ -330,19 +330,43 @@ a_boolean coalesce_generalized_identifier(unsigned options, int name_kind, a_boo
         return FALSE;
     if (!(curr_token == tok_identifier && (curr_identifier_locator.state_flags & ilsf_coalesced)))
         figis(options, nullptr);
-    if (!(curr_identifier_locator.name_flags & ilnf_qualified))
+    identifier_locator* locator = &curr_identifier_locator;
+    if (!(locator->name_flags & ilnf_qualified))
         return FALSE;
-    if (curr_identifier_locator.symbol == nullptr &&
-        !(curr_identifier_locator.state_flags & ilsf_erroneous)) {
-        if (!(options & fgo_quiet) && name_kind != 2 && curr_identifier_locator.header != nullptr) {
-            if (curr_identifier_locator.name_flags & ilnf_global_qualifier) {
-                int number = name_kind == 1 ? 470 : (name_kind == 4 || name_kind == 7) ? 1019 : 282;
-                error_at_str(number, &curr_token_pos, curr_identifier_locator.header->text);
-            }
-        }
-        *error = TRUE;
-        declare_undefined_symbol_for_locator(&curr_identifier_locator);
+    if (locator->symbol != nullptr || (locator->state_flags & ilsf_erroneous))
+        return TRUE;
+    // The name in its qualifier. A lookup made while coalescing may have
+    // been dropped since (a tentative type-name test clears what is not a
+    // type), so it is made here again.
+    if (locator->header != nullptr) {
+        unsigned lookup_options =
+            name_kind >= 0 && name_kind < 12 ? name_kind_lookup_options[name_kind] : 0;
+        if (locator->state_flags & ilsf_qualifier_is_class)
+            lookup_member_in_class(locator, locator->qualifier.class_type, lookup_options,
+                                   nullptr, nullptr);
+        else
+            lookup_in_namespace(locator, locator->qualifier.namespace_entry, lookup_options);
+        if (locator->symbol != nullptr)
+            return TRUE;
     }
+    if (!(options & fgo_quiet) && name_kind != 2 && locator->header != nullptr) {
+        const char* name = locator->header->text;
+        if (locator->name_flags & ilnf_global_qualifier) {
+            int number = name_kind == 1 ? 470 : (name_kind == 4 || name_kind == 7) ? 1019 : 282;
+            error_at_str(number, &curr_token_pos, name);
+        } else {
+            a_symbol* qualifier = (locator->state_flags & ilsf_qualifier_is_class)
+                                      ? locator->qualifier.class_type->source_corresp.symbol
+                                  : locator->qualifier.namespace_entry != nullptr
+                                      ? locator->qualifier.namespace_entry->source_corresp.symbol
+                                      : nullptr;
+            int number = name_kind == 1 ? 471 : (name_kind == 4 || name_kind == 7) ? 1018 : 135;
+            if (qualifier != nullptr)
+                diag_at_str_sym(es_error, number, &curr_token_pos, name, qualifier);
+        }
+    }
+    *error = TRUE;
+    declare_undefined_symbol_for_locator(locator);
     return TRUE;
 }
 

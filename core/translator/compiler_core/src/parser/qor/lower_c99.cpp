@@ -97,6 +97,13 @@ void insert_anonymous_member_selections(an_expr_node* node) {
     node->variant.operation.operands = object;
 }
 
+// A C++ assignment yields its object: its type is that of the lvalue.
+a_boolean assigns_to_bool_lvalue(an_expr_node* node) {
+    an_expr_node* address = node->variant.operation.operands;
+    return language_dialect == ld_cplusplus && address != nullptr && address->type != nullptr &&
+           is_pointer_type(address->type) && is_bool_type(type_pointed_to(address->type));
+}
+
 void lower_c99_operation(an_expr_node* node) {
     if (node->kind != enk_operation)
         c99_assertion("lower_c99_operation:", "not an operation");
@@ -130,7 +137,7 @@ void lower_c99_operation(an_expr_node* node) {
     case 15:
     case 16:
     case 17:
-        if (is_bool_type(node->type))
+        if (is_bool_type(node->type) || assigns_to_bool_lvalue(node))
             lower_bool_increment(node);
         break;
     case 90:
@@ -147,7 +154,7 @@ void lower_c99_operation(an_expr_node* node) {
     case 103:
     case 104:
     case 105:
-        if (is_bool_type(node->type))
+        if (is_bool_type(node->type) || assigns_to_bool_lvalue(node))
             lower_bool_compound_assignment(node);
         break;
     case eok_void_sequence:
@@ -256,6 +263,117 @@ void lower_c99_init_statement(a_statement* statement) {
     default:
         c99_assertion("lower_c99_stmk_init:", "bad kind");
     }
+}
+
+// ---------------------------------------------------------------------------
+// Condition declarations (C++)
+
+// The variable a condition declares.
+a_variable* condition_variable(a_condition_supplement* condition) {
+    if (condition->dynamic_init != nullptr && condition->dynamic_init->variable != nullptr)
+        return condition->dynamic_init->variable;
+    an_expr_node* node = condition->expr;
+    while (node != nullptr && node->kind == enk_operation)
+        node = node->variant.operation.operands;
+    if (node != nullptr && (node->kind == enk_variable || node->kind == enk_variable_address))
+        return node->variant.variable;
+    return nullptr;
+}
+
+// The statement that gives the declared variable its value.
+a_statement* condition_init_statement(a_condition_supplement* condition) {
+    a_variable* variable = condition_variable(condition);
+    a_statement* statement = nullptr;
+    if (condition->dynamic_init != nullptr) {
+        statement = alloc_statement(stmk_init);
+        statement->variant.init = condition->dynamic_init;
+    } else if (variable != nullptr && variable->init_kind == 1) {
+        an_expr_node* value = make_constant_node(variable->initializer.constant);
+        variable->init_kind = 0;
+        statement = make_expr_statement(make_assignment_to_variable(variable, value));
+    }
+    if (statement != nullptr && variable != nullptr) {
+        statement->position = variable->source_corresp.position;
+        statement->end_position = variable->source_corresp.position;
+    }
+    return statement;
+}
+
+a_statement* make_jump_statement(a_statement_kind kind, a_label* label) {
+    a_statement* statement = alloc_statement(kind);
+    statement->variant.label_ref.label = label;
+    return statement;
+}
+
+// A statement whose condition declares a variable becomes a block that
+// declares it (the condition's scope becomes the block's): an if or a
+// switch initializes the variable first and tests it; a loop tests at the
+// start of each pass of its body and leaves through a label after it.
+void lower_condition_declaration(a_statement* s) {
+    a_condition_supplement* condition = s->expr->variant.condition;
+    a_scope* scope = condition->scope;
+    a_source_position position = s->position;
+    a_source_position end_position = s->end_position;
+    wrap_statement_in_block(s);
+    a_statement* inner = s->variant.block.statements;
+    inner->position = position;
+    inner->end_position = end_position;
+    if (scope != nullptr) {
+        scope->kind = sck_block;
+        scope->assoc.handler = nullptr;
+        scope->assoc_statement = s;
+        s->variant.block.extra_info->assoc_scope = scope;
+    }
+    a_statement* init = condition_init_statement(condition);
+    if (s->kind == stmk_block && (inner->kind == stmk_if || inner->kind == stmk_switch)) {
+        inner->expr = condition->expr;
+        if (init != nullptr) {
+            init->next = inner;
+            s->variant.block.statements = init;
+        }
+        return;
+    }
+    // A loop: while (1) { init; if (!cond) goto after; body } after:
+    a_label* after = alloc_label();
+    after->flags |= lf_reachable;
+    if (curr_lowered_routine_scope != nullptr) {
+        after->next = curr_lowered_routine_scope->labels;
+        curr_lowered_routine_scope->labels = after;
+    }
+    a_statement* label = make_jump_statement(stmk_label, after);
+    after->statement = label;
+    label->position = end_position;
+    label->end_position = end_position;
+    inner->next = label;
+    a_statement* leave = alloc_statement(stmk_if);
+    leave->expr = make_operator_node(4, get_integer_type(ik_int), condition->expr);
+    leave->variant.if_stmt.then_statement = make_jump_statement(stmk_goto, after);
+    leave->position = position;
+    leave->end_position = position;
+    a_statement* body = alloc_statement(stmk_block);
+    body->position = position;
+    body->end_position = end_position;
+    a_statement* old_body = inner->kind == stmk_for ? inner->variant.for_loop.body
+                                                    : inner->variant.loop.body;
+    leave->next = old_body;
+    if (init != nullptr) {
+        init->next = leave;
+        body->variant.block.statements = init;
+    } else {
+        body->variant.block.statements = leave;
+    }
+    if (inner->kind == stmk_for)
+        inner->variant.for_loop.body = body;
+    else
+        inner->variant.loop.body = body;
+    inner->expr = make_integer_constant_node(1, ik_int);
+}
+
+a_boolean has_condition_declaration(a_statement* s) {
+    return language_dialect == ld_cplusplus && s->expr != nullptr &&
+           s->expr->kind == enk_condition &&
+           (s->kind == stmk_if || s->kind == stmk_switch || s->kind == stmk_while ||
+            s->kind == stmk_for);
 }
 
 // ---------------------------------------------------------------------------
@@ -484,6 +602,8 @@ private:
     void visit_statement(a_statement* s) {
         if (s == nullptr)
             return;
+        if (has_condition_declaration(s))
+            lower_condition_declaration(s);
         a_work_item done = statement_work(wk_statement_done, s);
         // The statements of a statement expression in a loop's condition
         // have their own place to put initializations.
@@ -603,11 +723,30 @@ private:
 // ---------------------------------------------------------------------------
 // Scopes and variables
 
+// A static C++ object initialized by a constant keeps it as its static
+// initialization; one computed at run time needs the unit's initialization
+// routine.
+void lower_static_dynamic_init(a_variable* variable) {
+    a_dynamic_init* init = variable->initializer.dynamic_init;
+    if (init == nullptr)
+        return;
+    if (init->kind == dik_constant && init->operand.constant != nullptr &&
+        !constant_has_dynamic_elements(init->operand.constant)) {
+        variable->init_kind = 1;
+        variable->initializer.constant = init->operand.constant;
+        return;
+    }
+    internal_error("lower_variable: dynamic initialization of static objects is not available yet");
+}
+
 void lower_c99_variable(a_variable* variable) {
     a_source_range saved = lowering_position;
     lowering_position.start = variable->source_corresp.position;
     lowering_position.end = variable->source_corresp.position;
     clean_ucn_name(&variable->source_corresp);
+    if (variable->init_kind == 2 && language_dialect == ld_cplusplus &&
+        (variable->storage_kind == 0 || variable->storage_kind == 1 || variable->storage_kind == 3))
+        lower_static_dynamic_init(variable);
     switch (variable->init_kind) {
     case 0:
     case 2:
@@ -642,6 +781,14 @@ void lower_c99_scope_entities(a_scope* root, std::vector<an_expr_node*>* vla_exp
         case sck_block:
         case sck_function:
             break;
+        case sck_namespace:
+        case sck_class:
+        case sck_condition:
+        case sck_func_prototype:
+            // The scopes C++ adds; a C unit has none.
+            if (language_dialect == ld_cplusplus)
+                break;
+            [[fallthrough]];
         default:
             c99_assertion("lower_c99_scope:", "bad scope kind");
         }
@@ -667,6 +814,18 @@ void lower_c99_scope_entities(a_scope* root, std::vector<an_expr_node*>* vla_exp
                 vla_exprs->push_back(d->size_expr);
         }
         for (a_local_static_init* r = scope->local_static_inits; r != nullptr; r = r->next) {
+            if (r->kind == 2 && language_dialect == ld_cplusplus) {
+                a_dynamic_init* init = r->dynamic_init;
+                if (init != nullptr && init->kind == dik_constant &&
+                    init->operand.constant != nullptr &&
+                    !constant_has_dynamic_elements(init->operand.constant)) {
+                    r->kind = 1;
+                    r->constant = init->operand.constant;
+                } else {
+                    internal_error("lower_variable: dynamic initialization of local static objects "
+                                   "is not available yet");
+                }
+            }
             if (r->kind == 1)
                 lower_c99_constant(r->constant);
             else if (r->kind == 3 || r->kind >= 5)

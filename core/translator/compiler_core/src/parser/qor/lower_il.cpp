@@ -22,6 +22,7 @@ a_scope* curr_lowered_routine_scope = nullptr;
 a_boolean lowering_at_file_scope = FALSE;
 a_source_range lowering_position = null_source_range;
 a_boolean identifier_ucn_seen = FALSE;
+a_boolean lowering_declarations_active = FALSE;
 a_lowering_context* curr_context = nullptr;
 
 namespace {
@@ -81,9 +82,10 @@ void lower_il_init_for_trans_unit() {
 }
 
 a_boolean il_lowering_enabled() {
-    // The C++ lowering is not built: C++ units reach the bridge as the
-    // parser built them, and C units go through the C walk instead.
-    return FALSE;
+    // C++ units, and C units under the "only_C_mode" language pragma, get
+    // the full lowering; other C units the C walk. A unit with errors is not
+    // lowered at all.
+    return (language_dialect == ld_cplusplus || only_c_mode) && front_end_error_count == 0;
 }
 
 void lower_dynamic_init_if_enabled(a_constant* constant) {
@@ -96,13 +98,29 @@ void lower_dynamic_init_if_enabled(a_constant* constant) {
     normalize_aggregate_constant(constant, nullptr);
 }
 
+namespace {
+
+// The full lowering of a scope: its entities, statements and expressions,
+// then the promotion of the types and members of its classes and
+// namespaces into C scopes.
+void lower_cplusplus_scope(a_memory_region region, a_scope* scope) {
+    a_scope* saved_routine_scope = curr_lowered_routine_scope;
+    an_object_lifetime* saved_lifetime = curr_object_lifetime;
+    a_boolean saved_declarations_active = lowering_declarations_active;
+    lowering_declarations_active = TRUE;
+    lower_c99_region(region, scope);
+    promote_nested_type_lists(scope);
+    if (scope->kind == sck_file)
+        do_all_namespace_member_promotion();
+    lowering_declarations_active = saved_declarations_active;
+    curr_object_lifetime = saved_lifetime;
+    curr_lowered_routine_scope = saved_routine_scope;
+}
+
+} // namespace
+
 void lower_il_for_scope(a_scope* scope) {
     if (scope == nullptr || front_end_error_count != 0)
-        return;
-    if (il_lowering_enabled())
-        return;
-    // C++ units stay unlowered until the C++ lowering exists.
-    if (language_dialect == ld_cplusplus)
         return;
     if (scope->flags & scope_f_lowered)
         return;
@@ -116,7 +134,10 @@ void lower_il_for_scope(a_scope* scope) {
     } else if (scope->kind != sck_file) {
         lowering_assertion("lower_il_for_scope:", "not a function or file scope");
     }
-    lower_c99_region(region, scope);
+    if (il_lowering_enabled())
+        lower_cplusplus_scope(region, scope);
+    else
+        lower_c99_region(region, scope);
 }
 
 void lower_scope_object_lifetimes(a_scope*) {

@@ -4,7 +4,8 @@
 // lowers a scope, and the state every lowering file shares (lowering
 // contexts, insert locations, compiler-generated temporaries, the position
 // given to generated code). A C unit is lowered by the C walk (lower_c99);
-// the C++ lowering is not built, so C++ units stay as the parser built them.
+// a C++ unit by the full lowering, whose statement and expression walk is
+// the C walk's with the C++ forms added.
 
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
@@ -18,8 +19,8 @@ a_type* lower_routine_type(a_type* routine_type);
 void lower_il_one_time_init();
 void lower_il_reset();
 void lower_il_init_for_trans_unit();
-// TRUE when the full (C++) lowering runs: never yet, that lowering is not
-// built.
+// TRUE when the full lowering runs: a C++ unit (or a C unit under the
+// "only_C_mode" language pragma) without errors.
 a_boolean il_lowering_enabled();
 // Resolves the designators of an aggregate constant while a unit is lowered
 // without errors (the parser's calls, made before lowering, do nothing).
@@ -28,6 +29,23 @@ void lower_dynamic_init_if_enabled(a_constant* constant);
 // unit with errors is not lowered.
 void lower_il_for_scope(a_scope* scope);
 void lower_scope_object_lifetimes(a_scope* scope);
+
+// ---------------------------------------------------------------------------
+// Promotion of the entities of classes and namespaces into C scopes
+
+// Moves the member types of the classes of a scope (and of the scopes it
+// holds) in front of their classes.
+void promote_nested_type_lists(a_scope* scope);
+// Moves a list of types behind *tail (at the head of the destination's list
+// when *tail is null), each class after its member types.
+void promote_type_list(a_type* first, a_type** tail, a_scope* destination);
+void promote_class_member_lists(a_type* class_type, a_scope* destination, a_type** tail);
+// Once per unit: the types of each namespace take the place of their
+// placeholders in the file scope's types list, and the namespaces' other
+// entities go to the file scope's lists.
+void do_all_namespace_member_promotion();
+void promote_namespace_members(a_namespace* ns);
+void append_pragma_list_to_file_scope(a_scope* scope);
 
 // a_scope::flags: the scope has been lowered.
 inline constexpr uint8_t scope_f_lowered = 0x02;
@@ -42,6 +60,8 @@ extern a_source_range lowering_position;
 // Set when an identifier of the unit was written with a universal character
 // name; its names then get their backslashes replaced.
 extern a_boolean identifier_ucn_seen;
+// Set while the full lowering lowers a scope.
+extern a_boolean lowering_declarations_active;
 
 // ---------------------------------------------------------------------------
 // Lowering contexts

@@ -127,6 +127,8 @@ void lower_bool_increment(an_expr_node* node) {
     a_boolean increment = op == 14 || op == 16;
     a_boolean postfix = op == 14 || op == 15;
     a_type* type = node->type;
+    if (!is_bool_type(type))
+        type = unqualified_type(type_pointed_to(node->variant.operation.operands->type));
     an_expr_node* address = node->variant.operation.operands;
     address->next = nullptr;
     auto one = [&]() {
@@ -201,6 +203,8 @@ void lower_bool_compound_assignment(an_expr_node* node) {
         internal_error("lower_bool_compound_assignment: bad operator");
     a_type* type = node->type;
     an_expr_node* address = node->variant.operation.operands;
+    if (!is_bool_type(type))
+        type = unqualified_type(type_pointed_to(address->type));
     an_expr_node* value = address->next;
     address->next = nullptr;
     value->next = nullptr;
@@ -352,7 +356,18 @@ void distribute_over_lvalue_operand(an_expr_node* node, a_boolean lvalue_needed)
             pending.push_back(else_part);
             continue;
         }
-        if ((n->flags & enf_yields_address) && is_assignment_operator(n->variant.operation.op)) {
+        an_expr_operator_kind own_op = n->variant.operation.op;
+        if (n == node && !lvalue_needed && (n->flags & enf_yields_address) &&
+            (is_assignment_operator(own_op) || own_op == 16 || own_op == 17) &&
+            is_pointer_type(n->type)) {
+            // A C++ assignment whose object nobody uses as an lvalue yields
+            // its value only.
+            n->flags &= uint8_t(~enf_yields_address);
+            n->type = type_pointed_to(n->type);
+            continue;
+        }
+        if ((n->flags & enf_yields_address) &&
+            (is_assignment_operator(own_op) || ((own_op == 16 || own_op == 17) && is_pointer_type(n->type)))) {
             // An assignment whose object is used as an lvalue: (assignment,
             // address of the object again).
             an_expr_node* again = temp_copy_of_lvalue(first);
@@ -367,7 +382,6 @@ void distribute_over_lvalue_operand(an_expr_node* node, a_boolean lvalue_needed)
             overwrite_node(n, sequence);
         }
     }
-    (void)lvalue_needed;
 }
 
 // ---------------------------------------------------------------------------

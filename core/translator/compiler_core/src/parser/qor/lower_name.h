@@ -1,18 +1,41 @@
 #pragma once
 
-// C++ name mangling. Only the entry points other modules call exist so far;
-// the mangler comes with the lowering code.
+// C++ name mangling: the external names of functions (with their parameter
+// types), of class and namespace members (with their qualification), of
+// class template instances (with their arguments) and of generated objects,
+// and the passes that give the entities of a unit their names.
 
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
 
-// The external (mangled) names of a routine and of a variable.
+#include <string>
+
+// a_source_corresp::flags4: the name is the mangled one; it may still be
+// compressed (not final); it was compressed; it was generated; lowering made
+// it unique to the unit; it is kept without qualification.
+inline constexpr uint8_t scf4_mangled = 0x01;
+inline constexpr uint8_t scf4_mangled_not_final = 0x02;
+inline constexpr uint8_t scf4_compressed = 0x04;
+inline constexpr uint8_t scf4_generated_name = 0x08;
+inline constexpr uint8_t scf4_externalized = 0x40;
+inline constexpr uint8_t scf4_unqualified = 0x80;
+
+// The external (mangled) names of a routine and of a variable, compressed;
+// the entity keeps its name.
 char* mangled_routine_name(a_routine* routine);
 char* mangled_variable_name(a_variable* variable);
 
 void lower_name_one_time_init();
 void lower_name_reset();
-// The name-mangling passes of the wrap-up; run only while lowering is
-// enabled.
+// The names of the unit's class, enumeration and named member types.
+void mangle_file_scope_names();
+// The type pass and the entity pass of the wrap-up; run only while lowering
+// is enabled.
 void mangle_names_at_wrapup();
+// Compresses every name that is not final yet.
 void mangle_local_names();
+
+// The type encoding of a type ("PCc", "Q2_3geo5Point" ...).
+std::string mangled_type_encoding(a_type* type);
+// A finished name as it is stored: compressed when that makes it shorter.
+std::string compressed_mangled_name(const std::string& name);

@@ -12,6 +12,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/il_to_str.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/lower_name.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
@@ -204,7 +205,11 @@ PaStructureType* PaSymbolQor::MemberClass() {
     return h ? PaEntityMemberClass(h) : nullptr;
 }
 
-DiBlock* PaSymbolQor::BlockScope() { return PaBlockScopes::BlockOfScope(this); }
+// Blocks record their symbols by the symbol's own address, which is not this
+// class's address under virtual inheritance.
+DiBlock* PaSymbolQor::BlockScope() {
+    return PaBlockScopes::BlockOfScope(static_cast<PaSymbol*>(this));
+}
 
 namespace {
 
@@ -234,6 +239,12 @@ const char* PaSymbolQor::Name() {
         return name_.c_str();
     }
     PaFunctionSymbolQor* function = dynamic_cast<PaFunctionSymbolQor*>(this);
+    // A lowered C++ unit names its entities for the linker: by their mangled
+    // names, and routines that keep their names (main, C linkage) plainly.
+    if (h->name && ((h->flags4 & scf4_mangled) || (function && language_dialect == ld_cplusplus))) {
+        name_ = h->name;
+        return name_.c_str();
+    }
     int kind = function ? 11 : dynamic_cast<PaTypedefSymbolQor*>(this) ? 6
                              : dynamic_cast<PaLabelSymbolQor*>(this)    ? 12
                                                                          : 7;
@@ -272,7 +283,7 @@ DiSourceRange PaSymbolQor::VisibilityRange() {
     DiSourcePosition start = Position().Start();
     if (!IsLocal())
         return DiSourceRange(start, DiSourcePosition::sEnd);
-    DiBlock* block = PaBlockScopes::BlockOfScope(this);
+    DiBlock* block = BlockScope();
     if (!block || !block->OpeningStatement())
         return DiSourceRange(start, start);
     DiSourceRange extent = block->OpeningStatement()->Extent();
@@ -379,6 +390,16 @@ std::string PaVariableSymbolQor::SpecialName() {
     return std::string();
 }
 
+const char* PaVariableSymbolQor::Name() {
+    // A local register variable's asm name names its register, not a label.
+    if (variable_ && (variable_->flags & vf_other_text) && variable_->other_text_1 &&
+        variable_->storage_kind != 2 && variable_->storage_kind != 4 && SpecialName().empty()) {
+        name_ = variable_->other_text_1;
+        return name_.c_str();
+    }
+    return PaSymbolQor::Name();
+}
+
 const char* PaVariableSymbolQor::DisplayName() {
     std::string special = SpecialName();
     if (!special.empty()) {
@@ -422,10 +443,18 @@ PaType* PaVariableSymbolQor::SetType(PaType* type) {
 }
 
 uint64_t PaVariableSymbolQor::Alignment() {
-    if (variable_ && variable_->explicit_alignment)
-        return variable_->explicit_alignment;
-    PaType* type = Type();
-    return type ? type->Alignment() : 1;
+    uint64_t alignment = 1;
+    if (variable_ && variable_->explicit_alignment) {
+        alignment = variable_->explicit_alignment;
+    } else {
+        PaType* type = Type();
+        alignment = type ? type->Alignment() : 1;
+    }
+    // A GNU aligned attribute only makes the object's alignment stricter.
+    if (variable_)
+        if (a_gnu_entity_attributes* gnu = variable_gnu_attributes(variable_, FALSE))
+            alignment = std::max<uint64_t>(alignment, gnu->alignment);
+    return alignment;
 }
 
 uint64_t PaVariableSymbolQor::AlignedSize() {
@@ -686,6 +715,14 @@ std::string PaFunctionSymbolQor::SpecialName() {
         if (std::strcmp(plain, function) == 0)
             return plain;
     return std::string();
+}
+
+const char* PaFunctionSymbolQor::Name() {
+    if (routine_ && routine_->other_text_1 && SpecialName().empty()) {
+        name_ = routine_->other_text_1;
+        return name_.c_str();
+    }
+    return PaSymbolQor::Name();
 }
 
 const char* PaFunctionSymbolQor::DisplayName() {

@@ -257,7 +257,8 @@ public:
     bool HasNoEntity() override;
     bool IsDefined() override;
     bool IsCompilerSpecial() override;
-    const char* Name() override { return PaSymbolQor::Name(); }
+    // A GNU asm name is the variable's name in the object.
+    const char* Name() override;
     const char* DisplayName() override;
     std::string SpecialName() override;
     const char* AttributeNameText(unsigned n) override;
@@ -328,7 +329,8 @@ public:
     bool IsExternal() override;
     bool IsDefined() override;
     bool IsCompilerSpecial() override;
-    const char* Name() override { return PaSymbolQor::Name(); }
+    // A GNU asm name is the routine's name in the object.
+    const char* Name() override;
     const char* DisplayName() override;
     std::string SpecialName() override;
     const char* FunctionAttributeNameText(unsigned n) override;

@@ -21,6 +21,8 @@
 #include "target/maxq/TaValue.h"
 #include "util/GeCheck.h"
 
+#include <algorithm>
+
 namespace {
 
 // The memory attribute of __far_func.
@@ -52,7 +54,53 @@ void TaCodeGeneratorBase::Append(TaInstr* instruction) {
     instruction = PrepareInstruction(instruction);
     GeCheck(!conditionCodeLock_, "Code generator locked due to condition code.");
     flushMarker_ = false;
+    if (!watched_.empty())
+        PlaceWatchedRecords(*instruction);
     output_->SendInstruction(instruction);
+}
+
+void TaCodeGeneratorBase::WatchRegisters(const DiRangeList& record,
+                                         const std::vector<int32_t>& registers) {
+    watched_.push_back(WatchedRecord{record.Copy(), registers});
+}
+
+// The statement's own record, at the next statement, already ends the
+// ranges whose register no instruction overwrote.
+void TaCodeGeneratorBase::FlushWatchedRecords() {
+    for (WatchedRecord& w : watched_)
+        delete w.record;
+    watched_.clear();
+}
+
+void TaCodeGeneratorBase::PlaceWatchedRecords(TaInstr& instruction) {
+    std::vector<int32_t> written;
+    for (int32_t i = 0; i < instruction.OperandCount(); ++i) {
+        const TaOp* op = instruction.Operand(i);
+        if (!op)
+            continue;
+        if (const TaOpReg* reg = op->AsReg()) {
+            if ((!reg->IsIndirect() && instruction.WritesOperand(i)) || reg->ModifiesPointer())
+                written.push_back(reg->Number());
+        } else if (const TaOpRegPair* pair = op->AsRegPair()) {
+            if (instruction.WritesOperand(i)) {
+                written.push_back(pair->First());
+                written.push_back(pair->First() + 1);
+            }
+        }
+    }
+    // A call of a runtime routine may write any register too.
+    bool call = instruction.IsCall() || instruction.HasFlags(TaInstr::kLibraryCall);
+    std::vector<WatchedRecord> waiting;
+    for (WatchedRecord& w : watched_) {
+        bool hit = call;
+        for (int32_t r : w.registers)
+            hit = hit || std::find(written.begin(), written.end(), r) != written.end();
+        if (hit)
+            instruction.DebugRecordsAfter().Add(w.record);
+        else
+            waiting.push_back(w);
+    }
+    watched_.swap(waiting);
 }
 
 void TaCodeGeneratorBase::EmitMove(TaOp* destination, TaOp* source, int32_t bits) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class BeFunctionInfo;
 class BeSwitchTable;
@@ -102,12 +103,25 @@ public:
                                         TaCodeGeneratorBase& epilogue, int32_t offset,
                                         TaOp* reg);
 
+    // A debug record that goes with the first instruction appended from here
+    // on that writes one of the registers or calls, to take effect after it;
+    // FlushWatchedRecords drops the records still waiting.
+    void WatchRegisters(const DiRangeList& record, const std::vector<int32_t>& registers);
+    void FlushWatchedRecords();
+
 protected:
     void SetFlushMarker() { flushMarker_ = true; }
 
 private:
     void EmitBacktraceMarker(bool state);
+    // Places the records that wait for a register the instruction writes.
+    void PlaceWatchedRecords(TaInstr& instruction);
 
+    struct WatchedRecord {
+        DiRangeList* record; // a copy, which the instruction takes
+        std::vector<int32_t> registers;
+    };
+    std::vector<WatchedRecord> watched_;
     EbkTransceiver* output_;
     bool flushMarker_ = false;
     // Never set: the code generator has no code that may not be split.

@@ -264,6 +264,13 @@ int EmitFrameOffset(CgRewriteNode* in, CgRewriteNode* out) {
     return 0;
 }
 
+// PCVT16(AUTO) or PCVTD(AUTO): the slot of the auto object that the
+// converted address points to.
+int EmitConvertedFrameOffset(CgRewriteNode* in, CgRewriteNode* out) {
+    out->value = Word(FrameOffsetImmediate(TreeNode(in)->First(), 0));
+    return 0;
+}
+
 // ADDP(PCVT16(AUTO), constant): the auto object's slot plus the constant.
 int EmitFrameOffsetPlus(CgRewriteNode* in, CgRewriteNode* out) {
     const CgCvm* object = TreeNode(in->first)->First();

@@ -1,0 +1,134 @@
+// The lowering of C++ units the real front end builds: the bool rules,
+// condition declarations, and the names and lists the bridge reads.
+
+#include "frontend/il_render_support.h"
+#include "frontend/unit_fixture.h"
+#include "parser/qor/lower_il.h"
+#include "parser/qor/lower_name.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class LowerCplusplusTest : public WholeUnitTest {
+public:
+    LowerCplusplusTest() : WholeUnitTest("unit.cpp") { remarks_ = false; }
+
+protected:
+    std::string Lower(const std::string& text) {
+        front_end_error_count = 0;
+        std::string tags = Parse(CPlusPlus, text);
+        if (front_end_error_count == 0) {
+            try {
+                fe_wrapup();
+            } catch (const MsConsoleException&) {
+            }
+        }
+        for (const SeenMessage& m : messages.seen) {
+            if (m.kind == MsMessageKind::InternalError)
+                tags += (tags.empty() ? "" : " ") + std::string("?(") + m.text + ")";
+        }
+        return tags;
+    }
+    static a_routine* Routine(const char* name) {
+        for (a_routine* r = primary_trans_unit->file_scope->routines; r != nullptr; r = r->next) {
+            const char* source = (r->source_corresp.flags4 & scf4_mangled)
+                                     ? r->source_corresp.alternate_name
+                                     : r->source_corresp.name;
+            if (source != nullptr && std::strcmp(source, name) == 0)
+                return r;
+        }
+        return nullptr;
+    }
+    static std::string Body(const char* name = "f") {
+        a_routine* r = Routine(name);
+        if (r == nullptr || !(r->flags2 & rf2_has_own_region) ||
+            region_block_lists[r->memory_region] == nullptr)
+            return "no body";
+        a_scope* scope = region_scopes[r->memory_region];
+        if (scope == nullptr || scope->assoc_statement == nullptr)
+            return "no body";
+        IlRender render;
+        return render.Statement(scope->assoc_statement);
+    }
+};
+
+TEST_F(LowerCplusplusTest, BoolObjectsOnlyEverHoldZeroOrOne) {
+    struct Case {
+        const char* statement;
+        const char* lowered;
+    };
+    const Case cases[] = {
+        // b += 2 stores 1: the sum is compared with zero.
+        {"b += 2;", "(= &b (!= (+ (cast b) 2) 0));"},
+        {"b *= k;", "(= &b (!= (op30 (cast b) k) 0));"},
+        {"b -= 1;", "(= &b (!= (- (cast b) 1) 0));"},
+        {"b = k;", "(= &b (!= k 0));"},
+        {"b = p;", "(= &b (op78 p 0));"},
+        // The value of a compound assignment is the stored value.
+        {"k = (b += 2) + 1;", "(= &k (+ (cast (= &b (!= (+ (cast b) 2) 0))) 1));"},
+        // A C++ increment whose object nobody uses yields its value only.
+        {"--k;", "(--x &k);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::string text = "int f(bool b, int k, int *p) { " + std::string(c.statement) + " return b + k; }";
+        EXPECT_EQ(Lower(text), "");
+        EXPECT_EQ(Body(), std::string("{ ") + c.lowered + " return (+ (cast b) k); }");
+        Reset();
+    }
+}
+
+TEST_F(LowerCplusplusTest, ConditionDeclarationsBecomeBlocks) {
+    struct Case {
+        const char* statement;
+        const char* lowered;
+    };
+    const Case cases[] = {
+        // The variable is set, then tested.
+        {"if (int x = g()) k = x;", "{ init x = (call @g__Fv); if ((!= x 0)) { (= &k x); } }"},
+        {"switch (int x = g()) { case 1: k = x; }", "{ init x = (call @g__Fv); switch (x) { } }"},
+        // A loop sets and tests it at the start of each pass and leaves
+        // through a label after it.
+        {"while (int x = g()) k += x;",
+         "{ while (1) { init x = (call @g__Fv); if ((! (!= x 0))) goto; { (+= &k x); } } label: }"},
+        {"for (; int x = g(); ++k) k += x;",
+         "{ for (null 1; (++x &k)) { init x = (call @g__Fv); if ((! (!= x 0))) goto; "
+         "{ (+= &k x); } } label: }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::string text = "int g(); int f(int k) { " + std::string(c.statement) + " return k; }";
+        EXPECT_EQ(Lower(text), "");
+        EXPECT_EQ(Body(), std::string("{ ") + c.lowered + " return k; }");
+        Reset();
+    }
+}
+
+TEST_F(LowerCplusplusTest, OperationsOnLvalueResultsGoIntoThem) {
+    struct Case {
+        const char* statement;
+        const char* lowered;
+    };
+    const Case cases[] = {
+        // The assignment goes into each branch, and into a comma's second
+        // operand.
+        {"(k ? x : y) = 7;", "(?: (!= k 0) (, (= &x 7) &x) (, (= &y 7) &y));"},
+        {"(z = 3, x) += 1;", "(, (= &z 3) (, (+= &x 1) &x));"},
+        // An assignment or increment whose object is the operand of another
+        // is followed by the object's address.
+        {"(y = 4) += 5;", "(, (= &y 4) (, (+= &y 5) &y));"},
+        {"++(++z);", "(, (++x &z) (, (++x &z) &z));"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::string text = "int f(int k, int x, int y, int z) { " + std::string(c.statement) +
+                           " return x + y + z; }";
+        EXPECT_EQ(Lower(text), "");
+        EXPECT_EQ(Body(), std::string("{ ") + c.lowered + " return (+ (+ x y) z); }");
+        Reset();
+    }
+}
+
+} // namespace
