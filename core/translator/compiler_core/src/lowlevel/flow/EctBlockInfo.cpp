@@ -23,10 +23,8 @@ void EctBlockInfo::Build() {
     frontiers_ = std::make_unique<EctDominanceFrontier>(graph_, this);
 }
 
-// Immediate dominators by the iterative scheme of Cooper, Harvey and Kennedy
-// over a reverse post-order of a depth-first spanning tree; the fixed point
-// is the one the sweeps over the spanning tree reach, and the two fingers
-// walk up by post-order numbers instead of depths.
+// Immediate dominators by semidominators over a depth-first spanning tree
+// (Lengauer and Tarjan, with path compression).
 void EctBlockInfo::BuildDominatorTree() {
     EctFlowGraph& g = *graph_;
     uint32_t n = g.GetBlockCount();
@@ -34,8 +32,11 @@ void EctBlockInfo::BuildDominatorTree() {
     if (!entry)
         return;
     const uint32_t none = UINT32_MAX;
-    std::vector<uint32_t> post(n, none);
-    std::vector<uint32_t> order; // blocks in post-order
+    // Depth-first preorder from the entry: dfn by block, block by number,
+    // and the spanning tree's parent by number.
+    std::vector<uint32_t> dfn(n, none);
+    std::vector<uint32_t> vertex;
+    std::vector<uint32_t> parent;
     std::vector<char> seen(n, 0);
     struct Frame {
         uint32_t block;
@@ -43,6 +44,9 @@ void EctBlockInfo::BuildDominatorTree() {
     };
     std::vector<Frame> stack{{entry->Index(), 0}};
     seen[entry->Index()] = 1;
+    dfn[entry->Index()] = 0;
+    vertex.push_back(entry->Index());
+    parent.push_back(0);
     while (!stack.empty()) {
         Frame& top = stack.back();
         const EctEdgeSet& successors = g.GetSuccessorSet(g.GetBlock(top.block));
@@ -50,44 +54,64 @@ void EctBlockInfo::BuildDominatorTree() {
             uint32_t s = successors[top.next++];
             if (!seen[s]) {
                 seen[s] = 1;
+                dfn[s] = static_cast<uint32_t>(vertex.size());
+                vertex.push_back(s);
+                parent.push_back(dfn[top.block]);
                 stack.push_back({s, 0});
             }
             continue;
         }
-        post[top.block] = static_cast<uint32_t>(order.size());
-        order.push_back(top.block);
         stack.pop_back();
     }
+    // Semidominators with path compression, in preorder numbers; a long
+    // chain of joins costs no walk up the chain per join.
+    uint32_t count = static_cast<uint32_t>(vertex.size());
+    std::vector<uint32_t> semi(count), label(count), ancestor(count, none), dom(count, 0);
+    std::vector<uint32_t> bucketHead(count, none), bucketNext(count, none);
+    for (uint32_t i = 0; i < count; ++i)
+        semi[i] = label[i] = i;
+    std::vector<uint32_t> path;
+    auto eval = [&](uint32_t v) {
+        if (ancestor[v] == none)
+            return v;
+        path.clear();
+        for (uint32_t x = v; ancestor[ancestor[x]] != none; x = ancestor[x])
+            path.push_back(x);
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            uint32_t x = *it;
+            uint32_t a = ancestor[x];
+            if (semi[label[a]] < semi[label[x]])
+                label[x] = label[a];
+            ancestor[x] = ancestor[a];
+        }
+        return label[v];
+    };
+    for (uint32_t w = count; w-- > 1;) {
+        for (uint32_t p : g.GetPredecessorSet(g.GetBlock(vertex[w]))) {
+            if (!seen[p])
+                continue;
+            uint32_t u = eval(dfn[p]);
+            if (semi[u] < semi[w])
+                semi[w] = semi[u];
+        }
+        bucketNext[w] = bucketHead[semi[w]];
+        bucketHead[semi[w]] = w;
+        uint32_t p = parent[w];
+        ancestor[w] = p;
+        for (uint32_t v = bucketHead[p]; v != none; v = bucketNext[v]) {
+            uint32_t u = eval(v);
+            dom[v] = semi[u] < semi[v] ? u : p;
+        }
+        bucketHead[p] = none;
+    }
+    for (uint32_t w = 1; w < count; ++w)
+        if (dom[w] != semi[w])
+            dom[w] = dom[dom[w]];
     std::vector<uint32_t> idom(n, none);
     uint32_t e = entry->Index();
     idom[e] = e;
-    auto intersect = [&](uint32_t a, uint32_t b) {
-        while (a != b) {
-            while (post[a] < post[b])
-                a = idom[a];
-            while (post[b] < post[a])
-                b = idom[b];
-        }
-        return a;
-    };
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (auto it = order.rbegin(); it != order.rend(); ++it) {
-            uint32_t b = *it;
-            if (b == e)
-                continue;
-            uint32_t candidate = none;
-            for (uint32_t p : g.GetPredecessorSet(g.GetBlock(b))) {
-                if (idom[p] == none)
-                    continue;
-                candidate = candidate == none ? p : intersect(p, candidate);
-            }
-            if (candidate != idom[b]) {
-                idom[b] = candidate;
-                changed = true;
-            }
-        }
-    }
+    for (uint32_t w = 1; w < count; ++w)
+        idom[vertex[w]] = vertex[dom[w]];
     std::vector<EctDominatorTree*> nodes(n, nullptr);
     for (uint32_t b = 0; b < n; ++b) {
         EctBasicBlock* block = g.GetBlock(b);
