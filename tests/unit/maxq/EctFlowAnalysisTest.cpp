@@ -95,6 +95,53 @@ TEST_F(FlowAnalysisTest, LoopFrontiersAndPhi) {
 }
 
 // Code after a jump that no branch reaches: no dominator-tree node, no
+// Forward jumps from a chain of tests into a row of labels, and a jump back
+// into the row: the iterated frontier of every set of one or two blocks is
+// the closure of the blocks' frontiers.
+TEST_F(FlowAnalysisTest, IteratedFrontierIsTheClosureOfTheFrontiers) {
+    OnBothCores([&] {
+        Build({"jc L0", "jc L1", "def 1", "jc L2", "jc L3", "L0:", "L1:", "def 2", "L2:",
+               "L3:", "jc L1", "ret"});
+        uint32_t count = Flow().GetBlockCount();
+        auto closure = [&](const std::vector<uint32_t>& blocks) {
+            std::vector<char> in(count, 0);
+            std::vector<uint32_t> work(blocks);
+            std::vector<char> done(count, 0);
+            for (uint32_t b : blocks)
+                done[b] = 1;
+            while (!work.empty()) {
+                uint32_t b = work.back();
+                work.pop_back();
+                for (uint32_t h : Info().Frontiers().Frontier(b)) {
+                    in[h] = 1;
+                    if (!done[h]) {
+                        done[h] = 1;
+                        work.push_back(h);
+                    }
+                }
+            }
+            std::string text;
+            for (uint32_t b = 0; b < count; ++b)
+                if (in[b])
+                    text += (text.empty() ? "" : " ") + std::to_string(b);
+            return text;
+        };
+        ASSERT_NE(Frontier(Block("L3")), "");
+        for (uint32_t a = 0; a < count; ++a) {
+            for (uint32_t b = a; b < count; ++b) {
+                EctBitSet set, iterated;
+                set.Set(a);
+                set.Set(b);
+                Info().IteratedFrontier(set, iterated);
+                std::vector<uint32_t> blocks{a};
+                if (b != a)
+                    blocks.push_back(b);
+                EXPECT_EQ(Bits(iterated), closure(blocks)) << a << " " << b;
+            }
+        }
+    });
+}
+
 // loop; the join it falls into gets a phi for every resource.
 TEST_F(FlowAnalysisTest, UnreachableBlock) {
     OnBothCores([&] {

@@ -4,6 +4,7 @@
 #include "lowlevel/flow/EctLoopInfo.h"
 
 #include <algorithm>
+#include <queue>
 
 EctBlockInfo::EctBlockInfo(EctFlowGraph* graph, const EctFlowAnalyzerRules* rules)
     : graph_(graph), rules_(rules) {}
@@ -239,6 +240,12 @@ EctDominanceFrontier::EctDominanceFrontier(EctFlowGraph* graph, EctBlockInfo* in
             node.children.push_back(c->Value()->Index());
         nodes_.push_back(std::move(node));
     }
+    // Depths, parents before children.
+    level_.assign(count, none);
+    for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
+        uint32_t parent = idom_[it->block];
+        level_[it->block] = parent == none ? 0 : level_[parent] + 1;
+    }
     complete_ = false;
 }
 
@@ -264,8 +271,6 @@ void EctDominanceFrontier::Complete() const {
     }
     nodes_.clear();
     nodes_.shrink_to_fit();
-    idom_.clear();
-    idom_.shrink_to_fit();
 }
 
 EctBitSet EctDominanceFrontier::Union(const EctBitSet& set) const {
@@ -278,8 +283,11 @@ EctBitSet EctDominanceFrontier::Union(const EctBitSet& set) const {
     return result;
 }
 
-// The least R with R = DF(S u R), by a work list over the blocks whose
-// frontier is still to be added.
+// The least R with R = DF(S u R), without the frontiers themselves: the
+// blocks of S and R are taken deepest in the tree first, and the subtree of
+// each is walked for the edges that leave it to a block no deeper than it
+// (Sreedhar and Gao). A block is walked at most once per question, so a
+// long chain of joins costs no frontier as long as the chain per block.
 const EctBitSet& EctDominanceFrontier::Iterated(const EctBitSet& set) const {
     // Sets that differ only in zero words above the highest member are
     // equal, so the hash stops there.
@@ -287,7 +295,6 @@ const EctBitSet& EctDominanceFrontier::Iterated(const EctBitSet& set) const {
     const uint32_t* words = set.Words();
     for (uint32_t i = 0, n = (set.Length() + 31) / 32; i < n; ++i)
         hash = (hash ^ words[i]) * 1099511628211ull;
-    Complete();
     std::vector<Answer>& bucket = answers_[hash];
     for (const Answer& a : bucket)
         if (a.set.Equals(set))
@@ -298,19 +305,35 @@ const EctBitSet& EctDominanceFrontier::Iterated(const EctBitSet& set) const {
         answerCount_ = 0;
         return Iterated(set);
     }
+    const uint32_t none = UINT32_MAX;
+    uint32_t count = static_cast<uint32_t>(level_.size());
     EctBitSet result(graph_->GetBlockCount(), false);
-    EctBitSet done(graph_->GetBlockCount(), false);
-    std::vector<uint32_t> work;
+    EctBitSet walked(graph_->GetBlockCount(), false);
+    // Deepest first: (level, block).
+    std::priority_queue<std::pair<uint32_t, uint32_t>> roots;
     for (uint32_t b : set)
-        if (b < frontiers_.size() && done.Set(b))
-            work.push_back(b);
-    while (!work.empty()) {
-        uint32_t b = work.back();
-        work.pop_back();
-        for (uint32_t h : frontiers_[b]) {
-            result.Set(h);
-            if (done.Set(h))
-                work.push_back(h);
+        if (b < count && level_[b] != none)
+            roots.emplace(level_[b], b);
+    std::vector<uint32_t> work;
+    while (!roots.empty()) {
+        auto [rootLevel, root] = roots.top();
+        roots.pop();
+        walked.Set(root);
+        work.push_back(root);
+        while (!work.empty()) {
+            uint32_t x = work.back();
+            work.pop_back();
+            EctBasicBlock* block = graph_->GetBlock(x);
+            for (uint32_t s : graph_->GetSuccessorSet(block)) {
+                if (s >= count || idom_[s] == x || level_[s] > rootLevel)
+                    continue;
+                if (result.Set(s) && !set.Contains(s))
+                    roots.emplace(level_[s], s);
+            }
+            if (EctDominatorTree* t = info_->TreeNodeOf(block))
+                for (EctDominatorTree* c = t->FirstChild(); c; c = c->NextSibling())
+                    if (walked.Set(c->Value()->Index()))
+                        work.push_back(c->Value()->Index());
         }
     }
     ++answerCount_;

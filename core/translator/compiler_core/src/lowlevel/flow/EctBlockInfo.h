@@ -76,6 +76,8 @@ private:
     // Per block the block of its immediate dominator; none for the root
     // and for blocks outside the tree.
     mutable std::vector<uint32_t> idom_;
+    // Per block its depth in the tree; none outside it.
+    std::vector<uint32_t> level_;
     mutable bool complete_ = true;
     mutable std::unordered_map<uint64_t, std::vector<Answer>> answers_;
     mutable size_t answerCount_ = 0;
