@@ -250,12 +250,16 @@ EctDominanceFrontier::EctDominanceFrontier(EctFlowGraph* graph, EctBlockInfo* in
 }
 
 void EctDominanceFrontier::Complete() const {
+    Build(SIZE_MAX);
+}
+
+bool EctDominanceFrontier::Build(size_t budget) const {
     if (complete_)
-        return;
-    complete_ = true;
+        return true;
     auto idomIs = [&](uint32_t block, uint32_t node) {
         return block < idom_.size() && idom_[block] == node;
     };
+    size_t total = 0;
     for (const Node& t : nodes_) {
         std::vector<uint32_t>& f = frontiers_[t.block];
         f.clear();
@@ -268,9 +272,19 @@ void EctDominanceFrontier::Complete() const {
                     f.push_back(h);
         std::sort(f.begin(), f.end());
         f.erase(std::unique(f.begin(), f.end()), f.end());
+        total += f.size();
+        if (total > budget) {
+            for (std::vector<uint32_t>& g : frontiers_) {
+                g.clear();
+                g.shrink_to_fit();
+            }
+            return false;
+        }
     }
+    complete_ = true;
     nodes_.clear();
     nodes_.shrink_to_fit();
+    return true;
 }
 
 EctBitSet EctDominanceFrontier::Union(const EctBitSet& set) const {
@@ -283,11 +297,33 @@ EctBitSet EctDominanceFrontier::Union(const EctBitSet& set) const {
     return result;
 }
 
-// The least R with R = DF(S u R), without the frontiers themselves: the
-// blocks of S and R are taken deepest in the tree first, and the subtree of
-// each is walked for the edges that leave it to a block no deeper than it
-// (Sreedhar and Gao). A block is walked at most once per question, so a
-// long chain of joins costs no frontier as long as the chain per block.
+// The iterated frontier by a work list over the blocks whose frontier is
+// still to be added.
+EctBitSet EctDominanceFrontier::FromFrontiers(const EctBitSet& set) const {
+    EctBitSet result(graph_->GetBlockCount(), false);
+    EctBitSet done(graph_->GetBlockCount(), false);
+    std::vector<uint32_t> work;
+    for (uint32_t b : set)
+        if (b < frontiers_.size() && done.Set(b))
+            work.push_back(b);
+    while (!work.empty()) {
+        uint32_t b = work.back();
+        work.pop_back();
+        for (uint32_t h : frontiers_[b]) {
+            result.Set(h);
+            if (done.Set(h))
+                work.push_back(h);
+        }
+    }
+    return result;
+}
+
+// The least R with R = DF(S u R): by a work list over the frontiers while
+// they are small; when they would grow past a few per block (a long chain of
+// joins puts the chain in each block's frontier) without them: the blocks
+// of S and R are taken deepest in the tree first, and the subtree of each is
+// walked for the edges that leave it to a block no deeper than it (Sreedhar
+// and Gao), each block at most once per question.
 const EctBitSet& EctDominanceFrontier::Iterated(const EctBitSet& set) const {
     // Sets that differ only in zero words above the highest member are
     // equal, so the hash stops there.
@@ -304,6 +340,16 @@ const EctBitSet& EctDominanceFrontier::Iterated(const EctBitSet& set) const {
         answers_.clear();
         answerCount_ = 0;
         return Iterated(set);
+    }
+    if (!triedBuild_) {
+        triedBuild_ = true;
+        size_t blocks = graph_->GetBlockCount();
+        walkTree_ = !Build(8 * blocks + 4096);
+    }
+    if (!walkTree_) {
+        ++answerCount_;
+        bucket.push_back(Answer{set, FromFrontiers(set)});
+        return bucket.back().frontier;
     }
     const uint32_t none = UINT32_MAX;
     uint32_t count = static_cast<uint32_t>(level_.size());
