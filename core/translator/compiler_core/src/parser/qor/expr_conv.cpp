@@ -389,11 +389,27 @@ a_boolean reference_binding_is_direct(an_operand* operand, a_type* operand_type,
     result->referred_is_const = (referred_cv & tq_const) != 0;
     result->referred_is_const_volatile = referred_cv == cv_qualifiers;
     result->temporary_allowed = referred_cv == tq_const;
+    if (operand != nullptr && operand->kind == ok_overloaded_function && !is_error_type(referred)) {
+        a_match_level level;
+        a_conversion_info conversion;
+        a_boolean dependent = FALSE;
+        a_boolean ambiguous = FALSE;
+        a_symbol* chosen = find_addr_of_overloaded_function_match(
+            operand->variant.symbol, operand->has_template_args, operand->template_args,
+            reference_type, FALSE, &level, &conversion, &dependent, &ambiguous);
+        if (ambiguous) {
+            error_at_sym(msg_ambiguous_overload_match, &operand->position,
+                         operand->variant.symbol);
+            set_operand_to_error(operand);
+            return FALSE;
+        }
+        result->compatible = chosen != nullptr || dependent;
+        result->dependent = dependent;
+        result->overloaded_function = chosen;
+        return result->compatible;
+    }
     if (is_error_type(source) || is_error_type(referred))
         return FALSE;
-    if (operand != nullptr && operand->kind == ok_overloaded_function) {
-        internal_error("reference_binding_is_direct: overloaded functions are not available yet");
-    }
     a_type* source_class = skip_typerefs(source);
     a_type* referred_class = skip_typerefs(referred);
     if (f_types_are_compatible(source, referred, tco_error_matches_all | tco_ignore_qualifiers)) {
@@ -509,7 +525,10 @@ void bind_reference(an_operand* operand, a_type* reference_type,
                                                                type_pointed_to(test_reference))
                               : make_pointer_type(referred);
         cast_operand(pointer, operand, TRUE, TRUE, FALSE, FALSE);
-    } else if (direct && operand->value_kind == vk_function) {
+    } else if (direct && (operand->value_kind == vk_function ||
+                          operand->kind == ok_overloaded_function)) {
+        if (operand->kind == ok_overloaded_function && binding.overloaded_function != nullptr)
+            make_chosen_function_operand(operand, binding.overloaded_function);
         conv_function_designator_to_ptr_to_function(operand, FALSE);
         cast_operand(make_pointer_type(referred), operand, TRUE, TRUE, FALSE, FALSE);
     } else if (binding.compatible && is_class) {

@@ -966,6 +966,13 @@ a_type* symbol_parent_class(a_symbol* symbol) {
     return symbol->parent.class_type;
 }
 
+// The same return and parameter types: the declaration's own routine type may
+// carry details a written function type lacks.
+a_boolean same_function_type(a_type* a, a_type* b) {
+    return identical_types(a, b) ||
+           (routine_types_convertible(a, b) && routine_types_convertible(b, a));
+}
+
 } // namespace
 
 a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean explicit_args,
@@ -1026,7 +1033,7 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
     a_symbol* match = nullptr;
     for (a_symbol* member = first; member != nullptr; member = is_set ? member->next : nullptr) {
         a_symbol* function = usable(member);
-        if (function == nullptr || !identical_types(routine_of(function)->type, function_type))
+        if (function == nullptr || !same_function_type(routine_of(function)->type, function_type))
             continue;
         if (match != nullptr && match != function) {
             *ambiguous = TRUE;
