@@ -8,6 +8,10 @@ enum { E = static_cast<int>(2.5) };
 int f(int) { return 1; }
 int f(long) { return 2; }
 int h(int (*p)(long)) { return p(3L) + 10; }
+int k(int (*p)(int)) { return p(1) + 20; }
+int k(double) { return 0; }
+int r(int (&p)(long)) { return p(1L) + 30; }
+int r(char) { return 0; }
 
 #ifndef NO_NAMESPACES
 namespace {
@@ -51,6 +55,8 @@ int main()
     CHECK(21, ((int (*)(int))f)(1) == 1);
     CHECK(22, static_cast<int (*)(long)>(f)(1L) == 2);
     CHECK(23, h(f) == 12);
+    CHECK(27, k(f) == 21);
+    CHECK(28, r(f) == 32);
     int (*pi)(int);
     pi = f;
     CHECK(24, pi(5) == 1);

@@ -215,9 +215,20 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
         match->match_level = ml_error_operand;
         return;
     }
-    if (operand != nullptr && operand->kind == ok_overloaded_function)
-        internal_error(
-            "determine_arg_match_level: overloaded function arguments are not available yet");
+    if (operand != nullptr && operand->kind == ok_overloaded_function) {
+        // The parameter's type chooses a function of the set.
+        a_match_level level;
+        a_boolean dependent = FALSE;
+        a_boolean ambiguous = FALSE;
+        a_symbol* chosen = find_addr_of_overloaded_function_match(
+            operand->variant.symbol, operand->has_template_args, operand->template_args,
+            param_type, FALSE, &level, info, &dependent, &ambiguous);
+        if (chosen != nullptr)
+            match->match_level = level;
+        else if (ambiguous)
+            match->user_conversion.is_unusable = TRUE;
+        return;
+    }
     if (source == nullptr || is_error_type(source) || is_error_type(param_type)) {
         match->match_level = ml_error_operand;
         return;
