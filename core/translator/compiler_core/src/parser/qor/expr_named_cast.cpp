@@ -222,22 +222,39 @@ void scan_dynamic_cast_operator(an_operand* result) {
     finish_named_cast(result, &start, &end);
 }
 
-void scan_const_cast_operator(an_operand* result) {
-    a_source_position start = curr_token_pos;
-    check_embedded_cplusplus(FALSE, "scan_const_cast_operator");
-    a_source_position type_position, end;
+namespace {
+
+// The head of const_cast and reinterpret_cast: the operand takes the standard
+// conversions unless the target is a reference. FALSE when the cast cannot go
+// on; the result is then an error operand and finished.
+a_boolean scan_converting_cast_head(const char* name, an_operand* result, a_source_position* start,
+                                    a_source_position* type_position, a_source_position* end,
+                                    a_type** type) {
+    *start = curr_token_pos;
+    check_embedded_cplusplus(FALSE, name);
     a_cast_state state;
-    a_boolean ok = scan_named_cast_head(&type_position, &state, &end, result);
-    a_type* type = state.type;
-    a_boolean is_reference = is_reference_type(type);
-    if (ok && !is_reference)
+    a_boolean ok = scan_named_cast_head(type_position, &state, end, result);
+    *type = state.type;
+    if (ok && !is_reference_type(*type))
         apply_standard_operand_conversions(result, 0);
     if (!ok || is_error_operand(result) ||
-        !check_cast_in_constant_expression(result, type, &type_position)) {
+        !check_cast_in_constant_expression(result, *type, type_position)) {
         set_operand_to_error(result);
-        finish_named_cast(result, &start, &end);
-        return;
+        finish_named_cast(result, start, end);
+        return FALSE;
     }
+    return TRUE;
+}
+
+} // namespace
+
+void scan_const_cast_operator(an_operand* result) {
+    a_source_position start, type_position, end;
+    a_type* type;
+    if (!scan_converting_cast_head("scan_const_cast_operator", result, &start, &type_position, &end,
+                                   &type))
+        return;
+    a_boolean is_reference = is_reference_type(type);
     a_type* t = skip_typerefs(type);
     a_boolean target_ok = is_template_param_type(type);
     if (!target_ok) {
@@ -376,21 +393,12 @@ void scan_static_cast_operator(an_operand* result) {
 }
 
 void scan_reinterpret_cast_operator(an_operand* result) {
-    a_source_position start = curr_token_pos;
-    check_embedded_cplusplus(FALSE, "scan_reinterpret_cast_operator");
-    a_source_position type_position, end;
-    a_cast_state state;
-    a_boolean ok = scan_named_cast_head(&type_position, &state, &end, result);
-    a_type* type = state.type;
-    a_boolean is_reference = is_reference_type(type);
-    if (ok && !is_reference)
-        apply_standard_operand_conversions(result, 0);
-    if (!ok || is_error_operand(result) ||
-        !check_cast_in_constant_expression(result, type, &type_position)) {
-        set_operand_to_error(result);
-        finish_named_cast(result, &start, &end);
+    a_source_position start, type_position, end;
+    a_type* type;
+    if (!scan_converting_cast_head("scan_reinterpret_cast_operator", result, &start, &type_position, &end,
+                                   &type))
         return;
-    }
+    a_boolean is_reference = is_reference_type(type);
     if (is_reference) {
         a_type* referred = type_pointed_to(skip_typerefs(type));
         a_type* source = result->type;
