@@ -5,7 +5,7 @@
 #include "frontend/il_render_support.h"
 #include "frontend/il_scope_fixture.h"
 #include "frontend/lower_support.h"
-#include "frontend/unit_fixture.h"
+#include "frontend/lowered_unit_fixture.h"
 #include "parser/qor/fe_wrapup.h"
 #include "parser/qor/lower_c99.h"
 #include "parser/qor/lower_il.h"
@@ -21,57 +21,8 @@
 
 namespace {
 
-class LowerTest : public WholeUnitTest {
-public:
-    LowerTest() { remarks_ = false; }
-
+class LowerTest : public LoweredUnitTest {
 protected:
-    // Parses the unit and, as the compile step does, wraps it up (the file
-    // scope is lowered last). The tags of the parse but its warnings, then
-    // those of the wrap-up after a "|" when it gave any.
-    std::string Lower(Mode mode, const std::string& text) {
-        // Earlier units of the test program counted their errors too.
-        front_end_error_count = 0;
-        std::istringstream parsed(Parse(mode, text));
-        std::string tags;
-        for (std::string tag; parsed >> tag;) {
-            if (tag[0] != 'W')
-                tags += (tags.empty() ? "" : " ") + tag;
-        }
-        if (front_end_error_count != 0)
-            return tags;
-        size_t before = messages.seen.size();
-        try {
-            fe_wrapup();
-        } catch (const MsConsoleException&) {
-        }
-        for (size_t i = before; i < messages.seen.size(); ++i)
-            tags += " |" + messages.seen[i].tag + "(" + messages.seen[i].text + ")";
-        return tags;
-    }
-
-    static a_routine* Routine(const char* name) {
-        for (a_routine* r = primary_trans_unit->file_scope->routines; r != nullptr; r = r->next) {
-            if (r->source_corresp.name != nullptr && std::strcmp(r->source_corresp.name, name) == 0)
-                return r;
-        }
-        return nullptr;
-    }
-    static a_scope* BodyScope(const char* name) {
-        a_routine* r = Routine(name);
-        if (r == nullptr || !(r->flags2 & rf2_has_own_region) ||
-            region_block_lists[r->memory_region] == nullptr)
-            return nullptr;
-        return region_scopes[r->memory_region];
-    }
-    // The body of the routine as text.
-    static std::string Body(const char* name = "f") {
-        a_scope* scope = BodyScope(name);
-        if (scope == nullptr || scope->assoc_statement == nullptr)
-            return "no body";
-        IlRender render;
-        return render.Statement(scope->assoc_statement);
-    }
     static a_variable* FileVariable(const char* name) {
         for (a_variable* v = primary_trans_unit->file_scope->variables; v != nullptr; v = v->next) {
             if (v->source_corresp.name != nullptr && std::strcmp(v->source_corresp.name, name) == 0)

@@ -2,7 +2,7 @@
 // condition declarations, and the names and lists the bridge reads.
 
 #include "frontend/il_render_support.h"
-#include "frontend/unit_fixture.h"
+#include "frontend/lowered_unit_fixture.h"
 #include "parser/qor/lower_il.h"
 #include "parser/qor/lower_name.h"
 
@@ -11,9 +11,9 @@
 
 namespace {
 
-class LowerCplusplusTest : public WholeUnitTest {
+class LowerCplusplusTest : public LoweredUnitTest {
 public:
-    LowerCplusplusTest() : WholeUnitTest("unit.cpp") { remarks_ = false; }
+    LowerCplusplusTest() : LoweredUnitTest("unit.cpp") {}
 
 protected:
     std::string Lower(const std::string& text) {
@@ -30,27 +30,6 @@ protected:
                 tags += (tags.empty() ? "" : " ") + std::string("?(") + m.text + ")";
         }
         return tags;
-    }
-    static a_routine* Routine(const char* name) {
-        for (a_routine* r = primary_trans_unit->file_scope->routines; r != nullptr; r = r->next) {
-            const char* source = (r->source_corresp.flags4 & scf4_mangled)
-                                     ? r->source_corresp.alternate_name
-                                     : r->source_corresp.name;
-            if (source != nullptr && std::strcmp(source, name) == 0)
-                return r;
-        }
-        return nullptr;
-    }
-    static std::string Body(const char* name = "f") {
-        a_routine* r = Routine(name);
-        if (r == nullptr || !(r->flags2 & rf2_has_own_region) ||
-            region_block_lists[r->memory_region] == nullptr)
-            return "no body";
-        a_scope* scope = region_scopes[r->memory_region];
-        if (scope == nullptr || scope->assoc_statement == nullptr)
-            return "no body";
-        IlRender render;
-        return render.Statement(scope->assoc_statement);
     }
 };
 

@@ -3,7 +3,7 @@
 // the runtime routines lowering declares.
 
 #include "frontend/il_render_support.h"
-#include "frontend/unit_fixture.h"
+#include "frontend/lowered_unit_fixture.h"
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/fe_wrapup.h"
 #include "parser/qor/il_alloc.h"
@@ -17,53 +17,8 @@
 
 namespace {
 
-class LowerInitTest : public WholeUnitTest {
-public:
-    LowerInitTest() { remarks_ = false; }
-
+class LowerInitTest : public LoweredUnitTest {
 protected:
-    // Parses and wraps up the unit; the tags of the parse (warnings aside),
-    // then those of the wrap-up after a "|".
-    std::string Lower(Mode mode, const std::string& text) {
-        front_end_error_count = 0;
-        std::istringstream parsed(Parse(mode, text));
-        std::string tags;
-        for (std::string tag; parsed >> tag;) {
-            if (tag[0] != 'W')
-                tags += (tags.empty() ? "" : " ") + tag;
-        }
-        if (front_end_error_count != 0)
-            return tags;
-        size_t before = messages.seen.size();
-        try {
-            fe_wrapup();
-        } catch (const MsConsoleException&) {
-        }
-        for (size_t i = before; i < messages.seen.size(); ++i)
-            tags += " |" + messages.seen[i].tag + "(" + messages.seen[i].text + ")";
-        return tags;
-    }
-    // By its source name (a mangled routine keeps it aside).
-    static a_routine* Routine(const char* name) {
-        for (a_routine* r = primary_trans_unit->file_scope->routines; r != nullptr; r = r->next) {
-            const char* source = (r->source_corresp.flags4 & scf4_mangled)
-                                     ? r->source_corresp.alternate_name
-                                     : r->source_corresp.name;
-            if (source != nullptr && std::strcmp(source, name) == 0)
-                return r;
-        }
-        return nullptr;
-    }
-    static std::string Body(const char* name) {
-        a_routine* r = Routine(name);
-        if (r == nullptr || !(r->flags2 & rf2_has_own_region))
-            return "no body";
-        a_scope* scope = region_scopes[r->memory_region];
-        if (scope == nullptr || scope->assoc_statement == nullptr)
-            return "no body";
-        IlRender render;
-        return render.Statement(scope->assoc_statement);
-    }
     static std::string Initializer(const char* name) {
         for (a_variable* v = primary_trans_unit->file_scope->variables; v != nullptr; v = v->next) {
             if (v->source_corresp.name != nullptr &&
