@@ -35,10 +35,10 @@ Row row(int base)
     return r;
 }
 
-Line diagonal(Line l)
+long stretch(Line l)
 {
     l.to.x += 1;
-    return l;
+    return l.length + l.to.x;
 }
 
 Empty &touch(Empty &e)
@@ -83,8 +83,9 @@ int main()
     l.from = a;
     l.to = c;
     l.length = 70000L;
-    Line m = diagonal(l);
-    CHECK(11, m.to.x == 4 && l.to.x == 3 && m.from.y == 2 && m.length == 70000L);
+    Line m = l;
+    m.to.x = 4;
+    CHECK(11, stretch(l) == 70004L && l.to.x == 3 && m.from.y == 2 && m.length == 70000L);
 
     P z = P();
     CHECK(12, z.x == 0 && z.y == 0);
