@@ -216,7 +216,7 @@ void prep_assignment_operand(an_operand* operand, a_type* dest_type, int diagnos
             class_path_missing("prep_assignment_operand");
         if (operand->kind != ok_error && !same_class_type(operand->type, dest_type)) {
             error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
-                                                 operand->type, unqualified_type(dest_type));
+                                                 unqualified_type(operand->type), unqualified_type(dest_type));
             return;
         }
     }
@@ -245,7 +245,7 @@ void initialize_parameter(an_operand* operand, a_param_type* parameter, int diag
             class_path_missing("initialize_parameter");
         if (operand->kind != ok_error && !same_class_type(operand->type, type)) {
             error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
-                                                 operand->type, unqualified_type(type));
+                                                 unqualified_type(operand->type), unqualified_type(type));
             return;
         }
     }
@@ -304,7 +304,7 @@ a_dynamic_init* copy_initialize_class_object(an_operand* operand, a_type* type, 
             class_path_missing("copy_initialize_class_object");
         if (!same_class_type(operand->type, type)) {
             error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
-                                                 operand->type, unqualified_type(type));
+                                                 unqualified_type(operand->type), unqualified_type(type));
             return nullptr;
         }
     }
@@ -323,7 +323,7 @@ void copy_initialize_class_operand(an_operand* operand, a_type* type, int diagno
     if (!class_copies_bitwise(type))
         class_path_missing("copy_initialize_class_operand");
     if (!same_class_type(operand->type, type)) {
-        error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand, operand->type,
+        error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand, unqualified_type(operand->type),
                                              unqualified_type(type));
         return;
     }
