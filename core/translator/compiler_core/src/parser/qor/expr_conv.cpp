@@ -6,11 +6,11 @@
 #include "parser/qor/expr_conv.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
-#include "parser/qor/class_decl.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
@@ -96,8 +96,7 @@ a_boolean class_copies_bitwise(a_type* type) {
     if (supplement == nullptr)
         return TRUE;
     constexpr uint8_t trivial = csb1_trivial_copy_assignment | csb1_trivial_copy_construction;
-    return supplement->constructor == nullptr &&
-           (supplement->special_flags & trivial) == trivial;
+    return supplement->constructor == nullptr && (supplement->special_flags & trivial) == trivial;
 }
 
 void clear_user_conversion(a_user_conversion* conversion) {
@@ -216,7 +215,8 @@ void prep_assignment_operand(an_operand* operand, a_type* dest_type, int diagnos
             class_path_missing("prep_assignment_operand");
         if (operand->kind != ok_error && !same_class_type(operand->type, dest_type)) {
             error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
-                                                 unqualified_type(operand->type), unqualified_type(dest_type));
+                                                 unqualified_type(operand->type),
+                                                 unqualified_type(dest_type));
             return;
         }
     }
@@ -245,7 +245,8 @@ void initialize_parameter(an_operand* operand, a_param_type* parameter, int diag
             class_path_missing("initialize_parameter");
         if (operand->kind != ok_error && !same_class_type(operand->type, type)) {
             error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
-                                                 unqualified_type(operand->type), unqualified_type(type));
+                                                 unqualified_type(operand->type),
+                                                 unqualified_type(type));
             return;
         }
     }
@@ -304,7 +305,8 @@ a_dynamic_init* copy_initialize_class_object(an_operand* operand, a_type* type, 
             class_path_missing("copy_initialize_class_object");
         if (!same_class_type(operand->type, type)) {
             error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
-                                                 unqualified_type(operand->type), unqualified_type(type));
+                                                 unqualified_type(operand->type),
+                                                 unqualified_type(type));
             return nullptr;
         }
     }
@@ -323,7 +325,8 @@ void copy_initialize_class_operand(an_operand* operand, a_type* type, int diagno
     if (!class_copies_bitwise(type))
         class_path_missing("copy_initialize_class_operand");
     if (!same_class_type(operand->type, type)) {
-        error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand, unqualified_type(operand->type),
+        error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
+                                             unqualified_type(operand->type),
                                              unqualified_type(type));
         return;
     }

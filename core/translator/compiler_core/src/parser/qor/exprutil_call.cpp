@@ -4,8 +4,8 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/error.h"
-#include "parser/qor/expr_conv.h"
 #include "parser/qor/expr.h"
+#include "parser/qor/expr_conv.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"

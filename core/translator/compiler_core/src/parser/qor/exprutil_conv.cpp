@@ -7,8 +7,8 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/error.h"
-#include "parser/qor/expr_conv.h"
 #include "parser/qor/expr.h"
+#include "parser/qor/expr_conv.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
