@@ -95,6 +95,75 @@ TEST_F(FlowAnalysisTest, LoopFrontiersAndPhi) {
 }
 
 // Code after a jump that no branch reaches: no dominator-tree node, no
+// Forward jumps from a chain of tests into a row of labels, and a jump back
+// into the row: the iterated frontier of a set of one or two blocks is the
+// closure of the blocks' frontiers. With a short chain the frontiers are
+// small; with a long one each test's frontier holds the rest of the row,
+// and the answers come without them.
+TEST_F(FlowAnalysisTest, IteratedFrontierIsTheClosureOfTheFrontiers) {
+    for (int tests : {4, 160}) {
+        OnBothCores([&] {
+            std::vector<std::string> lines;
+            for (int i = 0; i < tests; ++i) {
+                if (i == 2)
+                    lines.push_back("def 1");
+                lines.push_back("jc L" + std::to_string(i));
+            }
+            for (int i = 0; i < tests; ++i) {
+                lines.push_back("L" + std::to_string(i) + ":");
+                if (i == 1)
+                    lines.push_back("def 2");
+            }
+            lines.push_back("jc L1");
+            lines.push_back("ret");
+            Build(lines);
+            uint32_t count = Flow().GetBlockCount();
+            std::vector<std::pair<uint32_t, uint32_t>> sets;
+            for (uint32_t a = 0; a < count; ++a)
+                for (uint32_t b = a; b < count; b += (count > 20 ? 37 : 1))
+                    sets.emplace_back(a, b);
+            // Asked first: the first question decides how they are answered.
+            std::vector<std::string> answers;
+            for (auto [a, b] : sets) {
+                EctBitSet set, iterated;
+                set.Set(a);
+                set.Set(b);
+                Info().IteratedFrontier(set, iterated);
+                answers.push_back(Bits(iterated));
+            }
+            auto closure = [&](uint32_t a, uint32_t b) {
+                std::vector<char> in(count, 0), done(count, 0);
+                std::vector<uint32_t> work{a};
+                done[a] = 1;
+                if (!done[b]) {
+                    done[b] = 1;
+                    work.push_back(b);
+                }
+                while (!work.empty()) {
+                    uint32_t x = work.back();
+                    work.pop_back();
+                    for (uint32_t h : Info().Frontiers().Frontier(x)) {
+                        in[h] = 1;
+                        if (!done[h]) {
+                            done[h] = 1;
+                            work.push_back(h);
+                        }
+                    }
+                }
+                std::string text;
+                for (uint32_t x = 0; x < count; ++x)
+                    if (in[x])
+                        text += (text.empty() ? "" : " ") + std::to_string(x);
+                return text;
+            };
+            ASSERT_NE(Frontier(Block("L3")), "");
+            for (size_t i = 0; i < sets.size(); ++i)
+                EXPECT_EQ(answers[i], closure(sets[i].first, sets[i].second))
+                    << tests << ": " << sets[i].first << " " << sets[i].second;
+        });
+    }
+}
+
 // loop; the join it falls into gets a phi for every resource.
 TEST_F(FlowAnalysisTest, UnreachableBlock) {
     OnBothCores([&] {

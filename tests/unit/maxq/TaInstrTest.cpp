@@ -218,6 +218,38 @@ TEST_F(TaInstrTest, SizesFromTheAssembler) {
     EXPECT_EQ(Errors([&] { Make(40)->ByteCount(); }), Internal("Information about instruction missing."));
 }
 
+// A branch to a label is sized by its mnemonic, without the assembler: each
+// form must get the size the assembler gives its text.
+TEST_F(TaInstrTest, BranchSizesAgreeWithTheAssembler) {
+    UseConfig maxq20({});
+    AsmOutput asmOutput;
+    auto call = [&](uint32_t flags) {
+        return Make(TaInstrNumber::CALL, NewTaOpLabel(&l1.label), nullptr, TaInstr::kCall | flags);
+    };
+    const std::pair<TaInstr*, int> branches[] = {
+        {Jump(0), 2},
+        {Jump(TaInstr::kLong), 4},
+        {Jump(0, NewTaOpCond(TaCond::NZ)), 2},
+        {Jump(TaInstr::kLong, NewTaOpCond(TaCond::C)), 4},
+        {Make(TaInstrNumber::DJNZ, GetTaOpReg(TaReg::LC0, 16), NewTaOpLabel(&l1.label)), 2},
+        {Make(TaInstrNumber::DJNZ, GetTaOpReg(TaReg::LC0, 16), NewTaOpLabel(&l1.label),
+              TaInstr::kLong),
+         4},
+        {call(0), 4},
+        {call(TaInstr::kShort), 2},
+    };
+    for (const auto& [branch, size] : branches) {
+        std::string text = branch->Text(&asmOutput.Output(), 0);
+        EXPECT_EQ(branch->ByteCount(), size) << text;
+        EXPECT_EQ(asmOutput.Output().MeasureAssemblerText(text, 0), static_cast<uint32_t>(size))
+            << text;
+    }
+    // Through a register: measured by the assembler.
+    TaInstr* indirect = Make(TaInstrNumber::JUMP, GetTaOpReg(3, 16));
+    EXPECT_EQ(static_cast<uint32_t>(indirect->ByteCount()),
+              asmOutput.Output().MeasureAssemblerText(indirect->Text(&asmOutput.Output(), 0), 0));
+}
+
 TEST_F(TaInstrTest, Assemble) {
     UseConfig maxq20({});
     AsmOutput asmOutput;

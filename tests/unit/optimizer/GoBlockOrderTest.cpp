@@ -180,4 +180,45 @@ TEST_F(GoBlockOrderTest, BlocksOnACycleOfOneSearchShareTheirPhiSet) {
     EXPECT_EQ(Bits(needed[y->Number()]), both);
 }
 
+// A chain of tests, each jumping forward to its own label, then the labels in
+// a row: every label's immediate dominator is the first test, so the walks
+// from the tests climb the chain past blocks that define nothing.
+TEST_F(GoBlockOrderTest, PhiSetsOfForwardJumpsPastALongChain) {
+    GoVar* c = Variable(S16(), true, "c");
+    GoVar* v = Variable(S16(), true, "v");
+    GoVar* w = Variable(S16(), true, "w");
+    const int count = 6;
+    std::vector<GoLabelCvm*> labels;
+    for (int i = 0; i < count; ++i)
+        labels.push_back(GoCvm::NewLabel());
+    GoLabelCvm* defining = GoCvm::NewLabel();
+    for (int i = 0; i < count; ++i) {
+        if (i == 2) {
+            AddLabel(defining);
+            Statement(Set(v, 1));
+        }
+        Jump(GoCvm::kJumpIfTrue, Load(c), labels[i]);
+    }
+    for (int i = 0; i < count; ++i) {
+        AddLabel(labels[i]);
+        if (i == 1)
+            Statement(Set(w, 1));
+    }
+    Exit();
+    GoCtrlFlow& flow = Flow();
+    flow.RebuildTrees();
+    for (GoLabelCvm* label : labels)
+        ASSERT_EQ(BlockOf(label)->ImmediateDominator(), flow.FirstBlock()) << Blocks();
+    std::vector<GeBitVector> defined(flow.BlockCount());
+    defined[BlockOf(defining)->Number()].Set(v->Number());
+    defined[BlockOf(labels[1])->Number()].Set(w->Number());
+    std::vector<GeBitVector> needed = GoPhiSets::Compute(flow.DominatorTree(), defined);
+    std::string justV = std::to_string(v->Number());
+    std::string both = justV + "," + std::to_string(w->Number());
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(Bits(needed[BlockOf(labels[i])->Number()]), i < 2 ? justV : both) << i;
+    EXPECT_TRUE(needed[flow.FirstBlock()->Number()].IsEmpty());
+    EXPECT_TRUE(needed[BlockOf(defining)->Number()].IsEmpty());
+}
+
 } // namespace

@@ -99,6 +99,17 @@ AeValue64 AcSizePass(OgAsmSource&, const AeValue64& start) {
     return total;
 }
 
+void AcPlacePass(const AeValue64& start) {
+    AeValue64 running = start;
+    PassWalk walk;
+    while (AcInstruction* item = walk.Next()) {
+        running = Place(*item, running);
+        // As encoding would leave them.
+        AcGetState()->phase = 3;
+        item->Stream().Reset();
+    }
+}
+
 AeValue64 AcEncodePass(std::vector<uint8_t>& bytes, std::string& listText, int segment,
                        const AeValue64& start) {
     AeValue64 running = start;

@@ -59,11 +59,11 @@ std::vector<int64_t> Layout() {
 // Size passes without reports, at most passes of them, stopping early once a
 // pass leaves every item where the previous one put it (a further pass could
 // only repeat it).
-void SettleQuietly(OgAsmSource& source, const AeValue64& start, int32_t passes) {
+void SettleQuietly(const AeValue64& start, int32_t passes) {
     AsQuietScope quiet(true);
     std::vector<int64_t> previous;
     for (int32_t n = 0; n < passes; ++n) {
-        AcSizePass(source, start);
+        AcPlacePass(start);
         std::vector<int64_t> layout = Layout();
         if (n > 0 && layout == previous)
             return;
@@ -340,7 +340,7 @@ uint32_t AsInterfaceConcrete::AssembleText(int segment, uint32_t startAddress,
             // Sizing passes first, so that every label has its place before an
             // instruction that refers to it is encoded.
             AeValue64 start = AeValue64::FromUnsigned(startAddress);
-            SettleQuietly(source, start, state->items->Count());
+            SettleQuietly(start, state->items->Count());
             auto modules = BeginModules();
             total = AcEncodePass(bytes, listText, segment, start);
             FinishModules(modules);
@@ -389,7 +389,7 @@ uint32_t AsInterfaceConcrete::MeasureSize(OgAsmSource& source, OgLabelFinder* ta
         AcParseSourceText(source, position);
         int32_t passes = state->items->Count();
         if (passes > 0) {
-            SettleQuietly(source, AeValue64(), passes - 1);
+            SettleQuietly(AeValue64(), passes - 1);
             total = AcSizePass(source, AeValue64());
         }
     }

@@ -78,6 +78,9 @@ public:
     virtual OgFrameKind* NewFrameKind(BeStackObject* owner, uint32_t value) = 0;
     virtual OgFrameKind* NewFrameKindAlternative(BeStackObject* owner, uint32_t value) = 0;
     virtual uint32_t MeasureAssemblerText(const std::string& text, int mode) = 0;
+    // What MeasureAssemblerText gives for a line whose mnemonic fixes its size
+    // and that names one symbol: size, with the symbol marked used.
+    virtual uint32_t MeasureFixedSize(uint32_t size, const std::string& symbol) = 0;
     virtual uint32_t MeasureInlineStatement(const OgInlineAssemblerStatement& statement,
                                             int mode) = 0;
     virtual std::string AssemblerName(const std::string& name) = 0;

@@ -1,5 +1,6 @@
 #include "output/OgOutputConcrete.h"
 
+#include "assembler/AcState.h"
 #include "assembler/AsMessages.h"
 #include "assembler/OgFileStream.h"
 #include "backend/BeStackObject.h"
@@ -752,6 +753,15 @@ uint32_t OgOutputConcrete::MeasureAssemblerText(const std::string& text, int) {
         start = end + 1;
     }
     return total;
+}
+
+uint32_t OgOutputConcrete::MeasureFixedSize(uint32_t size, const std::string& symbol) {
+    if (!assembler_)
+        return 0;
+    // The assembler looks a name in backquotes up without them.
+    bool quoted = symbol.size() >= 2 && symbol.front() == '`' && symbol.back() == '`';
+    Labels().UseLabel(quoted ? AcUnquoteString(symbol) : symbol);
+    return size;
 }
 
 uint32_t OgOutputConcrete::MeasureInlineStatement(const OgInlineAssemblerStatement& statement,

@@ -73,6 +73,7 @@ public:
     OgFrameKind* NewFrameKind(BeStackObject* owner, uint32_t value) override;
     OgFrameKind* NewFrameKindAlternative(BeStackObject* owner, uint32_t value) override;
     uint32_t MeasureAssemblerText(const std::string& text, int mode) override;
+    uint32_t MeasureFixedSize(uint32_t size, const std::string& symbol) override;
     uint32_t MeasureInlineStatement(const OgInlineAssemblerStatement& statement, int mode) override;
     std::string AssemblerName(const std::string& name) override;
     bool IsElfOutput() const override { return settings_.elfOutput != 0; }

@@ -104,5 +104,7 @@ int main()
     Empty x, y;
     touch(x) = y;
     CHECK(17, evaluated == 1);
+    x = touch(y);
+    CHECK(18, evaluated == 2);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "lowlevel/flow/EctLoopInfo.h"
 
 #include <algorithm>
+#include <queue>
 
 EctBlockInfo::EctBlockInfo(EctFlowGraph* graph, const EctFlowAnalyzerRules* rules)
     : graph_(graph), rules_(rules) {}
@@ -23,10 +24,8 @@ void EctBlockInfo::Build() {
     frontiers_ = std::make_unique<EctDominanceFrontier>(graph_, this);
 }
 
-// Immediate dominators by the iterative scheme of Cooper, Harvey and Kennedy
-// over a reverse post-order of a depth-first spanning tree; the fixed point
-// is the one the sweeps over the spanning tree reach, and the two fingers
-// walk up by post-order numbers instead of depths.
+// Immediate dominators by semidominators over a depth-first spanning tree
+// (Lengauer and Tarjan, with path compression).
 void EctBlockInfo::BuildDominatorTree() {
     EctFlowGraph& g = *graph_;
     uint32_t n = g.GetBlockCount();
@@ -34,8 +33,11 @@ void EctBlockInfo::BuildDominatorTree() {
     if (!entry)
         return;
     const uint32_t none = UINT32_MAX;
-    std::vector<uint32_t> post(n, none);
-    std::vector<uint32_t> order; // blocks in post-order
+    // Depth-first preorder from the entry: dfn by block, block by number,
+    // and the spanning tree's parent by number.
+    std::vector<uint32_t> dfn(n, none);
+    std::vector<uint32_t> vertex;
+    std::vector<uint32_t> parent;
     std::vector<char> seen(n, 0);
     struct Frame {
         uint32_t block;
@@ -43,6 +45,9 @@ void EctBlockInfo::BuildDominatorTree() {
     };
     std::vector<Frame> stack{{entry->Index(), 0}};
     seen[entry->Index()] = 1;
+    dfn[entry->Index()] = 0;
+    vertex.push_back(entry->Index());
+    parent.push_back(0);
     while (!stack.empty()) {
         Frame& top = stack.back();
         const EctEdgeSet& successors = g.GetSuccessorSet(g.GetBlock(top.block));
@@ -50,44 +55,64 @@ void EctBlockInfo::BuildDominatorTree() {
             uint32_t s = successors[top.next++];
             if (!seen[s]) {
                 seen[s] = 1;
+                dfn[s] = static_cast<uint32_t>(vertex.size());
+                vertex.push_back(s);
+                parent.push_back(dfn[top.block]);
                 stack.push_back({s, 0});
             }
             continue;
         }
-        post[top.block] = static_cast<uint32_t>(order.size());
-        order.push_back(top.block);
         stack.pop_back();
     }
+    // Semidominators with path compression, in preorder numbers; a long
+    // chain of joins costs no walk up the chain per join.
+    uint32_t count = static_cast<uint32_t>(vertex.size());
+    std::vector<uint32_t> semi(count), label(count), ancestor(count, none), dom(count, 0);
+    std::vector<uint32_t> bucketHead(count, none), bucketNext(count, none);
+    for (uint32_t i = 0; i < count; ++i)
+        semi[i] = label[i] = i;
+    std::vector<uint32_t> path;
+    auto eval = [&](uint32_t v) {
+        if (ancestor[v] == none)
+            return v;
+        path.clear();
+        for (uint32_t x = v; ancestor[ancestor[x]] != none; x = ancestor[x])
+            path.push_back(x);
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            uint32_t x = *it;
+            uint32_t a = ancestor[x];
+            if (semi[label[a]] < semi[label[x]])
+                label[x] = label[a];
+            ancestor[x] = ancestor[a];
+        }
+        return label[v];
+    };
+    for (uint32_t w = count; w-- > 1;) {
+        for (uint32_t p : g.GetPredecessorSet(g.GetBlock(vertex[w]))) {
+            if (!seen[p])
+                continue;
+            uint32_t u = eval(dfn[p]);
+            if (semi[u] < semi[w])
+                semi[w] = semi[u];
+        }
+        bucketNext[w] = bucketHead[semi[w]];
+        bucketHead[semi[w]] = w;
+        uint32_t p = parent[w];
+        ancestor[w] = p;
+        for (uint32_t v = bucketHead[p]; v != none; v = bucketNext[v]) {
+            uint32_t u = eval(v);
+            dom[v] = semi[u] < semi[v] ? u : p;
+        }
+        bucketHead[p] = none;
+    }
+    for (uint32_t w = 1; w < count; ++w)
+        if (dom[w] != semi[w])
+            dom[w] = dom[dom[w]];
     std::vector<uint32_t> idom(n, none);
     uint32_t e = entry->Index();
     idom[e] = e;
-    auto intersect = [&](uint32_t a, uint32_t b) {
-        while (a != b) {
-            while (post[a] < post[b])
-                a = idom[a];
-            while (post[b] < post[a])
-                b = idom[b];
-        }
-        return a;
-    };
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (auto it = order.rbegin(); it != order.rend(); ++it) {
-            uint32_t b = *it;
-            if (b == e)
-                continue;
-            uint32_t candidate = none;
-            for (uint32_t p : g.GetPredecessorSet(g.GetBlock(b))) {
-                if (idom[p] == none)
-                    continue;
-                candidate = candidate == none ? p : intersect(p, candidate);
-            }
-            if (candidate != idom[b]) {
-                idom[b] = candidate;
-                changed = true;
-            }
-        }
-    }
+    for (uint32_t w = 1; w < count; ++w)
+        idom[vertex[w]] = vertex[dom[w]];
     std::vector<EctDominatorTree*> nodes(n, nullptr);
     for (uint32_t b = 0; b < n; ++b) {
         EctBasicBlock* block = g.GetBlock(b);
@@ -215,16 +240,26 @@ EctDominanceFrontier::EctDominanceFrontier(EctFlowGraph* graph, EctBlockInfo* in
             node.children.push_back(c->Value()->Index());
         nodes_.push_back(std::move(node));
     }
+    // Depths, parents before children.
+    level_.assign(count, none);
+    for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
+        uint32_t parent = idom_[it->block];
+        level_[it->block] = parent == none ? 0 : level_[parent] + 1;
+    }
     complete_ = false;
 }
 
 void EctDominanceFrontier::Complete() const {
+    Build(SIZE_MAX);
+}
+
+bool EctDominanceFrontier::Build(size_t budget) const {
     if (complete_)
-        return;
-    complete_ = true;
+        return true;
     auto idomIs = [&](uint32_t block, uint32_t node) {
         return block < idom_.size() && idom_[block] == node;
     };
+    size_t total = 0;
     for (const Node& t : nodes_) {
         std::vector<uint32_t>& f = frontiers_[t.block];
         f.clear();
@@ -237,11 +272,19 @@ void EctDominanceFrontier::Complete() const {
                     f.push_back(h);
         std::sort(f.begin(), f.end());
         f.erase(std::unique(f.begin(), f.end()), f.end());
+        total += f.size();
+        if (total > budget) {
+            for (std::vector<uint32_t>& g : frontiers_) {
+                g.clear();
+                g.shrink_to_fit();
+            }
+            return false;
+        }
     }
+    complete_ = true;
     nodes_.clear();
     nodes_.shrink_to_fit();
-    idom_.clear();
-    idom_.shrink_to_fit();
+    return true;
 }
 
 EctBitSet EctDominanceFrontier::Union(const EctBitSet& set) const {
@@ -254,26 +297,9 @@ EctBitSet EctDominanceFrontier::Union(const EctBitSet& set) const {
     return result;
 }
 
-// The least R with R = DF(S u R), by a work list over the blocks whose
-// frontier is still to be added.
-const EctBitSet& EctDominanceFrontier::Iterated(const EctBitSet& set) const {
-    // Sets that differ only in zero words above the highest member are
-    // equal, so the hash stops there.
-    uint64_t hash = 14695981039346656037ull;
-    const uint32_t* words = set.Words();
-    for (uint32_t i = 0, n = (set.Length() + 31) / 32; i < n; ++i)
-        hash = (hash ^ words[i]) * 1099511628211ull;
-    Complete();
-    std::vector<Answer>& bucket = answers_[hash];
-    for (const Answer& a : bucket)
-        if (a.set.Equals(set))
-            return a.frontier;
-    // A bound on the memory the answers take.
-    if (answerCount_ >= kAnswers) {
-        answers_.clear();
-        answerCount_ = 0;
-        return Iterated(set);
-    }
+// The iterated frontier by a work list over the blocks whose frontier is
+// still to be added.
+EctBitSet EctDominanceFrontier::FromFrontiers(const EctBitSet& set) const {
     EctBitSet result(graph_->GetBlockCount(), false);
     EctBitSet done(graph_->GetBlockCount(), false);
     std::vector<uint32_t> work;
@@ -287,6 +313,73 @@ const EctBitSet& EctDominanceFrontier::Iterated(const EctBitSet& set) const {
             result.Set(h);
             if (done.Set(h))
                 work.push_back(h);
+        }
+    }
+    return result;
+}
+
+// The least R with R = DF(S u R): by a work list over the frontiers while
+// they are small; when they would grow past a few per block (a long chain of
+// joins puts the chain in each block's frontier) without them: the blocks
+// of S and R are taken deepest in the tree first, and the subtree of each is
+// walked for the edges that leave it to a block no deeper than it (Sreedhar
+// and Gao), each block at most once per question.
+const EctBitSet& EctDominanceFrontier::Iterated(const EctBitSet& set) const {
+    // Sets that differ only in zero words above the highest member are
+    // equal, so the hash stops there.
+    uint64_t hash = 14695981039346656037ull;
+    const uint32_t* words = set.Words();
+    for (uint32_t i = 0, n = (set.Length() + 31) / 32; i < n; ++i)
+        hash = (hash ^ words[i]) * 1099511628211ull;
+    std::vector<Answer>& bucket = answers_[hash];
+    for (const Answer& a : bucket)
+        if (a.set.Equals(set))
+            return a.frontier;
+    // A bound on the memory the answers take.
+    if (answerCount_ >= kAnswers) {
+        answers_.clear();
+        answerCount_ = 0;
+        return Iterated(set);
+    }
+    if (!triedBuild_) {
+        triedBuild_ = true;
+        size_t blocks = graph_->GetBlockCount();
+        walkTree_ = !Build(8 * blocks + 4096);
+    }
+    if (!walkTree_) {
+        ++answerCount_;
+        bucket.push_back(Answer{set, FromFrontiers(set)});
+        return bucket.back().frontier;
+    }
+    const uint32_t none = UINT32_MAX;
+    uint32_t count = static_cast<uint32_t>(level_.size());
+    EctBitSet result(graph_->GetBlockCount(), false);
+    EctBitSet walked(graph_->GetBlockCount(), false);
+    // Deepest first: (level, block).
+    std::priority_queue<std::pair<uint32_t, uint32_t>> roots;
+    for (uint32_t b : set)
+        if (b < count && level_[b] != none)
+            roots.emplace(level_[b], b);
+    std::vector<uint32_t> work;
+    while (!roots.empty()) {
+        auto [rootLevel, root] = roots.top();
+        roots.pop();
+        walked.Set(root);
+        work.push_back(root);
+        while (!work.empty()) {
+            uint32_t x = work.back();
+            work.pop_back();
+            EctBasicBlock* block = graph_->GetBlock(x);
+            for (uint32_t s : graph_->GetSuccessorSet(block)) {
+                if (s >= count || idom_[s] == x || level_[s] > rootLevel)
+                    continue;
+                if (result.Set(s) && !set.Contains(s))
+                    roots.emplace(level_[s], s);
+            }
+            if (EctDominatorTree* t = info_->TreeNodeOf(block))
+                for (EctDominatorTree* c = t->FirstChild(); c; c = c->NextSibling())
+                    if (walked.Set(c->Value()->Index()))
+                        work.push_back(c->Value()->Index());
         }
     }
     ++answerCount_;

@@ -68,6 +68,10 @@ private:
         std::vector<uint32_t> children;
     };
     void Complete() const;
+    // Builds the frontiers unless they would hold more than budget blocks
+    // in all; false (and none kept) when they would.
+    bool Build(size_t budget) const;
+    EctBitSet FromFrontiers(const EctBitSet& set) const;
 
     EctFlowGraph* graph_;
     EctBlockInfo* info_;
@@ -76,7 +80,13 @@ private:
     // Per block the block of its immediate dominator; none for the root
     // and for blocks outside the tree.
     mutable std::vector<uint32_t> idom_;
+    // Per block its depth in the tree; none outside it.
+    std::vector<uint32_t> level_;
     mutable bool complete_ = true;
+    // Whether Iterated tried to build the frontiers, and walks the tree
+    // instead because they were too large.
+    mutable bool triedBuild_ = false;
+    mutable bool walkTree_ = false;
     mutable std::unordered_map<uint64_t, std::vector<Answer>> answers_;
     mutable size_t answerCount_ = 0;
 };

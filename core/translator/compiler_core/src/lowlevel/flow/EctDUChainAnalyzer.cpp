@@ -85,8 +85,9 @@ void EctDUChainAnalyzer::Build() {
         if (PhiBlocks(r, blocks))
             InsertPhis(r, blocks);
     }
+    TakeFlowOrder(scratchOrder_);
     for (uint32_t r : resources_)
-        ComputeOutChains(r);
+        ComputeOutChains(r, scratchOrder_);
     // Uses: one walk of the code, each node looking only at the resources
     // it reads and writes. A block learns the chain of a resource that
     // reaches it when it first needs it; every chain still receives its
@@ -236,44 +237,73 @@ EctPhiNode* EctDUChainAnalyzer::InsertPhi(uint32_t resource, EctBasicBlock* bloc
     return phi;
 }
 
+void EctDUChainAnalyzer::ComputeOutChains(uint32_t resource) {
+    TakeFlowOrder(scratchOrder_);
+    ComputeOutChains(resource, scratchOrder_);
+}
+
+void EctDUChainAnalyzer::TakeFlowOrder(FlowOrder& order) const {
+    uint32_t n = graph_->GetBlockCount();
+    order.forward.clear();
+    order.chains.resize(n);
+    order.predStart.assign(1, 0);
+    order.preds.clear();
+    order.succStart.assign(1, 0);
+    order.succs.clear();
+    for (uint32_t b = 0; b < n; ++b) {
+        const EctBasicBlock* block = graph_->GetBlock(b);
+        order.chains[b] = ChainsOf(block);
+        for (uint32_t p : graph_->GetPredecessorSet(block))
+            if (ChainsOf(graph_->GetBlock(p)))
+                order.preds.push_back(p);
+        order.predStart.push_back(static_cast<uint32_t>(order.preds.size()));
+        for (uint32_t s : graph_->GetSuccessorSet(block))
+            order.succs.push_back(s);
+        order.succStart.push_back(static_cast<uint32_t>(order.succs.size()));
+    }
+    for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward)
+        order.forward.push_back(b->Index());
+}
+
 // The chain at each block's end: its own last definition, else the one chain
 // its predecessors carry, propagated in evaluation order to a fixed point.
-void EctDUChainAnalyzer::ComputeOutChains(uint32_t resource) {
-    uint32_t n = graph_->GetBlockCount();
+void EctDUChainAnalyzer::ComputeOutChains(uint32_t resource, const FlowOrder& order) {
+    uint32_t n = static_cast<uint32_t>(order.chains.size());
     // Kept from call to call: one call per resource, each sized by the
     // block count.
-    std::vector<EctBlockChains*>& chainsOf = scratchChains_;
+    const std::vector<EctBlockChains*>& chainsOf = order.chains;
     std::vector<EctDUChain*>& value = scratchValues_;
     std::vector<char>& defines = scratchDefines_;
     std::vector<char>& visited = scratchVisited_;
-    chainsOf.resize(n);
     value.resize(n);
     defines.resize(n);
     visited.resize(n);
+    bool any = false;
     for (uint32_t b = 0; b < n; ++b) {
-        chainsOf[b] = ChainsOf(graph_->GetBlock(b));
         value[b] = chainsOf[b] ? chainsOf[b]->LastDefinition(resource) : nullptr;
         defines[b] = value[b] != nullptr;
+        any = any || defines[b];
     }
-    for (bool again = true; again;) {
+    // Without a definition every block's chain stays empty.
+    for (bool again = any; again;) {
         again = false;
         std::fill(visited.begin(), visited.end(), 0);
-        for (EctBasicBlock* b = graph_->FirstInForward(); b; b = b->nextInForward) {
-            uint32_t i = b->Index();
+        for (uint32_t i : order.forward) {
             if (!defines[i]) {
                 EctDUChain* v = nullptr;
-                for (uint32_t p : graph_->GetPredecessorSet(b)) {
-                    if (!chainsOf[p] || !value[p])
+                for (uint32_t k = order.predStart[i]; k < order.predStart[i + 1]; ++k) {
+                    EctDUChain* in = value[order.preds[k]];
+                    if (!in)
                         continue;
-                    if (v && v != value[p]) {
+                    if (v && v != in) {
                         GeCheck(false, "More than one incomming chain");
                         break;
                     }
-                    v = value[p];
+                    v = in;
                 }
                 if (v != value[i]) {
-                    for (uint32_t s : graph_->GetSuccessorSet(b))
-                        if (visited[s]) {
+                    for (uint32_t k = order.succStart[i]; k < order.succStart[i + 1]; ++k)
+                        if (visited[order.succs[k]]) {
                             again = true;
                             break;
                         }

@@ -105,6 +105,17 @@ private:
     void InsertPhis(uint32_t resource, const EctBitSet& blocks);
     EctPhiNode* InsertPhi(uint32_t resource, EctBasicBlock* block);
     void ComputeOutChains(uint32_t resource);
+    // The blocks in forward order with their chains and edges, taken once for
+    // the out chains of many resources while the edges stay as they are.
+    struct FlowOrder {
+        std::vector<uint32_t> forward;
+        std::vector<EctBlockChains*> chains;
+        // Per block, its predecessors that have chains and its successors:
+        // block b's lie from start[b] to start[b + 1].
+        std::vector<uint32_t> predStart, preds, succStart, succs;
+    };
+    void TakeFlowOrder(FlowOrder& order) const;
+    void ComputeOutChains(uint32_t resource, const FlowOrder& order);
     // The phi of the block for the resource, else its first predecessor's
     // out chain.
     EctDUChain* EntryChain(const EctBasicBlock* block, uint32_t resource) const;
@@ -139,7 +150,7 @@ private:
     mutable std::vector<uint8_t> cyclic_;
     mutable bool numbered_ = false;
     // Per block, the working state of ComputeOutChains.
-    std::vector<EctBlockChains*> scratchChains_;
+    FlowOrder scratchOrder_;
     std::vector<EctDUChain*> scratchValues_;
     std::vector<char> scratchDefines_;
     std::vector<char> scratchVisited_;

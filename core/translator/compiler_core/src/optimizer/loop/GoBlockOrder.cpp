@@ -211,9 +211,14 @@ namespace {
 // common result.
 class PhiSearch {
 public:
-    PhiSearch(const std::vector<GeBitVector>& inputs, std::vector<GeBitVector>& results)
+    PhiSearch(GoBlockTree* tree, const std::vector<GeBitVector>& inputs,
+              std::vector<GeBitVector>& results)
         : inputs_(inputs), results_(results), computed_(inputs.size(), 0),
-          walked_(inputs.size()) {}
+          walked_(inputs.size()), depth_(inputs.size(), 0), pre_(inputs.size(), 0),
+          children_(inputs.size()), adds_(inputs.size(), 0), skipTo_(inputs.size(), nullptr),
+          skipStamp_(inputs.size(), 0) {
+        NumberTree(tree);
+    }
 
     void Result(GoBasicBlock* x) {
         if (computed_[Index(x)])
@@ -225,12 +230,82 @@ public:
         GeBitVector common = results_[Index(x)];
         for (GoBasicBlock* block : listed_)
             common.UnionWith(results_[Index(block)]);
-        for (GoBasicBlock* block : listed_)
+        for (GoBasicBlock* block : listed_) {
             results_[Index(block)] = common;
+            // A block that added nothing to a walk may add from now on: the
+            // skips over it are stale.
+            if (!adds_[Index(block)] && !common.IsEmpty()) {
+                adds_[Index(block)] = 1;
+                ++skipEpoch_;
+            }
+        }
     }
 
 private:
     static size_t Index(const GoBasicBlock* block) { return static_cast<size_t>(block->Number()); }
+
+    // Depth, preorder number and children of each block in the dominator
+    // tree, and which blocks can add to a walk: those with definitions or
+    // a phi set of their own (two or more predecessors).
+    void NumberTree(GoBlockTree* tree) {
+        uint32_t next = 0;
+        std::vector<GoBlockTree*> stack{tree};
+        while (!stack.empty()) {
+            GoBlockTree* node = stack.back();
+            stack.pop_back();
+            GoBasicBlock* block = node->Block();
+            size_t i = Index(block);
+            pre_[i] = next++;
+            byPre_.push_back(block);
+            GoBlockTree* parent = node->Parent();
+            if (parent) {
+                depth_[i] = depth_[Index(parent->Block())] + 1;
+                children_[Index(parent->Block())].push_back(pre_[i]);
+            }
+            adds_[i] = !inputs_[i].IsEmpty() || block->PredecessorCount() >= 2;
+            size_t mark = stack.size();
+            for (GoBlockTree* child = node->FirstChild(); child; child = child->NextSibling())
+                stack.push_back(child);
+            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+        }
+    }
+
+    // The nearest proper dominator of y that can add to a walk; null when
+    // there is none.
+    GoBasicBlock* NextAdding(GoBasicBlock* y) {
+        skipPath_.clear();
+        GoBasicBlock* found = nullptr;
+        for (GoBasicBlock* z = y;;) {
+            if (skipStamp_[Index(z)] == skipEpoch_) {
+                found = skipTo_[Index(z)];
+                break;
+            }
+            skipPath_.push_back(z);
+            GoBasicBlock* up = z->ImmediateDominator();
+            if (!up || adds_[Index(up)]) {
+                found = up;
+                break;
+            }
+            z = up;
+        }
+        for (GoBasicBlock* z : skipPath_) {
+            skipTo_[Index(z)] = found;
+            skipStamp_[Index(z)] = skipEpoch_;
+        }
+        return found;
+    }
+
+    // The next block of a walk from y toward d that can add to it, or the
+    // child of d that dominates p, where the walk ends.
+    GoBasicBlock* Advance(GoBasicBlock* y, GoBasicBlock* p, GoBasicBlock* d) {
+        GoBasicBlock* z = NextAdding(y);
+        uint32_t last = depth_[Index(d)] + 1;
+        if (z && depth_[Index(z)] >= last)
+            return z;
+        const std::vector<uint32_t>& children = children_[Index(d)];
+        auto it = std::upper_bound(children.begin(), children.end(), pre_[Index(p)]);
+        return byPre_[*(it - 1)];
+    }
 
     // Marks the block and lists it; its predecessors still to be tried.
     void Enter(GoBasicBlock* x, std::vector<std::pair<GoBasicBlock*, std::vector<GoBasicBlock*>>>& stack) {
@@ -268,6 +343,10 @@ private:
             // search entered since, has added all it and the blocks above it
             // add: the rest of the walk would change nothing.
             Walked mark{Index(block) + 1, entered_};
+            if (d) {
+                WalkTo(block, p, d, mark, stack);
+                continue;
+            }
             GoBasicBlock* y = p;
             if (walked_[Index(y)] == mark)
                 continue;
@@ -303,6 +382,34 @@ private:
         bool operator==(const Walked&) const = default;
     };
 
+    // The walk from p up to d's child, over the blocks that add nothing:
+    // they neither add to the result nor take a mark, and the blocks that
+    // do and the child see the same marks as in a walk over every block.
+    void WalkTo(GoBasicBlock* block, GoBasicBlock* p, GoBasicBlock* d, const Walked& mark,
+                std::vector<std::pair<GoBasicBlock*, std::vector<GoBasicBlock*>>>& stack) {
+        GeBitVector& result = results_[Index(block)];
+        uint32_t last = depth_[Index(d)] + 1;
+        GoBasicBlock* y = p;
+        if (depth_[Index(y)] > last && !adds_[Index(y)] && y != block)
+            y = Advance(y, p, d);
+        if (walked_[Index(y)] == mark)
+            return;
+        walked_[Index(y)] = mark;
+        while (depth_[Index(y)] > last) {
+            result.UnionWith(inputs_[Index(y)]);
+            result.UnionWith(results_[Index(y)]);
+            y = Advance(y, p, d);
+            if (walked_[Index(y)] == mark)
+                return;
+            walked_[Index(y)] = mark;
+        }
+        result.UnionWith(inputs_[Index(y)]);
+        if (!computed_[Index(y)])
+            Enter(y, stack); // invalidates block and result
+        else if (y != block)
+            result.UnionWith(results_[Index(y)]);
+    }
+
     const std::vector<GeBitVector>& inputs_;
     std::vector<GeBitVector>& results_;
     std::vector<uint8_t> computed_;
@@ -311,6 +418,19 @@ private:
     std::vector<Walked> walked_;
     uint64_t entered_ = 0;
     std::vector<GoBasicBlock*> listed_;
+    std::vector<uint32_t> depth_;
+    std::vector<uint32_t> pre_;
+    std::vector<GoBasicBlock*> byPre_;
+    // Per block, the preorder numbers of its children in the tree, rising.
+    std::vector<std::vector<uint32_t>> children_;
+    // Whether the block can add to a walk that passes it.
+    std::vector<uint8_t> adds_;
+    // Per block, the nearest proper dominator that can add, valid while its
+    // stamp is the epoch; a block that starts to add starts a new epoch.
+    std::vector<GoBasicBlock*> skipTo_;
+    std::vector<uint64_t> skipStamp_;
+    uint64_t skipEpoch_ = 1;
+    std::vector<GoBasicBlock*> skipPath_;
 };
 
 } // namespace
@@ -320,7 +440,7 @@ GoBitVectorArray GoPhiSets::Compute(GoBlockTree* dominatorTree,
     GoBitVectorArray results(definitions.size());
     if (!dominatorTree)
         return results;
-    PhiSearch search(definitions, results);
+    PhiSearch search(dominatorTree, definitions, results);
     // Post order: a node's children are settled when the walk leaves it.
     for (GoBlockTree* node = dominatorTree->FirstPostOrder(); node;
          node = node->NextPostOrder(dominatorTree)) {

@@ -19,6 +19,7 @@
 #include "parser/qor_specific/PaTypeQor.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -147,16 +148,31 @@ protected:
             return;
         }
         GoBasicBlock* entry = owner_.EntryBlock();
+        // The walk up the dominators stops at the first block with a record,
+        // or at a block whose answer was noted while the records were the
+        // same (records are only ever added, so their count tells).
+        GoBasicBlock* found = nullptr;
         for (GoBasicBlock* b = block; b && b != entry; b = b->ImmediateDominator()) {
-            auto found = records_.find(b);
-            if (found != records_.end()) {
-                recordBlock_ = b;
-                current_ = &found->second;
-                return;
+            auto noted = nearest_.find(b);
+            if (noted != nearest_.end() && noted->second.records == records_.size()) {
+                found = noted->second.block;
+                break;
+            }
+            if (records_.count(b)) {
+                found = b;
+                break;
             }
         }
-        recordBlock_ = entry;
-        current_ = &records_[entry];
+        if (found) {
+            recordBlock_ = found;
+            current_ = &records_.find(found)->second;
+        } else {
+            recordBlock_ = entry;
+            current_ = &records_[entry];
+        }
+        // Noted for the block asked about only, which bounds the notes by
+        // the loads and stores.
+        nearest_[block] = Nearest{records_.size(), found};
     }
 
     // The nearest block from block up the dominators, before limit, that has
@@ -206,6 +222,13 @@ protected:
     }
 
     std::map<GoBasicBlock*, T> records_;
+    // Per block ChooseRecord was asked about: the nearest block with a
+    // record below the entry (null: none), and the record count then.
+    struct Nearest {
+        size_t records;
+        GoBasicBlock* block;
+    };
+    std::unordered_map<const GoBasicBlock*, Nearest> nearest_;
     T* current_ = nullptr;
     GoBasicBlock* recordBlock_ = nullptr;
     GoBasicBlock* atBlock_ = nullptr;

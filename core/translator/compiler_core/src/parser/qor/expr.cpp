@@ -1505,27 +1505,6 @@ void scan_throw_operator(an_operand*) {
     scanner_missing("scan_throw_operator");
 }
 
-// Stand-in: the named casts are C++ and come with the C++ operators.
-void scan_const_cast_operator(an_operand*) {
-    scanner_missing("scan_const_cast_operator");
-}
-
-// Stand-in: see scan_const_cast_operator.
-void scan_dynamic_cast_operator(an_operand*) {
-    scanner_missing("scan_dynamic_cast_operator");
-}
-
-// Stand-in: see scan_const_cast_operator.
-void scan_reinterpret_cast_operator(an_operand*) {
-    scanner_missing("scan_reinterpret_cast_operator");
-}
-
-// Stand-in: see scan_const_cast_operator.
-void scan_static_cast_operator(an_operand*) {
-    scanner_missing("scan_static_cast_operator");
-}
-
-
 a_type* scan_type_of_functional_cast() {
     switch (curr_token) {
     case tok_typename: {

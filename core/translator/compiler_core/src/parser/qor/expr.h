@@ -229,6 +229,11 @@ void scan_const_cast_operator(an_operand* result);
 void scan_dynamic_cast_operator(an_operand* result);
 void scan_reinterpret_cast_operator(an_operand* result);
 void scan_static_cast_operator(an_operand* result);
+// The common "< type-id > ( expression )" of the named casts; TRUE when the
+// target type passed its check.
+struct a_cast_state;
+a_boolean scan_named_cast_head(a_source_position* type_position, a_cast_state* cast_state,
+                               a_source_position* operand_end, an_operand* operand);
 
 // Support routines of the operator scanners.
 void warn_if_no_effect(an_operand* operand);

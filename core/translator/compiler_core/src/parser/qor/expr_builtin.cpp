@@ -14,6 +14,8 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
@@ -354,9 +356,39 @@ void scan_type_generic_operator(an_operand* result) {
     close_operator_frame(&frame, result);
 }
 
+namespace {
+
+constexpr int msg_typeinfo_not_included = 693;
+constexpr int msg_incomplete_type = 70;
+
+// The class type_info (in namespace std when that is in use), or null.
+a_type* type_info_class() {
+    identifier_locator locator = null_locator;
+    lookup_identifier_name_entry("type_info", 9, &locator);
+    a_symbol* tag = nullptr;
+    if (std_namespace_symbol != nullptr && std_namespace_symbol->kind == sk_namespace &&
+        std_namespace_symbol->variant.namespace_info.ptr != nullptr) {
+        identifier_locator in_std = locator;
+        tag = lookup_in_namespace(&in_std, std_namespace_symbol->variant.namespace_info.ptr,
+                                  lo_tag);
+    }
+    if (tag == nullptr) {
+        identifier_locator global = locator;
+        tag = lookup_in_scope(curr_file_scope(), &global, lo_tag);
+    }
+    if (tag == nullptr)
+        return nullptr;
+    tag = fundamental_symbol(tag);
+    if (tag->kind != sk_class_or_struct)
+        return nullptr;
+    return tag->variant.class_struct_union.type;
+}
+
+} // namespace
+
 void scan_typeid_operator(an_operand* result) {
     a_source_position position = curr_token_pos;
-    if (language_dialect == ld_cplusplus && !rtti_enabled)
+    if (embedded_cplusplus_mode)
         diag_at(es_discretionary_error, msg_embedded_cplusplus_rtti, &position);
     if (expr_stack_top->kind <= esk_constant) {
         error_at(msg_not_in_constant_expression, &position);
@@ -367,5 +399,60 @@ void scan_typeid_operator(an_operand* result) {
         close_operator_frame(&frame, result);
         return;
     }
-    internal_error("scan_typeid_operator: run-time type information is not available yet");
+    a_type* info_class = type_info_class();
+    a_boolean usable = info_class != nullptr && !is_incomplete_type(info_class);
+    if (!usable)
+        error_at(msg_typeinfo_not_included, &position);
+    get_token();
+    a_type* type = nullptr;
+    an_expr_node* kept = nullptr;
+    an_operand operand;
+    init_operand(ok_error, &operand);
+    if (expect_token(tok_lparen, msg_expected_lparen)) {
+        add_stop_token(tok_rparen);
+        ++expr_stack_top->paren_depth;
+        if (token_starts_declaration(FALSE, FALSE) && token_sequence_is_type_id(tsm_type_operand)) {
+            scan_type_id(&type, nullptr);
+            if (is_reference_type(type))
+                type = type_pointed_to(type);
+        } else {
+            scan_expr_full(&operand, nullptr, 0, 0);
+            apply_standard_operand_conversions(&operand, 0);
+            type = operand.type;
+            a_type* class_type = is_error_operand(&operand) ? nullptr : skip_typerefs(type);
+            if (class_type != nullptr && is_class_kind_type(class_type) &&
+                is_polymorphic_class_type(class_type) && operand.kind == ok_expression)
+                kept = make_node_from_operand(&operand);
+            else
+                discard_operand(&operand);
+        }
+        remove_stop_token(tok_rparen);
+        --expr_stack_top->paren_depth;
+        expect_token(tok_rparen, msg_expected_rparen);
+    }
+    a_source_position end = prev_token_end_pos;
+    if (type != nullptr && !is_error_type(type)) {
+        type = unqualified_type(skip_typerefs(type));
+        if (is_class_kind_type(type) && is_incomplete_type(type))
+            f_instantiate_template_class(type);
+        if (is_class_kind_type(type) && is_incomplete_type(type)) {
+            error_at(msg_incomplete_type, &position);
+            type = nullptr;
+        }
+    }
+    if (!usable || type == nullptr || is_error_type(type)) {
+        make_error_operand(result);
+    } else {
+        a_type* const_info = make_qualified_type(info_class, tq_const);
+        an_expr_node* node = alloc_expr_node(enk_typeid);
+        node->type = make_pointer_type(const_info);
+        node->variant.typeid_expr.type = type;
+        node->variant.typeid_expr.expr = kept;
+        note_type_info_needed(type);
+        make_expression_operand(node, node->type, result);
+        operand_to_pointed_to_lvalue(result);
+        result->type = const_info;
+    }
+    result->position = position;
+    result->end_position = end;
 }

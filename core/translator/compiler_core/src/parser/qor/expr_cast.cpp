@@ -15,6 +15,7 @@
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/overload.h"
 #include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
@@ -306,9 +307,26 @@ void cast_bound_member_function(a_type*, an_operand*, an_operand* operand,
     operand->is_bound_member_function = 0;
 }
 
-void cast_overloaded_function(an_operand* operand, a_type*) {
-    error_at_sym(msg_unresolved_overload, &operand->position, operand->variant.symbol);
-    set_operand_to_error(operand);
+void cast_overloaded_function(an_operand* operand, a_type* type) {
+    a_match_level level;
+    a_conversion_info conversion;
+    a_boolean dependent = FALSE;
+    a_boolean ambiguous = FALSE;
+    a_symbol* chosen = find_addr_of_overloaded_function_match(
+        operand->variant.symbol, operand->has_template_args, operand->template_args, type, TRUE,
+        &level, &conversion, &dependent, &ambiguous);
+    if (dependent)
+        templates_not_available("cast_overloaded_function");
+    if (chosen == nullptr) {
+        error_at_sym(msg_unresolved_overload, &operand->position, operand->variant.symbol);
+        set_operand_to_error(operand);
+        return;
+    }
+    make_chosen_function_operand(operand, chosen);
+    if (is_ptr_to_member_type(type))
+        templates_not_available("cast_overloaded_function: pointer to member function");
+    apply_standard_operand_conversions(operand, 0);
+    cast_operand(type, operand, TRUE, FALSE, FALSE, FALSE);
 }
 
 namespace {

@@ -14,12 +14,16 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/overload.h"
 #include "parser/qor/types.h"
 
 #include <string>
 #include <vector>
 
 namespace {
+
+constexpr int msg_no_overload_match = 386;
+constexpr int msg_ambiguous_overload_match = 449;
 
 a_boolean in_cplusplus() {
     return language_dialect == ld_cplusplus;
@@ -84,6 +88,33 @@ a_boolean transparent_union_conversion(an_operand* operand, a_type* dest_type, u
     return FALSE;
 }
 
+// An unresolved overload set converts when the destination selects one of
+// its functions; the conversion itself resolves it again (cast_operand).
+a_boolean overload_set_conversion_possible(an_operand* operand, a_type* dest_type,
+                                           unsigned options, a_source_position* position,
+                                           a_user_conversion* conversion) {
+    a_match_level level;
+    a_boolean dependent = FALSE;
+    a_boolean ambiguous = FALSE;
+    a_symbol* chosen = find_addr_of_overloaded_function_match(
+        operand->variant.symbol, operand->has_template_args, operand->template_args, dest_type,
+        FALSE, &level, &conversion->std_conversion, &dependent, &ambiguous);
+    if (dependent) {
+        conversion->is_dependent = TRUE;
+        return TRUE;
+    }
+    if (chosen != nullptr)
+        return TRUE;
+    if (!(options & cpo_no_diagnostics)) {
+        if (ambiguous)
+            error_at_sym(msg_ambiguous_overload_match, position, operand->variant.symbol);
+        else if (!is_error_type(dest_type))
+            error_at_sym(msg_no_overload_match, position, operand->variant.symbol);
+    }
+    set_operand_to_error(operand);
+    return FALSE;
+}
+
 } // namespace
 
 // A class without constructors whose copies and assignments are bitwise: its
@@ -122,6 +153,13 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
             return TRUE;
         if (diagnosed)
             return FALSE;
+    }
+    if (operand->kind == ok_overloaded_function && in_cplusplus()) {
+        apply_standard_operand_conversions(operand, asoc_no_template_resolution |
+                                                        asoc_no_function_to_pointer);
+        if (operand->kind == ok_overloaded_function)
+            return overload_set_conversion_possible(operand, dest_type, options, position,
+                                                    conversion);
     }
     apply_standard_operand_conversions(operand, 0);
     if (operand->kind == ok_error || is_error_type(dest_type))
@@ -450,11 +488,27 @@ a_boolean reference_binding_is_direct(an_operand* operand, a_type* operand_type,
     result->referred_is_const = (referred_cv & tq_const) != 0;
     result->referred_is_const_volatile = referred_cv == cv_qualifiers;
     result->temporary_allowed = referred_cv == tq_const;
+    if (operand != nullptr && operand->kind == ok_overloaded_function && !is_error_type(referred)) {
+        a_match_level level;
+        a_conversion_info conversion;
+        a_boolean dependent = FALSE;
+        a_boolean ambiguous = FALSE;
+        a_symbol* chosen = find_addr_of_overloaded_function_match(
+            operand->variant.symbol, operand->has_template_args, operand->template_args,
+            reference_type, FALSE, &level, &conversion, &dependent, &ambiguous);
+        if (ambiguous) {
+            error_at_sym(msg_ambiguous_overload_match, &operand->position,
+                         operand->variant.symbol);
+            set_operand_to_error(operand);
+            return FALSE;
+        }
+        result->compatible = chosen != nullptr || dependent;
+        result->dependent = dependent;
+        result->overloaded_function = chosen;
+        return result->compatible;
+    }
     if (is_error_type(source) || is_error_type(referred))
         return FALSE;
-    if (operand != nullptr && operand->kind == ok_overloaded_function) {
-        internal_error("reference_binding_is_direct: overloaded functions are not available yet");
-    }
     a_type* source_class = skip_typerefs(source);
     a_type* referred_class = skip_typerefs(referred);
     if (f_types_are_compatible(source, referred, tco_error_matches_all | tco_ignore_qualifiers)) {
@@ -570,7 +624,10 @@ void bind_reference(an_operand* operand, a_type* reference_type,
                                                                type_pointed_to(test_reference))
                               : make_pointer_type(referred);
         cast_operand(pointer, operand, TRUE, TRUE, FALSE, FALSE);
-    } else if (direct && operand->value_kind == vk_function) {
+    } else if (direct && (operand->value_kind == vk_function ||
+                          operand->kind == ok_overloaded_function)) {
+        if (operand->kind == ok_overloaded_function && binding.overloaded_function != nullptr)
+            make_chosen_function_operand(operand, binding.overloaded_function);
         conv_function_designator_to_ptr_to_function(operand, FALSE);
         cast_operand(make_pointer_type(referred), operand, TRUE, TRUE, FALSE, FALSE);
     } else if (binding.compatible && is_class) {

@@ -10,6 +10,7 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
+#include "parser/qor/overload.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/types.h"
 
@@ -250,7 +251,8 @@ void ptm_to_derived_class(a_base_class* derivation, a_type* target_class, a_bool
 
 void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_boolean implicit,
                   a_boolean reinterpret_mark, a_boolean reinterpret) {
-    if (operand->value_kind != vk_rvalue && !is_error_operand(operand))
+    if (operand->value_kind != vk_rvalue && !is_error_operand(operand) &&
+        operand->kind != ok_overloaded_function)
         internal_error("cast_operand: operand is not an rvalue");
     an_operand saved = *operand;
     if (is_error_type(type)) {
@@ -293,8 +295,25 @@ void cast_operand(a_type* type, an_operand* operand, a_boolean check_access, a_b
         }
         break;
     }
-    case ok_overloaded_function:
-        internal_error("cast_operand: overload resolution is not available yet");
+    case ok_overloaded_function: {
+        a_match_level level;
+        a_conversion_info conversion;
+        a_boolean dependent = FALSE;
+        a_boolean ambiguous = FALSE;
+        a_symbol* chosen = find_addr_of_overloaded_function_match(
+            operand->variant.symbol, operand->has_template_args, operand->template_args, type,
+            !implicit, &level, &conversion, &dependent, &ambiguous);
+        if (dependent)
+            templates_not_available("cast_operand");
+        if (chosen == nullptr)
+            internal_error("cast_operand: bad func symbol");
+        make_chosen_function_operand(operand, chosen);
+        if (is_ptr_to_member_type(type))
+            templates_not_available("cast_operand: pointer to member function");
+        apply_standard_operand_conversions(operand, 0);
+        cast_operand(type, operand, check_access, implicit, reinterpret_mark, reinterpret);
+        break;
+    }
     default:
         internal_error("cast_operand: bad operand kind");
     }

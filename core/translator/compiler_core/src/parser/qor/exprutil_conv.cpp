@@ -691,7 +691,8 @@ void conv_class_operand_to_object_pointer(an_operand* operand) {
         }
         if (!converted) {
             a_type* class_type = skip_typerefs(operand->type);
-            if (operand->kind != ok_expression || class_copies_bitwise(class_type) ||
+            if (operand->kind != ok_expression ||
+                (language_dialect == ld_cplusplus && class_copies_bitwise(class_type)) ||
                 (is_class_kind_type(class_type) &&
                  class_type->variant.class_struct_union.extra_info != nullptr &&
                  (class_type->variant.class_struct_union.extra_info->flags & 0x20))) {

@@ -215,9 +215,20 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
         match->match_level = ml_error_operand;
         return;
     }
-    if (operand != nullptr && operand->kind == ok_overloaded_function)
-        internal_error(
-            "determine_arg_match_level: overloaded function arguments are not available yet");
+    if (operand != nullptr && operand->kind == ok_overloaded_function) {
+        // The parameter's type chooses a function of the set.
+        a_match_level level;
+        a_boolean dependent = FALSE;
+        a_boolean ambiguous = FALSE;
+        a_symbol* chosen = find_addr_of_overloaded_function_match(
+            operand->variant.symbol, operand->has_template_args, operand->template_args,
+            param_type, FALSE, &level, info, &dependent, &ambiguous);
+        if (chosen != nullptr)
+            match->match_level = level;
+        else if (ambiguous)
+            match->user_conversion.is_unusable = TRUE;
+        return;
+    }
     if (source == nullptr || is_error_type(source) || is_error_type(param_type)) {
         match->match_level = ml_error_operand;
         return;
@@ -954,4 +965,145 @@ a_type* process_overloaded_call(an_operand* callee, an_operand* object,
     (void)position;
     *argument_nodes = state.arg_nodes;
     return routine_type;
+}
+
+// ---------------------------------------------------------------------------
+// An overload set named where a pointer, reference or pointer to member of
+// function type is expected: the target type chooses the function.
+
+namespace {
+
+a_type* symbol_parent_class(a_symbol* symbol) {
+    return symbol->parent.class_type;
+}
+
+// The same return and parameter types: the declaration's own routine type may
+// carry details a written function type lacks.
+a_boolean same_function_type(a_type* a, a_type* b) {
+    return identical_types(a, b) ||
+           (routine_types_convertible(a, b) && routine_types_convertible(b, a));
+}
+
+} // namespace
+
+a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean explicit_args,
+                                                 a_template_arg* args, a_type* target,
+                                                 a_boolean static_cast_rules,
+                                                 a_match_level* level,
+                                                 a_conversion_info* conversion,
+                                                 a_boolean* dependent, a_boolean* ambiguous) {
+    (void)args;
+    *level = ml_no_match;
+    clear_conversion_info(conversion);
+    *dependent = FALSE;
+    *ambiguous = FALSE;
+    if (in_template_definition_context() && type_tree_is_dependent(target)) {
+        *dependent = TRUE;
+        return nullptr;
+    }
+    a_type* t = f_skip_typerefs(target);
+    a_type* function_type = nullptr;
+    a_type* member_class = nullptr;
+    a_boolean is_reference = FALSE;
+    if (t->kind == tk_pointer) {
+        is_reference = t->variant.pointer.is_reference;
+        function_type = type_pointed_to(t);
+    } else if (t->kind == tk_ptr_to_member) {
+        function_type = pm_member_type(t);
+        member_class = f_skip_typerefs(pm_class_type(t));
+    } else {
+        return nullptr;
+    }
+    if (!is_routine_type(function_type))
+        return nullptr;
+    if (accumulated_type_qualifiers(function_type, FALSE) & (tq_const | tq_volatile))
+        conversion->adds_qualifiers = TRUE;
+    a_symbol* set = fundamental_symbol(name);
+    if (set->kind != sk_overloaded_function && set->kind != sk_routine &&
+        set->kind != sk_member_function && set->kind != sk_function_template)
+        internal_error("find_addr_of_overloaded_function_match: not function");
+    a_boolean is_set = set->kind == sk_overloaded_function;
+    a_symbol* first = is_set ? set->variant.overloaded_function.first : name;
+    auto member_fits = [&](a_symbol* function) -> a_boolean {
+        a_boolean is_member = is_member_symbol(function);
+        if (member_class == nullptr)
+            return !is_member;
+        return is_member && identical_types(f_skip_typerefs(symbol_parent_class(function)),
+                                            member_class);
+    };
+    auto usable = [&](a_symbol* member) -> a_symbol* {
+        if (!is_member_symbol(member) && is_set && symbol_hidden_in_outer_scope(member))
+            return nullptr;
+        a_symbol* function = fundamental_symbol(member);
+        if (function->kind == sk_function_template)
+            templates_not_available("find_addr_of_overloaded_function_match");
+        if (explicit_args || routine_of(function) == nullptr || !member_fits(function))
+            return nullptr;
+        return function;
+    };
+    a_symbol* match = nullptr;
+    for (a_symbol* member = first; member != nullptr; member = is_set ? member->next : nullptr) {
+        a_symbol* function = usable(member);
+        if (function == nullptr || !same_function_type(routine_of(function)->type, function_type))
+            continue;
+        if (match != nullptr && match != function) {
+            *ambiguous = TRUE;
+            return nullptr;
+        }
+        match = function;
+    }
+    if (match != nullptr) {
+        *level = ml_exact;
+        return match;
+    }
+    if (is_reference)
+        return nullptr;
+    a_conversion_info found;
+    clear_conversion_info(&found);
+    for (a_symbol* member = first; member != nullptr; member = is_set ? member->next : nullptr) {
+        a_symbol* function = usable(member);
+        if (function == nullptr)
+            continue;
+        a_type* routine_type = routine_of(function)->type;
+        a_type* source = member_class != nullptr
+                             ? make_ptr_to_member_type(routine_type, symbol_parent_class(function))
+                             : make_pointer_type(routine_type);
+        a_conversion_info info;
+        clear_conversion_info(&info);
+        a_boolean possible;
+        if (static_cast_rules) {
+            int message = 0;
+            possible = static_cast_conversion_possible(source, FALSE, FALSE, nullptr, target, TRUE,
+                                                       0, &message);
+        } else {
+            possible = standard_conversion_sequence(source, FALSE, FALSE, nullptr, target, FALSE,
+                                                    strict_mode, 0, &info) &&
+                       info.diagnostic == 0;
+        }
+        if (!possible)
+            continue;
+        if (match != nullptr && match != function) {
+            *ambiguous = TRUE;
+            return nullptr;
+        }
+        match = function;
+        found = info;
+    }
+    if (match != nullptr) {
+        *level = ml_standard_conversion;
+        *conversion = found;
+    }
+    return match;
+}
+
+void make_chosen_function_operand(an_operand* operand, a_symbol* chosen) {
+    a_source_position start = operand->position;
+    a_source_position end = operand->end_position;
+    a_source_position name_position = operand->name_position;
+    a_boolean qualified = operand->is_qualified_name;
+    cancel_operand_references(operand);
+    make_function_designator_operand(chosen, qualified, name_position,
+                                     ref_entry(chosen, name_position), operand);
+    operand->position = start;
+    operand->end_position = end;
 }

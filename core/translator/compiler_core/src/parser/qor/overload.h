@@ -94,6 +94,21 @@ struct an_overload_candidate {
 };
 
 // Forgets the free lists of the records (their memory goes with the unit's).
+// The function of an overload set (or a single function) that a pointer,
+// reference or pointer-to-member target of function type selects: an
+// identical type first, else (not for a reference) one whose address
+// converts; null when none or *ambiguous. static_cast_rules: the conversion
+// is one a static_cast allows.
+a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean explicit_args,
+                                                 a_template_arg* args, a_type* target,
+                                                 a_boolean static_cast_rules,
+                                                 a_match_level* level,
+                                                 a_conversion_info* conversion,
+                                                 a_boolean* dependent, a_boolean* ambiguous);
+
+// The overload-set operand becomes the designator of the chosen function.
+void make_chosen_function_operand(an_operand* operand, a_symbol* chosen);
+
 void overload_reset();
 an_arg_match* alloc_arg_match();
 void free_arg_matches(an_arg_match* list);

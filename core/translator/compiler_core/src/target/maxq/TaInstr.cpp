@@ -304,6 +304,17 @@ bool TaInstr::IsLongForm(int span) const {
     }
 }
 
+int TaInstr::FixedBranchSize(int span) const {
+    if (number_ != TaInstrNumber::JUMP && number_ != TaInstrNumber::DJNZ &&
+        number_ != TaInstrNumber::CALL)
+        return 0;
+    int32_t index = TargetOperandIndex();
+    const TaOp* target = Target();
+    if (!target || !target->AsLabel() || index != count_ - 1)
+        return 0;
+    return IsLongForm(span) ? 4 : 2;
+}
+
 void TaInstr::AppendText(std::string& text, OgOutput* context, int span) const {
     const TaInstrInfo& info = Info();
     text += '\t';
@@ -343,7 +354,16 @@ int TaInstr::ByteCount() const {
     if (number_ == TaInstrNumber::INLINE_ASM)
         return static_cast<int>(InlineBlockSize(operands_[0], output));
     std::string text = Text(output, 0);
-    return output ? static_cast<int>(output->MeasureAssemblerText(text, 0)) : 0;
+    if (!output)
+        return 0;
+    // A branch to a label needs no assembler run: its mnemonic fixes the size,
+    // and the label is marked used as measuring it would.
+    if (int size = FixedBranchSize(0)) {
+        std::string name =
+            operands_[count_ - 1]->ToText(TaOpPrintOptions{output, count_ - 1, false});
+        return static_cast<int>(output->MeasureFixedSize(static_cast<uint32_t>(size), name));
+    }
+    return static_cast<int>(output->MeasureAssemblerText(text, 0));
 }
 
 // --- Assembly -----------------------------------------------------------------

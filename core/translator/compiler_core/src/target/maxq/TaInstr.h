@@ -192,6 +192,9 @@ public:
 private:
     const TaInstrInfo& Info() const { return TaInstrInfoTable::Lookup(number_); }
     bool IsLongForm(int span) const;
+    // 2 or 4 for a jump, call or loop branch to a label, whose short or long
+    // mnemonic fixes its size; 0 for other instructions.
+    int FixedBranchSize(int span) const;
     const TaOp* Target() const { return Operand(TargetOperandIndex()); }
 
     int32_t number_;
