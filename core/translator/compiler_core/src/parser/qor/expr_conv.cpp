@@ -14,6 +14,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/lookup.h"
 #include "parser/qor/overload.h"
 #include "parser/qor/types.h"
 
@@ -374,6 +375,19 @@ void copy_initialize_class_operand(an_operand* operand, a_type* type, int diagno
         convert_operand(operand, type, &conversion);
 }
 
+namespace {
+
+// Whether a declared operator function may take the operator on an object of
+// a class: a class declares no member functions yet, so only a namespace-scope
+// one can (an assignment has none).
+a_boolean declares_operator_function(int opname_kind, a_type*) {
+    if (opname_kind == opname_kind_for_token[tok_assign])
+        return FALSE;
+    return lookup_global_operator_function(opname_kind) != nullptr;
+}
+
+} // namespace
+
 // Stand-in: operator overloading is C++ and comes with overload resolution;
 // operators on classes are refused until then.
 a_boolean check_for_operator_overloading(int opname_kind, an_operand* left, an_operand* right,
@@ -387,9 +401,7 @@ a_boolean check_for_operator_overloading(int opname_kind, an_operand* left, an_o
             if ((opname_kind == opname_kind_for_token[tok_assign] ||
                  (opname_kind == opname_kind_for_token[tok_and] && right == nullptr)) &&
                 class_copies_bitwise(operand->type) &&
-                !(class_symbol_supplement(f_skip_typerefs(operand->type)) != nullptr &&
-                  (class_symbol_supplement(f_skip_typerefs(operand->type))->dependency_flags &
-                   csb3_user_member_function)))
+                !declares_operator_function(opname_kind, operand->type))
                 continue;
             class_path_missing("check_for_operator_overloading");
         }
