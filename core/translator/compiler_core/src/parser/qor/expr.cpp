@@ -846,7 +846,7 @@ namespace {
 // a class result in C++.
 a_boolean routine_returns_through_object(a_type* return_type) {
     return in_cplusplus() && return_type != nullptr &&
-           is_class_kind_type(f_skip_typerefs(return_type));
+           is_class_kind_type(f_skip_typerefs(return_type)) && !class_copies_bitwise(return_type);
 }
 
 // The destructor references a return expression left pending.

@@ -543,8 +543,36 @@ void cast_to_reference(a_type* type, an_operand* operand, a_boolean need_tempora
     reference_result_to_lvalue(operand, referred);
 }
 
-void scan_functional_class_construction(a_type*, a_boolean, a_source_position*, an_operand*) {
-    internal_error("scan_functional_cast: class construction is not available yet");
+// T() and T(t) of a class copied bitwise: a zeroed temporary, or a copy of a
+// value of the class.
+void scan_functional_class_construction(a_type* type, a_boolean failed,
+                                        a_source_position* type_position, an_operand* result) {
+    if (!class_copies_bitwise(type))
+        internal_error("scan_functional_cast: class construction is not available yet");
+    add_stop_token(tok_rparen);
+    ++expr_stack_top->paren_depth;
+    if (curr_token != tok_rparen) {
+        scan_expr_full(result, nullptr, 0, 0);
+        if (!failed)
+            copy_initialize_class_operand(result, type, 415);
+        if (failed)
+            set_operand_to_error(result);
+    } else if (failed) {
+        make_error_operand(result);
+    } else {
+        a_dynamic_init* init = alloc_dynamic_init(dik_zero);
+        an_expr_node* node = make_temporary_object_node(unqualified_type(type), init, TRUE, FALSE);
+        make_expression_operand(node, node->type, result);
+        operand_to_pointed_to_lvalue(result);
+        prep_class_bitwise_copy_operand(result);
+    }
+    remove_stop_token(tok_rparen);
+    --expr_stack_top->paren_depth;
+    a_source_position end = prev_token_end_pos;
+    expect_rparen_ignoring_stop();
+    result->position = *type_position;
+    result->end_position = end;
+    set_node_positions_from_operand(result, type_position);
 }
 
 void make_union_value_operand(an_operand* operand, a_type* union_type, a_field* member,

@@ -6,11 +6,15 @@
 #include "parser/qor/expr_conv.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/lexical.h"
+#include "parser/qor/lookup.h"
 #include "parser/qor/overload.h"
 #include "parser/qor/types.h"
 
@@ -33,6 +37,15 @@ a_boolean in_constant_context() {
 [[noreturn]] void class_path_missing(const char* what) {
     std::string text = std::string(what) + ": class conversions are not available yet";
     internal_error(text.c_str());
+}
+
+constexpr int msg_no_suitable_constructor = 415;
+
+// The same class, qualifiers aside.
+a_boolean same_class_type(a_type* a, a_type* b) {
+    a = f_skip_typerefs(a);
+    b = f_skip_typerefs(b);
+    return a == b || identical_types(a, b);
 }
 
 a_boolean involves_class(an_operand* operand, a_type* dest_type) {
@@ -105,6 +118,19 @@ a_boolean overload_set_conversion_possible(an_operand* operand, a_type* dest_typ
 
 } // namespace
 
+// A class without constructors whose copies and assignments are bitwise: its
+// values are copied as a C structure's are.
+a_boolean class_copies_bitwise(a_type* type) {
+    a_type* class_type = f_skip_typerefs(type);
+    if (!is_class_kind_type(class_type))
+        return FALSE;
+    a_class_symbol_supplement* supplement = class_symbol_supplement(class_type);
+    if (supplement == nullptr)
+        return TRUE;
+    constexpr uint8_t trivial = csb1_trivial_copy_assignment | csb1_trivial_copy_construction;
+    return supplement->constructor == nullptr && (supplement->special_flags & trivial) == trivial;
+}
+
 void clear_user_conversion(a_user_conversion* conversion) {
     *conversion = a_user_conversion{};
     clear_conversion_info(&conversion->std_conversion);
@@ -118,7 +144,10 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
         internal_error("conversion_possible: dest_type is reference");
     a_boolean target_types =
         only_c_mode && (vyr_names_target_type(operand->type) || vyr_names_target_type(dest_type));
-    if ((in_cplusplus() || target_types) && !in_constant_context() &&
+    // A value of a class copied bitwise converts to its own class by a copy.
+    a_boolean bitwise_copy = in_cplusplus() && class_copies_bitwise(dest_type) &&
+                             same_class_type(operand->type, dest_type);
+    if ((in_cplusplus() || target_types) && !in_constant_context() && !bitwise_copy &&
         (involves_class(operand, dest_type) || target_types)) {
         a_boolean diagnosed = FALSE;
         if (user_defined_conversion_possible(operand, dest_type, options, conversion, &diagnosed))
@@ -139,8 +168,8 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
     a_type* source_type = operand->type;
     // The destination's own qualifiers (const, volatile, a memory attribute)
     // do not take part: an initialized object may be qualified.
-    if (!in_cplusplus() && is_class_kind_type(f_skip_typerefs(dest_type)) &&
-        f_types_are_compatible(source_type, unqualified_type(dest_type), 1)) {
+    if (bitwise_copy || (!in_cplusplus() && is_class_kind_type(f_skip_typerefs(dest_type)) &&
+                         f_types_are_compatible(source_type, unqualified_type(dest_type), 1))) {
         conversion->is_bitwise_copy = 1;
         return TRUE;
     }
@@ -220,8 +249,16 @@ void prep_conversion_operand(an_operand* operand, a_type* dest_type,
 
 void prep_assignment_operand(an_operand* operand, a_type* dest_type, int diagnostic,
                              a_source_position* position) {
-    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(dest_type)))
-        class_path_missing("prep_assignment_operand");
+    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(dest_type))) {
+        if (!class_copies_bitwise(dest_type))
+            class_path_missing("prep_assignment_operand");
+        if (operand->kind != ok_error && !same_class_type(operand->type, dest_type)) {
+            error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
+                                                 unqualified_type(operand->type),
+                                                 unqualified_type(dest_type));
+            return;
+        }
+    }
     a_user_conversion conversion;
     if (!conversion_possible(operand, dest_type, cpo_implicit, diagnostic, position, &conversion))
         return;
@@ -242,8 +279,16 @@ void initialize_from_operand(an_operand* operand, a_type* dest_type, int diagnos
 void initialize_parameter(an_operand* operand, a_param_type* parameter, int diagnostic,
                           a_source_position* position) {
     a_type* type = parameter->type;
-    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(type)))
-        class_path_missing("initialize_parameter");
+    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(type))) {
+        if (!class_copies_bitwise(type))
+            class_path_missing("initialize_parameter");
+        if (operand->kind != ok_error && !same_class_type(operand->type, type)) {
+            error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
+                                                 unqualified_type(operand->type),
+                                                 unqualified_type(type));
+            return;
+        }
+    }
     initialize_from_operand(operand, type, diagnostic, position);
 }
 
@@ -263,8 +308,21 @@ a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_typ
     class_path_missing("user_defined_conversion_possible");
 }
 
+// The value of a class object copied bitwise: an lvalue is fetched whole.
+void prep_class_bitwise_copy_operand(an_operand* operand) {
+    if (operand->kind == ok_error)
+        return;
+    if (operand->value_kind == vk_lvalue)
+        conv_lvalue_to_rvalue(operand);
+}
+
 // Stand-in: see user_defined_conversion_possible.
-void user_convert_operand(an_operand*, a_type*, a_user_conversion*) {
+void user_convert_operand(an_operand* operand, a_type*, a_user_conversion* conversion) {
+    if (conversion != nullptr && conversion->is_bitwise_copy && conversion->routine == nullptr &&
+        !conversion->is_dependent) {
+        prep_class_bitwise_copy_operand(operand);
+        return;
+    }
     class_path_missing("user_convert_operand");
 }
 
@@ -276,24 +334,77 @@ void convert_class_operand_to_builtin_category(an_operand* operand, unsigned, a_
 }
 
 // Stand-in: see user_defined_conversion_possible.
-a_dynamic_init* copy_initialize_class_object(an_operand*, a_type*, int) {
-    class_path_missing("copy_initialize_class_object");
+// A class copied bitwise is initialized from a value of its own class as a C
+// structure is; a value of another type needs a constructor it lacks.
+a_dynamic_init* copy_initialize_class_object(an_operand* operand, a_type* type, int diagnostic) {
+    if (operand->kind == ok_error)
+        return nullptr;
+    if (is_class_kind_type(f_skip_typerefs(type))) {
+        if (!class_copies_bitwise(type))
+            class_path_missing("copy_initialize_class_object");
+        if (!same_class_type(operand->type, type)) {
+            error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
+                                                 unqualified_type(operand->type),
+                                                 unqualified_type(type));
+            return nullptr;
+        }
+    }
+    initialize_from_operand(operand, type, diagnostic, &operand->position);
+    if (operand->kind == ok_error)
+        return nullptr;
+    a_dynamic_init* init = alloc_dynamic_init(dik_expression);
+    init->operand.expr = finish_full_expression(make_node_from_operand(operand));
+    return init;
 }
 
 // Stand-in: see user_defined_conversion_possible.
-void copy_initialize_class_operand(an_operand*, a_type*, int) {
-    class_path_missing("copy_initialize_class_operand");
+void copy_initialize_class_operand(an_operand* operand, a_type* type, int diagnostic) {
+    if (operand->kind == ok_error)
+        return;
+    if (!class_copies_bitwise(type))
+        class_path_missing("copy_initialize_class_operand");
+    if (!same_class_type(operand->type, type)) {
+        error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
+                                             unqualified_type(operand->type),
+                                             unqualified_type(type));
+        return;
+    }
+    a_user_conversion conversion;
+    if (conversion_possible(operand, type, cpo_implicit, diagnostic, &operand->position,
+                            &conversion))
+        convert_operand(operand, type, &conversion);
 }
+
+namespace {
+
+// Whether a declared operator function may take the operator on an object of
+// a class: a class declares no member functions yet, so only a namespace-scope
+// one can (an assignment has none).
+a_boolean declares_operator_function(int opname_kind, a_type*) {
+    if (opname_kind == opname_kind_for_token[tok_assign])
+        return FALSE;
+    return lookup_global_operator_function(opname_kind) != nullptr;
+}
+
+} // namespace
 
 // Stand-in: operator overloading is C++ and comes with overload resolution;
 // operators on classes are refused until then.
-a_boolean check_for_operator_overloading(int, an_operand* left, an_operand* right,
+a_boolean check_for_operator_overloading(int opname_kind, an_operand* left, an_operand* right,
                                          a_source_position*, uint32_t, an_operand*) {
     for (an_operand* operand : {left, right}) {
         if (operand != nullptr && !is_error_operand(operand) &&
             (is_class_kind_type(f_skip_typerefs(operand->type)) ||
-             (in_template_definition_context() && type_tree_is_dependent(operand->type))))
+             (in_template_definition_context() && type_tree_is_dependent(operand->type)))) {
+            // Assignment and address-of a class copied bitwise are the
+            // built-in operators.
+            if ((opname_kind == opname_kind_for_token[tok_assign] ||
+                 (opname_kind == opname_kind_for_token[tok_and] && right == nullptr)) &&
+                class_copies_bitwise(operand->type) &&
+                !declares_operator_function(opname_kind, operand->type))
+                continue;
             class_path_missing("check_for_operator_overloading");
+        }
     }
     return FALSE;
 }

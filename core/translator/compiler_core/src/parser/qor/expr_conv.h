@@ -100,6 +100,9 @@ void warn_if_returning_reference_to_local(an_operand* operand);
 // Class paths (C++).
 a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type, unsigned options,
                                            a_user_conversion* conversion, a_boolean* diagnosed);
+// A class without constructors whose copies and assignments are bitwise.
+a_boolean class_copies_bitwise(a_type* type);
+void prep_class_bitwise_copy_operand(an_operand* operand);
 void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion);
 void convert_class_operand_to_builtin_category(an_operand* operand, unsigned type_set,
                                                a_boolean* handled);

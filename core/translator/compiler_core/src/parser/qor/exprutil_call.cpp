@@ -5,6 +5,7 @@
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
+#include "parser/qor/expr_conv.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -134,7 +135,9 @@ an_expr_node* make_call_node(an_expr_node* callee, a_type* routine_type, a_boole
     if (implicit)
         node->variant.operation.operation_flags |= eof_implicit;
     node->bytes_1[0] = uint8_t((flag_a ? 0x01 : 0) | (flag_b ? 0x02 : 0));
-    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(result_type)))
+    // A class copied bitwise comes back as a structure value does in C.
+    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(result_type)) &&
+        !class_copies_bitwise(result_type))
         class_temporaries_missing("make_call_node");
     return node;
 }

@@ -8,6 +8,7 @@
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
+#include "parser/qor/expr_conv.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
@@ -691,6 +692,7 @@ void conv_class_operand_to_object_pointer(an_operand* operand) {
         if (!converted) {
             a_type* class_type = skip_typerefs(operand->type);
             if (operand->kind != ok_expression ||
+                (language_dialect == ld_cplusplus && class_copies_bitwise(class_type)) ||
                 (is_class_kind_type(class_type) &&
                  class_type->variant.class_struct_union.extra_info != nullptr &&
                  (class_type->variant.class_struct_union.extra_info->flags & 0x20))) {
@@ -1066,7 +1068,9 @@ void promote_operand(an_operand* operand) {
 void make_temporary_object(an_operand* operand) {
     if (is_error_operand(operand))
         return;
-    if (language_dialect == ld_cplusplus && is_class_kind_type(skip_typerefs(operand->type)))
+    // A class copied bitwise is held as a C structure value is.
+    if (language_dialect == ld_cplusplus && is_class_kind_type(skip_typerefs(operand->type)) &&
+        !class_copies_bitwise(operand->type))
         internal_error("make_temporary_object: class temporaries are not available yet");
     an_operand saved = *operand;
     if (operand->value_kind == vk_lvalue)

@@ -156,7 +156,9 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
     case dik_none:
         break;
     case dik_zero:
-        if (variable == nullptr)
+        // A static object starts zeroed; an automatic one (a temporary) is
+        // cleared here.
+        if (variable == nullptr || !is_static)
             add_init_assignment(zero_constant_for_type(descr->type), nullptr, descr, at);
         break;
     case dik_constant: {
