@@ -60,9 +60,48 @@ void free_temp_entries(a_temp_var_entry* list) {
 // Entry and queries
 
 a_type* lower_routine_type(a_type* routine_type) {
-    // C routine types have no hidden parameters; the C++ lowering that adds
-    // them is not built.
+    // A member function gets its this parameter in front of the declared
+    // ones, once: the routine type is changed in place, after the front end
+    // is done with it.
+    a_type* type = skip_typerefs(routine_type);
+    if (type->kind != tk_routine)
+        return routine_type;
+    a_routine_type_supplement* extra = type->variant.routine.extra_info;
+    if (extra == nullptr || extra->this_class == nullptr)
+        return routine_type;
+    for (a_param_type* p = extra->param_type_list; p != nullptr; p = p->next) {
+        if (p->flags & pf_this_parameter)
+            return routine_type;
+        if (!(p->flags & pf_added_by_lowering))
+            break;
+    }
+    a_param_type* this_param =
+        alloc_param_type(make_qualified_type(this_param_type_for_routine_type(type), tq_const));
+    this_param->flags |= pf_added_by_lowering | pf_this_parameter;
+    this_param->next = extra->param_type_list;
+    extra->param_type_list = this_param;
     return routine_type;
+}
+
+a_param_type* first_declared_parameter(a_type* routine_type) {
+    a_type* type = skip_typerefs(routine_type);
+    a_param_type* p = type->variant.routine.extra_info->param_type_list;
+    while (p != nullptr && (p->flags & pf_added_by_lowering))
+        p = p->next;
+    return p;
+}
+
+a_param_type* first_declared_param_of_routine(a_routine* routine) {
+    return first_declared_parameter(routine->type);
+}
+
+a_param_type* this_param_of_lowered_routine_type(a_type* routine_type) {
+    a_type* type = skip_typerefs(routine_type);
+    a_param_type* first = type->variant.routine.extra_info->param_type_list;
+    if (type->variant.routine.extra_info->this_class == nullptr || first == nullptr ||
+        !(first->flags & pf_this_parameter))
+        lowering_assertion("this_param_of_lowered_routine_type:", "not a lowered member type");
+    return first;
 }
 
 void lower_il_one_time_init() {
@@ -139,6 +178,14 @@ void lower_il_for_scope(a_scope* scope) {
             region = curr_il_region;
     } else if (scope->kind != sck_file) {
         lowering_assertion("lower_il_for_scope:", "not a function or file scope");
+    }
+    if (scope->kind == sck_function) {
+        // The this parameter of a member function is its first parameter.
+        a_variable* this_param = scope->function.variable_1;
+        if (this_param != nullptr && scope->function.parameters != this_param) {
+            this_param->next = scope->function.parameters;
+            scope->function.parameters = this_param;
+        }
     }
     if (il_lowering_enabled())
         lower_cplusplus_scope(region, scope);
