@@ -1,7 +1,7 @@
 // Member functions: bodies and default arguments that use members declared
 // after them, const and static members, this, calls through an object, a
 // pointer and a reference, members of nested and local classes, static
-// members and enumerators through an object. main returns 0 when every
+// members and enumerators through an object, pseudo-destructors. main returns 0 when every
 // result is right, else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
@@ -16,6 +16,8 @@ struct S {
     int add(int a, int b = 1) { return v + a + b; }
     static int twice(int x) { return 2 * x; }
     static int st() { return 42; }
+    // Never called: compiled all the same, with its this parameter.
+    int never(int k) { return k + v; }
     int v;
     static const int K = 9;
     enum { E = 3 };
@@ -27,6 +29,8 @@ S& next() {
     ++calls;
     return shared;
 }
+
+typedef int I;
 
 int by_reference(S& s) {
     return s.get();
@@ -79,5 +83,12 @@ int main() {
     b.w = 1;
     CHECK(16, b.f() == 12);
     CHECK(17, local() == 15);
+    // Pseudo-destructors destroy nothing; their object is still evaluated.
+    int xs[2] = {3, 4};
+    I* q = xs;
+    q->~I();
+    xs[1].~I();
+    (q++)->~I();
+    CHECK(18, q == xs + 1 && *q == 4);
     return 0;
 }

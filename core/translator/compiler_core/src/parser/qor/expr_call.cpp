@@ -533,6 +533,24 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
         make_error_operand(result);
         set_operand_positions(result, start, end, &position);
     };
+    if (callee->is_pseudo_destructor && !refused) {
+        // A pseudo-destructor call: no arguments, the object's evaluation
+        // is the value.
+        a_source_position end;
+        an_operand_list_entry* arguments = nullptr;
+        scan_call_arguments(nullptr, nullptr, &arguments, FALSE, nullptr, TRUE, FALSE, &end);
+        if (arguments != nullptr) {
+            error_at(msg_too_many_arguments, &arguments->operand.position);
+            cancel_operand_list_references(arguments);
+            free_operand_list(arguments);
+            fail(end);
+            return;
+        }
+        *result = *callee;
+        result->is_pseudo_destructor = 0;
+        set_operand_positions(result, start, end, &position);
+        return;
+    }
     if (refused || callee->kind == ok_error) {
         a_source_position end;
         an_operand_list_entry* ignored = nullptr;

@@ -3,6 +3,7 @@
 
 #include "parser/qor/expr_ident.h"
 
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/exprutil_ops.h"
@@ -87,6 +88,47 @@ an_operand object_pointer(an_operand* object, a_boolean arrow) {
         return pointer;
     conv_class_operand_to_object_pointer(&pointer);
     return pointer;
+}
+
+// p->~T or x.~T for a T that is no class: the object is evaluated, nothing
+// is destroyed; the call that must follow takes no arguments.
+void scan_pseudo_destructor(an_operand* object, a_boolean arrow, a_boolean failed,
+                            a_source_position start, an_operand* result) {
+    get_token();
+    a_type* named = nullptr;
+    a_source_position name_position = curr_token_pos;
+    if (curr_token == tok_identifier) {
+        a_boolean error = FALSE;
+        a_symbol* symbol = coalesce_and_lookup_generalized_identifier(0, 0, &error);
+        a_symbol* target = symbol != nullptr ? fundamental_symbol(symbol) : nullptr;
+        if (target != nullptr && (target->kind == sk_type || target->kind == sk_class_or_struct ||
+                                  target->kind == sk_union || target->kind == sk_enum))
+            named = type_named_by_symbol(target);
+        get_token();
+    }
+    if (named == nullptr) {
+        error_at(msg_member_name_expected, &name_position);
+        failed = TRUE;
+    } else if (!failed && is_class_kind_type(skip_typerefs(named))) {
+        internal_error("scan_field_selection_operator: destructor calls are not available yet");
+    }
+    if (failed) {
+        cancel_operand_references(object);
+        make_error_operand(result);
+    } else {
+        an_operand value = *object;
+        if (!arrow && value.value_kind == vk_lvalue)
+            take_address_of_lvalue(&value, FALSE);
+        a_ref_entry* references = value.references;
+        an_expr_node* node = make_cast_node(make_node_from_operand(&value), get_void_type());
+        make_expression_operand(node, get_void_type(), result);
+        result->references = references;
+        result->is_pseudo_destructor = 1;
+    }
+    result->position = start;
+    result->end_position = prev_token_end_pos;
+    if (result->kind == ok_expression)
+        set_node_positions_from_operand(result, nullptr);
 }
 
 } // namespace
@@ -192,6 +234,10 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
     if (cplusplus()) {
         a_boolean error = FALSE;
         coalesce_generalized_identifier(0, 0, &error);
+    }
+    if (cplusplus() && curr_token == tok_tilde) {
+        scan_pseudo_destructor(&left, arrow, failed || examined == nullptr, start, result);
+        return;
     }
     // In #if the name arrives as the 0 that replaces an identifier.
     a_boolean replaced_name =

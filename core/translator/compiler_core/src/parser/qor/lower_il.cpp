@@ -155,8 +155,14 @@ void lower_cplusplus_scope(a_memory_region region, a_scope* scope) {
         lowering_in_progress = saved_in_progress;
     }
     promote_nested_type_lists(scope);
-    if (scope->kind == sck_file)
+    if (scope->kind == sck_file) {
         do_all_namespace_member_promotion();
+        // The routines of classes and namespaces are in the file scope now:
+        // member functions get their this parameter, called or not.
+        for (a_routine* r = scope->routines; r != nullptr; r = r->next)
+            if (r->type != nullptr)
+                lower_routine_type(r->type);
+    }
     lowering_declarations_active = saved_declarations_active;
     curr_object_lifetime = saved_lifetime;
     curr_lowered_routine_scope = saved_routine_scope;
