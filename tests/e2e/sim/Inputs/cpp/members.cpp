@@ -32,6 +32,12 @@ S& next() {
 
 typedef int I;
 
+S make(int x) {
+    S s;
+    s.v = x;
+    return s;
+}
+
 int by_reference(S& s) {
     return s.get();
 }
@@ -90,5 +96,7 @@ int main() {
     xs[1].~I();
     (q++)->~I();
     CHECK(18, q == xs + 1 && *q == 4);
+    // Members of a class value returned by a call.
+    CHECK(19, make(3).get() == 3 && make(5).self() == 5);
     return 0;
 }

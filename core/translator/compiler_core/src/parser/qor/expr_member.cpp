@@ -87,6 +87,9 @@ an_operand object_pointer(an_operand* object, a_boolean arrow) {
     if (arrow || is_error_operand(&pointer))
         return pointer;
     conv_class_operand_to_object_pointer(&pointer);
+    // A class rvalue became a temporary object, an lvalue.
+    if (pointer.value_kind == vk_lvalue && !is_error_operand(&pointer))
+        take_address_of_lvalue(&pointer, FALSE);
     return pointer;
 }
 
