@@ -12,6 +12,9 @@ struct S {
     int get() { return twice(v) / 2; }
     int get() const { return v + 100; }
     int self() { return this->v == v ? v : -1; }
+    // Members called without an object go through this.
+    int sum() const { return get() + plain(); }
+    int plain() const { return v; }
     void set(int x = K) { v = x; }
     int add(int a, int b = 1) { return v + a + b; }
     static int twice(int x) { return 2 * x; }
@@ -77,6 +80,7 @@ int main() {
     const S& c = s;
     CHECK(6, c.get() == 106);
     CHECK(7, s.self() == 6);
+    CHECK(20, s.sum() == 112);
     CHECK(8, s.add(1) == 8);
     CHECK(9, s.add(1, 5) == 12);
     CHECK(10, S::twice(7) == 14);
