@@ -143,6 +143,8 @@ EctValueNumberRef EctDUChain::GetValue(int32_t width) {
 void EctDUChain::SetValue(const EctValueNumberRef& value) {
     if (value.Get() == value_.Get())
         return;
+    if (!value)
+        ++valuesLost_;
     value_ = value;
     Notify([&](Callback* c) { c->ValueChanged(this); });
 }
@@ -160,6 +162,8 @@ void EctPhiNode::AddIncoming(EctDUChain* chain, uint32_t resource) {
         return;
     WalksChanged(resource);
     incoming_.push_back(chain);
+    uint32_t serial = static_cast<uint32_t>(chain->Serial());
+    serials_.insert(std::upper_bound(serials_.begin(), serials_.end(), serial), serial);
     rises_ = 0;
     chain->AddUse(definition_, resource);
 }
@@ -169,7 +173,10 @@ void EctPhiNode::RemoveIncoming(EctDUChain* chain, uint32_t resource) {
     if (it == incoming_.end())
         return;
     WalksChanged(resource);
+    topped_ = std::min(topped_, static_cast<uint32_t>(it - incoming_.begin()));
     incoming_.erase(it);
+    serials_.erase(
+        std::lower_bound(serials_.begin(), serials_.end(), static_cast<uint32_t>(chain->Serial())));
     rises_ = 0;
     chain->RemoveUse(definition_, resource);
 }
@@ -179,6 +186,8 @@ void EctPhiNode::RemoveAllIncoming(uint32_t resource) {
     for (EctDUChain* chain : incoming_)
         chain->RemoveUse(definition_, resource);
     incoming_.clear();
+    serials_.clear();
+    topped_ = 0;
     rises_ = 0;
 }
 

@@ -110,6 +110,8 @@ protected:
     std::vector<const EctFlowNode*> unrecorded_;
     EctValueNumberRef value_;
     uint64_t serial_;
+    // How many times a chain lost its value.
+    static inline uint64_t valuesLost_ = 0;
 };
 
 using EctChainSet = std::set<EctDUChain*, EctDUChain::SerialLess>;
@@ -171,6 +173,11 @@ public:
     // The evaluator starts a round with each run.
     static void BeginRound() { ++currentRound_; }
 
+    // Inputs without a value start at Top. The inputs found with a value
+    // keep it until some chain loses its value, so a join of many blocks
+    // looks only at the inputs added since its last evaluation.
+    void TopInputs(EctRules& rules, uint32_t resource);
+
     // Blocks a phi's evaluation walks through to its definitions.
     static constexpr size_t kWalkLimit = 256;
 
@@ -212,6 +219,14 @@ private:
     static inline std::vector<uint64_t> resourceChanged_;
 
     std::vector<EctDUChain*> incoming_;
+    // The inputs' serials (cut to 32 bits) in increasing order, kept as
+    // inputs come and go: a join of many blocks is not sorted again at each
+    // evaluation.
+    std::vector<uint32_t> serials_;
+    // The leading inputs that had a value at the last TopInputs, and the
+    // count of values lost by then.
+    uint32_t topped_ = 0;
+    uint64_t toppedAt_ = 0;
     mutable std::unique_ptr<KeptWalk> kept_;
     uint64_t round_ = 0;
     uint32_t rises_ = 0;
