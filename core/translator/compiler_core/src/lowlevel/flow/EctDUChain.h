@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 class EctBitSet;
@@ -106,8 +107,13 @@ protected:
     EctNodeIterator definition_;
     std::vector<EctNodeIterator> uses_;
     // The uses at phi and label nodes, which do not record the chains they
-    // read: the membership test for them.
+    // read: the membership test for them. A chain that many joins read
+    // keeps them in a set instead, so that the test stays constant; neither
+    // is ever walked in order.
     std::vector<const EctFlowNode*> unrecorded_;
+    std::unique_ptr<std::unordered_set<const EctFlowNode*>> unrecordedSet_;
+    void AddUnrecorded(const EctFlowNode* node);
+    void ClearUnrecorded();
     EctValueNumberRef value_;
     uint64_t serial_;
     // How many times a chain lost its value.
