@@ -108,6 +108,8 @@ void lower_cplusplus_scope(a_memory_region region, a_scope* scope) {
     an_object_lifetime* saved_lifetime = curr_object_lifetime;
     a_boolean saved_declarations_active = lowering_declarations_active;
     lowering_declarations_active = TRUE;
+    if (scope->kind == sck_function)
+        name_shared_local_statics(scope);
     lower_c99_region(region, scope);
     if (scope->kind == sck_file) {
         a_boolean saved_in_progress = lowering_in_progress;

@@ -46,6 +46,13 @@ void promote_class_member_lists(a_type* class_type, a_scope* destination, a_type
 void do_all_namespace_member_promotion();
 void promote_namespace_members(a_namespace* ns);
 void append_pragma_list_to_file_scope(a_scope* scope);
+// Whether the local entities of a routine outlive one unit's copy of it: an
+// inline routine of C++ with external linkage, whose copies in several
+// units are one routine.
+a_boolean routine_locals_need_promotion(a_routine* routine);
+// The named local statics of such a routine with C++ linkage (which every
+// unit's copy shares) get names of their own, made from the routine's.
+void name_shared_local_statics(a_scope* function_scope);
 
 // a_scope::flags: the scope has been lowered.
 inline constexpr uint8_t scope_f_lowered = 0x02;
