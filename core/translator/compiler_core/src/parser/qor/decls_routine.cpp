@@ -113,8 +113,7 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             li.storage_class = sc_extern;
             set_language_linkage(&li);
         }
-    } else if (cplusplus && locator->symbol != nullptr &&
-               (locator->name_flags & (ilnf_global_mapping | ilnf_qualified)) &&
+    } else if (cplusplus && (locator->name_flags & (ilnf_global_mapping | ilnf_qualified)) &&
                !(locator->state_flags & ilsf_qualifier_is_class)) {
         declare_qualified_name(&li);
     } else {
