@@ -12,6 +12,7 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/lower_eh.h"
 #include "parser/qor/lower_il.h"
 #include "parser/qor/lower_il_expr.h"
 #include "parser/qor/lower_init.h"
@@ -576,6 +577,9 @@ private:
         case enk_field:
         case enk_address_of_ellipsis:
         case enk_routine_address:
+            break;
+        case enk_typeid:
+            lower_typeid(node);
             break;
         default:
             c99_assertion("visit_c99_expression:", "Invalid C99 IL expression kind");
