@@ -696,7 +696,10 @@ void conv_class_operand_to_object_pointer(an_operand* operand) {
                 (is_class_kind_type(class_type) &&
                  class_type->variant.class_struct_union.extra_info != nullptr &&
                  (class_type->variant.class_struct_union.extra_info->flags & 0x20))) {
+                // The temporary is an lvalue: the result is its address.
                 make_temporary_object(operand);
+                if (!is_error_operand(operand) && operand->value_kind == vk_lvalue)
+                    take_address_of_lvalue(operand, FALSE);
             } else {
                 if (front_end_error_count == 0)
                     internal_error("conv_class_operand_to_object_pointer: couldn't convert to ptr");
