@@ -4010,11 +4010,6 @@ a_type* copy_array_level(a_type* array, a_type* element) {
     return copy;
 }
 
-a_boolean param_has_default(const a_param_type* param) {
-    return param->default_arg != nullptr || (param->flags2 & pf2_has_default_arg) ||
-           (param->flags & pf_deferred_default_arg);
-}
-
 // The list that keeps the bases whose links carry drop marks; each base is
 // kept once, a repeated entry moves to the front.
 void enter_base_to_clean(a_type* base, trans_unit_record* unit) {
@@ -4487,12 +4482,12 @@ a_boolean check_constructor_params(a_routine* constructor, a_boolean flag) {
         f_skip_typerefs(constructor->type)->variant.routine.extra_info->param_type_list;
     if (param == nullptr)
         return TRUE;
-    if (!param_has_default(param))
+    if (!has_default_arg(param))
         return FALSE;
     if (flag)
         return TRUE;
     for (; param != nullptr; param = param->next) {
-        if (!param_has_default(param))
+        if (!has_default_arg(param))
             return FALSE;
     }
     return TRUE;
@@ -4513,11 +4508,11 @@ a_boolean check_special_routine_signature(a_routine* constructor, a_type* class_
         return FALSE;
     a_param_type* second = param->next;
     if (second != nullptr) {
-        if (!param_has_default(second))
+        if (!has_default_arg(second))
             return FALSE;
         if (!flag) {
             for (a_param_type* p = second->next; p != nullptr; p = p->next) {
-                if (!param_has_default(p))
+                if (!has_default_arg(p))
                     return FALSE;
             }
         }

@@ -52,11 +52,6 @@ inline a_param_type* old_style_params(a_type* routine_type) {
     return info->param_type_list;
 }
 
-inline a_boolean has_default_arg(const a_param_type* param) {
-    return param->default_arg != nullptr || (param->flags2 & pf2_has_default_arg) ||
-           (param->flags & pf_deferred_default_arg);
-}
-
 inline a_boolean is_dependent_class(const a_type* type) {
     return is_class_kind_type(type) &&
            (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent);
