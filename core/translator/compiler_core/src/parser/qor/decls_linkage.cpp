@@ -260,8 +260,7 @@ void declare_qualified_name(a_decl_linkage_info* info) {
         info->prior = nullptr;
         return;
     }
-    // Names qualified by a class come with the members of classes; a
-    // qualified name that found something is treated as the global one.
+    // Names qualified by a class come with the members of classes.
     if (!info->is_definition && !info->is_member && !gnu_cplusplus_mode &&
         info->locator.symbol != nullptr) {
         error_at_sym(755, &info->locator.position, info->locator.symbol);
@@ -270,6 +269,12 @@ void declare_qualified_name(a_decl_linkage_info* info) {
         info->prior = nullptr;
         return;
     }
+    // A definition under the global qualifier is one at file scope; the
+    // levels of another namespace are not pushed yet.
+    if (!(locator->name_flags & ilnf_global_qualifier) &&
+        locator->qualifier.namespace_entry != nullptr)
+        internal_error("declare_qualified_name: definitions under a namespace qualifier are not "
+                       "available yet");
     id_linkage(info);
 }
 
