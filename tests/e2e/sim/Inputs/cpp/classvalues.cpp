@@ -1,33 +1,42 @@
 // Class objects copied bitwise: copy initialization, assignment (also
-// chained and as an operand), by-value parameters, class results, functional
-// casts, members that are arrays or classes, empty classes and the address
-// of an object. main returns 0 when every check holds, else the number of
-// the first that failed.
-#define CHECK(n, cond) if (!(cond)) return n
+// chained and as an operand), by-value parameters, class results built in
+// the caller's object (a returned local, a returned call, several returned
+// locals, through a function pointer, for statics), functional casts,
+// members that are arrays or classes, empty classes and the address of an
+// object. main returns 0 when every check holds, else the number of the
+// first that failed.
+#define CHECK(n, cond)                                                                             \
+    if (!(cond))                                                                                   \
+    return n
 
-struct P { int x, y; };
-struct Row { int cell[5]; char tag; };
-struct Line { P from, to; long length; };
+struct P {
+    int x, y;
+};
+struct Row {
+    int cell[5];
+    char tag;
+};
+struct Line {
+    P from, to;
+    long length;
+};
 struct Empty {};
 
 int evaluated;
 
-int take(P p)
-{
+int take(P p) {
     p.x = 100;
     return p.y;
 }
 
-P mk(int v)
-{
+P mk(int v) {
     P p;
     p.x = v;
     p.y = -v;
     return p;
 }
 
-Row row(int base)
-{
+Row row(int base) {
     Row r;
     for (int i = 0; i < 5; ++i)
         r.cell[i] = base + i;
@@ -35,20 +44,63 @@ Row row(int base)
     return r;
 }
 
-long stretch(Line l)
-{
+long stretch(Line l) {
     l.to.x += 1;
     return l.length + l.to.x;
 }
 
-Empty &touch(Empty &e)
-{
+Empty& touch(Empty& e) {
     ++evaluated;
     return e;
 }
 
-int main()
-{
+// The result is built where the caller wants it: the local named in every
+// return is that object, so writes to the caller's object made through a
+// pointer show in it.
+P* seen;
+P built(int v) {
+    P r;
+    seen = &r;
+    r.x = v;
+    r.y = v * 2;
+    return r;
+}
+
+// Returns of other locals and of a call.
+P pick(int which) {
+    P a, b;
+    a.x = 1;
+    a.y = 11;
+    b.x = 2;
+    b.y = 22;
+    if (which == 0)
+        return a;
+    if (which == 1)
+        return b;
+    return mk(which);
+}
+
+P swapped(P p) {
+    int t = p.x;
+    p.x = p.y;
+    p.y = t;
+    return p;
+}
+
+Empty make_empty() {
+    ++evaluated;
+    Empty e;
+    return e;
+}
+
+P g = mk(9);
+
+int counted() {
+    static P once = mk(evaluated + 40);
+    return once.x;
+}
+
+int main() {
     P a;
     a.x = 1;
     a.y = 2;
@@ -97,7 +149,7 @@ int main()
     CHECK(14, d.x == 1 && e.y == 2);
 
     CHECK(15, (&a)->x == 1);
-    P *pa = &a;
+    P* pa = &a;
     pa->y = 8;
     CHECK(16, a.y == 8);
 
@@ -106,5 +158,23 @@ int main()
     CHECK(17, evaluated == 1);
     x = touch(y);
     CHECK(18, evaluated == 2);
+
+    CHECK(19, row(30).cell[3] == 33 && mk(6).y == -6);
+    P n = built(5);
+    CHECK(20, seen == &n && n.x == 5 && n.y == 10);
+    CHECK(21, pick(0).y == 11 && pick(1).y == 22 && pick(7).x == 7 && pick(7).y == -7);
+    P t = swapped(swapped(mk(8)));
+    CHECK(22, t.x == 8 && t.y == -8 && take(mk(12)) == -12);
+    P (*maker)(int) = mk;
+    CHECK(23, maker(13).x == 13 && swapped(maker(2)).x == -2);
+    q = built(14);
+    CHECK(24, q.y == 28 && seen != &q);
+    CHECK(25, g.x == 9 && g.y == -9);
+    CHECK(26, counted() == 42 && counted() == 42);
+    make_empty();
+    Empty k = make_empty();
+    x = make_empty();
+    CHECK(27, evaluated == 5);
+    (void)k;
     return 0;
 }

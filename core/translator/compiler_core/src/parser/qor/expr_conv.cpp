@@ -91,8 +91,8 @@ a_boolean transparent_union_conversion(an_operand* operand, a_type* dest_type, u
 
 // An unresolved overload set converts when the destination selects one of
 // its functions; the conversion itself resolves it again (cast_operand).
-a_boolean overload_set_conversion_possible(an_operand* operand, a_type* dest_type,
-                                           unsigned options, a_source_position* position,
+a_boolean overload_set_conversion_possible(an_operand* operand, a_type* dest_type, unsigned options,
+                                           a_source_position* position,
                                            a_user_conversion* conversion) {
     a_match_level level;
     a_boolean dependent = FALSE;
@@ -196,8 +196,7 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
     }
     // The caller's message may name no types (Pz1101 of "goto *expr").
     if (is_pointer_type(source_type) && is_pointer_type(dest_type)) {
-        diag_at_type2_if_used(es_discretionary_error, diagnostic, position, source_type,
-                              dest_type);
+        diag_at_type2_if_used(es_discretionary_error, diagnostic, position, source_type, dest_type);
         return TRUE;
     }
     error_at_type2_if_used(diagnostic, position, source_type, dest_type);
@@ -292,7 +291,6 @@ void initialize_parameter(an_operand* operand, a_param_type* parameter, int diag
     initialize_from_operand(operand, type, diagnostic, position);
 }
 
-
 // Stand-in: constructors and conversion functions come with the C++
 // conversions.
 a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type, unsigned,
@@ -333,27 +331,93 @@ void convert_class_operand_to_builtin_category(an_operand* operand, unsigned, a_
         class_path_missing("convert_class_operand_to_builtin_category");
 }
 
-// Stand-in: see user_defined_conversion_possible.
-// A class copied bitwise is initialized from a value of its own class as a C
-// structure is; a value of another type needs a constructor it lacks.
+namespace {
+
+// The temporary object an operand is, when its initialization can be taken
+// over by the object the operand initializes (the copy is elided): a call
+// returning its class result through the caller's object.
+a_dynamic_init* temporary_to_take_over(an_operand* operand) {
+    if (operand->kind != ok_expression || operand->value_kind != vk_rvalue)
+        return nullptr;
+    an_expr_node* node = operand->variant.expr;
+    if (node == nullptr || node->kind != enk_dynamic_init ||
+        (node->variant.dynamic_init.flags & dinf_address))
+        return nullptr;
+    a_dynamic_init* init = node->variant.dynamic_init.dynamic_init;
+    if (init == nullptr || init->kind != dik_call_returning_class || init->destructor != nullptr)
+        return nullptr;
+    return init;
+}
+
+} // namespace
+
+void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_type,
+                                           a_user_conversion* conversion,
+                                           a_boolean for_declared_object, a_dynamic_init** init_out,
+                                           an_expr_node** expr_out) {
+    *init_out = nullptr;
+    if (expr_out != nullptr)
+        *expr_out = nullptr;
+    if (operand->kind == ok_error)
+        return;
+    if (!conversion->is_bitwise_copy || conversion->routine != nullptr)
+        internal_error("determine_dynamic_init_for_class_init: not bitwise copy, no routine");
+    a_dynamic_init* init = nullptr;
+    an_expr_node* elided = nullptr;
+    if (in_cplusplus() && same_class_type(operand->type, class_type))
+        init = temporary_to_take_over(operand);
+    if (init != nullptr) {
+        elided = operand->variant.expr;
+        elided->type = unqualified_type(class_type);
+    } else {
+        // The object gets the bits of the operand's value.
+        prep_class_bitwise_copy_operand(operand);
+        if (operand->kind == ok_error)
+            return;
+        init = alloc_dynamic_init(dik_bitwise_copy);
+        init->operand.expr = make_node_from_operand(operand);
+        (void)for_declared_object;
+    }
+    *init_out = init;
+    if (expr_out == nullptr)
+        return;
+    if (elided != nullptr) {
+        *expr_out = elided;
+    } else {
+        an_expr_node* node =
+            make_temporary_object_node(unqualified_type(class_type), init, FALSE, FALSE);
+        *expr_out = node;
+    }
+}
+
+// A class copied bitwise is initialized from a value of its own class (a
+// result built in place is taken over); a value of another type needs a
+// constructor it lacks.
 a_dynamic_init* copy_initialize_class_object(an_operand* operand, a_type* type, int diagnostic) {
     if (operand->kind == ok_error)
         return nullptr;
-    if (is_class_kind_type(f_skip_typerefs(type))) {
-        if (!class_copies_bitwise(type))
-            class_path_missing("copy_initialize_class_object");
-        if (!same_class_type(operand->type, type)) {
-            error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
-                                                 unqualified_type(operand->type),
-                                                 unqualified_type(type));
+    if (!is_class_kind_type(f_skip_typerefs(type))) {
+        initialize_from_operand(operand, type, diagnostic, &operand->position);
+        if (operand->kind == ok_error)
             return nullptr;
-        }
+        a_dynamic_init* init = alloc_dynamic_init(dik_expression);
+        init->operand.expr = finish_full_expression(make_node_from_operand(operand));
+        return init;
     }
-    initialize_from_operand(operand, type, diagnostic, &operand->position);
-    if (operand->kind == ok_error)
+    if (!class_copies_bitwise(type))
+        class_path_missing("copy_initialize_class_object");
+    if (!same_class_type(operand->type, type)) {
+        error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
+                                             unqualified_type(operand->type),
+                                             unqualified_type(type));
         return nullptr;
-    a_dynamic_init* init = alloc_dynamic_init(dik_expression);
-    init->operand.expr = finish_full_expression(make_node_from_operand(operand));
+    }
+    a_user_conversion conversion;
+    if (!conversion_possible(operand, type, cpo_implicit, diagnostic, &operand->position,
+                             &conversion))
+        return nullptr;
+    a_dynamic_init* init = nullptr;
+    determine_dynamic_init_for_class_init(operand, type, &conversion, TRUE, &init, nullptr);
     return init;
 }
 
@@ -475,7 +539,8 @@ a_type* vyr_maybe_strip_typerefs(a_type* type) {
 a_type* type_qualified_like(a_type* type, a_type* like) {
     a_type_qualifier_set own =
         accumulated_type_qualifiers(type, FALSE) & (tq_const | tq_volatile | tq_restrict);
-    a_type_qualifier_set wanted = merge_type_qualifiers(own, accumulated_type_qualifiers(like, FALSE));
+    a_type_qualifier_set wanted =
+        merge_type_qualifiers(own, accumulated_type_qualifiers(like, FALSE));
     a_type* base = unqualified_type(type);
     if (qualifiers_are_empty(wanted))
         return base;
@@ -509,8 +574,7 @@ a_boolean reference_binding_is_direct(an_operand* operand, a_type* operand_type,
             operand->variant.symbol, operand->has_template_args, operand->template_args,
             reference_type, FALSE, &level, &conversion, &dependent, &ambiguous);
         if (ambiguous) {
-            error_at_sym(msg_ambiguous_overload_match, &operand->position,
-                         operand->variant.symbol);
+            error_at_sym(msg_ambiguous_overload_match, &operand->position, operand->variant.symbol);
             set_operand_to_error(operand);
             return FALSE;
         }
@@ -636,8 +700,8 @@ void bind_reference(an_operand* operand, a_type* reference_type,
                                                                type_pointed_to(test_reference))
                               : make_pointer_type(referred);
         cast_operand(pointer, operand, TRUE, TRUE, FALSE, FALSE);
-    } else if (direct && (operand->value_kind == vk_function ||
-                          operand->kind == ok_overloaded_function)) {
+    } else if (direct &&
+               (operand->value_kind == vk_function || operand->kind == ok_overloaded_function)) {
         if (operand->kind == ok_overloaded_function && binding.overloaded_function != nullptr)
             make_chosen_function_operand(operand, binding.overloaded_function);
         conv_function_designator_to_ptr_to_function(operand, FALSE);
@@ -726,7 +790,8 @@ void warn_if_returning_reference_to_local(an_operand* operand) {
                 pending.push_back(condition->next);
                 pending.push_back(condition->next->next);
             }
-        } else if (node->kind == enk_variable_address && is_local_variable(node->variant.variable)) {
+        } else if (node->kind == enk_variable_address &&
+                   is_local_variable(node->variant.variable)) {
             warning_at(msg_returning_local_variable, &operand->position);
             return;
         } else if (node->kind == enk_dynamic_init) {
