@@ -40,6 +40,9 @@ a_boolean in_constant_context() {
 }
 
 constexpr int msg_no_suitable_constructor = 415;
+constexpr int msg_no_user_conversion = 312;
+constexpr int msg_no_copy_constructor = 334;
+constexpr int msg_incomplete_class_conversion = 515;
 
 // The same class, qualifiers aside.
 a_boolean same_class_type(a_type* a, a_type* b) {
@@ -144,9 +147,18 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
         internal_error("conversion_possible: dest_type is reference");
     a_boolean target_types =
         only_c_mode && (vyr_names_target_type(operand->type) || vyr_names_target_type(dest_type));
-    // A value of a class copied bitwise converts to its own class by a copy.
-    a_boolean bitwise_copy = in_cplusplus() && class_copies_bitwise(dest_type) &&
-                             same_class_type(operand->type, dest_type);
+    // A value of a class copied bitwise converts to its own class (or to a
+    // base) by a copy.
+    a_boolean bitwise_copy = FALSE;
+    if (in_cplusplus() && class_copies_bitwise(dest_type) &&
+        is_class_kind_type(f_skip_typerefs(operand->type))) {
+        a_user_conversion found;
+        a_boolean ambiguous = FALSE;
+        bitwise_copy = conversion_to_class_possible(operand, dest_type,
+                                                    options | cpo_allow_bitwise_copy, &found,
+                                                    &ambiguous) &&
+                       found.is_bitwise_copy;
+    }
     if ((in_cplusplus() || target_types) && !in_constant_context() && !bitwise_copy &&
         (involves_class(operand, dest_type) || target_types)) {
         a_boolean diagnosed = FALSE;
@@ -293,9 +305,48 @@ void initialize_parameter(an_operand* operand, a_param_type* parameter, int diag
 
 // Stand-in: constructors and conversion functions come with the C++
 // conversions.
-a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type, unsigned,
-                                           a_user_conversion* conversion, a_boolean* diagnosed) {
+a_boolean conversion_to_class_possible(an_operand* operand, a_type* dest_class, unsigned options,
+                                       a_user_conversion* conversion, a_boolean* ambiguous) {
+    clear_user_conversion(conversion);
+    *ambiguous = FALSE;
+    a_type* source = f_skip_typerefs(operand->type);
+    a_type* destination = f_skip_typerefs(dest_class);
+    a_boolean source_is_class = is_class_kind_type(source);
+    a_boolean identical = source_is_class && same_class_type(source, destination);
+    a_boolean derived = source_is_class && !identical &&
+                        f_find_base_class(source, destination, FALSE) != nullptr;
+    a_boolean bitwise = (options & cpo_allow_bitwise_copy) && class_copies_bitwise(destination) &&
+                        !(accumulated_type_qualifiers(operand->type, FALSE) & tq_volatile);
+    // A value of the class itself is copied bitwise at once.
+    if (bitwise && identical) {
+        conversion->is_bitwise_copy = 1;
+        return TRUE;
+    }
+    if (in_template_definition_context() &&
+        (type_tree_is_dependent(operand->type) || type_tree_is_dependent(dest_class))) {
+        conversion->is_dependent = 1;
+        return TRUE;
+    }
+    // Constructors and conversion functions would be the candidates; a class
+    // copied bitwise has no constructors, and classes have no conversion
+    // functions yet.
+    if (!class_copies_bitwise(destination))
+        class_path_missing("conversion_to_class_possible");
+    // No candidate: a value of a derived class is copied bitwise into its
+    // base.
+    if (bitwise && derived && !is_incomplete_type(source)) {
+        conversion->is_bitwise_copy = 1;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type,
+                                           unsigned options, a_user_conversion* conversion,
+                                           a_boolean* diagnosed) {
     *diagnosed = FALSE;
+    if (is_reference_type(dest_type))
+        internal_error("user_defined_conversion_possible: dest_type is reference");
     if (!involves_class(operand, dest_type)) {
         if (is_template_param_type(operand->type) || is_template_param_type(dest_type)) {
             conversion->is_dependent = 1;
@@ -303,7 +354,32 @@ a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_typ
         }
         return FALSE;
     }
-    class_path_missing("user_defined_conversion_possible");
+    a_type* destination = f_skip_typerefs(dest_type);
+    if (!is_class_kind_type(destination))
+        class_path_missing("user_defined_conversion_possible");
+    a_boolean ambiguous = FALSE;
+    if (conversion_to_class_possible(operand, dest_type, options | cpo_allow_bitwise_copy,
+                                     conversion, &ambiguous))
+        return TRUE;
+    *diagnosed = TRUE;
+    a_type* source = f_skip_typerefs(operand->type);
+    if (operand->kind == ok_error || is_error_type(source) || is_error_type(destination)) {
+        set_operand_to_error(operand);
+        return FALSE;
+    }
+    if (is_incomplete_type(destination)) {
+        error_at_type(msg_incomplete_class_conversion, &operand->position, destination);
+    } else if (is_class_kind_type(source) && same_class_type(source, destination)) {
+        error_at_type(msg_no_copy_constructor, &operand->position, destination);
+    } else if (is_class_kind_type(source)) {
+        error_at_type2(msg_no_user_conversion, &operand->position, unqualified_type(operand->type),
+                       unqualified_type(dest_type));
+    } else {
+        error_at_type2(msg_no_suitable_constructor, &operand->position,
+                       unqualified_type(operand->type), unqualified_type(dest_type));
+    }
+    set_operand_to_error(operand);
+    return FALSE;
 }
 
 // The value of a class object copied bitwise: an lvalue is fetched whole.

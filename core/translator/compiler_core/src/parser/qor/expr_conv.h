@@ -100,6 +100,10 @@ void warn_if_returning_reference_to_local(an_operand* operand);
 // Class paths (C++).
 a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type, unsigned options,
                                            a_user_conversion* conversion, a_boolean* diagnosed);
+// Whether a class object can be initialized from the operand (a bitwise
+// copy of a value of the class or of a derived class).
+a_boolean conversion_to_class_possible(an_operand* operand, a_type* dest_class, unsigned options,
+                                       a_user_conversion* conversion, a_boolean* ambiguous);
 // A class without constructors whose copies and assignments are bitwise.
 a_boolean class_copies_bitwise(a_type* type);
 void prep_class_bitwise_copy_operand(an_operand* operand);
