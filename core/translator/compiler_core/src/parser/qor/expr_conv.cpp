@@ -154,10 +154,10 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
         is_class_kind_type(f_skip_typerefs(operand->type))) {
         a_user_conversion found;
         a_boolean ambiguous = FALSE;
-        bitwise_copy = conversion_to_class_possible(operand, dest_type,
-                                                    options | cpo_allow_bitwise_copy, &found,
-                                                    &ambiguous) &&
-                       found.is_bitwise_copy;
+        bitwise_copy =
+            conversion_to_class_possible(operand, dest_type, options | cpo_allow_bitwise_copy,
+                                         &found, &ambiguous) &&
+            found.is_bitwise_copy;
     }
     if ((in_cplusplus() || target_types) && !in_constant_context() && !bitwise_copy &&
         (involves_class(operand, dest_type) || target_types)) {
@@ -313,8 +313,8 @@ a_boolean conversion_to_class_possible(an_operand* operand, a_type* dest_class, 
     a_type* destination = f_skip_typerefs(dest_class);
     a_boolean source_is_class = is_class_kind_type(source);
     a_boolean identical = source_is_class && same_class_type(source, destination);
-    a_boolean derived = source_is_class && !identical &&
-                        f_find_base_class(source, destination, FALSE) != nullptr;
+    a_boolean derived =
+        source_is_class && !identical && f_find_base_class(source, destination, FALSE) != nullptr;
     a_boolean bitwise = (options & cpo_allow_bitwise_copy) && class_copies_bitwise(destination) &&
                         !(accumulated_type_qualifiers(operand->type, FALSE) & tq_volatile);
     // A value of the class itself is copied bitwise at once.
@@ -341,9 +341,8 @@ a_boolean conversion_to_class_possible(an_operand* operand, a_type* dest_class, 
     return FALSE;
 }
 
-a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type,
-                                           unsigned options, a_user_conversion* conversion,
-                                           a_boolean* diagnosed) {
+a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type, unsigned options,
+                                           a_user_conversion* conversion, a_boolean* diagnosed) {
     *diagnosed = FALSE;
     if (is_reference_type(dest_type))
         internal_error("user_defined_conversion_possible: dest_type is reference");
