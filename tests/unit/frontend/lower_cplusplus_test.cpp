@@ -125,10 +125,19 @@ TEST_F(LowerCplusplusTest, ClassResultsAreBuiltInTheCallersObject) {
         // An assignment copies from a temporary, never into the object.
         {"P q; q = mk(5); return q.x;",
          "{ (=s &q (, (call @mk__Fi &t1 5) t1)); return (* (sel &q .x)); }"},
+        // Each call of a full expression has a temporary of its own, whether
+        // the order of evaluation is defined or not.
+        {"return take(mk(1)) + take(mk(2));",
+         "{ return (+ (call @take__F1P (, (call @mk__Fi &t1 1) t1)) "
+         "(call @take__F1P (, (call @mk__Fi &t2 2) t2))); }"},
+        {"return k ? mk(1).x : mk(2).y;",
+         "{ return (?: (!= k 0) (op108 (, (call @mk__Fi &t1 1) t1) .x) "
+         "(op108 (, (call @mk__Fi &t2 2) t2) .y)); }"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
-        std::string text = "struct P { int x, y; int c[2]; };\nP mk(int);\nint f() { " +
+        std::string text = "struct P { int x, y; int c[2]; };\nP mk(int);\nint take(P);\n"
+                           "int f(int k) { " +
                            std::string(c.statement) + " }";
         EXPECT_EQ(Lower(text), "");
         EXPECT_EQ(Body(), c.lowered);
