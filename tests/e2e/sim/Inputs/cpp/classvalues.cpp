@@ -94,6 +94,52 @@ Empty make_empty() {
 }
 
 P g = mk(9);
+P garr[2] = {mk(1), mk(2)};
+
+P flip(const P &in)
+{
+    P r;
+    r.x = in.y;
+    r.y = in.x;
+    return r;
+}
+
+P choose(int c, P a, P b)
+{
+    return c ? a : b;
+}
+
+P fact(int n)
+{
+    P r;
+    if (n <= 1) {
+        r.x = 1;
+        r.y = 0;
+        return r;
+    }
+    r = fact(n - 1);
+    r.x *= n;
+    r.y += 1;
+    return r;
+}
+
+struct Wrap {
+    P p;
+    int arr[3];
+};
+
+Wrap wrap(int v)
+{
+    Wrap w;
+    w.p = mk(v);
+    for (int i = 0; i < 3; ++i)
+        w.arr[i] = v + i;
+    return w;
+}
+
+struct Maker {
+    P (*make)(int);
+};
 
 int counted() {
     static P once = mk(evaluated + 40);
@@ -176,5 +222,23 @@ int main() {
     x = make_empty();
     CHECK(27, evaluated == 5);
     (void)k;
+
+    // The result object is never the caller's own: q is read while the
+    // result is built.
+    q = mk(3);
+    q = flip(q);
+    CHECK(28, q.x == -3 && q.y == 3);
+    CHECK(29, choose(1, a, c).x == 1 && choose(0, a, c).x == 3);
+    P f = fact(5);
+    CHECK(30, f.x == 120 && f.y == 4);
+    CHECK(31, wrap(10).arr[2] == 12 && wrap(4).p.y == -4);
+    Wrap wr = wrap(20);
+    CHECK(32, wr.arr[1] == 21 && wr.p.x == 20);
+    Maker maker2 = {mk};
+    CHECK(33, maker2.make(9).y == -9);
+    const P fixed = mk(8);
+    P pair[2] = {mk(5), mk(6)};
+    CHECK(34, fixed.x == 8 && pair[0].x == 5 && pair[1].y == -6);
+    CHECK(35, garr[0].x == 1 && garr[1].y == -2);
     return 0;
 }

@@ -605,6 +605,12 @@ a_boolean lower_element(a_constant* aggregate, a_constant* prev, a_constant* ele
             replace_element(aggregate, prev, element, zero_for_initialized_element(type));
             return FALSE;
         }
+        if (init->kind == dik_call_returning_class || init->kind == dik_bitwise_copy) {
+            // A class element built by a call, or copied from a value.
+            lower_dynamic_init(init, descr, location, nullptr);
+            replace_element(aggregate, prev, element, zero_for_initialized_element(type));
+            return FALSE;
+        }
         if (init->kind == dik_constant || init->kind == dik_nonconstant_constant) {
             a_constant* inner = init->operand.constant;
             lower_dynamic_init_if_enabled(inner);
