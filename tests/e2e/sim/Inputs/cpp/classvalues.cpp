@@ -137,6 +137,11 @@ Wrap wrap(int v)
     return w;
 }
 
+int first(P p = mk(7))
+{
+    return p.x;
+}
+
 struct Maker {
     P (*make)(int);
 };
@@ -240,5 +245,13 @@ int main() {
     P pair[2] = {mk(5), mk(6)};
     CHECK(34, fixed.x == 8 && pair[0].x == 5 && pair[1].y == -6);
     CHECK(35, garr[0].x == 1 && garr[1].y == -2);
+    CHECK(36, first() == 7 && first(mk(3)) == 3);
+    // Temporaries in the control of loops are made on every pass.
+    int sum = 0;
+    for (int i = 0; mk(i).x < 3; ++i)
+        sum += mk(i).x;
+    while (mk(sum).x < 5)
+        ++sum;
+    CHECK(37, sum == 5);
     return 0;
 }
