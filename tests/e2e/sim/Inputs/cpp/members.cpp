@@ -19,6 +19,12 @@ struct S {
     int add(int a, int b = 1) { return v + a + b; }
     static int twice(int x) { return 2 * x; }
     static int st() { return 42; }
+    // A class result: this first, then the caller's result object.
+    S copy_plus(int k) const {
+        S r;
+        r.v = v + k;
+        return r;
+    }
     // Never called: compiled all the same, with its this parameter.
     int never(int k) { return k + v; }
     int v;
@@ -81,6 +87,7 @@ int main() {
     CHECK(6, c.get() == 106);
     CHECK(7, s.self() == 6);
     CHECK(20, s.sum() == 112);
+    CHECK(21, s.copy_plus(3).v == 9 && c.copy_plus(1).get() == 7);
     CHECK(8, s.add(1) == 8);
     CHECK(9, s.add(1, 5) == 12);
     CHECK(10, S::twice(7) == 14);

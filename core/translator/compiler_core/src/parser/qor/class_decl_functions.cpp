@@ -34,6 +34,11 @@ constexpr uint32_t op_assign = 15;
 // a_symbol::variant.overloaded_function.byte_1: static and nonstatic members.
 constexpr uint8_t ofb_mixed_static = 0x01;
 
+// A default argument, parsed or still cached.
+a_boolean param_has_default(const a_param_type* p) {
+    return (p->flags2 & pf2_has_default_arg) || (p->flags & pf_deferred_default_arg);
+}
+
 a_routine_type_supplement* routine_extra(a_type* type) {
     return skip_typerefs(type)->variant.routine.extra_info;
 }
@@ -167,7 +172,7 @@ void record_special_members(a_symbol* symbol, a_symbol* set, a_routine* routine,
             fill_slot(&supplement->constructor, symbol, set);
         a_boolean without_arguments = TRUE;
         for (a_param_type* p = extra->param_type_list; p != nullptr; p = p->next)
-            without_arguments = without_arguments && (p->flags & pf_has_default) != 0;
+            without_arguments = without_arguments && param_has_default(p);
         if (without_arguments) {
             supplement->special_flags |= csb1_default_constructor;
             if (!implicit)
@@ -216,7 +221,7 @@ void record_copy_member_in_class_info(a_routine* routine, a_type* class_type, a_
     if (param == nullptr)
         return;
     for (a_param_type* p = param->next; p != nullptr; p = p->next) {
-        if (!(p->flags & pf_has_default))
+        if (!param_has_default(p))
             return;
     }
     a_type* param_type = skip_typerefs(param->type);
