@@ -469,9 +469,8 @@ void scan_declarator_id(a_declarator_scan& d) {
                 d.constructor = TRUE;
             else if (special == sfk_destructor)
                 d.destructor = TRUE;
-            if (locator->symbol == nullptr && (locator->state_flags & ilsf_erroneous)) {
-                // An incomplete class has no scope to reactivate.
-            } else {
+            // An incomplete class has no scope to reenter.
+            if (!(d.class_type->flags & tf_incomplete)) {
                 push_class_reactivation_scope(d.class_type, 0);
                 ++d.pushed_reactivation_scopes;
             }

@@ -96,7 +96,12 @@ void push_expr_stack(an_expr_stack_kind kind, an_expr_stack_entry* entry, a_bool
         entry->evaluated = 1;
         entry->potentially_evaluated = 1;
     }
-    if (in_cplusplus() && enclosing == nullptr && !no_lifetime) {
+    // An expression scanned with the enclosing one set aside (the elements
+    // of a compound literal) keeps its temporaries in the enclosing full
+    // expression's lifetime.
+    a_boolean inside_full_expression =
+        curr_object_lifetime != nullptr && curr_object_lifetime->kind == olk_expr_temporary;
+    if (in_cplusplus() && enclosing == nullptr && !no_lifetime && !inside_full_expression) {
         if (kind > esk_constant) {
             push_object_lifetime(iek_none, nullptr, olk_expr_temporary);
             entry->full_expression_lifetime = curr_object_lifetime;

@@ -14,6 +14,8 @@
 #include "parser/qor/types.h"
 #include "parser/PaTargetHooks.h"
 
+#include <cstring>
+
 #include <string>
 
 namespace {
@@ -676,7 +678,14 @@ a_boolean candidates_are_same_function(an_overload_candidate* lhs, an_overload_c
     a_routine* rr = routine_of(r);
     if (lr == nullptr || rr == nullptr)
         internal_error("candidates_are_same_function: bad symbol kind");
-    return lr == rr;
+    if (lr == rr)
+        return TRUE;
+    // Functions with C linkage of one name declared in different namespaces
+    // are one function.
+    return entity_linkage(&lr->source_corresp) == nlk_c &&
+           entity_linkage(&rr->source_corresp) == nlk_c && lr->source_corresp.name != nullptr &&
+           rr->source_corresp.name != nullptr &&
+           strcmp(lr->source_corresp.name, rr->source_corresp.name) == 0;
 }
 
 void select_best_candidate(an_overload_candidate** candidates, a_source_position* position,
@@ -811,8 +820,12 @@ void select_best_candidate(an_overload_candidate** candidates, a_source_position
         an_overload_candidate* dropped = nullptr;
         for (an_overload_candidate* c = list; c != nullptr;) {
             an_overload_candidate* next = c->next;
-            a_boolean keep = !*error_operand_ambiguity &&
-                             (keep_running ? c->in_running != 0 : c->is_best_somewhere != 0);
+            // Tied candidates without arguments were never best at a
+            // position: an ambiguity still shows every one still running.
+            a_boolean keep =
+                !*error_operand_ambiguity &&
+                (keep_running ? c->in_running != 0
+                              : c->is_best_somewhere != 0 || (*ambiguous && c->in_running != 0));
             c->next = nullptr;
             if (keep) {
                 *tail = c;
