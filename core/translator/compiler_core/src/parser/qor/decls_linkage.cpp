@@ -155,6 +155,23 @@ void find_prior_declaration(a_decl_linkage_info* info) {
             if (f->kind == sk_overloaded_function) {
                 info->overload_set = f;
                 info->prior_overload = f;
+                // A redeclaration of one of the set's routines.
+                if (is_cplusplus() && is_routine && info->type != nullptr) {
+                    for (a_symbol* m = f->variant.overloaded_function.first; m != nullptr;
+                         m = m->next) {
+                        if (m->kind == sk_projection)
+                            continue;
+                        a_symbol* e = fundamental_symbol(m);
+                        if (!is_routine_symbol(e) || e->variant.routine.ptr == nullptr ||
+                            e->variant.routine.ptr->type == nullptr)
+                            continue;
+                        if (f_types_are_compatible(e->variant.routine.ptr->type, info->type, 0x8)) {
+                            info->prior = e;
+                            info->prior_overload = nullptr;
+                            break;
+                        }
+                    }
+                }
                 break;
             }
             // A block-local variable of the same block is no prior: the
@@ -269,13 +286,84 @@ void declare_qualified_name(a_decl_linkage_info* info) {
         info->prior = nullptr;
         return;
     }
-    // A definition under the global qualifier is one at file scope; the
-    // levels of another namespace are not pushed yet.
-    if (!(locator->name_flags & ilnf_global_qualifier) &&
-        locator->qualifier.namespace_entry != nullptr)
-        internal_error("declare_qualified_name: definitions under a namespace qualifier are not "
-                       "available yet");
-    id_linkage(info);
+    // A definition under the global qualifier is one at file scope.
+    a_namespace* ns = locator->qualifier.namespace_entry;
+    if ((locator->name_flags & ilnf_global_qualifier) || ns == nullptr) {
+        id_linkage(info);
+        return;
+    }
+    // The symbol the qualified lookup found is the candidate; in an
+    // overload set the routine of the declared type is.
+    a_symbol* qualified = locator->symbol;
+    info->prior = nullptr;
+    info->prior_overload = nullptr;
+    info->overload_set = nullptr;
+    a_symbol* candidate = fundamental_symbol(qualified);
+    if (candidate->kind == sk_overloaded_function) {
+        if (info->routine_info != nullptr && info->type != nullptr) {
+            for (a_symbol* m = candidate->variant.overloaded_function.first; m != nullptr;
+                 m = m->next) {
+                if (m->kind == sk_projection)
+                    continue;
+                a_symbol* e = fundamental_symbol(m);
+                if (is_routine_symbol(e) && e->variant.routine.ptr != nullptr &&
+                    f_types_are_compatible(e->variant.routine.ptr->type, info->type, 0x8)) {
+                    info->prior = e;
+                    break;
+                }
+            }
+        }
+    } else if (is_routine_symbol(candidate)) {
+        if (info->routine_info != nullptr && candidate->variant.routine.ptr != nullptr &&
+            info->type != nullptr &&
+            f_types_are_compatible(candidate->variant.routine.ptr->type, info->type, 0x8))
+            info->prior = candidate;
+    } else if (info->routine_info == nullptr || !is_variable_symbol(candidate)) {
+        info->prior = candidate;
+    }
+    if (!(locator->state_flags & ilsf_undefined_or_instance)) {
+        locator->symbol = nullptr;
+        locator->name_flags &= uint8_t(~0x40);
+    }
+    a_symbol* prior = info->prior;
+    info->linkage = 0;
+    info->language_linkage = 0;
+    if (prior != nullptr && (is_variable_symbol(prior) || is_routine_symbol(prior) ||
+                             prior->kind == sk_function_template)) {
+        if (storage_kind_of_symbol(prior) == sc_static) {
+            info->linkage = 1;
+            info->storage_class = sc_static;
+        } else {
+            info->linkage = 2;
+            if (info->storage_class != sc_static)
+                info->storage_class = info->is_definition ? sc_unspecified : sc_extern;
+        }
+        set_language_linkage(info);
+        return;
+    }
+    if (prior != nullptr) {
+        // Another kind of entity: the caller reports the conflict.
+        info->linkage = 2;
+        return;
+    }
+    a_symbol* named = qualified != nullptr ? fundamental_symbol(qualified) : nullptr;
+    if (named != nullptr && named->kind == sk_overloaded_function) {
+        a_symbol* first = named->variant.overloaded_function.first;
+        if (first != nullptr && first->next == nullptr)
+            named = fundamental_symbol(first);
+    }
+    if (named != nullptr && named->kind == sk_overloaded_function)
+        error_at_sym(493, &locator->position, named);
+    else if (named != nullptr)
+        error_at_sym(147, &locator->position, named);
+    else
+        diag_at_str_sym(es_error, 742, &locator->position,
+                        locator->header != nullptr ? locator->header->text : "",
+                        ns->source_corresp.symbol);
+    info->locator.state_flags |= ilsf_erroneous;
+    info->locator.symbol = nullptr;
+    info->linkage = 0;
+    info->prior = nullptr;
 }
 
 void set_language_linkage(a_decl_linkage_info* info) {

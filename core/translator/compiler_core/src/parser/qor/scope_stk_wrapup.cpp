@@ -412,9 +412,11 @@ void wrapup_scope(a_scope* scope, uint8_t kind, a_pointers_block* block, a_boole
 
     // 2. Retiring the symbols.
     if (!(file_level && checks)) {
-        a_boolean inactivate = kind == ssk_file || kind == ssk_namespace ||
-                               kind == ssk_namespace_extension || kind == ssk_class ||
-                               kind == ssk_template_params;
+        // A reactivated namespace keeps its members for later qualified
+        // lookups.
+        a_boolean inactivate =
+            kind == ssk_file || kind == ssk_namespace || kind == ssk_namespace_extension ||
+            kind == ssk_namespace_reactivation || kind == ssk_class || kind == ssk_template_params;
         for (a_symbol* symbol = block->symbols; symbol != nullptr; symbol = symbol->next_in_scope) {
             if (symbol->kind == sk_extern_variable || symbol->kind == sk_extern_routine ||
                 (symbol->flags & sf_not_entered))

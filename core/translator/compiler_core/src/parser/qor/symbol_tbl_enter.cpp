@@ -725,6 +725,9 @@ a_symbol* declare_overload_of_symbol(a_symbol_kind kind, identifier_locator* loc
     }
     a_boolean in_namespace =
         !(existing->flags & sf_parent_is_class) && existing->parent.namespace_entry != nullptr;
+    // The new overload belongs to the namespace of the ones before it.
+    if (in_namespace)
+        symbol->parent.namespace_entry = existing->parent.namespace_entry;
     a_symbol* result = enter_overloaded_symbol(
         symbol, existing, in_namespace, in_namespace ? existing->parent.namespace_entry : nullptr);
     if (set != nullptr)
