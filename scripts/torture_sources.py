@@ -1,9 +1,11 @@
 """The gcc test programs from Debian's gcc-12-source package.
 
-Shared by scripts/torture-compile and tests/sim/run-torture: the package is
-installed with apt-get when its archive is missing, and the programs of one
-folder (the torture folders compile and execute, or a whole suite such as
-gcc.dg with its subfolders and headers) are unpacked once into a cache folder.
+Shared by scripts/torture-compile, tests/sim/run-torture and
+tests/sim/run-gxx-torture: the package is installed with apt-get when its
+archive is missing, and the programs of one folder (the torture folders
+compile and execute, the C++ programs of g++.dg/torture or of the subfolders
+of g++.old-deja, or a whole suite such as gcc.dg with its subfolders and
+headers) are unpacked once into a cache folder.
 """
 import glob
 import os
@@ -21,6 +23,14 @@ def unpack_sources(cache, folder):
     return unpack(os.path.join(cache, folder), TORTURE + folder + "/", nested=False)
 
 
+def unpack_programs(cache, folder, suffix, subfolders=False):
+    """The programs (files ending in suffix) of a folder of the testsuite, or with
+    subfolders those of its subfolders, one level down; unpacked into cache/folder
+    when needed."""
+    return unpack(os.path.join(cache, folder), TESTSUITE + folder + "/", nested=False,
+                  suffix=suffix, depth=2 if subfolders else 1)
+
+
 def unpack_suite(cache, suite):
     """A folder of the testsuite (gcc.dg, c-c++-common) with its subfolders and every
     file in them, so that the programs find the headers they include; unpacked into
@@ -28,9 +38,10 @@ def unpack_suite(cache, suite):
     return unpack(os.path.join(cache, suite), TESTSUITE + suite + "/", nested=True)
 
 
-def unpack(target, member_prefix, nested):
-    """The archive's files under member_prefix in target: only the .c files of that
-    folder, or with nested every file of the folder and its subfolders."""
+def unpack(target, member_prefix, nested, suffix=".c", depth=1):
+    """The archive's files under member_prefix in target: only the files ending in
+    suffix of that folder (depth 1) or of its subfolders (depth 2), or with nested
+    every file of the folder and its subfolders."""
     if os.path.isdir(target) and os.listdir(target):
         return target
     tarballs = glob.glob("/usr/src/gcc-12/gcc-*.tar.*")
@@ -58,7 +69,7 @@ def unpack(target, member_prefix, nested):
             # Never a path outside the folder.
             if any(part in ("", ".", "..") for part in parts):
                 continue
-            if not nested and (len(parts) > 1 or not relative.endswith(".c")):
+            if not nested and (len(parts) != depth or not relative.endswith(suffix)):
                 continue
             path = os.path.join(partial, *parts)
             os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -526,6 +526,14 @@ void SimCfiChecker::After(SimCpu& cpu, const SimStop& stop, uint16_t ip) {
         returns_.pop_back();
 }
 
+void SimCfiChecker::Restarted(SimCpu&) {
+    returns_.assign(1, image_.haltWord);
+    frames_.clear();
+    previousBlock_ = nullptr;
+    previousCall_ = false;
+    started_ = false;
+}
+
 void SimCfiChecker::TrapReturned(SimCpu&, uint16_t word) {
     if (!returns_.empty() && returns_.back() == word)
         returns_.pop_back();

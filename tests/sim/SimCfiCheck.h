@@ -33,6 +33,7 @@ public:
     void Before(SimCpu& cpu) override;
     void After(SimCpu& cpu, const SimStop& stop, uint16_t ip) override;
     void TrapReturned(SimCpu& cpu, uint16_t word) override;
+    void Restarted(SimCpu& cpu) override;
 
     // One line per distinct mismatch: function, offset, rule.
     const std::vector<std::string>& Mismatches() const { return mismatches_; }

@@ -525,6 +525,10 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
     image.hasMain = main != publics.end();
     if (image.hasMain)
         image.mainWord = static_cast<uint16_t>(main->second / 2);
+    auto end = publics.find(kSimEndRoutine);
+    image.hasEndRoutine = end != publics.end();
+    if (image.hasEndRoutine)
+        image.endWord = static_cast<uint16_t>(end->second / 2);
     return true;
 }
 
@@ -587,6 +591,18 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
         return fault(f.what());
     }
 
+    // The program ends once main returned or exit was called and the end
+    // routine, when there is one, returned; its status stays the one main
+    // or exit gave. exit called by the end routine ends at once.
+    bool ending = false;
+    int16_t endStatus = 0;
+    auto startEnd = [&](int16_t status) {
+        ending = true;
+        endStatus = status;
+        cpu.Push(image.haltWord);
+        cpu.Write(SimReg::IP, image.endWord);
+    };
+
     std::vector<PendingCall> calls;
     // The trap words, tested at every step.
     std::vector<uint8_t> isTrap(0x10000);
@@ -604,7 +620,20 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
             continue;
         }
         if (ip == image.haltWord) {
-            outcome.status = static_cast<int16_t>(cpu.Read(SimReg::A0));
+            const int16_t status = static_cast<int16_t>(cpu.Read(SimReg::A0));
+            if (ending) {
+                outcome.status = endStatus;
+                break;
+            }
+            if (image.hasEndRoutine) {
+                try {
+                    startEnd(status);
+                } catch (const SimFault& f) {
+                    return fault(f.what());
+                }
+                continue;
+            }
+            outcome.status = status;
             break;
         }
         if (isTrap[ip]) {
@@ -617,7 +646,22 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
                 break;
             }
             if (name == "exit") {
-                outcome.status = static_cast<int16_t>(cpu.Read(SimReg::A0));
+                const int16_t status = static_cast<int16_t>(cpu.Read(SimReg::A0));
+                if (image.hasEndRoutine && !ending) {
+                    // exit does not return: its return address gives way to
+                    // the halt word that ends the end routine.
+                    try {
+                        cpu.Pop();
+                        startEnd(status);
+                    } catch (const SimFault& f) {
+                        return fault(f.what());
+                    }
+                    calls.clear();
+                    if (observer)
+                        observer->Restarted(cpu);
+                    continue;
+                }
+                outcome.status = status;
                 break;
             }
             out.put(static_cast<char>(cpu.Read(SimReg::A0)));

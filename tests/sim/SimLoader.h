@@ -40,6 +40,10 @@ struct SimFrameBlock {
     std::vector<std::optional<uint32_t>> conditions;
 };
 
+// The name of the simulator library's routine that runs, last first, the
+// destructions of static objects recorded while the program ran.
+inline constexpr const char kSimEndRoutine[] = "__run_needed_destructions";
+
 struct SimImage {
     SimCore core = SimCore::Maxq20;
     std::vector<std::pair<uint16_t, std::vector<uint16_t>>> code; // runs of words at word addresses
@@ -54,6 +58,12 @@ struct SimImage {
     // The routines the DIFUNCT entries name, in link order: each runs, as
     // the start-up code's constructor calls do, before main.
     std::vector<uint16_t> initWords;
+    // The library routine that runs the destructions recorded at run time,
+    // when a module defines it: it runs once when main returns or exit is
+    // called, and the program's status stays main's result or exit's
+    // argument.
+    bool hasEndRoutine = false;
+    uint16_t endWord = 0;
     // Traps at word addresses after the code: the return from main, and the
     // library functions that the simulator provides.
     uint16_t haltWord = 0;
@@ -104,7 +114,8 @@ void SimInstallImage(const SimImage& image, SimCpu& cpu);
 // Loads the image into the processor and runs the DIFUNCT routines and then
 // main, each from the same start: APC 0, DP[1] in word
 // mode at the top of the stack (SP there on MAXQ68), main returning into the
-// halt trap. Faults: the step limit, a stack beyond its area, anything the
+// halt trap; then the end routine (SimImage::endWord) as if exit called it.
+// Faults: the step limit, a stack beyond its area, anything the
 // processor refuses (such as an accumulator that is not present), and a
 // call of a function (a public code label or a static function; not a '?'
 // runtime routine nor shared code) after which a preserved accumulator
@@ -120,6 +131,9 @@ public:
     virtual void After(SimCpu& cpu, const SimStop& stop, uint16_t ip) = 0;
     // A library trap returned to the word.
     virtual void TrapReturned(SimCpu&, uint16_t) {}
+    // exit handed the run over to the end routine: the calls that led to
+    // exit never return, and the routine starts from the halt word.
+    virtual void Restarted(SimCpu&) {}
 };
 SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::ostream& out,
                        SimStepObserver* observer = nullptr);

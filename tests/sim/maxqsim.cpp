@@ -8,7 +8,9 @@
 // With --words: loads instruction words at address 0, sets registers, runs
 // until the words end and prints the registers.
 //
-// With objects: links the Pelix object files, runs main and exits with 0
+// With objects: links the Pelix object files, runs main (and, when main
+// returns or exit is called, the C++ library's __run_needed_destructions
+// when it is linked) and exits with 0
 // when the program's status (main's result or exit's argument) is 0, 1 for
 // another status or abort, 2 when the objects cannot be linked, 3 for a
 // fault (step limit, stack overflow, a refused instruction or register, a
@@ -246,6 +248,10 @@ int main(int argc, char** argv) {
             void TrapReturned(SimCpu& c, uint16_t word) override {
                 for (SimStepObserver* o : all)
                     o->TrapReturned(c, word);
+            }
+            void Restarted(SimCpu& c) override {
+                for (SimStepObserver* o : all)
+                    o->Restarted(c);
             }
         } observers;
         if (checkCfi)

@@ -3,8 +3,10 @@
 # levels on both cores, and runs the program with the library's objects; the
 # program returns 0 when every check holds, else the number of the first
 # check that failed. The simulator also checks the call frame information.
-#   run-libc.sh YEMMAXQ MAXQSIM RUNTIME_DIR LIBC_DIR WORK_DIR PROGRAM.c
+# Options after the program are given to every compilation.
+#   run-libc.sh YEMMAXQ MAXQSIM RUNTIME_DIR LIBC_DIR WORK_DIR PROGRAM.c [OPTION...]
 yemmaxq=$1 maxqsim=$2 runtime=$3 libc=$4 work=$5 program=$6
+shift 6
 name=$(basename "$program" .c)
 status=0
 for core in maxq20 maxq68; do
@@ -15,7 +17,7 @@ for core in maxq20 maxq68; do
         for source in "$program" "$libc"/*.c; do
             object="$dir/$(basename "$source" .c).r66"
             if ! "$yemmaxq" -e --enable_gnu_compatibility --core=$core $level -I "$libc/include" \
-                    "$source" -o "$object" > "$dir/compile.log" 2>&1; then
+                    "$@" "$source" -o "$object" > "$dir/compile.log" 2>&1; then
                 echo "$(basename "$source") $core $level: compile failed"
                 grep -i "error" "$dir/compile.log" | head -5
                 status=1

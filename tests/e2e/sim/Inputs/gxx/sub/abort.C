@@ -1,0 +1,3 @@
+// { dg-do run }
+extern "C" void abort ();
+int main () { abort (); }
