@@ -52,7 +52,8 @@ TEST_F(LowerCplusplusTest, BoolObjectsOnlyEverHoldZeroOrOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
-        std::string text = "int f(bool b, int k, int *p) { " + std::string(c.statement) + " return b + k; }";
+        std::string text =
+            "int f(bool b, int k, int *p) { " + std::string(c.statement) + " return b + k; }";
         EXPECT_EQ(Lower(text), "");
         EXPECT_EQ(Body(), std::string("{ ") + c.lowered + " return (+ (cast b) k); }");
         Reset();
@@ -106,6 +107,70 @@ TEST_F(LowerCplusplusTest, OperationsOnLvalueResultsGoIntoThem) {
                            " return x + y + z; }";
         EXPECT_EQ(Lower(text), "");
         EXPECT_EQ(Body(), std::string("{ ") + c.lowered + " return (+ (+ x y) z); }");
+        Reset();
+    }
+}
+
+TEST_F(LowerCplusplusTest, ClassResultsAreBuiltInTheCallersObject) {
+    struct Case {
+        const char* statement;
+        const char* lowered;
+    };
+    const Case cases[] = {
+        // A call makes a temporary whose address it is given.
+        {"return mk(3).x;", "{ return (op108 (, (call @mk__Fi &t1 3) t1) .x); }"},
+        {"return *mk(3).c;", "{ return (* (cast (sel (, (call @mk__Fi &t1 3) &t1) .c))); }"},
+        // A declared object is built by the call itself.
+        {"P q = mk(4); return q.x;", "{ { } (call @mk__Fi &q 4); return (* (sel &q .x)); }"},
+        // An assignment copies from a temporary, never into the object.
+        {"P q; q = mk(5); return q.x;",
+         "{ (=s &q (, (call @mk__Fi &t1 5) t1)); return (* (sel &q .x)); }"},
+        // Each call of a full expression has a temporary of its own, whether
+        // the order of evaluation is defined or not.
+        {"return take(mk(1)) + take(mk(2));",
+         "{ return (+ (call @take__F1P (, (call @mk__Fi &t1 1) t1)) "
+         "(call @take__F1P (, (call @mk__Fi &t2 2) t2))); }"},
+        {"return k ? mk(1).x : mk(2).y;",
+         "{ return (?: (!= k 0) (op108 (, (call @mk__Fi &t1 1) t1) .x) "
+         "(op108 (, (call @mk__Fi &t2 2) t2) .y)); }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        std::string text = "struct P { int x, y; int c[2]; };\nP mk(int);\nint take(P);\n"
+                           "int f(int k) { " +
+                           std::string(c.statement) + " }";
+        EXPECT_EQ(Lower(text), "");
+        EXPECT_EQ(Body(), c.lowered);
+        Reset();
+    }
+}
+
+TEST_F(LowerCplusplusTest, ReturnsOfClassesGoThroughTheResultPointer) {
+    struct Case {
+        const char* body;
+        const char* lowered;
+    };
+    const Case cases[] = {
+        // Every return names one local: it is the caller's object, reached
+        // through the hidden parameter (t1).
+        {"P r; r.x = v; return r;", "{ (= (sel t1 .x) v); return; }"},
+        {"P r = mk(v); if (v) return r; return r;",
+         "{ { } (call @mk__Fi t1 v); if ((!= v 0)) { return; } return; }"},
+        // Otherwise the object is built before each return.
+        {"P a, b; a.x = v; if (v) return a; return b;",
+         "{ (= (sel &a .x) v); if ((!= v 0)) { { (=s t1 a); return; } } { (=s t1 b); return; } }"},
+        {"return mk(v);", "{ { (call @mk__Fi t1 v); return; } }"},
+        // An empty class has nothing to copy; its source still runs.
+        {"ge = ek(); return mk(v);",
+         "{ (, (, (call @ek__Fv &t1) t1) &ge); { (call @mk__Fi t2 v); return; } }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::string text =
+            "struct P { int x, y; };\nstruct E {} ge;\nP mk(int);\nE ek();\nP g(int v) { " +
+            std::string(c.body) + " }";
+        EXPECT_EQ(Lower(text), "");
+        EXPECT_EQ(Body("g"), c.lowered);
         Reset();
     }
 }

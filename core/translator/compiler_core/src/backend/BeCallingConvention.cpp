@@ -13,9 +13,11 @@ PaType* BeFunctionResultType(PaType* type) {
     a_type* t = f_skip_typerefs(type->IlType());
     if (t->kind == tk_pointer)
         t = f_skip_typerefs(t->variant.pointer.type);
-    if (t->kind != tk_routine || !t->variant.routine.return_type)
+    if (t->kind != tk_routine)
         return nullptr;
-    return PaTypeOf(t->variant.routine.return_type);
+    // The routine as lowered: a class result returned through a pointer the
+    // caller passes is no result here.
+    return PaTypeOf(t)->ResultType();
 }
 
 BeArgLayoutConcrete::BeArgLayoutConcrete(std::vector<BeFunctionArgument*> arguments,
@@ -101,9 +103,9 @@ void BeCallingConvention::LayoutStackArgument(BeFunctionArgument& argument) {
     uint64_t size = argument.Type() ? argument.Type()->Size() : 0;
     uint64_t slot = static_cast<uint64_t>(stackSlotSize_ > 0 ? stackSlotSize_ : 1);
     uint64_t rounded = (size + slot - 1) / slot * slot;
-    argument.SetStackPlacement(static_cast<uint32_t>(rounded),
-                               ArgumentPadding(static_cast<uint32_t>(size),
-                                               static_cast<uint32_t>(rounded)));
+    argument.SetStackPlacement(
+        static_cast<uint32_t>(rounded),
+        ArgumentPadding(static_cast<uint32_t>(size), static_cast<uint32_t>(rounded)));
 }
 
 std::unique_ptr<BeArgLayoutConcrete>

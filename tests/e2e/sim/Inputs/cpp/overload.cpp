@@ -1,7 +1,8 @@
 // Overloaded calls: the best candidate by promotion, conversion, ellipsis,
-// default arguments, qualification, reference binding and argument-dependent
-// lookup. main returns 0 when every call chose the expected function, else
-// the number of the first check that failed.
+// default arguments (also those of earlier declarations), qualification,
+// reference binding and argument-dependent lookup. main returns 0 when every
+// call chose the expected function, else the number of the first check that
+// failed.
 #define CHECK(n, cond) if (!(cond)) return n
 
 int f(int) { return 1; }
@@ -14,6 +15,14 @@ int k(...) { return 2; }
 
 int d(int a, int b = 10) { return a + b; }
 int d(const char *) { return -1; }
+
+// Default arguments of earlier declarations hold for the definition; a later
+// declaration may add defaults to the earlier ones.
+int e(int a, int b = 5, int c = 6);
+int e(int a, int b, int c) { return a * 100 + b * 10 + c; }
+int g(int a, int b = 2);
+int g(int a = 1, int b);
+int g(int a, int b) { return a * 10 + b; }
 
 int v(void *) { return 1; }
 int v(bool) { return 2; }
@@ -89,5 +98,7 @@ int main()
 #ifdef MEMORIES
     CHECK(23, m(&in8) == 8 && m(&in16) == 16);
 #endif
+    CHECK(24, e(1) == 156 && e(1, 2) == 126 && e(1, 2, 3) == 123);
+    CHECK(25, g() == 12 && g(3) == 32 && g(3, 4) == 34);
     return 0;
 }

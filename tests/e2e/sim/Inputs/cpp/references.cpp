@@ -1,7 +1,8 @@
 // References: declared references, reference parameters and results,
 // casts to reference types, references to arrays and functions, and const
-// references bound through a temporary. main returns 0 when every check
-// holds, else the number of the first that failed.
+// references bound through a temporary, also to a class value that a call
+// returns. main returns 0 when every check holds, else the number of the
+// first that failed.
 #define CHECK(n, cond) if (!(cond)) return n
 
 struct P { int x, y; };
@@ -16,6 +17,12 @@ long sum(const long &a, const long &b) { return a + b; }
 int &pick(int &a, int &b, int first) { return first ? a : b; }
 void setx(P &p, int v) { p.x = v; }
 int gety(const P &p) { return p.y; }
+P makep(int x, int y) {
+    P p;
+    p.x = x;
+    p.y = y;
+    return p;
+}
 volatile int vcount;
 int total(int (&v)[3]) { return v[0] + v[1] + v[2]; }
 int read(const int &v) { return v; }
@@ -96,5 +103,9 @@ int main()
     CHECK(26, k == 7 && calls == 0);
     for (int j = 0; j < 3; ++j) { const long &t = j * 2; n += int(t); }
     CHECK(27, n == 3 + 0 + 2 + 4);
+    const P &cp = makep(4, 6);
+    P other = makep(7, 9);
+    CHECK(28, cp.x == 4 && cp.y == 6 && other.y == 9);
+    CHECK(29, gety(makep(1, 8)) == 8 && gety(other) == 9);
     return 0;
 }

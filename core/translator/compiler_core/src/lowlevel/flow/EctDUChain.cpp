@@ -49,7 +49,30 @@ void EctDUChain::SetDefinition(const EctNodeIterator& definition) {
 bool EctDUChain::HasUse(const EctNodeIterator& position, uint32_t resource) const {
     if (RecordsUses(position))
         return position.Node()->record->GetUseChain(resource) == this;
+    if (unrecordedSet_)
+        return unrecordedSet_->count(position.Node()) != 0;
     return std::find(unrecorded_.begin(), unrecorded_.end(), position.Node()) != unrecorded_.end();
+}
+
+void EctDUChain::AddUnrecorded(const EctFlowNode* node) {
+    // Up to this many a search of the list is cheaper than the set.
+    constexpr size_t kListedUnrecorded = 16;
+    if (unrecordedSet_) {
+        unrecordedSet_->insert(node);
+        return;
+    }
+    unrecorded_.push_back(node);
+    if (unrecorded_.size() > kListedUnrecorded) {
+        unrecordedSet_ = std::make_unique<std::unordered_set<const EctFlowNode*>>(
+            unrecorded_.begin(), unrecorded_.end());
+        unrecorded_.clear();
+        unrecorded_.shrink_to_fit();
+    }
+}
+
+void EctDUChain::ClearUnrecorded() {
+    unrecorded_.clear();
+    unrecordedSet_.reset();
 }
 
 void EctDUChain::EraseUse(const EctNodeIterator& position) {
@@ -57,6 +80,10 @@ void EctDUChain::EraseUse(const EctNodeIterator& position) {
     auto it = std::find(uses_.rbegin(), uses_.rend(), position);
     if (it != uses_.rend())
         uses_.erase(std::next(it).base());
+    if (unrecordedSet_) {
+        unrecordedSet_->erase(position.Node());
+        return;
+    }
     auto at = std::find(unrecorded_.begin(), unrecorded_.end(), position.Node());
     if (at != unrecorded_.end())
         unrecorded_.erase(at);
@@ -67,7 +94,7 @@ void EctDUChain::AddUse(const EctNodeIterator& position, uint32_t resource) {
         return;
     uses_.push_back(position);
     if (!RecordsUses(position)) {
-        unrecorded_.push_back(position.Node());
+        AddUnrecorded(position.Node());
     } else {
         EctDataFlowRecord* record = position.Node()->record;
         EctDUChain* before = record->GetUseChain(resource);
@@ -122,10 +149,10 @@ void EctDUChain::MoveUsesIf(EctDUChain* to, const Predicate& predicate, uint32_t
             stay.push_back(use);
     }
     uses_ = std::move(stay);
-    unrecorded_.clear();
+    ClearUnrecorded();
     for (const EctNodeIterator& use : uses_)
         if (!RecordsUses(use))
-            unrecorded_.push_back(use.Node());
+            AddUnrecorded(use.Node());
 }
 
 void EctDUChain::MoveAllUses(EctDUChain* to, uint32_t resource) {
@@ -143,6 +170,8 @@ EctValueNumberRef EctDUChain::GetValue(int32_t width) {
 void EctDUChain::SetValue(const EctValueNumberRef& value) {
     if (value.Get() == value_.Get())
         return;
+    if (!value)
+        ++valuesLost_;
     value_ = value;
     Notify([&](Callback* c) { c->ValueChanged(this); });
 }
@@ -160,6 +189,8 @@ void EctPhiNode::AddIncoming(EctDUChain* chain, uint32_t resource) {
         return;
     WalksChanged(resource);
     incoming_.push_back(chain);
+    uint32_t serial = static_cast<uint32_t>(chain->Serial());
+    serials_.insert(std::upper_bound(serials_.begin(), serials_.end(), serial), serial);
     rises_ = 0;
     chain->AddUse(definition_, resource);
 }
@@ -169,7 +200,10 @@ void EctPhiNode::RemoveIncoming(EctDUChain* chain, uint32_t resource) {
     if (it == incoming_.end())
         return;
     WalksChanged(resource);
+    topped_ = std::min(topped_, static_cast<uint32_t>(it - incoming_.begin()));
     incoming_.erase(it);
+    serials_.erase(
+        std::lower_bound(serials_.begin(), serials_.end(), static_cast<uint32_t>(chain->Serial())));
     rises_ = 0;
     chain->RemoveUse(definition_, resource);
 }
@@ -179,6 +213,8 @@ void EctPhiNode::RemoveAllIncoming(uint32_t resource) {
     for (EctDUChain* chain : incoming_)
         chain->RemoveUse(definition_, resource);
     incoming_.clear();
+    serials_.clear();
+    topped_ = 0;
     rises_ = 0;
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 class EctBitSet;
@@ -106,10 +107,17 @@ protected:
     EctNodeIterator definition_;
     std::vector<EctNodeIterator> uses_;
     // The uses at phi and label nodes, which do not record the chains they
-    // read: the membership test for them.
+    // read: the membership test for them. A chain that many joins read
+    // keeps them in a set instead, so that the test stays constant; neither
+    // is ever walked in order.
     std::vector<const EctFlowNode*> unrecorded_;
+    std::unique_ptr<std::unordered_set<const EctFlowNode*>> unrecordedSet_;
+    void AddUnrecorded(const EctFlowNode* node);
+    void ClearUnrecorded();
     EctValueNumberRef value_;
     uint64_t serial_;
+    // How many times a chain lost its value.
+    static inline uint64_t valuesLost_ = 0;
 };
 
 using EctChainSet = std::set<EctDUChain*, EctDUChain::SerialLess>;
@@ -171,6 +179,11 @@ public:
     // The evaluator starts a round with each run.
     static void BeginRound() { ++currentRound_; }
 
+    // Inputs without a value start at Top. The inputs found with a value
+    // keep it until some chain loses its value, so a join of many blocks
+    // looks only at the inputs added since its last evaluation.
+    void TopInputs(EctRules& rules, uint32_t resource);
+
     // Blocks a phi's evaluation walks through to its definitions.
     static constexpr size_t kWalkLimit = 256;
 
@@ -212,6 +225,14 @@ private:
     static inline std::vector<uint64_t> resourceChanged_;
 
     std::vector<EctDUChain*> incoming_;
+    // The inputs' serials (cut to 32 bits) in increasing order, kept as
+    // inputs come and go: a join of many blocks is not sorted again at each
+    // evaluation.
+    std::vector<uint32_t> serials_;
+    // The leading inputs that had a value at the last TopInputs, and the
+    // count of values lost by then.
+    uint32_t topped_ = 0;
+    uint64_t toppedAt_ = 0;
     mutable std::unique_ptr<KeptWalk> kept_;
     uint64_t round_ = 0;
     uint32_t rises_ = 0;

@@ -169,9 +169,7 @@ void TopInputs(EctFlowNode* phi, EctRules* rules) {
         EctPhiNode* p = chain->AsPhiNode();
         if (!p)
             continue;
-        for (uint32_t i = 0; i < p->IncomingCount(); ++i)
-            if (!p->Incoming(i)->Value())
-                p->Incoming(i)->SetValue(EctValueNumberRef::MakeTop(WidthOf(rules, resource)));
+        p->TopInputs(*rules, resource);
     }
 }
 
@@ -387,15 +385,24 @@ void EctEvaluator::EvaluateNode(const EctNodeIterator& position) {
 
 // --- Phi nodes ---------------------------------------------------------------------------------
 
+void EctPhiNode::TopInputs(EctRules& rules, uint32_t resource) {
+    uint64_t lost = valuesLost_;
+    uint32_t from = toppedAt_ == lost ? topped_ : 0;
+    for (uint32_t i = from; i < IncomingCount(); ++i)
+        if (!incoming_[i]->Value())
+            incoming_[i]->SetValue(EctValueNumberRef::MakeTop(WidthOf(&rules, resource)));
+    // An observer of the new values may have taken one away meanwhile.
+    topped_ = valuesLost_ == lost ? IncomingCount() : 0;
+    toppedAt_ = valuesLost_;
+}
+
 void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules& rules) {
     int32_t width = WidthOf(&rules, resource);
     // The chain value of the inputs' serials.
     auto chainValue = [&] {
-        std::vector<uint32_t> serials;
-        serials.reserve(incoming_.size());
-        for (const EctDUChain* c : incoming_)
-            serials.push_back(static_cast<uint32_t>(c->Serial()));
-        std::sort(serials.begin(), serials.end());
+        if (std::adjacent_find(serials_.begin(), serials_.end()) == serials_.end())
+            return EctValueNumberFactory::Impl::ChainValue::Make(width, serials_);
+        std::vector<uint32_t> serials = serials_;
         serials.erase(std::unique(serials.begin(), serials.end()), serials.end());
         return EctValueNumberFactory::Impl::ChainValue::Make(width, serials);
     };
@@ -417,16 +424,19 @@ void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules&
     // Deep nests of loops put long runs of phis between a phi and its
     // definitions; past the limit the phi takes the chain value of its
     // inputs, which keeps evaluation linear.
-    bool complete = VisitDefinitions(resource, [&](EctDUChain* d) {
-        EctValueNumberRef v = unmasked(d->GetValue(width));
-        if (v.IsTop())
-            return true;
-        for (size_t i = 0; i < count; ++i)
-            if (EctValueNumberRef::IsSame(values[i], v))
+    bool complete = VisitDefinitions(
+        resource,
+        [&](EctDUChain* d) {
+            EctValueNumberRef v = unmasked(d->GetValue(width));
+            if (v.IsTop())
                 return true;
-        values[count++] = v;
-        return count < 3;
-    }, kWalkLimit);
+            for (size_t i = 0; i < count; ++i)
+                if (EctValueNumberRef::IsSame(values[i], v))
+                    return true;
+            values[count++] = v;
+            return count < 3;
+        },
+        kWalkLimit);
     if (!complete) {
         // Let go of the values now: one may be the chain value made below.
         for (size_t i = 0; i < count; ++i)
@@ -442,8 +452,7 @@ void EctPhiNode::Evaluate(EctUpdateContext& output, uint32_t resource, EctRules&
         auto masks = [&](const EctValueNumberRef& x, const EctValueNumberRef& y) {
             return x.IsOperator(EctValueConstants::OpAnd) &&
                    EctValueNumberRef::IsSame(x.GetFirstOperand(), y) &&
-                   x.GetSecondOperand().IsConstant() &&
-                   x.GetSecondOperand()->IsEqual(mask);
+                   x.GetSecondOperand().IsConstant() && x.GetSecondOperand()->IsEqual(mask);
         };
         if (masks(a, b))
             result = b;

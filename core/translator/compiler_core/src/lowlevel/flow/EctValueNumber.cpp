@@ -78,9 +78,9 @@ CgAddress EctValueNumber::GetLocation() const {
     return CgAddress();
 }
 
-const std::set<uint32_t>& EctValueNumber::GetChain() const {
+const std::vector<uint32_t>& EctValueNumber::GetChain() const {
     GeCheck(false, "Illegal call");
-    static const std::set<uint32_t> none;
+    static const std::vector<uint32_t> none;
     return none;
 }
 
@@ -361,7 +361,7 @@ EctDictionary<Impl::ChainValue>& Impl::ChainValue::Dictionary() {
     return *dictionary;
 }
 
-Impl::ChainValue::ChainValue(int32_t width, const std::set<uint32_t>& chains)
+Impl::ChainValue::ChainValue(int32_t width, const std::vector<uint32_t>& chains)
     : Impl(Kind::Chain, width), chains_(chains) {}
 
 Impl::ChainValue::~ChainValue() {
@@ -383,7 +383,7 @@ EctValueNumberRef Impl::ChainValue::Make(int32_t width, const std::vector<uint32
     });
     if (found)
         return EctValueNumberRef(found);
-    ChainValue* made = new ChainValue(width, std::set<uint32_t>(chains.begin(), chains.end()));
+    ChainValue* made = new ChainValue(width, chains);
     made->dictHash = h;
     Dictionary().Insert(made);
     return EctValueNumberRef(made);

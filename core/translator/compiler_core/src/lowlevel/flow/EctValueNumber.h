@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 class OgOutput;
 
@@ -295,7 +296,7 @@ public:
     // The address of a location value.
     virtual CgAddress GetLocation() const;
     // The chain numbers of a chain value.
-    virtual const std::set<uint32_t>& GetChain() const;
+    virtual const std::vector<uint32_t>& GetChain() const;
     // How many operators and leaves the value has written out as a tree,
     // an operand counted at each of its uses; saturates at 2^32 - 1.
     virtual uint32_t TreeSize() const { return 1; }

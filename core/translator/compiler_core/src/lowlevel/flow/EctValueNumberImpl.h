@@ -219,7 +219,7 @@ public:
     void Delete() override { delete this; }
     // "[0x1, 0x2A]".
     std::string ToString(bool) const override;
-    const std::set<uint32_t>& GetChain() const override { return chains_; }
+    const std::vector<uint32_t>& GetChain() const override { return chains_; }
     bool Accept(const Impl& other) const override { return other.EqualsChainValue(*this); }
     bool EqualsChainValue(const ChainValue& other) const override {
         return other.width_ == width_ && other.chains_ == chains_;
@@ -229,8 +229,9 @@ public:
     using EctPooledObject<ChainValue>::operator delete;
 
 private:
-    ChainValue(int32_t width, const std::set<uint32_t>& chains);
-    std::set<uint32_t> chains_;
+    ChainValue(int32_t width, const std::vector<uint32_t>& chains);
+    // In increasing order, without repeats: compared and hashed as a run.
+    std::vector<uint32_t> chains_;
 };
 
 // The address of a code-generator location (a symbol, label or constant).

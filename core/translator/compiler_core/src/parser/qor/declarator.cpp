@@ -1295,7 +1295,6 @@ void function_declarator(a_type** type, decl_parse_state* parse_state,
                         cache_template_param_default_tokens(param, &cached_defaults(state),
                                                             param, FALSE, placement == 3, index);
                         param->flags |= pf_deferred_default_arg;
-                        param->flags |= pf_has_default;
                         state->flags |= dpsf_default_arg;
                     }
                 } else {
@@ -1304,12 +1303,11 @@ void function_declarator(a_type** type, decl_parse_state* parse_state,
                         param->default_arg = nullptr;
                         param->flags2 &= uint8_t(~pf2_has_default_arg);
                     } else {
-                        param->flags |= pf_has_default;
                         param->flags2 |= pf2_has_default_arg;
                         state->flags |= dpsf_default_arg;
                     }
                 }
-            } else if (copy_constructor_candidate && index > 1 && !(param->flags & pf_has_default)) {
+            } else if (copy_constructor_candidate && index > 1 && !has_default_arg(param)) {
                 copy_constructor_candidate = FALSE;
             }
             // Separator.

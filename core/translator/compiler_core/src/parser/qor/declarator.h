@@ -97,8 +97,6 @@ inline constexpr uint8_t dpsf_kept = 0x80;
 // Routine-type supplement flags set by the function declarator (flags3).
 inline constexpr uint8_t rtf3_constructor = 0x40;
 inline constexpr uint8_t rtf3_destructor = 0x80;
-// Parameter flag: a default argument was given.
-inline constexpr uint8_t pf_has_default = 0x08;
 
 // Deepest nesting of parenthesized declarators and longest chain of derived
 // types in one declarator; past it the compilation stops (Pz143).

@@ -238,8 +238,29 @@ void id_linkage(a_decl_linkage_info* info) {
 }
 
 void declare_qualified_name(a_decl_linkage_info* info) {
-    // Names qualified by a namespace or class come with namespaces and
-    // classes; a qualified name reaching here is the global qualifier.
+    identifier_locator* locator = &info->locator;
+    // A qualified name that its namespace (or the global scope) does not
+    // hold declares nothing.
+    if (locator->symbol == nullptr) {
+        if (!(locator->name_flags & ilnf_qualified)) {
+            id_linkage(info);
+            return;
+        }
+        if (locator->state_flags & ilsf_erroneous)
+            return;
+        const char* name = locator->header != nullptr ? locator->header->text : "";
+        a_namespace* ns = locator->qualifier.namespace_entry;
+        if ((locator->name_flags & ilnf_global_qualifier) || ns == nullptr ||
+            ns->source_corresp.symbol == nullptr)
+            error_at_str(282, &locator->position, name);
+        else
+            diag_at_str_sym(es_error, 742, &locator->position, name, ns->source_corresp.symbol);
+        locator->state_flags |= ilsf_erroneous;
+        info->linkage = 0;
+        info->prior = nullptr;
+        return;
+    }
+    // Names qualified by a class come with the members of classes.
     if (!info->is_definition && !info->is_member && !gnu_cplusplus_mode &&
         info->locator.symbol != nullptr) {
         error_at_sym(755, &info->locator.position, info->locator.symbol);
@@ -248,6 +269,12 @@ void declare_qualified_name(a_decl_linkage_info* info) {
         info->prior = nullptr;
         return;
     }
+    // A definition under the global qualifier is one at file scope; the
+    // levels of another namespace are not pushed yet.
+    if (!(locator->name_flags & ilnf_global_qualifier) &&
+        locator->qualifier.namespace_entry != nullptr)
+        internal_error("declare_qualified_name: definitions under a namespace qualifier are not "
+                       "available yet");
     id_linkage(info);
 }
 

@@ -113,8 +113,7 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             li.storage_class = sc_extern;
             set_language_linkage(&li);
         }
-    } else if (cplusplus && locator->symbol != nullptr &&
-               (locator->name_flags & (ilnf_global_mapping | ilnf_qualified)) &&
+    } else if (cplusplus && (locator->name_flags & (ilnf_global_mapping | ilnf_qualified)) &&
                !(locator->state_flags & ilsf_qualifier_is_class)) {
         declare_qualified_name(&li);
     } else {
@@ -466,6 +465,26 @@ a_boolean check_operator_function_params(a_type* routine_type, a_type* class_typ
     return ok;
 }
 
+namespace {
+
+// Gives each parameter of to that has no default argument the one of the
+// same parameter of from.
+void copy_default_arguments(a_type* from, a_type* to) {
+    if (from->kind != tk_routine || to->kind != tk_routine)
+        return;
+    a_param_type* p = from->variant.routine.extra_info->param_type_list;
+    a_param_type* q = to->variant.routine.extra_info->param_type_list;
+    for (; p != nullptr && q != nullptr; p = p->next, q = q->next) {
+        if (has_default_arg(q) || !has_default_arg(p))
+            continue;
+        q->default_arg = p->default_arg;
+        q->flags2 |= p->flags2 & pf2_has_default_arg;
+        q->flags |= p->flags & pf_deferred_default_arg;
+    }
+}
+
+} // namespace
+
 void reconcile_routine_types(a_routine* routine, a_type* new_type, a_boolean keep_routine_type,
                              a_boolean keep_new_type) {
     if (keep_routine_type && keep_new_type)
@@ -478,6 +497,10 @@ void reconcile_routine_types(a_routine* routine, a_type* new_type, a_boolean kee
         return;
     if (keep_new_type) {
         routine->type = composite == routine->type ? new_type : composite;
+        // The new type takes the default arguments the earlier declarations
+        // gave.
+        if (is_cplusplus() && routine->type == new_type && composite != new_type)
+            copy_default_arguments(skip_typerefs(composite), skip_typerefs(new_type));
     } else {
         routine->type = composite;
     }

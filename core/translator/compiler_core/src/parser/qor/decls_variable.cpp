@@ -89,8 +89,7 @@ void decl_variable(identifier_locator* locator, a_storage_class storage_class, u
     li.is_definition = (flags & vdf_definition) != 0;
     li.under_linkage_specification = (info->flag_byte & dsif_linkage_specification) != 0;
     init_decl_linkage_info(&li, decl_scope_depth);
-    if (is_cplusplus() && locator->symbol != nullptr &&
-        (locator->name_flags & (ilnf_global_mapping | ilnf_qualified)) &&
+    if (is_cplusplus() && (locator->name_flags & (ilnf_global_mapping | ilnf_qualified)) &&
         !(locator->state_flags & ilsf_qualifier_is_class))
         declare_qualified_name(&li);
     else

@@ -846,7 +846,30 @@ namespace {
 // a class result in C++.
 a_boolean routine_returns_through_object(a_type* return_type) {
     return in_cplusplus() && return_type != nullptr &&
-           is_class_kind_type(f_skip_typerefs(return_type)) && !class_copies_bitwise(return_type);
+           is_class_kind_type(f_skip_typerefs(return_type));
+}
+
+// The named return value: while every return of the routine returns the
+// same automatic variable of the result's type, that variable is built in
+// the caller's object itself. Any other returned expression ends it.
+void check_named_return_value(an_operand* operand, a_type* return_type) {
+    a_scope* scope = innermost_function_scope;
+    if (scope == nullptr || scope->kind != sck_function ||
+        scope->function.named_return_value_refused)
+        return;
+    a_variable* variable = nullptr;
+    if (operand->kind == ok_expression && operand->value_kind == vk_lvalue &&
+        operand->variant.expr != nullptr && operand->variant.expr->kind == enk_variable_address)
+        variable = operand->variant.expr->variant.variable;
+    a_variable* remembered = scope->function.named_return_value;
+    if (variable != nullptr && !(variable->flags2 & vf2_parameter) &&
+        variable->storage_kind == sc_auto && (remembered == nullptr || remembered == variable) &&
+        identical_types(unqualified_type(variable->type), unqualified_type(return_type))) {
+        scope->function.named_return_value = variable;
+        return;
+    }
+    scope->function.named_return_value = nullptr;
+    scope->function.named_return_value_refused = TRUE;
 }
 
 // The destructor references a return expression left pending.
@@ -1044,6 +1067,7 @@ an_expr_node* scan_return_expression(a_type* return_type, int diagnostic,
     scan_expr_full(&operand, nullptr, 0, 0);
     an_expr_node* node = nullptr;
     if (through_object) {
+        check_named_return_value(&operand, return_type);
         a_dynamic_init* init = copy_initialize_class_object(&operand, return_type, diagnostic);
         finish_full_expression_init(init);
         record_pending_destructor_references(frame.entry());

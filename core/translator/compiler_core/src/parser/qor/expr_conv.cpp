@@ -40,6 +40,9 @@ a_boolean in_constant_context() {
 }
 
 constexpr int msg_no_suitable_constructor = 415;
+constexpr int msg_no_user_conversion = 312;
+constexpr int msg_no_copy_constructor = 334;
+constexpr int msg_incomplete_class_conversion = 515;
 
 // The same class, qualifiers aside.
 a_boolean same_class_type(a_type* a, a_type* b) {
@@ -91,8 +94,8 @@ a_boolean transparent_union_conversion(an_operand* operand, a_type* dest_type, u
 
 // An unresolved overload set converts when the destination selects one of
 // its functions; the conversion itself resolves it again (cast_operand).
-a_boolean overload_set_conversion_possible(an_operand* operand, a_type* dest_type,
-                                           unsigned options, a_source_position* position,
+a_boolean overload_set_conversion_possible(an_operand* operand, a_type* dest_type, unsigned options,
+                                           a_source_position* position,
                                            a_user_conversion* conversion) {
     a_match_level level;
     a_boolean dependent = FALSE;
@@ -144,9 +147,18 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
         internal_error("conversion_possible: dest_type is reference");
     a_boolean target_types =
         only_c_mode && (vyr_names_target_type(operand->type) || vyr_names_target_type(dest_type));
-    // A value of a class copied bitwise converts to its own class by a copy.
-    a_boolean bitwise_copy = in_cplusplus() && class_copies_bitwise(dest_type) &&
-                             same_class_type(operand->type, dest_type);
+    // A value of a class copied bitwise converts to its own class (or to a
+    // base) by a copy.
+    a_boolean bitwise_copy = FALSE;
+    if (in_cplusplus() && class_copies_bitwise(dest_type) &&
+        is_class_kind_type(f_skip_typerefs(operand->type))) {
+        a_user_conversion found;
+        a_boolean ambiguous = FALSE;
+        bitwise_copy =
+            conversion_to_class_possible(operand, dest_type, options | cpo_allow_bitwise_copy,
+                                         &found, &ambiguous) &&
+            found.is_bitwise_copy;
+    }
     if ((in_cplusplus() || target_types) && !in_constant_context() && !bitwise_copy &&
         (involves_class(operand, dest_type) || target_types)) {
         a_boolean diagnosed = FALSE;
@@ -196,8 +208,7 @@ a_boolean conversion_possible(an_operand* operand, a_type* dest_type, unsigned o
     }
     // The caller's message may name no types (Pz1101 of "goto *expr").
     if (is_pointer_type(source_type) && is_pointer_type(dest_type)) {
-        diag_at_type2_if_used(es_discretionary_error, diagnostic, position, source_type,
-                              dest_type);
+        diag_at_type2_if_used(es_discretionary_error, diagnostic, position, source_type, dest_type);
         return TRUE;
     }
     error_at_type2_if_used(diagnostic, position, source_type, dest_type);
@@ -292,12 +303,49 @@ void initialize_parameter(an_operand* operand, a_param_type* parameter, int diag
     initialize_from_operand(operand, type, diagnostic, position);
 }
 
-
 // Stand-in: constructors and conversion functions come with the C++
 // conversions.
-a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type, unsigned,
+a_boolean conversion_to_class_possible(an_operand* operand, a_type* dest_class, unsigned options,
+                                       a_user_conversion* conversion, a_boolean* ambiguous) {
+    clear_user_conversion(conversion);
+    *ambiguous = FALSE;
+    a_type* source = f_skip_typerefs(operand->type);
+    a_type* destination = f_skip_typerefs(dest_class);
+    a_boolean source_is_class = is_class_kind_type(source);
+    a_boolean identical = source_is_class && same_class_type(source, destination);
+    a_boolean derived =
+        source_is_class && !identical && f_find_base_class(source, destination, FALSE) != nullptr;
+    a_boolean bitwise = (options & cpo_allow_bitwise_copy) && class_copies_bitwise(destination) &&
+                        !(accumulated_type_qualifiers(operand->type, FALSE) & tq_volatile);
+    // A value of the class itself is copied bitwise at once.
+    if (bitwise && identical) {
+        conversion->is_bitwise_copy = 1;
+        return TRUE;
+    }
+    if (in_template_definition_context() &&
+        (type_tree_is_dependent(operand->type) || type_tree_is_dependent(dest_class))) {
+        conversion->is_dependent = 1;
+        return TRUE;
+    }
+    // Constructors and conversion functions would be the candidates; a class
+    // copied bitwise has no constructors, and classes have no conversion
+    // functions yet.
+    if (!class_copies_bitwise(destination))
+        class_path_missing("conversion_to_class_possible");
+    // No candidate: a value of a derived class is copied bitwise into its
+    // base.
+    if (bitwise && derived && !is_incomplete_type(source)) {
+        conversion->is_bitwise_copy = 1;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type, unsigned options,
                                            a_user_conversion* conversion, a_boolean* diagnosed) {
     *diagnosed = FALSE;
+    if (is_reference_type(dest_type))
+        internal_error("user_defined_conversion_possible: dest_type is reference");
     if (!involves_class(operand, dest_type)) {
         if (is_template_param_type(operand->type) || is_template_param_type(dest_type)) {
             conversion->is_dependent = 1;
@@ -305,7 +353,32 @@ a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_typ
         }
         return FALSE;
     }
-    class_path_missing("user_defined_conversion_possible");
+    a_type* destination = f_skip_typerefs(dest_type);
+    if (!is_class_kind_type(destination))
+        class_path_missing("user_defined_conversion_possible");
+    a_boolean ambiguous = FALSE;
+    if (conversion_to_class_possible(operand, dest_type, options | cpo_allow_bitwise_copy,
+                                     conversion, &ambiguous))
+        return TRUE;
+    *diagnosed = TRUE;
+    a_type* source = f_skip_typerefs(operand->type);
+    if (operand->kind == ok_error || is_error_type(source) || is_error_type(destination)) {
+        set_operand_to_error(operand);
+        return FALSE;
+    }
+    if (is_incomplete_type(destination)) {
+        error_at_type(msg_incomplete_class_conversion, &operand->position, destination);
+    } else if (is_class_kind_type(source) && same_class_type(source, destination)) {
+        error_at_type(msg_no_copy_constructor, &operand->position, destination);
+    } else if (is_class_kind_type(source)) {
+        error_at_type2(msg_no_user_conversion, &operand->position, unqualified_type(operand->type),
+                       unqualified_type(dest_type));
+    } else {
+        error_at_type2(msg_no_suitable_constructor, &operand->position,
+                       unqualified_type(operand->type), unqualified_type(dest_type));
+    }
+    set_operand_to_error(operand);
+    return FALSE;
 }
 
 // The value of a class object copied bitwise: an lvalue is fetched whole.
@@ -333,27 +406,93 @@ void convert_class_operand_to_builtin_category(an_operand* operand, unsigned, a_
         class_path_missing("convert_class_operand_to_builtin_category");
 }
 
-// Stand-in: see user_defined_conversion_possible.
-// A class copied bitwise is initialized from a value of its own class as a C
-// structure is; a value of another type needs a constructor it lacks.
+namespace {
+
+// The temporary object an operand is, when its initialization can be taken
+// over by the object the operand initializes (the copy is elided): a call
+// returning its class result through the caller's object.
+a_dynamic_init* temporary_to_take_over(an_operand* operand) {
+    if (operand->kind != ok_expression || operand->value_kind != vk_rvalue)
+        return nullptr;
+    an_expr_node* node = operand->variant.expr;
+    if (node == nullptr || node->kind != enk_dynamic_init ||
+        (node->variant.dynamic_init.flags & dinf_address))
+        return nullptr;
+    a_dynamic_init* init = node->variant.dynamic_init.dynamic_init;
+    if (init == nullptr || init->kind != dik_call_returning_class || init->destructor != nullptr)
+        return nullptr;
+    return init;
+}
+
+} // namespace
+
+void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_type,
+                                           a_user_conversion* conversion,
+                                           a_boolean for_declared_object, a_dynamic_init** init_out,
+                                           an_expr_node** expr_out) {
+    *init_out = nullptr;
+    if (expr_out != nullptr)
+        *expr_out = nullptr;
+    if (operand->kind == ok_error)
+        return;
+    if (!conversion->is_bitwise_copy || conversion->routine != nullptr)
+        internal_error("determine_dynamic_init_for_class_init: not bitwise copy, no routine");
+    a_dynamic_init* init = nullptr;
+    an_expr_node* elided = nullptr;
+    if (in_cplusplus() && same_class_type(operand->type, class_type))
+        init = temporary_to_take_over(operand);
+    if (init != nullptr) {
+        elided = operand->variant.expr;
+        elided->type = unqualified_type(class_type);
+    } else {
+        // The object gets the bits of the operand's value.
+        prep_class_bitwise_copy_operand(operand);
+        if (operand->kind == ok_error)
+            return;
+        init = alloc_dynamic_init(dik_bitwise_copy);
+        init->operand.expr = make_node_from_operand(operand);
+        (void)for_declared_object;
+    }
+    *init_out = init;
+    if (expr_out == nullptr)
+        return;
+    if (elided != nullptr) {
+        *expr_out = elided;
+    } else {
+        an_expr_node* node =
+            make_temporary_object_node(unqualified_type(class_type), init, FALSE, FALSE);
+        *expr_out = node;
+    }
+}
+
+// A class copied bitwise is initialized from a value of its own class (a
+// result built in place is taken over); a value of another type needs a
+// constructor it lacks.
 a_dynamic_init* copy_initialize_class_object(an_operand* operand, a_type* type, int diagnostic) {
     if (operand->kind == ok_error)
         return nullptr;
-    if (is_class_kind_type(f_skip_typerefs(type))) {
-        if (!class_copies_bitwise(type))
-            class_path_missing("copy_initialize_class_object");
-        if (!same_class_type(operand->type, type)) {
-            error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
-                                                 unqualified_type(operand->type),
-                                                 unqualified_type(type));
+    if (!is_class_kind_type(f_skip_typerefs(type))) {
+        initialize_from_operand(operand, type, diagnostic, &operand->position);
+        if (operand->kind == ok_error)
             return nullptr;
-        }
+        a_dynamic_init* init = alloc_dynamic_init(dik_expression);
+        init->operand.expr = finish_full_expression(make_node_from_operand(operand));
+        return init;
     }
-    initialize_from_operand(operand, type, diagnostic, &operand->position);
-    if (operand->kind == ok_error)
+    if (!class_copies_bitwise(type))
+        class_path_missing("copy_initialize_class_object");
+    if (!same_class_type(operand->type, type)) {
+        error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
+                                             unqualified_type(operand->type),
+                                             unqualified_type(type));
         return nullptr;
-    a_dynamic_init* init = alloc_dynamic_init(dik_expression);
-    init->operand.expr = finish_full_expression(make_node_from_operand(operand));
+    }
+    a_user_conversion conversion;
+    if (!conversion_possible(operand, type, cpo_implicit, diagnostic, &operand->position,
+                             &conversion))
+        return nullptr;
+    a_dynamic_init* init = nullptr;
+    determine_dynamic_init_for_class_init(operand, type, &conversion, TRUE, &init, nullptr);
     return init;
 }
 
@@ -475,7 +614,8 @@ a_type* vyr_maybe_strip_typerefs(a_type* type) {
 a_type* type_qualified_like(a_type* type, a_type* like) {
     a_type_qualifier_set own =
         accumulated_type_qualifiers(type, FALSE) & (tq_const | tq_volatile | tq_restrict);
-    a_type_qualifier_set wanted = merge_type_qualifiers(own, accumulated_type_qualifiers(like, FALSE));
+    a_type_qualifier_set wanted =
+        merge_type_qualifiers(own, accumulated_type_qualifiers(like, FALSE));
     a_type* base = unqualified_type(type);
     if (qualifiers_are_empty(wanted))
         return base;
@@ -509,8 +649,7 @@ a_boolean reference_binding_is_direct(an_operand* operand, a_type* operand_type,
             operand->variant.symbol, operand->has_template_args, operand->template_args,
             reference_type, FALSE, &level, &conversion, &dependent, &ambiguous);
         if (ambiguous) {
-            error_at_sym(msg_ambiguous_overload_match, &operand->position,
-                         operand->variant.symbol);
+            error_at_sym(msg_ambiguous_overload_match, &operand->position, operand->variant.symbol);
             set_operand_to_error(operand);
             return FALSE;
         }
@@ -636,8 +775,8 @@ void bind_reference(an_operand* operand, a_type* reference_type,
                                                                type_pointed_to(test_reference))
                               : make_pointer_type(referred);
         cast_operand(pointer, operand, TRUE, TRUE, FALSE, FALSE);
-    } else if (direct && (operand->value_kind == vk_function ||
-                          operand->kind == ok_overloaded_function)) {
+    } else if (direct &&
+               (operand->value_kind == vk_function || operand->kind == ok_overloaded_function)) {
         if (operand->kind == ok_overloaded_function && binding.overloaded_function != nullptr)
             make_chosen_function_operand(operand, binding.overloaded_function);
         conv_function_designator_to_ptr_to_function(operand, FALSE);
@@ -726,7 +865,8 @@ void warn_if_returning_reference_to_local(an_operand* operand) {
                 pending.push_back(condition->next);
                 pending.push_back(condition->next->next);
             }
-        } else if (node->kind == enk_variable_address && is_local_variable(node->variant.variable)) {
+        } else if (node->kind == enk_variable_address &&
+                   is_local_variable(node->variant.variable)) {
             warning_at(msg_returning_local_variable, &operand->position);
             return;
         } else if (node->kind == enk_dynamic_init) {

@@ -100,9 +100,20 @@ void warn_if_returning_reference_to_local(an_operand* operand);
 // Class paths (C++).
 a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type, unsigned options,
                                            a_user_conversion* conversion, a_boolean* diagnosed);
+// Whether a class object can be initialized from the operand (a bitwise
+// copy of a value of the class or of a derived class).
+a_boolean conversion_to_class_possible(an_operand* operand, a_type* dest_class, unsigned options,
+                                       a_user_conversion* conversion, a_boolean* ambiguous);
 // A class without constructors whose copies and assignments are bitwise.
 a_boolean class_copies_bitwise(a_type* type);
 void prep_class_bitwise_copy_operand(an_operand* operand);
+// The dynamic initialization of a class object from an operand, by the
+// conversion chosen for it; and, when expr_out is given, the expression of
+// the initialized temporary.
+void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_type,
+                                           a_user_conversion* conversion,
+                                           a_boolean for_declared_object, a_dynamic_init** init_out,
+                                           an_expr_node** expr_out);
 void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion);
 void convert_class_operand_to_builtin_category(an_operand* operand, unsigned type_set,
                                                a_boolean* handled);

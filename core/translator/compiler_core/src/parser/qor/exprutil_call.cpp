@@ -3,6 +3,7 @@
 // walk that orders the temporaries of a full expression.
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/expr_conv.h"
@@ -11,6 +12,8 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/il_walk.h"
+#include "parser/qor/scope_stk.h"
+#include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
 #include <string>
@@ -40,6 +43,14 @@ a_boolean in_cplusplus() {
     internal_error(text.c_str());
 }
 
+// The routine whose temporaries are made: in C++ their memory is the one the
+// target gives that routine's temporaries.
+a_routine* temporaries_routine() {
+    if (!in_cplusplus() || innermost_function_scope == nullptr)
+        return nullptr;
+    return innermost_function_scope->assoc.assoc_routine;
+}
+
 // The callee of a sequencing operation (113 to 115) is its second operand.
 an_expr_node* callee_node(an_expr_node* callee) {
     if (callee != nullptr && callee->kind == enk_operation && callee->variant.operation.op >= 113 &&
@@ -63,8 +74,13 @@ a_dynamic_init* alloc_dynamic_init_in_context(a_dynamic_init_kind kind) {
 
 a_dynamic_init* alloc_class_temp_init(a_dynamic_init_kind kind, a_type* type, a_source_position*) {
     a_dynamic_init* init = alloc_dynamic_init_in_context(kind);
-    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(type)))
-        class_temporaries_missing("alloc_class_temp_init");
+    // A temporary of a class with a destructor is destroyed at the end of
+    // its full expression; classes have no destructors yet.
+    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(type))) {
+        a_class_symbol_supplement* supplement = class_symbol_supplement(f_skip_typerefs(type));
+        if (supplement != nullptr && supplement->destructor != nullptr)
+            class_temporaries_missing("alloc_class_temp_init");
+    }
     return init;
 }
 
@@ -80,7 +96,7 @@ void bind_temporary_of_node(an_expr_node* node) {
 an_expr_node* make_temporary_object_node(a_type* type, a_dynamic_init* init,
                                          a_boolean yields_address, a_boolean caller_flag) {
     an_expr_node* node = alloc_expr_node(enk_dynamic_init);
-    a_type* pointer = vyr_temp_memory_pointer_type(type, nullptr);
+    a_type* pointer = vyr_temp_memory_pointer_type(type, temporaries_routine());
     node->type = yields_address ? pointer : unqualified_type(type_pointed_to(pointer));
     node->variant.dynamic_init.dynamic_init = init;
     if (yields_address)
@@ -135,10 +151,17 @@ an_expr_node* make_call_node(an_expr_node* callee, a_type* routine_type, a_boole
     if (implicit)
         node->variant.operation.operation_flags |= eof_implicit;
     node->bytes_1[0] = uint8_t((flag_a ? 0x01 : 0) | (flag_b ? 0x02 : 0));
-    // A class copied bitwise comes back as a structure value does in C.
     if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(result_type)) &&
         !class_copies_bitwise(result_type))
         class_temporaries_missing("make_call_node");
+    // The result object is a temporary the caller provides: the call is
+    // that temporary's initialization.
+    if (routine_returns_class_through_pointer(routine)) {
+        a_dynamic_init* init =
+            alloc_class_temp_init(dik_call_returning_class, result_type, position);
+        init->operand.expr = node;
+        node = make_temporary_object_node(result_type, init, FALSE, FALSE);
+    }
     return node;
 }
 

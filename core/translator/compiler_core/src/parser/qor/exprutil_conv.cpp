@@ -13,6 +13,7 @@
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
@@ -574,7 +575,12 @@ void rvalue_array_to_lvalue(an_operand* operand) {
 }
 
 a_type* temporary_pointer_type(a_type* type) {
-    return vyr_temp_memory_pointer_type(type, nullptr);
+    // In C++ temporaries live in the memory the target gives the temporaries
+    // of the routine being parsed.
+    a_routine* routine = language_dialect == ld_cplusplus && innermost_function_scope != nullptr
+                             ? innermost_function_scope->assoc.assoc_routine
+                             : nullptr;
+    return vyr_temp_memory_pointer_type(type, routine);
 }
 
 an_expr_node* class_rvalue_address(an_expr_node* node) {
@@ -586,6 +592,16 @@ an_expr_node* class_rvalue_address(an_expr_node* node) {
         node->variant.operation.operands = address;
         node->variant.operation.op = eok_field_select;
         node->type = temporary_pointer_type(node->type);
+        if (language_dialect == ld_cplusplus) {
+            // The member lies where its object does: it takes the object's
+            // qualifiers, its memory among them.
+            a_type_qualifier_set qualifiers =
+                accumulated_type_qualifiers(type_pointed_to(address->type), FALSE);
+            a_type* member = field->type;
+            if (!qualifiers_are_empty(qualifiers))
+                member = make_qualified_type(member, qualifiers);
+            node->type = make_pointer_type(member);
+        }
         return node;
     }
     if (node->kind == enk_operation && node->variant.operation.op == eok_indirect)
@@ -696,7 +712,10 @@ void conv_class_operand_to_object_pointer(an_operand* operand) {
                 (is_class_kind_type(class_type) &&
                  class_type->variant.class_struct_union.extra_info != nullptr &&
                  (class_type->variant.class_struct_union.extra_info->flags & 0x20))) {
+                // The temporary is an lvalue: the result is its address.
                 make_temporary_object(operand);
+                if (!is_error_operand(operand) && operand->value_kind == vk_lvalue)
+                    take_address_of_lvalue(operand, FALSE);
             } else {
                 if (front_end_error_count == 0)
                     internal_error("conv_class_operand_to_object_pointer: couldn't convert to ptr");
@@ -749,6 +768,17 @@ void convert_object_pointer_to_base(an_operand* operand, a_base_class* derivatio
     finish_operand_transformation_with_references(operand, &saved);
 }
 
+namespace {
+
+// A pointer into a temporary (C keeps the plain pointer).
+a_type* class_temporary_pointer_type(a_type* type) {
+    if (language_dialect != ld_cplusplus)
+        return make_pointer_type(type);
+    return temporary_pointer_type(type);
+}
+
+} // namespace
+
 void convert_class_operand(an_expr_node** node_slot, a_boolean* ok, a_boolean probe,
                            a_boolean gnu_mode, a_boolean skip_casts, a_type** object_type) {
     an_expr_node* node = *node_slot;
@@ -797,7 +827,8 @@ void convert_class_operand(an_expr_node** node_slot, a_boolean* ok, a_boolean pr
         *ok = TRUE;
         if (!probe) {
             node->variant.dynamic_init.flags |= dinf_address;
-            node->type = make_pointer_type(node->type);
+            // A temporary lives in the memory of temporaries.
+            node->type = class_temporary_pointer_type(node->type);
             *node_slot = node;
         }
         return;
@@ -860,7 +891,8 @@ void convert_class_operand(an_expr_node** node_slot, a_boolean* ok, a_boolean pr
             object->next = field;
             node->variant.operation.operands = object;
             node->variant.operation.op = eok_field_select;
-            node->type = make_pointer_type(node->type);
+            // The member lies where its object does.
+            node->type = class_temporary_pointer_type(node->type);
             *node_slot = node;
         }
         return;
@@ -1011,7 +1043,7 @@ void class_rvalue_to_lvalue(an_operand* operand) {
         a_dynamic_init* init = node->variant.dynamic_init.dynamic_init;
         temporary = init != nullptr &&
                     (init->kind == dik_expression || init->kind == dik_call_returning_class ||
-                     init->kind == dik_constructor);
+                     init->kind == dik_bitwise_copy || init->kind == dik_constructor);
     }
     a_boolean call = node->kind == enk_operation && node->variant.operation.op >= 129 &&
                      node->variant.operation.op <= 131;
@@ -1076,7 +1108,11 @@ void make_temporary_object(an_operand* operand) {
     if (operand->value_kind == vk_lvalue)
         conv_lvalue_to_rvalue(operand);
     a_type* type = unqualified_type(operand->type);
-    a_dynamic_init* init = alloc_dynamic_init_in_context(dik_expression);
+    // A class value is copied into the temporary bitwise.
+    a_boolean class_value =
+        language_dialect == ld_cplusplus && is_class_kind_type(skip_typerefs(type));
+    a_dynamic_init* init =
+        alloc_dynamic_init_in_context(class_value ? dik_bitwise_copy : dik_expression);
     init->operand.expr = make_node_from_operand(operand);
     an_expr_node* node = make_temporary_object_node(type, init, TRUE, FALSE);
     make_expression_operand(node, node->type, operand);

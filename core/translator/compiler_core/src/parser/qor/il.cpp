@@ -6,6 +6,7 @@
 #include "parser/qor/exprutil.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
+#include "parser/qor/host_envir.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/il_walk.h"
 #include "parser/qor/scope_stk.h"
@@ -14,7 +15,6 @@
 #include "parser/qor/trans_corresp.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
-#include "parser/qor/host_envir.h"
 #include "parser/vyr_fp.h"
 
 #include <cctype>
@@ -1641,7 +1641,8 @@ static void withdraw_from_constant(a_constant* constant) {
 void withdraw_dynamic_init(a_dynamic_init* init) {
     if (init->init_expr_lifetime != nullptr) {
         unlink_object_lifetime(init->init_expr_lifetime);
-    } else if ((init->kind == dik_expression || init->kind == dik_call_returning_class) &&
+    } else if ((init->kind == dik_expression || init->kind == dik_call_returning_class ||
+                init->kind == dik_bitwise_copy) &&
                init->operand.expr != nullptr && init->operand.expr->kind == enk_object_lifetime &&
                init->operand.expr->variant.object_lifetime.lifetime != nullptr) {
         unlink_object_lifetime(init->operand.expr->variant.object_lifetime.lifetime);
@@ -1649,6 +1650,7 @@ void withdraw_dynamic_init(a_dynamic_init* init) {
     switch (init->kind) {
     case dik_expression:
     case dik_call_returning_class:
+    case dik_bitwise_copy:
         withdraw_from_expr(init->operand.expr);
         break;
     case dik_constructor:
@@ -2082,6 +2084,7 @@ a_boolean compare_template_param_dynamic_inits(a_dynamic_init* a, a_dynamic_init
         return compare_constants_plain(a->operand.constant, b->operand.constant);
     case dik_expression:
     case dik_call_returning_class:
+    case dik_bitwise_copy:
         return compare_template_param_constant_expr(a->operand.expr, b->operand.expr);
     case dik_constructor:
         return same_entity(a->operand.routine, b->operand.routine) &&
@@ -2552,6 +2555,7 @@ a_dynamic_init* copy_dynamic_init(a_dynamic_init* init, a_copy_flag_set flags) {
         break;
     case dik_expression:
     case dik_call_returning_class:
+    case dik_bitwise_copy:
         if (init->operand.expr != nullptr)
             copy->operand.expr = copy_expr_tree(init->operand.expr, flags);
         break;
@@ -2743,6 +2747,7 @@ void copy_type_into(a_type* source, a_type* destination) {
     destination->derived_types = nullptr;
     if (extra != nullptr) {
         *extra = *source->variant.routine.extra_info;
+        extra->lowered_form = nullptr;
         destination->variant.routine.extra_info = extra;
     }
     a_type* named = nullptr;
@@ -2753,9 +2758,10 @@ void copy_type_into(a_type* source, a_type* destination) {
     if (named != nullptr) {
         named = f_skip_typerefs(named);
         if (is_class_kind_type(named) && (named->flags & tf_incomplete))
-            add_dependent_type_fixup(named, destination->kind == tk_array ? dtfk_array_size : dtfk_param_type,
-                                     destination, destination->kind == tk_array ? 6 : 3,
-                                     source->source_corresp.position);
+            add_dependent_type_fixup(
+                named, destination->kind == tk_array ? dtfk_array_size : dtfk_param_type,
+                destination, destination->kind == tk_array ? 6 : 3,
+                source->source_corresp.position);
     }
 }
 
@@ -3911,7 +3917,6 @@ a_list_pair*& bases_to_clean(trans_unit_record* unit) {
     assertion_failed(__FILE__, __LINE__, routine, detail);
 }
 
-
 // A built-in type made on first request: sized, orphaned unless a list holds
 // it, and recorded for correspondence across units.
 a_type* new_builtin_type(a_type* type) {
@@ -3948,7 +3953,8 @@ a_boolean same_qualified_element(a_type* a, a_type* b) {
     if (a == b)
         return TRUE;
     return a->kind == tk_typeref && b->kind == tk_typeref && a->source_corresp.name == nullptr &&
-           b->source_corresp.name == nullptr && a->variant.typeref.type == b->variant.typeref.type &&
+           b->source_corresp.name == nullptr &&
+           a->variant.typeref.type == b->variant.typeref.type &&
            qualifier_sets_equal(a->variant.typeref.qualifiers, b->variant.typeref.qualifiers);
 }
 
@@ -4008,11 +4014,6 @@ a_type* copy_array_level(a_type* array, a_type* element) {
     copy->variant.array.array_flags &= uint8_t(~atf_size_checked);
     set_type_size(copy);
     return copy;
-}
-
-a_boolean param_has_default(const a_param_type* param) {
-    return param->default_arg != nullptr || (param->flags2 & pf2_has_default_arg) ||
-           (param->flags & pf_deferred_default_arg);
 }
 
 // The list that keeps the bases whose links carry drop marks; each base is
@@ -4200,8 +4201,7 @@ void add_derived_type_link(uint8_t derivation_kind, a_type* base, a_type* derive
     if (derivation_kind == dtk_ptr_to_member) {
         a_type* class_type = derived->variant.ptr_to_member.class_type;
         a_type* skipped = class_type != nullptr ? f_skip_typerefs(class_type) : nullptr;
-        drop = skipped == nullptr ||
-               !is_class_kind_type(skipped) ||
+        drop = skipped == nullptr || !is_class_kind_type(skipped) ||
                is_template_dependent_type(skipped);
     }
     trans_unit_record* unit = curr_trans_unit;
@@ -4316,8 +4316,8 @@ a_type* f_make_qualified_type(a_type* type, a_type_qualifier_set qualifiers) {
     qualified->variant.typeref.qualifiers = set;
     enter_derived_type(dtk_qualified, base, qualified);
     a_type* target = f_skip_typerefs(base);
-    if (is_class_kind_type(target) &&
-        target->size != 0 && qualifiers_include_any(set, tq_memory_attribute)) {
+    if (is_class_kind_type(target) && target->size != 0 &&
+        qualifiers_include_any(set, tq_memory_attribute)) {
         type_target_checked(qualified) = 1;
         if (qualified_class_size_checks && target->size > vyr_max_object_size(qualified))
             error(language_dialect == ld_cplusplus ? 103 : 104);
@@ -4487,12 +4487,12 @@ a_boolean check_constructor_params(a_routine* constructor, a_boolean flag) {
         f_skip_typerefs(constructor->type)->variant.routine.extra_info->param_type_list;
     if (param == nullptr)
         return TRUE;
-    if (!param_has_default(param))
+    if (!has_default_arg(param))
         return FALSE;
     if (flag)
         return TRUE;
     for (; param != nullptr; param = param->next) {
-        if (!param_has_default(param))
+        if (!has_default_arg(param))
             return FALSE;
     }
     return TRUE;
@@ -4513,11 +4513,11 @@ a_boolean check_special_routine_signature(a_routine* constructor, a_type* class_
         return FALSE;
     a_param_type* second = param->next;
     if (second != nullptr) {
-        if (!param_has_default(second))
+        if (!has_default_arg(second))
             return FALSE;
         if (!flag) {
             for (a_param_type* p = second->next; p != nullptr; p = p->next) {
-                if (!param_has_default(p))
+                if (!has_default_arg(p))
                     return FALSE;
             }
         }
@@ -5189,8 +5189,9 @@ an_expr_node* collect_initializer_effects(a_constant* aggregate) {
             effect = collect_initializer_effects(c);
         } else if (c->kind == ck_dynamic_init && c->variant.dynamic_init != nullptr) {
             a_dynamic_init* init = c->variant.dynamic_init;
-            if (init->kind == dik_expression && init->operand.expr != nullptr &&
-                expr_has_side_effects(init->operand.expr, nullptr))
+            if ((init->kind == dik_expression || init->kind == dik_call_returning_class ||
+                 init->kind == dik_bitwise_copy) &&
+                init->operand.expr != nullptr && expr_has_side_effects(init->operand.expr, nullptr))
                 effect = init->operand.expr;
         }
         if (effect == nullptr)

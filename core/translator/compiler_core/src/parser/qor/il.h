@@ -299,6 +299,12 @@ inline constexpr uint8_t dif_copy_mark = 0x02;           // a_dynamic_init::flag
 inline constexpr uint8_t pf2_has_default_arg = 0x01;     // a_param_type::flags2
 inline constexpr uint8_t pf_deferred_default_arg = 0x02; // a_param_type::flags
 
+// Whether a parameter has a default argument (also one still to be scanned).
+inline a_boolean has_default_arg(const a_param_type* param) {
+    return param->default_arg != nullptr || (param->flags2 & pf2_has_default_arg) ||
+           (param->flags & pf_deferred_default_arg);
+}
+
 inline constexpr an_expr_operator_kind eok_comma = 121;
 
 an_expr_node* copy_expr_tree(an_expr_node* node, a_copy_flag_set flags);

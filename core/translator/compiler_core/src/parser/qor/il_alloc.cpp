@@ -268,6 +268,7 @@ static a_routine_type_supplement* new_routine_type_supplement() {
     extra->byte_2 = 0;
     extra->word_1 = 0;
     extra->this_class = nullptr;
+    extra->lowered_form = nullptr;
     extra->param_scope = nullptr;
     extra->exception_specification = nullptr;
     return extra;
@@ -754,8 +755,8 @@ void set_dynamic_init_kind(a_dynamic_init* init, a_dynamic_init_kind kind) {
     switch (kind) {
     case dik_none:
     case dik_zero:
-    case dik_bitwise_copy:
         break;
+    case dik_bitwise_copy:
     case dik_constant:
     case dik_expression:
     case dik_call_returning_class:
@@ -1204,6 +1205,8 @@ void set_scope_kind(a_scope* scope, a_scope_kind kind, a_routine* routine) {
         scope->function.variable_2 = nullptr;
         scope->function.words_1[0] = 0;
         scope->function.words_1[1] = 0;
+        scope->function.named_return_value = nullptr;
+        scope->function.named_return_value_refused = FALSE;
         break;
     case sck_file:
     case sck_func_prototype:

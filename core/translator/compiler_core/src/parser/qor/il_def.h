@@ -401,6 +401,9 @@ struct a_routine_type_supplement {
     a_type* this_class;
     a_scope* param_scope;
     an_exception_specification* exception_specification;
+    // The form the back half sees (hidden parameters added), made by the
+    // lowering on first use; null until then.
+    a_type* lowered_form;
 };
 
 struct a_class_type_supplement {
@@ -1046,10 +1049,18 @@ struct a_field {
 // A field's placement, set by the class layout: its byte offset, the offset
 // of its storage unit (the field's own offset for ordinary fields), its bit
 // offset within the byte and its width in bits.
-inline uintptr_t& field_byte_offset(a_field* field) { return field->word_1; }
-inline uintptr_t& field_container_offset(a_field* field) { return field->word_2; }
-inline uint8_t& field_bit_offset(a_field* field) { return field->bytes_1[0]; }
-inline uint8_t& field_bit_size(a_field* field) { return field->bytes_1[1]; }
+inline uintptr_t& field_byte_offset(a_field* field) {
+    return field->word_1;
+}
+inline uintptr_t& field_container_offset(a_field* field) {
+    return field->word_2;
+}
+inline uint8_t& field_bit_offset(a_field* field) {
+    return field->bytes_1[0];
+}
+inline uint8_t& field_bit_size(a_field* field) {
+    return field->bytes_1[1];
+}
 
 struct a_label {
     a_source_corresp source_corresp;
@@ -1289,6 +1300,11 @@ struct a_scope {
         a_variable* variable_1;
         a_variable* variable_2;
         uintptr_t words_1[2];
+        // The local variable every return of the routine returns (its
+        // class result is built in place), or null.
+        a_variable* named_return_value;
+        // A return returned something else: there is no named return value.
+        a_boolean named_return_value_refused;
     } function;
     a_statement* assoc_statement;
     an_object_lifetime* lifetime;

@@ -766,6 +766,7 @@ void traverse_dynamic_init(a_dynamic_init* init, a_traversal_control* control) {
             break;
         case dik_expression:
         case dik_call_returning_class:
+        case dik_bitwise_copy:
             traverse_expr(init->operand.expr, control);
             break;
         case dik_constructor:
@@ -773,7 +774,6 @@ void traverse_dynamic_init(a_dynamic_init* init, a_traversal_control* control) {
             break;
         case dik_none:
         case dik_zero:
-        case dik_bitwise_copy:
             break;
         default:
             walk_assertion("traverse_dynamic_init:", "bad kind");

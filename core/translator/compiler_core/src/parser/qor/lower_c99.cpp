@@ -6,12 +6,14 @@
 
 #include "parser/qor/lower_c99.h"
 
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/lower_eh.h"
 #include "parser/qor/lower_il.h"
 #include "parser/qor/lower_il_expr.h"
 #include "parser/qor/lower_init.h"
@@ -66,8 +68,8 @@ void lower_gnu_conditional(an_expr_node* node) {
 // first.
 void insert_anonymous_member_selections(an_expr_node* node) {
     an_expr_operator_kind op = node->variant.operation.op;
-    a_boolean through_pointer = op == eok_field_select || op == eok_bit_field_select ||
-                                op == eok_lvalue_bit_field_select;
+    a_boolean through_pointer =
+        op == eok_field_select || op == eok_bit_field_select || op == eok_lvalue_bit_field_select;
     an_expr_node* object = node->variant.operation.operands;
     an_expr_node* field_node = object != nullptr ? object->next : nullptr;
     if (field_node == nullptr || field_node->kind != enk_field)
@@ -209,6 +211,14 @@ void lower_c99_temporary(an_expr_node* node, a_boolean in_loop_control) {
     set_expr_node_kind(node, address ? enk_variable_address : enk_variable);
     node->type = node_type;
     node->variant.variable = temp;
+    if (address && language_dialect == ld_cplusplus) {
+        // The address of an automatic object may be of another kind than
+        // the pointer the expression wants (a byte address where a word
+        // pointer is wanted): the address is converted.
+        an_expr_node* address_node = make_address_of_variable_node(temp);
+        if (skip_typerefs(address_node->type) != skip_typerefs(node_type))
+            overwrite_node(node, make_implicit_cast_node(address_node, node_type));
+    }
     if (init == nullptr)
         return;
     init->variable = temp;
@@ -232,9 +242,48 @@ void lower_c99_temporary(an_expr_node* node, a_boolean in_loop_control) {
     defer_dynamic_init_statement(temp, init);
 }
 
+// The object descriptor of the routine's class result, reached through the
+// hidden result pointer.
+void make_result_object_descr(a_type* class_type, an_init_object_descr* descr) {
+    descr->variable = return_value_pointer_param;
+    descr->through_pointer = TRUE;
+    descr->type = class_type;
+    descr->path.clear();
+}
+
+// The statement becomes an empty block: nothing is left to initialize there.
+void empty_init_statement(a_statement* statement) {
+    a_statement* next = statement->next;
+    set_statement_kind(statement, stmk_block);
+    statement->next = next;
+}
+
 void lower_c99_init_statement(a_statement* statement) {
     a_dynamic_init* init = statement->variant.init;
+    if (init->variable != nullptr && init->variable == named_return_value_variable &&
+        return_value_pointer_param != nullptr) {
+        // The named return value is the caller's object itself.
+        a_variable* variable = init->variable;
+        init->variable = nullptr;
+        an_insert_location location;
+        set_insert_location(statement, &location);
+        an_init_object_descr descr;
+        make_result_object_descr(variable->type, &descr);
+        lower_dynamic_init(init, &descr, &location, nullptr);
+        empty_init_statement(statement);
+        return;
+    }
     switch (init->kind) {
+    case dik_call_returning_class:
+    case dik_bitwise_copy: {
+        an_insert_location location;
+        set_insert_location(statement, &location);
+        an_init_object_descr descr;
+        make_variable_object_descr(init->variable, &descr);
+        lower_dynamic_init(init, &descr, &location, nullptr);
+        empty_init_statement(statement);
+        return;
+    }
     case dik_constant:
         if (!constant_has_dynamic_elements(init->operand.constant)) {
             lower_c99_constant(init->operand.constant);
@@ -275,6 +324,29 @@ void lower_c99_init_statement(a_statement* statement) {
     default:
         c99_assertion("lower_c99_stmk_init:", "bad kind");
     }
+}
+
+// A return of a class result: the caller's object is built before the
+// return, which returns nothing; with a named return value the object was
+// built in place already.
+void lower_class_return(a_statement* statement) {
+    a_dynamic_init* init = statement->variant.return_dynamic_init;
+    statement->variant.return_dynamic_init = nullptr;
+    if (init == nullptr || return_value_pointer_param == nullptr ||
+        named_return_value_variable != nullptr)
+        return;
+    a_source_position position = statement->position;
+    a_source_position end_position = statement->end_position;
+    wrap_statement_in_block(statement);
+    a_statement* inner = statement->variant.block.statements;
+    inner->position = position;
+    inner->end_position = end_position;
+    an_insert_location location;
+    set_block_start_insert_location(statement, &location);
+    an_init_object_descr descr;
+    make_result_object_descr(type_pointed_to(return_value_pointer_param->type), &descr);
+    init->variable = nullptr;
+    lower_dynamic_init(init, &descr, &location, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -365,8 +437,8 @@ void lower_condition_declaration(a_statement* s) {
     a_statement* body = alloc_statement(stmk_block);
     body->position = position;
     body->end_position = end_position;
-    a_statement* old_body = inner->kind == stmk_for ? inner->variant.for_loop.body
-                                                    : inner->variant.loop.body;
+    a_statement* old_body =
+        inner->kind == stmk_for ? inner->variant.for_loop.body : inner->variant.loop.body;
     leave->next = old_body;
     if (init != nullptr) {
         init->next = leave;
@@ -405,6 +477,7 @@ enum a_work_kind : uint8_t {
     wk_statement_expr_done,
     wk_loop_control_begin,
     wk_loop_control_end,
+    wk_return_done,
 };
 
 struct a_work_item {
@@ -482,8 +555,8 @@ private:
             break;
         case wk_statement_done: {
             a_statement* s = item.statement;
-            a_boolean in_list = std::find(value_statements_.begin(), value_statements_.end(),
-                                          s) != value_statements_.end();
+            a_boolean in_list = std::find(value_statements_.begin(), value_statements_.end(), s) !=
+                                value_statements_.end();
             insert_deferred_statements(s, in_list);
             restore_deferred_statements(item.saved_queue);
             in_loop_control_ = item.saved_in_loop_control;
@@ -527,6 +600,11 @@ private:
             break;
         case wk_loop_control_end:
             in_loop_control_ = FALSE;
+            break;
+        case wk_return_done:
+            lower_class_return(item.statement);
+            if (statement_expr_depth_ == 0)
+                release_temporaries();
             break;
         }
     }
@@ -573,18 +651,48 @@ private:
             break;
         case enk_variable:
         case enk_variable_address:
+            if (named_return_value_variable != nullptr &&
+                node->variant.variable == named_return_value_variable &&
+                return_value_pointer_param != nullptr)
+                use_result_object(node);
+            break;
         case enk_field:
         case enk_address_of_ellipsis:
         case enk_routine_address:
+            break;
+        case enk_typeid:
+            lower_typeid(node);
             break;
         default:
             c99_assertion("visit_c99_expression:", "Invalid C99 IL expression kind");
         }
     }
 
+    // A use of the named return value is a use of the caller's object: its
+    // address is the hidden result pointer.
+    static void use_result_object(an_expr_node* node) {
+        a_variable* result = return_value_pointer_param;
+        if (node->kind == enk_variable_address) {
+            a_type* type = node->type;
+            an_expr_node* pointer = make_variable_node(result);
+            if (!identical_types(type, result->type))
+                pointer = make_implicit_cast_node(pointer, type);
+            overwrite_node(node, pointer);
+            return;
+        }
+        a_type* type = node->type;
+        an_expr_node* pointer = make_variable_node(result);
+        an_expr_node* object = dereference_address_node(pointer);
+        object->type = type;
+        overwrite_node(node, object);
+    }
+
     void finish_expr(an_expr_node* node, a_boolean lvalue) {
         if (node->kind == enk_operation) {
-            lower_c99_operation(node);
+            if (node->variant.operation.op == eok_struct_assign && language_dialect == ld_cplusplus)
+                lower_class_assignment(node);
+            if (node->kind == enk_operation)
+                lower_c99_operation(node);
             distribute_over_lvalue_operand(node, lvalue);
         } else if (node->kind == enk_dynamic_init) {
             lower_c99_temporary(node, in_loop_control_);
@@ -648,8 +756,8 @@ private:
             items_.push_back(statement_work(wk_statement, v.loop.body));
             break;
         case stmk_block: {
-            a_scope* scope = v.block.extra_info != nullptr ? v.block.extra_info->assoc_scope
-                                                           : nullptr;
+            a_scope* scope =
+                v.block.extra_info != nullptr ? v.block.extra_info->assoc_scope : nullptr;
             if (scope != nullptr) {
                 a_work_item push = work(wk_push_context);
                 push.scope = scope;
@@ -689,9 +797,14 @@ private:
         case stmk_decl:
             lower_declaration_statement_exprs(s);
             break;
+        case stmk_return:
+            if (language_dialect == ld_cplusplus && v.return_dynamic_init != nullptr) {
+                initialization_exprs(v.return_dynamic_init);
+                items_.push_back(statement_work(wk_return_done, s));
+            }
+            break;
         case stmk_goto:
         case stmk_label:
-        case stmk_return:
         case stmk_asm:
         case stmk_vla_decl:
         case stmk_variable_end:
@@ -855,6 +968,12 @@ void lower_c99_scope(a_scope* scope) {
         curr_lowered_routine_scope = scope;
     std::vector<an_expr_node*> vla_exprs;
     lower_c99_scope_entities(scope, &vla_exprs);
+    a_variable* saved_result_param = return_value_pointer_param;
+    a_variable* saved_named_result = named_return_value_variable;
+    return_value_pointer_param = nullptr;
+    named_return_value_variable = nullptr;
+    if (scope->kind == sck_function && language_dialect == ld_cplusplus)
+        add_return_value_pointer_param(scope);
     a_c99_walk walk;
     if (scope->kind == sck_function)
         walk.add(statement_work(wk_statement, scope->assoc_statement));
@@ -865,6 +984,8 @@ void lower_c99_scope(a_scope* scope) {
     walk.run();
     release_temporaries();
     pop_lowering_context();
+    return_value_pointer_param = saved_result_param;
+    named_return_value_variable = saved_named_result;
     curr_lowered_routine_scope = saved_routine_scope;
 }
 

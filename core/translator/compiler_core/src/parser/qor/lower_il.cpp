@@ -5,6 +5,7 @@
 #include "parser/qor/lower_il.h"
 
 #include "parser/PaTargetHooks.h"
+#include "parser/qor/decl_spec.h"
 #include "parser/qor/error.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/exprutil_ops.h"
@@ -60,9 +61,60 @@ void free_temp_entries(a_temp_var_entry* list) {
 // Entry and queries
 
 a_type* lower_routine_type(a_type* routine_type) {
-    // C routine types have no hidden parameters; the C++ lowering that adds
-    // them is not built.
-    return routine_type;
+    // The parser keeps reading the type as declared while later routines are
+    // parsed, so the back half's form is a copy: a class result becomes a
+    // pointer to the object the caller provides, in front of the declared
+    // parameters, and the routine returns void.
+    if (!routine_returns_class_through_pointer(routine_type))
+        return routine_type;
+    a_type* type = skip_typerefs(routine_type);
+    a_routine_type_supplement* info = type->variant.routine.extra_info;
+    if (info->lowered_form != nullptr)
+        return info->lowered_form;
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    a_type* lowered = alloc_type(tk_routine);
+    a_routine_type_supplement* lowered_info = lowered->variant.routine.extra_info;
+    *lowered_info = *info;
+    lowered_info->lowered_form = nullptr;
+    lowered->variant.routine.return_type = get_void_type();
+    a_type* result_type = unqualified_type(type->variant.routine.return_type);
+    a_param_type* result = alloc_param_type(make_pointer_type(result_type));
+    result->flags |= pf_added_by_lowering;
+    result->next = info->param_type_list;
+    lowered_info->param_type_list = result;
+    set_type_size(lowered);
+    switch_back_to_region(saved);
+    info->lowered_form = lowered;
+    return lowered;
+}
+
+a_variable* return_value_pointer_param = nullptr;
+a_variable* named_return_value_variable = nullptr;
+
+a_variable* make_hidden_parameter_variable(a_type* type) {
+    a_variable* variable = alloc_variable(sc_auto);
+    variable->type = type;
+    variable->flags2 |= vf2_parameter | vf2_compiler_generated;
+    variable->source_corresp.position = lowering_position.start;
+    set_variable_referenced_flags(variable);
+    vyr_check_variable_declaration(variable, FALSE);
+    return variable;
+}
+
+void add_return_value_pointer_param(a_scope* scope) {
+    return_value_pointer_param = nullptr;
+    named_return_value_variable = nullptr;
+    a_routine* routine = scope->assoc.assoc_routine;
+    if (routine == nullptr || !routine_returns_class_through_pointer(routine->type))
+        return;
+    a_type* lowered = lower_routine_type(routine->type);
+    a_variable* result =
+        make_hidden_parameter_variable(lowered->variant.routine.extra_info->param_type_list->type);
+    result->next = scope->function.parameters;
+    scope->function.parameters = result;
+    return_value_pointer_param = result;
+    named_return_value_variable = scope->function.named_return_value;
 }
 
 void lower_il_one_time_init() {
@@ -79,6 +131,8 @@ void lower_il_init_for_trans_unit() {
     curr_context = nullptr;
     curr_lowered_routine_scope = nullptr;
     identifier_ucn_seen = FALSE;
+    return_value_pointer_param = nullptr;
+    named_return_value_variable = nullptr;
 }
 
 a_boolean il_lowering_enabled() {
@@ -108,6 +162,8 @@ void lower_cplusplus_scope(a_memory_region region, a_scope* scope) {
     an_object_lifetime* saved_lifetime = curr_object_lifetime;
     a_boolean saved_declarations_active = lowering_declarations_active;
     lowering_declarations_active = TRUE;
+    if (scope->kind == sck_function)
+        name_shared_local_statics(scope);
     lower_c99_region(region, scope);
     if (scope->kind == sck_file) {
         a_boolean saved_in_progress = lowering_in_progress;
@@ -241,8 +297,7 @@ void set_block_start_insert_location(a_statement* block, an_insert_location* loc
     location->statement = block;
 }
 
-void set_switch_clause_start_insert_location(an_insert_location* location,
-                                             a_switch_case* clause) {
+void set_switch_clause_start_insert_location(an_insert_location* location, a_switch_case* clause) {
     if (clause == nullptr)
         internal_error("set_switch_clause_start_insert_location: NULL clause");
     reset_location(location, ilk_switch_clause_start);
@@ -337,9 +392,8 @@ a_statement* insert_expr_statement(an_expr_node* expr, an_insert_location* locat
 }
 
 a_statement* insert_positioned_expr_statement(an_expr_node* expr, an_insert_location* location) {
-    a_statement* block_first = location->kind == ilk_block_start
-                                   ? location->statement->variant.block.statements
-                                   : nullptr;
+    a_statement* block_first =
+        location->kind == ilk_block_start ? location->statement->variant.block.statements : nullptr;
     a_statement* statement = insert_expr_statement(expr, location);
     if (statement == nullptr)
         return nullptr;
@@ -591,9 +645,8 @@ an_expr_node* temp_copy_of_lvalue(an_expr_node* address) {
     // made usable twice and the selections are made again on the copy.
     an_expr_node* base = address;
     int depth = 0;
-    while (base->kind == enk_operation &&
-           (base->variant.operation.op == eok_field_select ||
-            base->variant.operation.op == eok_bit_field_select)) {
+    while (base->kind == enk_operation && (base->variant.operation.op == eok_field_select ||
+                                           base->variant.operation.op == eok_bit_field_select)) {
         base = base->variant.operation.operands;
         ++depth;
     }

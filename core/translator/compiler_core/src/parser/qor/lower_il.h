@@ -16,6 +16,17 @@
 // routine types need no change.
 a_type* lower_routine_type(a_type* routine_type);
 
+// The hidden parameter through which the routine being lowered returns its
+// class result, and the local variable that stands for that result object
+// (the named return value), or null.
+extern a_variable* return_value_pointer_param;
+extern a_variable* named_return_value_variable;
+// A parameter variable lowering adds to a routine.
+a_variable* make_hidden_parameter_variable(a_type* type);
+// For a routine that returns its class result through a hidden pointer: the
+// pointer's parameter variable goes first in the scope's parameter list.
+void add_return_value_pointer_param(a_scope* scope);
+
 void lower_il_one_time_init();
 void lower_il_reset();
 void lower_il_init_for_trans_unit();
@@ -46,6 +57,13 @@ void promote_class_member_lists(a_type* class_type, a_scope* destination, a_type
 void do_all_namespace_member_promotion();
 void promote_namespace_members(a_namespace* ns);
 void append_pragma_list_to_file_scope(a_scope* scope);
+// Whether the local entities of a routine outlive one unit's copy of it: an
+// inline routine of C++ with external linkage, whose copies in several
+// units are one routine.
+a_boolean routine_locals_need_promotion(a_routine* routine);
+// The named local statics of such a routine with C++ linkage (which every
+// unit's copy shares) get names of their own, made from the routine's.
+void name_shared_local_statics(a_scope* function_scope);
 
 // a_scope::flags: the scope has been lowered.
 inline constexpr uint8_t scope_f_lowered = 0x02;
@@ -121,10 +139,10 @@ inline constexpr uint8_t stf_guard_test = 0x20;
 
 struct an_insert_location {
     an_insert_location_kind kind;
-    a_statement* statement;  // kinds 0 to 3
-    a_switch_case* clause;   // kind 2
-    an_expr_node* expr;      // kinds 4 to 6
-    uint8_t inserted;        // something was inserted here
+    a_statement* statement; // kinds 0 to 3
+    a_switch_case* clause;  // kind 2
+    an_expr_node* expr;     // kinds 4 to 6
+    uint8_t inserted;       // something was inserted here
     uint8_t position_flags;
     a_source_range range;
 };

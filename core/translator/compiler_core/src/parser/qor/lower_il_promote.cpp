@@ -6,12 +6,17 @@
 
 #include "parser/qor/lower_il.h"
 
+#include "parser/qor/decl_spec.h"
 #include "parser/qor/error.h"
+#include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
+#include "parser/qor/lower_name.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -326,5 +331,44 @@ void do_all_namespace_member_promotion() {
     for (a_namespace* ns = file_scope->namespaces; ns != nullptr; ns = ns->next) {
         if (!ns->is_alias)
             promote_namespace_members(ns);
+    }
+}
+
+a_boolean routine_locals_need_promotion(a_routine* routine) {
+    if (routine == nullptr || language_dialect != ld_cplusplus)
+        return FALSE;
+    return (routine->flags1 & rf1_inline) && routine->storage_kind == sc_unspecified;
+}
+
+void name_shared_local_statics(a_scope* function_scope) {
+    a_routine* routine =
+        function_scope->kind == sck_function ? function_scope->assoc.assoc_routine : nullptr;
+    if (!routine_locals_need_promotion(routine))
+        return;
+    a_type* type = routine->type != nullptr ? skip_typerefs(routine->type) : nullptr;
+    if (type == nullptr || type->kind != tk_routine ||
+        type->variant.routine.extra_info == nullptr || routine_linkage_kind(type) != nlk_cplusplus)
+        return;
+    // Scopes in source order (a scope before the scopes nested in it), so
+    // that every unit numbers the statics of one routine alike.
+    std::vector<a_scope*> pending{function_scope};
+    std::vector<const char*> seen;
+    while (!pending.empty()) {
+        a_scope* scope = pending.back();
+        pending.pop_back();
+        for (a_variable* v = scope->variables; v != nullptr; v = v->next) {
+            const char* name = v->source_corresp.name;
+            if (v->storage_kind != sc_static || name == nullptr)
+                continue;
+            unsigned long number = 1;
+            for (const char* earlier : seen)
+                number += std::strcmp(earlier, name) == 0;
+            seen.push_back(name);
+            mangle_shared_local_static(v, routine, number);
+        }
+        size_t mark = pending.size();
+        for (a_scope* child = scope->nested_scopes; child != nullptr; child = child->next)
+            pending.push_back(child);
+        std::reverse(pending.begin() + std::ptrdiff_t(mark), pending.end());
     }
 }

@@ -5,6 +5,7 @@
 
 #include "parser/qor/lower_init.h"
 
+#include "parser/qor/class_decl.h"
 #include "parser/qor/decl_inits.h"
 #include "parser/qor/error.h"
 #include "parser/qor/exprutil.h"
@@ -105,6 +106,55 @@ an_expr_node* object_address(const an_init_object_descr* descr) {
 }
 
 // ---------------------------------------------------------------------------
+// Class results and class copies
+
+void lower_call(an_expr_node* call, an_expr_node* result_address) {
+    an_expr_node* callee = call->variant.operation.operands;
+    a_type* callee_type = callee != nullptr ? skip_typerefs(callee->type) : nullptr;
+    a_type* routine_type = callee_type != nullptr && callee_type->kind == tk_pointer
+                               ? skip_typerefs(type_pointed_to(callee_type))
+                               : callee_type;
+    if (!routine_returns_class_through_pointer(routine_type))
+        return;
+    if (result_address == nullptr)
+        internal_error("lower_call: missing location for result");
+    // The address of the result object goes first among the arguments.
+    a_type* lowered = lower_routine_type(routine_type);
+    a_type* pointer = lowered->variant.routine.extra_info->param_type_list->type;
+    an_expr_node* argument = result_address;
+    if (!identical_types(argument->type, pointer))
+        argument = make_implicit_cast_node(argument, pointer);
+    argument->next = callee->next;
+    callee->next = argument;
+    call->type = get_void_type();
+}
+
+a_boolean class_holds_no_bits(a_type* type) {
+    a_type* class_type = skip_typerefs(type);
+    return language_dialect == ld_cplusplus && is_class_kind_type(class_type) &&
+           (class_type->variant.class_struct_union.class_flags1 & ctf1_empty_class);
+}
+
+void lower_class_assignment(an_expr_node* node) {
+    an_expr_node* target = node->variant.operation.operands;
+    an_expr_node* source = target != nullptr ? target->next : nullptr;
+    a_type* type = node->type;
+    if (node->flags & enf_yields_address)
+        type = type_pointed_to(type);
+    if (source == nullptr || !class_holds_no_bits(type))
+        return;
+    // An empty class has no bits to copy: the source is evaluated, the
+    // target is what the assignment yields.
+    target->next = nullptr;
+    source->next = nullptr;
+    a_boolean address = (node->flags & enf_yields_address) != 0;
+    an_expr_node* result = address ? target : dereference_address_node(target);
+    an_expr_node* comma = make_comma_node(source, result);
+    comma->flags |= node->flags & enf_yields_address;
+    overwrite_node(node, comma);
+}
+
+// ---------------------------------------------------------------------------
 // Dynamic initializations
 
 void add_init_assignment(a_constant* constant, an_expr_node* expr, an_init_object_descr* descr,
@@ -121,6 +171,8 @@ void add_init_assignment(a_constant* constant, an_expr_node* expr, an_init_objec
         value = make_constant_node(constant);
     }
     an_expr_node* assignment = make_assignment_through(object_address(descr), value);
+    if (assignment->kind == enk_operation && assignment->variant.operation.op == eok_struct_assign)
+        lower_class_assignment(assignment);
     insert_positioned_expr_statement(assignment, location);
 }
 
@@ -173,6 +225,29 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
     case dik_expression:
         add_init_assignment(nullptr, init->operand.expr, descr, at);
         break;
+    case dik_call_returning_class: {
+        // The call builds its result in the object.
+        an_expr_node* call = init->operand.expr;
+        if (building_static_init_routine && in_file_scope_region(call))
+            call = copy_expr_tree(call, 0);
+        while (call->kind == enk_object_lifetime)
+            call = call->variant.object_lifetime.expr;
+        lower_call(call, object_address(descr));
+        insert_positioned_expr_statement(call, at);
+        break;
+    }
+    case dik_bitwise_copy: {
+        an_expr_node* source = init->operand.expr;
+        if (!class_holds_no_bits(descr->type)) {
+            add_init_assignment(nullptr, source, descr, at);
+        } else if (source != nullptr && expr_has_side_effects(source, nullptr)) {
+            // Nothing to copy; the source still runs.
+            if (building_static_init_routine && in_file_scope_region(source))
+                source = copy_expr_tree(source, 0);
+            insert_positioned_expr_statement(source, at);
+        }
+        break;
+    }
     case dik_nonconstant_constant: {
         a_constant* constant = init->operand.constant;
         a_boolean keep = lower_dynamic_init_aggregate_constant(constant, descr, at);

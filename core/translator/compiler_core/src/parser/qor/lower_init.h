@@ -16,6 +16,16 @@
 #include <string>
 #include <vector>
 
+// A call of a routine that returns its class result through a hidden
+// pointer gets the result object's address as its first argument and yields
+// void; other calls are left as they are.
+void lower_call(an_expr_node* call, an_expr_node* result_address);
+// A C++ class without members, whose objects hold no bits.
+a_boolean class_holds_no_bits(a_type* type);
+// A class assignment that needs fewer bytes than the class's size: an empty
+// class's assignment only evaluates its source.
+void lower_class_assignment(an_expr_node* node);
+
 // One step from an object to one of its elements: an array element (index)
 // or a member (field).
 struct an_init_path_step {
@@ -54,8 +64,7 @@ void add_init_assignment(a_constant* constant, an_expr_node* expr, an_init_objec
 // Code for the non-constant elements of an aggregate; each is replaced by
 // the zero of its type. TRUE when constant elements remain for the object to
 // keep.
-a_boolean lower_dynamic_init_aggregate_constant(a_constant* aggregate,
-                                                an_init_object_descr* descr,
+a_boolean lower_dynamic_init_aggregate_constant(a_constant* aggregate, an_init_object_descr* descr,
                                                 an_insert_location* location);
 
 // Resolves the designators of an aggregate constant in place (with earlier,
@@ -129,8 +138,8 @@ inline constexpr uint8_t call_f_runtime_routine = 0x04;
 // A call of the routine with the arguments (a virtual call when asked and
 // the routine is virtual), at the current position; inserted as an
 // expression statement when a location is given.
-an_expr_node* make_routine_call(a_routine* routine, an_expr_node* arguments,
-                                a_boolean virtual_call, an_insert_location* location);
+an_expr_node* make_routine_call(a_routine* routine, an_expr_node* arguments, a_boolean virtual_call,
+                                an_insert_location* location);
 // Calls of runtime routines, declared on first use; they carry no source
 // position.
 an_expr_node* call_runtime_routine(const char* name, a_routine** cell, a_type* return_type,

@@ -305,7 +305,8 @@ void normalize_struct(a_constant* aggregate, a_type* class_type, a_constant* ear
         --count;
     std::vector<a_constant*> elements;
     for (size_t i = 0; i < count; ++i)
-        elements.push_back(values[i] != nullptr ? values[i] : zero_constant_for_type(fields[i]->type));
+        elements.push_back(values[i] != nullptr ? values[i]
+                                                : zero_constant_for_type(fields[i]->type));
     set_elements(aggregate, elements);
 }
 
@@ -452,8 +453,8 @@ void collect_constant_exprs(a_constant* constant, std::vector<an_expr_node*>* ex
             a_dynamic_init* inner = c->variant.dynamic_init;
             if (inner != nullptr && inner->kind == dik_expression && inner->operand.expr != nullptr)
                 exprs->push_back(inner->operand.expr);
-            else if (inner != nullptr && (inner->kind == dik_constant ||
-                                          inner->kind == dik_nonconstant_constant))
+            else if (inner != nullptr &&
+                     (inner->kind == dik_constant || inner->kind == dik_nonconstant_constant))
                 pending.push_back(inner->operand.constant);
         } else if (c->kind == ck_aggregate) {
             std::vector<a_constant*> members;
@@ -469,7 +470,8 @@ void collect_constant_exprs(a_constant* constant, std::vector<an_expr_node*>* ex
 void collect_dynamic_init_exprs(a_dynamic_init* init, std::vector<an_expr_node*>* exprs) {
     if (init == nullptr)
         return;
-    if (init->kind == dik_expression) {
+    if (init->kind == dik_expression || init->kind == dik_call_returning_class ||
+        init->kind == dik_bitwise_copy) {
         if (init->operand.expr != nullptr)
             exprs->push_back(init->operand.expr);
     } else if (init->kind == dik_constant || init->kind == dik_nonconstant_constant) {
@@ -603,6 +605,12 @@ a_boolean lower_element(a_constant* aggregate, a_constant* prev, a_constant* ele
             replace_element(aggregate, prev, element, zero_for_initialized_element(type));
             return FALSE;
         }
+        if (init->kind == dik_call_returning_class || init->kind == dik_bitwise_copy) {
+            // A class element built by a call, or copied from a value.
+            lower_dynamic_init(init, descr, location, nullptr);
+            replace_element(aggregate, prev, element, zero_for_initialized_element(type));
+            return FALSE;
+        }
         if (init->kind == dik_constant || init->kind == dik_nonconstant_constant) {
             a_constant* inner = init->operand.constant;
             lower_dynamic_init_if_enabled(inner);
@@ -636,8 +644,7 @@ a_boolean lower_element(a_constant* aggregate, a_constant* prev, a_constant* ele
 
 } // namespace
 
-a_boolean lower_dynamic_init_aggregate_constant(a_constant* aggregate,
-                                                an_init_object_descr* descr,
+a_boolean lower_dynamic_init_aggregate_constant(a_constant* aggregate, an_init_object_descr* descr,
                                                 an_insert_location* location) {
     a_type* type = skip_typerefs(aggregate->type);
     a_boolean is_array = type->kind == tk_array;

@@ -1049,6 +1049,30 @@ char* mangled_variable_name(a_variable* variable) {
     return copy_name(compressed_mangled_name(variable_name_text(variable)));
 }
 
+void mangle_shared_local_static(a_variable* variable, a_routine* routine, unsigned long number) {
+    a_source_corresp* corresp = &variable->source_corresp;
+    const char* name = source_name(corresp);
+    if ((corresp->flags4 & scf4_mangled) || name == nullptr)
+        return;
+    // The routine's own name may still be compressed: its uncompressed form
+    // goes into the variable's name, which is compressed as a whole.
+    a_source_corresp* routine_corresp = &routine->source_corresp;
+    std::string routine_name;
+    if (routine_corresp->flags4 & scf4_mangled)
+        routine_name = routine_corresp->name;
+    else if (int form = routine_mangling_form(routine); form != 0)
+        routine_name = routine_name_text(routine, form);
+    else if (routine_corresp->name != nullptr)
+        routine_name = routine_corresp->name;
+    set_error_position(corresp);
+    std::string text = name;
+    text += "__L";
+    text += std::to_string(number);
+    text += "__";
+    text += routine_name;
+    store_name(corresp, text, TRUE);
+}
+
 void lower_name_one_time_init() {
     if (mangling_buffer == nullptr)
         mangling_buffer = buffer_create(2048);

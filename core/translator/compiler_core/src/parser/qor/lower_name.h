@@ -25,6 +25,12 @@ inline constexpr uint8_t scf4_unqualified = 0x80;
 char* mangled_routine_name(a_routine* routine);
 char* mangled_variable_name(a_variable* variable);
 
+// Names a local static of a routine whose copies in several units share
+// their local statics: its source name, "__L", its number among the
+// routine's statics of that name, "__" and the routine's mangled name, so
+// that same-named statics of two such routines get names of their own.
+void mangle_shared_local_static(a_variable* variable, a_routine* routine, unsigned long number);
+
 void lower_name_one_time_init();
 void lower_name_reset();
 // The names of the unit's class, enumeration and named member types.

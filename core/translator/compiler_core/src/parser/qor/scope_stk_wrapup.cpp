@@ -392,8 +392,10 @@ void wrapup_scope(a_scope* scope, uint8_t kind, a_pointers_block* block, a_boole
     if (kind == ssk_function && scope != nullptr)
         routine = scope->assoc.assoc_routine;
 
-    // 1. The checks.
-    if (!skip_checks && (!file_level || checks)) {
+    // 1. The checks. The symbols of a reactivated namespace are checked with
+    // their namespace, at the end of the unit.
+    a_boolean namespace_level = file_level || kind == ssk_namespace_reactivation;
+    if (!skip_checks && (!namespace_level || checks)) {
         for (a_symbol* symbol = block->symbols; symbol != nullptr; symbol = symbol->next_in_scope) {
             if (kind == ssk_func_prototype && symbol->kind != sk_class_or_struct &&
                 symbol->kind != sk_union && symbol->kind != sk_enum &&

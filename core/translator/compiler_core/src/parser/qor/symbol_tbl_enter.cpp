@@ -566,6 +566,9 @@ void enter_symbol_in_scope(a_symbol* symbol, int depth, a_boolean* reported) {
 }
 
 void enter_symbol_in_decl_scope(a_symbol* symbol) {
+    // An undefined name is made apart and entered once it is reported, so
+    // that its later uses find it and stay silent.
+    symbol->flags &= uint8_t(~sf_not_entered);
     add_symbol_to_scope_list(decl_scope_depth, symbol, nullptr);
     link_symbol_into_symbol_table(symbol, decl_scope_depth, TRUE);
 }

@@ -23,7 +23,6 @@ inline a_boolean is_class_kind(a_type_kind kind) {
     return kind == tk_class || kind == tk_struct || kind == tk_union;
 }
 
-
 // Kinds equal for identity and compatibility: class and struct count as one.
 inline a_boolean kinds_match(const a_type* a, const a_type* b) {
     if (a->kind == b->kind)
@@ -50,11 +49,6 @@ inline a_param_type* old_style_params(a_type* routine_type) {
     if (!(info->flags3 & rtf3_old_style_list))
         return nullptr;
     return info->param_type_list;
-}
-
-inline a_boolean has_default_arg(const a_param_type* param) {
-    return param->default_arg != nullptr || (param->flags2 & pf2_has_default_arg) ||
-           (param->flags & pf_deferred_default_arg);
 }
 
 inline a_boolean is_dependent_class(const a_type* type) {
@@ -520,6 +514,15 @@ a_type* this_param_type_for_routine_type(a_type* routine_type) {
     if (qualifiers_include_any(q, tq_restrict))
         pointer = make_qualified_type(pointer, tq_restrict);
     return pointer;
+}
+
+a_boolean routine_returns_class_through_pointer(a_type* routine_type) {
+    if (!is_cplusplus() || routine_type == nullptr)
+        return FALSE;
+    a_type* type = skip_typerefs(routine_type);
+    if (type->kind != tk_routine || type->variant.routine.return_type == nullptr)
+        return FALSE;
+    return is_class_kind_type(skip_typerefs(type->variant.routine.return_type));
 }
 
 // ---------------------------------------------------------------------------
@@ -2282,8 +2285,6 @@ a_boolean exception_spec_conversion_allowed(a_type*, a_type*) {
 // Type sizes
 // ===========================================================================
 
-
-
 void set_type_size(a_type* type) {
     if (type->size != 0)
         return;
@@ -2403,9 +2404,8 @@ a_boolean set_array_type_size(a_type* array_type, a_boolean quiet) {
     }
     // GNU modes make complete types of size 0 too (empty structures,
     // zero-length arrays): arrays of them have size 0.
-    if (element_size == 0 &&
-        !((extended_type_mode() || gnu_c_mode || gnu_cplusplus_mode) &&
-          (!(element->flags & tf_incomplete) || element->kind == tk_array)))
+    if (element_size == 0 && !((extended_type_mode() || gnu_c_mode || gnu_cplusplus_mode) &&
+                               (!(element->flags & tf_incomplete) || element->kind == tk_array)))
         internal_error("set_array_type_size: bad element type");
     array_type->size = element_size * count;
     array_type->alignment = alignment;

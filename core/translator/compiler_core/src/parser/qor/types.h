@@ -105,6 +105,9 @@ a_type* type_of_entity_operand(a_constant* operand);
 a_type* node_complete_object_type(an_expr_node* expr, a_boolean through_this);
 // The type of the implicit this parameter of a member routine type.
 a_type* this_param_type_for_routine_type(a_type* routine_type);
+// A C++ routine type whose class result is returned through an object the
+// caller provides (a hidden pointer parameter once lowered).
+a_boolean routine_returns_class_through_pointer(a_type* routine_type);
 
 // Base classes (C++).
 a_base_class* f_find_base_class(a_type* derived, a_type* base, a_boolean instantiate);
@@ -138,11 +141,12 @@ inline constexpr uint8_t tf_deprecated = 0x10;
 inline constexpr uint8_t tf_type_info_needed = 0x20;
 
 // Routine-type supplement marks.
-inline constexpr uint8_t rtf3_has_ellipsis = 0x01;    // flags3
-inline constexpr uint8_t rtf3_prototyped = 0x02;      // flags3
-inline constexpr uint8_t rtf3_old_style_list = 0x04;  // flags3: the list is an old-style definition's
-inline constexpr uint8_t rtf1_class_pending = 0x02;   // byte_1: member class to be given
-inline constexpr uint8_t rtf1_class_given = 0x04;     // byte_1
+inline constexpr uint8_t rtf3_has_ellipsis = 0x01; // flags3
+inline constexpr uint8_t rtf3_prototyped = 0x02;   // flags3
+inline constexpr uint8_t rtf3_old_style_list =
+    0x04;                                           // flags3: the list is an old-style definition's
+inline constexpr uint8_t rtf1_class_pending = 0x02; // byte_1: member class to be given
+inline constexpr uint8_t rtf1_class_given = 0x04;   // byte_1
 inline constexpr uint8_t rtl_explicit_linkage = 0x08; // linkage_flags
 inline constexpr uint8_t rtf2_noreturn = 0x01;        // byte_2: GNU "noreturn" attribute
 

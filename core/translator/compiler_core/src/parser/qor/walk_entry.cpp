@@ -76,9 +76,7 @@ void note_entity_type(a_type* type) {
     while (type != nullptr && (type->kind == tk_typeref || type->kind == tk_array))
         type = type->kind == tk_typeref ? type->variant.typeref.type
                                         : type->variant.array.element_type;
-    if (type == nullptr ||
-        !is_class_kind_type(type) ||
-        (type->flags & tf_incomplete))
+    if (type == nullptr || !is_class_kind_type(type) || (type->flags & tf_incomplete))
         return;
     if (st.mode == iwm_keep)
         mark_entry_needed_for_walk(type);
@@ -418,7 +416,6 @@ void walk_dynamic_init(a_dynamic_init* d) {
     switch (d->kind) {
     case dik_none:
     case dik_zero:
-    case dik_bitwise_copy:
         break;
     case dik_constant:
     case dik_nonconstant_constant:
@@ -426,6 +423,7 @@ void walk_dynamic_init(a_dynamic_init* d) {
         break;
     case dik_expression:
     case dik_call_returning_class:
+    case dik_bitwise_copy:
         owned(d->operand.expr, iek_expr_node);
         break;
     case dik_constructor:
@@ -451,6 +449,7 @@ void walk_scope(a_scope* s) {
         ref(s->function.lifetime, iek_object_lifetime);
         ref(s->function.variable_1, iek_variable);
         ref(s->function.variable_2, iek_variable);
+        ref(s->function.named_return_value, iek_variable);
         break;
     case sck_func_prototype:
         ref(s->assoc.routine_type, iek_type);

@@ -7,8 +7,8 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/scope_stk.h"
-#include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaNoTargetControl.h"
+#include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
 #include "util/GeCheck.h"
 
@@ -126,11 +126,17 @@ void PaQor::InitPreIncludeFile(const char* text) {
     preInclude.present = text != nullptr;
 }
 
-bool PaQor::HasPreInclude() { return preInclude.present; }
+bool PaQor::HasPreInclude() {
+    return preInclude.present;
+}
 
-void PaQor::ClearPreInclude() { preInclude = PreInclude(); }
+void PaQor::ClearPreInclude() {
+    preInclude = PreInclude();
+}
 
-void PaQor::RewindPreInclude() { preInclude.cursor = preInclude.text; }
+void PaQor::RewindPreInclude() {
+    preInclude.cursor = preInclude.text;
+}
 
 int PaQor::NextPreIncludeChar() {
     if (!preInclude.cursor)
@@ -220,29 +226,49 @@ unsigned PaQor::MemoryForTemps(PaFunctionSymbol* routine) {
 PaPointerType* PaQor::PointerToTemporary(PaType* type, a_routine* routine) {
     if (!type)
         return nullptr;
-    if (!type->HasMemoryAttribute() && routine)
-        type = type->WithMemoryAttribute(MemoryForTemps(PaAllSymbolsQor::Instance().Routine(routine)));
+    // Without a target nothing places temporaries.
+    if (!type->HasMemoryAttribute() && routine && HasTargetControl())
+        type =
+            type->WithMemoryAttribute(MemoryForTemps(PaAllSymbolsQor::Instance().Routine(routine)));
     return type->PointerTo();
 }
 
 PaPointerType* PaQor::PointerToTemporaryHere(PaType* type) {
-    a_routine* routine = innermost_function_scope ? innermost_function_scope->assoc.assoc_routine
-                                                  : nullptr;
+    a_routine* routine =
+        innermost_function_scope ? innermost_function_scope->assoc.assoc_routine : nullptr;
     return PointerToTemporary(type, routine);
 }
 
-void PaQor::EnableFixedPoint() { fixedPointEnabled = true; }
-bool PaQor::FixedPointEnabled() { return fixedPointEnabled; }
-void PaQor::SetBuildingRuntime(bool value) { buildingRuntime = value; }
-bool PaQor::BuildingRuntime() { return buildingRuntime; }
-void PaQor::SetDiscardUnusedPublics(bool value) { discardUnusedPublics = value; }
-bool PaQor::DiscardUnusedPublics() { return discardUnusedPublics; }
+void PaQor::EnableFixedPoint() {
+    fixedPointEnabled = true;
+}
+bool PaQor::FixedPointEnabled() {
+    return fixedPointEnabled;
+}
+void PaQor::SetBuildingRuntime(bool value) {
+    buildingRuntime = value;
+}
+bool PaQor::BuildingRuntime() {
+    return buildingRuntime;
+}
+void PaQor::SetDiscardUnusedPublics(bool value) {
+    discardUnusedPublics = value;
+}
+bool PaQor::DiscardUnusedPublics() {
+    return discardUnusedPublics;
+}
 
-void PaQor::ThrowOutOfMemory() { throw MsConsole::BadAlloc(); }
+void PaQor::ThrowOutOfMemory() {
+    throw MsConsole::BadAlloc();
+}
 
-void PaQor::SetTargetControl(PaTargetControl* control) { targetControl = control; }
+void PaQor::SetTargetControl(PaTargetControl* control) {
+    targetControl = control;
+}
 
-bool PaQor::HasTargetControl() { return targetControl != nullptr; }
+bool PaQor::HasTargetControl() {
+    return targetControl != nullptr;
+}
 
 PaTargetControl& PaQor::TargetControl() {
     if (targetControl)
@@ -251,6 +277,10 @@ PaTargetControl& PaQor::TargetControl() {
     return none;
 }
 
-const char* PaDataAttributeName(unsigned n) { return PaDataObjectAttributeName(n); }
+const char* PaDataAttributeName(unsigned n) {
+    return PaDataObjectAttributeName(n);
+}
 
-const char* PaFunctionAttributeName(unsigned n) { return PaFunctionObjectAttributeName(n); }
+const char* PaFunctionAttributeName(unsigned n) {
+    return PaFunctionObjectAttributeName(n);
+}

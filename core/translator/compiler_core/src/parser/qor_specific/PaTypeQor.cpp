@@ -38,11 +38,17 @@ constexpr uint8_t kHiddenName = 0x10;
 // Routine-type supplement: flag 8 of the first flag byte (inline-able
 // supplement flag) is read by the symbols; bits 0 and 1 here.
 
-a_type* Skip(a_type* type) { return type ? f_skip_typerefs(type) : nullptr; }
+a_type* Skip(a_type* type) {
+    return type ? f_skip_typerefs(type) : nullptr;
+}
 
+// The back half sees a routine type as lowered: with the hidden parameters
+// lowering adds.
 a_routine_type_supplement* RoutineInfo(a_type* type) {
     a_type* t = Skip(type);
-    return t && t->kind == tk_routine ? t->variant.routine.extra_info : nullptr;
+    if (t == nullptr || t->kind != tk_routine)
+        return nullptr;
+    return Skip(lower_routine_type(t))->variant.routine.extra_info;
 }
 
 bool IsClassKind(const a_type* t) {
@@ -88,8 +94,12 @@ PaType* MakeQualified(a_type* type, a_type_qualifier_set q) {
     return PaTypeOf(f_make_qualified_type(type, q));
 }
 
-PaDataType* AsDataOf(PaType* type) { return type ? type->AsData() : nullptr; }
-PaFunctionType* AsFunctionOf(PaType* type) { return type ? type->AsFunction() : nullptr; }
+PaDataType* AsDataOf(PaType* type) {
+    return type ? type->AsData() : nullptr;
+}
+PaFunctionType* AsFunctionOf(PaType* type) {
+    return type ? type->AsFunction() : nullptr;
+}
 
 // The memory attribute and the front end's output block that collects a text.
 void AppendText(const char* text, an_output_control_block* block) {
@@ -103,7 +113,9 @@ void AppendText(const char* text, an_output_control_block* block) {
 
 PaType::PaType(a_type* type) : type_(type), serial_(++next_type_serial) {}
 
-a_type* PaType::Skipped() const { return Skip(type_); }
+a_type* PaType::Skipped() const {
+    return Skip(type_);
+}
 
 a_type_qualifier_set PaType::Qualifiers() const {
     if (type_ && (type_->kind == tk_typeref || type_->kind == tk_array))
@@ -128,14 +140,26 @@ const SsAbstractType* PaType::SsType() const {
     return mapper.TypeByParst(this);
 }
 
-uint64_t PaType::Size() const { return Skipped()->size; }
+uint64_t PaType::Size() const {
+    return Skipped()->size;
+}
 
-unsigned PaType::Alignment() const { return type_alignment(type_); }
+unsigned PaType::Alignment() const {
+    return type_alignment(type_);
+}
 
-bool PaType::IsConst() const { return (Qualifiers() & tq_const) != 0; }
-bool PaType::IsVolatile() const { return (Qualifiers() & tq_volatile) != 0; }
-bool PaType::IsRestrict() const { return (Qualifiers() & tq_restrict) != 0; }
-bool PaType::HasMemoryAttribute() const { return (Qualifiers() & tq_memory_attribute) != 0; }
+bool PaType::IsConst() const {
+    return (Qualifiers() & tq_const) != 0;
+}
+bool PaType::IsVolatile() const {
+    return (Qualifiers() & tq_volatile) != 0;
+}
+bool PaType::IsRestrict() const {
+    return (Qualifiers() & tq_restrict) != 0;
+}
+bool PaType::HasMemoryAttribute() const {
+    return (Qualifiers() & tq_memory_attribute) != 0;
+}
 
 unsigned PaType::MemoryAttribute() const {
     a_type_qualifier_set q = Qualifiers();
@@ -144,14 +168,24 @@ unsigned PaType::MemoryAttribute() const {
     return memory_attribute_index(q);
 }
 
-bool PaType::HasAttribute(unsigned n) const { return QualifiersHaveAttribute(Qualifiers(), 1, n); }
+bool PaType::HasAttribute(unsigned n) const {
+    return QualifiersHaveAttribute(Qualifiers(), 1, n);
+}
 bool PaType::HasExtendedAttribute(unsigned n) const {
     return QualifiersHaveAttribute(Qualifiers(), 0, n + 4);
 }
-bool PaType::HasAttribute0() const { return QualifiersHaveAttribute(Qualifiers(), 0, 0); }
-bool PaType::HasAttribute1() const { return QualifiersHaveAttribute(Qualifiers(), 0, 1); }
-bool PaType::HasAttribute2() const { return QualifiersHaveAttribute(Qualifiers(), 0, 2); }
-bool PaType::HasAttribute3() const { return QualifiersHaveAttribute(Qualifiers(), 0, 3); }
+bool PaType::HasAttribute0() const {
+    return QualifiersHaveAttribute(Qualifiers(), 0, 0);
+}
+bool PaType::HasAttribute1() const {
+    return QualifiersHaveAttribute(Qualifiers(), 0, 1);
+}
+bool PaType::HasAttribute2() const {
+    return QualifiersHaveAttribute(Qualifiers(), 0, 2);
+}
+bool PaType::HasAttribute3() const {
+    return QualifiersHaveAttribute(Qualifiers(), 0, 3);
+}
 
 bool PaType::IsPlainInteger() const {
     return is_signed_integer_type(type_) && !is_bool_type(type_);
@@ -190,7 +224,9 @@ int PaType::BasicKind() const {
     }
 }
 
-uint16_t PaType::Parst() const { return PaTypeToOther::Instance().Parst(this); }
+uint16_t PaType::Parst() const {
+    return PaTypeToOther::Instance().Parst(this);
+}
 
 unsigned PaType::PackedMaxAlignment() const {
     a_type* t = Skipped();
@@ -219,7 +255,9 @@ uint64_t PaType::ElementCount() const {
     return t->kind == tk_array ? t->variant.array.number_of_elements : 0;
 }
 
-bool PaType::IsClass() const { return Skipped()->kind == tk_class; }
+bool PaType::IsClass() const {
+    return Skipped()->kind == tk_class;
+}
 
 bool PaType::IsReference() const {
     a_type* t = Skipped();
@@ -453,7 +491,9 @@ PaType* PaType::StripTypedef() const {
 // ---------------------------------------------------------------------------
 // Derived types
 
-PaType* PaType::Unqualified() const { return PaTypeOf(unqualified_type(type_)); }
+PaType* PaType::Unqualified() const {
+    return PaTypeOf(unqualified_type(type_));
+}
 
 PaType* PaType::WithMemoryAttribute(unsigned memory) const {
     return MakeQualified(type_, tq_memory_attribute | (a_type_qualifier_set(memory & 0xFF) << 8));
@@ -476,7 +516,8 @@ PaDataType* PaType::WithRestrict() const {
     return AsDataOf(MakeQualified(type_, Qualifiers() | tq_restrict));
 }
 PaDataType* PaType::WithoutConst() const {
-    return AsDataOf(MakeQualified(unqualified_type(type_), Qualifiers() & ~a_type_qualifier_set(tq_const)));
+    return AsDataOf(
+        MakeQualified(unqualified_type(type_), Qualifiers() & ~a_type_qualifier_set(tq_const)));
 }
 PaDataType* PaType::WithoutVolatile() const {
     return AsDataOf(
@@ -534,7 +575,10 @@ PaType* PaType::ReferencedType() const {
 
 PaType* PaType::ResultType() const {
     a_type* t = Skipped();
-    if (t->kind != tk_routine || !t->variant.routine.return_type)
+    if (t->kind != tk_routine)
+        return nullptr;
+    t = Skip(lower_routine_type(t));
+    if (!t->variant.routine.return_type)
         return nullptr;
     return PaTypeOf(t->variant.routine.return_type);
 }
@@ -578,7 +622,9 @@ PaTypeTables& Tables() {
     return tables;
 }
 
-bool IsSignedNonBool(const PaType* type) { return type && type->IsPlainInteger(); }
+bool IsSignedNonBool(const PaType* type) {
+    return type && type->IsPlainInteger();
+}
 
 } // namespace
 
@@ -687,10 +733,18 @@ PaIntegerType* PaIntegerType::SignedOfSize(uint64_t bytes) {
     return nullptr;
 }
 
-PaIntegerType* PaType::NextLargerInteger() const { return PaIntegerType::NextLarger(this); }
-PaIntegerType* PaType::NextLesserInteger() const { return PaIntegerType::NextLesser(this); }
-PaIntegerType* PaType::SignedInteger() const { return PaIntegerType::Signed(this); }
-PaIntegerType* PaType::UnsignedInteger() const { return PaIntegerType::Unsigned(this); }
+PaIntegerType* PaType::NextLargerInteger() const {
+    return PaIntegerType::NextLarger(this);
+}
+PaIntegerType* PaType::NextLesserInteger() const {
+    return PaIntegerType::NextLesser(this);
+}
+PaIntegerType* PaType::SignedInteger() const {
+    return PaIntegerType::Signed(this);
+}
+PaIntegerType* PaType::UnsignedInteger() const {
+    return PaIntegerType::Unsigned(this);
+}
 
 void PaPointerType::InsertIndexType(unsigned memory, PaIntegerType* type) {
     auto& table = Tables().indexTypes;
@@ -713,23 +767,49 @@ PaIntegerType*& PaGlobalType() {
 // ---------------------------------------------------------------------------
 // Visitors
 
-void PaIntegerType::Accept(PaTypeVisitor& v) { v.VisitInteger(this); }
-void PaEnumType::Accept(PaTypeVisitor& v) { v.VisitEnum(this); }
-void PaFloatType::Accept(PaTypeVisitor& v) { v.VisitFloat(this); }
-void PaFixedPointType::Accept(PaTypeVisitor& v) { v.VisitFixedPoint(this); }
-void PaPointerType::Accept(PaTypeVisitor& v) { v.VisitPointer(this); }
-void PaArrayType::Accept(PaTypeVisitor& v) { v.VisitArray(this); }
-void PaStructType::Accept(PaTypeVisitor& v) { v.VisitStruct(this); }
-void PaUnionType::Accept(PaTypeVisitor& v) { v.VisitUnion(this); }
-void PaFunctionType::Accept(PaTypeVisitor& v) { v.VisitFunction(this); }
-void PaVoidType::Accept(PaTypeVisitor& v) { v.VisitVoid(this); }
-void PaPtrToMemberType::Accept(PaTypeVisitor& v) { v.VisitPtrToMember(this); }
-void PaErrorType::Accept(PaTypeVisitor&) { Report("Visit types", "Error type"); }
+void PaIntegerType::Accept(PaTypeVisitor& v) {
+    v.VisitInteger(this);
+}
+void PaEnumType::Accept(PaTypeVisitor& v) {
+    v.VisitEnum(this);
+}
+void PaFloatType::Accept(PaTypeVisitor& v) {
+    v.VisitFloat(this);
+}
+void PaFixedPointType::Accept(PaTypeVisitor& v) {
+    v.VisitFixedPoint(this);
+}
+void PaPointerType::Accept(PaTypeVisitor& v) {
+    v.VisitPointer(this);
+}
+void PaArrayType::Accept(PaTypeVisitor& v) {
+    v.VisitArray(this);
+}
+void PaStructType::Accept(PaTypeVisitor& v) {
+    v.VisitStruct(this);
+}
+void PaUnionType::Accept(PaTypeVisitor& v) {
+    v.VisitUnion(this);
+}
+void PaFunctionType::Accept(PaTypeVisitor& v) {
+    v.VisitFunction(this);
+}
+void PaVoidType::Accept(PaTypeVisitor& v) {
+    v.VisitVoid(this);
+}
+void PaPtrToMemberType::Accept(PaTypeVisitor& v) {
+    v.VisitPtrToMember(this);
+}
+void PaErrorType::Accept(PaTypeVisitor&) {
+    Report("Visit types", "Error type");
+}
 
 // ---------------------------------------------------------------------------
 // Member cache
 
-PaMemberCache::PaMemberCache(a_type* type) : type_(type) { Build(); }
+PaMemberCache::PaMemberCache(a_type* type) : type_(type) {
+    Build();
+}
 
 void PaMemberCache::Build() {
     fields_.clear();
@@ -751,14 +831,22 @@ void PaMemberCache::Refresh() {
 PaStructureType::PaStructureType(a_type* type)
     : PaAggregateType(type), members_(new PaMemberCache(type)) {}
 
-PaStructureType::~PaStructureType() { delete members_; }
+PaStructureType::~PaStructureType() {
+    delete members_;
+}
 
 // ---------------------------------------------------------------------------
 // Iterators
 
-PaFieldIterator PaType::FieldsBegin() const { return PaFieldIterator(this, true); }
-PaEnumeratorIterator PaType::EnumeratorsBegin() const { return PaEnumeratorIterator(this); }
-PaBaseClassIterator PaType::BaseClassesBegin() const { return PaBaseClassIterator(this); }
+PaFieldIterator PaType::FieldsBegin() const {
+    return PaFieldIterator(this, true);
+}
+PaEnumeratorIterator PaType::EnumeratorsBegin() const {
+    return PaEnumeratorIterator(this);
+}
+PaBaseClassIterator PaType::BaseClassesBegin() const {
+    return PaBaseClassIterator(this);
+}
 
 PaFieldIterator::PaFieldIterator(const PaType* container, bool allFields)
     : container_(container), field_(nullptr), allFields_(allFields) {
@@ -779,20 +867,32 @@ void PaFieldIterator::Next() {
     SkipGenerated();
 }
 
-const char* PaFieldIterator::Name() const { return field_->source_corresp.name; }
-bool PaFieldIterator::IsBitField() const { return (field_->flags & ff_bit_field) != 0; }
-uint64_t PaFieldIterator::BitFieldUnitOffset() const { return field_container_offset(field_); }
+const char* PaFieldIterator::Name() const {
+    return field_->source_corresp.name;
+}
+bool PaFieldIterator::IsBitField() const {
+    return (field_->flags & ff_bit_field) != 0;
+}
+uint64_t PaFieldIterator::BitFieldUnitOffset() const {
+    return field_container_offset(field_);
+}
 
 uint64_t PaFieldIterator::BitPosition() const {
     return uint64_t(field_bit_offset(field_)) + 8 * uint64_t(field_byte_offset(field_)) -
            8 * uint64_t(field_container_offset(field_));
 }
 
-unsigned PaFieldIterator::BitSize() const { return field_bit_size(field_); }
+unsigned PaFieldIterator::BitSize() const {
+    return field_bit_size(field_);
+}
 
-int PaFieldIterator::Access() const { return PaEntityAccess(&field_->source_corresp); }
+int PaFieldIterator::Access() const {
+    return PaEntityAccess(&field_->source_corresp);
+}
 
-bool PaFieldIterator::HasFieldFlag4() const { return (field_->flags & kFieldFlag4) != 0; }
+bool PaFieldIterator::HasFieldFlag4() const {
+    return (field_->flags & kFieldFlag4) != 0;
+}
 
 bool PaFieldIterator::IsVirtualTablePointer() const {
     const char* name = field_->source_corresp.name;
@@ -840,9 +940,13 @@ void PaEnumeratorIterator::Next() {
         constant_ = constant_->next;
 }
 
-SsValue PaEnumeratorIterator::Value() const { return PaConstantValue(constant_); }
+SsValue PaEnumeratorIterator::Value() const {
+    return PaConstantValue(constant_);
+}
 
-const char* PaEnumeratorIterator::Name() const { return constant_->source_corresp.name; }
+const char* PaEnumeratorIterator::Name() const {
+    return constant_->source_corresp.name;
+}
 
 PaBaseClassIterator::PaBaseClassIterator(const PaType* type) : base_(nullptr) {
     a_type* t = f_skip_typerefs(type->IlType());
@@ -971,7 +1075,9 @@ void PaType::InsertFixedPointType(PaFixedPointType* type) {
     PaTypeToOther::Instance().SetFixedPointBasicType(name, type);
 }
 
-PaType* PaTypeOf(a_type* type) { return PaAllTypesQor::Instance().Create(type); }
+PaType* PaTypeOf(a_type* type) {
+    return PaAllTypesQor::Instance().Create(type);
+}
 
 PaVoidType* PaType::VoidType() {
     PaType* view = PaTypeOf(get_void_type());
@@ -1154,7 +1260,7 @@ bool type_less(a_type* a, a_type* b, int mode) {
     case tk_routine:
         return RoutineLess(a, b, mode);
     case tk_array: {
-     uint64_t ca = a->variant.array.number_of_elements;
+        uint64_t ca = a->variant.array.number_of_elements;
         uint64_t cb = b->variant.array.number_of_elements;
         if (ca != cb)
             return ca < cb;
@@ -1206,7 +1312,7 @@ bool PaMemoryAttributesCompatible(unsigned m1, unsigned m2) {
     try {
         PaTypeToOther& registry = PaTypeToOther::Instance();
         return PaQor::TargetControl().PointerConverts(registry.PointerParstOfMemory(m1),
-                                                       registry.PointerParstOfMemory(m2));
+                                                      registry.PointerParstOfMemory(m2));
     } catch (const PaTargetControl::Failure&) {
         return false;
     }
@@ -1281,12 +1387,12 @@ PaSymbol* PaConstantAddressedSymbol(a_constant* constant) {
 
 PaSymbol* PaConstantAddressedSymbolOfPointer(a_constant* constant) {
     return constant && is_pointer_type(constant->type) ? PaConstantAddressedSymbol(constant)
-                                                        : nullptr;
+                                                       : nullptr;
 }
 
 PaSymbol* PaConstantAddressedSymbolOfReference(a_constant* constant) {
     return constant && is_reference_type(constant->type) ? PaConstantAddressedSymbol(constant)
-                                                          : nullptr;
+                                                         : nullptr;
 }
 
 PaSymbol* PaTemplateArgSymbol(const a_template_arg* arg) {
@@ -1296,13 +1402,17 @@ PaSymbol* PaTemplateArgSymbol(const a_template_arg* arg) {
     return symbol ? PaSymbolOfSymbol(symbol) : nullptr;
 }
 
-bool PaConstantIsInteger(const a_constant* constant) { return constant->kind == ck_integer; }
+bool PaConstantIsInteger(const a_constant* constant) {
+    return constant->kind == ck_integer;
+}
 
 PaType* PaTemplateArgType(const a_template_arg* arg) {
     return arg->kind == tak_type ? PaTypeOf(arg->variant.type) : nullptr;
 }
 
-bool PaTemplateArgIsNonType(const a_template_arg* arg) { return arg->kind == tak_nontype; }
+bool PaTemplateArgIsNonType(const a_template_arg* arg) {
+    return arg->kind == tak_nontype;
+}
 
 namespace {
 
@@ -1323,17 +1433,25 @@ uintptr_t PaClassInfoWord2(const PaType* type) {
     return info ? info->word_2 : 0;
 }
 
-bool PaClassHasInfo1(const PaType* type) { return PaClassInfoWord1(type) != 0; }
-bool PaClassHasInfo2(const PaType* type) { return PaClassInfoWord2(type) != 0; }
+bool PaClassHasInfo1(const PaType* type) {
+    return PaClassInfoWord1(type) != 0;
+}
+bool PaClassHasInfo2(const PaType* type) {
+    return PaClassInfoWord2(type) != 0;
+}
 
 bool PaClassFlag6(const PaType* type) {
     a_type* t = Skip(type->IlType());
     return IsClassKind(t) && (t->variant.class_struct_union.class_flags1 & 0x40);
 }
 
-PaType* PaBasicKindType(int kind) { return PaTypeToOther::Instance().BasicKindType(kind); }
+PaType* PaBasicKindType(int kind) {
+    return PaTypeToOther::Instance().BasicKindType(kind);
+}
 
-bool PaIsSpecialParst(uint16_t parst) { return PaTypeToOther::Instance().IsAggregateParst(parst); }
+bool PaIsSpecialParst(uint16_t parst) {
+    return PaTypeToOther::Instance().IsAggregateParst(parst);
+}
 
 void PaForEachBasicScalarType(PaScalarType::BasicTypeVisitor& visitor) {
     for (PaScalarType* type : PaTypeToOther::Instance().BasicScalarTypes())
