@@ -41,6 +41,18 @@ int Units::Inner::depth(int x) {
     return x + count + base;
 }
 
+// A routine of an overload set declared again and then defined is one
+// routine, not a second one of the same type.
+int pick(int x);
+int pick(long x);
+int pick(int x);
+int pick(int x) {
+    return x + 1;
+}
+int pick(long x) {
+    return int(x) + 2;
+}
+
 int main() {
     CHECK(1, Units::offset == 15);
     CHECK(2, Units::scale(3) == 45);
@@ -51,5 +63,6 @@ int main() {
     CHECK(7, scale(2) == 2000 && base == 1000);
     Units::offset = 1;
     CHECK(8, Units::scale(1) == 11);
+    CHECK(9, pick(1) == 2 && pick(1L) == 3);
     return 0;
 }
