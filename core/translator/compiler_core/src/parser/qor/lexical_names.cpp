@@ -334,8 +334,15 @@ a_boolean coalesce_generalized_identifier(unsigned options, int name_kind, a_boo
     identifier_locator* locator = &curr_identifier_locator;
     if (!(locator->name_flags & ilnf_qualified))
         return FALSE;
-    if (locator->symbol != nullptr || (locator->state_flags & ilsf_erroneous))
+    if (locator->symbol != nullptr)
         return TRUE;
+    // An erroneous qualifier was reported: the name stands for an
+    // undefined-name symbol.
+    if (locator->state_flags & ilsf_erroneous) {
+        *error = TRUE;
+        declare_undefined_symbol_for_locator(locator);
+        return TRUE;
+    }
     // The name in its qualifier. A lookup made while coalescing may have
     // been dropped since (a tentative type-name test clears what is not a
     // type), so it is made here again.
