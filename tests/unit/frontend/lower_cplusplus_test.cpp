@@ -3,6 +3,7 @@
 
 #include "frontend/il_render_support.h"
 #include "frontend/lowered_unit_fixture.h"
+#include "parser/qor/decls.h"
 #include "parser/qor/lower_il.h"
 #include "parser/qor/lower_name.h"
 
@@ -173,6 +174,73 @@ TEST_F(LowerCplusplusTest, ReturnsOfClassesGoThroughTheResultPointer) {
         EXPECT_EQ(Body("g"), c.lowered);
         Reset();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Member functions: the body of a member reads the object through this,
+// bodies of nested classes are parsed once the outermost class is complete
+// (they see its later members), a local class's member once, and the
+// lowered routine type has this in front of the declared parameters.
+TEST_F(LowerCplusplusTest, MemberFunctionsGetThisAsTheirFirstParameter) {
+    const char* text =
+        "struct A {\n"
+        "  struct B { int w; int f(int k) { return w + k + N; } };\n"
+        "  int get() const { return v; }\n"
+        "  int v;\n"
+        "  static const int N = 4;\n"
+        "};\n"
+        "int g() { struct L { int x; int h() { return x; } }; L l; l.x = 1; return l.h(); }\n"
+        "int use(A::B &b, const A &a) { return b.f(2) + a.get(); }\n";
+    EXPECT_EQ(Lower(text), "");
+    // The this parameter is the unnamed t1; N is the later member's value.
+    EXPECT_EQ(Body("f"), "{ return (+ (+ (* (sel t1 .w)) k) 4); }");
+    EXPECT_EQ(Body("get"), "{ return (* (sel t1 .v)); }");
+    EXPECT_EQ(Body("h"), "{ return (* (sel t1 .x)); }");
+    // The object is the first argument.
+    EXPECT_EQ(Body("use"),
+              "{ return (+ (call @f__Q2_1A1BFi (* &b) 2) (call @get__1ACFv (* &a))); }");
+    a_routine* f = Routine("f");
+    ASSERT_NE(f, nullptr);
+    a_type* type = skip_typerefs(lower_routine_type(f->type));
+    a_param_type* first = type->variant.routine.extra_info->param_type_list;
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->flags & pf_added_by_lowering);
+    EXPECT_EQ(this_param_of_lowered_routine_type(type), first);
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_EQ(first_declared_parameter(type), first->next);
+    EXPECT_EQ(first->next->next, nullptr);
+    // Lowered twice, the type keeps one this.
+    lower_routine_type(f->type);
+    EXPECT_EQ(first_declared_parameter(type), first->next);
+    // The body's first parameter variable is this.
+    a_scope* scope = BodyScope("f");
+    ASSERT_NE(scope, nullptr);
+    ASSERT_NE(scope->function.parameters, nullptr);
+    EXPECT_EQ(scope->function.parameters, scope->function.variable_1);
+}
+
+// A local class in a member function body is completed while the outer
+// class's bodies are being parsed: its own body is parsed then, once.
+TEST_F(LowerCplusplusTest, LocalClassInAMemberBodyGetsItsBodyOnce) {
+    const char* text =
+        "struct O {\n"
+        "  int m() { struct L { int q() { return k + 7; } int k; }; L l; l.k = 1; return l.q(); }\n"
+        "};\n"
+        "int use(O &o) { return o.m(); }\n";
+    EXPECT_EQ(Lower(text), "");
+    EXPECT_EQ(Body("q"), "{ return (+ (* (sel t1 .k)) 7); }");
+    int definitions = 0;
+    for (a_routine* r = primary_trans_unit->file_scope->routines; r != nullptr; r = r->next) {
+        const char* name = (r->source_corresp.flags4 & scf4_mangled)
+                               ? r->source_corresp.alternate_name
+                               : r->source_corresp.name;
+        if (name != nullptr && std::strcmp(name, "q") == 0 && routine_is_defined(r))
+            ++definitions;
+    }
+    EXPECT_EQ(definitions, 1);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Free functions called by name and through pointers, nested namespaces,
 // unions (also anonymous ones), enumerations, bool arithmetic, assignments
 // to lvalue results, condition declarations, switch, goto and local
-// statics. main returns 0 when every check holds, else the number of the
+// statics, arrays after a comma. main returns 0 when every check holds, else the number of the
 // first that failed.
 #define CHECK(n, cond) if (!(cond)) return n
 
@@ -40,6 +40,22 @@ int lvalues(int pick)
     (y = 4) += 5;
     ++(++z);
     return x * 1000 + y * 100 + z;
+}
+
+// An lvalue array on the right of a comma stays an array: its size is the
+// array's, and it still converts to a pointer where one is needed.
+int arrays_after_comma(int k)
+{
+    int ary[10], ary1[10];
+    if (sizeof (0, ary) != sizeof ary || sizeof (k, ary) != 10 * sizeof (int))
+        return 1;
+    if (sizeof (k ? ary : ary1) != sizeof ary)
+        return 2;
+    int *p = (k, ary);
+    p[2] = 5;
+    (k, ary)[3] = 6;
+    *((k, ary1) + 1) = 7;
+    return ary[2] * 100 + ary[3] * 10 + ary1[1];
 }
 
 int add(int a, int b) { return a + b; }
@@ -169,5 +185,6 @@ int main()
     CHECK(26, zero.x == 0 && zero.y == 0 && none == 0);
     CHECK(27, two[0].y == 2 && two[1].x == 5 && two[1].y == 0);
     CHECK(28, pair_sum() == 7);
+    CHECK(29, arrays_after_comma(1) == 567);
     return 0;
 }

@@ -96,21 +96,18 @@ Empty make_empty() {
 P g = mk(9);
 P garr[2] = {mk(1), mk(2)};
 
-P flip(const P &in)
-{
+P flip(const P& in) {
     P r;
     r.x = in.y;
     r.y = in.x;
     return r;
 }
 
-P choose(int c, P a, P b)
-{
+P choose(int c, P a, P b) {
     return c ? a : b;
 }
 
-P fact(int n)
-{
+P fact(int n) {
     P r;
     if (n <= 1) {
         r.x = 1;
@@ -128,8 +125,7 @@ struct Wrap {
     int arr[3];
 };
 
-Wrap wrap(int v)
-{
+Wrap wrap(int v) {
     Wrap w;
     w.p = mk(v);
     for (int i = 0; i < 3; ++i)
@@ -137,8 +133,7 @@ Wrap wrap(int v)
     return w;
 }
 
-int first(P p = mk(7))
-{
+int first(P p = mk(7)) {
     return p.x;
 }
 

@@ -19,10 +19,14 @@ int d(const char *) { return -1; }
 // Default arguments of earlier declarations hold for the definition; a later
 // declaration may add defaults to the earlier ones.
 int e(int a, int b = 5, int c = 6);
-int e(int a, int b, int c) { return a * 100 + b * 10 + c; }
+int e(int a, int b, int c) {
+    return a * 100 + b * 10 + c;
+}
 int g(int a, int b = 2);
 int g(int a = 1, int b);
-int g(int a, int b) { return a * 10 + b; }
+int g(int a, int b) {
+    return a * 10 + b;
+}
 
 int v(void *) { return 1; }
 int v(bool) { return 2; }

@@ -103,7 +103,7 @@ int main()
     CHECK(26, k == 7 && calls == 0);
     for (int j = 0; j < 3; ++j) { const long &t = j * 2; n += int(t); }
     CHECK(27, n == 3 + 0 + 2 + 4);
-    const P &cp = makep(4, 6);
+    const P& cp = makep(4, 6);
     P other = makep(7, 9);
     CHECK(28, cp.x == 4 && cp.y == 6 && other.y == 9);
     CHECK(29, gety(makep(1, 8)) == 8 && gety(other) == 9);

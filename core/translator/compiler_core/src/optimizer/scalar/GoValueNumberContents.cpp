@@ -47,11 +47,12 @@ bool Interchangeable(PaType* a, PaType* b) {
     return GoTypesEquivalent(a, b);
 }
 
-// A constant, non-volatile object with static storage.
+// A constant, non-volatile object with static storage that is not written
+// at run time (a dynamically initialized one is).
 bool IsReadOnlyObject(GoVar* variable) {
     PaSymbol* symbol = variable->Symbol();
     PaVariableSymbol* data = symbol ? symbol->AsVariableSymbol() : nullptr;
-    if (!data || !data->IsStaticStorage())
+    if (!data || !data->IsStaticStorage() || !data->IsReadOnly())
         return false;
     PaType* type = data->Type();
     while (type && type->AsArray())

@@ -669,6 +669,8 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
                                   (locator.name_flags & ilnf_qualified) != 0, FALSE,
                                   explicit_specialization, &end))
             *defined = TRUE;
+        if (is_cplusplus())
+            process_deferred_class_work_if_outermost();
     }
     if (position != nullptr)
         position->range_2.end = prev_token_end_pos;
@@ -1052,10 +1054,13 @@ void class_decl_one_time_init() {
     f_register_trans_unit_variable(&class_definition_nesting, sizeof class_definition_nesting, 0);
 }
 
-void class_decl_reset() {}
+void class_decl_reset() {
+    class_decl_deferred_reset();
+}
 
 void class_decl_init_for_trans_unit() {
     class_definition_nesting = 0;
+    class_decl_deferred_init_for_trans_unit();
 }
 
 void process_classes_at_end_of_trans_unit() {

@@ -147,6 +147,8 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
     get_token(); // "{"
     add_stop_token(tok_rbrace);
     push_scope(ssk_class, -1, class_type, nullptr);
+    a_routine_fixup* saved_fixup = curr_routine_fixup;
+    curr_routine_fixup = nullptr;
     set_member_access(&state, 0);
     if (cplusplus && class_type->source_corresp.symbol != nullptr)
         make_injected_class_name_symbol(class_type->source_corresp.symbol);
@@ -236,6 +238,7 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
         if (class_definition_nesting == 1)
             queue_class_for_deferred_work(class_type);
     }
+    curr_routine_fixup = saved_fixup;
     --class_definition_nesting;
     if (vyr_names_target_type(class_type) && supplement != nullptr) {
         supplement->aggregate_flags |= csb2_trivial_default_construction;
@@ -384,6 +387,9 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
         if (cplusplus)
             add_stop_token(tok_lbrace);
         if (!no_declarator) {
+            if (cplusplus &&
+                !(instantiation_scope_depth != -1 && curr_scope_depth == instantiation_scope_depth))
+                begin_member_routine_fixup(class_type);
             a_declarator_control dcontrol = member_declarator_control(&record, constructor);
             if (dcontrol & dcc_member)
                 vyr_check_type_attributes(spec_type, &record.position, FALSE);
@@ -396,6 +402,9 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
                        &declared_type, &innermost, &parse_state, &record.position_block,
                        &attributes);
             type = declared_type != nullptr ? declared_type : get_error_type();
+            if (cplusplus && (record.spec_result & dsf_type_defined) &&
+                record.storage_class != sc_typedef)
+                check_member_function_return_type(type, spec_type, &locator.position);
             if (dresult & dcr_constructor)
                 constructor = TRUE;
             if (dresult & dcr_destructor)
@@ -454,6 +463,7 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
             else
                 symbol = declare_member_function(&record, &locator, class_type, type,
                                                  &parse_state, definition, state, attributes);
+            record_member_in_routine_fixup(symbol, &parse_state);
             if (curr_token == tok_assign)
                 scan_pure_specifier(symbol);
             if (definition) {

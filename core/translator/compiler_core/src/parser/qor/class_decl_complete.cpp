@@ -135,7 +135,6 @@ a_type* class_reference(a_type* class_type, a_boolean is_const, a_type_qualifier
 a_symbol* declare_implicit_member(a_type* class_type, uint8_t kind, a_type* parameter_type,
                                   a_class_definition_state* state,
                                   a_type_qualifier_set object_memory) {
-    (void)state;
     a_class_symbol_supplement* supplement = supplement_of(class_type);
     a_symbol* class_symbol = class_type->source_corresp.symbol;
     if (supplement == nullptr || class_symbol == nullptr || symbol_has_no_name(class_symbol))
@@ -179,37 +178,17 @@ a_symbol* declare_implicit_member(a_type* class_type, uint8_t kind, a_type* para
         make_operator_name_locator(opname_assign, no_memory_attribute, &locator, position);
     }
     int depth = curr_scope_depth;
-    a_routine* routine = alloc_routine_entry(routine_type, sc_unspecified, depth);
-    // Implicit members are inline: their definitions are made where they
-    // are used.
-    routine->flags1 |= rf1_implicitly_declared | rf1_inline;
+    // Declared like a written member, public.
+    uint8_t saved_access = state->access;
+    state->access = 0;
+    a_symbol* symbol = declare_member_function(nullptr, &locator, class_type, routine_type, nullptr,
+                                               FALSE, state, nullptr, TRUE);
+    state->access = saved_access;
+    if (symbol == nullptr)
+        internal_error("declare_implicit_member: no symbol declared");
+    a_routine* routine = symbol->variant.routine.ptr;
     if ((kind & imk_constructor) && (kind & imk_trivial_initialisation))
         routine->flags2 |= rf2_trivial_default_constructor;
-    set_routine_special_kind(routine, (kind & imk_constructor)  ? sfk_constructor
-                                      : (kind & imk_destructor) ? sfk_destructor
-                                                                : sfk_operator);
-    if (routine->special_kind == sfk_operator)
-        routine->special_kind_data = uint8_t(opname_assign);
-    info->assoc_routine = routine;
-    a_symbol* symbol = alloc_symbol(sk_member_function, locator.header, position);
-    symbol->variant.routine.ptr = routine;
-    set_class_membership(symbol, nullptr, class_type);
-    vyr_enter_symbol_scope_info(&routine->source_corresp, symbol);
-    a_symbol** slot = (kind & imk_constructor)  ? &supplement->constructor
-                      : (kind & imk_destructor) ? &supplement->destructor
-                                                : &supplement->copy_assignment;
-    if (*slot == nullptr) {
-        add_symbol_to_scope_list(depth, symbol, nullptr);
-        link_symbol_into_symbol_table(symbol, depth, TRUE);
-        *slot = symbol;
-    } else {
-        // A further constructor or copy assignment joins the overload set,
-        // which takes the first one's place in the scope and the name's
-        // chain; the set's members are chained apart from both.
-        a_symbol* existing = *slot;
-        symbol->scope_number = existing->scope_number;
-        *slot = enter_overloaded_symbol(symbol, existing, FALSE, nullptr);
-    }
     supplement->member_list = list_tails_of_level(&scope_stack[depth])->symbols;
     return symbol;
 }

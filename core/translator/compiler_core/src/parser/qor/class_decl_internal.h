@@ -6,6 +6,8 @@
 
 #include "parser/qor/class_decl.h"
 #include "parser/qor/declarator.h"
+#include "parser/qor/lexical.h"
+#include "parser/qor/symbol_tbl.h"
 
 a_boolean class_code_cplusplus();
 a_boolean class_code_gnu_mode();
@@ -23,23 +25,69 @@ a_type* class_of_current_level();
 
 // The base clause at ":" of a class head.
 void scan_base_clause(a_type* class_type, a_class_definition_state* state);
-// A member function (or member function template) declaration.
-a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator* locator,
-                                  a_type* class_type, a_type* type,
-                                  decl_parse_state* parse_state, a_boolean definition,
-                                  a_class_definition_state* state, an_attribute* attributes);
 // A friend declaration of a function, and of a class.
 a_symbol* declare_friend_function(a_member_decl_info* record, identifier_locator* locator,
                                   a_type* class_type, a_type* type, a_boolean definition);
 void declare_friend_class(a_type* type, a_type* class_type, a_member_decl_info* record);
 // A member using-declaration or access declaration.
 void scan_member_using_declaration(a_type* class_type, a_class_definition_state* state);
-// The body of a member function defined in its class, cached for parsing
-// once the outermost class is complete.
-void prescan_function_definition(a_symbol* symbol, a_type* class_type);
-// Deferred work of the outermost class.
-void queue_class_for_deferred_work(a_type* class_type);
+// ---------------------------------------------------------------------------
+// Member function declarations (class_decl_functions.cpp)
+
+// A member function declaration; implicit for the special members the
+// compiler declares.
+a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator* locator,
+                                  a_type* class_type, a_type* type, decl_parse_state* parse_state,
+                                  a_boolean definition, a_class_definition_state* state,
+                                  an_attribute* attributes, a_boolean implicit = FALSE);
+// The member of an overload set (or the single member) whose type matches:
+// the same type first, then one that differs only in object qualifiers.
+a_symbol* find_member_matching_type(a_symbol* symbol, a_type* routine_type, void* template_params);
+void set_mixed_static_nonstatic_flag(a_symbol* set);
+void record_copy_member_in_class_info(a_routine* routine, a_type* class_type, a_boolean implicit);
+// Pz305 for a class or enum defined by the specifiers in the return type.
+void check_member_function_return_type(a_type* type, a_type* defined, a_source_position* position);
+// The routine type of a member: a typedef'd function type is copied, and a
+// nonstatic member's type gets the class as its object class.
+a_type* make_member_function_type(a_type* type, a_type* class_type, a_boolean is_static,
+                                  a_boolean definition, a_source_position* position);
+// The depth of the class level being defined.
+int class_level_depth(a_type* class_type);
+
+// ---------------------------------------------------------------------------
+// Deferred member function bodies and default arguments
+// (class_decl_deferred.cpp)
+
+struct a_routine_fixup {
+    a_routine_fixup* next;
+    a_type* class_type;           // the class whose body declared the member
+    a_symbol* symbol;             // the member, once declared
+    decl_parse_state parse_state; // copied after the declarator
+    token_cache body;             // the cached body (empty when none)
+};
+extern a_routine_fixup* curr_routine_fixup;
+extern int deferred_class_work_depth;
+
+a_routine_fixup* alloc_routine_fixup(a_type* class_type);
+void add_routine_fixup_to_outermost_class(a_routine_fixup* fixup);
+// Before a member declarator: a fixup for it is pending.
+void begin_member_routine_fixup(a_type* class_type);
+// After the member's declaration: the fixup takes the symbol and the parse
+// state with its cached default arguments.
+void record_member_in_routine_fixup(a_symbol* symbol, decl_parse_state* parse_state);
 void finish_curr_routine_fixup();
+// The body of a member function defined in its class, cached for parsing
+// once the outermost class is complete; the closing "}" is consumed.
+void prescan_function_definition(a_symbol* symbol, a_type* class_type);
+// A completed outermost class is queued for its default arguments and
+// bodies.
+void queue_class_for_deferred_work(a_type* class_type);
+// The queued work when no class body is being parsed; returns the class
+// nesting (nothing done) or the depth of deferred work still active.
+int process_deferred_class_work_if_outermost();
+void class_decl_deferred_init_for_trans_unit();
+void class_decl_deferred_reset();
+
 // The pure specifier "= 0" after a member function declarator.
 void scan_pure_specifier(a_symbol* symbol);
 // A member declaration in an instantiation or a template parser call.

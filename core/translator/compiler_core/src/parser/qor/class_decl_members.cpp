@@ -117,14 +117,6 @@ void report_required_pragmas(a_symbol* symbol) {
     free_pending_pragma_list(taken);
 }
 
-// The depth of the class level being defined.
-int class_level_depth(a_type* class_type) {
-    for (int depth = curr_scope_depth; depth >= 0; --depth) {
-        if (scope_stack[depth].kind == ssk_class && scope_stack[depth].assoc_type == class_type)
-            return depth;
-    }
-    return curr_scope_depth;
-}
 
 
 // The unnamed field symbols of anonymous members nested in a class, and
@@ -780,4 +772,12 @@ void check_anonymous_union_symbols(a_symbol* symbol, a_type* enclosing_class,
             warning_at(1055, &t->source_corresp.position);
         }
     }
+}
+
+int class_level_depth(a_type* class_type) {
+    for (int depth = curr_scope_depth; depth >= 0; --depth) {
+        if (scope_stack[depth].kind == ssk_class && scope_stack[depth].assoc_type == class_type)
+            return depth;
+    }
+    return curr_scope_depth;
 }

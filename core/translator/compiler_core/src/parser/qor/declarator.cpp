@@ -460,13 +460,20 @@ void scan_declarator_id(a_declarator_scan& d) {
             a_boolean error_reported = FALSE;
             coalesce_generalized_identifier(0, 0, &error_reported);
             *locator = curr_identifier_locator;
-            int special = special_function_kind_of_symbol(locator->symbol);
+            // A name the qualifying class could not supply (an incomplete
+            // class, Pz070) has no symbol.
+            int special = locator->symbol != nullptr
+                              ? special_function_kind_of_symbol(locator->symbol)
+                              : sfk_none;
             if (special == sfk_constructor)
                 d.constructor = TRUE;
             else if (special == sfk_destructor)
                 d.destructor = TRUE;
-            push_class_reactivation_scope(d.class_type, 0);
-            ++d.pushed_reactivation_scopes;
+            // An incomplete class has no scope to reenter.
+            if (!(d.class_type->flags & tf_incomplete)) {
+                push_class_reactivation_scope(d.class_type, 0);
+                ++d.pushed_reactivation_scopes;
+            }
         } else if (locator->qualifier.namespace_entry != nullptr) {
             if (namespace_scope_depth >= 0 &&
                 scope_stack[namespace_scope_depth].assoc_scope != nullptr &&

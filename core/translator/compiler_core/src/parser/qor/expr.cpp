@@ -96,7 +96,12 @@ void push_expr_stack(an_expr_stack_kind kind, an_expr_stack_entry* entry, a_bool
         entry->evaluated = 1;
         entry->potentially_evaluated = 1;
     }
-    if (in_cplusplus() && enclosing == nullptr && !no_lifetime) {
+    // An expression scanned with the enclosing one set aside (the elements
+    // of a compound literal) keeps its temporaries in the enclosing full
+    // expression's lifetime.
+    a_boolean inside_full_expression =
+        curr_object_lifetime != nullptr && curr_object_lifetime->kind == olk_expr_temporary;
+    if (in_cplusplus() && enclosing == nullptr && !no_lifetime && !inside_full_expression) {
         if (kind > esk_constant) {
             push_object_lifetime(iek_none, nullptr, olk_expr_temporary);
             entry->full_expression_lifetime = curr_object_lifetime;
@@ -684,6 +689,15 @@ void scan_expr_full(an_operand* result, an_operand* selector, int level, unsigne
         gnu_pushed = TRUE;
     }
 
+    // A member selection keeps the object of a bound member function here
+    // until the call that uses it.
+    an_operand local_selector;
+    an_operand* caller_selector = selector;
+    if (selector == nullptr && language_dialect == ld_cplusplus) {
+        make_error_operand(&local_selector);
+        local_selector.references = nullptr;
+        selector = &local_selector;
+    }
     an_operand operand;
     scan_primary(&operand, selector, level, flags);
 
@@ -706,7 +720,7 @@ void scan_expr_full(an_operand* result, an_operand* selector, int level, unsigne
 
     if (operand.is_bound_member_function && !(flags & sef_bound_function_allowed))
         report_bound_function(&operand);
-    if (operand.is_bound_member_function && selector == nullptr)
+    if (operand.is_bound_member_function && caller_selector == nullptr)
         internal_error("scan_expr_full: bound_function_selector == NULL");
 
     if (extension && operand.kind != ok_error) {
@@ -741,7 +755,7 @@ void scan_expr_full(an_operand* result, an_operand* selector, int level, unsigne
     *result = operand;
 
     flush_pending_references(result->references,
-                             selector != nullptr ? selector->references : nullptr);
+                             caller_selector != nullptr ? caller_selector->references : nullptr);
     restore_pending_references(outer_pending);
 }
 

@@ -533,6 +533,24 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
         make_error_operand(result);
         set_operand_positions(result, start, end, &position);
     };
+    if (callee->is_pseudo_destructor && !refused) {
+        // A pseudo-destructor call: no arguments, the object's evaluation
+        // is the value.
+        a_source_position end;
+        an_operand_list_entry* arguments = nullptr;
+        scan_call_arguments(nullptr, nullptr, &arguments, FALSE, nullptr, TRUE, FALSE, &end);
+        if (arguments != nullptr) {
+            error_at(msg_too_many_arguments, &arguments->operand.position);
+            cancel_operand_list_references(arguments);
+            free_operand_list(arguments);
+            fail(end);
+            return;
+        }
+        *result = *callee;
+        result->is_pseudo_destructor = 0;
+        set_operand_positions(result, start, end, &position);
+        return;
+    }
     if (refused || callee->kind == ok_error) {
         a_source_position end;
         an_operand_list_entry* ignored = nullptr;
@@ -542,8 +560,8 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
         fail(end);
         return;
     }
-    if (in_cpp() &&
-        (callee->kind == ok_undeclared_name || callee->kind == ok_overloaded_function)) {
+    if (in_cpp() && (callee->kind == ok_undeclared_name || callee->kind == ok_overloaded_function ||
+                     callee->kind == ok_unbound_member || callee->is_bound_member_function)) {
         scan_overloaded_function_call(callee, object, result, position, start);
         return;
     }
@@ -616,9 +634,32 @@ void scan_overloaded_function_call(an_operand* callee, an_operand* object, an_op
     an_operand_list_entry* list = nullptr;
     scan_call_arguments(nullptr, nullptr, &list, FALSE, nullptr, TRUE, FALSE, &end);
     an_expr_node* arguments = nullptr;
-    a_type* routine_type =
-        process_overloaded_call(callee, object, list, &position, &end, &arguments);
+    if (callee->kind == ok_unbound_member) {
+        // A member named without an object: the call chooses among it alone.
+        a_symbol* member = callee->variant.symbol;
+        a_ref_entry* references = callee->references;
+        a_source_position name_start = callee->position;
+        a_source_position name_end = callee->end_position;
+        a_boolean qualified = callee->is_qualified_name;
+        init_operand(ok_overloaded_function, callee);
+        callee->value_kind = vk_function;
+        callee->type = get_unknown_type();
+        callee->variant.symbol = member;
+        callee->references = references;
+        callee->is_qualified_name = qualified;
+        callee->position = name_start;
+        callee->end_position = name_end;
+        callee->name_position = name_start;
+    }
+    a_boolean has_object = object != nullptr && callee->is_bound_member_function;
+    an_operand implicit_object;
+    make_error_operand(&implicit_object);
+    an_operand* call_object = nullptr;
+    a_type* routine_type = process_overloaded_call(callee, object, list, &position, &end,
+                                                   &arguments, &implicit_object, &call_object);
     if (routine_type == nullptr) {
+        if (has_object)
+            cancel_operand_references(object);
         cancel_operand_list_references(list);
         free_operand_list(list);
         cancel_operand_references(callee);
@@ -638,9 +679,12 @@ void scan_overloaded_function_call(an_operand* callee, an_operand* object, an_op
         set_operand_positions(result, start, end, &position);
         return;
     }
-    make_call_from_function_operand(callee, object, arguments, FALSE, FALSE, FALSE, &position, &end,
-                                    result);
+    make_call_from_function_operand(callee, call_object, arguments, FALSE, FALSE, FALSE, &position,
+                                    &end, result);
     set_operand_positions(result, start, end, &position);
+    // A static member called through an object still evaluates the object.
+    if (has_object && call_object == nullptr)
+        combine_object_with_static_member(object, TRUE, result);
 }
 
 } // namespace

@@ -545,6 +545,16 @@ a_boolean check_for_operator_overloading(int opname_kind, an_operand* left, an_o
             class_path_missing("check_for_operator_overloading");
         }
     }
+    // An operator function the program declares may take enumeration
+    // operands: choosing it needs operator overload resolution, and the
+    // built-in operator in its place would compute a wrong value.
+    for (an_operand* operand : {left, right}) {
+        if (operand != nullptr && !is_error_operand(operand) &&
+            is_enum_type(f_skip_typerefs(operand->type)) &&
+            declares_operator_function(opname_kind, operand->type))
+            internal_error("check_for_operator_overloading: operator functions for enumerations "
+                           "are not available yet");
+    }
     return FALSE;
 }
 

@@ -4,6 +4,8 @@
 
 #include "parser/qor/expr_ident.h"
 
+#include "parser/qor/overload.h"
+
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decls.h"
@@ -164,8 +166,20 @@ void scan_identifier(an_operand* result, unsigned flags, int level) {
                 cancel_references(references);
                 error_result(245, &position, result);
             } else {
-                cancel_references(references);
-                internal_error("scan_identifier: members through this are not available yet");
+                // The implicit object: the field is selected through this.
+                an_operand object;
+                if (supply_implicit_object(nullptr, symbol, &position, FALSE, &object)) {
+                    make_field_selection(&object, field, TRUE, result);
+                    a_ref_entry** link = &result->references;
+                    while (*link != nullptr)
+                        link = &(*link)->next_in_operand;
+                    *link = references;
+                } else {
+                    cancel_references(references);
+                    if (!constant_expression_context())
+                        error_at(245, &position);
+                    make_error_operand(result);
+                }
             }
             break;
         }
@@ -294,6 +308,8 @@ a_boolean bad_nested_function_variable_ref(a_symbol* symbol, an_operand* result,
         return FALSE;
     // A member of an anonymous union or structure stands for the object that
     // holds it, which lives in the scope the member was entered in.
+    if (symbol->kind == sk_static_data_member)
+        return FALSE;
     a_variable* variable = symbol->kind == sk_variable ? symbol->variant.variable.ptr
                            : symbol->kind == sk_field  ? anonymous_parent_variable_of(symbol)
                                                        : nullptr;

@@ -3,6 +3,7 @@
 
 #include "parser/qor/expr_ident.h"
 
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/exprutil_ops.h"
@@ -13,6 +14,7 @@
 #include "parser/qor/lexical.h"
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/lookup.h"
+#include "parser/qor/overload.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
@@ -33,11 +35,13 @@ constexpr int msg_no_field = 136;
 constexpr int msg_bit_field_address = 139;
 constexpr int msg_class_required = 153;
 constexpr int msg_struct_required = 154;
+constexpr int msg_qualifier_not_base = 244;
 constexpr int msg_type_name_not_allowed = 254;
 constexpr int msg_ptr_to_member_required = 380;
 constexpr int msg_incomplete_class_pointer = 393;
 constexpr int msg_ptr_to_member_classes = 521;
 constexpr int msg_not_in_template_argument = 529;
+constexpr int msg_not_class_member = 1022;
 constexpr int msg_template_keyword_outside = 1139;
 
 inline constexpr an_expr_operator_kind eok_ptr_to_member_select = 112;
@@ -74,6 +78,60 @@ void append_reference(an_operand* operand, a_ref_entry* entry) {
 a_type* selection_class(a_type* type) {
     a_type* sk = skip_typerefs(type);
     return is_class_kind_type(sk) ? sk : nullptr;
+}
+
+// The object of a member selection as a pointer to it: the operand of
+// "->" itself, the address of the lvalue of ".".
+an_operand object_pointer(an_operand* object, a_boolean arrow) {
+    an_operand pointer = *object;
+    if (arrow || is_error_operand(&pointer))
+        return pointer;
+    conv_class_operand_to_object_pointer(&pointer);
+    // A class rvalue became a temporary object, an lvalue.
+    if (pointer.value_kind == vk_lvalue && !is_error_operand(&pointer))
+        take_address_of_lvalue(&pointer, FALSE);
+    return pointer;
+}
+
+// p->~T or x.~T for a T that is no class: the object is evaluated, nothing
+// is destroyed; the call that must follow takes no arguments.
+void scan_pseudo_destructor(an_operand* object, a_boolean arrow, a_boolean failed,
+                            a_source_position start, an_operand* result) {
+    get_token();
+    a_type* named = nullptr;
+    a_source_position name_position = curr_token_pos;
+    if (curr_token == tok_identifier) {
+        a_boolean error = FALSE;
+        a_symbol* symbol = coalesce_and_lookup_generalized_identifier(0, 0, &error);
+        a_symbol* target = symbol != nullptr ? fundamental_symbol(symbol) : nullptr;
+        if (target != nullptr && (target->kind == sk_type || target->kind == sk_class_or_struct ||
+                                  target->kind == sk_union || target->kind == sk_enum))
+            named = type_named_by_symbol(target);
+        get_token();
+    }
+    if (named == nullptr) {
+        error_at(msg_member_name_expected, &name_position);
+        failed = TRUE;
+    } else if (!failed && is_class_kind_type(skip_typerefs(named))) {
+        internal_error("scan_field_selection_operator: destructor calls are not available yet");
+    }
+    if (failed) {
+        cancel_operand_references(object);
+        make_error_operand(result);
+    } else {
+        an_operand value = *object;
+        if (!arrow && value.value_kind == vk_lvalue)
+            take_address_of_lvalue(&value, FALSE);
+        a_ref_entry* references = value.references;
+        an_expr_node* node = make_cast_node(make_node_from_operand(&value), get_void_type());
+        make_expression_operand(node, get_void_type(), result);
+        result->references = references;
+        result->is_pseudo_destructor = 1;
+    }
+    result->position = start;
+    result->end_position = prev_token_end_pos;
+    if (result->kind == ok_expression)
+        set_node_positions_from_operand(result, nullptr);
 }
 
 } // namespace
@@ -180,6 +238,10 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
         a_boolean error = FALSE;
         coalesce_generalized_identifier(0, 0, &error);
     }
+    if (cplusplus() && curr_token == tok_tilde) {
+        scan_pseudo_destructor(&left, arrow, failed || examined == nullptr, start, result);
+        return;
+    }
     // In #if the name arrives as the 0 that replaces an identifier.
     a_boolean replaced_name =
         curr_token == tok_int_constant && context_error == msg_not_in_pp_expression;
@@ -192,6 +254,24 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
     identifier_locator locator = curr_identifier_locator;
     a_source_position name_position = curr_token_pos;
     a_symbol* member = nullptr;
+    if (!failed && class_type != nullptr && cplusplus() && (locator.name_flags & ilnf_qualified) &&
+        !(locator.state_flags & ilsf_erroneous)) {
+        // A qualified member name: its qualifier is the object's class or a
+        // base of it.
+        if (!(locator.state_flags & ilsf_qualifier_is_class)) {
+            if (locator.symbol != nullptr)
+                error_at_sym(msg_not_class_member, &name_position, locator.symbol);
+            else
+                error_at(msg_qualifier_not_base, &name_position);
+            failed = TRUE;
+        } else {
+            a_type* qualifier = skip_typerefs(locator.qualifier.class_type);
+            if (qualifier != class_type && find_base_class(class_type, qualifier) == nullptr) {
+                error_at_type(msg_qualifier_not_base, &name_position, class_type);
+                failed = TRUE;
+            }
+        }
+    }
     if (!failed && examined != nullptr) {
         if (class_type != nullptr) {
             member = lookup_member_in_class(&locator, class_type, 0, nullptr, nullptr);
@@ -244,12 +324,76 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
             cancel_operand_references(&left);
             make_error_operand(result);
             break;
-        case sk_constant:
-        case sk_static_data_member:
+        case sk_constant: {
+            a_ref_entry* reference = ref_entry(member, name_position);
+            an_operand value;
+            make_constant_symbol_operand(target, &value);
+            value.references = reference;
+            value.position = name_position;
+            value.end_position = curr_token_end_pos;
+            combine_object_with_static_member(&left, arrow, &value);
+            *result = value;
+            break;
+        }
+        case sk_static_data_member: {
+            a_ref_entry* reference = ref_entry(member, name_position);
+            an_operand value;
+            make_variable_operand(target->variant.static_data_member.ptr, &value, reference);
+            combine_object_with_static_member(&left, arrow, &value);
+            *result = value;
+            break;
+        }
         case sk_member_function:
         case sk_overloaded_function:
-        case sk_function_template:
-            internal_error("scan_field_selection_operator: class members are not available yet");
+        case sk_function_template: {
+            if (target->kind == sk_function_template)
+                templates_not_available("scan_field_selection_operator");
+            if (constant_expression_context() && evaluated_context()) {
+                error_at(msg_not_constant, &name_position);
+                cancel_operand_references(&left);
+                make_error_operand(result);
+                break;
+            }
+            if (target->kind == sk_overloaded_function &&
+                !(fundamental_symbol(target->variant.overloaded_function.first)->flags &
+                  sf_parent_is_class))
+                internal_error("scan_field_selection_operator: overloaded func not member");
+            if (target->kind == sk_member_function &&
+                skip_typerefs(target->variant.routine.ptr->type)
+                        ->variant.routine.extra_info->this_class == nullptr) {
+                // A static member function: a function designator, the
+                // object kept for its side effects.
+                if (object_copy == nullptr)
+                    internal_error(
+                        "scan_field_selection_operator: bound_function_selector == NULL");
+                *object_copy = left;
+                init_operand(ok_overloaded_function, result);
+                result->value_kind = vk_function;
+                result->type = get_unknown_type();
+                result->variant.symbol = member;
+                result->is_bound_member_function = 1;
+                result->name_position = name_position;
+                result->position = name_position;
+                result->end_position = curr_token_end_pos;
+                break;
+            }
+            // A bound member function: the member (or the set) with its
+            // object, which the call passes as the first argument.
+            an_operand pointer = object_pointer(&left, arrow);
+            if (object_copy == nullptr)
+                internal_error("scan_field_selection_operator: bound_function_selector == NULL");
+            *object_copy = pointer;
+            init_operand(ok_overloaded_function, result);
+            result->value_kind = vk_function;
+            result->type = get_unknown_type();
+            result->variant.symbol = member;
+            result->is_bound_member_function = 1;
+            result->is_qualified_name = (locator.name_flags & ilnf_qualified) != 0;
+            result->name_position = name_position;
+            result->position = name_position;
+            result->end_position = curr_token_end_pos;
+            break;
+        }
         default:
             internal_error("scan_field_selection_operator: bad symbol kind");
         }

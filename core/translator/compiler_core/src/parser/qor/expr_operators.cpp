@@ -1241,7 +1241,13 @@ void scan_comma_operator(an_operand* left, an_operand* result) {
         return;
     }
     warn_if_no_effect(left);
-    if (in_cplusplus() || gnu_c_mode)
+    // In C++ an lvalue array on the right stays an array ("sizeof (0, a)"
+    // is the array's size); GNU C keeps the lvalue but decays the array.
+    if (in_cplusplus())
+        apply_standard_operand_conversions(
+            &right, asoc_no_lvalue_to_rvalue | asoc_no_function_to_pointer |
+                        (operand_is_lvalue(&right) ? asoc_no_array_to_pointer : 0u));
+    else if (gnu_c_mode)
         apply_standard_operand_conversions(&right,
                                            asoc_no_lvalue_to_rvalue | asoc_no_function_to_pointer);
     else

@@ -67,7 +67,7 @@ void init_operand(an_operand_kind kind, an_operand* operand) {
     operand->has_template_args = 0;
     operand->is_unaligned_member = 0;
     operand->is_string_literal = 0;
-    operand->unused_flag_0 = 0;
+    operand->is_pseudo_destructor = 0;
     operand->via_using_declaration = 0;
     operand->adl_call_candidate = 0;
     operand->position = null_source_position;

@@ -71,7 +71,7 @@ struct an_operand {
     uint8_t is_unaligned_member : 1;
     uint8_t is_string_literal : 1;
     // Second flag byte.
-    uint8_t unused_flag_0 : 1;
+    uint8_t is_pseudo_destructor : 1; // p->~T for a T that is no class: called with no arguments
     uint8_t via_using_declaration : 1;
     uint8_t adl_call_candidate : 1;
     uint8_t unused_flags : 5;

@@ -148,6 +148,9 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
                 locator->qualifier.namespace_entry = ns;
             }
         };
+        // "A::*" may name a member pointer of a class not yet complete.
+        if (curr_token == tok_star && class_type != nullptr)
+            internal_error("figis: pointers to members are not available yet");
         if (class_type != nullptr && (class_type->flags & tf_incomplete)) {
             if (!quiet)
                 error_at(70, &qualifier_position);
@@ -160,8 +163,6 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
         } else if (curr_token == tok_identifier) {
             *locator = curr_identifier_locator;
         } else {
-            if (curr_token == tok_star && class_type != nullptr)
-                internal_error("figis: pointers to members are not available yet");
             if (curr_token == tok_tilde)
                 internal_error("figis: destructor names are not available yet");
             if (!quiet)

@@ -62,13 +62,18 @@ void free_temp_entries(a_temp_var_entry* list) {
 
 a_type* lower_routine_type(a_type* routine_type) {
     // The parser keeps reading the type as declared while later routines are
-    // parsed, so the back half's form is a copy: a class result becomes a
-    // pointer to the object the caller provides, in front of the declared
-    // parameters, and the routine returns void.
-    if (!routine_returns_class_through_pointer(routine_type))
-        return routine_type;
+    // parsed, so the back half's form is a copy: a member function gets its
+    // this parameter first; a class result becomes a pointer to the object
+    // the caller provides, in front of the declared parameters, and the
+    // routine returns void.
     a_type* type = skip_typerefs(routine_type);
+    if (type->kind != tk_routine)
+        return routine_type;
     a_routine_type_supplement* info = type->variant.routine.extra_info;
+    a_boolean member = info != nullptr && info->this_class != nullptr;
+    a_boolean through_pointer = routine_returns_class_through_pointer(routine_type);
+    if (!member && !through_pointer)
+        return routine_type;
     if (info->lowered_form != nullptr)
         return info->lowered_form;
     a_memory_region saved = no_region;
@@ -77,16 +82,35 @@ a_type* lower_routine_type(a_type* routine_type) {
     a_routine_type_supplement* lowered_info = lowered->variant.routine.extra_info;
     *lowered_info = *info;
     lowered_info->lowered_form = nullptr;
-    lowered->variant.routine.return_type = get_void_type();
-    a_type* result_type = unqualified_type(type->variant.routine.return_type);
-    a_param_type* result = alloc_param_type(make_pointer_type(result_type));
-    result->flags |= pf_added_by_lowering;
-    result->next = info->param_type_list;
-    lowered_info->param_type_list = result;
+    lowered->variant.routine.return_type = type->variant.routine.return_type;
+    if (through_pointer) {
+        lowered->variant.routine.return_type = get_void_type();
+        a_type* result_type = unqualified_type(type->variant.routine.return_type);
+        a_param_type* result = alloc_param_type(make_pointer_type(result_type));
+        result->flags |= pf_added_by_lowering;
+        result->next = lowered_info->param_type_list;
+        lowered_info->param_type_list = result;
+    }
+    if (member) {
+        a_param_type* this_param =
+            alloc_param_type(make_qualified_type(this_param_type_for_routine_type(type), tq_const));
+        this_param->flags |= pf_added_by_lowering | pf_this_parameter;
+        this_param->next = lowered_info->param_type_list;
+        lowered_info->param_type_list = this_param;
+    }
     set_type_size(lowered);
     switch_back_to_region(saved);
     info->lowered_form = lowered;
     return lowered;
+}
+
+a_param_type* result_pointer_param(a_type* lowered_type) {
+    for (a_param_type* p = skip_typerefs(lowered_type)->variant.routine.extra_info->param_type_list;
+         p != nullptr && (p->flags & pf_added_by_lowering); p = p->next) {
+        if (!(p->flags & pf_this_parameter))
+            return p;
+    }
+    internal_error("result_pointer_param: no result pointer");
 }
 
 a_variable* return_value_pointer_param = nullptr;
@@ -109,12 +133,39 @@ void add_return_value_pointer_param(a_scope* scope) {
     if (routine == nullptr || !routine_returns_class_through_pointer(routine->type))
         return;
     a_type* lowered = lower_routine_type(routine->type);
-    a_variable* result =
-        make_hidden_parameter_variable(lowered->variant.routine.extra_info->param_type_list->type);
-    result->next = scope->function.parameters;
-    scope->function.parameters = result;
+    a_variable* result = make_hidden_parameter_variable(result_pointer_param(lowered)->type);
+    // Behind this, when the routine has one.
+    a_variable* this_param = scope->function.variable_1;
+    if (this_param != nullptr && scope->function.parameters == this_param) {
+        result->next = this_param->next;
+        this_param->next = result;
+    } else {
+        result->next = scope->function.parameters;
+        scope->function.parameters = result;
+    }
     return_value_pointer_param = result;
     named_return_value_variable = scope->function.named_return_value;
+}
+
+a_param_type* first_declared_parameter(a_type* routine_type) {
+    a_type* type = skip_typerefs(routine_type);
+    a_param_type* p = type->variant.routine.extra_info->param_type_list;
+    while (p != nullptr && (p->flags & pf_added_by_lowering))
+        p = p->next;
+    return p;
+}
+
+a_param_type* first_declared_param_of_routine(a_routine* routine) {
+    return first_declared_parameter(routine->type);
+}
+
+a_param_type* this_param_of_lowered_routine_type(a_type* routine_type) {
+    a_type* type = skip_typerefs(routine_type);
+    a_param_type* first = type->variant.routine.extra_info->param_type_list;
+    if (type->variant.routine.extra_info->this_class == nullptr || first == nullptr ||
+        !(first->flags & pf_this_parameter))
+        lowering_assertion("this_param_of_lowered_routine_type:", "not a lowered member type");
+    return first;
 }
 
 void lower_il_one_time_init() {
@@ -172,8 +223,9 @@ void lower_cplusplus_scope(a_memory_region region, a_scope* scope) {
         lowering_in_progress = saved_in_progress;
     }
     promote_nested_type_lists(scope);
-    if (scope->kind == sck_file)
+    if (scope->kind == sck_file) {
         do_all_namespace_member_promotion();
+    }
     lowering_declarations_active = saved_declarations_active;
     curr_object_lifetime = saved_lifetime;
     curr_lowered_routine_scope = saved_routine_scope;
@@ -195,6 +247,14 @@ void lower_il_for_scope(a_scope* scope) {
             region = curr_il_region;
     } else if (scope->kind != sck_file) {
         lowering_assertion("lower_il_for_scope:", "not a function or file scope");
+    }
+    if (scope->kind == sck_function) {
+        // The this parameter of a member function is its first parameter.
+        a_variable* this_param = scope->function.variable_1;
+        if (this_param != nullptr && scope->function.parameters != this_param) {
+            this_param->next = scope->function.parameters;
+            scope->function.parameters = this_param;
+        }
     }
     if (il_lowering_enabled())
         lower_cplusplus_scope(region, scope);

@@ -15,6 +15,15 @@
 // The lowered form of a routine type (with its lowered parameter list). C
 // routine types need no change.
 a_type* lower_routine_type(a_type* routine_type);
+// The first declared parameter of a routine type, past the parameters
+// lowering added (this first); of a type not lowered yet, its first.
+a_param_type* first_declared_parameter(a_type* routine_type);
+// The hidden result pointer of a lowered routine type that returns a class
+// through one (behind this in a member function's).
+a_param_type* result_pointer_param(a_type* lowered_type);
+a_param_type* first_declared_param_of_routine(a_routine* routine);
+// The this parameter of a lowered member-function type.
+a_param_type* this_param_of_lowered_routine_type(a_type* routine_type);
 
 // The hidden parameter through which the routine being lowered returns its
 // class result, and the local variable that stands for that result object

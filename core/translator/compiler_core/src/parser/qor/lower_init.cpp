@@ -118,14 +118,19 @@ void lower_call(an_expr_node* call, an_expr_node* result_address) {
         return;
     if (result_address == nullptr)
         internal_error("lower_call: missing location for result");
-    // The address of the result object goes first among the arguments.
+    // The address of the result object goes first among the arguments, after
+    // the object of a member call.
     a_type* lowered = lower_routine_type(routine_type);
-    a_type* pointer = lowered->variant.routine.extra_info->param_type_list->type;
+    a_type* pointer = result_pointer_param(lowered)->type;
     an_expr_node* argument = result_address;
     if (!identical_types(argument->type, pointer))
         argument = make_implicit_cast_node(argument, pointer);
-    argument->next = callee->next;
-    callee->next = argument;
+    an_expr_node* before = callee;
+    if (skip_typerefs(routine_type)->variant.routine.extra_info->this_class != nullptr &&
+        callee->next != nullptr)
+        before = callee->next;
+    argument->next = before->next;
+    before->next = argument;
     call->type = get_void_type();
 }
 

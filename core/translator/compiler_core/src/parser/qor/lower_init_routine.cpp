@@ -423,6 +423,11 @@ void lower_file_scope_dynamic_inits() {
             lower_dynamic_init(init, &descr, &location, nullptr);
             if (location.inserted && language_dialect != ld_cplusplus)
                 error_at(msg_initializer_not_constant, &variable->source_corresp.position);
+            // Written by the static-initialization routine: not a read-only
+            // object, whatever its type says, and its static initializer is
+            // not its value.
+            if (location.inserted)
+                variable->vendor_flags_c |= vvfc_not_read_only;
         }
         init = next;
     }

@@ -14,12 +14,18 @@
 #include "parser/qor/types.h"
 #include "parser/PaTargetHooks.h"
 
+#include <cstring>
+
 #include <string>
 
 namespace {
 
 constexpr int msg_undefined_identifier = 20;
+constexpr int msg_not_constant = 28;
+constexpr int msg_nonstatic_without_object = 245;
 constexpr int msg_no_matching_instance = 304;
+constexpr int msg_object_type = 1085;
+constexpr int msg_object_qualifiers_prevent_match = 1087;
 constexpr int msg_ambiguous_instance = 308;
 
 a_boolean is_member_symbol(a_symbol* symbol) {
@@ -33,6 +39,10 @@ a_routine* routine_of(a_symbol* symbol) {
 }
 
 // A routine (not a template, not a set).
+a_type* symbol_parent_class(a_symbol* symbol) {
+    return (symbol->flags & sf_parent_is_class) ? symbol->parent.class_type : nullptr;
+}
+
 a_boolean is_plain_function(a_symbol* symbol) {
     a_symbol* target = fundamental_symbol(symbol);
     return target->kind == sk_routine || target->kind == sk_member_function;
@@ -366,6 +376,51 @@ a_boolean symbol_is_ambiguous(a_symbol* symbol) {
 
 } // namespace
 
+namespace {
+
+// The object of the selection in progress (null when none): the class
+// pointed to and its cv-qualifiers, and why members were rejected.
+struct an_object_context {
+    a_boolean present = FALSE;
+    a_type* class_type = nullptr;
+    a_type_qualifier_set cv = 0;
+    a_boolean rejected_for_qualifiers = FALSE;
+    a_boolean rejected_for_no_object = FALSE;
+};
+an_object_context* curr_object_context = nullptr;
+
+// The match of the implicit object argument of a member candidate, or null
+// when the object cannot be bound to it.
+an_arg_match* object_argument_match(a_type* routine_type) {
+    an_object_context* context = curr_object_context;
+    a_routine_type_supplement* extra = skip_typerefs(routine_type)->variant.routine.extra_info;
+    if (extra->this_class == nullptr) {
+        if (context == nullptr || !context->present)
+            return nullptr;
+        // A static member takes any object.
+        an_arg_match* match = alloc_arg_match();
+        match->match_level = ml_exact;
+        match->is_object_argument = 1;
+        return match;
+    }
+    a_type_qualifier_set wanted = extra->this_qualifiers & (tq_const | tq_volatile);
+    if ((context->cv & ~wanted) != 0) {
+        context->rejected_for_qualifiers = TRUE;
+        return nullptr;
+    }
+    an_arg_match* match = alloc_arg_match();
+    match->match_level = ml_exact;
+    match->is_object_argument = 1;
+    a_type* object = extra->this_class;
+    if (wanted != 0)
+        object = f_make_qualified_type(object, wanted);
+    match->param_type = make_reference_type(object);
+    match->user_conversion.std_conversion.adds_qualifiers = wanted != context->cv;
+    return match;
+}
+
+} // namespace
+
 void determine_function_viability(an_operand_list_entry* arguments, a_symbol* symbol,
                                   a_boolean skip_usability_filter,
                                   a_boolean skip_instantiation_point_check,
@@ -384,28 +439,44 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
     }
     if (target->kind == sk_function_template)
         internal_error("determine_function_viability: templates are not available yet");
-    if (target->kind == sk_member_function)
-        internal_error("determine_function_viability: member calls are not available yet");
     a_type* routine_type = candidate_routine_type(target);
     if (routine_type == nullptr || routine_type->kind != tk_routine)
         return;
     a_routine_type_supplement* extra = routine_type->variant.routine.extra_info;
+    an_arg_match* object_match = nullptr;
+    if (target->kind == sk_member_function) {
+        a_boolean has_object = curr_object_context != nullptr && curr_object_context->present;
+        if (extra->this_class != nullptr && !has_object) {
+            if (curr_object_context != nullptr)
+                curr_object_context->rejected_for_no_object = TRUE;
+            return;
+        }
+        if (has_object) {
+            object_match = object_argument_match(routine_type);
+            if (object_match == nullptr)
+                return;
+        }
+    }
     a_boolean ellipsis = (extra->flags3 & rtf3_has_ellipsis) != 0;
     // Arity.
     a_param_type* param = extra->param_type_list;
     for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
         if (param == nullptr) {
-            if (!ellipsis)
+            if (!ellipsis) {
+                free_arg_matches(object_match);
                 return;
+            }
             break;
         }
         param = param->next;
     }
     for (; param != nullptr; param = param->next)
-        if (!(param->flags2 & pf2_has_default_arg))
+        if (!(param->flags2 & pf2_has_default_arg)) {
+            free_arg_matches(object_match);
             return;
-    an_arg_match* matches = nullptr;
-    an_arg_match** tail = &matches;
+        }
+    an_arg_match* matches = object_match;
+    an_arg_match** tail = object_match != nullptr ? &object_match->next : &matches;
     param = extra->param_type_list;
     for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
         an_arg_match* match = alloc_arg_match();
@@ -607,7 +678,14 @@ a_boolean candidates_are_same_function(an_overload_candidate* lhs, an_overload_c
     a_routine* rr = routine_of(r);
     if (lr == nullptr || rr == nullptr)
         internal_error("candidates_are_same_function: bad symbol kind");
-    return lr == rr;
+    if (lr == rr)
+        return TRUE;
+    // Functions with C linkage of one name declared in different namespaces
+    // are one function.
+    return entity_linkage(&lr->source_corresp) == nlk_c &&
+           entity_linkage(&rr->source_corresp) == nlk_c && lr->source_corresp.name != nullptr &&
+           rr->source_corresp.name != nullptr &&
+           strcmp(lr->source_corresp.name, rr->source_corresp.name) == 0;
 }
 
 void select_best_candidate(an_overload_candidate** candidates, a_source_position* position,
@@ -742,8 +820,12 @@ void select_best_candidate(an_overload_candidate** candidates, a_source_position
         an_overload_candidate* dropped = nullptr;
         for (an_overload_candidate* c = list; c != nullptr;) {
             an_overload_candidate* next = c->next;
-            a_boolean keep = !*error_operand_ambiguity &&
-                             (keep_running ? c->in_running != 0 : c->is_best_somewhere != 0);
+            // Tied candidates without arguments were never best at a
+            // position: an ambiguity still shows every one still running.
+            a_boolean keep =
+                !*error_operand_ambiguity &&
+                (keep_running ? c->in_running != 0
+                              : c->is_best_somewhere != 0 || (*ambiguous && c->in_running != 0));
             c->next = nullptr;
             if (keep) {
                 *tail = c;
@@ -806,6 +888,18 @@ void list_overload_candidates(int operator_code, an_overload_candidate* candidat
             text.append(type, static_cast<size_t>(length));
     }
     diag_info_str(msg_argument_types, text.c_str());
+    if (object != nullptr && object->type != nullptr && is_pointer_type(object->type)) {
+        int length = 0;
+        a_type* shown = type_pointed_to(object->type);
+        a_type_qualifier_set qualifiers = accumulated_type_qualifiers(shown, FALSE);
+        a_type_qualifier_set kept =
+            remove_type_qualifiers(qualifiers, tq_memory_attribute | tq_extended_attributes);
+        if (kept != qualifiers)
+            shown = f_make_qualified_type(skip_typerefs(shown), kept);
+        const char* type = type_text_for_name(shown, &length);
+        if (type != nullptr)
+            diag_info_str(msg_object_type, std::string(type, size_t(length)).c_str());
+    }
     finish_diag_info();
 }
 
@@ -842,8 +936,20 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
         adl = FALSE;
     if (in_template_definition_context())
         internal_error("select_overloaded_function: templates are not available yet");
-    if (request->has_object)
-        internal_error("select_overloaded_function: calls with an object are not available yet");
+    an_object_context object_context;
+    if (request->has_object && request->object != nullptr &&
+        is_pointer_type(request->object->type)) {
+        a_type* pointed = type_pointed_to(request->object->type);
+        object_context.present = TRUE;
+        object_context.class_type = skip_typerefs(pointed);
+        object_context.cv = accumulated_type_qualifiers(pointed, FALSE) & (tq_const | tq_volatile);
+    }
+    an_object_context* saved_context = curr_object_context;
+    curr_object_context = &object_context;
+    struct a_restore {
+        an_object_context* saved;
+        ~a_restore() { curr_object_context = saved; }
+    } restore{saved_context};
     an_overload_candidate* candidates = nullptr;
     if (adl) {
         identifier_locator locator = null_locator;
@@ -880,7 +986,7 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
             return nullptr;
         }
         if (request->want_no_resolution && !request->has_explicit_template_args &&
-            is_plain_function(callee) &&
+            !request->has_object && is_plain_function(callee) &&
             candidate_is_usable(callee, FALSE, FALSE, FALSE, FALSE, nullptr)) {
             request->no_resolution_needed = TRUE;
             return callee;
@@ -909,7 +1015,14 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
             report_undefined_callee(request);
             return nullptr;
         }
-        plain_error_at_sym(request->no_match_diagnostic, &request->position, callee);
+        if (object_context.rejected_for_no_object && !object_context.rejected_for_qualifiers) {
+            error_at(msg_nonstatic_without_object, &request->position);
+            return nullptr;
+        }
+        plain_error_at_sym(object_context.rejected_for_qualifiers
+                               ? msg_object_qualifiers_prevent_match
+                               : request->no_match_diagnostic,
+                           &request->position, callee);
         list_overload_candidates(0, nullptr, request->object, request->arguments);
         return nullptr;
     }
@@ -920,29 +1033,107 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
     return chosen;
 }
 
+a_boolean supply_implicit_object(a_symbol* chosen, a_symbol* member, a_source_position* position,
+                                 a_boolean suppress_access_check, an_operand* object) {
+    (void)chosen;
+    (void)suppress_access_check;
+    if (constant_expression_context()) {
+        error_at(msg_not_constant, position);
+        make_error_operand(object);
+        return FALSE;
+    }
+    a_variable* this_param = innermost_function_scope != nullptr
+                                 ? innermost_function_scope->function.variable_1
+                                 : nullptr;
+    a_type* member_class = symbol_parent_class(fundamental_symbol(member));
+    if (this_param != nullptr && member_class != nullptr) {
+        a_type* this_class = skip_typerefs(type_pointed_to(skip_typerefs(this_param->type)));
+        if (this_class == skip_typerefs(member_class)) {
+            an_expr_node* node = this_param_value_expr();
+            make_expression_operand(node, node->type, object);
+            object->position = *position;
+            object->end_position = *position;
+            return TRUE;
+        }
+    }
+    make_error_operand(object);
+    return FALSE;
+}
+
+void combine_object_with_static_member(an_operand* object, a_boolean object_is_pointer,
+                                       an_operand* member) {
+    (void)object_is_pointer;
+    if (is_error_operand(object) || is_error_operand(member))
+        return;
+    a_source_position start = object->position;
+    a_boolean flag = FALSE;
+    if (constant_expression_context() || object->kind != ok_expression ||
+        !expr_has_side_effects(object->variant.expr, &flag)) {
+        discard_operand(object);
+        member->position = start;
+        return;
+    }
+    an_expr_node* first = make_node_from_operand(object);
+    an_operand saved = *member;
+    a_boolean lvalue = member->value_kind == vk_lvalue;
+    an_expr_node* node = make_comma_node(first, make_node_from_operand(member));
+    if (lvalue)
+        node->variant.operation.operation_flags |= 0x01;
+    make_expression_operand(node, saved.type, member);
+    member->value_kind = saved.value_kind;
+    member->references = saved.references;
+    member->position = start;
+    member->end_position = saved.end_position;
+}
+
 a_type* process_overloaded_call(an_operand* callee, an_operand* object,
                                 an_operand_list_entry* arguments, a_source_position* position,
-                                a_source_position* end_position, an_expr_node** argument_nodes) {
+                                a_source_position* end_position, an_expr_node** argument_nodes,
+                                an_operand* implicit_object, an_operand** call_object) {
     *argument_nodes = nullptr;
+    if (call_object != nullptr)
+        *call_object = nullptr;
     an_overload_request request;
     request.callee = callee->variant.symbol;
     request.has_explicit_template_args = callee->has_template_args;
     request.has_object = object != nullptr && callee->is_bound_member_function;
     request.object = request.has_object ? object : nullptr;
+    a_symbol* callee_symbol =
+        request.callee != nullptr ? fundamental_symbol(request.callee) : nullptr;
+    a_symbol* first_member =
+        callee_symbol != nullptr && callee_symbol->kind == sk_overloaded_function
+            ? callee_symbol->variant.overloaded_function.first
+            : callee_symbol;
+    a_boolean member_call = first_member != nullptr && callee_symbol->kind != sk_undefined &&
+                            is_member_symbol(fundamental_symbol(first_member));
+    a_boolean implicit = FALSE;
+    if (!request.has_object && member_call && implicit_object != nullptr &&
+        innermost_function_scope != nullptr &&
+        innermost_function_scope->function.variable_1 != nullptr) {
+        if (supply_implicit_object(nullptr, first_member, &callee->name_position, FALSE,
+                                   implicit_object)) {
+            request.has_object = TRUE;
+            request.object = implicit_object;
+            implicit = TRUE;
+        }
+    }
     request.arguments = arguments;
     request.argument_dependent_lookup = callee->adl_call_candidate && !callee->is_qualified_name;
     request.no_match_diagnostic = msg_no_matching_instance;
     request.ambiguity_diagnostic = msg_ambiguous_instance;
     request.position = callee->name_position;
-    request.want_no_resolution = !request.has_object;
+    request.want_no_resolution = !request.has_object && !member_call;
     a_symbol* chosen = select_overloaded_function(&request);
-    if (chosen == nullptr)
+    if (chosen == nullptr) {
+        if (implicit)
+            discard_operand(implicit_object);
         return nullptr;
+    }
     // The chosen function's arguments are converted as for a plain call.
     free_arg_matches(request.chosen_matches);
     request.chosen_matches = nullptr;
-    // The plain path: the function's designator and the arguments converted
-    // to its parameters.
+    // The function's designator and, for a nonstatic member, the object
+    // that becomes its first argument.
     a_source_position start = callee->position;
     a_source_position name_end = callee->end_position;
     a_boolean qualified = callee->is_qualified_name;
@@ -951,8 +1142,21 @@ a_type* process_overloaded_call(an_operand* callee, an_operand* object,
                                      ref_entry(chosen, callee->name_position), callee);
     callee->position = start;
     callee->end_position = name_end;
-    apply_standard_operand_conversions(callee, 0);
+    a_routine* routine = routine_of(fundamental_symbol(chosen));
+    a_boolean nonstatic =
+        routine != nullptr &&
+        skip_typerefs(routine->type)->variant.routine.extra_info->this_class != nullptr;
+    if (nonstatic && request.has_object) {
+        callee->is_bound_member_function = 1;
+        if (call_object != nullptr)
+            *call_object = request.object;
+    } else if (implicit) {
+        discard_operand(implicit_object);
+    }
+    apply_standard_operand_conversions(callee, asoc_no_member_function_to_pointer);
     a_type* type = f_skip_typerefs(callee->type);
+    if (type->kind == tk_routine)
+        type = make_pointer_type(type);
     if (type->kind != tk_pointer || !is_routine_type(type_pointed_to(type)))
         internal_error("process_overloaded_call: bad function operand");
     a_type* routine_type = type_pointed_to(type);
@@ -972,10 +1176,6 @@ a_type* process_overloaded_call(an_operand* callee, an_operand* object,
 // function type is expected: the target type chooses the function.
 
 namespace {
-
-a_type* symbol_parent_class(a_symbol* symbol) {
-    return symbol->parent.class_type;
-}
 
 // The same return and parameter types: the declaration's own routine type may
 // carry details a written function type lacks.

@@ -54,9 +54,24 @@ a_symbol* select_overloaded_function(an_overload_request* request);
 // callee becomes the called function's designator (converted to a pointer),
 // *argument_nodes the argument list, and the routine type of the call is
 // returned; null after a diagnostic.
+// A member called without an object gets this as its object (in
+// *implicit_object); *call_object is the object the call passes as its first
+// argument (null for a static member or a non-member).
 a_type* process_overloaded_call(an_operand* callee, an_operand* object,
                                 an_operand_list_entry* arguments, a_source_position* position,
-                                a_source_position* end_position, an_expr_node** argument_nodes);
+                                a_source_position* end_position, an_expr_node** argument_nodes,
+                                an_operand* implicit_object = nullptr,
+                                an_operand** call_object = nullptr);
+// The implicit object of a member named without one: this, when the
+// innermost function has one of the member's class; FALSE (and an error
+// operand) otherwise.
+a_boolean supply_implicit_object(a_symbol* chosen, a_symbol* member, a_source_position* position,
+                                 a_boolean suppress_access_check, an_operand* object);
+// The member (a static member, an enumerator, a static member function)
+// keeps the object expression for its side effects; in a constant context,
+// or without side effects, the object is dropped.
+void combine_object_with_static_member(an_operand* object, a_boolean object_is_pointer,
+                                       an_operand* member);
 
 // ---------------------------------------------------------------------------
 // Candidates and the matches of their arguments

@@ -155,6 +155,7 @@ inline constexpr uint8_t pf_deducible = 0x04;
 inline constexpr uint8_t pf_class_checked = 0x08;
 inline constexpr uint8_t pf_adjusted_by_lowering = 0x10;
 inline constexpr uint8_t pf_added_by_lowering = 0x40; // a hidden parameter lowering added
+inline constexpr uint8_t pf_this_parameter = 0x80;    // with pf_added_by_lowering: this
 
 inline a_name_linkage_kind routine_linkage_kind(const a_type* routine_type) {
     return a_name_linkage_kind((routine_type->variant.routine.extra_info->linkage_flags >> 1) & 3);

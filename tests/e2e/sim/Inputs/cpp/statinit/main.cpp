@@ -34,6 +34,13 @@ int h(int k) { int v[2] = { k, 2 }; return v[0] * 10 + v[1]; }
 P pp = { a, 2 };
 int *pa = &arr[a];
 const int cy = a + 1;
+// Constant objects set by the initialization routine: their static
+// initializer is not their value (the two variables are defined later).
+extern int late_i, late_j;
+static const int late[] = { late_i, late_j };
+static const int part_late[3] = { 4, late_j };
+const P cp = { late_i, 3 };
+int late_i = 5, late_j = 42;
 // Local statics of an inline routine, of a nested block and of a loop body.
 inline int q(int k) { static int t = k; return t; }
 int nest(int k) { if (k) { static P s = { k, 2 }; return s.a + s.b; } return 0; }
@@ -77,6 +84,9 @@ int main()
     CHECK(18, z == 0 && big && letter == 'c' && large == 500000L && half == 2.5f);
     CHECK(19, st.a == 5 && st.t[0] == 'a' && st.t[1] == 5 && st.t[2] == 'c' && st.l == 10);
     CHECK(20, grid[0][0] == 5 && grid[0][1] == 1 && grid[1][0] == 2 && grid[1][1] == 6);
+    CHECK(21, late[0] == 5 && late[1] == 42);
+    CHECK(22, part_late[0] == 4 && part_late[1] == 42 && part_late[2] == 0);
+    CHECK(23, cp.a == 5 && cp.b == 3);
     CHECK(11, other_value == 12);
     CHECK(12, other_sum == 17);
     return 0;

@@ -1,0 +1,319 @@
+// Member function bodies and default arguments written in a class are
+// cached while the class body is parsed and parsed once the outermost class
+// being defined is complete, inside the reactivated class scope: routine
+// fixups record them, and two queues of completed classes order the work
+// (all default arguments first, then the bodies).
+
+#include "parser/qor/class_decl.h"
+
+#include "parser/qor/class_decl_internal.h"
+#include "parser/qor/decl_spec.h"
+#include "parser/qor/error.h"
+#include "parser/qor/func_def.h"
+#include "parser/qor/il.h"
+#include "parser/qor/lexical.h"
+#include "parser/qor/mem_manage.h"
+#include "parser/qor/scope_stk.h"
+#include "parser/qor/symbol_tbl.h"
+#include "parser/qor/types.h"
+
+#include <cstring>
+
+a_routine_fixup* curr_routine_fixup = nullptr;
+int deferred_class_work_depth = 0;
+
+namespace {
+
+// The fixup list of an outermost class, kept in its class-symbol
+// supplement.
+struct a_fixup_list {
+    a_routine_fixup* head;
+    a_routine_fixup* tail;
+};
+
+struct a_deferred_class_entry {
+    a_deferred_class_entry* next_1;
+    a_deferred_class_entry* next_2;
+    a_type* class_type;
+};
+
+struct a_class_queue {
+    a_deferred_class_entry* head;
+    a_deferred_class_entry* tail;
+};
+
+// Fixups and queue entries are heap records reused through their free
+// lists; a unit's memory can go without them.
+a_routine_fixup* free_fixups = nullptr;
+a_deferred_class_entry* free_entries = nullptr;
+a_class_queue default_arg_queue = {nullptr, nullptr};
+a_class_queue body_queue = {nullptr, nullptr};
+
+a_fixup_list* fixup_list_of(a_type* class_type, a_boolean make) {
+    a_class_symbol_supplement* supplement = class_symbol_supplement(class_type);
+    if (supplement == nullptr)
+        return nullptr;
+    if (supplement->routine_fixups == nullptr && make) {
+        auto* list = static_cast<a_fixup_list*>(alloc_in_region(0, sizeof(a_fixup_list)));
+        list->head = nullptr;
+        list->tail = nullptr;
+        supplement->routine_fixups = list;
+    }
+    return static_cast<a_fixup_list*>(supplement->routine_fixups);
+}
+
+void free_routine_fixup(a_routine_fixup* fixup) {
+    free_token_cache(&fixup->body);
+    fixup->next = free_fixups;
+    free_fixups = fixup;
+}
+
+// The outermost class level around the innermost one (template parameter
+// levels skipped); -1 when the innermost is no class level.
+int outermost_class_depth() {
+    int depth = curr_scope_depth;
+    while (depth >= 0 && scope_stack[depth].kind == ssk_template_params)
+        --depth;
+    if (depth < 0 || scope_stack[depth].kind != ssk_class)
+        return -1;
+    while (depth > 0 && scope_stack[depth - 1].kind == ssk_class)
+        --depth;
+    return depth;
+}
+
+a_deferred_class_entry* detach(a_class_queue* queue) {
+    a_deferred_class_entry* first = queue->head;
+    queue->head = nullptr;
+    queue->tail = nullptr;
+    return first;
+}
+
+a_routine* routine_of_fixup(a_routine_fixup* fixup) {
+    a_symbol* symbol = fixup->symbol != nullptr ? fundamental_symbol(fixup->symbol) : nullptr;
+    if (symbol == nullptr || (symbol->kind != sk_member_function && symbol->kind != sk_routine))
+        return nullptr;
+    return symbol->variant.routine.ptr;
+}
+
+// Runs the body of the loop with the class of each fixup reactivated; the
+// reactivation is kept for a run of fixups of the same class.
+template <class F> void with_class_reactivated(a_routine_fixup* list, F body) {
+    a_type* active = nullptr;
+    for (a_routine_fixup* fixup = list; fixup != nullptr;) {
+        a_routine_fixup* next = fixup->next;
+        if (fixup->class_type != active) {
+            if (active != nullptr)
+                pop_class_reactivation_scope();
+            active = fixup->class_type;
+            push_class_reactivation_scope(active, 0);
+        }
+        body(fixup);
+        fixup = next;
+    }
+    if (active != nullptr)
+        pop_class_reactivation_scope();
+}
+
+// Reads the tokens of the rest of a cached stretch and the end-of-source
+// marker that ends it, which brings back the token that was current.
+void leave_cached_tokens() {
+    while (curr_token != tok_end_of_source)
+        get_token();
+    get_token();
+}
+
+void scan_deferred_default_arguments(a_type* class_type) {
+    a_fixup_list* list = fixup_list_of(class_type, FALSE);
+    if (list == nullptr)
+        return;
+    with_class_reactivated(list->head, [](a_routine_fixup* fixup) {
+        a_routine* routine = routine_of_fixup(fixup);
+        a_cached_default* defaults = cached_defaults(&fixup->parse_state);
+        if (routine == nullptr || defaults == nullptr)
+            return;
+        for (a_cached_default* d = defaults; d != nullptr; d = d->next) {
+            auto* param = static_cast<a_param_type*>(d->owner);
+            if (param == nullptr)
+                internal_error("scan_deferred_default_arguments: default argument without "
+                               "parameter entry");
+            push_back_tokens(&d->cache);
+            param->flags &= uint8_t(~pf_deferred_default_arg);
+            scan_cached_default_args(param, FALSE);
+            param->flags2 |= pf2_has_default_arg;
+        }
+        free_cached_default_list(defaults);
+        cached_defaults(&fixup->parse_state) = nullptr;
+    });
+}
+
+void scan_deferred_member_function_bodies(a_type* class_type) {
+    a_fixup_list* list = fixup_list_of(class_type, FALSE);
+    if (list == nullptr)
+        return;
+    a_routine_fixup* fixups = list->head;
+    list->head = nullptr;
+    list->tail = nullptr;
+    with_class_reactivated(fixups, [](a_routine_fixup* fixup) {
+        a_routine* routine = routine_of_fixup(fixup);
+        if (routine != nullptr && fixup->body.head != nullptr) {
+            mark_routine_defined(routine);
+            push_back_tokens(&fixup->body);
+            scan_function_body(routine, &fixup->parse_state,
+                               sfb_class_reactivated | sfb_save_stmt_stack | sfb_declaration_modes);
+            if (curr_token == tok_rbrace)
+                get_token();
+            leave_cached_tokens();
+        }
+        free_routine_fixup(fixup);
+    });
+}
+
+void process_deferred_class_work() {
+    if (default_arg_queue.head == nullptr && body_queue.head == nullptr)
+        return;
+    a_deferred_class_entry* first = detach(&default_arg_queue);
+    ++deferred_class_work_depth;
+    for (a_deferred_class_entry* e = first; e != nullptr; e = e->next_1)
+        scan_deferred_default_arguments(e->class_type);
+    --deferred_class_work_depth;
+    if (deferred_class_work_depth != 0)
+        return;
+    a_deferred_class_entry* bodies = detach(&body_queue);
+    while (bodies != nullptr) {
+        a_deferred_class_entry* next = bodies->next_2;
+        scan_deferred_member_function_bodies(bodies->class_type);
+        bodies->next_1 = free_entries;
+        free_entries = bodies;
+        bodies = next;
+    }
+}
+
+} // namespace
+
+a_routine_fixup* alloc_routine_fixup(a_type* class_type) {
+    a_routine_fixup* fixup = free_fixups;
+    if (fixup != nullptr)
+        free_fixups = fixup->next;
+    else
+        fixup = new a_routine_fixup;
+    std::memset(static_cast<void*>(fixup), 0, sizeof *fixup);
+    fixup->class_type = class_type;
+    init_token_cache(&fixup->body, FALSE);
+    fixup->parse_state.flags = 0;
+    init_decl_parse_state(&fixup->parse_state);
+    return fixup;
+}
+
+void add_routine_fixup_to_outermost_class(a_routine_fixup* fixup) {
+    int depth = outermost_class_depth();
+    if (depth < 0)
+        internal_error("add_routine_fixup_to_outermost_class: outermost level is no class level");
+    a_fixup_list* list = fixup_list_of(scope_stack[depth].assoc_type, TRUE);
+    if (list == nullptr)
+        internal_error("add_routine_fixup_to_outermost_class: class without symbol");
+    fixup->next = nullptr;
+    if (list->tail == nullptr)
+        list->head = fixup;
+    else
+        list->tail->next = fixup;
+    list->tail = fixup;
+}
+
+void begin_member_routine_fixup(a_type* class_type) {
+    if (curr_routine_fixup != nullptr) {
+        if (cached_defaults(&curr_routine_fixup->parse_state) == nullptr &&
+            curr_routine_fixup->body.head == nullptr &&
+            curr_routine_fixup->class_type == class_type) {
+            curr_routine_fixup->symbol = nullptr;
+            return;
+        }
+        finish_curr_routine_fixup();
+    }
+    curr_routine_fixup = alloc_routine_fixup(class_type);
+}
+
+void record_member_in_routine_fixup(a_symbol* symbol, decl_parse_state* parse_state) {
+    if (curr_routine_fixup == nullptr)
+        return;
+    curr_routine_fixup->symbol = symbol;
+    curr_routine_fixup->parse_state = *parse_state;
+    // The cached default arguments belong to the fixup from now on.
+    cached_defaults(parse_state) = nullptr;
+}
+
+void finish_curr_routine_fixup() {
+    a_routine_fixup* fixup = curr_routine_fixup;
+    if (fixup == nullptr)
+        return;
+    curr_routine_fixup = nullptr;
+    int depth = outermost_class_depth();
+    a_boolean in_prototype = depth > 0 && (scope_stack[depth - 1].kind == ssk_func_prototype ||
+                                           scope_stack[depth - 1].kind == ssk_template_params);
+    a_boolean useful =
+        fixup->body.head != nullptr || cached_defaults(&fixup->parse_state) != nullptr;
+    if (depth < 0 || in_prototype || fixup->symbol == nullptr || !useful ||
+        (fixup->symbol->flags & sf_not_entered)) {
+        free_cached_default_list(cached_defaults(&fixup->parse_state));
+        cached_defaults(&fixup->parse_state) = nullptr;
+        free_routine_fixup(fixup);
+        return;
+    }
+    add_routine_fixup_to_outermost_class(fixup);
+}
+
+void prescan_function_definition(a_symbol* symbol, a_type* class_type) {
+    (void)class_type;
+    if (curr_routine_fixup == nullptr)
+        internal_error("prescan_function_definition: curr_routine_fixup == NULL");
+    a_routine* routine =
+        symbol != nullptr && (symbol->kind == sk_member_function || symbol->kind == sk_routine)
+            ? symbol->variant.routine.ptr
+            : nullptr;
+    a_boolean constructor = routine != nullptr && routine->special_kind == sfk_constructor;
+    uint8_t flags = 0;
+    uint32_t first_tsn = 0;
+    uint32_t last_tsn = 0;
+    a_source_position brace = null_source_position;
+    a_source_position end = null_source_position;
+    if (cache_function_body_tokens(&curr_routine_fixup->body, constructor, &flags, &first_tsn,
+                                   &last_tsn, &brace, &end))
+        get_token();
+}
+
+void queue_class_for_deferred_work(a_type* class_type) {
+    a_deferred_class_entry* entry = free_entries;
+    if (entry != nullptr)
+        free_entries = entry->next_1;
+    else
+        entry = new a_deferred_class_entry;
+    entry->next_1 = nullptr;
+    entry->next_2 = nullptr;
+    entry->class_type = class_type;
+    for (a_class_queue* queue : {&default_arg_queue, &body_queue}) {
+        a_deferred_class_entry** link =
+            queue->tail == nullptr
+                ? &queue->head
+                : (queue == &default_arg_queue ? &queue->tail->next_1 : &queue->tail->next_2);
+        *link = entry;
+        queue->tail = entry;
+    }
+}
+
+int process_deferred_class_work_if_outermost() {
+    if (class_definition_nesting != 0)
+        return class_definition_nesting;
+    process_deferred_class_work();
+    return deferred_class_work_depth;
+}
+
+void class_decl_deferred_init_for_trans_unit() {
+    curr_routine_fixup = nullptr;
+    deferred_class_work_depth = 0;
+    default_arg_queue = {nullptr, nullptr};
+    body_queue = {nullptr, nullptr};
+}
+
+void class_decl_deferred_reset() {
+    // The free records are kept: they are the compiler's own memory, not a
+    // unit's.
+}
