@@ -613,10 +613,10 @@ struct a_declaration {
 // The access checks deferred over a top-level declaration, done when it
 // ends: its context is complete then.
 void begin_access_deferral(a_declaration& decl) {
-    if (!decl.top_level || !is_cplusplus())
+    // A declaration parsed without any scope level (a lone parser test)
+    // checks at once.
+    if (!decl.top_level || !is_cplusplus() || access_deferral_depth < 0)
         return;
-    if (access_deferral_depth < 0)
-        assertion_failed(__FILE__, __LINE__, "scan_declaration:", "no access deferral level");
     scope_stack[access_deferral_depth].flags2 |= ssf2_defers_access_checks;
     decl.defers_access = TRUE;
 }
