@@ -4,7 +4,7 @@
 #include "graph_support.h"
 
 #include "console/MsConsole.h"
-
+#include "parser/DiRangeList.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +117,35 @@ TEST_F(GraphTest, ABranchIntoAnotherGraphIsMeasuredToItsStart) {
     EXPECT_EQ(EbkNode::DistanceToGraph(call, *later, backward), 0);
     EXPECT_FALSE(backward);
     EXPECT_EQ(EbkNode::DistanceToGraph(call, *caller, backward), -250) << "a call of itself";
+}
+
+// The debug records after an instruction (the variables whose register it
+// overwrites) stay where the instruction was when it goes: after the
+// instruction before it, else after the one that follows; a copy of the
+// instruction has copies of them.
+TEST_F(GraphTest, DebugRecordsAfterStayWithTheCode) {
+    EbkGraph* f = NewGraph("f");
+    EbkCodeNode* first = Send(f, TestInstr::kPlain);
+    EbkCodeNode* middle = Send(f, TestInstr::kPlain);
+    EbkCodeNode* last = Send(f, TestInstr::kReturn);
+    Finish(f);
+    auto* record = new DiRangeList;
+    record->SetVariable(7, 0, DiRangeList::kNone, 0, 0);
+    middle->Instruction()->DebugRecordsAfter().Add(record);
+
+    std::unique_ptr<EbkNode> copy(middle->Clone());
+    const auto& copied = copy->AsCodeNode()->Instruction()->DebugRecordsAfter().Records();
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_NE(copied[0], record);
+    ASSERT_EQ(copied[0]->Variables().size(), 1u);
+    EXPECT_EQ(copied[0]->Variables()[0].key, 7u);
+
+    f->DeleteNode(middle);
+    ASSERT_EQ(first->Instruction()->DebugRecordsAfter().Records().size(), 1u);
+    EXPECT_EQ(first->Instruction()->DebugRecordsAfter().Records()[0], record);
+    f->DeleteNode(first);
+    ASSERT_EQ(last->Instruction()->DebugRecordsAfter().Records().size(), 1u);
+    EXPECT_EQ(last->Instruction()->DebugRecordsAfter().Records()[0], record);
 }
 
 TEST_F(GraphTest, FlowOfBranchesCallsAndEntries) {

@@ -37,7 +37,7 @@ public:
         auto* o = dynamic_cast<const TestInstr*>(&other);
         return o && o->kind_ == kind_ && o->target_ == target_ && o->size_ == size_;
     }
-    EbkInstruction* Clone() const override { return new TestInstr(kind_, target_, size_); }
+    EbkInstruction* Clone() const override { return new TestInstr(*this); }
     int ByteCount() const override { return size_; }
     int ShortestSpan() const override { return 2; }
     int NextSpan(int span) const override { return span == 2 ? 4 : 0; }

@@ -49,7 +49,12 @@ def start(compiler, out):
 def listing(out):
     entries = set()
     for name in os.listdir(out):
-        st = os.stat(os.path.join(out, name))
+        try:
+            st = os.stat(os.path.join(out, name))
+        except FileNotFoundError:
+            # A temporary renamed over its target between the two calls.
+            entries.add((name, None, None, None))
+            continue
         entries.add((name, st.st_size, st.st_mtime_ns, st.st_ino))
     return entries
 

@@ -12,9 +12,11 @@
 #include "lowlevel/graph/EbkSequenceMatcher.h"
 #include "lowlevel/graph/EbkSubroutineBuilder.h"
 #include "lowlevel/graph/EbkThreadCopier.h"
+#include "parser/DiRangeList.h"
 #include "util/GeTracer.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 
 namespace {
@@ -98,6 +100,110 @@ static bool FallsThrough(const EbkObjectNode& node) {
     return node.AsLabelNode() || node.AsPadNode();
 }
 
+// The debug records after run A's instructions go to the instructions of run
+// B paired with them (the runs end alike): the paired instruction overwrites
+// the same registers. What no instruction of B pairs with goes to B's first.
+static void KeepRecordsAfter(const std::vector<EbkNode*>& runA, const std::vector<EbkNode*>& runB) {
+    std::vector<EbkInstruction*> a, b;
+    for (EbkNode* n : runA)
+        if (EbkCodeNode* code = n->AsCodeNode())
+            a.push_back(code->Instruction());
+    for (EbkNode* n : runB)
+        if (EbkCodeNode* code = n->AsCodeNode())
+            b.push_back(code->Instruction());
+    if (b.empty())
+        return;
+    for (size_t i = 0; i < a.size(); ++i) {
+        size_t fromEnd = a.size() - i;
+        EbkInstruction* to = fromEnd <= b.size() ? b[b.size() - fromEnd] : b.front();
+        to->DebugRecordsAfter().TakeFrom(a[i]->DebugRecordsAfter());
+    }
+}
+
+namespace {
+
+DiRangeList* SyncRecord(EbkNode* node) {
+    EbkSyncNode* sync = node->AsSyncNode();
+    return sync ? dynamic_cast<DiRangeList*>(sync->Info()) : nullptr;
+}
+
+// The notes of each variable in the records, in code order; a static
+// variable is at its label on every path.
+using NoteSequences = std::map<uint32_t, std::vector<const DiRangeList::VariableRecord*>>;
+
+NoteSequences NotesOf(const std::vector<DiRangeList*>& records) {
+    NoteSequences notes;
+    for (const DiRangeList* record : records)
+        for (const DiRangeList::VariableRecord& v : record->Variables())
+            if (v.kind != DiRangeList::kStatic)
+                notes[v.key].push_back(&v);
+    return notes;
+}
+
+bool SameNote(const DiRangeList::VariableRecord& a, const DiRangeList::VariableRecord& b) {
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case DiRangeList::kNone:
+        return true;
+    case DiRangeList::kFrame:
+        return a.offset == b.offset && a.adjustment == b.adjustment;
+    default:
+        return a.offset == b.offset && a.location.Equals(b.location);
+    }
+}
+
+bool SameNotes(const std::vector<const DiRangeList::VariableRecord*>& a,
+               const std::vector<const DiRangeList::VariableRecord*>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!SameNote(*a[i], *b[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// After a cross jump, run A's path runs B's code, and the variable notes at
+// B's addresses (the sync nodes at the address where B starts and within B)
+// speak for both paths. A variable whose notes in the two runs differ is
+// noted gone wherever B placed it, and one that only A noted is gone from
+// B's start: a range ends early rather than claim a register that holds
+// another value on A's path.
+static void MergeVariableNotes(const std::vector<EbkNode*>& runA, EbkNode* startB, EbkNode* endB) {
+    std::vector<DiRangeList*> a, b;
+    for (EbkNode* n : runA)
+        if (DiRangeList* record = SyncRecord(n))
+            a.push_back(record);
+    for (EbkNode* n = startB->Previous();
+         n && !n->AsCodeNode() && !n->AsPadNode() && !n->AsSwitchNode(); n = n->Previous())
+        if (DiRangeList* record = SyncRecord(n))
+            b.insert(b.begin(), record);
+    for (EbkNode* n : RunNodes(startB, endB))
+        if (DiRangeList* record = SyncRecord(n))
+            b.push_back(record);
+    NoteSequences notesA = NotesOf(a);
+    NoteSequences notesB = NotesOf(b);
+    std::vector<std::pair<uint32_t, uint32_t>> gone;
+    for (const auto& [key, notes] : notesB) {
+        auto other = notesA.find(key);
+        if (other == notesA.end() || !SameNotes(notes, other->second))
+            gone.emplace_back(key, notes.front()->word);
+    }
+    for (const auto& [key, notes] : notesA)
+        if (!notesB.count(key) && !b.empty())
+            b.front()->SetVariable(key, notes.front()->word, DiRangeList::kNone, 0, 0);
+    for (const auto& [key, word] : gone)
+        for (DiRangeList* record : b)
+            for (const DiRangeList::VariableRecord& v : record->Variables())
+                if (v.key == key && v.kind != DiRangeList::kNone &&
+                    v.kind != DiRangeList::kStatic) {
+                    record->SetVariable(key, word, DiRangeList::kNone, 0, 0);
+                    break;
+                }
+}
+
 // Run A becomes a jump to a new label in front of run B. The flows are
 // mended around the change; the graph's layout is left to be redone.
 static void CrossJump(EbkGraph& graph, const EbkMatchedSequences& match,
@@ -138,6 +244,8 @@ static void CrossJump(EbkGraph& graph, const EbkMatchedSequences& match,
         beforeB->AddFlow(entry);
     }
     entry->AddFlow(match.startB);
+    KeepRecordsAfter(runA, RunNodes(match.startB, match.endB));
+    MergeVariableNotes(runA, match.startB, match.endB);
     for (EbkNode* n : runA) {
         removed.insert(n);
         graph.DeleteNode(n);

@@ -333,15 +333,35 @@ void EbkNodeContainer::EndPatching() {
 }
 
 void EbkNodeContainer::RemoveNode(EbkNode* node) {
+    if (!removalCollector_ && !deletingAll_)
+        KeepRecordsAfter(node);
     if (owner_ && owner_->OptimizationHandler())
         owner_->OptimizationHandler()->NodeRemoved(node);
     Unlink(node);
     for (EbkNodeListener* listener : listeners_)
         listener->NodeRemoved(node);
-    if (removalCollector_)
+    if (removalCollector_) {
         removalCollector_->nodes.push_back(node);
-    else
-        delete node;
+        return;
+    }
+    delete node;
+}
+
+// The debug records after an instruction that goes stay at its place: after
+// the instruction before it, else after the one that follows it. A record
+// that takes effect where the register is no longer written only ends a
+// range early.
+void EbkNodeContainer::KeepRecordsAfter(EbkNode* node) {
+    EbkCodeNode* code = node->AsCodeNode();
+    if (!code || !code->Instruction() || code->Instruction()->DebugRecordsAfter().Records().empty())
+        return;
+    EbkCodeNode* to = nullptr;
+    for (EbkNode* n = node->Previous(); n && !to; n = n->Previous())
+        to = n->AsCodeNode();
+    for (EbkNode* n = node->Next(); n && !to; n = n->Next())
+        to = n->AsCodeNode();
+    if (to && to->Instruction())
+        to->Instruction()->DebugRecordsAfter().TakeFrom(code->Instruction()->DebugRecordsAfter());
 }
 
 void EbkNodeContainer::DeleteNode(EbkNode* node) {
@@ -531,6 +551,7 @@ EbkGraph* EbkGraph::NewSubroutineGraph(EbkGraph& parent, uint32_t subroutine,
 // Every node but the labels goes first, then the labels; the flows are
 // dropped wholesale first, so that no flow list is searched node by node.
 void EbkGraph::DeleteAllNodes() {
+    deletingAll_ = 1;
     for (EbkNode* n = first_; n; n = n->Next())
         n->ClearFlows();
     for (int labels = 0; labels < 2; ++labels) {
@@ -542,6 +563,7 @@ void EbkGraph::DeleteAllNodes() {
             n = next;
         }
     }
+    deletingAll_ = 0;
 }
 
 // A destructor must not throw: the reports are made, the stop they may ask

@@ -135,6 +135,8 @@ public:
     // around a straight-line node, or rebuilds its flow.
     void DeleteNode(EbkNode* node);
     void DeleteNodeQuietly(EbkNode* node);
+    // The debug records after a code node that is deleted go to a neighbour.
+    void KeepRecordsAfter(EbkNode* node);
     // Moves first..last so that they stand after `after` in this container
     // (at the front for none).
     void MoveRangeAfter(EbkNode* first, EbkNode* last, EbkNode* after);
@@ -210,6 +212,8 @@ protected:
     EbkNode* insertionPoint_ = nullptr;
     // Nonzero: DeleteNode keeps the flow consistent.
     uint16_t keepFlow_ = 0;
+    // Nonzero while every node goes: no debug record moves to a neighbour.
+    uint8_t deletingAll_ = 0;
     // A deletion from a keep-flow graph builds all flows and addresses
     // anew. While the flows are exact, those the full build gives but for
     // the code node `changedNode_` that got another instruction and the

@@ -85,3 +85,15 @@ EbkInstruction::RecordsAfter::~RecordsAfter() {
     for (DiRangeList* record : records_)
         delete record;
 }
+
+void EbkInstruction::RecordsAfter::CopyFrom(const RecordsAfter& other) {
+    for (const DiRangeList* record : other.records_)
+        records_.push_back(record->Copy());
+}
+
+void EbkInstruction::RecordsAfter::TakeFrom(RecordsAfter& other) {
+    if (&other == this)
+        return;
+    records_.insert(records_.end(), other.records_.begin(), other.records_.end());
+    other.records_.clear();
+}

@@ -35,17 +35,23 @@ public:
 
     // Debug records that take effect after the instruction (the variables
     // whose register it overwrites). Owned; a copy of the instruction has
-    // none, and they play no part in comparing instructions.
+    // copies of them, since it overwrites the same registers; an assignment
+    // keeps the records of the instruction's own place. They play no part in
+    // comparing instructions.
     class RecordsAfter {
     public:
         RecordsAfter() = default;
-        RecordsAfter(const RecordsAfter&) {}
+        RecordsAfter(const RecordsAfter& other) { CopyFrom(other); }
         RecordsAfter& operator=(const RecordsAfter&) { return *this; }
         ~RecordsAfter();
         void Add(DiRangeList* record) { records_.push_back(record); }
         const std::vector<DiRangeList*>& Records() const { return records_; }
+        // Takes the other's records (an equal instruction that goes in
+        // favour of this one); the other is left with none.
+        void TakeFrom(RecordsAfter& other);
 
     private:
+        void CopyFrom(const RecordsAfter& other);
         std::vector<DiRangeList*> records_;
     };
     RecordsAfter& DebugRecordsAfter() { return recordsAfter_; }

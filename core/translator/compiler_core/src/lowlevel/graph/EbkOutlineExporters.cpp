@@ -74,6 +74,24 @@ private:
 
 // --- Linearizing ----------------------------------------------------------------------
 
+// A statement copied to other code (a place that other paths reach too, or
+// the entry of code that functions share) says where the statement's
+// variables were when it began, which no longer holds there: a register it
+// named may have been overwritten since. Its register notes
+// become notes of no location; the next note of each variable places it
+// again.
+void ForgetRegisterNotes(EbkStatementSyncNode& copy) {
+    auto* record = dynamic_cast<DiRangeList*>(copy.Info());
+    if (!record)
+        return;
+    std::vector<std::pair<uint32_t, uint32_t>> registers;
+    for (const DiRangeList::VariableRecord& v : record->Variables())
+        if (v.kind == DiRangeList::kRegister)
+            registers.emplace_back(v.key, v.word);
+    for (const auto& [key, word] : registers)
+        record->SetVariable(key, word, DiRangeList::kNone, 0, 0);
+}
+
 class EbkLinearizeStatementsExporter
     : public EbkPerOutlineDataflowExporter<EbkStatementsReachabilityOutlineState> {
 public:
@@ -124,8 +142,10 @@ public:
         if (!first)
             return;
         EbkStatementSyncNode* copy = first->InsertStatementAfter(node->Previous());
-        if (copy)
-            current = {copy, first};
+        if (!copy)
+            return;
+        ForgetRegisterNotes(*copy);
+        current = {copy, first};
     }
 
 private:
@@ -300,12 +320,14 @@ template <class Point> Point* PointBefore(EbkNode* node, EbkOutline* outline) {
     return nullptr;
 }
 
-// A statement of the outline with a copy of the statement's information,
-// after `after` in the graph (at its front for none).
+// A statement of the outline with a copy of the statement's information
+// (without its register notes), after `after` in the graph (at its front for
+// none).
 EbkStatementSyncNode* InsertStatementCopy(EbkGraph& graph, EbkNode* after,
                                           const EbkSyncWithOutlineNode& statement,
                                           EbkOutline* outline) {
     auto* copy = new EbkStatementSyncNode(statement.CloneInfo(), outline);
+    ForgetRegisterNotes(*copy);
     graph.InsertNodeAfter(copy, after);
     return copy;
 }
