@@ -261,9 +261,11 @@ uint32_t BtGraphPositions::SuccessorCount(const BtPosition& position) const {
         k = 0;
     if (NextObject(code))
         return uint32_t(k);
+    // Falling off the end runs on in the shared code the graph falls into
+    // (through its return point), or climbs out of a conditional scope.
     if (FallsOffEnd(code)) {
         if (scope && !IsConditional(scope) &&
-            !ThroughReturnPoint(ReturnPointAfter(code), scope).IsEnd())
+            ThroughReturnPoint(ReturnPointAfter(code), scope).IsEnd())
             return uint32_t(k);
         return uint32_t(k + 1);
     }
