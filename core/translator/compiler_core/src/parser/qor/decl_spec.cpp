@@ -623,6 +623,8 @@ void scan_name_specifier(a_spec_state& s) {
             get_token();
             return;
         }
+        if (cplusplus && !symbol_is_accessible(symbol, nullptr))
+            check_or_defer_access(&curr_identifier_locator, symbol, nullptr);
         a_symbol* type_symbol = fundamental_symbol(symbol);
         record_symbol_reference(0, type_symbol, curr_token_pos, TRUE);
         s.kind = btk_type_name;

@@ -597,6 +597,7 @@ struct a_declaration {
     a_source_position start;
     a_token_kind ending = tok_semicolon;
     a_boolean linkage_restored = FALSE;
+    a_boolean defers_access = FALSE;
     // The specifiers.
     a_decl_spec_control control = 0;
     a_decl_spec_result spec_result = 0;
@@ -608,6 +609,25 @@ struct a_declaration {
     decl_position_block position;
     a_boolean spec_error = FALSE;
 };
+
+// The access checks deferred over a top-level declaration, done when it
+// ends: its context is complete then.
+void begin_access_deferral(a_declaration& decl) {
+    // A declaration parsed without any scope level (a lone parser test)
+    // checks at once.
+    if (!decl.top_level || !is_cplusplus() || access_deferral_depth < 0)
+        return;
+    scope_stack[access_deferral_depth].flags2 |= ssf2_defers_access_checks;
+    decl.defers_access = TRUE;
+}
+
+void end_access_deferral(a_declaration& decl) {
+    if (!decl.defers_access)
+        return;
+    decl.defers_access = FALSE;
+    scope_stack[access_deferral_depth].flags2 &= uint8_t(~ssf2_defers_access_checks);
+    perform_deferred_access_checks();
+}
 
 void restore_linkage(a_declaration& decl) {
     if (decl.linkage_positions != nullptr && !decl.linkage_restored) {
@@ -671,6 +691,7 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
     error_position = decl.start;
     const a_boolean cplusplus = is_cplusplus();
     a_boolean semicolon_pushed = FALSE;
+    begin_access_deferral(decl);
     // The pragmas before a top-level declaration bind to it. Before a lone
     // ";" or "{" they stay with the token and are reported as misplaced.
     const a_boolean binds_pragmas = top_level && linkage_positions == nullptr &&
@@ -687,6 +708,7 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
                                            end_at_top_level);
                 if (binds_pragmas)
                     discard_unbound_pragmas();
+                end_access_deferral(decl);
                 restore_linkage(decl);
                 return;
             }
@@ -836,6 +858,7 @@ end_of_declaration:
         remove_stop_token(tok_semicolon);
         semicolon_pushed = FALSE;
     }
+    end_access_deferral(decl);
     restore_linkage(decl);
     if (curr_token == decl.ending && curr_token != tok_end_of_source)
         get_token();

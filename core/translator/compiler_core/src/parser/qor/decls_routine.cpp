@@ -302,6 +302,10 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             routine->flags2 |= rf2_local;
     }
     skip_typerefs(routine->type)->variant.routine.extra_info->assoc_routine = routine;
+    // Names used in the declarator are checked with the routine's privileges.
+    if (is_cplusplus() && access_deferral_depth >= 0 &&
+        (scope_stack[access_deferral_depth].flags2 & ssf2_defers_access_checks))
+        perform_deferred_access_checks_for_routine(routine);
     // Inline.
     a_boolean made_inline = FALSE;
     if (routine_info->flags & drf_inline) {

@@ -283,7 +283,8 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
                 undefined->flags |= sf_not_entered;
                 record_symbol_reference(rfk_reference, undefined, name_position, FALSE);
                 failed = TRUE;
-            }
+            } else if (cplusplus() && !symbol_is_accessible(member, nullptr))
+                check_or_defer_access(&locator, member, nullptr);
         } else if (selection_class(examined) != nullptr) {
             error_at(arrow ? msg_incomplete_class_pointer : msg_incomplete_type, &left.position);
             failed = TRUE;

@@ -32,7 +32,6 @@ constexpr uint8_t pjf_from_using = 0x08;
 constexpr uint8_t pjf_non_real_base = 0x10;
 constexpr uint8_t pjf_benign_ambiguity = 0x20;
 
-constexpr uint8_t no_access = 3;
 constexpr uint32_t opname_assign = 15;
 
 a_progenitor_entry* alloc_entry() {
@@ -77,33 +76,11 @@ a_boolean suits_options(a_symbol* symbol, unsigned options) {
     return TRUE;
 }
 
-uint8_t entity_access(a_symbol* symbol) {
-    a_source_corresp* entity = source_corresp_for_symbol(symbol);
-    return entity != nullptr ? uint8_t(entity->flags3 & scf3_access) : 0;
-}
-
-// The access of a member symbol: the least restrictive of an overload set,
-// a projection's own.
+// The access of a member symbol: the most accessible of an overload set.
 uint8_t access_of(a_symbol* symbol) {
-    if (symbol->kind == sk_projection)
-        return symbol->variant.projection.flags & pjf_access;
-    if (symbol->kind == sk_overloaded_function) {
-        uint8_t best = no_access;
-        for (a_symbol* m = symbol->variant.overloaded_function.first; m != nullptr; m = m->next) {
-            uint8_t a = entity_access(fundamental_symbol(m));
-            if (a < best)
-                best = a;
-        }
-        return best;
-    }
-    return entity_access(symbol);
-}
-
-// The access of a base's member through the base's derivation.
-uint8_t combine_access(uint8_t member, uint8_t derivation) {
-    if (member >= 2)
-        return no_access;
-    return member > derivation ? member : derivation;
+    if (symbol->kind == sk_overloaded_function)
+        return max_access_of_overloaded_functions(symbol);
+    return access_for_symbol(symbol);
 }
 
 uint8_t derivation_access(a_base_class* base) {

@@ -739,6 +739,27 @@ a_boolean check_locator_symbol_ambiguity(identifier_locator* locator, a_boolean 
 a_boolean symbol_is_accessible(a_symbol* symbol, a_type* object_type);
 void f_check_protected_member_access(a_symbol* symbol, a_type* object_type,
                                      a_source_position position);
+// Access values: 0 public, 1 protected, 2 private, 3 no access.
+uint8_t access_for_symbol(a_symbol* symbol);
+// The access a member has after one more derivation step of the given access.
+uint8_t combine_access(uint8_t access, uint8_t step);
+// The most accessible access among the members of an overload set.
+uint8_t max_access_of_overloaded_functions(a_symbol* set);
+// Whether the current context may use the non-public members of the class,
+// respectively its protected members through derivation.
+a_boolean have_class_member_access_privilege(a_type* class_type);
+a_boolean have_derived_member_access_privilege(a_type* class_type);
+// Reports the inaccessible symbol at the locator (once per locator), or
+// records the check when the access deferral level defers checks.
+void check_or_defer_access(identifier_locator* locator, a_symbol* symbol, a_symbol* naming_symbol);
+// The checks recorded at the access deferral level: re-tested (kept while
+// the level still defers, reported otherwise), re-tested with the routine's
+// privileges, freed, or freed when recorded from the token sequence marker
+// up to the current token.
+void perform_deferred_access_checks();
+void perform_deferred_access_checks_for_routine(a_routine* routine);
+void discard_deferred_access_checks();
+void discard_deferred_access_checks_for_curr_token(uint32_t marker);
 // The label a GNU label address names in the current function (declared
 // when not yet met).
 a_label* lookup_or_declare_label_for_address(identifier_locator* locator);
