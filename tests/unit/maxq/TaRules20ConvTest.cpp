@@ -78,7 +78,7 @@ TEST_F(TaRules20ConvTest, AddressKinds) {
     const Row rows[] = {
         {294, false, {Reg(0)}, "MOVE AP, #0x0; SR => A[0]"},
         {295, false, {Reg(0)}, "MOVE AP, #0x0; AND #0xFF; SR => A[0]"},
-        {300, false, {Reg(1)}, "MOVE AP, #0x0; SRA => A[0]"},
+        {300, false, {Reg(1)}, "MOVE AP, #0x0; SR => A[0]"},
         // With constants in code a set bit 15 would mark a code address.
         {300, true, {Reg(1)}, "MOVE AP, #0x0; SRA; AND #0xBFFF => A[0]"},
         {301, false, {Reg(0)}, "MOVE AP, #0x0; SLA => A[0]"},

@@ -178,7 +178,7 @@ TEST_F(TaRules68ActionsTest, ConversionsAndFloatingPointAsOnMaxq20) {
         {298, 4, {Reg(0)}, "MOVE AP, #0x0; AND #0xFF => A[0]"},
         {313, 3, {Reg(0)}, "MOVE GR, A[0]; MOVE A[0], GRXL => A[0]"},
         {319, 4, {Reg(2)}, " => A[0]"},
-        {308, 28, {Reg(1)}, "MOVE AP, #0x0; SRA => A[0]"},
+        {308, 28, {Reg(1)}, "MOVE AP, #0x0; SR => A[0]"},
         {516, 9, {Reg(17)}, "MOVE AP, #0x1; XOR #0x8000 => (A[1],A[0])"},
         {517, 9, {Reg(17), Reg(18)}, "LCALL ?F_ADD_L04 => (A[1],A[0])"},
         {514, 9, {Reg(17), Reg(18)}, "LCALL ?F_CMP_L04 => C"},

@@ -364,14 +364,17 @@ int EmitMaskToWord(CgRewriteNode* in, CgRewriteNode* out) {
     return 0;
 }
 
-// A word-addressed data pointer keeps bit 14 clear when constants are placed
-// in code: a set bit 15 after the shift would mark a code address.
+// A byte address is halved with a logical shift: a data byte address of
+// 8000h or above is the word address 4000h or above, not a negative one.
+// When constants are placed in code, bit 15 of a byte address marks code
+// space; the arithmetic shift carries it into the word address and the mask
+// clears the copy in bit 14.
 int EmitWordPointer(CgRewriteNode* in, CgRewriteNode* out) {
     bool constInCode = TaTargetConfig::Instance && TaTargetConfig::Instance->IsConstInCode();
     if (constInCode)
         ConvertInPlace(in, out, {{TaInstrNumber::SRA, -1}, {TaInstrNumber::AND, 0xBFFF}});
     else
-        ConvertInPlace(in, out, {{TaInstrNumber::SRA, -1}});
+        ConvertInPlace(in, out, {{TaInstrNumber::SR, -1}});
     return 0;
 }
 
