@@ -4838,6 +4838,16 @@ void wrap_statement_in_block(a_statement* statement) {
     inner->end_position = null_source_position;
 }
 
+a_statement* wrap_statement_in_block_keeping_position(a_statement* statement) {
+    a_source_position position = statement->position;
+    a_source_position end_position = statement->end_position;
+    wrap_statement_in_block(statement);
+    a_statement* inner = statement->variant.block.statements;
+    inner->position = position;
+    inner->end_position = end_position;
+    return inner;
+}
+
 void mark_node_value_used(an_expr_node* node) {
     while (node != nullptr) {
         node->flags |= enf_value_used;

@@ -552,6 +552,8 @@ a_statement* make_assignment_statement(an_expr_node* target, an_expr_node* value
 a_statement* make_indirect_operation_statement(an_expr_node* pointer, an_expr_node* operand);
 void copy_statement_contents(a_statement* source, a_statement* destination);
 void wrap_statement_in_block(a_statement* statement);
+// The same, the statement inside the block keeping its own positions; returns it.
+a_statement* wrap_statement_in_block_keeping_position(a_statement* statement);
 
 void mark_node_value_used(an_expr_node* node);
 a_boolean operator_modifies_operand(an_expr_operator_kind op);

@@ -335,12 +335,7 @@ void lower_class_return(a_statement* statement) {
     if (init == nullptr || return_value_pointer_param == nullptr ||
         named_return_value_variable != nullptr)
         return;
-    a_source_position position = statement->position;
-    a_source_position end_position = statement->end_position;
-    wrap_statement_in_block(statement);
-    a_statement* inner = statement->variant.block.statements;
-    inner->position = position;
-    inner->end_position = end_position;
+    wrap_statement_in_block_keeping_position(statement);
     an_insert_location location;
     set_block_start_insert_location(statement, &location);
     an_init_object_descr descr;
@@ -398,10 +393,7 @@ void lower_condition_declaration(a_statement* s) {
     a_scope* scope = condition->scope;
     a_source_position position = s->position;
     a_source_position end_position = s->end_position;
-    wrap_statement_in_block(s);
-    a_statement* inner = s->variant.block.statements;
-    inner->position = position;
-    inner->end_position = end_position;
+    a_statement* inner = wrap_statement_in_block_keeping_position(s);
     if (scope != nullptr) {
         scope->kind = sck_block;
         scope->assoc.handler = nullptr;
@@ -824,13 +816,8 @@ private:
         if (init == nullptr || init->next == nullptr)
             return;
         a_statement* following = init->next;
-        a_source_position position = init->position;
-        a_source_position end_position = init->end_position;
         init->next = nullptr;
-        wrap_statement_in_block(init);
-        a_statement* inner = init->variant.block.statements;
-        inner->position = position;
-        inner->end_position = end_position;
+        a_statement* inner = wrap_statement_in_block_keeping_position(init);
         inner->next = following;
         init->next = nullptr;
     }

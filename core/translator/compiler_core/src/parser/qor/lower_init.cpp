@@ -356,13 +356,7 @@ void insert_deferred_statements(a_statement* statement, a_boolean in_list) {
         *statement = *first;
         return;
     }
-    a_source_position position = statement->position;
-    a_source_position end_position = statement->end_position;
-    wrap_statement_in_block(statement);
-    a_statement* inner = statement->variant.block.statements;
-    // The statement keeps its own position inside the new block.
-    inner->position = position;
-    inner->end_position = end_position;
+    a_statement* inner = wrap_statement_in_block_keeping_position(statement);
     statement->flags |= stf_generated;
     queue.tail->next = inner;
     statement->variant.block.statements = queue.head;
