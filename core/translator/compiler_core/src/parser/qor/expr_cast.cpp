@@ -543,14 +543,12 @@ void cast_to_reference(a_type* type, an_operand* operand, a_boolean need_tempora
     reference_result_to_lvalue(operand, referred);
 }
 
-// T() and T(t) of a class copied bitwise: a zeroed temporary, or a copy of a
-// value of the class.
+// The operand of T() and T(t) of a class copied bitwise: a zeroed temporary,
+// or a copy of a value of the class.
 void scan_functional_class_construction(a_type* type, a_boolean failed,
                                         a_source_position* type_position, an_operand* result) {
     if (!class_copies_bitwise(type))
         internal_error("scan_functional_cast: class construction is not available yet");
-    add_stop_token(tok_rparen);
-    ++expr_stack_top->paren_depth;
     if (curr_token != tok_rparen) {
         scan_expr_full(result, nullptr, 0, 0);
         if (!failed)
@@ -566,13 +564,6 @@ void scan_functional_class_construction(a_type* type, a_boolean failed,
         operand_to_pointed_to_lvalue(result);
         prep_class_bitwise_copy_operand(result);
     }
-    remove_stop_token(tok_rparen);
-    --expr_stack_top->paren_depth;
-    a_source_position end = prev_token_end_pos;
-    expect_rparen_ignoring_stop();
-    result->position = *type_position;
-    result->end_position = end;
-    set_node_positions_from_operand(result, type_position);
 }
 
 void make_union_value_operand(an_operand* operand, a_type* union_type, a_field* member,
@@ -705,13 +696,11 @@ void scan_functional_cast(a_type* type, a_source_position* type_position, an_ope
     type = state.type;
     expect_token(tok_lparen, msg_expected_lparen);
     a_type* target = skip(type);
-    if (is_class_kind_type(target)) {
-        scan_functional_class_construction(type, failed, type_position, result);
-        return;
-    }
     add_stop_token(tok_rparen);
     ++expr_stack_top->paren_depth;
-    if (curr_token != tok_rparen) {
+    if (is_class_kind_type(target)) {
+        scan_functional_class_construction(type, failed, type_position, result);
+    } else if (curr_token != tok_rparen) {
         an_operand object;
         init_operand(ok_error, &object);
         scan_cast_operand(result, type, TRUE, 0, &object);
