@@ -6,6 +6,7 @@
 // are given.
 
 #include "frontend/unit_fixture.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/decl_inits.h"
 #include "parser/qor/il.h"
 #include "parser/qor/lower_name.h"
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +100,118 @@ TEST_F(CtorInitTest, LocalObjectIsConstructedAndItsDestructionRecorded) {
     EXPECT_TRUE(listed);
     EXPECT_STREQ(mangled_routine_name(init->operand.routine), "__ct__1AFv");
     EXPECT_STREQ(mangled_routine_name(init->destructor), "__dt__1AFv");
+}
+
+struct EntriesCase {
+    const char* text; // the class S with one constructor or destructor defined in it
+    bool destructor;
+    const char* entries;
+};
+
+TEST_F(CtorInitTest, MembersAreInitializedInDeclarationOrderAndDestroyedInReverse) {
+    const char* m = "int note(int); struct M { M(); ~M(); };\n";
+    const EntriesCase cases[] = {
+        // The list's order does not matter; members left out that need no
+        // construction get no entry.
+        {"struct S { int j; int k; int l; S() : k(note(2)), j(note(1)) {} };", false, "j=3 k=3"},
+        {"struct S { int j; M m; int k; S() : k(1) {} };", false, "m*=5 k=2"},
+        {"struct S { M a; M b; S() : b(), a() {} };", false, "a=5 b=5"},
+        {"struct S { int j; M m[2]; S() {} };", false, "m*=6"},
+        {"union U { int a; long b; U() : b(2) {} };", false, "b=2"},
+        // Destructions: members of classes with destructors, last first.
+        {"struct S { M a; int x; M b[2]; ~S() {} };", true, "b*=0dtor a*=0dtor"},
+        {"struct S { int x; ~S() {} };", true, ""},
+    };
+    for (const EntriesCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseUnlowered(std::string(m) + c.text), "");
+        a_routine* found = nullptr;
+        for (a_type* t = primary_trans_unit->file_scope->types; t != nullptr; t = t->next) {
+            if (t->source_corresp.name == nullptr || std::strcmp(t->source_corresp.name, "M") == 0)
+                continue;
+            a_class_symbol_supplement* info = class_symbol_supplement(t);
+            ASSERT_NE(info, nullptr);
+            // The routine written in the class (not the implicit copy
+            // constructor beside it).
+            a_symbol* s = fundamental_symbol(c.destructor ? info->destructor : info->constructor);
+            a_symbol* first =
+                s->kind == sk_overloaded_function ? s->variant.overloaded_function.first : s;
+            for (a_symbol* e = first; e != nullptr;
+                 e = s->kind == sk_overloaded_function ? e->next : nullptr) {
+                a_routine* r = fundamental_symbol(e)->variant.routine.ptr;
+                if (!(r->flags1 & rf1_implicitly_declared))
+                    found = r;
+            }
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(Entries(found), c.entries);
+        Reset();
+    }
+}
+
+TEST_F(CtorInitTest, ImplicitMembersAreDefinedWhereTheyAreUsed) {
+    EXPECT_EQ(ParseUnlowered("struct M { M(); ~M(); };\n"
+                             "struct T { int n; M m; };\n"
+                             "void f() { T t; }"),
+              "");
+    std::vector<a_dynamic_init*> inits = Inits("f");
+    ASSERT_EQ(inits.size(), 1u);
+    a_dynamic_init* init = inits[0];
+    ASSERT_EQ(init->kind, dik_constructor);
+    a_routine* constructor = init->operand.routine;
+    a_routine* destructor = init->destructor;
+    ASSERT_NE(constructor, nullptr);
+    ASSERT_NE(destructor, nullptr);
+    EXPECT_TRUE(constructor->flags1 & rf1_implicitly_declared);
+    EXPECT_TRUE(destructor->flags1 & rf1_implicitly_declared);
+    EXPECT_EQ(Entries(constructor), "m*=5");
+    EXPECT_EQ(Entries(destructor), "m*=0dtor");
+    for (a_routine* r : {constructor, destructor}) {
+        a_scope* scope = BodyScope(r);
+        ASSERT_NE(scope, nullptr);
+        ASSERT_NE(scope->assoc_statement, nullptr);
+        EXPECT_EQ(scope->assoc_statement->kind, stmk_block);
+        ASSERT_NE(scope->assoc_statement->variant.block.statements, nullptr);
+        EXPECT_EQ(scope->assoc_statement->variant.block.statements->kind, stmk_return);
+    }
+    EXPECT_STREQ(mangled_routine_name(constructor), "__ct__1TFv");
+    EXPECT_STREQ(mangled_routine_name(destructor), "__dt__1TFv");
+}
+
+TEST_F(CtorInitTest, ArraysDefaultArgumentsAndPartialListsAreConstructed) {
+    EXPECT_EQ(ParseUnlowered("struct M { M(); ~M(); };\n"
+                             "struct D { D(int a = 3); };\n"
+                             "struct W { int n; M m; int k; };\n"
+                             "void f() { M v[3]; D d; W w = { 1 }; M x[4] = {}; }"),
+              "");
+    std::vector<a_dynamic_init*> inits = Inits("f");
+    ASSERT_EQ(inits.size(), 4u);
+    // One construction repeated for each element, destroyed as an array.
+    a_dynamic_init* array = inits[0];
+    EXPECT_EQ(array->kind, dik_nonconstant_constant);
+    EXPECT_NE(array->destructor, nullptr);
+    a_constant* aggregate = array->operand.constant;
+    ASSERT_EQ(aggregate->kind, ck_aggregate);
+    a_constant* repeat = aggregate->variant.aggregate.first;
+    ASSERT_EQ(repeat->kind, ck_init_repeat);
+    EXPECT_EQ(repeat->variant.init_repeat.count, 3u);
+    ASSERT_EQ(repeat->variant.init_repeat.constant->kind, ck_dynamic_init);
+    EXPECT_EQ(repeat->variant.init_repeat.constant->variant.dynamic_init->kind, dik_constructor);
+    // The default argument is passed.
+    a_dynamic_init* d = inits[1];
+    ASSERT_EQ(d->kind, dik_constructor);
+    ASSERT_NE(d->operand_2.args, nullptr);
+    EXPECT_EQ(d->operand_2.args->next, nullptr);
+    // The member the list leaves out is constructed; the int after it is
+    // left to zero-initialization.
+    a_dynamic_init* w = inits[2];
+    ASSERT_EQ(w->kind, dik_nonconstant_constant);
+    a_constant* first = w->operand.constant->variant.aggregate.first;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_EQ(first->next->next, nullptr);
+    ASSERT_EQ(first->next->kind, ck_dynamic_init);
+    EXPECT_EQ(first->next->variant.dynamic_init->kind, dik_constructor);
 }
 
 } // namespace

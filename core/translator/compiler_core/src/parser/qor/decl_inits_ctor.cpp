@@ -174,7 +174,7 @@ a_dynamic_init* scan_member_initializer_args(a_type* type, a_symbol* member_symb
         if (object->variant.class_struct_union.class_flags2 & ctf2_template_dependent)
             scan_paren_initializer_list(&init);
         else
-            scan_ctor_initializer_args(object, 0, name_position, TRUE, &init);
+            scan_ctor_initializer_args(object, 0, name_position, FALSE, &init);
         *end = prev_token_end_pos;
         return init;
     }
@@ -410,14 +410,14 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
     if (!uninitialized.empty()) {
         if (implicit_routine) {
             a_source_position position = class_type->source_corresp.position;
-            error_at_type(msg_implicit_cannot_initialize, &position, class_type);
+            plain_error_at_type(msg_implicit_cannot_initialize, &position, class_type);
         } else {
             int severity = reference_among      ? es_error
                            : gnu_cplusplus_mode ? es_warning
                                                 : es_discretionary_error;
             a_source_position position = curr_token_pos;
-            diag_at_sym(severity, msg_no_initializer_for, &position,
-                        constructor->source_corresp.symbol);
+            plain_diag_at_sym(severity, msg_no_initializer_for, &position,
+                              constructor->source_corresp.symbol);
         }
         for (a_field* field : uninitialized) {
             a_symbol* symbol = field->source_corresp.symbol;
@@ -425,6 +425,7 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
                 diag_info_sym(is_reference_type(field->type) ? msg_reference_line : msg_const_line,
                               symbol);
         }
+        finish_diag_info();
     }
     check_class_allocation_function(class_type);
     return head;
