@@ -57,6 +57,31 @@ protected:
         }
         return inits;
     }
+    // The constructor or destructor written in the class of that name (not
+    // the implicit copy constructor beside it).
+    static a_routine* WrittenMember(const char* class_name, bool destructor) {
+        for (a_type* t = primary_trans_unit->file_scope->types; t != nullptr; t = t->next) {
+            if (t->source_corresp.name == nullptr ||
+                std::strcmp(t->source_corresp.name, class_name) != 0)
+                continue;
+            a_class_symbol_supplement* info = class_symbol_supplement(t);
+            if (info == nullptr)
+                return nullptr;
+            a_symbol* s = destructor ? info->destructor : info->constructor;
+            if (s == nullptr)
+                return nullptr;
+            s = fundamental_symbol(s);
+            a_symbol* first =
+                s->kind == sk_overloaded_function ? s->variant.overloaded_function.first : s;
+            for (a_symbol* e = first; e != nullptr;
+                 e = s->kind == sk_overloaded_function ? e->next : nullptr) {
+                a_routine* r = fundamental_symbol(e)->variant.routine.ptr;
+                if (!(r->flags1 & rf1_implicitly_declared))
+                    return r;
+            }
+        }
+        return nullptr;
+    }
     // The entries of a constructor or destructor: the member names in list
     // order, "*" after a member made by default, "=kind" its initialization
     // ("dtor" when it carries a destructor).
@@ -125,24 +150,8 @@ TEST_F(CtorInitTest, MembersAreInitializedInDeclarationOrderAndDestroyedInRevers
     for (const EntriesCase& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseUnlowered(std::string(m) + c.text), "");
-        a_routine* found = nullptr;
-        for (a_type* t = primary_trans_unit->file_scope->types; t != nullptr; t = t->next) {
-            if (t->source_corresp.name == nullptr || std::strcmp(t->source_corresp.name, "M") == 0)
-                continue;
-            a_class_symbol_supplement* info = class_symbol_supplement(t);
-            ASSERT_NE(info, nullptr);
-            // The routine written in the class (not the implicit copy
-            // constructor beside it).
-            a_symbol* s = fundamental_symbol(c.destructor ? info->destructor : info->constructor);
-            a_symbol* first =
-                s->kind == sk_overloaded_function ? s->variant.overloaded_function.first : s;
-            for (a_symbol* e = first; e != nullptr;
-                 e = s->kind == sk_overloaded_function ? e->next : nullptr) {
-                a_routine* r = fundamental_symbol(e)->variant.routine.ptr;
-                if (!(r->flags1 & rf1_implicitly_declared))
-                    found = r;
-            }
-        }
+        a_routine* found =
+            WrittenMember(std::strncmp(c.text, "union", 5) == 0 ? "U" : "S", c.destructor);
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(Entries(found), c.entries);
         Reset();
@@ -176,6 +185,23 @@ TEST_F(CtorInitTest, ImplicitMembersAreDefinedWhereTheyAreUsed) {
     }
     EXPECT_STREQ(mangled_routine_name(constructor), "__ct__1TFv");
     EXPECT_STREQ(mangled_routine_name(destructor), "__dt__1TFv");
+}
+
+TEST_F(CtorInitTest, TrivialConstructionIsNeverCalled) {
+    // A class whose only special member is its destructor: nothing is
+    // constructed, the object is destroyed; a member of it constructs
+    // nothing either.
+    EXPECT_EQ(ParseUnlowered("struct Q { int x; ~Q() {} };\n"
+                             "struct R { Q q; int y; R() : q() {} };\n"
+                             "void f() { Q q; }"),
+              "");
+    std::vector<a_dynamic_init*> inits = Inits("f");
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_EQ(inits[0]->kind, dik_none);
+    EXPECT_NE(inits[0]->destructor, nullptr);
+    a_routine* r = WrittenMember("R", false);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Entries(r), "q=1");
 }
 
 TEST_F(CtorInitTest, ArraysDefaultArgumentsAndPartialListsAreConstructed) {
@@ -212,6 +238,15 @@ TEST_F(CtorInitTest, ArraysDefaultArgumentsAndPartialListsAreConstructed) {
     EXPECT_EQ(first->next->next, nullptr);
     ASSERT_EQ(first->next->kind, ck_dynamic_init);
     EXPECT_EQ(first->next->variant.dynamic_init->kind, dik_constructor);
+    // An empty list constructs every element; they are destroyed.
+    a_dynamic_init* x = inits[3];
+    ASSERT_EQ(x->kind, dik_nonconstant_constant);
+    EXPECT_NE(x->destructor, nullptr);
+    a_constant* elements = x->operand.constant->variant.aggregate.first;
+    ASSERT_NE(elements, nullptr);
+    ASSERT_EQ(elements->kind, ck_init_repeat);
+    EXPECT_EQ(elements->variant.init_repeat.count, 4u);
+    EXPECT_EQ(elements->variant.init_repeat.constant->variant.dynamic_init->kind, dik_constructor);
 }
 
 } // namespace

@@ -199,8 +199,14 @@ a_constant* scan_variable_brace_initializer(a_symbol* symbol, a_variable* variab
     a_type* declared = *type;
     a_constant* constant = get_initializer(type, state, nullptr, nullptr, FALSE);
     a_type* skipped = skip_typerefs(*type);
-    a_routine* destructor = is_class_kind_type(skipped) ? class_destructor(skipped) : nullptr;
-    if (destructor != nullptr && constant->kind != ck_error) {
+    // The elements of an array of a class with a destructor are destroyed
+    // like the array's default-constructed elements are.
+    a_type* object =
+        skipped->kind == tk_array ? skip_typerefs(innermost_array_element_type(skipped)) : skipped;
+    a_routine* destructor = is_class_kind_type(object) && constant->kind != ck_error
+                                ? destructor_for_class_type(object, object, position, FALSE, TRUE)
+                                : nullptr;
+    if (destructor != nullptr) {
         if (constant->kind != ck_aggregate)
             assertion_failed(__FILE__, __LINE__, "scan_variable_brace_initializer:",
                              "class initializer not an aggregate");
@@ -416,7 +422,9 @@ void scan_declaration_initializer(a_symbol* symbol, a_source_position* position,
     if (constant != nullptr && init == nullptr) {
         a_type* class_type = skip_typerefs(type);
         a_routine* destructor =
-            is_class_kind_type(class_type) ? class_destructor(class_type) : nullptr;
+            is_class_kind_type(class_type)
+                ? destructor_for_class_type(class_type, class_type, position, FALSE, TRUE)
+                : nullptr;
         // A static list with elements computed at run time needs code for
         // them.
         a_boolean computed = is_static && in_cplusplus() && constant_has_dynamic_elements(constant);
@@ -545,6 +553,8 @@ a_boolean check_default_initialization(a_symbol* symbol, a_source_position* posi
     a_boolean result = FALSE;
     if (class_has_constructors(object)) {
         constructor = select_default_constructor(object, position, object, TRUE);
+        if (!constructor_runs_code(constructor))
+            constructor = nullptr;
         if (constructor != nullptr && (constructor->flags1 & rf1_implicitly_declared) &&
             is_const_type(type))
             warning_at_sym_type(msg_const_class_needs_initializer, position, symbol, object);

@@ -107,6 +107,11 @@ a_boolean class_is_trivially_default_constructible(a_type* class_type);
 // The class is marked as having a const member (C++: or a reference member).
 a_boolean class_has_const_or_reference_mark(a_type* class_type);
 a_routine* class_destructor(a_type* class_type);
+// A selected default constructor that runs code: the trivial one a class
+// declares implicitly is never called.
+inline a_boolean constructor_runs_code(const a_routine* constructor) {
+    return constructor != nullptr && !(constructor->flags2 & rf2_trivial_default_constructor);
+}
 
 // Constructor initializers: the initializations of a constructor's members
 // in declaration order (parse_list: read the member-initializer list at

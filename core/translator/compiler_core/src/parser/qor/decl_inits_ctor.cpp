@@ -391,6 +391,8 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
         if (!class_with_constructors)
             continue;
         a_routine* selected = select_default_constructor(object, &position, object, TRUE);
+        if (selected != nullptr && !constructor_runs_code(selected))
+            continue;
         if (selected != nullptr) {
             init = alloc_dynamic_init(dik_constructor);
             init->operand.routine = selected;

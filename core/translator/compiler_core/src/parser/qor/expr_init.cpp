@@ -314,10 +314,15 @@ a_boolean scan_ctor_initializer_args(a_type* class_type, int, a_source_position*
     a_routine* constructor = select_default_constructor(skipped, position, skipped, TRUE);
     if (constructor == nullptr)
         return FALSE;
-    a_dynamic_init* init = alloc_dynamic_init(dik_constructor);
-    init->operand.routine = constructor;
-    init->flags3 |= dif3_value_initialization;
-    add_default_args_to_ctor_call(init);
+    a_dynamic_init* init = nullptr;
+    if (constructor_runs_code(constructor)) {
+        init = alloc_dynamic_init(dik_constructor);
+        init->operand.routine = constructor;
+        init->flags3 |= dif3_value_initialization;
+        add_default_args_to_ctor_call(init);
+    } else {
+        init = alloc_dynamic_init(dik_zero);
+    }
     if (want_destructor)
         set_dynamic_init_destructor(
             init, destructor_for_class_type(skipped, skipped, position, FALSE, TRUE));
