@@ -989,7 +989,7 @@ a_virtual_function_override* alloc_virtual_function_override() {
 }
 
 a_ctor_init* alloc_ctor_init(a_ctor_init_kind kind) {
-    if (kind > cik_field)
+    if (kind > cik_member)
         internal_error("alloc_ctor_init: bad kind");
     a_ctor_init* init = new_current_region_entry<a_ctor_init>();
     init->next = nullptr;

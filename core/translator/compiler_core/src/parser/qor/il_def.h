@@ -1140,7 +1140,7 @@ struct a_virtual_function_override {
 enum a_ctor_init_kind : uint8_t {
     cik_virtual_base = 0,
     cik_direct_base = 1,
-    cik_field = 2,
+    cik_member = 2,
 };
 
 struct a_ctor_init {
