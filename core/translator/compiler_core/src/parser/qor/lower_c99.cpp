@@ -739,8 +739,7 @@ private:
     // destructor's destruction list designates: a member of *this.
     static a_boolean member_object_descr(a_ctor_init* item, an_init_object_descr* descr) {
         a_variable* this_param = curr_lowered_routine_scope->function.variable_1;
-        if (item->kind != a_ctor_init_kind(2) || this_param == nullptr ||
-            item->variant.field == nullptr)
+        if (item->kind != cik_member || this_param == nullptr || item->variant.field == nullptr)
             return FALSE;
         descr->variable = this_param;
         descr->through_pointer = TRUE;
@@ -785,7 +784,7 @@ private:
         a_ctor_init* items = curr_lowered_routine_scope->function.ctor_inits;
         a_boolean any = FALSE;
         for (a_ctor_init* item = items; item != nullptr; item = item->next)
-            any = any || (item->kind == a_ctor_init_kind(2) && item->dynamic_init != nullptr);
+            any = any || (item->kind == cik_member && item->dynamic_init != nullptr);
         if (!any)
             return;
         an_insert_location location;

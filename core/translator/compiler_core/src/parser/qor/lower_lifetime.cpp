@@ -323,7 +323,7 @@ void make_destructor_call(const an_init_object_descr* descr, a_routine* destruct
     an_expr_node* address = object_address(descr);
     if (type->kind == tk_array) {
         // Every element, last first, by the runtime library.
-        a_type* element = innermost_array_element_type(type);
+        a_type* element = skip_typerefs(innermost_array_element_type(type));
         a_type* pointer = element_pointer_type(descr->type);
         an_integer_kind size_kind = vyr_size_int_kind_of(element);
         an_expr_node* array = make_implicit_cast_node(address, pointer);
