@@ -502,6 +502,8 @@ enum a_work_kind : uint8_t {
     wk_full_expr_begin,
     wk_full_expr_end,
     wk_init_lifetime_begin,
+    wk_for_scope_begin,
+    wk_for_scope_end,
 };
 
 struct a_work_item {
@@ -582,6 +584,8 @@ private:
             a_boolean in_list = std::find(value_statements_.begin(), value_statements_.end(), s) !=
                                 value_statements_.end();
             insert_deferred_statements(s, in_list);
+            if (language_dialect == ld_cplusplus)
+                begin_lifetime_after(s);
             restore_deferred_statements(item.saved_queue);
             in_loop_control_ = item.saved_in_loop_control;
             lowering_position = item.saved_position;
@@ -667,6 +671,22 @@ private:
             pop_lowering_context();
             contexts_.pop_back();
             break;
+        case wk_for_scope_begin:
+            contexts_.emplace_back();
+            push_lowering_context(&contexts_.back(), item.scope, nullptr);
+            register_lifetime_inits(item.scope->lifetime, nullptr);
+            break;
+        case wk_for_scope_end: {
+            // What the for statement's own scope built dies after the loop.
+            if (curr_context->owns_lifetime) {
+                an_insert_location location;
+                set_insert_location(item.statement, &location);
+                gen_cleanup_actions_at(&location, curr_context->lifetime);
+            }
+            pop_lowering_context();
+            contexts_.pop_back();
+            break;
+        }
         case wk_init_lifetime_begin: {
             an_object_lifetime* lifetime = item.statement->variant.init->init_expr_lifetime;
             contexts_.emplace_back();
@@ -789,6 +809,16 @@ private:
             return;
         an_insert_location location;
         a_statement* last = last_statement_in_block(body);
+        // A final return stays: the destructions go in front of it.
+        a_statement* final_return = nullptr;
+        if (last != nullptr && last->kind == stmk_return &&
+            std::find(returns_.begin(), returns_.end(), last) != returns_.end()) {
+            final_return = last;
+            returns_.erase(std::find(returns_.begin(), returns_.end(), last));
+            last = nullptr;
+            for (a_statement* p = body->variant.block.statements; p != final_return; p = p->next)
+                last = p;
+        }
         if (last != nullptr)
             set_insert_location(last, &location);
         else
@@ -1023,22 +1053,21 @@ private:
         items_.push_back(end);
     }
 
-    // The lifetime that begins at a label statement (declarations after a
-    // label belong to it) becomes the current one.
-    static void begin_lifetime_after(a_statement* label) {
+    // A lifetime that begins after a statement of a block that holds a
+    // label (the declarations after it belong to it) becomes the current
+    // one there.
+    static void begin_lifetime_after(a_statement* statement) {
         an_object_lifetime* current = curr_context != nullptr ? curr_context->lifetime : nullptr;
-        for (an_object_lifetime* l = current; l != nullptr; l = l->parent_lifetime) {
-            for (an_object_lifetime* c = l->first_child; c != nullptr; c = c->next_sibling) {
-                if (c->kind == olk_block_after_label && c->assoc_entry_kind == iek_statement &&
-                    c->assoc_entry == label) {
-                    an_insert_location location;
-                    set_insert_location(label, &location);
-                    begin_label_lifetime(c, &location);
-                    return;
-                }
-            }
-            if (l->kind != olk_block_after_label)
+        if (current == nullptr || !(current->flags & olf_has_block_after_label_child))
+            return;
+        for (an_object_lifetime* c = current->first_child; c != nullptr; c = c->next_sibling) {
+            if (c->kind == olk_block_after_label && c->assoc_entry_kind == iek_statement &&
+                c->assoc_entry == statement) {
+                an_insert_location location;
+                set_insert_location(statement, &location);
+                begin_label_lifetime(c, &location);
                 return;
+            }
         }
     }
 
@@ -1059,6 +1088,17 @@ private:
         lowering_position.end = s->end_position;
         error_position = s->position;
         a_boolean loop = s->kind == stmk_while || s->kind == stmk_do_while || s->kind == stmk_for;
+        a_scope* for_scope = language_dialect == ld_cplusplus && s->kind == stmk_for &&
+                                     s->variant.for_loop.extra_info != nullptr
+                                 ? s->variant.for_loop.extra_info->assoc_scope
+                                 : nullptr;
+        if (for_scope != nullptr && for_scope->lifetime != nullptr) {
+            a_work_item begin = statement_work(wk_for_scope_begin, s);
+            begin.scope = for_scope;
+            items_.push_back(begin);
+        } else {
+            for_scope = nullptr;
+        }
         if (loop)
             items_.push_back(work(wk_loop_control_begin));
         if (s->kind != stmk_expression)
@@ -1143,9 +1183,6 @@ private:
                 gen_goto_cleanup_actions(s);
             break;
         case stmk_label:
-            if (language_dialect == ld_cplusplus)
-                begin_lifetime_after(s);
-            break;
         case stmk_asm:
         case stmk_vla_decl:
         case stmk_variable_end:
@@ -1154,6 +1191,8 @@ private:
         default:
             c99_assertion("lower_c99_statement:", "bad statement kind");
         }
+        if (for_scope != nullptr)
+            items_.push_back(statement_work(wk_for_scope_end, s));
         items_.push_back(done);
         schedule(items_);
     }

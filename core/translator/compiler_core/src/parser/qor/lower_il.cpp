@@ -187,6 +187,8 @@ void lower_il_init_for_trans_unit() {
     identifier_ucn_seen = FALSE;
     return_value_pointer_param = nullptr;
     named_return_value_variable = nullptr;
+    lower_init_init_for_trans_unit();
+    lower_lifetime_init_for_trans_unit();
 }
 
 a_boolean il_lowering_enabled() {

@@ -392,6 +392,11 @@ void lower_init_one_time_init() {
     lower_init_routine_one_time_init();
 }
 
+void lower_init_init_for_trans_unit() {
+    vec_construct_table = nullptr;
+    lower_init_routine_init_for_trans_unit();
+}
+
 // ---------------------------------------------------------------------------
 // Deferred initialization statements
 

@@ -71,6 +71,9 @@ void add_array_constructor_call(a_dynamic_init* init, an_expr_node* array_addres
                                 an_insert_location* location);
 void lower_init_one_time_init();
 void lower_init_routine_one_time_init();
+// Each unit declares its runtime routines and __dtor_rec anew.
+void lower_init_init_for_trans_unit();
+void lower_init_routine_init_for_trans_unit();
 
 // Code for the non-constant elements of an aggregate; each is replaced by
 // the zero of its type. TRUE when constant elements remain for the object to

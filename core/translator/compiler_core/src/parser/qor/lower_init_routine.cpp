@@ -126,6 +126,11 @@ void lower_init_routine_one_time_init() {
     register_runtime_routine_cell(&record_needed_destruction_cell);
 }
 
+void lower_init_routine_init_for_trans_unit() {
+    dtor_rec = nullptr;
+    record_needed_destruction_cell = nullptr;
+}
+
 a_type* dtor_rec_type() {
     if (dtor_rec != nullptr)
         return dtor_rec;

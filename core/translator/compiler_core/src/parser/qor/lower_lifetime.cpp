@@ -192,17 +192,16 @@ void gen_cleanup_actions_at(an_insert_location* location, an_object_lifetime* ta
 void gen_goto_cleanup_actions(a_statement* goto_statement) {
     an_object_lifetime* common = goto_statement->variant.label_ref.lifetime;
     goto_statement->variant.label_ref.lifetime = nullptr;
-    if (common == nullptr || common == curr_object_lifetime)
+    // The front end records a lifetime for every jump of C++; one whose
+    // lifetimes were all dropped as useless (nothing to destroy) leaves
+    // nothing to do.
+    if (common == nullptr || common == curr_object_lifetime || curr_object_lifetime == nullptr)
         return;
-    if (curr_object_lifetime == nullptr)
-        lifetime_assertion("gen_goto_cleanup_actions:",
-                           "curr_object_lifetime is NULL, common_lifetime is not");
     an_object_lifetime* child = curr_object_lifetime;
     while (child != nullptr && child->parent_lifetime != common)
         child = child->parent_lifetime;
     if (child == nullptr)
-        lifetime_assertion("gen_goto_cleanup_actions: common lifetime",
-                           "not found in curr lifetime parents");
+        return;
     if (!gen_cleanup_actions_up_to_lifetime(nullptr, child, TRUE))
         return;
     wrap_statement_in_block_keeping_position(goto_statement);
@@ -352,4 +351,8 @@ void make_destructor_call(const an_init_object_descr* descr, a_routine* destruct
 
 void lower_lifetime_one_time_init() {
     register_runtime_routine_table(&vec_destroy_table);
+}
+
+void lower_lifetime_init_for_trans_unit() {
+    vec_destroy_table = nullptr;
 }

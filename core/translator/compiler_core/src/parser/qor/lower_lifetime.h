@@ -77,3 +77,5 @@ a_routine* default_version_of_routine(a_routine* routine);
 
 // Registers the unit's runtime-routine tables of this file.
 void lower_lifetime_one_time_init();
+// Each unit declares its runtime routines anew.
+void lower_lifetime_init_for_trans_unit();
