@@ -746,7 +746,7 @@ void clear_dynamic_init(a_dynamic_init* init, a_dynamic_init_kind kind) {
     init->flags = 0;
     init->flags2 &= ~0x0F;
     set_dynamic_init_kind(init, kind);
-    init->word_1 = 0;
+    init->destructible_entity = nullptr;
     init->marker_lifetime = nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lower_c99.h"
 #include "parser/qor/lower_init.h"
+#include "parser/qor/lower_lifetime.h"
 #include "parser/qor/statements.h"
 #include "parser/qor/types.h"
 
@@ -170,6 +171,8 @@ a_param_type* this_param_of_lowered_routine_type(a_type* routine_type) {
 
 void lower_il_one_time_init() {
     lowering_in_progress = FALSE;
+    lower_init_one_time_init();
+    lower_lifetime_one_time_init();
 }
 
 void lower_il_reset() {
@@ -184,6 +187,8 @@ void lower_il_init_for_trans_unit() {
     identifier_ucn_seen = FALSE;
     return_value_pointer_param = nullptr;
     named_return_value_variable = nullptr;
+    lower_init_init_for_trans_unit();
+    lower_lifetime_init_for_trans_unit();
 }
 
 a_boolean il_lowering_enabled() {
@@ -262,8 +267,14 @@ void lower_il_for_scope(a_scope* scope) {
         lower_c99_region(region, scope);
 }
 
-void lower_scope_object_lifetimes(a_scope*) {
-    // Object lifetimes need code only in C++, whose lowering is not built.
+void lower_scope_object_lifetimes(a_scope* scope) {
+    // The descriptors of the scope's recorded destructions go back to their
+    // free list once its code is generated.
+    if (scope == nullptr)
+        return;
+    visit_object_lifetime_tree(scope->lifetime, TRUE);
+    if (scope->kind == sck_function)
+        visit_object_lifetime_tree(scope->function.lifetime, TRUE);
 }
 
 // ---------------------------------------------------------------------------

@@ -114,6 +114,9 @@ struct a_lowering_context {
     // one goes after it.
     a_variable* last_auto_temp;
     a_variable* last_static_temp;
+    // The newest entry of the lifetime's destruction list whose object is
+    // constructed at the point being lowered (null: none yet).
+    a_dynamic_init* pending_inits;
 };
 
 extern a_lowering_context* curr_context;
