@@ -56,6 +56,20 @@ int switches(int k) {
     return 0;
 }
 
+// An object declared directly in the last clause of a switch.
+int last_clause(int k) {
+    switch (k) {
+    case 1:
+        note(5);
+    case 2:
+        A a;
+        note(6);
+        if (k == 1) break;
+        note(7);
+    }
+    return 0;
+}
+
 // A jump back to a label leaves what was built since.
 void backwards(int k) {
     A a;
@@ -77,6 +91,9 @@ int for_scope() {
 // Members are built in declaration order and destroyed in reverse, also
 // when the destructor returns early.
 struct P { A x; A y; };
+// An array member, and a member a braced list leaves out.
+struct W { int k; A arr[2]; };
+struct V { int n; A m; };
 struct Q {
     int k;
     A x;
@@ -134,6 +151,16 @@ int main() {
     { D d[3]; }
     static const int elements[] = {3, 4, 5, 105, 104, 103};
     if (!logged(elements, 6)) return 18;
+    last_clause(1);
+    last_clause(2);
+    static const int clauses[] = {5, 1, 6, 101, 2, 6, 7, 102};
+    if (!logged(clauses, 8)) return 19;
+    { W w; }
+    static const int array_member[] = {1, 2, 102, 101};
+    if (!logged(array_member, 4)) return 20;
+    { V v = { 1 }; if (v.n != 1) return 21; }
+    static const int left_out[] = {1, 101};
+    if (!logged(left_out, 2)) return 22;
     ids = 4;
     if (built() != 5 || built() != 5) return 15;
     static const int once[] = {5};
