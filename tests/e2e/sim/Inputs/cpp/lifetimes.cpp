@@ -85,6 +85,14 @@ struct Q {
     ~Q() { note(41); if (k == 3) return; note(42); }
 };
 
+// The elements of an array are built first to last with the constructor's
+// default argument, and destroyed last to first.
+struct D {
+    int v;
+    D(int a = 3) { v = a + ids++; note(v); }
+    ~D() { note(100 + v); }
+};
+
 // Objects with static storage: built before main (s, then v[0] to v[2]),
 // a local static on the first call only; their destructions are recorded
 // and run here, last recorded first.
@@ -123,6 +131,9 @@ int main() {
     { Q q; }
     static const int early[] = {1, 2, 40, 41, 102, 101};
     if (!logged(early, 6)) return 14;
+    { D d[3]; }
+    static const int elements[] = {3, 4, 5, 105, 104, 103};
+    if (!logged(elements, 6)) return 18;
     ids = 4;
     if (built() != 5 || built() != 5) return 15;
     static const int once[] = {5};

@@ -376,8 +376,8 @@ void add_array_constructor_call(a_dynamic_init* init, an_expr_node* array_addres
     an_expr_node* array = make_implicit_cast_node(array_address, pointer);
     an_expr_node* count_node = make_integer_constant_node(int64_t(count), size_kind);
     an_expr_node* size = make_integer_constant_node(int64_t(class_type->size), size_kind);
-    an_expr_node* routine =
-        routine_address_as_routine_pointer(default_version_of_routine(constructor), pointer);
+    an_expr_node* routine = routine_address_as_routine_pointer(
+        default_version_of_routine(constructor, init->operand_2.args), pointer);
     array->next = count_node;
     count_node->next = size;
     size->next = routine;

@@ -90,6 +90,8 @@ void remove_from_file_scope_routines(a_routine* routine) {
 // The unit's __dtor_rec type and the routine that records destructions.
 a_type* dtor_rec = nullptr;
 a_routine* record_needed_destruction_cell = nullptr;
+// The default versions the unit made: (routine, its default version).
+std::vector<std::pair<a_routine*, a_routine*>> default_versions;
 
 char* file_scope_name(const char* text) {
     size_t length = std::strlen(text) + 1;
@@ -129,6 +131,49 @@ void lower_init_routine_one_time_init() {
 void lower_init_routine_init_for_trans_unit() {
     dtor_rec = nullptr;
     record_needed_destruction_cell = nullptr;
+    default_versions.clear();
+}
+
+a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_args) {
+    if (default_args == nullptr)
+        return routine;
+    for (const auto& [underlying, version] : default_versions) {
+        if (underlying == routine)
+            return version;
+    }
+    a_source_range saved_position = lowering_position;
+    lowering_position = null_source_range;
+    a_type* lowered = lower_routine_type(routine->type);
+    a_param_type* this_param = this_param_of_lowered_routine_type(lowered);
+    if (this_param == nullptr)
+        internal_error("default_version_of_routine: missing this param");
+    a_type* this_type = unqualified_type(this_param->type);
+    a_routine* version = make_generated_routine(this_type, nullptr, sc_static, get_void_type());
+    add_to_file_scope_routines(version);
+    vyr_check_declaration_for_target(version);
+    a_memory_region region = no_region;
+    a_scope* scope = make_generated_routine_scope(version, FALSE, &region);
+    a_generated_routine_context saved;
+    begin_generated_routine_lowering(region, &saved, scope);
+    // this, then the default arguments.
+    a_variable* self = make_hidden_parameter_variable(this_type);
+    scope->function.parameters = self;
+    an_expr_node* arguments = make_variable_node(self);
+    an_expr_node** tail = &arguments->next;
+    for (an_expr_node* a = default_args; a != nullptr; a = a->next) {
+        an_expr_node* copy = copy_expr_tree(a, 0);
+        copy->next = nullptr;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    an_insert_location location;
+    set_block_start_insert_location(scope->assoc_statement, &location);
+    make_routine_call(routine, arguments, FALSE, &location);
+    end_generated_routine_lowering(scope, &saved, region);
+    version->flags2 |= rf2_needed | rf2_used;
+    lowering_position = saved_position;
+    default_versions.emplace_back(routine, version);
+    return version;
 }
 
 a_type* dtor_rec_type() {
@@ -172,7 +217,7 @@ void register_static_destruction(a_dynamic_init* init, an_init_object_descr* des
     a_boolean through_routine =
         type->kind == tk_array || descr->through_pointer || !descr->path.empty();
     a_routine* dtor = through_routine ? make_static_destruction_routine(descr, init->destructor)
-                                      : default_version_of_routine(init->destructor);
+                                      : default_version_of_routine(init->destructor, nullptr);
     a_memory_region saved = no_region;
     switch_to_file_scope_region(&saved);
     a_scope* file_scope = curr_file_scope();

@@ -310,10 +310,6 @@ a_type* element_pointer_type(a_type* object_type) {
     return vyr_void_pointer_type_in_memory(int(memory));
 }
 
-a_routine* default_version_of_routine(a_routine* routine) {
-    return routine;
-}
-
 void make_destructor_call(const an_init_object_descr* descr, a_routine* destructor,
                           a_boolean complete_object, an_insert_location* location) {
     if (destructor == nullptr)
@@ -329,8 +325,8 @@ void make_destructor_call(const an_init_object_descr* descr, a_routine* destruct
         an_expr_node* count =
             make_integer_constant_node(int64_t(num_array_elements(type)), size_kind);
         an_expr_node* size = make_integer_constant_node(int64_t(element->size), size_kind);
-        an_expr_node* routine =
-            routine_address_as_routine_pointer(default_version_of_routine(destructor), pointer);
+        an_expr_node* routine = routine_address_as_routine_pointer(
+            default_version_of_routine(destructor, nullptr), pointer);
         array->next = count;
         count->next = size;
         size->next = routine;

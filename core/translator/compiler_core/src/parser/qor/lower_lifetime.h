@@ -71,9 +71,6 @@ a_boolean destructor_takes_flags(a_routine* destructor);
 // The pointer to void in the memory of an object type, whose attribute
 // selects the runtime routine for that memory.
 a_type* element_pointer_type(a_type* object_type);
-// The routine an array runtime routine calls for each element: the routine
-// itself when it takes only the object's address.
-a_routine* default_version_of_routine(a_routine* routine);
 
 // Registers the unit's runtime-routine tables of this file.
 void lower_lifetime_one_time_init();
