@@ -2,11 +2,11 @@
 // declaration order whatever the initializer list's order and destroyed in
 // reverse, a local object destroyed at the end of its block and when a
 // return leaves it, an array destroyed last element first, members built
-// and destroyed by the implicit default constructor and destructor, a
-// member a braced list leaves out, a default argument of the default
-// constructor, and a class whose private data is used through its member
-// functions and those of a nested class. main returns 0 when every result
-// is right, else the number of the first check that failed.
+// and destroyed by the implicit default constructor and destructor (also of
+// a local class), a member a braced list leaves out, a default argument of
+// the default constructor, and a class whose private data is used through
+// its member functions and those of a nested class. main returns 0 when
+// every result is right, else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -172,6 +172,25 @@ int main() {
         Account::Audit audit;
         CHECK(16, acct.get() == 7);
         CHECK(17, audit.run(acct) == 9);
+    }
+    {
+        // A local class: its implicit members are defined inside main.
+        int mark = count;
+        {
+            struct Local {
+                M m;
+                int k;
+                Local() : k(5) {}
+            };
+            struct Plain {
+                M m;
+            };
+            Local l;
+            Plain p;
+            CHECK(18, l.m.id == 10 && l.k == 5 && p.m.id == 10);
+        }
+        const int local[] = {10, 10, 20, 20};
+        CHECK(19, saw(mark, local, 4));
     }
     return 0;
 }
