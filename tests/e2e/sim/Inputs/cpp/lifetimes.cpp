@@ -48,6 +48,23 @@ int loops() {
     return k;
 }
 
+// A return from an inner loop leaves both loop bodies.
+int nested(int k) {
+    for (int i = 0; i < 2; ++i) {
+        A a;
+        for (int j = 0; j < 2; ++j) {
+            A b;
+            if (j == k) return 10 + j;
+        }
+    }
+    return 0;
+}
+
+void do_while() {
+    int i = 0;
+    do { A a; if (i++ == 0) continue; note(8); } while (i < 2);
+}
+
 int switches(int k) {
     switch (k) {
     case 1: { A a; if (k) break; note(9); }
@@ -133,6 +150,12 @@ int main() {
     if (loops() != 1) return 6;
     static const int looped[] = {1, 101, 2, 102, 3, 103};
     if (!logged(looped, 6)) return 7;
+    if (nested(1) != 11) return 23;
+    static const int inner[] = {1, 2, 102, 3, 103, 101};
+    if (!logged(inner, 6)) return 24;
+    do_while();
+    static const int repeated[] = {1, 101, 2, 8, 102};
+    if (!logged(repeated, 5)) return 25;
     if (switches(1) != 0) return 8;
     static const int switched[] = {1, 101};
     if (!logged(switched, 2)) return 9;
