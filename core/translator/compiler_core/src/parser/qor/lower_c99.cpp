@@ -1426,8 +1426,10 @@ void lower_c99_scope(a_scope* scope) {
     a_variable* saved_named_result = named_return_value_variable;
     return_value_pointer_param = nullptr;
     named_return_value_variable = nullptr;
-    if (scope->kind == sck_function && language_dialect == ld_cplusplus)
+    if (scope->kind == sck_function && language_dialect == ld_cplusplus) {
         add_return_value_pointer_param(scope);
+        add_dtor_flag_param(scope);
+    }
     a_c99_walk walk;
     if (scope->kind == sck_function)
         walk.add(statement_work(wk_statement, scope->assoc_statement));

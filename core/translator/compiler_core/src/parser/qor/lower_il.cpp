@@ -6,6 +6,7 @@
 
 #include "parser/PaTargetHooks.h"
 #include "parser/qor/decl_spec.h"
+#include "parser/qor/declarator.h"
 #include "parser/qor/error.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/exprutil_ops.h"
@@ -92,6 +93,15 @@ a_type* lower_routine_type(a_type* routine_type) {
         result->next = lowered_info->param_type_list;
         lowered_info->param_type_list = result;
     }
+    if (member && (info->flags3 & rtf3_destructor) && info->assoc_routine != nullptr &&
+        (info->assoc_routine->flags1 & rf1_virtual)) {
+        // A virtual destructor takes the flags that say what else to do
+        // (2: a complete object), right after this.
+        a_param_type* flags = alloc_param_type(get_integer_type(ik_int));
+        flags->flags |= pf_added_by_lowering;
+        flags->next = lowered_info->param_type_list;
+        lowered_info->param_type_list = flags;
+    }
     if (member) {
         a_param_type* this_param =
             alloc_param_type(make_qualified_type(this_param_type_for_routine_type(type), tq_const));
@@ -146,6 +156,28 @@ void add_return_value_pointer_param(a_scope* scope) {
     }
     return_value_pointer_param = result;
     named_return_value_variable = scope->function.named_return_value;
+}
+
+a_boolean lowered_destructor_takes_flags(a_type* routine_type) {
+    a_type* type = skip_typerefs(routine_type);
+    if (type->kind != tk_routine || !(type->variant.routine.extra_info->flags3 & rtf3_destructor))
+        return FALSE;
+    a_param_type* this_param =
+        lower_routine_type(routine_type)->variant.routine.extra_info->param_type_list;
+    a_param_type* next = this_param != nullptr ? this_param->next : nullptr;
+    return next != nullptr && (next->flags & pf_added_by_lowering) &&
+           !(next->flags & pf_this_parameter);
+}
+
+void add_dtor_flag_param(a_scope* scope) {
+    a_routine* routine = scope->assoc.assoc_routine;
+    a_variable* this_param = scope->function.variable_1;
+    if (routine == nullptr || routine->special_kind != sfk_destructor || this_param == nullptr ||
+        !lowered_destructor_takes_flags(routine->type))
+        return;
+    a_variable* flags = make_hidden_parameter_variable(get_integer_type(ik_int));
+    flags->next = this_param->next;
+    this_param->next = flags;
 }
 
 a_param_type* first_declared_parameter(a_type* routine_type) {

@@ -1,7 +1,8 @@
 // Lowering of dynamic initializations (no initialization, zero, constant,
-// expression and non-constant aggregate records, with the one-time guard of
-// a local static), the object descriptors they work on, and the queue of
-// initialization statements that go before the statement being lowered.
+// expression, constructor call and non-constant aggregate records, with the
+// one-time guard of a local static and the destruction the object needs),
+// the object descriptors they work on, and the queue of initialization
+// statements that go before the statement being lowered.
 
 #include "parser/qor/lower_init.h"
 

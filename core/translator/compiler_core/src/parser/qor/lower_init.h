@@ -5,8 +5,8 @@
 // aggregate initializers lose their designators; initialization statements
 // that lowering needs before a statement wait in a queue; local statics
 // initialized at run time get a guard, file-scope objects the unit's
-// static-initialization routine. Constructors and destructions come with
-// the class lowering.
+// static-initialization routine; constructor calls, the arrays the runtime
+// library builds, and the registration of static objects' destructions.
 
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"

@@ -2,7 +2,9 @@
 // routines (declared once per unit on first use, per memory attribute where
 // they depend on memory) and routines lowering builds itself, among them the
 // unit's static-initialization routine that runs the dynamic initializations
-// of its file-scope objects before main.
+// of its file-scope objects before main, the default versions of
+// constructors, and the records through which objects with static storage
+// are destroyed at the end of the program.
 
 #include "parser/qor/lower_init.h"
 
@@ -135,7 +137,8 @@ void lower_init_routine_init_for_trans_unit() {
 }
 
 a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_args) {
-    if (default_args == nullptr)
+    a_boolean flags = routine->special_kind == sfk_destructor && destructor_takes_flags(routine);
+    if (default_args == nullptr && !flags)
         return routine;
     for (const auto& [underlying, version] : default_versions) {
         if (underlying == routine)
@@ -160,6 +163,11 @@ a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_
     scope->function.parameters = self;
     an_expr_node* arguments = make_variable_node(self);
     an_expr_node** tail = &arguments->next;
+    if (flags) {
+        // A complete object.
+        *tail = make_integer_constant_node(2, ik_int);
+        tail = &(*tail)->next;
+    }
     for (an_expr_node* a = default_args; a != nullptr; a = a->next) {
         an_expr_node* copy = copy_expr_tree(a, 0);
         copy->next = nullptr;

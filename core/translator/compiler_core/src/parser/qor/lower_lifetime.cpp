@@ -300,7 +300,7 @@ void visit_object_lifetime_tree(an_object_lifetime* root, a_boolean release) {
 // Destructor calls
 
 a_boolean destructor_takes_flags(a_routine* destructor) {
-    return destructor != nullptr && (destructor->flags1 & rf1_virtual) != 0;
+    return destructor != nullptr && lowered_destructor_takes_flags(destructor->type);
 }
 
 a_type* element_pointer_type(a_type* object_type) {
