@@ -437,7 +437,8 @@ a_boolean check_allocation_params(a_routine_type_supplement* extra, a_type* clas
     const int memory = operator_memory(locator);
     if (is_deallocation_kind(kind)) {
         a_type* t = skip_typerefs(first->type);
-        if (t->kind != tk_error && !vyr_is_void_pointer_in_memory(t, memory)) {
+        if (t->kind != tk_error && t->kind != tk_template_param &&
+            !vyr_is_void_pointer_in_memory(t, memory)) {
             error_at(354, &locator->position);
             first->type = get_error_type();
             return FALSE;
