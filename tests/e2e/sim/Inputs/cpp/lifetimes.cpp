@@ -48,10 +48,41 @@ int loops() {
     return k;
 }
 
+// A return from an inner loop leaves both loop bodies.
+int nested(int k) {
+    for (int i = 0; i < 2; ++i) {
+        A a;
+        for (int j = 0; j < 2; ++j) {
+            A b;
+            if (j == k) return 10 + j;
+        }
+    }
+    return 0;
+}
+
+void do_while() {
+    int i = 0;
+    do { A a; if (i++ == 0) continue; note(8); } while (i < 2);
+}
+
 int switches(int k) {
     switch (k) {
     case 1: { A a; if (k) break; note(9); }
     case 2: { A b; return 2; }
+    }
+    return 0;
+}
+
+// An object declared directly in the last clause of a switch.
+int last_clause(int k) {
+    switch (k) {
+    case 1:
+        note(5);
+    case 2:
+        A a;
+        note(6);
+        if (k == 1) break;
+        note(7);
     }
     return 0;
 }
@@ -77,6 +108,9 @@ int for_scope() {
 // Members are built in declaration order and destroyed in reverse, also
 // when the destructor returns early.
 struct P { A x; A y; };
+// An array member, and a member a braced list leaves out.
+struct W { int k; A arr[2]; };
+struct V { int n; A m; };
 struct Q {
     int k;
     A x;
@@ -116,6 +150,12 @@ int main() {
     if (loops() != 1) return 6;
     static const int looped[] = {1, 101, 2, 102, 3, 103};
     if (!logged(looped, 6)) return 7;
+    if (nested(1) != 11) return 23;
+    static const int inner[] = {1, 2, 102, 3, 103, 101};
+    if (!logged(inner, 6)) return 24;
+    do_while();
+    static const int repeated[] = {1, 101, 2, 8, 102};
+    if (!logged(repeated, 5)) return 25;
     if (switches(1) != 0) return 8;
     static const int switched[] = {1, 101};
     if (!logged(switched, 2)) return 9;
@@ -134,6 +174,16 @@ int main() {
     { D d[3]; }
     static const int elements[] = {3, 4, 5, 105, 104, 103};
     if (!logged(elements, 6)) return 18;
+    last_clause(1);
+    last_clause(2);
+    static const int clauses[] = {5, 1, 6, 101, 2, 6, 7, 102};
+    if (!logged(clauses, 8)) return 19;
+    { W w; }
+    static const int array_member[] = {1, 2, 102, 101};
+    if (!logged(array_member, 4)) return 20;
+    { V v = { 1 }; if (v.n != 1) return 21; }
+    static const int left_out[] = {1, 101};
+    if (!logged(left_out, 2)) return 22;
     ids = 4;
     if (built() != 5 || built() != 5) return 15;
     static const int once[] = {5};

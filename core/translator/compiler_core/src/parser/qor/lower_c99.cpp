@@ -504,6 +504,8 @@ enum a_work_kind : uint8_t {
     wk_init_lifetime_begin,
     wk_for_scope_begin,
     wk_for_scope_end,
+    wk_clause_begin,
+    wk_last_clause_end,
 };
 
 struct a_work_item {
@@ -516,6 +518,7 @@ struct a_work_item {
     a_source_range saved_position;
     a_source_position saved_error_position;
     a_boolean saved_in_loop_control;
+    a_switch_case* clause;
 };
 
 a_work_item work(a_work_kind kind) {
@@ -658,7 +661,13 @@ private:
             begin_block(item.statement, item.scope);
             break;
         case wk_block_end:
-            end_block(item.statement);
+            end_block(item.statement, item.lvalue);
+            break;
+        case wk_clause_begin:
+            begin_clause_lifetime(item.clause);
+            break;
+        case wk_last_clause_end:
+            end_last_clause(item.clause);
             break;
         case wk_full_expr_begin:
             contexts_.emplace_back();
@@ -719,12 +728,50 @@ private:
             lower_member_initializations(block);
     }
 
-    void end_block(a_statement* block) {
+    // A clause's own lifetime (declarations directly in a switch body)
+    // begins at the clause.
+    static void begin_clause_lifetime(a_switch_case* clause) {
+        an_object_lifetime* current = curr_context != nullptr ? curr_context->lifetime : nullptr;
+        for (an_object_lifetime* l = current; l != nullptr; l = l->parent_lifetime) {
+            for (an_object_lifetime* c = l->first_child; c != nullptr; c = c->next_sibling) {
+                if (c->kind == olk_block_after_label && c->assoc_entry_kind == iek_switch_case &&
+                    c->assoc_entry == clause) {
+                    an_insert_location location;
+                    set_switch_clause_start_insert_location(&location, clause);
+                    begin_label_lifetime(c, &location);
+                    return;
+                }
+            }
+            if (l->kind != olk_block_after_label)
+                return;
+        }
+    }
+
+    // Leaving the switch at the end of its last clause destroys what the
+    // body built.
+    static void end_last_clause(a_switch_case* clause) {
+        if (curr_context == nullptr || !curr_context->owns_lifetime)
+            return;
+        an_object_lifetime* target = curr_context->lifetime;
+        while (target != nullptr && target->kind == olk_block_after_label)
+            target = target->parent_lifetime;
+        a_statement* last = clause_statements(clause);
+        while (last != nullptr && last->next != nullptr)
+            last = last->next;
+        if (last == nullptr || last->kind == stmk_goto || last->kind == stmk_return)
+            return;
+        an_insert_location location;
+        set_insert_location(last, &location);
+        gen_cleanup_actions_at(&location, target);
+    }
+
+    void end_block(a_statement* block, a_boolean switch_body = FALSE) {
         a_block_supplement* extra = block->variant.block.extra_info;
         an_object_lifetime* lifetime =
             curr_context->owns_lifetime ? curr_context->lifetime : nullptr;
         a_boolean body = is_routine_body(block);
-        if (lifetime != nullptr && extra != nullptr && (extra->flags & bsf_end_reachable)) {
+        if (lifetime != nullptr && extra != nullptr && (extra->flags & bsf_end_reachable) &&
+            !switch_body) {
             an_object_lifetime* target = lifetime;
             while (target != nullptr && target->kind == olk_block_after_label)
                 target = target->parent_lifetime;
@@ -1150,15 +1197,45 @@ private:
             items_.push_back(statement_work(wk_statement, v.for_loop.body));
             break;
         }
-        case stmk_switch:
+        case stmk_switch: {
+            // In C++ the clauses are lowered inside the body block's
+            // context: a clause may begin a lifetime of its own.
+            a_statement* body = v.switch_stmt.body;
+            a_boolean in_body =
+                language_dialect == ld_cplusplus && body != nullptr && body->kind == stmk_block;
+            if (in_body) {
+                a_work_item begin = statement_work(wk_block_begin, body);
+                begin.scope = body->variant.block.extra_info != nullptr
+                                  ? body->variant.block.extra_info->assoc_scope
+                                  : nullptr;
+                items_.push_back(begin);
+                items_.push_back(statement_work(wk_statement_list, body->variant.block.statements));
+            }
             for (a_switch_case* clause = v.switch_stmt.cases; clause != nullptr;
                  clause = clause->next) {
                 for (a_constant* c = clause_case_values(clause); c != nullptr; c = c->next)
                     lower_c99_constant(c);
+                if (in_body) {
+                    a_work_item begin = work(wk_clause_begin);
+                    begin.clause = clause;
+                    items_.push_back(begin);
+                }
                 items_.push_back(statement_work(wk_statement_list, clause_statements(clause)));
+                if (in_body && clause->next == nullptr) {
+                    a_work_item end = work(wk_last_clause_end);
+                    end.clause = clause;
+                    items_.push_back(end);
+                }
             }
-            items_.push_back(statement_work(wk_statement, v.switch_stmt.body));
+            if (in_body) {
+                a_work_item end = statement_work(wk_block_end, body);
+                end.lvalue = TRUE;
+                items_.push_back(end);
+            } else {
+                items_.push_back(statement_work(wk_statement, body));
+            }
             break;
+        }
         case stmk_init:
             if (v.init != nullptr && v.init->init_expr_lifetime != nullptr &&
                 language_dialect == ld_cplusplus)
