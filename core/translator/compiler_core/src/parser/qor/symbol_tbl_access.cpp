@@ -312,6 +312,10 @@ a_boolean symbol_is_accessible(a_symbol* symbol, a_type*) {
     a_symbol* f = fundamental_symbol(symbol);
     if (f->kind == sk_overloaded_function || f->kind == sk_function_template)
         return TRUE;
+    // A member of an anonymous union is used through the anonymous member
+    // that holds it, and has that member's access too.
+    if (f->anonymous_parent != nullptr && !symbol_is_accessible(f->anonymous_parent, nullptr))
+        return FALSE;
     if (!(symbol->flags & sf_parent_is_class) && !(f->flags & sf_parent_is_class))
         return TRUE;
     return have_access_across_path(symbol, naming_class(symbol));
