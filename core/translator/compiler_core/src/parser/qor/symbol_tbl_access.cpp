@@ -1,7 +1,9 @@
 // Access checking: the access of a member symbol, whether the current
-// context may use non-public members, reporting of inaccessible names once
-// per locator, and the checks deferred while a declaration's context is not
-// known yet.
+// context may use non-public members (as a member or through derivation),
+// reporting of inaccessible names once per locator, the check of the
+// function overload resolution chose, the rule for protected members used
+// through an object, and the checks deferred while a declaration's context
+// is not known yet.
 
 #include "parser/qor/error.h"
 #include "parser/qor/lexical.h"
