@@ -107,6 +107,46 @@ TEST_F(AccessDeferralTest, DiscardFreesAll) {
     EXPECT_TRUE(recorder_.seen.empty());
 }
 
+// The function overload resolution chose: Pz266 when it is ambiguous (the
+// locator becomes erroneous), else its access; nothing while checks are
+// suppressed.
+TEST_F(AccessDeferralTest, ChosenFunctionAmbiguityThenAccess) {
+    struct Case {
+        const char* what;
+        a_boolean ambiguous;
+        a_boolean suppressed;
+        const char* tag;
+        a_boolean erroneous;
+    };
+    const Case cases[] = {
+        {"ambiguous", TRUE, FALSE, "Error[Pz266]", TRUE},
+        {"ambiguous while suppressed", TRUE, TRUE, "Error[Pz266]", TRUE},
+        {"inaccessible", FALSE, FALSE, "Error[Pz265]", FALSE},
+        {"inaccessible while suppressed", FALSE, TRUE, nullptr, FALSE},
+    };
+    for (const Case& c : cases) {
+        recorder_.seen.clear();
+        if (c.ambiguous)
+            member_->lookup_flags |= slf_ambiguous;
+        else
+            member_->lookup_flags &= uint8_t(~slf_ambiguous);
+        if (c.suppressed)
+            scope_stack[curr_scope_depth].flags2 |= ssf2_prototype_instantiation;
+        identifier_locator locator = Locator("k", 4);
+        locator.symbol = member_;
+        overload_check_ambiguity_and_verify_access(&locator, member_);
+        scope_stack[curr_scope_depth].flags2 &= uint8_t(~ssf2_prototype_instantiation);
+        if (c.tag == nullptr) {
+            EXPECT_TRUE(recorder_.seen.empty()) << c.what;
+        } else {
+            ASSERT_EQ(recorder_.seen.size(), 1u) << c.what;
+            EXPECT_NE(recorder_.seen[0].find(c.tag), std::string::npos) << recorder_.seen[0];
+        }
+        EXPECT_EQ((locator.state_flags & ilsf_erroneous) != 0, c.erroneous != 0) << c.what;
+    }
+    member_->lookup_flags &= uint8_t(~slf_ambiguous);
+}
+
 // Protected members through derivation: a class D derived from B (directly,
 // with the given access) uses B's protected member m; the object rule allows
 // it only through D objects.
