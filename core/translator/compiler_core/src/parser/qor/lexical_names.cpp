@@ -236,8 +236,13 @@ a_boolean scan_class_template_id(a_symbol* templ, unsigned options, a_source_pos
     locator.position = start;
     locator.symbol = instance;
     locator.state_flags |= ilsf_template_args;
-    if (instance == nullptr)
-        locator.state_flags |= ilsf_erroneous;
+    if (instance == nullptr) {
+        // A wrong argument list was reported: the template-id names the
+        // error type, so that nothing more is said about it.
+        a_symbol* error_type = make_nameless_symbol(sk_type, start);
+        error_type->variant.type.ptr = get_error_type();
+        locator.symbol = error_type;
+    }
     if (global)
         locator.name_flags |= ilnf_qualified | ilnf_global_qualifier;
     if (instance != nullptr && curr_token == tok_colon_colon) {
@@ -309,6 +314,12 @@ a_boolean figis(unsigned options, a_type* object_type) {
         if (next == tok_colon_colon || next == tok_lt) {
             a_symbol* symbol = lookup_identifier_with_options(&curr_identifier_locator,
                                                               next == tok_colon_colon ? 0x1 : 0x8000);
+            // Inside an instance its own name followed by "<" names the
+            // template.
+            if (symbol != nullptr && next == tok_lt && symbol->kind == sk_type &&
+                symbol->variant.type.is_injected_class_name &&
+                class_template_for_type_symbol(symbol) != nullptr)
+                symbol = class_template_for_type_symbol(symbol);
             if (symbol != nullptr && symbol->kind == sk_class_template && next == tok_lt)
                 return scan_class_template_id(symbol, options, start, start_tsn, diag_position,
                                               global);

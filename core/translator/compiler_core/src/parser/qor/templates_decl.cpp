@@ -229,6 +229,40 @@ void mark_param_levels(template_param_list* list) {
     }
 }
 
+// The IL record of a class template: its kind, position and parameters as
+// the IL names them.
+a_template* make_il_template_entry(a_symbol* templ, template_param_list* list,
+                                   a_source_position position) {
+    a_template* entry = alloc_template();
+    entry->kind = 1;
+    entry->position = position;
+    vyr_enter_symbol_scope_info(&entry->source_corresp, templ);
+    a_template_param_list* params = alloc_template_param_list();
+    params->position = position;
+    a_template_param** tail = &params->first;
+    for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
+        a_template_param* param = alloc_template_param();
+        if (p->symbol->kind == sk_type) {
+            param->kind = tpk_type;
+            param->param.type = p->variant.type;
+            if (p->flags & tprf_has_default)
+                param->default_arg.type = p->default_arg.type;
+        } else {
+            param->kind = tpk_nontype;
+            param->param.constant = p->variant.constant;
+            if (p->flags & tprf_has_default)
+                param->default_arg.constant = p->default_arg.constant;
+        }
+        if (p->symbol->header != nullptr)
+            param->source_corresp.name = copy_il_string(file_scope_region, p->symbol->header->text);
+        param->source_corresp.position = p->source_position;
+        *tail = param;
+        tail = &param->next;
+    }
+    entry->params = params;
+    return entry;
+}
+
 // The symbol the name already has in the declaring level, if any.
 a_symbol* existing_in_level(symbol_header* header, int depth) {
     if (header == nullptr)
@@ -307,7 +341,6 @@ void scan_class_template_declaration(template_param_list* list, int depth, a_boo
             error = TRUE;
         }
     }
-    check_template_param_defaults(list);
     a_symbol* templ = existing_in_level(locator.header, depth);
     if (templ != nullptr && templ->kind != sk_class_template) {
         error_at_sym(templ->kind == sk_class_or_struct || templ->kind == sk_union
@@ -328,6 +361,8 @@ void scan_class_template_declaration(template_param_list* list, int depth, a_boo
             error = TRUE;
         }
     }
+    if (!error)
+        check_template_param_defaults(list);
     if (error) {
         if (definition)
             skip_class_body();
@@ -340,6 +375,7 @@ void scan_class_template_declaration(template_param_list* list, int depth, a_boo
         info->class_key = uint8_t(key_kind);
         info->param_list = list;
         info->cache_param_list = list;
+        info->il_template_entry = make_il_template_entry(templ, list, locator.position);
     }
     template_symbol_supplement* info = templ->variant.template_info;
     if (definition) {
@@ -347,6 +383,11 @@ void scan_class_template_declaration(template_param_list* list, int depth, a_boo
         info->param_list = list;
         info->cache_param_list = list;
         info->class_key = uint8_t(key_kind);
+        info->il_template_entry = make_il_template_entry(templ, list, locator.position);
+        for (a_symbol* s = info->instances; s != nullptr;
+             s = s->variant.class_struct_union.extra_info->next_instance)
+            s->variant.class_struct_union.type->variant.class_struct_union.extra_info
+                ->template_entry = info->il_template_entry;
         cache_class_definition(&info->definition_cache);
         info->defined = TRUE;
         if (curr_token == tok_rbrace)
@@ -456,4 +497,17 @@ a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
     if (c_linkage)
         scope_stack[curr_scope_depth].flags4 = saved_linkage;
     return tok_semicolon;
+}
+
+void scan_member_template_declaration(a_class_definition_state*) {
+    // A member template of a local class is refused (Pz437) and read to its
+    // end; other member templates come with their own code.
+    if (!in_local_class)
+        internal_error("scan_member_template_declaration: member templates are not available "
+                       "yet");
+    if (curr_token == tok_extern)
+        get_token();
+    scan_template_or_explicit_instantiation(FALSE);
+    if (curr_token == tok_semicolon)
+        get_token();
 }

@@ -632,6 +632,7 @@ a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_te
     type->flags |= tf_incomplete;
     instance->variant.class_struct_union.type = type;
     type->variant.class_struct_union.extra_info->template_args_1 = *args;
+    type->variant.class_struct_union.extra_info->template_entry = info->il_template_entry;
     vyr_enter_symbol_scope_info(&type->source_corresp, instance);
     if (instance->flags & sf_parent_is_class) {
         type->source_corresp.parent.class_type = instance->parent.class_type;
@@ -695,8 +696,13 @@ void f_instantiate_template_class(a_type* class_type) {
     if (curr_token != tok_colon && curr_token != tok_lbrace)
         internal_error("f_instantiate_template_class: bad 1st token in cache");
     a_source_position end = null_source_position;
-    // An instance is listed with the file scope's types.
+    // An instance is listed with the file scope's types. It is an outermost
+    // class of its own: its member bodies are queued for the deferred work
+    // even when it is completed inside another class's body.
+    int saved_nesting = class_definition_nesting;
+    class_definition_nesting = 0;
     scan_class_definition(type, 0, curr_scope_depth, 0, FALSE, TRUE, FALSE, &end);
+    class_definition_nesting = saved_nesting;
     pop_template_instantiation_scope();
     // The rest of the replayed tokens and the marker that ends them.
     while (curr_token != tok_end_of_source)
