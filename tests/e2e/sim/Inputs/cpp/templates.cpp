@@ -46,6 +46,20 @@ template <class T> struct Fwd {
     Fwd<T>* next;
 };
 
+// Defaults that name an instance of another template and an earlier value
+// parameter; a value parameter of an earlier parameter's type.
+template <class T, class U = Pair<T> > struct H {
+    U u;
+};
+template <int N, int M = N> struct Z {
+    char c[M];
+};
+template <class T, T v> struct K {
+    T get() const { return v; }
+    T t;
+};
+typedef Pair<int> PairOfInt;
+
 // A parameter used only in a nested instance.
 template <class T> struct Outer {
     Pair<T> inner;
@@ -109,5 +123,13 @@ int main() {
     for (int i = 0; i < 3; ++i)
         arr[i].set(i, -i);
     CHECK(15, arr[2].a == 2 && arr[2].b == -2 && sizeof(arr) == 12);
+    H<long> hl;
+    hl.u.set(5L, 6L);
+    Z<3> z3;
+    K<long, 70000L> kl;
+    CHECK(16, sizeof(hl) == 8 && hl.u.b == 6L && sizeof(z3) == 3 && sizeof(Z<2, 5>) == 5);
+    CHECK(17, kl.get() == 70000L && sizeof(kl) == 4);
+    PairOfInt* pq = &pi;
+    CHECK(18, pq->a == 300 && sizeof(PairOfInt) == sizeof(Pair<int>));
     return 0;
 }
