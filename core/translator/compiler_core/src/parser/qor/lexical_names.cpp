@@ -185,6 +185,33 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
                               ? lookup_member_in_class(&lookup, class_type, lookup_options,
                                                        nullptr, nullptr)
                               : lookup_in_namespace(&lookup, ns, lookup_options);
+        // A member template named with its arguments: the instance, itself
+        // a qualifier when "::" follows.
+        a_boolean template_id = FALSE;
+        if (!more && !operator_name && found != nullptr &&
+            fundamental_symbol(found)->kind == sk_class_template && curr_token == tok_identifier &&
+            peek_next_token() == tok_lt) {
+            a_symbol* templ = fundamental_symbol(found);
+            get_token(); // "<" is current
+            a_boolean error = FALSE;
+            a_template_arg* args = scan_template_argument_list(templ, &error);
+            a_symbol* instance =
+                error ? nullptr : find_or_create_class_template_instance(templ, &args);
+            if (instance == nullptr) {
+                instance = make_nameless_symbol(sk_type, locator->position);
+                instance->variant.type.ptr = get_error_type();
+            } else if (curr_token == tok_colon_colon) {
+                // The loop reads the qualifier's name and "::" again.
+                push_back_curr_token();
+                curr_token = tok_identifier;
+                qualifier = instance;
+                continue;
+            }
+            found = instance;
+            lookup.symbol = instance;
+            locator->state_flags |= ilsf_template_args;
+            template_id = TRUE;
+        }
         if (more) {
             if (found == nullptr ||
                 !(qualifier_class(found) != nullptr || fundamental_symbol(found)->kind == sk_namespace)) {
@@ -215,7 +242,7 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
             locator->qualifier.namespace_entry = ns;
             locator->state_flags &= uint8_t(~ilsf_qualifier_is_class);
         }
-        if (!operator_name)
+        if (!operator_name && !template_id)
             get_token();
         return TRUE;
     }
