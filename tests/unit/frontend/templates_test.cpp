@@ -107,12 +107,12 @@ TEST_F(TemplatesTest, ListEquivalenceFollowsEachOptionBit) {
         {"other type", [&] { return TypeArg(Int()); }, [&] { return TypeArg(Long()); }, 0, FALSE},
         {"missing type", [&] { return TypeArg(nullptr); }, [&] { return TypeArg(Int()); }, 0,
          FALSE},
-        {"missing type, bit 4", [&] { return TypeArg(nullptr); }, [&] { return TypeArg(Int()); },
-         4, TRUE},
+        {"missing type, bit 4", [&] { return TypeArg(nullptr); }, [&] { return TypeArg(Int()); }, 4,
+         TRUE},
         {"both missing", [&] { return TypeArg(nullptr); }, [&] { return TypeArg(nullptr); }, 0,
          TRUE},
-        {"error type", [&] { return TypeArg(get_error_type()); }, [&] { return TypeArg(Int()); },
-         0, FALSE},
+        {"error type", [&] { return TypeArg(get_error_type()); }, [&] { return TypeArg(Int()); }, 0,
+         FALSE},
         {"error type, bit 1", [&] { return TypeArg(get_error_type()); },
          [&] { return TypeArg(Int()); }, 1, TRUE},
         {"typedef, bit 8", [&] { return TypeArg(typedef_int); }, [&] { return TypeArg(Int()); }, 8,
@@ -133,11 +133,20 @@ TEST_F(TemplatesTest, ListEquivalenceFollowsEachOptionBit) {
          [&] { return ValueArg(through_cast); }, 16, TRUE},
         {"kinds differ, bit 2", [&] { return TypeArg(Int()); }, [&] { return ValueArg(Value(3)); },
          2, FALSE},
-        {"lengths differ, bit 2", [&] { return List({TypeArg(Int()), TypeArg(Int())}); },
+        {"lengths differ, bit 2",
+         [&] {
+             return List({TypeArg(Int()), TypeArg(Int())});
+         },
          [&] { return TypeArg(Int()); }, 2, FALSE},
         {"empty lists, bit 2", [&] { return nullptr; }, [&] { return nullptr; }, 2, TRUE},
-        {"second pair decides", [&] { return List({TypeArg(Int()), ValueArg(Value(1))}); },
-         [&] { return List({TypeArg(Int()), ValueArg(Value(2))}); }, 0, FALSE},
+        {"second pair decides",
+         [&] {
+             return List({TypeArg(Int()), ValueArg(Value(1))});
+         },
+         [&] {
+             return List({TypeArg(Int()), ValueArg(Value(2))});
+         },
+         0, FALSE},
     };
     for (const Case& c : cases)
         EXPECT_EQ(equiv_template_arg_lists(c.a(), c.b(), c.options), c.expected) << c.what;
@@ -146,9 +155,8 @@ TEST_F(TemplatesTest, ListEquivalenceFollowsEachOptionBit) {
 TEST_F(TemplatesTest, InconsistentListsAreInternalErrorsUnlessLenient) {
     ExpectAssertion([&] { equiv_template_arg_lists(nullptr, TypeArg(Int()), 0); },
                     "equiv_template_arg_lists:  NULL arg list");
-    ExpectInternalError(
-        [&] { equiv_template_arg_lists(TypeArg(Int()), ValueArg(Value(1)), 0); },
-        "equiv_template_arg_lists: arg inconsistency");
+    ExpectInternalError([&] { equiv_template_arg_lists(TypeArg(Int()), ValueArg(Value(1)), 0); },
+                        "equiv_template_arg_lists: arg inconsistency");
     ExpectInternalError(
         [&] {
             equiv_template_arg_lists(List({TypeArg(Int()), TypeArg(Int())}), TypeArg(Int()), 0);
@@ -161,14 +169,16 @@ TEST_F(TemplatesTest, ArgumentsMatchOnlyWhenEveryOneIsAcceptable) {
     // fails, and a later dependent parameter that matches does not undo it.
     a_type* floating = get_float_type(fk_float);
     template_param_record* t = TypeParam(1);
-    template_param_list* failing = Params({t, ValueParam(2, floating), ValueParam(3, t->variant.type)});
+    template_param_list* failing =
+        Params({t, ValueParam(2, floating), ValueParam(3, t->variant.type)});
     a_symbol* templ = alloc_symbol(sk_class_template, nullptr, null_source_position);
     EXPECT_FALSE(template_args_match_params(List({TypeArg(Int()), RawArg(5), ValueArg(Value(3))}),
                                             templ, failing));
     // template<class T, int i, T v>: every argument is acceptable, and the raw
     // integer becomes a constant of the parameter's type.
     template_param_record* u = TypeParam(1);
-    template_param_list* passing = Params({u, ValueParam(2, Int()), ValueParam(3, u->variant.type)});
+    template_param_list* passing =
+        Params({u, ValueParam(2, Int()), ValueParam(3, u->variant.type)});
     a_template_arg* args = List({TypeArg(Int()), RawArg(5), ValueArg(Value(3))});
     EXPECT_TRUE(template_args_match_params(args, templ, passing));
     a_constant* converted = args->next->variant.constant;
@@ -179,9 +189,10 @@ TEST_F(TemplatesTest, ArgumentsMatchOnlyWhenEveryOneIsAcceptable) {
     EXPECT_FALSE(args->next->flags & 0x01);
     // A value whose type differs from the substituted dependent type fails.
     template_param_record* w = TypeParam(1);
-    template_param_list* dependent = Params({w, ValueParam(2, Int()), ValueParam(3, w->variant.type)});
-    EXPECT_FALSE(template_args_match_params(
-        List({TypeArg(Long()), RawArg(1), ValueArg(Value(3))}), templ, dependent));
+    template_param_list* dependent =
+        Params({w, ValueParam(2, Int()), ValueParam(3, w->variant.type)});
+    EXPECT_FALSE(template_args_match_params(List({TypeArg(Long()), RawArg(1), ValueArg(Value(3))}),
+                                            templ, dependent));
     // Missing arguments are never acceptable.
     template_param_record* x = TypeParam(1);
     EXPECT_FALSE(template_args_match_params(List({TypeArg(nullptr)}), templ, Params({x})));
@@ -217,9 +228,8 @@ TEST_F(TemplatesTest, ArrayBoundsAreSubstituted) {
     };
     for (const Case& c : cases) {
         a_boolean error = FALSE;
-        a_type* result = substitute_array_type(0, dependent, List({TypeArg(c.element),
-                                                                   ValueArg(c.bound)}),
-                                               params, nullptr, &error);
+        a_type* result = substitute_array_type(
+            0, dependent, List({TypeArg(c.element), ValueArg(c.bound)}), params, nullptr, &error);
         EXPECT_EQ(error, c.fails) << c.what;
         if (c.fails) {
             EXPECT_EQ(result, nullptr) << c.what;

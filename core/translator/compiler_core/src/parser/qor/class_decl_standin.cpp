@@ -26,5 +26,3 @@ void scan_member_using_declaration(a_type*, a_class_definition_state*) {
 void scan_pure_specifier(a_symbol*) {
     internal_error("scan_pure_specifier: virtual functions are not available yet");
 }
-
-

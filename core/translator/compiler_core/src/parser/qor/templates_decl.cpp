@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int msg_expected_identifier = 40;
+constexpr int msg_type_definition = 255;
+constexpr int msg_expected_param_list = 707;
+constexpr int msg_multiple_headers = 777;
 constexpr int msg_incompatible_declaration = 147;
 constexpr int msg_already_defined = 247;
 constexpr int msg_template_not_allowed_here = 437;
@@ -35,6 +38,7 @@ constexpr int msg_not_class_template = 730;
 constexpr int msg_extern_c_template = 800;
 constexpr int msg_no_templates_in_ec = 875;
 constexpr int msg_class_param = 952;
+constexpr int msg_expected_template = 1067;
 
 // Templates exist in C++ and in Extended Embedded C++, not in Embedded C++.
 a_boolean dialect_has_templates() {
@@ -108,8 +112,7 @@ template_param_record* scan_type_param(int position, int level) {
 }
 
 // A declaration of a value parameter: int N, long N = 3.
-template_param_record* scan_nontype_param(int position, int level) {
-    (void)level;
+template_param_record* scan_nontype_param(int position) {
     a_source_position start = curr_token_pos;
     a_decl_spec_result result = 0;
     a_storage_class storage_class = sc_unspecified;
@@ -119,7 +122,7 @@ template_param_record* scan_nontype_param(int position, int level) {
     decl_specifiers(dsc_type_allowed, &result, &storage_class, &type, &qualifiers, nullptr, &info,
                     nullptr);
     if (result & dsf_type_defined) {
-        error_at(255, &start);
+        error_at(msg_type_definition, &start);
         type = get_error_type();
     }
     identifier_locator locator = null_locator;
@@ -199,7 +202,7 @@ void scan_template_param_list(template_param_list* list, int level) {
                            "available yet");
         }
         if (record == nullptr)
-            record = scan_nontype_param(position, level);
+            record = scan_nontype_param(position);
         append_param(list, record);
         if (curr_token == tok_comma) {
             get_token();
@@ -218,15 +221,6 @@ void scan_template_param_list(template_param_list* list, int level) {
     remove_stop_token(tok_semicolon);
     if (curr_token == tok_gt)
         get_token();
-}
-
-// A class template's parameters have levels counted from the outermost.
-void mark_param_levels(template_param_list* list) {
-    int level = enclosing_template_levels();
-    for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
-        if (p->symbol->kind == sk_type && p->variant.type != nullptr)
-            p->variant.type->variant.template_param.extra_info->word_2 = uintptr_t(level);
-    }
 }
 
 // The IL record of a class template: its kind, position and parameters as
@@ -418,10 +412,9 @@ void template_declaration(a_source_position template_position) {
     template_param_list* list = nullptr;
     int headers = 0;
     while (curr_token == tok_template) {
-        a_source_position position = curr_token_pos;
         get_token();
         if (curr_token != tok_lt) {
-            error_at(707, &curr_token_pos);
+            error_at(msg_expected_param_list, &curr_token_pos);
             continue;
         }
         get_token();
@@ -435,15 +428,12 @@ void template_declaration(a_source_position template_position) {
         inner->scope_number = scope_stack[curr_scope_depth].number;
         int level = enclosing_template_levels();
         scan_template_param_list(inner, level);
-        (void)position;
         list = inner;
     }
     if (headers > 1) {
-        error_at(777, &template_position);
+        error_at(msg_multiple_headers, &template_position);
         error = TRUE;
     }
-    if (list != nullptr)
-        mark_param_levels(list);
     if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {
         if (list != nullptr)
             scan_class_template_declaration(list, depth, error);
@@ -469,7 +459,7 @@ a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
     if (curr_token == tok_export) {
         get_token();
         if (curr_token != tok_template) {
-            syntax_error(1067);
+            syntax_error(msg_expected_template);
             static uint8_t stop_set[number_of_token_kinds];
             stop_set[tok_semicolon] = stop_set[tok_rbrace] = 1;
             skip_tokens_to_stop_set(stop_set, TRUE);
