@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int msg_expected_identifier = 40;
+constexpr int msg_expected_semicolon = 65;
+constexpr int msg_expected_rbrace = 67;
 constexpr int msg_type_definition = 255;
 constexpr int msg_expected_param_list = 707;
 constexpr int msg_multiple_headers = 777;
@@ -192,7 +194,9 @@ void scan_template_param_list(template_param_list* list, int level) {
                 get_token();
                 a_token_kind after = peek_next_token();
                 push_back_tokens(&cache);
-                if (after == tok_comma || after == tok_gt || after == tok_assign)
+                // class T* or class T& declares a value of the class type; any
+                // other token is a missing "," or ">" after a type parameter.
+                if (after != tok_star && after != tok_and)
                     record = scan_type_param(position, level);
             } else {
                 record = scan_type_param(position, level);
@@ -282,6 +286,7 @@ void cache_class_definition(token_cache* cache) {
         append_end_of_source_token(cache);
         return;
     }
+    a_source_position open = curr_token_pos;
     cache_curr_token(cache);
     get_token();
     int depth = 1;
@@ -295,6 +300,8 @@ void cache_class_definition(token_cache* cache) {
     }
     if (curr_token == tok_rbrace)
         cache_curr_token(cache);
+    else
+        error_at(msg_expected_rbrace, &open);
     append_end_of_source_token(cache);
 }
 
@@ -409,6 +416,7 @@ void template_declaration(a_source_position template_position) {
         error = TRUE;
     }
     const int outer_depth = curr_scope_depth;
+    const int errors_before = front_end_error_count;
     template_param_list* list = nullptr;
     int headers = 0;
     while (curr_token == tok_template) {
@@ -439,7 +447,9 @@ void template_declaration(a_source_position template_position) {
             scan_class_template_declaration(list, depth, error);
         else
             skip_class_body();
-    } else if (error) {
+    } else if (error || front_end_error_count != errors_before ||
+               curr_token == tok_end_of_source) {
+        // Headers that were wrong leave nothing to declare.
         static uint8_t stop_set[number_of_token_kinds];
         stop_set[tok_semicolon] = 1;
         skip_tokens_to_stop_set(stop_set, TRUE);
@@ -486,6 +496,10 @@ a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
     template_declaration(template_position);
     if (c_linkage)
         scope_stack[curr_scope_depth].flags4 = saved_linkage;
+    if (curr_token != tok_semicolon && curr_token != tok_end_of_source)
+        expect_token_no_consume(tok_semicolon, msg_expected_semicolon);
+    else if (curr_token == tok_end_of_source && front_end_error_count == 0)
+        error_at(msg_expected_semicolon, &curr_token_pos);
     return tok_semicolon;
 }
 
