@@ -60,6 +60,13 @@ template <class T, T v> struct K {
 };
 typedef Pair<int> PairOfInt;
 
+// Addresses as arguments: an object and a function.
+int counter;
+int twice(int v) { return 2 * v; }
+template <int* p, int (*f)(int)> struct Bump {
+    int run() { return *p = f(*p); }
+};
+
 // A parameter used only in a nested instance.
 template <class T> struct Outer {
     Pair<T> inner;
@@ -131,5 +138,9 @@ int main() {
     CHECK(17, kl.get() == 70000L && sizeof(kl) == 4);
     PairOfInt* pq = &pi;
     CHECK(18, pq->a == 300 && sizeof(PairOfInt) == sizeof(Pair<int>));
+    counter = 3;
+    Bump<&counter, twice> bump;
+    Bump<&counter, &twice> again;
+    CHECK(19, bump.run() == 6 && again.run() == 12 && counter == 12);
     return 0;
 }
