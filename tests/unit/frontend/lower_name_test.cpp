@@ -302,3 +302,36 @@ TEST_F(UnnamedNamespaceTest, MembersCarryTheUnitsModuleId) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MangleTest, TemplateInstancesCarryTheirArguments) {
+    ASSERT_EQ(Lower("int x;\nint fn(int v) { return v; }\n"
+                    "template<class T> struct P { T a; };\n"
+                    "template<int N> struct A { int v[N]; };\n"
+                    "template<int *p, int (*f)(int)> struct Q { int v; };\n"
+                    "namespace N { template<class T, int M> struct B { T d[M]; }; }\n"
+                    "int sum(P<int> p) { return p.a; }\n"
+                    "int g(A<5> *a) { return a->v[0]; }\n"
+                    "int k(A<-12> *a);\n"
+                    "int h(Q<&x, fn> *q) { return q->v; }\n"
+                    "int n(N::B<char, 2> *b, P<P<long> > *q) { return b->d[0]; }\n"),
+              "");
+    struct Case {
+        const char* source;
+        const char* mangled;
+    };
+    const Case cases[] = {
+        {"sum", "sum__F10P__tm__2_i"},
+        {"g", "g__FP17A__tm__9_XCiL_1_5"},
+        {"k", "k__FP20A__tm__11_XCiL_3_n12"},
+        // Addresses: the variable's name, the function's name.
+        {"h", "h__FP16Q__tm__8_X1xX2fn"},
+        // A qualified instance, and an instance whose argument is one.
+        {"n", "n__FPQ2_1N19B__tm__10_cXCiL_1_2P22P__tm__13_10P__tm__2_l"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Names(c.source), c.mangled) << c.source;
+}
+
+} // namespace

@@ -9,7 +9,6 @@
 #include "parser/qor/class_decl_internal.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/decls_labels.h"
-#include "parser/qor/decls_standin.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
@@ -22,6 +21,7 @@
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 #include <cstring>

@@ -105,7 +105,9 @@ template <class F> void with_class_reactivated(a_routine_fixup* list, F body) {
             if (active != nullptr)
                 pop_class_reactivation_scope();
             active = fixup->class_type;
-            push_class_reactivation_scope(active, 0);
+            // An instance's members see the template's parameters bound to
+            // its arguments.
+            push_class_and_template_reactivation_scope(active, TRUE, 0);
         }
         body(fixup);
         fixup = next;

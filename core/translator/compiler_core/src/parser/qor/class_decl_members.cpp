@@ -4,6 +4,7 @@
 // scope.
 
 #include "parser/qor/class_decl.h"
+#include "parser/qor/templates.h"
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
@@ -180,6 +181,8 @@ void check_field_type(a_class_definition_state* state, a_member_decl_info* recor
         }
         state->flags_b &= uint8_t(~cdsb_flexible_array_member);
     }
+    if (cplusplus)
+        instantiate_template_class_if_needed(*type);
     a_type* skipped = skip_typerefs(*type);
     if (!cplusplus && skipped->kind == tk_routine) {
         error_at(168, &locator->position);

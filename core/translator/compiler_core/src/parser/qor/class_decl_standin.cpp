@@ -1,5 +1,5 @@
 // Stand-in: the C++ member machinery (base classes, pure specifiers,
-// friends, member using-declarations and member templates) comes with the class member code.
+// friends and member using-declarations) comes with the class member code.
 // Reaching one reports an internal error that names what is missing; C never does.
 
 #include "parser/qor/class_decl_internal.h"
@@ -25,8 +25,4 @@ void scan_member_using_declaration(a_type*, a_class_definition_state*) {
 
 void scan_pure_specifier(a_symbol*) {
     internal_error("scan_pure_specifier: virtual functions are not available yet");
-}
-
-void scan_member_template_declaration(a_class_definition_state*) {
-    internal_error("scan_member_template_declaration: member templates are not available yet");
 }

@@ -10,7 +10,6 @@
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
-#include "parser/qor/decls_standin.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/expr_init.h"
@@ -22,6 +21,7 @@
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/statements.h"
 #include "parser/qor/symbol_ref.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
@@ -338,6 +338,7 @@ void scan_declaration_initializer(a_symbol* symbol, a_source_position* position,
     a_type* type = variable != nullptr ? variable->type : get_error_type();
     if (!failed) {
         a_type* skipped = skip_typerefs(type);
+        instantiate_template_class_if_needed(type);
         a_boolean object =
             is_object_type(type) ||
             (skipped->kind == tk_array && !is_incomplete_type(skipped->variant.array.element_type));

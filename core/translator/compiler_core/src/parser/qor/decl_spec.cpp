@@ -520,8 +520,17 @@ void scan_typename_keyword(a_spec_state& s) {
 
 void report_undefined_type_name(a_spec_state& s) {
     a_symbol* symbol = curr_identifier_locator.symbol;
-    if (symbol != nullptr && symbol->kind != sk_undefined &&
-        !(curr_identifier_locator.state_flags & ilsf_erroneous)) {
+    // A class template named without its arguments.
+    a_symbol* templ = nullptr;
+    if (is_cplusplus() && !(curr_identifier_locator.state_flags & ilsf_erroneous)) {
+        identifier_locator copy = curr_identifier_locator;
+        copy.symbol = nullptr;
+        templ = lookup_identifier_with_options(&copy, 0);
+    }
+    if (templ != nullptr && templ->kind == sk_class_template) {
+        error_at_sym(441, &curr_token_pos, templ);
+    } else if (symbol != nullptr && symbol->kind != sk_undefined &&
+               !(curr_identifier_locator.state_flags & ilsf_erroneous)) {
         error_at_sym(757, &curr_token_pos, symbol);
     } else {
         const char* text =

@@ -10,7 +10,6 @@
 #include "parser/qor/decl_inits.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decls_labels.h"
-#include "parser/qor/decls_standin.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/exprutil.h"
@@ -1254,6 +1253,8 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
         !decl.old_style_params) {
         a_variable* variable = symbol->variant.variable.ptr;
         a_type* final_type = variable != nullptr ? variable->type : type;
+        if (storage_class != sc_extern)
+            instantiate_template_class_if_needed(final_type);
         uint32_t flags = 0;
         a_boolean tentative = FALSE;
         flags = variable_flags(decl, storage_class, type, initializer, location != nullptr,

@@ -5,7 +5,6 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/attribute.h"
-#include "parser/qor/decls_standin.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -17,6 +16,7 @@
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 #include <cstring>

@@ -2,6 +2,7 @@
 // pointer-to-member selections ".*" and "->*".
 
 #include "parser/qor/expr_ident.h"
+#include "parser/qor/templates.h"
 
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
@@ -223,6 +224,7 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
             examined = left.type;
         }
         if (examined != nullptr) {
+            instantiate_template_class_if_needed(examined);
             class_type = selection_class(examined);
             if (class_type != nullptr && is_incomplete_type(class_type))
                 class_type = nullptr;

@@ -13,6 +13,7 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 namespace {
@@ -125,7 +126,7 @@ void scan_sizeof_operator(an_operand* result) {
             error_at(msg_sizeof_function, position);
             type = get_error_type();
         }
-    } else if (is_incomplete_type(type)) {
+    } else if (instantiate_template_class_if_needed(type), is_incomplete_type(type)) {
         if (gnu_mode && is_void_type(type)) {
             if (gnu_cplusplus_mode)
                 warning_at(msg_incomplete_type, position);

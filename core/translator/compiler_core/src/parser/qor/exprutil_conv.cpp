@@ -4,6 +4,7 @@
 // lvalues, and the default argument promotions.
 
 #include "parser/qor/exprutil_ops.h"
+#include "parser/qor/templates.h"
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/error.h"
@@ -113,6 +114,7 @@ void conv_lvalue_to_rvalue(an_operand* operand) {
         finish_operand_transformation(operand, &saved);
         return;
     }
+    instantiate_template_class_if_needed(operand->type);
     if (is_incomplete_type(operand->type) &&
         !(language_dialect != ld_cplusplus && is_void_type(operand->type))) {
         error_at(70, &operand->position);
@@ -1076,7 +1078,7 @@ void apply_default_argument_promotions(an_operand* operand, a_boolean warn_non_p
     a_type* promoted;
     if (is_integer_type(before)) {
         promoted = operand_promoted_type(operand);
-    } else if (is_incomplete_type(before)) {
+    } else if (instantiate_template_class_if_needed(before), is_incomplete_type(before)) {
         error_at(70, &operand->position);
         set_operand_to_error(operand);
         return;

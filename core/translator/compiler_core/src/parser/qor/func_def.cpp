@@ -2,6 +2,7 @@
 // declarations of an old-style C definition), its function level is pushed
 // with the parameters declared as variables, and its body is parsed.
 #include "parser/qor/func_def.h"
+#include "parser/qor/templates.h"
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/class_decl.h"
@@ -110,6 +111,7 @@ void make_this_parameter(a_routine* routine, a_scope* scope) {
 
 void declare_function_parameter(decl_param_entry* entry, a_param_type* param) {
     a_type* type = entry->type != nullptr ? entry->type : param->type;
+    instantiate_template_class_if_needed(type);
     if (is_incomplete_type(type) && !is_error_type(type)) {
         error_at(msg_incomplete_type, &entry->position);
         type = get_error_type();

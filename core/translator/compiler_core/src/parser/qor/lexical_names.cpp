@@ -12,6 +12,7 @@
 #include "parser/qor/lookup.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_ref.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 const unsigned name_kind_lookup_options[12] = {0x0,   0x2,   0x4,    0x8,     0x808,  0x200,
@@ -151,6 +152,8 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
         // "A::*" may name a member pointer of a class not yet complete.
         if (curr_token == tok_star && class_type != nullptr)
             internal_error("figis: pointers to members are not available yet");
+        if (class_type != nullptr)
+            instantiate_template_class_if_needed(class_type);
         if (class_type != nullptr && (class_type->flags & tf_incomplete)) {
             if (!quiet)
                 error_at(70, &qualifier_position);
@@ -182,6 +185,33 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
                               ? lookup_member_in_class(&lookup, class_type, lookup_options,
                                                        nullptr, nullptr)
                               : lookup_in_namespace(&lookup, ns, lookup_options);
+        // A member template named with its arguments: the instance, itself
+        // a qualifier when "::" follows.
+        a_boolean template_id = FALSE;
+        if (!more && !operator_name && found != nullptr &&
+            fundamental_symbol(found)->kind == sk_class_template && curr_token == tok_identifier &&
+            peek_next_token() == tok_lt) {
+            a_symbol* templ = fundamental_symbol(found);
+            get_token(); // "<" is current
+            a_boolean error = FALSE;
+            a_template_arg* args = scan_template_argument_list(templ, &error);
+            a_symbol* instance =
+                error ? nullptr : find_or_create_class_template_instance(templ, &args);
+            if (instance == nullptr) {
+                instance = make_nameless_symbol(sk_type, locator->position);
+                instance->variant.type.ptr = get_error_type();
+            } else if (curr_token == tok_colon_colon) {
+                // The loop reads the qualifier's name and "::" again.
+                push_back_curr_token();
+                curr_token = tok_identifier;
+                qualifier = instance;
+                continue;
+            }
+            found = instance;
+            lookup.symbol = instance;
+            locator->state_flags |= ilsf_template_args;
+            template_id = TRUE;
+        }
         if (more) {
             if (found == nullptr ||
                 !(qualifier_class(found) != nullptr || fundamental_symbol(found)->kind == sk_namespace)) {
@@ -212,10 +242,50 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
             locator->qualifier.namespace_entry = ns;
             locator->state_flags &= uint8_t(~ilsf_qualifier_is_class);
         }
-        if (!operator_name)
+        if (!operator_name && !template_id)
             get_token();
         return TRUE;
     }
+}
+
+// At the name of a class template followed by "<": the template-id
+// becomes one identifier token naming the instance; a "::" after it
+// continues the qualified name in the instance.
+a_boolean scan_class_template_id(a_symbol* templ, unsigned options, a_source_position start,
+                                 uint32_t start_tsn, a_source_position diag_position,
+                                 a_boolean global) {
+    identifier_locator locator = curr_identifier_locator;
+    record_symbol_reference(0x1, templ, curr_token_pos, FALSE);
+    get_token(); // the name; "<" is current
+    a_boolean error = FALSE;
+    a_template_arg* args = scan_template_argument_list(templ, &error);
+    a_symbol* instance = error ? nullptr : find_or_create_class_template_instance(templ, &args);
+    locator.position = start;
+    locator.symbol = instance;
+    locator.state_flags |= ilsf_template_args;
+    if (instance == nullptr) {
+        // A wrong argument list was reported: the template-id names the
+        // error type, so that nothing more is said about it.
+        a_symbol* error_type = make_nameless_symbol(sk_type, start);
+        error_type->variant.type.ptr = get_error_type();
+        locator.symbol = error_type;
+    }
+    if (global)
+        locator.name_flags |= ilnf_qualified | ilnf_global_qualifier;
+    if (instance != nullptr && curr_token == tok_colon_colon) {
+        make_coalesced_token(locator, start, start_tsn, diag_position);
+        if (!scan_nested_name_specifiers(instance, options, &locator)) {
+            make_coalesced_token(locator, start, start_tsn, diag_position);
+            return TRUE;
+        }
+        if (global)
+            locator.name_flags |= ilnf_global_qualifier;
+        make_coalesced_token(locator, start, start_tsn, diag_position);
+        check_qualified_name_options(&start, options);
+        return TRUE;
+    }
+    make_coalesced_token(locator, start, start_tsn, diag_position);
+    return TRUE;
 }
 
 } // namespace
@@ -271,9 +341,34 @@ a_boolean figis(unsigned options, a_type* object_type) {
         if (next == tok_colon_colon || next == tok_lt) {
             a_symbol* symbol = lookup_identifier_with_options(&curr_identifier_locator,
                                                               next == tok_colon_colon ? 0x1 : 0x8000);
-            if (symbol != nullptr && (symbol->kind == sk_class_template ||
-                                      symbol->kind == sk_function_template))
-                internal_error("figis: templates are not available yet");
+            // Inside an instance its own name followed by "<" names the
+            // template.
+            if (symbol != nullptr && next == tok_lt && symbol->kind == sk_type &&
+                symbol->variant.type.is_injected_class_name &&
+                class_template_for_type_symbol(symbol) != nullptr)
+                symbol = class_template_for_type_symbol(symbol);
+            if (symbol != nullptr && symbol->kind == sk_class_template && next == tok_lt)
+                return scan_class_template_id(symbol, options, start, start_tsn, diag_position,
+                                              global);
+            if (symbol != nullptr && symbol->kind == sk_class_template) {
+                // The name of a class template without its arguments.
+                if (!(options & fgo_quiet))
+                    error_at_sym(441, &curr_token_pos, symbol);
+                get_token();
+                get_token();
+                locator = null_locator;
+                locator.position = start;
+                locator.state_flags |= ilsf_erroneous;
+                locator.name_flags |= ilnf_qualified;
+                if (curr_token == tok_identifier) {
+                    locator.header = curr_identifier_locator.header;
+                    get_token();
+                }
+                make_coalesced_token(locator, start, start_tsn, diag_position);
+                return TRUE;
+            }
+            if (symbol != nullptr && symbol->kind == sk_function_template)
+                internal_error("figis: function templates are not available yet");
             if (next == tok_colon_colon) {
                 if (symbol == nullptr ||
                     !(designates_class(symbol) || symbol->kind == sk_namespace)) {
@@ -404,11 +499,6 @@ a_symbol* coalesce_and_lookup_generalized_identifier(unsigned options, int name_
     unsigned lookup_options =
         name_kind >= 0 && name_kind < 12 ? name_kind_lookup_options[name_kind] : 0;
     return lookup_identifier_with_options(&curr_identifier_locator, lookup_options);
-}
-
-a_template_arg* scan_template_argument_list(a_symbol*, a_boolean* error) {
-    *error = TRUE;
-    internal_error("scan_template_argument_list: templates are not available yet");
 }
 
 a_template_arg* scan_template_args_without_parameters(a_boolean) {

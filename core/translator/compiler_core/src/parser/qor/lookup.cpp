@@ -423,6 +423,15 @@ a_symbol* search_level(a_lookup_state& state, symbol_header* header, int depth) 
             result = merge_using_directive_members(state, header, depth, result);
         break;
     case ssk_template_instantiation:
+        // The template's parameters stand for the arguments here.
+        if (level.template_info != nullptr) {
+            for (template_param_record* p = level.template_info->parameters; p != nullptr;
+                 p = p->next) {
+                if (p->symbol != nullptr && p->symbol->header == header &&
+                    !(p->flags & tprf_unbound) && symbol_acceptable(state, p->symbol))
+                    return p->symbol;
+            }
+        }
         result = lookup_inactive_symbols_at_level(state, header, depth);
         if (result == nullptr)
             result = lookup_active_symbols_at_level(state, header, depth);

@@ -614,8 +614,25 @@ void encode_literal(a_mangling_context& ctx, const std::string& text) {
     add_text(ctx, text.c_str());
 }
 
+void encode_function_name(a_mangling_context& ctx, a_routine* routine, a_boolean name_only);
+void encode_member_variable_name(a_mangling_context& ctx, a_variable* variable);
+
 void encode_constant_literal(a_mangling_context& ctx, a_constant* constant) {
     switch (constant->kind) {
+    case ck_address: {
+        // The variable's name, or the routine's name with its
+        // qualification, in a counted section.
+        auto& address = constant->variant.address;
+        a_counted_section section = start_section(ctx);
+        if (address.kind == abk_variable && address.variable != nullptr)
+            encode_member_variable_name(ctx, address.variable);
+        else if (address.kind == abk_routine && address.routine != nullptr)
+            encode_function_name(ctx, address.routine, TRUE);
+        else
+            mangling_error("literal_representation: bad constant kind");
+        end_section(ctx, section);
+        return;
+    }
     case ck_integer: {
         a_type* type = skip_typerefs(constant->type);
         char text[32];

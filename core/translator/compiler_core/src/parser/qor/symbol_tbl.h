@@ -117,6 +117,12 @@ struct a_class_symbol_supplement {
     a_symbol* copy_assignment; // a routine or an overload set
     a_symbol* class_template;  // for a class made from a template
     a_symbol* prototype_class; // for an instance: the symbol of the prototype
+    // For an instance: the next instance of the same template, and whether
+    // its definition is being replayed.
+    a_symbol* next_instance;
+    a_boolean being_instantiated;
+    // An instantiation past the depth limit: never tried again.
+    a_boolean instantiation_suppressed;
     template_symbol_supplement* template_info;
     a_dependent_type_fixup* dependent_type_fixups;
     // Namespaces searched for the class's operator functions.
@@ -631,9 +637,18 @@ struct template_param_record {
     uintptr_t word_2;
     void* token_cache_2;
     uintptr_t word_3;
+    // The parameter's position in its list (1-based), where it was declared,
+    // and its default (a type or a constant) when it has one.
+    int position;
+    a_source_position source_position;
+    union {
+        a_type* type;
+        a_constant* constant;
+    } default_arg;
 };
 // The parameter has no argument at the innermost instantiation.
 inline constexpr uint8_t tprf_unbound = 0x01;
+inline constexpr uint8_t tprf_has_default = 0x02;
 struct a_template_instance_entry {
     uintptr_t words[4];
     uint8_t flags;

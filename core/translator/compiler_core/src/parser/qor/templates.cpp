@@ -18,19 +18,6 @@ void copy_default_arg_expr_in_scope(a_param_type*, a_param_type*) {
                    "yet");
 }
 
-a_type* substitute_template_args_in_type(a_type* type, a_template_param*, a_template_arg*,
-                                         a_source_position*, unsigned, a_boolean* error) {
-    // Types that depend on template parameters cannot be substituted yet.
-    if (type != nullptr && type->kind == tk_template_param)
-        *error = TRUE;
-    return type;
-}
-
-void f_instantiate_template_class(a_type*) {
-    // Class templates are not instantiated yet: an incomplete class stays
-    // incomplete.
-}
-
 a_boolean class_templates_equivalent(a_symbol* a, a_symbol* b) {
     if (a == nullptr || b == nullptr)
         return a == b;
@@ -50,23 +37,12 @@ void instantiate_pending_templates_at_wrapup() {}
 void mark_unreferenced_template_instances() {}
 void define_needed_static_data_members() {}
 
-// Stand-ins: class templates and their instantiation come with the template
-// code; until then no class or routine has template information.
-template_param_list* class_template_info(a_type*) {
-    internal_error("class_template_info: class templates are not available yet");
-}
-
-a_boolean instantiation_in_same_class_context(a_type*) {
-    internal_error("instantiation_in_same_class_context: class templates are not available yet");
-}
+// Stand-ins: member templates and function templates come with their own
+// code.
 
 a_boolean template_is_member_of_enclosing_instantiation(a_symbol*) {
     internal_error("template_is_member_of_enclosing_instantiation: member templates are not "
                    "available yet");
-}
-
-a_namespace* template_definition_namespace(a_symbol*) {
-    internal_error("template_definition_namespace: templates are not available yet");
 }
 
 void push_template_token_stream(a_symbol*) {

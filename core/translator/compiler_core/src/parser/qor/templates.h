@@ -5,6 +5,7 @@
 
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
+#include "parser/qor/lexical.h"
 
 struct template_param_record;
 
@@ -41,6 +42,14 @@ struct template_symbol_supplement {
     // template's parameter list.
     a_routine* prototype_routine;
     template_param_list* param_list;
+    // Class templates: the tokens of the definition (base clause and body,
+    // ended by an end-of-source marker), empty until the template is
+    // defined; the instances, newest first (linked through their class
+    // symbols); the number of its instantiations in progress.
+    token_cache definition_cache;
+    a_boolean defined;
+    a_symbol* instances;
+    int active_instantiations;
 };
 
 inline constexpr uint8_t tssf_specialized = 0x01;
@@ -48,6 +57,9 @@ inline constexpr uint8_t tssf_unknown_template = 0x02;
 inline constexpr uint8_t tssf_error_template = 0x04;     // the shared error class template
 inline constexpr uint8_t tssf_own_param_list = 0x08;     // a function template's own parameters
 inline constexpr uint8_t tssf_not_class_template = 0x10; // a class template symbol of another sort
+
+// Nested instantiations of one template, and nested replays, stop here.
+inline constexpr int max_template_instantiation_depth = 64;
 
 // The template argument list of a class template instance: the explicit list
 // when present, else the stored one.
@@ -82,6 +94,53 @@ a_symbol* original_class_template_symbol(a_symbol* class_template);
 a_boolean routine_is_uninstantiated_template_entity(a_routine* routine);
 // TRUE when the instance is needed.
 a_boolean routine_instance_is_needed(a_routine* routine);
+
+// At "template" or "export" ("extern template" with the flag): one
+// template declaration; returns the token that ends it.
+a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern);
+
+// Argument lists.
+a_boolean equiv_template_arg_lists(a_template_arg* a, a_template_arg* b, int options);
+inline constexpr int etao_error_matches = 1;       // error entities match anything
+inline constexpr int etao_lenient = 2;             // empty, shorter or mixed lists are no fault
+inline constexpr int etao_missing_matches = 4;     // a missing value matches anything
+inline constexpr int etao_skip_typerefs = 8;       // types compared again without typedefs
+inline constexpr int etao_param_through_cast = 16; // a parameter constant seen through a conversion
+a_boolean template_arg_is_dependent(a_template_arg* arg);
+a_boolean template_arg_list_is_dependent(a_template_arg* list);
+a_boolean template_args_complete(a_template_arg* args, template_param_list* params);
+// TRUE only when every argument is acceptable for its parameter.
+a_boolean template_args_match_params(a_template_arg* args, a_symbol* template_symbol,
+                                     template_param_list* params);
+// Compares a redeclaration's parameters with the template's (Pz147, Pz505,
+// Pz506 when report is set).
+a_boolean template_param_lists_equivalent(template_param_list* previous, template_param_list* list,
+                                          a_boolean report, int options,
+                                          a_source_position* position);
+// Merges the defaults of a redeclaration into the template's parameters
+// (Pz307 for a default given twice).
+a_boolean merge_redeclared_template_params(template_param_list* list, a_source_position* position,
+                                           a_symbol* template_symbol, a_boolean defaults_allowed);
+// Pz306 for a parameter without default after one with.
+void check_template_param_defaults(template_param_list* list);
+// The instance of the template for the arguments (the list is kept by a new
+// instance or freed).
+a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_template_arg** args);
+// Instantiates a class template instance that a complete type is needed
+// of; TRUE when an instantiation was started.
+a_boolean instantiate_template_class_if_needed(a_type* type);
+// TRUE when two template supplements denote the same template.
+a_boolean same_template(template_symbol_supplement* a, template_symbol_supplement* b);
+// The type with the parameters of the list replaced by the arguments (the
+// error type when the substitution fails, *error set).
+a_type* substitute_template_args_in_list_type(a_type* type, a_template_arg* args,
+                                              template_param_list* params,
+                                              a_source_position* position, unsigned options,
+                                              a_boolean* error);
+// A substituted array type (none when the substitution fails).
+a_type* substitute_array_type(unsigned options, a_type* array_type, a_template_arg* args,
+                              template_param_list* params, a_source_position* position,
+                              a_boolean* error);
 
 void templates_one_time_init();
 void templates_reset();

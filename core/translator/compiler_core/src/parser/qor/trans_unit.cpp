@@ -77,16 +77,6 @@ a_boolean entities_correspond(const void* a, const void* b, an_il_entry_kind) {
     return ha->corresp != nullptr && ha->corresp == hb->corresp;
 }
 
-a_boolean equiv_template_arg_lists(a_template_arg* a, a_template_arg* b, int) {
-    // Structural comparison of the argument words; the template machinery
-    // refines this with type identity.
-    for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
-        if (a->kind != b->kind || a->variant.type != b->variant.type)
-            return FALSE;
-    }
-    return a == nullptr && b == nullptr;
-}
-
 void mark_routine_instance_referenced(a_symbol*, int, int) {
     // Nothing to record until templates are instantiated.
 }

@@ -132,9 +132,6 @@ extern a_boolean keep_marking_after_needed_marking;
 
 // TRUE when two entities of different units correspond.
 a_boolean entities_correspond(const void* a, const void* b, an_il_entry_kind kind);
-// TRUE when two template argument lists are equivalent (mode bits: 1 allow
-// non-instances, 2 partial specialization).
-a_boolean equiv_template_arg_lists(a_template_arg* a, a_template_arg* b, int mode);
 // Records that a routine or variable instance with template information is
 // needed.
 void mark_routine_instance_referenced(a_symbol* symbol, int mode_1, int mode_2);

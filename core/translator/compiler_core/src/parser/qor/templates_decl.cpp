@@ -1,0 +1,517 @@
+// Template declarations: the headers with their parameters and defaults,
+// and the declaration and definition of class templates. A class
+// template keeps the tokens of its definition; its instances replay them
+// (templates.cpp).
+#include "parser/qor/templates.h"
+
+#include "parser/PaFrontEndHooks.h"
+#include "parser/qor/class_decl_internal.h"
+#include "parser/qor/decl_spec.h"
+#include "parser/qor/declarator.h"
+#include "parser/qor/decls.h"
+#include "parser/qor/error.h"
+#include "parser/qor/expr.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/lexical.h"
+#include "parser/qor/scope_stk.h"
+#include "parser/qor/symbol_tbl.h"
+#include "parser/qor/types.h"
+
+namespace {
+
+constexpr int msg_expected_identifier = 40;
+constexpr int msg_expected_semicolon = 65;
+constexpr int msg_expected_rbrace = 67;
+constexpr int msg_type_definition = 255;
+constexpr int msg_expected_param_list = 707;
+constexpr int msg_multiple_headers = 777;
+constexpr int msg_incompatible_declaration = 147;
+constexpr int msg_already_defined = 247;
+constexpr int msg_template_not_allowed_here = 437;
+constexpr int msg_param_missing = 440;
+constexpr int msg_bad_storage_class = 481;
+constexpr int msg_same_name_as_param = 508;
+constexpr int msg_void_param = 598;
+constexpr int msg_floating_param = 605;
+constexpr int msg_expected_comma_or_gt = 706;
+constexpr int msg_not_class_template = 730;
+constexpr int msg_extern_c_template = 800;
+constexpr int msg_no_templates_in_ec = 875;
+constexpr int msg_class_param = 952;
+constexpr int msg_expected_template = 1067;
+
+// Templates exist in C++ and in Extended Embedded C++, not in Embedded C++.
+a_boolean dialect_has_templates() {
+    return templates_enabled && (!embedded_cplusplus_mode || extended_embedded_cplusplus_mode);
+}
+
+// The level count of a new header: template parameter levels already open.
+int enclosing_template_levels() {
+    int levels = 0;
+    for (int depth = curr_scope_depth; depth >= 0; --depth) {
+        if (scope_stack[depth].kind == ssk_template_params)
+            ++levels;
+    }
+    return levels;
+}
+
+void append_param(template_param_list* list, template_param_record* record) {
+    template_param_record** link = &list->parameters;
+    while (*link != nullptr)
+        link = &(*link)->next;
+    *link = record;
+}
+
+// Declares the parameter's name in the innermost (template parameter)
+// level, or makes an unnamed symbol.
+a_symbol* declare_param_symbol(a_symbol_kind kind, identifier_locator* locator,
+                               a_source_position position) {
+    a_symbol* symbol = locator != nullptr && locator->header != nullptr
+                           ? declare_symbol_from_locator(kind, locator, curr_scope_depth, FALSE)
+                           : make_nameless_symbol(kind, position);
+    symbol->flags |= sf_template_parameter;
+    return symbol;
+}
+
+a_type* make_param_type(const char* name, int position, int level) {
+    a_type* type = alloc_type(tk_template_param);
+    type->variant.template_param.kind = 0;
+    type->variant.template_param.extra_info->word_1 = uintptr_t(position);
+    type->variant.template_param.extra_info->word_2 = uintptr_t(level);
+    if (name != nullptr)
+        type->source_corresp.name = copy_il_string(file_scope_region, name);
+    return type;
+}
+
+// class T, typename T, class T = type.
+template_param_record* scan_type_param(int position, int level) {
+    a_source_position start = curr_token_pos;
+    get_token(); // "class" or "typename"
+    identifier_locator locator = null_locator;
+    a_boolean named = curr_token == tok_identifier;
+    if (named) {
+        locator = curr_identifier_locator;
+        locator.symbol = nullptr;
+        get_token();
+    }
+    a_type* type = make_param_type(named ? locator.header->text : nullptr, position, level);
+    a_symbol* symbol = declare_param_symbol(sk_type, named ? &locator : nullptr, start);
+    symbol->variant.type.ptr = type;
+    type->source_corresp.symbol = symbol;
+    template_param_record* record = alloc_template_param_symbol_info(symbol);
+    record->position = position;
+    record->source_position = named ? locator.position : start;
+    if (curr_token == tok_assign) {
+        get_token();
+        a_type* value = nullptr;
+        scan_type_id(&value, nullptr);
+        record->default_arg.type = value;
+        record->flags |= tprf_has_default;
+    }
+    return record;
+}
+
+// A declaration of a value parameter: int N, long N = 3.
+template_param_record* scan_nontype_param(int position) {
+    a_source_position start = curr_token_pos;
+    a_decl_spec_result result = 0;
+    a_storage_class storage_class = sc_unspecified;
+    a_type_qualifier_set qualifiers = empty_type_qualifier_set;
+    decl_specifier_info info;
+    a_type* type = nullptr;
+    decl_specifiers(dsc_type_allowed, &result, &storage_class, &type, &qualifiers, nullptr, &info,
+                    nullptr);
+    if (result & dsf_type_defined) {
+        error_at(msg_type_definition, &start);
+        type = get_error_type();
+    }
+    identifier_locator locator = null_locator;
+    locator.position = curr_token_pos;
+    a_declarator_result dresult = 0;
+    a_type* declared = nullptr;
+    declarator(dcc_name | dcc_abstract_allowed, &dresult, type, nullptr, &locator, &declared,
+               nullptr, nullptr, nullptr, nullptr);
+    if (declared != nullptr)
+        type = declared;
+    if (type == nullptr || type->kind == tk_unknown)
+        type = get_error_type();
+    adjust_parameter_type(&type, nullptr);
+    a_source_position name_position = locator.header != nullptr ? locator.position : start;
+    if (is_void_type(type)) {
+        error_at(msg_void_param, &name_position);
+        type = get_error_type();
+    } else if (is_class_kind_type(skip_typerefs(type))) {
+        error_at(msg_class_param, &name_position);
+        type = get_error_type();
+    } else if (is_floating_type(type)) {
+        error_at(msg_floating_param, &name_position);
+    }
+    a_constant* constant = alloc_constant(ck_template_param);
+    constant->type = type;
+    constant->variant.template_param.kind = 0;
+    locator.symbol = nullptr;
+    a_symbol* symbol =
+        declare_param_symbol(sk_constant, locator.header != nullptr ? &locator : nullptr, start);
+    symbol->variant.constant = constant;
+    constant->source_corresp.symbol = symbol;
+    template_param_record* record = alloc_template_param_symbol_info(symbol);
+    record->position = position;
+    record->source_position = name_position;
+    if (curr_token == tok_assign) {
+        get_token();
+        a_constant* value = alloc_constant(ck_error);
+        scan_template_argument_expression(is_error_type(type) ? nullptr : type, value);
+        record->default_arg.constant = value;
+        record->flags |= tprf_has_default;
+    }
+    return record;
+}
+
+// The parameters of one header, from the token after "<" through ">".
+void scan_template_param_list(template_param_list* list, int level) {
+    add_stop_token(tok_semicolon);
+    add_stop_token(tok_lbrace);
+    add_stop_token(tok_gt);
+    int position = 0;
+    for (;;) {
+        if (curr_token == tok_gt || curr_token == tok_end_of_source) {
+            error_at(msg_param_missing, &curr_token_pos);
+            break;
+        }
+        ++position;
+        template_param_record* record = nullptr;
+        a_token_kind next = peek_next_token();
+        if ((curr_token == tok_class || curr_token == tok_typename) &&
+            (next == tok_identifier || next == tok_comma || next == tok_gt || next == tok_assign)) {
+            if (next == tok_identifier) {
+                // class T followed by anything but ",", ">" or "=" declares a
+                // value parameter of an elaborated class type.
+                token_cache cache;
+                init_token_cache(&cache, FALSE);
+                cache_curr_token(&cache);
+                get_token();
+                a_token_kind after = peek_next_token();
+                push_back_tokens(&cache);
+                // class T* or class T& declares a value of the class type; any
+                // other token is a missing "," or ">" after a type parameter.
+                if (after != tok_star && after != tok_and)
+                    record = scan_type_param(position, level);
+            } else {
+                record = scan_type_param(position, level);
+            }
+        } else if (curr_token == tok_template) {
+            internal_error("scan_template_param_list: template template parameters are not "
+                           "available yet");
+        }
+        if (record == nullptr)
+            record = scan_nontype_param(position);
+        append_param(list, record);
+        if (curr_token == tok_comma) {
+            get_token();
+            continue;
+        }
+        if (curr_token != tok_gt) {
+            error_at(msg_expected_comma_or_gt, &curr_token_pos);
+            static uint8_t stop_set[number_of_token_kinds];
+            stop_set[tok_semicolon] = stop_set[tok_lbrace] = stop_set[tok_gt] = 1;
+            skip_tokens_to_stop_set(stop_set, TRUE);
+        }
+        break;
+    }
+    remove_stop_token(tok_gt);
+    remove_stop_token(tok_lbrace);
+    remove_stop_token(tok_semicolon);
+    if (curr_token == tok_gt)
+        get_token();
+}
+
+// The IL record of a class template: its kind, position and parameters as
+// the IL names them.
+a_template* make_il_template_entry(a_symbol* templ, template_param_list* list,
+                                   a_source_position position) {
+    a_template* entry = alloc_template();
+    entry->kind = 1;
+    entry->position = position;
+    vyr_enter_symbol_scope_info(&entry->source_corresp, templ);
+    a_template_param_list* params = alloc_template_param_list();
+    params->position = position;
+    a_template_param** tail = &params->first;
+    for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
+        a_template_param* param = alloc_template_param();
+        if (p->symbol->kind == sk_type) {
+            param->kind = tpk_type;
+            param->param.type = p->variant.type;
+            if (p->flags & tprf_has_default)
+                param->default_arg.type = p->default_arg.type;
+        } else {
+            param->kind = tpk_nontype;
+            param->param.constant = p->variant.constant;
+            if (p->flags & tprf_has_default)
+                param->default_arg.constant = p->default_arg.constant;
+        }
+        if (p->symbol->header != nullptr)
+            param->source_corresp.name = copy_il_string(file_scope_region, p->symbol->header->text);
+        param->source_corresp.position = p->source_position;
+        *tail = param;
+        tail = &param->next;
+    }
+    entry->params = params;
+    return entry;
+}
+
+// The symbol the name already has in the declaring level, if any.
+a_symbol* existing_in_level(symbol_header* header, int depth) {
+    if (header == nullptr)
+        return nullptr;
+    int32_t number = scope_stack[depth].number;
+    for (a_symbol* s = header->active; s != nullptr; s = s->next) {
+        if (s->scope_number == number && s->kind != sk_keyword && s->kind != sk_macro)
+            return s;
+    }
+    return nullptr;
+}
+
+// Caches the base clause and the body, from ":" or "{" through the
+// matching "}", which is current afterwards.
+void cache_class_definition(token_cache* cache) {
+    init_token_cache(cache, TRUE);
+    while (curr_token != tok_lbrace && curr_token != tok_end_of_source &&
+           curr_token != tok_semicolon) {
+        cache_curr_token(cache);
+        get_token();
+    }
+    if (curr_token != tok_lbrace) {
+        append_end_of_source_token(cache);
+        return;
+    }
+    a_source_position open = curr_token_pos;
+    cache_curr_token(cache);
+    get_token();
+    int depth = 1;
+    while (curr_token != tok_end_of_source) {
+        if (curr_token == tok_lbrace)
+            ++depth;
+        else if (curr_token == tok_rbrace && --depth == 0)
+            break;
+        cache_curr_token(cache);
+        get_token();
+    }
+    if (curr_token == tok_rbrace)
+        cache_curr_token(cache);
+    else
+        error_at(msg_expected_rbrace, &open);
+    append_end_of_source_token(cache);
+}
+
+// Skips a body that is not kept, through its closing brace.
+void skip_class_body() {
+    while (curr_token != tok_lbrace && curr_token != tok_semicolon &&
+           curr_token != tok_end_of_source)
+        get_token();
+    if (curr_token == tok_lbrace) {
+        flush_until_matching_token();
+        if (curr_token == tok_rbrace)
+            get_token();
+    }
+}
+
+// At the class key after the headers: declares or defines the class
+// template. The parameter levels of the headers are still open; depth is
+// the level the template is declared in.
+void scan_class_template_declaration(template_param_list* list, int depth, a_boolean error) {
+    a_token_kind key = curr_token;
+    a_type_kind key_kind = key == tok_union ? tk_union : key == tok_struct ? tk_struct : tk_class;
+    get_token();
+    if (curr_token != tok_identifier) {
+        error_at(msg_expected_identifier, &curr_token_pos);
+        skip_class_body();
+        return;
+    }
+    identifier_locator locator = curr_identifier_locator;
+    locator.symbol = nullptr;
+    get_token();
+    if (curr_token == tok_lt)
+        internal_error("scan_class_template_declaration: partial specializations are not "
+                       "available yet");
+    const a_boolean definition = curr_token == tok_lbrace || curr_token == tok_colon;
+    for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
+        if (p->symbol->header == locator.header) {
+            error_at(msg_same_name_as_param, &locator.position);
+            error = TRUE;
+        }
+    }
+    a_symbol* templ = existing_in_level(locator.header, depth);
+    if (templ != nullptr && templ->kind != sk_class_template) {
+        error_at_sym(templ->kind == sk_class_or_struct || templ->kind == sk_union
+                         ? msg_not_class_template
+                         : msg_incompatible_declaration,
+                     &locator.position, templ);
+        error = TRUE;
+    }
+    if (!error && templ != nullptr) {
+        template_symbol_supplement* info = templ->variant.template_info;
+        if ((info->class_key == tk_union) != (key_kind == tk_union)) {
+            error_at_sym(msg_incompatible_declaration, &locator.position, templ);
+            error = TRUE;
+        } else if (definition && info->defined) {
+            error_at_sym(msg_already_defined, &locator.position, templ);
+            error = TRUE;
+        } else if (!merge_redeclared_template_params(list, &locator.position, templ, TRUE)) {
+            error = TRUE;
+        }
+    }
+    if (!error)
+        check_template_param_defaults(list);
+    if (error) {
+        if (definition)
+            skip_class_body();
+        return;
+    }
+    if (templ == nullptr) {
+        templ = declare_symbol_from_locator(sk_class_template, &locator, depth, FALSE);
+        set_member_parent(templ, nullptr, depth);
+        template_symbol_supplement* info = templ->variant.template_info;
+        info->class_key = uint8_t(key_kind);
+        info->param_list = list;
+        info->cache_param_list = list;
+        info->il_template_entry = make_il_template_entry(templ, list, locator.position);
+    }
+    template_symbol_supplement* info = templ->variant.template_info;
+    if (definition) {
+        // The definition's parameters name the template's own.
+        info->param_list = list;
+        info->cache_param_list = list;
+        info->class_key = uint8_t(key_kind);
+        info->il_template_entry = make_il_template_entry(templ, list, locator.position);
+        for (a_symbol* s = info->instances; s != nullptr;
+             s = s->variant.class_struct_union.extra_info->next_instance)
+            s->variant.class_struct_union.type->variant.class_struct_union.extra_info
+                ->template_entry = info->il_template_entry;
+        cache_class_definition(&info->definition_cache);
+        info->defined = TRUE;
+        if (curr_token == tok_rbrace)
+            get_token();
+        // Instances that were made before the definition keep its key.
+        for (a_symbol* s = info->instances; s != nullptr;
+             s = s->variant.class_struct_union.extra_info->next_instance) {
+            a_type* type = s->variant.class_struct_union.type;
+            if ((type->flags & tf_incomplete) && type->kind != tk_union && key_kind != tk_union)
+                type->kind = key_kind;
+        }
+    }
+}
+
+// One "template <...>" declaration after its "template" token.
+void template_declaration(a_source_position template_position) {
+    // Templates are declared at file or namespace scope only.
+    int depth = decl_scope_depth;
+    a_boolean error = FALSE;
+    if (depth < 0 ||
+        !(scope_stack[depth].kind == ssk_file || scope_stack[depth].kind == ssk_namespace ||
+          scope_stack[depth].kind == ssk_namespace_extension ||
+          scope_stack[depth].kind == ssk_namespace_reactivation)) {
+        error_at(msg_template_not_allowed_here, &template_position);
+        error = TRUE;
+    }
+    const int outer_depth = curr_scope_depth;
+    const int errors_before = front_end_error_count;
+    template_param_list* list = nullptr;
+    int headers = 0;
+    while (curr_token == tok_template) {
+        get_token();
+        if (curr_token != tok_lt) {
+            error_at(msg_expected_param_list, &curr_token_pos);
+            continue;
+        }
+        get_token();
+        if (curr_token == tok_gt)
+            internal_error("template_declaration: explicit specializations are not available "
+                           "yet");
+        ++headers;
+        template_param_list* inner = alloc_template_param_info();
+        inner->enclosing_list = list;
+        push_template_param_scope(inner);
+        inner->scope_number = scope_stack[curr_scope_depth].number;
+        int level = enclosing_template_levels();
+        scan_template_param_list(inner, level);
+        list = inner;
+    }
+    if (headers > 1) {
+        error_at(msg_multiple_headers, &template_position);
+        error = TRUE;
+    }
+    if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {
+        if (list != nullptr)
+            scan_class_template_declaration(list, depth, error);
+        else
+            skip_class_body();
+    } else if (error || front_end_error_count != errors_before ||
+               curr_token == tok_end_of_source) {
+        // Headers that were wrong leave nothing to declare.
+        static uint8_t stop_set[number_of_token_kinds];
+        stop_set[tok_semicolon] = 1;
+        skip_tokens_to_stop_set(stop_set, TRUE);
+    } else {
+        internal_error("template_declaration: function and static data member templates are not "
+                       "available yet");
+    }
+    while (curr_scope_depth > outer_depth)
+        pop_scope();
+}
+
+} // namespace
+
+a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
+    if (!dialect_has_templates())
+        diag_at(es_discretionary_error, msg_no_templates_in_ec, &curr_token_pos);
+    if (curr_token == tok_export) {
+        get_token();
+        if (curr_token != tok_template) {
+            syntax_error(msg_expected_template);
+            static uint8_t stop_set[number_of_token_kinds];
+            stop_set[tok_semicolon] = stop_set[tok_rbrace] = 1;
+            skip_tokens_to_stop_set(stop_set, TRUE);
+            if (curr_token == tok_rbrace && peek_next_token() == tok_semicolon)
+                get_token();
+            return curr_token;
+        }
+    }
+    a_source_position template_position = curr_token_pos;
+    if (peek_next_token() != tok_lt)
+        internal_error("scan_template_or_explicit_instantiation: explicit instantiations are not "
+                       "available yet");
+    if (is_extern)
+        error_at(msg_bad_storage_class, &template_position);
+    // A template has C++ linkage, also inside an extern "C" block.
+    a_boolean c_linkage = in_linkage_specification_block() &&
+                          level_linkage(&scope_stack[curr_scope_depth]) == linkage_c;
+    uint8_t saved_linkage = scope_stack[curr_scope_depth].flags4;
+    if (c_linkage) {
+        error_at(msg_extern_c_template, &template_position);
+        scope_stack[curr_scope_depth].flags4 =
+            uint8_t((saved_linkage & ~ssf4_linkage) | (linkage_cplusplus << 1));
+    }
+    template_declaration(template_position);
+    if (c_linkage)
+        scope_stack[curr_scope_depth].flags4 = saved_linkage;
+    if (curr_token != tok_semicolon && curr_token != tok_end_of_source)
+        expect_token_no_consume(tok_semicolon, msg_expected_semicolon);
+    else if (curr_token == tok_end_of_source && front_end_error_count == 0)
+        error_at(msg_expected_semicolon, &curr_token_pos);
+    return tok_semicolon;
+}
+
+void scan_member_template_declaration(a_class_definition_state*) {
+    // A member template of a local class is refused (Pz437) and read to its
+    // end; other member templates come with their own code.
+    if (!in_local_class)
+        internal_error("scan_member_template_declaration: member templates are not available "
+                       "yet");
+    if (curr_token == tok_extern)
+        get_token();
+    scan_template_or_explicit_instantiation(FALSE);
+    if (curr_token == tok_semicolon)
+        get_token();
+}

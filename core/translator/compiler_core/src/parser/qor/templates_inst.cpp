@@ -1,0 +1,736 @@
+// Template argument lists and class template instances: comparing and
+// completing argument lists, substituting arguments into types, finding or
+// making the instance of a class template for an argument list, and
+// completing an instance by replaying the template's definition tokens
+// with the parameters bound to the arguments.
+#include "parser/qor/templates.h"
+
+#include "parser/PaFrontEndHooks.h"
+#include "parser/qor/class_decl.h"
+#include "parser/qor/class_decl_internal.h"
+#include "parser/qor/decls.h"
+#include "parser/qor/error.h"
+#include "parser/qor/expr.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/folding.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/lexical.h"
+#include "parser/qor/lexical_names.h"
+#include "parser/qor/scope_stk.h"
+#include "parser/qor/symbol_tbl.h"
+#include "parser/qor/types.h"
+
+namespace {
+
+constexpr int msg_too_few_args = 442;
+constexpr int msg_too_many_args = 443;
+constexpr int msg_expected_gt = 439;
+constexpr int msg_excessive_recursion = 456;
+constexpr int msg_incompatible_declaration = 147;
+constexpr int msg_default_redefined = 307;
+constexpr int msg_default_not_at_end = 306;
+constexpr int msg_too_few_params = 505;
+constexpr int msg_too_many_params = 506;
+
+inline constexpr uint8_t taf_explicit = 0x02; // given in an argument list
+
+int list_level(template_param_list* list) {
+    if (list == nullptr || list->parameters == nullptr)
+        return -1;
+    const template_param_record* first = list->parameters;
+    if (first->symbol->kind == sk_type && first->variant.type != nullptr)
+        return int(first->variant.type->variant.template_param.extra_info->word_2);
+    return -1;
+}
+
+a_template_arg* nth_arg(a_template_arg* args, int n) {
+    for (int i = 1; args != nullptr && i < n; ++i)
+        args = args->next;
+    return args;
+}
+
+// The position of the parameter a template parameter constant stands for.
+int param_constant_position(a_constant* constant, template_param_list* list) {
+    if (constant == nullptr || constant->kind != ck_template_param ||
+        constant->variant.template_param.kind != 0)
+        return 0;
+    a_symbol* symbol = constant->source_corresp.symbol;
+    for (template_param_record* p = list != nullptr ? list->parameters : nullptr; p != nullptr;
+         p = p->next) {
+        if (p->symbol == symbol)
+            return p->position;
+    }
+    return 0;
+}
+
+a_constant* substitute_constant(a_constant* constant, a_template_arg* args,
+                                template_param_list* list, a_boolean* error) {
+    if (constant == nullptr || constant->kind != ck_template_param)
+        return constant;
+    int position = param_constant_position(constant, list);
+    if (position == 0)
+        return constant;
+    a_template_arg* arg = nth_arg(args, position);
+    if (arg == nullptr || arg->kind != tak_nontype || arg->variant.constant == nullptr) {
+        *error = TRUE;
+        return constant;
+    }
+    return arg->variant.constant;
+}
+
+a_type* substitute_type(a_type* type, a_template_arg* args, template_param_list* list, int level,
+                        a_source_position* position, unsigned options, a_boolean* error);
+
+a_type* substitute_class(a_type* type, a_template_arg* args, template_param_list* list, int level,
+                         a_source_position* position, unsigned options, a_boolean* error) {
+    if (!(type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+        return type;
+    a_symbol* templ = template_symbol_for_class_instance(type);
+    if (templ == nullptr)
+        return type;
+    a_template_arg* head = nullptr;
+    a_template_arg** tail = &head;
+    for (a_template_arg* arg = template_args_of_class(type); arg != nullptr; arg = arg->next) {
+        a_template_arg* copy = alloc_template_arg(arg->kind);
+        copy->flags = arg->flags;
+        if (arg->kind == tak_type)
+            copy->variant.type =
+                substitute_type(arg->variant.type, args, list, level, position, options, error);
+        else if (arg->kind == tak_nontype)
+            copy->variant.constant = substitute_constant(arg->variant.constant, args, list, error);
+        else
+            copy->variant.templ = arg->variant.templ;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    if (*error) {
+        free_template_arg_list(head);
+        return type;
+    }
+    a_symbol* instance = find_or_create_class_template_instance(templ, &head);
+    return instance != nullptr ? instance->variant.class_struct_union.type : type;
+}
+
+a_type* substitute_type(a_type* type, a_template_arg* args, template_param_list* list, int level,
+                        a_source_position* position, unsigned options, a_boolean* error) {
+    if (type == nullptr || *error)
+        return type;
+    switch (type->kind) {
+    case tk_template_param: {
+        if (type->variant.template_param.kind != 0)
+            return type;
+        a_template_param_type_supplement* extra = type->variant.template_param.extra_info;
+        if (level >= 0 && int(extra->word_2) != level)
+            return type;
+        a_template_arg* arg = nth_arg(args, int(extra->word_1));
+        if (arg == nullptr || arg->kind != tak_type || arg->variant.type == nullptr)
+            return type;
+        return arg->variant.type;
+    }
+    case tk_pointer: {
+        a_type* target = type->variant.pointer.type;
+        a_type* result = substitute_type(target, args, list, level, position, options, error);
+        if (result == target)
+            return type;
+        if (is_reference_type(result) ||
+            (type->variant.pointer.is_reference && is_void_type(result))) {
+            *error = TRUE;
+            return get_error_type();
+        }
+        return type->variant.pointer.is_reference ? make_reference_type(result)
+                                                  : make_pointer_type(result);
+    }
+    case tk_array: {
+        a_type* result = substitute_array_type(options, type, args, list, position, error);
+        return result != nullptr ? result : get_error_type();
+    }
+    case tk_class:
+    case tk_struct:
+    case tk_union:
+        return substitute_class(type, args, list, level, position, options, error);
+    case tk_typeref: {
+        a_type* under = type->variant.typeref.type;
+        a_type* result = substitute_type(under, args, list, level, position, options, error);
+        if (result == under)
+            return type;
+        a_type_qualifier_set qualifiers = type->variant.typeref.qualifiers;
+        if (qualifiers_are_empty(qualifiers) || skip_typerefs(result)->kind == tk_routine)
+            return result;
+        return make_qualified_type(result, qualifiers);
+    }
+    default:
+        return type;
+    }
+}
+
+// The argument of one parameter taken from its default, substituted with
+// the arguments before it.
+a_template_arg* default_arg_for(template_param_record* p, a_template_arg* args,
+                                template_param_list* list, a_source_position* position,
+                                a_boolean* error) {
+    if (p->symbol->kind == sk_type) {
+        a_template_arg* arg = alloc_template_arg(tak_type);
+        arg->variant.type =
+            substitute_type(p->default_arg.type, args, list, list_level(list), position, 0, error);
+        return arg;
+    }
+    a_template_arg* arg = alloc_template_arg(tak_nontype);
+    arg->variant.constant = substitute_constant(p->default_arg.constant, args, list, error);
+    return arg;
+}
+
+// A template argument expression that is not wanted (too many
+// arguments): read and dropped.
+void skip_template_argument() {
+    if (token_starts_type_specifier(FALSE)) {
+        a_type* type = nullptr;
+        scan_type_id(&type, nullptr);
+        return;
+    }
+    a_constant* value = alloc_constant(ck_error);
+    scan_template_argument_expression(nullptr, value);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Argument lists
+
+a_boolean same_template(template_symbol_supplement* a, template_symbol_supplement* b) {
+    return a == b;
+}
+
+a_boolean equiv_template_arg_lists(a_template_arg* a, a_template_arg* b, int options) {
+    if (!(options & etao_lenient) && (a == nullptr || b == nullptr))
+        assertion_failed(__FILE__, __LINE__, "equiv_template_arg_lists:", " NULL arg list");
+    a_boolean result = TRUE;
+    for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
+        if (a->kind != b->kind) {
+            if (!(options & etao_lenient))
+                internal_error("equiv_template_arg_lists: arg inconsistency");
+            return FALSE;
+        }
+        switch (a->kind) {
+        case tak_type: {
+            a_type* ta = a->variant.type;
+            a_type* tb = b->variant.type;
+            if (ta == nullptr || tb == nullptr) {
+                if ((options & etao_missing_matches) || ta == tb)
+                    break;
+                return FALSE;
+            }
+            if (ta == tb || f_identical_types(ta, tb, 0x14))
+                break;
+            if ((options & etao_error_matches) && (is_error_type(ta) || is_error_type(tb)))
+                break;
+            if ((options & etao_skip_typerefs) &&
+                (skip_typerefs(ta) == skip_typerefs(tb) ||
+                 f_identical_types(skip_typerefs(ta), skip_typerefs(tb), 0)))
+                break;
+            return FALSE;
+        }
+        case tak_nontype: {
+            if (a->flags & 0x01)
+                internal_error("equiv_template_arg_lists: raw integer argument");
+            a_constant* ca = a->variant.constant;
+            a_constant* cb = b->variant.constant;
+            if (ca == nullptr || cb == nullptr) {
+                if ((options & etao_missing_matches) || ca == cb)
+                    break;
+                return FALSE;
+            }
+            if (compare_constants_plain(ca, cb))
+                break;
+            if ((options & etao_param_through_cast) && ca->kind == ck_template_param &&
+                cb->kind == ck_template_param && ca->variant.template_param.kind == 0) {
+                a_constant* inner = cb;
+                if (cb->variant.template_param.kind == 4)
+                    inner = cb->variant.template_param.operand_1.constant;
+                if (inner != nullptr && inner->kind == ck_template_param &&
+                    inner->variant.template_param.kind == 0 &&
+                    constants_for_same_template_param(ca, inner))
+                    break;
+            }
+            if ((options & etao_error_matches) && (ca->kind == ck_error || cb->kind == ck_error))
+                break;
+            return FALSE;
+        }
+        case tak_template: {
+            a_template* ea = a->variant.templ;
+            a_template* eb = b->variant.templ;
+            a_symbol* sa = ea != nullptr ? ea->source_corresp.symbol : nullptr;
+            a_symbol* sb = eb != nullptr ? eb->source_corresp.symbol : nullptr;
+            if (sa == nullptr || sb == nullptr ||
+                !same_template(get_template_supplement(sa), get_template_supplement(sb)))
+                result = FALSE;
+            break;
+        }
+        }
+    }
+    if (a != nullptr || b != nullptr) {
+        if (!(options & etao_lenient))
+            internal_error("equiv_template_arg_lists: unequal arg list lengths");
+        return FALSE;
+    }
+    return result;
+}
+
+a_boolean template_arg_is_dependent(a_template_arg* arg) {
+    switch (arg->kind) {
+    case tak_type:
+        return arg->variant.type != nullptr && type_contains_template_param(arg->variant.type);
+    case tak_nontype:
+        if (arg->flags & 0x01)
+            return FALSE;
+        return arg->variant.constant != nullptr && arg->variant.constant->kind == ck_template_param;
+    case tak_template: {
+        a_symbol* symbol =
+            arg->variant.templ != nullptr ? arg->variant.templ->source_corresp.symbol : nullptr;
+        template_symbol_supplement* info = get_template_supplement(symbol);
+        return info != nullptr && (info->flags & tssf_unknown_template);
+    }
+    }
+    return FALSE;
+}
+
+a_boolean template_arg_list_is_dependent(a_template_arg* list) {
+    for (; list != nullptr; list = list->next) {
+        if (template_arg_is_dependent(list))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+a_boolean template_args_complete(a_template_arg* args, template_param_list* params) {
+    a_template_arg* arg = args;
+    for (template_param_record* p = params != nullptr ? params->parameters : nullptr; p != nullptr;
+         p = p->next, arg = arg->next) {
+        if (arg == nullptr)
+            return FALSE;
+        a_boolean has_value =
+            arg->variant.type != nullptr || (arg->kind == tak_nontype && (arg->flags & 0x01));
+        if (!has_value)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+a_boolean template_args_match_params(a_template_arg* args, a_symbol* template_symbol,
+                                     template_param_list* params) {
+    if (params == nullptr)
+        params = get_template_supplement(template_symbol)->param_list;
+    if (!template_args_complete(args, params))
+        return FALSE;
+    // Every argument must be acceptable: one that fails decides, whatever
+    // the later ones give.
+    a_template_arg* arg = args;
+    for (template_param_record* p = params != nullptr ? params->parameters : nullptr; p != nullptr;
+         p = p->next, arg = arg->next) {
+        a_symbol_kind kind = p->symbol->kind;
+        if (kind == sk_type) {
+            if (arg->kind != tak_type)
+                return FALSE;
+            continue;
+        }
+        if (kind == sk_constant) {
+            if (arg->kind != tak_nontype)
+                return FALSE;
+            a_type* declared = p->variant.constant != nullptr ? p->variant.constant->type : nullptr;
+            a_boolean dependent = declared != nullptr && type_contains_template_param(declared);
+            a_type* expected = declared;
+            if (dependent) {
+                a_boolean error = FALSE;
+                expected =
+                    substitute_type(declared, args, params, list_level(params), nullptr, 0, &error);
+                if (error)
+                    return FALSE;
+            }
+            if (arg->flags & 0x01) {
+                // A raw integer becomes a constant of an integral parameter.
+                if (expected == nullptr || !is_integral_type(expected))
+                    return FALSE;
+                a_constant* constant = alloc_constant(ck_integer);
+                make_int_constant_of_value(int64_t(arg->variant.type), constant);
+                constant->type = expected;
+                arg->variant.constant = constant;
+                arg->flags &= uint8_t(~0x01);
+                continue;
+            }
+            a_constant* value = arg->variant.constant;
+            if (dependent && value != nullptr && value->type != expected &&
+                !f_identical_types(value->type, expected, 0))
+                return FALSE;
+            continue;
+        }
+        // A template template parameter.
+        if (arg->kind != tak_template)
+            return FALSE;
+        a_symbol* argument =
+            arg->variant.templ != nullptr ? arg->variant.templ->source_corresp.symbol : nullptr;
+        template_symbol_supplement* own = p->variant.template_info;
+        template_symbol_supplement* given = get_template_supplement(argument);
+        if (own == nullptr || given == nullptr ||
+            !template_param_lists_equivalent(own->param_list, given->param_list, FALSE, 0, nullptr))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+a_boolean template_param_lists_equivalent(template_param_list* previous, template_param_list* list,
+                                          a_boolean report, int options,
+                                          a_source_position* position) {
+    (void)options;
+    int la = list_level(previous);
+    int lb = list_level(list);
+    if (la >= 0 && lb >= 0 && la != lb)
+        return FALSE;
+    a_boolean result = TRUE;
+    template_param_record* a = previous != nullptr ? previous->parameters : nullptr;
+    template_param_record* b = list != nullptr ? list->parameters : nullptr;
+    template_param_record* last_b = nullptr;
+    for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
+        last_b = b;
+        a_boolean match = a->symbol->kind == b->symbol->kind;
+        if (match && a->symbol->kind == sk_constant) {
+            a_type* ta = a->variant.constant != nullptr ? a->variant.constant->type : nullptr;
+            a_type* tb = b->variant.constant != nullptr ? b->variant.constant->type : nullptr;
+            match = ta == tb || (ta != nullptr && tb != nullptr && f_identical_types(ta, tb, 0));
+        } else if (match && a->symbol->kind == sk_class_template) {
+            match = same_template(a->variant.template_info, b->variant.template_info);
+        }
+        if (!match) {
+            if (report)
+                error_at_sym(msg_incompatible_declaration, &b->source_position, a->symbol);
+            result = FALSE;
+        }
+    }
+    if (a != nullptr) {
+        if (report)
+            error_at(msg_too_few_params, last_b != nullptr ? &last_b->source_position : position);
+        return FALSE;
+    }
+    if (b != nullptr) {
+        if (report)
+            error_at(msg_too_many_params, &b->source_position);
+        return FALSE;
+    }
+    return result;
+}
+
+a_boolean merge_redeclared_template_params(template_param_list* list, a_source_position* position,
+                                           a_symbol* template_symbol, a_boolean defaults_allowed) {
+    template_symbol_supplement* info = template_symbol->variant.template_info;
+    template_param_list* previous = info->param_list;
+    if (!template_param_lists_equivalent(previous, list, TRUE, 1, position))
+        return FALSE;
+    template_param_record* a = previous->parameters;
+    for (template_param_record* b = list->parameters; b != nullptr; a = a->next, b = b->next) {
+        // Both declarations name the same parameter types.
+        if (b->symbol->kind == sk_type && a->variant.type != nullptr && b->variant.type != nullptr)
+            *b->variant.type->variant.template_param.extra_info =
+                *a->variant.type->variant.template_param.extra_info;
+        a_boolean old_default = (a->flags & tprf_has_default) != 0;
+        a_boolean new_default = (b->flags & tprf_has_default) != 0;
+        if (old_default && new_default) {
+            error_at(msg_default_redefined, &b->source_position);
+        } else if (old_default) {
+            b->flags |= tprf_has_default;
+            b->default_arg = a->default_arg;
+        } else if (new_default) {
+            if (!defaults_allowed) {
+                error_at(953, &b->source_position);
+            } else {
+                a->flags |= tprf_has_default;
+                a->default_arg = b->default_arg;
+            }
+        }
+    }
+    return TRUE;
+}
+
+void check_template_param_defaults(template_param_list* list) {
+    template_param_record* last_default = nullptr;
+    for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
+        if (p->flags & tprf_has_default)
+            last_default = p;
+        else if (last_default != nullptr)
+            error_at(msg_default_not_at_end, &last_default->source_position);
+    }
+}
+
+a_template_arg* scan_template_argument_list(a_symbol* template_symbol, a_boolean* error) {
+    *error = FALSE;
+    template_symbol_supplement* info = template_symbol->variant.template_info;
+    template_param_list* params = info->param_list;
+    a_source_position start = curr_token_pos;
+    get_token(); // "<"
+    a_template_arg* head = nullptr;
+    a_template_arg** tail = &head;
+    template_param_record* p = params != nullptr ? params->parameters : nullptr;
+    a_boolean too_many = FALSE;
+    if (curr_token != tok_gt) {
+        for (;;) {
+            if (p == nullptr) {
+                if (!too_many)
+                    error_at_sym(msg_too_many_args, &curr_token_pos, template_symbol);
+                too_many = TRUE;
+                *error = TRUE;
+                skip_template_argument();
+            } else {
+                a_template_arg* arg = nullptr;
+                if (p->symbol->kind == sk_type) {
+                    arg = alloc_template_arg(tak_type);
+                    a_type* type = nullptr;
+                    scan_type_id(&type, nullptr);
+                    arg->variant.type = type;
+                    if (type == nullptr || is_error_type(type))
+                        *error = TRUE;
+                } else if (p->symbol->kind == sk_constant) {
+                    arg = alloc_template_arg(tak_nontype);
+                    a_boolean failed = FALSE;
+                    a_type* expected =
+                        substitute_type(p->variant.constant->type, head, params, list_level(params),
+                                        &curr_token_pos, 0, &failed);
+                    a_constant* value = alloc_constant(ck_error);
+                    scan_template_argument_expression(failed ? nullptr : expected, value);
+                    arg->variant.constant = value;
+                    if (value->kind == ck_error)
+                        *error = TRUE;
+                } else {
+                    internal_error("scan_template_argument_list: template template arguments "
+                                   "are not available yet");
+                }
+                arg->flags |= taf_explicit;
+                *tail = arg;
+                tail = &arg->next;
+                p = p->next;
+            }
+            if (curr_token == tok_comma) {
+                get_token();
+                continue;
+            }
+            break;
+        }
+    }
+    if (curr_token == tok_gt) {
+        get_token();
+    } else {
+        error_at(msg_expected_gt, &curr_token_pos);
+        *error = TRUE;
+    }
+    for (; p != nullptr && !*error; p = p->next) {
+        if (!(p->flags & tprf_has_default)) {
+            error_at_sym(msg_too_few_args, &start, template_symbol);
+            *error = TRUE;
+            break;
+        }
+        a_template_arg* arg = default_arg_for(p, head, params, &start, error);
+        *tail = arg;
+        tail = &arg->next;
+    }
+    if (*error) {
+        free_template_arg_list(head);
+        return nullptr;
+    }
+    return head;
+}
+
+// ---------------------------------------------------------------------------
+// Substitution
+
+a_type* substitute_template_args_in_type(a_type* type, a_template_param*, a_template_arg* args,
+                                         a_source_position* position, unsigned options,
+                                         a_boolean* error) {
+    // Parameters of any level are replaced by position.
+    return substitute_type(type, args, nullptr, -1, position, options, error);
+}
+
+a_type* substitute_template_args_in_list_type(a_type* type, a_template_arg* args,
+                                              template_param_list* params,
+                                              a_source_position* position, unsigned options,
+                                              a_boolean* error) {
+    a_type* result =
+        substitute_type(type, args, params, list_level(params), position, options, error);
+    return *error ? get_error_type() : result;
+}
+
+a_type* substitute_array_type(unsigned options, a_type* array_type, a_template_arg* args,
+                              template_param_list* params, a_source_position* position,
+                              a_boolean* error) {
+    auto& array = array_type->variant.array;
+    a_type* element = array.element_type;
+    a_type* new_element =
+        substitute_type(element, args, params, list_level(params), position, options, error);
+    a_boolean dependent_bound = (array.array_flags & atf_constant_bound) &&
+                                array.bound_constant != nullptr &&
+                                array.bound_constant->kind == ck_template_param;
+    a_constant* new_bound = nullptr;
+    if (dependent_bound)
+        new_bound = substitute_constant(array.bound_constant, args, params, error);
+    if (*error)
+        return nullptr;
+    if (new_element == element && (!dependent_bound || new_bound == array.bound_constant))
+        return array_type;
+    a_type* skipped = skip_typerefs(new_element);
+    if (skipped->kind == tk_routine || is_void_type(skipped) || is_reference_type(skipped) ||
+        (is_class_kind_type(skipped) &&
+         (skipped->variant.class_struct_union.class_flags1 & ctf1_abstract))) {
+        *error = TRUE;
+        return nullptr;
+    }
+    a_type* result = alloc_type(tk_array);
+    copy_type_into(array_type, result);
+    result->variant.array.element_type = new_element;
+    result->size = 0;
+    if (dependent_bound) {
+        if (new_bound->kind == ck_template_param) {
+            result->variant.array.bound_constant = new_bound;
+        } else if (new_bound->kind == ck_integer) {
+            uint64_t value = new_bound->variant.integer_value;
+            if (value == 0 || (is_signed_integer_constant(new_bound) && int64_t(value) < 0)) {
+                *error = TRUE;
+                return nullptr;
+            }
+            result->variant.array.array_flags &= uint8_t(~atf_constant_bound);
+            result->variant.array.number_of_elements = value;
+        } else {
+            *error = TRUE;
+            return nullptr;
+        }
+    }
+    if (!(result->variant.array.array_flags & atf_constant_bound) &&
+        !set_array_type_size(result, TRUE)) {
+        *error = TRUE;
+        return nullptr;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Instances
+
+a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_template_arg** args) {
+    if (template_symbol == nullptr || template_symbol->kind != sk_class_template)
+        internal_error("find_or_create_class_template_instance: not a class template");
+    template_symbol_supplement* info = template_symbol->variant.template_info;
+    int options = (info->flags & (tssf_unknown_template | tssf_error_template)) ? etao_lenient : 0;
+    for (a_symbol* s = info->instances; s != nullptr;
+         s = s->variant.class_struct_union.extra_info->next_instance) {
+        a_template_arg* have = template_args_of_class(s->variant.class_struct_union.type);
+        if (equiv_template_arg_lists(have, *args, options | etao_lenient)) {
+            free_template_arg_list(*args);
+            *args = nullptr;
+            return s;
+        }
+    }
+    a_symbol* instance = make_template_class_symbol(template_symbol);
+    a_class_symbol_supplement* supplement = instance->variant.class_struct_union.extra_info;
+    supplement->next_instance = info->instances;
+    info->instances = instance;
+    a_type* type = alloc_type(a_type_kind(info->class_key));
+    type->flags |= tf_incomplete;
+    instance->variant.class_struct_union.type = type;
+    type->variant.class_struct_union.extra_info->template_args_1 = *args;
+    type->variant.class_struct_union.extra_info->template_entry = info->il_template_entry;
+    vyr_enter_symbol_scope_info(&type->source_corresp, instance);
+    if (instance->flags & sf_parent_is_class) {
+        type->source_corresp.parent.class_type = instance->parent.class_type;
+        type->source_corresp.flags2 |= scf2_class_member;
+    } else {
+        type->source_corresp.parent.namespace_entry = instance->parent.namespace_entry;
+    }
+    if (template_arg_list_is_dependent(*args)) {
+        type->variant.class_struct_union.class_flags2 |= ctf2_template_dependent;
+        type->size = 1;
+        type->alignment = 1;
+    } else {
+        add_to_types_list(type, 0);
+    }
+    *args = nullptr;
+    return instance;
+}
+
+a_boolean instantiate_template_class_if_needed(a_type* type) {
+    if (type == nullptr || language_dialect != ld_cplusplus)
+        return FALSE;
+    type = skip_typerefs(type);
+    while (type->kind == tk_array)
+        type = skip_typerefs(type->variant.array.element_type);
+    if (!is_class_kind_type(type) || !(type->flags & tf_incomplete) ||
+        template_symbol_for_class_instance(type) == nullptr)
+        return FALSE;
+    f_instantiate_template_class(type);
+    return TRUE;
+}
+
+void f_instantiate_template_class(a_type* class_type) {
+    a_type* type = skip_typerefs(class_type);
+    if (!is_class_kind_type(type))
+        internal_error("f_instantiate_template_class: not a class");
+    a_symbol* instance = type->source_corresp.symbol;
+    if (instance == nullptr ||
+        !(instance->kind == sk_class_or_struct || instance->kind == sk_union))
+        return;
+    a_class_symbol_supplement* supplement = instance->variant.class_struct_union.extra_info;
+    a_symbol* templ = supplement->class_template;
+    if (templ == nullptr || !(type->flags & tf_incomplete) ||
+        (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent) ||
+        supplement->instantiation_suppressed)
+        return;
+    template_symbol_supplement* info = templ->variant.template_info;
+    if (!info->defined || info->definition_cache.head == nullptr || supplement->being_instantiated)
+        return;
+    if (info->active_instantiations >= max_template_instantiation_depth) {
+        error_at_sym(msg_excessive_recursion, &curr_token_pos, instance);
+        supplement->instantiation_suppressed = TRUE;
+        return;
+    }
+    ++info->active_instantiations;
+    supplement->being_instantiated = TRUE;
+    type->kind = a_type_kind(info->class_key);
+    a_template_arg* args = template_args_of_class(type);
+    push_template_instantiation_scope(info->param_list, type, type, instance, templ, args, FALSE,
+                                      0);
+    insert_cached_tokens_into_stream(&info->definition_cache);
+    if (curr_token != tok_colon && curr_token != tok_lbrace)
+        internal_error("f_instantiate_template_class: bad 1st token in cache");
+    a_source_position end = null_source_position;
+    // An instance is listed with the file scope's types. It is an outermost
+    // class of its own: its member bodies are queued for the deferred work
+    // even when it is completed inside another class's body.
+    int saved_nesting = class_definition_nesting;
+    class_definition_nesting = 0;
+    scan_class_definition(type, 0, curr_scope_depth, 0, FALSE, TRUE, FALSE, &end);
+    class_definition_nesting = saved_nesting;
+    pop_template_instantiation_scope();
+    // The rest of the replayed tokens and the marker that ends them.
+    while (curr_token != tok_end_of_source)
+        get_token();
+    get_token();
+    supplement->being_instantiated = FALSE;
+    --info->active_instantiations;
+    process_deferred_class_work_if_outermost();
+}
+
+// ---------------------------------------------------------------------------
+// Facts about instances the scope stack asks for
+
+template_param_list* class_template_info(a_type* class_type) {
+    a_symbol* templ = template_symbol_for_class_instance(class_type);
+    if (templ == nullptr || templ->kind != sk_class_template)
+        internal_error("class_template_info: not a class template instance");
+    return templ->variant.template_info->param_list;
+}
+
+a_boolean instantiation_in_same_class_context(a_type*) {
+    // Only prototype instantiations ask, and class templates have no
+    // prototype parse yet.
+    return FALSE;
+}
+
+a_namespace* template_definition_namespace(a_symbol* template_symbol) {
+    if (template_symbol == nullptr || (template_symbol->flags & sf_parent_is_class))
+        return nullptr;
+    return template_symbol->parent.namespace_entry;
+}

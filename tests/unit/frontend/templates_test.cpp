@@ -1,0 +1,262 @@
+// Template argument lists: equivalence under each option bit, the check of
+// arguments against parameters, and the substitution of arguments into
+// array bounds.
+
+#include "frontend/il_scope_fixture.h"
+#include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
+#include "parser/qor/types.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TemplatesTest : public IlScopeTest {
+protected:
+    void SetUp() override {
+        IlScopeTest::SetUp();
+        language_dialect = ld_cplusplus;
+    }
+
+    static a_type* Int() { return get_integer_type(ik_int); }
+    static a_type* Long() { return get_integer_type(ik_long); }
+
+    static a_constant* Value(int64_t v, a_type* type = nullptr) {
+        a_constant* c = alloc_constant(ck_integer);
+        make_int_constant_of_value(v, c);
+        if (type != nullptr)
+            c->type = type;
+        return c;
+    }
+
+    static a_template_arg* TypeArg(a_type* type) {
+        a_template_arg* arg = alloc_template_arg(tak_type);
+        arg->variant.type = type;
+        return arg;
+    }
+    static a_template_arg* ValueArg(a_constant* constant) {
+        a_template_arg* arg = alloc_template_arg(tak_nontype);
+        arg->variant.constant = constant;
+        return arg;
+    }
+    static a_template_arg* RawArg(int64_t v) {
+        a_template_arg* arg = alloc_template_arg(tak_nontype);
+        arg->flags |= 0x01;
+        arg->variant.type = reinterpret_cast<a_type*>(v);
+        return arg;
+    }
+    static a_template_arg* List(std::vector<a_template_arg*> args) {
+        for (size_t i = 0; i + 1 < args.size(); ++i)
+            args[i]->next = args[i + 1];
+        return args.empty() ? nullptr : args[0];
+    }
+
+    // Parameters of level 1: a type parameter, or a value parameter of the
+    // given type.
+    template_param_record* TypeParam(int position) {
+        a_type* type = alloc_type(tk_template_param);
+        type->variant.template_param.extra_info->word_1 = uintptr_t(position);
+        type->variant.template_param.extra_info->word_2 = 1;
+        a_symbol* symbol = alloc_symbol(sk_type, nullptr, null_source_position);
+        symbol->variant.type.ptr = type;
+        template_param_record* record = alloc_template_param_symbol_info(symbol);
+        record->position = position;
+        return record;
+    }
+    template_param_record* ValueParam(int position, a_type* type) {
+        a_constant* constant = alloc_constant(ck_template_param);
+        constant->type = type;
+        a_symbol* symbol = alloc_symbol(sk_constant, nullptr, null_source_position);
+        symbol->variant.constant = constant;
+        constant->source_corresp.symbol = symbol;
+        template_param_record* record = alloc_template_param_symbol_info(symbol);
+        record->position = position;
+        return record;
+    }
+    static template_param_list* Params(std::vector<template_param_record*> records) {
+        template_param_list* list = alloc_template_param_info();
+        for (size_t i = 0; i + 1 < records.size(); ++i)
+            records[i]->next = records[i + 1];
+        list->parameters = records.empty() ? nullptr : records[0];
+        return list;
+    }
+};
+
+TEST_F(TemplatesTest, ListEquivalenceFollowsEachOptionBit) {
+    a_type* typedef_int = alloc_type(tk_typeref);
+    typedef_int->variant.typeref.type = Int();
+    a_constant* param = alloc_constant(ck_template_param);
+    param->type = Int();
+    a_symbol* param_symbol = alloc_symbol(sk_constant, nullptr, null_source_position);
+    param->source_corresp.symbol = param_symbol;
+    a_constant* through_cast = alloc_constant(ck_template_param);
+    through_cast->type = Long();
+    through_cast->variant.template_param.kind = 4;
+    through_cast->variant.template_param.operand_1.constant = param;
+    a_constant* error_value = alloc_constant(ck_error);
+    struct Case {
+        const char* what;
+        std::function<a_template_arg*()> a, b;
+        int options;
+        a_boolean expected;
+    };
+    const std::vector<Case> cases = {
+        {"same type", [&] { return TypeArg(Int()); }, [&] { return TypeArg(Int()); }, 0, TRUE},
+        {"other type", [&] { return TypeArg(Int()); }, [&] { return TypeArg(Long()); }, 0, FALSE},
+        {"missing type", [&] { return TypeArg(nullptr); }, [&] { return TypeArg(Int()); }, 0,
+         FALSE},
+        {"missing type, bit 4", [&] { return TypeArg(nullptr); }, [&] { return TypeArg(Int()); }, 4,
+         TRUE},
+        {"both missing", [&] { return TypeArg(nullptr); }, [&] { return TypeArg(nullptr); }, 0,
+         TRUE},
+        {"error type", [&] { return TypeArg(get_error_type()); }, [&] { return TypeArg(Int()); }, 0,
+         FALSE},
+        {"error type, bit 1", [&] { return TypeArg(get_error_type()); },
+         [&] { return TypeArg(Int()); }, 1, TRUE},
+        {"typedef, bit 8", [&] { return TypeArg(typedef_int); }, [&] { return TypeArg(Int()); }, 8,
+         TRUE},
+        {"equal values", [&] { return ValueArg(Value(3)); }, [&] { return ValueArg(Value(3)); }, 0,
+         TRUE},
+        {"other values", [&] { return ValueArg(Value(3)); }, [&] { return ValueArg(Value(4)); }, 0,
+         FALSE},
+        {"missing value, bit 4", [&] { return ValueArg(nullptr); },
+         [&] { return ValueArg(Value(3)); }, 4, TRUE},
+        {"error value", [&] { return ValueArg(error_value); }, [&] { return ValueArg(Value(3)); },
+         0, FALSE},
+        {"error value, bit 1", [&] { return ValueArg(error_value); },
+         [&] { return ValueArg(Value(3)); }, 1, TRUE},
+        {"parameter through a conversion", [&] { return ValueArg(param); },
+         [&] { return ValueArg(through_cast); }, 0, FALSE},
+        {"parameter through a conversion, bit 16", [&] { return ValueArg(param); },
+         [&] { return ValueArg(through_cast); }, 16, TRUE},
+        {"kinds differ, bit 2", [&] { return TypeArg(Int()); }, [&] { return ValueArg(Value(3)); },
+         2, FALSE},
+        {"lengths differ, bit 2",
+         [&] {
+             return List({TypeArg(Int()), TypeArg(Int())});
+         },
+         [&] { return TypeArg(Int()); }, 2, FALSE},
+        {"empty lists, bit 2", [&] { return nullptr; }, [&] { return nullptr; }, 2, TRUE},
+        {"second pair decides",
+         [&] {
+             return List({TypeArg(Int()), ValueArg(Value(1))});
+         },
+         [&] {
+             return List({TypeArg(Int()), ValueArg(Value(2))});
+         },
+         0, FALSE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(equiv_template_arg_lists(c.a(), c.b(), c.options), c.expected) << c.what;
+}
+
+TEST_F(TemplatesTest, InconsistentListsAreInternalErrorsUnlessLenient) {
+    ExpectAssertion([&] { equiv_template_arg_lists(nullptr, TypeArg(Int()), 0); },
+                    "equiv_template_arg_lists:  NULL arg list");
+    ExpectInternalError([&] { equiv_template_arg_lists(TypeArg(Int()), ValueArg(Value(1)), 0); },
+                        "equiv_template_arg_lists: arg inconsistency");
+    ExpectInternalError(
+        [&] {
+            equiv_template_arg_lists(List({TypeArg(Int()), TypeArg(Int())}), TypeArg(Int()), 0);
+        },
+        "equiv_template_arg_lists: unequal arg list lengths");
+}
+
+TEST_F(TemplatesTest, ArgumentsMatchOnlyWhenEveryOneIsAcceptable) {
+    // template<class T, F f, T v>: a raw integer for a floating parameter
+    // fails, and a later dependent parameter that matches does not undo it.
+    a_type* floating = get_float_type(fk_float);
+    template_param_record* t = TypeParam(1);
+    template_param_list* failing =
+        Params({t, ValueParam(2, floating), ValueParam(3, t->variant.type)});
+    a_symbol* templ = alloc_symbol(sk_class_template, nullptr, null_source_position);
+    EXPECT_FALSE(template_args_match_params(List({TypeArg(Int()), RawArg(5), ValueArg(Value(3))}),
+                                            templ, failing));
+    // template<class T, int i, T v>: every argument is acceptable, and the raw
+    // integer becomes a constant of the parameter's type.
+    template_param_record* u = TypeParam(1);
+    template_param_list* passing =
+        Params({u, ValueParam(2, Int()), ValueParam(3, u->variant.type)});
+    a_template_arg* args = List({TypeArg(Int()), RawArg(5), ValueArg(Value(3))});
+    EXPECT_TRUE(template_args_match_params(args, templ, passing));
+    a_constant* converted = args->next->variant.constant;
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(converted->kind, ck_integer);
+    EXPECT_EQ(converted->type, Int());
+    EXPECT_EQ(converted->variant.integer_value, 5u);
+    EXPECT_FALSE(args->next->flags & 0x01);
+    // A value whose type differs from the substituted dependent type fails.
+    template_param_record* w = TypeParam(1);
+    template_param_list* dependent =
+        Params({w, ValueParam(2, Int()), ValueParam(3, w->variant.type)});
+    EXPECT_FALSE(template_args_match_params(List({TypeArg(Long()), RawArg(1), ValueArg(Value(3))}),
+                                            templ, dependent));
+    // Missing arguments are never acceptable.
+    template_param_record* x = TypeParam(1);
+    EXPECT_FALSE(template_args_match_params(List({TypeArg(nullptr)}), templ, Params({x})));
+}
+
+TEST_F(TemplatesTest, ArrayBoundsAreSubstituted) {
+    // T a[N] for template<class T, int N>.
+    template_param_record* t = TypeParam(1);
+    template_param_record* n = ValueParam(2, Int());
+    template_param_list* params = Params({t, n});
+    a_type* dependent = alloc_type(tk_array);
+    dependent->variant.array.element_type = t->variant.type;
+    dependent->variant.array.array_flags = atf_constant_bound;
+    dependent->variant.array.bound_constant = n->variant.constant;
+    a_constant* other_param = alloc_constant(ck_template_param);
+    other_param->type = Int();
+    struct Case {
+        const char* what;
+        a_type* element;
+        a_constant* bound;
+        a_boolean fails;
+        uint64_t count;      // when the bound became a number
+        a_boolean dependent; // when the bound is still a parameter
+    };
+    const std::vector<Case> cases = {
+        {"int[4]", Int(), Value(4), FALSE, 4, FALSE},
+        {"long[1]", Long(), Value(1), FALSE, 1, FALSE},
+        {"bound 0", Int(), Value(0), TRUE, 0, FALSE},
+        {"negative bound", Int(), Value(-1), TRUE, 0, FALSE},
+        {"error bound", Int(), alloc_constant(ck_error), TRUE, 0, FALSE},
+        {"void element", get_void_type(), Value(2), TRUE, 0, FALSE},
+        {"bound still a parameter", Int(), other_param, FALSE, 0, TRUE},
+    };
+    for (const Case& c : cases) {
+        a_boolean error = FALSE;
+        a_type* result = substitute_array_type(
+            0, dependent, List({TypeArg(c.element), ValueArg(c.bound)}), params, nullptr, &error);
+        EXPECT_EQ(error, c.fails) << c.what;
+        if (c.fails) {
+            EXPECT_EQ(result, nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(result, nullptr) << c.what;
+        EXPECT_NE(result, dependent) << c.what;
+        EXPECT_EQ(result->variant.array.element_type, c.element) << c.what;
+        if (c.dependent) {
+            EXPECT_TRUE(result->variant.array.array_flags & atf_constant_bound) << c.what;
+            EXPECT_EQ(result->variant.array.bound_constant, other_param) << c.what;
+        } else {
+            EXPECT_FALSE(result->variant.array.array_flags & atf_constant_bound) << c.what;
+            EXPECT_EQ(result->variant.array.number_of_elements, c.count) << c.what;
+            EXPECT_EQ(result->size, c.count * c.element->size) << c.what;
+        }
+    }
+    // An array that depends on no substituted parameter is kept as it is.
+    a_type* plain = alloc_type(tk_array);
+    plain->variant.array.element_type = Long();
+    plain->variant.array.number_of_elements = 3;
+    set_array_type_size(plain, TRUE);
+    a_boolean error = FALSE;
+    EXPECT_EQ(substitute_array_type(0, plain, List({TypeArg(Int()), ValueArg(Value(2))}), params,
+                                    nullptr, &error),
+              plain);
+    EXPECT_FALSE(error);
+}
+
+} // namespace
