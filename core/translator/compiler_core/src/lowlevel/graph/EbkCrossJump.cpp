@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_set>
 
 namespace {
@@ -165,21 +166,96 @@ bool SameNotes(const std::vector<const DiRangeList::VariableRecord*>& a,
 
 } // namespace
 
+namespace {
+
+// The last note of each variable before a node, in code order: the sync
+// records and the records after instructions met from the graph's start. A
+// variable without one is where the function's start placed it.
+using LastNotes = std::map<uint32_t, DiRangeList::VariableRecord>;
+
+void NoteAll(LastNotes& notes, const DiRangeList& record) {
+    for (const DiRangeList::VariableRecord& v : record.Variables())
+        if (v.kind != DiRangeList::kStatic)
+            notes.insert_or_assign(v.key, v);
+}
+
+// The last notes before each of the two nodes, in one walk.
+std::pair<LastNotes, LastNotes> NotesBefore(EbkGraph& graph, const EbkNode* first,
+                                            const EbkNode* second) {
+    LastNotes notes;
+    std::pair<LastNotes, LastNotes> before;
+    bool firstSeen = false, secondSeen = false;
+    for (EbkNode* n = graph.First(); n && !(firstSeen && secondSeen); n = n->Next()) {
+        if (n == first) {
+            before.first = notes;
+            firstSeen = true;
+        }
+        if (n == second) {
+            before.second = notes;
+            secondSeen = true;
+        }
+        if (DiRangeList* record = SyncRecord(n))
+            NoteAll(notes, *record);
+        else if (EbkCodeNode* code = n->AsCodeNode())
+            for (const DiRangeList* after : code->Instruction()->DebugRecordsAfter().Records())
+                NoteAll(notes, *after);
+    }
+    return before;
+}
+
+// Whether the variable has a home after the last note: none means the
+// function's start placed it.
+bool Placed(const LastNotes& notes, uint32_t key) {
+    auto found = notes.find(key);
+    return found == notes.end() || found->second.kind != DiRangeList::kNone;
+}
+
+bool SameLastNote(const LastNotes& a, const LastNotes& b, uint32_t key) {
+    auto i = a.find(key);
+    auto j = b.find(key);
+    if (i == a.end() || j == b.end())
+        return i == a.end() && j == b.end();
+    return SameNote(i->second, j->second);
+}
+
+} // namespace
+
+// Whether a sync record of the graph notes a variable: only then do cross
+// jumps have notes to merge.
+static bool HasVariableNotes(EbkGraph& graph) {
+    for (EbkNode* n = graph.First(); n; n = n->Next()) {
+        if (DiRangeList* record = SyncRecord(n); record && !record->Variables().empty())
+            return true;
+        if (EbkCodeNode* code = n->AsCodeNode();
+            code && !code->Instruction()->DebugRecordsAfter().Records().empty())
+            return true;
+    }
+    return false;
+}
+
 // After a cross jump, run A's path runs B's code, and the variable notes at
 // B's addresses (the sync nodes at the address where B starts and within B)
 // speak for both paths. A variable whose notes in the two runs differ is
 // noted gone wherever B placed it, and one that only A noted is gone from
-// B's start: a range ends early rather than claim a register that holds
-// another value on A's path.
-static void MergeVariableNotes(const std::vector<EbkNode*>& runA, EbkNode* startB, EbkNode* endB) {
+// B's start; so is one that B's path brings in a home that A's path does
+// not (its last notes before the two runs differ) unless a note at B's
+// address places it anew: a range ends early rather than claim a register
+// that holds another value on A's path.
+static void MergeVariableNotes(EbkGraph& graph, const std::vector<EbkNode*>& runA, EbkNode* startB,
+                               EbkNode* endB) {
     std::vector<DiRangeList*> a, b;
     for (EbkNode* n : runA)
         if (DiRangeList* record = SyncRecord(n))
             a.push_back(record);
-    for (EbkNode* n = startB->Previous();
-         n && !n->AsCodeNode() && !n->AsPadNode() && !n->AsSwitchNode(); n = n->Previous())
+    // The nodes at B's address before it, from the first.
+    EbkNode* atB = startB;
+    while (atB->Previous() && !atB->Previous()->AsCodeNode() && !atB->Previous()->AsPadNode() &&
+           !atB->Previous()->AsSwitchNode())
+        atB = atB->Previous();
+    for (EbkNode* n = atB; n != startB; n = n->Next())
         if (DiRangeList* record = SyncRecord(n))
-            b.insert(b.begin(), record);
+            b.push_back(record);
+    const size_t atBCount = b.size();
     for (EbkNode* n : RunNodes(startB, endB))
         if (DiRangeList* record = SyncRecord(n))
             b.push_back(record);
@@ -190,6 +266,25 @@ static void MergeVariableNotes(const std::vector<EbkNode*>& runA, EbkNode* start
         auto other = notesA.find(key);
         if (other == notesA.end() || !SameNotes(notes, other->second))
             gone.emplace_back(key, notes.front()->word);
+    }
+    // The homes the two paths bring to the runs.
+    std::vector<std::pair<uint32_t, uint32_t>> goneAtB;
+    auto [beforeA, beforeB] = NotesBefore(graph, runA.front(), atB);
+    std::set<uint32_t> keys;
+    for (const LastNotes* notes : {&beforeA, &beforeB})
+        for (const auto& [key, note] : *notes)
+            keys.insert(key);
+    for (uint32_t key : keys) {
+        if (!Placed(beforeB, key) || SameLastNote(beforeA, beforeB, key))
+            continue;
+        bool notedAtB = false;
+        for (size_t i = 0; i < atBCount && !notedAtB; ++i)
+            for (const DiRangeList::VariableRecord& v : b[i]->Variables())
+                notedAtB = notedAtB || v.key == key;
+        if (notedAtB)
+            continue;
+        auto found = beforeB.find(key);
+        goneAtB.emplace_back(key, (found != beforeB.end() ? found->second : beforeA.at(key)).word);
     }
     for (const auto& [key, notes] : notesA)
         if (!notesB.count(key) && !b.empty())
@@ -202,13 +297,29 @@ static void MergeVariableNotes(const std::vector<EbkNode*>& runA, EbkNode* start
                     record->SetVariable(key, word, DiRangeList::kNone, 0, 0);
                     break;
                 }
+    if (goneAtB.empty())
+        return;
+    // At B's address: its first sync record, else a record after the
+    // instruction before it.
+    DiRangeList* into = atBCount ? b.front() : nullptr;
+    EbkCodeNode* previous = atB->Previous() ? atB->Previous()->AsCodeNode() : nullptr;
+    if (!into && previous && std::find(runA.begin(), runA.end(), previous) == runA.end()) {
+        into = new DiRangeList;
+        previous->Instruction()->DebugRecordsAfter().Add(into);
+    }
+    if (!into && !b.empty())
+        into = b.front();
+    if (!into)
+        return;
+    for (const auto& [key, word] : goneAtB)
+        into->SetVariable(key, word, DiRangeList::kNone, 0, 0);
 }
 
 // Run A becomes a jump to a new label in front of run B. The flows are
 // mended around the change; the graph's layout is left to be redone.
 static void CrossJump(EbkGraph& graph, const EbkMatchedSequences& match,
                       EbkCrossCallHandler& handler, EbkInstructionHandler& labelMaker,
-                      NodeSet& removed) {
+                      NodeSet& removed, bool notes) {
     handler.WillCrossJump(match.startA, match.endA, match.startB, match.endB);
     auto* label = new EbkLabel;
     EbkRetireLabel(label);
@@ -224,8 +335,7 @@ static void CrossJump(EbkGraph& graph, const EbkMatchedSequences& match,
     EbkNode* entry = graph.NewLabelNode(label);
     graph.EndPatching();
 
-    if (beforeA && jump && FallsThrough(*beforeA) &&
-        beforeA->Successors().Contains(match.startA)) {
+    if (beforeA && jump && FallsThrough(*beforeA) && beforeA->Successors().Contains(match.startA)) {
         beforeA->RemoveFlow(match.startA);
         beforeA->AddFlow(jump);
     }
@@ -236,16 +346,16 @@ static void CrossJump(EbkGraph& graph, const EbkMatchedSequences& match,
         // A conditional jump to the label at the start of run B keeps that
         // flow; its fall-through now enters the new label.
         const EbkCodeNode* code = beforeB->AsCodeNode();
-        EbkLabel* target = code && code->Instruction()->IsBranch()
-                               ? code->Instruction()->Destination()
-                               : nullptr;
+        EbkLabel* target =
+            code && code->Instruction()->IsBranch() ? code->Instruction()->Destination() : nullptr;
         if (!target || target->definingNode != match.startB)
             beforeB->RemoveFlow(match.startB);
         beforeB->AddFlow(entry);
     }
     entry->AddFlow(match.startB);
     KeepRecordsAfter(runA, RunNodes(match.startB, match.endB));
-    MergeVariableNotes(runA, match.startB, match.endB);
+    if (notes)
+        MergeVariableNotes(graph, runA, match.startB, match.endB);
     for (EbkNode* n : runA) {
         removed.insert(n);
         graph.DeleteNode(n);
@@ -271,7 +381,9 @@ private:
     bool Apply(const EbkMatchedSequences& match, const EbkNode* keep) {
         if (!RunMayGo(match, keep))
             return false;
-        CrossJump(graph_, match, handler_, maker_, removed_);
+        if (notes_ < 0)
+            notes_ = HasVariableNotes(graph_);
+        CrossJump(graph_, match, handler_, maker_, removed_, notes_ > 0);
         return true;
     }
     bool ExitQualifies(const IntraSequenceMatcher& m, const EbkNode* w, const EbkNode* k) {
@@ -288,6 +400,8 @@ private:
     // Every node a transformation deleted; lists made before it are checked
     // against it.
     NodeSet removed_;
+    // Whether the graph notes variables (-1: not looked yet).
+    int notes_ = -1;
 };
 
 bool IntraPass::AtLabel(EbkLabelNode& label) {
@@ -536,14 +650,13 @@ bool ModulePass::StepsTogether(EbkNode* a, EbkNode* b) {
         EbkGraph* graphA = ContainingGraph(codeA);
         EbkGraph* graphB = ContainingGraph(codeB);
         return graphA && graphB &&
-               handler_.InstructionsEqual(*graphA, *graphB, *codeA, *codeB,
-                                          *codeA->Instruction(), *codeB->Instruction());
+               handler_.InstructionsEqual(*graphA, *graphB, *codeA, *codeB, *codeA->Instruction(),
+                                          *codeB->Instruction());
     }
     EbkLabelNode* labelA = a->AsLabelNode();
     EbkLabelNode* labelB = b->AsLabelNode();
     if (labelA || labelB)
-        return labelA && labelB &&
-               !(labelA->Label()->flags & EbkLabel::kOutsideReference) &&
+        return labelA && labelB && !(labelA->Label()->flags & EbkLabel::kOutsideReference) &&
                !(labelB->Label()->flags & EbkLabel::kOutsideReference) &&
                a->PredecessorCount() == b->PredecessorCount();
     EbkPadNode* padA = a->AsPadNode();
@@ -662,8 +775,8 @@ bool ModulePass::RunGroup(const std::vector<EbkGraph*>& job,
     return changed;
 }
 
-void ModulePass::Share(size_t index, const std::vector<ModuleMatch>& set,
-                       std::vector<char>& alive, std::vector<EbkGraph*>& changedGraphs) {
+void ModulePass::Share(size_t index, const std::vector<ModuleMatch>& set, std::vector<char>& alive,
+                       std::vector<EbkGraph*>& changedGraphs) {
     const ModuleMatch& match = set[index];
     const EbkMatchedSequences& m = match.runs;
     EbkGraph* graphA = ContainingGraph(m.startA);
@@ -789,8 +902,9 @@ void ModulePass::Share(size_t index, const std::vector<ModuleMatch>& set,
         shared->mergeBarrier = 1;
     // Runs that join at one place share one entry label there; those that
     // join at the start take the shared code's own.
-    std::stable_sort(redirects.begin(), redirects.end(),
-                     [](const Redirect& x, const Redirect& y) { return x.joinIndex < y.joinIndex; });
+    std::stable_sort(redirects.begin(), redirects.end(), [](const Redirect& x, const Redirect& y) {
+        return x.joinIndex < y.joinIndex;
+    });
     size_t lastIndex = 0;
     for (const Redirect& r : redirects) {
         handler_.WillRedirectTail(m.startA, m.endA, r.start, r.end);

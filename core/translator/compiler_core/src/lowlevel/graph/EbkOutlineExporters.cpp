@@ -132,7 +132,8 @@ public:
         uint32_t firstPosition = 0;
         for (EbkSyncWithOutlineNode* member : *set) {
             auto at = position_.find(member);
-            if (!member->AsStatementSyncNode() || member->outline != outline || at == position_.end())
+            if (!member->AsStatementSyncNode() || member->outline != outline ||
+                at == position_.end())
                 continue;
             if (!first || at->second < firstPosition) {
                 first = member;
@@ -296,6 +297,12 @@ struct EbkOutlineEntryMap {
     // The entry outline of shared code, and the outline it is entered from.
     std::map<EbkOutline*, EbkOutline*, EbkOutlineLess> enteredFrom;
     OutlineSet handled;
+    // The outline call points made here in front of cross calls and jumps
+    // that had none: they enter the entry outline of the shared code, which
+    // other callers may enter too.
+    std::set<const EbkNode*, EbkNodeSerialLess> madePoints;
+    // The statement copies at the destination of each outline call point.
+    std::map<const EbkNode*, const EbkNode*, EbkNodeSerialLess> copiedFor;
 
     EbkOutline* From(EbkOutline* outline) const {
         auto found = enteredFrom.find(outline);
@@ -311,8 +318,8 @@ bool IsJumpedInto(const EbkGraph& graph) {
 // An outline point of the outline right before the node, over sync and
 // comment nodes.
 template <class Point> Point* PointBefore(EbkNode* node, EbkOutline* outline) {
-    for (EbkNode* p = node ? node->Previous() : nullptr; p && (p->AsSyncNode() || p->AsCommentNode());
-         p = p->Previous()) {
+    for (EbkNode* p = node ? node->Previous() : nullptr;
+         p && (p->AsSyncNode() || p->AsCommentNode()); p = p->Previous()) {
         EbkOutlinePointSyncNode* point = p->AsOutlinePointSyncNode();
         if (point && point->outline == outline && dynamic_cast<Point*>(point))
             return static_cast<Point*>(point);
@@ -440,7 +447,8 @@ private:
         uint32_t bestAddress = 0;
         for (EbkSyncWithOutlineNode* member : set) {
             uint32_t address = EbkNode::NodeAddress(member, nullptr);
-            if (!best || address > bestAddress || (address == bestAddress && Follows(member, best))) {
+            if (!best || address > bestAddress ||
+                (address == bestAddress && Follows(member, best))) {
                 best = member;
                 bestAddress = address;
             }
@@ -485,6 +493,7 @@ private:
             destination->outlines.push_back(h);
         graph_.StartPatchingAt(&code, true);
         auto* point = graph_.NewOutlineCallPointSyncNode({h}, o)->AsOutlineCallPointSyncNode();
+        map_.madePoints.insert(point);
         graph_.EndPatching();
         if (set && !set->empty()) {
             EbkSyncWithOutlineNode* latest = Latest(*set);
@@ -509,51 +518,93 @@ private:
         EbkSyncWithOutlineNode* statement = Latest(set);
         if (point && set.size() > 1)
             statement = InsertStatementCopy(graph_, point->Previous(), *statement, o);
+        // The variable notes of the shared code are no function's: the
+        // copy after the call takes over this caller's, a register as no
+        // location (other callers may leave other values there).
+        std::map<uint32_t, DiRangeList::VariableRecord> notes;
         if (point) {
             EbkLabelNode* destination = DestinationNode(code);
             for (EbkOutline* outline : point->outlines)
-                if (EbkSyncWithOutlineNode* found = FindStatement(destination, outline)) {
+                if (EbkSyncWithOutlineNode* found =
+                        FindStatement(destination, outline, *point, notes)) {
                     statement = found;
                     break;
                 }
         }
-        InsertStatementCopy(graph_, &code, *statement, o);
+        EbkStatementSyncNode* copy = InsertStatementCopy(graph_, &code, *statement, o);
+        auto* record = dynamic_cast<DiRangeList*>(copy->Info());
+        if (!record)
+            return;
+        for (const auto& [key, v] : notes) {
+            if (v.kind == DiRangeList::kFrame)
+                record->SetVariable(key, v.word, v.kind, v.offset, v.adjustment);
+            else if (v.kind != DiRangeList::kStatic)
+                record->SetVariable(key, v.word, DiRangeList::kNone, 0, 0);
+        }
     }
 
     // The statement of the outline that the code from the node holds,
-    // following nested cross calls and the fall-through into the next graph.
-    EbkSyncWithOutlineNode* FindStatement(EbkNode* start, EbkOutline* outline) {
-        std::vector<EbkNode*> pending;
-        std::set<const EbkNode*, EbkNodeSerialLess> seen;
-        if (start)
-            pending.push_back(start);
-        while (!pending.empty()) {
-            EbkNode* n = pending.back();
-            pending.pop_back();
-            if (!seen.insert(n).second)
-                continue;
-            EbkNode* p = n;
-            for (; p; p = p->Next()) {
-                if (EbkStatementSyncNode* statement = p->AsStatementSyncNode())
-                    if (statement->outline == outline)
-                        return statement;
-                if (EbkCodeNode* code = p->AsCodeNode()) {
-                    if (EbkIsCrossCall(*code))
-                        if (EbkLabelNode* nested = DestinationNode(*code))
-                            pending.push_back(nested);
-                    if (EbkEndsPath(*code) || (code->IsInterprocedural() &&
-                                               code->Instruction()->IsUnconditionalBranch()))
+    // following nested cross calls and the fall-through into the next graph:
+    // the first one met, the copy of the caller's statement at the
+    // destination. The statements of a call point that cross call made
+    // itself are the caller's own: the walk takes the last of them (and of
+    // the copies for that point), in effect where the code returns, and puts
+    // the last variable notes of their records into `notes`.
+    EbkSyncWithOutlineNode* FindStatement(EbkNode* start, EbkOutline* outline,
+                                          const EbkOutlineCallPointSyncNode& point,
+                                          std::map<uint32_t, DiRangeList::VariableRecord>& notes) {
+        const bool own = !map_.madePoints.count(&point);
+        EbkSyncWithOutlineNode* first = nullptr;
+        EbkSyncWithOutlineNode* last = nullptr;
+        // Where the walk goes on once a nested call's code returns.
+        std::vector<EbkNode*> returns;
+        std::set<const EbkNode*, EbkNodeSerialLess> entered;
+        EbkNode* p = start && entered.insert(start).second ? start : nullptr;
+        while (p) {
+            EbkNode* next = p->Next();
+            bool ends = false;
+            if (EbkStatementSyncNode* statement = p->AsStatementSyncNode()) {
+                if (statement->outline == outline) {
+                    if (!first)
+                        first = statement;
+                    auto copied = map_.copiedFor.find(statement);
+                    if (own && (copied == map_.copiedFor.end() || copied->second == &point)) {
+                        last = statement;
+                        if (auto* record = dynamic_cast<const DiRangeList*>(statement->Info()))
+                            for (const DiRangeList::VariableRecord& v : record->Variables())
+                                notes.insert_or_assign(v.key, v);
+                    }
+                    if (!own)
                         break;
                 }
+            } else if (EbkCodeNode* code = p->AsCodeNode()) {
+                if (EbkIsCrossCall(*code))
+                    if (EbkLabelNode* nested = DestinationNode(*code);
+                        nested && entered.insert(nested).second) {
+                        returns.push_back(next);
+                        next = nested;
+                    }
+                ends = EbkEndsPath(*code) ||
+                       (code->IsInterprocedural() && code->Instruction()->IsUnconditionalBranch());
             }
-            if (!p) {
-                EbkGraph* graph = ContainingGraph(n);
+            if (!ends && !next) {
+                EbkGraph* graph = ContainingGraph(p);
                 if (graph && EbkGraph::FallsThrough(*graph))
-                    if (EbkGraph* next = NextInModule(graph); next && next->First())
-                        pending.push_back(next->First());
+                    if (EbkGraph* following = NextInModule(graph);
+                        following && following->First() &&
+                        entered.insert(following->First()).second)
+                        next = following->First();
             }
+            if (ends || !next) {
+                next = nullptr;
+                while (!next && !returns.empty()) {
+                    next = returns.back();
+                    returns.pop_back();
+                }
+            }
+            p = next;
         }
-        return nullptr;
+        return last ? last : first;
     }
 
     EbkGraph* NextInModule(const EbkGraph* graph) const {
@@ -575,7 +626,8 @@ private:
             GeCheck(code != nullptr, "Ouline call point not followed by instruction.");
             if (!code)
                 return;
-            GeCheck(code->IsInterprocedural(), "Node following outline call point is not interprocedural.");
+            GeCheck(code->IsInterprocedural(),
+                    "Node following outline call point is not interprocedural.");
             EbkLabel* label = code->Instruction()->Destination();
             GeCheck(label != nullptr, "Interprocedural code without destination.");
             GeCheck(!label || label->definingNode, "Destination label not inserted.");
@@ -602,7 +654,7 @@ private:
             if (!outline)
                 continue;
             target->Outlines();
-            InsertStatementCopy(*target, place, statement, outline);
+            map_.copiedFor[InsertStatementCopy(*target, place, statement, outline)] = &point;
         }
     }
 
