@@ -3,7 +3,8 @@
     mode-table.py YEMMAXQ TABLE
 
 Each "CASE:" line of TABLE is "mode | exit | tags | source": the mode is a
-language option ("--c++", "--ec++", "--eec++") or "c++all" for all three;
+language option ("--c++", "--ec++", "--eec++") or "c++all" for all three,
+optionally followed by further options ("--c++ --remarks");
 exit is the expected exit code; tags are the diagnostic tags the run must
 report, in order ("none" for no diagnostic); the source is one line of the
 unit. A run that takes more than 10 seconds fails. A run that reports no
@@ -29,10 +30,11 @@ for n, (mode, code, tags, source) in enumerate(cases, 1):
     name = "case%02d.cpp" % n
     with open(name, "w") as f:
         f.write(source + "\n")
-    for option in ["--c++", "--ec++", "--eec++"] if mode == "c++all" else [mode]:
+    language, *extra = mode.split()
+    for option in ["--c++", "--ec++", "--eec++"] if language == "c++all" else [language]:
         try:
-            run = subprocess.run([compiler, "--silent", "--no_wrap_diagnostics", option, name,
-                                  "-o", name + ".r66"], capture_output=True, text=True,
+            run = subprocess.run([compiler, "--silent", "--no_wrap_diagnostics", option, *extra,
+                                  name, "-o", name + ".r66"], capture_output=True, text=True,
                                  timeout=10)
         except subprocess.TimeoutExpired:
             print("%s %s: FAIL no end within 10 seconds" % (name, option))

@@ -361,8 +361,12 @@ a_symbol* class_head_tag_lookup(a_symbol_kind kind, identifier_locator* tag_loca
                                            nullptr);
         else
             found = lookup_in_namespace(&lookup, lookup.qualifier.namespace_entry, lo_tag);
-        if (found == nullptr)
+        if (found == nullptr) {
+            // A qualified tag names one its class or namespace holds.
             *tag_declaration = FALSE;
+            report_name_missing_from_qualifier(tag_locator, 1, &name_position);
+            tag_locator->state_flags |= ilsf_erroneous;
+        }
     } else if (head != head_reference) {
         identifier_locator lookup = *tag_locator;
         lookup.symbol = nullptr;

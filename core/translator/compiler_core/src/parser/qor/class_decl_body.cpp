@@ -409,6 +409,13 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
                 constructor = TRUE;
             if (dresult & dcr_destructor)
                 destructor = TRUE;
+            // Allocation and deallocation functions are static members, also
+            // when the declarator rather than the specifiers names them.
+            if (cplusplus && (locator.name_flags & ilnf_operator_function) &&
+                locator.operator_info.operator_kind >= 1 &&
+                locator.operator_info.operator_kind <= 4 && !(record.spec_result & dsf_friend) &&
+                record.storage_class == sc_unspecified && is_routine_type(type))
+                record.storage_class = sc_static;
         }
         if (cplusplus)
             remove_stop_token(tok_lbrace);

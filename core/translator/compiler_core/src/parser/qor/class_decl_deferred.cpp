@@ -138,7 +138,7 @@ void scan_deferred_default_arguments(a_type* class_type) {
                                "parameter entry");
             push_back_tokens(&d->cache);
             param->flags &= uint8_t(~pf_deferred_default_arg);
-            scan_cached_default_args(param, FALSE);
+            scan_cached_default_args(param, TRUE);
             param->flags2 |= pf2_has_default_arg;
         }
         free_cached_default_list(defaults);

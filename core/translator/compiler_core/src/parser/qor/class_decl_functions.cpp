@@ -273,6 +273,8 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
         locator->state_flags |= ilsf_erroneous;
     }
     type = make_member_function_type(type, class_type, is_static, definition, &locator->position);
+    if (!implicit)
+        check_operator_function_params(type, class_type, locator);
     // A conversion function returns the type its name converts to.
     if ((locator->name_flags & ilnf_conversion_function) &&
         locator->operator_info.conversion_type != nullptr) {

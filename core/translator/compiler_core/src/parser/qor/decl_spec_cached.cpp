@@ -149,7 +149,8 @@ void scan_cached_default_args(a_param_type* param, a_boolean rest_of_list) {
     if (rest_of_list) {
         a_boolean reported = FALSE;
         for (a_param_type* later = param->next; later != nullptr; later = later->next) {
-            if (later->flags2 & pf2_has_default_arg)
+            // A default still to be scanned counts.
+            if (has_default_arg(later))
                 continue;
             if (!reported) {
                 error_at(306, &curr_token_pos);

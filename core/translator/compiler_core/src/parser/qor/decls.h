@@ -263,8 +263,16 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
 void declare_implicit_routine(a_symbol* symbol);
 a_boolean check_operator_function_params(a_type* routine_type, a_type* class_type,
                                          identifier_locator* locator);
+// Where operator new and delete may be declared: not in a namespace, and
+// not with internal linkage.
+void check_allocation_function_scope(identifier_locator* locator, a_storage_class storage_class);
 void reconcile_routine_types(a_routine* routine, a_type* new_type, a_boolean keep_routine_type,
                              a_boolean keep_new_type);
+// Default arguments stand at the end of the list (Pz306); a redeclaration
+// gives none again that an earlier declaration gave (Pz307), and the two
+// together still stand at the end.
+void check_default_argument_order(a_type* routine_type, a_source_position* position);
+void check_default_argument_merge(a_type* routine_type, a_type* new_type);
 void check_exception_specification(a_type* type, a_symbol* symbol, a_source_position* position,
                                    a_boolean redeclaration);
 a_routine* alloc_routine_entry(a_type* type, uint8_t storage_kind, int depth);

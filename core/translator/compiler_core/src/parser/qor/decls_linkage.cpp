@@ -292,6 +292,19 @@ void declare_qualified_name(a_decl_linkage_info* info) {
         id_linkage(info);
         return;
     }
+    // A definition stands in the namespace of its entity or in one that
+    // encloses it.
+    a_namespace* here =
+        namespace_scope_depth >= 0 ? scope_stack[namespace_scope_depth].assoc_namespace : nullptr;
+    if (info->is_definition && !info->is_member && here != nullptr &&
+        !namespace_encloses(f_skip_namespace_aliases(here), f_skip_namespace_aliases(ns))) {
+        error_at_sym(551, &info->locator.position, locator->symbol);
+        info->locator.state_flags |= ilsf_erroneous;
+        info->locator.symbol = nullptr;
+        info->linkage = 0;
+        info->prior = nullptr;
+        return;
+    }
     // The symbol the qualified lookup found is the candidate; in an
     // overload set the routine of the declared type is.
     a_symbol* qualified = locator->symbol;

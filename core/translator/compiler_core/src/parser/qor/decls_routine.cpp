@@ -4,20 +4,23 @@
 #include "parser/qor/decls.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/attribute.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
+#include "parser/qor/fe_messages.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/lookup.h"
 #include "parser/qor/pragma.h"
-#include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
+#include <vector>
 
 a_routine* main_routine = nullptr;
 
@@ -87,6 +90,7 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
         }
         if (!(locator->state_flags & ilsf_erroneous))
             check_operator_function_params(type, nullptr, locator);
+        check_allocation_function_scope(locator, storage_class);
     } else {
         a_type* return_type = skip_typerefs(type)->variant.routine.return_type;
         if (strict_mode && return_type != nullptr && return_type->kind == tk_typeref &&
@@ -228,6 +232,8 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
                                                 &set);
         }
     }
+    if (cplusplus && !found_as_prior && !in_error)
+        check_default_argument_order(type, &locator->position);
     if (in_error && !(locator->state_flags & ilsf_erroneous))
         make_erroneous(locator);
     if (symbol == nullptr)
@@ -388,9 +394,149 @@ void declare_implicit_routine(a_symbol* symbol) {
         declared->flags |= sf_referenced;
 }
 
+namespace {
+
+// Operator-name kinds the checks treat apart.
+constexpr int op_new = 1;
+constexpr int op_delete = 2;
+constexpr int op_array_new = 3;
+constexpr int op_array_delete = 4;
+constexpr int op_call = 41;
+
+a_boolean is_allocation_kind(int kind) {
+    return kind >= op_new && kind <= op_array_delete;
+}
+
+a_boolean is_deallocation_kind(int kind) {
+    return kind == op_delete || kind == op_array_delete;
+}
+
+a_boolean is_integer_of_kind(a_type* type, an_integer_kind kind) {
+    a_type* t = skip_typerefs(type);
+    return t->kind == tk_integer && !(t->variant.integer.int_flags & itf_enum) &&
+           t->variant.integer.int_kind == kind;
+}
+
+// The memory an allocation or deallocation function of the name serves.
+int operator_memory(identifier_locator* locator) {
+    int memory = locator->memory_attribute;
+    return memory == no_memory_attribute ? vyr_default_pointer_memory_attribute() : memory;
+}
+
+// The new, delete, new[], delete[] and "()" parameter rules; FALSE after a
+// reported error.
+a_boolean check_allocation_params(a_routine_type_supplement* extra, a_type* class_type, int kind,
+                                  identifier_locator* locator) {
+    a_param_type* first = extra->param_type_list;
+    if (first == nullptr) {
+        error_at((extra->flags3 & rtf3_has_ellipsis) ? 559 : 345, &locator->position);
+        return FALSE;
+    }
+    if (kind == op_call)
+        return TRUE;
+    const int memory = operator_memory(locator);
+    if (is_deallocation_kind(kind)) {
+        a_type* t = skip_typerefs(first->type);
+        if (t->kind != tk_error && t->kind != tk_template_param &&
+            !vyr_is_void_pointer_in_memory(t, memory)) {
+            error_at(354, &locator->position);
+            first->type = get_error_type();
+            return FALSE;
+        }
+        a_param_type* second = first->next;
+        if (second != nullptr &&
+            !(class_type != nullptr &&
+              is_integer_of_kind(second->type, vyr_size_int_kind_of(class_type))))
+            remark_at(831, &locator->position);
+        return TRUE;
+    }
+    a_type* t = skip_typerefs(first->type);
+    if (t->kind == tk_error || t->kind == tk_template_param)
+        return TRUE;
+    if (memory == vyr_default_pointer_memory_attribute()) {
+        if (!is_integer_of_kind(t, an_integer_kind(targ_size_t_int_kind))) {
+            error_at(351, &locator->position);
+            first->type = get_error_type();
+            return FALSE;
+        }
+    } else {
+        a_type* size = vyr_size_type_of(vyr_void_pointer_type_in_memory(memory));
+        if (t != skip_typerefs(size) && !identical_types(t, size)) {
+            error_at(pa_message(66), &locator->position);
+            first->type = get_error_type();
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// The return types of allocation and deallocation functions.
+a_boolean check_allocation_return_type(a_type* routine, int kind, identifier_locator* locator) {
+    a_type* result = routine->variant.routine.return_type;
+    if (result == nullptr || is_error_type(result))
+        return TRUE;
+    if (is_deallocation_kind(kind)) {
+        if (skip_typerefs(result)->kind != tk_void ||
+            !qualifiers_are_empty(accumulated_type_qualifiers(result, FALSE))) {
+            error_at(353, &locator->position);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    if (!vyr_is_void_pointer_in_memory(skip_typerefs(result), operator_memory(locator))) {
+        error_at(pa_message(67), &locator->position);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The rules of the other operators: the number of parameters ("this"
+// counted) and the extra parameter of postfix "++" and "--".
+a_boolean check_other_operator_params(a_routine_type_supplement* extra, int kind, int count,
+                                      identifier_locator* locator) {
+    const char* spelling = opname_names[kind];
+    auto is = [spelling](const char* text) { return std::strcmp(spelling, text) == 0; };
+    const a_boolean unary_only = is("~") || is("!") || is("->");
+    if (extra->flags3 & rtf3_has_ellipsis) {
+        error_at(559, &locator->position);
+        return FALSE;
+    }
+    if (count == 0) {
+        error_at(345, &locator->position);
+        return FALSE;
+    }
+    if (count == 1) {
+        if (!(unary_only || is("+") || is("-") || is("*") || is("&") || is("++") || is("--"))) {
+            error_at(345, &locator->position);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    if (count > 2 || unary_only) {
+        error_at(344, &locator->position);
+        return FALSE;
+    }
+    if (is("++") || is("--")) {
+        // The last parameter is the extra one also of a member ("this" is
+        // not on the list).
+        a_param_type* extra_param = extra->param_type_list;
+        while (extra_param->next != nullptr)
+            extra_param = extra_param->next;
+        a_type* second = skip_typerefs(extra_param->type);
+        if (!is_integer_of_kind(second, ik_int) && second->kind != tk_error &&
+            second->kind != tk_template_param) {
+            error_at_str(500, &locator->position, spelling);
+            extra_param->type = get_error_type();
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+} // namespace
+
 a_boolean check_operator_function_params(a_type* routine_type, a_type* class_type,
                                          identifier_locator* locator) {
-    (void)class_type;
     if (locator->state_flags & ilsf_erroneous)
         return TRUE;
     a_type* routine = skip_typerefs(routine_type);
@@ -406,10 +552,15 @@ a_boolean check_operator_function_params(a_type* routine_type, a_type* class_typ
     } else if (locator->name_flags & ilnf_operator_function) {
         int kind = int(locator->operator_info.operator_kind);
         if (kind == 0)
+            assertion_failed(__FILE__, __LINE__,
+                             "check_operator_function_params:", "no operator kind");
+        // "this" is a parameter of a nonstatic member, of the class's type.
+        const a_boolean has_this = class_type != nullptr && extra->this_class != nullptr;
+        if (has_this && is_allocation_kind(kind))
             assertion_failed(__FILE__, __LINE__, "check_operator_function_params:",
-                             "no operator kind");
-        int count = 0;
-        a_boolean class_param = FALSE;
+                             "new or delete is nonstatic member function");
+        int count = has_this ? 1 : 0;
+        a_boolean class_param = has_this;
         for (a_param_type* p = extra->param_type_list; p != nullptr; p = p->next) {
             ++count;
             a_type* t = skip_typerefs(p->type);
@@ -419,54 +570,107 @@ a_boolean check_operator_function_params(a_type* routine_type, a_type* class_typ
                 t->kind == tk_error)
                 class_param = TRUE;
         }
-        const char* spelling = opname_names[kind];
-        if (kind <= 4 || kind == 41) {
-            if (count == 0) {
-                error_at((extra->flags3 & rtf3_has_ellipsis) ? 559 : 345, &locator->position);
-                ok = FALSE;
-            }
+        if (is_allocation_kind(kind) || kind == op_call) {
+            ok = check_allocation_params(extra, class_type, kind, locator);
+            if (ok && is_allocation_kind(kind))
+                ok = check_allocation_return_type(routine, kind, locator);
         } else {
-            if (extra->flags3 & rtf3_has_ellipsis) {
-                error_at(559, &locator->position);
-                ok = FALSE;
-            } else if (count > 2) {
-                error_at(344, &locator->position);
-                ok = FALSE;
-            } else if (count == 0) {
-                error_at(345, &locator->position);
-                ok = FALSE;
-            } else if (count == 1 &&
-                       !(std::strcmp(spelling, "+") == 0 || std::strcmp(spelling, "-") == 0 ||
-                         std::strcmp(spelling, "*") == 0 || std::strcmp(spelling, "&") == 0 ||
-                         std::strcmp(spelling, "++") == 0 || std::strcmp(spelling, "--") == 0 ||
-                         std::strcmp(spelling, "~") == 0 || std::strcmp(spelling, "!") == 0)) {
-                error_at(345, &locator->position);
-                ok = FALSE;
-            } else if (count == 2 && (std::strcmp(spelling, "~") == 0 ||
-                                      std::strcmp(spelling, "!") == 0 ||
-                                      std::strcmp(spelling, "->") == 0)) {
-                error_at(344, &locator->position);
-                ok = FALSE;
-            } else if (count == 2 &&
-                       (std::strcmp(spelling, "++") == 0 || std::strcmp(spelling, "--") == 0)) {
-                a_type* second = skip_typerefs(extra->param_type_list->next->type);
-                if (!(second->kind == tk_integer && second->variant.integer.int_kind == ik_int &&
-                      !(second->variant.integer.int_flags & itf_enum)) &&
-                    second->kind != tk_error && second->kind != tk_template_param) {
-                    error_at_str(500, &locator->position, spelling);
-                    extra->param_type_list->next->type = get_error_type();
-                    ok = FALSE;
-                }
-            }
-            if (ok && !class_param) {
-                error_at(898, &locator->position);
-                ok = FALSE;
-            }
+            ok = check_other_operator_params(extra, kind, count, locator);
+        }
+        if (ok && !class_param && class_type == nullptr && !is_allocation_kind(kind) &&
+            kind != op_call) {
+            error_at(898, &locator->position);
+            ok = FALSE;
         }
     }
     if (!ok)
         make_erroneous(locator);
     return ok;
+}
+
+void check_allocation_function_scope(identifier_locator* locator, a_storage_class storage_class) {
+    if (!(locator->name_flags & ilnf_operator_function) ||
+        !is_allocation_kind(int(locator->operator_info.operator_kind)) ||
+        (locator->state_flags & ilsf_erroneous))
+        return;
+    const a_boolean qualified = (locator->name_flags & (ilnf_qualified | ilnf_global_mapping)) != 0;
+    const a_scope_stack_entry& level = scope_stack[decl_scope_depth];
+    const a_boolean in_namespace = level.kind == ssk_namespace ||
+                                   level.kind == ssk_namespace_extension ||
+                                   level.kind == ssk_namespace_reactivation;
+    if (in_namespace && !qualified) {
+        error_at(is_deallocation_kind(int(locator->operator_info.operator_kind)) ? 733 : 732,
+                 &locator->position);
+        make_erroneous(locator);
+    } else if ((qualified || level.kind == ssk_file) && storage_class == sc_static) {
+        warning_at(984, &locator->position);
+    }
+}
+
+namespace {
+
+// Where a parameter was written (its name, else its specifiers), or the
+// fallback.
+a_source_position* param_position(a_param_type* param, a_source_position* fallback) {
+    a_decl_position_info* where = param->decl_position;
+    if (where == nullptr)
+        return fallback;
+    if (where->identifier_range.start.seq != 0)
+        return &where->identifier_range.start;
+    if (where->specifiers_range.start.seq != 0)
+        return &where->specifiers_range.start;
+    return fallback;
+}
+
+// The first parameter without a default argument after one with a default,
+// when defaults[i] tells whether parameter i has one.
+a_param_type* first_default_gap(a_param_type* params, const std::vector<a_boolean>& defaults) {
+    a_boolean seen = FALSE;
+    size_t i = 0;
+    for (a_param_type* p = params; p != nullptr; p = p->next, ++i) {
+        if (defaults[i])
+            seen = TRUE;
+        else if (seen)
+            return p;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void check_default_argument_order(a_type* routine_type, a_source_position* position) {
+    a_type* routine = skip_typerefs(routine_type);
+    if (routine->kind != tk_routine)
+        return;
+    a_param_type* params = routine->variant.routine.extra_info->param_type_list;
+    std::vector<a_boolean> defaults;
+    for (a_param_type* p = params; p != nullptr; p = p->next)
+        defaults.push_back(has_default_arg(p));
+    if (a_param_type* gap = first_default_gap(params, defaults))
+        error_at(306, param_position(gap, position));
+}
+
+void check_default_argument_merge(a_type* routine_type, a_type* new_type) {
+    a_type* earlier = skip_typerefs(routine_type);
+    a_type* later = skip_typerefs(new_type);
+    if (earlier->kind != tk_routine || later->kind != tk_routine)
+        return;
+    a_param_type* p = earlier->variant.routine.extra_info->param_type_list;
+    a_param_type* q = later->variant.routine.extra_info->param_type_list;
+    a_param_type* params = q;
+    std::vector<a_boolean> defaults;
+    for (; p != nullptr && q != nullptr; p = p->next, q = q->next) {
+        if (has_default_arg(p) && has_default_arg(q)) {
+            int severity =
+                gnu_cplusplus_mode && template_param_scope_depth != -1 ? es_warning : es_error;
+            diag_at(severity, 307, param_position(q, &curr_token_pos));
+        }
+        defaults.push_back(has_default_arg(p) || has_default_arg(q));
+    }
+    if (p != nullptr || q != nullptr)
+        return;
+    if (a_param_type* gap = first_default_gap(params, defaults))
+        error_at(306, param_position(gap, &curr_token_pos));
 }
 
 namespace {
@@ -495,6 +699,8 @@ void reconcile_routine_types(a_routine* routine, a_type* new_type, a_boolean kee
         internal_error("reconcile_routine_types: can't preserve both types");
     if (!f_types_are_compatible(routine->type, new_type, 0x9))
         internal_error("reconcile_routine_types: types are not compatible");
+    if (is_cplusplus())
+        check_default_argument_merge(routine->type, new_type);
     a_type* earlier = routine->type;
     a_type* composite = composite_type(routine->type, new_type);
     if (composite == nullptr)

@@ -10,8 +10,8 @@
 #include "parser/qor/il.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lookup.h"
-#include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/types.h"
 
 const unsigned name_kind_lookup_options[12] = {0x0,   0x2,   0x4,    0x8,     0x808,  0x200,
@@ -357,25 +357,31 @@ a_boolean coalesce_generalized_identifier(unsigned options, int name_kind, a_boo
         if (locator->symbol != nullptr)
             return TRUE;
     }
-    if (!(options & fgo_quiet) && name_kind != 2 && locator->header != nullptr) {
-        const char* name = locator->header->text;
-        if (locator->name_flags & ilnf_global_qualifier) {
-            int number = name_kind == 1 ? 470 : (name_kind == 4 || name_kind == 7) ? 1019 : 282;
-            error_at_str(number, &curr_token_pos, name);
-        } else {
-            a_symbol* qualifier = (locator->state_flags & ilsf_qualifier_is_class)
-                                      ? locator->qualifier.class_type->source_corresp.symbol
-                                  : locator->qualifier.namespace_entry != nullptr
-                                      ? locator->qualifier.namespace_entry->source_corresp.symbol
-                                      : nullptr;
-            int number = name_kind == 1 ? 471 : (name_kind == 4 || name_kind == 7) ? 1018 : 135;
-            if (qualifier != nullptr)
-                diag_at_str_sym(es_error, number, &curr_token_pos, name, qualifier);
-        }
-    }
+    if (!(options & fgo_quiet) && name_kind != 2)
+        report_name_missing_from_qualifier(locator, name_kind, &curr_token_pos);
     *error = TRUE;
     declare_undefined_symbol_for_locator(locator);
     return TRUE;
+}
+
+void report_name_missing_from_qualifier(identifier_locator* locator, int name_kind,
+                                        a_source_position* position) {
+    if (locator->header == nullptr)
+        return;
+    const char* name = locator->header->text;
+    if (locator->name_flags & ilnf_global_qualifier) {
+        int number = name_kind == 1 ? 470 : (name_kind == 4 || name_kind == 7) ? 1019 : 282;
+        error_at_str(number, position, name);
+        return;
+    }
+    a_symbol* qualifier = (locator->state_flags & ilsf_qualifier_is_class)
+                              ? locator->qualifier.class_type->source_corresp.symbol
+                          : locator->qualifier.namespace_entry != nullptr
+                              ? locator->qualifier.namespace_entry->source_corresp.symbol
+                              : nullptr;
+    int number = name_kind == 1 ? 471 : (name_kind == 4 || name_kind == 7) ? 1018 : 135;
+    if (qualifier != nullptr)
+        diag_at_str_sym(es_error, number, position, name, qualifier);
 }
 
 a_symbol* coalesce_and_lookup_generalized_identifier(unsigned options, int name_kind,

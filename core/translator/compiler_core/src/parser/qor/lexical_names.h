@@ -41,6 +41,10 @@ a_boolean figis(unsigned options, a_type* object_type);
 // Coalesces the current name when needed and looks a qualified one up in its
 // qualifier; returns whether it was qualified.
 a_boolean coalesce_generalized_identifier(unsigned options, int name_kind, a_boolean* error);
+// The error for a qualified name its class, namespace or the global scope
+// does not hold, by the name kind (1 a tag, 4 and 7 a class, else any name).
+void report_name_missing_from_qualifier(identifier_locator* locator, int name_kind,
+                                        a_source_position* position);
 // The symbol the current name designates, or null after an error.
 a_symbol* coalesce_and_lookup_generalized_identifier(unsigned options, int name_kind,
                                                      a_boolean* error);

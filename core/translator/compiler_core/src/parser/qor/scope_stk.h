@@ -342,6 +342,10 @@ void pop_scope();
 // ssk_namespace_reactivation).
 a_scope* push_namespace_scope(uint8_t kind, a_namespace* ns);
 void pop_namespace_scope();
+// The enclosing namespace of a namespace (null for one in the global
+// namespace), and whether outer is ns or encloses it.
+a_namespace* enclosing_namespace(a_namespace* ns);
+a_boolean namespace_encloses(a_namespace* outer, a_namespace* ns);
 void push_namespace_extension_scopes(a_namespace* ns, a_boolean force);
 void push_namespace_reactivation_scopes(a_namespace* ns, a_boolean force);
 void push_namespace_extension_scopes_upto(a_namespace* ns, a_namespace* outer, int lookup_parent);

@@ -32,6 +32,17 @@ a_namespace_symbol_supplement* namespace_info_of(a_namespace* ns) {
     return symbol->variant.namespace_info.extra_info;
 }
 
+a_boolean is_namespace_level(const a_scope_stack_entry& level) {
+    return level.kind == ssk_namespace || level.kind == ssk_namespace_extension ||
+           level.kind == ssk_namespace_reactivation;
+}
+
+int32_t directive_sequence(a_using_declaration* directive) {
+    return int32_t(directive->word_1);
+}
+
+} // namespace
+
 // The enclosing namespace of a namespace (null for one in the global
 // namespace).
 a_namespace* enclosing_namespace(a_namespace* ns) {
@@ -49,17 +60,6 @@ a_boolean namespace_encloses(a_namespace* outer, a_namespace* ns) {
     }
     return FALSE;
 }
-
-a_boolean is_namespace_level(const a_scope_stack_entry& level) {
-    return level.kind == ssk_namespace || level.kind == ssk_namespace_extension ||
-           level.kind == ssk_namespace_reactivation;
-}
-
-int32_t directive_sequence(a_using_declaration* directive) {
-    return int32_t(directive->word_1);
-}
-
-} // namespace
 
 a_namespace* using_directive_namespace(a_using_declaration* directive) {
     if (directive->entity_kind != iek_namespace || directive->entity == nullptr)
