@@ -5,6 +5,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/attribute.h"
+#include "parser/qor/class_decl_internal.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -79,6 +80,10 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
     apply_attributes_to_typedef(attributes, typeref, FALSE);
     set_type_size(typeref);
     a_symbol* symbol = declare_typedef_symbol(typeref, locator, decl_scope_depth, FALSE);
+    // A member typedef is a member of its class with the access of the class
+    // level, so that naming it outside the class is checked.
+    if (is_cplusplus() && class_type != nullptr)
+        set_member_parent(symbol, &typeref->source_corresp, decl_scope_depth);
     vyr_enter_symbol_scope_info(&typeref->source_corresp, symbol);
     record_symbol_declaration(xref_flags | 0x3, symbol, locator->position, FALSE);
     typeref->source_corresp.decl_position = make_decl_position_info(

@@ -312,6 +312,8 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
                 make_error_operand(result);
                 break;
             }
+            if (cplusplus() && access_for_symbol(target) == 1)
+                f_check_protected_member_access(member, class_type, name_position);
             a_ref_entry* reference = ref_entry(member, name_position);
             make_field_selection(&left, field, arrow, result);
             append_reference(result, reference);

@@ -182,8 +182,10 @@ void make_ptr_to_member_constant_operand(a_symbol* member, a_symbol* named_symbo
     if (strict_mode && !(qualified && standard_form))
         diag_at(es_warning, 504, &position);
     a_symbol* target = fundamental_symbol(member);
-    (void)check_access;
-    (void)named_symbol;
+    // A protected member is used through the class that names it.
+    if (check_access && access_for_symbol(target) == 1 && named_symbol != nullptr &&
+        (named_symbol->flags & sf_parent_is_class))
+        f_check_protected_member_access(member, named_symbol->parent.class_type, position);
     a_constant constant;
     if (target->kind == sk_field) {
         a_field* field = target->variant.field.ptr;

@@ -83,11 +83,6 @@ uint8_t access_of(a_symbol* symbol) {
     return access_for_symbol(symbol);
 }
 
-uint8_t derivation_access(a_base_class* base) {
-    unsigned access = (base->flags >> 4) & 3;
-    return uint8_t(access == 1 || access == 2 ? access : 0);
-}
-
 a_type* declaring_class(a_symbol* symbol) {
     a_symbol* f = fundamental_symbol(symbol);
     return (f->flags & sf_parent_is_class) ? f->parent.class_type : nullptr;

@@ -1124,6 +1124,8 @@ a_type* process_overloaded_call(an_operand* callee, an_operand* object,
     request.position = callee->name_position;
     request.want_no_resolution = !request.has_object && !member_call;
     a_symbol* chosen = select_overloaded_function(&request);
+    if (chosen != nullptr && !verify_chosen_function(chosen, request.callee, callee->name_position))
+        chosen = nullptr;
     if (chosen == nullptr) {
         if (implicit)
             discard_operand(implicit_object);
@@ -1147,6 +1149,10 @@ a_type* process_overloaded_call(an_operand* callee, an_operand* object,
         routine != nullptr &&
         skip_typerefs(routine->type)->variant.routine.extra_info->this_class != nullptr;
     if (nonstatic && request.has_object) {
+        // A protected member is used through the object's class.
+        if (access_for_symbol(fundamental_symbol(chosen)) == 1)
+            f_check_protected_member_access(chosen, type_pointed_to(request.object->type),
+                                            callee->name_position);
         callee->is_bound_member_function = 1;
         if (call_object != nullptr)
             *call_object = request.object;
@@ -1226,6 +1232,11 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
     a_symbol* first = is_set ? set->variant.overloaded_function.first : name;
     auto member_fits = [&](a_symbol* function) -> a_boolean {
         a_boolean is_member = is_member_symbol(function);
+        // A static member function is an ordinary function to point to.
+        if (is_member && routine_of(function) != nullptr &&
+            skip_typerefs(routine_of(function)->type)->variant.routine.extra_info->this_class ==
+                nullptr)
+            is_member = FALSE;
         if (member_class == nullptr)
             return !is_member;
         return is_member && identical_types(f_skip_typerefs(symbol_parent_class(function)),
@@ -1296,11 +1307,28 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
     return match;
 }
 
+a_boolean verify_chosen_function(a_symbol* chosen, a_symbol* name, a_source_position position) {
+    a_symbol* named = name != nullptr ? fundamental_symbol(name) : nullptr;
+    if (named == nullptr ||
+        (named->kind != sk_overloaded_function && named->kind != sk_function_template))
+        return TRUE;
+    identifier_locator locator = null_locator;
+    locator.header = chosen->header;
+    locator.position = position;
+    locator.symbol = chosen;
+    overload_check_ambiguity_and_verify_access(&locator, name);
+    return !(locator.state_flags & ilsf_erroneous);
+}
+
 void make_chosen_function_operand(an_operand* operand, a_symbol* chosen) {
     a_source_position start = operand->position;
     a_source_position end = operand->end_position;
     a_source_position name_position = operand->name_position;
     a_boolean qualified = operand->is_qualified_name;
+    if (!verify_chosen_function(chosen, operand->variant.symbol, name_position)) {
+        set_operand_to_error(operand);
+        return;
+    }
     cancel_operand_references(operand);
     make_function_designator_operand(chosen, qualified, name_position,
                                      ref_entry(chosen, name_position), operand);

@@ -121,6 +121,10 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
                                                  a_conversion_info* conversion,
                                                  a_boolean* dependent, a_boolean* ambiguous);
 
+// The function overload resolution chose from the name (an overload set or a
+// function template): checked for ambiguity and access; FALSE when the
+// choice is in error.
+a_boolean verify_chosen_function(a_symbol* chosen, a_symbol* name, a_source_position position);
 // The overload-set operand becomes the designator of the chosen function.
 void make_chosen_function_operand(an_operand* operand, a_symbol* chosen);
 

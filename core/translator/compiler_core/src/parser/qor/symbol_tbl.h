@@ -745,6 +745,10 @@ uint8_t access_for_symbol(a_symbol* symbol);
 uint8_t combine_access(uint8_t access, uint8_t step);
 // The most accessible access among the members of an overload set.
 uint8_t max_access_of_overloaded_functions(a_symbol* set);
+// The access a base's entry is derived with, and the access a member of the
+// base keeps in the derived class along the entry's derivation.
+uint8_t derivation_access(a_base_class* base);
+uint8_t access_along_derivation_path(uint8_t access, a_base_class* base);
 // Whether the current context may use the non-public members of the class,
 // respectively its protected members through derivation.
 a_boolean have_class_member_access_privilege(a_type* class_type);
@@ -752,6 +756,10 @@ a_boolean have_derived_member_access_privilege(a_type* class_type);
 // Reports the inaccessible symbol at the locator (once per locator), or
 // records the check when the access deferral level defers checks.
 void check_or_defer_access(identifier_locator* locator, a_symbol* symbol, a_symbol* naming_symbol);
+// After overload resolution chose the locator's symbol from the set: Pz266
+// when it is ambiguous, else the access check of the chosen function through
+// the set (reported or deferred).
+void overload_check_ambiguity_and_verify_access(identifier_locator* locator, a_symbol* set);
 // The checks recorded at the access deferral level: re-tested (kept while
 // the level still defers, reported otherwise), re-tested with the routine's
 // privileges, freed, or freed when recorded from the token sequence marker

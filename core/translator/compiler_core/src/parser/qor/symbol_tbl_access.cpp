@@ -1,7 +1,9 @@
 // Access checking: the access of a member symbol, whether the current
-// context may use non-public members, reporting of inaccessible names once
-// per locator, and the checks deferred while a declaration's context is not
-// known yet.
+// context may use non-public members (as a member or through derivation),
+// reporting of inaccessible names once per locator, the check of the
+// function overload resolution chose, the rule for protected members used
+// through an object, and the checks deferred while a declaration's context
+// is not known yet.
 
 #include "parser/qor/error.h"
 #include "parser/qor/lexical.h"
@@ -26,6 +28,8 @@ constexpr uint8_t projection_access_bits = 0x03;
 constexpr uint8_t assignment_operator_kind = 15;
 constexpr int msg_inaccessible = 265;
 constexpr int msg_inaccessible_special = 330;
+constexpr int msg_ambiguous = 266;
+constexpr int msg_protected_through_object = 410;
 
 // The routine of a deferred check run for a routine: its privileges come
 // before those of the context stack.
@@ -47,22 +51,125 @@ a_type* naming_class(a_symbol* symbol) {
     return (f->flags & sf_parent_is_class) ? f->parent.class_type : nullptr;
 }
 
-// A class level grants the privilege for P when it is P or a class nested in
-// P; *expected becomes the next class that may grant it.
-a_boolean class_chain_grants(a_type* klass, a_type* target, a_type** expected) {
-    if (same_class(klass, target))
-        return TRUE;
-    *expected = class_of_entity(&skip_typerefs(klass)->source_corresp);
+a_type* enclosing_class_of(a_type* klass) {
+    return class_of_entity(&skip_typerefs(klass)->source_corresp);
+}
+
+// Walks the access contexts from the innermost: a member function's class,
+// then each class level of that class and of the classes it is nested in.
+// TRUE when the test holds for one of them.
+template <typename ClassTest> a_boolean walk_access_contexts(ClassTest grants) {
+    a_type* expected = nullptr;
+    if (routine_access_context != nullptr) {
+        for (expected = class_of_entity(&routine_access_context->source_corresp);
+             expected != nullptr; expected = enclosing_class_of(expected)) {
+            if (grants(expected))
+                return TRUE;
+        }
+        return FALSE;
+    }
+    for (int depth = access_scope_depth; depth >= 0;
+         depth = scope_stack[depth].access_scope_depth) {
+        a_scope_stack_entry* level = &scope_stack[depth];
+        switch (level->kind) {
+        case ssk_function:
+        case ssk_routine_access:
+            if (level->assoc_routine == nullptr)
+                return FALSE;
+            expected = class_of_entity(&level->assoc_routine->source_corresp);
+            if (expected == nullptr)
+                return FALSE;
+            break;
+        case ssk_class:
+        case ssk_class_reactivation:
+            if (expected == nullptr || same_class(level->assoc_type, expected)) {
+                if (grants(level->assoc_type))
+                    return TRUE;
+                expected = enclosing_class_of(level->assoc_type);
+            }
+            break;
+        case ssk_template_instantiation:
+            break;
+        default:
+            assertion_failed(__FILE__, __LINE__,
+                             "have_particular_member_access_privilege:", "bad stack entry");
+        }
+        if (level->access_scope_depth >= depth)
+            break;
+    }
     return FALSE;
 }
 
-void privilege_from_routine(a_routine* routine, a_type** expected, a_boolean* stop) {
-    a_type* klass = class_of_entity(&routine->source_corresp);
-    if (klass == nullptr) {
-        *stop = TRUE;
-        return;
+// The access after the steps of a derivation path, applied from the base
+// outward.
+uint8_t access_along_steps(uint8_t access, a_list_pair* step) {
+    if (step == nullptr)
+        return access;
+    return combine_access(access_along_steps(access, step->next),
+                          derivation_access(step->base_class));
+}
+
+// Whether a protected member of the base keeps some access in the class.
+a_boolean has_base_keeping_protected_access(a_type* klass, a_type* base_class) {
+    a_type* derived = skip_typerefs(klass);
+    if (!is_class_kind_type(derived) || same_class(derived, base_class))
+        return FALSE;
+    a_base_class* base = f_find_base_class(derived, base_class, FALSE);
+    return base != nullptr && access_along_derivation_path(access_protected, base) != no_access;
+}
+
+// Whether the context has member-access privilege for a class that one of
+// the derivations of the base passes through.
+a_boolean path_class_grants_privilege(a_base_class* base) {
+    if (base->derived_class != nullptr && have_class_member_access_privilege(base->derived_class))
+        return TRUE;
+    for (a_list_pair* derivation = base->paths; derivation != nullptr;
+         derivation = derivation->next) {
+        for (a_list_pair* step = derivation->path; step != nullptr; step = step->next) {
+            a_base_class* entry = step->base_class;
+            if (entry != nullptr && entry->derived_class != nullptr &&
+                have_class_member_access_privilege(entry->derived_class))
+                return TRUE;
+        }
     }
-    *expected = klass;
+    return FALSE;
+}
+
+void report_ambiguous(identifier_locator* locator) {
+    diag_at_sym(es_error, msg_ambiguous, &locator->position, locator->symbol);
+    symbol_header* header = locator->header;
+    *locator = null_locator;
+    locator->header = header;
+    locator->position = error_position;
+    locator->state_flags |= ilsf_erroneous;
+}
+
+// The member of an overload set through which the chosen function is named:
+// the member that is the function or projects it; for a function made from
+// a member template of another class, the member naming a template of that
+// class.
+a_symbol* set_member_naming(a_symbol* set, a_symbol* function) {
+    a_symbol* f = fundamental_symbol(set);
+    if (f->kind != sk_overloaded_function)
+        return set;
+    for (a_symbol* m = f->variant.overloaded_function.first; m != nullptr; m = m->next) {
+        if (fundamental_symbol(m) == function)
+            return m;
+    }
+    a_routine* routine =
+        function->kind == sk_member_function ? function->variant.routine.ptr : nullptr;
+    a_type* function_class = naming_class(function);
+    if (routine != nullptr && routine->template_args != nullptr && function_class != nullptr &&
+        !same_class(function_class, naming_class(set))) {
+        for (a_symbol* m = f->variant.overloaded_function.first; m != nullptr; m = m->next) {
+            a_symbol* fm = fundamental_symbol(m);
+            if (fm->kind == sk_function_template && same_class(naming_class(fm), function_class))
+                return m;
+        }
+        assertion_failed(__FILE__, __LINE__, "overload_check_ambiguity_and_verify_access:",
+                         "sym not found in overload set");
+    }
+    return function;
 }
 
 a_symbol* routine_symbol_of(a_symbol* symbol) {
@@ -153,6 +260,18 @@ uint8_t combine_access(uint8_t access, uint8_t step) {
     return access == step ? access : access_protected;
 }
 
+uint8_t derivation_access(a_base_class* base) {
+    unsigned access = (base->flags >> 4) & 3;
+    return uint8_t(access == 1 || access == 2 ? access : 0);
+}
+
+uint8_t access_along_derivation_path(uint8_t access, a_base_class* base) {
+    a_list_pair* derivation = base->paths;
+    if (derivation == nullptr || derivation->path == nullptr)
+        return combine_access(access, derivation_access(base));
+    return access_along_steps(access, derivation->path);
+}
+
 uint8_t max_access_of_overloaded_functions(a_symbol* set) {
     if (set->kind != sk_overloaded_function)
         internal_error("max_access_of_overloaded_functions: bad symbol kind");
@@ -166,55 +285,14 @@ uint8_t max_access_of_overloaded_functions(a_symbol* set) {
 }
 
 a_boolean have_class_member_access_privilege(a_type* target) {
-    a_type* expected = nullptr;
-    if (routine_access_context != nullptr) {
-        a_boolean stop = FALSE;
-        privilege_from_routine(routine_access_context, &expected, &stop);
-        if (stop)
-            return FALSE;
-        while (expected != nullptr) {
-            if (class_chain_grants(expected, target, &expected))
-                return TRUE;
-        }
-        return FALSE;
-    }
-    for (int depth = access_scope_depth; depth >= 0;
-         depth = scope_stack[depth].access_scope_depth) {
-        a_scope_stack_entry* level = &scope_stack[depth];
-        switch (level->kind) {
-        case ssk_function:
-        case ssk_routine_access: {
-            if (level->assoc_routine == nullptr)
-                return FALSE;
-            a_boolean stop = FALSE;
-            privilege_from_routine(level->assoc_routine, &expected, &stop);
-            if (stop)
-                return FALSE;
-            break;
-        }
-        case ssk_class:
-        case ssk_class_reactivation:
-            if (expected == nullptr || same_class(level->assoc_type, expected)) {
-                if (class_chain_grants(level->assoc_type, target, &expected))
-                    return TRUE;
-            }
-            break;
-        case ssk_template_instantiation:
-            break;
-        default:
-            assertion_failed(__FILE__, __LINE__,
-                             "have_particular_member_access_privilege:", "bad stack entry");
-        }
-        if (level->access_scope_depth >= depth)
-            break;
-    }
-    return FALSE;
+    return walk_access_contexts([target](a_type* klass) { return same_class(klass, target); });
 }
 
-// Friends and derivation are not recorded yet: protected members are used
-// through the class's own privileges only.
-a_boolean have_derived_member_access_privilege(a_type*) {
-    return FALSE;
+// Friends are not recorded yet: the privilege comes from the classes of the
+// context that derive from the class.
+a_boolean have_derived_member_access_privilege(a_type* target) {
+    return walk_access_contexts(
+        [target](a_type* klass) { return has_base_keeping_protected_access(klass, target); });
 }
 
 static a_boolean have_access_across_path(a_symbol* member, a_type* naming) {
@@ -236,6 +314,10 @@ a_boolean symbol_is_accessible(a_symbol* symbol, a_type*) {
     a_symbol* f = fundamental_symbol(symbol);
     if (f->kind == sk_overloaded_function || f->kind == sk_function_template)
         return TRUE;
+    // A member of an anonymous union is used through the anonymous member
+    // that holds it, and has that member's access too.
+    if (f->anonymous_parent != nullptr && !symbol_is_accessible(f->anonymous_parent, nullptr))
+        return FALSE;
     if (!(symbol->flags & sf_parent_is_class) && !(f->flags & sf_parent_is_class))
         return TRUE;
     return have_access_across_path(symbol, naming_class(symbol));
@@ -271,12 +353,7 @@ a_boolean check_locator_symbol_ambiguity(identifier_locator* locator, a_boolean 
         a_boolean benign =
             allow && symbol->kind == sk_projection && (symbol->variant.projection.flags & 0x20);
         if (!benign) {
-            diag_at_sym(es_error, 266, &locator->position, symbol);
-            symbol_header* header = locator->header;
-            *locator = null_locator;
-            locator->header = header;
-            locator->position = error_position;
-            locator->state_flags |= ilsf_erroneous;
+            report_ambiguous(locator);
             return TRUE;
         }
     }
@@ -287,10 +364,49 @@ a_boolean check_locator_symbol_ambiguity(identifier_locator* locator, a_boolean 
     return FALSE;
 }
 
-void f_check_protected_member_access(a_symbol*, a_type* object_type, a_source_position) {
-    // The object rule only restricts access that comes through derivation,
-    // which the class's own privileges never need.
-    (void)object_type;
+void overload_check_ambiguity_and_verify_access(identifier_locator* locator, a_symbol* set) {
+    a_symbol* chosen = locator->symbol;
+    if (chosen == nullptr)
+        return;
+    if (chosen->lookup_flags & slf_ambiguous) {
+        report_ambiguous(locator);
+        return;
+    }
+    if (curr_scope_depth >= 0 &&
+        (scope_stack[curr_scope_depth].flags2 & ssf2_prototype_instantiation))
+        return;
+    if (set == nullptr || naming_class(set) == nullptr)
+        return;
+    a_symbol* function = fundamental_symbol(chosen);
+    a_symbol* naming = set_member_naming(set, function);
+    if (!symbol_is_accessible(naming, nullptr))
+        check_or_defer_access(locator, function, naming);
+}
+
+void f_check_protected_member_access(a_symbol* symbol, a_type* object_type,
+                                     a_source_position position) {
+    if (object_type == nullptr || is_error_type(object_type))
+        return;
+    a_type* object_class = skip_typerefs(object_type);
+    if (!is_class_kind_type(object_class) || have_class_member_access_privilege(object_class))
+        return;
+    a_symbol* member = fundamental_symbol(symbol);
+    a_type* member_class = naming_class(member);
+    if (member_class == nullptr)
+        return;
+    member_class = skip_typerefs(member_class);
+    if (!same_class(object_class, member_class)) {
+        a_base_class* base = find_base_class(object_class, member_class);
+        if (base == nullptr)
+            internal_error("f_check_protected_member_access: base class not found");
+        if (path_class_grants_privilege(base))
+            return;
+    }
+    // Only a context whose access comes through derivation is restricted to
+    // objects of its own kind.
+    if (have_derived_member_access_privilege(member_class))
+        diag_at_sym_type(es_discretionary_error, msg_protected_through_object, &position, member,
+                         object_type);
 }
 
 void perform_deferred_access_checks() {
