@@ -15,6 +15,11 @@ std::map<uint64_t, EctDUChain::Callback*>& Callbacks() {
     return callbacks;
 }
 
+// A node as a key of the set of unrecorded uses (never 0).
+uint64_t Key(const EctFlowNode* node) {
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(node));
+}
+
 // Phi and label nodes do not record the chains they read.
 bool RecordsUses(const EctNodeIterator& position) {
     const EctFlowNode* n = position.Node();
@@ -50,7 +55,7 @@ bool EctDUChain::HasUse(const EctNodeIterator& position, uint32_t resource) cons
     if (RecordsUses(position))
         return position.Node()->record->GetUseChain(resource) == this;
     if (unrecordedSet_)
-        return unrecordedSet_->count(position.Node()) != 0;
+        return unrecordedSet_->Contains(Key(position.Node()));
     return std::find(unrecorded_.begin(), unrecorded_.end(), position.Node()) != unrecorded_.end();
 }
 
@@ -58,13 +63,14 @@ void EctDUChain::AddUnrecorded(const EctFlowNode* node) {
     // Up to this many a search of the list is cheaper than the set.
     constexpr size_t kListedUnrecorded = 16;
     if (unrecordedSet_) {
-        unrecordedSet_->insert(node);
+        unrecordedSet_->Insert(Key(node));
         return;
     }
     unrecorded_.push_back(node);
     if (unrecorded_.size() > kListedUnrecorded) {
-        unrecordedSet_ = std::make_unique<std::unordered_set<const EctFlowNode*>>(
-            unrecorded_.begin(), unrecorded_.end());
+        unrecordedSet_ = std::make_unique<GeKeySet>();
+        for (const EctFlowNode* n : unrecorded_)
+            unrecordedSet_->Insert(Key(n));
         unrecorded_.clear();
         unrecorded_.shrink_to_fit();
     }
@@ -81,7 +87,7 @@ void EctDUChain::EraseUse(const EctNodeIterator& position) {
     if (it != uses_.rend())
         uses_.erase(std::next(it).base());
     if (unrecordedSet_) {
-        unrecordedSet_->erase(position.Node());
+        unrecordedSet_->Erase(Key(position.Node()));
         return;
     }
     auto at = std::find(unrecorded_.begin(), unrecorded_.end(), position.Node());
@@ -129,8 +135,7 @@ void EctDUChain::MoveUse(const EctNodeIterator& position, EctDUChain* to, uint32
     Notify([&](Callback* c) { c->UseMoved(position, this, to); });
 }
 
-void EctDUChain::TransferUse(const EctNodeIterator& position, EctDUChain* to,
-                             uint32_t resource) {
+void EctDUChain::TransferUse(const EctNodeIterator& position, EctDUChain* to, uint32_t resource) {
     if (to == this)
         return;
     MoveUse(position, to, resource);

@@ -8,6 +8,7 @@
 #include "lowlevel/flow/EctFlowGraph.h"
 #include "lowlevel/flow/EctPooledObject.h"
 #include "lowlevel/flow/EctValueNumber.h"
+#include "util/GeKeySet.h"
 
 #include <array>
 #include <cstddef>
@@ -111,7 +112,7 @@ protected:
     // keeps them in a set instead, so that the test stays constant; neither
     // is ever walked in order.
     std::vector<const EctFlowNode*> unrecorded_;
-    std::unique_ptr<std::unordered_set<const EctFlowNode*>> unrecordedSet_;
+    std::unique_ptr<GeKeySet> unrecordedSet_;
     void AddUnrecorded(const EctFlowNode* node);
     void ClearUnrecorded();
     EctValueNumberRef value_;
@@ -129,9 +130,8 @@ public:
     template <class F>
     EctChainVisitor(F&& f) // NOLINT: converts from any callable
         : object_(&f), call_([](const void* o, EctDUChain* c) {
-              return static_cast<bool>(
-                  (*const_cast<std::remove_reference_t<F>*>(
-                      static_cast<const std::remove_reference_t<F>*>(o)))(c));
+              return static_cast<bool>((*const_cast<std::remove_reference_t<F>*>(
+                  static_cast<const std::remove_reference_t<F>*>(o)))(c));
           }) {}
     bool operator()(EctDUChain* chain) const { return call_(object_, chain); }
 

@@ -22,6 +22,8 @@
 #include "parser/qor_specific/PaQorViews.h"
 #include "util/GeBitVector.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,20 +33,74 @@
 // the root's serial. A phi is visited once per incoming edge, mostly with the
 // same definition again: a repeat of the last one is not kept. Marking
 // reaches the same live set in any order.
+//
+// A join of many blocks has many phis, each visited once per incoming edge:
+// the phis of the data flow get slots by serial (their serials are close
+// together), so that such a visit finds its list and its last definition
+// without a hash lookup.
 class GoDeadCodeDependencies {
 public:
+    explicit GoDeadCodeDependencies(const GoDataFlow::PhiLists& phis) {
+        uint32_t low = UINT32_MAX;
+        uint32_t high = 0;
+        size_t count = 0;
+        for (size_t b = 0; b < phis.Size(); ++b) {
+            for (const GoPhiCvm* phi : phis[b]) {
+                low = std::min(low, phi->Serial());
+                high = std::max(high, phi->Serial());
+                ++count;
+            }
+        }
+        if (count == 0 || size_t(high - low) >= 4 * count + 4096)
+            return;
+        firstSerial_ = low;
+        slotOf_.assign(size_t(high - low) + 1, kNoSlot);
+        for (size_t b = 0; b < phis.Size(); ++b) {
+            for (const GoPhiCvm* phi : phis[b]) {
+                uint32_t& slot = slotOf_[phi->Serial() - low];
+                if (slot == kNoSlot) {
+                    slot = static_cast<uint32_t>(phiLists_.size());
+                    phiLists_.emplace_back();
+                }
+            }
+        }
+        lastOfPhi_.assign(phiLists_.size(), nullptr);
+    }
     void Add(GoRootCvm* root, GoRootCvm* definition) {
+        uint32_t slot = SlotOf(root);
+        if (slot != kNoSlot) {
+            if (lastOfPhi_[slot] != definition) {
+                lastOfPhi_[slot] = definition;
+                phiLists_[slot].push_back(definition);
+            }
+            return;
+        }
         std::vector<GoRootCvm*>& list = map_[root->Serial()];
         if (list.empty() || list.back() != definition)
             list.push_back(definition);
     }
     const std::vector<GoRootCvm*>* Of(const GoRootCvm* root) const {
+        uint32_t slot = SlotOf(root);
+        if (slot != kNoSlot)
+            return &phiLists_[slot];
         auto found = map_.find(root->Serial());
         return found == map_.end() ? nullptr : &found->second;
     }
 
 private:
+    static constexpr uint32_t kNoSlot = UINT32_MAX;
+    uint32_t SlotOf(const GoRootCvm* root) const {
+        if (root->Kind() != GoCvm::kPhi)
+            return kNoSlot;
+        uint32_t at = root->Serial() - firstSerial_;
+        return root->Serial() >= firstSerial_ && at < slotOf_.size() ? slotOf_[at] : kNoSlot;
+    }
+
     std::unordered_map<uint32_t, std::vector<GoRootCvm*>> map_;
+    uint32_t firstSerial_ = 0;
+    std::vector<uint32_t> slotOf_;
+    std::vector<std::vector<GoRootCvm*>> phiLists_;
+    std::vector<GoRootCvm*> lastOfPhi_;
 };
 
 // The live set and the roots whose reads are still to be followed.
@@ -346,8 +402,8 @@ void GoDeadCode::DecideSwitch(GoBasicBlock* block, GoSwitchCvm* sw, GoFunction& 
         for (const GoCaseLabel* c = first; c && c->Value() == result; c = c->NextAdded())
             result.Increment();
     }
-    GoConstCvm* constant = constants.NewConstantFromValue(
-        result.ConvertTo(value->Type()->SsType()), value->Type());
+    GoConstCvm* constant =
+        constants.NewConstantFromValue(result.ConvertTo(value->Type()->SsType()), value->Type());
     GoDeleteTrees(nullptr, static_cast<GoExprCvm*>(value->ReplaceWith(constant)));
     function.MarkControlFlowStale();
 }
@@ -421,7 +477,7 @@ void GoDeadCodeElimination(GoFunction& function) {
     GoCtrlFlow* flow = function.CtrlFlow();
     if (!flow || !function.DataFlow() || !flow->DominatorTree())
         return;
-    GoDeadCodeDependencies dependencies;
+    GoDeadCodeDependencies dependencies(function.DataFlow()->Phis());
     GoDeadCodeMarks marks;
     // Without a reachable exit nothing says what outlives the function.
     if (!GoDeadCode::Scan(function, dependencies, marks))

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 // ---------------------------------------------------------------------------
 // Assertions and internal errors
@@ -196,12 +197,11 @@ a_boolean duplicate_in_instantiation(int number, int severity, const a_source_po
 
 void pass_on(int number, a_source_position* position, int severity, a_boolean primary,
              a_boolean open, int indentation) {
-    vyr_diag_message(static_cast<uint32_t>(number), position, severity, primary, open, indentation,
-                     diag_fill_ins.type1, diag_fill_ins.type2, diag_fill_ins.symbol1,
-                     diag_fill_ins.symbol2, diag_fill_ins.string1, diag_fill_ins.string2,
-                     diag_fill_ins.position1,
-                     reinterpret_cast<uintptr_t>(diag_fill_ins.context_entry),
-                     diag_fill_ins.reason);
+    vyr_diag_message(
+        static_cast<uint32_t>(number), position, severity, primary, open, indentation,
+        diag_fill_ins.type1, diag_fill_ins.type2, diag_fill_ins.symbol1, diag_fill_ins.symbol2,
+        diag_fill_ins.string1, diag_fill_ins.string2, diag_fill_ins.position1,
+        reinterpret_cast<uintptr_t>(diag_fill_ins.context_entry), diag_fill_ins.reason);
 }
 
 a_diag_fill_ins fill_ins(const char* s1 = nullptr, const char* s2 = nullptr, a_type* t1 = nullptr,
@@ -1838,7 +1838,7 @@ void reserve_reread_line(size_t needed) {
         return;
     size_t size = reread_line_size == 0 ? 201 : reread_line_size;
     while (size < needed)
-        size += 1000;
+        size += std::max<size_t>(1000, size / 2);
     reread_line = static_cast<char*>(checked_realloc(reread_line, size));
     reread_line_size = size;
 }
@@ -1848,6 +1848,10 @@ struct an_echo_file {
     std::string name;
     std::FILE* handle = nullptr;
     int last_line = 0;
+    // reread_line holds last_line, this long up to its first line end,
+    // so that many diagnostics on one long line read it once.
+    bool line_held = false;
+    size_t line_length = 0;
 };
 an_echo_file echo_file;
 
@@ -1903,7 +1907,7 @@ namespace {
 
 // Writes the line (as the programmer wrote it) and the caret line under the
 // column; of a long line only the window around the column.
-void write_line_and_caret(const std::string& text, unsigned column,
+void write_line_and_caret(std::string_view text, unsigned column,
                           a_source_line_output_routine routine) {
     an_echo_output out{routine, {}, 0};
     int lead = 2 + writer.indentation;
@@ -1936,7 +1940,7 @@ void write_line_and_caret(const std::string& text, unsigned column,
 
 // The echo of a line still in the lexer's buffer, with the changes reading
 // made to it undone.
-std::string orig_source_line_text(uint32_t seq) {
+std::string build_orig_source_line_text(uint32_t seq) {
     char* p = line_buffer;
     uint32_t line_seq = curr_line_seq_number;
     an_orig_line_modif* m = orig_modif_list;
@@ -1989,6 +1993,31 @@ std::string orig_source_line_text(uint32_t seq) {
         text += c;
         ++p;
     }
+}
+
+// The text of a line stays the same while the buffer holds it and no note
+// leaves or moves: many diagnostics on one long line build it once.
+const std::string& orig_source_line_text(uint32_t seq) {
+    struct a_kept_text {
+        bool valid = false;
+        uint32_t seq = 0;
+        uint32_t line_seq = 0;
+        uint32_t generation = 0;
+        const char* buffer = nullptr;
+        std::string text;
+    };
+    static a_kept_text kept;
+    if (!kept.valid || kept.seq != seq || kept.line_seq != curr_line_seq_number ||
+        kept.generation != orig_modif_generation || kept.buffer != line_buffer) {
+        kept.valid = false;
+        kept.text = build_orig_source_line_text(seq);
+        kept.valid = true;
+        kept.seq = seq;
+        kept.line_seq = curr_line_seq_number;
+        kept.generation = orig_modif_generation;
+        kept.buffer = line_buffer;
+    }
+    return kept.text;
 }
 
 void write_orig_source_line(const a_source_position* position,
@@ -2093,6 +2122,9 @@ a_boolean read_source_line_from_file(uint32_t seq) {
         return FALSE;
     if (!file_index_head || (file->flags & sff_internal_preinclude))
         return FALSE;
+    if (echo_file.handle && echo_file.name == name && echo_file.last_line == target &&
+        echo_file.line_held)
+        return TRUE;
     long start_offset = 0;
     int start_line = 1;
     optimum_file_start_position(file, target, &start_offset, &start_line);
@@ -2112,6 +2144,7 @@ a_boolean read_source_line_from_file(uint32_t seq) {
         }
     }
     echo_file.last_line = target;
+    echo_file.line_held = false;
     std::FILE* in = echo_file.handle;
     for (int line = start_line; line < target; ++line) {
         int c;
@@ -2136,6 +2169,8 @@ a_boolean read_source_line_from_file(uint32_t seq) {
     }
     reread_line[n++] = '\n';
     reread_line[n] = '\0';
+    echo_file.line_length = static_cast<size_t>(reread_line_end() - reread_line);
+    echo_file.line_held = true;
     return TRUE;
 }
 
@@ -2145,7 +2180,7 @@ void get_source_line_text(const a_source_position* position, const char** start,
     if (position->seq == 0 || !read_source_line_from_file(position->seq))
         return;
     *start = reread_line;
-    *end = reread_line_end();
+    *end = reread_line + echo_file.line_length;
 }
 
 void write_source_line_with_caret(const a_source_position* position,
@@ -2158,8 +2193,8 @@ void write_source_line_with_caret(const a_source_position* position,
     }
     if (!read_source_line_from_file(position->seq))
         return;
-    write_line_and_caret(std::string(static_cast<const char*>(reread_line), reread_line_end()),
-                         position->column, routine);
+    write_line_and_caret(std::string_view(reread_line, echo_file.line_length), position->column,
+                         routine);
 }
 
 namespace {
