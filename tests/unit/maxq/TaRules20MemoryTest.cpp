@@ -96,11 +96,11 @@ TEST_F(TaRules20MemoryTest, StaticObjects) {
          {Node(wordSymbol)},
          "MOVE DPC, #0x1C; MOVE DP[0], W:obj; MOVE A[0], @DP[0]++; MOVE A[1], @DP[0]-- => "
          "(A[1],A[0])"},
-        // The label added to an index register, shifted to the word address.
+        // The label added to an index register, shifted logically to the word address.
         {88,
          Access(48, 3, indexed),
          {Node(indexed, {Node(indexed->First()), Reg(1)})},
-         "MOVE AP, #0x0; ADD #obj; SRA; MOVE DPC, #0x1C; MOVE DP[0], A[0]; MOVE A[1], @DP[0] => "
+         "MOVE AP, #0x0; ADD #obj; SR; MOVE DPC, #0x1C; MOVE DP[0], A[0]; MOVE A[1], @DP[0] => "
          "A[1]"},
         // Stores deliver the stored value; a constant byte address becomes a word address.
         {199,
@@ -131,12 +131,12 @@ TEST_F(TaRules20MemoryTest, StaticObjects) {
 TEST_F(TaRules20MemoryTest, Pointers) {
     UseConfig maxq20({});
     const Row rows[] = {
-        // A byte-addressed pointer is shifted to the word address; a 1-byte pointer is cleared
-        // above bit 7 first.
+        // A byte-addressed pointer is shifted logically to the word address (8000h gives
+        // 4000h); a 1-byte pointer is cleared above bit 7 first.
         {157,
          Access(48, 3, Pointer(27)),
          {Reg(1)},
-         "MOVE AP, #0x0; SRA; MOVE DPC, #0x1C; MOVE DP[0], A[0]; MOVE A[1], @DP[0] => A[1]"},
+         "MOVE AP, #0x0; SR; MOVE DPC, #0x1C; MOVE DP[0], A[0]; MOVE A[1], @DP[0] => A[1]"},
         {153,
          Access(48, 3, Pointer(28)),
          {Reg(1)},
@@ -150,10 +150,20 @@ TEST_F(TaRules20MemoryTest, Pointers) {
          {Reg(1)},
          "MOVE DPC, #0x1C; MOVE DP[0], A[0]; MOVE A[2], @DP[0]++; MOVE A[3], @DP[0]-- => "
          "(A[3],A[2])"},
+        {155,
+         Access(48, 3, Pointer(25)),
+         {Reg(0)},
+         "MOVE AP, #0x0; AND #0xFF; SR; MOVE DPC, #0x1C; MOVE DP[0], A[0]; MOVE A[1], @DP[0] => "
+         "A[1]"},
         {212,
          Access(49, 3, Pointer(27)),
          {Reg(1), Reg(1)},
-         "MOVE AP, #0x0; SRA; MOVE DPC, #0x1C; MOVE DP[0], A[0]; MOVE @DP[0], A[1] => A[1]"},
+         "MOVE AP, #0x0; SR; MOVE DPC, #0x1C; MOVE DP[0], A[0]; MOVE @DP[0], A[1] => A[1]"},
+        {213,
+         Access(49, 5, Pointer(27)),
+         {Reg(1), Reg(2)},
+         "MOVE AP, #0x0; SR; MOVE DPC, #0x1C; MOVE DP[0], A[0]; MOVE @DP[0], A[2]; MOVE "
+         "@++DP[0], A[3] => (A[3],A[2])"},
         {211,
          Access(49, 5, Pointer(28)),
          {Reg(1), Reg(2)},

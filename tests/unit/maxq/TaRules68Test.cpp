@@ -191,10 +191,11 @@ TEST_F(TaRules68Test, CodeSpaceThroughCp) {
          Access(48, 3, sum),
          {Node(sum)},
          "MOVE DPC, #0x58; MOVE CP, #LWRD(obj + 6 >> 1); MOVE A[0], @CP => A[0]"},
+        // The location added to an index, halved logically: code bytes from 8000h up too.
         {152,
          Access(48, 3, indexed),
          {Node(indexed, {Node(indexed->First()), Reg(1)})},
-         "MOVE AP, #0x0; ADD #obj; SRA; MOVE DPC, #0x58; MOVE CP, A[0]; MOVE A[1], @CP => A[1]"},
+         "MOVE AP, #0x0; ADD #obj; SR; MOVE DPC, #0x58; MOVE CP, A[0]; MOVE A[1], @CP => A[1]"},
         {136,
          Access(48, 3, constant),
          {Node(constant)},

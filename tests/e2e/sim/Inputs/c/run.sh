@@ -39,10 +39,12 @@ run() {
         done
     fi
     sim_core=$(echo "$core" | tr a-z A-Z)
-    # The runtime of the small code or data model for programs compiled with it.
+    # The runtime of the small code or data model, or of constants in code
+    # memory, for programs compiled with it.
     rt="$runtime/rt-$core-16.r66"
     case " $options " in *" --code_model=s "*) rt="$runtime/rt-$core-16-s.r66" ;; esac
     case " $options " in *" --data_model=s "*) rt="$runtime/rt-$core-16-ds.r66" ;; esac
+    case " $options " in *" --place_const_in_code "*) rt="$runtime/rt-$core-16-c.r66" ;; esac
     # Eight accumulators: the runtime and the simulator with as many.
     accumulators=
     case " $options " in *" --accumulators=8 "*)

@@ -131,17 +131,21 @@ void CodeLoad(CgRewriteNode* in, CgRewriteNode* out, TaOp* address) {
 }
 
 // A byte address in a register as the word address of a 2- or 4-byte
-// access: a 1-byte pointer is cleared above bit 7 first; in code space the
-// shifted bit 15 of a code address leaves bit 14.
+// access: a 1-byte pointer is cleared above bit 7 first. The halving is a
+// logical shift, so that a data byte address of 8000h or above reaches word
+// 4000h or above. When constants are placed in code, bit 15 of a 2-byte
+// pointer marks code space: the arithmetic shift keeps it in the word
+// address and the mask clears its copy in bit 14.
 void ByteToWordAddress(TaOp* reg) {
     TaFunctionCodeGeneratorBase& gen = Generator();
     bool shortPointer = OperandBits(reg) == 8;
+    bool codeMarker = !shortPointer && ConstInCode();
     TaOp* wide = Wide(reg);
     Select(wide);
     if (shortPointer)
         gen.Emit(TaInstrNumber::AND, wide, NewTaOpImmediate16(0xFF));
-    gen.Emit(TaInstrNumber::SRA, wide, nullptr);
-    if (!shortPointer && ConstInCode())
+    gen.Emit(codeMarker ? TaInstrNumber::SRA : TaInstrNumber::SR, wide, nullptr);
+    if (codeMarker)
         gen.Emit(TaInstrNumber::AND, wide, NewTaOpImmediate16(0xBFFF));
 }
 
@@ -560,7 +564,8 @@ int EmitLoadOffset(CgRewriteNode* in, CgRewriteNode* out) {
 }
 
 // ADDP(object, index register): the label added to the index, which becomes
-// the address (a word address for 2 and 4 bytes).
+// the address (for 2 and 4 bytes the word address, halved by a logical shift
+// as the data byte address may be 8000h or above).
 int EmitLoadIndexed(CgRewriteNode* in, CgRewriteNode* out) {
     StaticLoad(in, out, [&](int32_t bits) -> TaOp* {
         TaFunctionCodeGeneratorBase& gen = Generator();
@@ -569,7 +574,7 @@ int EmitLoadIndexed(CgRewriteNode* in, CgRewriteNode* out) {
         gen.Emit(TaInstrNumber::ADD, index,
                  Immediate16(StaticPlus(TreeNode(in->first)->First(), 0)));
         if (bits != 8)
-            gen.Emit(TaInstrNumber::SRA, index, nullptr);
+            gen.Emit(TaInstrNumber::SR, index, nullptr);
         return index;
     });
     return 0;

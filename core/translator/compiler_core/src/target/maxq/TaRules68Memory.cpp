@@ -216,8 +216,9 @@ int EmitCodeLoadOffset(CgRewriteNode* in, CgRewriteNode* out) {
     return 0;
 }
 
-// ADDP(object, index register): the location added to the index, a word
-// address for 2 and 4 bytes.
+// ADDP(object, index register): the location added to the index, for 2 and
+// 4 bytes the word address, halved by a logical shift as the code byte
+// address may be 8000h or above.
 int EmitCodeLoadIndexed(CgRewriteNode* in, CgRewriteNode* out) {
     TaFunctionCodeGeneratorBase& gen = Generator();
     TaOp* cp = NextRegister();
@@ -226,7 +227,7 @@ int EmitCodeLoadIndexed(CgRewriteNode* in, CgRewriteNode* out) {
     gen.SelectAccumulator(index);
     gen.Emit(TaInstrNumber::ADD, index, Immediate16(LocationPlus(TreeNode(in->first)->First(), 0)));
     if (OperandBits(result) != 8)
-        gen.Emit(TaInstrNumber::SRA, index, nullptr);
+        gen.Emit(TaInstrNumber::SR, index, nullptr);
     CodeLoad(in, out, cp, result, index);
     return 0;
 }
