@@ -571,8 +571,8 @@ TEST_F(IlAllocTest, SmallerEntities) {
     EXPECT_EQ(param->qualifiers, empty_type_qualifier_set);
     EXPECT_TRUE(InRegion(file_scope_region, param));
 
-    a_ctor_init* init = alloc_ctor_init(cik_field);
-    EXPECT_EQ(init->kind, cik_field);
+    a_ctor_init* init = alloc_ctor_init(cik_member);
+    EXPECT_EQ(init->kind, cik_member);
     EXPECT_TRUE(InRegion(fn, init));
     ExpectInternalError([&] { alloc_ctor_init(a_ctor_init_kind(3)); }, "alloc_ctor_init: bad kind");
 

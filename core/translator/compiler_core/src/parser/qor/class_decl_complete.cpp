@@ -301,8 +301,8 @@ void declare_implicit_special_members(a_type* class_type, a_class_definition_sta
         // target names only its default memory so far, so the one pair left
         // out is the only pair there is.
         int memories[] = {vyr_default_pointer_memory_attribute()};
-        int own = qualifiers_include_any(memory, tq_memory_attribute) ? int((memory >> 8) & 0xFF)
-                                                                       : 0;
+        int own =
+            qualifiers_include_any(memory, tq_memory_attribute) ? int((memory >> 8) & 0xFF) : 0;
         auto in_memory = [](int m) {
             return add_type_qualifiers(empty_type_qualifier_set, tq_memory_attribute) |
                    (a_type_qualifier_set(m) << 8);
@@ -346,11 +346,13 @@ void report_uninitialized_members(a_symbol* class_symbol) {
             continue;
         if (!started) {
             a_source_position position = class_symbol->position;
-            warning_at_sym(368, &position, class_symbol);
+            plain_warning_at_sym(368, &position, class_symbol);
             started = TRUE;
         }
         diag_info_sym(line, symbol);
     }
+    if (started)
+        finish_diag_info();
 }
 
 void check_operator_new_delete_pairs(a_symbol* class_symbol) {

@@ -199,8 +199,14 @@ a_constant* scan_variable_brace_initializer(a_symbol* symbol, a_variable* variab
     a_type* declared = *type;
     a_constant* constant = get_initializer(type, state, nullptr, nullptr, FALSE);
     a_type* skipped = skip_typerefs(*type);
-    a_routine* destructor = is_class_kind_type(skipped) ? class_destructor(skipped) : nullptr;
-    if (destructor != nullptr && constant->kind != ck_error) {
+    // The elements of an array of a class with a destructor are destroyed
+    // like the array's default-constructed elements are.
+    a_type* object =
+        skipped->kind == tk_array ? skip_typerefs(innermost_array_element_type(skipped)) : skipped;
+    a_routine* destructor = is_class_kind_type(object) && constant->kind != ck_error
+                                ? destructor_for_class_type(object, object, position, FALSE, TRUE)
+                                : nullptr;
+    if (destructor != nullptr) {
         if (constant->kind != ck_aggregate)
             assertion_failed(__FILE__, __LINE__, "scan_variable_brace_initializer:",
                              "class initializer not an aggregate");
@@ -210,8 +216,8 @@ a_constant* scan_variable_brace_initializer(a_symbol* symbol, a_variable* variab
         constant = nullptr;
     } else if (constant->kind != ck_string && constant->kind != ck_aggregate &&
                constant->kind != ck_error) {
-        assertion_failed(__FILE__, __LINE__, "scan_variable_brace_initializer:",
-                         "not a string or an aggregate");
+        assertion_failed(__FILE__, __LINE__,
+                         "scan_variable_brace_initializer:", "not a string or an aggregate");
     }
     if (state->uninitialized_const_member && skipped->kind != tk_union) {
         if (in_cplusplus())
@@ -333,9 +339,9 @@ void scan_declaration_initializer(a_symbol* symbol, a_source_position* position,
     if (!failed) {
         a_type* skipped = skip_typerefs(type);
         instantiate_template_class_if_needed(type);
-        a_boolean object = is_object_type(type) ||
-                           (skipped->kind == tk_array &&
-                            !is_incomplete_type(skipped->variant.array.element_type));
+        a_boolean object =
+            is_object_type(type) ||
+            (skipped->kind == tk_array && !is_incomplete_type(skipped->variant.array.element_type));
         if (block_extern_redeclaration) {
             error_at_sym(msg_may_not_be_initialized, position, symbol);
             failed = TRUE;
@@ -417,7 +423,9 @@ void scan_declaration_initializer(a_symbol* symbol, a_source_position* position,
     if (constant != nullptr && init == nullptr) {
         a_type* class_type = skip_typerefs(type);
         a_routine* destructor =
-            is_class_kind_type(class_type) ? class_destructor(class_type) : nullptr;
+            is_class_kind_type(class_type)
+                ? destructor_for_class_type(class_type, class_type, position, FALSE, TRUE)
+                : nullptr;
         // A static list with elements computed at run time needs code for
         // them.
         a_boolean computed = is_static && in_cplusplus() && constant_has_dynamic_elements(constant);
@@ -503,9 +511,10 @@ void gen_dynamic_initialization(a_variable* variable, a_dynamic_init* init,
         }
     }
     a_type* type = skip_typerefs(variable->type);
-    a_type* object = type->kind == tk_array ? skip_typerefs(innermost_array_element_type(type)) : type;
-    a_boolean class_with_special = is_class_kind_type(object) &&
-                                   (class_has_constructors(object) || class_destructor(object));
+    a_type* object =
+        type->kind == tk_array ? skip_typerefs(innermost_array_element_type(type)) : type;
+    a_boolean class_with_special =
+        is_class_kind_type(object) && (class_has_constructors(object) || class_destructor(object));
     if (is_static && is_const_type(variable->type) && !class_with_special &&
         !targ_const_dynamic_init_allowed)
         error_at(msg_const_dynamic_initialization, position);
@@ -538,16 +547,44 @@ a_boolean check_default_initialization(a_symbol* symbol, a_source_position* posi
     if (!is_class_kind_type(object) || is_incomplete_type(type) || class_info(object) == nullptr ||
         class_is_trivially_default_constructible(object))
         return FALSE;
-    if (class_has_constructors(object))
-        internal_error("check_default_initialization: default constructors are not available yet");
     an_initializer_scopes scopes;
     push_initializer_scopes(symbol, &scopes);
     a_boolean dependent = is_dependent_class(object);
-    a_boolean result = dependent || (!is_const_type(type) &&
-                                     record_reference_to_class_member_routine(object, *position));
-    a_routine* destructor = class_destructor(object);
-    if (destructor != nullptr && !dependent) {
-        a_dynamic_init* init = alloc_dynamic_init(dik_none);
+    a_routine* constructor = nullptr;
+    a_boolean result = FALSE;
+    if (class_has_constructors(object)) {
+        constructor = select_default_constructor(object, position, object, TRUE);
+        if (!constructor_runs_code(constructor))
+            constructor = nullptr;
+        if (constructor != nullptr && (constructor->flags1 & rf1_implicitly_declared) &&
+            is_const_type(type))
+            warning_at_sym_type(msg_const_class_needs_initializer, position, symbol, object);
+        result = TRUE;
+    } else {
+        result = dependent || (!is_const_type(type) &&
+                               record_reference_to_class_member_routine(object, *position));
+    }
+    a_routine* destructor = destructor_for_class_type(object, object, position, FALSE, TRUE);
+    a_dynamic_init* init = nullptr;
+    if (constructor != nullptr) {
+        a_dynamic_init* call = alloc_dynamic_init(dik_constructor);
+        call->operand.routine = constructor;
+        add_default_args_to_ctor_call(call);
+        init = call;
+        if (skipped->kind == tk_array) {
+            // One construction for each element.
+            init = alloc_dynamic_init(dik_nonconstant_constant);
+            uint64_t element_size = object->size;
+            uint64_t count =
+                element_size == 0 || skipped->size == 0 ? 1 : skipped->size / element_size;
+            make_ctor_call_initializer(call, skipped, object, init, count);
+        }
+    } else if (dependent) {
+        init = alloc_dynamic_init(dik_constructor);
+    } else if (destructor != nullptr) {
+        init = alloc_dynamic_init(dik_none);
+    }
+    if (init != nullptr) {
         init->destructor = destructor;
         gen_dynamic_initialization(variable, init, nullptr, position, nullptr);
     }
@@ -560,8 +597,8 @@ void check_new_initializer(a_symbol* symbol, a_type* type) {
     if (symbol != nullptr) {
         variable = variable_of_symbol(symbol);
         if (variable == nullptr)
-            assertion_failed(__FILE__, __LINE__, "check_new_initializer:",
-                             "not a variable or static data member");
+            assertion_failed(__FILE__, __LINE__,
+                             "check_new_initializer:", "not a variable or static data member");
     }
     a_source_position position = symbol != nullptr ? symbol->position : curr_token_pos;
     a_type* skipped = skip_typerefs(type);
@@ -668,7 +705,7 @@ void scan_braced_initializer_for_expr(a_type** type, a_boolean for_automatic_obj
 
 a_constant* make_ctor_call_initializer(a_dynamic_init* element_init, a_type* array_type,
                                        a_type* element_type, a_dynamic_init* aggregate_init,
-                                           uint64_t element_count) {
+                                       uint64_t element_count) {
     a_constant* value = alloc_constant(ck_dynamic_init);
     value->type = element_type;
     value->variant.dynamic_init = element_init;

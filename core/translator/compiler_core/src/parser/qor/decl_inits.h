@@ -27,23 +27,26 @@ inline constexpr uint8_t dif_destructor_attached_later = 0x80;
 // (written "()").
 inline constexpr uint8_t dif3_value_initialization = 0x01;
 
+// a_ctor_init::byte_1: made by default, not named in the member-initializer
+// list.
+inline constexpr uint8_t cif_implicit = 0x01;
+
 // a_constant::flags of an aggregate: written with braces.
 inline constexpr uint8_t cf_braced = 0x40;
 
 // The state of one initializer, owned by the caller and passed down the
 // walk.
 struct an_init_state {
-    a_boolean constant_required;           // the object has static storage
-    a_boolean incomplete;                  // members or elements left to zero-initialization
-    a_boolean uninitialized_const_member;  // the default fill met a const or reference member
-    a_boolean pending_comma;               // a comma that belongs to the enclosing list
-    a_boolean in_expression;               // part of an expression
+    a_boolean constant_required;          // the object has static storage
+    a_boolean incomplete;                 // members or elements left to zero-initialization
+    a_boolean uninitialized_const_member; // the default fill met a const or reference member
+    a_boolean pending_comma;              // a comma that belongs to the enclosing list
+    a_boolean in_expression;              // part of an expression
     a_source_position end_position;
     uint8_t designator_state; // 0 none, 1 another designator follows, 2 designation complete
 };
 
-void init_init_state(an_init_state* state, a_boolean constant_required,
-                     a_boolean in_expression);
+void init_init_state(an_init_state* state, a_boolean constant_required, a_boolean in_expression);
 
 // The walk of one level of an initializer. *type is replaced by the
 // completed array type for an array of unknown bound. *consumed_nothing is
@@ -93,7 +96,7 @@ void scan_braced_initializer_for_expr(a_type** type, a_boolean for_automatic_obj
                                       a_boolean* incomplete, a_dynamic_init** dynamic_init);
 a_constant* make_ctor_call_initializer(a_dynamic_init* element_init, a_type* array_type,
                                        a_type* element_type, a_dynamic_init* aggregate_init,
-                                           uint64_t element_count);
+                                       uint64_t element_count);
 void add_default_args_to_ctor_call(a_dynamic_init* init);
 void set_dynamic_init_destructor(a_dynamic_init* init, a_routine* destructor);
 
@@ -104,3 +107,16 @@ a_boolean class_is_trivially_default_constructible(a_type* class_type);
 // The class is marked as having a const member (C++: or a reference member).
 a_boolean class_has_const_or_reference_mark(a_type* class_type);
 a_routine* class_destructor(a_type* class_type);
+// A selected default constructor that runs code: the trivial one a class
+// declares implicitly is never called.
+inline a_boolean constructor_runs_code(const a_routine* constructor) {
+    return constructor != nullptr && !(constructor->flags2 & rf2_trivial_default_constructor);
+}
+
+// Constructor initializers: the initializations of a constructor's members
+// in declaration order (parse_list: read the member-initializer list at
+// ":"), and the destructions of a destructor's members in reverse order.
+a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list);
+a_ctor_init* gen_member_destructions(a_routine* destructor);
+// TRUE when both fields are members of one union (through anonymous members).
+a_boolean fields_in_same_union(a_field* a, a_field* b);

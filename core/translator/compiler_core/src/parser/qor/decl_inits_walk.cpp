@@ -19,6 +19,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lookup.h"
+#include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
 // One aggregate level of the walk (it lives on the recursion).
@@ -133,8 +134,8 @@ void init_current_object(a_current_object* level, a_type* type, a_current_object
     level->type = type;
     if (enclosing != nullptr && enclosing->pending_initializer != nullptr) {
         if (enclosing->pending_depth <= 0)
-            assertion_failed(__FILE__, __LINE__, "init_current_object:",
-                             "pending initializer without depth");
+            assertion_failed(__FILE__, __LINE__,
+                             "init_current_object:", "pending initializer without depth");
         level->pending_initializer = enclosing->pending_initializer;
         level->pending_depth = enclosing->pending_depth - 1;
         enclosing->pending_initializer = nullptr;
@@ -186,8 +187,8 @@ a_boolean process_whole_object_init(a_current_object* level, an_init_state* stat
         }
         if (element->kind == ck_string) {
             if (!gnu_mode && levels == 0)
-                assertion_failed(__FILE__, __LINE__, "process_whole_object_init:",
-                                 "string for the whole object");
+                assertion_failed(__FILE__, __LINE__,
+                                 "process_whole_object_init:", "string for the whole object");
             level->pending_initializer = element;
             level->pending_depth = levels;
             return FALSE;
@@ -243,8 +244,7 @@ a_constant* scan_scalar_element_initializer(a_current_object* level, an_init_sta
             result->type = unqualified_type(type);
     } else {
         a_boolean dynamic_allowed =
-            in_cplusplus() ||
-            (!state->constant_required && (gnu_c_mode || expression_extensions));
+            in_cplusplus() || (!state->constant_required && (gnu_c_mode || expression_extensions));
         a_dynamic_init* init = nullptr;
         result = scan_scalar_initializer(dynamic_allowed, state->constant_required,
                                          state->in_expression, type, &init);
@@ -281,7 +281,8 @@ a_boolean scan_array_element_subscript(a_type* array_type, uint64_t* index) {
     if (value.kind != ck_integer)
         internal_error("scan_array_element_subscript: bad constant kind");
     uint64_t v = value.variant.integer_value;
-    a_boolean negative = value.type != nullptr && is_signed_integer_type(value.type) && int64_t(v) < 0;
+    a_boolean negative =
+        value.type != nullptr && is_signed_integer_type(value.type) && int64_t(v) < 0;
     a_type* array = array_type != nullptr ? skip_typerefs(array_type) : nullptr;
     a_boolean beyond = array != nullptr && !is_unknown_bound_array(array) &&
                        !is_array_of_unknown_size(array) &&
@@ -510,8 +511,8 @@ a_boolean aims_at_flexible_member(const a_current_object* level) {
     const a_field* member = level->current_member;
     a_type* type = skip_typerefs(level->type);
     return is_class_kind_type(type) && type->kind != tk_union && member != nullptr &&
-           member->next == nullptr &&
-           is_array_type(member->type) && is_incomplete_type(member->type);
+           member->next == nullptr && is_array_type(member->type) &&
+           is_incomplete_type(member->type);
 }
 
 // The type of the element the next round initializes.
@@ -536,9 +537,49 @@ a_type* current_element_type(a_current_object* level, a_boolean excess) {
     return member->type;
 }
 
-// C++: elements of an array the list leaves out that need construction.
-// Default construction of class elements needs the constructor selection;
-// elements of any other type stay zero-initialized.
+// A class type whose default construction runs a constructor.
+a_boolean needs_default_construction(a_type* type) {
+    a_type* skipped = skip_typerefs(type);
+    return is_class_kind_type(skipped) && class_has_constructors(skipped) &&
+           !class_is_trivially_default_constructible(skipped);
+}
+
+// The default construction of one object of the class type: the default
+// constructor with its default arguments, or a zero fill when the class
+// has no constructor (or none could be selected). *constructed tells
+// whether a constructor runs.
+a_constant* default_element_initialization(a_type* type, a_boolean* constructed) {
+    a_type* skipped = skip_typerefs(type);
+    a_dynamic_init* init = nullptr;
+    *constructed = FALSE;
+    if (is_class_kind_type(skipped) && class_has_constructors(skipped)) {
+        a_source_position position = curr_token_pos;
+        a_routine* constructor = select_default_constructor(skipped, &position, skipped, TRUE);
+        if (constructor_runs_code(constructor)) {
+            init = alloc_dynamic_init(dik_constructor);
+            init->operand.routine = constructor;
+            add_default_args_to_ctor_call(init);
+            *constructed = TRUE;
+        }
+    }
+    if (init == nullptr)
+        init = alloc_dynamic_init(dik_zero);
+    a_constant* element = alloc_constant(ck_dynamic_init);
+    element->type = type;
+    element->variant.dynamic_init = init;
+    return element;
+}
+
+a_constant* repeated(a_constant* value, uint64_t count) {
+    a_constant* repeat = alloc_constant(ck_init_repeat);
+    repeat->type = value->type;
+    repeat->variant.init_repeat.constant = value;
+    repeat->variant.init_repeat.count = count;
+    return repeat;
+}
+
+// C++: the elements of an array the list leaves out are default-constructed
+// when their class has a constructor; any others stay zero-initialized.
 a_boolean default_init_remaining_elements(a_current_object* level, an_init_state* state) {
     a_type* type = skip_typerefs(level->type);
     if (is_unknown_bound_array(type) || is_array_of_unknown_size(type) ||
@@ -549,25 +590,68 @@ a_boolean default_init_remaining_elements(a_current_object* level, an_init_state
     if (is_reference_type(element) ||
         (is_class_kind_type(element_skipped) && class_has_const_or_reference_mark(element_skipped)))
         state->uninitialized_const_member = TRUE;
-    if (!is_class_kind_type(element_skipped) || !class_has_constructors(element_skipped))
+    if (!needs_default_construction(element_skipped))
         return FALSE;
-    internal_error("default_init_remaining_elements: default constructors are not available yet");
+    uint64_t remaining = type->variant.array.number_of_elements - level->index;
+    // Each element of a multi-dimensional array holds this many innermost
+    // elements.
+    a_type* row = skip_typerefs(type->variant.array.element_type);
+    if (row->kind == tk_array && element_skipped->size != 0)
+        remaining *= row->size / element_skipped->size;
+    a_boolean constructed = FALSE;
+    a_constant* value = default_element_initialization(element, &constructed);
+    append_element(level, remaining > 1 ? repeated(value, remaining) : value);
+    level->dynamic = TRUE;
+    return constructed;
 }
 
+// C++: the members the list leaves out, default-constructed in order up to
+// the last one whose class has a constructor; the rest stay
+// zero-initialized.
 a_boolean default_init_remaining_members(a_current_object* level, an_init_state* state) {
+    a_field* last_constructed = nullptr;
     for (a_field* member = level->current_member; member != nullptr;
          member = named_member_from(member->next)) {
         a_type* type = skip_typerefs(member->type);
         if (type->kind == tk_array)
             type = skip_typerefs(innermost_array_element_type(type));
         if (is_reference_type(member->type) ||
-            qualifiers_include_any(accumulated_type_qualifiers(member->type, FALSE), tq_const))
+            (qualifiers_include_any(accumulated_type_qualifiers(member->type, FALSE), tq_const) &&
+             !needs_default_construction(type)))
             state->uninitialized_const_member = TRUE;
-        if (is_class_kind_type(type) && class_has_constructors(type))
-            internal_error(
-                "default_init_remaining_members: default constructors are not available yet");
+        if (needs_default_construction(type))
+            last_constructed = member;
     }
-    return FALSE;
+    if (last_constructed == nullptr)
+        return FALSE;
+    a_boolean all_constructed = TRUE;
+    a_field* member = level->current_member;
+    for (;;) {
+        a_type* member_type = skip_typerefs(member->type);
+        a_boolean array = member_type->kind == tk_array;
+        a_type* element = array ? innermost_array_element_type(member_type) : member->type;
+        a_boolean constructed = FALSE;
+        a_constant* value = default_element_initialization(element, &constructed);
+        all_constructed = all_constructed && constructed;
+        if (array) {
+            uint64_t element_size = skip_typerefs(element)->size;
+            uint64_t count =
+                element_size == 0 || member_type->size == 0 ? 1 : member_type->size / element_size;
+            a_constant* aggregate = alloc_constant(ck_aggregate);
+            aggregate->type = member->type;
+            a_constant* repeat = repeated(value, count);
+            aggregate->variant.aggregate.first = repeat;
+            aggregate->variant.aggregate.last = repeat;
+            value = aggregate;
+        }
+        append_element(level, value);
+        if (member == last_constructed)
+            break;
+        member = named_member_from(member->next);
+    }
+    level->current_member = named_member_from(last_constructed->next);
+    level->dynamic = TRUE;
+    return all_constructed && level->current_member == nullptr;
 }
 
 } // namespace
@@ -620,7 +704,8 @@ a_type* complete_array_type(a_type* type, uint64_t count) {
     set_type_size(array);
     // Qualifiers written above the array (through a typedef) stay.
     a_type_qualifier_set qualifiers = accumulated_type_qualifiers(type, TRUE);
-    a_type* result = qualifiers_are_empty(qualifiers) ? array : make_qualified_type(array, qualifiers);
+    a_type* result =
+        qualifiers_are_empty(qualifiers) ? array : make_qualified_type(array, qualifiers);
     switch_back_to_region(saved);
     return result;
 }
@@ -648,8 +733,8 @@ a_boolean check_string_initializer_fits(a_type** type, a_constant* string) {
         // C: the terminating null character is left out.
         string->variant.string.length -= char_size;
     }
-    string->type = wide_string ? get_wide_string_literal_type(count, 0)
-                               : get_string_literal_type(count, 0);
+    string->type =
+        wide_string ? get_wide_string_literal_type(count, 0) : get_string_literal_type(count, 0);
     return TRUE;
 }
 
@@ -667,7 +752,8 @@ a_boolean scan_string_initializer(a_current_object* level, a_type** type, a_cons
     } else if (level != nullptr && level->pending_initializer != nullptr) {
         return FALSE;
     } else if (curr_token == tok_string_literal ||
-               (is_function_name_token(curr_token) && (innermost_function_scope != nullptr || gnu_mode))) {
+               (is_function_name_token(curr_token) &&
+                (innermost_function_scope != nullptr || gnu_mode))) {
         if (curr_token != tok_string_literal)
             function_name_string_literal(TRUE);
         string = alloc_constant(ck_error);
@@ -741,11 +827,10 @@ a_constant* get_initializer(a_type** type_ref, an_init_state* state, a_current_o
     // Scalars.
     a_type* type = skip_typerefs(level.type);
     a_boolean pending = level.pending_initializer != nullptr;
-    a_boolean aggregate_way =
-        (is_array_or_class_type(type) && !is_error_type(type)) ||
-        ((is_error_type(type) || type->kind == tk_template_param) && curr_token == tok_lbrace &&
-         !pending) ||
-        (!pending && state->designator_state != 2 && designator_follows());
+    a_boolean aggregate_way = (is_array_or_class_type(type) && !is_error_type(type)) ||
+                              ((is_error_type(type) || type->kind == tk_template_param) &&
+                               curr_token == tok_lbrace && !pending) ||
+                              (!pending && state->designator_state != 2 && designator_follows());
     if (!aggregate_way) {
         if (curr_token == tok_lbrace && !top_level && !pending) {
             if (misra_31 && !nested_brace_mode)
@@ -844,7 +929,8 @@ a_constant* get_initializer(a_type** type_ref, an_init_state* state, a_current_o
         a_type* element_type = current_element_type(&level, excess);
         curr_diag_pos = curr_token_pos;
         a_boolean nothing = FALSE;
-        a_constant* element = get_initializer(&element_type, state, &level, &nothing, nested_braces);
+        a_constant* element =
+            get_initializer(&element_type, state, &level, &nothing, nested_braces);
         if (level.range_count != nullptr) {
             a_constant* repeat = level.range_count;
             level.range_count = nullptr;
@@ -856,8 +942,8 @@ a_constant* get_initializer(a_type** type_ref, an_init_state* state, a_current_o
             append_element(&level, element);
         remove_stop_token(tok_comma);
         if (nothing && is_unknown_bound_array(level.type))
-            assertion_failed(__FILE__, __LINE__, "get_initializer:",
-                             "nothing consumed for an array of unknown bound");
+            assertion_failed(__FILE__, __LINE__,
+                             "get_initializer:", "nothing consumed for an array of unknown bound");
         advance_to_next_element(&level, &too_large_reported);
 
         // Whether the list goes on.

@@ -145,7 +145,8 @@ a_boolean scan_copy_initializer_expression(a_type* type, a_dynamic_init** dynami
 
 a_boolean scan_aggregate_initializer_expression(a_type* type, a_boolean is_static,
                                                 a_boolean no_lifetime, int* levels_descended,
-                                                int* init_kind, a_dynamic_init** dynamic_init_result,
+                                                int* init_kind,
+                                                a_dynamic_init** dynamic_init_result,
                                                 a_constant* constant_result) {
     assert_no_expression_scan("scan_aggregate_initializer_expression:");
     if (!(in_cplusplus() || compound_literals_enabled() || only_c_mode || gnu_c_mode ||
@@ -237,7 +238,8 @@ a_boolean scan_aggregate_initializer_expression(a_type* type, a_boolean is_stati
         return FALSE;
     }
     if (in_cplusplus()) {
-        a_dynamic_init* init = copy_initialize_class_object(&operand, sub, msg_bad_initializer_type);
+        a_dynamic_init* init =
+            copy_initialize_class_object(&operand, sub, msg_bad_initializer_type);
         finish_full_expression_init(init);
         *dynamic_init_result = init;
         return init != nullptr;
@@ -265,7 +267,8 @@ void scan_initializer_for_array(a_type* type, a_constant* constant_result) {
     an_operand operand;
     scan_expr_full(&operand, nullptr, 0, sef_comma_ends);
     a_type* target = skip_typerefs(type);
-    a_boolean array_operand = operand.kind != ok_error && skip_typerefs(operand.type)->kind == tk_array;
+    a_boolean array_operand =
+        operand.kind != ok_error && skip_typerefs(operand.type)->kind == tk_array;
     if (!gnu_mode || target->kind != tk_array || !array_operand) {
         initialize_from_operand(&operand, type, msg_bad_initializer_type, &operand.position);
         require_constant_operand(&operand);
@@ -296,12 +299,35 @@ void scan_initializer_for_array(a_type* type, a_constant* constant_result) {
     expr_end_position = operand.end_position;
 }
 
-// Stand-in: constructors are selected by the C++ overload resolution, which
-// comes later.
-a_boolean scan_ctor_initializer_args(a_type*, int, a_source_position*, a_boolean,
+// Stand-in: constructors with arguments are selected by the C++ overload
+// resolution, which comes later; empty parentheses call the default
+// constructor.
+a_boolean scan_ctor_initializer_args(a_type* class_type, int, a_source_position* position,
+                                     a_boolean want_destructor,
                                      a_dynamic_init** dynamic_init_result) {
     *dynamic_init_result = nullptr;
-    internal_error("scan_ctor_initializer_args: constructor calls are not available yet");
+    if (curr_token != tok_rparen)
+        internal_error("scan_ctor_initializer_args: constructor calls are not available yet");
+    get_token();
+    expr_end_position = prev_token_end_pos;
+    a_type* skipped = skip_typerefs(class_type);
+    a_routine* constructor = select_default_constructor(skipped, position, skipped, TRUE);
+    if (constructor == nullptr)
+        return FALSE;
+    a_dynamic_init* init = nullptr;
+    if (constructor_runs_code(constructor)) {
+        init = alloc_dynamic_init(dik_constructor);
+        init->operand.routine = constructor;
+        init->flags3 |= dif3_value_initialization;
+        add_default_args_to_ctor_call(init);
+    } else {
+        init = alloc_dynamic_init(dik_zero);
+    }
+    if (want_destructor)
+        set_dynamic_init_destructor(
+            init, destructor_for_class_type(skipped, skipped, position, FALSE, TRUE));
+    *dynamic_init_result = init;
+    return TRUE;
 }
 
 // Stand-in: see scan_ctor_initializer_args.

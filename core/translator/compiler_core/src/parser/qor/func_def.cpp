@@ -5,6 +5,8 @@
 #include "parser/qor/templates.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/qor/class_decl.h"
+#include "parser/qor/decl_inits.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/declarator.h"
 #include "parser/qor/error.h"
@@ -56,8 +58,7 @@ void scan_old_style_parameter_declarations(a_type* routine_type, decl_parse_stat
     remove_stop_token(tok_lbrace);
     a_routine_type_supplement* extra = routine_extra(routine_type);
     a_param_type* tail = nullptr;
-    for (decl_param_entry* entry = parse_state->param_list; entry != nullptr;
-         entry = entry->next) {
+    for (decl_param_entry* entry = parse_state->param_list; entry != nullptr; entry = entry->next) {
         if (entry->type == nullptr) {
             entry->type = get_integer_type(ik_int);
             param_declared_type(entry) = entry->type;
@@ -221,10 +222,10 @@ a_symbol* scan_function_definition(identifier_locator* locator, a_type* routine_
     decl_routine(locator, storage_class, type, routine_info, SRK_DECLARATION | SRK_DEFINITION,
                  SRK_DECLARATION | SRK_DEFINITION, info, 0, attributes, nullptr, nullptr, &symbol,
                  &linkage, &prior_type, &extern_symbol, position);
-    a_routine* routine = symbol != nullptr && (symbol->kind == sk_routine ||
-                                               symbol->kind == sk_member_function)
-                             ? symbol->variant.routine.ptr
-                             : nullptr;
+    a_routine* routine =
+        symbol != nullptr && (symbol->kind == sk_routine || symbol->kind == sk_member_function)
+            ? symbol->variant.routine.ptr
+            : nullptr;
     if (routine == nullptr)
         internal_error("scan_function_definition: no routine declared");
     if (from_typedef)
@@ -306,9 +307,17 @@ void scan_function_body(a_routine* routine, decl_parse_state* parse_state, unsig
             destructor != (routine->special_kind == sfk_destructor))
             internal_error("scan_function_body: constructor or destructor marks disagree");
     }
-    if (routine->special_kind == sfk_constructor || routine->special_kind == sfk_destructor)
-        internal_error("scan_function_body: constructor and destructor bodies are not available "
-                       "yet");
+    // A constructor's member initializers, a destructor's member
+    // destructions.
+    a_boolean ctor_or_dtor =
+        routine->special_kind == sfk_constructor || routine->special_kind == sfk_destructor;
+    if (ctor_or_dtor) {
+        a_ctor_init* inits = routine->special_kind == sfk_constructor
+                                 ? scan_ctor_initializers(routine, TRUE)
+                                 : gen_member_destructions(routine);
+        if (scope != nullptr)
+            scope->function.ctor_inits = inits;
+    }
     a_boolean explicit_return_mark = !(options & sfb_no_explicit_return);
     a_statement* body = function_try_block
                             ? scan_function_try_block(explicit_return_mark)
@@ -324,6 +333,94 @@ void scan_function_body(a_routine* routine, decl_parse_state* parse_state, unsig
         pop_class_reactivation_scope();
     if (namespace_pushed)
         pop_namespace_extension_scope();
+    // The members a polymorphic class generates go with its constructors
+    // and destructors.
+    if (ctor_or_dtor && (routine->source_corresp.flags2 & scf2_class_member)) {
+        a_type* class_type = routine->source_corresp.parent.class_type;
+        if (class_type != nullptr &&
+            (class_type->variant.class_struct_union.class_flags1 & ctf1_polymorphic))
+            mark_class_and_bases_members_needed(class_type);
+    }
     if (!function_try_block && curr_token != tok_rbrace)
         error_at(msg_expected_rbrace, &curr_token_pos);
+}
+
+// ---------------------------------------------------------------------------
+// Implicit special member definitions
+
+namespace {
+
+// The default constructor or the destructor the class declared for itself,
+// defined as if written in the class: its member initializations or
+// destructions and a body that returns.
+void gen_implicit_member_definition(a_routine* routine) {
+    a_type* class_type = routine->source_corresp.parent.class_type;
+    if (class_type == nullptr || !is_class_kind_type(skip_typerefs(class_type)))
+        internal_error("gen_implicit_member_definition: routine of no class");
+    mark_routine_defined(routine);
+    int saved_access_depth = access_scope_depth;
+    access_scope_depth = -1;
+    a_struct_stmt_stack_save saved_stack;
+    save_struct_stmt_stack(&saved_stack);
+    push_class_and_template_reactivation_scope(class_type, FALSE, 0);
+    if (routine->storage_kind == sc_extern)
+        routine->storage_kind = sc_unspecified;
+    a_scope* scope = push_scope(ssk_function, -1, nullptr, routine);
+    a_routine_type_supplement* extra = routine_extra(routine->type);
+    extra->assoc_routine = routine;
+    if (scope != nullptr && extra->this_class != nullptr)
+        make_this_parameter(routine, scope);
+    a_ctor_init* inits = routine->special_kind == sfk_constructor
+                             ? scan_ctor_initializers(routine, FALSE)
+                             : gen_member_destructions(routine);
+    a_source_position position = class_type->source_corresp.position;
+    a_statement* body = alloc_statement(stmk_block);
+    body->position = position;
+    body->end_position = position;
+    a_statement* ret = alloc_statement(stmk_return);
+    ret->position = position;
+    ret->end_position = position;
+    ret->header_end_position = position;
+    body->variant.block.statements = ret;
+    body->variant.block.extra_info->end_position = position;
+    body->variant.block.extra_info->flags &= uint8_t(~bsf_end_reachable);
+    if (scope != nullptr) {
+        scope->function.ctor_inits = inits;
+        scope->assoc_statement = body;
+        body->variant.block.extra_info->assoc_scope = scope;
+    }
+    pop_scope();
+    pop_class_reactivation_scope();
+    restore_struct_stmt_stack(&saved_stack);
+    access_scope_depth = saved_access_depth;
+}
+
+} // namespace
+
+void define_implicit_member_function(a_routine* routine) {
+    if (routine == nullptr || !(routine->flags1 & rf1_implicitly_declared) ||
+        (routine->source_corresp.flags3 & scf3_defined) ||
+        !(routine->source_corresp.flags2 & scf2_class_member))
+        return;
+    // A trivial default constructor does nothing and is never called.
+    if (routine->flags2 & rf2_trivial_default_constructor)
+        return;
+    a_param_type* params = routine_extra(routine->type)->param_type_list;
+    a_boolean default_constructor = routine->special_kind == sfk_constructor && params == nullptr;
+    if (!default_constructor && routine->special_kind != sfk_destructor)
+        return;
+    gen_implicit_member_definition(routine);
+}
+
+void mark_class_and_bases_members_needed(a_type* class_type) {
+    a_type* skipped = skip_typerefs(class_type);
+    if (!is_class_kind_type(skipped))
+        return;
+    a_class_symbol_supplement* info = class_symbol_supplement(skipped);
+    if (info == nullptr || info->destructor == nullptr)
+        return;
+    a_symbol* destructor = fundamental_symbol(info->destructor);
+    if (destructor->kind == sk_member_function && destructor->variant.routine.ptr != nullptr &&
+        (destructor->variant.routine.ptr->flags1 & rf1_virtual))
+        define_implicit_member_function(destructor->variant.routine.ptr);
 }

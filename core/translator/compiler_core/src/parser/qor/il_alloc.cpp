@@ -746,7 +746,7 @@ void clear_dynamic_init(a_dynamic_init* init, a_dynamic_init_kind kind) {
     init->flags = 0;
     init->flags2 &= ~0x0F;
     set_dynamic_init_kind(init, kind);
-    init->word_1 = 0;
+    init->destructible_entity = nullptr;
     init->marker_lifetime = nullptr;
 }
 
@@ -989,7 +989,7 @@ a_virtual_function_override* alloc_virtual_function_override() {
 }
 
 a_ctor_init* alloc_ctor_init(a_ctor_init_kind kind) {
-    if (kind > cik_field)
+    if (kind > cik_member)
         internal_error("alloc_ctor_init: bad kind");
     a_ctor_init* init = new_current_region_entry<a_ctor_init>();
     init->next = nullptr;

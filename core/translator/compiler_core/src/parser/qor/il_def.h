@@ -23,6 +23,7 @@ struct an_expr_node;
 struct a_statement;
 struct a_dynamic_init;
 struct an_object_lifetime;
+struct a_destructible_entity_descr;
 struct a_routine;
 struct a_variable;
 struct a_field;
@@ -863,7 +864,8 @@ struct a_dynamic_init {
         void* ptr;
     } operand_2;
     uint8_t flags3;
-    uintptr_t word_1;
+    // What the lowering keeps about the object's destruction (null before).
+    a_destructible_entity_descr* destructible_entity;
     an_object_lifetime* marker_lifetime; // meaningful while flags2 & 0x02
 };
 
@@ -1138,7 +1140,7 @@ struct a_virtual_function_override {
 enum a_ctor_init_kind : uint8_t {
     cik_virtual_base = 0,
     cik_direct_base = 1,
-    cik_field = 2,
+    cik_member = 2,
 };
 
 struct a_ctor_init {

@@ -7,6 +7,7 @@
 #include "parser/qor/lower_c99.h"
 
 #include "parser/qor/class_decl.h"
+#include "parser/qor/decl_inits.h"
 #include "parser/qor/error.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/exprutil_ops.h"
@@ -17,6 +18,7 @@
 #include "parser/qor/lower_il.h"
 #include "parser/qor/lower_il_expr.h"
 #include "parser/qor/lower_init.h"
+#include "parser/qor/lower_lifetime.h"
 #include "parser/qor/statements.h"
 #include "parser/qor/types.h"
 
@@ -274,6 +276,18 @@ void lower_c99_init_statement(a_statement* statement) {
         return;
     }
     switch (init->kind) {
+    case dik_none:
+        // An object without initialization that still needs destruction.
+        if (init->destructor != nullptr && init->variable != nullptr) {
+            an_insert_location location;
+            set_insert_location(statement, &location);
+            an_init_object_descr descr;
+            make_variable_object_descr(init->variable, &descr);
+            lower_dynamic_init(init, &descr, &location, nullptr);
+            empty_init_statement(statement);
+        }
+        return;
+    case dik_constructor:
     case dik_call_returning_class:
     case dik_bitwise_copy: {
         an_insert_location location;
@@ -394,14 +408,17 @@ void lower_condition_declaration(a_statement* s) {
     a_source_position position = s->position;
     a_source_position end_position = s->end_position;
     a_statement* inner = wrap_statement_in_block_keeping_position(s);
+    a_boolean loop = inner->kind != stmk_if && inner->kind != stmk_switch;
     if (scope != nullptr) {
         scope->kind = sck_block;
         scope->assoc.handler = nullptr;
+    }
+    if (scope != nullptr && !loop) {
         scope->assoc_statement = s;
         s->variant.block.extra_info->assoc_scope = scope;
     }
     a_statement* init = condition_init_statement(condition);
-    if (s->kind == stmk_block && (inner->kind == stmk_if || inner->kind == stmk_switch)) {
+    if (s->kind == stmk_block && !loop) {
         inner->expr = condition->expr;
         if (init != nullptr) {
             init->next = inner;
@@ -423,10 +440,19 @@ void lower_condition_declaration(a_statement* s) {
     inner->next = label;
     a_statement* leave = alloc_statement(stmk_if);
     leave->expr = make_operator_node(4, get_integer_type(ik_int), condition->expr);
-    leave->variant.if_stmt.then_statement = make_jump_statement(stmk_goto, after);
+    a_statement* exit_jump = make_jump_statement(stmk_goto, after);
+    leave->variant.if_stmt.then_statement = exit_jump;
     leave->position = position;
     leave->end_position = position;
     a_statement* body = alloc_statement(stmk_block);
+    // The declared object lives for one pass of the body: the body block
+    // owns its scope, and the exit leaves it.
+    if (scope != nullptr) {
+        scope->assoc_statement = body;
+        body->variant.block.extra_info->assoc_scope = scope;
+        if (scope->lifetime != nullptr)
+            exit_jump->variant.label_ref.lifetime = scope->lifetime->parent_lifetime;
+    }
     body->position = position;
     body->end_position = end_position;
     a_statement* old_body =
@@ -470,6 +496,16 @@ enum a_work_kind : uint8_t {
     wk_loop_control_begin,
     wk_loop_control_end,
     wk_return_done,
+    wk_return_cleanup,
+    wk_block_begin,
+    wk_block_end,
+    wk_full_expr_begin,
+    wk_full_expr_end,
+    wk_init_lifetime_begin,
+    wk_for_scope_begin,
+    wk_for_scope_end,
+    wk_clause_begin,
+    wk_last_clause_end,
 };
 
 struct a_work_item {
@@ -482,6 +518,7 @@ struct a_work_item {
     a_source_range saved_position;
     a_source_position saved_error_position;
     a_boolean saved_in_loop_control;
+    a_switch_case* clause;
 };
 
 a_work_item work(a_work_kind kind) {
@@ -550,6 +587,8 @@ private:
             a_boolean in_list = std::find(value_statements_.begin(), value_statements_.end(), s) !=
                                 value_statements_.end();
             insert_deferred_statements(s, in_list);
+            if (language_dialect == ld_cplusplus)
+                begin_lifetime_after(s);
             restore_deferred_statements(item.saved_queue);
             in_loop_control_ = item.saved_in_loop_control;
             lowering_position = item.saved_position;
@@ -578,11 +617,28 @@ private:
         case wk_for_init_done:
             finish_for_init(item.statement);
             break;
-        case wk_init_statement_done:
-            lower_c99_init_statement(item.statement);
+        case wk_init_statement_done: {
+            a_statement* statement = item.statement;
+            a_statement* following = statement->next;
+            an_object_lifetime* temporaries = language_dialect == ld_cplusplus
+                                                  ? statement->variant.init->init_expr_lifetime
+                                                  : nullptr;
+            lower_c99_init_statement(statement);
+            if (temporaries != nullptr) {
+                // The initializer's temporaries die once the object is built.
+                a_statement* last = statement;
+                while (last->next != following)
+                    last = last->next;
+                an_insert_location location;
+                set_insert_location(last, &location);
+                gen_cleanup_actions_at(&location, temporaries);
+                pop_lowering_context();
+                contexts_.pop_back();
+            }
             if (statement_expr_depth_ == 0)
                 release_temporaries();
             break;
+        }
         case wk_statement_expr_done:
             --statement_expr_depth_;
             value_statements_.pop_back();
@@ -598,7 +654,321 @@ private:
             if (statement_expr_depth_ == 0)
                 release_temporaries();
             break;
+        case wk_return_cleanup:
+            lower_return_cleanup(item.statement);
+            break;
+        case wk_block_begin:
+            begin_block(item.statement, item.scope);
+            break;
+        case wk_block_end:
+            end_block(item.statement, item.lvalue);
+            break;
+        case wk_clause_begin:
+            begin_clause_lifetime(item.clause);
+            break;
+        case wk_last_clause_end:
+            end_last_clause(item.clause);
+            break;
+        case wk_full_expr_begin:
+            contexts_.emplace_back();
+            push_lowering_context(&contexts_.back(), nullptr,
+                                  item.node->variant.object_lifetime.lifetime);
+            register_lifetime_inits(item.node->variant.object_lifetime.lifetime, nullptr);
+            break;
+        case wk_full_expr_end:
+            end_full_expr(item.node);
+            pop_lowering_context();
+            contexts_.pop_back();
+            break;
+        case wk_for_scope_begin:
+            contexts_.emplace_back();
+            push_lowering_context(&contexts_.back(), item.scope, nullptr);
+            register_lifetime_inits(item.scope->lifetime, nullptr);
+            break;
+        case wk_for_scope_end: {
+            // What the for statement's own scope built dies after the loop.
+            if (curr_context->owns_lifetime) {
+                an_insert_location location;
+                set_insert_location(item.statement, &location);
+                gen_cleanup_actions_at(&location, curr_context->lifetime);
+            }
+            pop_lowering_context();
+            contexts_.pop_back();
+            break;
         }
+        case wk_init_lifetime_begin: {
+            an_object_lifetime* lifetime = item.statement->variant.init->init_expr_lifetime;
+            contexts_.emplace_back();
+            push_lowering_context(&contexts_.back(), nullptr, lifetime);
+            register_lifetime_inits(lifetime, nullptr);
+            break;
+        }
+        }
+    }
+
+    // ---------------------------------------------------------------------
+    // Object lifetimes (C++)
+
+    // A block with a lifetime gets a context that owns it; a constructor's
+    // body first builds the members its initializer list names.
+    void begin_block(a_statement* block, a_scope* scope) {
+        a_block_supplement* extra = block->variant.block.extra_info;
+        an_object_lifetime* lifetime = extra != nullptr ? extra->lifetime : nullptr;
+        if (lifetime == nullptr && scope != nullptr)
+            lifetime = scope->lifetime;
+        contexts_.emplace_back();
+        push_lowering_context(&contexts_.back(), scope, lifetime);
+        if (lifetime != nullptr) {
+            an_insert_location location;
+            set_block_start_insert_location(block, &location);
+            register_lifetime_inits(lifetime, &location);
+            set_current_lifetime(lifetime);
+        }
+        if (is_routine_body(block) && routine_kind() == sfk_constructor)
+            lower_member_initializations(block);
+    }
+
+    // A clause's own lifetime (declarations directly in a switch body)
+    // begins at the clause.
+    static void begin_clause_lifetime(a_switch_case* clause) {
+        an_object_lifetime* current = curr_context != nullptr ? curr_context->lifetime : nullptr;
+        for (an_object_lifetime* l = current; l != nullptr; l = l->parent_lifetime) {
+            for (an_object_lifetime* c = l->first_child; c != nullptr; c = c->next_sibling) {
+                if (c->kind == olk_block_after_label && c->assoc_entry_kind == iek_switch_case &&
+                    c->assoc_entry == clause) {
+                    an_insert_location location;
+                    set_switch_clause_start_insert_location(&location, clause);
+                    begin_label_lifetime(c, &location);
+                    return;
+                }
+            }
+            if (l->kind != olk_block_after_label)
+                return;
+        }
+    }
+
+    // Leaving the switch at the end of its last clause destroys what the
+    // body built.
+    static void end_last_clause(a_switch_case* clause) {
+        if (curr_context == nullptr || !curr_context->owns_lifetime)
+            return;
+        an_object_lifetime* target = curr_context->lifetime;
+        while (target != nullptr && target->kind == olk_block_after_label)
+            target = target->parent_lifetime;
+        a_statement* last = clause_statements(clause);
+        while (last != nullptr && last->next != nullptr)
+            last = last->next;
+        if (last == nullptr || last->kind == stmk_goto || last->kind == stmk_return)
+            return;
+        an_insert_location location;
+        set_insert_location(last, &location);
+        gen_cleanup_actions_at(&location, target);
+    }
+
+    void end_block(a_statement* block, a_boolean switch_body = FALSE) {
+        a_block_supplement* extra = block->variant.block.extra_info;
+        an_object_lifetime* lifetime =
+            curr_context->owns_lifetime ? curr_context->lifetime : nullptr;
+        a_boolean body = is_routine_body(block);
+        if (lifetime != nullptr && extra != nullptr && (extra->flags & bsf_end_reachable) &&
+            !switch_body) {
+            an_object_lifetime* target = lifetime;
+            while (target != nullptr && target->kind == olk_block_after_label)
+                target = target->parent_lifetime;
+            an_insert_location location;
+            a_statement* last = last_statement_in_block(block);
+            if (last != nullptr)
+                set_insert_location(last, &location);
+            else
+                set_block_start_insert_location(block, &location);
+            a_source_range saved = lowering_position;
+            if (extra->end_position.seq != 0)
+                lowering_position = vyr_find_cleanup_range(block);
+            gen_cleanup_actions_at(&location, target);
+            lowering_position = saved;
+        }
+        if (body && routine_kind() == sfk_destructor)
+            lower_member_destructions(block);
+        pop_lowering_context();
+        contexts_.pop_back();
+    }
+
+    static a_boolean is_routine_body(a_statement* block) {
+        return curr_lowered_routine_scope != nullptr &&
+               curr_lowered_routine_scope->assoc_statement == block;
+    }
+    static a_special_function_kind routine_kind() {
+        a_routine* routine = curr_lowered_routine_scope->assoc.assoc_routine;
+        return routine != nullptr ? routine->special_kind : sfk_none;
+    }
+
+    // The object a member entry of a constructor initializer list or of a
+    // destructor's destruction list designates: a member of *this.
+    static a_boolean member_object_descr(a_ctor_init* item, an_init_object_descr* descr) {
+        a_variable* this_param = curr_lowered_routine_scope->function.variable_1;
+        if (item->kind != cik_member || this_param == nullptr || item->variant.field == nullptr)
+            return FALSE;
+        descr->variable = this_param;
+        descr->through_pointer = TRUE;
+        descr->type = item->variant.field->type;
+        descr->path.clear();
+        descr->path.push_back(an_init_path_step{item->variant.field->type, 0, item->variant.field});
+        return TRUE;
+    }
+
+    // Members are built at the start of the constructor's body, in the
+    // order of the list (declaration order).
+    static void lower_member_initializations(a_statement* body) {
+        an_insert_location location;
+        set_block_start_insert_location(body, &location);
+        location.position_flags |= ilpf_block_first_position;
+        a_source_range saved = lowering_position;
+        for (a_ctor_init* item = curr_lowered_routine_scope->function.ctor_inits; item != nullptr;
+             item = item->next) {
+            an_init_object_descr descr;
+            if (item->dynamic_init == nullptr || !member_object_descr(item, &descr))
+                continue;
+            if (item->range.start.seq != 0)
+                lowering_position = item->range;
+            std::vector<an_expr_node*> exprs;
+            collect_dynamic_init_exprs(item->dynamic_init, &exprs);
+            for (an_expr_node* e : exprs)
+                lower_c99_expression(e);
+            // The constructor does not destroy what it built: that is the
+            // destructor's work.
+            a_routine* destructor = item->dynamic_init->destructor;
+            item->dynamic_init->destructor = nullptr;
+            lower_dynamic_init(item->dynamic_init, &descr, &location, nullptr);
+            item->dynamic_init->destructor = destructor;
+        }
+        lowering_position = saved;
+    }
+
+    // After the destructor's body, on every path out of it, its members are
+    // destroyed in the order of the destruction list: each return becomes a
+    // jump to a label in front of the destructions.
+    void lower_member_destructions(a_statement* body) {
+        a_ctor_init* items = curr_lowered_routine_scope->function.ctor_inits;
+        a_boolean any = FALSE;
+        for (a_ctor_init* item = items; item != nullptr; item = item->next)
+            any = any || (item->kind == cik_member && item->dynamic_init != nullptr);
+        if (!any)
+            return;
+        an_insert_location location;
+        a_statement* last = last_statement_in_block(body);
+        // A final return stays: the destructions go in front of it.
+        a_statement* final_return = nullptr;
+        if (last != nullptr && last->kind == stmk_return &&
+            std::find(returns_.begin(), returns_.end(), last) != returns_.end()) {
+            final_return = last;
+            returns_.erase(std::find(returns_.begin(), returns_.end(), last));
+            last = nullptr;
+            for (a_statement* p = body->variant.block.statements; p != final_return; p = p->next)
+                last = p;
+        }
+        if (last != nullptr)
+            set_insert_location(last, &location);
+        else
+            set_block_start_insert_location(body, &location);
+        if (!returns_.empty()) {
+            a_label* epilogue = alloc_label();
+            epilogue->flags |= lf_reachable;
+            epilogue->next = curr_lowered_routine_scope->labels;
+            curr_lowered_routine_scope->labels = epilogue;
+            a_statement* label = make_jump_statement(stmk_label, epilogue);
+            epilogue->statement = label;
+            label->position = label->end_position = lowering_position.end;
+            label->flags |= stf_generated;
+            insert_statement(label, &location);
+            for (a_statement* ret : returns_) {
+                a_statement* next = ret->next;
+                a_source_position position = ret->position;
+                set_statement_kind(ret, stmk_goto);
+                ret->next = next;
+                ret->position = position;
+                ret->variant.label_ref.label = epilogue;
+                ret->variant.label_ref.lifetime = nullptr;
+            }
+        }
+        a_source_range saved = lowering_position;
+        if (body->variant.block.extra_info != nullptr &&
+            body->variant.block.extra_info->end_position.seq != 0)
+            lowering_position = vyr_find_cleanup_range(body);
+        for (a_ctor_init* item = items; item != nullptr; item = item->next) {
+            an_init_object_descr descr;
+            a_dynamic_init* init = item->dynamic_init;
+            if (init == nullptr || !member_object_descr(item, &descr))
+                continue;
+            a_routine* destructor = init->destructor;
+            if (destructor == nullptr) {
+                a_type* type = skip_typerefs(descr.type);
+                if (type->kind == tk_array)
+                    type = skip_typerefs(innermost_array_element_type(type));
+                destructor = class_destructor(type);
+            }
+            make_destructor_call(&descr, destructor, TRUE, &location);
+        }
+        lowering_position = saved;
+    }
+
+    // A return that leaves objects to destroy: the value is kept in a
+    // temporary first, then the objects are destroyed, then it returns.
+    void lower_return_cleanup(a_statement* s) {
+        a_scope* routine_scope = curr_lowered_routine_scope;
+        an_object_lifetime* target = routine_scope != nullptr ? routine_scope->lifetime : nullptr;
+        a_statement* ret = s;
+        if (target != nullptr && gen_cleanup_actions_up_to_lifetime(nullptr, target, TRUE)) {
+            if (s->kind == stmk_return)
+                ret = wrap_statement_in_block_keeping_position(s);
+            else
+                ret = last_statement_in_block(s);
+            if (ret == nullptr || ret->kind != stmk_return)
+                c99_assertion("lower_return_statement:", "return not found");
+            a_statement* prev = nullptr;
+            for (a_statement* p = s->variant.block.statements; p != ret; p = p->next)
+                prev = p;
+            an_insert_location location;
+            if (prev != nullptr)
+                set_insert_location(prev, &location);
+            else
+                set_block_start_insert_location(s, &location);
+            if (ret->expr != nullptr && !is_trivially_duplicable(ret->expr) &&
+                routine_kind() != sfk_constructor) {
+                a_variable* temp =
+                    make_context_temp(unqualified_type_except_class(ret->expr->type));
+                insert_positioned_expr_statement(make_assignment_to_variable(temp, ret->expr),
+                                                 &location);
+                ret->expr = make_variable_node(temp);
+                ret->flags |= stf_position_taken;
+            }
+            gen_cleanup_actions_at(&location, target);
+        } else if (s->kind == stmk_block) {
+            ret = last_statement_in_block(s);
+        }
+        if (ret != nullptr && ret->kind == stmk_return)
+            returns_.push_back(ret);
+    }
+
+    // The end of a full expression that made temporaries to destroy: the
+    // value is kept in a temporary while they are destroyed.
+    static void end_full_expr(an_expr_node* node) {
+        an_expr_node* inner = node->variant.object_lifetime.expr;
+        an_object_lifetime* lifetime = node->variant.object_lifetime.lifetime;
+        if (gen_cleanup_actions_up_to_lifetime(nullptr, lifetime, TRUE)) {
+            a_boolean value_used =
+                !value_discarded(node) && inner->type != nullptr && !is_void_type(inner->type);
+            a_variable* temp = value_used ? assign_expr_to_temp(inner) : nullptr;
+            an_insert_location location;
+            set_before_expr_insert_location(inner, &location);
+            location.kind = ilk_after_expr;
+            a_source_range saved = lowering_position;
+            lowering_position.start = lowering_position.end;
+            gen_cleanup_actions_at(&location, lifetime);
+            lowering_position = saved;
+            if (temp != nullptr)
+                insert_expr(make_variable_node(temp), &location);
+        }
+        overwrite_node(node, inner);
     }
 
     void visit_expr(an_expr_node* node, a_boolean lvalue) {
@@ -631,6 +1001,10 @@ private:
             schedule(items_);
             break;
         }
+        case enk_object_lifetime:
+            lifetime_expr(node);
+            schedule(items_);
+            break;
         case enk_sizeof:
             if (!node->variant.sizeof_expr.is_type && node->variant.sizeof_expr.expr != nullptr)
                 add(expr_work(node->variant.sizeof_expr.expr));
@@ -707,8 +1081,41 @@ private:
     void full_expr(an_expr_node* expr) {
         if (expr == nullptr)
             return;
-        items_.push_back(expr_work(expr));
+        if (expr->kind == enk_object_lifetime) {
+            lifetime_expr(expr);
+        } else {
+            items_.push_back(expr_work(expr));
+        }
         items_.push_back(work(wk_release));
+    }
+
+    // An expression with the lifetime of its temporaries.
+    void lifetime_expr(an_expr_node* expr) {
+        a_work_item begin = work(wk_full_expr_begin);
+        begin.node = expr;
+        items_.push_back(begin);
+        items_.push_back(expr_work(expr->variant.object_lifetime.expr));
+        a_work_item end = work(wk_full_expr_end);
+        end.node = expr;
+        items_.push_back(end);
+    }
+
+    // A lifetime that begins after a statement of a block that holds a
+    // label (the declarations after it belong to it) becomes the current
+    // one there.
+    static void begin_lifetime_after(a_statement* statement) {
+        an_object_lifetime* current = curr_context != nullptr ? curr_context->lifetime : nullptr;
+        if (current == nullptr || !(current->flags & olf_has_block_after_label_child))
+            return;
+        for (an_object_lifetime* c = current->first_child; c != nullptr; c = c->next_sibling) {
+            if (c->kind == olk_block_after_label && c->assoc_entry_kind == iek_statement &&
+                c->assoc_entry == statement) {
+                an_insert_location location;
+                set_insert_location(statement, &location);
+                begin_label_lifetime(c, &location);
+                return;
+            }
+        }
     }
 
     void visit_statement(a_statement* s) {
@@ -728,6 +1135,17 @@ private:
         lowering_position.end = s->end_position;
         error_position = s->position;
         a_boolean loop = s->kind == stmk_while || s->kind == stmk_do_while || s->kind == stmk_for;
+        a_scope* for_scope = language_dialect == ld_cplusplus && s->kind == stmk_for &&
+                                     s->variant.for_loop.extra_info != nullptr
+                                 ? s->variant.for_loop.extra_info->assoc_scope
+                                 : nullptr;
+        if (for_scope != nullptr && for_scope->lifetime != nullptr) {
+            a_work_item begin = statement_work(wk_for_scope_begin, s);
+            begin.scope = for_scope;
+            items_.push_back(begin);
+        } else {
+            for_scope = nullptr;
+        }
         if (loop)
             items_.push_back(work(wk_loop_control_begin));
         if (s->kind != stmk_expression)
@@ -750,13 +1168,20 @@ private:
         case stmk_block: {
             a_scope* scope =
                 v.block.extra_info != nullptr ? v.block.extra_info->assoc_scope : nullptr;
-            if (scope != nullptr) {
+            a_boolean lifetimes = language_dialect == ld_cplusplus;
+            if (lifetimes) {
+                a_work_item begin = statement_work(wk_block_begin, s);
+                begin.scope = scope;
+                items_.push_back(begin);
+            } else if (scope != nullptr) {
                 a_work_item push = work(wk_push_context);
                 push.scope = scope;
                 items_.push_back(push);
             }
             items_.push_back(statement_work(wk_statement_list, v.block.statements));
-            if (scope != nullptr)
+            if (lifetimes)
+                items_.push_back(statement_work(wk_block_end, s));
+            else if (scope != nullptr)
                 items_.push_back(work(wk_pop_context));
             break;
         }
@@ -772,16 +1197,49 @@ private:
             items_.push_back(statement_work(wk_statement, v.for_loop.body));
             break;
         }
-        case stmk_switch:
+        case stmk_switch: {
+            // In C++ the clauses are lowered inside the body block's
+            // context: a clause may begin a lifetime of its own.
+            a_statement* body = v.switch_stmt.body;
+            a_boolean in_body =
+                language_dialect == ld_cplusplus && body != nullptr && body->kind == stmk_block;
+            if (in_body) {
+                a_work_item begin = statement_work(wk_block_begin, body);
+                begin.scope = body->variant.block.extra_info != nullptr
+                                  ? body->variant.block.extra_info->assoc_scope
+                                  : nullptr;
+                items_.push_back(begin);
+                items_.push_back(statement_work(wk_statement_list, body->variant.block.statements));
+            }
             for (a_switch_case* clause = v.switch_stmt.cases; clause != nullptr;
                  clause = clause->next) {
                 for (a_constant* c = clause_case_values(clause); c != nullptr; c = c->next)
                     lower_c99_constant(c);
+                if (in_body) {
+                    a_work_item begin = work(wk_clause_begin);
+                    begin.clause = clause;
+                    items_.push_back(begin);
+                }
                 items_.push_back(statement_work(wk_statement_list, clause_statements(clause)));
+                if (in_body && clause->next == nullptr) {
+                    a_work_item end = work(wk_last_clause_end);
+                    end.clause = clause;
+                    items_.push_back(end);
+                }
             }
-            items_.push_back(statement_work(wk_statement, v.switch_stmt.body));
+            if (in_body) {
+                a_work_item end = statement_work(wk_block_end, body);
+                end.lvalue = TRUE;
+                items_.push_back(end);
+            } else {
+                items_.push_back(statement_work(wk_statement, body));
+            }
             break;
+        }
         case stmk_init:
+            if (v.init != nullptr && v.init->init_expr_lifetime != nullptr &&
+                language_dialect == ld_cplusplus)
+                items_.push_back(statement_work(wk_init_lifetime_begin, s));
             initialization_exprs(v.init);
             if (v.init != nullptr)
                 items_.push_back(statement_work(wk_init_statement_done, s));
@@ -794,8 +1252,13 @@ private:
                 initialization_exprs(v.return_dynamic_init);
                 items_.push_back(statement_work(wk_return_done, s));
             }
+            if (language_dialect == ld_cplusplus && statement_expr_depth_ == 0)
+                items_.push_back(statement_work(wk_return_cleanup, s));
             break;
         case stmk_goto:
+            if (language_dialect == ld_cplusplus)
+                gen_goto_cleanup_actions(s);
+            break;
         case stmk_label:
         case stmk_asm:
         case stmk_vla_decl:
@@ -805,6 +1268,8 @@ private:
         default:
             c99_assertion("lower_c99_statement:", "bad statement kind");
         }
+        if (for_scope != nullptr)
+            items_.push_back(statement_work(wk_for_scope_end, s));
         items_.push_back(done);
         schedule(items_);
     }
@@ -830,6 +1295,8 @@ private:
     int statement_expr_depth_ = 0;
     // Walking the controlling expression or the increment of a loop.
     a_boolean in_loop_control_ = FALSE;
+    // The returns of the routine, as lowered.
+    std::vector<a_statement*> returns_;
 };
 
 // ---------------------------------------------------------------------------
@@ -840,7 +1307,7 @@ private:
 // static-initialization routine.
 void lower_static_dynamic_init(a_variable* variable) {
     a_dynamic_init* init = variable->initializer.dynamic_init;
-    if (init == nullptr)
+    if (init == nullptr || init->destructor != nullptr)
         return;
     if (init->kind == dik_constant && init->operand.constant != nullptr &&
         !constant_has_dynamic_elements(init->operand.constant)) {
@@ -928,7 +1395,7 @@ void lower_c99_scope_entities(a_scope* root, std::vector<an_expr_node*>* vla_exp
                 a_dynamic_init* init = r->dynamic_init;
                 // One computed at run time is lowered at its initialization
                 // statement, under a guard.
-                if (init != nullptr && init->kind == dik_constant &&
+                if (init != nullptr && init->kind == dik_constant && init->destructor == nullptr &&
                     init->operand.constant != nullptr &&
                     !constant_has_dynamic_elements(init->operand.constant)) {
                     r->kind = 1;
@@ -959,8 +1426,10 @@ void lower_c99_scope(a_scope* scope) {
     a_variable* saved_named_result = named_return_value_variable;
     return_value_pointer_param = nullptr;
     named_return_value_variable = nullptr;
-    if (scope->kind == sck_function && language_dialect == ld_cplusplus)
+    if (scope->kind == sck_function && language_dialect == ld_cplusplus) {
         add_return_value_pointer_param(scope);
+        add_dtor_flag_param(scope);
+    }
     a_c99_walk walk;
     if (scope->kind == sck_function)
         walk.add(statement_work(wk_statement, scope->assoc_statement));

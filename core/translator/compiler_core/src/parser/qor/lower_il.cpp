@@ -6,6 +6,7 @@
 
 #include "parser/PaTargetHooks.h"
 #include "parser/qor/decl_spec.h"
+#include "parser/qor/declarator.h"
 #include "parser/qor/error.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/exprutil_ops.h"
@@ -14,6 +15,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lower_c99.h"
 #include "parser/qor/lower_init.h"
+#include "parser/qor/lower_lifetime.h"
 #include "parser/qor/statements.h"
 #include "parser/qor/types.h"
 
@@ -91,6 +93,15 @@ a_type* lower_routine_type(a_type* routine_type) {
         result->next = lowered_info->param_type_list;
         lowered_info->param_type_list = result;
     }
+    if (member && (info->flags3 & rtf3_destructor) && info->assoc_routine != nullptr &&
+        (info->assoc_routine->flags1 & rf1_virtual)) {
+        // A virtual destructor takes the flags that say what else to do
+        // (2: a complete object), right after this.
+        a_param_type* flags = alloc_param_type(get_integer_type(ik_int));
+        flags->flags |= pf_added_by_lowering;
+        flags->next = lowered_info->param_type_list;
+        lowered_info->param_type_list = flags;
+    }
     if (member) {
         a_param_type* this_param =
             alloc_param_type(make_qualified_type(this_param_type_for_routine_type(type), tq_const));
@@ -147,6 +158,28 @@ void add_return_value_pointer_param(a_scope* scope) {
     named_return_value_variable = scope->function.named_return_value;
 }
 
+a_boolean lowered_destructor_takes_flags(a_type* routine_type) {
+    a_type* type = skip_typerefs(routine_type);
+    if (type->kind != tk_routine || !(type->variant.routine.extra_info->flags3 & rtf3_destructor))
+        return FALSE;
+    a_param_type* this_param =
+        lower_routine_type(routine_type)->variant.routine.extra_info->param_type_list;
+    a_param_type* next = this_param != nullptr ? this_param->next : nullptr;
+    return next != nullptr && (next->flags & pf_added_by_lowering) &&
+           !(next->flags & pf_this_parameter);
+}
+
+void add_dtor_flag_param(a_scope* scope) {
+    a_routine* routine = scope->assoc.assoc_routine;
+    a_variable* this_param = scope->function.variable_1;
+    if (routine == nullptr || routine->special_kind != sfk_destructor || this_param == nullptr ||
+        !lowered_destructor_takes_flags(routine->type))
+        return;
+    a_variable* flags = make_hidden_parameter_variable(get_integer_type(ik_int));
+    flags->next = this_param->next;
+    this_param->next = flags;
+}
+
 a_param_type* first_declared_parameter(a_type* routine_type) {
     a_type* type = skip_typerefs(routine_type);
     a_param_type* p = type->variant.routine.extra_info->param_type_list;
@@ -170,6 +203,8 @@ a_param_type* this_param_of_lowered_routine_type(a_type* routine_type) {
 
 void lower_il_one_time_init() {
     lowering_in_progress = FALSE;
+    lower_init_one_time_init();
+    lower_lifetime_one_time_init();
 }
 
 void lower_il_reset() {
@@ -184,6 +219,8 @@ void lower_il_init_for_trans_unit() {
     identifier_ucn_seen = FALSE;
     return_value_pointer_param = nullptr;
     named_return_value_variable = nullptr;
+    lower_init_init_for_trans_unit();
+    lower_lifetime_init_for_trans_unit();
 }
 
 a_boolean il_lowering_enabled() {
@@ -262,8 +299,14 @@ void lower_il_for_scope(a_scope* scope) {
         lower_c99_region(region, scope);
 }
 
-void lower_scope_object_lifetimes(a_scope*) {
-    // Object lifetimes need code only in C++, whose lowering is not built.
+void lower_scope_object_lifetimes(a_scope* scope) {
+    // The descriptors of the scope's recorded destructions go back to their
+    // free list once its code is generated.
+    if (scope == nullptr)
+        return;
+    visit_object_lifetime_tree(scope->lifetime, TRUE);
+    if (scope->kind == sck_function)
+        visit_object_lifetime_tree(scope->function.lifetime, TRUE);
 }
 
 // ---------------------------------------------------------------------------

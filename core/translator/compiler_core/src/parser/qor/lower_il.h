@@ -22,6 +22,10 @@ a_param_type* first_declared_parameter(a_type* routine_type);
 // through one (behind this in a member function's).
 a_param_type* result_pointer_param(a_type* lowered_type);
 a_param_type* first_declared_param_of_routine(a_routine* routine);
+// A lowered destructor type that takes the int flags after this (virtual
+// destructors), and the matching parameter variable of its scope.
+a_boolean lowered_destructor_takes_flags(a_type* routine_type);
+void add_dtor_flag_param(a_scope* scope);
 // The this parameter of a lowered member-function type.
 a_param_type* this_param_of_lowered_routine_type(a_type* routine_type);
 
@@ -114,6 +118,9 @@ struct a_lowering_context {
     // one goes after it.
     a_variable* last_auto_temp;
     a_variable* last_static_temp;
+    // The newest entry of the lifetime's destruction list whose object is
+    // constructed at the point being lowered (null: none yet).
+    a_dynamic_init* pending_inits;
 };
 
 extern a_lowering_context* curr_context;

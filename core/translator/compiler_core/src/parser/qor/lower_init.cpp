@@ -1,10 +1,12 @@
 // Lowering of dynamic initializations (no initialization, zero, constant,
-// expression and non-constant aggregate records, with the one-time guard of
-// a local static), the object descriptors they work on, and the queue of
-// initialization statements that go before the statement being lowered.
+// expression, constructor call and non-constant aggregate records, with the
+// one-time guard of a local static and the destruction the object needs),
+// the object descriptors they work on, and the queue of initialization
+// statements that go before the statement being lowered.
 
 #include "parser/qor/lower_init.h"
 
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decl_inits.h"
 #include "parser/qor/error.h"
@@ -14,6 +16,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lower_c99.h"
+#include "parser/qor/lower_lifetime.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
@@ -24,6 +27,22 @@ namespace {
 constexpr an_expr_operator_kind eok_int_equal = 32;
 
 a_deferred_statement_queue deferred_statements = {nullptr, nullptr};
+
+a_routine** vec_construct_table = nullptr;
+
+// The expressions of a list copied, for the static-initialization routine,
+// which leaves the file-scope IL intact.
+an_expr_node* copy_argument_list(an_expr_node* args) {
+    an_expr_node* head = nullptr;
+    an_expr_node** tail = &head;
+    for (an_expr_node* a = args; a != nullptr; a = a->next) {
+        an_expr_node* copy = copy_expr_tree(a, 0);
+        copy->next = nullptr;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    return head;
+}
 
 // The integer kind of an element index: int when it fits, else the
 // smallest wider kind that holds it.
@@ -203,7 +222,8 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
     a_local_static_init* local_static = local_static_record(variable, init, &static_scope);
     an_insert_location guarded;
     an_insert_location* at = location;
-    if (local_static != nullptr && kind != dik_none && kind != dik_constant) {
+    if (local_static != nullptr &&
+        ((kind != dik_none && kind != dik_constant) || init->destructor != nullptr)) {
         // Initialized once, on the first pass.
         guarded = *location;
         make_local_static_guard(variable, &guarded);
@@ -253,6 +273,17 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
         }
         break;
     }
+    case dik_constructor: {
+        an_expr_node* args = init->operand_2.args;
+        if (building_static_init_routine && args != nullptr && in_file_scope_region(args))
+            args = copy_argument_list(args);
+        if (skip_typerefs(descr->type)->kind == tk_array)
+            add_array_constructor_call(init, object_address(descr),
+                                       num_array_elements(skip_typerefs(descr->type)), at);
+        else
+            add_constructor_call(init, object_address(descr), args, at);
+        break;
+    }
     case dik_nonconstant_constant: {
         a_constant* constant = init->operand.constant;
         a_boolean keep = lower_dynamic_init_aggregate_constant(constant, descr, at);
@@ -267,6 +298,17 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
     }
     if (kept != nullptr && !can_keep)
         internal_error("lower_dynamic_init: keep_dynamic_init param NULL and want to return TRUE");
+    // The object needs destruction from now on: at the exits of its
+    // lifetime, or, with static storage, at the end of the program.
+    if (init->destructor != nullptr && init->lifetime != nullptr) {
+        if (!is_static) {
+            if (init->destructible_entity == nullptr)
+                register_destructible_entity(init, at);
+            add_dyn_init_cleanup(nullptr, init, descr, TRUE, at);
+        } else {
+            register_static_destruction(init, descr, at);
+        }
+    }
     if (kept != nullptr && is_static) {
         a_constant* constant = kept;
         if (!in_file_scope_region(constant)) {
@@ -306,6 +348,54 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
         *keep_out = kept != nullptr && !is_static;
     lowering_position = saved_position;
     error_position = saved_error_position;
+}
+
+void add_constructor_call(a_dynamic_init* init, an_expr_node* this_address, an_expr_node* args,
+                          an_insert_location* location) {
+    a_routine* constructor = init->operand.routine;
+    if (constructor == nullptr)
+        internal_error("add_constructor_call: bad kind");
+    a_type* lowered = lower_routine_type(constructor->type);
+    a_type* this_type = unqualified_type(this_param_of_lowered_routine_type(lowered)->type);
+    if (!identical_types(this_address->type, this_type))
+        this_address = make_implicit_cast_node(this_address, this_type);
+    this_address->next = args;
+    insert_positioned_expr_statement(make_routine_call(constructor, this_address, FALSE, nullptr),
+                                     location);
+}
+
+void add_array_constructor_call(a_dynamic_init* init, an_expr_node* array_address, uint64_t count,
+                                an_insert_location* location) {
+    a_routine* constructor = init->operand.routine;
+    if (constructor == nullptr)
+        internal_error("add_array_constructor_call: no constructor");
+    a_type* class_type = skip_typerefs(type_pointed_to(array_address->type));
+    while (class_type->kind == tk_array)
+        class_type = skip_typerefs(array_element_type(class_type));
+    a_type* pointer = element_pointer_type(type_pointed_to(array_address->type));
+    an_integer_kind size_kind = vyr_size_int_kind_of(class_type);
+    an_expr_node* array = make_implicit_cast_node(array_address, pointer);
+    an_expr_node* count_node = make_integer_constant_node(int64_t(count), size_kind);
+    an_expr_node* size = make_integer_constant_node(int64_t(class_type->size), size_kind);
+    an_expr_node* routine = routine_address_as_routine_pointer(
+        default_version_of_routine(constructor, init->operand_2.args), pointer);
+    array->next = count_node;
+    count_node->next = size;
+    size->next = routine;
+    insert_positioned_expr_statement(call_memory_runtime_routine("__vec_construct", pointer,
+                                                                 &vec_construct_table, pointer,
+                                                                 array),
+                                     location);
+}
+
+void lower_init_one_time_init() {
+    register_runtime_routine_table(&vec_construct_table);
+    lower_init_routine_one_time_init();
+}
+
+void lower_init_init_for_trans_unit() {
+    vec_construct_table = nullptr;
+    lower_init_routine_init_for_trans_unit();
 }
 
 // ---------------------------------------------------------------------------

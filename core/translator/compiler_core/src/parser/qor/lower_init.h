@@ -5,8 +5,8 @@
 // aggregate initializers lose their designators; initialization statements
 // that lowering needs before a statement wait in a queue; local statics
 // initialized at run time get a guard, file-scope objects the unit's
-// static-initialization routine. Constructors and destructions come with
-// the class lowering.
+// static-initialization routine; constructor calls, the arrays the runtime
+// library builds, and the registration of static objects' destructions.
 
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
@@ -60,6 +60,20 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
 // to the object, inserted at the location.
 void add_init_assignment(a_constant* constant, an_expr_node* expr, an_init_object_descr* descr,
                          an_insert_location* location);
+
+// The call of the record's constructor for the object at this_address, with
+// the arguments, inserted at the location.
+void add_constructor_call(a_dynamic_init* init, an_expr_node* this_address, an_expr_node* args,
+                          an_insert_location* location);
+// The construction of count elements from the array's address by the
+// runtime library, each by the record's constructor.
+void add_array_constructor_call(a_dynamic_init* init, an_expr_node* array_address, uint64_t count,
+                                an_insert_location* location);
+void lower_init_one_time_init();
+void lower_init_routine_one_time_init();
+// Each unit declares its runtime routines and __dtor_rec anew.
+void lower_init_init_for_trans_unit();
+void lower_init_routine_init_for_trans_unit();
 
 // Code for the non-constant elements of an aggregate; each is replaced by
 // the zero of its type. TRUE when constant elements remain for the object to
@@ -133,6 +147,10 @@ a_routine* runtime_routine_for_memory(a_type* pointer_type, const char* name, a_
 // The attribute's name followed by the name less one leading underscore.
 std::string memory_attribute_routine_name(int attribute, const char* name);
 
+// The routine's address as a pointer to a routine returning void that
+// takes one parameter of the type (a null such pointer without routine).
+an_expr_node* routine_address_as_routine_pointer(a_routine* routine, a_type* parameter_type);
+
 // an_expr_node::bytes_1[0] of a call: it calls a runtime-library routine.
 inline constexpr uint8_t call_f_runtime_routine = 0x04;
 // A call of the routine with the arguments (a virtual call when asked and
@@ -181,6 +199,19 @@ void insert_if_statement(an_expr_node* condition, a_boolean guard_test,
 // Makes the whole body of the routine conditional; its trailing return
 // stays behind the if (a new one returns result, when given).
 void enclose_routine_in_if(a_scope* scope, an_expr_node* condition, a_variable* result);
+// The routine a runtime routine calls with an object's address alone: the
+// constructor or destructor itself when it takes nothing more, else a
+// static routine that calls it with the arguments given (the default
+// arguments of a constructor), made once per routine and unit.
+a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_args);
+
+// The destruction at the end of the program of an object with static
+// storage, registered at the location, right after its construction, with
+// __record_needed_destruction and a static __dtor_rec record.
+void register_static_destruction(a_dynamic_init* init, an_init_object_descr* descr,
+                                 an_insert_location* location);
+// The unit's struct __dtor_rec { next, object, dtor }.
+a_type* dtor_rec_type();
 // Builds the unit's static-initialization routine from the file scope's
 // pending dynamic initializations (none when they all kept constants).
 void lower_file_scope_dynamic_inits();

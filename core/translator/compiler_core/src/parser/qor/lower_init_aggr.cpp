@@ -453,6 +453,8 @@ void collect_constant_exprs(a_constant* constant, std::vector<an_expr_node*>* ex
             a_dynamic_init* inner = c->variant.dynamic_init;
             if (inner != nullptr && inner->kind == dik_expression && inner->operand.expr != nullptr)
                 exprs->push_back(inner->operand.expr);
+            else if (inner != nullptr && inner->kind == dik_constructor)
+                collect_dynamic_init_exprs(inner, exprs);
             else if (inner != nullptr &&
                      (inner->kind == dik_constant || inner->kind == dik_nonconstant_constant))
                 pending.push_back(inner->operand.constant);
@@ -476,6 +478,9 @@ void collect_dynamic_init_exprs(a_dynamic_init* init, std::vector<an_expr_node*>
             exprs->push_back(init->operand.expr);
     } else if (init->kind == dik_constant || init->kind == dik_nonconstant_constant) {
         collect_constant_exprs(init->operand.constant, exprs);
+    } else if (init->kind == dik_constructor) {
+        for (an_expr_node* a = init->operand_2.args; a != nullptr; a = a->next)
+            exprs->push_back(a);
     }
 }
 
@@ -605,7 +610,8 @@ a_boolean lower_element(a_constant* aggregate, a_constant* prev, a_constant* ele
             replace_element(aggregate, prev, element, zero_for_initialized_element(type));
             return FALSE;
         }
-        if (init->kind == dik_call_returning_class || init->kind == dik_bitwise_copy) {
+        if (init->kind == dik_call_returning_class || init->kind == dik_bitwise_copy ||
+            init->kind == dik_constructor) {
             // A class element built by a call, or copied from a value.
             lower_dynamic_init(init, descr, location, nullptr);
             replace_element(aggregate, prev, element, zero_for_initialized_element(type));
@@ -623,11 +629,25 @@ a_boolean lower_element(a_constant* aggregate, a_constant* prev, a_constant* ele
         }
         internal_error("lower_dynamic_init_aggregate_constant: bad element initialization");
     }
-    case ck_init_repeat:
-        if (constant_tree_has_kind(element->variant.init_repeat.constant, ck_dynamic_init))
+    case ck_init_repeat: {
+        a_constant* value = element->variant.init_repeat.constant;
+        if (value->kind == ck_dynamic_init && value->variant.dynamic_init != nullptr &&
+            value->variant.dynamic_init->kind == dik_constructor) {
+            // A range of elements built by one constructor, by the runtime
+            // library.
+            a_dynamic_init* init = value->variant.dynamic_init;
+            add_array_constructor_call(init, object_address(descr),
+                                       element->variant.init_repeat.count, location);
+            set_dynamic_init_kind(init, dik_none);
+            // The elements stay zero in the static initializer.
+            element->variant.init_repeat.constant = zero_for_initialized_element(value->type);
+            return FALSE;
+        }
+        if (constant_tree_has_kind(value, ck_dynamic_init))
             return lower_dynamic_repeat(element, descr, location);
         lower_c99_constant(element);
         return TRUE;
+    }
     case ck_aggregate:
         return lower_dynamic_init_aggregate_constant(element, descr, location);
     default:

@@ -2,7 +2,9 @@
 // routines (declared once per unit on first use, per memory attribute where
 // they depend on memory) and routines lowering builds itself, among them the
 // unit's static-initialization routine that runs the dynamic initializations
-// of its file-scope objects before main.
+// of its file-scope objects before main, the default versions of
+// constructors, and the records through which objects with static storage
+// are destroyed at the end of the program.
 
 #include "parser/qor/lower_init.h"
 
@@ -14,7 +16,9 @@
 #include "parser/qor/fe_messages.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/layout.h"
 #include "parser/qor/lower_c99.h"
+#include "parser/qor/lower_lifetime.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
@@ -85,7 +89,188 @@ void remove_from_file_scope_routines(a_routine* routine) {
     }
 }
 
+// The unit's __dtor_rec type and the routine that records destructions.
+a_type* dtor_rec = nullptr;
+a_routine* record_needed_destruction_cell = nullptr;
+// The default versions the unit made: (routine, its default version).
+std::vector<std::pair<a_routine*, a_routine*>> default_versions;
+
+char* file_scope_name(const char* text) {
+    size_t length = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(alloc_lowered_il_entry(length));
+    std::memcpy(copy, text, length);
+    return copy;
+}
+
+a_field* dtor_rec_field(a_type* record, const char* name) {
+    for (a_field* f = record->variant.class_struct_union.field_list; f != nullptr; f = f->next) {
+        if (std::strcmp(f->source_corresp.name, name) == 0)
+            return f;
+    }
+    internal_error("dtor_rec_field: no such field");
+}
+
+// A routine that destroys an object the record cannot name by its address
+// alone (an array, a subobject): static, without parameters.
+a_routine* make_static_destruction_routine(an_init_object_descr* descr, a_routine* destructor) {
+    an_insert_location location;
+    a_generated_routine_context saved;
+    a_scope* scope = make_file_scope_init_routine(nullptr, nullptr, &location, &saved);
+    a_routine* routine = scope->assoc.assoc_routine;
+    make_destructor_call(descr, destructor, TRUE, &location);
+    end_generated_routine_lowering(scope, &saved, routine->memory_region);
+    routine->flags2 |= rf2_needed | rf2_used;
+    return routine;
+}
+
 } // namespace
+
+void lower_init_routine_one_time_init() {
+    f_register_trans_unit_variable(&dtor_rec, sizeof dtor_rec, 0);
+    register_runtime_routine_cell(&record_needed_destruction_cell);
+}
+
+void lower_init_routine_init_for_trans_unit() {
+    dtor_rec = nullptr;
+    record_needed_destruction_cell = nullptr;
+    default_versions.clear();
+}
+
+a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_args) {
+    a_boolean flags = routine->special_kind == sfk_destructor && destructor_takes_flags(routine);
+    if (default_args == nullptr && !flags)
+        return routine;
+    for (const auto& [underlying, version] : default_versions) {
+        if (underlying == routine)
+            return version;
+    }
+    a_source_range saved_position = lowering_position;
+    lowering_position = null_source_range;
+    a_type* lowered = lower_routine_type(routine->type);
+    a_param_type* this_param = this_param_of_lowered_routine_type(lowered);
+    if (this_param == nullptr)
+        internal_error("default_version_of_routine: missing this param");
+    a_type* this_type = unqualified_type(this_param->type);
+    a_routine* version = make_generated_routine(this_type, nullptr, sc_static, get_void_type());
+    add_to_file_scope_routines(version);
+    vyr_check_declaration_for_target(version);
+    a_memory_region region = no_region;
+    a_scope* scope = make_generated_routine_scope(version, FALSE, &region);
+    a_generated_routine_context saved;
+    begin_generated_routine_lowering(region, &saved, scope);
+    // this, then the default arguments.
+    a_variable* self = make_hidden_parameter_variable(this_type);
+    scope->function.parameters = self;
+    an_expr_node* arguments = make_variable_node(self);
+    an_expr_node** tail = &arguments->next;
+    if (flags) {
+        // A complete object.
+        *tail = make_integer_constant_node(2, ik_int);
+        tail = &(*tail)->next;
+    }
+    for (an_expr_node* a = default_args; a != nullptr; a = a->next) {
+        an_expr_node* copy = copy_expr_tree(a, 0);
+        copy->next = nullptr;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    an_insert_location location;
+    set_block_start_insert_location(scope->assoc_statement, &location);
+    make_routine_call(routine, arguments, FALSE, &location);
+    end_generated_routine_lowering(scope, &saved, region);
+    version->flags2 |= rf2_needed | rf2_used;
+    lowering_position = saved_position;
+    default_versions.emplace_back(routine, version);
+    return version;
+}
+
+a_type* dtor_rec_type() {
+    if (dtor_rec != nullptr)
+        return dtor_rec;
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    a_type* record = alloc_type(tk_struct);
+    record->source_corresp.name = file_scope_name("__dtor_rec");
+    a_type* const_record = make_qualified_type(record, tq_const);
+    struct {
+        const char* name;
+        a_type* type;
+    } fields[] = {
+        {"next", make_pointer_type(make_pointer_type(const_record))},
+        {"object", make_pointer_type(get_void_type())},
+        {"dtor",
+         make_pointer_type(make_generated_routine_type(get_void_type(), nullptr, nullptr, nlk_c))},
+    };
+    a_field** tail = &record->variant.class_struct_union.field_list;
+    for (auto& f : fields) {
+        a_field* field = alloc_field();
+        field->source_corresp.name = file_scope_name(f.name);
+        field->type = f.type;
+        *tail = field;
+        tail = &field->next;
+    }
+    record->flags &= uint8_t(~tf_incomplete);
+    layout_class_type(record);
+    add_to_types_list(record, 0);
+    switch_back_to_region(saved);
+    dtor_rec = record;
+    return record;
+}
+
+void register_static_destruction(a_dynamic_init* init, an_init_object_descr* descr,
+                                 an_insert_location* location) {
+    a_type* record_type = dtor_rec_type();
+    a_type* const_record = make_qualified_type(record_type, tq_const);
+    a_type* type = skip_typerefs(descr->type);
+    a_boolean through_routine =
+        type->kind == tk_array || descr->through_pointer || !descr->path.empty();
+    a_routine* dtor = through_routine ? make_static_destruction_routine(descr, init->destructor)
+                                      : default_version_of_routine(init->destructor, nullptr);
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    a_scope* file_scope = curr_file_scope();
+    // The record's next slot: a private pointer the runtime library uses.
+    a_field* next_field = dtor_rec_field(record_type, "next");
+    a_field* object_field = dtor_rec_field(record_type, "object");
+    a_field* dtor_field = dtor_rec_field(record_type, "dtor");
+    a_variable* slot = make_temp_variable(make_pointer_type(const_record), TRUE);
+    add_temp_to_scope(slot, file_scope);
+    a_constant* next = alloc_constant(ck_address);
+    set_variable_address_constant(slot, next, TRUE);
+    next->type = next_field->type;
+    a_constant* object = nullptr;
+    if (through_routine) {
+        object = zero_constant_for_type(object_field->type);
+    } else {
+        object = alloc_constant(ck_address);
+        set_variable_address_constant(descr->variable, object, TRUE);
+        object->type = object_field->type;
+    }
+    a_constant* routine = alloc_constant(ck_address);
+    set_routine_address_constant(dtor, routine, TRUE);
+    routine->type = dtor_field->type;
+    dtor->flags2 |= rf2_used;
+    next->next = object;
+    object->next = routine;
+    a_constant* value = alloc_constant(ck_aggregate);
+    value->type = record_type;
+    value->variant.aggregate.first = next;
+    value->variant.aggregate.last = routine;
+    a_variable* record = make_temp_variable(const_record, TRUE);
+    add_temp_to_scope(record, file_scope);
+    record->init_kind = 1;
+    record->initializer.constant = value;
+    switch_back_to_region(saved);
+    an_expr_node* argument = make_address_of_variable_node(record);
+    a_type* argument_type = make_pointer_type(const_record);
+    if (!identical_types(argument->type, argument_type))
+        argument = make_implicit_cast_node(argument, argument_type);
+    an_expr_node* call = call_runtime_routine(
+        "__record_needed_destruction", &record_needed_destruction_cell, get_void_type(), argument);
+    insert_positioned_expr_statement(call, location);
+    // No destruction at the end of its scope.
+    remove_from_destruction_list(init);
+}
 
 void give_generated_entity_symbol(a_source_corresp* entity, const char* name, void* ptr,
                                   a_boolean is_routine) {
@@ -164,8 +349,8 @@ a_routine* runtime_routine_for_memory(a_type* pointer_type, const char* name, a_
                                    arguments);
 }
 
-an_expr_node* make_routine_call(a_routine* routine, an_expr_node* arguments,
-                                a_boolean virtual_call, an_insert_location* location) {
+an_expr_node* make_routine_call(a_routine* routine, an_expr_node* arguments, a_boolean virtual_call,
+                                an_insert_location* location) {
     an_expr_node* callee = make_routine_address_node(routine, FALSE);
     routine->flags2 |= rf2_used;
     routine->flags4 |= rf4_called;
@@ -201,6 +386,17 @@ an_expr_node* call_memory_runtime_routine(const char* name, a_type* pointer_type
     call->bytes_1[0] |= call_f_runtime_routine;
     lowering_position = saved;
     return call;
+}
+
+an_expr_node* routine_address_as_routine_pointer(a_routine* routine, a_type* parameter_type) {
+    a_type* routine_type =
+        make_generated_routine_type(get_void_type(), nullptr, parameter_type, nlk_c);
+    a_type* pointer = make_pointer_type(routine_type);
+    if (routine == nullptr)
+        return make_implicit_cast_node(make_integer_constant_node(0, ik_int), pointer);
+    an_expr_node* address = make_routine_address_node(routine, TRUE);
+    routine->flags2 |= rf2_used;
+    return make_implicit_cast_node(address, pointer);
 }
 
 // ---------------------------------------------------------------------------

@@ -972,16 +972,6 @@ void enter_template_param_type_symbol(a_type* type, const char* name) {
         type->source_corresp.name = copy_il_string(file_scope_region, name);
 }
 
-void define_implicit_member_function(a_routine*) {
-    // Stand-in: classes do not declare implicit members yet, so there is
-    // nothing to define.
-}
-
-void mark_class_and_bases_members_needed(a_type*) {
-    // Stand-in: classes have no implicit members or virtual function tables
-    // yet.
-}
-
 a_boolean derivation_path_is_accessible(a_base_class*) {
     // Stand-in: access control of base classes comes with the class code;
     // every path counts as accessible until then.

@@ -221,6 +221,8 @@ void record_checked_symbol_reference(a_symbol* symbol, a_source_position positio
         routine->flags2 |= rf2_used;
         if (instance && routine->template_args != nullptr)
             mark_routine_instance_referenced(f, 0, 0);
+        // An implicitly declared member gets its definition once used.
+        define_implicit_member_function(routine);
     }
 }
 

@@ -738,6 +738,23 @@ a_symbol* class_template_for_type_symbol(a_symbol* type_symbol);
 template_symbol_supplement* get_template_supplement(a_symbol* symbol);
 
 // ---------------------------------------------------------------------------
+// Special member selection
+
+// The constructor of the class callable without arguments (the first one
+// when several are: ambiguous is set), or null.
+a_symbol* find_default_constructor(a_type* class_type, a_boolean* ambiguous);
+// The default constructor with its reference recorded (access checked
+// through the object type); Pz339 or Pz291 at the position and null when
+// there is not exactly one.
+a_routine* select_default_constructor(a_type* class_type, a_source_position* position,
+                                      a_type* object_type, a_boolean use);
+// The class's destructor with its reference recorded (its access checked
+// through the object type unless unchecked), or null when it has none.
+a_routine* destructor_for_class_type(a_type* class_type, a_type* object_type,
+                                     a_source_position* position, a_boolean unchecked_access,
+                                     a_boolean use);
+
+// ---------------------------------------------------------------------------
 // Parts of other subsystems the symbol table calls
 
 // Base-class member lookup: the projection of the locator's name found in

@@ -762,7 +762,7 @@ void** walk_fields(void* entry, an_il_entry_kind kind) {
         case cik_direct_base:
             ref(c->variant.base_class, iek_base_class);
             break;
-        case cik_field:
+        case cik_member:
             ref(c->variant.field, iek_field);
             break;
         default:

@@ -1,0 +1,461 @@
+// Constructor initializers and member destruction: the list of the
+// initializations a constructor runs before its body (the members named in
+// its member-initializer list and those default-constructed, in declaration
+// order), the diagnostics of members left uninitialized, and the list of the
+// member destructions a destructor runs after its body (reverse order).
+
+#include "parser/qor/decl_inits.h"
+
+#include "parser/qor/class_decl.h"
+#include "parser/qor/error.h"
+#include "parser/qor/expr_init.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/lexical.h"
+#include "parser/qor/lexical_names.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/symbol_ref.h"
+#include "parser/qor/symbol_tbl.h"
+#include "parser/qor/types.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int msg_expected_rparen = 18;
+constexpr int msg_expected_identifier = 40;
+constexpr int msg_expected_lparen = 125;
+constexpr int msg_qualified_name = 283;
+constexpr int msg_not_member_or_base = 292;
+constexpr int msg_already_initialized = 359;
+constexpr int msg_name_missing = 360;
+constexpr int msg_no_initializer_for = 366;
+constexpr int msg_implicit_cannot_initialize = 367;
+constexpr int msg_const_line = 419;
+constexpr int msg_reference_line = 420;
+constexpr int msg_array_needs_empty_parens = 773;
+constexpr int msg_default_init_of_reference = 808;
+constexpr int msg_uninitialized_const_member = 809;
+constexpr int msg_two_union_members = 827;
+
+a_type* routine_class(a_routine* routine, const char* who) {
+    if (!(routine->source_corresp.flags2 & scf2_class_member) ||
+        routine->source_corresp.parent.class_type == nullptr)
+        assertion_failed(__FILE__, __LINE__, who, "routine of no class");
+    return routine->source_corresp.parent.class_type;
+}
+
+a_type* field_class(a_field* field) {
+    return (field->source_corresp.flags2 & scf2_class_member)
+               ? field->source_corresp.parent.class_type
+               : nullptr;
+}
+
+// The field of the enclosing class that holds an anonymous union or
+// structure member, or null.
+a_field* anonymous_holder(a_field* field) {
+    a_type* parent = field_class(field);
+    if (parent == nullptr)
+        return nullptr;
+    a_class_type_supplement* extra = parent->variant.class_struct_union.extra_info;
+    if (extra == nullptr || extra->byte_1 != anonymous_union_member)
+        return nullptr;
+    return extra->field_1;
+}
+
+// The field of the class itself that is the field or holds it through
+// anonymous members, or null when the field lies in no such member.
+a_field* direct_field_of(a_field* field, a_type* class_type) {
+    for (a_field* f = field; f != nullptr; f = anonymous_holder(f)) {
+        if (field_class(f) == class_type)
+            return f;
+    }
+    return nullptr;
+}
+
+a_type* innermost_type(a_type* type) {
+    a_type* skipped = skip_typerefs(type);
+    if (skipped->kind == tk_array)
+        skipped = skip_typerefs(innermost_array_element_type(skipped));
+    return skipped;
+}
+
+a_boolean is_const_object_type(a_type* type) {
+    return qualifiers_include_any(accumulated_type_qualifiers(type, FALSE), tq_const);
+}
+
+a_boolean is_character_array(a_type* type) {
+    a_type* skipped = skip_typerefs(type);
+    if (skipped->kind != tk_array)
+        return FALSE;
+    a_type* element = skip_typerefs(skipped->variant.array.element_type);
+    return element->kind == tk_integer && element->size == 1;
+}
+
+// A member that needs an entry before the list is read: references, const
+// members and members of classes whose construction does something.
+a_boolean member_needs_entry(a_field* field) {
+    if (is_reference_type(field->type) || is_const_object_type(field->type))
+        return TRUE;
+    a_type* type = innermost_type(field->type);
+    if (!is_class_kind_type(type))
+        return FALSE;
+    a_class_symbol_supplement* info = class_symbol_supplement(type);
+    if (info == nullptr)
+        return FALSE;
+    return info->constructor != nullptr || info->implicit_default_constructor != nullptr ||
+           (class_is_trivially_default_constructible(type) &&
+            (type->variant.class_struct_union.class_flags2 & ctf2_has_const_member));
+}
+
+uint64_t element_count_of(a_type* array_type, a_type* element_type) {
+    uint64_t element_size = skip_typerefs(element_type)->size;
+    uint64_t size = skip_typerefs(array_type)->size;
+    return element_size == 0 || size == 0 ? 1 : size / element_size;
+}
+
+// The constructor call of an array member becomes the construction of each
+// element.
+a_dynamic_init* wrap_array_member_init(a_dynamic_init* element_init, a_type* array_type) {
+    a_type* element = innermost_array_element_type(skip_typerefs(array_type));
+    a_dynamic_init* aggregate = alloc_dynamic_init(dik_nonconstant_constant);
+    aggregate->flags |= dif_from_ctor_initializer;
+    make_ctor_call_initializer(element_init, skip_typerefs(array_type), element, aggregate,
+                               element_count_of(array_type, element));
+    return aggregate;
+}
+
+// The entries of the members, in declaration order.
+struct a_member_entries {
+    std::vector<a_ctor_init*> entries;
+
+    a_ctor_init* find(a_field* field) const {
+        for (a_ctor_init* e : entries)
+            if (e->variant.field == field)
+                return e;
+        return nullptr;
+    }
+    // A new entry for the field, placed in the declaration order of the
+    // class's fields (an anonymous member's field stands where its holder
+    // does).
+    a_ctor_init* insert(a_field* field, a_type* class_type) {
+        a_ctor_init* entry = alloc_ctor_init(cik_member);
+        entry->variant.field = field;
+        a_field* direct = direct_field_of(field, class_type);
+        size_t index = 0;
+        for (a_field* f = class_type->variant.class_struct_union.field_list;
+             f != nullptr && f != direct; f = f->next) {
+            while (index < entries.size() &&
+                   direct_field_of(entries[index]->variant.field, class_type) == f)
+                ++index;
+        }
+        entries.insert(entries.begin() + std::ptrdiff_t(index), entry);
+        return entry;
+    }
+};
+
+// The arguments of one item: "(" expressions ")". The type is the member's
+// (the error type when the item initializes nothing).
+a_dynamic_init* scan_member_initializer_args(a_type* type, a_symbol* member_symbol,
+                                             a_source_position* name_position,
+                                             a_source_position* end) {
+    *end = curr_token_pos;
+    if (!expect_token(tok_lparen, msg_expected_lparen))
+        return nullptr;
+    a_type* skipped = skip_typerefs(type);
+    a_boolean array = skipped->kind == tk_array && !is_character_array(skipped);
+    a_type* object = array ? innermost_type(skipped) : skipped;
+    a_dynamic_init* init = nullptr;
+    if (is_class_kind_type(object) &&
+        (class_has_constructors(object) ||
+         (object->variant.class_struct_union.class_flags2 & ctf2_template_dependent)) &&
+        !(array && curr_token != tok_rparen)) {
+        if (object->variant.class_struct_union.class_flags2 & ctf2_template_dependent)
+            scan_paren_initializer_list(&init);
+        else
+            scan_ctor_initializer_args(object, 0, name_position, FALSE, &init);
+        *end = prev_token_end_pos;
+        return init;
+    }
+    if (curr_token == tok_rparen) {
+        if (is_reference_type(type)) {
+            error_at(msg_default_init_of_reference, &curr_token_pos);
+            init = alloc_dynamic_init(dik_constant);
+            init->operand.constant = alloc_error_constant();
+        } else {
+            if (is_class_kind_type(object))
+                record_reference_to_class_member_routine(object, *name_position);
+            init = alloc_dynamic_init(dik_zero);
+        }
+    } else if (array) {
+        if (member_symbol != nullptr)
+            error_at_sym(msg_array_needs_empty_parens, &curr_token_pos, member_symbol);
+        add_stop_token(tok_rparen);
+        while (curr_token != tok_rparen && curr_token != tok_end_of_source &&
+               !stop_token_stack->stop_token_array[curr_token])
+            get_token();
+        remove_stop_token(tok_rparen);
+    } else {
+        add_stop_token(tok_rparen);
+        a_constant* constant = scan_scalar_initializer(TRUE, FALSE, FALSE, type, &init);
+        remove_stop_token(tok_rparen);
+        if (constant != nullptr) {
+            init = alloc_dynamic_init(dik_constant);
+            init->operand.constant = constant;
+        }
+    }
+    *end = curr_token_pos;
+    if (!expect_token(tok_rparen, msg_expected_rparen) && curr_token == tok_comma) {
+        // Skip what is left of the item.
+        while (curr_token != tok_rparen && curr_token != tok_lbrace &&
+               curr_token != tok_end_of_source)
+            get_token();
+        if (curr_token == tok_rparen)
+            get_token();
+    }
+    return init;
+}
+
+// The member-initializer list after ":".
+void scan_member_initializer_list(a_type* class_type, a_member_entries* members) {
+    get_token();
+    add_stop_token(tok_lbrace);
+    std::vector<a_field*> named_union_members;
+    for (;;) {
+        add_stop_token(tok_comma);
+        a_source_position start = curr_token_pos;
+        a_field* field = nullptr;
+        a_symbol* field_symbol = nullptr;
+        a_type* type = get_error_type();
+        a_boolean usable = FALSE;
+        if (curr_token == tok_lparen) {
+            error_at(msg_name_missing, &curr_token_pos);
+            usable = TRUE;
+        } else if (!figis(0, nullptr)) {
+            syntax_error(msg_expected_identifier);
+        } else {
+            usable = TRUE;
+            identifier_locator locator = curr_identifier_locator;
+            a_boolean qualified = (locator.name_flags & ilnf_qualified) != 0;
+            a_symbol* symbol = nullptr;
+            // A member of the class is found before a parameter or a name
+            // of an enclosing scope.
+            if (!qualified && curr_token == tok_identifier) {
+                a_symbol* member =
+                    lookup_member_in_class(&locator, class_type, 0, nullptr, nullptr);
+                if (member != nullptr && fundamental_symbol(member)->kind == sk_field)
+                    symbol = member;
+            }
+            if (symbol == nullptr) {
+                a_boolean error = FALSE;
+                symbol = coalesce_and_lookup_generalized_identifier(0, 0, &error);
+                locator = curr_identifier_locator;
+                if (symbol == nullptr && !error && locator.header != nullptr)
+                    error_at_str_type(msg_not_member_or_base, &start, locator.header->text,
+                                      class_type);
+            }
+            get_token();
+            a_symbol* target = symbol != nullptr ? fundamental_symbol(symbol) : nullptr;
+            if (target != nullptr && target->kind == sk_field &&
+                direct_field_of(target->variant.field.ptr, class_type) != nullptr) {
+                record_symbol_reference(rk_reference, target, start, FALSE);
+                field = target->variant.field.ptr;
+                field_symbol = target;
+                if (qualified) {
+                    error_at(msg_qualified_name, &start);
+                } else {
+                    a_boolean in_union =
+                        class_type->kind == tk_union || direct_field_of(field, class_type) != field;
+                    a_boolean clash = FALSE;
+                    if (in_union) {
+                        for (a_field* other : named_union_members)
+                            clash = clash || fields_in_same_union(other, field);
+                    }
+                    a_ctor_init* entry = members->find(field);
+                    if (clash) {
+                        error_at(msg_two_union_members, &start);
+                        field = nullptr;
+                    } else if (entry != nullptr && !(entry->byte_1 & cif_implicit)) {
+                        error_at_sym(msg_already_initialized, &start, target);
+                        field = nullptr;
+                    } else {
+                        if (in_union)
+                            named_union_members.push_back(field);
+                        type = field->type;
+                    }
+                }
+            } else if (target != nullptr && locator.header != nullptr &&
+                       !(locator.state_flags & ilsf_erroneous)) {
+                // Base classes are not named here yet: every other name is
+                // no member of the class.
+                error_at_str_type(msg_not_member_or_base, &start, locator.header->text, class_type);
+            }
+        }
+        if (usable) {
+            a_source_position end = null_source_position;
+            a_dynamic_init* init = scan_member_initializer_args(type, field_symbol, &start, &end);
+            if (field != nullptr && init != nullptr) {
+                a_ctor_init* entry = members->find(field);
+                if (entry == nullptr)
+                    entry = members->insert(field, class_type);
+                entry->byte_1 &= uint8_t(~cif_implicit);
+                init->flags |= dif_from_ctor_initializer;
+                entry->dynamic_init = init;
+                entry->range.start = start;
+                entry->range.end = end;
+                if (order_source_positions(&end, &start) < 0)
+                    assertion_failed(__FILE__, __LINE__, "scan_ctor_initializers:",
+                                     "initializer ends before it starts");
+            }
+        } else {
+            while (curr_token != tok_comma && curr_token != tok_lbrace &&
+                   curr_token != tok_end_of_source)
+                get_token();
+        }
+        remove_stop_token(tok_comma);
+        if (curr_token != tok_comma)
+            break;
+        get_token();
+    }
+    remove_stop_token(tok_lbrace);
+}
+
+} // namespace
+
+a_boolean fields_in_same_union(a_field* a, a_field* b) {
+    for (a_field* x = a; x != nullptr; x = anonymous_holder(x)) {
+        a_type* parent = field_class(x);
+        if (parent == nullptr)
+            continue;
+        for (a_field* y = b; y != nullptr; y = anonymous_holder(y)) {
+            if (field_class(y) == parent)
+                return skip_typerefs(parent)->kind == tk_union;
+        }
+    }
+    return FALSE;
+}
+
+a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list) {
+    a_type* class_type = routine_class(constructor, "scan_ctor_initializers:");
+    a_boolean implicit_routine = (constructor->flags1 & rf1_implicitly_declared) != 0;
+    a_member_entries members;
+    for (a_field* field = class_type->variant.class_struct_union.field_list; field != nullptr;
+         field = field->next) {
+        if (member_needs_entry(field)) {
+            a_ctor_init* entry = alloc_ctor_init(cik_member);
+            entry->byte_1 |= cif_implicit;
+            entry->variant.field = field;
+            members.entries.push_back(entry);
+        }
+    }
+    if (parse_list && curr_token == tok_colon)
+        scan_member_initializer_list(class_type, &members);
+
+    // Entries without initializer are default-initialized.
+    std::vector<a_field*> uninitialized;
+    a_boolean reference_among = FALSE;
+    a_ctor_init* head = nullptr;
+    a_ctor_init** link = &head;
+    a_boolean in_union = class_type->kind == tk_union;
+    for (a_ctor_init* entry : members.entries) {
+        a_field* field = entry->variant.field;
+        a_type* type = field->type;
+        a_type* object = innermost_type(type);
+        a_dynamic_init* init = entry->dynamic_init;
+        if (init != nullptr && init->kind != dik_none) {
+            if (skip_typerefs(type)->kind == tk_array && init->kind == dik_constructor)
+                entry->dynamic_init = wrap_array_member_init(init, type);
+            *link = entry;
+            link = &entry->next;
+            continue;
+        }
+        a_boolean class_with_constructors =
+            is_class_kind_type(object) && class_has_constructors(object);
+        if (!in_union &&
+            (is_reference_type(type) || (is_const_object_type(type) && !class_with_constructors))) {
+            uninitialized.push_back(field);
+            reference_among = reference_among || is_reference_type(type);
+            continue;
+        }
+        if (!is_class_kind_type(object) || class_symbol_supplement(object) == nullptr)
+            continue;
+        a_source_position position = curr_token_pos;
+        if (!class_is_trivially_default_constructible(object)) {
+            record_reference_to_class_member_routine(object, position);
+        } else if (object->variant.class_struct_union.class_flags2 & ctf2_has_const_member) {
+            a_symbol* symbol = field->source_corresp.symbol;
+            if (symbol != nullptr)
+                error_at_sym(msg_uninitialized_const_member, &position, symbol);
+        }
+        if (!class_with_constructors)
+            continue;
+        a_routine* selected = select_default_constructor(object, &position, object, TRUE);
+        if (selected != nullptr && !constructor_runs_code(selected))
+            continue;
+        if (selected != nullptr) {
+            init = alloc_dynamic_init(dik_constructor);
+            init->operand.routine = selected;
+            add_default_args_to_ctor_call(init);
+        } else {
+            init = alloc_dynamic_init(dik_none);
+        }
+        init->flags |= dif_from_ctor_initializer;
+        if (skip_typerefs(type)->kind == tk_array && init->kind == dik_constructor)
+            init = wrap_array_member_init(init, type);
+        entry->dynamic_init = init;
+        *link = entry;
+        link = &entry->next;
+    }
+    *link = nullptr;
+
+    if (!uninitialized.empty()) {
+        if (implicit_routine) {
+            a_source_position position = class_type->source_corresp.position;
+            plain_error_at_type(msg_implicit_cannot_initialize, &position, class_type);
+        } else {
+            int severity = reference_among      ? es_error
+                           : gnu_cplusplus_mode ? es_warning
+                                                : es_discretionary_error;
+            a_source_position position = curr_token_pos;
+            plain_diag_at_sym(severity, msg_no_initializer_for, &position,
+                              constructor->source_corresp.symbol);
+        }
+        for (a_field* field : uninitialized) {
+            a_symbol* symbol = field->source_corresp.symbol;
+            if (symbol != nullptr)
+                diag_info_sym(is_reference_type(field->type) ? msg_reference_line : msg_const_line,
+                              symbol);
+        }
+        finish_diag_info();
+    }
+    check_class_allocation_function(class_type);
+    return head;
+}
+
+a_ctor_init* gen_member_destructions(a_routine* destructor) {
+    a_type* class_type = routine_class(destructor, "gen_member_destructions:");
+    a_ctor_init* head = nullptr;
+    for (a_field* field = class_type->variant.class_struct_union.field_list; field != nullptr;
+         field = field->next) {
+        a_type* object = innermost_type(field->type);
+        if (!is_class_kind_type(object))
+            continue;
+        a_source_position position = destructor->source_corresp.position;
+        a_routine* member_destructor =
+            destructor_for_class_type(object, object, &position, FALSE, TRUE);
+        if (member_destructor == nullptr)
+            continue;
+        a_dynamic_init* init = alloc_dynamic_init(dik_none);
+        init->destructor = member_destructor;
+        init->flags |= dif_from_ctor_initializer;
+        a_ctor_init* entry = alloc_ctor_init(cik_member);
+        entry->byte_1 |= cif_implicit;
+        entry->variant.field = field;
+        entry->dynamic_init = init;
+        entry->next = head;
+        head = entry;
+    }
+    check_class_operator_delete(class_type, destructor);
+    return head;
+}

@@ -1,0 +1,39 @@
+#!/bin/sh
+# Compiles a C++ program and the simulator's C++ runtime (tests/sim/libc/cxx,
+# compiled as C) for one configuration and runs them together in the
+# simulator, which also checks the call frame information; the program
+# returns 0 when every check holds, else the number of the first check that
+# failed.
+#   run-cxxrt.sh YEMMAXQ MAXQSIM RUNTIME_DIR WORK_DIR PROGRAM.cpp CORE OPTION...
+# The program is compiled with --c++ unless the options give --ec++ or --eec++.
+yemmaxq=$1 maxqsim=$2 runtime=$3 work=$4 program=$5 core=$6
+shift 6
+here=$(dirname "$0")
+libc="$here/../../../../sim/libc/cxx"
+name=$(basename "$program" .cpp)
+dir="$work/$name-$core$(echo "$*" | tr -d ' =-')"
+mkdir -p "$dir"
+core_option=
+case " $* " in *" --core=maxq68 "*) core_option=--core=maxq68 ;; esac
+# C++ unless the options name another C++ mode.
+mode=--c++
+case " $* " in *" --ec++ "* | *" --eec++ "*) mode= ;; esac
+if ! "$yemmaxq" $mode "$program" "$@" -o "$dir/$name.r66" > "$dir/compile.log" 2>&1; then
+    echo "$name $core $*: compile failed"
+    grep -i "error" "$dir/compile.log" | head -5
+    exit 1
+fi
+objects="$dir/$name.r66"
+for source in "$libc"/*.c; do
+    object="$dir/rt-$(basename "$source" .c).r66"
+    if ! "$yemmaxq" -e $core_option -z9 "$source" -o "$object" > "$dir/compile.log" 2>&1; then
+        echo "$(basename "$source") $core: compile failed"
+        exit 1
+    fi
+    objects="$objects $object"
+done
+sim_core=$(echo "$core" | tr a-z A-Z)
+if ! "$maxqsim" --core="$sim_core" --check-cfi $objects "$runtime/rt-$core-16.r66" > "$dir/run.log" 2>&1; then
+    echo "$name $core $*: $(tail -1 "$dir/run.log")"
+    exit 1
+fi
