@@ -17,21 +17,7 @@ public:
     LowerCplusplusTest() : LoweredUnitTest("unit.cpp") {}
 
 protected:
-    std::string Lower(const std::string& text) {
-        front_end_error_count = 0;
-        std::string tags = Parse(CPlusPlus, text);
-        if (front_end_error_count == 0) {
-            try {
-                fe_wrapup();
-            } catch (const MsConsoleException&) {
-            }
-        }
-        for (const SeenMessage& m : messages.seen) {
-            if (m.kind == MsMessageKind::InternalError)
-                tags += (tags.empty() ? "" : " ") + std::string("?(") + m.text + ")";
-        }
-        return tags;
-    }
+    std::string Lower(const std::string& text) { return LowerCplusplus(text); }
 };
 
 TEST_F(LowerCplusplusTest, BoolObjectsOnlyEverHoldZeroOrOne) {

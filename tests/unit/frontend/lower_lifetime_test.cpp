@@ -16,21 +16,7 @@ public:
     LowerLifetimeTest() : LoweredUnitTest("unit.cpp") {}
 
 protected:
-    std::string Lower(const std::string& text) {
-        front_end_error_count = 0;
-        std::string tags = Parse(CPlusPlus, text);
-        if (front_end_error_count == 0) {
-            try {
-                fe_wrapup();
-            } catch (const MsConsoleException&) {
-            }
-        }
-        for (const SeenMessage& m : messages.seen) {
-            if (m.kind == MsMessageKind::InternalError)
-                tags += (tags.empty() ? "" : " ") + std::string("?(") + m.text + ")";
-        }
-        return tags;
-    }
+    std::string Lower(const std::string& text) { return LowerCplusplus(text); }
 };
 
 const char* const kClass = "struct A { int id; A(); ~A(); };\nint g(int);\n";

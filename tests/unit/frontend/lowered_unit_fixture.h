@@ -41,6 +41,23 @@ protected:
             tags += " |" + messages.seen[i].tag + "(" + messages.seen[i].text + ")";
         return tags;
     }
+    // Parses a C++ unit and wraps it up: the tags of the parse, then an
+    // internal error of the wrap-up as "?(text)".
+    std::string LowerCplusplus(const std::string& text) {
+        front_end_error_count = 0;
+        std::string tags = Parse(CPlusPlus, text);
+        if (front_end_error_count == 0) {
+            try {
+                fe_wrapup();
+            } catch (const MsConsoleException&) {
+            }
+        }
+        for (const SeenMessage& m : messages.seen) {
+            if (m.kind == MsMessageKind::InternalError)
+                tags += (tags.empty() ? "" : " ") + std::string("?(") + m.text + ")";
+        }
+        return tags;
+    }
     // A file-scope routine by its source name (a mangled one keeps it aside).
     static a_routine* Routine(const char* name) {
         for (a_routine* r = primary_trans_unit->file_scope->routines; r != nullptr; r = r->next) {

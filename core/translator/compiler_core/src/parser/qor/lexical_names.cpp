@@ -288,6 +288,23 @@ a_boolean scan_class_template_id(a_symbol* templ, unsigned options, a_source_pos
     return TRUE;
 }
 
+// After a qualifier that names nothing usable: skips it and its "::" and
+// the identifier after them, and leaves one erroneous qualified name.
+void coalesce_erroneous_qualified_name(identifier_locator& locator, a_source_position start,
+                                       uint32_t start_tsn, a_source_position diag_position) {
+    get_token();
+    get_token();
+    locator = null_locator;
+    locator.position = start;
+    locator.state_flags |= ilsf_erroneous;
+    locator.name_flags |= ilnf_qualified;
+    if (curr_token == tok_identifier) {
+        locator.header = curr_identifier_locator.header;
+        get_token();
+    }
+    make_coalesced_token(locator, start, start_tsn, diag_position);
+}
+
 } // namespace
 
 a_boolean figis(unsigned options, a_type* object_type) {
@@ -354,17 +371,7 @@ a_boolean figis(unsigned options, a_type* object_type) {
                 // The name of a class template without its arguments.
                 if (!(options & fgo_quiet))
                     error_at_sym(441, &curr_token_pos, symbol);
-                get_token();
-                get_token();
-                locator = null_locator;
-                locator.position = start;
-                locator.state_flags |= ilsf_erroneous;
-                locator.name_flags |= ilnf_qualified;
-                if (curr_token == tok_identifier) {
-                    locator.header = curr_identifier_locator.header;
-                    get_token();
-                }
-                make_coalesced_token(locator, start, start_tsn, diag_position);
+                coalesce_erroneous_qualified_name(locator, start, start_tsn, diag_position);
                 return TRUE;
             }
             if (symbol != nullptr && symbol->kind == sk_function_template)
@@ -374,17 +381,7 @@ a_boolean figis(unsigned options, a_type* object_type) {
                     !(designates_class(symbol) || symbol->kind == sk_namespace)) {
                     if (!(options & fgo_quiet))
                         error_at(second == tok_tilde ? 476 : 276, &curr_token_pos);
-                    get_token();
-                    get_token();
-                    locator = null_locator;
-                    locator.position = start;
-                    locator.state_flags |= ilsf_erroneous;
-                    locator.name_flags |= ilnf_qualified;
-                    if (curr_token == tok_identifier) {
-                        locator.header = curr_identifier_locator.header;
-                        get_token();
-                    }
-                    make_coalesced_token(locator, start, start_tsn, diag_position);
+                    coalesce_erroneous_qualified_name(locator, start, start_tsn, diag_position);
                     return TRUE;
                 }
                 if (!scan_nested_name_specifiers(symbol, options, &locator)) {

@@ -277,16 +277,11 @@ void lower_c99_init_statement(a_statement* statement) {
     }
     switch (init->kind) {
     case dik_none:
-        // An object without initialization that still needs destruction.
-        if (init->destructor != nullptr && init->variable != nullptr) {
-            an_insert_location location;
-            set_insert_location(statement, &location);
-            an_init_object_descr descr;
-            make_variable_object_descr(init->variable, &descr);
-            lower_dynamic_init(init, &descr, &location, nullptr);
-            empty_init_statement(statement);
-        }
-        return;
+        // An object without initialization only matters when it still needs
+        // destruction.
+        if (init->destructor == nullptr || init->variable == nullptr)
+            return;
+        [[fallthrough]];
     case dik_constructor:
     case dik_call_returning_class:
     case dik_bitwise_copy: {
