@@ -215,6 +215,22 @@ void free_check(a_deferred_access_check* check) {
     free_symbol_tbl_node_chain(stnk_deferred_access_check, check);
 }
 
+// The level's checks, removed from it.
+a_deferred_access_check* take_checks(a_scope_stack_entry* level) {
+    a_deferred_access_check* checks = level->deferred_access_checks;
+    level->deferred_access_checks = nullptr;
+    level->deferred_access_checks_tail = nullptr;
+    return checks;
+}
+
+void append_check(a_scope_stack_entry* level, a_deferred_access_check* check) {
+    if (level->deferred_access_checks_tail != nullptr)
+        level->deferred_access_checks_tail->next = check;
+    else
+        level->deferred_access_checks = check;
+    level->deferred_access_checks_tail = check;
+}
+
 a_scope_stack_entry* deferral_level() {
     if (access_deferral_depth < 0)
         assertion_failed(__FILE__, __LINE__,
@@ -332,11 +348,7 @@ void check_or_defer_access(identifier_locator* locator, a_symbol* symbol, a_symb
         check->naming_symbol = naming_symbol;
         check->position = locator->position;
         check->token_sequence_number = curr_token_tsn;
-        if (level->deferred_access_checks_tail != nullptr)
-            level->deferred_access_checks_tail->next = check;
-        else
-            level->deferred_access_checks = check;
-        level->deferred_access_checks_tail = check;
+        append_check(level, check);
         return;
     }
     if (locator->name_flags & ilnf_inaccessible_reported)
@@ -411,22 +423,17 @@ void f_check_protected_member_access(a_symbol* symbol, a_type* object_type,
 
 void perform_deferred_access_checks() {
     a_scope_stack_entry* level = deferral_level();
-    a_deferred_access_check* check = level->deferred_access_checks;
-    level->deferred_access_checks = nullptr;
-    level->deferred_access_checks_tail = nullptr;
+    a_deferred_access_check* check = take_checks(level);
     while (check != nullptr) {
         a_deferred_access_check* next = check->next;
         check->next = nullptr;
         a_symbol* tested = check->naming_symbol != nullptr ? check->naming_symbol : check->symbol;
         level = &scope_stack[access_deferral_depth];
-        if (!symbol_is_accessible(tested, nullptr) && (level->flags2 & ssf2_defers_access_checks)) {
-            if (level->deferred_access_checks_tail != nullptr)
-                level->deferred_access_checks_tail->next = check;
-            else
-                level->deferred_access_checks = check;
-            level->deferred_access_checks_tail = check;
+        a_boolean accessible = symbol_is_accessible(tested, nullptr);
+        if (!accessible && (level->flags2 & ssf2_defers_access_checks)) {
+            append_check(level, check);
         } else {
-            if (!symbol_is_accessible(tested, nullptr))
+            if (!accessible)
                 report_inaccessible(fundamental_symbol(check->symbol), &check->position);
             free_check(check);
         }
@@ -446,22 +453,12 @@ void perform_deferred_access_checks_for_routine(a_routine* routine) {
 }
 
 void discard_deferred_access_checks() {
-    a_scope_stack_entry* level = deferral_level();
-    a_deferred_access_check* check = level->deferred_access_checks;
-    while (check != nullptr) {
-        a_deferred_access_check* next = check->next;
-        free_check(check);
-        check = next;
-    }
-    level->deferred_access_checks = nullptr;
-    level->deferred_access_checks_tail = nullptr;
+    free_symbol_tbl_node_chain(stnk_deferred_access_check, take_checks(deferral_level()));
 }
 
 void discard_deferred_access_checks_for_curr_token(uint32_t marker) {
     a_scope_stack_entry* level = deferral_level();
-    a_deferred_access_check* check = level->deferred_access_checks;
-    level->deferred_access_checks = nullptr;
-    level->deferred_access_checks_tail = nullptr;
+    a_deferred_access_check* check = take_checks(level);
     while (check != nullptr) {
         a_deferred_access_check* next = check->next;
         check->next = nullptr;
@@ -469,11 +466,7 @@ void discard_deferred_access_checks_for_curr_token(uint32_t marker) {
             check->token_sequence_number <= curr_token_tsn) {
             free_check(check);
         } else {
-            if (level->deferred_access_checks_tail != nullptr)
-                level->deferred_access_checks_tail->next = check;
-            else
-                level->deferred_access_checks = check;
-            level->deferred_access_checks_tail = check;
+            append_check(level, check);
         }
         check = next;
     }
