@@ -24,7 +24,6 @@ namespace {
 constexpr uint8_t access_public = 0;
 constexpr uint8_t access_protected = 1;
 constexpr uint8_t no_access = 3;
-constexpr uint8_t projection_access_bits = 0x03;
 constexpr uint8_t assignment_operator_kind = 15;
 constexpr int msg_inaccessible = 265;
 constexpr int msg_inaccessible_special = 330;
@@ -252,7 +251,7 @@ uint8_t access_for_symbol(a_symbol* symbol) {
             return access_public;
         break;
     case sk_projection:
-        return symbol->variant.projection.flags & projection_access_bits;
+        return symbol->variant.projection.flags & pjf_access;
     case sk_class_template:
     case sk_function_template:
         // Templates keep no access of their own yet.
@@ -362,8 +361,8 @@ a_boolean check_locator_symbol_ambiguity(identifier_locator* locator, a_boolean 
     if (symbol == nullptr)
         return FALSE;
     if (symbol->lookup_flags & slf_ambiguous) {
-        a_boolean benign =
-            allow && symbol->kind == sk_projection && (symbol->variant.projection.flags & 0x20);
+        a_boolean benign = allow && symbol->kind == sk_projection &&
+                           (symbol->variant.projection.flags & pjf_benign_ambiguity);
         if (!benign) {
             report_ambiguous(locator);
             return TRUE;
