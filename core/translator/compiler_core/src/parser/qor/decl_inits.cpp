@@ -574,10 +574,8 @@ a_boolean check_default_initialization(a_symbol* symbol, a_source_position* posi
         if (skipped->kind == tk_array) {
             // One construction for each element.
             init = alloc_dynamic_init(dik_nonconstant_constant);
-            uint64_t element_size = object->size;
-            uint64_t count =
-                element_size == 0 || skipped->size == 0 ? 1 : skipped->size / element_size;
-            make_ctor_call_initializer(call, skipped, object, init, count);
+            make_ctor_call_initializer(call, skipped, object, init,
+                                       innermost_element_count(skipped, object));
         }
     } else if (dependent) {
         init = alloc_dynamic_init(dik_constructor);
@@ -701,6 +699,12 @@ void scan_braced_initializer_for_expr(a_type** type, a_boolean for_automatic_obj
     if (state.incomplete)
         init->flags |= dif_incomplete_initializer;
     *dynamic_init = init;
+}
+
+uint64_t innermost_element_count(a_type* array_type, a_type* element_type) {
+    uint64_t element_size = skip_typerefs(element_type)->size;
+    uint64_t size = skip_typerefs(array_type)->size;
+    return element_size == 0 || size == 0 ? 1 : size / element_size;
 }
 
 a_constant* make_ctor_call_initializer(a_dynamic_init* element_init, a_type* array_type,

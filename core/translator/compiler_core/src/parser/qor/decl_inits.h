@@ -94,6 +94,9 @@ void check_new_initializer(a_symbol* symbol, a_type* type);
 // A braced initializer inside an expression (at "{").
 void scan_braced_initializer_for_expr(a_type** type, a_boolean for_automatic_object,
                                       a_boolean* incomplete, a_dynamic_init** dynamic_init);
+// The number of innermost elements of the array (1 when a size is not
+// known).
+uint64_t innermost_element_count(a_type* array_type, a_type* element_type);
 a_constant* make_ctor_call_initializer(a_dynamic_init* element_init, a_type* array_type,
                                        a_type* element_type, a_dynamic_init* aggregate_init,
                                        uint64_t element_count);
