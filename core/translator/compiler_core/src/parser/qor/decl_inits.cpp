@@ -567,9 +567,7 @@ a_boolean check_default_initialization(a_symbol* symbol, a_source_position* posi
     a_routine* destructor = destructor_for_class_type(object, object, position, FALSE, TRUE);
     a_dynamic_init* init = nullptr;
     if (constructor != nullptr) {
-        a_dynamic_init* call = alloc_dynamic_init(dik_constructor);
-        call->operand.routine = constructor;
-        add_default_args_to_ctor_call(call);
+        a_dynamic_init* call = default_constructor_call(constructor);
         init = call;
         if (skipped->kind == tk_array) {
             // One construction for each element.
@@ -752,6 +750,13 @@ void add_default_args_to_ctor_call(a_dynamic_init* init) {
     if (!is_useless_object_lifetime(lifetime))
         bind_object_lifetime(lifetime, iek_dynamic_init, init);
     pop_object_lifetime();
+}
+
+a_dynamic_init* default_constructor_call(a_routine* constructor) {
+    a_dynamic_init* init = alloc_dynamic_init(dik_constructor);
+    init->operand.routine = constructor;
+    add_default_args_to_ctor_call(init);
+    return init;
 }
 
 void set_dynamic_init_destructor(a_dynamic_init* init, a_routine* destructor) {

@@ -101,6 +101,8 @@ a_constant* make_ctor_call_initializer(a_dynamic_init* element_init, a_type* arr
                                        a_type* element_type, a_dynamic_init* aggregate_init,
                                        uint64_t element_count);
 void add_default_args_to_ctor_call(a_dynamic_init* init);
+// The call of the constructor with no arguments but its default ones.
+a_dynamic_init* default_constructor_call(a_routine* constructor);
 void set_dynamic_init_destructor(a_dynamic_init* init, a_routine* destructor);
 
 // The class marks the initializers read.

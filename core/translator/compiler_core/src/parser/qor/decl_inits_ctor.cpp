@@ -388,9 +388,7 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
         if (selected != nullptr && !constructor_runs_code(selected))
             continue;
         if (selected != nullptr) {
-            init = alloc_dynamic_init(dik_constructor);
-            init->operand.routine = selected;
-            add_default_args_to_ctor_call(init);
+            init = default_constructor_call(selected);
         } else {
             init = alloc_dynamic_init(dik_none);
         }

@@ -556,9 +556,7 @@ a_constant* default_element_initialization(a_type* type, a_boolean* constructed)
         a_source_position position = curr_token_pos;
         a_routine* constructor = select_default_constructor(skipped, &position, skipped, TRUE);
         if (constructor_runs_code(constructor)) {
-            init = alloc_dynamic_init(dik_constructor);
-            init->operand.routine = constructor;
-            add_default_args_to_ctor_call(init);
+            init = default_constructor_call(constructor);
             *constructed = TRUE;
         }
     }
