@@ -23,6 +23,7 @@ namespace {
 
 constexpr uint8_t access_public = 0;
 constexpr uint8_t access_protected = 1;
+constexpr uint8_t access_private = 2;
 constexpr uint8_t no_access = 3;
 constexpr uint8_t assignment_operator_kind = 15;
 constexpr int msg_inaccessible = 265;
@@ -268,16 +269,16 @@ uint8_t access_for_symbol(a_symbol* symbol) {
 }
 
 uint8_t combine_access(uint8_t access, uint8_t step) {
-    if (step == 3 || access >= 2)
+    if (step == no_access || access >= access_private)
         return no_access;
-    if (step == 2)
-        return 2;
+    if (step == access_private)
+        return access_private;
     return access == step ? access : access_protected;
 }
 
 uint8_t derivation_access(a_base_class* base) {
     unsigned access = (base->flags >> 4) & 3;
-    return uint8_t(access == 1 || access == 2 ? access : 0);
+    return uint8_t(access == access_protected || access == access_private ? access : access_public);
 }
 
 uint8_t access_along_derivation_path(uint8_t access, a_base_class* base) {
