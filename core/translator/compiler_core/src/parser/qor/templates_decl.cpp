@@ -182,25 +182,15 @@ void scan_template_param_list(template_param_list* list, int level) {
         }
         ++position;
         template_param_record* record = nullptr;
-        a_token_kind next = peek_next_token();
+        a_token_kind after = tok_error;
+        a_token_kind next = peek_next_token_and_value(tok_identifier, &after);
         if ((curr_token == tok_class || curr_token == tok_typename) &&
             (next == tok_identifier || next == tok_comma || next == tok_gt || next == tok_assign)) {
-            if (next == tok_identifier) {
-                // class T followed by anything but ",", ">" or "=" declares a
-                // value parameter of an elaborated class type.
-                token_cache cache;
-                init_token_cache(&cache, FALSE);
-                cache_curr_token(&cache);
-                get_token();
-                a_token_kind after = peek_next_token();
-                push_back_tokens(&cache);
-                // class T* or class T& declares a value of the class type; any
-                // other token is a missing "," or ">" after a type parameter.
-                if (after != tok_star && after != tok_and)
-                    record = scan_type_param(position, level);
-            } else {
+            // class T* or class T& declares a value parameter of the class
+            // type; any other token after the name is a missing "," or ">"
+            // after a type parameter.
+            if (after != tok_star && after != tok_and)
                 record = scan_type_param(position, level);
-            }
         } else if (curr_token == tok_template) {
             internal_error("scan_template_param_list: template template parameters are not "
                            "available yet");
