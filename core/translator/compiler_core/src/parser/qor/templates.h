@@ -115,8 +115,7 @@ a_boolean template_args_match_params(a_template_arg* args, a_symbol* template_sy
 // Compares a redeclaration's parameters with the template's (Pz147, Pz505,
 // Pz506 when report is set).
 a_boolean template_param_lists_equivalent(template_param_list* previous, template_param_list* list,
-                                          a_boolean report, int options,
-                                          a_source_position* position);
+                                          a_boolean report, a_source_position* position);
 // Merges the defaults of a redeclaration into the template's parameters
 // (Pz307 for a default given twice).
 a_boolean merge_redeclared_template_params(template_param_list* list, a_source_position* position,

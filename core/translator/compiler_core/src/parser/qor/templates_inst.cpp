@@ -371,16 +371,14 @@ a_boolean template_args_match_params(a_template_arg* args, a_symbol* template_sy
         template_symbol_supplement* own = p->variant.template_info;
         template_symbol_supplement* given = get_template_supplement(argument);
         if (own == nullptr || given == nullptr ||
-            !template_param_lists_equivalent(own->param_list, given->param_list, FALSE, 0, nullptr))
+            !template_param_lists_equivalent(own->param_list, given->param_list, FALSE, nullptr))
             return FALSE;
     }
     return TRUE;
 }
 
 a_boolean template_param_lists_equivalent(template_param_list* previous, template_param_list* list,
-                                          a_boolean report, int options,
-                                          a_source_position* position) {
-    (void)options;
+                                          a_boolean report, a_source_position* position) {
     int la = list_level(previous);
     int lb = list_level(list);
     if (la >= 0 && lb >= 0 && la != lb)
@@ -422,7 +420,7 @@ a_boolean merge_redeclared_template_params(template_param_list* list, a_source_p
                                            a_symbol* template_symbol, a_boolean defaults_allowed) {
     template_symbol_supplement* info = template_symbol->variant.template_info;
     template_param_list* previous = info->param_list;
-    if (!template_param_lists_equivalent(previous, list, TRUE, 1, position))
+    if (!template_param_lists_equivalent(previous, list, TRUE, position))
         return FALSE;
     template_param_record* a = previous->parameters;
     for (template_param_record* b = list->parameters; b != nullptr; a = a->next, b = b->next) {
