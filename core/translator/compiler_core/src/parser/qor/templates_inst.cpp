@@ -612,11 +612,10 @@ a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_te
     if (template_symbol == nullptr || template_symbol->kind != sk_class_template)
         internal_error("find_or_create_class_template_instance: not a class template");
     template_symbol_supplement* info = template_symbol->variant.template_info;
-    int options = (info->flags & (tssf_unknown_template | tssf_error_template)) ? etao_lenient : 0;
     for (a_symbol* s = info->instances; s != nullptr;
          s = s->variant.class_struct_union.extra_info->next_instance) {
         a_template_arg* have = template_args_of_class(s->variant.class_struct_union.type);
-        if (equiv_template_arg_lists(have, *args, options | etao_lenient)) {
+        if (equiv_template_arg_lists(have, *args, etao_lenient)) {
             free_template_arg_list(*args);
             *args = nullptr;
             return s;
