@@ -24,6 +24,7 @@ namespace {
 constexpr int msg_expected_identifier = 40;
 constexpr int msg_expected_semicolon = 65;
 constexpr int msg_expected_rbrace = 67;
+constexpr int msg_expected_lbrace = 130;
 constexpr int msg_type_definition = 255;
 constexpr int msg_expected_param_list = 707;
 constexpr int msg_multiple_headers = 777;
@@ -264,8 +265,9 @@ a_symbol* existing_in_level(symbol_header* header, int depth) {
 }
 
 // Caches the base clause and the body, from ":" or "{" through the
-// matching "}", which is current afterwards.
-void cache_class_definition(token_cache* cache) {
+// matching "}", which is current afterwards. FALSE, with nothing cached,
+// when a base clause is not followed by "{".
+a_boolean cache_class_definition(token_cache* cache) {
     init_token_cache(cache, TRUE);
     while (curr_token != tok_lbrace && curr_token != tok_end_of_source &&
            curr_token != tok_semicolon) {
@@ -273,8 +275,9 @@ void cache_class_definition(token_cache* cache) {
         get_token();
     }
     if (curr_token != tok_lbrace) {
-        append_end_of_source_token(cache);
-        return;
+        error_at(msg_expected_lbrace, &curr_token_pos);
+        free_token_cache(cache);
+        return FALSE;
     }
     a_source_position open = curr_token_pos;
     cache_curr_token(cache);
@@ -293,6 +296,7 @@ void cache_class_definition(token_cache* cache) {
     else
         error_at(msg_expected_rbrace, &open);
     append_end_of_source_token(cache);
+    return TRUE;
 }
 
 // Skips a body that is not kept, through its closing brace.
@@ -379,7 +383,8 @@ void scan_class_template_declaration(template_param_list* list, int depth, a_boo
              s = s->variant.class_struct_union.extra_info->next_instance)
             s->variant.class_struct_union.type->variant.class_struct_union.extra_info
                 ->template_entry = info->il_template_entry;
-        cache_class_definition(&info->definition_cache);
+        if (!cache_class_definition(&info->definition_cache))
+            return;
         info->defined = TRUE;
         if (curr_token == tok_rbrace)
             get_token();
