@@ -130,12 +130,6 @@ a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_te
 a_boolean instantiate_template_class_if_needed(a_type* type);
 // TRUE when two template supplements denote the same template.
 a_boolean same_template(template_symbol_supplement* a, template_symbol_supplement* b);
-// The type with the parameters of the list replaced by the arguments (the
-// error type when the substitution fails, *error set).
-a_type* substitute_template_args_in_list_type(a_type* type, a_template_arg* args,
-                                              template_param_list* params,
-                                              a_source_position* position, unsigned options,
-                                              a_boolean* error);
 // A substituted array type (none when the substitution fails).
 a_type* substitute_array_type(unsigned options, a_type* array_type, a_template_arg* args,
                               template_param_list* params, a_source_position* position,

@@ -544,15 +544,6 @@ a_type* substitute_template_args_in_type(a_type* type, a_template_param*, a_temp
     return substitute_type(type, args, nullptr, -1, position, options, error);
 }
 
-a_type* substitute_template_args_in_list_type(a_type* type, a_template_arg* args,
-                                              template_param_list* params,
-                                              a_source_position* position, unsigned options,
-                                              a_boolean* error) {
-    a_type* result =
-        substitute_type(type, args, params, list_level(params), position, options, error);
-    return *error ? get_error_type() : result;
-}
-
 a_type* substitute_array_type(unsigned options, a_type* array_type, a_template_arg* args,
                               template_param_list* params, a_source_position* position,
                               a_boolean* error) {
