@@ -1,7 +1,7 @@
 // Template declarations: the headers with their parameters and defaults,
 // and the declaration and definition of class templates. A class
 // template keeps the tokens of its definition; its instances replay them
-// (templates.cpp).
+// (templates_inst.cpp).
 #include "parser/qor/templates.h"
 
 #include "parser/PaFrontEndHooks.h"
