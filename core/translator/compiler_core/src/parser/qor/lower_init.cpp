@@ -30,20 +30,6 @@ a_deferred_statement_queue deferred_statements = {nullptr, nullptr};
 
 a_routine** vec_construct_table = nullptr;
 
-// The expressions of a list copied, for the static-initialization routine,
-// which leaves the file-scope IL intact.
-an_expr_node* copy_argument_list(an_expr_node* args) {
-    an_expr_node* head = nullptr;
-    an_expr_node** tail = &head;
-    for (an_expr_node* a = args; a != nullptr; a = a->next) {
-        an_expr_node* copy = copy_expr_tree(a, 0);
-        copy->next = nullptr;
-        *tail = copy;
-        tail = &copy->next;
-    }
-    return head;
-}
-
 // The integer kind of an element index: int when it fits, else the
 // smallest wider kind that holds it.
 an_integer_kind index_int_kind(uint64_t index) {
@@ -348,6 +334,18 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
         *keep_out = kept != nullptr && !is_static;
     lowering_position = saved_position;
     error_position = saved_error_position;
+}
+
+an_expr_node* copy_argument_list(an_expr_node* args) {
+    an_expr_node* head = nullptr;
+    an_expr_node** tail = &head;
+    for (an_expr_node* a = args; a != nullptr; a = a->next) {
+        an_expr_node* copy = copy_expr_tree(a, 0);
+        copy->next = nullptr;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    return head;
 }
 
 void add_constructor_call(a_dynamic_init* init, an_expr_node* this_address, an_expr_node* args,

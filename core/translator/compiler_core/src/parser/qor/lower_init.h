@@ -61,6 +61,9 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
 void add_init_assignment(a_constant* constant, an_expr_node* expr, an_init_object_descr* descr,
                          an_insert_location* location);
 
+// A copy of the expressions of an argument list (the static-initialization
+// routine and generated routines leave the original IL intact).
+an_expr_node* copy_argument_list(an_expr_node* args);
 // The call of the record's constructor for the object at this_address, with
 // the arguments, inserted at the location.
 void add_constructor_call(a_dynamic_init* init, an_expr_node* this_address, an_expr_node* args,
