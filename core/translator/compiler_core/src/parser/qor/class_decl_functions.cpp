@@ -23,6 +23,7 @@ constexpr int msg_function_type_from_typedef = 93;
 constexpr int msg_type_in_return_type = 305;
 constexpr int msg_already_declared = 403;
 constexpr int msg_conversion_never_called = 554;
+constexpr int msg_static_and_nonstatic = 751;
 constexpr int msg_qualified_static_type = 988;
 
 constexpr uint32_t op_new = 1;
@@ -304,25 +305,21 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
         } else {
             int message = 0;
             a_symbol* f = fundamental_symbol(candidate);
+            const a_boolean is_set = f->kind == sk_overloaded_function;
             a_boolean distinct = TRUE;
-            if (implicit) {
-            } else if (f->kind == sk_overloaded_function) {
-                for (a_symbol* m = f->variant.overloaded_function.first; m != nullptr && distinct;
-                     m = m->next)
-                    distinct = overload_distinguishable(m, type, nullptr, &message);
-            } else {
-                distinct = overload_distinguishable(f, type, nullptr, &message);
-            }
+            for (a_symbol* m = is_set ? f->variant.overloaded_function.first : f;
+                 !implicit && m != nullptr && distinct; m = is_set ? m->next : nullptr)
+                distinct = overload_distinguishable(m, type, nullptr, &message);
             if (distinct) {
                 a_boolean constructor = (routine_extra(type)->flags3 & rtf3_constructor) != 0;
                 symbol = declare_overload_of_symbol(sk_member_function, locator, constructor,
                                                     candidate, &set);
                 joined = set != nullptr;
             } else {
-                if (message == 751)
+                if (message == msg_static_and_nonstatic)
                     error_at(message, &locator->position);
                 else
-                    error_at_sym(message != 0 ? message : 147, &locator->position, f);
+                    error_at_sym(message, &locator->position, f);
                 locator->state_flags |= ilsf_erroneous;
             }
         }

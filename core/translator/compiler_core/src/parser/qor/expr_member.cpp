@@ -363,31 +363,15 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
                 !(fundamental_symbol(target->variant.overloaded_function.first)->flags &
                   sf_parent_is_class))
                 internal_error("scan_field_selection_operator: overloaded func not member");
-            if (target->kind == sk_member_function &&
-                skip_typerefs(target->variant.routine.ptr->type)
-                        ->variant.routine.extra_info->this_class == nullptr) {
-                // A static member function: a function designator, the
-                // object kept for its side effects.
-                if (object_copy == nullptr)
-                    internal_error(
-                        "scan_field_selection_operator: bound_function_selector == NULL");
-                *object_copy = left;
-                init_operand(ok_overloaded_function, result);
-                result->value_kind = vk_function;
-                result->type = get_unknown_type();
-                result->variant.symbol = member;
-                result->is_bound_member_function = 1;
-                result->name_position = name_position;
-                result->position = name_position;
-                result->end_position = curr_token_end_pos;
-                break;
-            }
-            // A bound member function: the member (or the set) with its
-            // object, which the call passes as the first argument.
-            an_operand pointer = object_pointer(&left, arrow);
             if (object_copy == nullptr)
                 internal_error("scan_field_selection_operator: bound_function_selector == NULL");
-            *object_copy = pointer;
+            // The member (or the set) with its object: a nonstatic member's
+            // call passes the object's address as the first argument; a
+            // static member's keeps the object for its side effects.
+            a_boolean is_static = target->kind == sk_member_function &&
+                                  skip_typerefs(target->variant.routine.ptr->type)
+                                          ->variant.routine.extra_info->this_class == nullptr;
+            *object_copy = is_static ? left : object_pointer(&left, arrow);
             init_operand(ok_overloaded_function, result);
             result->value_kind = vk_function;
             result->type = get_unknown_type();

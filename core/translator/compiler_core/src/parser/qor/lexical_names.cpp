@@ -109,6 +109,22 @@ void scan_operator_function_name(identifier_locator* locator, a_source_position 
     get_token();
 }
 
+// At "<" after the name of a class template: the instance its argument
+// list names, or null after a reported error.
+a_symbol* scan_class_template_instance(a_symbol* templ) {
+    a_boolean error = FALSE;
+    a_template_arg* args = scan_template_argument_list(templ, &error);
+    return error ? nullptr : find_or_create_class_template_instance(templ, &args);
+}
+
+// What a wrong template-id names: the error type, so that nothing more is
+// said about it.
+a_symbol* make_error_type_symbol(a_source_position position) {
+    a_symbol* symbol = make_nameless_symbol(sk_type, position);
+    symbol->variant.type.ptr = get_error_type();
+    return symbol;
+}
+
 // The class a qualifier symbol designates (typedefs skipped), or null.
 a_type* qualifier_class(a_symbol* symbol) {
     a_symbol* f = fundamental_symbol(symbol);
@@ -193,13 +209,9 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
             peek_next_token() == tok_lt) {
             a_symbol* templ = fundamental_symbol(found);
             get_token(); // "<" is current
-            a_boolean error = FALSE;
-            a_template_arg* args = scan_template_argument_list(templ, &error);
-            a_symbol* instance =
-                error ? nullptr : find_or_create_class_template_instance(templ, &args);
+            a_symbol* instance = scan_class_template_instance(templ);
             if (instance == nullptr) {
-                instance = make_nameless_symbol(sk_type, locator->position);
-                instance->variant.type.ptr = get_error_type();
+                instance = make_error_type_symbol(locator->position);
             } else if (curr_token == tok_colon_colon) {
                 // The loop reads the qualifier's name and "::" again.
                 push_back_curr_token();
@@ -248,6 +260,21 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
     }
 }
 
+// With the name of a qualifier current and "::" after it: the rest of the
+// qualified name, coalesced into one token.
+void coalesce_names_in_qualifier(a_symbol* qualifier, unsigned options, identifier_locator& locator,
+                                 a_source_position start, uint32_t start_tsn,
+                                 a_source_position diag_position, a_boolean global) {
+    if (!scan_nested_name_specifiers(qualifier, options, &locator)) {
+        make_coalesced_token(locator, start, start_tsn, diag_position);
+        return;
+    }
+    if (global)
+        locator.name_flags |= ilnf_global_qualifier;
+    make_coalesced_token(locator, start, start_tsn, diag_position);
+    check_qualified_name_options(&start, options);
+}
+
 // At the name of a class template followed by "<": the template-id
 // becomes one identifier token naming the instance; a "::" after it
 // continues the qualified name in the instance.
@@ -257,34 +284,18 @@ a_boolean scan_class_template_id(a_symbol* templ, unsigned options, a_source_pos
     identifier_locator locator = curr_identifier_locator;
     record_symbol_reference(0x1, templ, curr_token_pos, FALSE);
     get_token(); // the name; "<" is current
-    a_boolean error = FALSE;
-    a_template_arg* args = scan_template_argument_list(templ, &error);
-    a_symbol* instance = error ? nullptr : find_or_create_class_template_instance(templ, &args);
+    a_symbol* instance = scan_class_template_instance(templ);
     locator.position = start;
-    locator.symbol = instance;
+    locator.symbol = instance != nullptr ? instance : make_error_type_symbol(start);
     locator.state_flags |= ilsf_template_args;
-    if (instance == nullptr) {
-        // A wrong argument list was reported: the template-id names the
-        // error type, so that nothing more is said about it.
-        a_symbol* error_type = make_nameless_symbol(sk_type, start);
-        error_type->variant.type.ptr = get_error_type();
-        locator.symbol = error_type;
-    }
     if (global)
         locator.name_flags |= ilnf_qualified | ilnf_global_qualifier;
-    if (instance != nullptr && curr_token == tok_colon_colon) {
-        make_coalesced_token(locator, start, start_tsn, diag_position);
-        if (!scan_nested_name_specifiers(instance, options, &locator)) {
-            make_coalesced_token(locator, start, start_tsn, diag_position);
-            return TRUE;
-        }
-        if (global)
-            locator.name_flags |= ilnf_global_qualifier;
-        make_coalesced_token(locator, start, start_tsn, diag_position);
-        check_qualified_name_options(&start, options);
-        return TRUE;
-    }
+    // A "::" after it continues the name in the instance.
+    const a_boolean qualifier = instance != nullptr && curr_token == tok_colon_colon;
     make_coalesced_token(locator, start, start_tsn, diag_position);
+    if (qualifier)
+        coalesce_names_in_qualifier(instance, options, locator, start, start_tsn, diag_position,
+                                    global);
     return TRUE;
 }
 
@@ -384,14 +395,8 @@ a_boolean figis(unsigned options, a_type* object_type) {
                     coalesce_erroneous_qualified_name(locator, start, start_tsn, diag_position);
                     return TRUE;
                 }
-                if (!scan_nested_name_specifiers(symbol, options, &locator)) {
-                    make_coalesced_token(locator, start, start_tsn, diag_position);
-                    return TRUE;
-                }
-                if (global)
-                    locator.name_flags |= ilnf_global_qualifier;
-                make_coalesced_token(locator, start, start_tsn, diag_position);
-                check_qualified_name_options(&start, options);
+                coalesce_names_in_qualifier(symbol, options, locator, start, start_tsn,
+                                            diag_position, global);
                 return TRUE;
             }
         } else if (global) {

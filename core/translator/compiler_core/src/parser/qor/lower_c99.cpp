@@ -602,12 +602,10 @@ private:
                 release_temporaries();
             break;
         case wk_push_context:
-            contexts_.emplace_back();
-            push_lowering_context(&contexts_.back(), item.scope, nullptr);
+            push_context(item.scope, nullptr);
             break;
         case wk_pop_context:
-            pop_lowering_context();
-            contexts_.pop_back();
+            pop_context();
             break;
         case wk_for_init_done:
             finish_for_init(item.statement);
@@ -627,8 +625,7 @@ private:
                 an_insert_location location;
                 set_insert_location(last, &location);
                 gen_cleanup_actions_at(&location, temporaries);
-                pop_lowering_context();
-                contexts_.pop_back();
+                pop_context();
             }
             if (statement_expr_depth_ == 0)
                 release_temporaries();
@@ -665,20 +662,14 @@ private:
             end_last_clause(item.clause);
             break;
         case wk_full_expr_begin:
-            contexts_.emplace_back();
-            push_lowering_context(&contexts_.back(), nullptr,
-                                  item.node->variant.object_lifetime.lifetime);
-            register_lifetime_inits(item.node->variant.object_lifetime.lifetime, nullptr);
+            enter_lifetime_context(nullptr, item.node->variant.object_lifetime.lifetime);
             break;
         case wk_full_expr_end:
             end_full_expr(item.node);
-            pop_lowering_context();
-            contexts_.pop_back();
+            pop_context();
             break;
         case wk_for_scope_begin:
-            contexts_.emplace_back();
-            push_lowering_context(&contexts_.back(), item.scope, nullptr);
-            register_lifetime_inits(item.scope->lifetime, nullptr);
+            enter_lifetime_context(item.scope, item.scope->lifetime);
             break;
         case wk_for_scope_end: {
             // What the for statement's own scope built dies after the loop.
@@ -687,17 +678,12 @@ private:
                 set_insert_location(item.statement, &location);
                 gen_cleanup_actions_at(&location, curr_context->lifetime);
             }
-            pop_lowering_context();
-            contexts_.pop_back();
+            pop_context();
             break;
         }
-        case wk_init_lifetime_begin: {
-            an_object_lifetime* lifetime = item.statement->variant.init->init_expr_lifetime;
-            contexts_.emplace_back();
-            push_lowering_context(&contexts_.back(), nullptr, lifetime);
-            register_lifetime_inits(lifetime, nullptr);
+        case wk_init_lifetime_begin:
+            enter_lifetime_context(nullptr, item.statement->variant.init->init_expr_lifetime);
             break;
-        }
         }
     }
 
@@ -711,8 +697,7 @@ private:
         an_object_lifetime* lifetime = extra != nullptr ? extra->lifetime : nullptr;
         if (lifetime == nullptr && scope != nullptr)
             lifetime = scope->lifetime;
-        contexts_.emplace_back();
-        push_lowering_context(&contexts_.back(), scope, lifetime);
+        push_context(scope, lifetime);
         if (lifetime != nullptr) {
             an_insert_location location;
             set_block_start_insert_location(block, &location);
@@ -784,8 +769,7 @@ private:
         }
         if (body && routine_kind() == sfk_destructor)
             lower_member_destructions(block);
-        pop_lowering_context();
-        contexts_.pop_back();
+        pop_context();
     }
 
     static a_boolean is_routine_body(a_statement* block) {
@@ -1280,6 +1264,21 @@ private:
         a_statement* inner = wrap_statement_in_block_keeping_position(init);
         inner->next = following;
         init->next = nullptr;
+    }
+
+    // The walk's lowering contexts live in contexts_, innermost last.
+    void push_context(a_scope* scope, an_object_lifetime* lifetime) {
+        contexts_.emplace_back();
+        push_lowering_context(&contexts_.back(), scope, lifetime);
+    }
+    void pop_context() {
+        pop_lowering_context();
+        contexts_.pop_back();
+    }
+    // A context that owns the lifetime, whose entries are registered.
+    void enter_lifetime_context(a_scope* scope, an_object_lifetime* lifetime) {
+        push_context(scope, lifetime);
+        register_lifetime_inits(lifetime, nullptr);
     }
 
     std::vector<a_work_item> stack_;

@@ -30,20 +30,6 @@ a_deferred_statement_queue deferred_statements = {nullptr, nullptr};
 
 a_routine** vec_construct_table = nullptr;
 
-// The expressions of a list copied, for the static-initialization routine,
-// which leaves the file-scope IL intact.
-an_expr_node* copy_argument_list(an_expr_node* args) {
-    an_expr_node* head = nullptr;
-    an_expr_node** tail = &head;
-    for (an_expr_node* a = args; a != nullptr; a = a->next) {
-        an_expr_node* copy = copy_expr_tree(a, 0);
-        copy->next = nullptr;
-        *tail = copy;
-        tail = &copy->next;
-    }
-    return head;
-}
-
 // The integer kind of an element index: int when it fits, else the
 // smallest wider kind that holds it.
 an_integer_kind index_int_kind(uint64_t index) {
@@ -350,6 +336,18 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
     error_position = saved_error_position;
 }
 
+an_expr_node* copy_argument_list(an_expr_node* args) {
+    an_expr_node* head = nullptr;
+    an_expr_node** tail = &head;
+    for (an_expr_node* a = args; a != nullptr; a = a->next) {
+        an_expr_node* copy = copy_expr_tree(a, 0);
+        copy->next = nullptr;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    return head;
+}
+
 void add_constructor_call(a_dynamic_init* init, an_expr_node* this_address, an_expr_node* args,
                           an_insert_location* location) {
     a_routine* constructor = init->operand.routine;
@@ -364,28 +362,35 @@ void add_constructor_call(a_dynamic_init* init, an_expr_node* this_address, an_e
                                      location);
 }
 
+an_expr_node* make_array_runtime_call(const char* name, a_routine*** table, a_boolean returns_array,
+                                      an_expr_node* array_address, a_type* array_type,
+                                      uint64_t count, a_routine* routine) {
+    // The first of the elements may be given by its own address.
+    a_type* element = skip_typerefs(array_type);
+    while (element->kind == tk_array)
+        element = skip_typerefs(array_element_type(element));
+    a_type* pointer = element_pointer_type(array_type);
+    an_integer_kind size_kind = vyr_size_int_kind_of(element);
+    an_expr_node* array = make_implicit_cast_node(array_address, pointer);
+    an_expr_node* count_node = make_integer_constant_node(int64_t(count), size_kind);
+    an_expr_node* size = make_integer_constant_node(int64_t(element->size), size_kind);
+    array->next = count_node;
+    count_node->next = size;
+    size->next = routine_address_as_routine_pointer(routine, pointer);
+    return call_memory_runtime_routine(name, pointer, table,
+                                       returns_array ? pointer : get_void_type(), array);
+}
+
 void add_array_constructor_call(a_dynamic_init* init, an_expr_node* array_address, uint64_t count,
                                 an_insert_location* location) {
     a_routine* constructor = init->operand.routine;
     if (constructor == nullptr)
         internal_error("add_array_constructor_call: no constructor");
-    a_type* class_type = skip_typerefs(type_pointed_to(array_address->type));
-    while (class_type->kind == tk_array)
-        class_type = skip_typerefs(array_element_type(class_type));
-    a_type* pointer = element_pointer_type(type_pointed_to(array_address->type));
-    an_integer_kind size_kind = vyr_size_int_kind_of(class_type);
-    an_expr_node* array = make_implicit_cast_node(array_address, pointer);
-    an_expr_node* count_node = make_integer_constant_node(int64_t(count), size_kind);
-    an_expr_node* size = make_integer_constant_node(int64_t(class_type->size), size_kind);
-    an_expr_node* routine = routine_address_as_routine_pointer(
-        default_version_of_routine(constructor, init->operand_2.args), pointer);
-    array->next = count_node;
-    count_node->next = size;
-    size->next = routine;
-    insert_positioned_expr_statement(call_memory_runtime_routine("__vec_construct", pointer,
-                                                                 &vec_construct_table, pointer,
-                                                                 array),
-                                     location);
+    insert_positioned_expr_statement(
+        make_array_runtime_call("__vec_construct", &vec_construct_table, TRUE, array_address,
+                                type_pointed_to(array_address->type), count,
+                                default_version_of_routine(constructor, init->operand_2.args)),
+        location);
 }
 
 void lower_init_one_time_init() {

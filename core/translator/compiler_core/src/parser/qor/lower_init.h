@@ -61,10 +61,19 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
 void add_init_assignment(a_constant* constant, an_expr_node* expr, an_init_object_descr* descr,
                          an_insert_location* location);
 
+// A copy of the expressions of an argument list (the static-initialization
+// routine and generated routines leave the original IL intact).
+an_expr_node* copy_argument_list(an_expr_node* args);
 // The call of the record's constructor for the object at this_address, with
 // the arguments, inserted at the location.
 void add_constructor_call(a_dynamic_init* init, an_expr_node* this_address, an_expr_node* args,
                           an_insert_location* location);
+// The call of the runtime routine that applies the routine to each of count
+// elements from the address, whose type is an array or the element type:
+// (array, count, element size, routine).
+an_expr_node* make_array_runtime_call(const char* name, a_routine*** table, a_boolean returns_array,
+                                      an_expr_node* array_address, a_type* array_type,
+                                      uint64_t count, a_routine* routine);
 // The construction of count elements from the array's address by the
 // runtime library, each by the record's constructor.
 void add_array_constructor_call(a_dynamic_init* init, an_expr_node* array_address, uint64_t count,

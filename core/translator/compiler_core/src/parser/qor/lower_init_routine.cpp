@@ -168,12 +168,7 @@ a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_
         *tail = make_integer_constant_node(2, ik_int);
         tail = &(*tail)->next;
     }
-    for (an_expr_node* a = default_args; a != nullptr; a = a->next) {
-        an_expr_node* copy = copy_expr_tree(a, 0);
-        copy->next = nullptr;
-        *tail = copy;
-        tail = &copy->next;
-    }
+    *tail = copy_argument_list(default_args);
     an_insert_location location;
     set_block_start_insert_location(scope->assoc_statement, &location);
     make_routine_call(routine, arguments, FALSE, &location);

@@ -318,20 +318,9 @@ void make_destructor_call(const an_init_object_descr* descr, a_routine* destruct
     an_expr_node* address = object_address(descr);
     if (type->kind == tk_array) {
         // Every element, last first, by the runtime library.
-        a_type* element = skip_typerefs(innermost_array_element_type(type));
-        a_type* pointer = element_pointer_type(descr->type);
-        an_integer_kind size_kind = vyr_size_int_kind_of(element);
-        an_expr_node* array = make_implicit_cast_node(address, pointer);
-        an_expr_node* count =
-            make_integer_constant_node(int64_t(num_array_elements(type)), size_kind);
-        an_expr_node* size = make_integer_constant_node(int64_t(element->size), size_kind);
-        an_expr_node* routine = routine_address_as_routine_pointer(
-            default_version_of_routine(destructor, nullptr), pointer);
-        array->next = count;
-        count->next = size;
-        size->next = routine;
-        an_expr_node* call = call_memory_runtime_routine(
-            "__vec_destroy", pointer, &vec_destroy_table, get_void_type(), array);
+        an_expr_node* call = make_array_runtime_call(
+            "__vec_destroy", &vec_destroy_table, FALSE, address, descr->type,
+            num_array_elements(type), default_version_of_routine(destructor, nullptr));
         insert_positioned_expr_statement(call, location);
         return;
     }

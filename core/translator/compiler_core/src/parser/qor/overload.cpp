@@ -38,11 +38,11 @@ a_routine* routine_of(a_symbol* symbol) {
     return nullptr;
 }
 
-// A routine (not a template, not a set).
 a_type* symbol_parent_class(a_symbol* symbol) {
     return (symbol->flags & sf_parent_is_class) ? symbol->parent.class_type : nullptr;
 }
 
+// A routine (not a template, not a set).
 a_boolean is_plain_function(a_symbol* symbol) {
     a_symbol* target = fundamental_symbol(symbol);
     return target->kind == sk_routine || target->kind == sk_member_function;

@@ -28,8 +28,9 @@ a_boolean class_templates_equivalent(a_symbol* a, a_symbol* b) {
     return ea != nullptr && eb != nullptr && entities_correspond(ea, eb, iek_template);
 }
 
-// No template is declared or instantiated yet: there is no state to set up
-// and nothing pending at the end of a unit.
+// A class template instance is completed when it is first needed, and its
+// state lives in the template's symbol: there is nothing to set up and
+// nothing pending at the end of a unit.
 void templates_one_time_init() {}
 void templates_reset() {}
 void templates_init_for_trans_unit() {}

@@ -115,8 +115,7 @@ a_boolean template_args_match_params(a_template_arg* args, a_symbol* template_sy
 // Compares a redeclaration's parameters with the template's (Pz147, Pz505,
 // Pz506 when report is set).
 a_boolean template_param_lists_equivalent(template_param_list* previous, template_param_list* list,
-                                          a_boolean report, int options,
-                                          a_source_position* position);
+                                          a_boolean report, a_source_position* position);
 // Merges the defaults of a redeclaration into the template's parameters
 // (Pz307 for a default given twice).
 a_boolean merge_redeclared_template_params(template_param_list* list, a_source_position* position,
@@ -131,12 +130,6 @@ a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_te
 a_boolean instantiate_template_class_if_needed(a_type* type);
 // TRUE when two template supplements denote the same template.
 a_boolean same_template(template_symbol_supplement* a, template_symbol_supplement* b);
-// The type with the parameters of the list replaced by the arguments (the
-// error type when the substitution fails, *error set).
-a_type* substitute_template_args_in_list_type(a_type* type, a_template_arg* args,
-                                              template_param_list* params,
-                                              a_source_position* position, unsigned options,
-                                              a_boolean* error);
 // A substituted array type (none when the substitution fails).
 a_type* substitute_array_type(unsigned options, a_type* array_type, a_template_arg* args,
                               template_param_list* params, a_source_position* position,

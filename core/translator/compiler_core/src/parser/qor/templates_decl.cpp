@@ -1,7 +1,7 @@
 // Template declarations: the headers with their parameters and defaults,
 // and the declaration and definition of class templates. A class
 // template keeps the tokens of its definition; its instances replay them
-// (templates.cpp).
+// (templates_inst.cpp).
 #include "parser/qor/templates.h"
 
 #include "parser/PaFrontEndHooks.h"
@@ -24,6 +24,7 @@ namespace {
 constexpr int msg_expected_identifier = 40;
 constexpr int msg_expected_semicolon = 65;
 constexpr int msg_expected_rbrace = 67;
+constexpr int msg_expected_lbrace = 130;
 constexpr int msg_type_definition = 255;
 constexpr int msg_expected_param_list = 707;
 constexpr int msg_multiple_headers = 777;
@@ -182,25 +183,15 @@ void scan_template_param_list(template_param_list* list, int level) {
         }
         ++position;
         template_param_record* record = nullptr;
-        a_token_kind next = peek_next_token();
+        a_token_kind after = tok_error;
+        a_token_kind next = peek_next_token_and_value(tok_identifier, &after);
         if ((curr_token == tok_class || curr_token == tok_typename) &&
             (next == tok_identifier || next == tok_comma || next == tok_gt || next == tok_assign)) {
-            if (next == tok_identifier) {
-                // class T followed by anything but ",", ">" or "=" declares a
-                // value parameter of an elaborated class type.
-                token_cache cache;
-                init_token_cache(&cache, FALSE);
-                cache_curr_token(&cache);
-                get_token();
-                a_token_kind after = peek_next_token();
-                push_back_tokens(&cache);
-                // class T* or class T& declares a value of the class type; any
-                // other token is a missing "," or ">" after a type parameter.
-                if (after != tok_star && after != tok_and)
-                    record = scan_type_param(position, level);
-            } else {
+            // class T* or class T& declares a value parameter of the class
+            // type; any other token after the name is a missing "," or ">"
+            // after a type parameter.
+            if (after != tok_star && after != tok_and)
                 record = scan_type_param(position, level);
-            }
         } else if (curr_token == tok_template) {
             internal_error("scan_template_param_list: template template parameters are not "
                            "available yet");
@@ -274,8 +265,9 @@ a_symbol* existing_in_level(symbol_header* header, int depth) {
 }
 
 // Caches the base clause and the body, from ":" or "{" through the
-// matching "}", which is current afterwards.
-void cache_class_definition(token_cache* cache) {
+// matching "}", which is current afterwards. FALSE, with nothing cached,
+// when a base clause is not followed by "{".
+a_boolean cache_class_definition(token_cache* cache) {
     init_token_cache(cache, TRUE);
     while (curr_token != tok_lbrace && curr_token != tok_end_of_source &&
            curr_token != tok_semicolon) {
@@ -283,8 +275,9 @@ void cache_class_definition(token_cache* cache) {
         get_token();
     }
     if (curr_token != tok_lbrace) {
-        append_end_of_source_token(cache);
-        return;
+        error_at(msg_expected_lbrace, &curr_token_pos);
+        free_token_cache(cache);
+        return FALSE;
     }
     a_source_position open = curr_token_pos;
     cache_curr_token(cache);
@@ -303,6 +296,7 @@ void cache_class_definition(token_cache* cache) {
     else
         error_at(msg_expected_rbrace, &open);
     append_end_of_source_token(cache);
+    return TRUE;
 }
 
 // Skips a body that is not kept, through its closing brace.
@@ -389,7 +383,8 @@ void scan_class_template_declaration(template_param_list* list, int depth, a_boo
              s = s->variant.class_struct_union.extra_info->next_instance)
             s->variant.class_struct_union.type->variant.class_struct_union.extra_info
                 ->template_entry = info->il_template_entry;
-        cache_class_definition(&info->definition_cache);
+        if (!cache_class_definition(&info->definition_cache))
+            return;
         info->defined = TRUE;
         if (curr_token == tok_rbrace)
             get_token();

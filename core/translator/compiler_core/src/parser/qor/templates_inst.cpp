@@ -371,16 +371,14 @@ a_boolean template_args_match_params(a_template_arg* args, a_symbol* template_sy
         template_symbol_supplement* own = p->variant.template_info;
         template_symbol_supplement* given = get_template_supplement(argument);
         if (own == nullptr || given == nullptr ||
-            !template_param_lists_equivalent(own->param_list, given->param_list, FALSE, 0, nullptr))
+            !template_param_lists_equivalent(own->param_list, given->param_list, FALSE, nullptr))
             return FALSE;
     }
     return TRUE;
 }
 
 a_boolean template_param_lists_equivalent(template_param_list* previous, template_param_list* list,
-                                          a_boolean report, int options,
-                                          a_source_position* position) {
-    (void)options;
+                                          a_boolean report, a_source_position* position) {
     int la = list_level(previous);
     int lb = list_level(list);
     if (la >= 0 && lb >= 0 && la != lb)
@@ -422,7 +420,7 @@ a_boolean merge_redeclared_template_params(template_param_list* list, a_source_p
                                            a_symbol* template_symbol, a_boolean defaults_allowed) {
     template_symbol_supplement* info = template_symbol->variant.template_info;
     template_param_list* previous = info->param_list;
-    if (!template_param_lists_equivalent(previous, list, TRUE, 1, position))
+    if (!template_param_lists_equivalent(previous, list, TRUE, position))
         return FALSE;
     template_param_record* a = previous->parameters;
     for (template_param_record* b = list->parameters; b != nullptr; a = a->next, b = b->next) {
@@ -546,15 +544,6 @@ a_type* substitute_template_args_in_type(a_type* type, a_template_param*, a_temp
     return substitute_type(type, args, nullptr, -1, position, options, error);
 }
 
-a_type* substitute_template_args_in_list_type(a_type* type, a_template_arg* args,
-                                              template_param_list* params,
-                                              a_source_position* position, unsigned options,
-                                              a_boolean* error) {
-    a_type* result =
-        substitute_type(type, args, params, list_level(params), position, options, error);
-    return *error ? get_error_type() : result;
-}
-
 a_type* substitute_array_type(unsigned options, a_type* array_type, a_template_arg* args,
                               template_param_list* params, a_source_position* position,
                               a_boolean* error) {
@@ -614,11 +603,10 @@ a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_te
     if (template_symbol == nullptr || template_symbol->kind != sk_class_template)
         internal_error("find_or_create_class_template_instance: not a class template");
     template_symbol_supplement* info = template_symbol->variant.template_info;
-    int options = (info->flags & (tssf_unknown_template | tssf_error_template)) ? etao_lenient : 0;
     for (a_symbol* s = info->instances; s != nullptr;
          s = s->variant.class_struct_union.extra_info->next_instance) {
         a_template_arg* have = template_args_of_class(s->variant.class_struct_union.type);
-        if (equiv_template_arg_lists(have, *args, options | etao_lenient)) {
+        if (equiv_template_arg_lists(have, *args, etao_lenient)) {
             free_template_arg_list(*args);
             *args = nullptr;
             return s;
