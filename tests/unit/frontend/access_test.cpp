@@ -171,13 +171,8 @@ protected:
         recorder_.seen.clear();
     }
     a_type* MakeClass(const char* name) {
-        a_type* type = DeclareTag(name)->variant.class_struct_union.type;
-        type->kind = tk_class;
-        auto* extra = static_cast<a_class_type_supplement*>(
-            alloc_in_region(0, sizeof(a_class_type_supplement)));
-        std::memset(extra, 0, sizeof *extra);
-        extra->assoc_scope = file_scope_;
-        type->variant.class_struct_union.extra_info = extra;
+        a_type* type = DeclareClass(name);
+        type->variant.class_struct_union.extra_info->assoc_scope = file_scope_;
         return type;
     }
     static void AddBase(a_type* derived, a_type* base_type, uint8_t access) {

@@ -44,6 +44,21 @@ protected:
         }
         return nullptr;
     }
+    // An array object whose elements are each constructed (one construction
+    // repeated count times) and destroyed as an array.
+    static void ExpectEachElementConstructed(a_dynamic_init* init, uint64_t count) {
+        ASSERT_EQ(init->kind, dik_nonconstant_constant);
+        EXPECT_NE(init->destructor, nullptr);
+        a_constant* aggregate = init->operand.constant;
+        ASSERT_EQ(aggregate->kind, ck_aggregate);
+        a_constant* repeat = aggregate->variant.aggregate.first;
+        ASSERT_NE(repeat, nullptr);
+        ASSERT_EQ(repeat->kind, ck_init_repeat);
+        EXPECT_EQ(repeat->variant.init_repeat.count, count);
+        a_constant* element = repeat->variant.init_repeat.constant;
+        ASSERT_EQ(element->kind, ck_dynamic_init);
+        EXPECT_EQ(element->variant.dynamic_init->kind, dik_constructor);
+    }
     // The initialization statements of the routine's outermost block.
     static std::vector<a_dynamic_init*> Inits(const char* routine) {
         std::vector<a_dynamic_init*> inits;
@@ -213,16 +228,7 @@ TEST_F(CtorInitTest, ArraysDefaultArgumentsAndPartialListsAreConstructed) {
     std::vector<a_dynamic_init*> inits = Inits("f");
     ASSERT_EQ(inits.size(), 4u);
     // One construction repeated for each element, destroyed as an array.
-    a_dynamic_init* array = inits[0];
-    EXPECT_EQ(array->kind, dik_nonconstant_constant);
-    EXPECT_NE(array->destructor, nullptr);
-    a_constant* aggregate = array->operand.constant;
-    ASSERT_EQ(aggregate->kind, ck_aggregate);
-    a_constant* repeat = aggregate->variant.aggregate.first;
-    ASSERT_EQ(repeat->kind, ck_init_repeat);
-    EXPECT_EQ(repeat->variant.init_repeat.count, 3u);
-    ASSERT_EQ(repeat->variant.init_repeat.constant->kind, ck_dynamic_init);
-    EXPECT_EQ(repeat->variant.init_repeat.constant->variant.dynamic_init->kind, dik_constructor);
+    ExpectEachElementConstructed(inits[0], 3);
     // The default argument is passed.
     a_dynamic_init* d = inits[1];
     ASSERT_EQ(d->kind, dik_constructor);
@@ -239,14 +245,7 @@ TEST_F(CtorInitTest, ArraysDefaultArgumentsAndPartialListsAreConstructed) {
     ASSERT_EQ(first->next->kind, ck_dynamic_init);
     EXPECT_EQ(first->next->variant.dynamic_init->kind, dik_constructor);
     // An empty list constructs every element; they are destroyed.
-    a_dynamic_init* x = inits[3];
-    ASSERT_EQ(x->kind, dik_nonconstant_constant);
-    EXPECT_NE(x->destructor, nullptr);
-    a_constant* elements = x->operand.constant->variant.aggregate.first;
-    ASSERT_NE(elements, nullptr);
-    ASSERT_EQ(elements->kind, ck_init_repeat);
-    EXPECT_EQ(elements->variant.init_repeat.count, 4u);
-    EXPECT_EQ(elements->variant.init_repeat.constant->variant.dynamic_init->kind, dik_constructor);
+    ExpectEachElementConstructed(inits[3], 4);
 }
 
 } // namespace

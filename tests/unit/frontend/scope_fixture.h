@@ -126,6 +126,17 @@ protected:
         return symbol;
     }
 
+    // A class tag whose type has an empty class supplement.
+    a_type* DeclareClass(const char* name) {
+        a_type* type = DeclareTag(name)->variant.class_struct_union.type;
+        type->kind = tk_class;
+        auto* extra = static_cast<a_class_type_supplement*>(
+            alloc_in_region(0, sizeof(a_class_type_supplement)));
+        std::memset(extra, 0, sizeof *extra);
+        type->variant.class_struct_union.extra_info = extra;
+        return type;
+    }
+
     static a_symbol* Lookup(const char* name, unsigned options = 0) {
         identifier_locator locator = Locator(name);
         return lookup_identifier_with_options(&locator, options);

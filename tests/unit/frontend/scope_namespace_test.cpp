@@ -196,12 +196,8 @@ TEST_F(NamespaceTest, AForInitNameThatHidesAnOuterOneIsRecorded) {
 TEST_F(NamespaceTest, ALocalClassHidesTheFunctionLevelWhileOpen) {
     PushFunction();
     const int function_depth = function_scope_depth;
-    a_symbol* klass = DeclareTag("L");
-    a_type* type = klass->variant.class_struct_union.type;
-    type->kind = tk_class;
-    type->variant.class_struct_union.extra_info =
-        static_cast<a_class_type_supplement*>(alloc_in_region(0, sizeof(a_class_type_supplement)));
-    std::memset(type->variant.class_struct_union.extra_info, 0, sizeof(a_class_type_supplement));
+    a_type* type = DeclareClass("L");
+    a_symbol* klass = type->source_corresp.symbol;
     a_memory_region saved;
     switch_to_file_scope_region(&saved);
     const int32_t tag_scope = klass->scope_number;

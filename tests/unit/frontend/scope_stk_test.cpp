@@ -150,12 +150,7 @@ TEST_F(ScopeTest, InCPlusPlusTheOrdinaryNamePrecedesTheTag) {
 
 TEST_F(ScopeTest, AMemberNamedLikeItsClassMustBeItsConstructor) {
     CPlusPlus();
-    a_symbol* klass = DeclareTag("K");
-    a_type* type = klass->variant.class_struct_union.type;
-    type->kind = tk_class;
-    type->variant.class_struct_union.extra_info =
-        static_cast<a_class_type_supplement*>(alloc_in_region(0, sizeof(a_class_type_supplement)));
-    std::memset(type->variant.class_struct_union.extra_info, 0, sizeof(a_class_type_supplement));
+    a_type* type = DeclareClass("K");
     push_scope(ssk_class, -1, type, nullptr);
     identifier_locator function = Locator("K");
     a_symbol* member =

@@ -104,14 +104,8 @@ TEST_F(SymbolRecordsTest, AClassSearchesItsOwnAndItsBasesNamespacesForOperators)
         return ns;
     };
     auto make_class = [&](const char* name, a_namespace* ns) {
-        a_symbol* symbol = DeclareTag(name);
-        a_type* type = symbol->variant.class_struct_union.type;
-        type->kind = tk_class;
+        a_type* type = DeclareClass(name);
         type->source_corresp.parent.namespace_entry = ns;
-        auto* extra = static_cast<a_class_type_supplement*>(
-            alloc_in_region(0, sizeof(a_class_type_supplement)));
-        std::memset(extra, 0, sizeof *extra);
-        type->variant.class_struct_union.extra_info = extra;
         return type;
     };
     auto add_base = [](a_type* derived, a_type* base_type) {

@@ -567,17 +567,13 @@ a_boolean check_default_initialization(a_symbol* symbol, a_source_position* posi
     a_routine* destructor = destructor_for_class_type(object, object, position, FALSE, TRUE);
     a_dynamic_init* init = nullptr;
     if (constructor != nullptr) {
-        a_dynamic_init* call = alloc_dynamic_init(dik_constructor);
-        call->operand.routine = constructor;
-        add_default_args_to_ctor_call(call);
+        a_dynamic_init* call = default_constructor_call(constructor);
         init = call;
         if (skipped->kind == tk_array) {
             // One construction for each element.
             init = alloc_dynamic_init(dik_nonconstant_constant);
-            uint64_t element_size = object->size;
-            uint64_t count =
-                element_size == 0 || skipped->size == 0 ? 1 : skipped->size / element_size;
-            make_ctor_call_initializer(call, skipped, object, init, count);
+            make_ctor_call_initializer(call, skipped, object, init,
+                                       innermost_element_count(skipped, object));
         }
     } else if (dependent) {
         init = alloc_dynamic_init(dik_constructor);
@@ -703,6 +699,12 @@ void scan_braced_initializer_for_expr(a_type** type, a_boolean for_automatic_obj
     *dynamic_init = init;
 }
 
+uint64_t innermost_element_count(a_type* array_type, a_type* element_type) {
+    uint64_t element_size = skip_typerefs(element_type)->size;
+    uint64_t size = skip_typerefs(array_type)->size;
+    return element_size == 0 || size == 0 ? 1 : size / element_size;
+}
+
 a_constant* make_ctor_call_initializer(a_dynamic_init* element_init, a_type* array_type,
                                        a_type* element_type, a_dynamic_init* aggregate_init,
                                        uint64_t element_count) {
@@ -748,6 +750,13 @@ void add_default_args_to_ctor_call(a_dynamic_init* init) {
     if (!is_useless_object_lifetime(lifetime))
         bind_object_lifetime(lifetime, iek_dynamic_init, init);
     pop_object_lifetime();
+}
+
+a_dynamic_init* default_constructor_call(a_routine* constructor) {
+    a_dynamic_init* init = alloc_dynamic_init(dik_constructor);
+    init->operand.routine = constructor;
+    add_default_args_to_ctor_call(init);
+    return init;
 }
 
 void set_dynamic_init_destructor(a_dynamic_init* init, a_routine* destructor) {

@@ -94,10 +94,15 @@ void check_new_initializer(a_symbol* symbol, a_type* type);
 // A braced initializer inside an expression (at "{").
 void scan_braced_initializer_for_expr(a_type** type, a_boolean for_automatic_object,
                                       a_boolean* incomplete, a_dynamic_init** dynamic_init);
+// The number of innermost elements of the array (1 when a size is not
+// known).
+uint64_t innermost_element_count(a_type* array_type, a_type* element_type);
 a_constant* make_ctor_call_initializer(a_dynamic_init* element_init, a_type* array_type,
                                        a_type* element_type, a_dynamic_init* aggregate_init,
                                        uint64_t element_count);
 void add_default_args_to_ctor_call(a_dynamic_init* init);
+// The call of the constructor with no arguments but its default ones.
+a_dynamic_init* default_constructor_call(a_routine* constructor);
 void set_dynamic_init_destructor(a_dynamic_init* init, a_routine* destructor);
 
 // The class marks the initializers read.

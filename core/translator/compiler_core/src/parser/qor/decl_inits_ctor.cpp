@@ -109,12 +109,6 @@ a_boolean member_needs_entry(a_field* field) {
             (type->variant.class_struct_union.class_flags2 & ctf2_has_const_member));
 }
 
-uint64_t element_count_of(a_type* array_type, a_type* element_type) {
-    uint64_t element_size = skip_typerefs(element_type)->size;
-    uint64_t size = skip_typerefs(array_type)->size;
-    return element_size == 0 || size == 0 ? 1 : size / element_size;
-}
-
 // The constructor call of an array member becomes the construction of each
 // element.
 a_dynamic_init* wrap_array_member_init(a_dynamic_init* element_init, a_type* array_type) {
@@ -122,7 +116,7 @@ a_dynamic_init* wrap_array_member_init(a_dynamic_init* element_init, a_type* arr
     a_dynamic_init* aggregate = alloc_dynamic_init(dik_nonconstant_constant);
     aggregate->flags |= dif_from_ctor_initializer;
     make_ctor_call_initializer(element_init, skip_typerefs(array_type), element, aggregate,
-                               element_count_of(array_type, element));
+                               innermost_element_count(array_type, element));
     return aggregate;
 }
 
@@ -394,9 +388,7 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
         if (selected != nullptr && !constructor_runs_code(selected))
             continue;
         if (selected != nullptr) {
-            init = alloc_dynamic_init(dik_constructor);
-            init->operand.routine = selected;
-            add_default_args_to_ctor_call(init);
+            init = default_constructor_call(selected);
         } else {
             init = alloc_dynamic_init(dik_none);
         }

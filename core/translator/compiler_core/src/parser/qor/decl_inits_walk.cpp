@@ -556,9 +556,7 @@ a_constant* default_element_initialization(a_type* type, a_boolean* constructed)
         a_source_position position = curr_token_pos;
         a_routine* constructor = select_default_constructor(skipped, &position, skipped, TRUE);
         if (constructor_runs_code(constructor)) {
-            init = alloc_dynamic_init(dik_constructor);
-            init->operand.routine = constructor;
-            add_default_args_to_ctor_call(init);
+            init = default_constructor_call(constructor);
             *constructed = TRUE;
         }
     }
@@ -634,12 +632,9 @@ a_boolean default_init_remaining_members(a_current_object* level, an_init_state*
         a_constant* value = default_element_initialization(element, &constructed);
         all_constructed = all_constructed && constructed;
         if (array) {
-            uint64_t element_size = skip_typerefs(element)->size;
-            uint64_t count =
-                element_size == 0 || member_type->size == 0 ? 1 : member_type->size / element_size;
             a_constant* aggregate = alloc_constant(ck_aggregate);
             aggregate->type = member->type;
-            a_constant* repeat = repeated(value, count);
+            a_constant* repeat = repeated(value, innermost_element_count(member_type, element));
             aggregate->variant.aggregate.first = repeat;
             aggregate->variant.aggregate.last = repeat;
             value = aggregate;

@@ -10,9 +10,9 @@
 #include "parser/qor/il.h"
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/lookup.h"
-#include "parser/qor/symbol_ref.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
@@ -29,6 +29,21 @@ a_boolean is_variable_symbol(a_symbol* symbol) {
 
 a_boolean is_routine_symbol(a_symbol* symbol) {
     return symbol->kind == sk_routine || symbol->kind == sk_member_function;
+}
+
+// The routine of the overload set (projections aside) whose type is
+// compatible with the type, or null.
+a_symbol* set_routine_of_type(a_symbol* set, a_type* type) {
+    for (a_symbol* m = set->variant.overloaded_function.first; m != nullptr; m = m->next) {
+        if (m->kind == sk_projection)
+            continue;
+        a_symbol* e = fundamental_symbol(m);
+        if (is_routine_symbol(e) && e->variant.routine.ptr != nullptr &&
+            e->variant.routine.ptr->type != nullptr &&
+            f_types_are_compatible(e->variant.routine.ptr->type, type, 0x8))
+            return e;
+    }
+    return nullptr;
 }
 
 // The storage kind of the entity of a variable or routine symbol.
@@ -48,9 +63,8 @@ a_source_corresp* entity_of_symbol(a_symbol* symbol) {
                    ? &symbol->variant.variable.ptr->source_corresp
                    : nullptr;
     if (is_routine_symbol(symbol))
-        return symbol->variant.routine.ptr != nullptr
-                   ? &symbol->variant.routine.ptr->source_corresp
-                   : nullptr;
+        return symbol->variant.routine.ptr != nullptr ? &symbol->variant.routine.ptr->source_corresp
+                                                      : nullptr;
     return nullptr;
 }
 
@@ -122,8 +136,8 @@ void find_prior_declaration(a_decl_linkage_info* info) {
     int target = info->target_depth;
     if (!whole_stack && !info->is_member && target != namespace_scope_depth &&
         front_end_error_count == 0)
-        assertion_failed(__FILE__, __LINE__, "find_prior_declaration:",
-                         "target level is not the namespace scope");
+        assertion_failed(__FILE__, __LINE__,
+                         "find_prior_declaration:", "target level is not the namespace scope");
     int32_t target_number = scope_stack[target].number;
     for (a_symbol* symbol = locator->header->active; symbol != nullptr; symbol = symbol->next) {
         a_symbol* f = fundamental_symbol(symbol);
@@ -143,9 +157,8 @@ void find_prior_declaration(a_decl_linkage_info* info) {
         }
         if (symbol->scope_number == target_number) {
             if (is_cplusplus() && is_routine && is_routine_symbol(f)) {
-                a_type* prior_type = f->variant.routine.ptr != nullptr
-                                         ? f->variant.routine.ptr->type
-                                         : nullptr;
+                a_type* prior_type =
+                    f->variant.routine.ptr != nullptr ? f->variant.routine.ptr->type : nullptr;
                 if (prior_type != nullptr && info->type != nullptr &&
                     !f_types_are_compatible(prior_type, info->type, 0x8)) {
                     info->prior_overload = f;
@@ -156,29 +169,20 @@ void find_prior_declaration(a_decl_linkage_info* info) {
                 info->overload_set = f;
                 info->prior_overload = f;
                 // A redeclaration of one of the set's routines.
-                if (is_cplusplus() && is_routine && info->type != nullptr) {
-                    for (a_symbol* m = f->variant.overloaded_function.first; m != nullptr;
-                         m = m->next) {
-                        if (m->kind == sk_projection)
-                            continue;
-                        a_symbol* e = fundamental_symbol(m);
-                        if (!is_routine_symbol(e) || e->variant.routine.ptr == nullptr ||
-                            e->variant.routine.ptr->type == nullptr)
-                            continue;
-                        if (f_types_are_compatible(e->variant.routine.ptr->type, info->type, 0x8)) {
-                            info->prior = e;
-                            info->prior_overload = nullptr;
-                            break;
-                        }
-                    }
+                a_symbol* same = is_cplusplus() && is_routine && info->type != nullptr
+                                     ? set_routine_of_type(f, info->type)
+                                     : nullptr;
+                if (same != nullptr) {
+                    info->prior = same;
+                    info->prior_overload = nullptr;
                 }
                 break;
             }
             // A block-local variable of the same block is no prior: the
             // redeclaration is reported when the symbol is entered.
             if (f->kind == sk_variable && f->variant.variable.ptr != nullptr &&
-                (f->variant.variable.ptr->flags2 & vf2_local) &&
-                target != namespace_scope_depth && !info->is_member)
+                (f->variant.variable.ptr->flags2 & vf2_local) && target != namespace_scope_depth &&
+                !info->is_member)
                 break;
             info->prior = f;
             break;
@@ -225,8 +229,7 @@ void id_linkage(a_decl_linkage_info* info) {
     find_prior_declaration(info);
     a_symbol* prior = info->prior;
     if (prior == nullptr && info->other_scope_prior != nullptr &&
-        (is_variable_symbol(info->other_scope_prior) ||
-         is_routine_symbol(info->other_scope_prior)))
+        (is_variable_symbol(info->other_scope_prior) || is_routine_symbol(info->other_scope_prior)))
         prior = info->other_scope_prior;
     if (prior != nullptr &&
         ((is_routine && is_routine_symbol(prior)) || (!is_routine && is_variable_symbol(prior)))) {
@@ -313,19 +316,8 @@ void declare_qualified_name(a_decl_linkage_info* info) {
     info->overload_set = nullptr;
     a_symbol* candidate = fundamental_symbol(qualified);
     if (candidate->kind == sk_overloaded_function) {
-        if (info->routine_info != nullptr && info->type != nullptr) {
-            for (a_symbol* m = candidate->variant.overloaded_function.first; m != nullptr;
-                 m = m->next) {
-                if (m->kind == sk_projection)
-                    continue;
-                a_symbol* e = fundamental_symbol(m);
-                if (is_routine_symbol(e) && e->variant.routine.ptr != nullptr &&
-                    f_types_are_compatible(e->variant.routine.ptr->type, info->type, 0x8)) {
-                    info->prior = e;
-                    break;
-                }
-            }
-        }
+        if (info->routine_info != nullptr && info->type != nullptr)
+            info->prior = set_routine_of_type(candidate, info->type);
     } else if (is_routine_symbol(candidate)) {
         if (info->routine_info != nullptr && candidate->variant.routine.ptr != nullptr &&
             info->type != nullptr &&
@@ -405,8 +397,8 @@ void set_language_linkage(a_decl_linkage_info* info) {
         a_type* routine = skip_typerefs(info->type);
         if (routine->kind == tk_routine) {
             a_routine_type_supplement* extra = routine->variant.routine.extra_info;
-            extra->linkage_flags = uint8_t((extra->linkage_flags & ~0x06) |
-                                           (info->language_linkage << 1));
+            extra->linkage_flags =
+                uint8_t((extra->linkage_flags & ~0x06) | (info->language_linkage << 1));
             if (info->explicit_linkage)
                 extra->linkage_flags |= rtl_explicit_linkage;
         }
@@ -519,10 +511,9 @@ a_boolean reconcile_external_symbol_types(a_symbol* extern_symbol, a_source_posi
 }
 
 a_symbol* declare_extern_symbol(int language_linkage, identifier_locator* locator, a_type* type,
-                                a_decl_routine_info* routine_info,
-                                a_boolean redeclaration_found, a_boolean* in_error,
-                                a_boolean erroneous_redefinition, a_variable** prior_variable,
-                                a_routine** prior_routine) {
+                                a_decl_routine_info* routine_info, a_boolean redeclaration_found,
+                                a_boolean* in_error, a_boolean erroneous_redefinition,
+                                a_variable** prior_variable, a_routine** prior_routine) {
     (void)language_linkage;
     const a_boolean is_routine = routine_info != nullptr;
     if (is_routine && type == nullptr)

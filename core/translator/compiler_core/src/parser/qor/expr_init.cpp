@@ -316,10 +316,8 @@ a_boolean scan_ctor_initializer_args(a_type* class_type, int, a_source_position*
         return FALSE;
     a_dynamic_init* init = nullptr;
     if (constructor_runs_code(constructor)) {
-        init = alloc_dynamic_init(dik_constructor);
-        init->operand.routine = constructor;
+        init = default_constructor_call(constructor);
         init->flags3 |= dif3_value_initialization;
-        add_default_args_to_ctor_call(init);
     } else {
         init = alloc_dynamic_init(dik_zero);
     }

@@ -25,13 +25,6 @@ struct a_progenitor_entry {
     uint8_t access;
 };
 
-// Projection flag bits (a_symbol::variant.projection.flags).
-constexpr uint8_t pjf_access = 0x03;
-constexpr uint8_t pjf_using = 0x04;
-constexpr uint8_t pjf_from_using = 0x08;
-constexpr uint8_t pjf_non_real_base = 0x10;
-constexpr uint8_t pjf_benign_ambiguity = 0x20;
-
 constexpr uint32_t opname_assign = 15;
 
 a_progenitor_entry* alloc_entry() {
@@ -189,7 +182,7 @@ a_boolean progenitor_dominates(a_symbol* s, a_symbol* o, a_progenitor_entry* o_p
 }
 
 a_progenitor_entry* collect_base_class_progenitors(a_type* class_type, identifier_locator* locator,
-                                        unsigned options, a_boolean flag);
+                                                   unsigned options, a_boolean flag);
 
 a_progenitor_entry* find_progenitor_in_base_class(a_base_class* base, identifier_locator* locator,
                                                   unsigned options, a_boolean flag) {
@@ -215,8 +208,8 @@ a_progenitor_entry* find_progenitor_in_base_class(a_base_class* base, identifier
             if (options & lo_tag)
                 continue;
             if (symbol_name_space_kind[s->kind] != nsk_ordinary && s->kind != sk_projection)
-                assertion_failed(__FILE__, __LINE__, "find_progenitor_in_base_class:",
-                                 "unexpected name space kind");
+                assertion_failed(__FILE__, __LINE__,
+                                 "find_progenitor_in_base_class:", "unexpected name space kind");
             taken = s;
             break;
         }
@@ -239,8 +232,7 @@ a_progenitor_entry* find_progenitor_in_base_class(a_base_class* base, identifier
     }
     for (a_progenitor_entry* e = result; e != nullptr; e = e->next) {
         a_boolean virtual_start = e->path != nullptr && e->path->next != nullptr &&
-                                  e->path->base != nullptr &&
-                                  (e->path->base->flags & bcf_virtual);
+                                  e->path->base != nullptr && (e->path->base->flags & bcf_virtual);
         if (!virtual_start) {
             a_progenitor_entry* step = alloc_entry();
             step->base = base;
@@ -255,7 +247,7 @@ a_progenitor_entry* find_progenitor_in_base_class(a_base_class* base, identifier
 }
 
 a_progenitor_entry* collect_base_class_progenitors(a_type* class_type, identifier_locator* locator,
-                                        unsigned options, a_boolean flag) {
+                                                   unsigned options, a_boolean flag) {
     (void)flag;
     a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
     a_progenitor_entry* result = nullptr;
@@ -346,8 +338,8 @@ a_symbol* make_projection(a_symbol* symbol, a_type* class_type, a_base_class* ba
         a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
         if (!ambiguous) {
             a_type* declaring = declaring_class(record->projected);
-            for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr;
-                 b != nullptr; b = b->next) {
+            for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
+                 b = b->next) {
                 if (declaring != nullptr && same_type_entry(skip_typerefs(b->type), declaring)) {
                     base = b;
                     break;
@@ -386,9 +378,8 @@ a_symbol* make_projection_symbol(a_symbol* symbol, a_type* class_type, a_base_cl
 
 a_boolean find_projected_symbol(a_type* class_type, identifier_locator* locator, unsigned options,
                                 a_boolean include_dependent_bases, a_boolean class_names_only,
-                                a_boolean templates_only, a_boolean no_projection,
-                                a_boolean enter, a_symbol** list, a_symbol** result,
-                                a_boolean allow_non_real) {
+                                a_boolean templates_only, a_boolean no_projection, a_boolean enter,
+                                a_symbol** list, a_symbol** result, a_boolean allow_non_real) {
     (void)include_dependent_bases;
     (void)allow_non_real;
     *result = nullptr;
@@ -435,7 +426,8 @@ a_boolean find_projected_symbol(a_type* class_type, identifier_locator* locator,
         free_entry(chosen);
         return TRUE;
     }
-    if (class_names_only && !is_type_or_tag(fundamental) && fundamental->kind != sk_class_template) {
+    if (class_names_only && !is_type_or_tag(fundamental) &&
+        fundamental->kind != sk_class_template) {
         free_entry(chosen);
         return TRUE;
     }

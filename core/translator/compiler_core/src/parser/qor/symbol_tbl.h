@@ -262,7 +262,7 @@ struct a_symbol {
         an_extern_symbol_record* extern_info; // sk_extern_variable, sk_extern_routine
         struct {
             a_projection_record* extra_info;
-            uint8_t flags;
+            uint8_t flags; // pjf_
         } projection;
         struct {
             a_symbol* first;
@@ -305,6 +305,13 @@ inline constexpr uint8_t smf_hidden_field_or_dependent_path = 0x20;
 
 // variant.label.flags: the label is defined.
 inline constexpr uint8_t slbf_defined = 0x01;
+
+// variant.projection.flags
+inline constexpr uint8_t pjf_access = 0x03;
+inline constexpr uint8_t pjf_using = 0x04;
+inline constexpr uint8_t pjf_from_using = 0x08;
+inline constexpr uint8_t pjf_non_real_base = 0x10;
+inline constexpr uint8_t pjf_benign_ambiguity = 0x20;
 
 // variant.variable.flags
 inline constexpr uint8_t svf_set = 0x01; // assigned, initialized, modified or address taken

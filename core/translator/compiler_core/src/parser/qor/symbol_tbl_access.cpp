@@ -23,8 +23,8 @@ namespace {
 
 constexpr uint8_t access_public = 0;
 constexpr uint8_t access_protected = 1;
+constexpr uint8_t access_private = 2;
 constexpr uint8_t no_access = 3;
-constexpr uint8_t projection_access_bits = 0x03;
 constexpr uint8_t assignment_operator_kind = 15;
 constexpr int msg_inaccessible = 265;
 constexpr int msg_inaccessible_special = 330;
@@ -215,6 +215,22 @@ void free_check(a_deferred_access_check* check) {
     free_symbol_tbl_node_chain(stnk_deferred_access_check, check);
 }
 
+// The level's checks, removed from it.
+a_deferred_access_check* take_checks(a_scope_stack_entry* level) {
+    a_deferred_access_check* checks = level->deferred_access_checks;
+    level->deferred_access_checks = nullptr;
+    level->deferred_access_checks_tail = nullptr;
+    return checks;
+}
+
+void append_check(a_scope_stack_entry* level, a_deferred_access_check* check) {
+    if (level->deferred_access_checks_tail != nullptr)
+        level->deferred_access_checks_tail->next = check;
+    else
+        level->deferred_access_checks = check;
+    level->deferred_access_checks_tail = check;
+}
+
 a_scope_stack_entry* deferral_level() {
     if (access_deferral_depth < 0)
         assertion_failed(__FILE__, __LINE__,
@@ -236,7 +252,7 @@ uint8_t access_for_symbol(a_symbol* symbol) {
             return access_public;
         break;
     case sk_projection:
-        return symbol->variant.projection.flags & projection_access_bits;
+        return symbol->variant.projection.flags & pjf_access;
     case sk_class_template:
     case sk_function_template:
         // Templates keep no access of their own yet.
@@ -253,16 +269,16 @@ uint8_t access_for_symbol(a_symbol* symbol) {
 }
 
 uint8_t combine_access(uint8_t access, uint8_t step) {
-    if (step == 3 || access >= 2)
+    if (step == no_access || access >= access_private)
         return no_access;
-    if (step == 2)
-        return 2;
+    if (step == access_private)
+        return access_private;
     return access == step ? access : access_protected;
 }
 
 uint8_t derivation_access(a_base_class* base) {
     unsigned access = (base->flags >> 4) & 3;
-    return uint8_t(access == 1 || access == 2 ? access : 0);
+    return uint8_t(access == access_protected || access == access_private ? access : access_public);
 }
 
 uint8_t access_along_derivation_path(uint8_t access, a_base_class* base) {
@@ -332,11 +348,7 @@ void check_or_defer_access(identifier_locator* locator, a_symbol* symbol, a_symb
         check->naming_symbol = naming_symbol;
         check->position = locator->position;
         check->token_sequence_number = curr_token_tsn;
-        if (level->deferred_access_checks_tail != nullptr)
-            level->deferred_access_checks_tail->next = check;
-        else
-            level->deferred_access_checks = check;
-        level->deferred_access_checks_tail = check;
+        append_check(level, check);
         return;
     }
     if (locator->name_flags & ilnf_inaccessible_reported)
@@ -350,8 +362,8 @@ a_boolean check_locator_symbol_ambiguity(identifier_locator* locator, a_boolean 
     if (symbol == nullptr)
         return FALSE;
     if (symbol->lookup_flags & slf_ambiguous) {
-        a_boolean benign =
-            allow && symbol->kind == sk_projection && (symbol->variant.projection.flags & 0x20);
+        a_boolean benign = allow && symbol->kind == sk_projection &&
+                           (symbol->variant.projection.flags & pjf_benign_ambiguity);
         if (!benign) {
             report_ambiguous(locator);
             return TRUE;
@@ -411,22 +423,17 @@ void f_check_protected_member_access(a_symbol* symbol, a_type* object_type,
 
 void perform_deferred_access_checks() {
     a_scope_stack_entry* level = deferral_level();
-    a_deferred_access_check* check = level->deferred_access_checks;
-    level->deferred_access_checks = nullptr;
-    level->deferred_access_checks_tail = nullptr;
+    a_deferred_access_check* check = take_checks(level);
     while (check != nullptr) {
         a_deferred_access_check* next = check->next;
         check->next = nullptr;
         a_symbol* tested = check->naming_symbol != nullptr ? check->naming_symbol : check->symbol;
         level = &scope_stack[access_deferral_depth];
-        if (!symbol_is_accessible(tested, nullptr) && (level->flags2 & ssf2_defers_access_checks)) {
-            if (level->deferred_access_checks_tail != nullptr)
-                level->deferred_access_checks_tail->next = check;
-            else
-                level->deferred_access_checks = check;
-            level->deferred_access_checks_tail = check;
+        a_boolean accessible = symbol_is_accessible(tested, nullptr);
+        if (!accessible && (level->flags2 & ssf2_defers_access_checks)) {
+            append_check(level, check);
         } else {
-            if (!symbol_is_accessible(tested, nullptr))
+            if (!accessible)
                 report_inaccessible(fundamental_symbol(check->symbol), &check->position);
             free_check(check);
         }
@@ -446,22 +453,12 @@ void perform_deferred_access_checks_for_routine(a_routine* routine) {
 }
 
 void discard_deferred_access_checks() {
-    a_scope_stack_entry* level = deferral_level();
-    a_deferred_access_check* check = level->deferred_access_checks;
-    while (check != nullptr) {
-        a_deferred_access_check* next = check->next;
-        free_check(check);
-        check = next;
-    }
-    level->deferred_access_checks = nullptr;
-    level->deferred_access_checks_tail = nullptr;
+    free_symbol_tbl_node_chain(stnk_deferred_access_check, take_checks(deferral_level()));
 }
 
 void discard_deferred_access_checks_for_curr_token(uint32_t marker) {
     a_scope_stack_entry* level = deferral_level();
-    a_deferred_access_check* check = level->deferred_access_checks;
-    level->deferred_access_checks = nullptr;
-    level->deferred_access_checks_tail = nullptr;
+    a_deferred_access_check* check = take_checks(level);
     while (check != nullptr) {
         a_deferred_access_check* next = check->next;
         check->next = nullptr;
@@ -469,11 +466,7 @@ void discard_deferred_access_checks_for_curr_token(uint32_t marker) {
             check->token_sequence_number <= curr_token_tsn) {
             free_check(check);
         } else {
-            if (level->deferred_access_checks_tail != nullptr)
-                level->deferred_access_checks_tail->next = check;
-            else
-                level->deferred_access_checks = check;
-            level->deferred_access_checks_tail = check;
+            append_check(level, check);
         }
         check = next;
     }
