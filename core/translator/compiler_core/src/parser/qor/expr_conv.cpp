@@ -848,7 +848,7 @@ void bind_reference(an_operand* operand, a_type* reference_type,
         if (ambiguous) {
             if (shown != nullptr) {
                 plain_error_at_type2(msg_ambiguous_conversion_function, &position,
-                                     unqualified_type(source_type), referred);
+                                     unqualified_type(source_type), reference);
                 list_overload_candidates(0, shown, nullptr, nullptr, FALSE);
                 free_overload_candidates(shown);
             }
