@@ -7,6 +7,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/class_decl.h"
+#include "parser/qor/decl_inits.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
@@ -291,6 +292,8 @@ void prep_assignment_operand(an_operand* operand, a_type* dest_type, int diagnos
         if (!class_copies_bitwise(dest_type))
             class_path_missing("prep_assignment_operand");
         if (operand->kind != ok_error && !same_class_type(operand->type, dest_type)) {
+            if (class_has_constructors(dest_type))
+                class_path_missing("prep_assignment_operand");
             error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
                                                  unqualified_type(operand->type),
                                                  unqualified_type(dest_type));
@@ -317,15 +320,10 @@ void initialize_from_operand(an_operand* operand, a_type* dest_type, int diagnos
 void initialize_parameter(an_operand* operand, a_param_type* parameter, int diagnostic,
                           a_source_position* position) {
     a_type* type = parameter->type;
+    // A class parameter is copy-initialized from the argument.
     if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(type))) {
-        if (!class_copies_bitwise(type))
-            class_path_missing("initialize_parameter");
-        if (operand->kind != ok_error && !same_class_type(operand->type, type)) {
-            error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
-                                                 unqualified_type(operand->type),
-                                                 unqualified_type(type));
-            return;
-        }
+        copy_initialize_class_operand(operand, type, diagnostic);
+        return;
     }
     initialize_from_operand(operand, type, diagnostic, position);
 }
@@ -374,7 +372,8 @@ a_boolean conversion_to_class_possible(an_operand* operand, a_type* dest_class, 
     // Constructors and conversion functions would be the candidates; a class
     // copied bitwise has no constructors, and classes have no conversion
     // functions yet.
-    if (!class_copies_bitwise(destination))
+    if (!class_copies_bitwise(destination) ||
+        (class_has_constructors(destination) && !identical && !derived))
         class_path_missing("conversion_to_class_possible");
     // No candidate: a value of a derived class is copied bitwise into its
     // base.
@@ -573,7 +572,7 @@ a_dynamic_init* copy_initialize_class_object(an_operand* operand, a_type* type, 
         return init;
     }
     if (!copies_from_own_class(operand, type)) {
-        if (!class_copies_bitwise(type))
+        if (!class_copies_bitwise(type) || class_has_constructors(type))
             class_path_missing("copy_initialize_class_object");
         error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
                                              unqualified_type(operand->type),
@@ -594,7 +593,7 @@ void copy_initialize_class_operand(an_operand* operand, a_type* type, int diagno
     if (operand->kind == ok_error)
         return;
     if (!copies_from_own_class(operand, type)) {
-        if (!class_copies_bitwise(type))
+        if (!class_copies_bitwise(type) || class_has_constructors(type))
             class_path_missing("copy_initialize_class_operand");
         error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
                                              unqualified_type(operand->type),
