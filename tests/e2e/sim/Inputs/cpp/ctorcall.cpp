@@ -1,6 +1,7 @@
 // Constructor calls counted as they run: direct initialization by the
-// constructor overloading chooses, explicit constructor calls as
-// temporaries, value-initialization, copies through a user copy constructor
+// constructor overloading chooses (also of a file-scope object and a local
+// static), explicit constructor calls as temporaries, value-initialization,
+// copies through a user copy constructor (also into a parameter by value)
 // and the copies that are elided, members and array elements built by
 // constructors with arguments. main returns 0 when every result is right,
 // else the number of the first check that failed.
@@ -63,11 +64,27 @@ int take(const T& t) {
     return t.sum();
 }
 
+// A parameter by value is copied from a named object, built in place from a
+// temporary.
+int by_value(T t) {
+    return t.a * 1000 + t.b;
+}
+
+// Built before main and on the first pass.
+T global_t(40, 2);
+
+int local_static(int x) {
+    static T once(x, 1);
+    return once.sum();
+}
+
 T make(int x) {
     return T(x, x);
 }
 
 int main() {
+    CHECK(23, constructed == 1 && global_t.sum() == 42);
+    constructed = 0;
     T t(1, 2);
     CHECK(1, t.a == 1 && t.b == 2 && constructed == 1);
     T d;
@@ -93,6 +110,10 @@ int main() {
     T v2(v);
     CHECK(11, v2.a == 1 && v2.b == 202 && copied == 2);
     CHECK(12, take(T(20, 1)) == 21 && copied == 2);
+    CHECK(24, by_value(t) == 1102 && copied == 3);
+    CHECK(25, by_value(T(2, 3)) == 2003 && copied == 3);
+    CHECK(26, local_static(5) == 6 && local_static(9) == 6);
+    copied = 2;
 
     Pick p1(1);
     Pick p2(1L);
