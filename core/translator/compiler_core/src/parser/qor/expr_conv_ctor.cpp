@@ -191,13 +191,10 @@ void set_up_for_constructor_call(an_operand* operand, a_routine* constructor,
         last->next = nullptr;
         param = param->next;
     }
-    // The default arguments of the remaining parameters.
-    a_dynamic_init probe{};
-    probe.kind = dik_constructor;
-    probe.operand.routine = constructor;
-    probe.operand_2.args = first;
-    add_default_args_to_ctor_call(&probe);
-    *arg_list = probe.operand_2.args;
+    // The default arguments of the remaining parameters are added to the
+    // record that makes the call (add_default_args_to_ctor_call), which
+    // their temporaries' lifetime is bound to.
+    *arg_list = first;
 }
 
 a_dynamic_init* make_constructor_dynamic_init(a_routine* constructor, an_expr_node* args,
@@ -218,6 +215,7 @@ a_dynamic_init* make_constructor_dynamic_init(a_routine* constructor, an_expr_no
     a_dynamic_init* init = alloc_class_temp_init(dik_constructor, type, position);
     init->operand.routine = constructor;
     init->operand_2.args = args;
+    add_default_args_to_ctor_call(init);
     (void)direct_init;
     make_class_temporary_operand(init, type, operand);
     return init;
