@@ -480,7 +480,6 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
             init = alloc_dynamic_init_in_context(dik_constructor);
             init->operand.routine = routine;
             init->operand_2.args = args;
-            add_default_args_to_ctor_call(init);
         }
         *init_out = init;
         if (expr_out != nullptr)

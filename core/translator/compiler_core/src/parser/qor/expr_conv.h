@@ -155,8 +155,8 @@ a_dynamic_init* make_constructor_call_init(a_routine* constructor, a_type* class
                                            a_source_position* position,
                                            a_source_position* end_position);
 // The operand initializes the constructor's first parameter (an extra
-// argument, when given, the second); the argument list, to which the record
-// making the call adds the default arguments of the remaining parameters.
+// argument, when given, the second); the argument list with the default
+// arguments of the remaining parameters.
 void set_up_for_constructor_call(an_operand* operand, a_routine* constructor,
                                  an_operand* extra_argument, an_expr_node** arg_list);
 // A constructor-call initialization of a new temporary of the constructor's

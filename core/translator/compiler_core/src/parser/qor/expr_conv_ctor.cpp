@@ -191,9 +191,10 @@ void set_up_for_constructor_call(an_operand* operand, a_routine* constructor,
         last->next = nullptr;
         param = param->next;
     }
-    // The default arguments of the remaining parameters are added to the
-    // record that makes the call (add_default_args_to_ctor_call), which
-    // their temporaries' lifetime is bound to.
+    // The default arguments of the remaining parameters; their temporaries
+    // belong to the expression being scanned.
+    if (param != nullptr)
+        last->next = copy_default_arg_expr_list(constructor, param, FALSE, FALSE);
     *arg_list = first;
 }
 
@@ -215,7 +216,6 @@ a_dynamic_init* make_constructor_dynamic_init(a_routine* constructor, an_expr_no
     a_dynamic_init* init = alloc_class_temp_init(dik_constructor, type, position);
     init->operand.routine = constructor;
     init->operand_2.args = args;
-    add_default_args_to_ctor_call(init);
     (void)direct_init;
     make_class_temporary_operand(init, type, operand);
     return init;

@@ -157,13 +157,13 @@ template <class Visit> void for_each_conversion_function(a_type* class_type, Vis
         if (base->flags & bcf_ambiguous)
             continue;
         std::vector<a_type*> found;
-        for_each_own_conversion_function(
-            skip_typerefs(base->type), [&](a_symbol* symbol, a_routine* routine) {
-                if (hidden(routine))
-                    return;
-                visit(symbol, routine);
-                found.push_back(result_of(routine));
-            });
+        for_each_own_conversion_function(skip_typerefs(base->type),
+                                         [&](a_symbol* symbol, a_routine* routine) {
+                                             if (hidden(routine))
+                                                 return;
+                                             visit(symbol, routine);
+                                             found.push_back(result_of(routine));
+                                         });
         seen.insert(seen.end(), found.begin(), found.end());
     }
 }
@@ -481,15 +481,14 @@ a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_typ
         operand->kind == ok_error || is_error_type(source) || is_error_type(destination);
     a_boolean one_type =
         message == msg_ambiguous_copy_constructor || message == msg_no_copy_constructor;
-    if (ambiguous) {
-        if (shown != nullptr) {
-            if (one_type)
-                plain_error_at_type(message, &operand->position, destination);
-            else
-                plain_error_at_type2(message, &operand->position, unqualified_type(operand->type),
-                                     unqualified_type(dest_type));
-            list_overload_candidates(0, shown, nullptr, nullptr, FALSE);
-        }
+    // An ambiguous choice among copy constructors comes without a list.
+    if (ambiguous && shown != nullptr) {
+        if (one_type)
+            plain_error_at_type(message, &operand->position, destination);
+        else
+            plain_error_at_type2(message, &operand->position, unqualified_type(operand->type),
+                                 unqualified_type(dest_type));
+        list_overload_candidates(0, shown, nullptr, nullptr, FALSE);
     } else if (!error_types) {
         if (is_incomplete_type(destination) && is_class_kind_type(destination))
             error_at_type(msg_incomplete_class_conversion, &operand->position, destination);
