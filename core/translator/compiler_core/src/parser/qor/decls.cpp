@@ -1036,8 +1036,10 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
             curr_token != tok_comma && curr_token != tok_attribute && curr_token != tok_asm &&
             curr_token != tok_end_of_source && curr_token != tok_semicolon;
         if (definition) {
+            // Constructors and destructors have no return type to give.
             if (!(decl.spec_result & dsf_type_given) && !initializer &&
-                !(locator.state_flags & ilsf_erroneous))
+                !(locator.state_flags & ilsf_erroneous) &&
+                !(dresult & (dcr_constructor | dcr_destructor)))
                 check_type_of_declaration(&decl.start, type, TRUE, FALSE, is_main,
                                           !(decl.spec_result & dsf_no_specifiers));
             pop_stops();

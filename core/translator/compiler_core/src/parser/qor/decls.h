@@ -41,6 +41,7 @@ inline constexpr uint8_t vf3_tentative = 0x20;
 // rf1_implicitly_declared and rf2_local)
 inline constexpr uint8_t rf3_defined_outside_namespace = 0x02;
 inline constexpr uint8_t rf3_in_class_definition = 0x04;
+inline constexpr uint8_t rf3_defined_out_of_class = 0x08;
 
 // The GNU built-in kind of a predeclared routine (0 for any other).
 inline uint8_t& routine_builtin_kind(a_routine* routine) {
