@@ -131,6 +131,8 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
         class_pack_alignment(class_type) = curr_pack_alignment();
     if (language_extensions_enabled())
         info.class_flags1 |= ctf1_extensions;
+    if (cplusplus)
+        set_class_linkage_bits(class_type);
     if (cplusplus && curr_token == tok_colon) {
         add_stop_token(tok_lbrace);
         scan_base_clause(class_type, &state);

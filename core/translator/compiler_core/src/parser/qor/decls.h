@@ -300,3 +300,6 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
                   a_symbol** symbol_out, decl_position_block* position);
 void set_class_member_linkage(a_type* class_type);
 void set_enumerator_linkage(a_type* enum_type);
+// The linkage bits of a class, struct, union or enum type: none without a
+// name or inside a function, the enclosing class's for a member, else C++.
+void set_class_linkage_bits(a_type* type);
