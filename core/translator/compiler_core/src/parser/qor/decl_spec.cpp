@@ -143,6 +143,9 @@ void scan_storage_class_specifier(a_spec_state& s) {
     }
     if (keyword == tok_mutable) {
         if ((s.control & dsc_member) && !(s.seen & seen_friend)) {
+            // Embedded C++ has no "mutable".
+            if (!mutable_enabled)
+                diag_at(es_discretionary_error, 881, &keyword_position);
             *s.result |= dsf_mutable;
             s.seen |= seen_mutable;
             s.storage_class_position = keyword_position;

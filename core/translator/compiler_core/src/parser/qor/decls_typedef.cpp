@@ -57,9 +57,18 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
             a_boolean same = earlier_type != nullptr &&
                              (earlier_type == type || identical_types(earlier_type, type));
             if (same && is_typedef) {
-                if (is_cplusplus() && class_type != nullptr) {
+                if (is_cplusplus() && class_type != nullptr && !is_error_type(earlier_type)) {
+                    if (curr_scope_depth < 0 || scope_stack[curr_scope_depth].kind != ssk_class)
+                        assertion_failed(__FILE__, __LINE__, "decl_typedef:", "not in a class");
+                    a_type* earlier_typeref = f->variant.type.ptr;
+                    uint8_t earlier_access =
+                        earlier_typeref != nullptr
+                            ? uint8_t(earlier_typeref->source_corresp.flags3 & scf3_access)
+                            : 0;
                     if (strict_mode)
                         error_at(1307, &locator->position);
+                    else if (earlier_access != scope_stack[curr_scope_depth].member_access)
+                        warning_at_sym(720, &locator->position, f);
                     else
                         warning_at(1307, &locator->position);
                 } else if (!is_cplusplus()) {
