@@ -68,6 +68,40 @@ void copy_routine_type_extra_info(a_type* from, a_type* to) {
     target->flags3 = uint8_t((target->flags3 & ~special) | (source->flags3 & special));
 }
 
+// The class an (optionally const) reference parameter refers to.
+a_type* referred_class(a_param_type* param) {
+    if (param == nullptr)
+        return nullptr;
+    a_type* type = skip_typerefs(param->type);
+    if (type->kind != tk_pointer || !type->variant.pointer.is_reference)
+        return nullptr;
+    a_type* referred = skip_typerefs(type->variant.pointer.type);
+    return is_class_kind_type(referred) ? referred : nullptr;
+}
+
+// A member the compiler declared that a definition names by another type
+// only through the memory of its object or parameter: the implicit copy
+// constructor, copy assignment, default constructor and destructor.
+a_symbol* implicit_member_like(a_symbol* found, a_type* routine_type) {
+    a_param_type* wanted = routine_extra(routine_type)->param_type_list;
+    a_boolean is_set = found->kind == sk_overloaded_function;
+    for (a_symbol* m = is_set ? found->variant.overloaded_function.first : found; m != nullptr;
+         m = is_set ? m->next : nullptr) {
+        a_symbol* f = fundamental_symbol(m);
+        a_routine* routine = f->kind == sk_member_function ? f->variant.routine.ptr : nullptr;
+        if (routine == nullptr || !(routine->flags1 & rf1_implicitly_declared))
+            continue;
+        a_param_type* param = routine_extra(routine->type)->param_type_list;
+        if (param == nullptr && wanted == nullptr)
+            return f;
+        if (param != nullptr && wanted != nullptr && param->next == nullptr &&
+            wanted->next == nullptr && referred_class(param) != nullptr &&
+            referred_class(param) == referred_class(wanted))
+            return f;
+    }
+    return nullptr;
+}
+
 // The parameter declarations between the identifier list and the body of an
 // old-style definition; identifiers without one are int.
 void scan_old_style_parameter_declarations(a_type* routine_type, decl_parse_state* parse_state) {
@@ -227,6 +261,7 @@ a_symbol* scan_qualified_function_definition(identifier_locator* locator, a_type
     }
     a_symbol* member = nullptr;
     a_routine* defined_member = nullptr;
+    a_boolean like_implicit = FALSE;
     if (found == nullptr) {
         // The qualifier's lookup has reported the missing member.
     } else if (locator->symbol->kind == sk_projection) {
@@ -238,6 +273,10 @@ a_symbol* scan_qualified_function_definition(identifier_locator* locator, a_type
         error_at_sym(msg_cannot_define_here, at, found);
     } else {
         member = find_member_matching_type(found, routine_type, nullptr);
+        if (member == nullptr) {
+            member = implicit_member_like(found, routine_type);
+            like_implicit = member != nullptr;
+        }
         if (member == nullptr || member->kind == sk_function_template) {
             if (member != nullptr)
                 error_at_sym(msg_specialization_syntax, at, member);
@@ -251,7 +290,9 @@ a_symbol* scan_qualified_function_definition(identifier_locator* locator, a_type
     a_routine* routine = member != nullptr ? member->variant.routine.ptr : nullptr;
     if (routine != nullptr && (routine->flags1 & rf1_implicitly_declared)) {
         error_at(msg_implicit_member_defined, at);
-        if (!routine_is_defined(routine))
+        if (like_implicit)
+            routine = nullptr;
+        else if (!routine_is_defined(routine))
             routine->flags1 &= uint8_t(~rf1_implicitly_declared);
     }
     if (routine != nullptr && routine_is_defined(routine)) {
