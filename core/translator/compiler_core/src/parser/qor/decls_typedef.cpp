@@ -13,8 +13,8 @@
 #include "parser/qor/lookup.h"
 #include "parser/qor/lower_name.h"
 #include "parser/qor/pragma.h"
-#include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/types.h"
 
 #include <cstring>

@@ -351,8 +351,8 @@ void define_static_data_member(a_storage_class storage_class, identifier_locator
         // A replacement of the error type lets the initializer be parsed.
         identifier_locator unentered = *locator;
         unentered.state_flags |= ilsf_erroneous;
-        symbol = declare_symbol_from_locator(sk_static_data_member, &unentered, decl_scope_depth,
-                                             TRUE);
+        symbol =
+            declare_symbol_from_locator(sk_static_data_member, &unentered, decl_scope_depth, TRUE);
         variable = alloc_variable(sc_unspecified);
         variable->type = get_error_type();
         variable->flags3 |= vf3_defined;

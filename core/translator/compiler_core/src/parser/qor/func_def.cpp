@@ -63,7 +63,8 @@ void copy_routine_type_extra_info(a_type* from, a_type* to) {
         return;
     target->this_class = source->this_class;
     target->this_qualifiers = source->this_qualifiers;
-    target->linkage_flags = uint8_t((target->linkage_flags & ~0x06) | (source->linkage_flags & 0x06));
+    target->linkage_flags =
+        uint8_t((target->linkage_flags & ~0x06) | (source->linkage_flags & 0x06));
     constexpr uint8_t special = rtf3_constructor | rtf3_destructor;
     target->flags3 = uint8_t((target->flags3 & ~special) | (source->flags3 & special));
 }
@@ -316,7 +317,8 @@ a_symbol* scan_qualified_function_definition(identifier_locator* locator, a_type
         // that no scope lists.
         identifier_locator unentered = *locator;
         unentered.state_flags |= ilsf_erroneous;
-        symbol = declare_symbol_from_locator(sk_member_function, &unentered, decl_scope_depth, TRUE);
+        symbol =
+            declare_symbol_from_locator(sk_member_function, &unentered, decl_scope_depth, TRUE);
         routine = alloc_routine_entry(routine_type, sc_unspecified, -1);
         symbol->variant.routine.ptr = routine;
         routine->source_corresp.position = *at;

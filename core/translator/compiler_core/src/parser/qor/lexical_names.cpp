@@ -553,10 +553,11 @@ void get_destructor_name(a_type* class_type, a_boolean, a_symbol* qualifier) {
         a_symbol* scope_type = lookup_identifier_with_options(&in_scope, 0x1);
         identifier_locator in_class = *locator;
         in_class.symbol = nullptr;
-        a_symbol* member_type = lookup_member_in_class(&in_class, class_type, 0x1, nullptr, nullptr);
+        a_symbol* member_type =
+            lookup_member_in_class(&in_class, class_type, 0x1, nullptr, nullptr);
         auto designated = [](a_symbol* symbol) -> a_type* {
-            a_type* type = symbol != nullptr ? type_named_by_symbol(fundamental_symbol(symbol))
-                                             : nullptr;
+            a_type* type =
+                symbol != nullptr ? type_named_by_symbol(fundamental_symbol(symbol)) : nullptr;
             return type != nullptr && is_class_kind_type(skip_typerefs(type)) ? skip_typerefs(type)
                                                                               : nullptr;
         };
