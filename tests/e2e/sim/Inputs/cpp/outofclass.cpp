@@ -1,8 +1,9 @@
 // Members declared in their class and defined outside it: member functions
-// (const and not), a constructor and a destructor that count live objects
+// (overloaded on const), a constructor and a destructor that count live objects
 // in a static data member, a static member function, a default argument
-// given only in the class, a member class defined outside its class, and a
-// class named by a typedef. main returns 0 when every check holds, else the
+// given only in the class, a member class defined outside its class, a
+// static data member built by its constructor, and a class named by a
+// typedef. main returns 0 when every check holds, else the
 // number of the first that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
@@ -15,6 +16,8 @@ struct Counter {
     Counter();
     ~Counter();
     int get() const;
+    int kind();
+    int kind() const;
     void bump(int by = 3);
     static int twice(int x);
     struct Node;
@@ -38,6 +41,15 @@ int Counter::get() const {
     return id;
 }
 
+// Overloads on the object's qualifiers are told apart by their definitions.
+int Counter::kind() {
+    return 1;
+}
+
+int Counter::kind() const {
+    return 2;
+}
+
 // The default argument comes from the declaration in the class.
 void Counter::bump(int by) {
     id += by;
@@ -59,6 +71,20 @@ int Counter::Node::sum() const {
         total += n->value;
     return total;
 }
+
+// A static data member of its own class, built by the constructor before
+// main.
+struct Holder {
+    int v;
+    Holder();
+    static Holder one;
+};
+
+Holder::Holder() {
+    v = 9;
+}
+
+Holder Holder::one;
 
 typedef struct {
     int x;
@@ -86,6 +112,8 @@ int main() {
         c.bump(10);
         CHECK(5, c.get() == 113);
         CHECK(6, Counter::twice(4) == 9);
+        const Counter& view = c;
+        CHECK(12, c.kind() == 1 && view.kind() == 2);
     }
     CHECK(7, Counter::live == 0 && Counter::made == 1);
     CHECK(8, live_in_block() == 2);
@@ -96,5 +124,6 @@ int main() {
     Point p;
     p.x = 6;
     CHECK(11, p.scaled(7) == 42);
+    CHECK(13, Holder::one.v == 9);
     return 0;
 }

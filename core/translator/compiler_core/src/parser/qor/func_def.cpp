@@ -273,7 +273,16 @@ a_symbol* scan_qualified_function_definition(identifier_locator* locator, a_type
     } else if (!symbol_declared_in_scope(found, decl_scope_depth)) {
         error_at_sym(msg_cannot_define_here, at, found);
     } else {
+        // The definition is of a nonstatic member unless the match is a
+        // static one; either way its object qualifiers must be the member's.
+        a_routine_type_supplement* extra = routine_extra(routine_type);
+        if (extra->this_class == nullptr)
+            extra->this_class = class_type;
         member = find_member_matching_type(found, routine_type, nullptr);
+        if (member != nullptr && member->variant.routine.ptr != nullptr &&
+            !qualifier_sets_equal(routine_extra(member->variant.routine.ptr->type)->this_qualifiers,
+                                  extra->this_qualifiers))
+            member = nullptr;
         if (member == nullptr) {
             member = implicit_member_like(found, routine_type);
             like_implicit = member != nullptr;
