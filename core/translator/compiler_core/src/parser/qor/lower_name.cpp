@@ -304,7 +304,10 @@ const char* type_source_name(a_type* type) {
 
 void encode_full_class_name(a_mangling_context& ctx, a_type* class_type) {
     add_text(ctx, type_source_name(class_type));
-    if (a_template_arg* args = template_args_of_class(class_type)) {
+    // An instance is named by its own arguments, also when it was made from
+    // a partial specialization.
+    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+    if (a_template_arg* args = extra != nullptr ? extra->template_args_1 : nullptr) {
         add_text(ctx, "__tm__");
         encode_template_args(ctx, args);
     }
