@@ -1,8 +1,10 @@
 // Template argument lists: equivalence under each option bit, the check of
 // arguments against parameters, the substitution of arguments into array
-// bounds, and the deduction of arguments from types.
+// bounds, the deduction of arguments from types, and which of two partial
+// specializations an instance is made from.
 
 #include "frontend/il_scope_fixture.h"
+#include "frontend/unit_fixture.h"
 #include "parser/qor/il.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/templates.h"
@@ -359,6 +361,50 @@ TEST_F(TemplatesTest, AParameterDeducedTwiceMustAgree) {
     ASSERT_TRUE(template_args_match_params(args, templ, params));
     EXPECT_TRUE(deduce_template_args_from_types(bounded(Int(), 5), pattern, &args, params, 0));
     EXPECT_FALSE(deduce_template_args_from_types(bounded(Int(), 4), pattern, &args, params, 0));
+}
+
+class PartialOrderingTest : public WholeUnitTest {};
+
+TEST_F(PartialOrderingTest, TheMoreSpecializedOfTwoMatchesMakesTheInstance) {
+    // Two partial specializations of P, the instance's arguments, and the
+    // specialization that must make it ("" for a Pz838 ambiguity); each
+    // specialization's v tells which one was used.
+    struct Case {
+        const char* first_header;
+        const char* first;
+        const char* second_header;
+        const char* second;
+        const char* instance;
+        const char* chosen; // "1", "2", or "" when ambiguous
+    };
+    const char* t = "class T";
+    const char* tu = "class T, class U";
+    const std::vector<Case> cases = {
+        {tu, "T *, U", tu, "const T *, U", "const int *, int", "2"},
+        {tu, "const T *, U", tu, "T *, U", "const int *, int", "1"},
+        {tu, "T *, U", tu, "T **, U", "int **, int", "2"},
+        {t, "T, int", t, "T *, int", "char *, int", "2"},
+        {tu, "T *, U *", t, "T *, T *", "int *, int *", "2"},
+        {"class T, int N, class U", "T[N], U", "int N, class U", "int[N], U", "int[3], char", "2"},
+        {tu, "Q<T> *, U", tu, "T *, U", "Q<long> *, int", "1"},
+        {t, "T, int", t, "int, T", "int, int", ""},
+        {t, "T, T", tu, "T *, U", "int *, int *", ""},
+        {tu, "T *, U", t, "T, int", "int *, int", ""},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string("template<class T> struct Q {};\n"
+                                       "template<class A, class B> struct P { enum { v = 0 }; };\n") +
+                           "template<" + c.first_header + "> struct P<" + c.first +
+                           "> { enum { v = 1 }; };\n" + "template<" + c.second_header +
+                           "> struct P<" + c.second + "> { enum { v = 2 }; };\n";
+        // An ambiguous instance is made from the first candidate, the one
+        // declared first.
+        const std::string expected = *c.chosen != '\0' ? c.chosen : "1";
+        text += std::string("int check[P<") + c.instance + ">::v == " + expected + " ? 1 : -1];\n";
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Parse(CPlusPlus, text), *c.chosen != '\0' ? "" : "EPz838");
+        Reset();
+    }
 }
 
 } // namespace
