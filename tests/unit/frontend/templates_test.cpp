@@ -313,7 +313,8 @@ TEST_F(TemplatesTest, ArgumentsAreDeducedFromEachKindOfType) {
     };
     for (const Case& c : cases) {
         a_template_arg* args = nullptr;
-        EXPECT_EQ(deduce_template_args_from_types(c.concrete, c.pattern, &args, params, 0), c.matches)
+        EXPECT_EQ(deduce_template_args_from_types(c.concrete, c.pattern, &args, params, 0),
+                  c.matches)
             << c.what;
         if (!c.matches)
             continue;
@@ -392,11 +393,11 @@ TEST_F(PartialOrderingTest, TheMoreSpecializedOfTwoMatchesMakesTheInstance) {
         {tu, "T *, U", t, "T, int", "int *, int", ""},
     };
     for (const Case& c : cases) {
-        std::string text = std::string("template<class T> struct Q {};\n"
-                                       "template<class A, class B> struct P { enum { v = 0 }; };\n") +
-                           "template<" + c.first_header + "> struct P<" + c.first +
-                           "> { enum { v = 1 }; };\n" + "template<" + c.second_header +
-                           "> struct P<" + c.second + "> { enum { v = 2 }; };\n";
+        std::string text =
+            std::string("template<class T> struct Q {};\n"
+                        "template<class A, class B> struct P { enum { v = 0 }; };\n") +
+            "template<" + c.first_header + "> struct P<" + c.first + "> { enum { v = 1 }; };\n" +
+            "template<" + c.second_header + "> struct P<" + c.second + "> { enum { v = 2 }; };\n";
         // An ambiguous instance is made from the first candidate, the one
         // declared first.
         const std::string expected = *c.chosen != '\0' ? c.chosen : "1";

@@ -165,8 +165,7 @@ int partial_specialization_is_more_specialized(a_symbol* a, a_symbol* b);
 a_template_arg* template_arg_list_for_params(template_param_list* params);
 // The arguments with the parameters of the list replaced (none on failure).
 a_template_arg* substitute_template_args_in_arg_list(a_template_arg* list, a_template_arg* args,
-                                                     template_param_list* params,
-                                                     a_boolean* error);
+                                                     template_param_list* params, a_boolean* error);
 
 void templates_one_time_init();
 void templates_reset();

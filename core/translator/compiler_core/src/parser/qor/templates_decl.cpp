@@ -328,7 +328,8 @@ a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* para
 
 a_boolean args_mention_param(a_template_arg* args, a_type* param_type, a_constant* param_constant) {
     for (a_template_arg* arg = args; arg != nullptr; arg = arg->next) {
-        if (arg->kind == tak_type && type_mentions_param(arg->variant.type, param_type, param_constant))
+        if (arg->kind == tak_type &&
+            type_mentions_param(arg->variant.type, param_type, param_constant))
             return TRUE;
         if (arg->kind == tak_nontype && param_constant != nullptr &&
             arg->variant.constant != nullptr &&
@@ -356,7 +357,8 @@ a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* para
         case tk_array: {
             const auto& array = type->variant.array;
             if (param_constant != nullptr && (array.array_flags & atf_constant_bound) &&
-                array.bound_constant != nullptr && array.bound_constant->kind == ck_template_param &&
+                array.bound_constant != nullptr &&
+                array.bound_constant->kind == ck_template_param &&
                 constants_for_same_template_param(array.bound_constant, param_constant))
                 return TRUE;
             type = array.element_type;
@@ -482,9 +484,9 @@ a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_ty
     a_symbol* partial = nullptr;
     for (a_symbol* ps = primary_info->partial_specializations; ps != nullptr && !error;
          ps = ps->variant.template_info->next_partial_specialization) {
-        a_template_arg* have = ps->variant.template_info->prototype_class->variant
-                                   .class_struct_union.type->variant.class_struct_union.extra_info
-                                   ->template_args_1;
+        a_template_arg* have =
+            ps->variant.template_info->prototype_class->variant.class_struct_union.type->variant
+                .class_struct_union.extra_info->template_args_1;
         if (equiv_template_arg_lists(have, args, etao_lenient)) {
             partial = ps;
             break;
@@ -704,8 +706,7 @@ void template_declaration(a_source_position template_position) {
             defined = scan_class_template_declaration(list, depth, error);
         else
             skip_class_body();
-    } else if (error || front_end_error_count != errors_before ||
-               curr_token == tok_end_of_source) {
+    } else if (error || front_end_error_count != errors_before || curr_token == tok_end_of_source) {
         // Headers that were wrong leave nothing to declare.
         static uint8_t stop_set[number_of_token_kinds];
         stop_set[tok_semicolon] = 1;

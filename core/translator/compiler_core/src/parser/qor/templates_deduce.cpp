@@ -51,9 +51,10 @@ a_template_arg* nth_deduced_arg(a_template_arg** args, template_param_list* para
     if (*args == nullptr) {
         a_template_arg** tail = args;
         for (template_param_record* p = params->parameters; p != nullptr; p = p->next) {
-            a_template_arg* arg = alloc_template_arg(p->symbol->kind == sk_type      ? tak_type
-                                                     : p->symbol->kind == sk_constant ? tak_nontype
-                                                                                      : tak_template);
+            a_template_arg* arg =
+                alloc_template_arg(p->symbol->kind == sk_type       ? tak_type
+                                   : p->symbol->kind == sk_constant ? tak_nontype
+                                                                    : tak_template);
             *tail = arg;
             tail = &arg->next;
         }
@@ -72,15 +73,16 @@ a_boolean deduce_constant(a_constant* concrete, a_constant* pattern, a_template_
                           template_param_list* params) {
     template_param_record* param = param_of_constant(pattern, params);
     if (param == nullptr)
-        return concrete == pattern ||
-               (concrete != nullptr && pattern != nullptr && compare_constants_plain(concrete, pattern));
+        return concrete == pattern || (concrete != nullptr && pattern != nullptr &&
+                                       compare_constants_plain(concrete, pattern));
     // A concrete parameter constant does not match a parameter expression.
     if (concrete == nullptr || concrete->kind == ck_error)
         return FALSE;
     a_template_arg* arg = nth_deduced_arg(args, params, param->position);
     if (arg->flags & taf_raw_integer) {
         if (concrete->kind != ck_integer ||
-            concrete->variant.integer_value != uint64_t(reinterpret_cast<uintptr_t>(arg->variant.type)))
+            concrete->variant.integer_value !=
+                uint64_t(reinterpret_cast<uintptr_t>(arg->variant.type)))
             return FALSE;
         arg->flags &= uint8_t(~taf_raw_integer);
         arg->variant.constant = concrete;
@@ -154,12 +156,13 @@ a_boolean deduce_arg_lists(a_template_arg* concrete, a_template_arg* pattern, a_
             return FALSE;
         switch (pattern->kind) {
         case tak_type:
-            if (!deduce_template_args_from_types(concrete->variant.type, pattern->variant.type, args,
-                                                 params, options))
+            if (!deduce_template_args_from_types(concrete->variant.type, pattern->variant.type,
+                                                 args, params, options))
                 return FALSE;
             break;
         case tak_nontype:
-            if (!deduce_constant(concrete->variant.constant, pattern->variant.constant, args, params))
+            if (!deduce_constant(concrete->variant.constant, pattern->variant.constant, args,
+                                 params))
                 return FALSE;
             break;
         case tak_template:
@@ -223,10 +226,10 @@ a_boolean deduce_template_args_from_types(a_type* concrete, a_type* pattern, a_t
         // parameter takes what is left.
         if (!qualifiers_cover(concrete_qualifiers, pattern_qualifiers))
             return FALSE;
-        a_type_qualifier_set left =
-            without_attributes(concrete_qualifiers & ~a_type_qualifier_set(pattern_qualifiers & cv_bits),
-                               (pattern_qualifiers & tq_memory_attribute) != 0,
-                               (pattern_qualifiers & tq_extended_attributes) != 0);
+        a_type_qualifier_set left = without_attributes(
+            concrete_qualifiers & ~a_type_qualifier_set(pattern_qualifiers & cv_bits),
+            (pattern_qualifiers & tq_memory_attribute) != 0,
+            (pattern_qualifiers & tq_extended_attributes) != 0);
         a_type* value = with_top_qualifiers(concrete, left);
         a_template_arg* arg =
             nth_deduced_arg(args, params, int(p->variant.template_param.extra_info->word_1));
@@ -241,8 +244,8 @@ a_boolean deduce_template_args_from_types(a_type* concrete, a_type* pattern, a_t
     if (!qualifier_sets_equal(pattern_qualifiers, concrete_qualifiers))
         return FALSE;
     const a_boolean pattern_class = is_class_kind_type(p);
-    if (p->kind != c->kind && !(pattern_class && is_class_kind_type(c) && p->kind != tk_union &&
-                                c->kind != tk_union))
+    if (p->kind != c->kind &&
+        !(pattern_class && is_class_kind_type(c) && p->kind != tk_union && c->kind != tk_union))
         return FALSE;
     switch (p->kind) {
     case tk_pointer: {
@@ -257,8 +260,8 @@ a_boolean deduce_template_args_from_types(a_type* concrete, a_type* pattern, a_t
             !(accumulated_type_qualifiers(p->variant.pointer.type, TRUE) & memory)) {
             a_type* bare =
                 with_top_qualifiers(pointee, without_attributes(pointee_qualifiers, TRUE, TRUE));
-            a_type* again =
-                c->variant.pointer.is_reference ? make_reference_type(bare) : make_pointer_type(bare);
+            a_type* again = c->variant.pointer.is_reference ? make_reference_type(bare)
+                                                            : make_pointer_type(bare);
             if (same_types(skip_typerefs(again), c))
                 pointee = bare;
         }
@@ -268,15 +271,12 @@ a_boolean deduce_template_args_from_types(a_type* concrete, a_type* pattern, a_t
     case tk_array:
         if (!deduce_bound(c, p, args, params))
             return FALSE;
-        return deduce_template_args_from_types(c->variant.array.element_type,
-                                               p->variant.array.element_type, args, params,
-                                               options & dtao_derived_to_base
-                                                   ? options | dtao_qualification
-                                                   : options);
+        return deduce_template_args_from_types(
+            c->variant.array.element_type, p->variant.array.element_type, args, params,
+            options & dtao_derived_to_base ? options | dtao_qualification : options);
     case tk_routine: {
         if (!deduce_template_args_from_types(c->variant.routine.return_type,
-                                             p->variant.routine.return_type, args, params,
-                                             options))
+                                             p->variant.routine.return_type, args, params, options))
             return FALSE;
         a_param_type* cp = c->variant.routine.extra_info->param_type_list;
         a_param_type* pp = p->variant.routine.extra_info->param_type_list;
@@ -314,12 +314,10 @@ a_boolean partial_specialization_matches_instance(a_symbol* partial, a_symbol* i
     a_symbol* prototype = info->prototype_class;
     if (prototype == nullptr)
         return FALSE;
-    a_template_arg* pattern =
-        prototype->variant.class_struct_union.type->variant.class_struct_union.extra_info
-            ->template_args_1;
-    a_template_arg* concrete =
-        instance->variant.class_struct_union.type->variant.class_struct_union.extra_info
-            ->template_args_1;
+    a_template_arg* pattern = prototype->variant.class_struct_union.type->variant.class_struct_union
+                                  .extra_info->template_args_1;
+    a_template_arg* concrete = instance->variant.class_struct_union.type->variant.class_struct_union
+                                   .extra_info->template_args_1;
     a_template_arg* deduced = nullptr;
     a_boolean match = deduce_arg_lists(concrete, pattern, &deduced, info->param_list, 0) &&
                       template_args_match_params(deduced, partial, info->param_list);
@@ -360,7 +358,8 @@ a_symbol* select_partial_specialization(a_type*, a_symbol* class_template, a_sym
     // specialized than and is dropped by any more specialized than it.
     std::vector<a_candidate> candidates;
     for (a_symbol* partial = class_template->variant.template_info->partial_specializations;
-         partial != nullptr; partial = partial->variant.template_info->next_partial_specialization) {
+         partial != nullptr;
+         partial = partial->variant.template_info->next_partial_specialization) {
         a_template_arg* deduced = nullptr;
         if (!partial_specialization_matches_instance(partial, instance, &deduced))
             continue;

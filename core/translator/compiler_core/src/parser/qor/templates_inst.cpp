@@ -550,7 +550,8 @@ a_template_arg* template_arg_list_for_params(template_param_list* params) {
     a_template_arg** tail = &head;
     for (template_param_record* p = params != nullptr ? params->parameters : nullptr; p != nullptr;
          p = p->next) {
-        a_template_arg* arg = alloc_template_arg(p->symbol->kind == sk_type ? tak_type : tak_nontype);
+        a_template_arg* arg =
+            alloc_template_arg(p->symbol->kind == sk_type ? tak_type : tak_nontype);
         if (p->symbol->kind == sk_type)
             arg->variant.type = p->variant.type;
         else
@@ -574,7 +575,8 @@ a_template_arg* substitute_template_args_in_arg_list(a_template_arg* list, a_tem
             copy->variant.type = substitute_type(arg->variant.type, args, params,
                                                  list_level(params), nullptr, 0, error);
         else if (arg->kind == tak_nontype)
-            copy->variant.constant = substitute_constant(arg->variant.constant, args, params, error);
+            copy->variant.constant =
+                substitute_constant(arg->variant.constant, args, params, error);
         else
             copy->variant.templ = arg->variant.templ;
         *tail = copy;
@@ -655,9 +657,8 @@ a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_te
     template_symbol_supplement* info = template_symbol->variant.template_info;
     for (a_symbol* s = info->instances; s != nullptr;
          s = s->variant.class_struct_union.extra_info->next_instance) {
-        a_template_arg* have =
-            s->variant.class_struct_union.type->variant.class_struct_union.extra_info
-                ->template_args_1;
+        a_template_arg* have = s->variant.class_struct_union.type->variant.class_struct_union
+                                   .extra_info->template_args_1;
         if (equiv_template_arg_lists(have, *args, etao_lenient)) {
             free_template_arg_list(*args);
             *args = nullptr;
