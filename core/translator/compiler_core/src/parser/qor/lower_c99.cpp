@@ -772,6 +772,19 @@ private:
         pop_context();
     }
 
+    // What a constructor returns: this, as the reference its lowered type
+    // returns.
+    static an_expr_node* constructed_object() {
+        a_variable* this_param = curr_lowered_routine_scope->function.variable_1;
+        a_type* result = lower_routine_type(routine_of_scope()->type);
+        an_expr_node* node = make_variable_node(this_param);
+        a_type* type = skip_typerefs(result)->variant.routine.return_type;
+        if (!identical_types(node->type, type))
+            node = make_implicit_cast_node(node, type);
+        return node;
+    }
+    static a_routine* routine_of_scope() { return curr_lowered_routine_scope->assoc.assoc_routine; }
+
     static a_boolean is_routine_body(a_statement* block) {
         return curr_lowered_routine_scope != nullptr &&
                curr_lowered_routine_scope->assoc_statement == block;
@@ -1113,6 +1126,9 @@ private:
         lowering_position.start = s->position;
         lowering_position.end = s->end_position;
         error_position = s->position;
+        if (s->kind == stmk_return && s->expr == nullptr && language_dialect == ld_cplusplus &&
+            curr_lowered_routine_scope != nullptr && routine_kind() == sfk_constructor)
+            s->expr = constructed_object();
         a_boolean loop = s->kind == stmk_while || s->kind == stmk_do_while || s->kind == stmk_for;
         a_scope* for_scope = language_dialect == ld_cplusplus && s->kind == stmk_for &&
                                      s->variant.for_loop.extra_info != nullptr
@@ -1408,6 +1424,28 @@ void lower_c99_scope_entities(a_scope* root, std::vector<an_expr_node*>* vla_exp
     }
 }
 
+// A constructor returns this also when its body ends without a return: the
+// body gets one at its end, which the walk gives its value.
+void return_at_constructor_end(a_scope* scope) {
+    a_routine* routine = scope->assoc.assoc_routine;
+    a_statement* body = scope->assoc_statement;
+    if (routine == nullptr || routine->special_kind != sfk_constructor || body == nullptr ||
+        body->kind != stmk_block)
+        return;
+    a_block_supplement* extra = body->variant.block.extra_info;
+    if (extra == nullptr || !(extra->flags & bsf_end_reachable))
+        return;
+    a_statement* ret = alloc_statement(stmk_return);
+    ret->position = ret->end_position = ret->header_end_position = extra->end_position;
+    ret->flags |= stf_generated;
+    a_statement* last = last_statement_in_block(body);
+    if (last != nullptr)
+        last->next = ret;
+    else
+        body->variant.block.statements = ret;
+    extra->flags &= uint8_t(~bsf_end_reachable);
+}
+
 void lower_c99_scope(a_scope* scope) {
     a_scope* saved_routine_scope = curr_lowered_routine_scope;
     a_lowering_context context;
@@ -1423,6 +1461,7 @@ void lower_c99_scope(a_scope* scope) {
     if (scope->kind == sck_function && language_dialect == ld_cplusplus) {
         add_return_value_pointer_param(scope);
         add_dtor_flag_param(scope);
+        return_at_constructor_end(scope);
     }
     a_c99_walk walk;
     if (scope->kind == sck_function)
