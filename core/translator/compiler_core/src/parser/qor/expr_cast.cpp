@@ -3,6 +3,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
+#include "parser/qor/decl_inits.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/disambig.h"
@@ -16,6 +17,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/overload.h"
+#include "parser/qor/symbol_tbl.h"
 #include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
@@ -493,8 +495,8 @@ a_boolean apply_user_defined_cast(a_type* type, an_operand* operand, a_boolean* 
         a_reference_binding binding;
         a_boolean direct = reference_binding_is_direct(operand, nullptr, type, &binding);
         a_boolean is_class = is_class_kind_type(skip(operand->type));
-        if (direct && (operand->value_kind == vk_lvalue || operand->value_kind == vk_function ||
-                       is_class)) {
+        if (direct &&
+            (operand->value_kind == vk_lvalue || operand->value_kind == vk_function || is_class)) {
             bind_reference(operand, type, nullptr, 0, msg_invalid_conversion);
             if (is_error_operand(operand)) {
                 *failed = TRUE;
@@ -543,10 +545,37 @@ void cast_to_reference(a_type* type, an_operand* operand, a_boolean need_tempora
     reference_result_to_lvalue(operand, referred);
 }
 
-// The operand of T() and T(t) of a class copied bitwise: a zeroed temporary,
-// or a copy of a value of the class.
+// T(args) for a class with constructors (at the token after "(", up to and
+// including ")"): a temporary initialized by the constructor overloading
+// chooses. Without constructors, the operand of T() and T(t) of a class
+// copied bitwise: a zeroed temporary, or a copy of a value of the class.
 void scan_functional_class_construction(a_type* type, a_boolean failed,
                                         a_source_position* type_position, an_operand* result) {
+    a_type* target = skip(type);
+    if (class_has_constructors(target)) {
+        a_boolean empty = curr_token == tok_rparen;
+        a_dynamic_init* init = nullptr;
+        a_source_position end = curr_token_pos;
+        a_routine* constructor = scan_ctor_arguments(target, type_position, &init, nullptr, &end);
+        if (failed || constructor == nullptr || init == nullptr ||
+            !check_class_object_construction(target)) {
+            make_error_operand(result);
+        } else {
+            if (empty && init->kind == dik_constructor)
+                init->flags3 |= dif3_value_initialization;
+            // The temporary is destroyed at the end of the full expression.
+            a_routine* destructor =
+                destructor_for_class_type(target, target, type_position, FALSE, TRUE);
+            if (init->destructor == nullptr)
+                init->destructor = destructor;
+            make_class_temporary_operand(init, target, result);
+        }
+        result->position = *type_position;
+        result->end_position = end;
+        expr_end_position = end;
+        set_node_positions_from_operand(result, type_position);
+        return;
+    }
     if (!class_copies_bitwise(type))
         internal_error("scan_functional_cast: class construction is not available yet");
     if (curr_token != tok_rparen) {
@@ -696,6 +725,10 @@ void scan_functional_cast(a_type* type, a_source_position* type_position, an_ope
     type = state.type;
     expect_token(tok_lparen, msg_expected_lparen);
     a_type* target = skip(type);
+    if (is_class_kind_type(target) && class_has_constructors(target)) {
+        scan_functional_class_construction(type, failed, type_position, result);
+        return;
+    }
     add_stop_token(tok_rparen);
     ++expr_stack_top->paren_depth;
     if (is_class_kind_type(target)) {

@@ -42,6 +42,7 @@ a_boolean in_constant_context() {
 constexpr int msg_no_suitable_constructor = 415;
 constexpr int msg_no_user_conversion = 312;
 constexpr int msg_no_copy_constructor = 334;
+constexpr int msg_ambiguous_copy_constructor = 290;
 constexpr int msg_incomplete_class_conversion = 515;
 
 // The same class, qualifiers aside.
@@ -49,6 +50,19 @@ a_boolean same_class_type(a_type* a, a_type* b) {
     a = f_skip_typerefs(a);
     b = f_skip_typerefs(b);
     return a == b || identical_types(a, b);
+}
+
+// The operand is a value of the class or of a class derived from it (an
+// error operand counts as one).
+a_boolean copies_from_own_class(an_operand* operand, a_type* class_type) {
+    if (operand->kind == ok_error)
+        return TRUE;
+    a_type* source = f_skip_typerefs(operand->type);
+    a_type* destination = f_skip_typerefs(class_type);
+    if (!is_class_kind_type(source))
+        return FALSE;
+    return same_class_type(source, destination) ||
+           f_find_base_class(source, destination, FALSE) != nullptr;
 }
 
 a_boolean involves_class(an_operand* operand, a_type* dest_type) {
@@ -121,8 +135,9 @@ a_boolean overload_set_conversion_possible(an_operand* operand, a_type* dest_typ
 
 } // namespace
 
-// A class without constructors whose copies and assignments are bitwise: its
-// values are copied as a C structure's are.
+// A class whose copies and assignments are bitwise (no user copy constructor
+// or assignment anywhere in it, no virtual functions or bases): its values
+// are copied as a C structure's are.
 a_boolean class_copies_bitwise(a_type* type) {
     a_type* class_type = f_skip_typerefs(type);
     if (!is_class_kind_type(class_type))
@@ -131,7 +146,19 @@ a_boolean class_copies_bitwise(a_type* type) {
     if (supplement == nullptr)
         return TRUE;
     constexpr uint8_t trivial = csb1_trivial_copy_assignment | csb1_trivial_copy_construction;
-    return supplement->constructor == nullptr && (supplement->special_flags & trivial) == trivial;
+    if ((supplement->special_flags & trivial) != trivial)
+        return FALSE;
+    if (supplement->constructor == nullptr)
+        return TRUE;
+    // A class with constructors: the object's hidden pointers are its own.
+    if (class_type->variant.class_struct_union.class_flags1 & ctf1_polymorphic)
+        return FALSE;
+    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+    for (a_base_class* base = extra != nullptr ? extra->base_classes : nullptr; base != nullptr;
+         base = base->next)
+        if ((base->flags & bcf_virtual) || !class_copies_bitwise(base->type))
+            return FALSE;
+    return TRUE;
 }
 
 void clear_user_conversion(a_user_conversion* conversion) {
@@ -327,6 +354,23 @@ a_boolean conversion_to_class_possible(an_operand* operand, a_type* dest_class, 
         conversion->is_dependent = 1;
         return TRUE;
     }
+    // A value of the class (or of a derived class) is copied by the copy
+    // constructor overloading chooses for its qualifiers.
+    if ((identical || derived) && !class_copies_bitwise(destination) &&
+        class_symbol_supplement(destination) != nullptr &&
+        class_symbol_supplement(destination)->constructor != nullptr) {
+        a_boolean no_copy_needed = FALSE;
+        a_routine* non_const_only = nullptr;
+        a_routine* chosen = select_overloaded_copy_constructor(
+            destination, accumulated_type_qualifiers(operand->type, FALSE),
+            operand->value_kind != vk_lvalue, &operand->position, ambiguous, &non_const_only,
+            &no_copy_needed);
+        if (chosen == nullptr)
+            return FALSE;
+        conversion->routine = chosen;
+        conversion->symbol = chosen->source_corresp.symbol;
+        return TRUE;
+    }
     // Constructors and conversion functions would be the candidates; a class
     // copied bitwise has no constructors, and classes have no conversion
     // functions yet.
@@ -369,7 +413,8 @@ a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_typ
     if (is_incomplete_type(destination)) {
         error_at_type(msg_incomplete_class_conversion, &operand->position, destination);
     } else if (is_class_kind_type(source) && same_class_type(source, destination)) {
-        error_at_type(msg_no_copy_constructor, &operand->position, destination);
+        error_at_type(ambiguous ? msg_ambiguous_copy_constructor : msg_no_copy_constructor,
+                      &operand->position, destination);
     } else if (is_class_kind_type(source)) {
         error_at_type2(msg_no_user_conversion, &operand->position, unqualified_type(operand->type),
                        unqualified_type(dest_type));
@@ -390,10 +435,27 @@ void prep_class_bitwise_copy_operand(an_operand* operand) {
 }
 
 // Stand-in: see user_defined_conversion_possible.
-void user_convert_operand(an_operand* operand, a_type*, a_user_conversion* conversion) {
+void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion) {
     if (conversion != nullptr && conversion->is_bitwise_copy && conversion->routine == nullptr &&
         !conversion->is_dependent) {
         prep_class_bitwise_copy_operand(operand);
+        return;
+    }
+    if (conversion != nullptr && conversion->routine != nullptr &&
+        conversion->routine->special_kind == sfk_constructor) {
+        // A temporary of the destination class built by the constructor.
+        if (operand->kind == ok_error)
+            return;
+        an_operand saved = *operand;
+        an_expr_node* args = nullptr;
+        set_up_for_constructor_call(operand, conversion->routine, nullptr, &args);
+        if (operand->kind == ok_error)
+            return;
+        make_constructor_dynamic_init(conversion->routine, args,
+                                      dest_type != nullptr ? unqualified_type(dest_type) : nullptr,
+                                      FALSE, &saved.position, operand);
+        operand->position = saved.position;
+        operand->end_position = saved.end_position;
         return;
     }
     class_path_missing("user_convert_operand");
@@ -435,10 +497,41 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
         *expr_out = nullptr;
     if (operand->kind == ok_error)
         return;
-    if (!conversion->is_bitwise_copy || conversion->routine != nullptr)
-        internal_error("determine_dynamic_init_for_class_init: not bitwise copy, no routine");
     a_dynamic_init* init = nullptr;
     an_expr_node* elided = nullptr;
+    if (conversion->routine != nullptr) {
+        a_routine* routine = conversion->routine;
+        if (routine->special_kind != sfk_constructor)
+            internal_error("determine_dynamic_init_for_class_init: bad special kind");
+        a_boolean copy = same_class_type(operand->type, class_type) &&
+                         is_copy_constructor_of(routine, f_skip_typerefs(class_type));
+        if (copy)
+            init = elidable_temporary_init(operand);
+        if (init != nullptr) {
+            // The temporary is the object: its copy is elided.
+            if (!conversion->copy_checked)
+                check_elided_copy_constructor(class_type, &operand->position);
+            elided = operand->variant.expr;
+            elided->type = unqualified_type(class_type);
+        } else {
+            an_expr_node* args = nullptr;
+            set_up_for_constructor_call(operand, routine, nullptr, &args);
+            if (operand->kind == ok_error)
+                return;
+            init = alloc_dynamic_init_in_context(dik_constructor);
+            init->operand.routine = routine;
+            init->operand_2.args = args;
+        }
+        (void)for_declared_object;
+        *init_out = init;
+        if (expr_out != nullptr)
+            *expr_out = elided != nullptr ? elided
+                                          : make_temporary_object_node(unqualified_type(class_type),
+                                                                       init, FALSE, FALSE);
+        return;
+    }
+    if (!conversion->is_bitwise_copy)
+        internal_error("determine_dynamic_init_for_class_init: not bitwise copy, no routine");
     if (in_cplusplus() && same_class_type(operand->type, class_type))
         init = temporary_to_take_over(operand);
     if (init != nullptr) {
@@ -479,9 +572,9 @@ a_dynamic_init* copy_initialize_class_object(an_operand* operand, a_type* type, 
         init->operand.expr = finish_full_expression(make_node_from_operand(operand));
         return init;
     }
-    if (!class_copies_bitwise(type))
-        class_path_missing("copy_initialize_class_object");
-    if (!same_class_type(operand->type, type)) {
+    if (!copies_from_own_class(operand, type)) {
+        if (!class_copies_bitwise(type))
+            class_path_missing("copy_initialize_class_object");
         error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
                                              unqualified_type(operand->type),
                                              unqualified_type(type));
@@ -500,18 +593,36 @@ a_dynamic_init* copy_initialize_class_object(an_operand* operand, a_type* type, 
 void copy_initialize_class_operand(an_operand* operand, a_type* type, int diagnostic) {
     if (operand->kind == ok_error)
         return;
-    if (!class_copies_bitwise(type))
-        class_path_missing("copy_initialize_class_operand");
-    if (!same_class_type(operand->type, type)) {
+    if (!copies_from_own_class(operand, type)) {
+        if (!class_copies_bitwise(type))
+            class_path_missing("copy_initialize_class_operand");
         error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
                                              unqualified_type(operand->type),
                                              unqualified_type(type));
         return;
     }
     a_user_conversion conversion;
-    if (conversion_possible(operand, type, cpo_implicit, diagnostic, &operand->position,
-                            &conversion))
+    if (!conversion_possible(operand, type, cpo_implicit, diagnostic, &operand->position,
+                             &conversion))
+        return;
+    if (conversion.routine == nullptr) {
         convert_operand(operand, type, &conversion);
+        return;
+    }
+    // A copy by constructor: the operand becomes the initialized temporary.
+    an_operand saved = *operand;
+    a_dynamic_init* init = nullptr;
+    an_expr_node* node = nullptr;
+    determine_dynamic_init_for_class_init(operand, type, &conversion, FALSE, &init, &node);
+    if (operand->kind == ok_error)
+        return;
+    if (node == nullptr) {
+        set_operand_to_error(operand);
+        return;
+    }
+    make_expression_operand(node, node->type, operand);
+    operand->position = saved.position;
+    operand->end_position = saved.end_position;
 }
 
 namespace {

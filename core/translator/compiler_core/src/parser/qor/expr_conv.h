@@ -121,6 +121,59 @@ a_dynamic_init* copy_initialize_class_object(an_operand* operand, a_type* class_
                                              int diagnostic);
 void copy_initialize_class_operand(an_operand* operand, a_type* class_type, int diagnostic);
 
+// ---------------------------------------------------------------------------
+// Constructor calls (C++)
+
+// TRUE when the routine is a copy constructor of the class (further
+// parameters defaulted).
+a_boolean is_copy_constructor_of(a_routine* routine, a_type* class_type);
+// The initialization of the temporary object the operand is, when the object
+// the operand initializes can take it over (the copy is elided); else null.
+a_dynamic_init* elidable_temporary_init(an_operand* operand);
+// The arguments converted to the constructor's parameters, default arguments
+// appended.
+an_expr_node* convert_constructor_arguments(a_routine* constructor,
+                                            an_operand_list_entry* arguments,
+                                            a_source_position* end_position);
+// The initialization of a class object by the chosen constructor from the
+// argument list: a constructor call, or the taken-over temporary or bitwise
+// copy a copy of a class value comes to; null after an error.
+a_dynamic_init* make_constructor_call_init(a_routine* constructor, a_type* class_type,
+                                           an_operand_list_entry* arguments,
+                                           a_source_position* position,
+                                           a_source_position* end_position);
+// The operand initializes the constructor's first parameter (an extra
+// argument, when given, the second); the argument list with the default
+// arguments of the remaining parameters.
+void set_up_for_constructor_call(an_operand* operand, a_routine* constructor,
+                                 an_operand* extra_argument, an_expr_node** arg_list);
+// A constructor-call initialization of a new temporary of the constructor's
+// class (or of temp_type); the operand becomes the temporary.
+a_dynamic_init* make_constructor_dynamic_init(a_routine* constructor, an_expr_node* args,
+                                              a_type* temp_type, a_boolean direct_init,
+                                              a_source_position* position, an_operand* operand);
+// The operand becomes the temporary of the class that init initializes.
+void make_class_temporary_operand(a_dynamic_init* init, a_type* type, an_operand* operand);
+// The copy constructor overloading chooses for a source of the class with
+// the given qualifiers. None when the class needs none (no_copy_needed), when
+// the choice is ambiguous, or when no constructor fits; for an rvalue source
+// a constructor taking a non-const reference is only returned (in
+// non_const_only) when it is the only one.
+a_routine* select_overloaded_copy_constructor(a_type* class_type,
+                                              a_type_qualifier_set source_qualifiers,
+                                              a_boolean source_is_rvalue,
+                                              a_source_position* position, a_boolean* ambiguous,
+                                              a_routine** non_const_only,
+                                              a_boolean* no_copy_needed);
+// The same in an expression context of its own.
+a_routine* select_copy_constructor(a_type* class_type, a_type_qualifier_set source_qualifiers,
+                                   a_boolean source_is_rvalue, a_source_position* position,
+                                   a_boolean* ambiguous, a_routine** non_const_only,
+                                   a_boolean* no_copy_needed);
+// Strict mode: the copy constructor an elided copy would have called must
+// still be usable (warnings Pz290, Pz692, Pz334, Pz691).
+void check_elided_copy_constructor(a_type* class_type, a_source_position* position);
+
 // Offers an operator (by its operator-name kind) to operator overloading;
 // TRUE when overloading produced the result.
 a_boolean check_for_operator_overloading(int opname_kind, an_operand* left, an_operand* right,

@@ -151,9 +151,6 @@ an_expr_node* make_call_node(an_expr_node* callee, a_type* routine_type, a_boole
     if (implicit)
         node->variant.operation.operation_flags |= eof_implicit;
     node->bytes_1[0] = uint8_t((flag_a ? 0x01 : 0) | (flag_b ? 0x02 : 0));
-    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(result_type)) &&
-        !class_copies_bitwise(result_type))
-        class_temporaries_missing("make_call_node");
     // The result object is a temporary the caller provides: the call is
     // that temporary's initialization.
     if (routine_returns_class_through_pointer(routine)) {

@@ -3,16 +3,16 @@
 // argument processing of a call whose function needs no resolution.
 #include "parser/qor/overload.h"
 
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
-#include "parser/qor/fe_init.h"
 #include "parser/qor/exprutil_ops.h"
+#include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/lookup.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
-#include "parser/PaTargetHooks.h"
 
 #include <cstring>
 
@@ -88,10 +88,8 @@ void report_undefined_callee(an_overload_request* request) {
 } // namespace
 
 a_boolean candidate_is_usable(a_symbol* symbol, a_boolean explicit_template_args,
-                              a_boolean exclude_explicit,
-                              a_boolean skip_instantiation_point_check,
-                              a_boolean exclude_internal_linkage,
-                              a_boolean* explicit_excluded) {
+                              a_boolean exclude_explicit, a_boolean skip_instantiation_point_check,
+                              a_boolean exclude_internal_linkage, a_boolean* explicit_excluded) {
     (void)exclude_explicit;
     if (explicit_excluded != nullptr)
         *explicit_excluded = FALSE;
@@ -100,8 +98,7 @@ a_boolean candidate_is_usable(a_symbol* symbol, a_boolean explicit_template_args
     // Declared after the point of instantiation.
     if (!skip_instantiation_point_check && !is_member_symbol(symbol)) {
         int32_t limit = curr_instantiation_scope_value();
-        if (limit != 0 && !symbol_hidden_in_outer_scope(symbol) &&
-            symbol->sequence_number > limit)
+        if (limit != 0 && !symbol_hidden_in_outer_scope(symbol) && symbol->sequence_number > limit)
             return FALSE;
     }
     a_symbol* target = fundamental_symbol(symbol);
@@ -184,8 +181,8 @@ an_overload_candidate* alloc_overload_candidate() {
     if (candidate != nullptr)
         free_candidates = candidate->next;
     else
-        candidate = static_cast<an_overload_candidate*>(
-            alloc_in_region(0, sizeof(an_overload_candidate)));
+        candidate =
+            static_cast<an_overload_candidate*>(alloc_in_region(0, sizeof(an_overload_candidate)));
     *candidate = an_overload_candidate{};
     return candidate;
 }
@@ -231,8 +228,8 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
         a_boolean dependent = FALSE;
         a_boolean ambiguous = FALSE;
         a_symbol* chosen = find_addr_of_overloaded_function_match(
-            operand->variant.symbol, operand->has_template_args, operand->template_args,
-            param_type, FALSE, &level, info, &dependent, &ambiguous);
+            operand->variant.symbol, operand->has_template_args, operand->template_args, param_type,
+            FALSE, &level, info, &dependent, &ambiguous);
         if (chosen != nullptr)
             match->match_level = level;
         else if (ambiguous)
@@ -247,9 +244,8 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
     a_type* bare = skip_typerefs(source);
     if (is_array_type(bare) || is_routine_type(bare)) {
         a_reference_binding ignored;
-        if (!binding ||
-            !reference_binding_is_direct(operand, operand == nullptr ? source : nullptr,
-                                         param_type, &ignored)) {
+        if (!binding || !reference_binding_is_direct(operand, operand == nullptr ? source : nullptr,
+                                                     param_type, &ignored)) {
             source = make_pointer_type(is_array_type(bare) ? array_element_type(bare) : bare);
             converted = TRUE;
             is_constant = FALSE;
@@ -269,9 +265,9 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
                 direct = FALSE;
         }
         int code = 0;
-        if (direct && vyr_composite_pointer_type(make_pointer_type(source),
-                                                 make_pointer_type(target), FALSE,
-                                                 &code) == nullptr)
+        if (direct &&
+            vyr_composite_pointer_type(make_pointer_type(source), make_pointer_type(target), FALSE,
+                                       &code) == nullptr)
             direct = FALSE;
     } else {
         source = skip_typerefs(source);
@@ -310,8 +306,8 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
         if (match->match_level == ml_no_match) {
             a_type* s = skip_typerefs(source);
             a_type* t = skip_typerefs(target);
-            if (standard_conversion_sequence(source, is_constant, literal, constant, target,
-                                             FALSE, FALSE, 1015, info)) {
+            if (standard_conversion_sequence(source, is_constant, literal, constant, target, FALSE,
+                                             FALSE, 1015, info)) {
                 if (!info->needs_conversion)
                     match->match_level = ml_exact;
                 else if (is_arithmetic_type(s) && info->is_exact_after_adjustment)
@@ -426,8 +422,7 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
                                   a_boolean skip_instantiation_point_check,
                                   an_overload_candidate** candidates) {
     if (!skip_usability_filter &&
-        !candidate_is_usable(symbol, FALSE, FALSE, skip_instantiation_point_check, FALSE,
-                             nullptr))
+        !candidate_is_usable(symbol, FALSE, FALSE, skip_instantiation_point_check, FALSE, nullptr))
         return;
     a_symbol* target = fundamental_symbol(symbol);
     if (symbol_is_ambiguous(symbol) || symbol_is_ambiguous(target)) {
@@ -525,9 +520,9 @@ a_type* without_cv(a_type* type) {
     a_type_qualifier_set cv = cv_of(type);
     if (cv == 0)
         return type;
-    return f_make_qualified_type(skip_typerefs(type),
-                                 remove_type_qualifiers(accumulated_type_qualifiers(type, FALSE),
-                                                        cv | tq_restrict));
+    return f_make_qualified_type(
+        skip_typerefs(type),
+        remove_type_qualifiers(accumulated_type_qualifiers(type, FALSE), cv | tq_restrict));
 }
 
 int compare_binding_details(an_arg_match* lhs, an_arg_match* rhs) {
@@ -596,8 +591,6 @@ int compare_binding_details(an_arg_match* lhs, an_arg_match* rhs) {
     return 0;
 }
 
-
-
 } // namespace
 
 int compare_standard_conversions(a_conversion_info* lhs, a_conversion_info* rhs,
@@ -605,7 +598,8 @@ int compare_standard_conversions(a_conversion_info* lhs, a_conversion_info* rhs,
     if (compare_rank) {
         if (lhs->needs_conversion != rhs->needs_conversion)
             return lhs->needs_conversion ? -1 : 1;
-        if (lhs->needs_conversion && lhs->is_exact_after_adjustment != rhs->is_exact_after_adjustment)
+        if (lhs->needs_conversion &&
+            lhs->is_exact_after_adjustment != rhs->is_exact_after_adjustment)
             return lhs->is_exact_after_adjustment ? 1 : -1;
     }
     if (lhs->is_bool_conversion != rhs->is_bool_conversion)
@@ -773,8 +767,8 @@ void select_best_candidate(an_overload_candidate** candidates, a_source_position
                     winner = c;
                     continue;
                 }
-                int result = candidates_are_same_function(c, winner) ? -1
-                                                                     : compare_candidates(c, winner);
+                int result =
+                    candidates_are_same_function(c, winner) ? -1 : compare_candidates(c, winner);
                 if (result < 0) {
                     c->in_running = 0;
                 } else if (result > 0) {
@@ -878,8 +872,8 @@ void list_overload_candidates(int operator_code, an_overload_candidate* candidat
         // The memory the argument object lives in is not part of its type.
         if (shown != nullptr) {
             a_type_qualifier_set qualifiers = accumulated_type_qualifiers(shown, FALSE);
-            a_type_qualifier_set kept = remove_type_qualifiers(
-                qualifiers, tq_memory_attribute | tq_extended_attributes);
+            a_type_qualifier_set kept =
+                remove_type_qualifiers(qualifiers, tq_memory_attribute | tq_extended_attributes);
             if (kept != qualifiers)
                 shown = f_make_qualified_type(skip_typerefs(shown), kept);
         }
@@ -915,8 +909,8 @@ void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symb
     if (symbol->kind == sk_overloaded_function) {
         for (a_symbol* member = symbol->variant.overloaded_function.first; member != nullptr;
              member = member->next)
-            determine_function_viability(arguments, member, FALSE,
-                                         skip_instantiation_point_check, candidates);
+            determine_function_viability(arguments, member, FALSE, skip_instantiation_point_check,
+                                         candidates);
         return;
     }
     determine_function_viability(arguments, symbol, FALSE, skip_instantiation_point_check,
@@ -937,8 +931,12 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
     if (in_template_definition_context())
         internal_error("select_overloaded_function: templates are not available yet");
     an_object_context object_context;
-    if (request->has_object && request->object != nullptr &&
-        is_pointer_type(request->object->type)) {
+    if (request->constructed_class != nullptr) {
+        // The object under construction matches any constructor exactly.
+        object_context.present = TRUE;
+        object_context.class_type = skip_typerefs(request->constructed_class);
+    } else if (request->has_object && request->object != nullptr &&
+               is_pointer_type(request->object->type)) {
         a_type* pointed = type_pointed_to(request->object->type);
         object_context.present = TRUE;
         object_context.class_type = skip_typerefs(pointed);
@@ -975,8 +973,7 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
             }
             for (a_lookup_candidate* c = found; c != nullptr; c = c->next)
                 add_candidates_from_symbol(request->arguments, c->symbol,
-                                           (c->flags & 1) != 0 || c->symbol != callee,
-                                           &candidates);
+                                           (c->flags & 1) != 0 || c->symbol != callee, &candidates);
         } else {
             add_candidates_from_symbol(request->arguments, callee, FALSE, &candidates);
         }
@@ -1194,8 +1191,7 @@ a_boolean same_function_type(a_type* a, a_type* b) {
 
 a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean explicit_args,
                                                  a_template_arg* args, a_type* target,
-                                                 a_boolean static_cast_rules,
-                                                 a_match_level* level,
+                                                 a_boolean static_cast_rules, a_match_level* level,
                                                  a_conversion_info* conversion,
                                                  a_boolean* dependent, a_boolean* ambiguous) {
     (void)args;
@@ -1239,8 +1235,8 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
             is_member = FALSE;
         if (member_class == nullptr)
             return !is_member;
-        return is_member && identical_types(f_skip_typerefs(symbol_parent_class(function)),
-                                            member_class);
+        return is_member &&
+               identical_types(f_skip_typerefs(symbol_parent_class(function)), member_class);
     };
     auto usable = [&](a_symbol* member) -> a_symbol* {
         if (!is_member_symbol(member) && is_set && symbol_hidden_in_outer_scope(member))

@@ -20,10 +20,8 @@ struct an_arg_match;
 // argument-dependent lookup; exclude_internal_linkage: routines with internal
 // linkage are no candidates.
 a_boolean candidate_is_usable(a_symbol* symbol, a_boolean explicit_template_args,
-                              a_boolean exclude_explicit,
-                              a_boolean skip_instantiation_point_check,
-                              a_boolean exclude_internal_linkage,
-                              a_boolean* explicit_excluded);
+                              a_boolean exclude_explicit, a_boolean skip_instantiation_point_check,
+                              a_boolean exclude_internal_linkage, a_boolean* explicit_excluded);
 
 // One selection: the inputs, then the outputs.
 struct an_overload_request {
@@ -45,6 +43,9 @@ struct an_overload_request {
     a_boolean dependent = FALSE;
     // The matches of the chosen function, handed to the caller.
     an_arg_match* chosen_matches = nullptr;
+    // A constructor call: the class of the object being constructed, whose
+    // constructors take no object argument of their own.
+    a_type* constructed_class = nullptr;
 };
 
 // The chosen function, or null after its diagnostic.
@@ -116,8 +117,7 @@ struct an_overload_candidate {
 // is one a static_cast allows.
 a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean explicit_args,
                                                  a_template_arg* args, a_type* target,
-                                                 a_boolean static_cast_rules,
-                                                 a_match_level* level,
+                                                 a_boolean static_cast_rules, a_match_level* level,
                                                  a_conversion_info* conversion,
                                                  a_boolean* dependent, a_boolean* ambiguous);
 
