@@ -1488,8 +1488,8 @@ an_expr_node* finish_full_expression(an_expr_node* node) {
     an_expr_node* wrapper = alloc_expr_node(enk_object_lifetime);
     wrapper->type = node->type;
     wrapper->variant.object_lifetime.expr = node;
-    wrapper->variant.object_lifetime.lifetime = lifetime;
     wrapper->range = node->range;
+    // Binding sets the wrapper's lifetime.
     bind_object_lifetime(lifetime, iek_expr_node, wrapper);
     return wrapper;
 }

@@ -960,6 +960,9 @@ private:
             if (temp != nullptr)
                 insert_expr(make_variable_node(temp), &location);
         }
+        // The lowered expression takes the node's place; the lifetime is
+        // bound to nothing from now on.
+        clear_lifetime_binding(lifetime);
         overwrite_node(node, inner);
     }
 

@@ -64,10 +64,14 @@ a_lowering_context* owner_of_current_lifetime() {
     return context;
 }
 
-// Entries that leaving a lifetime does not destroy here.
+// Entries that leaving a lifetime does not destroy here; the routine's
+// result object (a named return value built through the hidden result
+// pointer) is the caller's to destroy.
 a_boolean skipped_at_exit(a_dynamic_init* init) {
     a_destructible_entity_descr* descr = init->destructible_entity;
-    return init->destructor == nullptr || descr == nullptr || !descr->has_object;
+    return init->destructor == nullptr || descr == nullptr || !descr->has_object ||
+           (return_value_pointer_param != nullptr &&
+            descr->object.variable == return_value_pointer_param && descr->object.path.empty());
 }
 
 } // namespace
