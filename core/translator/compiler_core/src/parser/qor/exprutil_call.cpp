@@ -26,9 +26,8 @@ constexpr an_expr_operator_kind eok_call = 129;
 constexpr an_expr_operator_kind eok_virtual_call = 130;
 constexpr an_expr_operator_kind eok_ptr_to_member_call = 131;
 
-constexpr uint8_t dif_conditionally_evaluated = 0x02; // made while conditionally evaluated
-constexpr uint8_t dif_construction_flag = 0x04;       // construction recorded at run time
-constexpr uint8_t dif_block_bound = 0x08;             // bound to the innermost block
+constexpr uint8_t dif_construction_flag = 0x04; // construction recorded at run time
+constexpr uint8_t dif_block_bound = 0x08;       // bound to the innermost block
 constexpr uint8_t dif2_caller_flag = 0x04;
 
 constexpr uint8_t tnf_yields_address = 0x01; // temporary-object node flags

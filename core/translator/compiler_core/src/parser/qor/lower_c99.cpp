@@ -661,11 +661,19 @@ private:
         case wk_last_clause_end:
             end_last_clause(item.clause);
             break;
-        case wk_full_expr_begin:
-            enter_lifetime_context(nullptr, item.node->variant.object_lifetime.lifetime);
+        case wk_full_expr_begin: {
+            // The constructed flags of the expression's temporaries are
+            // cleared each time it is evaluated, in front of it.
+            push_context(nullptr, item.node->variant.object_lifetime.lifetime);
+            full_expr_flags_.emplace_back();
+            set_empty_expr_insert_location(&full_expr_flags_.back());
+            register_lifetime_inits(item.node->variant.object_lifetime.lifetime,
+                                    &full_expr_flags_.back());
             break;
+        }
         case wk_full_expr_end:
-            end_full_expr(item.node);
+            end_full_expr(item.node, &full_expr_flags_.back());
+            full_expr_flags_.pop_back();
             pop_context();
             break;
         case wk_for_scope_begin:
@@ -943,7 +951,7 @@ private:
 
     // The end of a full expression that made temporaries to destroy: the
     // value is kept in a temporary while they are destroyed.
-    static void end_full_expr(an_expr_node* node) {
+    static void end_full_expr(an_expr_node* node, an_insert_location* flags) {
         an_expr_node* inner = node->variant.object_lifetime.expr;
         an_object_lifetime* lifetime = node->variant.object_lifetime.lifetime;
         if (gen_cleanup_actions_up_to_lifetime(nullptr, lifetime, TRUE)) {
@@ -959,6 +967,11 @@ private:
             lowering_position = saved;
             if (temp != nullptr)
                 insert_expr(make_variable_node(temp), &location);
+        }
+        if (flags->kind == ilk_after_expr && flags->expr != nullptr) {
+            an_insert_location before;
+            set_before_expr_insert_location(inner, &before);
+            insert_expr(flags->expr, &before);
         }
         // The lowered expression takes the node's place; the lifetime is
         // bound to nothing from now on.
@@ -1303,6 +1316,9 @@ private:
     std::vector<a_work_item> stack_;
     std::vector<a_work_item> items_;
     std::deque<a_lowering_context> contexts_;
+    // For each full expression being walked, what clears the constructed
+    // flags of its temporaries.
+    std::vector<an_insert_location> full_expr_flags_;
     // The value statements of the statement expressions being walked.
     std::vector<a_statement*> value_statements_;
     int statement_expr_depth_ = 0;
