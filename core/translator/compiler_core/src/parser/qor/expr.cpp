@@ -1083,6 +1083,13 @@ an_expr_node* scan_return_expression(a_type* return_type, int diagnostic,
     if (through_object) {
         check_named_return_value(&operand, return_type);
         a_dynamic_init* init = copy_initialize_class_object(&operand, return_type, diagnostic);
+        // The result object is the caller's to destroy, also a temporary
+        // whose copy was elided into it.
+        if (init != nullptr && init->destructor != nullptr) {
+            if (init->lifetime != nullptr)
+                take_temporary_off_its_lifetime(init);
+            init->destructor = nullptr;
+        }
         finish_full_expression_init(init);
         record_pending_destructor_references(frame.entry());
         if (init_result != nullptr)

@@ -77,9 +77,6 @@ a_dynamic_init* alloc_class_temp_init(a_dynamic_init_kind kind, a_type* type,
     a_type* skipped = f_skip_typerefs(type);
     if (!in_cplusplus() || !is_class_kind_type(skipped))
         return init;
-    // The routine's result object is the caller's: the caller destroys it.
-    if (expr_stack_top != nullptr && expr_stack_top->initializes_result_object)
-        return init;
     // A temporary of a class with a destructor is destroyed at the end of
     // its full expression.
     a_source_position at = position != nullptr ? *position : curr_token_pos;

@@ -247,6 +247,9 @@ void add_to_destructions_list(a_dynamic_init* init, an_object_lifetime* lifetime
 void add_to_end_of_destructions_list(a_dynamic_init* init, an_object_lifetime* lifetime);
 void remove_from_destruction_list(a_dynamic_init* init);
 void register_destruction(a_dynamic_init* init, a_boolean is_static, a_boolean innermost_block);
+// A temporary whose initialization another object takes over leaves its
+// expression's destruction list (and its marks as a temporary).
+void take_temporary_off_its_lifetime(a_dynamic_init* init);
 void release_object_lifetime(an_object_lifetime* lifetime);
 void detach_object_lifetime(an_object_lifetime* lifetime);
 void unlink_object_lifetime(an_object_lifetime* lifetime);

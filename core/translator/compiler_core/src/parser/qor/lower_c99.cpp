@@ -338,7 +338,7 @@ void lower_c99_init_statement(a_statement* statement) {
 // A return of a class result: the caller's object is built before the
 // return, which returns nothing; with a named return value the object was
 // built in place already.
-void lower_class_return(a_statement* statement) {
+void lower_class_return(a_statement* statement, an_object_lifetime* temporaries) {
     a_dynamic_init* init = statement->variant.return_dynamic_init;
     statement->variant.return_dynamic_init = nullptr;
     if (init == nullptr || return_value_pointer_param == nullptr ||
@@ -351,6 +351,10 @@ void lower_class_return(a_statement* statement) {
     make_result_object_descr(type_pointed_to(return_value_pointer_param->type), &descr);
     init->variable = nullptr;
     lower_dynamic_init(init, &descr, &location, nullptr);
+    // The temporaries of the returned expression die once the result is
+    // built.
+    if (temporaries != nullptr)
+        gen_cleanup_actions_at(&location, temporaries);
 }
 
 // ---------------------------------------------------------------------------
@@ -490,6 +494,7 @@ enum a_work_kind : uint8_t {
     wk_statement_expr_done,
     wk_loop_control_begin,
     wk_loop_control_end,
+    wk_return_lifetime_begin,
     wk_return_done,
     wk_return_cleanup,
     wk_block_begin,
@@ -641,8 +646,14 @@ private:
         case wk_loop_control_end:
             in_loop_control_ = FALSE;
             break;
+        case wk_return_lifetime_begin:
+            enter_lifetime_context(nullptr,
+                                   item.statement->variant.return_dynamic_init->init_expr_lifetime);
+            break;
         case wk_return_done:
-            lower_class_return(item.statement);
+            lower_class_return(item.statement, item.lvalue ? curr_context->lifetime : nullptr);
+            if (item.lvalue)
+                pop_context();
             if (statement_expr_depth_ == 0)
                 release_temporaries();
             break;
@@ -1260,8 +1271,13 @@ private:
             break;
         case stmk_return:
             if (language_dialect == ld_cplusplus && v.return_dynamic_init != nullptr) {
+                a_boolean temporaries = v.return_dynamic_init->init_expr_lifetime != nullptr;
+                if (temporaries)
+                    items_.push_back(statement_work(wk_return_lifetime_begin, s));
                 initialization_exprs(v.return_dynamic_init);
-                items_.push_back(statement_work(wk_return_done, s));
+                a_work_item done = statement_work(wk_return_done, s);
+                done.lvalue = temporaries;
+                items_.push_back(done);
             }
             if (language_dialect == ld_cplusplus && statement_expr_depth_ == 0)
                 items_.push_back(statement_work(wk_return_cleanup, s));
