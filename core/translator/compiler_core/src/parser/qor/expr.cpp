@@ -895,14 +895,12 @@ void record_pending_destructor_references(an_expr_stack_entry* entry) {
 } // namespace
 
 void convert_switch_condition(an_operand* operand, a_boolean promote) {
-    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(operand->type))) {
-        a_boolean handled = FALSE;
+    a_boolean handled = FALSE;
+    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(operand->type)))
         convert_class_operand_to_builtin_category(operand, promote ? 1 | 128 : 1, &handled);
-    } else {
-        apply_standard_operand_conversions(operand, 0);
-        if (!is_template_param_type(operand->type))
-            check_integral_operand(operand);
-    }
+    apply_standard_operand_conversions(operand, 0);
+    if (!handled && !is_template_param_type(operand->type))
+        check_integral_operand(operand);
     if (promote && !is_error_operand(operand) && is_integral_type(operand->type)) {
         a_type* promoted = type_after_integral_promotion(unqualified_type(operand->type));
         if (!identical_types(promoted, operand->type))
@@ -914,12 +912,10 @@ void convert_boolean_condition(an_operand* operand, a_boolean no_class_conversio
     a_boolean class_operand =
         (in_cplusplus() && is_class_kind_type(f_skip_typerefs(operand->type))) ||
         (only_c_mode && vyr_names_target_type(operand->type));
-    if (class_operand && !no_class_conversion) {
-        a_boolean handled = FALSE;
+    a_boolean handled = FALSE;
+    if (class_operand && !no_class_conversion && in_cplusplus())
         convert_class_operand_to_builtin_category(operand, 64, &handled);
-    } else {
-        apply_standard_operand_conversions(operand, 0);
-    }
+    apply_standard_operand_conversions(operand, 0);
     // The constant is judged as written: the check below turns a known
     // address into the int 1.
     an_operand written = *operand;

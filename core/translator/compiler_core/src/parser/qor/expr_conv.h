@@ -97,14 +97,19 @@ a_boolean convert_operand_into_temp(an_operand* operand, a_type* dest_type, a_ty
 // temporary.
 void warn_if_returning_reference_to_local(an_operand* operand);
 
+struct an_overload_candidate;
+
 // Class paths (C++).
 a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type, unsigned options,
                                            a_user_conversion* conversion, a_boolean* diagnosed);
-// Whether a class object can be initialized from the operand (a bitwise
-// copy of a value of the class or of a derived class).
+// A constructor of the destination class or a conversion function of the
+// operand's class that converts; on ambiguity *ambiguous is set and the
+// candidates are handed out when asked.
 a_boolean conversion_to_class_possible(an_operand* operand, a_type* dest_class, unsigned options,
-                                       a_user_conversion* conversion, a_boolean* ambiguous);
-// A class without constructors whose copies and assignments are bitwise.
+                                       a_user_conversion* conversion, a_boolean* ambiguous,
+                                       an_overload_candidate** candidates_out = nullptr);
+// A class whose copies and assignments are bitwise (the implicit, trivial
+// ones).
 a_boolean class_copies_bitwise(a_type* type);
 void prep_class_bitwise_copy_operand(an_operand* operand);
 // The dynamic initialization of a class object from an operand, by the
@@ -114,7 +119,12 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
                                            a_user_conversion* conversion,
                                            a_boolean for_declared_object, a_dynamic_init** init_out,
                                            an_expr_node** expr_out);
+// Applies a user-defined, bitwise or dependent conversion: the call of the
+// conversion function, or a temporary built by the constructor.
 void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion);
+// The class operand becomes the object pointer a call of the conversion
+// function passes.
+void set_up_for_conversion_function_call(a_routine* routine, a_symbol* symbol, an_operand* operand);
 void convert_class_operand_to_builtin_category(an_operand* operand, unsigned type_set,
                                                a_boolean* handled);
 a_dynamic_init* copy_initialize_class_object(an_operand* operand, a_type* class_type,
@@ -124,6 +134,8 @@ void copy_initialize_class_operand(an_operand* operand, a_type* class_type, int 
 // ---------------------------------------------------------------------------
 // Constructor calls (C++)
 
+// Stops with an internal error at a constructor that cannot be called yet.
+void require_callable_constructor(a_routine* constructor);
 // TRUE when the routine is a copy constructor of the class (further
 // parameters defaulted).
 a_boolean is_copy_constructor_of(a_routine* routine, a_type* class_type);

@@ -90,7 +90,6 @@ void report_undefined_callee(an_overload_request* request) {
 a_boolean candidate_is_usable(a_symbol* symbol, a_boolean explicit_template_args,
                               a_boolean exclude_explicit, a_boolean skip_instantiation_point_check,
                               a_boolean exclude_internal_linkage, a_boolean* explicit_excluded) {
-    (void)exclude_explicit;
     if (explicit_excluded != nullptr)
         *explicit_excluded = FALSE;
     if (symbol == nullptr)
@@ -108,6 +107,11 @@ a_boolean candidate_is_usable(a_symbol* symbol, a_boolean explicit_template_args
     if (exclude_internal_linkage && routine != nullptr &&
         entity_linkage(&routine->source_corresp) == nlk_internal)
         return FALSE;
+    if (exclude_explicit && routine != nullptr && (routine->flags3 & rf3_explicit)) {
+        if (explicit_excluded != nullptr)
+            *explicit_excluded = TRUE;
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -184,6 +188,7 @@ an_overload_candidate* alloc_overload_candidate() {
         candidate =
             static_cast<an_overload_candidate*>(alloc_in_region(0, sizeof(an_overload_candidate)));
     *candidate = an_overload_candidate{};
+    clear_user_conversion(&candidate->conversion);
     return candidate;
 }
 
@@ -200,6 +205,61 @@ void free_overload_candidates(an_overload_candidate* list) {
 
 // ---------------------------------------------------------------------------
 // The match of one argument
+
+namespace {
+
+// An argument that only a constructor or a conversion function passes.
+void match_by_user_conversion(an_operand* operand, a_type* param_type, a_type* target,
+                              a_boolean binding, a_boolean direct, a_boolean temporary_allowed,
+                              an_arg_match* match) {
+    a_type* source = skip_typerefs(operand->type);
+    a_type* destination = skip_typerefs(target);
+    a_user_conversion conversion;
+    clear_user_conversion(&conversion);
+    a_boolean found = FALSE;
+    a_boolean ambiguous = FALSE;
+    if (binding && is_class_kind_type(source))
+        found = reference_conversion_function_possible(param_type, &conversion, operand, &ambiguous,
+                                                       nullptr);
+    if (!found && !ambiguous) {
+        if (binding && !direct) {
+            if (identical_types(source, destination))
+                return;
+            if (is_class_kind_type(source) && is_class_kind_type(destination) &&
+                find_base_class(source, destination) != nullptr)
+                return;
+        }
+        if (is_class_kind_type(destination) && (!binding || temporary_allowed)) {
+            found = conversion_to_class_possible(operand, destination,
+                                                 cpo_conversion_functions | cpo_implicit,
+                                                 &conversion, &ambiguous);
+        } else if (is_class_kind_type(source)) {
+            found = conversion_function_conversion_possible(operand, unqualified_type(target), 0,
+                                                            cpo_implicit, &conversion, &ambiguous,
+                                                            nullptr);
+        }
+    }
+    if (!found && !ambiguous)
+        return;
+    match->match_level = ml_user_conversion;
+    match->user_conversion = conversion;
+    if (ambiguous)
+        match->user_conversion.is_unusable = 1;
+    if (binding && !conversion.is_unusable && !conversion.is_dependent && !ambiguous &&
+        conversion.routine != nullptr) {
+        a_type* result = skip_typerefs(conversion.routine->type)->variant.routine.return_type;
+        if (conversion.routine->special_kind == sfk_constructor)
+            result = destination;
+        if (result != nullptr) {
+            if (is_reference_type(skip_typerefs(result)))
+                result = type_pointed_to(skip_typerefs(result));
+            if ((cv_of(target) & ~cv_of(result)) != 0)
+                match->user_conversion.std_conversion.adds_qualifiers = 1;
+        }
+    }
+}
+
+} // namespace
 
 void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* param_type,
                                a_boolean try_user_conversions, an_arg_match* match) {
@@ -345,8 +405,9 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
             converted = TRUE;
         }
     }
-    // User-defined conversions are not tried here.
-    (void)try_user_conversions;
+    if (match->match_level == ml_no_match && try_user_conversions && operand != nullptr)
+        match_by_user_conversion(operand, param_type, target, binding, direct, temporary_allowed,
+                                 match);
     if (match->match_level <= ml_standard_conversion) {
         if (adds_qualification)
             info->adds_qualifiers = 1;
@@ -420,9 +481,12 @@ an_arg_match* object_argument_match(a_type* routine_type) {
 void determine_function_viability(an_operand_list_entry* arguments, a_symbol* symbol,
                                   a_boolean skip_usability_filter,
                                   a_boolean skip_instantiation_point_check,
-                                  an_overload_candidate** candidates) {
+                                  an_overload_candidate** candidates,
+                                  a_boolean try_user_conversions, a_boolean conversion_candidate,
+                                  a_boolean exclude_explicit) {
     if (!skip_usability_filter &&
-        !candidate_is_usable(symbol, FALSE, FALSE, skip_instantiation_point_check, FALSE, nullptr))
+        !candidate_is_usable(symbol, FALSE, exclude_explicit, skip_instantiation_point_check, FALSE,
+                             nullptr))
         return;
     a_symbol* target = fundamental_symbol(symbol);
     if (symbol_is_ambiguous(symbol) || symbol_is_ambiguous(target)) {
@@ -439,7 +503,7 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
         return;
     a_routine_type_supplement* extra = routine_type->variant.routine.extra_info;
     an_arg_match* object_match = nullptr;
-    if (target->kind == sk_member_function) {
+    if (target->kind == sk_member_function && !conversion_candidate) {
         a_boolean has_object = curr_object_context != nullptr && curr_object_context->present;
         if (extra->this_class != nullptr && !has_object) {
             if (curr_object_context != nullptr)
@@ -483,7 +547,7 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
             match->match_level = a->operand.kind == ok_error ? ml_error_operand : ml_ellipsis;
             continue;
         }
-        determine_arg_match_level(&a->operand, nullptr, param->type, FALSE, match);
+        determine_arg_match_level(&a->operand, nullptr, param->type, try_user_conversions, match);
         param = param->next;
         if (match->match_level == ml_no_match) {
             free_arg_matches(matches);
@@ -493,6 +557,11 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
     an_overload_candidate* candidate = alloc_overload_candidate();
     candidate->routine_symbol = target;
     candidate->arg_matches = matches;
+    if (conversion_candidate) {
+        candidate->is_conversion_candidate = 1;
+        candidate->conversion.routine = routine_of(target);
+        candidate->conversion.symbol = target;
+    }
     candidate->next = *candidates;
     *candidates = candidate;
 }
@@ -647,11 +716,93 @@ int compare_arg_matches(an_arg_match* lhs, an_arg_match* rhs) {
                                         lhs->match_level == ml_user_conversion);
 }
 
+namespace {
+
+// A conversion function's result type: typedefs skipped, a reference
+// replaced by the type it refers to.
+a_type* conversion_result_type(an_overload_candidate* candidate) {
+    a_routine* routine = candidate->conversion.routine;
+    if (routine == nullptr)
+        return nullptr;
+    a_type* result = skip_typerefs(routine->type)->variant.routine.return_type;
+    if (result == nullptr)
+        return nullptr;
+    result = skip_typerefs(result);
+    if (is_reference_type(result))
+        result = type_pointed_to(result);
+    return result;
+}
+
+// The second standard conversions of two conversion candidates.
+int compare_second_conversions(an_overload_candidate* lhs, an_overload_candidate* rhs) {
+    a_conversion_info* l = &lhs->conversion.std_conversion;
+    a_conversion_info* r = &rhs->conversion.std_conversion;
+    if (!l->needs_conversion || !r->needs_conversion) {
+        if (l->needs_conversion == r->needs_conversion)
+            return 0;
+        return l->needs_conversion ? -1 : 1;
+    }
+    if (l->is_exact_after_adjustment != r->is_exact_after_adjustment)
+        return l->is_exact_after_adjustment ? 1 : -1;
+    if (l->is_bool_conversion != r->is_bool_conversion)
+        return l->is_bool_conversion ? -1 : 1;
+    a_base_class* lb = l->base_class;
+    a_base_class* rb = r->base_class;
+    if (lb != nullptr && rb != nullptr && l->inverse_derivation == r->inverse_derivation) {
+        if (lb == rb)
+            return 0;
+        // The roles of the argument comparison are exchanged: the
+        // derivation that starts at the base of the other's start wins.
+        a_type* ls = skip_typerefs(l->inverse_derivation ? lb->type : lb->derived_class);
+        a_type* rs = skip_typerefs(r->inverse_derivation ? rb->type : rb->derived_class);
+        if (find_base_class(rs, ls) != nullptr)
+            return 1;
+        if (find_base_class(ls, rs) != nullptr)
+            return -1;
+        return 0;
+    }
+    a_type* lt = conversion_result_type(lhs);
+    a_type* rt = conversion_result_type(rhs);
+    if (lt != nullptr && rt != nullptr && is_pointer_type(lt) && is_pointer_type(rt)) {
+        a_type* lc = skip_typerefs(type_pointed_to(lt));
+        a_type* rc = skip_typerefs(type_pointed_to(rt));
+        if (is_class_kind_type(lc) && is_class_kind_type(rc) && lc != rc) {
+            if (find_base_class(rc, lc) != nullptr)
+                return 1;
+            if (find_base_class(lc, rc) != nullptr)
+                return -1;
+        }
+    }
+    return 0;
+}
+
+// A result that needs more qualification to reach the other's result.
+a_boolean adds_qualification_over(an_overload_candidate* lhs, an_overload_candidate* rhs) {
+    if (!lhs->conversion.std_conversion.adds_qualifiers)
+        return FALSE;
+    a_type* lt = conversion_result_type(lhs);
+    a_type* rt = conversion_result_type(rhs);
+    if (lt == nullptr || rt == nullptr || !is_pointer_type(lt) || !is_pointer_type(rt))
+        return FALSE;
+    a_boolean added = FALSE;
+    return qualification_conversion_possible(type_pointed_to(lt), type_pointed_to(rt), FALSE,
+                                             &added) &&
+           added;
+}
+
+} // namespace
+
 int compare_candidates(an_overload_candidate* lhs, an_overload_candidate* rhs) {
-    // Templates and conversion candidates do not take part yet: two
-    // non-template functions tie.
-    (void)lhs;
-    (void)rhs;
+    if (lhs->is_conversion_candidate && rhs->is_conversion_candidate) {
+        int result = compare_second_conversions(lhs, rhs);
+        if (result != 0)
+            return result;
+        if (adds_qualification_over(lhs, rhs))
+            return -1;
+        if (adds_qualification_over(rhs, lhs))
+            return 1;
+    }
+    // Templates do not take part yet: two non-template functions tie.
     return 0;
 }
 
@@ -849,7 +1000,8 @@ constexpr int msg_argument_types = 739;
 } // namespace
 
 void list_overload_candidates(int operator_code, an_overload_candidate* candidates,
-                              an_operand* object, an_operand_list_entry* arguments) {
+                              an_operand* object, an_operand_list_entry* arguments,
+                              a_boolean show_arguments) {
     (void)operator_code;
     (void)object;
     for (an_overload_candidate* c = candidates; c != nullptr; c = c->next) {
@@ -862,6 +1014,10 @@ void list_overload_candidates(int operator_code, an_overload_candidate* candidat
             diag_info_sym(msg_candidate_ambiguous, c->routine_symbol);
         else
             diag_info_sym(msg_candidate_function, fundamental_symbol(c->routine_symbol));
+    }
+    if (!show_arguments) {
+        finish_diag_info();
+        return;
     }
     std::string text;
     for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
