@@ -474,7 +474,7 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
         user_convert_operand(operand, class_type, conversion);
         if (operand->kind == ok_error)
             return;
-        if (!class_copies_bitwise(class_type) && temporary_to_take_over(operand) == nullptr)
+        if (!class_copies_bitwise(class_type) && elidable_temporary_init(operand) == nullptr)
             class_path_missing("determine_dynamic_init_for_class_init");
     }
     if (in_cplusplus() && same_class_type(operand->type, class_type))
