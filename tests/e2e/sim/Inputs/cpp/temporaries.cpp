@@ -86,6 +86,18 @@ int main() {
         s = k && mk(k).sum() == 2;
     static const int logical[] = {1, 101};
     if (s != 1 || !logged(logical, 2)) return 10;
+    // Each branch's own temporary; a loop condition clears its flags at
+    // each test.
+    s = 0;
+    for (int k = 0; k < 2; ++k)
+        s += k ? T(1, 1).sum() : T(2, 2).sum();
+    static const int branches[] = {1, 101, 2, 102};
+    if (s != 6 || !logged(branches, 4)) return 16;
+    i = 0;
+    while (i < 3 && (i == 1 || T(i, 0).sum() >= 0))
+        ++i;
+    static const int tests[] = {1, 101, 2, 102};
+    if (!logged(tests, 4)) return 17;
     // A temporary that initializes a declared object is that object (its
     // copy is elided): destroyed once, at the end of the block.
     { T u = T(3, 4); note(60); }
