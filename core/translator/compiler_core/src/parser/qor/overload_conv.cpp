@@ -481,7 +481,6 @@ a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_typ
         operand->kind == ok_error || is_error_type(source) || is_error_type(destination);
     a_boolean one_type =
         message == msg_ambiguous_copy_constructor || message == msg_no_copy_constructor;
-    // An ambiguous choice among copy constructors comes without a list.
     if (ambiguous && shown != nullptr) {
         if (one_type)
             plain_error_at_type(message, &operand->position, destination);
@@ -489,6 +488,14 @@ a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_typ
             plain_error_at_type2(message, &operand->position, unqualified_type(operand->type),
                                  unqualified_type(dest_type));
         list_overload_candidates(0, shown, nullptr, nullptr, FALSE);
+    } else if (ambiguous) {
+        // An ambiguity the search shows no candidates for still needs its
+        // message.
+        if (one_type)
+            error_at_type(message, &operand->position, destination);
+        else
+            error_at_type2(message, &operand->position, unqualified_type(operand->type),
+                           unqualified_type(dest_type));
     } else if (!error_types) {
         if (is_incomplete_type(destination) && is_class_kind_type(destination))
             error_at_type(msg_incomplete_class_conversion, &operand->position, destination);
