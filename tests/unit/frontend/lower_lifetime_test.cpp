@@ -129,6 +129,34 @@ TEST_F(LowerLifetimeTest, ConstructorsReturnTheirObject) {
     EXPECT_EQ(Body("~Q"), "{ return; }");
 }
 
+// A temporary is destroyed at the end of its full expression, after the
+// expression's value is kept; one built on a branch that may not run has a
+// flag, cleared at each evaluation and set once it is built, that its
+// destruction tests.
+TEST_F(LowerLifetimeTest, TemporariesDieAtTheEndOfTheirFullExpressionWhenBuilt) {
+    struct Case {
+        const char* body;
+        const char* lowered;
+    };
+    const Case cases[] = {
+        // t1 keeps the value while t2 is destroyed.
+        {"return A().id + k;",
+         "{ return (, (, (= &t1 (+ (op108 (, (call @__ct__1AFv &t2) t2) .id) k)) "
+         "(call @__dt__1AFv &t2)) t1); }"},
+        // t1 is the flag of t3, built on one branch only.
+        {"return k ? A().id : 0;",
+         "{ return (, (= &t1 0) (, (, (= &t2 (?: (!= k 0) (op108 (, (call @__ct__1AFv &t3) "
+         "(, (= &t1 1) t3)) .id) 0)) (?: (!= t1 0) (, (call @__dt__1AFv &t3) 0) 0)) t2)); }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::string text = std::string(kClass) + "int f(int k) { " + c.body + " }";
+        EXPECT_EQ(Lower(text), "");
+        EXPECT_EQ(Body(), c.lowered);
+        Reset();
+    }
+}
+
 TEST_F(LowerLifetimeTest, CleanupCodeTakesTheLaterOfTheClosingPositionAndTheLastStatement) {
     EXPECT_EQ(Lower("int x;"), "");
     struct Case {
