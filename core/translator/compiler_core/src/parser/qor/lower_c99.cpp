@@ -282,6 +282,8 @@ void lower_c99_init_statement(a_statement* statement) {
         if (init->destructor == nullptr || init->variable == nullptr)
             return;
         [[fallthrough]];
+    case dik_zero:
+        // A zeroed temporary whose copy was elided into the object.
     case dik_constructor:
     case dik_call_returning_class:
     case dik_bitwise_copy: {
