@@ -103,10 +103,8 @@ a_dynamic_init* elidable_temporary_init(an_operand* operand) {
     default:
         return nullptr;
     }
-    // A temporary waiting for its destruction is now destroyed as the
-    // object it initializes.
-    if (init->destructor != nullptr)
-        return nullptr;
+    // A temporary waiting for its destruction is destroyed as the object
+    // it initializes (which takes it off its expression's lifetime).
     return init;
 }
 
