@@ -339,6 +339,7 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
     routine_extra(type)->assoc_routine = routine;
     vyr_enter_symbol_scope_info(&routine->source_corresp, symbol);
     set_class_membership(nullptr, &routine->source_corresp, class_type);
+    set_entity_linkage(&routine->source_corresp, entity_linkage(&class_type->source_corresp));
     set_entity_access(symbol, &routine->source_corresp, state != nullptr ? state->access : 0);
     routine->source_corresp.position = locator->position;
     if (definition || (record != nullptr && (record->spec_result & dsf_inline)) || implicit)
