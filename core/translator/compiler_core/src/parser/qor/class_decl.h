@@ -23,8 +23,11 @@ struct a_class_symbol_supplement;
 
 // class_flags1 (0x08 abstract and 0x40 polymorphic are the IL's own).
 inline constexpr uint8_t ctf1_empty_class = 0x01;
-inline constexpr uint8_t ctf1_extensions = 0x02;       // vendor extensions on at the definition
-inline constexpr uint8_t ctf1_prototype_scope = 0x04;  // declared in a prototype scope
+inline constexpr uint8_t ctf1_extensions = 0x02;      // vendor extensions on at the definition
+inline constexpr uint8_t ctf1_prototype_scope = 0x04; // declared in a prototype scope
+// Value-initialization zeroes the object before its generated default
+// constructor runs (which leaves the scalar members alone).
+inline constexpr uint8_t ctf1_zero_before_constructor = 0x10;
 inline constexpr uint8_t ctf1_layout_in_progress = 0x80;
 // class_flags2.
 inline constexpr uint8_t ctf2_has_const_member = 0x01;
@@ -140,7 +143,7 @@ struct a_member_decl_info {
     decl_position_block position_block;
     a_storage_class storage_class;
     a_decl_spec_result spec_result;
-    uint8_t flags;  // mdf_ below
+    uint8_t flags; // mdf_ below
     uint8_t access;
     a_symbol* symbol;
 };
@@ -196,8 +199,7 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
                                    void* template_params, a_boolean* consumed, a_type** type_out,
                                    decl_specifier_info* info_out);
 a_boolean scan_member_access_specifiers(a_class_definition_state* state);
-void declare_member_with_no_declarator(a_type* type, a_type* class_type,
-                                       a_member_decl_info* record,
+void declare_member_with_no_declarator(a_type* type, a_type* class_type, a_member_decl_info* record,
                                        a_class_definition_state* state);
 // The handler of the define_type_info pragma kind (C++).
 void pragma_define_type_info_handler(a_pending_pragma* pragma, a_symbol* symbol,
@@ -220,8 +222,7 @@ a_boolean check_union_member_class(a_type* type, a_source_position* position);
 
 // Anonymous unions and structs.
 a_boolean is_anonymous_member_declaration(a_type* type, a_member_decl_info* record);
-void check_anonymous_union_symbols(a_symbol* symbol, a_type* enclosing_class,
-                                   a_boolean extension);
+void check_anonymous_union_symbols(a_symbol* symbol, a_type* enclosing_class, a_boolean extension);
 // The symbol of the anonymous object or member that holds a moved member
 // (null for a member of a named class).
 a_symbol* anonymous_union_container(a_symbol* symbol);
@@ -265,3 +266,7 @@ void process_classes_at_end_of_trans_unit();
 // The friend functions of the class with the name, linked through their
 // next-in-scope links (argument-dependent lookup of operators).
 a_symbol* friend_functions_named(a_type* class_type, symbol_header* header);
+
+// Compiles the bodies of the member functions of class template instances
+// that have been used since, until no more are used; TRUE when any was.
+a_boolean scan_used_instance_member_bodies();

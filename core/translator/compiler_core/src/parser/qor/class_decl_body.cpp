@@ -487,6 +487,9 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
             else
                 symbol = declare_member_function(&record, &locator, class_type, type,
                                                  &parse_state, definition, state, attributes);
+            if (constructor && (record.spec_result & dsf_explicit) && symbol != nullptr &&
+                fundamental_symbol(symbol)->kind == sk_member_function)
+                fundamental_symbol(symbol)->variant.routine.ptr->flags3 |= rf3_explicit;
             record_member_in_routine_fixup(symbol, &parse_state);
             if (curr_token == tok_assign)
                 scan_pure_specifier(symbol);

@@ -895,14 +895,12 @@ void record_pending_destructor_references(an_expr_stack_entry* entry) {
 } // namespace
 
 void convert_switch_condition(an_operand* operand, a_boolean promote) {
-    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(operand->type))) {
-        a_boolean handled = FALSE;
+    a_boolean handled = FALSE;
+    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(operand->type)))
         convert_class_operand_to_builtin_category(operand, promote ? 1 | 128 : 1, &handled);
-    } else {
-        apply_standard_operand_conversions(operand, 0);
-        if (!is_template_param_type(operand->type))
-            check_integral_operand(operand);
-    }
+    apply_standard_operand_conversions(operand, 0);
+    if (!handled && !is_template_param_type(operand->type))
+        check_integral_operand(operand);
     if (promote && !is_error_operand(operand) && is_integral_type(operand->type)) {
         a_type* promoted = type_after_integral_promotion(unqualified_type(operand->type));
         if (!identical_types(promoted, operand->type))
@@ -914,12 +912,10 @@ void convert_boolean_condition(an_operand* operand, a_boolean no_class_conversio
     a_boolean class_operand =
         (in_cplusplus() && is_class_kind_type(f_skip_typerefs(operand->type))) ||
         (only_c_mode && vyr_names_target_type(operand->type));
-    if (class_operand && !no_class_conversion) {
-        a_boolean handled = FALSE;
+    a_boolean handled = FALSE;
+    if (class_operand && !no_class_conversion && in_cplusplus())
         convert_class_operand_to_builtin_category(operand, 64, &handled);
-    } else {
-        apply_standard_operand_conversions(operand, 0);
-    }
+    apply_standard_operand_conversions(operand, 0);
     // The constant is judged as written: the check below turns a known
     // address into the int 1.
     an_operand written = *operand;
@@ -1083,6 +1079,13 @@ an_expr_node* scan_return_expression(a_type* return_type, int diagnostic,
     if (through_object) {
         check_named_return_value(&operand, return_type);
         a_dynamic_init* init = copy_initialize_class_object(&operand, return_type, diagnostic);
+        // The result object is the caller's to destroy, also a temporary
+        // whose copy was elided into it.
+        if (init != nullptr && init->destructor != nullptr) {
+            if (init->lifetime != nullptr)
+                take_temporary_off_its_lifetime(init);
+            init->destructor = nullptr;
+        }
         finish_full_expression_init(init);
         record_pending_destructor_references(frame.entry());
         if (init_result != nullptr)
@@ -1488,8 +1491,8 @@ an_expr_node* finish_full_expression(an_expr_node* node) {
     an_expr_node* wrapper = alloc_expr_node(enk_object_lifetime);
     wrapper->type = node->type;
     wrapper->variant.object_lifetime.expr = node;
-    wrapper->variant.object_lifetime.lifetime = lifetime;
     wrapper->range = node->range;
+    // Binding sets the wrapper's lifetime.
     bind_object_lifetime(lifetime, iek_expr_node, wrapper);
     return wrapper;
 }

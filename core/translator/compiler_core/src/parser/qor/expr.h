@@ -329,6 +329,13 @@ an_expr_node* scan_call_arguments(a_type* routine_type, a_routine* routine,
                                   an_operand_list_entry** list, a_boolean paren_consumed,
                                   int* count, a_boolean make_list, a_boolean dependent,
                                   a_source_position* end_position);
+// C++, at the token after the "(" of a constructor call's arguments: scans
+// them up to and including the ")", chooses the constructor (Pz289, Pz309)
+// and builds the initialization of the object in *init. The constructor, or
+// null after a diagnostic.
+a_routine* scan_ctor_arguments(a_type* class_type, a_source_position* position,
+                               a_dynamic_init** init, int* argument_count,
+                               a_source_position* end_position);
 // Start of a translation unit: the call checks forget what they reported.
 void expr_call_init_for_trans_unit();
 // GNU: replaces a call of a foldable built-in by its constant; TRUE when it

@@ -3,6 +3,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
@@ -13,6 +14,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/overload.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 #include "parser/vyr_fp.h"
@@ -28,6 +30,8 @@ constexpr int msg_not_in_pp_expression = 58;
 constexpr int msg_not_in_integral_constant = 60;
 constexpr int msg_pointer_to_object = 142;
 constexpr int msg_no_effect = 174;
+constexpr int msg_no_matching_constructor = 289;
+constexpr int msg_ambiguous_constructor = 309;
 constexpr int msg_not_in_template_argument = 529;
 constexpr int msg_void_pointer_arithmetic = 1143;
 
@@ -59,8 +63,8 @@ a_boolean expression_has_effect(an_expr_node* node) {
         if (flags & eof_comma_effect_known)
             return (flags & eof_comma_has_effect) != 0;
         an_expr_node* left = node->variant.operation.operands;
-        a_boolean effect = expression_has_effect(left) ||
-                           (left != nullptr && expression_has_effect(left->next));
+        a_boolean effect =
+            expression_has_effect(left) || (left != nullptr && expression_has_effect(left->next));
         flags |= uint8_t(eof_comma_effect_known | (effect ? eof_comma_has_effect : 0));
         return effect;
     }
@@ -398,6 +402,51 @@ an_expr_node* scan_call_arguments(a_type* routine_type, a_routine* routine,
     if (count != nullptr)
         *count = n;
     return state.arg_nodes;
+}
+
+a_routine* scan_ctor_arguments(a_type* class_type, a_source_position* position,
+                               a_dynamic_init** init, int* argument_count,
+                               a_source_position* end_position) {
+    *init = nullptr;
+    a_type* skipped = skip(class_type);
+    an_operand_list_entry* arguments = nullptr;
+    int count = 0;
+    a_source_position end = curr_token_pos;
+    scan_call_arguments(nullptr, nullptr, &arguments, TRUE, &count, TRUE, FALSE, &end);
+    if (argument_count != nullptr)
+        *argument_count = count;
+    if (end_position != nullptr)
+        *end_position = end;
+    a_class_symbol_supplement* info = class_symbol_supplement(skipped);
+    if (info == nullptr || info->constructor == nullptr)
+        assertion_failed(__FILE__, __LINE__, "scan_ctor_arguments:", "class without constructors");
+    for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next)
+        if (a->operand.kind == ok_error)
+            return nullptr;
+    a_symbol* constructors = fundamental_symbol(info->constructor);
+    a_symbol* chosen = nullptr;
+    if (constructors->kind == sk_overloaded_function) {
+        an_overload_request request;
+        request.callee = info->constructor;
+        request.arguments = arguments;
+        request.constructed_class = skipped;
+        request.no_match_diagnostic = msg_no_matching_constructor;
+        request.ambiguity_diagnostic = msg_ambiguous_constructor;
+        request.position = *position;
+        chosen = select_overloaded_function(&request);
+        free_arg_matches(request.chosen_matches);
+    } else if (constructors->kind == sk_member_function) {
+        // A single constructor: the arguments are converted to it directly.
+        chosen = constructors;
+    } else {
+        assertion_failed(__FILE__, __LINE__, "scan_ctor_arguments:", "sym not function");
+    }
+    if (chosen == nullptr)
+        return nullptr;
+    a_routine* constructor = fundamental_symbol(chosen)->variant.routine.ptr;
+    record_checked_symbol_reference(chosen, *position, skipped, FALSE, TRUE, TRUE);
+    *init = make_constructor_call_init(constructor, skipped, arguments, position, &end);
+    return *init != nullptr ? constructor : nullptr;
 }
 
 a_boolean fold_gnu_builtin_call(an_operand* call) {

@@ -3,6 +3,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
+#include "parser/qor/decl_inits.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/disambig.h"
@@ -16,6 +17,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/overload.h"
+#include "parser/qor/symbol_tbl.h"
 #include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
@@ -39,6 +41,9 @@ constexpr int msg_meaningless_qualifier = 191;
 constexpr int msg_unresolved_overload = 299;
 constexpr int msg_bound_function = 300;
 constexpr int msg_abstract_class_cast = 389;
+constexpr int msg_ambiguous_user_conversion = 348;
+constexpr int msg_ambiguous_constructor = 416;
+constexpr int msg_ambiguous_conversion_function = 417;
 constexpr int msg_nonarithmetic_template_argument = 543;
 constexpr int msg_expected_arithmetic_or_enum = 848;
 constexpr int msg_expected_scalar_or_enum = 849;
@@ -476,8 +481,59 @@ void c_style_cast_operand(a_type* type, an_operand* operand, an_operand* object,
     set_operand_to_error(operand);
 }
 
-// The C++ paths of casts: references that bind directly; user-defined
-// conversions come with the class conversions.
+namespace {
+
+// An ambiguous user-defined conversion of a cast: the message with the
+// candidates, and an error operand.
+void report_ambiguous_cast(int message, an_operand* operand, a_type* type,
+                           an_overload_candidate* shown) {
+    if (shown != nullptr) {
+        plain_error_at_type2(message, &operand->position, unqualified_type(operand->type),
+                             unqualified_type(type));
+        list_overload_candidates(0, shown, nullptr, nullptr, FALSE);
+        free_overload_candidates(shown);
+    }
+    set_operand_to_error(operand);
+}
+
+// The cast of an operand to a class, or of a class operand, by a constructor
+// or conversion function (explicit ones included); TRUE when one decided the
+// cast.
+a_boolean user_defined_value_cast(a_type* type, an_operand* operand, a_boolean* failed) {
+    a_user_conversion conversion;
+    a_boolean ambiguous = FALSE;
+    an_overload_candidate* shown = nullptr;
+    a_boolean found = FALSE;
+    int message = 0;
+    if (is_class_kind_type(skip(type))) {
+        found = conversion_to_class_possible(operand, unqualified_type(type),
+                                             cpo_allow_bitwise_copy | cpo_conversion_functions,
+                                             &conversion, &ambiguous, &shown);
+        message = is_class_kind_type(skip(operand->type)) ? msg_ambiguous_user_conversion
+                                                          : msg_ambiguous_constructor;
+    } else {
+        found = conversion_function_conversion_possible(operand, unqualified_type(type), 0, 0,
+                                                        &conversion, &ambiguous, &shown);
+        message = msg_ambiguous_conversion_function;
+    }
+    if (ambiguous) {
+        report_ambiguous_cast(message, operand, type, shown);
+        *failed = TRUE;
+        return FALSE;
+    }
+    if (!found)
+        return FALSE;
+    user_convert_operand(operand, unqualified_type(type), &conversion);
+    if (is_error_operand(operand))
+        *failed = TRUE;
+    return !*failed;
+}
+
+} // namespace
+
+// The C++ paths of casts: references that bind directly or through a
+// conversion function, and values made by constructors and conversion
+// functions.
 a_boolean apply_user_defined_cast(a_type* type, an_operand* operand, a_boolean* need_temporary,
                                   a_boolean* failed) {
     *failed = FALSE;
@@ -493,8 +549,8 @@ a_boolean apply_user_defined_cast(a_type* type, an_operand* operand, a_boolean* 
         a_reference_binding binding;
         a_boolean direct = reference_binding_is_direct(operand, nullptr, type, &binding);
         a_boolean is_class = is_class_kind_type(skip(operand->type));
-        if (direct && (operand->value_kind == vk_lvalue || operand->value_kind == vk_function ||
-                       is_class)) {
+        if (direct &&
+            (operand->value_kind == vk_lvalue || operand->value_kind == vk_function || is_class)) {
             bind_reference(operand, type, nullptr, 0, msg_invalid_conversion);
             if (is_error_operand(operand)) {
                 *failed = TRUE;
@@ -503,13 +559,41 @@ a_boolean apply_user_defined_cast(a_type* type, an_operand* operand, a_boolean* 
             reference_result_to_lvalue(operand, referred);
             return TRUE;
         }
-        if (!direct && (is_class || is_class_kind_type(skip(referred))))
-            internal_error(
-                "apply_user_defined_cast: class conversions to references are not available yet");
+        if (!direct && is_class) {
+            a_user_conversion conversion;
+            a_boolean ambiguous = FALSE;
+            an_overload_candidate* shown = nullptr;
+            if (reference_conversion_function_possible(type, &conversion, operand, &ambiguous,
+                                                       &shown)) {
+                bind_reference(operand, type, &conversion, 0, msg_invalid_conversion);
+                if (is_error_operand(operand)) {
+                    *failed = TRUE;
+                    return FALSE;
+                }
+                reference_result_to_lvalue(operand, referred);
+                return TRUE;
+            }
+            if (ambiguous) {
+                report_ambiguous_cast(msg_ambiguous_conversion_function, operand, referred, shown);
+                *failed = TRUE;
+                return FALSE;
+            }
+        }
         *need_temporary = operand->value_kind == vk_rvalue && binding.temporary_allowed;
+        if (!direct && binding.temporary_allowed &&
+            (is_class || is_class_kind_type(skip(referred)))) {
+            // A temporary of the referred type made by a user-defined
+            // conversion.
+            if (user_defined_value_cast(referred, operand, failed)) {
+                *need_temporary = FALSE;
+                return FALSE;
+            }
+            if (*failed)
+                return FALSE;
+        }
         return FALSE;
     }
-    internal_error("apply_user_defined_cast: class casts are not available yet");
+    return user_defined_value_cast(type, operand, failed);
 }
 
 void cast_to_reference(a_type* type, an_operand* operand, a_boolean need_temporary,
@@ -543,10 +627,37 @@ void cast_to_reference(a_type* type, an_operand* operand, a_boolean need_tempora
     reference_result_to_lvalue(operand, referred);
 }
 
-// The operand of T() and T(t) of a class copied bitwise: a zeroed temporary,
-// or a copy of a value of the class.
+// T(args) for a class with constructors (at the token after "(", up to and
+// including ")"): a temporary initialized by the constructor overloading
+// chooses. Without constructors, the operand of T() and T(t) of a class
+// copied bitwise: a zeroed temporary, or a copy of a value of the class.
 void scan_functional_class_construction(a_type* type, a_boolean failed,
                                         a_source_position* type_position, an_operand* result) {
+    a_type* target = skip(type);
+    if (class_has_constructors(target)) {
+        a_boolean empty = curr_token == tok_rparen;
+        a_dynamic_init* init = nullptr;
+        a_source_position end = curr_token_pos;
+        a_routine* constructor = scan_ctor_arguments(target, type_position, &init, nullptr, &end);
+        if (failed || constructor == nullptr || init == nullptr ||
+            !check_class_object_construction(target)) {
+            make_error_operand(result);
+        } else {
+            if (empty && init->kind == dik_constructor)
+                init->flags3 |= dif3_value_initialization;
+            // The temporary is destroyed at the end of the full expression.
+            a_routine* destructor =
+                destructor_for_class_type(target, target, type_position, FALSE, TRUE);
+            if (init->destructor == nullptr)
+                init->destructor = destructor;
+            make_class_temporary_operand(init, target, result);
+        }
+        result->position = *type_position;
+        result->end_position = end;
+        expr_end_position = end;
+        set_node_positions_from_operand(result, type_position);
+        return;
+    }
     if (!class_copies_bitwise(type))
         internal_error("scan_functional_cast: class construction is not available yet");
     if (curr_token != tok_rparen) {
@@ -696,6 +807,10 @@ void scan_functional_cast(a_type* type, a_source_position* type_position, an_ope
     type = state.type;
     expect_token(tok_lparen, msg_expected_lparen);
     a_type* target = skip(type);
+    if (is_class_kind_type(target) && class_has_constructors(target)) {
+        scan_functional_class_construction(type, failed, type_position, result);
+        return;
+    }
     add_stop_token(tok_rparen);
     ++expr_stack_top->paren_depth;
     if (is_class_kind_type(target)) {

@@ -7,6 +7,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/class_decl.h"
+#include "parser/qor/decl_inits.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
@@ -16,6 +17,8 @@
 #include "parser/qor/lexical.h"
 #include "parser/qor/lookup.h"
 #include "parser/qor/overload.h"
+#include "parser/qor/symbol_ref.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 #include <string>
@@ -34,15 +37,13 @@ a_boolean in_constant_context() {
     return expr_stack_top != nullptr && expr_stack_top->kind <= esk_constant;
 }
 
+constexpr int msg_ambiguous_copy = 290;
+constexpr int msg_no_copy = 334;
+
 [[noreturn]] void class_path_missing(const char* what) {
     std::string text = std::string(what) + ": class conversions are not available yet";
     internal_error(text.c_str());
 }
-
-constexpr int msg_no_suitable_constructor = 415;
-constexpr int msg_no_user_conversion = 312;
-constexpr int msg_no_copy_constructor = 334;
-constexpr int msg_incomplete_class_conversion = 515;
 
 // The same class, qualifiers aside.
 a_boolean same_class_type(a_type* a, a_type* b) {
@@ -121,8 +122,9 @@ a_boolean overload_set_conversion_possible(an_operand* operand, a_type* dest_typ
 
 } // namespace
 
-// A class without constructors whose copies and assignments are bitwise: its
-// values are copied as a C structure's are.
+// A class whose copies and assignments are bitwise (no user copy constructor
+// or assignment anywhere in it, no virtual functions or bases): its values
+// are copied as a C structure's are.
 a_boolean class_copies_bitwise(a_type* type) {
     a_type* class_type = f_skip_typerefs(type);
     if (!is_class_kind_type(class_type))
@@ -131,7 +133,19 @@ a_boolean class_copies_bitwise(a_type* type) {
     if (supplement == nullptr)
         return TRUE;
     constexpr uint8_t trivial = csb1_trivial_copy_assignment | csb1_trivial_copy_construction;
-    return supplement->constructor == nullptr && (supplement->special_flags & trivial) == trivial;
+    if ((supplement->special_flags & trivial) != trivial)
+        return FALSE;
+    if (supplement->constructor == nullptr)
+        return TRUE;
+    // A class with constructors: the object's hidden pointers are its own.
+    if (class_type->variant.class_struct_union.class_flags1 & ctf1_polymorphic)
+        return FALSE;
+    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+    for (a_base_class* base = extra != nullptr ? extra->base_classes : nullptr; base != nullptr;
+         base = base->next)
+        if ((base->flags & bcf_virtual) || !class_copies_bitwise(base->type))
+            return FALSE;
+    return TRUE;
 }
 
 void clear_user_conversion(a_user_conversion* conversion) {
@@ -260,18 +274,15 @@ void prep_conversion_operand(an_operand* operand, a_type* dest_type,
 
 void prep_assignment_operand(an_operand* operand, a_type* dest_type, int diagnostic,
                              a_source_position* position) {
+    unsigned options = cpo_implicit;
     if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(dest_type))) {
         if (!class_copies_bitwise(dest_type))
             class_path_missing("prep_assignment_operand");
-        if (operand->kind != ok_error && !same_class_type(operand->type, dest_type)) {
-            error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
-                                                 unqualified_type(operand->type),
-                                                 unqualified_type(dest_type));
-            return;
-        }
+        // A value of another type is converted to the class first.
+        options |= cpo_conversion_functions;
     }
     a_user_conversion conversion;
-    if (!conversion_possible(operand, dest_type, cpo_implicit, diagnostic, position, &conversion))
+    if (!conversion_possible(operand, dest_type, options, diagnostic, position, &conversion))
         return;
     convert_operand(operand, dest_type, &conversion);
 }
@@ -290,95 +301,12 @@ void initialize_from_operand(an_operand* operand, a_type* dest_type, int diagnos
 void initialize_parameter(an_operand* operand, a_param_type* parameter, int diagnostic,
                           a_source_position* position) {
     a_type* type = parameter->type;
+    // A class parameter is copy-initialized from the argument.
     if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(type))) {
-        if (!class_copies_bitwise(type))
-            class_path_missing("initialize_parameter");
-        if (operand->kind != ok_error && !same_class_type(operand->type, type)) {
-            error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
-                                                 unqualified_type(operand->type),
-                                                 unqualified_type(type));
-            return;
-        }
+        copy_initialize_class_operand(operand, type, diagnostic);
+        return;
     }
     initialize_from_operand(operand, type, diagnostic, position);
-}
-
-// Stand-in: constructors and conversion functions come with the C++
-// conversions.
-a_boolean conversion_to_class_possible(an_operand* operand, a_type* dest_class, unsigned options,
-                                       a_user_conversion* conversion, a_boolean* ambiguous) {
-    clear_user_conversion(conversion);
-    *ambiguous = FALSE;
-    a_type* source = f_skip_typerefs(operand->type);
-    a_type* destination = f_skip_typerefs(dest_class);
-    a_boolean source_is_class = is_class_kind_type(source);
-    a_boolean identical = source_is_class && same_class_type(source, destination);
-    a_boolean derived =
-        source_is_class && !identical && f_find_base_class(source, destination, FALSE) != nullptr;
-    a_boolean bitwise = (options & cpo_allow_bitwise_copy) && class_copies_bitwise(destination) &&
-                        !(accumulated_type_qualifiers(operand->type, FALSE) & tq_volatile);
-    // A value of the class itself is copied bitwise at once.
-    if (bitwise && identical) {
-        conversion->is_bitwise_copy = 1;
-        return TRUE;
-    }
-    if (in_template_definition_context() &&
-        (type_tree_is_dependent(operand->type) || type_tree_is_dependent(dest_class))) {
-        conversion->is_dependent = 1;
-        return TRUE;
-    }
-    // Constructors and conversion functions would be the candidates; a class
-    // copied bitwise has no constructors, and classes have no conversion
-    // functions yet.
-    if (!class_copies_bitwise(destination))
-        class_path_missing("conversion_to_class_possible");
-    // No candidate: a value of a derived class is copied bitwise into its
-    // base.
-    if (bitwise && derived && !is_incomplete_type(source)) {
-        conversion->is_bitwise_copy = 1;
-        return TRUE;
-    }
-    return FALSE;
-}
-
-a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type, unsigned options,
-                                           a_user_conversion* conversion, a_boolean* diagnosed) {
-    *diagnosed = FALSE;
-    if (is_reference_type(dest_type))
-        internal_error("user_defined_conversion_possible: dest_type is reference");
-    if (!involves_class(operand, dest_type)) {
-        if (is_template_param_type(operand->type) || is_template_param_type(dest_type)) {
-            conversion->is_dependent = 1;
-            return TRUE;
-        }
-        return FALSE;
-    }
-    a_type* destination = f_skip_typerefs(dest_type);
-    if (!is_class_kind_type(destination))
-        class_path_missing("user_defined_conversion_possible");
-    a_boolean ambiguous = FALSE;
-    if (conversion_to_class_possible(operand, dest_type, options | cpo_allow_bitwise_copy,
-                                     conversion, &ambiguous))
-        return TRUE;
-    *diagnosed = TRUE;
-    a_type* source = f_skip_typerefs(operand->type);
-    if (operand->kind == ok_error || is_error_type(source) || is_error_type(destination)) {
-        set_operand_to_error(operand);
-        return FALSE;
-    }
-    if (is_incomplete_type(destination)) {
-        error_at_type(msg_incomplete_class_conversion, &operand->position, destination);
-    } else if (is_class_kind_type(source) && same_class_type(source, destination)) {
-        error_at_type(msg_no_copy_constructor, &operand->position, destination);
-    } else if (is_class_kind_type(source)) {
-        error_at_type2(msg_no_user_conversion, &operand->position, unqualified_type(operand->type),
-                       unqualified_type(dest_type));
-    } else {
-        error_at_type2(msg_no_suitable_constructor, &operand->position,
-                       unqualified_type(operand->type), unqualified_type(dest_type));
-    }
-    set_operand_to_error(operand);
-    return FALSE;
 }
 
 // The value of a class object copied bitwise: an lvalue is fetched whole.
@@ -389,42 +317,109 @@ void prep_class_bitwise_copy_operand(an_operand* operand) {
         conv_lvalue_to_rvalue(operand);
 }
 
-// Stand-in: see user_defined_conversion_possible.
-void user_convert_operand(an_operand* operand, a_type*, a_user_conversion* conversion) {
-    if (conversion != nullptr && conversion->is_bitwise_copy && conversion->routine == nullptr &&
-        !conversion->is_dependent) {
-        prep_class_bitwise_copy_operand(operand);
-        return;
-    }
-    class_path_missing("user_convert_operand");
-}
-
-// Stand-in: see user_defined_conversion_possible.
-void convert_class_operand_to_builtin_category(an_operand* operand, unsigned, a_boolean* handled) {
-    *handled = FALSE;
-    if (is_class_kind_type(f_skip_typerefs(operand->type)))
-        class_path_missing("convert_class_operand_to_builtin_category");
-}
-
 namespace {
 
-// The temporary object an operand is, when its initialization can be taken
-// over by the object the operand initializes (the copy is elided): a call
-// returning its class result through the caller's object.
-a_dynamic_init* temporary_to_take_over(an_operand* operand) {
-    if (operand->kind != ok_expression || operand->value_kind != vk_rvalue)
-        return nullptr;
-    an_expr_node* node = operand->variant.expr;
-    if (node == nullptr || node->kind != enk_dynamic_init ||
-        (node->variant.dynamic_init.flags & dinf_address))
-        return nullptr;
-    a_dynamic_init* init = node->variant.dynamic_init.dynamic_init;
-    if (init == nullptr || init->kind != dik_call_returning_class || init->destructor != nullptr)
-        return nullptr;
-    return init;
+// The call of a conversion function for the class operand, in its place.
+void call_conversion_function(an_operand* operand, a_user_conversion* conversion) {
+    an_operand saved = *operand;
+    an_operand object = *operand;
+    a_source_position position = operand->position;
+    a_source_position end = operand->end_position;
+    set_up_for_conversion_function_call(conversion->routine, conversion->symbol, &object);
+    if (is_error_operand(&object)) {
+        *operand = object;
+        return;
+    }
+    an_operand function;
+    make_function_designator_operand(conversion->symbol, FALSE, position, nullptr, &function);
+    function.is_bound_member_function = TRUE;
+    make_call_from_function_operand(&function, &object, nullptr, TRUE, FALSE, FALSE, &position,
+                                    &end, operand);
+    operand->references = object.references;
+    finish_operand_transformation(operand, &saved);
 }
 
 } // namespace
+
+void set_up_for_conversion_function_call(a_routine* routine, a_symbol* symbol,
+                                         an_operand* operand) {
+    if (symbol != nullptr)
+        record_checked_symbol_reference(symbol, operand->position, nullptr, FALSE, TRUE, TRUE);
+    a_type* routine_type = skip_typerefs(routine->type);
+    a_routine_type_supplement* extra = routine_type->variant.routine.extra_info;
+    if (extra->this_class == nullptr)
+        internal_error("set_up_for_conversion_function_call: no this parameter");
+    conv_class_operand_to_object_pointer(operand);
+    if (is_error_operand(operand))
+        return;
+    a_type* this_type = this_param_type_for_routine_type(routine_type);
+    if (!identical_types(skip_typerefs(type_pointed_to(operand->type)),
+                         skip_typerefs(extra->this_class)))
+        cast_operand(this_type, operand, TRUE, TRUE, FALSE, FALSE);
+}
+
+void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion) {
+    if (conversion->is_unusable)
+        internal_error("user_convert_operand: unusable conversion");
+    if (is_error_operand(operand))
+        return;
+    if (conversion->is_bitwise_copy && conversion->routine == nullptr) {
+        // A class object taken as its base: the base step on its address.
+        if (dest_type != nullptr && is_class_kind_type(skip_typerefs(operand->type)) &&
+            is_class_kind_type(skip_typerefs(dest_type)) &&
+            !same_class_type(operand->type, dest_type)) {
+            an_operand saved = *operand;
+            a_type* pointer =
+                pointer_to_type_qualified_like(unqualified_type(dest_type), operand->type);
+            conv_class_operand_to_object_pointer(operand);
+            if (is_error_operand(operand))
+                return;
+            cast_operand(pointer, operand, TRUE, TRUE, FALSE, FALSE);
+            operand_to_pointed_to_lvalue(operand);
+            finish_operand_transformation(operand, &saved);
+        }
+        if (!conversion->binds_lvalue)
+            prep_class_bitwise_copy_operand(operand);
+        return;
+    }
+    if (conversion->is_dependent)
+        templates_not_available("user_convert_operand");
+    a_routine* routine = conversion->routine;
+    if (routine == nullptr)
+        internal_error("user_convert_operand: not conversion or constructor");
+    an_operand saved = *operand;
+    if (routine->special_kind == sfk_conversion) {
+        call_conversion_function(operand, conversion);
+        if (is_error_operand(operand))
+            return;
+        a_boolean class_result = is_class_kind_type(skip_typerefs(operand->type));
+        if (dest_type == nullptr) {
+            if (operand->value_kind != vk_lvalue)
+                apply_standard_operand_conversions(operand, 0);
+        } else if (class_result || is_class_kind_type(skip_typerefs(dest_type))) {
+            if (!conversion->binds_lvalue && operand->value_kind == vk_lvalue)
+                conv_lvalue_to_rvalue(operand);
+        } else {
+            if (operand->value_kind != vk_rvalue ||
+                !conversion_is_trivial(&conversion->std_conversion))
+                apply_standard_operand_conversions(operand, 0);
+            if (operand->value_kind == vk_rvalue &&
+                !identical_types(operand->type, unqualified_type(dest_type)))
+                cast_operand(unqualified_type(dest_type), operand, TRUE, TRUE, FALSE, FALSE);
+        }
+        finish_operand_transformation(operand, &saved);
+        return;
+    }
+    if (routine->special_kind != sfk_constructor)
+        internal_error("user_convert_operand: not conversion or constructor");
+    an_expr_node* args = nullptr;
+    set_up_for_constructor_call(operand, routine, nullptr, &args);
+    if (is_error_operand(operand))
+        return;
+    a_type* type = dest_type != nullptr ? unqualified_type(dest_type) : nullptr;
+    make_constructor_dynamic_init(routine, args, type, FALSE, &saved.position, operand);
+    finish_operand_transformation(operand, &saved);
+}
 
 void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_type,
                                            a_user_conversion* conversion,
@@ -435,12 +430,86 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
         *expr_out = nullptr;
     if (operand->kind == ok_error)
         return;
-    if (!conversion->is_bitwise_copy || conversion->routine != nullptr)
+    (void)for_declared_object;
+    a_routine* routine = conversion->routine;
+    if (routine == nullptr && !conversion->is_bitwise_copy)
         internal_error("determine_dynamic_init_for_class_init: not bitwise copy, no routine");
+    if (conversion->is_dependent)
+        templates_not_available("determine_dynamic_init_for_class_init");
+    if (routine != nullptr && routine->special_kind != sfk_constructor &&
+        routine->special_kind != sfk_conversion)
+        internal_error("determine_dynamic_init_for_class_init: bad special kind");
     a_dynamic_init* init = nullptr;
     an_expr_node* elided = nullptr;
+    if (routine != nullptr && routine->special_kind == sfk_constructor) {
+        a_boolean copy = same_class_type(operand->type, class_type) &&
+                         is_copy_constructor_of(routine, f_skip_typerefs(class_type));
+        if (copy)
+            init = elidable_temporary_init(operand);
+        if (init != nullptr) {
+            // The temporary is the object: its copy is elided.
+            if (!conversion->copy_checked)
+                check_elided_copy_constructor(class_type, &operand->position);
+            elided = operand->variant.expr;
+            elided->type = unqualified_type(class_type);
+        } else {
+            // The object is built by the constructor from the operand; the
+            // copy of a converted temporary is not made.
+            an_expr_node* args = nullptr;
+            set_up_for_constructor_call(operand, routine, nullptr, &args);
+            if (operand->kind == ok_error)
+                return;
+            init = alloc_dynamic_init_in_context(dik_constructor);
+            init->operand.routine = routine;
+            init->operand_2.args = args;
+        }
+        *init_out = init;
+        if (expr_out != nullptr)
+            *expr_out = elided != nullptr ? elided
+                                          : make_temporary_object_node(unqualified_type(class_type),
+                                                                       init, FALSE, FALSE);
+        return;
+    }
+    if (routine != nullptr) {
+        // The conversion function's result: a temporary of the class is
+        // taken over, any other value is copied.
+        user_convert_operand(operand, class_type, conversion);
+        if (operand->kind == ok_error)
+            return;
+        if (!class_copies_bitwise(class_type) && elidable_temporary_init(operand) == nullptr) {
+            // Any other value of the class is copied by its copy constructor.
+            a_type* bare = f_skip_typerefs(class_type);
+            a_boolean ambiguous = FALSE;
+            a_boolean no_copy_needed = FALSE;
+            a_routine* non_const_only = nullptr;
+            a_routine* copy = select_overloaded_copy_constructor(
+                bare, accumulated_type_qualifiers(operand->type, FALSE),
+                operand->value_kind != vk_lvalue, &operand->position, &ambiguous, &non_const_only,
+                &no_copy_needed);
+            if (copy == nullptr)
+                copy = non_const_only;
+            if (copy == nullptr) {
+                error_at_type(ambiguous ? msg_ambiguous_copy : msg_no_copy, &operand->position,
+                              bare);
+                set_operand_to_error(operand);
+                return;
+            }
+            an_expr_node* args = nullptr;
+            set_up_for_constructor_call(operand, copy, nullptr, &args);
+            if (operand->kind == ok_error)
+                return;
+            init = alloc_dynamic_init_in_context(dik_constructor);
+            init->operand.routine = copy;
+            init->operand_2.args = args;
+            *init_out = init;
+            if (expr_out != nullptr)
+                *expr_out = make_temporary_object_node(unqualified_type(class_type), init, FALSE,
+                                                       FALSE);
+            return;
+        }
+    }
     if (in_cplusplus() && same_class_type(operand->type, class_type))
-        init = temporary_to_take_over(operand);
+        init = elidable_temporary_init(operand);
     if (init != nullptr) {
         elided = operand->variant.expr;
         elided->type = unqualified_type(class_type);
@@ -451,7 +520,6 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
             return;
         init = alloc_dynamic_init(dik_bitwise_copy);
         init->operand.expr = make_node_from_operand(operand);
-        (void)for_declared_object;
     }
     *init_out = init;
     if (expr_out == nullptr)
@@ -465,9 +533,9 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
     }
 }
 
-// A class copied bitwise is initialized from a value of its own class (a
-// result built in place is taken over); a value of another type needs a
-// constructor it lacks.
+// A class object initialized from an operand: a value of its own class (a
+// result built in place is taken over), or a value a converting constructor
+// or conversion function makes into one.
 a_dynamic_init* copy_initialize_class_object(an_operand* operand, a_type* type, int diagnostic) {
     if (operand->kind == ok_error)
         return nullptr;
@@ -479,39 +547,42 @@ a_dynamic_init* copy_initialize_class_object(an_operand* operand, a_type* type, 
         init->operand.expr = finish_full_expression(make_node_from_operand(operand));
         return init;
     }
-    if (!class_copies_bitwise(type))
-        class_path_missing("copy_initialize_class_object");
-    if (!same_class_type(operand->type, type)) {
-        error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
-                                             unqualified_type(operand->type),
-                                             unqualified_type(type));
-        return nullptr;
-    }
+    instantiate_template_class_if_needed(type);
     a_user_conversion conversion;
-    if (!conversion_possible(operand, type, cpo_implicit, diagnostic, &operand->position,
-                             &conversion))
+    if (!conversion_possible(operand, type, cpo_implicit | cpo_conversion_functions, diagnostic,
+                             &operand->position, &conversion))
         return nullptr;
     a_dynamic_init* init = nullptr;
     determine_dynamic_init_for_class_init(operand, type, &conversion, TRUE, &init, nullptr);
     return init;
 }
 
-// Stand-in: see user_defined_conversion_possible.
 void copy_initialize_class_operand(an_operand* operand, a_type* type, int diagnostic) {
     if (operand->kind == ok_error)
         return;
-    if (!class_copies_bitwise(type))
-        class_path_missing("copy_initialize_class_operand");
-    if (!same_class_type(operand->type, type)) {
-        error_types_and_set_operand_to_error(msg_no_suitable_constructor, operand,
-                                             unqualified_type(operand->type),
-                                             unqualified_type(type));
+    instantiate_template_class_if_needed(type);
+    a_user_conversion conversion;
+    if (!conversion_possible(operand, type, cpo_implicit | cpo_conversion_functions, diagnostic,
+                             &operand->position, &conversion))
+        return;
+    if (conversion.routine == nullptr) {
+        convert_operand(operand, type, &conversion);
         return;
     }
-    a_user_conversion conversion;
-    if (conversion_possible(operand, type, cpo_implicit, diagnostic, &operand->position,
-                            &conversion))
-        convert_operand(operand, type, &conversion);
+    // A class object made by a constructor or conversion function: the
+    // operand becomes the initialized temporary.
+    an_operand saved = *operand;
+    a_dynamic_init* init = nullptr;
+    an_expr_node* node = nullptr;
+    determine_dynamic_init_for_class_init(operand, type, &conversion, FALSE, &init, &node);
+    if (operand->kind == ok_error)
+        return;
+    if (node == nullptr) {
+        set_operand_to_error(operand);
+        return;
+    }
+    make_expression_operand(node, node->type, operand);
+    finish_operand_transformation(operand, &saved);
 }
 
 namespace {
@@ -565,6 +636,7 @@ a_boolean check_for_operator_overloading(int opname_kind, an_operand* left, an_o
 namespace {
 
 constexpr int msg_null_reference = 284;
+constexpr int msg_ambiguous_conversion_function = 417;
 constexpr int msg_reference_to_temporary = 340;
 constexpr int msg_no_assignment_operator = 372;
 constexpr int msg_returning_local_temporary = 430;
@@ -757,9 +829,15 @@ void bind_reference(an_operand* operand, a_type* reference_type,
     a_type* reference = vyr_maybe_strip_typerefs(reference_type);
     a_type* referred = type_pointed_to(reference);
     a_type* source_type = operand->type;
+    // A conversion function whose reference result the reference binds.
+    a_user_conversion through_function;
+    clear_user_conversion(&through_function);
+    a_boolean use_function = FALSE;
     if (known_conversion != nullptr && !known_conversion->is_unusable &&
-        known_conversion->routine != nullptr)
-        class_path_missing("bind_reference");
+        known_conversion->routine != nullptr && known_conversion->via_reference_result) {
+        through_function = *known_conversion;
+        use_function = TRUE;
+    }
     if (in_template_definition_context() &&
         (type_tree_is_dependent(reference) || type_tree_is_dependent(source_type)))
         templates_not_available("bind_reference");
@@ -770,7 +848,29 @@ void bind_reference(an_operand* operand, a_type* reference_type,
     a_boolean direct = reference_binding_is_direct(operand, nullptr, test_reference, &binding);
     a_boolean is_class = is_class_kind_type(skip_typerefs(source_type));
     a_boolean in_constant = constant_expression_context();
-    if (direct && operand->value_kind == vk_lvalue) {
+    if (!use_function && !direct && !in_constant && is_class) {
+        a_boolean ambiguous = FALSE;
+        an_overload_candidate* shown = nullptr;
+        use_function = reference_conversion_function_possible(reference, &through_function, operand,
+                                                              &ambiguous, &shown);
+        if (ambiguous) {
+            if (shown != nullptr) {
+                plain_error_at_type2(msg_ambiguous_conversion_function, &position,
+                                     unqualified_type(source_type), reference);
+                list_overload_candidates(0, shown, nullptr, nullptr, FALSE);
+                free_overload_candidates(shown);
+            }
+            set_operand_to_error(operand);
+            return;
+        }
+    }
+    if (use_function) {
+        user_convert_operand(operand, nullptr, &through_function);
+        if (is_error_operand(operand))
+            return;
+        take_address_of_lvalue(operand, FALSE);
+        cast_operand(make_pointer_type(referred), operand, TRUE, TRUE, FALSE, FALSE);
+    } else if (direct && operand->value_kind == vk_lvalue) {
         if (is_null_lvalue(operand)) {
             if (strict_mode) {
                 error_at(msg_null_reference, &position);

@@ -97,14 +97,19 @@ a_boolean convert_operand_into_temp(an_operand* operand, a_type* dest_type, a_ty
 // temporary.
 void warn_if_returning_reference_to_local(an_operand* operand);
 
+struct an_overload_candidate;
+
 // Class paths (C++).
 a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_type, unsigned options,
                                            a_user_conversion* conversion, a_boolean* diagnosed);
-// Whether a class object can be initialized from the operand (a bitwise
-// copy of a value of the class or of a derived class).
+// A constructor of the destination class or a conversion function of the
+// operand's class that converts; on ambiguity *ambiguous is set and the
+// candidates are handed out when asked.
 a_boolean conversion_to_class_possible(an_operand* operand, a_type* dest_class, unsigned options,
-                                       a_user_conversion* conversion, a_boolean* ambiguous);
-// A class without constructors whose copies and assignments are bitwise.
+                                       a_user_conversion* conversion, a_boolean* ambiguous,
+                                       an_overload_candidate** candidates_out = nullptr);
+// A class whose copies and assignments are bitwise (the implicit, trivial
+// ones).
 a_boolean class_copies_bitwise(a_type* type);
 void prep_class_bitwise_copy_operand(an_operand* operand);
 // The dynamic initialization of a class object from an operand, by the
@@ -114,12 +119,72 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
                                            a_user_conversion* conversion,
                                            a_boolean for_declared_object, a_dynamic_init** init_out,
                                            an_expr_node** expr_out);
+// Applies a user-defined, bitwise or dependent conversion: the call of the
+// conversion function, or a temporary built by the constructor.
 void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion);
+// The class operand becomes the object pointer a call of the conversion
+// function passes.
+void set_up_for_conversion_function_call(a_routine* routine, a_symbol* symbol, an_operand* operand);
 void convert_class_operand_to_builtin_category(an_operand* operand, unsigned type_set,
                                                a_boolean* handled);
 a_dynamic_init* copy_initialize_class_object(an_operand* operand, a_type* class_type,
                                              int diagnostic);
 void copy_initialize_class_operand(an_operand* operand, a_type* class_type, int diagnostic);
+
+// ---------------------------------------------------------------------------
+// Constructor calls (C++)
+
+// Stops with an internal error at a constructor that cannot be called yet.
+void require_callable_constructor(a_routine* constructor);
+// TRUE when the routine is a copy constructor of the class (further
+// parameters defaulted).
+a_boolean is_copy_constructor_of(a_routine* routine, a_type* class_type);
+// The initialization of the temporary object the operand is, when the object
+// the operand initializes can take it over (the copy is elided); else null.
+a_dynamic_init* elidable_temporary_init(an_operand* operand);
+// The arguments converted to the constructor's parameters, default arguments
+// appended.
+an_expr_node* convert_constructor_arguments(a_routine* constructor,
+                                            an_operand_list_entry* arguments,
+                                            a_source_position* end_position);
+// The initialization of a class object by the chosen constructor from the
+// argument list: a constructor call, or the taken-over temporary or bitwise
+// copy a copy of a class value comes to; null after an error.
+a_dynamic_init* make_constructor_call_init(a_routine* constructor, a_type* class_type,
+                                           an_operand_list_entry* arguments,
+                                           a_source_position* position,
+                                           a_source_position* end_position);
+// The operand initializes the constructor's first parameter (an extra
+// argument, when given, the second); the argument list with the default
+// arguments of the remaining parameters.
+void set_up_for_constructor_call(an_operand* operand, a_routine* constructor,
+                                 an_operand* extra_argument, an_expr_node** arg_list);
+// A constructor-call initialization of a new temporary of the constructor's
+// class (or of temp_type); the operand becomes the temporary.
+a_dynamic_init* make_constructor_dynamic_init(a_routine* constructor, an_expr_node* args,
+                                              a_type* temp_type, a_boolean direct_init,
+                                              a_source_position* position, an_operand* operand);
+// The operand becomes the temporary of the class that init initializes.
+void make_class_temporary_operand(a_dynamic_init* init, a_type* type, an_operand* operand);
+// The copy constructor overloading chooses for a source of the class with
+// the given qualifiers. None when the class needs none (no_copy_needed), when
+// the choice is ambiguous, or when no constructor fits; for an rvalue source
+// a constructor taking a non-const reference is only returned (in
+// non_const_only) when it is the only one.
+a_routine* select_overloaded_copy_constructor(a_type* class_type,
+                                              a_type_qualifier_set source_qualifiers,
+                                              a_boolean source_is_rvalue,
+                                              a_source_position* position, a_boolean* ambiguous,
+                                              a_routine** non_const_only,
+                                              a_boolean* no_copy_needed);
+// The same in an expression context of its own.
+a_routine* select_copy_constructor(a_type* class_type, a_type_qualifier_set source_qualifiers,
+                                   a_boolean source_is_rvalue, a_source_position* position,
+                                   a_boolean* ambiguous, a_routine** non_const_only,
+                                   a_boolean* no_copy_needed);
+// Strict mode: the copy constructor an elided copy would have called must
+// still be usable (warnings Pz290, Pz692, Pz334, Pz691).
+void check_elided_copy_constructor(a_type* class_type, a_source_position* position);
 
 // Offers an operator (by its operator-name kind) to operator overloading;
 // TRUE when overloading produced the result.

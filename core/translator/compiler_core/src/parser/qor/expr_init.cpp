@@ -299,31 +299,31 @@ void scan_initializer_for_array(a_type* type, a_constant* constant_result) {
     expr_end_position = operand.end_position;
 }
 
-// Stand-in: constructors with arguments are selected by the C++ overload
-// resolution, which comes later; empty parentheses call the default
-// constructor.
 a_boolean scan_ctor_initializer_args(a_type* class_type, int, a_source_position* position,
                                      a_boolean want_destructor,
                                      a_dynamic_init** dynamic_init_result) {
     *dynamic_init_result = nullptr;
-    if (curr_token != tok_rparen)
-        internal_error("scan_ctor_initializer_args: constructor calls are not available yet");
-    get_token();
-    expr_end_position = prev_token_end_pos;
     a_type* skipped = skip_typerefs(class_type);
-    a_routine* constructor = select_default_constructor(skipped, position, skipped, TRUE);
-    if (constructor == nullptr)
-        return FALSE;
+    if (!in_cplusplus() || !is_class_kind_type(skipped) || !class_has_constructors(skipped))
+        assertion_failed(__FILE__, __LINE__,
+                         "scan_ctor_initializer_args:", "not a class with constructors");
+    assert_no_expression_scan("scan_ctor_initializer_args:");
+    an_init_frame frame(esk_normal, FALSE, FALSE);
+    a_boolean empty = curr_token == tok_rparen;
     a_dynamic_init* init = nullptr;
-    if (constructor_runs_code(constructor)) {
-        init = default_constructor_call(constructor);
-        init->flags3 |= dif3_value_initialization;
-    } else {
-        init = alloc_dynamic_init(dik_zero);
+    a_source_position end = curr_token_pos;
+    a_routine* constructor = scan_ctor_arguments(skipped, position, &init, nullptr, &end);
+    expr_end_position = end;
+    if (constructor == nullptr || init == nullptr) {
+        discard_full_expression_lifetime();
+        return FALSE;
     }
-    if (want_destructor)
-        set_dynamic_init_destructor(
-            init, destructor_for_class_type(skipped, skipped, position, FALSE, TRUE));
+    if (empty && init->kind == dik_constructor)
+        init->flags3 |= dif3_value_initialization;
+    // The declaration registers the destruction with the object.
+    if (want_destructor && init->destructor == nullptr)
+        init->destructor = destructor_for_class_type(skipped, skipped, position, FALSE, TRUE);
+    finish_full_expression_init(init);
     *dynamic_init_result = init;
     return TRUE;
 }

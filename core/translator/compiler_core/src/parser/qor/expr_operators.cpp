@@ -11,6 +11,7 @@
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/overload.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
@@ -36,6 +37,7 @@ constexpr int msg_expected_arithmetic_or_enum = 848;
 constexpr int msg_expected_scalar_or_enum = 849;
 constexpr int msg_complete_object_pointer = 852;
 constexpr int msg_nonintegral_template_argument = 873;
+constexpr int msg_ambiguous_conditional_conversion = 979;
 constexpr int msg_pointer_subtraction_nonstandard = 993;
 constexpr int msg_complex_not_allowed = 1044;
 constexpr int msg_void_pointer_arithmetic = 1143;
@@ -974,7 +976,26 @@ void scan_conditional_operator(an_operand* condition, an_operand* result) {
             !types_are_compatible_for_conditional(second_operand, &third) &&
             (is_class_kind_type(skip(second_operand->type)) ||
              is_class_kind_type(skip(third.type)))) {
-            user_convert_operand(second_operand, third.type, nullptr);
+            // Each operand is tried towards the other's type: exactly one
+            // way must work.
+            a_user_conversion to_third;
+            a_user_conversion to_second;
+            a_boolean ambiguous = FALSE;
+            a_boolean forward = conditional_operand_conversion_possible(
+                second_operand, &third, &to_third, &ambiguous, FALSE);
+            a_boolean backward = !is_error_operand(second_operand) &&
+                                 conditional_operand_conversion_possible(
+                                     &third, second_operand, &to_second, &ambiguous, FALSE);
+            if (forward && backward) {
+                error_at_type2(msg_ambiguous_conditional_conversion, &question_position,
+                               second_operand->type, third.type);
+                make_error_result(result, condition, &third);
+                return;
+            }
+            if (forward)
+                user_convert_operand(second_operand, third.type, &to_third);
+            else if (backward)
+                user_convert_operand(&third, second_operand->type, &to_second);
         }
         if (types_are_compatible_for_conditional(second_operand, &third) &&
             ((second_operand->value_kind == vk_lvalue && third.value_kind == vk_lvalue &&
@@ -1045,7 +1066,9 @@ void scan_conditional_operator(an_operand* condition, an_operand* result) {
                     if (!is_void_type(operand->type))
                         cast_to_void(type, operand); // a constant is not folded to void
             }
-        } else {
+        } else if (!in_cplusplus() || !is_class_kind_type(skip(type))) {
+            // Two values of one class need no conversion (their types may
+            // differ in the memory they live in).
             convert_operands_to_type(type, gnu_form ? nullptr : second_operand, &third);
         }
     }

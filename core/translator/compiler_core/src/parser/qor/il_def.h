@@ -982,6 +982,7 @@ inline constexpr uint8_t rf2_main = 0x80;          // the program's main routine
 inline constexpr uint8_t rf4_gnu_extern_inline = 0x01;
 inline constexpr uint8_t rf4_no_definition_needed = 0x02;
 inline constexpr uint8_t rf4_called = 0x04; // called in a potentially evaluated context
+inline constexpr uint8_t rf3_explicit = 0x10; // a constructor declared explicit
 
 struct a_variable {
     a_source_corresp source_corresp;

@@ -29,6 +29,7 @@ constexpr an_expr_operator_kind eok_int_equal = 32;
 a_deferred_statement_queue deferred_statements = {nullptr, nullptr};
 
 a_routine** vec_construct_table = nullptr;
+a_routine** memzero_table = nullptr;
 
 // The integer kind of an element index: int when it fits, else the
 // smallest wider kind that holds it.
@@ -348,11 +349,41 @@ an_expr_node* copy_argument_list(an_expr_node* args) {
     return head;
 }
 
+void make_memzero_call(an_expr_node* address, an_expr_node* size, an_insert_location* location) {
+    a_type* pointer = element_pointer_type(type_pointed_to(address->type));
+    an_expr_node* first = make_implicit_cast_node(address, pointer);
+    first->next = size;
+    insert_positioned_expr_statement(
+        call_memory_runtime_routine("__memzero", pointer, &memzero_table, get_void_type(), first),
+        location);
+}
+
+void zero_initialize_object(a_type* type, a_boolean complete_object, an_expr_node* address,
+                            an_insert_location* location) {
+    a_type* skipped = skip_typerefs(type);
+    uint64_t size = skipped->size;
+    // A base subobject of an empty class has no bytes of its own.
+    if (!complete_object && is_class_kind_type(skipped) &&
+        (skipped->variant.class_struct_union.class_flags1 & ctf1_empty_class))
+        return;
+    if (size == 0)
+        return;
+    an_integer_kind size_kind = vyr_size_int_kind_of(skipped);
+    make_memzero_call(address, make_integer_constant_node(int64_t(size), size_kind), location);
+}
+
 void add_constructor_call(a_dynamic_init* init, an_expr_node* this_address, an_expr_node* args,
                           an_insert_location* location) {
     a_routine* constructor = init->operand.routine;
     if (constructor == nullptr)
         internal_error("add_constructor_call: bad kind");
+    // Value-initialization by a generated constructor that leaves members
+    // alone: the object is zeroed first.
+    a_type* class_type = skip_typerefs(type_pointed_to(this_address->type));
+    if ((init->flags3 & dif3_value_initialization) &&
+        (constructor->flags1 & rf1_implicitly_declared) && is_class_kind_type(class_type) &&
+        (class_type->variant.class_struct_union.class_flags1 & ctf1_zero_before_constructor))
+        zero_initialize_object(class_type, TRUE, copy_expr_tree(this_address, 0), location);
     a_type* lowered = lower_routine_type(constructor->type);
     a_type* this_type = unqualified_type(this_param_of_lowered_routine_type(lowered)->type);
     if (!identical_types(this_address->type, this_type))
@@ -395,6 +426,7 @@ void add_array_constructor_call(a_dynamic_init* init, an_expr_node* array_addres
 
 void lower_init_one_time_init() {
     register_runtime_routine_table(&vec_construct_table);
+    register_runtime_routine_table(&memzero_table);
     lower_init_routine_one_time_init();
 }
 

@@ -64,6 +64,12 @@ void add_init_assignment(a_constant* constant, an_expr_node* expr, an_init_objec
 // A copy of the expressions of an argument list (the static-initialization
 // routine and generated routines leave the original IL intact).
 an_expr_node* copy_argument_list(an_expr_node* args);
+// __memzero of size bytes from the address, inserted at the location.
+void make_memzero_call(an_expr_node* address, an_expr_node* size, an_insert_location* location);
+// The object of the type at the address zeroed (a base subobject of an empty
+// class, not a complete object, has nothing to zero).
+void zero_initialize_object(a_type* type, a_boolean complete_object, an_expr_node* address,
+                            an_insert_location* location);
 // The call of the record's constructor for the object at this_address, with
 // the arguments, inserted at the location.
 void add_constructor_call(a_dynamic_init* init, an_expr_node* this_address, an_expr_node* args,

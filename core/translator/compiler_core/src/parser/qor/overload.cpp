@@ -3,16 +3,16 @@
 // argument processing of a call whose function needs no resolution.
 #include "parser/qor/overload.h"
 
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
-#include "parser/qor/fe_init.h"
 #include "parser/qor/exprutil_ops.h"
+#include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/lookup.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
-#include "parser/PaTargetHooks.h"
 
 #include <cstring>
 
@@ -88,11 +88,8 @@ void report_undefined_callee(an_overload_request* request) {
 } // namespace
 
 a_boolean candidate_is_usable(a_symbol* symbol, a_boolean explicit_template_args,
-                              a_boolean exclude_explicit,
-                              a_boolean skip_instantiation_point_check,
-                              a_boolean exclude_internal_linkage,
-                              a_boolean* explicit_excluded) {
-    (void)exclude_explicit;
+                              a_boolean exclude_explicit, a_boolean skip_instantiation_point_check,
+                              a_boolean exclude_internal_linkage, a_boolean* explicit_excluded) {
     if (explicit_excluded != nullptr)
         *explicit_excluded = FALSE;
     if (symbol == nullptr)
@@ -100,8 +97,7 @@ a_boolean candidate_is_usable(a_symbol* symbol, a_boolean explicit_template_args
     // Declared after the point of instantiation.
     if (!skip_instantiation_point_check && !is_member_symbol(symbol)) {
         int32_t limit = curr_instantiation_scope_value();
-        if (limit != 0 && !symbol_hidden_in_outer_scope(symbol) &&
-            symbol->sequence_number > limit)
+        if (limit != 0 && !symbol_hidden_in_outer_scope(symbol) && symbol->sequence_number > limit)
             return FALSE;
     }
     a_symbol* target = fundamental_symbol(symbol);
@@ -111,6 +107,11 @@ a_boolean candidate_is_usable(a_symbol* symbol, a_boolean explicit_template_args
     if (exclude_internal_linkage && routine != nullptr &&
         entity_linkage(&routine->source_corresp) == nlk_internal)
         return FALSE;
+    if (exclude_explicit && routine != nullptr && (routine->flags3 & rf3_explicit)) {
+        if (explicit_excluded != nullptr)
+            *explicit_excluded = TRUE;
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -184,9 +185,10 @@ an_overload_candidate* alloc_overload_candidate() {
     if (candidate != nullptr)
         free_candidates = candidate->next;
     else
-        candidate = static_cast<an_overload_candidate*>(
-            alloc_in_region(0, sizeof(an_overload_candidate)));
+        candidate =
+            static_cast<an_overload_candidate*>(alloc_in_region(0, sizeof(an_overload_candidate)));
     *candidate = an_overload_candidate{};
+    clear_user_conversion(&candidate->conversion);
     return candidate;
 }
 
@@ -203,6 +205,61 @@ void free_overload_candidates(an_overload_candidate* list) {
 
 // ---------------------------------------------------------------------------
 // The match of one argument
+
+namespace {
+
+// An argument that only a constructor or a conversion function passes.
+void match_by_user_conversion(an_operand* operand, a_type* param_type, a_type* target,
+                              a_boolean binding, a_boolean direct, a_boolean temporary_allowed,
+                              an_arg_match* match) {
+    a_type* source = skip_typerefs(operand->type);
+    a_type* destination = skip_typerefs(target);
+    a_user_conversion conversion;
+    clear_user_conversion(&conversion);
+    a_boolean found = FALSE;
+    a_boolean ambiguous = FALSE;
+    if (binding && is_class_kind_type(source))
+        found = reference_conversion_function_possible(param_type, &conversion, operand, &ambiguous,
+                                                       nullptr);
+    if (!found && !ambiguous) {
+        if (binding && !direct) {
+            if (identical_types(source, destination))
+                return;
+            if (is_class_kind_type(source) && is_class_kind_type(destination) &&
+                find_base_class(source, destination) != nullptr)
+                return;
+        }
+        if (is_class_kind_type(destination) && (!binding || temporary_allowed)) {
+            found = conversion_to_class_possible(operand, destination,
+                                                 cpo_conversion_functions | cpo_implicit,
+                                                 &conversion, &ambiguous);
+        } else if (is_class_kind_type(source)) {
+            found = conversion_function_conversion_possible(operand, unqualified_type(target), 0,
+                                                            cpo_implicit, &conversion, &ambiguous,
+                                                            nullptr);
+        }
+    }
+    if (!found && !ambiguous)
+        return;
+    match->match_level = ml_user_conversion;
+    match->user_conversion = conversion;
+    if (ambiguous)
+        match->user_conversion.is_unusable = 1;
+    if (binding && !conversion.is_unusable && !conversion.is_dependent && !ambiguous &&
+        conversion.routine != nullptr) {
+        a_type* result = skip_typerefs(conversion.routine->type)->variant.routine.return_type;
+        if (conversion.routine->special_kind == sfk_constructor)
+            result = destination;
+        if (result != nullptr) {
+            if (is_reference_type(skip_typerefs(result)))
+                result = type_pointed_to(skip_typerefs(result));
+            if ((cv_of(target) & ~cv_of(result)) != 0)
+                match->user_conversion.std_conversion.adds_qualifiers = 1;
+        }
+    }
+}
+
+} // namespace
 
 void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* param_type,
                                a_boolean try_user_conversions, an_arg_match* match) {
@@ -231,8 +288,8 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
         a_boolean dependent = FALSE;
         a_boolean ambiguous = FALSE;
         a_symbol* chosen = find_addr_of_overloaded_function_match(
-            operand->variant.symbol, operand->has_template_args, operand->template_args,
-            param_type, FALSE, &level, info, &dependent, &ambiguous);
+            operand->variant.symbol, operand->has_template_args, operand->template_args, param_type,
+            FALSE, &level, info, &dependent, &ambiguous);
         if (chosen != nullptr)
             match->match_level = level;
         else if (ambiguous)
@@ -247,9 +304,8 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
     a_type* bare = skip_typerefs(source);
     if (is_array_type(bare) || is_routine_type(bare)) {
         a_reference_binding ignored;
-        if (!binding ||
-            !reference_binding_is_direct(operand, operand == nullptr ? source : nullptr,
-                                         param_type, &ignored)) {
+        if (!binding || !reference_binding_is_direct(operand, operand == nullptr ? source : nullptr,
+                                                     param_type, &ignored)) {
             source = make_pointer_type(is_array_type(bare) ? array_element_type(bare) : bare);
             converted = TRUE;
             is_constant = FALSE;
@@ -269,9 +325,9 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
                 direct = FALSE;
         }
         int code = 0;
-        if (direct && vyr_composite_pointer_type(make_pointer_type(source),
-                                                 make_pointer_type(target), FALSE,
-                                                 &code) == nullptr)
+        if (direct &&
+            vyr_composite_pointer_type(make_pointer_type(source), make_pointer_type(target), FALSE,
+                                       &code) == nullptr)
             direct = FALSE;
     } else {
         source = skip_typerefs(source);
@@ -310,8 +366,8 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
         if (match->match_level == ml_no_match) {
             a_type* s = skip_typerefs(source);
             a_type* t = skip_typerefs(target);
-            if (standard_conversion_sequence(source, is_constant, literal, constant, target,
-                                             FALSE, FALSE, 1015, info)) {
+            if (standard_conversion_sequence(source, is_constant, literal, constant, target, FALSE,
+                                             FALSE, 1015, info)) {
                 if (!info->needs_conversion)
                     match->match_level = ml_exact;
                 else if (is_arithmetic_type(s) && info->is_exact_after_adjustment)
@@ -349,8 +405,9 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
             converted = TRUE;
         }
     }
-    // User-defined conversions are not tried here.
-    (void)try_user_conversions;
+    if (match->match_level == ml_no_match && try_user_conversions && operand != nullptr)
+        match_by_user_conversion(operand, param_type, target, binding, direct, temporary_allowed,
+                                 match);
     if (match->match_level <= ml_standard_conversion) {
         if (adds_qualification)
             info->adds_qualifiers = 1;
@@ -424,9 +481,11 @@ an_arg_match* object_argument_match(a_type* routine_type) {
 void determine_function_viability(an_operand_list_entry* arguments, a_symbol* symbol,
                                   a_boolean skip_usability_filter,
                                   a_boolean skip_instantiation_point_check,
-                                  an_overload_candidate** candidates) {
+                                  an_overload_candidate** candidates,
+                                  a_boolean try_user_conversions, a_boolean conversion_candidate,
+                                  a_boolean exclude_explicit) {
     if (!skip_usability_filter &&
-        !candidate_is_usable(symbol, FALSE, FALSE, skip_instantiation_point_check, FALSE,
+        !candidate_is_usable(symbol, FALSE, exclude_explicit, skip_instantiation_point_check, FALSE,
                              nullptr))
         return;
     a_symbol* target = fundamental_symbol(symbol);
@@ -444,7 +503,12 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
         return;
     a_routine_type_supplement* extra = routine_type->variant.routine.extra_info;
     an_arg_match* object_match = nullptr;
-    if (target->kind == sk_member_function) {
+    // A constructor takes no object argument: the object is the one it
+    // builds.
+    a_routine* candidate_routine = routine_of(target);
+    a_boolean constructor =
+        candidate_routine != nullptr && candidate_routine->special_kind == sfk_constructor;
+    if (target->kind == sk_member_function && !conversion_candidate && !constructor) {
         a_boolean has_object = curr_object_context != nullptr && curr_object_context->present;
         if (extra->this_class != nullptr && !has_object) {
             if (curr_object_context != nullptr)
@@ -488,7 +552,7 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
             match->match_level = a->operand.kind == ok_error ? ml_error_operand : ml_ellipsis;
             continue;
         }
-        determine_arg_match_level(&a->operand, nullptr, param->type, FALSE, match);
+        determine_arg_match_level(&a->operand, nullptr, param->type, try_user_conversions, match);
         param = param->next;
         if (match->match_level == ml_no_match) {
             free_arg_matches(matches);
@@ -498,6 +562,11 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
     an_overload_candidate* candidate = alloc_overload_candidate();
     candidate->routine_symbol = target;
     candidate->arg_matches = matches;
+    if (conversion_candidate) {
+        candidate->is_conversion_candidate = 1;
+        candidate->conversion.routine = routine_of(target);
+        candidate->conversion.symbol = target;
+    }
     candidate->next = *candidates;
     *candidates = candidate;
 }
@@ -525,9 +594,9 @@ a_type* without_cv(a_type* type) {
     a_type_qualifier_set cv = cv_of(type);
     if (cv == 0)
         return type;
-    return f_make_qualified_type(skip_typerefs(type),
-                                 remove_type_qualifiers(accumulated_type_qualifiers(type, FALSE),
-                                                        cv | tq_restrict));
+    return f_make_qualified_type(
+        skip_typerefs(type),
+        remove_type_qualifiers(accumulated_type_qualifiers(type, FALSE), cv | tq_restrict));
 }
 
 int compare_binding_details(an_arg_match* lhs, an_arg_match* rhs) {
@@ -596,8 +665,6 @@ int compare_binding_details(an_arg_match* lhs, an_arg_match* rhs) {
     return 0;
 }
 
-
-
 } // namespace
 
 int compare_standard_conversions(a_conversion_info* lhs, a_conversion_info* rhs,
@@ -605,7 +672,8 @@ int compare_standard_conversions(a_conversion_info* lhs, a_conversion_info* rhs,
     if (compare_rank) {
         if (lhs->needs_conversion != rhs->needs_conversion)
             return lhs->needs_conversion ? -1 : 1;
-        if (lhs->needs_conversion && lhs->is_exact_after_adjustment != rhs->is_exact_after_adjustment)
+        if (lhs->needs_conversion &&
+            lhs->is_exact_after_adjustment != rhs->is_exact_after_adjustment)
             return lhs->is_exact_after_adjustment ? 1 : -1;
     }
     if (lhs->is_bool_conversion != rhs->is_bool_conversion)
@@ -653,11 +721,93 @@ int compare_arg_matches(an_arg_match* lhs, an_arg_match* rhs) {
                                         lhs->match_level == ml_user_conversion);
 }
 
+namespace {
+
+// A conversion function's result type: typedefs skipped, a reference
+// replaced by the type it refers to.
+a_type* conversion_result_type(an_overload_candidate* candidate) {
+    a_routine* routine = candidate->conversion.routine;
+    if (routine == nullptr)
+        return nullptr;
+    a_type* result = skip_typerefs(routine->type)->variant.routine.return_type;
+    if (result == nullptr)
+        return nullptr;
+    result = skip_typerefs(result);
+    if (is_reference_type(result))
+        result = type_pointed_to(result);
+    return result;
+}
+
+// The second standard conversions of two conversion candidates.
+int compare_second_conversions(an_overload_candidate* lhs, an_overload_candidate* rhs) {
+    a_conversion_info* l = &lhs->conversion.std_conversion;
+    a_conversion_info* r = &rhs->conversion.std_conversion;
+    if (!l->needs_conversion || !r->needs_conversion) {
+        if (l->needs_conversion == r->needs_conversion)
+            return 0;
+        return l->needs_conversion ? -1 : 1;
+    }
+    if (l->is_exact_after_adjustment != r->is_exact_after_adjustment)
+        return l->is_exact_after_adjustment ? 1 : -1;
+    if (l->is_bool_conversion != r->is_bool_conversion)
+        return l->is_bool_conversion ? -1 : 1;
+    a_base_class* lb = l->base_class;
+    a_base_class* rb = r->base_class;
+    if (lb != nullptr && rb != nullptr && l->inverse_derivation == r->inverse_derivation) {
+        if (lb == rb)
+            return 0;
+        // The roles of the argument comparison are exchanged: the
+        // derivation that starts at the base of the other's start wins.
+        a_type* ls = skip_typerefs(l->inverse_derivation ? lb->type : lb->derived_class);
+        a_type* rs = skip_typerefs(r->inverse_derivation ? rb->type : rb->derived_class);
+        if (find_base_class(rs, ls) != nullptr)
+            return 1;
+        if (find_base_class(ls, rs) != nullptr)
+            return -1;
+        return 0;
+    }
+    a_type* lt = conversion_result_type(lhs);
+    a_type* rt = conversion_result_type(rhs);
+    if (lt != nullptr && rt != nullptr && is_pointer_type(lt) && is_pointer_type(rt)) {
+        a_type* lc = skip_typerefs(type_pointed_to(lt));
+        a_type* rc = skip_typerefs(type_pointed_to(rt));
+        if (is_class_kind_type(lc) && is_class_kind_type(rc) && lc != rc) {
+            if (find_base_class(rc, lc) != nullptr)
+                return 1;
+            if (find_base_class(lc, rc) != nullptr)
+                return -1;
+        }
+    }
+    return 0;
+}
+
+// A result that needs more qualification to reach the other's result.
+a_boolean adds_qualification_over(an_overload_candidate* lhs, an_overload_candidate* rhs) {
+    if (!lhs->conversion.std_conversion.adds_qualifiers)
+        return FALSE;
+    a_type* lt = conversion_result_type(lhs);
+    a_type* rt = conversion_result_type(rhs);
+    if (lt == nullptr || rt == nullptr || !is_pointer_type(lt) || !is_pointer_type(rt))
+        return FALSE;
+    a_boolean added = FALSE;
+    return qualification_conversion_possible(type_pointed_to(lt), type_pointed_to(rt), FALSE,
+                                             &added) &&
+           added;
+}
+
+} // namespace
+
 int compare_candidates(an_overload_candidate* lhs, an_overload_candidate* rhs) {
-    // Templates and conversion candidates do not take part yet: two
-    // non-template functions tie.
-    (void)lhs;
-    (void)rhs;
+    if (lhs->is_conversion_candidate && rhs->is_conversion_candidate) {
+        int result = compare_second_conversions(lhs, rhs);
+        if (result != 0)
+            return result;
+        if (adds_qualification_over(lhs, rhs))
+            return -1;
+        if (adds_qualification_over(rhs, lhs))
+            return 1;
+    }
+    // Templates do not take part yet: two non-template functions tie.
     return 0;
 }
 
@@ -773,8 +923,8 @@ void select_best_candidate(an_overload_candidate** candidates, a_source_position
                     winner = c;
                     continue;
                 }
-                int result = candidates_are_same_function(c, winner) ? -1
-                                                                     : compare_candidates(c, winner);
+                int result =
+                    candidates_are_same_function(c, winner) ? -1 : compare_candidates(c, winner);
                 if (result < 0) {
                     c->in_running = 0;
                 } else if (result > 0) {
@@ -855,7 +1005,8 @@ constexpr int msg_argument_types = 739;
 } // namespace
 
 void list_overload_candidates(int operator_code, an_overload_candidate* candidates,
-                              an_operand* object, an_operand_list_entry* arguments) {
+                              an_operand* object, an_operand_list_entry* arguments,
+                              a_boolean show_arguments) {
     (void)operator_code;
     (void)object;
     for (an_overload_candidate* c = candidates; c != nullptr; c = c->next) {
@@ -869,6 +1020,10 @@ void list_overload_candidates(int operator_code, an_overload_candidate* candidat
         else
             diag_info_sym(msg_candidate_function, fundamental_symbol(c->routine_symbol));
     }
+    if (!show_arguments) {
+        finish_diag_info();
+        return;
+    }
     std::string text;
     for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
         if (!text.empty())
@@ -878,8 +1033,8 @@ void list_overload_candidates(int operator_code, an_overload_candidate* candidat
         // The memory the argument object lives in is not part of its type.
         if (shown != nullptr) {
             a_type_qualifier_set qualifiers = accumulated_type_qualifiers(shown, FALSE);
-            a_type_qualifier_set kept = remove_type_qualifiers(
-                qualifiers, tq_memory_attribute | tq_extended_attributes);
+            a_type_qualifier_set kept =
+                remove_type_qualifiers(qualifiers, tq_memory_attribute | tq_extended_attributes);
             if (kept != qualifiers)
                 shown = f_make_qualified_type(skip_typerefs(shown), kept);
         }
@@ -915,8 +1070,8 @@ void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symb
     if (symbol->kind == sk_overloaded_function) {
         for (a_symbol* member = symbol->variant.overloaded_function.first; member != nullptr;
              member = member->next)
-            determine_function_viability(arguments, member, FALSE,
-                                         skip_instantiation_point_check, candidates);
+            determine_function_viability(arguments, member, FALSE, skip_instantiation_point_check,
+                                         candidates);
         return;
     }
     determine_function_viability(arguments, symbol, FALSE, skip_instantiation_point_check,
@@ -934,11 +1089,23 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
     a_boolean adl = request->argument_dependent_lookup;
     if (adl && !only_by_adl && callee != nullptr && lookup_result_suppresses_adl(callee))
         adl = FALSE;
-    if (in_template_definition_context())
-        internal_error("select_overloaded_function: templates are not available yet");
+    // An instance's calls are resolved as any other; a call with a
+    // dependent argument waits for dependent expressions.
+    if (in_template_definition_context()) {
+        a_boolean dependent = request->has_object && request->object != nullptr &&
+                              type_tree_is_dependent(request->object->type);
+        for (an_operand_list_entry* a = request->arguments; a != nullptr && !dependent; a = a->next)
+            dependent = type_tree_is_dependent(a->operand.type);
+        if (dependent)
+            internal_error("select_overloaded_function: dependent calls are not available yet");
+    }
     an_object_context object_context;
-    if (request->has_object && request->object != nullptr &&
-        is_pointer_type(request->object->type)) {
+    if (request->constructed_class != nullptr) {
+        // The object under construction matches any constructor exactly.
+        object_context.present = TRUE;
+        object_context.class_type = skip_typerefs(request->constructed_class);
+    } else if (request->has_object && request->object != nullptr &&
+               is_pointer_type(request->object->type)) {
         a_type* pointed = type_pointed_to(request->object->type);
         object_context.present = TRUE;
         object_context.class_type = skip_typerefs(pointed);
@@ -975,8 +1142,7 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
             }
             for (a_lookup_candidate* c = found; c != nullptr; c = c->next)
                 add_candidates_from_symbol(request->arguments, c->symbol,
-                                           (c->flags & 1) != 0 || c->symbol != callee,
-                                           &candidates);
+                                           (c->flags & 1) != 0 || c->symbol != callee, &candidates);
         } else {
             add_candidates_from_symbol(request->arguments, callee, FALSE, &candidates);
         }
@@ -1199,8 +1365,7 @@ a_boolean same_function_type(a_type* a, a_type* b) {
 
 a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean explicit_args,
                                                  a_template_arg* args, a_type* target,
-                                                 a_boolean static_cast_rules,
-                                                 a_match_level* level,
+                                                 a_boolean static_cast_rules, a_match_level* level,
                                                  a_conversion_info* conversion,
                                                  a_boolean* dependent, a_boolean* ambiguous) {
     (void)args;
@@ -1244,8 +1409,8 @@ a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean expli
             is_member = FALSE;
         if (member_class == nullptr)
             return !is_member;
-        return is_member && identical_types(f_skip_typerefs(symbol_parent_class(function)),
-                                            member_class);
+        return is_member &&
+               identical_types(f_skip_typerefs(symbol_parent_class(function)), member_class);
     };
     auto usable = [&](a_symbol* member) -> a_symbol* {
         if (!is_member_symbol(member) && is_set && symbol_hidden_in_outer_scope(member))

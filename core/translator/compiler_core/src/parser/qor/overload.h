@@ -20,10 +20,8 @@ struct an_arg_match;
 // argument-dependent lookup; exclude_internal_linkage: routines with internal
 // linkage are no candidates.
 a_boolean candidate_is_usable(a_symbol* symbol, a_boolean explicit_template_args,
-                              a_boolean exclude_explicit,
-                              a_boolean skip_instantiation_point_check,
-                              a_boolean exclude_internal_linkage,
-                              a_boolean* explicit_excluded);
+                              a_boolean exclude_explicit, a_boolean skip_instantiation_point_check,
+                              a_boolean exclude_internal_linkage, a_boolean* explicit_excluded);
 
 // One selection: the inputs, then the outputs.
 struct an_overload_request {
@@ -45,6 +43,9 @@ struct an_overload_request {
     a_boolean dependent = FALSE;
     // The matches of the chosen function, handed to the caller.
     an_arg_match* chosen_matches = nullptr;
+    // A constructor call: the class of the object being constructed, whose
+    // constructors take no object argument of their own.
+    a_type* constructed_class = nullptr;
 };
 
 // The chosen function, or null after its diagnostic.
@@ -100,6 +101,10 @@ struct an_overload_candidate {
     an_overload_candidate* next;
     a_symbol* routine_symbol;
     an_arg_match* arg_matches;
+    // A constructor or conversion function considered for a user-defined
+    // conversion, and the conversion it performs.
+    uint8_t is_conversion_candidate;
+    a_user_conversion conversion;
     // Work fields of select_best_candidate.
     an_arg_match* match_cursor;
     an_overload_candidate* next_in_best_set;
@@ -116,8 +121,7 @@ struct an_overload_candidate {
 // is one a static_cast allows.
 a_symbol* find_addr_of_overloaded_function_match(a_symbol* name, a_boolean explicit_args,
                                                  a_template_arg* args, a_type* target,
-                                                 a_boolean static_cast_rules,
-                                                 a_match_level* level,
+                                                 a_boolean static_cast_rules, a_match_level* level,
                                                  a_conversion_info* conversion,
                                                  a_boolean* dependent, a_boolean* ambiguous);
 
@@ -139,11 +143,17 @@ void free_overload_candidates(an_overload_candidate* list);
 void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* param_type,
                                a_boolean try_user_conversions, an_arg_match* match);
 // Adds a candidate for the symbol at the head of *candidates when the
-// arguments can be passed to it.
+// arguments can be passed to it. try_user_conversions: arguments may need a
+// constructor or conversion function; conversion_candidate: the symbol is a
+// constructor considered for a user-defined conversion (no object takes
+// part); exclude_explicit: constructors declared explicit are no candidates.
 void determine_function_viability(an_operand_list_entry* arguments, a_symbol* symbol,
                                   a_boolean skip_usability_filter,
                                   a_boolean skip_instantiation_point_check,
-                                  an_overload_candidate** candidates);
+                                  an_overload_candidate** candidates,
+                                  a_boolean try_user_conversions = TRUE,
+                                  a_boolean conversion_candidate = FALSE,
+                                  a_boolean exclude_explicit = FALSE);
 // >0: lhs is better, <0: rhs is better, 0: neither.
 int compare_arg_matches(an_arg_match* lhs, an_arg_match* rhs);
 int compare_standard_conversions(a_conversion_info* lhs, a_conversion_info* rhs,
@@ -157,5 +167,35 @@ void select_best_candidate(an_overload_candidate** candidates, a_source_position
                            a_boolean* error_operand_ambiguity, a_boolean* ambiguous);
 // Appends the candidate lines and the argument types to the open diagnostic
 // and ends it.
+// Without show_arguments (the candidates of a user-defined conversion) no
+// argument line follows.
 void list_overload_candidates(int operator_code, an_overload_candidate* candidates,
-                              an_operand* object, an_operand_list_entry* arguments);
+                              an_operand* object, an_operand_list_entry* arguments,
+                              a_boolean show_arguments = TRUE);
+
+// ---------------------------------------------------------------------------
+// User-defined conversions
+
+// Adds a candidate for every conversion function of the source's class whose
+// result suits the destination type (or, without one, a type of the
+// type-set mask).
+void try_conversion_function_match(an_operand* source, a_type* dest_type, unsigned type_set,
+                                   a_boolean reference_required, a_boolean relaxed_result_class,
+                                   a_boolean loose, an_overload_candidate** candidates);
+// The unique conversion function that converts the source; on ambiguity
+// *ambiguous is set and the candidates are handed out when asked.
+a_boolean conversion_function_conversion_possible(an_operand* source, a_type* dest_type,
+                                                  unsigned type_set, unsigned options,
+                                                  a_user_conversion* conversion,
+                                                  a_boolean* ambiguous,
+                                                  an_overload_candidate** candidates_out);
+// A conversion function whose reference result the reference binds.
+a_boolean reference_conversion_function_possible(a_type* reference_type,
+                                                 a_user_conversion* conversion, an_operand* source,
+                                                 a_boolean* ambiguous,
+                                                 an_overload_candidate** candidates_out);
+// Converting operand E1 towards the type of operand E2 of "?:"; without
+// collect an ambiguity is reported and the operand becomes an error.
+a_boolean conditional_operand_conversion_possible(an_operand* operand, an_operand* other,
+                                                  a_user_conversion* conversion,
+                                                  a_boolean* ambiguous, a_boolean collect);
