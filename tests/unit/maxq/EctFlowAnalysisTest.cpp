@@ -39,8 +39,8 @@ TEST_F(FlowAnalysisTest, Diamond) {
 // A loop h..j whose body is an if-then-else; j jumps back to h.
 TEST_F(FlowAnalysisTest, LoopFrontiersAndPhi) {
     OnBothCores([&] {
-        Build({"def 1", "H:", "jc A", "def 2", "jump J", "A:", "def 2", "J:", "def 1",
-               "jc H", "keep 1", "ret"});
+        Build({"def 1", "H:", "jc A", "def 2", "jump J", "A:", "def 2", "J:", "def 1", "jc H",
+               "keep 1", "ret"});
         EctBasicBlock* h = Block("H");
         EctBasicBlock* j = Block("J");
         EctBasicBlock* a1 = At(3).Block();
@@ -441,8 +441,7 @@ TEST_F(FlowAnalysisTest, DeadAfterWithAUseLaidOutEarlier) {
     for (const Case& c : cases)
         OnBothCores([&] {
             Build(c.lines);
-            EXPECT_EQ(tracker_->Implementation()->IsDeadAfter(At(5), Acc(1)), c.dead)
-                << c.lines[1];
+            EXPECT_EQ(tracker_->Implementation()->IsDeadAfter(At(5), Acc(1)), c.dead) << c.lines[1];
         });
 }
 
@@ -476,6 +475,38 @@ TEST_F(FlowAnalysisTest, DeadAfterAlongARunOfReads) {
                           !loops && k == kReads - 1)
                     << "read " << k << (loops ? " in a loop" : "");
         });
+}
+
+// A value read after a long run of blocks, asked about from each block of
+// the run in turn: later questions find the way the earlier ones walked.
+// A definition inserted in the middle of the run cuts that way: asked
+// again from before it, the value no longer reaches the read through the
+// run (only through the jump before the run, which the question's block
+// does not see), so it is dead there; from after it, still live.
+TEST_F(FlowAnalysisTest, DeadAfterRunToAFarReadAndACutInTheRun) {
+    constexpr int kBlocks = 12;
+    constexpr int kCut = 6;
+    OnBothCores([&] {
+        std::vector<std::string> lines{"def 1", "jc R"};
+        std::vector<size_t> at;
+        for (int k = 0; k < kBlocks; ++k) {
+            lines.push_back("B" + std::to_string(k) + ":");
+            at.push_back(lines.size());
+            lines.push_back("def 3");
+            lines.push_back("jc E");
+        }
+        for (const char* line : {"R:", "keep 1", "ret", "E:", "ret"})
+            lines.push_back(line);
+        Build(lines);
+        for (int k = 0; k < kBlocks; ++k)
+            EXPECT_FALSE(tracker_->Implementation()->IsDeadAfter(At(at[k]), Acc(1)))
+                << "block " << k;
+        EctNodeIterator cut = At(at[kCut]);
+        cut.Block()->InsertInstruction(cut, Def(1));
+        for (int k : {kCut + 2, 2, 0, kCut + 1, 3})
+            EXPECT_EQ(tracker_->Implementation()->IsDeadAfter(At(at[k]), Acc(1)), k < kCut)
+                << "block " << k << " after the cut";
+    });
 }
 
 // Lowering the level drops the dead code, then everything; the pseudo
@@ -632,8 +663,8 @@ TEST_F(FlowAnalysisTest, DefinitionsBehindPhiNodes) {
 // theirs goes away).
 TEST_F(FlowAnalysisTest, EditsAgreeWithAFreshAnalysis) {
     OnBothCores([&] {
-        Build({"def 1", "def 2", "H:", "jc A", "copy 3 1", "jump J", "A:", "keep 2", "J:",
-               "keep 1", "jc H", "keep 3", "ret"});
+        Build({"def 1", "def 2", "H:", "jc A", "copy 3 1", "jump J", "A:", "keep 2", "J:", "keep 1",
+               "jc H", "keep 3", "ret"});
         // Each reader's chain as "line:resource<-defining line or phi block".
         auto readers = [&](bool dead) {
             std::string text;
@@ -645,8 +676,8 @@ TEST_F(FlowAnalysisTest, EditsAgreeWithAFreshAnalysis) {
                         if (r != Acc(1) && r != Acc(2) && r != Acc(3))
                             continue;
                         EctFlowNode* d = c->Definition().Node();
-                        text += std::to_string(b->Index()) + "." + std::to_string(n->order) +
-                                ":" + std::to_string(r) + "<-" +
+                        text += std::to_string(b->Index()) + "." + std::to_string(n->order) + ":" +
+                                std::to_string(r) + "<-" +
                                 (c->AsPhiNode() ? "phi" + std::to_string(d->block->Index())
                                                 : std::to_string(d->block->Index()) + "." +
                                                       std::to_string(d->order)) +
@@ -659,11 +690,11 @@ TEST_F(FlowAnalysisTest, EditsAgreeWithAFreshAnalysis) {
             size_t line;
             TaInstr* (*make)();
         } edits[] = {
-            {4, [] { return Def(1); }},   // in one arm, before the copy
-            {7, [] { return Def(2); }},   // in the other arm, before its reader
-            {9, [] { return Keep(2); }},  // a reader at the join
-            {11, [] { return Def(3); }},  // after the loop
-            {1, [] { return Def(3); }},   // before the loop
+            {4, [] { return Def(1); }},  // in one arm, before the copy
+            {7, [] { return Def(2); }},  // in the other arm, before its reader
+            {9, [] { return Keep(2); }}, // a reader at the join
+            {11, [] { return Def(3); }}, // after the loop
+            {1, [] { return Def(3); }},  // before the loop
         };
         for (const Edit& e : edits) {
             EctNodeIterator at = At(e.line);
@@ -718,10 +749,13 @@ TEST_F(FlowAnalysisTest, DefinitionsBehindALongRunOfPhiNodes) {
         ASSERT_TRUE(inner);
         auto behind = [&] {
             EctChainSet found;
-            bool complete = inner->VisitDefinitions(a1, [&](EctDUChain* d) {
-                EXPECT_TRUE(found.insert(d).second);
-                return true;
-            }, EctPhiNode::kWalkLimit);
+            bool complete = inner->VisitDefinitions(
+                a1,
+                [&](EctDUChain* d) {
+                    EXPECT_TRUE(found.insert(d).second);
+                    return true;
+                },
+                EctPhiNode::kWalkLimit);
             EXPECT_TRUE(complete);
             return found;
         };
@@ -742,8 +776,8 @@ TEST_F(FlowAnalysisTest, DefinitionsBehindALongRunOfPhiNodes) {
         EXPECT_EQ(behind(), before);
         // A visit that stops the walk is called once.
         size_t visits = 0;
-        EXPECT_TRUE(inner->VisitDefinitions(a1, [&](EctDUChain*) { return ++visits, false; },
-                                            EctPhiNode::kWalkLimit));
+        EXPECT_TRUE(inner->VisitDefinitions(
+            a1, [&](EctDUChain*) { return ++visits, false; }, EctPhiNode::kWalkLimit));
         EXPECT_EQ(visits, 1u);
     });
 }

@@ -197,6 +197,12 @@ public:
             resourceChanged_.resize(resource + 1, 0);
         resourceChanged_[resource] = ++stamp_;
     }
+    // For others that read the same: a stamp taken now, and whether nothing
+    // of the resource changed since a stamp.
+    static uint64_t WalkStamp() { return ++stamp_; }
+    static bool WalksUnchanged(uint64_t since, uint32_t resource) {
+        return Unchanged(since, resource);
+    }
 
 private:
     friend class EctDUChain;

@@ -154,8 +154,7 @@ void EctDUChainAnalyzer::SetLastDefinition(EctBlockChains* chains, uint32_t reso
         defining_[resource].Reset(chains->Block()->Index());
 }
 
-void EctDUChainAnalyzer::SetOutChain(EctBlockChains* chains, uint32_t resource,
-                                     EctDUChain* chain) {
+void EctDUChainAnalyzer::SetOutChain(EctBlockChains* chains, uint32_t resource, EctDUChain* chain) {
     chains->SetOutChain(resource, chain);
     if (chain)
         chain->outBlocks.push_back(chains->Block()->Index());
@@ -348,7 +347,8 @@ void EctDUChainAnalyzer::ReplaceOutChains(uint32_t resource, EctDUChain* from, E
     std::vector<uint32_t> blocks;
     blocks.swap(from->outBlocks);
     for (uint32_t b : blocks) {
-        EctBlockChains* chains = b < graph_->GetBlockCount() ? ChainsOf(graph_->GetBlock(b)) : nullptr;
+        EctBlockChains* chains =
+            b < graph_->GetBlockCount() ? ChainsOf(graph_->GetBlock(b)) : nullptr;
         if (chains && chains->OutChain(resource) == from)
             SetOutChain(chains, resource, to);
     }
@@ -358,8 +358,8 @@ EctBitSet EctDUChainAnalyzer::PhiBlockSet(uint32_t resource, const EctBitSet* ou
     EctBitSet set(graph_->GetBlockCount(), false);
     if (resource >= phiBlocks_.size())
         return set;
-    EctBitSet candidates = outside ? phiBlocks_[resource].Difference(*outside)
-                                   : phiBlocks_[resource];
+    EctBitSet candidates =
+        outside ? phiBlocks_[resource].Difference(*outside) : phiBlocks_[resource];
     for (uint32_t b : candidates)
         if (b < graph_->GetBlockCount() && PhiOf(graph_->GetBlock(b), resource))
             set.Set(b);
@@ -414,7 +414,7 @@ void EctDUChainAnalyzer::FindChains(const EctNodeIterator& position, const EctBi
             continue;
         for (uint32_t r : EctBitSet(work)) {
             EctDUChain* c = m->record->defined.Contains(r) ? m->record->GetDefinitionChain(r)
-                                                            : m->record->GetUseChain(r);
+                                                           : m->record->GetUseChain(r);
             if (c) {
                 chains[r] = c;
                 work.Reset(r);
@@ -828,7 +828,17 @@ EctDUChainAnalyzer::ValueFlow::ValueFlow(const EctDUChainAnalyzer& analyzer, uin
                                          const EctBasicBlock* start)
     : analyzer_(analyzer), resource_(resource), start_(start), work_{start} {}
 
-void EctDUChainAnalyzer::ValueFlow::ExpandOne() {
+const EctBitSet* EctDUChainAnalyzer::KnownFlowInto(uint32_t resource, uint32_t target) const {
+    if (resource >= known_.size())
+        return nullptr;
+    const KnownFlow& k = known_[resource];
+    if (!k.valid || k.target != target || k.edges != graph_->EdgeEditCount() ||
+        !EctPhiNode::WalksUnchanged(k.stamp, resource))
+        return nullptr;
+    return &k.blocks;
+}
+
+uint32_t EctDUChainAnalyzer::ValueFlow::ExpandOne(const EctBitSet* known) {
     const EctFlowGraph& graph = *analyzer_.graph_;
     if (visited_.WordCount() == 0) {
         out_.ClearAll(graph.GetBlockCount());
@@ -837,21 +847,67 @@ void EctDUChainAnalyzer::ValueFlow::ExpandOne() {
     }
     const EctBasicBlock* b = work_.back();
     work_.pop_back();
+    uint32_t met = kNoBlock;
     for (uint32_t s : graph.GetSuccessorSet(b)) {
-        out_.Set(s);
+        if (out_.Set(s))
+            from_.emplace(s, b->Index());
         EctBasicBlock* next = graph.GetBlock(s);
         EctDUChain* last = LastDefinitionOf(next, resource_);
         if (last && !last->AsPhiNode())
             continue;
-        if (visited_.Set(s))
+        if (visited_.Set(s)) {
             work_.push_back(next);
+            if (known && met == kNoBlock && known->Contains(s))
+                met = s;
+        }
+    }
+    return met;
+}
+
+void EctDUChainAnalyzer::ValueFlow::Remember(uint32_t target, uint32_t last) {
+    if (!analyzer_.KnownFlowInto(resource_, target)) {
+        if (resource_ >= analyzer_.known_.size())
+            analyzer_.known_.resize(resource_ + 1);
+        KnownFlow& k = analyzer_.known_[resource_];
+        k.target = target;
+        k.stamp = EctPhiNode::WalkStamp();
+        k.edges = analyzer_.graph_->EdgeEditCount();
+        k.valid = true;
+        k.blocks.ClearAll(analyzer_.graph_->GetBlockCount());
+    }
+    KnownFlow& k = analyzer_.known_[resource_];
+    uint32_t start = start_->Index();
+    for (uint32_t x = last;;) {
+        k.blocks.Set(x);
+        if (x == start)
+            break;
+        auto up = from_.find(x);
+        if (up == from_.end())
+            break;
+        x = up->second;
     }
 }
 
 bool EctDUChainAnalyzer::ValueFlow::Reaches(uint32_t block) {
     if (analyzer_.CannotReach(start_, block))
         return false;
-    while (!out_.Contains(block) && !work_.empty())
-        ExpandOne();
-    return out_.Contains(block);
+    if (out_.Contains(block))
+        return true;
+    const EctBitSet* known = analyzer_.KnownFlowInto(resource_, block);
+    if (known && known->Contains(start_->Index()))
+        return true;
+    while (!out_.Contains(block) && !work_.empty()) {
+        uint32_t met = ExpandOne(known);
+        if (met != kNoBlock) {
+            out_.Set(block);
+            Remember(block, met);
+            return true;
+        }
+    }
+    if (!out_.Contains(block))
+        return false;
+    auto up = from_.find(block);
+    if (up != from_.end())
+        Remember(block, up->second);
+    return true;
 }

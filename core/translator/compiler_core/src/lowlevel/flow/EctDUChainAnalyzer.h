@@ -11,6 +11,7 @@
 #include "lowlevel/flow/EctTracker.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class EctBlockInfo;
@@ -21,9 +22,7 @@ public:
     class Predicate : public EctDUChain::Predicate {
     public:
         explicit Predicate(const EctBasicBlock* block) : block_(block) {}
-        bool Test(const EctNodeIterator& use) const override {
-            return use.Node()->block != block_;
-        }
+        bool Test(const EctNodeIterator& use) const override { return use.Node()->block != block_; }
 
     private:
         const EctBasicBlock* block_;
@@ -75,7 +74,13 @@ public:
         bool CannotReach(uint32_t block) const { return analyzer_.CannotReach(start_, block); }
 
     private:
-        void ExpandOne();
+        static constexpr uint32_t kNoBlock = UINT32_MAX;
+        // Expands the next block; answers the first block it enters that is
+        // in `known`, else kNoBlock.
+        uint32_t ExpandOne(const EctBitSet* known);
+        // Keeps `last` and the blocks on the walk's way from the start to it
+        // as blocks whose value flows into the target.
+        void Remember(uint32_t target, uint32_t last);
 
         const EctDUChainAnalyzer& analyzer_;
         uint32_t resource_;
@@ -84,6 +89,8 @@ public:
         EctBitSet out_;
         EctBitSet visited_;
         std::vector<const EctBasicBlock*> work_;
+        // Per block the walk entered, the block it came from.
+        std::unordered_map<uint32_t, uint32_t> from_;
     };
     void BlockRemoved(EctBasicBlock*) {}
 
@@ -92,6 +99,21 @@ public:
     EctPhiNode* PhiOf(const EctBasicBlock* block, uint32_t resource) const;
 
 private:
+    // Per resource, the blocks from whose end its value is known to flow
+    // into the target, found by the walk that last answered yes: a run of
+    // questions from successive positions along one long path then finds
+    // its answer where the last walk went, not at the path's end. Kept while
+    // no edge and no last definition of the resource changes.
+    struct KnownFlow {
+        uint32_t target = 0;
+        uint64_t stamp = 0;
+        uint64_t edges = 0;
+        bool valid = false;
+        EctBitSet blocks;
+    };
+    mutable std::vector<KnownFlow> known_;
+    const EctBitSet* KnownFlowInto(uint32_t resource, uint32_t target) const;
+
     // Every change of a block's last definition goes through here, so that
     // the blocks defining each resource are known without a walk.
     void SetLastDefinition(EctBlockChains* chains, uint32_t resource, EctDUChain* chain);

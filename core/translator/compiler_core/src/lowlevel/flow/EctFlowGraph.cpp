@@ -101,8 +101,7 @@ void EctBasicBlock::Number(EctFlowNode* node) {
         n->next->order = n->order + 5;
 }
 
-EctNodeIterator EctBasicBlock::InsertNode(EctNodeIterator position, EbkNode* data,
-                                          uint32_t kind) {
+EctNodeIterator EctBasicBlock::InsertNode(EctNodeIterator position, EbkNode* data, uint32_t kind) {
     auto* node = new EctFlowNode(kind, data, this);
     EctFlowNode* before = position.Node();
     Link(node, before);
@@ -123,6 +122,7 @@ EctNodeIterator EctBasicBlock::InsertNode(EctNodeIterator position, EbkNode* dat
             nextInLayout = split;
         }
         EctEdgeSet successors = g.successors_[index_];
+        ++g.edgeEdits_;
         for (uint32_t s : successors) {
             g.predecessors_[s].Reset(index_);
             g.predecessors_[s].Set(split->index_);
@@ -145,8 +145,9 @@ EctNodeIterator EctBasicBlock::MoveNodes(EctNodeIterator first, EctNodeIterator 
         return EctNodeIterator();
     }
     if (!last.Node() || last.Node()->block != this) {
-        console.ReportInternalError("EctBasicBlock::MoveNodes",
-                                    "Beginning and end of sequence to move is not in the same block");
+        console.ReportInternalError(
+            "EctBasicBlock::MoveNodes",
+            "Beginning and end of sequence to move is not in the same block");
         return EctNodeIterator();
     }
     // The definitions among the nodes change blocks.
@@ -193,8 +194,8 @@ EctNodeIterator EctBasicBlock::InsertInstruction(EctNodeIterator position,
     return InsertNode(position, code, EctNodeKind::Instruction);
 }
 
-EctNodeIterator EctBasicBlock::ReplaceInstruction(EctNodeIterator node,
-                                                  EbkInstruction* instruction, bool transfer) {
+EctNodeIterator EctBasicBlock::ReplaceInstruction(EctNodeIterator node, EbkInstruction* instruction,
+                                                  bool transfer) {
     EctFlowNode* old = node.Node();
     EbkGraph& source = *graph_->Source();
     EbkNode* code = EctInsertInstructionNode(source, old->data, instruction, false);
@@ -259,6 +260,7 @@ void EctFlowGraph::SetEntryExit(EctBasicBlock* entry, EctBasicBlock* exit, bool 
 
 EctBasicBlock* EctFlowGraph::NewBlock(const EbkLabel* label) {
     ++edits_;
+    ++edgeEdits_;
     uint32_t index = static_cast<uint32_t>(blocks_.size());
     blocks_.push_back(std::make_unique<EctBasicBlock>(this, index));
     EctBasicBlock* block = blocks_.back().get();
@@ -284,6 +286,7 @@ EctBasicBlock* EctFlowGraph::BlockOf(const EbkNode* node) const {
 
 void EctFlowGraph::AddEdge(EctBasicBlock* from, EctBasicBlock* to) {
     ++edits_;
+    ++edgeEdits_;
     successors_[from->Index()].Set(to->Index());
     predecessors_[to->Index()].Set(from->Index());
 }
@@ -454,6 +457,7 @@ bool EctFlowGraph::RemoveBlock(EctBasicBlock* block) {
     }
     if (it.IsEnd() && !metExit) {
         uint32_t index = block->Index();
+        ++edgeEdits_;
         for (uint32_t s : EctEdgeSet(successors_[index]))
             predecessors_[s].Reset(index);
         for (uint32_t p : EctEdgeSet(predecessors_[index]))

@@ -9,8 +9,8 @@
 #include "lowlevel/flow/EctBitSet.h"
 #include "lowlevel/flow/EctPooledObject.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -153,8 +153,8 @@ class EctDataFlowRecord : public EctPooledObject<EctDataFlowRecord> {
 public:
     EctDataFlowRecord(EctFlowNode* node, uint8_t keep, uint8_t memory)
         : node(node), flags{keep, memory}, serial(NextSerial()) {}
-    EctDataFlowRecord(EctFlowNode* node, const EctBitSet& uses, const EctBitSet& defs,
-                      uint8_t keep, uint8_t memory)
+    EctDataFlowRecord(EctFlowNode* node, const EctBitSet& uses, const EctBitSet& defs, uint8_t keep,
+                      uint8_t memory)
         : node(node), used(uses), defined(defs), flags{keep, memory}, serial(NextSerial()) {}
 
     EctNodeIterator Position() const;
@@ -385,6 +385,8 @@ public:
     // Grows with every edit the callbacks hear of, every new block and every
     // new edge: equal counts mean the graph did not change in between.
     uint64_t EditCount() const { return edits_; }
+    // Grows with every new block and every edge added or taken away.
+    uint64_t EdgeEditCount() const { return edgeEdits_; }
     EctBasicBlock* FirstInBackward() const { return backward_; }
 
     // Tests on the block's last instruction.
@@ -422,6 +424,7 @@ private:
     EctBasicBlock* forward_ = nullptr;
     uint64_t forwardVersion_ = 0;
     uint64_t edits_ = 0;
+    uint64_t edgeEdits_ = 0;
     EctBasicBlock* backward_ = nullptr;
     // Looked up only, never walked.
     std::unordered_map<const EbkLabel*, EctBasicBlock*> labels_;
