@@ -167,8 +167,11 @@ a_dynamic_init* scan_member_initializer_args(a_type* type, a_symbol* member_symb
         !(array && curr_token != tok_rparen)) {
         if (object->variant.class_struct_union.class_flags2 & ctf2_template_dependent)
             scan_paren_initializer_list(&init);
-        else
-            scan_ctor_initializer_args(object, 0, name_position, FALSE, &init);
+        else if (!scan_ctor_initializer_args(object, 0, name_position, FALSE, &init)) {
+            // Diagnosed: the member counts as initialized.
+            init = alloc_dynamic_init(dik_constant);
+            init->operand.constant = alloc_error_constant();
+        }
         *end = prev_token_end_pos;
         return init;
     }

@@ -7,6 +7,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/class_decl.h"
+#include "parser/qor/decl_inits.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
@@ -297,15 +298,10 @@ void initialize_from_operand(an_operand* operand, a_type* dest_type, int diagnos
 void initialize_parameter(an_operand* operand, a_param_type* parameter, int diagnostic,
                           a_source_position* position) {
     a_type* type = parameter->type;
+    // A class parameter is copy-initialized from the argument.
     if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(type))) {
-        instantiate_template_class_if_needed(type);
-        if (operand->kind != ok_error && !same_class_type(operand->type, type)) {
-            // A class object initialized by copy from another type.
-            copy_initialize_class_operand(operand, type, diagnostic);
-            return;
-        }
-        if (!class_copies_bitwise(type))
-            class_path_missing("initialize_parameter");
+        copy_initialize_class_operand(operand, type, diagnostic);
+        return;
     }
     initialize_from_operand(operand, type, diagnostic, position);
 }
@@ -804,7 +800,7 @@ void bind_reference(an_operand* operand, a_type* reference_type,
         if (ambiguous) {
             if (shown != nullptr) {
                 plain_error_at_type2(msg_ambiguous_conversion_function, &position,
-                                     unqualified_type(source_type), referred);
+                                     unqualified_type(source_type), reference);
                 list_overload_candidates(0, shown, nullptr, nullptr, FALSE);
                 free_overload_candidates(shown);
             }

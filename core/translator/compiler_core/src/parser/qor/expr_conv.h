@@ -134,6 +134,8 @@ void copy_initialize_class_operand(an_operand* operand, a_type* class_type, int 
 // ---------------------------------------------------------------------------
 // Constructor calls (C++)
 
+// Stops with an internal error at a constructor that cannot be called yet.
+void require_callable_constructor(a_routine* constructor);
 // TRUE when the routine is a copy constructor of the class (further
 // parameters defaulted).
 a_boolean is_copy_constructor_of(a_routine* routine, a_type* class_type);

@@ -68,6 +68,16 @@ a_boolean copy_constructor_qualifiers(a_routine* routine, a_type* class_type,
 
 } // namespace
 
+void require_callable_constructor(a_routine* constructor) {
+    // A generated copy constructor that copies members by their own
+    // constructors has no body yet.
+    a_type* class_type = skip_typerefs(constructor_class(constructor));
+    if ((constructor->flags1 & rf1_implicitly_declared) &&
+        is_copy_constructor_of(constructor, class_type) && !class_copies_bitwise(class_type))
+        internal_error("implicitly declared copy constructors that copy members by constructor "
+                       "are not available yet");
+}
+
 a_boolean is_copy_constructor_of(a_routine* routine, a_type* class_type) {
     a_type_qualifier_set qualifiers = empty_type_qualifier_set;
     return routine != nullptr &&
@@ -144,6 +154,7 @@ a_dynamic_init* make_constructor_call_init(a_routine* constructor, a_type* class
     // The trivial default constructor is never called: the object is zeroed.
     if (arguments == nullptr && !constructor_runs_code(constructor))
         return alloc_dynamic_init_in_context(dik_zero);
+    require_callable_constructor(constructor);
     an_expr_node* args = convert_constructor_arguments(constructor, arguments, end_position);
     a_dynamic_init* init = alloc_dynamic_init_in_context(dik_constructor);
     init->operand.routine = constructor;
@@ -153,6 +164,7 @@ a_dynamic_init* make_constructor_call_init(a_routine* constructor, a_type* class
 
 void set_up_for_constructor_call(an_operand* operand, a_routine* constructor,
                                  an_operand* extra_argument, an_expr_node** arg_list) {
+    require_callable_constructor(constructor);
     a_symbol* symbol = constructor->source_corresp.symbol;
     if (symbol != nullptr)
         record_checked_symbol_reference(symbol, operand->position,

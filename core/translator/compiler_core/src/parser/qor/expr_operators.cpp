@@ -1066,7 +1066,9 @@ void scan_conditional_operator(an_operand* condition, an_operand* result) {
                     if (!is_void_type(operand->type))
                         cast_to_void(type, operand); // a constant is not folded to void
             }
-        } else {
+        } else if (!in_cplusplus() || !is_class_kind_type(skip(type))) {
+            // Two values of one class need no conversion (their types may
+            // differ in the memory they live in).
             convert_operands_to_type(type, gnu_form ? nullptr : second_operand, &third);
         }
     }

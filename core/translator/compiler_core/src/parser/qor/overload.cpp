@@ -561,7 +561,12 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
         return;
     a_routine_type_supplement* extra = routine_type->variant.routine.extra_info;
     an_arg_match* object_match = nullptr;
-    if (target->kind == sk_member_function && !conversion_candidate) {
+    // A constructor takes no object argument: the object is the one it
+    // builds.
+    a_routine* candidate_routine = routine_of(target);
+    a_boolean constructor =
+        candidate_routine != nullptr && candidate_routine->special_kind == sfk_constructor;
+    if (target->kind == sk_member_function && !conversion_candidate && !constructor) {
         a_boolean has_object = curr_object_context != nullptr && curr_object_context->present;
         if (extra->this_class != nullptr && !has_object) {
             if (curr_object_context != nullptr)

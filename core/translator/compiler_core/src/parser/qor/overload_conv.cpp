@@ -16,6 +16,8 @@
 #include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int msg_ambiguous_base = 286;
@@ -117,8 +119,8 @@ an_arg_match* conversion_object_match(an_operand* source, a_routine* routine) {
     return match;
 }
 
-// The conversion functions of a class: those of its members that convert.
-template <class Visit> void for_each_conversion_function(a_type* class_type, Visit visit) {
+// The conversion functions of one class's own members.
+template <class Visit> void for_each_own_conversion_function(a_type* class_type, Visit visit) {
     a_class_symbol_supplement* supplement = class_symbol_supplement(class_type);
     if (supplement == nullptr)
         return;
@@ -129,6 +131,41 @@ template <class Visit> void for_each_conversion_function(a_type* class_type, Vis
             if (routine != nullptr && routine->special_kind == sfk_conversion)
                 visit(function, routine);
         });
+}
+
+// The conversion functions of a class: its own, then those of its bases
+// that no conversion to the same type met before hides.
+template <class Visit> void for_each_conversion_function(a_type* class_type, Visit visit) {
+    std::vector<a_type*> seen;
+    auto result_of = [](a_routine* routine) {
+        return skip_typerefs(routine->type)->variant.routine.return_type;
+    };
+    auto hidden = [&](a_routine* routine) {
+        a_type* result = result_of(routine);
+        for (a_type* type : seen)
+            if (result != nullptr && identical_types(type, result))
+                return TRUE;
+        return FALSE;
+    };
+    for_each_own_conversion_function(class_type, [&](a_symbol* symbol, a_routine* routine) {
+        visit(symbol, routine);
+        seen.push_back(result_of(routine));
+    });
+    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+    for (a_base_class* base = extra != nullptr ? extra->base_classes : nullptr; base != nullptr;
+         base = base->next) {
+        if (base->flags & bcf_ambiguous)
+            continue;
+        std::vector<a_type*> found;
+        for_each_own_conversion_function(
+            skip_typerefs(base->type), [&](a_symbol* symbol, a_routine* routine) {
+                if (hidden(routine))
+                    return;
+                visit(symbol, routine);
+                found.push_back(result_of(routine));
+            });
+        seen.insert(seen.end(), found.begin(), found.end());
+    }
 }
 
 // A unique candidate's conversion; TRUE when the choice is unique.
@@ -444,15 +481,21 @@ a_boolean user_defined_conversion_possible(an_operand* operand, a_type* dest_typ
         operand->kind == ok_error || is_error_type(source) || is_error_type(destination);
     a_boolean one_type =
         message == msg_ambiguous_copy_constructor || message == msg_no_copy_constructor;
-    if (ambiguous) {
-        if (shown != nullptr) {
-            if (one_type)
-                plain_error_at_type(message, &operand->position, destination);
-            else
-                plain_error_at_type2(message, &operand->position, unqualified_type(operand->type),
-                                     unqualified_type(dest_type));
-            list_overload_candidates(0, shown, nullptr, nullptr, FALSE);
-        }
+    if (ambiguous && shown != nullptr) {
+        if (one_type)
+            plain_error_at_type(message, &operand->position, destination);
+        else
+            plain_error_at_type2(message, &operand->position, unqualified_type(operand->type),
+                                 unqualified_type(dest_type));
+        list_overload_candidates(0, shown, nullptr, nullptr, FALSE);
+    } else if (ambiguous) {
+        // An ambiguity the search shows no candidates for still needs its
+        // message.
+        if (one_type)
+            error_at_type(message, &operand->position, destination);
+        else
+            error_at_type2(message, &operand->position, unqualified_type(operand->type),
+                           unqualified_type(dest_type));
     } else if (!error_types) {
         if (is_incomplete_type(destination) && is_class_kind_type(destination))
             error_at_type(msg_incomplete_class_conversion, &operand->position, destination);

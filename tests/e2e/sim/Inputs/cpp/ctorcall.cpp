@@ -1,0 +1,150 @@
+// Constructor calls counted as they run: direct initialization by the
+// constructor overloading chooses (also of a file-scope object and a local
+// static), explicit constructor calls as temporaries, value-initialization,
+// copies through a user copy constructor (also into a parameter by value)
+// and the copies that are elided, members and array elements built by
+// constructors with arguments. main returns 0 when every result is right,
+// else the number of the first check that failed.
+#define CHECK(n, cond)                                                                             \
+    if (!(cond))                                                                                   \
+    return n
+
+int constructed;
+int copied;
+int destroyed;
+
+struct T {
+    int a;
+    int b;
+    T() : a(5), b(6) { ++constructed; }
+    T(int x) : a(x), b(-x) { ++constructed; }
+    T(int x, int y) : a(x), b(y) { ++constructed; }
+    T(const T& other) : a(other.a), b(other.b + 100) { ++copied; }
+    int sum() const { return a + b; }
+};
+
+// Overloads told apart by their argument types.
+struct Pick {
+    int which;
+    Pick(int) : which(1) {}
+    Pick(long) : which(2) {}
+    Pick(const char*) : which(3) {}
+    Pick(double, int k = 4) : which(k) {}
+};
+
+struct Pair {
+    T first;
+    T second;
+    int tag;
+    Pair() : first(1, 2), second(30), tag(9) {}
+    Pair(int a, int b) : first(a, b), second(), tag(a * b) {}
+};
+
+// A member constructed by a constructor makes U's implicit constructor run
+// code; U() zeroes the object before calling it.
+struct Counted {
+    int id;
+    Counted() : id(42) {}
+};
+struct U {
+    int x;
+    long y;
+    Counted c;
+    int z[3];
+};
+
+// Destroyed objects are counted too.
+struct D {
+    int v;
+    D(int a, int b) : v(a * 10 + b) {}
+    ~D() { ++destroyed; }
+};
+
+int take(const T& t) {
+    return t.sum();
+}
+
+// A parameter by value is copied from a named object, built in place from a
+// temporary.
+int by_value(T t) {
+    return t.a * 1000 + t.b;
+}
+
+// Built before main and on the first pass.
+T global_t(40, 2);
+
+int local_static(int x) {
+    static T once(x, 1);
+    return once.sum();
+}
+
+T make(int x) {
+    return T(x, x);
+}
+
+int main() {
+    CHECK(23, constructed == 1 && global_t.sum() == 42);
+    constructed = 0;
+    T t(1, 2);
+    CHECK(1, t.a == 1 && t.b == 2 && constructed == 1);
+    T d;
+    CHECK(2, d.a == 5 && d.b == 6 && constructed == 2);
+    T one(7);
+    CHECK(3, one.a == 7 && one.b == -7 && constructed == 3);
+    CHECK(4, T(1, 2).sum() == 3 && constructed == 4);
+    CHECK(5, T().sum() == 11 && constructed == 5);
+    CHECK(6, copied == 0);
+
+    // Copies elided: the temporary is the object.
+    T u = T(3);
+    CHECK(7, u.a == 3 && u.b == -3 && constructed == 6 && copied == 0);
+    T w(T(4, 5));
+    CHECK(8, w.a == 4 && w.b == 5 && constructed == 7 && copied == 0);
+    T r = make(8);
+    CHECK(9, r.a == 8 && r.b == 8 && copied == 0);
+    int before = constructed;
+
+    // A copy of a named object goes through the copy constructor, once.
+    T v = t;
+    CHECK(10, v.a == 1 && v.b == 102 && copied == 1 && constructed == before);
+    T v2(v);
+    CHECK(11, v2.a == 1 && v2.b == 202 && copied == 2);
+    CHECK(12, take(T(20, 1)) == 21 && copied == 2);
+    CHECK(24, by_value(t) == 1102 && copied == 3);
+    CHECK(25, by_value(T(2, 3)) == 2003 && copied == 3);
+    CHECK(26, local_static(5) == 6 && local_static(9) == 6);
+    copied = 2;
+
+    Pick p1(1);
+    Pick p2(1L);
+    Pick p3("x");
+    Pick p4(2.5);
+    Pick p5(2.5, 9);
+    CHECK(13, p1.which == 1 && p2.which == 2 && p3.which == 3 && p4.which == 4 && p5.which == 9);
+
+    before = constructed;
+    Pair pair;
+    CHECK(14, pair.first.sum() == 3 && pair.second.a == 30 && pair.tag == 9);
+    Pair pair2(3, 4);
+    CHECK(15, pair2.first.a == 3 && pair2.first.b == 4 && pair2.second.sum() == 11);
+    CHECK(16, pair2.tag == 12 && constructed == before + 4);
+
+    T arr[3] = {T(1, 1), T(2), T()};
+    CHECK(17, arr[0].sum() == 2 && arr[1].sum() == 0 && arr[2].sum() == 11);
+    CHECK(18, copied == 2);
+
+    // Value-initialization zeroes what the implicit constructor leaves.
+    U filled;
+    filled.x = 3;
+    filled.z[2] = 4;
+    filled = U();
+    CHECK(19, filled.x == 0 && filled.y == 0 && filled.z[0] == 0 && filled.z[2] == 0);
+    CHECK(20, filled.c.id == 42);
+
+    {
+        D dd(1, 2);
+        CHECK(21, dd.v == 12 && destroyed == 0);
+    }
+    CHECK(22, destroyed == 1);
+    return 0;
+}

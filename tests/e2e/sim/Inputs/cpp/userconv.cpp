@@ -1,0 +1,152 @@
+// User-defined conversions, counted as they run: converting constructors in
+// copy-initialization, arguments, return values, casts and "?:"; conversion
+// functions in initializations, conditions, switch and reference binding;
+// the ranking of candidates that need them. Returns 0 when every check
+// holds, else the number of the first that failed.
+
+static int made;   // T(int) calls
+static int called; // conversion function calls
+
+struct T {
+    int v;
+    T(int x) : v(x) { ++made; }
+};
+
+struct C {
+    int v;
+    operator int() { ++called; return v; }
+};
+
+// Exact int beats double, which needs a conversion to int.
+struct W {
+    operator int() { return 1; }
+    operator double() { return 2.0; }
+};
+
+struct K {
+    int v;
+    operator int() const { ++called; return v + 100; }
+};
+
+struct R {
+    int a;
+    operator int &() { ++called; return a; }
+};
+
+struct U {
+    operator T() { return T(11); }
+};
+
+struct E {
+    int v;
+    explicit E(int x) : v(x) {}
+};
+
+int take(T t) { return t.v; }
+T give() { return 5; }
+int pick(T t) { return t.v; }
+int pick(char *) { return -1; }
+int rank(long) { return 1; }
+int rank(T) { return 2; }
+
+int main() {
+    T t = 5;
+    if (t.v != 5 || made != 1)
+        return 1;
+    if (take(7) != 7 || made != 2)
+        return 2;
+    T g = give();
+    if (g.v != 5 || made != 3)
+        return 3;
+
+    C c;
+    c.v = 9;
+    int i = c;
+    if (i != 9 || called != 1)
+        return 4;
+    if (c) {
+    } else {
+        return 5;
+    }
+    if (called != 2)
+        return 6;
+    int k = 0;
+    switch (c) {
+    case 9:
+        k = 1;
+        break;
+    default:
+        k = 2;
+    }
+    if (k != 1 || called != 3)
+        return 7;
+    double d = c;
+    if (d != 9.0 || called != 4)
+        return 8;
+    c.v = 0;
+    int rounds = 0;
+    while (c) {
+        if (++rounds == 5)
+            break;
+    }
+    if (rounds != 0 || called != 5)
+        return 9;
+
+#ifndef NO_NAMED_CASTS
+    T s = static_cast<T>(4);
+    if (s.v != 4 || made != 4)
+        return 10;
+    E f = static_cast<E>(12);
+    if (f.v != 12)
+        return 11;
+#else
+    made++;
+#endif
+    T u = (T)8;
+    if (u.v != 8 || made != 5)
+        return 12;
+    E e(3);
+    if (e.v != 3)
+        return 13;
+
+    // Overloading: a user-defined conversion where nothing else passes the
+    // argument, a standard conversion before one.
+    if (pick(6) != 6 || made != 6)
+        return 14;
+    if (rank(1) != 1 || made != 6)
+        return 15;
+    W w;
+    int wi = w;
+    if (wi != 1)
+        return 16;
+
+    const K ck = {20};
+    int ki = ck;
+    if (ki != 120 || called != 6)
+        return 17;
+
+    R r;
+    r.a = 1;
+    int &ri = r;
+    ri = 5;
+    if (r.a != 5 || called != 7)
+        return 18;
+
+    const T &rt = 7;
+    if (rt.v != 7 || made != 7)
+        return 19;
+
+    int flag = 1;
+    T q = flag ? t : 9;
+    if (q.v != 5 || made != 7)
+        return 20;
+    T p = !flag ? t : 9;
+    if (p.v != 9 || made != 8)
+        return 21;
+
+    U from;
+    T z = from;
+    if (z.v != 11 || made != 9)
+        return 22;
+    return 0;
+}
