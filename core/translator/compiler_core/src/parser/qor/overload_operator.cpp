@@ -532,7 +532,9 @@ void add_common_type_builtin_candidates(a_boolean lvalue, int operator_code, con
         } else if (is_class_operand(operand)) {
             types = conversion_result_types(operand, code);
         } else if (type_matches_type_code(decayed_type(operand), code)) {
-            types.push_back(decayed_type(operand));
+            // The qualifiers of the object (its memory among them) are not
+            // part of the value's type.
+            types.push_back(unqualified_type(decayed_type(operand)));
         }
         offered.push_back(types);
     }
