@@ -86,6 +86,17 @@ struct K {
     int b;
 };
 
+// Neither converts to the other: "?:" takes both through their conversion
+// functions to a common arithmetic type.
+struct Small {
+    int v;
+    operator int() { return v; }
+};
+struct Wide {
+    long w;
+    operator long() { return w; }
+};
+
 int twice(int x) {
     return 2 * x;
 }
@@ -149,5 +160,12 @@ int main() {
 
     S sur;
     CHECK(21, sur(21) == 42);
+
+    Small small = {-3};
+    Wide wide = {100000L};
+    long picked = pick ? small : wide;
+    CHECK(22, picked == 100000L);
+    picked = !pick ? small : wide;
+    CHECK(23, picked == -3L);
     return 0;
 }
