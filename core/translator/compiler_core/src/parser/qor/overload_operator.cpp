@@ -731,11 +731,6 @@ void call_operator_function(a_symbol* chosen, a_symbol* name, an_operand* first,
     result->end_position = end;
 }
 
-// The operand types of a no-match or ambiguity message.
-a_type* shown_type(an_operand* operand) {
-    return operand->type;
-}
-
 a_source_position earliest(a_source_position a, a_source_position b) {
     if (a.seq == 0)
         return b;
@@ -760,7 +755,6 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
                                          an_operand* right, a_source_position* position,
                                          uint32_t tsn, an_operand* result) {
     (void)tsn;
-    (void)shown_type;
     an_operand* second = unary ? nullptr : right;
     if (in_template_definition_context() &&
         (type_tree_is_dependent(left->type) ||
