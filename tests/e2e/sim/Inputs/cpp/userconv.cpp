@@ -42,6 +42,22 @@ struct E {
     explicit E(int x) : v(x) {}
 };
 
+// A class result: a reference is copied by the copy constructor, a value
+// is the object itself.
+struct V {
+    int v;
+    V(int x) : v(x) {}
+    V(const V &o) : v(o.v + 100) {}
+};
+struct G {
+    V held;
+    G() : held(1) {}
+    operator V &() { return held; }
+};
+struct H {
+    operator V() { return V(7); }
+};
+
 int take(T t) { return t.v; }
 T give() { return 5; }
 int pick(T t) { return t.v; }
@@ -148,5 +164,14 @@ int main() {
     T z = from;
     if (z.v != 11 || made != 9)
         return 22;
+
+    G gv;
+    V copied = gv;
+    if (copied.v != 101)
+        return 25;
+    H hv;
+    V taken = hv;
+    if (taken.v != 7)
+        return 26;
     return 0;
 }

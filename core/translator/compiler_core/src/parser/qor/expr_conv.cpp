@@ -37,6 +37,9 @@ a_boolean in_constant_context() {
     return expr_stack_top != nullptr && expr_stack_top->kind <= esk_constant;
 }
 
+constexpr int msg_ambiguous_copy = 290;
+constexpr int msg_no_copy = 334;
+
 [[noreturn]] void class_path_missing(const char* what) {
     std::string text = std::string(what) + ": class conversions are not available yet";
     internal_error(text.c_str());
@@ -493,8 +496,37 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
         user_convert_operand(operand, class_type, conversion);
         if (operand->kind == ok_error)
             return;
-        if (!class_copies_bitwise(class_type) && temporary_to_take_over(operand) == nullptr)
-            class_path_missing("determine_dynamic_init_for_class_init");
+        if (!class_copies_bitwise(class_type) && temporary_to_take_over(operand) == nullptr) {
+            // Any other value of the class is copied by its copy constructor.
+            a_type* bare = f_skip_typerefs(class_type);
+            a_boolean ambiguous = FALSE;
+            a_boolean no_copy_needed = FALSE;
+            a_routine* non_const_only = nullptr;
+            a_routine* copy = select_overloaded_copy_constructor(
+                bare, accumulated_type_qualifiers(operand->type, FALSE),
+                operand->value_kind != vk_lvalue, &operand->position, &ambiguous, &non_const_only,
+                &no_copy_needed);
+            if (copy == nullptr)
+                copy = non_const_only;
+            if (copy == nullptr) {
+                error_at_type(ambiguous ? msg_ambiguous_copy : msg_no_copy, &operand->position,
+                              bare);
+                set_operand_to_error(operand);
+                return;
+            }
+            an_expr_node* args = nullptr;
+            set_up_for_constructor_call(operand, copy, nullptr, &args);
+            if (operand->kind == ok_error)
+                return;
+            init = alloc_dynamic_init_in_context(dik_constructor);
+            init->operand.routine = copy;
+            init->operand_2.args = args;
+            *init_out = init;
+            if (expr_out != nullptr)
+                *expr_out = make_temporary_object_node(unqualified_type(class_type), init, FALSE,
+                                                       FALSE);
+            return;
+        }
     }
     if (in_cplusplus() && same_class_type(operand->type, class_type))
         init = temporary_to_take_over(operand);
