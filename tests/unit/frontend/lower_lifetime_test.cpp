@@ -63,7 +63,7 @@ TEST_F(LowerLifetimeTest, LocalsAreDestroyedOnEveryWayOutOfTheirBlock) {
          "(call @__dt__1AFv &a); return 0; } }"},
         // A static local is built once, under its guard, and registered for
         // destruction there; the block's end leaves it alone.
-        {"{ static A s; } return 0;", "WPz177",
+        {"{ static A s; } return 0;", "",
          "{ { { } if ((== (cast __LSG__s) 0)) { (= &__LSG__s 1); (call @__ct__1AFv &s); "
          "(call @__record_needed_destruction &t1); } } return 0; }"},
     };

@@ -35,7 +35,9 @@ OgSymbolQueries OgQuerySymbol(PaSymbol* symbol) {
         return q;
     if (const char* name = symbol->Name())
         q.name = name;
-    bool global = symbol->IsGlobal();
+    // A class member is not global, but has the linkage of its class: an
+    // external one makes its label public like a global's.
+    bool global = symbol->IsGlobal() || PaMemberHasExternalLinkage(symbol);
     // A literal has no linkage: its label is local to the module.
     auto* object = dynamic_cast<PaVariableSymbolQor*>(symbol);
     bool literal = object && object->Constant();

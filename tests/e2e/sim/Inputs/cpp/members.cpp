@@ -1,8 +1,9 @@
 // Member functions: bodies and default arguments that use members declared
 // after them, const and static members, this, calls through an object, a
 // pointer and a reference, members of nested and local classes, static
-// members and enumerators through an object, pseudo-destructors. main returns 0 when every
-// result is right, else the number of the first check that failed.
+// members and enumerators through an object, pseudo-destructors, members of
+// anonymous unions. main returns 0 when every result is right, else the
+// number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -62,6 +63,17 @@ struct A {
     };
 };
 
+// Members of anonymous unions (one nested in another) used in member
+// functions through the implicit object.
+struct V {
+    int tag;
+    union { int i; char c[2]; };
+    union { long whole; union { int lo; char b; }; };
+    void set(int n) { tag = 1; i = n; lo = n + 1; }
+    int get() const { return i + lo; }
+    void clear() { whole = 0; }
+};
+
 int local() {
     struct L {
         int x;
@@ -109,5 +121,10 @@ int main() {
     CHECK(18, q == xs + 1 && *q == 4);
     // Members of a class value returned by a call.
     CHECK(19, make(3).get() == 3 && make(5).self() == 5);
+    V v;
+    v.set(10);
+    CHECK(22, v.get() == 21 && v.i == 10 && v.lo == 11);
+    v.clear();
+    CHECK(23, v.lo == 0 && v.get() == 10 && v.tag == 1);
     return 0;
 }

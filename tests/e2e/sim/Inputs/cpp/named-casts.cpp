@@ -64,5 +64,11 @@ int main()
     CHECK(25, rl(1L) == 2);
     int (*pt)(int) = twice;
     CHECK(26, pt(21) == 42);
+    // The same through the address operator.
+    int (*ql)(long) = &f;
+    CHECK(29, ql(1L) == 2);
+    CHECK(30, ((int (*)(int))&f)(1) == 1 && h(&f) == 12 && k(&f) == 21);
+    pi = &f;
+    CHECK(31, pi(5) == 1 && pi != (int (*)(int))ql);
     return 0;
 }

@@ -108,9 +108,20 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
                                 a_boolean instantiation, a_boolean explicit_specialization,
                                 a_source_position* end_position) {
     (void)declaration_depth;
-    (void)qualified_definition;
     (void)explicit_specialization;
     const a_boolean cplusplus = is_cplusplus();
+    // A member class defined outside its class, or a namespace member
+    // defined outside its namespace, is already listed where it was
+    // declared; a member class sees its enclosing class.
+    a_boolean enclosing_reactivated = FALSE;
+    if (cplusplus && qualified_definition && !instantiation) {
+        type_list_depth = -1;
+        a_source_corresp* entity = &class_type->source_corresp;
+        if ((entity->flags2 & scf2_class_member) && entity->parent.class_type != nullptr) {
+            push_class_reactivation_scope(entity->parent.class_type, 0);
+            enclosing_reactivated = TRUE;
+        }
+    }
     // Class bodies nested in member declarations recurse: without end they
     // stop the compilation (Pz143) like nested expressions.
     a_nested_expression_guard nesting;
@@ -131,6 +142,8 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
         class_pack_alignment(class_type) = curr_pack_alignment();
     if (language_extensions_enabled())
         info.class_flags1 |= ctf1_extensions;
+    if (cplusplus)
+        set_class_linkage_bits(class_type);
     if (cplusplus && curr_token == tok_colon) {
         add_stop_token(tok_lbrace);
         scan_base_clause(class_type, &state);
@@ -139,6 +152,8 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
         if (curr_token != tok_lbrace) {
             if (class_type->kind != tk_union)
                 syntax_error(243);
+            if (enclosing_reactivated)
+                pop_class_reactivation_scope();
             --class_definition_nesting;
             return FALSE;
         }
@@ -229,6 +244,8 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
     if (supplement != nullptr)
         supplement->member_list = list_tails_of_level(class_level())->symbols;
     pop_scope();
+    if (enclosing_reactivated)
+        pop_class_reactivation_scope();
     remove_stop_token(tok_rbrace);
     pop_stop_token_stack();
     if (template_param_scope_depth == -1 && class_type->source_corresp.symbol != nullptr)

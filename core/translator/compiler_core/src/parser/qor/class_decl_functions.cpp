@@ -23,7 +23,6 @@ constexpr int msg_function_type_from_typedef = 93;
 constexpr int msg_type_in_return_type = 305;
 constexpr int msg_already_declared = 403;
 constexpr int msg_conversion_never_called = 554;
-constexpr int msg_static_and_nonstatic = 751;
 constexpr int msg_qualified_static_type = 988;
 
 constexpr uint32_t op_new = 1;
@@ -305,21 +304,15 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
         } else {
             int message = 0;
             a_symbol* f = fundamental_symbol(candidate);
-            const a_boolean is_set = f->kind == sk_overloaded_function;
-            a_boolean distinct = TRUE;
-            for (a_symbol* m = is_set ? f->variant.overloaded_function.first : f;
-                 !implicit && m != nullptr && distinct; m = is_set ? m->next : nullptr)
-                distinct = overload_distinguishable(m, type, nullptr, &message);
+            a_boolean distinct = implicit || overload_distinguishable(f, type, nullptr, &message);
             if (distinct) {
                 a_boolean constructor = (routine_extra(type)->flags3 & rtf3_constructor) != 0;
                 symbol = declare_overload_of_symbol(sk_member_function, locator, constructor,
                                                     candidate, &set);
                 joined = set != nullptr;
             } else {
-                if (message == msg_static_and_nonstatic)
-                    error_at(message, &locator->position);
-                else
-                    error_at_sym(message, &locator->position, f);
+                // The distinguishability messages name no symbol.
+                error_at(message, &locator->position);
                 locator->state_flags |= ilsf_erroneous;
             }
         }
@@ -346,6 +339,7 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
     routine_extra(type)->assoc_routine = routine;
     vyr_enter_symbol_scope_info(&routine->source_corresp, symbol);
     set_class_membership(nullptr, &routine->source_corresp, class_type);
+    set_entity_linkage(&routine->source_corresp, entity_linkage(&class_type->source_corresp));
     set_entity_access(symbol, &routine->source_corresp, state != nullptr ? state->access : 0);
     routine->source_corresp.position = locator->position;
     if (definition || (record != nullptr && (record->spec_result & dsf_inline)) || implicit)

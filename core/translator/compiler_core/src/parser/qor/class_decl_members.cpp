@@ -531,6 +531,7 @@ void declare_static_data_member(a_member_decl_info* record, a_type* class_type, 
     symbol->variant.static_data_member.ptr = variable;
     vyr_enter_symbol_scope_info(&variable->source_corresp, symbol);
     set_class_membership(symbol, &variable->source_corresp, class_type);
+    set_entity_linkage(&variable->source_corresp, entity_linkage(&class_type->source_corresp));
     set_entity_access(symbol, &variable->source_corresp, state->access);
     if (curr_token == tok_assign) {
         a_boolean integral_const = is_const_type(type) && is_integral_type(skip_typerefs(type));

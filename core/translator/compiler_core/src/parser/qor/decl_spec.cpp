@@ -143,6 +143,9 @@ void scan_storage_class_specifier(a_spec_state& s) {
     }
     if (keyword == tok_mutable) {
         if ((s.control & dsc_member) && !(s.seen & seen_friend)) {
+            // Embedded C++ has no "mutable".
+            if (!mutable_enabled)
+                diag_at(es_discretionary_error, 881, &keyword_position);
             *s.result |= dsf_mutable;
             s.seen |= seen_mutable;
             s.storage_class_position = keyword_position;
@@ -663,7 +666,10 @@ void scan_name_specifier(a_spec_state& s) {
     }
     if (cplusplus && (curr_identifier_locator.name_flags & ilnf_destructor) &&
         !(s.seen & seen_friend)) {
-        if (s.control & dsc_member) {
+        // In a class, or defined outside it under its qualified name.
+        if ((s.control & dsc_member) ||
+            ((curr_identifier_locator.state_flags & ilsf_qualifier_is_class) &&
+             (s.seen & ~(seen_friend | seen_inline)) == 0)) {
             *s.result |= dsf_destructor;
             if (s.seen == 0)
                 *s.result |= dsf_no_specifiers;
@@ -682,7 +688,13 @@ void scan_name_specifier(a_spec_state& s) {
             if (s.seen == 0)
                 *s.result |= dsf_no_specifiers;
             if (cplusplus && (curr_identifier_locator.state_flags & ilsf_qualifier_is_class)) {
-                int special = special_function_kind_of_symbol(curr_identifier_locator.symbol);
+                // A set of constructors: its members tell.
+                a_symbol* named = curr_identifier_locator.symbol;
+                if (named != nullptr)
+                    named = fundamental_symbol(named);
+                if (named != nullptr && named->kind == sk_overloaded_function)
+                    named = named->variant.overloaded_function.first;
+                int special = named != nullptr ? special_function_kind_of_symbol(named) : sfk_none;
                 if (special == sfk_constructor)
                     *s.result |= dsf_constructor;
                 else if (special == sfk_destructor)

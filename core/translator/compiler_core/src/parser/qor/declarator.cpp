@@ -462,13 +462,22 @@ void scan_declarator_id(a_declarator_scan& d) {
             *locator = curr_identifier_locator;
             // A name the qualifying class could not supply (an incomplete
             // class, Pz070) has no symbol.
-            int special = locator->symbol != nullptr
-                              ? special_function_kind_of_symbol(locator->symbol)
-                              : sfk_none;
+            // Constructors overload: the set's members tell.
+            a_symbol* named =
+                locator->symbol != nullptr ? fundamental_symbol(locator->symbol) : nullptr;
+            if (named != nullptr && named->kind == sk_overloaded_function)
+                named = named->variant.overloaded_function.first;
+            int special = named != nullptr ? special_function_kind_of_symbol(named) : sfk_none;
             if (special == sfk_constructor)
                 d.constructor = TRUE;
             else if (special == sfk_destructor)
                 d.destructor = TRUE;
+            // "X::X" without a return type: the constructor of X.
+            a_type* named_type = named != nullptr ? type_named_by_symbol(named) : nullptr;
+            if (special == sfk_none && named_type != nullptr && d.base_type != nullptr &&
+                d.base_type->kind == tk_unknown &&
+                same_type_entry(skip_typerefs(named_type), skip_typerefs(d.class_type)))
+                d.constructor = TRUE;
             // An incomplete class has no scope to reenter.
             if (!(d.class_type->flags & tf_incomplete)) {
                 push_class_reactivation_scope(d.class_type, 0);

@@ -671,6 +671,12 @@ uint32_t variable_flags(a_declaration& decl, a_storage_class storage_class, a_ty
 void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                  a_boolean* more);
 
+// The variable a variable or static data member symbol denotes.
+a_variable* defined_variable(a_symbol* symbol) {
+    return symbol->kind == sk_static_data_member ? symbol->variant.static_data_member.ptr
+                                                 : symbol->variant.variable.ptr;
+}
+
 } // namespace
 
 void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean end_at_top_level,
@@ -1036,8 +1042,10 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
             curr_token != tok_comma && curr_token != tok_attribute && curr_token != tok_asm &&
             curr_token != tok_end_of_source && curr_token != tok_semicolon;
         if (definition) {
+            // Constructors and destructors have no return type to give.
             if (!(decl.spec_result & dsf_type_given) && !initializer &&
-                !(locator.state_flags & ilsf_erroneous))
+                !(locator.state_flags & ilsf_erroneous) &&
+                !(dresult & (dcr_constructor | dcr_destructor)))
                 check_type_of_declaration(&decl.start, type, TRUE, FALSE, is_main,
                                           !(decl.spec_result & dsf_no_specifiers));
             pop_stops();
@@ -1225,15 +1233,16 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                                          FALSE, &incomplete, &decl.position);
             type_completed = !incomplete;
         }
-    } else if (!initializer && symbol != nullptr && symbol->kind == sk_variable &&
-               !decl.old_style_params && symbol->variant.variable.ptr != nullptr &&
+    } else if (!initializer && symbol != nullptr &&
+               (symbol->kind == sk_variable || symbol->kind == sk_static_data_member) &&
+               !decl.old_style_params && defined_variable(symbol) != nullptr &&
                !vyr_variable_exempt_from_init_check(decl.spec_info.object_attributes)) {
         // A definition without initializer is default-initialized.
         a_boolean tentative = FALSE;
         if (variable_flags(decl, storage_class, type, FALSE, location != nullptr, &tentative) &
             vdf_definition) {
             if (!check_default_initialization(symbol, &locator.position))
-                check_new_initializer(symbol, symbol->variant.variable.ptr->type);
+                check_new_initializer(symbol, defined_variable(symbol)->type);
         }
     } else if (initializer && old_style_param != nullptr) {
         // A parameter may not be initialized; the initializer is still read.

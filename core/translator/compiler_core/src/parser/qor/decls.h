@@ -41,6 +41,7 @@ inline constexpr uint8_t vf3_tentative = 0x20;
 // rf1_implicitly_declared and rf2_local)
 inline constexpr uint8_t rf3_defined_outside_namespace = 0x02;
 inline constexpr uint8_t rf3_in_class_definition = 0x04;
+inline constexpr uint8_t rf3_defined_out_of_class = 0x08;
 
 // The GNU built-in kind of a predeclared routine (0 for any other).
 inline uint8_t& routine_builtin_kind(a_routine* routine) {
@@ -299,3 +300,6 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
                   a_symbol** symbol_out, decl_position_block* position);
 void set_class_member_linkage(a_type* class_type);
 void set_enumerator_linkage(a_type* enum_type);
+// The linkage bits of a class, struct, union or enum type: none without a
+// name or inside a function, the enclosing class's for a member, else C++.
+void set_class_linkage_bits(a_type* type);

@@ -224,7 +224,11 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
     } else if (cplusplus && li.prior_overload != nullptr) {
         int message = 0;
         if (!overload_distinguishable(li.prior_overload, type, nullptr, &message)) {
-            error_at_sym(message != 0 ? message : 147, &locator->position, li.prior_overload);
+            // The distinguishability messages name no symbol.
+            if (message != 0)
+                error_at(message, &locator->position);
+            else
+                error_at_sym(147, &locator->position, li.prior_overload);
             in_error = TRUE;
         } else {
             a_symbol* set = nullptr;

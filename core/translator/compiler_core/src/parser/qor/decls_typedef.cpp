@@ -11,9 +11,10 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lookup.h"
+#include "parser/qor/lower_name.h"
 #include "parser/qor/pragma.h"
-#include "parser/qor/symbol_ref.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
@@ -22,6 +23,12 @@ namespace {
 
 a_boolean is_cplusplus() {
     return language_dialect == ld_cplusplus;
+}
+
+// The type's tag was declared at the scope-stack level.
+a_boolean type_declared_at_depth(a_type* type, int depth) {
+    a_symbol* symbol = type->source_corresp.symbol;
+    return symbol != nullptr && depth >= 0 && symbol->scope_number == scope_stack[depth].number;
 }
 
 } // namespace
@@ -50,9 +57,18 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
             a_boolean same = earlier_type != nullptr &&
                              (earlier_type == type || identical_types(earlier_type, type));
             if (same && is_typedef) {
-                if (is_cplusplus() && class_type != nullptr) {
+                if (is_cplusplus() && class_type != nullptr && !is_error_type(earlier_type)) {
+                    if (curr_scope_depth < 0 || scope_stack[curr_scope_depth].kind != ssk_class)
+                        assertion_failed(__FILE__, __LINE__, "decl_typedef:", "not in a class");
+                    a_type* earlier_typeref = f->variant.type.ptr;
+                    uint8_t earlier_access =
+                        earlier_typeref != nullptr
+                            ? uint8_t(earlier_typeref->source_corresp.flags3 & scf3_access)
+                            : 0;
                     if (strict_mode)
                         error_at(1307, &locator->position);
+                    else if (earlier_access != scope_stack[curr_scope_depth].member_access)
+                        warning_at_sym(720, &locator->position, f);
                     else
                         warning_at(1307, &locator->position);
                 } else if (!is_cplusplus()) {
@@ -64,8 +80,16 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
             }
         }
     }
-    // C++: an unnamed class or enum takes the typedef name.
-    // (Classes and enums come with the class code; none can be unnamed yet.)
+    // C++: an unnamed class or enum declared here takes the typedef name,
+    // and with it linkage for its members.
+    a_type* named_class = nullptr;
+    if (is_cplusplus() && !(locator->state_flags & ilsf_erroneous) &&
+        !(locator->name_flags & ilnf_operator_function) && type->source_corresp.name == nullptr &&
+        !(type->source_corresp.flags4 & scf4_generated_name) &&
+        (is_class_kind_type(type) ||
+         (type->kind == tk_integer && (type->variant.integer.int_flags & itf_enum))) &&
+        type_declared_at_depth(type, decl_scope_depth))
+        named_class = type;
     a_memory_region saved = no_region;
     if (decl_scope_depth == namespace_scope_depth)
         switch_to_file_scope_region(&saved);
@@ -85,6 +109,14 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
     if (is_cplusplus() && class_type != nullptr)
         set_member_parent(symbol, &typeref->source_corresp, decl_scope_depth);
     vyr_enter_symbol_scope_info(&typeref->source_corresp, symbol);
+    if (named_class != nullptr && typeref->source_corresp.name != nullptr) {
+        named_class->source_corresp.name = typeref->source_corresp.name;
+        set_class_linkage_bits(named_class);
+        if (is_class_kind_type(named_class))
+            set_class_member_linkage(named_class);
+        else
+            set_enumerator_linkage(named_class);
+    }
     record_symbol_declaration(xref_flags | 0x3, symbol, locator->position, FALSE);
     typeref->source_corresp.decl_position = make_decl_position_info(
         decl_scope_depth == namespace_scope_depth, position);
@@ -109,7 +141,44 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
 void set_class_member_linkage(a_type* class_type) {
     if (!is_class_kind_type(class_type))
         assertion_failed(__FILE__, __LINE__, "set_class_member_linkage:", "not a class");
-    // Members of classes come with the class code.
+    uint8_t linkage = entity_linkage(&class_type->source_corresp);
+    a_boolean external = linkage == nlk_cplusplus || linkage == nlk_c;
+    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+    a_scope* scope = extra != nullptr ? extra->assoc_scope : nullptr;
+    if (scope == nullptr)
+        return;
+    for (a_routine* routine = scope->routines; routine != nullptr; routine = routine->next) {
+        set_entity_linkage(&routine->source_corresp, linkage);
+        if (external)
+            routine->storage_kind = routine_is_defined(routine) ? sc_unspecified : sc_extern;
+    }
+    for (a_variable* variable = scope->variables; variable != nullptr; variable = variable->next) {
+        set_entity_linkage(&variable->source_corresp, linkage);
+        if (external)
+            variable->storage_kind = sc_extern;
+    }
+    for (a_type* type = scope->types; type != nullptr; type = type->next) {
+        if (is_enum_type(type) && type->variant.integer.enum_constants != nullptr) {
+            set_class_linkage_bits(type);
+            set_enumerator_linkage(type);
+        } else if (is_class_kind_type(type)) {
+            set_class_linkage_bits(type);
+            set_class_member_linkage(type);
+        }
+    }
+}
+
+void set_class_linkage_bits(a_type* type) {
+    if (!is_class_kind_type(type) &&
+        !(type->kind == tk_integer && (type->variant.integer.int_flags & itf_enum)))
+        assertion_failed(__FILE__, __LINE__, "set_class_linkage_bits:", "bad type");
+    a_source_corresp* entity = &type->source_corresp;
+    uint8_t linkage = nlk_cplusplus;
+    if (entity->name == nullptr || (entity->flags1 & scf1_local))
+        linkage = nlk_none;
+    else if (entity->flags2 & scf2_class_member)
+        linkage = entity_linkage(&entity->parent.class_type->source_corresp);
+    set_entity_linkage(entity, linkage);
 }
 
 void set_enumerator_linkage(a_type* enum_type) {

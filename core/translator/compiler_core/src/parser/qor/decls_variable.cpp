@@ -293,9 +293,75 @@ a_boolean reconcile_variable_types(a_symbol* symbol, a_type* new_type,
     return FALSE;
 }
 
-void define_static_data_member(a_storage_class, identifier_locator*, a_type*, uint32_t, uint32_t,
-                               a_symbol**, int*, an_attribute*, decl_position_block*) {
-    internal_error("define_static_data_member: static data members are not available yet");
+void define_static_data_member(a_storage_class storage_class, identifier_locator* locator,
+                               a_type* type, uint32_t variable_flags, uint32_t xref_flags,
+                               a_symbol** symbol_out, int* linkage_out, an_attribute* attributes,
+                               decl_position_block* position) {
+    a_source_position* at = &locator->position;
+    if (storage_class != sc_unspecified)
+        error_at(80, at);
+    a_symbol* found = locator->symbol;
+    a_symbol* member = found != nullptr ? fundamental_symbol(found) : nullptr;
+    a_symbol* symbol = nullptr;
+    a_variable* variable = nullptr;
+    a_type* declared_type = nullptr;
+    if (found != nullptr && found->kind == sk_projection) {
+        error_at(298, at);
+    } else if (member == nullptr || (locator->state_flags & ilsf_erroneous)) {
+        // The qualifier's lookup has reported the missing member.
+    } else if (member->kind == sk_static_data_member) {
+        a_variable* declared = member->variant.static_data_member.ptr;
+        if (declared != nullptr && (declared->flags3 & vf3_defined)) {
+            error_at_sym(247, at, member);
+        } else if (!symbol_declared_in_scope(member, decl_scope_depth)) {
+            error_at_sym(551, at, member);
+        } else {
+            symbol = member;
+            variable = declared;
+        }
+    } else if (member->kind == sk_field) {
+        error_at(246, at);
+    } else if (member->kind == sk_member_function || member->kind == sk_overloaded_function ||
+               member->kind == sk_function_template) {
+        error_at_sym(147, at, member);
+    } else if (member->kind != sk_undefined) {
+        error_at_sym(247, at, member);
+    }
+    if (variable != nullptr) {
+        declared_type = variable->type;
+        // A definition without a memory is in the memory the class gave
+        // the member.
+        reconcile_variable_types(symbol, type_in_memory_of(type, declared_type), at);
+        if (variable->storage_kind == sc_extern)
+            variable->storage_kind = sc_unspecified;
+        variable->flags3 |= vf3_defined;
+        // A class object that needs its constructor, unless the definition
+        // initializes it or a const object was given its value.
+        uint32_t definition = 0x3;
+        if ((variable_flags & 0x800) ||
+            (!qualifiers_include_any(accumulated_type_qualifiers(variable->type, TRUE), tq_const) &&
+             class_needs_nontrivial_special_member(skip_typerefs(variable->type), FALSE)))
+            definition = 0x803;
+        record_symbol_declaration(xref_flags | definition, symbol, *at, FALSE);
+        if (attributes != nullptr)
+            apply_attributes_to_entity(attributes, variable);
+        variable->source_corresp.decl_position = make_decl_position_info(TRUE, position);
+        *linkage_out = entity_linkage(&variable->source_corresp) == nlk_internal ? 1 : 2;
+    } else {
+        // A replacement of the error type lets the initializer be parsed.
+        identifier_locator unentered = *locator;
+        unentered.state_flags |= ilsf_erroneous;
+        symbol =
+            declare_symbol_from_locator(sk_static_data_member, &unentered, decl_scope_depth, TRUE);
+        variable = alloc_variable(sc_unspecified);
+        variable->type = get_error_type();
+        variable->flags3 |= vf3_defined;
+        symbol->variant.static_data_member.ptr = variable;
+        *linkage_out = 0;
+    }
+    vyr_check_variable_declaration(variable, (variable_flags & 0x800) != 0);
+    process_bound_pragmas(symbol, nullptr);
+    *symbol_out = symbol;
 }
 
 void make_anonymous_union_variable(a_type* type, a_storage_class storage_class) {

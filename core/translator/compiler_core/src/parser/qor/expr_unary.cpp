@@ -414,10 +414,16 @@ void scan_address_operator(an_operand* result) {
     a_boolean class_rvalue =
         in_cplusplus() && operand.value_kind == vk_rvalue && is_class_kind_type(skip(operand.type));
     a_boolean void_dereference = gnu_c_mode && !in_cplusplus() && is_void_dereference(&operand);
+    // The address of an overload set stays a set: the target type of the
+    // initialization, assignment, argument or cast it is converted to picks
+    // the function.
+    unsigned keep_set = operand.kind == ok_overloaded_function && !operand.has_template_args
+                            ? asoc_no_template_resolution
+                            : 0;
     apply_standard_operand_conversions(
         &operand, asoc_no_array_to_pointer | asoc_no_lvalue_to_rvalue |
                       asoc_no_function_to_pointer | asoc_no_member_function_to_pointer |
-                      asoc_no_unaligned_warning);
+                      asoc_no_unaligned_warning | keep_set);
     if (operand.is_unaligned_member) {
         warning_at(msg_unaligned_member_address, &operand.position);
         operand.is_unaligned_member = 0;

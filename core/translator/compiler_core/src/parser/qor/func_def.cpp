@@ -5,7 +5,9 @@
 #include "parser/qor/templates.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/class_decl.h"
+#include "parser/qor/class_decl_internal.h"
 #include "parser/qor/decl_inits.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/declarator.h"
@@ -29,6 +31,15 @@ constexpr int msg_bad_return_type = 97;
 constexpr int msg_unnamed_parameter = 141;
 constexpr int msg_returns_incomplete_named = 409;
 constexpr int msg_qualified_void_return = 816;
+constexpr int msg_incompatible_declaration = 147;
+constexpr int msg_inherited_member = 298;
+constexpr int msg_already_defined = 302;
+constexpr int msg_implicit_member_defined = 333;
+constexpr int msg_inline_after_call = 479;
+constexpr int msg_no_matching_instance = 493;
+constexpr int msg_exceptions_disabled = 540;
+constexpr int msg_cannot_define_here = 551;
+constexpr int msg_specialization_syntax = 795;
 constexpr int msg_returns_incomplete = 862;
 
 // Routine-type supplement mark (flags3): its incomplete return type was
@@ -41,6 +52,55 @@ a_boolean is_cplusplus() {
 
 a_routine_type_supplement* routine_extra(a_type* type) {
     return skip_typerefs(type)->variant.routine.extra_info;
+}
+
+// A member's object class and qualifiers, its language linkage and its
+// constructor or destructor marks, carried to the type of its definition.
+void copy_routine_type_extra_info(a_type* from, a_type* to) {
+    a_routine_type_supplement* source = routine_extra(from);
+    a_routine_type_supplement* target = routine_extra(to);
+    if (source == target)
+        return;
+    target->this_class = source->this_class;
+    target->this_qualifiers = source->this_qualifiers;
+    target->linkage_flags =
+        uint8_t((target->linkage_flags & ~0x06) | (source->linkage_flags & 0x06));
+    constexpr uint8_t special = rtf3_constructor | rtf3_destructor;
+    target->flags3 = uint8_t((target->flags3 & ~special) | (source->flags3 & special));
+}
+
+// The class an (optionally const) reference parameter refers to.
+a_type* referred_class(a_param_type* param) {
+    if (param == nullptr)
+        return nullptr;
+    a_type* type = skip_typerefs(param->type);
+    if (type->kind != tk_pointer || !type->variant.pointer.is_reference)
+        return nullptr;
+    a_type* referred = skip_typerefs(type->variant.pointer.type);
+    return is_class_kind_type(referred) ? referred : nullptr;
+}
+
+// A member the compiler declared that a definition names by another type
+// only through the memory of its object or parameter: the implicit copy
+// constructor, copy assignment, default constructor and destructor.
+a_symbol* implicit_member_like(a_symbol* found, a_type* routine_type) {
+    a_param_type* wanted = routine_extra(routine_type)->param_type_list;
+    a_boolean is_set = found->kind == sk_overloaded_function;
+    for (a_symbol* m = is_set ? found->variant.overloaded_function.first : found; m != nullptr;
+         m = is_set ? m->next : nullptr) {
+        a_symbol* f = fundamental_symbol(m);
+        a_routine* routine = f->kind == sk_member_function ? f->variant.routine.ptr : nullptr;
+        if (routine == nullptr || !(routine->flags1 & rf1_implicitly_declared))
+            continue;
+        a_param_type* param = routine_extra(routine->type)->param_type_list;
+        if (param == nullptr && wanted == nullptr)
+            return f;
+        if (param != nullptr && wanted != nullptr && param->next == nullptr &&
+            wanted->next == nullptr && referred_class(param) != nullptr &&
+            referred_class(param) == referred_class(wanted))
+            return f;
+    }
+    return nullptr;
 }
 
 // The parameter declarations between the identifier list and the body of an
@@ -183,11 +243,125 @@ a_boolean check_function_definition_types(a_type* routine_type, a_source_positio
     return FALSE;
 }
 
-a_symbol* scan_qualified_function_definition(identifier_locator*, a_type*, decl_parse_state*,
-                                             a_decl_routine_info*, decl_specifier_info*,
-                                             decl_position_block*) {
-    internal_error("scan_qualified_function_definition: member function definitions are not "
-                   "available yet");
+a_symbol* scan_qualified_function_definition(identifier_locator* locator, a_type* routine_type,
+                                             decl_parse_state* parse_state,
+                                             a_decl_routine_info* routine_info,
+                                             decl_specifier_info* info,
+                                             decl_position_block* position) {
+    (void)parse_state;
+    a_type* class_type = locator->qualifier.class_type;
+    a_source_position* at = &locator->position;
+    a_symbol* found = locator->symbol != nullptr ? fundamental_symbol(locator->symbol) : nullptr;
+    // "X::X" names the constructors of X.
+    if (found != nullptr && class_type != nullptr) {
+        a_type* named = type_named_by_symbol(found);
+        a_class_symbol_supplement* supplement = class_symbol_supplement(class_type);
+        if (named != nullptr && same_type_entry(skip_typerefs(named), skip_typerefs(class_type)) &&
+            supplement != nullptr && supplement->constructor != nullptr)
+            found = fundamental_symbol(supplement->constructor);
+    }
+    a_symbol* member = nullptr;
+    a_routine* defined_member = nullptr;
+    a_boolean like_implicit = FALSE;
+    if (found == nullptr) {
+        // The qualifier's lookup has reported the missing member.
+    } else if (locator->symbol->kind == sk_projection) {
+        error_at(msg_inherited_member, at);
+    } else if (found->kind != sk_member_function && found->kind != sk_overloaded_function &&
+               found->kind != sk_function_template) {
+        error_at_sym(msg_incompatible_declaration, at, found);
+    } else if (!symbol_declared_in_scope(found, decl_scope_depth)) {
+        error_at_sym(msg_cannot_define_here, at, found);
+    } else {
+        // The definition is of a nonstatic member unless the match is a
+        // static one; either way its object qualifiers must be the member's.
+        a_routine_type_supplement* extra = routine_extra(routine_type);
+        if (extra->this_class == nullptr)
+            extra->this_class = class_type;
+        member = find_member_matching_type(found, routine_type, nullptr);
+        if (member != nullptr && member->variant.routine.ptr != nullptr &&
+            !qualifier_sets_equal(routine_extra(member->variant.routine.ptr->type)->this_qualifiers,
+                                  extra->this_qualifiers))
+            member = nullptr;
+        if (member == nullptr) {
+            member = implicit_member_like(found, routine_type);
+            like_implicit = member != nullptr;
+        }
+        if (member == nullptr || member->kind == sk_function_template) {
+            if (member != nullptr)
+                error_at_sym(msg_specialization_syntax, at, member);
+            else if (found->kind == sk_overloaded_function)
+                error_at_sym(msg_no_matching_instance, at, found);
+            else
+                error_at_sym(msg_incompatible_declaration, at, found);
+            member = nullptr;
+        }
+    }
+    a_routine* routine = member != nullptr ? member->variant.routine.ptr : nullptr;
+    if (routine != nullptr && (routine->flags1 & rf1_implicitly_declared)) {
+        error_at(msg_implicit_member_defined, at);
+        if (like_implicit)
+            routine = nullptr;
+        else if (!routine_is_defined(routine))
+            routine->flags1 &= uint8_t(~rf1_implicitly_declared);
+    }
+    if (routine != nullptr && routine_is_defined(routine)) {
+        error_at_sym(msg_already_defined, at, member);
+        defined_member = routine;
+        routine = nullptr;
+    }
+    a_symbol* symbol = member;
+    if (routine != nullptr) {
+        copy_routine_type_extra_info(routine->type, routine_type);
+        reconcile_routine_types(routine, routine_type, FALSE, TRUE);
+        apply_vendor_attribute_set(routine, info, at, TRUE, TRUE,
+                                   (routine_info->flags & drf_inline) != 0);
+        vyr_attach_pending_pragmas(symbol);
+        routine->flags3 |= rf3_defined_out_of_class;
+        record_symbol_declaration(rk_declaration | rk_definition, symbol, *at, FALSE);
+        routine->source_corresp.position = *at;
+        routine->source_corresp.decl_position = make_decl_position_info(TRUE, position);
+    } else {
+        // The body is still parsed and checked, into a routine of its own
+        // that no scope lists.
+        identifier_locator unentered = *locator;
+        unentered.state_flags |= ilsf_erroneous;
+        symbol =
+            declare_symbol_from_locator(sk_member_function, &unentered, decl_scope_depth, TRUE);
+        routine = alloc_routine_entry(routine_type, sc_unspecified, -1);
+        symbol->variant.routine.ptr = routine;
+        routine->source_corresp.position = *at;
+        if (defined_member != nullptr) {
+            set_routine_special_kind(routine, defined_member->special_kind);
+            routine->special_kind_data = defined_member->special_kind_data;
+            copy_routine_type_extra_info(defined_member->type, routine_type);
+        } else if (routine_extra(routine_type)->this_class == nullptr) {
+            routine_extra(routine_type)->this_class = class_type;
+        }
+        if (class_type != nullptr)
+            set_class_membership(nullptr, &routine->source_corresp, class_type);
+        routine_extra(routine_type)->assoc_routine = routine;
+    }
+    // Inline, storage and what the declaration's context deferred.
+    if (routine_info->flags & drf_inline) {
+        if (!(routine->flags1 & rf1_inline) &&
+            ((routine->flags1 & rf1_address_taken) || (routine->flags4 & rf4_called)))
+            remark_at_sym(msg_inline_after_call, at, symbol);
+        routine->flags1 |= rf1_inline;
+    } else if (!gnu_cplusplus_mode && routine_info->exception_spec_position.seq != 0) {
+        error_at(msg_exceptions_disabled, &routine_info->exception_spec_position);
+    }
+    if (routine->storage_kind == sc_extern)
+        routine->storage_kind = sc_unspecified;
+    if (!(routine->flags1 & rf1_inline))
+        routine->source_corresp.flags3 |= scf3_referenced;
+    if (access_deferral_depth >= 0 &&
+        (scope_stack[access_deferral_depth].flags2 & ssf2_defers_access_checks))
+        perform_deferred_access_checks_for_routine(routine);
+    apply_routine_pragmas(symbol);
+    process_bound_pragmas(symbol, nullptr);
+    vyr_check_declaration_for_target(routine);
+    return symbol;
 }
 
 a_symbol* scan_function_definition(identifier_locator* locator, a_type* routine_type,
@@ -206,9 +380,16 @@ a_symbol* scan_function_definition(identifier_locator* locator, a_type* routine_
         internal_error("scan_function_definition: function type is no routine type");
     }
     if (is_cplusplus() && (locator->state_flags & ilsf_qualifier_is_class) &&
-        !(locator->state_flags & ilsf_erroneous))
-        return scan_qualified_function_definition(locator, type, parse_state, routine_info, info,
-                                                  position);
+        !(locator->state_flags & ilsf_erroneous)) {
+        if (from_typedef)
+            parse_state->flags |= dpsf_typedef_type;
+        a_symbol* member = scan_qualified_function_definition(locator, type, parse_state,
+                                                              routine_info, info, position);
+        a_routine* routine = member->variant.routine.ptr;
+        mark_routine_defined(routine);
+        scan_function_body(routine, parse_state, sfb_no_explicit_return);
+        return member;
+    }
     a_routine_type_supplement* extra = routine_extra(type);
     if (extra->flags3 & rtf3_prototyped)
         process_curr_token_pragmas();

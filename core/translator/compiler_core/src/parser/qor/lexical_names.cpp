@@ -3,6 +3,7 @@
 #include "parser/qor/lexical_names.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
@@ -181,11 +182,28 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
             scan_operator_function_name(locator, curr_token_pos);
         } else if (curr_token == tok_identifier) {
             *locator = curr_identifier_locator;
+        } else if (curr_token == tok_tilde && class_type != nullptr) {
+            // "X::~X": the destructor of the qualifier class.
+            get_token();
+            get_destructor_name(class_type, FALSE, qualifier);
+            if (curr_token != tok_identifier) {
+                erroneous(nullptr);
+                return FALSE;
+            }
+            *locator = curr_identifier_locator;
+            identifier_locator lookup = *locator;
+            lookup.symbol = nullptr;
+            a_symbol* found = lookup_member_in_class(&lookup, class_type, 0, nullptr, nullptr);
+            locator->position = start;
+            locator->symbol = found != nullptr && lookup.symbol != nullptr ? lookup.symbol : found;
+            locator->name_flags |= ilnf_qualified;
+            locator->qualifier.class_type = class_type;
+            locator->state_flags |= ilsf_qualifier_is_class;
+            get_token();
+            return TRUE;
         } else {
-            if (curr_token == tok_tilde)
-                internal_error("figis: destructor names are not available yet");
             if (!quiet)
-                error_at(40, &curr_token_pos);
+                error_at(curr_token == tok_tilde ? 476 : 40, &curr_token_pos);
             erroneous(nullptr);
             return FALSE;
         }
@@ -511,10 +529,50 @@ a_symbol* scan_template_template_argument(a_symbol*, a_source_position*) {
     internal_error("scan_template_template_argument: templates are not available yet");
 }
 
-void get_destructor_name(a_type* class_type, a_boolean, a_symbol*) {
+void get_destructor_name(a_type* class_type, a_boolean, a_symbol* qualifier) {
     if (class_type != nullptr && class_type->source_corresp.symbol == nullptr)
         assertion_failed(__FILE__, __LINE__, "get_destructor_name:", "NULL assoc_info");
-    internal_error("get_destructor_name: destructor names are not available yet");
+    if (curr_token != tok_identifier || (curr_identifier_locator.state_flags & ilsf_coalesced)) {
+        error_at(40, &curr_token_pos);
+        return;
+    }
+    if (class_type == nullptr)
+        return;
+    a_type* qualifier_class =
+        qualifier != nullptr ? type_named_by_symbol(fundamental_symbol(qualifier)) : nullptr;
+    if (qualifier_class != nullptr && !same_type_entry(skip_typerefs(qualifier_class), class_type))
+        error_at_type2(901, &curr_token_pos, skip_typerefs(qualifier_class), class_type);
+    a_symbol* class_symbol = class_type->source_corresp.symbol;
+    identifier_locator* locator = &curr_identifier_locator;
+    a_boolean names_class = curr_identifier_is_name(class_symbol->header);
+    if (!names_class) {
+        // A type that designates the class, found in the scope or in the
+        // class.
+        identifier_locator in_scope = *locator;
+        in_scope.symbol = nullptr;
+        a_symbol* scope_type = lookup_identifier_with_options(&in_scope, 0x1);
+        identifier_locator in_class = *locator;
+        in_class.symbol = nullptr;
+        a_symbol* member_type =
+            lookup_member_in_class(&in_class, class_type, 0x1, nullptr, nullptr);
+        auto designated = [](a_symbol* symbol) -> a_type* {
+            a_type* type =
+                symbol != nullptr ? type_named_by_symbol(fundamental_symbol(symbol)) : nullptr;
+            return type != nullptr && is_class_kind_type(skip_typerefs(type)) ? skip_typerefs(type)
+                                                                              : nullptr;
+        };
+        a_type* from_scope = designated(scope_type);
+        a_type* from_class = designated(member_type);
+        if (from_scope != nullptr && from_class != nullptr && from_scope != from_class)
+            diag_at_sym2(es_error, 824, &curr_token_pos, scope_type, member_type);
+        names_class = from_class == class_type || from_scope == class_type;
+    }
+    if (!names_class)
+        return;
+    a_source_position position = locator->position;
+    locator->header = class_symbol->header;
+    make_destructor_name_locator(locator);
+    locator->position = position;
 }
 
 void check_qualified_name_options(a_source_position* position, unsigned options) {

@@ -1332,7 +1332,12 @@ a_boolean supply_implicit_object(a_symbol* chosen, a_symbol* member, a_source_po
     a_variable* this_param = innermost_function_scope != nullptr
                                  ? innermost_function_scope->function.variable_1
                                  : nullptr;
-    a_type* member_class = symbol_parent_class(fundamental_symbol(member));
+    // A member of an anonymous union or structure is reached from the class
+    // that holds the anonymous member.
+    a_symbol* named = fundamental_symbol(member);
+    while (named->anonymous_parent != nullptr && named->anonymous_parent->kind == sk_field)
+        named = named->anonymous_parent;
+    a_type* member_class = symbol_parent_class(named);
     if (this_param != nullptr && member_class != nullptr) {
         a_type* this_class = skip_typerefs(type_pointed_to(skip_typerefs(this_param->type)));
         if (this_class == skip_typerefs(member_class)) {

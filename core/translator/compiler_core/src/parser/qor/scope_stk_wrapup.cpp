@@ -61,8 +61,9 @@ a_boolean entity_referenced(const a_source_corresp* corresp) {
 struct a_wrapup_context {
     uint8_t kind;
     a_boolean checks;
+    a_scope* scope;
 };
-a_wrapup_context wrapup_context = {ssk_block, FALSE};
+a_wrapup_context wrapup_context = {ssk_block, FALSE, nullptr};
 
 // Pz177 or Pz550: a remark when asked for, or at file scope for a
 // declaration in an included file; a warning otherwise.
@@ -88,10 +89,19 @@ a_boolean type_is_unused_ok(a_type* type) {
 }
 
 a_boolean initialization_has_side_effects(a_variable* variable) {
-    if (variable->init_kind != 2 || variable->initializer.dynamic_init == nullptr)
+    a_dynamic_init* init = variable->init_kind == 2 ? variable->initializer.dynamic_init : nullptr;
+    // A block-scope static keeps its initialization with the block.
+    a_scope* scope = wrapup_context.scope;
+    if (variable->init_kind == vik_local_static && scope != nullptr &&
+        (scope->kind == sck_function || scope->kind == sck_block)) {
+        for (a_local_static_init* r = scope->local_static_inits; r != nullptr; r = r->next)
+            if (r->variable == variable && r->kind == 2)
+                init = r->dynamic_init;
+    }
+    if (init == nullptr)
         return FALSE;
     a_boolean flag = FALSE;
-    return dynamic_init_has_side_effects(variable->initializer.dynamic_init, &flag);
+    return dynamic_init_has_side_effects(init, &flag);
 }
 
 void check_variable_symbol(a_symbol* symbol, a_routine* routine) {
@@ -377,7 +387,7 @@ void wrapup_scope(a_scope* scope, uint8_t kind, a_pointers_block* block, a_boole
     // Alias attributes name entities the scope declared.
     process_pending_attributes_at_scope_end();
     a_wrapup_context saved_context = wrapup_context;
-    wrapup_context = {kind, checks};
+    wrapup_context = {kind, checks, scope};
     a_boolean file_level =
         kind == ssk_file || kind == ssk_namespace || kind == ssk_namespace_extension;
     a_boolean skip_checks = kind == ssk_template_instantiation;

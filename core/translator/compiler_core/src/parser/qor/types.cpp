@@ -1178,10 +1178,15 @@ a_boolean transparent_union_member_matches(a_type* a, a_type* b) {
 a_boolean overload_distinguishable(a_symbol* symbol, a_type* routine_type, a_template* templ,
                                    int* error) {
     *error = 0;
-    // Overload sets and function templates come with the symbol table; the
-    // candidate is the symbol's own routine.
     if (templ != nullptr || symbol == nullptr)
         return TRUE;
+    // A set is distinguishable when each of its routines is.
+    if (symbol->kind == sk_overloaded_function) {
+        for (a_symbol* m = symbol->variant.overloaded_function.first; m != nullptr; m = m->next)
+            if (!overload_distinguishable(m, routine_type, templ, error))
+                return FALSE;
+        return TRUE;
+    }
     if (symbol->kind != sk_routine && symbol->kind != sk_member_function)
         return TRUE;
     a_routine* candidate = symbol->variant.routine.ptr;

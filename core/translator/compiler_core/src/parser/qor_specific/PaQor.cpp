@@ -45,6 +45,7 @@ void BaseReset() {
     extended_embedded_cplusplus_mode = FALSE;
     wchar_t_is_keyword_type = FALSE;
     bool_is_keyword_type = FALSE;
+    mutable_enabled = TRUE;
 }
 
 // String literals are const in C++ and not in C unless an option said
@@ -94,6 +95,7 @@ void PaQor::SetDialect(int language) {
         CommonCplusplusPreset();
         embedded_cplusplus_mode = TRUE;
         multiple_inheritance_enabled = FALSE;
+        mutable_enabled = FALSE;
         break;
     case ExtendedEmbeddedCplusplus:
         CommonCplusplusPreset();

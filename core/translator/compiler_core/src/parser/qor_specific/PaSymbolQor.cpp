@@ -1287,6 +1287,15 @@ bool PaMemberClassIsPlain(PaSymbol* symbol) {
     return !cls || !(cls->variant.class_struct_union.class_flags1 & 0x20);
 }
 
+bool PaMemberHasExternalLinkage(PaSymbol* symbol) {
+    PaSymbolQor* q = Qor(symbol);
+    a_source_corresp* h = q ? q->Header() : nullptr;
+    if (!h || !(h->flags2 & scf2_class_member))
+        return false;
+    unsigned linkage = h->flags1 & 3;
+    return linkage == 2 || linkage == 3;
+}
+
 bool PaVariableHasFlagW0OrB7(PaSymbol* symbol) {
     PaVariableSymbol* v = symbol ? symbol->AsVariableSymbol() : nullptr;
     PaVariableSymbolExpanded* e = v ? v->AsVariableExpanded() : nullptr;

@@ -524,6 +524,8 @@ bool PaFunctionHasLinkWord(PaSymbol* symbol);
 uintptr_t PaFunctionLinkWord(PaSymbol* symbol);
 bool PaSymbolIsFlaggedObject(PaSymbol* symbol);
 bool PaMemberClassIsPlain(PaSymbol* symbol);
+// A class member whose own linkage is external (the linkage of its class).
+bool PaMemberHasExternalLinkage(PaSymbol* symbol);
 bool PaVariableHasFlagW0OrB7(PaSymbol* symbol);
 bool PaVariableIsThisParameter(PaSymbol* symbol);
 bool PaIsSegmentSymbol(PaSymbol* symbol);

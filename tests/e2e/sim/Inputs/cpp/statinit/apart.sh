@@ -2,12 +2,15 @@
 # Compiles main.cpp and other.cpp into two objects and runs them linked, in
 # both orders, in the simulator with its call frame checks.
 #   apart.sh YEMMAXQ MAXQSIM RUNTIME_DIR WORK_DIR CORE OPTION...
+# UNITS names another directory that holds main.cpp and other.cpp; MODE
+# another C++ mode than --c++.
 yemmaxq=$1 maxqsim=$2 runtime=$3 work=$4 core=$5
 shift 5
-here=$(dirname "$0")
+here=${UNITS:-$(dirname "$0")}
+mode=${MODE:---c++}
 mkdir -p "$work"
 for unit in main other; do
-    "$yemmaxq" --c++ "$here/$unit.cpp" "$@" -o "$work/$unit.r66" > "$work/$unit.log" 2>&1 ||
+    "$yemmaxq" $mode "$here/$unit.cpp" "$@" -o "$work/$unit.r66" > "$work/$unit.log" 2>&1 ||
         { echo "compile of $unit.cpp failed"; cat "$work/$unit.log"; exit 1; }
 done
 sim_core=$(echo "$core" | tr a-z A-Z)
