@@ -908,6 +908,10 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
             // The implicit copy of a class copied bitwise is the built-in
             // assignment.
             handled = FALSE;
+        } else if (operator_code == op_assign && is_implicit_member_routine(chosen)) {
+            // Its body, which assigns member by member, is not generated.
+            internal_error("check_for_operator_overloading: implicit copy assignments that are "
+                           "not bitwise are not available yet");
         } else {
             an_operand_list_entry* arguments = nullptr;
             an_operand_list_entry* second_entry = nullptr;
