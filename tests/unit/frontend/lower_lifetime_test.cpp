@@ -61,6 +61,11 @@ TEST_F(LowerLifetimeTest, LocalsAreDestroyedOnEveryWayOutOfTheirBlock) {
          "{ { } (call @__ct__1AFv &a); label: if ((> (x-- &k) 0)) { { } (call @__ct__1AFv &c); "
          "{ (call @__dt__1AFv &c); goto; } } { } (call @__ct__1AFv &b); { (call @__dt__1AFv &b); "
          "(call @__dt__1AFv &a); return 0; } }"},
+        // A jump back to a label in the same block destroys the object the
+        // labelled declaration built before it is built again.
+        {"again: A b; if (k--) goto again; return 0;", "",
+         "{ label: { } (call @__ct__1AFv &b); if ((!= (x-- &k) 0)) { { (call @__dt__1AFv &b); "
+         "goto; } } { (call @__dt__1AFv &b); return 0; } }"},
         // A static local is built once, under its guard, and registered for
         // destruction there; the block's end leaves it alone.
         {"{ static A s; } return 0;", "",
@@ -82,9 +87,9 @@ TEST_F(LowerLifetimeTest, MembersAreBuiltInOrderAndDestroyedInReverse) {
                        "void g(); };\n"
                        "P p;\n";
     EXPECT_EQ(Lower(text), "");
-    // t1 is this.
+    // t1 is this, which the constructor returns.
     EXPECT_EQ(Body("P"), "{ (call @__ct__1AFv (sel t1 .x)); (call @__ct__1AFv (sel t1 .y)); "
-                         "(= (sel t1 .k) 1); return; }");
+                         "(= (sel t1 .k) 1); return (cast t1); }");
     // Every return goes through the members' destructions.
     EXPECT_EQ(Body("~P"), "{ if ((!= (* (sel t1 .k)) 0)) { goto; } (call @g__1PFv t1); label: "
                           "(call @__dt__1AFv (sel t1 .y)); (call @__dt__1AFv (sel t1 .x)); "
@@ -108,6 +113,48 @@ TEST_F(LowerLifetimeTest, MembersAreBuiltInOrderAndDestroyedInReverse) {
     EXPECT_STREQ(object->variant.address.variable->source_corresp.name, "p");
     EXPECT_EQ(dtor->variant.address.kind, abk_routine);
     EXPECT_STREQ(dtor->variant.address.routine->source_corresp.name, "__dt__1PFv");
+}
+
+// A constructor returns the object it built, after its locals die, on an
+// early return and at the end of its body alike; a destructor returns
+// nothing.
+TEST_F(LowerLifetimeTest, ConstructorsReturnTheirObject) {
+    const char* text = "struct A { int id; A(); ~A(); };\n"
+                       "struct Q { int k; Q() { A a; if (k) return; g(); } ~Q() { } void g(); };\n"
+                       "Q q;\n";
+    EXPECT_EQ(Lower(text), "");
+    EXPECT_EQ(Body("Q"), "{ { } (call @__ct__1AFv &a); if ((!= (* (sel t1 .k)) 0)) { "
+                         "{ (call @__dt__1AFv &a); return (cast t1); } } (call @g__1QFv t1); "
+                         "{ (call @__dt__1AFv &a); return (cast t1); } }");
+    EXPECT_EQ(Body("~Q"), "{ return; }");
+}
+
+// A temporary is destroyed at the end of its full expression, after the
+// expression's value is kept; one built on a branch that may not run has a
+// flag, cleared at each evaluation and set once it is built, that its
+// destruction tests.
+TEST_F(LowerLifetimeTest, TemporariesDieAtTheEndOfTheirFullExpressionWhenBuilt) {
+    struct Case {
+        const char* body;
+        const char* lowered;
+    };
+    const Case cases[] = {
+        // t1 keeps the value while t2 is destroyed.
+        {"return A().id + k;",
+         "{ return (, (, (= &t1 (+ (op108 (, (call @__ct__1AFv &t2) t2) .id) k)) "
+         "(call @__dt__1AFv &t2)) t1); }"},
+        // t1 is the flag of t3, built on one branch only.
+        {"return k ? A().id : 0;",
+         "{ return (, (= &t1 0) (, (, (= &t2 (?: (!= k 0) (op108 (, (call @__ct__1AFv &t3) "
+         "(, (= &t1 1) t3)) .id) 0)) (?: (!= t1 0) (, (call @__dt__1AFv &t3) 0) 0)) t2)); }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::string text = std::string(kClass) + "int f(int k) { " + c.body + " }";
+        EXPECT_EQ(Lower(text), "");
+        EXPECT_EQ(Body(), c.lowered);
+        Reset();
+    }
 }
 
 TEST_F(LowerLifetimeTest, CleanupCodeTakesTheLaterOfTheClosingPositionAndTheLastStatement) {

@@ -334,4 +334,35 @@ TEST_F(MangleTest, TemplateInstancesCarryTheirArguments) {
         EXPECT_EQ(Names(c.source), c.mangled) << c.source;
 }
 
+TEST_F(MangleTest, InstancesOfPartialSpecializations) {
+    ASSERT_EQ(Lower("template<class T> struct IsPtr { int v; };\n"
+                    "template<class T> struct IsPtr<T *> { int m() { return 1; } };\n"
+                    "template<class T> struct Len { int v; };\n"
+                    "template<class T, int N> struct Len<T[N]> { int n() { return N; } };\n"
+                    "template<class T, int N> struct W { int v; };\n"
+                    "template<int N> struct W<char, N> { int k() { return N; } };\n"
+                    "int use(IsPtr<int *> *p) { return p->m(); }\n"
+                    "int len(Len<int[7]> *l) { return l->n(); }\n"
+                    "int w(W<char, 3> *p) { return p->k(); }\n"),
+              "");
+    struct Case {
+        const char* source;
+        const char* mangled;
+    };
+    const Case cases[] = {
+        // As a type: the instance's own arguments.
+        {"use", "use__FP15IsPtr__tm__3_Pi"},
+        {"len", "len__FP15Len__tm__5_A7_i"},
+        {"w", "w__FP19W__tm__10_cXCiL_1_3"},
+        // As a qualifier: the pattern, its parameters in the Z form (a
+        // dependent bound as "A_", the literal, "_"), then the arguments
+        // deduced for it.
+        {"m", "m__26IsPtr__ps__5_PZ1Z__tm__2_iFv"},
+        {"n", "n__39Len__ps__10_A_Z2Z_Z1Z__tm__10_iXCiL_1_7Fv"},
+        {"k", "k__30W__ps__6_cXZ1Z__tm__9_XCiL_1_3Fv"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Names(c.source), c.mangled) << c.source;
+}
+
 } // namespace

@@ -1,8 +1,11 @@
 // Template argument lists: equivalence under each option bit, the check of
-// arguments against parameters, and the substitution of arguments into
-// array bounds.
+// arguments against parameters, the substitution of arguments into array
+// bounds, the deduction of arguments from types, and which of two partial
+// specializations an instance is made from.
 
 #include "frontend/il_scope_fixture.h"
+#include "frontend/unit_fixture.h"
+#include "parser/qor/il.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/templates.h"
 #include "parser/qor/types.h"
@@ -257,6 +260,152 @@ TEST_F(TemplatesTest, ArrayBoundsAreSubstituted) {
                                     nullptr, &error),
               plain);
     EXPECT_FALSE(error);
+}
+
+TEST_F(TemplatesTest, ArgumentsAreDeducedFromEachKindOfType) {
+    // template<class T, int N>: patterns written with T and N against
+    // concrete types.
+    template_param_record* t = TypeParam(1);
+    template_param_record* n = ValueParam(2, Int());
+    template_param_list* params = Params({t, n});
+    a_type* T = t->variant.type;
+    auto array_of = [](a_type* element, a_constant* bound, uint64_t count) {
+        a_type* array = alloc_type(tk_array);
+        array->variant.array.element_type = element;
+        if (bound != nullptr) {
+            array->variant.array.array_flags = atf_constant_bound;
+            array->variant.array.bound_constant = bound;
+        } else {
+            array->variant.array.number_of_elements = count;
+            set_array_type_size(array, TRUE);
+        }
+        return array;
+    };
+    a_type* const_int = make_qualified_type(Int(), tq_const);
+    struct Case {
+        const char* what;
+        a_type* concrete;
+        a_type* pattern;
+        a_boolean matches;
+        a_type* deduced_type; // T, when deduced
+        int64_t raw_bound;    // N as a raw integer, when deduced (else -1)
+    };
+    const std::vector<Case> cases = {
+        {"T from int", Int(), T, TRUE, Int(), -1},
+        {"T keeps the qualifiers the pattern lacks", const_int, T, TRUE, const_int, -1},
+        {"const T from const int", const_int, make_qualified_type(T, tq_const), TRUE, Int(), -1},
+        {"const T does not match int", Int(), make_qualified_type(T, tq_const), FALSE, nullptr, -1},
+        {"T* from int*", make_pointer_type(Int()), make_pointer_type(T), TRUE, Int(), -1},
+        {"T** from long**", make_pointer_type(make_pointer_type(Long())),
+         make_pointer_type(make_pointer_type(T)), TRUE, Long(), -1},
+        {"T* does not match int", Int(), make_pointer_type(T), FALSE, nullptr, -1},
+        {"T& from int&", make_reference_type(Int()), make_reference_type(T), TRUE, Int(), -1},
+        {"T* does not match int&", make_reference_type(Int()), make_pointer_type(T), FALSE, nullptr,
+         -1},
+        {"T[N] from long[7]", array_of(Long(), nullptr, 7), array_of(T, n->variant.constant, 0),
+         TRUE, Long(), 7},
+        {"int[N] does not match long[7]", array_of(Long(), nullptr, 7),
+         array_of(Int(), n->variant.constant, 0), FALSE, nullptr, -1},
+        {"int[3] does not match int[4]", array_of(Int(), nullptr, 4), array_of(Int(), nullptr, 3),
+         FALSE, nullptr, -1},
+        {"a plain pattern matches the same type", Int(), Int(), TRUE, nullptr, -1},
+        {"a plain pattern does not match another", Long(), Int(), FALSE, nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        a_template_arg* args = nullptr;
+        EXPECT_EQ(deduce_template_args_from_types(c.concrete, c.pattern, &args, params, 0),
+                  c.matches)
+            << c.what;
+        if (!c.matches)
+            continue;
+        a_type* deduced = args != nullptr ? args->variant.type : nullptr;
+        if (c.deduced_type == nullptr)
+            EXPECT_EQ(deduced, nullptr) << c.what;
+        else
+            EXPECT_TRUE(deduced != nullptr && (deduced == c.deduced_type ||
+                                               f_identical_types(deduced, c.deduced_type, 0)))
+                << c.what;
+        if (c.raw_bound >= 0) {
+            ASSERT_NE(args, nullptr) << c.what;
+            a_template_arg* bound = args->next;
+            EXPECT_TRUE(bound->flags & 0x01) << c.what;
+            EXPECT_EQ(reinterpret_cast<intptr_t>(bound->variant.type), c.raw_bound) << c.what;
+        }
+    }
+}
+
+TEST_F(TemplatesTest, AParameterDeducedTwiceMustAgree) {
+    template_param_record* t = TypeParam(1);
+    template_param_record* n = ValueParam(2, Int());
+    template_param_list* params = Params({t, n});
+    a_type* T = t->variant.type;
+    a_template_arg* args = nullptr;
+    ASSERT_TRUE(deduce_template_args_from_types(Int(), T, &args, params, 0));
+    EXPECT_TRUE(deduce_template_args_from_types(Int(), T, &args, params, 0));
+    EXPECT_FALSE(deduce_template_args_from_types(Long(), T, &args, params, 0));
+    // N from two bounds: the same bound again matches, another does not.
+    auto bounded = [&](a_type* element, uint64_t count) {
+        a_type* array = alloc_type(tk_array);
+        array->variant.array.element_type = element;
+        array->variant.array.number_of_elements = count;
+        set_array_type_size(array, TRUE);
+        return array;
+    };
+    a_type* pattern = alloc_type(tk_array);
+    pattern->variant.array.element_type = T;
+    pattern->variant.array.array_flags = atf_constant_bound;
+    pattern->variant.array.bound_constant = n->variant.constant;
+    EXPECT_TRUE(deduce_template_args_from_types(bounded(Int(), 5), pattern, &args, params, 0));
+    EXPECT_FALSE(deduce_template_args_from_types(bounded(Int(), 6), pattern, &args, params, 0));
+    // Once the raw bound became a constant, it is compared as one.
+    a_symbol* templ = alloc_symbol(sk_class_template, nullptr, null_source_position);
+    ASSERT_TRUE(template_args_match_params(args, templ, params));
+    EXPECT_TRUE(deduce_template_args_from_types(bounded(Int(), 5), pattern, &args, params, 0));
+    EXPECT_FALSE(deduce_template_args_from_types(bounded(Int(), 4), pattern, &args, params, 0));
+}
+
+class PartialOrderingTest : public WholeUnitTest {};
+
+TEST_F(PartialOrderingTest, TheMoreSpecializedOfTwoMatchesMakesTheInstance) {
+    // Two partial specializations of P, the instance's arguments, and the
+    // specialization that must make it ("" for a Pz838 ambiguity); each
+    // specialization's v tells which one was used.
+    struct Case {
+        const char* first_header;
+        const char* first;
+        const char* second_header;
+        const char* second;
+        const char* instance;
+        const char* chosen; // "1", "2", or "" when ambiguous
+    };
+    const char* t = "class T";
+    const char* tu = "class T, class U";
+    const std::vector<Case> cases = {
+        {tu, "T *, U", tu, "const T *, U", "const int *, int", "2"},
+        {tu, "const T *, U", tu, "T *, U", "const int *, int", "1"},
+        {tu, "T *, U", tu, "T **, U", "int **, int", "2"},
+        {t, "T, int", t, "T *, int", "char *, int", "2"},
+        {tu, "T *, U *", t, "T *, T *", "int *, int *", "2"},
+        {"class T, int N, class U", "T[N], U", "int N, class U", "int[N], U", "int[3], char", "2"},
+        {tu, "Q<T> *, U", tu, "T *, U", "Q<long> *, int", "1"},
+        {t, "T, int", t, "int, T", "int, int", ""},
+        {t, "T, T", tu, "T *, U", "int *, int *", ""},
+        {tu, "T *, U", t, "T, int", "int *, int", ""},
+    };
+    for (const Case& c : cases) {
+        std::string text =
+            std::string("template<class T> struct Q {};\n"
+                        "template<class A, class B> struct P { enum { v = 0 }; };\n") +
+            "template<" + c.first_header + "> struct P<" + c.first + "> { enum { v = 1 }; };\n" +
+            "template<" + c.second_header + "> struct P<" + c.second + "> { enum { v = 2 }; };\n";
+        // An ambiguous instance is made from the first candidate, the one
+        // declared first.
+        const std::string expected = *c.chosen != '\0' ? c.chosen : "1";
+        text += std::string("int check[P<") + c.instance + ">::v == " + expected + " ? 1 : -1];\n";
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Parse(CPlusPlus, text), *c.chosen != '\0' ? "" : "EPz838");
+        Reset();
+    }
 }
 
 } // namespace

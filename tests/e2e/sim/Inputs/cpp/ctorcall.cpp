@@ -19,7 +19,8 @@ struct T {
     T() : a(5), b(6) { ++constructed; }
     T(int x) : a(x), b(-x) { ++constructed; }
     T(int x, int y) : a(x), b(y) { ++constructed; }
-    T(const T& other) : a(other.a), b(other.b + 100) { ++copied; }
+    // A copy constructor with a default argument: copies add it.
+    T(const T& other, int step = 100) : a(other.a), b(other.b + step) { ++copied; }
     int sum() const { return a + b; }
 };
 

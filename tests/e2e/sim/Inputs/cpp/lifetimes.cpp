@@ -99,6 +99,17 @@ out:
     note(70);
 }
 
+// A jump back to a label in the same block destroys what was built since
+// the label, the object of the labelled declaration too, whether it jumps
+// from a nested block or from the block itself.
+void same_block(int k) {
+again:
+    A b;
+    { A c; if (k-- > 1) goto again; }
+    if (k-- == 0) goto again;
+    note(60);
+}
+
 int for_scope() {
     int n = 0;
     for (A a; a.id < 3; ++a.id) n += 1;
@@ -162,6 +173,9 @@ int main() {
     backwards(1);
     static const int back[] = {1, 2, 102, 3, 70, 103, 101};
     if (!logged(back, 7)) return 10;
+    same_block(2);
+    static const int relabelled[] = {1, 2, 102, 101, 3, 4, 104, 103, 5, 6, 106, 60, 105};
+    if (!logged(relabelled, 13)) return 26;
     if (for_scope() != 2) return 11;
     static const int scoped[] = {1, 103};
     if (!logged(scoped, 2)) return 12;

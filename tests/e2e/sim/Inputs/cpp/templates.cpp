@@ -1,8 +1,8 @@
 // Class templates and their instances: type and value parameters, defaults
 // that name earlier parameters, instances as members, parameters and
 // array elements, an instance of an instance, a template pointed to before
-// its definition, member functions defined in the class, and the same
-// template-id naming one class. main returns 0 when every result is right,
+// its definition, member functions defined in the class (compiled only for
+// the instances that use them), and the same template-id naming one class. main returns 0 when every result is right,
 // else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
@@ -71,6 +71,14 @@ template <int* p, int (*f)(int)> struct Bump {
 template <class T> struct Outer {
     Pair<T> inner;
     int tag;
+};
+
+// A member function that is wrong for some arguments is compiled only for
+// the instances that use it.
+template <class T> struct Deref {
+    T v;
+    T value() const { return v; }
+    int target() const { return *v; }
 };
 
 int sum(Pair<int> p) { return p.a + p.b; }
@@ -142,5 +150,10 @@ int main() {
     Bump<&counter, twice> bump;
     Bump<&counter, &twice> again;
     CHECK(19, bump.run() == 6 && again.run() == 12 && counter == 12);
+    Deref<int> di;
+    di.v = 9;
+    Deref<int*> dp;
+    dp.v = &counter;
+    CHECK(20, di.value() == 9 && dp.target() == 12 && dp.value() == &counter);
     return 0;
 }

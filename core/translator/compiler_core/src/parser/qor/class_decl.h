@@ -266,3 +266,7 @@ void process_classes_at_end_of_trans_unit();
 // The friend functions of the class with the name, linked through their
 // next-in-scope links (argument-dependent lookup of operators).
 a_symbol* friend_functions_named(a_type* class_type, symbol_header* header);
+
+// Compiles the bodies of the member functions of class template instances
+// that have been used since, until no more are used; TRUE when any was.
+a_boolean scan_used_instance_member_bodies();

@@ -148,6 +148,30 @@ void scan_deferred_default_arguments(a_type* class_type) {
     });
 }
 
+// Bodies of member functions of class template instances that nothing has
+// used yet, in the order their classes were completed.
+a_fixup_list unused_instance_bodies = {nullptr, nullptr};
+
+// TRUE when the routine has been used: called, named, or its address taken.
+a_boolean routine_is_used(a_routine* routine) {
+    return (routine->source_corresp.flags3 & scf3_referenced) || (routine->flags2 & rf2_used) ||
+           (routine->flags1 & rf1_address_taken);
+}
+
+void scan_member_function_body(a_routine_fixup* fixup) {
+    a_routine* routine = routine_of_fixup(fixup);
+    if (routine != nullptr && fixup->body.head != nullptr) {
+        mark_routine_defined(routine);
+        push_back_tokens(&fixup->body);
+        scan_function_body(routine, &fixup->parse_state,
+                           sfb_class_reactivated | sfb_save_stmt_stack | sfb_declaration_modes);
+        if (curr_token == tok_rbrace)
+            get_token();
+        leave_cached_tokens();
+    }
+    free_routine_fixup(fixup);
+}
+
 void scan_deferred_member_function_bodies(a_type* class_type) {
     a_fixup_list* list = fixup_list_of(class_type, FALSE);
     if (list == nullptr)
@@ -155,18 +179,22 @@ void scan_deferred_member_function_bodies(a_type* class_type) {
     a_routine_fixup* fixups = list->head;
     list->head = nullptr;
     list->tail = nullptr;
-    with_class_reactivated(fixups, [](a_routine_fixup* fixup) {
+    // A member function of a class template instance is compiled once it
+    // is used; a virtual one is used by the class's function table.
+    const a_boolean instance = template_symbol_for_class_instance(class_type) != nullptr;
+    with_class_reactivated(fixups, [instance](a_routine_fixup* fixup) {
         a_routine* routine = routine_of_fixup(fixup);
-        if (routine != nullptr && fixup->body.head != nullptr) {
-            mark_routine_defined(routine);
-            push_back_tokens(&fixup->body);
-            scan_function_body(routine, &fixup->parse_state,
-                               sfb_class_reactivated | sfb_save_stmt_stack | sfb_declaration_modes);
-            if (curr_token == tok_rbrace)
-                get_token();
-            leave_cached_tokens();
+        if (instance && routine != nullptr && fixup->body.head != nullptr &&
+            !(routine->flags1 & rf1_virtual) && !routine_is_used(routine)) {
+            fixup->next = nullptr;
+            if (unused_instance_bodies.tail == nullptr)
+                unused_instance_bodies.head = fixup;
+            else
+                unused_instance_bodies.tail->next = fixup;
+            unused_instance_bodies.tail = fixup;
+            return;
         }
-        free_routine_fixup(fixup);
+        scan_member_function_body(fixup);
     });
 }
 
@@ -301,6 +329,34 @@ void queue_class_for_deferred_work(a_type* class_type) {
     }
 }
 
+a_boolean scan_used_instance_member_bodies() {
+    a_boolean any = FALSE;
+    for (;;) {
+        // The used ones leave the list; their bodies may use others.
+        a_routine_fixup* used = nullptr;
+        a_routine_fixup** used_tail = &used;
+        a_routine_fixup** link = &unused_instance_bodies.head;
+        unused_instance_bodies.tail = nullptr;
+        while (*link != nullptr) {
+            a_routine_fixup* fixup = *link;
+            a_routine* routine = routine_of_fixup(fixup);
+            if (routine == nullptr || routine_is_used(routine)) {
+                *link = fixup->next;
+                fixup->next = nullptr;
+                *used_tail = fixup;
+                used_tail = &fixup->next;
+            } else {
+                unused_instance_bodies.tail = fixup;
+                link = &fixup->next;
+            }
+        }
+        if (used == nullptr)
+            return any;
+        any = TRUE;
+        with_class_reactivated(used, scan_member_function_body);
+    }
+}
+
 int process_deferred_class_work_if_outermost() {
     if (class_definition_nesting != 0)
         return class_definition_nesting;
@@ -313,6 +369,7 @@ void class_decl_deferred_init_for_trans_unit() {
     deferred_class_work_depth = 0;
     default_arg_queue = {nullptr, nullptr};
     body_queue = {nullptr, nullptr};
+    unused_instance_bodies = {nullptr, nullptr};
 }
 
 void class_decl_deferred_reset() {

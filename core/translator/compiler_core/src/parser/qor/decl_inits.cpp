@@ -441,6 +441,11 @@ void scan_declaration_initializer(a_symbol* symbol, a_source_position* position,
     if ((constant == nullptr) == (init == nullptr))
         assertion_failed(__FILE__, __LINE__, "scan_declaration_initializer:",
                          "not exactly one of constant and dynamic initialization");
+    // An object of a class with a destructor initialized from an expression
+    // is destroyed like any other.
+    if (init != nullptr && init->destructor == nullptr && in_cplusplus() &&
+        is_class_kind_type(skipped))
+        init->destructor = destructor_for_class_type(skipped, skipped, position, FALSE, TRUE);
     if (init != nullptr) {
         if (state.incomplete)
             init->flags |= dif_incomplete_initializer;
@@ -519,6 +524,10 @@ void gen_dynamic_initialization(a_variable* variable, a_dynamic_init* init,
         !targ_const_dynamic_init_allowed)
         error_at(msg_const_dynamic_initialization, position);
     init->variable = variable;
+    // A temporary the object took over (its copy elided) is destroyed as
+    // the object, no longer at the end of its expression.
+    if (init->lifetime != nullptr)
+        take_temporary_off_its_lifetime(init);
     register_destruction(init, is_static, TRUE);
     if (inside_function() && !in_condition) {
         a_statement* init_statement = add_statement_of_kind(stmk_init, *position);

@@ -333,6 +333,28 @@ a_boolean fields_in_same_union(a_field* a, a_field* b) {
     return FALSE;
 }
 
+namespace {
+
+// What a constructor builds is destroyed by the class's destructor: it is
+// marked defined and referenced wherever the class has a constructor, so an
+// implicit one gets its definition. A declared one that has no definition
+// yet is left to the destructions that call it: it may never be needed.
+void mark_destructor_needed_by_constructor(a_type* class_type, a_routine* constructor) {
+    a_class_symbol_supplement* info = class_symbol_supplement(class_type);
+    if (info == nullptr || info->destructor == nullptr)
+        return;
+    a_symbol* symbol = fundamental_symbol(info->destructor);
+    a_routine* destructor =
+        symbol->kind == sk_member_function ? symbol->variant.routine.ptr : nullptr;
+    if (destructor == nullptr || (!(destructor->flags1 & rf1_implicitly_declared) &&
+                                  !(destructor->source_corresp.flags3 & scf3_defined)))
+        return;
+    a_source_position position = constructor->source_corresp.position;
+    destructor_for_class_type(class_type, class_type, &position, TRUE, TRUE);
+}
+
+} // namespace
+
 a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list) {
     a_type* class_type = routine_class(constructor, "scan_ctor_initializers:");
     a_boolean implicit_routine = (constructor->flags1 & rf1_implicitly_declared) != 0;
@@ -425,6 +447,7 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
         finish_diag_info();
     }
     check_class_allocation_function(class_type);
+    mark_destructor_needed_by_constructor(class_type, constructor);
     return head;
 }
 

@@ -1079,6 +1079,13 @@ an_expr_node* scan_return_expression(a_type* return_type, int diagnostic,
     if (through_object) {
         check_named_return_value(&operand, return_type);
         a_dynamic_init* init = copy_initialize_class_object(&operand, return_type, diagnostic);
+        // The result object is the caller's to destroy, also a temporary
+        // whose copy was elided into it.
+        if (init != nullptr && init->destructor != nullptr) {
+            if (init->lifetime != nullptr)
+                take_temporary_off_its_lifetime(init);
+            init->destructor = nullptr;
+        }
         finish_full_expression_init(init);
         record_pending_destructor_references(frame.entry());
         if (init_result != nullptr)
@@ -1484,8 +1491,8 @@ an_expr_node* finish_full_expression(an_expr_node* node) {
     an_expr_node* wrapper = alloc_expr_node(enk_object_lifetime);
     wrapper->type = node->type;
     wrapper->variant.object_lifetime.expr = node;
-    wrapper->variant.object_lifetime.lifetime = lifetime;
     wrapper->range = node->range;
+    // Binding sets the wrapper's lifetime.
     bind_object_lifetime(lifetime, iek_expr_node, wrapper);
     return wrapper;
 }

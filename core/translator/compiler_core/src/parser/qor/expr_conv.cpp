@@ -421,26 +421,6 @@ void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_convers
     finish_operand_transformation(operand, &saved);
 }
 
-namespace {
-
-// The temporary object an operand is, when its initialization can be taken
-// over by the object the operand initializes (the copy is elided): a call
-// returning its class result through the caller's object.
-a_dynamic_init* temporary_to_take_over(an_operand* operand) {
-    if (operand->kind != ok_expression || operand->value_kind != vk_rvalue)
-        return nullptr;
-    an_expr_node* node = operand->variant.expr;
-    if (node == nullptr || node->kind != enk_dynamic_init ||
-        (node->variant.dynamic_init.flags & dinf_address))
-        return nullptr;
-    a_dynamic_init* init = node->variant.dynamic_init.dynamic_init;
-    if (init == nullptr || init->kind != dik_call_returning_class || init->destructor != nullptr)
-        return nullptr;
-    return init;
-}
-
-} // namespace
-
 void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_type,
                                            a_user_conversion* conversion,
                                            a_boolean for_declared_object, a_dynamic_init** init_out,
@@ -496,7 +476,7 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
         user_convert_operand(operand, class_type, conversion);
         if (operand->kind == ok_error)
             return;
-        if (!class_copies_bitwise(class_type) && temporary_to_take_over(operand) == nullptr) {
+        if (!class_copies_bitwise(class_type) && elidable_temporary_init(operand) == nullptr) {
             // Any other value of the class is copied by its copy constructor.
             a_type* bare = f_skip_typerefs(class_type);
             a_boolean ambiguous = FALSE;
@@ -529,7 +509,7 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
         }
     }
     if (in_cplusplus() && same_class_type(operand->type, class_type))
-        init = temporary_to_take_over(operand);
+        init = elidable_temporary_init(operand);
     if (init != nullptr) {
         elided = operand->variant.expr;
         elided->type = unqualified_type(class_type);

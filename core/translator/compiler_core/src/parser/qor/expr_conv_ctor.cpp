@@ -103,10 +103,8 @@ a_dynamic_init* elidable_temporary_init(an_operand* operand) {
     default:
         return nullptr;
     }
-    // A temporary waiting for its destruction is now destroyed as the
-    // object it initializes.
-    if (init->destructor != nullptr)
-        return nullptr;
+    // A temporary waiting for its destruction is destroyed as the object
+    // it initializes (which takes it off its expression's lifetime).
     return init;
 }
 
@@ -191,13 +189,11 @@ void set_up_for_constructor_call(an_operand* operand, a_routine* constructor,
         last->next = nullptr;
         param = param->next;
     }
-    // The default arguments of the remaining parameters.
-    a_dynamic_init probe{};
-    probe.kind = dik_constructor;
-    probe.operand.routine = constructor;
-    probe.operand_2.args = first;
-    add_default_args_to_ctor_call(&probe);
-    *arg_list = probe.operand_2.args;
+    // The default arguments of the remaining parameters; their temporaries
+    // belong to the expression being scanned.
+    if (param != nullptr)
+        last->next = copy_default_arg_expr_list(constructor, param, FALSE, FALSE);
+    *arg_list = first;
 }
 
 a_dynamic_init* make_constructor_dynamic_init(a_routine* constructor, an_expr_node* args,

@@ -26,9 +26,8 @@ constexpr an_expr_operator_kind eok_call = 129;
 constexpr an_expr_operator_kind eok_virtual_call = 130;
 constexpr an_expr_operator_kind eok_ptr_to_member_call = 131;
 
-constexpr uint8_t dif_conditionally_evaluated = 0x02; // made while conditionally evaluated
-constexpr uint8_t dif_construction_flag = 0x04;       // construction recorded at run time
-constexpr uint8_t dif_block_bound = 0x08;             // bound to the innermost block
+constexpr uint8_t dif_construction_flag = 0x04; // construction recorded at run time
+constexpr uint8_t dif_block_bound = 0x08;       // bound to the innermost block
 constexpr uint8_t dif2_caller_flag = 0x04;
 
 constexpr uint8_t tnf_yields_address = 0x01; // temporary-object node flags
@@ -72,15 +71,17 @@ a_dynamic_init* alloc_dynamic_init_in_context(a_dynamic_init_kind kind) {
     return init;
 }
 
-a_dynamic_init* alloc_class_temp_init(a_dynamic_init_kind kind, a_type* type, a_source_position*) {
+a_dynamic_init* alloc_class_temp_init(a_dynamic_init_kind kind, a_type* type,
+                                      a_source_position* position) {
     a_dynamic_init* init = alloc_dynamic_init_in_context(kind);
+    a_type* skipped = f_skip_typerefs(type);
+    if (!in_cplusplus() || !is_class_kind_type(skipped))
+        return init;
     // A temporary of a class with a destructor is destroyed at the end of
-    // its full expression; classes have no destructors yet.
-    if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(type))) {
-        a_class_symbol_supplement* supplement = class_symbol_supplement(f_skip_typerefs(type));
-        if (supplement != nullptr && supplement->destructor != nullptr)
-            class_temporaries_missing("alloc_class_temp_init");
-    }
+    // its full expression.
+    a_source_position at = position != nullptr ? *position : curr_token_pos;
+    a_boolean use = expr_stack_top == nullptr || expr_stack_top->potentially_evaluated;
+    init->destructor = destructor_for_class_type(skipped, skipped, &at, FALSE, use);
     return init;
 }
 
@@ -88,9 +89,15 @@ void bind_temporary_of_node(an_expr_node* node) {
     if (expr_stack_top == nullptr || !expr_stack_top->potentially_evaluated)
         return;
     a_dynamic_init* init = node->variant.dynamic_init.dynamic_init;
-    if (init == nullptr || init->destructor == nullptr)
+    if (init == nullptr || init->destructor == nullptr || init->lifetime != nullptr ||
+        curr_object_lifetime == nullptr)
         return;
-    class_temporaries_missing("bind_temporary_of_node");
+    // The lifetime of the full expression, or a static one where there is
+    // no expression lifetime (a file-scope initializer read without one).
+    register_destruction(init, FALSE, FALSE);
+    init->flags |= dif_block_bound;
+    if (init->lifetime != nullptr && init->lifetime->kind == olk_global_static)
+        node->variant.dynamic_init.flags |= tnf_static_lifetime;
 }
 
 an_expr_node* make_temporary_object_node(a_type* type, a_dynamic_init* init,

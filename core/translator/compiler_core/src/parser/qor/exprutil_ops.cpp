@@ -156,7 +156,10 @@ void unary_operation_on_operands(an_expr_operator_kind op, an_operand* operand, 
             out->value_kind = out->kind == ok_error ? vk_none : vk_rvalue;
             return;
         }
-        dependent = result.kind == ck_template_param;
+        // Folding stopped at a template parameter constant, or at a result
+        // type that depends on a parameter.
+        dependent = operand->variant.constant.kind == ck_template_param ||
+                    (in_template_definition_context() && type_tree_is_dependent(type));
     }
     if (!dependent && constant_expression_context() && evaluated_context()) {
         error_at(28, position);

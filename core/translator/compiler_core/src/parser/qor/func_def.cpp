@@ -20,6 +20,7 @@
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/statements.h"
 #include "parser/qor/symbol_ref.h"
+#include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 
 namespace {
@@ -538,6 +539,9 @@ void gen_implicit_member_definition(a_routine* routine) {
     a_type* class_type = routine->source_corresp.parent.class_type;
     if (class_type == nullptr || !is_class_kind_type(skip_typerefs(class_type)))
         internal_error("gen_implicit_member_definition: routine of no class");
+    // The class may belong to another unit of a multi-file run: its members
+    // are generated in that unit.
+    a_boolean other_unit = push_trans_unit_of_symbol(routine->source_corresp.symbol);
     mark_routine_defined(routine);
     int saved_access_depth = access_scope_depth;
     access_scope_depth = -1;
@@ -574,6 +578,8 @@ void gen_implicit_member_definition(a_routine* routine) {
     pop_class_reactivation_scope();
     restore_struct_stmt_stack(&saved_stack);
     access_scope_depth = saved_access_depth;
+    if (other_unit)
+        pop_trans_unit();
 }
 
 } // namespace

@@ -1491,6 +1491,11 @@ a_boolean in_template_definition_context() {
            (scope_stack[curr_scope_depth].flags & ssf_template_definition) != 0;
 }
 
+void take_temporary_off_its_lifetime(a_dynamic_init* init) {
+    remove_from_destruction_list(init);
+    init->flags &= uint8_t(~(dif_conditionally_evaluated | dif_destruction_registered));
+}
+
 void register_destruction(a_dynamic_init* init, a_boolean is_static, a_boolean innermost_block) {
     if (init->destructor == nullptr)
         return;

@@ -154,11 +154,11 @@ struct trans_unit_record;
 // Marks kept in fields of the IL records by the list code.
 inline constexpr uint8_t scf4_file_scope_bits = 0x30; // both set: the entity belongs at depth 0
 inline constexpr uint8_t tf2_has_placeholder = 0x02;  // a placeholder typeref stands for the type
-inline constexpr uint8_t placeholder_namespace_type = 4;          // typeref byte_1: namespace type
-inline constexpr uint8_t placeholder_class_instantiation = 2;     // typeref byte_1: instantiation
-inline constexpr uint8_t lf_block_label = 0x02;                   // a label of the current block
-inline constexpr uint8_t vf2_compiler_generated = 0x01;           // a_variable::flags2
-inline constexpr uint8_t vf2_handler_variable = 0x02;             // a_variable::flags2
+inline constexpr uint8_t placeholder_namespace_type = 4;      // typeref byte_1: namespace type
+inline constexpr uint8_t placeholder_class_instantiation = 2; // typeref byte_1: instantiation
+inline constexpr uint8_t lf_block_label = 0x02;               // a label of the current block
+inline constexpr uint8_t vf2_compiler_generated = 0x01;       // a_variable::flags2
+inline constexpr uint8_t vf2_handler_variable = 0x02;         // a_variable::flags2
 // Marks of variables set by the declaration code and read by the symbol
 // table and the end-of-scope checks (a_variable::flags2).
 inline constexpr uint8_t vf2_parameter = 0x04;
@@ -247,6 +247,9 @@ void add_to_destructions_list(a_dynamic_init* init, an_object_lifetime* lifetime
 void add_to_end_of_destructions_list(a_dynamic_init* init, an_object_lifetime* lifetime);
 void remove_from_destruction_list(a_dynamic_init* init);
 void register_destruction(a_dynamic_init* init, a_boolean is_static, a_boolean innermost_block);
+// A temporary whose initialization another object takes over leaves its
+// expression's destruction list (and its marks as a temporary).
+void take_temporary_off_its_lifetime(a_dynamic_init* init);
 void release_object_lifetime(an_object_lifetime* lifetime);
 void detach_object_lifetime(an_object_lifetime* lifetime);
 void unlink_object_lifetime(an_object_lifetime* lifetime);
@@ -296,6 +299,10 @@ inline constexpr uint8_t enf_value_used = 0x01;          // an_expr_node::flags
 inline constexpr uint8_t enf_default_arg = 0x08;         // an_expr_node::flags
 inline constexpr uint8_t dinf_static_destruction = 0x02; // enk_dynamic_init node flag
 inline constexpr uint8_t dif_copy_mark = 0x02;           // a_dynamic_init::flags
+// Made where it may not be evaluated (a branch of ?:, the right operand of
+// && or ||, a default argument copied there): destroyed only when built.
+// Copies made there carry the same mark.
+inline constexpr uint8_t dif_conditionally_evaluated = dif_copy_mark;
 inline constexpr uint8_t pf2_has_default_arg = 0x01;     // a_param_type::flags2
 inline constexpr uint8_t pf_deferred_default_arg = 0x02; // a_param_type::flags
 
@@ -343,11 +350,11 @@ a_constant* copy_template_param_con_shared(a_constant* constant, a_template_para
 inline constexpr uint8_t vik_local_static = 4;            // a_variable::init_kind held in a record
 inline constexpr uint8_t vf3_has_pragma = 0x01;           // a_variable::flags3
 inline constexpr uint8_t vf3_keep_definition_link = 0x02; // a_variable::flags3
-inline constexpr uint8_t vf3_compiler_temporary = 0x04;   // a_variable::flags3: constant-initialized
-inline constexpr uint8_t tf2_has_pragma = 0x04;           // a_type::flags2
-inline constexpr uint8_t ctf3_definition_needed = 0x80;   // class_flags3
-inline constexpr uint8_t ctf3_needed_walk_done = 0x01;    // class_flags3 (walks)
-inline constexpr uint8_t ctf3_keep_walk_done = 0x02;      // class_flags3 (walks)
+inline constexpr uint8_t vf3_compiler_temporary = 0x04; // a_variable::flags3: constant-initialized
+inline constexpr uint8_t tf2_has_pragma = 0x04;         // a_type::flags2
+inline constexpr uint8_t ctf3_definition_needed = 0x80; // class_flags3
+inline constexpr uint8_t ctf3_needed_walk_done = 0x01;  // class_flags3 (walks)
+inline constexpr uint8_t ctf3_keep_walk_done = 0x02;    // class_flags3 (walks)
 
 a_local_static_init* make_local_static_variable_init(a_variable* variable, a_scope* scope,
                                                      uint8_t kind, a_constant* constant,
@@ -574,13 +581,13 @@ void set_label_address_constant(a_label* label, a_constant* storage);
 void make_value_dependent_constant(a_constant* constant);
 
 // Marks on entities.
-inline constexpr uint8_t vf_referenced = 0x01;       // a_variable::flags
-inline constexpr uint8_t vf_defined_later = 0x02;    // a_variable::flags
-inline constexpr uint8_t vf_needs_definition = 0x04; // a_variable::flags
-inline constexpr uint8_t vf_needed = 0x08;           // a_variable::flags
-inline constexpr uint8_t lf_address_taken = 0x04;    // a_label::flags
+inline constexpr uint8_t vf_referenced = 0x01;             // a_variable::flags
+inline constexpr uint8_t vf_defined_later = 0x02;          // a_variable::flags
+inline constexpr uint8_t vf_needs_definition = 0x04;       // a_variable::flags
+inline constexpr uint8_t vf_needed = 0x08;                 // a_variable::flags
+inline constexpr uint8_t lf_address_taken = 0x04;          // a_label::flags
 inline constexpr uint8_t rf7_statement_expressions = 0x08; // a_routine::flags7: has ({ ... })
-inline constexpr uint8_t ff_bit_field = 0x02;        // a_field::flags
+inline constexpr uint8_t ff_bit_field = 0x02;              // a_field::flags
 // The width in bits of a bit-field.
 inline uint8_t& field_bit_width(a_field* field) {
     return field->bytes_1[1];

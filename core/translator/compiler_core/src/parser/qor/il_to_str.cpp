@@ -1383,8 +1383,9 @@ void form_unqualified_name(void* entity, int name_kind, an_output_control_block*
         return;
     if (name_kind == iek_type) {
         a_type* type = static_cast<a_type*>(entity);
-        if (is_class_kind_type(type))
-            form_template_arg_list(template_args_of_class(type), block);
+        if (is_class_kind_type(type) && type->variant.class_struct_union.extra_info != nullptr)
+            form_template_arg_list(type->variant.class_struct_union.extra_info->template_args_1,
+                                   block);
     } else if (routine != nullptr && routine->template_args != nullptr) {
         a_template_arg* args = routine->template_args;
         if (!(args->flags & taf_not_explicit) || block->show_all_template_args) {

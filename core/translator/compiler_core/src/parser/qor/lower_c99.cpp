@@ -282,6 +282,8 @@ void lower_c99_init_statement(a_statement* statement) {
         if (init->destructor == nullptr || init->variable == nullptr)
             return;
         [[fallthrough]];
+    case dik_zero:
+        // A zeroed temporary whose copy was elided into the object.
     case dik_constructor:
     case dik_call_returning_class:
     case dik_bitwise_copy: {
@@ -338,7 +340,7 @@ void lower_c99_init_statement(a_statement* statement) {
 // A return of a class result: the caller's object is built before the
 // return, which returns nothing; with a named return value the object was
 // built in place already.
-void lower_class_return(a_statement* statement) {
+void lower_class_return(a_statement* statement, an_object_lifetime* temporaries) {
     a_dynamic_init* init = statement->variant.return_dynamic_init;
     statement->variant.return_dynamic_init = nullptr;
     if (init == nullptr || return_value_pointer_param == nullptr ||
@@ -351,6 +353,10 @@ void lower_class_return(a_statement* statement) {
     make_result_object_descr(type_pointed_to(return_value_pointer_param->type), &descr);
     init->variable = nullptr;
     lower_dynamic_init(init, &descr, &location, nullptr);
+    // The temporaries of the returned expression die once the result is
+    // built.
+    if (temporaries != nullptr)
+        gen_cleanup_actions_at(&location, temporaries);
 }
 
 // ---------------------------------------------------------------------------
@@ -490,6 +496,7 @@ enum a_work_kind : uint8_t {
     wk_statement_expr_done,
     wk_loop_control_begin,
     wk_loop_control_end,
+    wk_return_lifetime_begin,
     wk_return_done,
     wk_return_cleanup,
     wk_block_begin,
@@ -641,8 +648,14 @@ private:
         case wk_loop_control_end:
             in_loop_control_ = FALSE;
             break;
+        case wk_return_lifetime_begin:
+            enter_lifetime_context(nullptr,
+                                   item.statement->variant.return_dynamic_init->init_expr_lifetime);
+            break;
         case wk_return_done:
-            lower_class_return(item.statement);
+            lower_class_return(item.statement, item.lvalue ? curr_context->lifetime : nullptr);
+            if (item.lvalue)
+                pop_context();
             if (statement_expr_depth_ == 0)
                 release_temporaries();
             break;
@@ -661,11 +674,19 @@ private:
         case wk_last_clause_end:
             end_last_clause(item.clause);
             break;
-        case wk_full_expr_begin:
-            enter_lifetime_context(nullptr, item.node->variant.object_lifetime.lifetime);
+        case wk_full_expr_begin: {
+            // The constructed flags of the expression's temporaries are
+            // cleared each time it is evaluated, in front of it.
+            push_context(nullptr, item.node->variant.object_lifetime.lifetime);
+            full_expr_flags_.emplace_back();
+            set_empty_expr_insert_location(&full_expr_flags_.back());
+            register_lifetime_inits(item.node->variant.object_lifetime.lifetime,
+                                    &full_expr_flags_.back());
             break;
+        }
         case wk_full_expr_end:
-            end_full_expr(item.node);
+            end_full_expr(item.node, &full_expr_flags_.back());
+            full_expr_flags_.pop_back();
             pop_context();
             break;
         case wk_for_scope_begin:
@@ -771,6 +792,19 @@ private:
             lower_member_destructions(block);
         pop_context();
     }
+
+    // What a constructor returns: this, as the reference its lowered type
+    // returns.
+    static an_expr_node* constructed_object() {
+        a_variable* this_param = curr_lowered_routine_scope->function.variable_1;
+        a_type* result = lower_routine_type(routine_of_scope()->type);
+        an_expr_node* node = make_variable_node(this_param);
+        a_type* type = skip_typerefs(result)->variant.routine.return_type;
+        if (!identical_types(node->type, type))
+            node = make_implicit_cast_node(node, type);
+        return node;
+    }
+    static a_routine* routine_of_scope() { return curr_lowered_routine_scope->assoc.assoc_routine; }
 
     static a_boolean is_routine_body(a_statement* block) {
         return curr_lowered_routine_scope != nullptr &&
@@ -930,7 +964,7 @@ private:
 
     // The end of a full expression that made temporaries to destroy: the
     // value is kept in a temporary while they are destroyed.
-    static void end_full_expr(an_expr_node* node) {
+    static void end_full_expr(an_expr_node* node, an_insert_location* flags) {
         an_expr_node* inner = node->variant.object_lifetime.expr;
         an_object_lifetime* lifetime = node->variant.object_lifetime.lifetime;
         if (gen_cleanup_actions_up_to_lifetime(nullptr, lifetime, TRUE)) {
@@ -947,6 +981,14 @@ private:
             if (temp != nullptr)
                 insert_expr(make_variable_node(temp), &location);
         }
+        if (flags->kind == ilk_after_expr && flags->expr != nullptr) {
+            an_insert_location before;
+            set_before_expr_insert_location(inner, &before);
+            insert_expr(flags->expr, &before);
+        }
+        // The lowered expression takes the node's place; the lifetime is
+        // bound to nothing from now on.
+        clear_lifetime_binding(lifetime);
         overwrite_node(node, inner);
     }
 
@@ -1113,6 +1155,9 @@ private:
         lowering_position.start = s->position;
         lowering_position.end = s->end_position;
         error_position = s->position;
+        if (s->kind == stmk_return && s->expr == nullptr && language_dialect == ld_cplusplus &&
+            curr_lowered_routine_scope != nullptr && routine_kind() == sfk_constructor)
+            s->expr = constructed_object();
         a_boolean loop = s->kind == stmk_while || s->kind == stmk_do_while || s->kind == stmk_for;
         a_scope* for_scope = language_dialect == ld_cplusplus && s->kind == stmk_for &&
                                      s->variant.for_loop.extra_info != nullptr
@@ -1228,8 +1273,13 @@ private:
             break;
         case stmk_return:
             if (language_dialect == ld_cplusplus && v.return_dynamic_init != nullptr) {
+                a_boolean temporaries = v.return_dynamic_init->init_expr_lifetime != nullptr;
+                if (temporaries)
+                    items_.push_back(statement_work(wk_return_lifetime_begin, s));
                 initialization_exprs(v.return_dynamic_init);
-                items_.push_back(statement_work(wk_return_done, s));
+                a_work_item done = statement_work(wk_return_done, s);
+                done.lvalue = temporaries;
+                items_.push_back(done);
             }
             if (language_dialect == ld_cplusplus && statement_expr_depth_ == 0)
                 items_.push_back(statement_work(wk_return_cleanup, s));
@@ -1284,6 +1334,9 @@ private:
     std::vector<a_work_item> stack_;
     std::vector<a_work_item> items_;
     std::deque<a_lowering_context> contexts_;
+    // For each full expression being walked, what clears the constructed
+    // flags of its temporaries.
+    std::vector<an_insert_location> full_expr_flags_;
     // The value statements of the statement expressions being walked.
     std::vector<a_statement*> value_statements_;
     int statement_expr_depth_ = 0;
@@ -1408,6 +1461,28 @@ void lower_c99_scope_entities(a_scope* root, std::vector<an_expr_node*>* vla_exp
     }
 }
 
+// A constructor returns this also when its body ends without a return: the
+// body gets one at its end, which the walk gives its value.
+void return_at_constructor_end(a_scope* scope) {
+    a_routine* routine = scope->assoc.assoc_routine;
+    a_statement* body = scope->assoc_statement;
+    if (routine == nullptr || routine->special_kind != sfk_constructor || body == nullptr ||
+        body->kind != stmk_block)
+        return;
+    a_block_supplement* extra = body->variant.block.extra_info;
+    if (extra == nullptr || !(extra->flags & bsf_end_reachable))
+        return;
+    a_statement* ret = alloc_statement(stmk_return);
+    ret->position = ret->end_position = ret->header_end_position = extra->end_position;
+    ret->flags |= stf_generated;
+    a_statement* last = last_statement_in_block(body);
+    if (last != nullptr)
+        last->next = ret;
+    else
+        body->variant.block.statements = ret;
+    extra->flags &= uint8_t(~bsf_end_reachable);
+}
+
 void lower_c99_scope(a_scope* scope) {
     a_scope* saved_routine_scope = curr_lowered_routine_scope;
     a_lowering_context context;
@@ -1423,6 +1498,7 @@ void lower_c99_scope(a_scope* scope) {
     if (scope->kind == sck_function && language_dialect == ld_cplusplus) {
         add_return_value_pointer_param(scope);
         add_dtor_flag_param(scope);
+        return_at_constructor_end(scope);
     }
     a_c99_walk walk;
     if (scope->kind == sck_function)

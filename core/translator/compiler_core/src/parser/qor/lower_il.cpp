@@ -103,11 +103,15 @@ a_type* lower_routine_type(a_type* routine_type) {
         lowered_info->param_type_list = flags;
     }
     if (member) {
-        a_param_type* this_param =
-            alloc_param_type(make_qualified_type(this_param_type_for_routine_type(type), tq_const));
+        a_type* this_type = this_param_type_for_routine_type(type);
+        a_param_type* this_param = alloc_param_type(make_qualified_type(this_type, tq_const));
         this_param->flags |= pf_added_by_lowering | pf_this_parameter;
         this_param->next = lowered_info->param_type_list;
         lowered_info->param_type_list = this_param;
+        // A constructor returns the object it built (this).
+        if (info->flags3 & rtf3_constructor)
+            lowered->variant.routine.return_type =
+                make_reference_type(type_pointed_to(skip_typerefs(this_type)));
     }
     set_type_size(lowered);
     switch_back_to_region(saved);

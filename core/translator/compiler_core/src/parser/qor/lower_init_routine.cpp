@@ -600,6 +600,12 @@ void lower_file_scope_dynamic_inits() {
     a_generated_routine_context saved;
     a_scope* scope = make_file_scope_init_routine("__sti__", nullptr, &location, &saved);
     building_static_init_routine = TRUE;
+    // The temporaries of the initializers, copied into the routine, live
+    // in the routine's own lifetime.
+    a_boolean own_lifetime =
+        curr_object_lifetime != nullptr && curr_object_lifetime->kind == olk_global_static;
+    if (own_lifetime)
+        push_object_lifetime(iek_scope, scope, olk_block);
     for (a_dynamic_init* init = list; init != nullptr;) {
         a_dynamic_init* next = init->next;
         init->next = nullptr;
@@ -622,6 +628,8 @@ void lower_file_scope_dynamic_inits() {
         }
         init = next;
     }
+    if (own_lifetime)
+        pop_object_lifetime();
     a_routine* routine = scope->assoc.assoc_routine;
     a_statement* body = scope->assoc_statement;
     end_generated_routine_lowering(scope, &saved, routine->memory_region);

@@ -64,10 +64,14 @@ a_lowering_context* owner_of_current_lifetime() {
     return context;
 }
 
-// Entries that leaving a lifetime does not destroy here.
+// Entries that leaving a lifetime does not destroy here; the routine's
+// result object (a named return value built through the hidden result
+// pointer) is the caller's to destroy.
 a_boolean skipped_at_exit(a_dynamic_init* init) {
     a_destructible_entity_descr* descr = init->destructible_entity;
-    return init->destructor == nullptr || descr == nullptr || !descr->has_object;
+    return init->destructor == nullptr || descr == nullptr || !descr->has_object ||
+           (return_value_pointer_param != nullptr &&
+            descr->object.variable == return_value_pointer_param && descr->object.path.empty());
 }
 
 } // namespace
@@ -75,11 +79,26 @@ a_boolean skipped_at_exit(a_dynamic_init* init) {
 // ---------------------------------------------------------------------------
 // Registration
 
-void register_destructible_entity(a_dynamic_init* init, an_insert_location*) {
+void register_destructible_entity(a_dynamic_init* init, an_insert_location* location) {
     if (init->destructible_entity != nullptr)
         lifetime_assertion("initial_processing_on_destr...:",
                            "destructible entity descr already present");
     init->destructible_entity = new_descr();
+    // An object that may not be built is destroyed only when its flag says
+    // it was.
+    if ((init->flags & dif_conditionally_evaluated) && init->destructor != nullptr) {
+        init->destructible_entity->constructed_flag = make_context_temp(get_integer_type(ik_int));
+        initialize_constructed_flag(init, location);
+    }
+}
+
+void initialize_constructed_flag(a_dynamic_init* init, an_insert_location* location) {
+    a_variable* flag = init->destructible_entity->constructed_flag;
+    an_expr_node* clear = make_assignment_to_variable(flag, make_integer_constant_node(0, ik_int));
+    if (location != nullptr)
+        insert_expr_statement(clear, location);
+    else
+        append_deferred_statement(make_expr_statement(clear));
 }
 
 void register_lifetime_inits(an_object_lifetime* lifetime, an_insert_location* location) {

@@ -25,8 +25,11 @@ struct a_destructible_entity_descr {
 };
 
 // First processing of an entry when the lowering reaches its lifetime's
-// start: a fresh descriptor.
+// start: a fresh descriptor, and for an object that may not be built its
+// constructed flag, cleared at the location (without one, in front of the
+// statement being lowered).
 void register_destructible_entity(a_dynamic_init* init, an_insert_location* location);
+void initialize_constructed_flag(a_dynamic_init* init, an_insert_location* location);
 void register_lifetime_inits(an_object_lifetime* lifetime, an_insert_location* location);
 // Makes the lifetime the current context's, with nothing constructed yet.
 void set_current_lifetime(an_object_lifetime* lifetime);

@@ -13,6 +13,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/mem_manage.h"
+#include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/templates.h"
 #include "parser/qor/trans_unit.h"
@@ -41,6 +42,9 @@ struct a_mangling_context {
     size_t emitted = 0;     // characters written, placeholders excluded
     size_t outstanding = 0; // placeholder bytes in the buffer
     a_boolean in_template_args = FALSE;
+    // While a partial specialization's pattern is written: its parameters,
+    // by which a value parameter is written in its Z form.
+    template_param_list* pattern_params = nullptr;
 };
 
 struct a_counted_section {
@@ -218,7 +222,9 @@ a_boolean is_class_member(const a_source_corresp* entity) {
 }
 
 void encode_type(a_mangling_context& ctx, a_type* type);
+void encode_constant_literal(a_mangling_context& ctx, a_constant* constant);
 void encode_full_class_name(a_mangling_context& ctx, a_type* class_type);
+void encode_qualifier_class_name(a_mangling_context& ctx, a_type* class_type);
 void encode_template_args(a_mangling_context& ctx, a_template_arg* args);
 
 // The qualification of an entity: "Q", the level and '_' when there is more
@@ -243,7 +249,7 @@ void encode_qualification(a_mangling_context& ctx, const a_source_corresp* entit
     for (size_t i = steps.size(); i-- > 0;) {
         if (steps[i].class_type != nullptr) {
             a_counted_section section = start_section(ctx);
-            encode_full_class_name(ctx, steps[i].class_type);
+            encode_qualifier_class_name(ctx, steps[i].class_type);
             end_section(ctx, section);
         } else {
             a_namespace* ns = steps[i].namespace_entry;
@@ -304,10 +310,42 @@ const char* type_source_name(a_type* type) {
 
 void encode_full_class_name(a_mangling_context& ctx, a_type* class_type) {
     add_text(ctx, type_source_name(class_type));
-    if (a_template_arg* args = template_args_of_class(class_type)) {
+    // An instance is named by its own arguments; as a qualifier, one made
+    // from a partial specialization is named differently (below).
+    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+    if (a_template_arg* args = extra != nullptr ? extra->template_args_1 : nullptr) {
         add_text(ctx, "__tm__");
         encode_template_args(ctx, args);
     }
+}
+
+// A class that qualifies a member's name. An instance of a partial
+// specialization shows the specialization's pattern ("__ps__") and then the
+// arguments deduced for its parameters in place of its own.
+void encode_qualifier_class_name(a_mangling_context& ctx, a_type* class_type) {
+    a_symbol* symbol = class_type->source_corresp.symbol;
+    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+    a_symbol* templ =
+        symbol != nullptr && (symbol->kind == sk_class_or_struct || symbol->kind == sk_union)
+            ? symbol->variant.class_struct_union.extra_info->class_template
+            : nullptr;
+    template_symbol_supplement* info = templ != nullptr && templ->kind == sk_class_template
+                                           ? templ->variant.template_info
+                                           : nullptr;
+    if (ctx.in_template_args || info == nullptr || info->primary_template == nullptr ||
+        info->prototype_class == nullptr || extra == nullptr || extra->template_args_2 == nullptr) {
+        encode_full_class_name(ctx, class_type);
+        return;
+    }
+    a_type* pattern = info->prototype_class->variant.class_struct_union.type;
+    add_text(ctx, type_source_name(class_type));
+    add_text(ctx, "__ps__");
+    template_param_list* saved = ctx.pattern_params;
+    ctx.pattern_params = info->param_list;
+    encode_template_args(ctx, pattern->variant.class_struct_union.extra_info->template_args_1);
+    ctx.pattern_params = saved;
+    add_text(ctx, "__tm__");
+    encode_template_args(ctx, extra->template_args_2);
 }
 
 // A class, enumeration or other named type: its qualification, then the
@@ -465,14 +503,24 @@ void encode_type(a_mangling_context& ctx, a_type* type) {
             type = type->variant.pointer.type;
             pointee = TRUE;
             continue;
-        case tk_array:
+        case tk_array: {
             add_char(ctx, 'A');
-            add_unsigned(ctx, (type->variant.array.array_flags & (atf_constant_bound | atf_expr_bound))
-                                  ? 0
-                                  : (unsigned long)type->variant.array.number_of_elements);
+            const auto& array = type->variant.array;
+            if ((array.array_flags & atf_constant_bound) && array.bound_constant != nullptr &&
+                array.bound_constant->kind == ck_template_param) {
+                // A bound that depends on a template parameter: '_' and the
+                // bound as a literal.
+                add_char(ctx, '_');
+                encode_constant_literal(ctx, array.bound_constant);
+            } else {
+                add_unsigned(ctx, (array.array_flags & (atf_constant_bound | atf_expr_bound))
+                                      ? 0
+                                      : (unsigned long)array.number_of_elements);
+            }
             add_char(ctx, '_');
-            type = type->variant.array.element_type;
+            type = array.element_type;
             continue;
+        }
         case tk_routine:
             add_char(ctx, 'F');
             encode_param_list(ctx, type);
@@ -649,6 +697,36 @@ void encode_constant_literal(a_mangling_context& ctx, a_constant* constant) {
     case ck_error:
         add_char(ctx, '?');
         return;
+    case ck_template_param:
+        // A value parameter of the pattern being written: 'Z', its position,
+        // the level when it is not 1, 'Z'.
+        if (constant->variant.template_param.kind == 0 && ctx.pattern_params != nullptr) {
+            unsigned long level = 1;
+            for (template_param_record* p = ctx.pattern_params->parameters; p != nullptr;
+                 p = p->next) {
+                if (p->symbol->kind == sk_type && p->variant.type != nullptr) {
+                    level =
+                        (unsigned long)p->variant.type->variant.template_param.extra_info->word_2;
+                    break;
+                }
+            }
+            for (template_param_record* p = ctx.pattern_params->parameters; p != nullptr;
+                 p = p->next) {
+                if (p->symbol->kind == sk_constant &&
+                    (p->variant.constant == constant ||
+                     constants_for_same_template_param(p->variant.constant, constant))) {
+                    add_char(ctx, 'Z');
+                    add_unsigned(ctx, (unsigned long)p->position);
+                    if (level != 1) {
+                        add_char(ctx, '_');
+                        add_unsigned(ctx, level);
+                    }
+                    add_char(ctx, 'Z');
+                    return;
+                }
+            }
+        }
+        mangling_error("literal_representation: bad template param kind");
     default:
         mangling_error("literal_representation: bad constant kind");
     }

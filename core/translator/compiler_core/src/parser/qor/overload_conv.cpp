@@ -157,13 +157,13 @@ template <class Visit> void for_each_conversion_function(a_type* class_type, Vis
         if (base->flags & bcf_ambiguous)
             continue;
         std::vector<a_type*> found;
-        for_each_own_conversion_function(
-            skip_typerefs(base->type), [&](a_symbol* symbol, a_routine* routine) {
-                if (hidden(routine))
-                    return;
-                visit(symbol, routine);
-                found.push_back(result_of(routine));
-            });
+        for_each_own_conversion_function(skip_typerefs(base->type),
+                                         [&](a_symbol* symbol, a_routine* routine) {
+                                             if (hidden(routine))
+                                                 return;
+                                             visit(symbol, routine);
+                                             found.push_back(result_of(routine));
+                                         });
         seen.insert(seen.end(), found.begin(), found.end());
     }
 }

@@ -220,8 +220,8 @@ an_expr_node* check_void_return_okay(a_boolean at_end, a_source_position* positi
         if (at_end)
             severity = in_cplusplus() ? 0 : es_remark;
     } else if (!in_cplusplus()) {
-        a_boolean explicit_mark = depth_stmt_stack >= 0 &&
-                                  (stmt_stack_entry(0)->flags & ssef_explicit_return) != 0;
+        a_boolean explicit_mark =
+            depth_stmt_stack >= 0 && (stmt_stack_entry(0)->flags & ssef_explicit_return) != 0;
         severity = explicit_mark ? es_warning : es_remark;
     }
     if (severity == 0)
@@ -572,8 +572,7 @@ void return_statement() {
 
 void asm_statement() {
     a_source_position position = curr_token_pos;
-    a_statement* statement =
-        make_statement(stmk_asm, position, msg_statement_unreachable);
+    a_statement* statement = make_statement(stmk_asm, position, msg_statement_unreachable);
     statement->variant.asm_entry = scan_asm_declaration(TRUE, TRUE);
     statement->end_position = prev_token_end_pos;
     statement->header_end_position = prev_token_end_pos;
@@ -586,6 +585,7 @@ void labelled_statement() {
         diag_at(es_discretionary_error, pm_message(51), &position);
     a_label* label = lookup_or_declare_label(TRUE, FALSE);
     a_source_position name_end = prev_token_end_pos;
+    a_statement* defined = nullptr;
     if (label != nullptr) {
         a_symbol* symbol = label->source_corresp.symbol;
         if (label->statement != nullptr) {
@@ -601,6 +601,7 @@ void labelled_statement() {
             statement->end_position = name_end;
             statement->header_end_position = name_end;
             label->statement = statement;
+            defined = statement;
             if (in_cplusplus())
                 statement->variant.label_ref.lifetime = curr_object_lifetime;
             if (symbol != nullptr && symbol->kind == sk_label)
@@ -616,6 +617,11 @@ void labelled_statement() {
             if (entry->kind == sse_block)
                 entry->flags |= ssef_label_seen;
         }
+        // What the block builds from the label on belongs to a lifetime that
+        // begins there, so that a jump back to the label destroys it, also
+        // an object the labelled declaration itself builds.
+        if (defined != nullptr)
+            start_lifetime_after_label(defined);
     }
     if (curr_token != tok_colon)
         internal_error("statement: expected colon");
@@ -686,8 +692,8 @@ an_expr_node* parenthesized_condition(a_statement* statement, a_boolean is_switc
                                       a_boolean* condition_scope) {
     expect_token(tok_lparen, msg_expected_lparen);
     add_stop_token(tok_rparen);
-    an_expr_node* condition = scan_statement_condition(statement, is_switch, FALSE,
-                                                       condition_scope);
+    an_expr_node* condition =
+        scan_statement_condition(statement, is_switch, FALSE, condition_scope);
     remove_stop_token(tok_rparen);
     statement->header_end_position = prev_token_end_pos;
     expect_token(tok_rparen, msg_expected_rparen);
@@ -697,8 +703,7 @@ an_expr_node* parenthesized_condition(a_statement* statement, a_boolean is_switc
 void if_statement() {
     if (curr_token != tok_if)
         internal_error("if_statement: expected if");
-    a_statement* statement =
-        make_statement(stmk_if, curr_token_pos, msg_statement_unreachable);
+    a_statement* statement = make_statement(stmk_if, curr_token_pos, msg_statement_unreachable);
     push_stmt_stack(statement, sse_if, nullptr, FALSE);
     get_token();
     a_boolean condition_scope = FALSE;
@@ -712,8 +717,7 @@ void if_statement() {
 void while_statement() {
     if (curr_token != tok_while)
         internal_error("while_statement: expected while");
-    a_statement* statement =
-        make_statement(stmk_while, curr_token_pos, msg_loop_unreachable);
+    a_statement* statement = make_statement(stmk_while, curr_token_pos, msg_loop_unreachable);
     push_stmt_stack(statement, sse_while, nullptr, FALSE);
     get_token();
     a_boolean condition_scope = FALSE;
@@ -726,8 +730,7 @@ void while_statement() {
 void do_statement() {
     if (curr_token != tok_do)
         internal_error("do_statement: expected do");
-    a_statement* statement =
-        make_statement(stmk_do_while, curr_token_pos, msg_loop_unreachable);
+    a_statement* statement = make_statement(stmk_do_while, curr_token_pos, msg_loop_unreachable);
     push_stmt_stack(statement, sse_do, nullptr, FALSE);
     get_token();
     add_stop_token(tok_while);
@@ -765,8 +768,7 @@ a_boolean scan_for_init_clause(a_statement* statement) {
 void for_statement() {
     if (curr_token != tok_for)
         internal_error("for_statement: expected for");
-    a_statement* statement =
-        make_statement(stmk_for, curr_token_pos, msg_loop_unreachable);
+    a_statement* statement = make_statement(stmk_for, curr_token_pos, msg_loop_unreachable);
     push_stmt_stack(statement, sse_for, nullptr, FALSE);
     get_token();
     expect_token(tok_lparen, msg_expected_lparen);
@@ -957,10 +959,9 @@ void finish_compound(size_t index) {
     take_notreached_pragmas();
     discard_unbound_pragmas();
     if (reachable) {
-        a_boolean function_try = depth_stmt_stack == 1 &&
-                                 stmt_stack_entry(0)->kind == sse_try &&
-                                 stmt_stack_entry(0)->statement->variant.try_block
-                                     ->is_function_try_block;
+        a_boolean function_try =
+            depth_stmt_stack == 1 && stmt_stack_entry(0)->kind == sse_try &&
+            stmt_stack_entry(0)->statement->variant.try_block->is_function_try_block;
         if (frame.compound_kind == cck_function_body ||
             (function_try && frame.compound_kind == cck_try_block)) {
             end_of_routine_reached();
@@ -1142,8 +1143,7 @@ void begin_statement(a_boolean dependent, a_boolean extension_seen) {
             return;
         }
     } else if ((dependent || labels_seen) && token_starts_declaration(TRUE, TRUE)) {
-        error_at(dependent ? msg_dependent_declaration : msg_labelled_declaration,
-                 &curr_token_pos);
+        error_at(dependent ? msg_dependent_declaration : msg_labelled_declaration, &curr_token_pos);
         scan_block_declaration(extension_seen);
         discard_leftover_construct_pragmas();
         return;
@@ -1197,8 +1197,7 @@ void resume_frame(size_t index) {
         [[fallthrough]];
     }
     case fs_if_else_done: {
-        if (frame.state == fs_if_else_done &&
-            statement->variant.if_stmt.else_statement == nullptr)
+        if (frame.state == fs_if_else_done && statement->variant.if_stmt.else_statement == nullptr)
             statement->flags |= stf_empty_else;
         if (frame.condition_scope)
             close_condition_scope();

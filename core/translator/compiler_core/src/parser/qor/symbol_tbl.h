@@ -123,6 +123,9 @@ struct a_class_symbol_supplement {
     a_boolean being_instantiated;
     // An instantiation past the depth limit: never tried again.
     a_boolean instantiation_suppressed;
+    // A complete type was asked for before the template was defined: the
+    // instance is completed as soon as the definition is read.
+    a_boolean instantiation_required;
     template_symbol_supplement* template_info;
     a_dependent_type_fixup* dependent_type_fixups;
     // Namespaces searched for the class's operator functions.

@@ -59,8 +59,13 @@ void mark_routine_as_template_instance(a_routine*) {
 }
 
 a_symbol* original_class_template_symbol(a_symbol* class_template) {
-    // No template is copied from another yet.
-    return class_template;
+    if (class_template == nullptr)
+        return nullptr;
+    if (class_template->kind != sk_class_template)
+        assertion_failed(__FILE__, __LINE__,
+                         "original_class_template_symbol:", "not a class template");
+    a_symbol* primary = class_template->variant.template_info->primary_template;
+    return primary != nullptr ? primary : class_template;
 }
 
 a_boolean routine_is_uninstantiated_template_entity(a_routine*) {

@@ -50,6 +50,12 @@ struct template_symbol_supplement {
     a_boolean defined;
     a_symbol* instances;
     int active_instantiations;
+    // Partial specializations: a primary template lists its own (newest
+    // first, linked through next_partial_specialization); each names its
+    // primary template.
+    a_symbol* partial_specializations;
+    a_symbol* next_partial_specialization;
+    a_symbol* primary_template;
 };
 
 inline constexpr uint8_t tssf_specialized = 0x01;
@@ -134,6 +140,32 @@ a_boolean same_template(template_symbol_supplement* a, template_symbol_supplemen
 a_type* substitute_array_type(unsigned options, a_type* array_type, a_template_arg* args,
                               template_param_list* params, a_source_position* position,
                               a_boolean* error);
+
+// Deduction of template arguments from types, and partial specializations.
+// Options of deduce_template_args_from_types.
+inline constexpr unsigned dtao_derived_to_base = 1;
+inline constexpr unsigned dtao_no_this_class = 2;
+inline constexpr unsigned dtao_qualification = 8;
+// TRUE when the pattern (a type written with the parameters) matches the
+// concrete type; *args holds the deduced arguments (made on first use).
+a_boolean deduce_template_args_from_types(a_type* concrete, a_type* pattern, a_template_arg** args,
+                                          template_param_list* params, unsigned options);
+// TRUE when the partial specialization matches the instance's arguments;
+// with a slot, the deduced arguments are kept there.
+a_boolean partial_specialization_matches_instance(a_symbol* partial, a_symbol* instance,
+                                                  a_template_arg** args);
+// The partial specialization that an instance of the template is made
+// from (its deduced arguments in *args), or none.
+a_symbol* select_partial_specialization(a_type* class_type, a_symbol* class_template,
+                                        a_symbol* instance, a_template_arg** args);
+// 1 when the first partial specialization is more specialized than the
+// second, -1 when the second is, 0 otherwise.
+int partial_specialization_is_more_specialized(a_symbol* a, a_symbol* b);
+// The argument list naming each parameter of the list.
+a_template_arg* template_arg_list_for_params(template_param_list* params);
+// The arguments with the parameters of the list replaced (none on failure).
+a_template_arg* substitute_template_args_in_arg_list(a_template_arg* list, a_template_arg* args,
+                                                     template_param_list* params, a_boolean* error);
 
 void templates_one_time_init();
 void templates_reset();

@@ -15,9 +15,12 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/lexical_names.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
+
+#include <vector>
 
 namespace {
 
@@ -42,6 +45,14 @@ constexpr int msg_extern_c_template = 800;
 constexpr int msg_no_templates_in_ec = 875;
 constexpr int msg_class_param = 952;
 constexpr int msg_expected_template = 1067;
+constexpr int msg_tag_kind_incompatible = 469;
+constexpr int msg_already_fully_specialized = 834;
+constexpr int msg_args_on_primary = 840;
+constexpr int msg_partial_default = 841;
+constexpr int msg_param_not_used = 842;
+constexpr int msg_would_have_been_used = 845;
+constexpr int msg_would_have_been_ambiguous = 846;
+constexpr int msg_not_a_template = 864;
 
 // Templates exist in C++ and in Extended Embedded C++, not in Embedded C++.
 a_boolean dialect_has_templates() {
@@ -311,24 +322,260 @@ void skip_class_body() {
     }
 }
 
+// TRUE when the type mentions the type parameter or the value parameter
+// constant.
+a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* param_constant);
+
+a_boolean args_mention_param(a_template_arg* args, a_type* param_type, a_constant* param_constant) {
+    for (a_template_arg* arg = args; arg != nullptr; arg = arg->next) {
+        if (arg->kind == tak_type &&
+            type_mentions_param(arg->variant.type, param_type, param_constant))
+            return TRUE;
+        if (arg->kind == tak_nontype && param_constant != nullptr &&
+            arg->variant.constant != nullptr &&
+            (arg->variant.constant == param_constant ||
+             (arg->variant.constant->kind == ck_template_param &&
+              constants_for_same_template_param(arg->variant.constant, param_constant))))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+a_boolean type_mentions_param(a_type* type, a_type* param_type, a_constant* param_constant) {
+    // Walks down the chain of derived types; class arguments nest as deep
+    // as the source wrote them.
+    while (type != nullptr) {
+        if (type == param_type)
+            return TRUE;
+        switch (type->kind) {
+        case tk_typeref:
+            type = type->variant.typeref.type;
+            break;
+        case tk_pointer:
+            type = type->variant.pointer.type;
+            break;
+        case tk_array: {
+            const auto& array = type->variant.array;
+            if (param_constant != nullptr && (array.array_flags & atf_constant_bound) &&
+                array.bound_constant != nullptr &&
+                array.bound_constant->kind == ck_template_param &&
+                constants_for_same_template_param(array.bound_constant, param_constant))
+                return TRUE;
+            type = array.element_type;
+            break;
+        }
+        case tk_ptr_to_member:
+            if (type_mentions_param(type->variant.ptr_to_member.class_type, param_type,
+                                    param_constant))
+                return TRUE;
+            type = type->variant.ptr_to_member.type;
+            break;
+        case tk_routine:
+            for (a_param_type* p = type->variant.routine.extra_info->param_type_list; p != nullptr;
+                 p = p->next) {
+                if (type_mentions_param(p->type, param_type, param_constant))
+                    return TRUE;
+            }
+            type = type->variant.routine.return_type;
+            break;
+        case tk_class:
+        case tk_struct:
+        case tk_union:
+            return type->variant.class_struct_union.extra_info != nullptr &&
+                   args_mention_param(type->variant.class_struct_union.extra_info->template_args_1,
+                                      param_type, param_constant);
+        default:
+            return FALSE;
+        }
+    }
+    return FALSE;
+}
+
+// TRUE when the arguments name the parameters themselves, in order.
+a_boolean args_are_own_params(a_template_arg* args, template_param_list* list) {
+    template_param_record* p = list->parameters;
+    for (a_template_arg* arg = args; arg != nullptr; arg = arg->next, p = p->next) {
+        if (p == nullptr)
+            return FALSE;
+        if (arg->kind == tak_type) {
+            if (p->symbol->kind != sk_type || skip_typerefs(arg->variant.type) != p->variant.type ||
+                arg->variant.type != p->variant.type)
+                return FALSE;
+        } else if (arg->kind == tak_nontype) {
+            a_constant* c = arg->variant.constant;
+            if (p->symbol->kind != sk_constant || c == nullptr || c->kind != ck_template_param ||
+                !constants_for_same_template_param(c, p->variant.constant))
+                return FALSE;
+        } else {
+            return FALSE;
+        }
+    }
+    return p == nullptr;
+}
+
+// The existing complete instances that a new partial specialization
+// would have been used for.
+void check_partial_specialization_against_instances(a_symbol* partial,
+                                                    a_source_position* position) {
+    a_symbol* primary = partial->variant.template_info->primary_template;
+    for (a_symbol* s = primary->variant.template_info->instances; s != nullptr;
+         s = s->variant.class_struct_union.extra_info->next_instance) {
+        a_type* type = s->variant.class_struct_union.type;
+        if ((type->flags & tf_incomplete) ||
+            (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent) ||
+            !partial_specialization_matches_instance(partial, s, nullptr))
+            continue;
+        a_symbol* used = s->variant.class_struct_union.extra_info->class_template;
+        if (used != nullptr && used != primary && used != partial &&
+            partial_specialization_is_more_specialized(partial, used) == 0)
+            error_at_sym(msg_would_have_been_ambiguous, position, s);
+        else
+            error_at_sym(msg_would_have_been_used, position, s);
+    }
+}
+
+// At "<" after the name in a class template declaration: a partial
+// specialization of the primary template the name denotes. Returns the
+// primary template when the declaration defined the specialization.
+a_symbol* scan_partial_specialization(template_param_list* list, int depth, a_type_kind key_kind,
+                                      identifier_locator* locator, a_boolean error) {
+    a_symbol* primary = existing_in_level(locator->header, depth);
+    if (primary == nullptr || primary->kind != sk_class_template) {
+        error_at_str(msg_not_a_template, &locator->position, locator->header->text);
+        skip_class_body();
+        return nullptr;
+    }
+    primary = original_class_template_symbol(primary);
+    a_boolean args_error = FALSE;
+    a_template_arg* args = scan_template_argument_list(primary, &args_error);
+    const a_boolean definition = curr_token == tok_lbrace || curr_token == tok_colon;
+    if (args_error) {
+        if (definition)
+            skip_class_body();
+        return nullptr;
+    }
+    template_symbol_supplement* primary_info = primary->variant.template_info;
+    if ((primary_info->class_key == tk_union) != (key_kind == tk_union)) {
+        error_at_str_sym(msg_tag_kind_incompatible, &locator->position,
+                         key_kind == tk_union    ? "union"
+                         : key_kind == tk_struct ? "struct"
+                                                 : "class",
+                         primary);
+        error = TRUE;
+    }
+    if (!error && args_are_own_params(args, list)) {
+        error_at(msg_args_on_primary, &locator->position);
+        error = TRUE;
+    }
+    if (!error && !template_arg_list_is_dependent(args)) {
+        a_template_arg* copy = args;
+        args = nullptr;
+        a_symbol* instance = find_or_create_class_template_instance(primary, &copy);
+        error_at_sym(msg_already_fully_specialized, &locator->position, instance);
+        error = TRUE;
+    }
+    for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
+        if (p->flags & tprf_has_default) {
+            error_at(msg_partial_default, &p->source_position);
+            error = TRUE;
+        }
+    }
+    // A partial specialization with the same arguments declared before.
+    a_symbol* partial = nullptr;
+    for (a_symbol* ps = primary_info->partial_specializations; ps != nullptr && !error;
+         ps = ps->variant.template_info->next_partial_specialization) {
+        a_template_arg* have =
+            ps->variant.template_info->prototype_class->variant.class_struct_union.type->variant
+                .class_struct_union.extra_info->template_args_1;
+        if (equiv_template_arg_lists(have, args, etao_lenient)) {
+            partial = ps;
+            break;
+        }
+    }
+    if (partial == nullptr) {
+        partial = alloc_symbol(sk_class_template, primary->header, locator->position);
+        partial->scope_number = primary->scope_number;
+        partial->parent = primary->parent;
+        partial->flags |= primary->flags & sf_parent_is_class;
+    }
+    template_symbol_supplement* info = partial->variant.template_info;
+    if (!error) {
+        for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
+            a_boolean type_param = p->symbol->kind == sk_type;
+            if (!args_mention_param(args, type_param ? p->variant.type : nullptr,
+                                    type_param ? nullptr : p->variant.constant)) {
+                error_at_sym2(msg_param_not_used, &p->source_position, p->symbol, partial);
+                error = TRUE;
+            }
+        }
+    }
+    if (!error && definition && info->defined) {
+        error_at_sym(msg_already_defined, &locator->position, partial);
+        error = TRUE;
+    }
+    if (error) {
+        free_template_arg_list(args);
+        if (definition)
+            skip_class_body();
+        return nullptr;
+    }
+    const a_boolean is_new = info->primary_template == nullptr;
+    if (is_new || definition) {
+        // The definition's parameters are the ones its body names.
+        info->primary_template = primary;
+        info->class_key = uint8_t(key_kind);
+        info->param_list = list;
+        info->cache_param_list = list;
+        info->il_template_entry = make_il_template_entry(partial, list, locator->position);
+        a_symbol* prototype = make_template_class_symbol(partial);
+        a_type* type = alloc_type(key_kind);
+        type->flags |= tf_incomplete;
+        prototype->variant.class_struct_union.type = type;
+        a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
+        extra->template_args_1 = args;
+        extra->template_args_2 = template_arg_list_for_params(list);
+        extra->template_entry = primary_info->il_template_entry;
+        vyr_enter_symbol_scope_info(&type->source_corresp, prototype);
+        type->variant.class_struct_union.class_flags2 |= ctf2_template_dependent;
+        type->size = 1;
+        type->alignment = 1;
+        info->prototype_class = prototype;
+        args = nullptr;
+    }
+    free_template_arg_list(args);
+    if (is_new) {
+        info->next_partial_specialization = primary_info->partial_specializations;
+        primary_info->partial_specializations = partial;
+    }
+    if (!definition)
+        return nullptr;
+    if (!cache_class_definition(&info->definition_cache))
+        return nullptr;
+    info->defined = TRUE;
+    if (curr_token == tok_rbrace)
+        get_token();
+    check_partial_specialization_against_instances(partial, &locator->position);
+    return primary;
+}
+
 // At the class key after the headers: declares or defines the class
 // template. The parameter levels of the headers are still open; depth is
-// the level the template is declared in.
-void scan_class_template_declaration(template_param_list* list, int depth, a_boolean error) {
+// the level the template is declared in. Returns the template when the
+// declaration defined it.
+a_symbol* scan_class_template_declaration(template_param_list* list, int depth, a_boolean error) {
     a_token_kind key = curr_token;
     a_type_kind key_kind = key == tok_union ? tk_union : key == tok_struct ? tk_struct : tk_class;
     get_token();
     if (curr_token != tok_identifier) {
         error_at(msg_expected_identifier, &curr_token_pos);
         skip_class_body();
-        return;
+        return nullptr;
     }
     identifier_locator locator = curr_identifier_locator;
     locator.symbol = nullptr;
     get_token();
     if (curr_token == tok_lt)
-        internal_error("scan_class_template_declaration: partial specializations are not "
-                       "available yet");
+        return scan_partial_specialization(list, depth, key_kind, &locator, error);
     const a_boolean definition = curr_token == tok_lbrace || curr_token == tok_colon;
     for (template_param_record* p = list->parameters; p != nullptr; p = p->next) {
         if (p->symbol->header == locator.header) {
@@ -361,7 +608,7 @@ void scan_class_template_declaration(template_param_list* list, int depth, a_boo
     if (error) {
         if (definition)
             skip_class_body();
-        return;
+        return nullptr;
     }
     if (templ == nullptr) {
         templ = declare_symbol_from_locator(sk_class_template, &locator, depth, FALSE);
@@ -384,7 +631,7 @@ void scan_class_template_declaration(template_param_list* list, int depth, a_boo
             s->variant.class_struct_union.type->variant.class_struct_union.extra_info
                 ->template_entry = info->il_template_entry;
         if (!cache_class_definition(&info->definition_cache))
-            return;
+            return nullptr;
         info->defined = TRUE;
         if (curr_token == tok_rbrace)
             get_token();
@@ -395,6 +642,22 @@ void scan_class_template_declaration(template_param_list* list, int depth, a_boo
             if ((type->flags & tf_incomplete) && type->kind != tk_union && key_kind != tk_union)
                 type->kind = key_kind;
         }
+        return templ;
+    }
+    return nullptr;
+}
+
+void complete_required_instances(a_symbol* instances) {
+    // The list is newest first.
+    std::vector<a_symbol*> required;
+    for (a_symbol* s = instances; s != nullptr;
+         s = s->variant.class_struct_union.extra_info->next_instance) {
+        if (s->variant.class_struct_union.extra_info->instantiation_required)
+            required.push_back(s);
+    }
+    for (auto it = required.rbegin(); it != required.rend(); ++it) {
+        (*it)->variant.class_struct_union.extra_info->instantiation_required = FALSE;
+        f_instantiate_template_class((*it)->variant.class_struct_union.type);
     }
 }
 
@@ -437,13 +700,13 @@ void template_declaration(a_source_position template_position) {
         error_at(msg_multiple_headers, &template_position);
         error = TRUE;
     }
+    a_symbol* defined = nullptr;
     if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {
         if (list != nullptr)
-            scan_class_template_declaration(list, depth, error);
+            defined = scan_class_template_declaration(list, depth, error);
         else
             skip_class_body();
-    } else if (error || front_end_error_count != errors_before ||
-               curr_token == tok_end_of_source) {
+    } else if (error || front_end_error_count != errors_before || curr_token == tok_end_of_source) {
         // Headers that were wrong leave nothing to declare.
         static uint8_t stop_set[number_of_token_kinds];
         stop_set[tok_semicolon] = 1;
@@ -454,6 +717,10 @@ void template_declaration(a_source_position template_position) {
     }
     while (curr_scope_depth > outer_depth)
         pop_scope();
+    // Instances that needed a complete type before the definition was read
+    // are completed now, oldest first.
+    if (defined != nullptr)
+        complete_required_instances(defined->variant.template_info->instances);
 }
 
 } // namespace

@@ -463,6 +463,10 @@ a_template_arg* scan_template_argument_list(a_symbol* template_symbol, a_boolean
     template_param_list* params = info->param_list;
     a_source_position start = curr_token_pos;
     get_token(); // "<"
+    // A ">>" closes two lists only when this one is nested in another.
+    const int depth = curr_scope_depth;
+    if (depth >= 0)
+        ++scope_stack[depth].nested_template_arg_list_count;
     a_template_arg* head = nullptr;
     a_template_arg** tail = &head;
     template_param_record* p = params != nullptr ? params->parameters : nullptr;
@@ -511,12 +515,16 @@ a_template_arg* scan_template_argument_list(a_symbol* template_symbol, a_boolean
             break;
         }
     }
-    if (curr_token == tok_gt) {
-        get_token();
-    } else {
+    if (curr_token == tok_shift_right)
+        split_double_greater();
+    else if (curr_token != tok_gt)
         error_at(msg_expected_gt, &curr_token_pos);
+    if (depth >= 0)
+        --scope_stack[depth].nested_template_arg_list_count;
+    if (curr_token == tok_gt)
+        get_token();
+    else
         *error = TRUE;
-    }
     for (; p != nullptr && !*error; p = p->next) {
         if (!(p->flags & tprf_has_default)) {
             error_at_sym(msg_too_few_args, &start, template_symbol);
@@ -536,6 +544,50 @@ a_template_arg* scan_template_argument_list(a_symbol* template_symbol, a_boolean
 
 // ---------------------------------------------------------------------------
 // Substitution
+
+a_template_arg* template_arg_list_for_params(template_param_list* params) {
+    a_template_arg* head = nullptr;
+    a_template_arg** tail = &head;
+    for (template_param_record* p = params != nullptr ? params->parameters : nullptr; p != nullptr;
+         p = p->next) {
+        a_template_arg* arg =
+            alloc_template_arg(p->symbol->kind == sk_type ? tak_type : tak_nontype);
+        if (p->symbol->kind == sk_type)
+            arg->variant.type = p->variant.type;
+        else
+            arg->variant.constant = p->variant.constant;
+        arg->flags |= taf_explicit;
+        *tail = arg;
+        tail = &arg->next;
+    }
+    return head;
+}
+
+a_template_arg* substitute_template_args_in_arg_list(a_template_arg* list, a_template_arg* args,
+                                                     template_param_list* params,
+                                                     a_boolean* error) {
+    a_template_arg* head = nullptr;
+    a_template_arg** tail = &head;
+    for (a_template_arg* arg = list; arg != nullptr; arg = arg->next) {
+        a_template_arg* copy = alloc_template_arg(arg->kind);
+        copy->flags = arg->flags;
+        if (arg->kind == tak_type)
+            copy->variant.type = substitute_type(arg->variant.type, args, params,
+                                                 list_level(params), nullptr, 0, error);
+        else if (arg->kind == tak_nontype)
+            copy->variant.constant =
+                substitute_constant(arg->variant.constant, args, params, error);
+        else
+            copy->variant.templ = arg->variant.templ;
+        *tail = copy;
+        tail = &copy->next;
+    }
+    if (*error) {
+        free_template_arg_list(head);
+        return nullptr;
+    }
+    return head;
+}
 
 a_type* substitute_template_args_in_type(a_type* type, a_template_param*, a_template_arg* args,
                                          a_source_position* position, unsigned options,
@@ -605,7 +657,8 @@ a_symbol* find_or_create_class_template_instance(a_symbol* template_symbol, a_te
     template_symbol_supplement* info = template_symbol->variant.template_info;
     for (a_symbol* s = info->instances; s != nullptr;
          s = s->variant.class_struct_union.extra_info->next_instance) {
-        a_template_arg* have = template_args_of_class(s->variant.class_struct_union.type);
+        a_template_arg* have = s->variant.class_struct_union.type->variant.class_struct_union
+                                   .extra_info->template_args_1;
         if (equiv_template_arg_lists(have, *args, etao_lenient)) {
             free_template_arg_list(*args);
             *args = nullptr;
@@ -666,8 +719,25 @@ void f_instantiate_template_class(a_type* class_type) {
         (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent) ||
         supplement->instantiation_suppressed)
         return;
+    // The instance is made from the most specialized partial specialization
+    // that matches it, with the arguments deduced for its parameters.
+    a_symbol* primary = original_class_template_symbol(templ);
+    if (primary->variant.template_info->partial_specializations != nullptr &&
+        !supplement->being_instantiated) {
+        a_template_arg* deduced = nullptr;
+        a_symbol* partial = select_partial_specialization(type, primary, instance, &deduced);
+        a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
+        free_template_arg_list(extra->template_args_2);
+        extra->template_args_2 = deduced;
+        templ = partial != nullptr ? partial : primary;
+        supplement->class_template = templ;
+    }
     template_symbol_supplement* info = templ->variant.template_info;
-    if (!info->defined || info->definition_cache.head == nullptr || supplement->being_instantiated)
+    if (!info->defined || info->definition_cache.head == nullptr) {
+        supplement->instantiation_required = TRUE;
+        return;
+    }
+    if (supplement->being_instantiated)
         return;
     if (info->active_instantiations >= max_template_instantiation_depth) {
         error_at_sym(msg_excessive_recursion, &curr_token_pos, instance);

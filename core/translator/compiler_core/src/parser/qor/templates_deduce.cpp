@@ -1,0 +1,397 @@
+// Template argument deduction from types, and the choice of the partial
+// specialization of a class template that an instance is made from:
+// matching an instance against each partial specialization, ordering the
+// matches by how specialized they are, and reporting ambiguities.
+#include "parser/qor/templates.h"
+
+#include "parser/qor/error.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/symbol_tbl.h"
+#include "parser/qor/types.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int msg_ambiguous_partial_specialization = 838;
+constexpr int msg_partial_specialization_candidate = 839;
+
+constexpr uint8_t taf_raw_integer = 0x01; // an array bound, not yet a constant
+
+// The level of the list's type parameters (value parameters are known by
+// their symbols); -1 when it has none.
+int list_level(template_param_list* params) {
+    for (template_param_record* p = params != nullptr ? params->parameters : nullptr; p != nullptr;
+         p = p->next) {
+        if (p->symbol->kind == sk_type && p->variant.type != nullptr)
+            return int(p->variant.type->variant.template_param.extra_info->word_2);
+    }
+    return -1;
+}
+
+// The parameter record a template parameter constant stands for, when it
+// is one of the list's.
+template_param_record* param_of_constant(a_constant* constant, template_param_list* params) {
+    if (constant == nullptr || constant->kind != ck_template_param ||
+        constant->variant.template_param.kind != 0 || params == nullptr)
+        return nullptr;
+    for (template_param_record* p = params->parameters; p != nullptr; p = p->next) {
+        if (p->symbol->kind == sk_constant &&
+            (p->variant.constant == constant ||
+             constants_for_same_template_param(p->variant.constant, constant)))
+            return p;
+    }
+    return nullptr;
+}
+
+// The n-th argument of the deduced list, made (without values) on first
+// use.
+a_template_arg* nth_deduced_arg(a_template_arg** args, template_param_list* params, int n) {
+    if (*args == nullptr) {
+        a_template_arg** tail = args;
+        for (template_param_record* p = params->parameters; p != nullptr; p = p->next) {
+            a_template_arg* arg =
+                alloc_template_arg(p->symbol->kind == sk_type       ? tak_type
+                                   : p->symbol->kind == sk_constant ? tak_nontype
+                                                                    : tak_template);
+            *tail = arg;
+            tail = &arg->next;
+        }
+    }
+    a_template_arg* arg = *args;
+    for (int i = 1; arg != nullptr && i < n; ++i)
+        arg = arg->next;
+    return arg;
+}
+
+a_boolean same_types(a_type* a, a_type* b) {
+    return a == b || f_identical_types(a, b, 0);
+}
+
+a_boolean deduce_constant(a_constant* concrete, a_constant* pattern, a_template_arg** args,
+                          template_param_list* params) {
+    template_param_record* param = param_of_constant(pattern, params);
+    if (param == nullptr)
+        return concrete == pattern || (concrete != nullptr && pattern != nullptr &&
+                                       compare_constants_plain(concrete, pattern));
+    // A concrete parameter constant does not match a parameter expression.
+    if (concrete == nullptr || concrete->kind == ck_error)
+        return FALSE;
+    a_template_arg* arg = nth_deduced_arg(args, params, param->position);
+    if (arg->flags & taf_raw_integer) {
+        if (concrete->kind != ck_integer ||
+            concrete->variant.integer_value !=
+                uint64_t(reinterpret_cast<uintptr_t>(arg->variant.type)))
+            return FALSE;
+        arg->flags &= uint8_t(~taf_raw_integer);
+        arg->variant.constant = concrete;
+        return TRUE;
+    }
+    if (arg->variant.constant == nullptr) {
+        arg->variant.constant = concrete;
+        return TRUE;
+    }
+    return compare_constants_plain(arg->variant.constant, concrete);
+}
+
+// The array bound of a pattern array deduces a value parameter.
+a_boolean deduce_bound(a_type* concrete, a_type* pattern, a_template_arg** args,
+                       template_param_list* params) {
+    const auto& pa = pattern->variant.array;
+    const auto& ca = concrete->variant.array;
+    const a_boolean pattern_dependent = (pa.array_flags & atf_constant_bound) &&
+                                        pa.bound_constant != nullptr &&
+                                        pa.bound_constant->kind == ck_template_param;
+    const a_boolean concrete_dependent = (ca.array_flags & atf_constant_bound) != 0;
+    if (!pattern_dependent) {
+        if (concrete_dependent || (pa.array_flags & atf_constant_bound))
+            return FALSE;
+        return pa.number_of_elements == ca.number_of_elements;
+    }
+    if (concrete_dependent)
+        return deduce_constant(ca.bound_constant, pa.bound_constant, args, params);
+    if (ca.number_of_elements == 0)
+        return FALSE;
+    template_param_record* param = param_of_constant(pa.bound_constant, params);
+    if (param == nullptr)
+        return TRUE; // another dependent bound: nothing to deduce
+    a_template_arg* arg = nth_deduced_arg(args, params, param->position);
+    if (arg->flags & taf_raw_integer)
+        return uint64_t(reinterpret_cast<uintptr_t>(arg->variant.type)) == ca.number_of_elements;
+    if (arg->variant.constant != nullptr)
+        return arg->variant.constant->kind == ck_integer &&
+               arg->variant.constant->variant.integer_value == ca.number_of_elements;
+    arg->flags |= taf_raw_integer;
+    arg->variant.type = reinterpret_cast<a_type*>(uintptr_t(ca.number_of_elements));
+    return TRUE;
+}
+
+a_boolean deduce_arg_lists(a_template_arg* concrete, a_template_arg* pattern, a_template_arg** args,
+                           template_param_list* params, unsigned options);
+
+a_boolean deduce_class(a_type* concrete, a_type* pattern, a_template_arg** args,
+                       template_param_list* params, unsigned options) {
+    if (concrete == pattern)
+        return TRUE;
+    a_symbol* pattern_template = template_symbol_for_class_instance(pattern);
+    a_symbol* concrete_template = template_symbol_for_class_instance(concrete);
+    if (pattern_template == nullptr || concrete_template == nullptr)
+        return same_types(concrete, pattern);
+    if (!class_templates_equivalent(original_class_template_symbol(pattern_template),
+                                    original_class_template_symbol(concrete_template)))
+        return FALSE;
+    a_class_type_supplement* pe = pattern->variant.class_struct_union.extra_info;
+    a_class_type_supplement* ce = concrete->variant.class_struct_union.extra_info;
+    if (!template_arg_list_is_dependent(pe->template_args_1))
+        return same_types(concrete, pattern);
+    return deduce_arg_lists(ce->template_args_1, pe->template_args_1, args, params, options);
+}
+
+a_boolean deduce_arg_lists(a_template_arg* concrete, a_template_arg* pattern, a_template_arg** args,
+                           template_param_list* params, unsigned options) {
+    for (; concrete != nullptr && pattern != nullptr;
+         concrete = concrete->next, pattern = pattern->next) {
+        if (concrete->kind != pattern->kind)
+            return FALSE;
+        switch (pattern->kind) {
+        case tak_type:
+            if (!deduce_template_args_from_types(concrete->variant.type, pattern->variant.type,
+                                                 args, params, options))
+                return FALSE;
+            break;
+        case tak_nontype:
+            if (!deduce_constant(concrete->variant.constant, pattern->variant.constant, args,
+                                 params))
+                return FALSE;
+            break;
+        case tak_template:
+            if (concrete->variant.templ != pattern->variant.templ)
+                return FALSE;
+            break;
+        }
+    }
+    return concrete == nullptr && pattern == nullptr;
+}
+
+constexpr unsigned cv_bits = tq_const | tq_volatile | tq_restrict;
+
+// The set without the memory attribute (and its index) when drop_memory,
+// and without the extended attributes (and their mask) when drop_extended.
+a_type_qualifier_set without_attributes(a_type_qualifier_set set, a_boolean drop_memory,
+                                        a_boolean drop_extended) {
+    if (drop_memory)
+        set &= ~(a_type_qualifier_set(tq_memory_attribute) | a_type_qualifier_set(0xFF00));
+    if (drop_extended)
+        set &= ~(a_type_qualifier_set(tq_extended_attributes) | (a_type_qualifier_set(~0u) << 32));
+    return set;
+}
+
+// The type with its top-level qualifiers replaced by the set.
+a_type* with_top_qualifiers(a_type* type, a_type_qualifier_set set) {
+    if (qualifier_sets_equal(set, accumulated_type_qualifiers(type, TRUE)))
+        return type;
+    a_type* bare = skip_typerefs(type);
+    return qualifiers_are_empty(set) ? bare : make_qualified_type(bare, set);
+}
+
+// TRUE when every qualifier of the pattern's set is in the concrete set.
+a_boolean qualifiers_cover(a_type_qualifier_set concrete, a_type_qualifier_set pattern) {
+    if ((pattern & cv_bits & ~concrete) != 0)
+        return FALSE;
+    if ((pattern & tq_memory_attribute) &&
+        (!(concrete & tq_memory_attribute) ||
+         memory_attribute_index(pattern) != memory_attribute_index(concrete)))
+        return FALSE;
+    if ((pattern & tq_extended_attributes) &&
+        (extended_attribute_mask(pattern) & ~extended_attribute_mask(concrete)) != 0)
+        return FALSE;
+    return TRUE;
+}
+
+} // namespace
+
+a_boolean deduce_template_args_from_types(a_type* concrete, a_type* pattern, a_template_arg** args,
+                                          template_param_list* params, unsigned options) {
+    if (concrete == nullptr || pattern == nullptr)
+        return concrete == pattern;
+    const a_type_qualifier_set pattern_qualifiers = accumulated_type_qualifiers(pattern, TRUE);
+    const a_type_qualifier_set concrete_qualifiers = accumulated_type_qualifiers(concrete, TRUE);
+    a_type* p = skip_typerefs(pattern);
+    a_type* c = skip_typerefs(concrete);
+    const int level = list_level(params);
+    if (p->kind == tk_template_param && p->variant.template_param.kind == 0 &&
+        int(p->variant.template_param.extra_info->word_2) == level) {
+        // Qualifiers on the pattern must be on the concrete type too; the
+        // parameter takes what is left.
+        if (!qualifiers_cover(concrete_qualifiers, pattern_qualifiers))
+            return FALSE;
+        a_type_qualifier_set left = without_attributes(
+            concrete_qualifiers & ~a_type_qualifier_set(pattern_qualifiers & cv_bits),
+            (pattern_qualifiers & tq_memory_attribute) != 0,
+            (pattern_qualifiers & tq_extended_attributes) != 0);
+        a_type* value = with_top_qualifiers(concrete, left);
+        a_template_arg* arg =
+            nth_deduced_arg(args, params, int(p->variant.template_param.extra_info->word_1));
+        if (arg == nullptr || arg->kind != tak_type)
+            return FALSE;
+        if (arg->variant.type == nullptr) {
+            arg->variant.type = value;
+            return TRUE;
+        }
+        return same_types(arg->variant.type, value);
+    }
+    if (!qualifier_sets_equal(pattern_qualifiers, concrete_qualifiers))
+        return FALSE;
+    const a_boolean pattern_class = is_class_kind_type(p);
+    if (p->kind != c->kind &&
+        !(pattern_class && is_class_kind_type(c) && p->kind != tk_union && c->kind != tk_union))
+        return FALSE;
+    switch (p->kind) {
+    case tk_pointer: {
+        if (p->variant.pointer.is_reference != c->variant.pointer.is_reference)
+            return FALSE;
+        // The memory a pointer gets by default is no part of what it points
+        // to: T in T* stands for int, not for int in that memory.
+        constexpr unsigned memory = tq_memory_attribute | tq_extended_attributes;
+        a_type* pointee = c->variant.pointer.type;
+        a_type_qualifier_set pointee_qualifiers = accumulated_type_qualifiers(pointee, TRUE);
+        if ((pointee_qualifiers & memory) &&
+            !(accumulated_type_qualifiers(p->variant.pointer.type, TRUE) & memory)) {
+            a_type* bare =
+                with_top_qualifiers(pointee, without_attributes(pointee_qualifiers, TRUE, TRUE));
+            a_type* again = c->variant.pointer.is_reference ? make_reference_type(bare)
+                                                            : make_pointer_type(bare);
+            if (same_types(skip_typerefs(again), c))
+                pointee = bare;
+        }
+        return deduce_template_args_from_types(pointee, p->variant.pointer.type, args, params,
+                                               options);
+    }
+    case tk_array:
+        if (!deduce_bound(c, p, args, params))
+            return FALSE;
+        return deduce_template_args_from_types(
+            c->variant.array.element_type, p->variant.array.element_type, args, params,
+            options & dtao_derived_to_base ? options | dtao_qualification : options);
+    case tk_routine: {
+        if (!deduce_template_args_from_types(c->variant.routine.return_type,
+                                             p->variant.routine.return_type, args, params, options))
+            return FALSE;
+        a_param_type* cp = c->variant.routine.extra_info->param_type_list;
+        a_param_type* pp = p->variant.routine.extra_info->param_type_list;
+        for (; cp != nullptr && pp != nullptr; cp = cp->next, pp = pp->next) {
+            if (!deduce_template_args_from_types(cp->type, pp->type, args, params, options))
+                return FALSE;
+        }
+        if (cp != nullptr || pp != nullptr)
+            return FALSE;
+        a_type* ct = c->variant.routine.extra_info->this_class;
+        a_type* pt = p->variant.routine.extra_info->this_class;
+        if (ct == nullptr || pt == nullptr)
+            return ct == pt || (ct == nullptr && (options & dtao_no_this_class));
+        return deduce_template_args_from_types(ct, pt, args, params, options);
+    }
+    case tk_ptr_to_member:
+        return deduce_template_args_from_types(c->variant.ptr_to_member.type,
+                                               p->variant.ptr_to_member.type, args, params,
+                                               options) &&
+               deduce_template_args_from_types(c->variant.ptr_to_member.class_type,
+                                               p->variant.ptr_to_member.class_type, args, params,
+                                               options);
+    case tk_class:
+    case tk_struct:
+    case tk_union:
+        return deduce_class(c, p, args, params, options);
+    default:
+        return same_types(c, p);
+    }
+}
+
+a_boolean partial_specialization_matches_instance(a_symbol* partial, a_symbol* instance,
+                                                  a_template_arg** slot) {
+    template_symbol_supplement* info = partial->variant.template_info;
+    a_symbol* prototype = info->prototype_class;
+    if (prototype == nullptr)
+        return FALSE;
+    a_template_arg* pattern = prototype->variant.class_struct_union.type->variant.class_struct_union
+                                  .extra_info->template_args_1;
+    a_template_arg* concrete = instance->variant.class_struct_union.type->variant.class_struct_union
+                                   .extra_info->template_args_1;
+    a_template_arg* deduced = nullptr;
+    a_boolean match = deduce_arg_lists(concrete, pattern, &deduced, info->param_list, 0) &&
+                      template_args_match_params(deduced, partial, info->param_list);
+    if (match) {
+        // The pattern with the deduced arguments must give the instance's.
+        a_boolean error = FALSE;
+        a_template_arg* substituted =
+            substitute_template_args_in_arg_list(pattern, deduced, info->param_list, &error);
+        match = !error && equiv_template_arg_lists(substituted, concrete, etao_lenient);
+        free_template_arg_list(substituted);
+    }
+    if (match && slot != nullptr) {
+        *slot = deduced;
+        return TRUE;
+    }
+    free_template_arg_list(deduced);
+    return match;
+}
+
+int partial_specialization_is_more_specialized(a_symbol* a, a_symbol* b) {
+    a_symbol* pa = a->variant.template_info->prototype_class;
+    a_symbol* pb = b->variant.template_info->prototype_class;
+    if (pa == nullptr || pb == nullptr)
+        return 0;
+    // A is more specialized when B matches A's pattern and not the reverse.
+    const a_boolean b_matches_a = partial_specialization_matches_instance(b, pa, nullptr);
+    const a_boolean a_matches_b = partial_specialization_matches_instance(a, pb, nullptr);
+    return b_matches_a == a_matches_b ? 0 : b_matches_a ? 1 : -1;
+}
+
+a_symbol* select_partial_specialization(a_type*, a_symbol* class_template, a_symbol* instance,
+                                        a_template_arg** args) {
+    struct a_candidate {
+        a_symbol* partial;
+        a_template_arg* args;
+    };
+    // The candidates, newest first; a new one drops those it is more
+    // specialized than and is dropped by any more specialized than it.
+    std::vector<a_candidate> candidates;
+    for (a_symbol* partial = class_template->variant.template_info->partial_specializations;
+         partial != nullptr;
+         partial = partial->variant.template_info->next_partial_specialization) {
+        a_template_arg* deduced = nullptr;
+        if (!partial_specialization_matches_instance(partial, instance, &deduced))
+            continue;
+        a_boolean dropped = FALSE;
+        for (auto it = candidates.begin(); it != candidates.end();) {
+            int order = partial_specialization_is_more_specialized(partial, it->partial);
+            if (order > 0) {
+                free_template_arg_list(it->args);
+                it = candidates.erase(it);
+                continue;
+            }
+            if (order < 0)
+                dropped = TRUE;
+            ++it;
+        }
+        if (dropped)
+            free_template_arg_list(deduced);
+        else
+            candidates.insert(candidates.begin(), a_candidate{partial, deduced});
+    }
+    *args = nullptr;
+    if (candidates.empty())
+        return nullptr;
+    if (candidates.size() > 1) {
+        plain_error_at_sym(msg_ambiguous_partial_specialization, &curr_token_pos, instance);
+        for (const a_candidate& c : candidates)
+            diag_info_sym(msg_partial_specialization_candidate,
+                          c.partial->variant.template_info->prototype_class);
+        finish_diag_info();
+    }
+    for (size_t i = 1; i < candidates.size(); ++i)
+        free_template_arg_list(candidates[i].args);
+    *args = candidates.front().args;
+    return candidates.front().partial;
+}

@@ -1,0 +1,116 @@
+// Temporaries of a class with a destructor die at the end of their full
+// expression, last built first, after the value of the expression is
+// computed; one built on a branch of the expression that did not run is not
+// destroyed; one whose copy is elided into a declared object or a result is
+// that object. A T numbers itself as its constructor builds it; its
+// destructor logs 100 + that number. main returns 0 when every order holds,
+// else the number of the first check that failed.
+
+int events[64];
+int count;
+int ids;
+
+void note(int v) { events[count++] = v; }
+
+struct T {
+    int id, a, b;
+    T(int x, int y) { a = x; b = y; id = ++ids; note(id); }
+    ~T() { note(100 + id); }
+    int sum() { return a + b; }
+};
+
+// A local returned by name is built in the caller's temporary.
+T mk(int x) { T t(x, 1); return t; }
+
+// A temporary returned is the caller's object; one used to compute it dies
+// before the return.
+T made(int x) { return T(x, 2); }
+T nested(int x) { return T(T(x, 1).sum(), 0); }
+
+// File-scope initializers: their temporaries die in the static
+// initialization, before main.
+int g = T(5, 5).sum();
+int h = g ? T(1, 1).sum() : 0;
+
+int value(int x) { note(50 + x); return x; }
+
+int logged(const int* expected, int n) {
+    int same = count == n;
+    for (int i = 0; same && i < n; ++i)
+        same = events[i] == expected[i];
+    count = 0;
+    ids = 0;
+    return same;
+}
+
+int returned(int k) {
+    T local(k, 0);
+    return T(k, 1).sum() + local.sum();
+}
+
+int main() {
+    static const int statics[] = {1, 101, 2, 102};
+    if (g != 10 || h != 2 || !logged(statics, 4)) return 11;
+    int s = T(1, 2).sum();
+    note(60);
+    static const int simple[] = {1, 101, 60};
+    if (s != 3 || !logged(simple, 3)) return 1;
+    s = mk(4).sum();
+    note(60);
+    static const int call[] = {1, 101, 60};
+    if (s != 5 || !logged(call, 3)) return 2;
+    s = T(1, 2).sum() + mk(3).sum();
+    static const int two[] = {1, 2, 102, 101};
+    if (s != 7 || !logged(two, 4)) return 3;
+    value(T(2, 2).sum());
+    static const int argument[] = {1, 54, 101};
+    if (!logged(argument, 3)) return 4;
+    if (T(1, 1).sum() == 2) note(60);
+    static const int condition[] = {1, 101, 60};
+    if (!logged(condition, 3)) return 5;
+    int i = 0;
+    while (T(i, 0).sum() < 2) ++i;
+    static const int loop[] = {1, 101, 2, 102, 3, 103};
+    if (i != 2 || !logged(loop, 6)) return 6;
+    if (returned(2) != 5) return 7;
+    static const int ret[] = {1, 2, 102, 101};
+    if (!logged(ret, 4)) return 8;
+    // Built on one branch only.
+    for (int k = 0; k < 2; ++k) {
+        s = k ? T(k, 1).sum() : 9;
+        note(60);
+    }
+    static const int branch[] = {60, 1, 101, 60};
+    if (!logged(branch, 4)) return 9;
+    for (int k = 0; k < 2; ++k)
+        s = k && mk(k).sum() == 2;
+    static const int logical[] = {1, 101};
+    if (s != 1 || !logged(logical, 2)) return 10;
+    // Each branch's own temporary; a loop condition clears its flags at
+    // each test.
+    s = 0;
+    for (int k = 0; k < 2; ++k)
+        s += k ? T(1, 1).sum() : T(2, 2).sum();
+    static const int branches[] = {1, 101, 2, 102};
+    if (s != 6 || !logged(branches, 4)) return 16;
+    i = 0;
+    while (i < 3 && (i == 1 || T(i, 0).sum() >= 0))
+        ++i;
+    static const int tests[] = {1, 101, 2, 102};
+    if (!logged(tests, 4)) return 17;
+    // A temporary that initializes a declared object is that object (its
+    // copy is elided): destroyed once, at the end of the block.
+    { T u = T(3, 4); note(60); }
+    { T v = mk(2); note(60); }
+    { T w = made(2); note(60); }
+    static const int elided[] = {1, 60, 101, 2, 60, 102, 3, 60, 103};
+    if (!logged(elided, 9)) return 12;
+    { T r = nested(1); note(60); if (r.sum() != 2) return 13; }
+    static const int result[] = {1, 2, 101, 60, 102};
+    if (!logged(result, 5)) return 14;
+    // A copy of a named object is destroyed too.
+    { T u(1, 1); T v = u; }
+    static const int copied[] = {1, 101, 101};
+    if (!logged(copied, 3)) return 15;
+    return 0;
+}
