@@ -58,6 +58,18 @@ struct H {
     operator V() { return V(7); }
 };
 
+// A condition declaration converted by its conversion function: the
+// object dies after each round and after the test that ends the loop.
+static int lived, died, tested;
+struct A {
+    int n;
+    A(int x) : n(x) { ++lived; }
+    ~A() { ++died; }
+    operator int() const { ++tested; return n; }
+};
+int left = 3;
+A next() { return A(left--); }
+
 int take(T t) { return t.v; }
 T give() { return 5; }
 int pick(T t) { return t.v; }
@@ -173,5 +185,14 @@ int main() {
     V taken = hv;
     if (taken.v != 7)
         return 26;
+
+    int passes = 0;
+    while (A a = next()) {
+        ++passes;
+        if (died != passes - 1 || lived != passes)
+            return 23;
+    }
+    if (passes != 3 || lived != 4 || died != 4 || tested != 4)
+        return 24;
     return 0;
 }
