@@ -8,6 +8,8 @@
 #include "parser/qor/fe_common.h"
 #include "parser/qor/lexical.h"
 
+#include <vector>
+
 struct a_constant;
 struct an_expr_node;
 struct a_dynamic_init;
@@ -206,6 +208,10 @@ void scan_identifier(an_operand* result, unsigned flags, int level);
 void scan_field_selection_operator(an_operand* object, unsigned flags, an_operand* result,
                                    an_operand* object_copy);
 void scan_ptr_to_member_selection(an_operand* object, an_operand* result, an_operand* object_copy);
+// "->" on a class object: operator-> is called while the operand is a class
+// object; a class met twice is an error (classes_seen may be null).
+void apply_arrow_operator_chain(an_operand* object, a_source_position* position,
+                                std::vector<a_type*>* classes_seen);
 void scan_sizeof_operator(an_operand* result);
 void scan_alignof_operator(an_operand* result);
 void scan_type_generic_operator(an_operand* result);
@@ -359,6 +365,9 @@ void make_call_operand(an_expr_node* callee, a_type* routine_type, a_boolean vir
                        a_boolean qualified, a_boolean implicit, a_boolean flag_a, a_boolean flag_b,
                        a_source_position* position, a_source_position* end_position,
                        an_operand* out);
+// A direct call reads its routine: the address-taking references of the
+// callee's name become plain reads.
+void read_called_routine(an_operand* callee, a_routine* routine);
 void make_call_from_function_operand(an_operand* function, an_operand* object,
                                      an_expr_node* arguments, a_boolean implicit, a_boolean flag_a,
                                      a_boolean flag_b, a_source_position* position,

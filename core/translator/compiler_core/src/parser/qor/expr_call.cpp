@@ -74,6 +74,8 @@ a_boolean expression_has_effect(an_expr_node* node) {
     return expr_has_side_effects(node, &flag);
 }
 
+} // namespace
+
 // A direct call uses its routine without taking the routine's address: the
 // references the function-to-pointer conversion gave the callee's name become
 // plain reads. References to anything else in the callee keep their kind.
@@ -90,8 +92,6 @@ void read_called_routine(an_operand* callee, a_routine* routine) {
         entry->recorded = FALSE;
     }
 }
-
-} // namespace
 
 void append_operand_list(an_operand_list_entry** list, an_operand_list_entry* more) {
     an_operand_list_entry** tail = list;
@@ -607,6 +607,15 @@ void scan_function_call(an_operand* callee, an_operand* object, an_operand* resu
         cancel_operand_list_references(ignored);
         free_operand_list(ignored);
         fail(end);
+        return;
+    }
+    if ((in_cpp() || only_c_mode) && callee->type != nullptr &&
+        callee->kind != ok_overloaded_function && callee->kind != ok_unbound_member &&
+        !callee->is_bound_member_function && is_class_kind_type(f_skip_typerefs(callee->type))) {
+        // A class object called through operator() or a conversion to a
+        // pointer to function.
+        scan_class_object_call(callee, result, &position, start);
+        set_operand_positions(result, start, result->end_position, &position);
         return;
     }
     if (in_cpp() && (callee->kind == ok_undeclared_name || callee->kind == ok_overloaded_function ||

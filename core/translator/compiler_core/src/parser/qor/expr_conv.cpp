@@ -585,50 +585,6 @@ void copy_initialize_class_operand(an_operand* operand, a_type* type, int diagno
     finish_operand_transformation(operand, &saved);
 }
 
-namespace {
-
-// Whether a declared operator function may take the operator on an object of
-// a class: a class declares no member functions yet, so only a namespace-scope
-// one can (an assignment has none).
-a_boolean declares_operator_function(int opname_kind, a_type*) {
-    if (opname_kind == opname_kind_for_token[tok_assign])
-        return FALSE;
-    return lookup_global_operator_function(opname_kind) != nullptr;
-}
-
-} // namespace
-
-// Stand-in: operator overloading is C++ and comes with overload resolution;
-// operators on classes are refused until then.
-a_boolean check_for_operator_overloading(int opname_kind, an_operand* left, an_operand* right,
-                                         a_source_position*, uint32_t, an_operand*) {
-    for (an_operand* operand : {left, right}) {
-        if (operand != nullptr && !is_error_operand(operand) &&
-            (is_class_kind_type(f_skip_typerefs(operand->type)) ||
-             (in_template_definition_context() && type_tree_is_dependent(operand->type)))) {
-            // Assignment and address-of a class copied bitwise are the
-            // built-in operators.
-            if ((opname_kind == opname_kind_for_token[tok_assign] ||
-                 (opname_kind == opname_kind_for_token[tok_and] && right == nullptr)) &&
-                class_copies_bitwise(operand->type) &&
-                !declares_operator_function(opname_kind, operand->type))
-                continue;
-            class_path_missing("check_for_operator_overloading");
-        }
-    }
-    // An operator function the program declares may take enumeration
-    // operands: choosing it needs operator overload resolution, and the
-    // built-in operator in its place would compute a wrong value.
-    for (an_operand* operand : {left, right}) {
-        if (operand != nullptr && !is_error_operand(operand) &&
-            is_enum_type(f_skip_typerefs(operand->type)) &&
-            declares_operator_function(opname_kind, operand->type))
-            internal_error("check_for_operator_overloading: operator functions for enumerations "
-                           "are not available yet");
-    }
-    return FALSE;
-}
-
 // ===========================================================================
 // References
 // ===========================================================================

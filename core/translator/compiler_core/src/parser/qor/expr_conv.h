@@ -186,8 +186,9 @@ a_routine* select_copy_constructor(a_type* class_type, a_type_qualifier_set sour
 // still be usable (warnings Pz290, Pz692, Pz334, Pz691).
 void check_elided_copy_constructor(a_type* class_type, a_source_position* position);
 
-// Offers an operator (by its operator-name kind) to operator overloading;
-// TRUE when overloading produced the result.
+// Offers an operator (by its operator code) to operator overloading, with
+// the candidates and diagnostics the operator asks for; TRUE when
+// overloading produced the result.
 a_boolean check_for_operator_overloading(int opname_kind, an_operand* left, an_operand* right,
                                          a_source_position* position, uint32_t tsn,
                                          an_operand* result);

@@ -44,6 +44,7 @@ constexpr int msg_ptr_to_member_classes = 521;
 constexpr int msg_not_in_template_argument = 529;
 constexpr int msg_not_class_member = 1022;
 constexpr int msg_template_keyword_outside = 1139;
+constexpr int msg_arrow_loop = 1017;
 
 inline constexpr an_expr_operator_kind eok_ptr_to_member_select = 112;
 
@@ -190,6 +191,38 @@ void make_field_selection(an_operand* object, a_field* field, a_boolean arrow, a
         add_reference_indirection(result);
 }
 
+void apply_arrow_operator_chain(an_operand* object, a_source_position* position,
+                                std::vector<a_type*>* classes_seen) {
+    std::vector<a_type*> seen;
+    if (classes_seen == nullptr)
+        classes_seen = &seen;
+    a_type* first = selection_class(object->type);
+    while (!is_error_operand(object)) {
+        a_type* class_type = selection_class(object->type);
+        if (class_type == nullptr ||
+            (in_template_definition_context() && type_tree_is_dependent(class_type)))
+            return;
+        for (a_type* met : *classes_seen) {
+            if (identical_types(met, class_type)) {
+                error_at_type(msg_arrow_loop, position, first);
+                cancel_operand_references(object);
+                make_error_operand(object);
+                return;
+            }
+        }
+        classes_seen->push_back(class_type);
+        an_operand called;
+        if (!check_for_operator_overloading(opname_kind_for_token[tok_arrow], TRUE, TRUE, FALSE,
+                                            TRUE, object, nullptr, position, 0, &called))
+            return;
+        a_source_position start = object->position;
+        a_source_position end = object->end_position;
+        *object = called;
+        object->position = start;
+        object->end_position = end;
+    }
+}
+
 void scan_field_selection_operator(an_operand* object, unsigned flags, an_operand* result,
                                    an_operand* object_copy) {
     (void)object_copy;
@@ -201,8 +234,10 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
         error_at(context_error, &curr_token_pos);
     a_boolean failed = context_error != 0 || is_error_operand(&left);
     if (!failed) {
-        if (arrow && cplusplus() && selection_class(left.type) != nullptr)
-            internal_error("scan_field_selection_operator: operator-> is not available yet");
+        if (arrow && cplusplus() && selection_class(left.type) != nullptr) {
+            a_source_position operator_position = curr_token_pos;
+            apply_arrow_operator_chain(&left, &operator_position, nullptr);
+        }
         if (!arrow && (gnu_c_mode || gnu_cplusplus_mode))
             make_gnu_lvalue(&left, FALSE);
         apply_standard_operand_conversions(&left, arrow ? 0 : asoc_no_lvalue_to_rvalue);
@@ -399,6 +434,7 @@ void scan_ptr_to_member_selection(an_operand* object, an_operand* result, an_ope
     an_operand left = *object;
     a_source_position start = left.position;
     int context_error = context_message();
+    a_source_position operator_position = curr_token_pos;
     if (context_error != 0)
         error_at(context_error, &curr_token_pos);
     get_token();
@@ -408,9 +444,16 @@ void scan_ptr_to_member_selection(an_operand* object, an_operand* result, an_ope
     if (!failed && in_template_definition_context() &&
         (type_tree_is_dependent(left.type) || type_tree_is_dependent(right.type)))
         templates_not_available("scan_ptr_to_member_selection");
-    if (!failed && arrow &&
-        (selection_class(left.type) != nullptr || selection_class(right.type) != nullptr))
-        internal_error("scan_ptr_to_member_selection: operator->* is not available yet");
+    if (!failed && arrow && cplusplus() &&
+        (operand_needs_overload_check(&left) || operand_needs_overload_check(&right))) {
+        a_source_position end = right.end_position;
+        if (check_for_operator_overloading(opname_kind_for_token[tok_arrow_star], &left, &right,
+                                           &operator_position, 0, result)) {
+            result->position = start;
+            result->end_position = end;
+            return;
+        }
+    }
     a_type* class_type = nullptr;
     if (!failed) {
         apply_standard_operand_conversions(&left, arrow ? 0 : asoc_no_lvalue_to_rvalue);

@@ -38,6 +38,8 @@ constexpr int msg_expected_scalar_or_enum = 849;
 constexpr int msg_complete_object_pointer = 852;
 constexpr int msg_nonintegral_template_argument = 873;
 constexpr int msg_ambiguous_conditional_conversion = 979;
+// The operator code of "?:".
+constexpr int opname_conditional = 43;
 constexpr int msg_pointer_subtraction_nonstandard = 993;
 constexpr int msg_complex_not_allowed = 1044;
 constexpr int msg_void_pointer_arithmetic = 1143;
@@ -350,8 +352,7 @@ a_type* comparison_result_type() {
 // A binary operator whose operands select a user-defined operator, or that
 // stands in a template argument list, is finished there.
 a_boolean taken_by_overloading(an_operator_token* token, an_operand* left, an_operand* right,
-                               an_operand* result, a_source_position start,
-                               a_source_position end) {
+                               an_operand* result, a_source_position start, a_source_position end) {
     if (!offer_to_overloading(token, left, right, result, FALSE) &&
         !template_argument_check(left, right, token, result))
         return FALSE;
@@ -992,10 +993,21 @@ void scan_conditional_operator(an_operand* condition, an_operand* result) {
                 make_error_result(result, condition, &third);
                 return;
             }
-            if (forward)
+            if (forward) {
                 user_convert_operand(second_operand, third.type, &to_third);
-            else if (backward)
+            } else if (backward) {
                 user_convert_operand(&third, second_operand->type, &to_second);
+            } else if (!is_error_operand(second_operand) && !is_error_operand(&third)) {
+                // Neither converts to the other: the built-in candidates of
+                // "?:" convert both (to a common arithmetic, pointer or
+                // pointer-to-member type).
+                an_operand overloaded;
+                if (check_for_operator_overloading(opname_conditional, second_operand, &third,
+                                                   &question_position, 0, &overloaded)) {
+                    make_error_result(result, condition, &third);
+                    return;
+                }
+            }
         }
         if (types_are_compatible_for_conditional(second_operand, &third) &&
             ((second_operand->value_kind == vk_lvalue && third.value_kind == vk_lvalue &&

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,16 +49,6 @@ a_boolean is_plain_function(a_symbol* symbol) {
     return target->kind == sk_routine || target->kind == sk_member_function;
 }
 
-// Class members and functions declared in a block are found without
-// argument-dependent lookup.
-a_boolean lookup_result_suppresses_adl(a_symbol* callee) {
-    if (is_member_symbol(fundamental_symbol(callee)))
-        return TRUE;
-    if (gnu_cplusplus_mode)
-        return callee->kind != sk_overloaded_function && symbol_hidden_in_outer_scope(callee);
-    return symbol_hidden_in_outer_scope_or_set(callee);
-}
-
 // The types whose classes and namespaces are associated with the arguments.
 a_type_list_node* argument_types(an_operand_list_entry* arguments) {
     a_type_list_node* list = nullptr;
@@ -86,6 +77,14 @@ void report_undefined_callee(an_overload_request* request) {
 }
 
 } // namespace
+
+a_boolean lookup_result_suppresses_adl(a_symbol* callee) {
+    if (is_member_symbol(fundamental_symbol(callee)))
+        return TRUE;
+    if (gnu_cplusplus_mode)
+        return callee->kind != sk_overloaded_function && symbol_hidden_in_outer_scope(callee);
+    return symbol_hidden_in_outer_scope_or_set(callee);
+}
 
 a_boolean candidate_is_usable(a_symbol* symbol, a_boolean explicit_template_args,
                               a_boolean exclude_explicit, a_boolean skip_instantiation_point_check,
@@ -435,15 +434,7 @@ a_boolean symbol_is_ambiguous(a_symbol* symbol) {
 
 namespace {
 
-// The object of the selection in progress (null when none): the class
-// pointed to and its cv-qualifiers, and why members were rejected.
-struct an_object_context {
-    a_boolean present = FALSE;
-    a_type* class_type = nullptr;
-    a_type_qualifier_set cv = 0;
-    a_boolean rejected_for_qualifiers = FALSE;
-    a_boolean rejected_for_no_object = FALSE;
-};
+// The object of the selection in progress (null when none).
 an_object_context* curr_object_context = nullptr;
 
 // The match of the implicit object argument of a member candidate, or null
@@ -474,6 +465,73 @@ an_arg_match* object_argument_match(a_type* routine_type) {
     match->param_type = make_reference_type(object);
     match->user_conversion.std_conversion.adds_qualifiers = wanted != context->cv;
     return match;
+}
+
+} // namespace
+
+a_candidate_object_scope::a_candidate_object_scope(an_object_context* context, a_type* object_type)
+    : saved(curr_object_context) {
+    if (object_type != nullptr) {
+        context->present = TRUE;
+        context->class_type = skip_typerefs(object_type);
+        context->cv = accumulated_type_qualifiers(object_type, FALSE) & (tq_const | tq_volatile);
+    }
+    curr_object_context = context;
+}
+
+a_candidate_object_scope::~a_candidate_object_scope() {
+    curr_object_context = saved;
+}
+
+namespace {
+
+// Whether the number of arguments suits the parameters.
+a_boolean call_arguments_fit(an_operand_list_entry* arguments, a_routine_type_supplement* extra) {
+    a_boolean ellipsis = (extra->flags3 & rtf3_has_ellipsis) != 0;
+    a_param_type* param = extra->param_type_list;
+    for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
+        if (param == nullptr)
+            return ellipsis;
+        param = param->next;
+    }
+    for (; param != nullptr; param = param->next)
+        if (!(param->flags2 & pf2_has_default_arg))
+            return FALSE;
+    return TRUE;
+}
+
+// The matches of the arguments after first (the object's match or null);
+// null, with first freed, when the arguments do not fit or one does not
+// match.
+an_arg_match* match_call_arguments(an_operand_list_entry* arguments,
+                                   a_routine_type_supplement* extra, an_arg_match* first,
+                                   a_boolean try_user_conversions) {
+    if (!call_arguments_fit(arguments, extra)) {
+        free_arg_matches(first);
+        return nullptr;
+    }
+    a_boolean ellipsis = (extra->flags3 & rtf3_has_ellipsis) != 0;
+    an_arg_match* matches = first;
+    an_arg_match** tail = first != nullptr ? &first->next : &matches;
+    a_param_type* param = extra->param_type_list;
+    for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
+        an_arg_match* match = alloc_arg_match();
+        *tail = match;
+        tail = &match->next;
+        if (param == nullptr) {
+            if (!ellipsis)
+                internal_error("determine_function_viability: no arg, no ellipsis");
+            match->match_level = a->operand.kind == ok_error ? ml_error_operand : ml_ellipsis;
+            continue;
+        }
+        determine_arg_match_level(&a->operand, nullptr, param->type, try_user_conversions, match);
+        param = param->next;
+        if (match->match_level == ml_no_match) {
+            free_arg_matches(matches);
+            return nullptr;
+        }
+    }
+    return matches;
 }
 
 } // namespace
@@ -521,44 +579,12 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
                 return;
         }
     }
-    a_boolean ellipsis = (extra->flags3 & rtf3_has_ellipsis) != 0;
-    // Arity.
-    a_param_type* param = extra->param_type_list;
-    for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
-        if (param == nullptr) {
-            if (!ellipsis) {
-                free_arg_matches(object_match);
-                return;
-            }
-            break;
-        }
-        param = param->next;
-    }
-    for (; param != nullptr; param = param->next)
-        if (!(param->flags2 & pf2_has_default_arg)) {
-            free_arg_matches(object_match);
-            return;
-        }
-    an_arg_match* matches = object_match;
-    an_arg_match** tail = object_match != nullptr ? &object_match->next : &matches;
-    param = extra->param_type_list;
-    for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
-        an_arg_match* match = alloc_arg_match();
-        *tail = match;
-        tail = &match->next;
-        if (param == nullptr) {
-            if (!ellipsis)
-                internal_error("determine_function_viability: no arg, no ellipsis");
-            match->match_level = a->operand.kind == ok_error ? ml_error_operand : ml_ellipsis;
-            continue;
-        }
-        determine_arg_match_level(&a->operand, nullptr, param->type, try_user_conversions, match);
-        param = param->next;
-        if (match->match_level == ml_no_match) {
-            free_arg_matches(matches);
-            return;
-        }
-    }
+    an_arg_match* matches =
+        match_call_arguments(arguments, extra, object_match, try_user_conversions);
+    if (matches == nullptr && (object_match != nullptr || arguments != nullptr))
+        return;
+    if (matches == nullptr && !call_arguments_fit(arguments, extra))
+        return;
     an_overload_candidate* candidate = alloc_overload_candidate();
     candidate->routine_symbol = target;
     candidate->arg_matches = matches;
@@ -567,6 +593,23 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
         candidate->conversion.routine = routine_of(target);
         candidate->conversion.symbol = target;
     }
+    candidate->next = *candidates;
+    *candidates = candidate;
+}
+
+void determine_surrogate_viability(an_operand_list_entry* arguments, a_type* routine_type,
+                                   an_overload_candidate** candidates) {
+    a_type* type = skip_typerefs(routine_type);
+    if (type->kind != tk_routine)
+        return;
+    a_routine_type_supplement* extra = type->variant.routine.extra_info;
+    if (!call_arguments_fit(arguments, extra))
+        return;
+    an_arg_match* matches = match_call_arguments(arguments, extra, nullptr, TRUE);
+    if (matches == nullptr && arguments != nullptr)
+        return;
+    an_overload_candidate* candidate = alloc_overload_candidate();
+    candidate->arg_matches = matches;
     candidate->next = *candidates;
     *candidates = candidate;
 }
@@ -838,11 +881,53 @@ a_boolean candidates_are_same_function(an_overload_candidate* lhs, an_overload_c
            strcmp(lr->source_corresp.name, rr->source_corresp.name) == 0;
 }
 
+namespace {
+
+// A built-in candidate for two enumerations gives way to a non-member
+// function taking two enumerations.
+void drop_builtin_enum_candidates(an_overload_candidate** candidates) {
+    a_boolean function_takes_enums = FALSE;
+    for (an_overload_candidate* c = *candidates; c != nullptr && !function_takes_enums;
+         c = c->next) {
+        a_symbol* symbol = c->routine_symbol;
+        if (symbol == nullptr || c->surrogate_conversion != nullptr ||
+            symbol_is_ambiguous(symbol) || is_member_symbol(symbol) || c->arg_matches == nullptr)
+            continue;
+        a_boolean all = TRUE;
+        for (an_arg_match* m = c->arg_matches; m != nullptr && all; m = m->next) {
+            a_type* type = m->param_type;
+            if (type != nullptr && is_reference_type(type))
+                type = type_pointed_to(skip_typerefs(type));
+            all = type != nullptr && is_enum_type(skip_typerefs(type));
+        }
+        function_takes_enums = all;
+    }
+    if (!function_takes_enums)
+        return;
+    an_overload_candidate** link = candidates;
+    while (*link != nullptr) {
+        an_overload_candidate* c = *link;
+        const char* pattern = c->builtin_pattern;
+        if (pattern != nullptr && *pattern == '=')
+            ++pattern;
+        if (pattern != nullptr && pattern[0] == 'E' && pattern[1] == 'E') {
+            *link = c->next;
+            c->next = nullptr;
+            free_overload_candidates(c);
+            continue;
+        }
+        link = &c->next;
+    }
+}
+
+} // namespace
+
 void select_best_candidate(an_overload_candidate** candidates, a_source_position* position,
                            a_boolean* error_operand_ambiguity, a_boolean* ambiguous) {
     (void)position;
     *error_operand_ambiguity = FALSE;
     *ambiguous = FALSE;
+    drop_builtin_enum_candidates(candidates);
     an_overload_candidate* list = *candidates;
     if (list == nullptr)
         return;
@@ -1004,12 +1089,72 @@ constexpr int msg_argument_types = 739;
 
 } // namespace
 
+namespace {
+
+// An operand's or argument's type as the information lines show it: the
+// memory its object lives in is not part of it.
+std::string shown_type_text(a_type* shown) {
+    if (shown == nullptr)
+        return "";
+    a_type_qualifier_set qualifiers = accumulated_type_qualifiers(shown, FALSE);
+    a_type_qualifier_set kept =
+        remove_type_qualifiers(qualifiers, tq_memory_attribute | tq_extended_attributes);
+    if (kept != qualifiers)
+        shown = f_make_qualified_type(skip_typerefs(shown), kept);
+    int length = 0;
+    const char* type = type_text_for_name(shown, &length);
+    return type != nullptr ? std::string(type, static_cast<size_t>(length)) : std::string();
+}
+
+// The operand line of an operator: "P + int", "++ D", "V [ int ]".
+std::string operand_types_text(int operator_code, an_operand_list_entry* operands) {
+    std::vector<std::string> types;
+    for (an_operand_list_entry* a = operands; a != nullptr; a = a->next)
+        types.push_back(shown_type_text(a->operand.type));
+    const char* spelling = opname_names[operator_code];
+    constexpr int code_postfix_increment = 36, code_postfix_decrement = 37;
+    constexpr int code_arrow = 40, code_call = 41, code_subscript = 42, code_conditional = 43;
+    std::string text;
+    if (operator_code <= 4 || operator_code == code_arrow || operator_code == code_call) {
+        for (const std::string& t : types) {
+            if (!text.empty())
+                text += ", ";
+            text += t;
+        }
+    } else if (types.size() == 1) {
+        text = std::string(spelling) + " " + types[0];
+    } else if (types.size() >= 2) {
+        if (operator_code == code_subscript)
+            text = types[0] + " [ " + types[1] + " ]";
+        else if (operator_code == code_conditional)
+            text = types[0] + " : " + types[1];
+        else if (operator_code == code_postfix_increment || operator_code == code_postfix_decrement)
+            text = types[0] + " " + spelling;
+        else
+            text = types[0] + " " + spelling + " " + types[1];
+    }
+    return text;
+}
+
+constexpr int msg_builtin_candidate = 422;
+constexpr int msg_surrogate_candidate = 981;
+constexpr int msg_operand_types = 740;
+
+} // namespace
+
 void list_overload_candidates(int operator_code, an_overload_candidate* candidates,
                               an_operand* object, an_operand_list_entry* arguments,
                               a_boolean show_arguments) {
-    (void)operator_code;
-    (void)object;
     for (an_overload_candidate* c = candidates; c != nullptr; c = c->next) {
+        if (c->builtin_pattern != nullptr) {
+            diag_info_str(msg_builtin_candidate,
+                          builtin_operator_text(operator_code, c->builtin_pattern).c_str());
+            continue;
+        }
+        if (c->surrogate_conversion != nullptr) {
+            diag_info_sym(msg_surrogate_candidate, fundamental_symbol(c->surrogate_conversion));
+            continue;
+        }
         a_boolean repeated = FALSE;
         for (an_overload_candidate* e = candidates; e != c && !repeated; e = e->next)
             repeated = candidates_are_same_function(e, c);
@@ -1024,36 +1169,22 @@ void list_overload_candidates(int operator_code, an_overload_candidate* candidat
         finish_diag_info();
         return;
     }
+    if (operator_code != 0) {
+        diag_info_str(msg_operand_types, operand_types_text(operator_code, arguments).c_str());
+        finish_diag_info();
+        return;
+    }
     std::string text;
     for (an_operand_list_entry* a = arguments; a != nullptr; a = a->next) {
         if (!text.empty())
             text += ", ";
-        int length = 0;
-        a_type* shown = a->operand.type;
-        // The memory the argument object lives in is not part of its type.
-        if (shown != nullptr) {
-            a_type_qualifier_set qualifiers = accumulated_type_qualifiers(shown, FALSE);
-            a_type_qualifier_set kept =
-                remove_type_qualifiers(qualifiers, tq_memory_attribute | tq_extended_attributes);
-            if (kept != qualifiers)
-                shown = f_make_qualified_type(skip_typerefs(shown), kept);
-        }
-        const char* type = shown != nullptr ? type_text_for_name(shown, &length) : nullptr;
-        if (type != nullptr)
-            text.append(type, static_cast<size_t>(length));
+        text += shown_type_text(a->operand.type);
     }
     diag_info_str(msg_argument_types, text.c_str());
     if (object != nullptr && object->type != nullptr && is_pointer_type(object->type)) {
-        int length = 0;
-        a_type* shown = type_pointed_to(object->type);
-        a_type_qualifier_set qualifiers = accumulated_type_qualifiers(shown, FALSE);
-        a_type_qualifier_set kept =
-            remove_type_qualifiers(qualifiers, tq_memory_attribute | tq_extended_attributes);
-        if (kept != qualifiers)
-            shown = f_make_qualified_type(skip_typerefs(shown), kept);
-        const char* type = type_text_for_name(shown, &length);
-        if (type != nullptr)
-            diag_info_str(msg_object_type, std::string(type, size_t(length)).c_str());
+        std::string type = shown_type_text(type_pointed_to(object->type));
+        if (!type.empty())
+            diag_info_str(msg_object_type, type.c_str());
     }
     finish_diag_info();
 }
@@ -1062,8 +1193,8 @@ namespace {
 
 constexpr int msg_ambiguous_symbol = 266;
 
-// The candidates a lookup result contributes: a function, or every member of
-// an overload set in set order.
+} // namespace
+
 void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symbol,
                                 a_boolean skip_instantiation_point_check,
                                 an_overload_candidate** candidates) {
@@ -1077,8 +1208,6 @@ void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symb
     determine_function_viability(arguments, symbol, FALSE, skip_instantiation_point_check,
                                  candidates);
 }
-
-} // namespace
 
 a_symbol* select_overloaded_function(an_overload_request* request) {
     request->no_resolution_needed = FALSE;

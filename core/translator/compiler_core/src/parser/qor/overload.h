@@ -8,6 +8,8 @@
 #include "parser/qor/exprutil.h"
 #include "parser/qor/fe_common.h"
 
+#include <string>
+
 struct a_symbol;
 struct a_type;
 struct an_expr_node;
@@ -105,6 +107,13 @@ struct an_overload_candidate {
     // conversion, and the conversion it performs.
     uint8_t is_conversion_candidate;
     a_user_conversion conversion;
+    // A built-in operator candidate: its alternative in the operator's
+    // pattern string, and the common parameter type of an "=" alternative.
+    const char* builtin_pattern;
+    a_type* builtin_param_type;
+    // A class object called through a conversion function to a pointer to
+    // function: the conversion function.
+    a_symbol* surrogate_conversion;
     // Work fields of select_best_candidate.
     an_arg_match* match_cursor;
     an_overload_candidate* next_in_best_set;
@@ -112,6 +121,33 @@ struct an_overload_candidate {
     uint8_t is_best_somewhere;
     uint8_t in_best_set;
 };
+
+// The object whose member functions the candidates added while it is
+// current may call: its class and cv-qualifiers, and why members were
+// rejected.
+struct an_object_context {
+    a_boolean present = FALSE;
+    a_type* class_type = nullptr;
+    a_type_qualifier_set cv = 0;
+    a_boolean rejected_for_qualifiers = FALSE;
+    a_boolean rejected_for_no_object = FALSE;
+};
+// Makes context current until the scope ends; object_type is the object's
+// type (not a pointer to it), or null for candidates without an object.
+struct a_candidate_object_scope {
+    explicit a_candidate_object_scope(an_object_context* context, a_type* object_type);
+    ~a_candidate_object_scope();
+    an_object_context* saved;
+};
+
+// Class members and functions declared in a block are found without
+// argument-dependent lookup.
+a_boolean lookup_result_suppresses_adl(a_symbol* callee);
+// The candidates a lookup result contributes: a function, or every member of
+// an overload set in set order.
+void add_candidates_from_symbol(an_operand_list_entry* arguments, a_symbol* symbol,
+                                a_boolean skip_instantiation_point_check,
+                                an_overload_candidate** candidates);
 
 // Forgets the free lists of the records (their memory goes with the unit's).
 // The function of an overload set (or a single function) that a pointer,
@@ -154,6 +190,11 @@ void determine_function_viability(an_operand_list_entry* arguments, a_symbol* sy
                                   a_boolean try_user_conversions = TRUE,
                                   a_boolean conversion_candidate = FALSE,
                                   a_boolean exclude_explicit = FALSE);
+// Adds a candidate for a function of the routine type (reached through a
+// conversion function of a called class object) when the arguments can be
+// passed to it.
+void determine_surrogate_viability(an_operand_list_entry* arguments, a_type* routine_type,
+                                   an_overload_candidate** candidates);
 // >0: lhs is better, <0: rhs is better, 0: neither.
 int compare_arg_matches(an_arg_match* lhs, an_arg_match* rhs);
 int compare_standard_conversions(a_conversion_info* lhs, a_conversion_info* rhs,
@@ -169,6 +210,8 @@ void select_best_candidate(an_overload_candidate** candidates, a_source_position
 // and ends it.
 // Without show_arguments (the candidates of a user-defined conversion) no
 // argument line follows.
+// With an operator code the operand types follow instead of the argument
+// types; without show_arguments nothing follows the candidates.
 void list_overload_candidates(int operator_code, an_overload_candidate* candidates,
                               an_operand* object, an_operand_list_entry* arguments,
                               a_boolean show_arguments = TRUE);
@@ -199,3 +242,46 @@ a_boolean reference_conversion_function_possible(a_type* reference_type,
 a_boolean conditional_operand_conversion_possible(an_operand* operand, an_operand* other,
                                                   a_user_conversion* conversion,
                                                   a_boolean* ambiguous, a_boolean collect);
+// Operators and class-object calls
+
+// The operand-type patterns of the built-in candidates of an operator (by
+// operator code): alternatives separated by ";", one code per operand; a
+// leading "L" asks for an lvalue first operand, a leading "=" for one common
+// type.
+const char* operand_type_pattern_for_operator(int operator_code, a_boolean unary);
+a_boolean type_matches_type_code(a_type* type, char code);
+unsigned builtin_type_set_for_type_code(char code);
+const char* name_for_type_code(char code);
+// The text of a built-in candidate's information line.
+std::string builtin_operator_text(int operator_code, const char* pattern);
+void add_builtin_candidates(int operator_code, a_boolean unary, an_operand_list_entry* operands,
+                            an_overload_candidate** candidates);
+void try_builtin_operands_match(a_boolean lvalue, int operator_code, const char* pattern,
+                                an_operand_list_entry* operands, an_overload_candidate** candidates,
+                                a_type* fixed_type);
+void add_common_type_builtin_candidates(a_boolean lvalue, int operator_code, const char* pattern,
+                                        an_operand_list_entry* operands,
+                                        an_overload_candidate** candidates);
+// Converts a class operand for the chosen built-in candidate.
+void adjust_operand_for_builtin_operator(an_arg_match* match, an_overload_candidate* candidate,
+                                         int operand_number, an_operand* operand,
+                                         a_boolean evaluated);
+// The operand matches the parameter type without a conversion step.
+a_boolean arg_converts_trivially(an_operand* operand, a_type* param_type);
+// The operator (by operator code) on the operands through an operator
+// function, or the class operands converted for a built-in operator. TRUE
+// when result holds the call (or an error); FALSE when the scanner applies
+// the built-in operator to the (possibly converted) operands.
+a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_boolean only_members,
+                                         a_boolean builtin_candidates,
+                                         a_boolean leave_missing_to_caller, an_operand* left,
+                                         an_operand* right, a_source_position* position,
+                                         uint32_t tsn, an_operand* result);
+// The candidates of a class object called through a conversion function to
+// a pointer to function.
+void add_surrogate_call_candidates(an_operand* object, an_operand_list_entry* arguments,
+                                   an_overload_candidate** candidates);
+// callee(arguments) for a callee of class type, at the "(": the arguments are
+// scanned, then operator() or a surrogate is chosen and called.
+void scan_class_object_call(an_operand* callee, an_operand* result, a_source_position* position,
+                            a_source_position start);

@@ -539,6 +539,11 @@ symbol_header* change_class_locator_into_constructor_locator(identifier_locator*
     return header;
 }
 
+a_boolean operator_name_identifier_exists(int operator_kind) {
+    return operator_kind > 0 && operator_kind < number_of_opname_kinds &&
+           operator_name_headers[operator_kind] != nullptr;
+}
+
 void make_operator_name_locator(int operator_kind, int memory_attribute,
                                 identifier_locator* locator, a_source_position position) {
     if (operator_kind <= 0 || operator_kind >= number_of_opname_kinds)

@@ -415,6 +415,9 @@ void reset_locator_flags(identifier_locator* locator);
 void make_destructor_name_locator(identifier_locator* locator);
 symbol_header* change_class_locator_into_constructor_locator(identifier_locator* locator,
                                                              a_source_position position);
+// Whether the name of the operator's functions has been made (a declaration
+// or a use named it).
+a_boolean operator_name_identifier_exists(int operator_kind);
 void make_operator_name_locator(int operator_kind, int memory_attribute,
                                 identifier_locator* locator, a_source_position position);
 void make_locator_for_type_name(a_type* type, identifier_locator* locator,
