@@ -2,8 +2,8 @@
 // (overloaded on const), a constructor and a destructor that count live objects
 // in a static data member, a static member function, a default argument
 // given only in the class, a member class defined outside its class, a
-// static data member built by its constructor, and a class named by a
-// typedef. main returns 0 when every check holds, else the
+// static data member built by its constructor, a class named by a typedef
+// and conversion functions. main returns 0 when every check holds, else the
 // number of the first that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
@@ -101,6 +101,20 @@ int live_in_block() {
     return Counter::live;
 }
 
+struct Celsius {
+    int degrees;
+    operator int() const;
+    operator bool();
+};
+
+Celsius::operator int() const {
+    return degrees + 273;
+}
+
+Celsius::operator bool() {
+    return degrees > 0;
+}
+
 int main() {
     CHECK(1, Counter::live == 0 && Counter::made == 0);
     {
@@ -125,5 +139,11 @@ int main() {
     p.x = 6;
     CHECK(11, p.scaled(7) == 42);
     CHECK(13, Holder::one.v == 9);
+    Celsius warm = {20};
+    const Celsius& fixed = warm;
+    int kelvin = fixed;
+    CHECK(14, kelvin == 293);
+    Celsius cold = {-5};
+    CHECK(15, warm && !cold);
     return 0;
 }

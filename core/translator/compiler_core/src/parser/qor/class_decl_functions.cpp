@@ -208,6 +208,17 @@ a_symbol* find_member_of_type(a_symbol* symbol, a_type* routine_type, int passes
 
 } // namespace
 
+void set_conversion_function_result(identifier_locator* locator, a_type* routine_type) {
+    // A conversion function returns the type its name converts to.
+    if (!(locator->name_flags & ilnf_conversion_function) ||
+        locator->operator_info.conversion_type == nullptr)
+        return;
+    a_type* routine = skip_typerefs(routine_type);
+    a_type* result = routine->variant.routine.return_type;
+    if (result == nullptr || is_error_type(result) || skip_typerefs(result)->kind == tk_unknown)
+        routine->variant.routine.return_type = locator->operator_info.conversion_type;
+}
+
 a_symbol* find_member_matching_type(a_symbol* symbol, a_type* routine_type, void*) {
     return find_member_of_type(symbol, routine_type, 2);
 }
@@ -275,14 +286,7 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
     type = make_member_function_type(type, class_type, is_static, definition, &locator->position);
     if (!implicit)
         check_operator_function_params(type, class_type, locator);
-    // A conversion function returns the type its name converts to.
-    if ((locator->name_flags & ilnf_conversion_function) &&
-        locator->operator_info.conversion_type != nullptr) {
-        a_type* routine = skip_typerefs(type);
-        a_type* result = routine->variant.routine.return_type;
-        if (result == nullptr || is_error_type(result) || skip_typerefs(result)->kind == tk_unknown)
-            routine->variant.routine.return_type = locator->operator_info.conversion_type;
-    }
+    set_conversion_function_result(locator, type);
     int depth = class_level_depth(class_type);
     // The previous declaration, in the class only.
     a_symbol* candidate = nullptr;

@@ -43,6 +43,9 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
 // The member of an overload set (or the single member) whose type matches:
 // the same type first, then one that differs only in object qualifiers.
 a_symbol* find_member_matching_type(a_symbol* symbol, a_type* routine_type, void* template_params);
+// A conversion function's routine type without a result type gets the type
+// its name converts to.
+void set_conversion_function_result(identifier_locator* locator, a_type* routine_type);
 void set_mixed_static_nonstatic_flag(a_symbol* set);
 void record_copy_member_in_class_info(a_routine* routine, a_type* class_type, a_boolean implicit);
 // Pz305 for a class or enum defined by the specifiers in the return type.

@@ -279,6 +279,7 @@ a_symbol* scan_qualified_function_definition(identifier_locator* locator, a_type
         a_routine_type_supplement* extra = routine_extra(routine_type);
         if (extra->this_class == nullptr)
             extra->this_class = class_type;
+        set_conversion_function_result(locator, routine_type);
         member = find_member_matching_type(found, routine_type, nullptr);
         if (member != nullptr && member->variant.routine.ptr != nullptr &&
             !qualifier_sets_equal(routine_extra(member->variant.routine.ptr->type)->this_qualifiers,
