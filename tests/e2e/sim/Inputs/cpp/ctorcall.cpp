@@ -147,5 +147,13 @@ int main() {
         CHECK(21, dd.v == 12 && destroyed == 0);
     }
     CHECK(22, destroyed == 1);
+    // T's assignments stay bitwise although its copy constructor is the
+    // user's: assigning copies nothing.
+    copied = 0;
+    T x(8, 9);
+    x = t;
+    CHECK(27, x.a == 1 && x.b == 2 && copied == 0);
+    x = T(3, 4);
+    CHECK(28, x.a == 3 && x.b == 4 && copied == 0);
     return 0;
 }

@@ -125,14 +125,17 @@ a_boolean overload_set_conversion_possible(an_operand* operand, a_type* dest_typ
 // A class whose copies and assignments are bitwise (no user copy constructor
 // or assignment anywhere in it, no virtual functions or bases): its values
 // are copied as a C structure's are.
-a_boolean class_copies_bitwise(a_type* type) {
+namespace {
+
+// The special members in `trivial` are bitwise, and no hidden pointer of the
+// object (virtual functions or bases) must be kept.
+a_boolean class_is_bitwise(a_type* type, uint8_t trivial) {
     a_type* class_type = f_skip_typerefs(type);
     if (!is_class_kind_type(class_type))
         return FALSE;
     a_class_symbol_supplement* supplement = class_symbol_supplement(class_type);
     if (supplement == nullptr)
         return TRUE;
-    constexpr uint8_t trivial = csb1_trivial_copy_assignment | csb1_trivial_copy_construction;
     if ((supplement->special_flags & trivial) != trivial)
         return FALSE;
     if (supplement->constructor == nullptr)
@@ -143,9 +146,20 @@ a_boolean class_copies_bitwise(a_type* type) {
     a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
     for (a_base_class* base = extra != nullptr ? extra->base_classes : nullptr; base != nullptr;
          base = base->next)
-        if ((base->flags & bcf_virtual) || !class_copies_bitwise(base->type))
+        if ((base->flags & bcf_virtual) || !class_is_bitwise(base->type, trivial))
             return FALSE;
     return TRUE;
+}
+
+} // namespace
+
+a_boolean class_copies_bitwise(a_type* type) {
+    return class_is_bitwise(type, csb1_trivial_copy_assignment | csb1_trivial_copy_construction);
+}
+
+// Assignments alone may be bitwise in a class whose copy constructor is not.
+a_boolean class_assigns_bitwise(a_type* type) {
+    return class_is_bitwise(type, csb1_trivial_copy_assignment);
 }
 
 void clear_user_conversion(a_user_conversion* conversion) {
@@ -276,6 +290,14 @@ void prep_assignment_operand(an_operand* operand, a_type* dest_type, int diagnos
                              a_source_position* position) {
     unsigned options = cpo_implicit;
     if (in_cplusplus() && is_class_kind_type(f_skip_typerefs(dest_type))) {
+        // A value of the class itself is assigned bitwise when the class's
+        // assignments are, whatever its copy constructor does.
+        if (!class_copies_bitwise(dest_type) && class_assigns_bitwise(dest_type) &&
+            operand->kind != ok_error &&
+            same_type_entry(f_skip_typerefs(operand->type), f_skip_typerefs(dest_type))) {
+            prep_class_bitwise_copy_operand(operand);
+            return;
+        }
         if (!class_copies_bitwise(dest_type))
             class_path_missing("prep_assignment_operand");
         // A value of another type is converted to the class first.

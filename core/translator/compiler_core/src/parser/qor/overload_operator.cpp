@@ -859,8 +859,8 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
     a_boolean ambiguous = FALSE;
     select_best_candidate(&candidates, position, &error_operand_ambiguity, &ambiguous);
     a_boolean handled = TRUE;
-    if (ambiguous && operator_code == op_assign && class_copies_bitwise(left->type)) {
-        // The implicit copy assignments of a class copied bitwise (one per
+    if (ambiguous && operator_code == op_assign && class_assigns_bitwise(left->type)) {
+        // The implicit copy assignments of a class assigned bitwise (one per
         // pair of memories) are all the built-in assignment.
         a_boolean all_implicit = TRUE;
         for (an_overload_candidate* c = candidates; c != nullptr; c = c->next)
@@ -903,10 +903,10 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
             skip_typerefs(routine->type)->variant.routine.extra_info->this_class != nullptr;
         a_boolean implicit_bitwise_copy = operator_code == op_assign && member &&
                                           (routine->flags1 & rf1_implicitly_declared) &&
-                                          class_copies_bitwise(left->type);
+                                          class_assigns_bitwise(left->type);
         if (implicit_bitwise_copy) {
-            // The implicit copy of a class copied bitwise is the built-in
-            // assignment.
+            // The implicit copy assignment of a class assigned bitwise is the
+            // built-in assignment.
             handled = FALSE;
         } else if (operator_code == op_assign && is_implicit_member_routine(chosen)) {
             // Its body, which assigns member by member, is not generated.
