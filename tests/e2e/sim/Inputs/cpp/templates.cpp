@@ -2,8 +2,9 @@
 // that name earlier parameters, instances as members, parameters and
 // array elements, an instance of an instance, a template pointed to before
 // its definition, member functions defined in the class (compiled only for
-// the instances that use them), and the same template-id naming one class. main returns 0 when every result is right,
-// else the number of the first check that failed.
+// the instances that use them, destroying their locals and temporaries),
+// and the same template-id naming one class. main returns 0 when every
+// result is right, else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -90,6 +91,20 @@ Pair<int> pi;
 Pair<long> pl;
 Pair<Pair<char> > pp;
 
+// Objects with destructors in member functions of an instance: the local
+// and the temporary die as in any function.
+int alive;
+struct Tracked {
+    int v;
+    Tracked(int x) : v(x) { ++alive; }
+    ~Tracked() { --alive; }
+};
+template <class T> struct Maker {
+    T make(int x) const { return T(x); }
+    int local(int x) const { T t(x); return t.v + alive; }
+    int temporary(int x) const { return make(x).v + alive; }
+};
+
 int main() {
     CHECK(1, sizeof(Pair<char>) == 2 && sizeof(Pair<int>) == 4 && sizeof(Pair<long>) == 8);
     pc.set('x', 'y');
@@ -155,5 +170,8 @@ int main() {
     Deref<int*> dp;
     dp.v = &counter;
     CHECK(20, di.value() == 9 && dp.target() == 12 && dp.value() == &counter);
+    Maker<Tracked> maker;
+    CHECK(21, maker.local(4) == 5 && alive == 0);
+    CHECK(22, maker.temporary(6) == 7 && alive == 0);
     return 0;
 }

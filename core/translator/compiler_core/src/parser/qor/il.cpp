@@ -1499,7 +1499,10 @@ void take_temporary_off_its_lifetime(a_dynamic_init* init) {
 void register_destruction(a_dynamic_init* init, a_boolean is_static, a_boolean innermost_block) {
     if (init->destructor == nullptr)
         return;
-    if (in_template_definition_context() && !il_lowering_mode)
+    // An instance being expanded is code: only a template's own definition
+    // registers nothing.
+    if (scope_stack != nullptr && curr_scope_depth >= 0 &&
+        (scope_stack[curr_scope_depth].flags & ssf_template_definition) && !il_lowering_mode)
         return;
     an_object_lifetime* target;
     if (is_static) {
