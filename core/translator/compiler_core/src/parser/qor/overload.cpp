@@ -456,18 +456,23 @@ an_arg_match* object_argument_match(a_type* routine_type) {
         context->rejected_for_qualifiers = TRUE;
         return nullptr;
     }
-    an_arg_match* match = alloc_arg_match();
-    match->match_level = ml_exact;
-    match->is_object_argument = 1;
-    a_type* object = extra->this_class;
-    if (wanted != 0)
-        object = f_make_qualified_type(object, wanted);
-    match->param_type = make_reference_type(object);
-    match->user_conversion.std_conversion.adds_qualifiers = wanted != context->cv;
-    return match;
+    return exact_object_argument_match(extra->this_class, wanted, context->cv);
 }
 
 } // namespace
+
+an_arg_match* exact_object_argument_match(a_type* this_class, a_type_qualifier_set wanted,
+                                          a_type_qualifier_set have) {
+    an_arg_match* match = alloc_arg_match();
+    match->match_level = ml_exact;
+    match->is_object_argument = 1;
+    a_type* object = this_class;
+    if (wanted != 0)
+        object = f_make_qualified_type(object, wanted);
+    match->param_type = make_reference_type(object);
+    match->user_conversion.std_conversion.adds_qualifiers = wanted != have;
+    return match;
+}
 
 a_candidate_object_scope::a_candidate_object_scope(an_object_context* context, a_type* object_type)
     : saved(curr_object_context) {

@@ -170,6 +170,10 @@ void make_chosen_function_operand(an_operand* operand, a_symbol* chosen);
 
 void overload_reset();
 an_arg_match* alloc_arg_match();
+// The exact match of the object a member is called for, bound to a reference to
+// its class with the wanted qualifiers (those it adds to the object's noted).
+an_arg_match* exact_object_argument_match(a_type* this_class, a_type_qualifier_set wanted,
+                                          a_type_qualifier_set have);
 void free_arg_matches(an_arg_match* list);
 an_overload_candidate* alloc_overload_candidate();
 void free_overload_candidates(an_overload_candidate* list);

@@ -108,15 +108,7 @@ an_arg_match* conversion_object_match(an_operand* source, a_routine* routine) {
     a_type_qualifier_set wanted = extra->this_qualifiers & cv_qualifiers;
     if ((have & ~wanted) != 0)
         return nullptr;
-    an_arg_match* match = alloc_arg_match();
-    match->match_level = ml_exact;
-    match->is_object_argument = 1;
-    a_type* object = extra->this_class;
-    if (wanted != 0)
-        object = f_make_qualified_type(object, wanted);
-    match->param_type = make_reference_type(object);
-    match->user_conversion.std_conversion.adds_qualifiers = wanted != have;
-    return match;
+    return exact_object_argument_match(extra->this_class, wanted, have);
 }
 
 // The conversion functions of one class's own members.
