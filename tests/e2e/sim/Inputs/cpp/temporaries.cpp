@@ -2,7 +2,8 @@
 // expression, last built first, after the value of the expression is
 // computed; one built on a branch of the expression that did not run is not
 // destroyed; one whose copy is elided into a declared object or a result is
-// that object. A T numbers itself as its constructor builds it; its
+// that object; one bound to a declared reference lives as long as the
+// reference. A T numbers itself as its constructor builds it; its
 // destructor logs 100 + that number. main returns 0 when every order holds,
 // else the number of the first check that failed.
 
@@ -16,7 +17,7 @@ struct T {
     int id, a, b;
     T(int x, int y) { a = x; b = y; id = ++ids; note(id); }
     ~T() { note(100 + id); }
-    int sum() { return a + b; }
+    int sum() const { return a + b; }
 };
 
 // A local returned by name is built in the caller's temporary.
@@ -112,5 +113,9 @@ int main() {
     { T u(1, 1); T v = u; }
     static const int copied[] = {1, 101, 101};
     if (!logged(copied, 3)) return 15;
+    // A temporary bound to a reference in a block dies with the block.
+    { const T &r = T(2, 3); note(60 + r.sum()); T s(1, 1); }
+    static const int bound[] = {1, 65, 2, 102, 101};
+    if (!logged(bound, 5)) return 18;
     return 0;
 }

@@ -921,10 +921,21 @@ void bind_reference(an_operand* operand, a_type* reference_type,
         // reference; one that needs destruction is a class temporary.
         if (operand->kind == ok_expression) {
             an_expr_node* node = skip_lvalue_casts(operand->variant.expr);
-            if (node != nullptr && node->kind == enk_dynamic_init &&
-                node->variant.dynamic_init.dynamic_init != nullptr &&
-                node->variant.dynamic_init.dynamic_init->destructor != nullptr)
-                class_path_missing("bind_reference");
+            a_dynamic_init* init = node != nullptr && node->kind == enk_dynamic_init
+                                       ? node->variant.dynamic_init.dynamic_init
+                                       : nullptr;
+            if (init != nullptr && init->destructor != nullptr && init->lifetime != nullptr) {
+                uint8_t kind = init->lifetime->kind;
+                a_boolean block = (options & ifo_block_lifetime) != 0;
+                a_boolean move = block ? kind != olk_global_static && kind != olk_function_static
+                                       : kind == olk_expr_temporary;
+                if (move && innermost_function_scope != nullptr) {
+                    // Off the full expression's lifetime, onto the block's.
+                    take_temporary_off_its_lifetime(init);
+                    register_destruction(init, FALSE, TRUE);
+                    init->flags |= dif_destruction_registered;
+                }
+            }
         }
     } else if (options & ifo_check_returned_local) {
         warn_if_returning_reference_to_local(operand);

@@ -103,7 +103,11 @@ void scan_initializer_expression(a_type* type, a_boolean is_static, a_boolean no
     an_init_frame frame(esk_normal, is_static, no_lifetime);
     an_operand operand;
     scan_expr_full(&operand, nullptr, 0, sef_comma_ends);
-    initialize_from_operand(&operand, type, msg_bad_initializer_type, &operand.position);
+    // A temporary bound to a declared reference lives as long as it.
+    unsigned options = in_cplusplus() && is_reference_type(type) && !no_lifetime
+                           ? ifo_lifetime | ifo_block_lifetime
+                           : 0;
+    initialize_from_operand(&operand, type, msg_bad_initializer_type, &operand.position, options);
     *init_kind = iik_constant;
     switch (operand.kind) {
     case ok_error:
