@@ -3,7 +3,8 @@
 // computed; one built on a branch of the expression that did not run is not
 // destroyed; one whose copy is elided into a declared object or a result is
 // that object; one bound to a declared reference lives as long as the
-// reference. A T numbers itself as its constructor builds it; its
+// reference; a parameter passed by value is the caller's temporary. A T
+// numbers itself as its constructor builds it; its
 // destructor logs 100 + that number. main returns 0 when every order holds,
 // else the number of the first check that failed.
 
@@ -43,6 +44,15 @@ int logged(const int* expected, int n) {
     ids = 0;
     return same;
 }
+
+// A class with a copy constructor of its own.
+struct C {
+    int id;
+    C(int) { id = ++ids; note(id); }
+    C(const C&) { id = ++ids; note(id); }
+    ~C() { note(100 + id); }
+};
+int by_value(C c) { note(70); return c.id; }
 
 int returned(int k) {
     T local(k, 0);
@@ -117,5 +127,15 @@ int main() {
     { const T &r = T(2, 3); note(60 + r.sum()); T s(1, 1); }
     static const int bound[] = {1, 65, 2, 102, 101};
     if (!logged(bound, 5)) return 18;
+    // A parameter passed by value is the caller's temporary, destroyed at the
+    // end of the call's full expression, whether it was copied or built from
+    // another type.
+    {
+        C a(0);
+        note(by_value(a));
+        note(by_value(5));
+    }
+    static const int params[] = {1, 2, 70, 2, 102, 3, 70, 3, 103, 101};
+    if (!logged(params, 10)) return 19;
     return 0;
 }

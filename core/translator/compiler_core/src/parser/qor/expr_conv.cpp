@@ -443,6 +443,20 @@ void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_convers
     finish_operand_transformation(operand, &saved);
 }
 
+namespace {
+
+// A temporary built by a constructor (an argument, a converted value): it is
+// destroyed at the end of the full expression, like any other.
+an_expr_node* make_destroyed_temporary(a_type* class_type, a_dynamic_init* init,
+                                       a_source_position* position) {
+    a_type* bare = f_skip_typerefs(class_type);
+    if (init->destructor == nullptr)
+        init->destructor = destructor_for_class_type(bare, bare, position, FALSE, TRUE);
+    return make_temporary_object_node(unqualified_type(class_type), init, FALSE, FALSE);
+}
+
+} // namespace
+
 void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_type,
                                            a_user_conversion* conversion,
                                            a_boolean for_declared_object, a_dynamic_init** init_out,
@@ -487,9 +501,8 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
         }
         *init_out = init;
         if (expr_out != nullptr)
-            *expr_out = elided != nullptr ? elided
-                                          : make_temporary_object_node(unqualified_type(class_type),
-                                                                       init, FALSE, FALSE);
+            *expr_out = elided != nullptr ? elided : make_destroyed_temporary(class_type, init,
+                                                                              &operand->position);
         return;
     }
     if (routine != nullptr) {
@@ -525,8 +538,7 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
             init->operand_2.args = args;
             *init_out = init;
             if (expr_out != nullptr)
-                *expr_out = make_temporary_object_node(unqualified_type(class_type), init, FALSE,
-                                                       FALSE);
+                *expr_out = make_destroyed_temporary(class_type, init, &operand->position);
             return;
         }
     }
@@ -546,13 +558,8 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
     *init_out = init;
     if (expr_out == nullptr)
         return;
-    if (elided != nullptr) {
-        *expr_out = elided;
-    } else {
-        an_expr_node* node =
-            make_temporary_object_node(unqualified_type(class_type), init, FALSE, FALSE);
-        *expr_out = node;
-    }
+    *expr_out = elided != nullptr ? elided
+                                  : make_destroyed_temporary(class_type, init, &operand->position);
 }
 
 // A class object initialized from an operand: a value of its own class (a
