@@ -635,9 +635,6 @@ constexpr int msg_returning_local_variable = 836;
 
 constexpr unsigned cv_qualifiers = tq_const | tq_volatile;
 
-a_type_qualifier_set cv_of(a_type* type) {
-    return accumulated_type_qualifiers(type, FALSE) & cv_qualifiers;
-}
 
 // A dereferenced null address: an lvalue whose address is the constant 0.
 a_boolean is_null_lvalue(an_operand* operand) {

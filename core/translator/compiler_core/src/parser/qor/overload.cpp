@@ -122,11 +122,6 @@ namespace {
 an_arg_match* free_matches = nullptr;
 an_overload_candidate* free_candidates = nullptr;
 
-constexpr a_type_qualifier_set cv_bits = tq_const | tq_volatile;
-
-a_type_qualifier_set cv_of(a_type* type) {
-    return accumulated_type_qualifiers(type, FALSE) & cv_bits;
-}
 
 a_boolean both_pointers(a_type* a, a_type* b) {
     return is_pointer_type(a) && is_pointer_type(b);

@@ -34,9 +34,6 @@ constexpr int msg_incomplete_class_conversion = 515;
 
 constexpr unsigned cv_qualifiers = tq_const | tq_volatile;
 
-a_type_qualifier_set cv_of(a_type* type) {
-    return accumulated_type_qualifiers(type, FALSE) & cv_qualifiers;
-}
 
 // The same class, qualifiers aside.
 a_boolean same_class(a_type* a, a_type* b) {

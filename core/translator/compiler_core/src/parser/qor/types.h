@@ -97,6 +97,10 @@ uint8_t type_alignment(a_type* type);
 // Qualifiers of every typeref level (and, unless no_arrays, of the element
 // types of arrays) merged.
 a_type_qualifier_set accumulated_type_qualifiers(a_type* type, a_boolean no_arrays);
+// The const and volatile qualifiers among them.
+inline a_type_qualifier_set cv_of(a_type* type) {
+    return accumulated_type_qualifiers(type, FALSE) & (tq_const | tq_volatile);
+}
 // TRUE when b's qualifiers contain something that a's lack.
 a_boolean type_has_extra_qualifiers(a_type* a, a_type* b);
 // The declared type of the variable an address constant designates, or null.
