@@ -381,6 +381,7 @@ void layout_direct_bases(a_layout_state* state) {
                 offset += targ_sizeof_empty_class;
         }
         b->word_1 = uintptr_t(offset);
+        b->flags |= bcf_no_storage;
         raise_alignment(state, class_non_virtual_alignment(base));
         if (offset + targ_sizeof_empty_class > state->offset && first_nonempty == nullptr)
             advance_offset(state, offset + targ_sizeof_empty_class - state->offset, 0);
@@ -430,6 +431,13 @@ uint8_t class_non_virtual_alignment(a_type* class_type) {
     return extra != nullptr && non_virtual_alignment_byte(extra) != 0
                ? non_virtual_alignment_byte(extra)
                : type->alignment;
+}
+
+void set_class_non_virtual_layout(a_type* class_type, uint64_t size, uint8_t alignment) {
+    a_class_type_supplement* extra =
+        skip_typerefs(class_type)->variant.class_struct_union.extra_info;
+    non_virtual_size_word(extra) = size;
+    non_virtual_alignment_byte(extra) = alignment;
 }
 
 void layout_class_type(a_type* class_type) {

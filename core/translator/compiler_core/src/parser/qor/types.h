@@ -139,6 +139,8 @@ inline constexpr uint8_t bcf_direct = 0x01;
 inline constexpr uint8_t bcf_virtual = 0x02;
 inline constexpr uint8_t bcf_ambiguous = 0x04;
 inline constexpr uint8_t bcf_preferred_derivation = 0x08;
+// The base takes no storage of its own (an empty base, set by the layout).
+inline constexpr uint8_t bcf_no_storage = 0x20;
 
 // Marks kept on types by the type code (a_type::flags).
 inline constexpr uint8_t tf_deprecated = 0x10;
