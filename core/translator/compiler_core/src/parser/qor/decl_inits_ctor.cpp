@@ -273,8 +273,8 @@ a_ctor_init* find_base_entry(a_type* class_type, a_type* named, a_member_entries
     if (indirect)
         error_at(msg_indirect_base, position);
     else
-        error_at_str_type(msg_not_member_or_base, position,
-                          header != nullptr ? header->text : "", class_type);
+        error_at_str_type(msg_not_member_or_base, position, header != nullptr ? header->text : "",
+                          class_type);
     return nullptr;
 }
 
@@ -450,7 +450,7 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
     }
     for (a_field* field = class_type->variant.class_struct_union.field_list; field != nullptr;
          field = field->next) {
-        if (member_needs_entry(field)) {
+        if (!(field->flags & ff_generated) && member_needs_entry(field)) {
             a_ctor_init* entry = alloc_ctor_init(cik_member);
             entry->byte_1 |= cif_implicit;
             entry->variant.field = field;
@@ -600,7 +600,8 @@ a_ctor_init* gen_member_destructions(a_routine* destructor) {
     for (a_field* field = class_type->variant.class_struct_union.field_list; field != nullptr;
          field = field->next) {
         a_type* object = innermost_type(field->type);
-        if (!is_class_kind_type(object))
+        // The fields the lowering made for the bases are destroyed as bases.
+        if (!is_class_kind_type(object) || (field->flags & ff_generated))
             continue;
         a_source_position position = destructor->source_corresp.position;
         a_routine* member_destructor =
