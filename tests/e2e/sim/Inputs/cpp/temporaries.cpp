@@ -3,7 +3,8 @@
 // computed; one built on a branch of the expression that did not run is not
 // destroyed; one whose copy is elided into a declared object or a result is
 // that object; one bound to a declared reference lives as long as the
-// reference; a parameter passed by value is the caller's temporary. A T
+// reference (one at file scope to the program's end, destroyed with the
+// objects of static storage); a parameter passed by value is the caller's temporary. A T
 // numbers itself as its constructor builds it; its
 // destructor logs 100 + that number. main returns 0 when every order holds,
 // else the number of the first check that failed.
@@ -33,6 +34,10 @@ T nested(int x) { return T(T(x, 1).sum(), 0); }
 // initialization, before main.
 int g = T(5, 5).sum();
 int h = g ? T(1, 1).sum() : 0;
+// Temporaries bound to file-scope references live to the program's end.
+const T &fr = T(3, 3);
+const T &fm = mk(7);
+extern "C" void __run_needed_destructions(void);
 
 int value(int x) { note(50 + x); return x; }
 
@@ -60,8 +65,9 @@ int returned(int k) {
 }
 
 int main() {
-    static const int statics[] = {1, 101, 2, 102};
-    if (g != 10 || h != 2 || !logged(statics, 4)) return 11;
+    static const int statics[] = {1, 101, 2, 102, 3, 4};
+    if (g != 10 || h != 2 || !logged(statics, 6)) return 11;
+    if (fr.sum() != 6 || fm.sum() != 8) return 20;
     int s = T(1, 2).sum();
     note(60);
     static const int simple[] = {1, 101, 60};
@@ -137,5 +143,9 @@ int main() {
     }
     static const int params[] = {1, 2, 70, 2, 102, 3, 70, 3, 103, 101};
     if (!logged(params, 10)) return 19;
+    // The file-scope references' temporaries, last built first.
+    __run_needed_destructions();
+    static const int ended[] = {104, 103};
+    if (!logged(ended, 2)) return 21;
     return 0;
 }

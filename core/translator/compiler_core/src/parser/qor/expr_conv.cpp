@@ -938,6 +938,10 @@ void bind_reference(an_operand* operand, a_type* reference_type,
                     take_temporary_off_its_lifetime(init);
                     register_destruction(init, FALSE, TRUE);
                     init->flags |= dif_destruction_registered;
+                } else if (kind == olk_expr_temporary && innermost_function_scope == nullptr) {
+                    // At file scope it lives to the program's end.
+                    take_temporary_off_its_lifetime(init);
+                    register_destruction(init, TRUE, FALSE);
                 }
             }
         }

@@ -16,6 +16,8 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/types.h"
 
+#include <exception>
+
 namespace {
 
 constexpr int msg_not_constant = 28;
@@ -38,8 +40,11 @@ public:
         if (constant_required)
             entry_.constant_required = 1;
     }
-    ~an_init_frame() {
-        if (expr_stack_top == &entry_)
+    // Popping checks the full expression's lifetime: an internal error it
+    // raises must reach the console, so this may throw. While another error
+    // unwinds, the compilation ends and the stack is left as it is.
+    ~an_init_frame() noexcept(false) {
+        if (expr_stack_top == &entry_ && std::uncaught_exceptions() == 0)
             pop_expr_stack();
     }
     an_init_frame(const an_init_frame&) = delete;
