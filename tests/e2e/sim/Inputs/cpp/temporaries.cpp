@@ -3,11 +3,12 @@
 // computed; one built on a branch of the expression that did not run is not
 // destroyed; one whose copy is elided into a declared object or a result is
 // that object; one bound to a declared reference lives as long as the
-// reference (one at file scope to the program's end, destroyed with the
-// objects of static storage); a parameter passed by value is the caller's temporary. A T
-// numbers itself as its constructor builds it; its
-// destructor logs 100 + that number. main returns 0 when every order holds,
-// else the number of the first check that failed.
+// reference (one of a file-scope or local static reference to the
+// program's end, destroyed with the objects of static storage); a
+// parameter passed by value is the caller's temporary. A T numbers itself
+// as its constructor builds it; its destructor logs 100 + that number. main
+// returns 0 when every order holds, else the number of the first check that
+// failed.
 
 int events[64];
 int count;
@@ -58,6 +59,13 @@ struct C {
     ~C() { note(100 + id); }
 };
 int by_value(C c) { note(70); return c.id; }
+
+// A temporary bound to a local static reference is built on the first call
+// only and lives to the program's end.
+int kept(int x) {
+    static const T &r = T(x, 1);
+    return r.sum();
+}
 
 int returned(int k) {
     T local(k, 0);
@@ -143,9 +151,12 @@ int main() {
     }
     static const int params[] = {1, 2, 70, 2, 102, 3, 70, 3, 103, 101};
     if (!logged(params, 10)) return 19;
-    // The file-scope references' temporaries, last built first.
+    if (kept(4) != 5 || kept(9) != 5) return 22;
+    static const int once[] = {1};
+    if (!logged(once, 1)) return 23;
+    // The static references' temporaries, last built first.
     __run_needed_destructions();
-    static const int ended[] = {104, 103};
-    if (!logged(ended, 2)) return 21;
+    static const int ended[] = {101, 104, 103};
+    if (!logged(ended, 3)) return 21;
     return 0;
 }

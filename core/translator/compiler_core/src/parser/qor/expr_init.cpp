@@ -112,6 +112,8 @@ void scan_initializer_expression(a_type* type, a_boolean is_static, a_boolean no
     unsigned options = in_cplusplus() && is_reference_type(type) && !no_lifetime
                            ? ifo_lifetime | ifo_block_lifetime
                            : 0;
+    if (options != 0 && is_static)
+        options |= ifo_static_lifetime;
     initialize_from_operand(&operand, type, msg_bad_initializer_type, &operand.position, options);
     *init_kind = iik_constant;
     switch (operand.kind) {
