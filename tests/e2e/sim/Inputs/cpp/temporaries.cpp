@@ -169,11 +169,14 @@ int main() {
         g.id = 7;
         note(tag_value(g));
         note(Tag(g).id + ((Tag)g).id);
+        // Copied on one branch only.
+        for (int k = 0; k < 2; ++k)
+            note(k ? tag_value(g) : 0);
         Tag h = g;
         note(h.id);
     }
-    static const int tags[] = {70, 9, 107, 14, 107, 107, 7, 107, 107};
-    if (!logged(tags, 9)) return 24;
+    static const int tags[] = {70, 9, 107, 14, 107, 107, 0, 70, 9, 107, 7, 107, 107};
+    if (!logged(tags, 13)) return 24;
     // Two copies made for one call die last made first, whichever order the
     // arguments are evaluated in.
     {
