@@ -946,8 +946,8 @@ void bind_reference(an_operand* operand, a_type* reference_type,
                 a_boolean is_static =
                     (options & ifo_static_lifetime) != 0 || innermost_function_scope == nullptr;
                 if (kind == olk_expr_temporary && is_static) {
-                    // A static reference's lives to the program's end, in
-                    // static storage.
+                    // A static reference's temporary lives to the program's
+                    // end, in static storage.
                     take_temporary_off_its_lifetime(init);
                     register_destruction(init, TRUE, FALSE);
                     node->variant.dynamic_init.flags |= dinf_static_destruction;

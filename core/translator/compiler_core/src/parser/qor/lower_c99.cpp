@@ -209,7 +209,7 @@ void lower_c99_temporary(an_expr_node* node, a_boolean in_loop_control) {
     a_boolean address = (node->variant.dynamic_init.flags & dinf_address) != 0;
     a_type* node_type = node->type;
     a_type* type = unqualified_type(address ? type_pointed_to(node_type) : node_type);
-    // One destroyed at the program's end (bound to a file-scope reference)
+    // One destroyed at the program's end (bound to a static reference)
     // lives in static storage.
     a_boolean is_static = (node->variant.dynamic_init.flags & dinf_static_destruction) != 0;
     a_variable* temp =
