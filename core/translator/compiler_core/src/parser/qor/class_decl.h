@@ -32,6 +32,10 @@ inline constexpr uint8_t ctf1_layout_in_progress = 0x80;
 // class_flags2.
 inline constexpr uint8_t ctf2_has_const_member = 0x01;
 inline constexpr uint8_t ctf2_has_mutable_member = 0x04;
+// A member class defined outside its class: a placeholder typeref marks the
+// place of the definition, and the class leaves its class's types list when
+// lowered.
+inline constexpr uint8_t ctf2_defined_outside_class = 0x08;
 inline constexpr uint8_t ctf2_has_scalar_member = 0x80;
 // class_flags3.
 inline constexpr uint8_t ctf3_layout_done = 0x08;
