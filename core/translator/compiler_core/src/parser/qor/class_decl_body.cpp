@@ -469,11 +469,14 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
         a_source_position asm_position = null_source_position;
         if (class_code_gnu_mode() && curr_token == tok_asm)
             asm_name = scan_asm_name(&asm_position);
-        // The vendor location operator.
+        // The vendor location operator; a member function keeps it, for the
+        // check of its definition outside the class.
+        a_location_record* location = nullptr;
         if (language_extensions_enabled() && curr_token == tok_at) {
-            a_location_record location{};
+            location =
+                static_cast<a_location_record*>(alloc_in_region(0, sizeof(a_location_record)));
             a_source_position at_position = curr_token_pos;
-            scan_location_operand(&location);
+            scan_location_operand(location);
             if (record.storage_class != sc_static && !is_routine_type(type))
                 error_at(pa_message(8), &at_position);
         }
@@ -503,12 +506,20 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
                 state->flags_a |= cdsa_nontrivial_construction;
             if (record.spec_result & dsf_friend)
                 symbol = declare_friend_function(&record, &locator, class_type, type, definition);
-            else
+            else {
+                if (location != nullptr)
+                    record.info.location = location;
                 symbol = declare_member_function(&record, &locator, class_type, type, &parse_state,
                                                  definition, state, attributes);
+            }
             if (constructor && (record.spec_result & dsf_explicit) && symbol != nullptr &&
                 fundamental_symbol(symbol)->kind == sk_member_function)
                 fundamental_symbol(symbol)->variant.routine.ptr->flags3 |= rf3_explicit;
+            if (location != nullptr && symbol != nullptr &&
+                fundamental_symbol(symbol)->kind == sk_member_function &&
+                fundamental_symbol(symbol)->variant.routine.ptr != nullptr)
+                merge_location_records(&fundamental_symbol(symbol)->variant.routine.ptr->location,
+                                       location);
             record_member_in_routine_fixup(symbol, &parse_state);
             if (curr_token == tok_assign)
                 scan_pure_specifier(symbol);
