@@ -8,6 +8,9 @@
 
 #include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr.h"
+#include "parser/qor/exprutil.h"
+#include "parser/qor/expr_conv.h"
 #include "parser/qor/expr_init.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -355,13 +358,76 @@ void mark_destructor_needed_by_constructor(a_type* class_type, a_routine* constr
 
 } // namespace
 
+namespace {
+
+// The value of the member of the object at the address.
+an_expr_node* member_value_node(an_expr_node* address, a_field* field) {
+    an_expr_stack_entry* saved = expr_stack_top;
+    expr_stack_top = nullptr;
+    an_expr_stack_entry entry;
+    push_expr_stack(esk_normal, &entry, TRUE);
+    an_operand operand;
+    an_expr_node* member = make_field_selection_node(address, field);
+    make_expression_operand(member, type_pointed_to(member->type), &operand);
+    operand.value_kind = vk_lvalue;
+    if (!is_class_kind_type(skip_typerefs(field->type)) &&
+        skip_typerefs(field->type)->kind != tk_array)
+        apply_standard_operand_conversions(&operand, 0);
+    an_expr_node* node = make_node_from_operand(&operand);
+    pop_expr_stack();
+    expr_stack_top = saved;
+    return node;
+}
+
+// The copy of one member in a copy constructor that copies member by member:
+// from the same member of the source object (source is its address),
+// bitwise or by the member's copy constructor.
+a_dynamic_init* member_copy_init(a_field* field, an_expr_node* source,
+                                 a_type_qualifier_set source_qualifiers) {
+    a_type* type = skip_typerefs(field->type);
+    a_type* object = innermost_type(field->type);
+    a_source_position position = field->source_corresp.position;
+    a_boolean bitwise = TRUE;
+    a_routine* copy = nullptr;
+    if (is_class_kind_type(object) && class_symbol_supplement(object) != nullptr) {
+        a_boolean reported = FALSE;
+        a_type_qualifier_set q =
+            merge_type_qualifiers(source_qualifiers, accumulated_type_qualifiers(field->type, TRUE));
+        copy = select_constructor_for_init(object, q, &position, object, &reported, TRUE,
+                                           &bitwise);
+        if (!bitwise && copy == nullptr)
+            return alloc_dynamic_init(dik_none);
+    }
+    if (bitwise) {
+        a_dynamic_init* init = alloc_dynamic_init(dik_bitwise_copy);
+        init->operand.expr = member_value_node(source, field);
+        return init;
+    }
+    if (type->kind == tk_array)
+        internal_error("scan_ctor_initializers: copying arrays of classes by their copy "
+                       "constructors is not available yet");
+    a_dynamic_init* init = make_member_copy_constructor_init(
+        copy, make_field_selection_node(source, field), &position);
+    init->flags |= dif_copying;
+    return init;
+}
+
+} // namespace
+
 a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list) {
     a_type* class_type = routine_class(constructor, "scan_ctor_initializers:");
     a_boolean implicit_routine = (constructor->flags1 & rf1_implicitly_declared) != 0;
+    // A copy constructor without a list copies every member (and base) from
+    // the source object, its first parameter.
+    a_type_qualifier_set source_qualifiers = empty_type_qualifier_set;
+    a_variable* source = nullptr;
+    if (!parse_list && innermost_function_scope != nullptr &&
+        check_special_routine_signature(constructor, class_type, &source_qualifiers, TRUE))
+        source = innermost_function_scope->function.parameters;
     a_member_entries members;
     for (a_field* field = class_type->variant.class_struct_union.field_list; field != nullptr;
          field = field->next) {
-        if (member_needs_entry(field)) {
+        if (source != nullptr || member_needs_entry(field)) {
             a_ctor_init* entry = alloc_ctor_init(cik_member);
             entry->byte_1 |= cif_implicit;
             entry->variant.field = field;
@@ -385,6 +451,14 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
         if (init != nullptr && init->kind != dik_none) {
             if (skip_typerefs(type)->kind == tk_array && init->kind == dik_constructor)
                 entry->dynamic_init = wrap_array_member_init(init, type);
+            *link = entry;
+            link = &entry->next;
+            continue;
+        }
+        if (source != nullptr) {
+            an_expr_node* address = make_variable_node(source);
+            entry->dynamic_init = member_copy_init(field, address, source_qualifiers);
+            entry->dynamic_init->flags |= dif_from_ctor_initializer;
             *link = entry;
             link = &entry->next;
             continue;

@@ -11,6 +11,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/overload.h"
+#include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
@@ -69,13 +70,9 @@ a_boolean copy_constructor_qualifiers(a_routine* routine, a_type* class_type,
 } // namespace
 
 void require_callable_constructor(a_routine* constructor) {
-    // A generated copy constructor that copies members by their own
-    // constructors has no body yet.
-    a_type* class_type = skip_typerefs(constructor_class(constructor));
-    if ((constructor->flags1 & rf1_implicitly_declared) &&
-        is_copy_constructor_of(constructor, class_type) && !class_copies_bitwise(class_type))
-        internal_error("implicitly declared copy constructors that copy members by constructor "
-                       "are not available yet");
+    // A generated copy constructor gets its definition once called.
+    if (constructor->flags1 & rf1_implicitly_declared)
+        define_implicit_member_function(constructor);
 }
 
 a_boolean is_copy_constructor_of(a_routine* routine, a_type* class_type) {
@@ -347,4 +344,24 @@ a_routine* select_copy_constructor(a_type* class_type, a_type_qualifier_set sour
     pop_expr_stack();
     expr_stack_top = saved;
     return chosen;
+}
+
+a_dynamic_init* make_member_copy_constructor_init(a_routine* constructor, an_expr_node* source,
+                                                  a_source_position* position) {
+    an_expr_stack_entry* saved = expr_stack_top;
+    expr_stack_top = nullptr;
+    an_expr_stack_entry entry;
+    push_expr_stack(esk_normal, &entry, TRUE);
+    an_operand_list_entry* argument = alloc_operand_list_entry();
+    make_expression_operand(source, type_pointed_to(source->type), &argument->operand);
+    argument->operand.value_kind = vk_lvalue;
+    argument->operand.position = argument->operand.end_position = *position;
+    an_expr_node* args = convert_constructor_arguments(constructor, argument, position);
+    free_operand_list(argument);
+    pop_expr_stack();
+    expr_stack_top = saved;
+    a_dynamic_init* init = alloc_dynamic_init(dik_constructor);
+    init->operand.routine = constructor;
+    init->operand_2.args = args;
+    return init;
 }

@@ -5,6 +5,7 @@
 #include "parser/qor/overload.h"
 
 #include "parser/PaTargetHooks.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/exprutil_ops.h"
@@ -12,6 +13,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lookup.h"
+#include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/templates.h"
 #include "parser/qor/types.h"
@@ -872,6 +874,41 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
             return FALSE;
         }
     }
+    if (ambiguous && operator_code == op_assign && is_class_operand(left)) {
+        // The implicit copy assignments of a class (one per pair of
+        // memories) tie for an object of the class: the one the class
+        // declared first, for its own memory, is taken.
+        a_boolean all_implicit = candidates != nullptr;
+        for (an_overload_candidate* c = candidates; c != nullptr; c = c->next)
+            all_implicit = all_implicit && c->routine_symbol != nullptr &&
+                           is_implicit_member_routine(c->routine_symbol);
+        a_symbol* first = nullptr;
+        if (all_implicit) {
+            a_class_symbol_supplement* info =
+                class_symbol_supplement(skip_typerefs(left->type));
+            a_symbol* set = info != nullptr && info->copy_assignment != nullptr
+                                ? fundamental_symbol(info->copy_assignment)
+                                : nullptr;
+            a_symbol* m = set != nullptr && set->kind == sk_overloaded_function
+                              ? set->variant.overloaded_function.first
+                              : set;
+            for (; m != nullptr && first == nullptr;
+                 m = set->kind == sk_overloaded_function ? m->next : nullptr)
+                for (an_overload_candidate* c = candidates; c != nullptr; c = c->next)
+                    if (fundamental_symbol(c->routine_symbol) == fundamental_symbol(m))
+                        first = fundamental_symbol(m);
+        }
+        if (first != nullptr) {
+            while (candidates != nullptr &&
+                   fundamental_symbol(candidates->routine_symbol) != first) {
+                an_overload_candidate* next = candidates->next;
+                candidates->next = nullptr;
+                free_overload_candidates(candidates);
+                candidates = next;
+            }
+            ambiguous = FALSE;
+        }
+    }
     if (error_operand_ambiguity) {
         error_result();
     } else if (ambiguous) {
@@ -908,11 +945,9 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
             // The implicit copy assignment of a class assigned bitwise is the
             // built-in assignment.
             handled = FALSE;
-        } else if (operator_code == op_assign && is_implicit_member_routine(chosen)) {
-            // Its body, which assigns member by member, is not generated.
-            internal_error("check_for_operator_overloading: implicit copy assignments that are "
-                           "not bitwise are not available yet");
         } else {
+            if (routine->flags1 & rf1_implicitly_declared)
+                define_implicit_member_function(routine);
             an_operand_list_entry* arguments = nullptr;
             an_operand_list_entry* second_entry = nullptr;
             if (right != nullptr) {
@@ -928,6 +963,18 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
     free_overload_candidates(candidates);
     free_operand_list(operands);
     return handled;
+}
+
+void call_selected_operator_function(a_symbol* chosen, an_operand* first, an_operand* second,
+                                     a_source_position* position, an_operand* result) {
+    an_operand_list_entry* arguments = nullptr;
+    if (second != nullptr) {
+        arguments = alloc_operand_list_entry();
+        arguments->operand = *second;
+    }
+    call_operator_function(chosen, chosen, first, arguments, position, first->position,
+                           second != nullptr ? second->end_position : first->end_position, result);
+    free_operand_list(arguments);
 }
 
 a_boolean check_for_operator_overloading(int operator_code, an_operand* left, an_operand* right,

@@ -978,8 +978,3 @@ a_boolean derivation_path_is_accessible(a_base_class*) {
     return TRUE;
 }
 
-void declare_global_operator_new_delete(int kind) {
-    // Stand-in: the allocation functions come with the class and expression
-    // code, which is needed to compile C++ at all.
-    (void)kind;
-}
