@@ -6,11 +6,13 @@
 
 #include "parser/qor/decl_inits.h"
 
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/expr_conv.h"
+#include "parser/qor/expr_ident.h"
 #include "parser/qor/expr_init.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -360,18 +362,34 @@ void mark_destructor_needed_by_constructor(a_type* class_type, a_routine* constr
 
 namespace {
 
-// The value of the member of the object at the address.
-an_expr_node* member_value_node(an_expr_node* address, a_field* field) {
+// The source object (a reference parameter) as an lvalue operand whose
+// type names its memory, as a declared parameter's does: the members'
+// addresses are then those of a declared object.
+void source_object_operand(a_variable* source, an_operand* operand) {
+    a_type* object = type_pointed_to(skip_typerefs(source->type));
+    a_type_qualifier_set q = accumulated_type_qualifiers(object, TRUE);
+    if (!qualifiers_include_any(q, tq_memory_attribute))
+        object = f_make_qualified_type(
+            object, add_type_qualifiers(empty_type_qualifier_set, tq_memory_attribute) |
+                        (a_type_qualifier_set(vyr_default_pointer_memory_attribute() & 0xFF) << 8));
+    an_expr_node* address = make_cast_node(make_variable_node(source), make_pointer_type(object));
+    make_expression_operand(address, object, operand);
+    operand->value_kind = vk_lvalue;
+}
+
+// The value of the member of the source object, as "source.member" would
+// be scanned.
+an_expr_node* member_value_node(a_variable* source, a_field* field) {
     an_expr_stack_entry* saved = expr_stack_top;
     expr_stack_top = nullptr;
     an_expr_stack_entry entry;
     push_expr_stack(esk_normal, &entry, TRUE);
+    an_operand object;
+    source_object_operand(source, &object);
     an_operand operand;
-    an_expr_node* member = make_field_selection_node(address, field);
-    make_expression_operand(member, type_pointed_to(member->type), &operand);
-    operand.value_kind = vk_lvalue;
-    if (!is_class_kind_type(skip_typerefs(field->type)) &&
-        skip_typerefs(field->type)->kind != tk_array)
+    make_field_selection(&object, field, FALSE, &operand);
+    a_type* type = skip_typerefs(field->type);
+    if (!is_class_kind_type(type) && type->kind != tk_array && !is_reference_type(type))
         apply_standard_operand_conversions(&operand, 0);
     an_expr_node* node = make_node_from_operand(&operand);
     pop_expr_stack();
@@ -382,7 +400,7 @@ an_expr_node* member_value_node(an_expr_node* address, a_field* field) {
 // The copy of one member in a copy constructor that copies member by member:
 // from the same member of the source object (source is its address),
 // bitwise or by the member's copy constructor.
-a_dynamic_init* member_copy_init(a_field* field, an_expr_node* source,
+a_dynamic_init* member_copy_init(a_field* field, a_variable* source,
                                  a_type_qualifier_set source_qualifiers) {
     a_type* type = skip_typerefs(field->type);
     a_type* object = innermost_type(field->type);
@@ -406,8 +424,22 @@ a_dynamic_init* member_copy_init(a_field* field, an_expr_node* source,
     if (type->kind == tk_array)
         internal_error("scan_ctor_initializers: copying arrays of classes by their copy "
                        "constructors is not available yet");
-    a_dynamic_init* init = make_member_copy_constructor_init(
-        copy, make_field_selection_node(source, field), &position);
+    an_expr_stack_entry* saved = expr_stack_top;
+    expr_stack_top = nullptr;
+    an_expr_stack_entry entry;
+    push_expr_stack(esk_normal, &entry, TRUE);
+    an_operand whole;
+    source_object_operand(source, &whole);
+    an_operand_list_entry* argument = alloc_operand_list_entry();
+    make_field_selection(&whole, field, FALSE, &argument->operand);
+    argument->operand.position = argument->operand.end_position = position;
+    an_expr_node* args = convert_constructor_arguments(copy, argument, &position);
+    free_operand_list(argument);
+    pop_expr_stack();
+    expr_stack_top = saved;
+    a_dynamic_init* init = alloc_dynamic_init(dik_constructor);
+    init->operand.routine = copy;
+    init->operand_2.args = args;
     init->flags |= dif_copying;
     return init;
 }
@@ -456,8 +488,7 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
             continue;
         }
         if (source != nullptr) {
-            an_expr_node* address = make_variable_node(source);
-            entry->dynamic_init = member_copy_init(field, address, source_qualifiers);
+            entry->dynamic_init = member_copy_init(field, source, source_qualifiers);
             entry->dynamic_init->flags |= dif_from_ctor_initializer;
             *link = entry;
             link = &entry->next;

@@ -180,10 +180,6 @@ a_routine* select_overloaded_copy_constructor(a_type* class_type,
                                               a_routine** non_const_only,
                                               a_boolean* no_copy_needed);
 // The same in an expression context of its own.
-// The copy of a member by its copy constructor from the object at the
-// source address (a copy constructor that copies member by member).
-a_dynamic_init* make_member_copy_constructor_init(a_routine* constructor, an_expr_node* source,
-                                                  a_source_position* position);
 a_routine* select_copy_constructor(a_type* class_type, a_type_qualifier_set source_qualifiers,
                                    a_boolean source_is_rvalue, a_source_position* position,
                                    a_boolean* ambiguous, a_routine** non_const_only,

@@ -345,23 +345,3 @@ a_routine* select_copy_constructor(a_type* class_type, a_type_qualifier_set sour
     expr_stack_top = saved;
     return chosen;
 }
-
-a_dynamic_init* make_member_copy_constructor_init(a_routine* constructor, an_expr_node* source,
-                                                  a_source_position* position) {
-    an_expr_stack_entry* saved = expr_stack_top;
-    expr_stack_top = nullptr;
-    an_expr_stack_entry entry;
-    push_expr_stack(esk_normal, &entry, TRUE);
-    an_operand_list_entry* argument = alloc_operand_list_entry();
-    make_expression_operand(source, type_pointed_to(source->type), &argument->operand);
-    argument->operand.value_kind = vk_lvalue;
-    argument->operand.position = argument->operand.end_position = *position;
-    an_expr_node* args = convert_constructor_arguments(constructor, argument, position);
-    free_operand_list(argument);
-    pop_expr_stack();
-    expr_stack_top = saved;
-    a_dynamic_init* init = alloc_dynamic_init(dik_constructor);
-    init->operand.routine = constructor;
-    init->operand_2.args = args;
-    return init;
-}

@@ -553,6 +553,11 @@ constexpr int msg_const_line = 419;
 constexpr int msg_reference_line = 420;
 constexpr int opname_assign = 15;
 
+a_type_qualifier_set default_memory_qualifier() {
+    return add_type_qualifiers(empty_type_qualifier_set, tq_memory_attribute) |
+           (a_type_qualifier_set(vyr_default_pointer_memory_attribute() & 0xFF) << 8);
+}
+
 a_boolean is_const_field(a_field* field) {
     return qualifiers_include_any(accumulated_type_qualifiers(field->type, TRUE), tq_const);
 }
@@ -646,7 +651,7 @@ an_expr_node* element_address(an_expr_node* array, a_type* element, a_variable* 
 
 // Counts index from 0 and calls the copy assignment on each element of the
 // two arrays: "index = 0; do ... while (++index < count);".
-[[maybe_unused]] void gen_array_assignment_loop(a_routine* routine, a_type* array_type, an_expr_node* target,
+void gen_array_assignment_loop(a_routine* routine, a_type* array_type, an_expr_node* target,
                                an_expr_node* source, a_source_position position,
                                a_statement*** tail) {
     a_type* skipped = skip_typerefs(array_type);
@@ -733,17 +738,10 @@ a_statement* gen_implicit_assignment_body(a_routine* routine, a_type* class_type
                     member_class, q, object_memory, &position, &by_value);
                 if (assignment == nullptr)
                     continue;
-                // The calls the selection leads to do not assign the right
-                // objects yet.
-                if (front_end_error_count == 0)
-                    internal_error("gen_implicit_assignment_body: implicit copy assignments that "
-                                   "call a member's operator= are not available yet");
                 an_expr_node* target = make_field_selection_node(this_address(), f);
                 an_expr_node* from = make_field_selection_node(source_address(), f);
                 if (type->kind == tk_array)
-                    // The loop over the elements still assigns wrong elements.
-                    internal_error("gen_implicit_assignment_body: arrays of classes assigned by "
-                                   "their operator= are not available yet");
+                    gen_array_assignment_loop(assignment, type, target, from, position, &tail);
                 else
                     append(gen_member_assignment_call(assignment, target, from, position));
                 continue;
@@ -801,8 +799,19 @@ void gen_implicit_member_definition(a_routine* routine) {
     a_scope* scope = push_scope(ssk_function, -1, nullptr, routine);
     a_routine_type_supplement* extra = routine_extra(routine->type);
     extra->assoc_routine = routine;
-    if (scope != nullptr && extra->this_class != nullptr)
+    if (scope != nullptr && extra->this_class != nullptr) {
         make_this_parameter(routine, scope);
+        // The object's memory is named in the type of this, as in a
+        // written member's, so that its members' addresses are those of a
+        // declared object.
+        a_variable* this_param = scope->function.variable_1;
+        a_type* object = type_pointed_to(skip_typerefs(this_param->type));
+        if (!qualifiers_include_any(accumulated_type_qualifiers(object, TRUE),
+                                    tq_memory_attribute))
+            this_param->type = make_qualified_type(
+                make_pointer_type(f_make_qualified_type(object, default_memory_qualifier())),
+                tq_const);
+    }
     a_variable* source = nullptr;
     if (extra->param_type_list != nullptr) {
         source = make_implicit_parameter(extra->param_type_list->type);

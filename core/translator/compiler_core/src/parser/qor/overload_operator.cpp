@@ -733,6 +733,57 @@ void call_operator_function(a_symbol* chosen, a_symbol* name, an_operand* first,
     result->end_position = end;
 }
 
+// The memory an object of the operand lies in.
+int operand_memory(an_operand* operand) {
+    a_type_qualifier_set q = accumulated_type_qualifiers(operand->type, TRUE);
+    return qualifiers_include_any(q, tq_memory_attribute) ? int(memory_attribute_index(q))
+                                                          : vyr_default_pointer_memory_attribute();
+}
+
+// Among the implicit copy assignments of the left operand's class, the one
+// whose object and parameter lie in the memories of the two operands, else
+// the first declared (the one for the class's own memory).
+a_symbol* implicit_copy_assignment_for(an_operand* left, an_operand* right) {
+    a_class_symbol_supplement* info = class_symbol_supplement(skip_typerefs(left->type));
+    a_symbol* set = info != nullptr && info->copy_assignment != nullptr
+                        ? fundamental_symbol(info->copy_assignment)
+                        : nullptr;
+    if (set == nullptr)
+        return nullptr;
+    int object_memory = operand_memory(left);
+    int source_memory = right != nullptr ? operand_memory(right) : object_memory;
+    a_symbol* first = nullptr;
+    a_symbol* m = set->kind == sk_overloaded_function ? set->variant.overloaded_function.first : set;
+    for (; m != nullptr; m = set->kind == sk_overloaded_function ? m->next : nullptr) {
+        a_symbol* f = fundamental_symbol(m);
+        if (f->kind != sk_member_function || !is_implicit_member_routine(f))
+            continue;
+        a_routine_type_supplement* extra =
+            skip_typerefs(f->variant.routine.ptr->type)->variant.routine.extra_info;
+        if (extra->param_type_list == nullptr)
+            continue;
+        a_type* referred = skip_typerefs(extra->param_type_list->type);
+        a_type_qualifier_set pq =
+            is_reference_type(referred)
+                ? accumulated_type_qualifiers(type_pointed_to(referred), TRUE)
+                : empty_type_qualifier_set;
+        a_type_qualifier_set tq = extra->this_qualifiers;
+        a_boolean plain = !qualifiers_include_any(tq, tq_memory_attribute) &&
+                          !qualifiers_include_any(pq, tq_memory_attribute);
+        if (plain && first == nullptr)
+            first = f;
+        int own = qualifiers_include_any(tq, tq_memory_attribute)
+                      ? int(memory_attribute_index(tq))
+                      : vyr_default_pointer_memory_attribute();
+        int from = qualifiers_include_any(pq, tq_memory_attribute)
+                       ? int(memory_attribute_index(pq))
+                       : vyr_default_pointer_memory_attribute();
+        if (!plain && own == object_memory && from == source_memory)
+            return f;
+    }
+    return first;
+}
+
 a_source_position earliest(a_source_position a, a_source_position b) {
     if (a.seq == 0)
         return b;
@@ -874,38 +925,21 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
             return FALSE;
         }
     }
-    if (ambiguous && operator_code == op_assign && is_class_operand(left)) {
+    if (operator_code == op_assign && is_class_operand(left) && candidates != nullptr &&
+        candidates->routine_symbol != nullptr &&
+        is_implicit_member_routine(candidates->routine_symbol)) {
         // The implicit copy assignments of a class (one per pair of
-        // memories) tie for an object of the class: the one the class
-        // declared first, for its own memory, is taken.
-        a_boolean all_implicit = candidates != nullptr;
-        for (an_overload_candidate* c = candidates; c != nullptr; c = c->next)
+        // memories): the one for the memories of the two objects, else the
+        // one for the class's own memory.
+        a_boolean all_implicit = TRUE;
+        for (an_overload_candidate* c = candidates; ambiguous && c != nullptr; c = c->next)
             all_implicit = all_implicit && c->routine_symbol != nullptr &&
                            is_implicit_member_routine(c->routine_symbol);
-        a_symbol* first = nullptr;
-        if (all_implicit) {
-            a_class_symbol_supplement* info =
-                class_symbol_supplement(skip_typerefs(left->type));
-            a_symbol* set = info != nullptr && info->copy_assignment != nullptr
-                                ? fundamental_symbol(info->copy_assignment)
-                                : nullptr;
-            a_symbol* m = set != nullptr && set->kind == sk_overloaded_function
-                              ? set->variant.overloaded_function.first
-                              : set;
-            for (; m != nullptr && first == nullptr;
-                 m = set->kind == sk_overloaded_function ? m->next : nullptr)
-                for (an_overload_candidate* c = candidates; c != nullptr; c = c->next)
-                    if (fundamental_symbol(c->routine_symbol) == fundamental_symbol(m))
-                        first = fundamental_symbol(m);
-        }
-        if (first != nullptr) {
-            while (candidates != nullptr &&
-                   fundamental_symbol(candidates->routine_symbol) != first) {
-                an_overload_candidate* next = candidates->next;
-                candidates->next = nullptr;
-                free_overload_candidates(candidates);
-                candidates = next;
-            }
+        a_symbol* chosen = all_implicit ? implicit_copy_assignment_for(left, right) : nullptr;
+        if (chosen != nullptr) {
+            free_overload_candidates(candidates->next);
+            candidates->next = nullptr;
+            candidates->routine_symbol = chosen;
             ambiguous = FALSE;
         }
     }
