@@ -49,6 +49,10 @@ int main() {
     for (int i = 0; i < 4; ++i)
         m.ints[i] = 10 * i;
     m.tag = 'x';
+    Many c(m);
+    CHECK(9, copies == 5 && c.three[0].v == 100 && c.three[1].v == 101 && c.three[2].v == 102);
+    CHECK(10, c.ints[3] == 30 && c.tag == 'x');
+    copies = 2;
     Many n;
     n = m;
     CHECK(4, assignments == 3);

@@ -10,10 +10,11 @@
 #include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
-#include "parser/qor/exprutil.h"
 #include "parser/qor/expr_conv.h"
 #include "parser/qor/expr_ident.h"
 #include "parser/qor/expr_init.h"
+#include "parser/qor/exprutil.h"
+#include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
@@ -409,10 +410,9 @@ a_dynamic_init* member_copy_init(a_field* field, a_variable* source,
     a_routine* copy = nullptr;
     if (is_class_kind_type(object) && class_symbol_supplement(object) != nullptr) {
         a_boolean reported = FALSE;
-        a_type_qualifier_set q =
-            merge_type_qualifiers(source_qualifiers, accumulated_type_qualifiers(field->type, TRUE));
-        copy = select_constructor_for_init(object, q, &position, object, &reported, TRUE,
-                                           &bitwise);
+        a_type_qualifier_set q = merge_type_qualifiers(
+            source_qualifiers, accumulated_type_qualifiers(field->type, TRUE));
+        copy = select_constructor_for_init(object, q, &position, object, &reported, TRUE, &bitwise);
         if (!bitwise && copy == nullptr)
             return alloc_dynamic_init(dik_none);
     }
@@ -421,9 +421,13 @@ a_dynamic_init* member_copy_init(a_field* field, a_variable* source,
         init->operand.expr = member_value_node(source, field);
         return init;
     }
-    if (type->kind == tk_array)
-        internal_error("scan_ctor_initializers: copying arrays of classes by their copy "
-                       "constructors is not available yet");
+    // An array is copied element by element from the source array, whose
+    // address is the one argument; a copy constructor with further
+    // (defaulted) parameters cannot be called so.
+    a_param_type* first = skip_typerefs(copy->type)->variant.routine.extra_info->param_type_list;
+    if (type->kind == tk_array && first != nullptr && first->next != nullptr)
+        internal_error("scan_ctor_initializers: copying arrays of classes by copy constructors "
+                       "with default arguments is not available yet");
     an_expr_stack_entry* saved = expr_stack_top;
     expr_stack_top = nullptr;
     an_expr_stack_entry entry;
@@ -433,7 +437,13 @@ a_dynamic_init* member_copy_init(a_field* field, a_variable* source,
     an_operand_list_entry* argument = alloc_operand_list_entry();
     make_field_selection(&whole, field, FALSE, &argument->operand);
     argument->operand.position = argument->operand.end_position = position;
-    an_expr_node* args = convert_constructor_arguments(copy, argument, &position);
+    an_expr_node* args = nullptr;
+    if (type->kind == tk_array) {
+        take_address_of_lvalue(&argument->operand, FALSE);
+        args = make_node_from_operand(&argument->operand);
+    } else {
+        args = convert_constructor_arguments(copy, argument, &position);
+    }
     free_operand_list(argument);
     pop_expr_stack();
     expr_stack_top = saved;

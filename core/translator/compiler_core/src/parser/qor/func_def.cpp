@@ -12,16 +12,16 @@
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/declarator.h"
 #include "parser/qor/error.h"
-#include "parser/qor/fe_init.h"
-#include "parser/qor/overload.h"
-#include "parser/qor/lower_il.h"
-#include "parser/qor/exprutil_ops.h"
-#include "parser/qor/exprutil.h"
-#include "parser/qor/expr_conv.h"
 #include "parser/qor/expr.h"
+#include "parser/qor/expr_conv.h"
+#include "parser/qor/exprutil.h"
+#include "parser/qor/exprutil_ops.h"
+#include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/lower_il.h"
+#include "parser/qor/overload.h"
 #include "parser/qor/pragma.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/statements.h"
@@ -681,8 +681,8 @@ void gen_array_assignment_loop(a_routine* routine, a_type* array_type, an_expr_n
     body->variant.block.extra_info->end_position = position;
     an_expr_node* sum_operands = make_variable_node(index);
     sum_operands->next = make_integer_constant_node(1, ik_int);
-    an_expr_node* sum = make_operator_node(which_binary_operator("+", int_type), int_type,
-                                           sum_operands);
+    an_expr_node* sum =
+        make_operator_node(which_binary_operator("+", int_type), int_type, sum_operands);
     an_expr_node* advance = make_assignment_through(make_address_of_variable_node(index), sum);
     advance->next = make_integer_constant_node(int64_t(count), ik_int);
     an_expr_node* condition =
@@ -713,7 +713,9 @@ a_statement* gen_implicit_assignment_body(a_routine* routine, a_type* class_type
     a_type_qualifier_set source_qualifiers = accumulated_type_qualifiers(source_type, TRUE);
     a_type* source_pointer = make_pointer_type(source_type);
     auto this_address = [&]() { return this_param_value_expr(); };
-    auto source_address = [&]() { return make_cast_node(make_variable_node(source), source_pointer); };
+    auto source_address = [&]() {
+        return make_cast_node(make_variable_node(source), source_pointer);
+    };
     if (class_assigns_bitwise(class_type)) {
         append(positioned(make_expr_statement(make_assignment_through(
                               this_address(), dereference_address_node(source_address()))),
@@ -806,8 +808,7 @@ void gen_implicit_member_definition(a_routine* routine) {
         // declared object.
         a_variable* this_param = scope->function.variable_1;
         a_type* object = type_pointed_to(skip_typerefs(this_param->type));
-        if (!qualifiers_include_any(accumulated_type_qualifiers(object, TRUE),
-                                    tq_memory_attribute))
+        if (!qualifiers_include_any(accumulated_type_qualifiers(object, TRUE), tq_memory_attribute))
             this_param->type = make_qualified_type(
                 make_pointer_type(f_make_qualified_type(object, default_memory_qualifier())),
                 tq_const);

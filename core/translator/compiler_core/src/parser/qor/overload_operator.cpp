@@ -753,7 +753,8 @@ a_symbol* implicit_copy_assignment_for(an_operand* left, an_operand* right) {
     int object_memory = operand_memory(left);
     int source_memory = right != nullptr ? operand_memory(right) : object_memory;
     a_symbol* first = nullptr;
-    a_symbol* m = set->kind == sk_overloaded_function ? set->variant.overloaded_function.first : set;
+    a_symbol* m =
+        set->kind == sk_overloaded_function ? set->variant.overloaded_function.first : set;
     for (; m != nullptr; m = set->kind == sk_overloaded_function ? m->next : nullptr) {
         a_symbol* f = fundamental_symbol(m);
         if (f->kind != sk_member_function || !is_implicit_member_routine(f))
@@ -763,10 +764,9 @@ a_symbol* implicit_copy_assignment_for(an_operand* left, an_operand* right) {
         if (extra->param_type_list == nullptr)
             continue;
         a_type* referred = skip_typerefs(extra->param_type_list->type);
-        a_type_qualifier_set pq =
-            is_reference_type(referred)
-                ? accumulated_type_qualifiers(type_pointed_to(referred), TRUE)
-                : empty_type_qualifier_set;
+        a_type_qualifier_set pq = is_reference_type(referred)
+                                      ? accumulated_type_qualifiers(type_pointed_to(referred), TRUE)
+                                      : empty_type_qualifier_set;
         a_type_qualifier_set tq = extra->this_qualifiers;
         a_boolean plain = !qualifiers_include_any(tq, tq_memory_attribute) &&
                           !qualifiers_include_any(pq, tq_memory_attribute);

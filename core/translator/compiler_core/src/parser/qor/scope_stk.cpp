@@ -977,4 +977,3 @@ a_boolean derivation_path_is_accessible(a_base_class*) {
     // every path counts as accessible until then.
     return TRUE;
 }
-

@@ -773,8 +773,7 @@ a_routine* destructor_for_class_type(a_type* class_type, a_type* object_type,
 // constructor runs.
 a_routine* select_constructor_for_init(a_type* class_type, a_type_qualifier_set source_qualifiers,
                                        a_source_position* position, a_type* object_type,
-                                       a_boolean* reported, a_boolean use,
-                                       a_boolean* bitwise_copy);
+                                       a_boolean* reported, a_boolean use, a_boolean* bitwise_copy);
 // Whether an object in the memory can be the object of the member function.
 a_boolean this_memory_attribute_compatible(a_symbol* member_function, int memory_attribute);
 // The copy assignment operator for a source with the qualifiers and an

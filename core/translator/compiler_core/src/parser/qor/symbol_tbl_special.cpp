@@ -116,7 +116,7 @@ a_routine* select_constructor_for_init(a_type* class_type, a_type_qualifier_set 
     }
     if (chosen == nullptr) {
         error_at_type(qualifiers_include_any(source_qualifiers, tq_const) ? msg_no_const_copy
-                                                                         : msg_no_copy_constructor,
+                                                                          : msg_no_copy_constructor,
                       position, skipped);
         *reported = TRUE;
         return nullptr;
@@ -202,8 +202,8 @@ a_boolean copy_assignment_candidate(a_symbol* member, a_type* class_type,
             if (to == nullptr || from == nullptr ||
                 vyr_composite_pointer_type(to, from, FALSE, &code) == nullptr)
                 return FALSE;
-            out->parameter_memory_equal = memory_of_qualifiers(parameter) ==
-                                          memory_of_qualifiers(source_qualifiers);
+            out->parameter_memory_equal =
+                memory_of_qualifiers(parameter) == memory_of_qualifiers(source_qualifiers);
         }
     }
     out->object_memory_equal = memory_of_qualifiers(info->this_qualifiers) == object_memory;
@@ -223,8 +223,8 @@ a_symbol* find_copy_assignment_operator(a_type* class_type, a_type_qualifier_set
         return nullptr;
     if (info->copy_assignment == nullptr) {
         if (front_end_error_count == 0)
-            assertion_failed(__FILE__, __LINE__, "find_copy_assignment_operator:",
-                             "no copy assignment");
+            assertion_failed(__FILE__, __LINE__,
+                             "find_copy_assignment_operator:", "no copy assignment");
         return nullptr;
     }
     a_symbol* set = fundamental_symbol(info->copy_assignment);
@@ -286,16 +286,15 @@ a_routine* select_copy_assignment_operator(a_type* class_type,
                                            a_boolean* by_value) {
     a_type* skipped = skip_typerefs(class_type);
     a_boolean ambiguous = FALSE;
-    a_symbol* found =
-        find_copy_assignment_operator(skipped, source_qualifiers, object_memory, &ambiguous,
-                                      by_value);
+    a_symbol* found = find_copy_assignment_operator(skipped, source_qualifiers, object_memory,
+                                                    &ambiguous, by_value);
     if (ambiguous) {
         error_at_type(msg_ambiguous_assignment, position, skipped);
         return nullptr;
     }
     if (found == nullptr) {
         error_at_type(qualifiers_include_any(source_qualifiers, tq_const) ? msg_no_const_assignment
-                                                                         : msg_no_assignment,
+                                                                          : msg_no_assignment,
                       position, skipped);
         return nullptr;
     }
@@ -467,7 +466,8 @@ a_symbol* select_operator_delete_for_class(a_symbol* new_routine, a_type* class_
         if ((other->flags3 & rtf3_has_ellipsis) != (info->flags3 & rtf3_has_ellipsis))
             return;
         a_param_type* a = params != nullptr ? params->next : nullptr;
-        a_param_type* b = other->param_type_list != nullptr ? other->param_type_list->next : nullptr;
+        a_param_type* b =
+            other->param_type_list != nullptr ? other->param_type_list->next : nullptr;
         for (; a != nullptr && b != nullptr; a = a->next, b = b->next)
             if (!identical_types(a->type, b->type))
                 return;
@@ -490,8 +490,8 @@ a_symbol* select_operator_delete_for_class(a_symbol* new_routine, a_type* class_
 a_symbol* global_operator_new_or_delete_symbol(int kind, int memory) {
     if (kind != opname_new && kind != opname_delete && kind != opname_new_array &&
         kind != opname_delete_array)
-        assertion_failed(__FILE__, __LINE__, "global_operator_new_or_delete_symbol:",
-                         "bad opname kind");
+        assertion_failed(__FILE__, __LINE__,
+                         "global_operator_new_or_delete_symbol:", "bad opname kind");
     identifier_locator locator = null_locator;
     make_operator_name_locator(kind, memory, &locator, null_source_position);
     a_boolean default_memory = memory == vyr_default_pointer_memory_attribute();
