@@ -383,7 +383,8 @@ void enter_gnu_builtin_predeclarations() {
     a_type* types[number_of_builtin_type_codes] = {};
     types[bt_void] = get_void_type();
     types[bt_void_ptr] = make_pointer_type(get_void_type());
-    types[bt_const_void_ptr] = make_pointer_type(make_qualified_type(get_void_type(), tq_const));
+    types[bt_const_void_ptr] =
+        make_pointer_type(make_qualified_type(get_void_type(), tq_const));
     types[bt_char_ptr] = make_pointer_type(get_integer_type(ik_char));
     types[bt_const_char_ptr] =
         make_pointer_type(make_qualified_type(get_integer_type(ik_char), tq_const));

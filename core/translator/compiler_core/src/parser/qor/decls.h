@@ -204,7 +204,8 @@ void decl_variable(identifier_locator* locator, a_storage_class storage_class, u
 // its own: an object declared without a memory keyword is in the memory the
 // target gave it at its first declaration.
 a_type* type_in_memory_of(a_type* type, a_type* prior);
-a_boolean reconcile_variable_types(a_symbol* symbol, a_type* new_type, a_source_position* position);
+a_boolean reconcile_variable_types(a_symbol* symbol, a_type* new_type,
+                                   a_source_position* position);
 void define_static_data_member(a_storage_class storage_class, identifier_locator* locator,
                                a_type* type, uint32_t flags, uint32_t xref_flags,
                                a_symbol** symbol_out, int* linkage_out, an_attribute* attributes,
@@ -221,7 +222,8 @@ void apply_vendor_attribute_set(a_routine* routine, decl_specifier_info* info,
                                 a_boolean definition, a_boolean is_inline);
 a_boolean check_routine_type_attributes(a_type_qualifier_set qualifiers,
                                         a_source_position* position);
-a_boolean check_data_type_attributes(a_type_qualifier_set qualifiers, a_source_position* position);
+a_boolean check_data_type_attributes(a_type_qualifier_set qualifiers,
+                                     a_source_position* position);
 void check_misra_hidden_identifier(a_symbol* symbol);
 // Declares a block-scope extern declaration of another block again in the
 // current scope (the extern symbol given); returns the new symbol.

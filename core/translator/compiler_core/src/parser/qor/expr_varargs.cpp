@@ -142,8 +142,9 @@ void predeclare_va_start_routine() {
     a_type* params[2] = {make_pointer_type(list), nullptr};
     a_symbol* symbol =
         declare_builtin_routine("__va_start", get_void_type(), 1, params, FALSE, TRUE);
-    va_start_routine =
-        symbol != nullptr && symbol->kind == sk_routine ? symbol->variant.routine.ptr : nullptr;
+    va_start_routine = symbol != nullptr && symbol->kind == sk_routine
+                           ? symbol->variant.routine.ptr
+                           : nullptr;
     if (va_start_routine != nullptr)
         vyr_mark_intrinsic(va_start_routine);
 }
