@@ -1,7 +1,8 @@
 // Implicit copy constructors and copy assignments that work member by member:
 // a member of a class with a counting copy constructor or operator= is copied
 // or assigned by it, an array of such members element by element, an array
-// of ints whole, the other members bitwise. main returns 0 when every check
+// of ints whole, the other members bitwise, also through a member's implicit
+// copy assignment. main returns 0 when every check
 // holds, else the number of the first that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
@@ -31,6 +32,12 @@ struct Many {
     Counted three[3];
     int ints[4];
     char tag;
+};
+
+// Its members' copy assignments are implicit ones themselves.
+struct Outer {
+    Holder pair[2];
+    int last;
 };
 
 int main() {
@@ -63,5 +70,14 @@ int main() {
     z.a = 1;
     Holder& r = (z = h);
     CHECK(8, &r == &z && z.a == 7 && z.c.v == 1005 && z.b == 123456L && assignments == 4);
+    Outer o;
+    o.pair[0].c.v = 1;
+    o.pair[1].c.v = 2;
+    o.pair[1].b = 4;
+    o.last = 6;
+    Outer p;
+    p = o;
+    CHECK(11, assignments == 6 && p.pair[0].c.v == 1001 && p.pair[1].c.v == 1002);
+    CHECK(12, p.pair[1].b == 4 && p.last == 6);
     return 0;
 }

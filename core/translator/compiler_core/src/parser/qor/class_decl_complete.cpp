@@ -311,11 +311,10 @@ void declare_implicit_special_members(a_type* class_type, a_class_definition_sta
                 break;
             memories.push_back(m);
         }
-        // A parameter without a memory attribute refers to the default
-        // memory, the first of the list.
-        int own = qualifiers_include_any(memory, tq_memory_attribute)
-                      ? int((memory >> 8) & 0xFF)
-                      : (memories.empty() ? -1 : memories[0]);
+        if (memories.empty())
+            memories.push_back(vyr_default_pointer_memory_attribute());
+        int own =
+            qualifiers_include_any(memory, tq_memory_attribute) ? int((memory >> 8) & 0xFF) : 0;
         auto in_memory = [](int m) {
             return add_type_qualifiers(empty_type_qualifier_set, tq_memory_attribute) |
                    (a_type_qualifier_set(m) << 8);

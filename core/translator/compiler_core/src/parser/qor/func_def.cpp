@@ -722,7 +722,12 @@ a_statement* gen_implicit_assignment_body(a_routine* routine, a_type* class_type
                           position));
     } else {
         // Base subobjects would be assigned here, before the members.
-        int object_memory = vyr_memory_for_new_expression(class_type);
+        // The memory of the object assigned: the one this points into.
+        a_type_qualifier_set this_qualifiers =
+            skip_typerefs(routine->type)->variant.routine.extra_info->this_qualifiers;
+        int object_memory = qualifiers_include_any(this_qualifiers, tq_memory_attribute)
+                                ? int(memory_attribute_index(this_qualifiers))
+                                : vyr_memory_for_new_expression(class_type);
         for (a_field* f = class_type->variant.class_struct_union.field_list; f != nullptr;
              f = f->next) {
             if (is_reference_type(skip_typerefs(f->type)) || is_const_field(f)) {

@@ -772,6 +772,9 @@ a_symbol* implicit_copy_assignment_for(an_operand* left, an_operand* right) {
                           !qualifiers_include_any(pq, tq_memory_attribute);
         if (plain && first == nullptr)
             first = f;
+        if (plain && object_memory == vyr_default_pointer_memory_attribute() &&
+            source_memory == object_memory)
+            return f;
         int own = qualifiers_include_any(tq, tq_memory_attribute)
                       ? int(memory_attribute_index(tq))
                       : vyr_default_pointer_memory_attribute();

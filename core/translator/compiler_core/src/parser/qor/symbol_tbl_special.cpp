@@ -210,6 +210,10 @@ a_boolean copy_assignment_candidate(a_symbol* member, a_type* class_type,
     return TRUE;
 }
 
+a_boolean is_implicit_routine(a_symbol* symbol) {
+    return (symbol->variant.routine.ptr->flags1 & rf1_implicitly_declared) != 0;
+}
+
 } // namespace
 
 a_symbol* find_copy_assignment_operator(a_type* class_type, a_type_qualifier_set source_qualifiers,
@@ -257,6 +261,12 @@ a_symbol* find_copy_assignment_operator(a_type* class_type, a_type_qualifier_set
             if (best.exact || c.exact) {
                 replace = c.exact;
                 tie = best.exact && c.exact;
+                // Two implicit copy assignments that both fit copy alike:
+                // the one declared first stays.
+                if (tie && is_implicit_routine(best.symbol) && is_implicit_routine(c.symbol)) {
+                    tie = FALSE;
+                    replace = FALSE;
+                }
             } else {
                 tie = c.object_memory_equal == best.object_memory_equal &&
                       c.parameter_memory_equal == best.parameter_memory_equal;
