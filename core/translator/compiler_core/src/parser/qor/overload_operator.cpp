@@ -753,6 +753,7 @@ a_symbol* implicit_copy_assignment_for(an_operand* left, an_operand* right) {
     int object_memory = operand_memory(left);
     int source_memory = right != nullptr ? operand_memory(right) : object_memory;
     a_symbol* first = nullptr;
+    a_symbol* matching = nullptr;
     a_symbol* m =
         set->kind == sk_overloaded_function ? set->variant.overloaded_function.first : set;
     for (; m != nullptr; m = set->kind == sk_overloaded_function ? m->next : nullptr) {
@@ -772,19 +773,21 @@ a_symbol* implicit_copy_assignment_for(an_operand* left, an_operand* right) {
                           !qualifiers_include_any(pq, tq_memory_attribute);
         if (plain && first == nullptr)
             first = f;
-        if (plain && object_memory == vyr_default_pointer_memory_attribute() &&
-            source_memory == object_memory)
-            return f;
+        if (plain)
+            continue;
         int own = qualifiers_include_any(tq, tq_memory_attribute)
                       ? int(memory_attribute_index(tq))
                       : vyr_default_pointer_memory_attribute();
         int from = qualifiers_include_any(pq, tq_memory_attribute)
                        ? int(memory_attribute_index(pq))
                        : vyr_default_pointer_memory_attribute();
-        if (!plain && own == object_memory && from == source_memory)
-            return f;
+        if (own == object_memory && from == source_memory && matching == nullptr)
+            matching = f;
     }
-    return first;
+    // Objects in the default memory take the plain one.
+    a_boolean plain_memories =
+        object_memory == vyr_default_pointer_memory_attribute() && source_memory == object_memory;
+    return first != nullptr && (plain_memories || matching == nullptr) ? first : matching;
 }
 
 a_source_position earliest(a_source_position a, a_source_position b) {

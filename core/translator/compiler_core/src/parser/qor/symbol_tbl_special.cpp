@@ -214,6 +214,13 @@ a_boolean is_implicit_routine(a_symbol* symbol) {
     return (symbol->variant.routine.ptr->flags1 & rf1_implicitly_declared) != 0;
 }
 
+// The object of the member function is not qualified with a memory.
+a_boolean names_no_memory(a_symbol* symbol) {
+    a_type* type = skip_typerefs(symbol->variant.routine.ptr->type);
+    return !qualifiers_include_any(type->variant.routine.extra_info->this_qualifiers,
+                                   tq_memory_attribute);
+}
+
 } // namespace
 
 a_symbol* find_copy_assignment_operator(a_type* class_type, a_type_qualifier_set source_qualifiers,
@@ -262,10 +269,10 @@ a_symbol* find_copy_assignment_operator(a_type* class_type, a_type_qualifier_set
                 replace = c.exact;
                 tie = best.exact && c.exact;
                 // Two implicit copy assignments that both fit copy alike:
-                // the one declared first stays.
+                // the one that names no memory is taken.
                 if (tie && is_implicit_routine(best.symbol) && is_implicit_routine(c.symbol)) {
                     tie = FALSE;
-                    replace = FALSE;
+                    replace = names_no_memory(c.symbol) && !names_no_memory(best.symbol);
                 }
             } else {
                 tie = c.object_memory_equal == best.object_memory_equal &&
