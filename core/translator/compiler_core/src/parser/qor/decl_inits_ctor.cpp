@@ -532,6 +532,54 @@ a_dynamic_init* member_copy_init(a_field* field, a_variable* source,
     return init;
 }
 
+// The copy of one direct or virtual base in a copy constructor that copies
+// member by member: from the same base subobject of the source object,
+// bitwise or by the base's copy constructor. Null when nothing is to copy.
+a_dynamic_init* base_copy_init(a_base_class* base_entry, a_variable* source,
+                               a_type_qualifier_set source_qualifiers) {
+    a_type* base = skip_typerefs(base_entry->type);
+    if (base_entry->flags & bcf_no_storage)
+        return nullptr;
+    a_source_position position = base_entry->position;
+    a_boolean bitwise = TRUE;
+    a_routine* copy = nullptr;
+    if (class_symbol_supplement(base) != nullptr) {
+        a_boolean reported = FALSE;
+        copy = select_constructor_for_init(base, source_qualifiers, &position, base, &reported,
+                                           TRUE, &bitwise);
+        if (!bitwise && copy == nullptr)
+            return alloc_dynamic_init(dik_none);
+    }
+    an_expr_stack_entry* saved = expr_stack_top;
+    expr_stack_top = nullptr;
+    an_expr_stack_entry entry;
+    push_expr_stack(esk_normal, &entry, TRUE);
+    // The address of the base subobject, from the source object's address.
+    an_operand whole;
+    source_object_operand(source, &whole);
+    an_expr_node* address = whole.variant.expr;
+    cast_to_base_class_pointer(base_entry, base, FALSE, TRUE, FALSE, &address, &position);
+    an_operand_list_entry* argument = alloc_operand_list_entry();
+    an_operand* operand = &argument->operand;
+    make_expression_operand(address, type_pointed_to(skip_typerefs(address->type)), operand);
+    operand->value_kind = vk_lvalue;
+    operand->position = operand->end_position = position;
+    a_dynamic_init* init = nullptr;
+    if (bitwise) {
+        init = alloc_dynamic_init(dik_bitwise_copy);
+        init->operand.expr = dereference_address_node(address);
+    } else {
+        init = alloc_dynamic_init(dik_constructor);
+        init->operand.routine = copy;
+        init->operand_2.args = convert_constructor_arguments(copy, argument, &position);
+        init->flags |= dif_copying;
+    }
+    free_operand_list(argument);
+    pop_expr_stack();
+    expr_stack_top = saved;
+    return init;
+}
+
 } // namespace
 
 a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list) {
@@ -580,6 +628,16 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
         for (a_ctor_init* entry : *list) {
             a_type* base = skip_typerefs(entry->variant.base_class->type);
             a_dynamic_init* init = entry->dynamic_init;
+            if (source != nullptr && (init == nullptr || init->kind == dik_none)) {
+                init = base_copy_init(entry->variant.base_class, source, source_qualifiers);
+                if (init == nullptr)
+                    continue;
+                init->flags |= dif_from_ctor_initializer;
+                entry->dynamic_init = init;
+                *link = entry;
+                link = &entry->next;
+                continue;
+            }
             if (init == nullptr || init->kind == dik_none) {
                 a_source_position position = curr_token_pos;
                 if (class_symbol_supplement(base) == nullptr)

@@ -727,13 +727,40 @@ a_statement* gen_implicit_assignment_body(a_routine* routine, a_type* class_type
                               this_address(), dereference_address_node(source_address()))),
                           position));
     } else {
-        // Base subobjects would be assigned here, before the members.
         // The memory of the object assigned: the one this points into.
         a_type_qualifier_set this_qualifiers =
             skip_typerefs(routine->type)->variant.routine.extra_info->this_qualifiers;
         int object_memory = qualifiers_include_any(this_qualifiers, tq_memory_attribute)
                                 ? int(memory_attribute_index(this_qualifiers))
                                 : vyr_memory_for_new_expression(class_type);
+        // The base subobjects first, in declaration order: bitwise or by the
+        // base's own copy assignment.
+        a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+        for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
+             b = b->next) {
+            if (!(b->flags & (bcf_direct | bcf_virtual)) || (b->flags & bcf_no_storage))
+                continue;
+            a_type* base = skip_typerefs(b->type);
+            an_expr_node* target = this_address();
+            an_expr_node* from = source_address();
+            cast_to_base_class_pointer(b, base, FALSE, TRUE, FALSE, &target, &position);
+            cast_to_base_class_pointer(b,
+                                       qualifiers_are_empty(source_qualifiers)
+                                           ? base
+                                           : make_qualified_type(base, source_qualifiers),
+                                       FALSE, TRUE, FALSE, &from, &position);
+            if (class_assigns_bitwise(base)) {
+                append(positioned(make_expr_statement(make_assignment_through(
+                                      target, dereference_address_node(from))),
+                                  position));
+                continue;
+            }
+            a_boolean by_value = FALSE;
+            a_routine* assignment = select_copy_assignment_operator(
+                base, source_qualifiers, object_memory, &position, &by_value);
+            if (assignment != nullptr)
+                append(gen_member_assignment_call(assignment, target, from, position));
+        }
         for (a_field* f = class_type->variant.class_struct_union.field_list; f != nullptr;
              f = f->next) {
             if (is_reference_type(skip_typerefs(f->type)) || is_const_field(f)) {
