@@ -972,12 +972,6 @@ void enter_template_param_type_symbol(a_type* type, const char* name) {
         type->source_corresp.name = copy_il_string(file_scope_region, name);
 }
 
-a_boolean derivation_path_is_accessible(a_base_class*) {
-    // Stand-in: access control of base classes comes with the class code;
-    // every path counts as accessible until then.
-    return TRUE;
-}
-
 void declare_global_operator_new_delete(int kind) {
     // Stand-in: the allocation functions come with the class and expression
     // code, which is needed to compile C++ at all.
