@@ -100,6 +100,9 @@ a_boolean is_character_array(a_type* type) {
 // A member that needs an entry before the list is read: references, const
 // members and members of classes whose construction does something.
 a_boolean member_needs_entry(a_field* field) {
+    // The fields lowering gives a class for its bases are built as bases.
+    if (field->flags & ff_generated)
+        return FALSE;
     if (is_reference_type(field->type) || is_const_object_type(field->type))
         return TRUE;
     a_type* type = innermost_type(field->type);
@@ -600,7 +603,7 @@ a_ctor_init* gen_member_destructions(a_routine* destructor) {
     for (a_field* field = class_type->variant.class_struct_union.field_list; field != nullptr;
          field = field->next) {
         a_type* object = innermost_type(field->type);
-        if (!is_class_kind_type(object))
+        if (!is_class_kind_type(object) || (field->flags & ff_generated))
             continue;
         a_source_position position = destructor->source_corresp.position;
         a_routine* member_destructor =
