@@ -2,9 +2,9 @@
 // its second base B adds B's offset, keeps a null pointer null and needs no
 // test for this; converting back subtracts it; a B reference bound to a D
 // sees B's members; with L and R both derived virtually from V, J derived
-// from L and R holds one V, reached through an L pointer, an R pointer and
-// J itself, built once. main returns 0 when every result is right, else
-// the number of the first check that failed.
+// from L and R holds one V, built once and reached through an L pointer and
+// an R pointer alike; an L alone builds its own V. main returns 0 when every
+// result is right, else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
