@@ -3,8 +3,9 @@
 // test for this; converting back subtracts it; a B reference bound to a D
 // sees B's members; with L and R both derived virtually from V, J derived
 // from L and R holds one V, built once and reached through an L pointer and
-// an R pointer alike; an L alone builds its own V. main returns 0 when every
-// result is right, else the number of the first check that failed.
+// an R pointer alike, also in each element of an array; an L alone builds
+// its own V. main returns 0 when every result is right, else the number of
+// the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -96,5 +97,11 @@ int main() {
     CHECK(14, pv1 == pv2);
     L alone;
     CHECK(15, built == 2 && alone.lv() == 101);
+    // Array elements are built by the runtime library, each a complete
+    // object.
+    J row[2];
+    CHECK(16, built == 4 && through_r(&row[1]) == 100 && through_l(&row[0]) == 100);
+    set_through_l(&row[1], 7);
+    CHECK(17, row[1].rv() == 9 && row[0].rv() == 102);
     return 0;
 }
