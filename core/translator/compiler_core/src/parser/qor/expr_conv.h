@@ -123,7 +123,9 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
                                            an_expr_node** expr_out);
 // Applies a user-defined, bitwise or dependent conversion: the call of the
 // conversion function, or a temporary built by the constructor.
-void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion);
+// make_temporary: a bitwise copy is made into a new temporary too.
+void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion,
+                          a_boolean make_temporary = FALSE);
 // The class operand becomes the object pointer a call of the conversion
 // function passes.
 void set_up_for_conversion_function_call(a_routine* routine, a_symbol* symbol, an_operand* operand);
