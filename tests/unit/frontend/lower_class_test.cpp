@@ -150,7 +150,7 @@ TEST_F(LowerClassTest, BasesBecomeFieldsBeforeTheMembers) {
     Base(m, d, bcf_direct, 0);
     Base(m, b, 0, 0);
     Base(m, nb, bcf_direct, 2 * i);
-    base_class_extra_flags(Base(m, e, bcf_direct, 0)) |= bcxf_no_storage;
+    Base(m, e, bcf_direct | bcf_no_storage, 0);
     prelower_class_type(m);
     EXPECT_EQ(Fields(m),
               "__b_D@0 __b_Q2_1N1B@" + std::to_string(2 * i) + " m@" + std::to_string(3 * i));
@@ -191,7 +191,7 @@ TEST_F(LowerClassTest, VirtualBasesArePointedToAndFollowTheNonVirtualPart) {
     Base(j, d, bcf_direct, 0);
     a_base_class* jv = Base(j, v, bcf_virtual, p + 2 * i);
     base_class_vbptr_offset(jv) = 0;
-    set_base_class_vbptr_base(jv, j->variant.class_struct_union.extra_info->base_classes);
+    base_class_vbptr_inherited_from(jv) = j->variant.class_struct_union.extra_info->base_classes;
     prelower_class_type(j);
     EXPECT_EQ(Fields(j),
               "__b_D@0 j@" + std::to_string(p + i) + " __v_V@" + std::to_string(p + 2 * i));

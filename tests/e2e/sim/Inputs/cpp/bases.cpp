@@ -1,8 +1,10 @@
-// One base class: B's members read and written and its member functions
-// called through a D object, a D pointer and a B pointer to it; a D
-// reference seen as a B; bases built before the members and destroyed after
-// them; a base of a base two steps away. main returns 0 when every result
-// is right, else the number of the first check that failed.
+// One base class, in every C++ mode: the base's members read, written and
+// called through the derived object, a pointer and a reference to it and a
+// pointer to the base; a member function of the derived class using the
+// base's members without an object; bases built before the members and
+// destroyed after them, a base named in the constructor list given its
+// arguments; overloading ranks a nearer base first. main returns 0 when
+// every result is right, else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -10,94 +12,117 @@
 int events[32];
 int count;
 
-int note(int v) {
+void note(int v) {
     events[count++] = v;
-    return v;
+}
+
+bool saw(int mark, const int* expected, int n) {
+    if (count - mark != n)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (events[mark + i] != expected[i])
+            return false;
+    return true;
 }
 
 struct B {
     int b;
-    B() { b = 0; }
-    int twice() const { return 2 * b; }
+    long wide;
+    int get() { return b; }
     void set(int v) { b = v; }
 };
 
 struct D : B {
     int d;
-    D() { d = 0; }
-    int sum() { return b + d + twice(); }
+    int sum() { return b + d + get(); }
+    void bump() {
+        set(b + 1);
+        wide += 2;
+    }
 };
 
-// A base of a base, and a member of a base below the derived class's own.
-struct E : D {
-    int e;
-    E() { e = b + d; }
-};
-
-int through_base(B* p) { return p->twice(); }
-int through_ref(B& r) { return r.b; }
-
-struct Member {
-    Member() { note(2); }
-    ~Member() { note(-2); }
+struct M {
+    int tag;
+    M() : tag(7) { note(2); }
+    ~M() { note(-2); }
 };
 
 struct Base {
-    int id;
-    Base() { id = note(1); }
+    int v;
+    Base(int x) : v(x) { note(1); }
     ~Base() { note(-1); }
 };
 
 struct Built : Base {
-    Member m;
-    int own;
-    Built() { own = note(3); }
+    M m;
+    int w;
+    Built() : Base(40), w(2) { note(3); }
     ~Built() { note(-3); }
 };
 
+// Overloading prefers the nearer base.
+struct Top {
+    int t;
+};
+struct Mid : Top {};
+struct Low : Mid {};
+
+int rank(Top*) {
+    return 1;
+}
+int rank(Mid*) {
+    return 2;
+}
+int rank_ref(Top&) {
+    return 1;
+}
+int rank_ref(Mid&) {
+    return 2;
+}
+
+int through_base(B* p) {
+    return p->get() + p->b;
+}
+
+int through_ref(B& r) {
+    r.set(r.b * 2);
+    return r.b;
+}
+
 int main() {
     D x;
-    x.b = 4;
-    x.d = 5;
-    CHECK(1, x.b == 4 && x.d == 5);
-    CHECK(2, x.twice() == 8);
-    D* pd = &x;
-    CHECK(3, pd->twice() == 8 && pd->b == 4);
-    pd->set(6);
-    CHECK(4, x.b == 6);
-    B* pb = pd;
-    CHECK(5, pb->b == 6 && pb->twice() == 12);
-    pb->b = 7;
-    CHECK(6, x.b == 7 && pd->b == 7);
-    CHECK(7, x.sum() == 7 + 5 + 14);
-    CHECK(8, through_base(&x) == 14 && through_ref(x) == 7);
-    B& r = x;
-    r.set(9);
-    CHECK(9, x.b == 9);
-    // Back from the base pointer to the object.
-    D* back = (D*)pb;
-    CHECK(10, back == pd && back->d == 5);
-    // A null pointer stays null.
-    D* none = 0;
-    B* also_none = none;
-    CHECK(11, also_none == 0);
-
-    E y;
-    y.b = 1;
-    y.d = 2;
-    y.e = 3;
-    B* py = &y;
-    CHECK(12, py->twice() == 2);
-    py->set(11);
-    CHECK(13, y.b == 11 && y.sum() == 11 + 2 + 22);
-    D* pyd = &y;
-    CHECK(14, ((E*)pyd)->e == 3);
-
+    x.b = 5;
+    x.d = 10;
+    x.wide = 100000L;
+    CHECK(1, x.get() == 5);
+    CHECK(2, x.sum() == 20);
+    D* p = &x;
+    p->set(6);
+    CHECK(3, p->b == 6 && x.get() == 6);
+    p->bump();
+    CHECK(4, x.b == 7 && x.wide == 100002L);
+    B* q = p;
+    CHECK(5, q->b == 7 && through_base(p) == 14);
+    CHECK(6, through_ref(x) == 14 && x.b == 14);
+    D& r = x;
+    r.b = 3;
+    CHECK(7, q->get() == 3 && r.sum() == 16);
+    B* null_d = (D*)0;
+    CHECK(8, null_d == 0);
+    int mark = count;
     {
         Built built;
-        CHECK(15, count == 3 && events[0] == 1 && events[1] == 2 && events[2] == 3);
-        CHECK(16, built.id == 1 && built.own == 3);
+        static const int built_order[] = {1, 2, 3};
+        CHECK(9, saw(mark, built_order, 3));
+        CHECK(10, built.v == 40 && built.m.tag == 7 && built.w == 2);
+        Base* bp = &built;
+        CHECK(11, bp->v == 40);
     }
-    CHECK(17, count == 6 && events[3] == -3 && events[4] == -2 && events[5] == -1);
+    static const int order[] = {1, 2, 3, -3, -2, -1};
+    CHECK(12, saw(mark, order, 6));
+    Low low;
+    low.t = 4;
+    Top* top = &low;
+    CHECK(13, rank(&low) == 2 && rank_ref(low) == 2 && top->t == 4);
     return 0;
 }

@@ -144,8 +144,7 @@ void a_base_list_builder::add_bases_of(a_type* base_class, a_list_pair* path) {
         if (!(e->flags & bcf_direct))
             continue;
         a_base_class* last = nullptr;
-        add_indirect_base(e, path != nullptr ? path->base_class : nullptr, path, &last,
-                          class_type);
+        add_indirect_base(e, path != nullptr ? path->base_class : nullptr, path, &last, class_type);
     }
 }
 
@@ -212,9 +211,9 @@ a_boolean path_is_direct(a_base_class* entry, a_list_pair* derivation_path) {
 // it; on equal access the direct path, then one whose first step is not
 // virtual. The virtual bases its paths pass through are settled first.
 void choose_preferred_derivation_path(a_base_class* entry) {
-    if (base_class_extra_flags(entry) & bcxf_preferred_settled)
+    if (base_class_preferred_settled(entry))
         return;
-    base_class_extra_flags(entry) |= bcxf_preferred_settled;
+    base_class_preferred_settled(entry) = 1;
     for (a_list_pair* d = entry->paths; d != nullptr; d = d->next) {
         a_list_pair* first = d->path;
         if (first != nullptr && first->base_class != entry &&
@@ -227,7 +226,7 @@ void choose_preferred_derivation_path(a_base_class* entry) {
     int best_rank = 3;
     for (a_list_pair* d = entry->paths; d != nullptr; d = d->next) {
         uint8_t access = path_access(entry, d->path);
-        int rank = path_is_direct(entry, d->path) ? 0
+        int rank = path_is_direct(entry, d->path)                                        ? 0
                    : (d->path != nullptr && !(d->path->base_class->flags & bcf_virtual)) ? 1
                                                                                          : 2;
         if (access < best_access || (access == best_access && rank < best_rank)) {
@@ -256,8 +255,7 @@ void choose_preferred_derivation_path(a_base_class* entry) {
 
 void scan_base_specifier_prefix(uint8_t* access, a_boolean* is_virtual, a_boolean* access_given) {
     for (;;) {
-        if (curr_token == tok_public || curr_token == tok_protected ||
-            curr_token == tok_private) {
+        if (curr_token == tok_public || curr_token == tok_protected || curr_token == tok_private) {
             if (*access_given)
                 error_at(msg_multiple_access, &curr_token_pos);
             else
@@ -310,8 +308,8 @@ a_type* scan_base_name(a_type* class_type, a_source_position* start) {
         return nullptr;
     a_symbol* target = symbol != nullptr ? fundamental_symbol(symbol) : nullptr;
     a_type* type = nullptr;
-    if (target != nullptr && (target->kind == sk_class_or_struct || target->kind == sk_union ||
-                              target->kind == sk_type))
+    if (target != nullptr &&
+        (target->kind == sk_class_or_struct || target->kind == sk_union || target->kind == sk_type))
         type = type_named_by_symbol(target);
     if (type == nullptr || !is_class_kind_type(skip_typerefs(type))) {
         if (target != nullptr && target->kind == sk_type && type != nullptr &&
@@ -351,10 +349,10 @@ void inherit_from_base(a_type* class_type, a_class_definition_state* state, a_ty
     if (base_info != nullptr && base_info->destructor != nullptr)
         state->flags_b |= cdsb_destructor_due;
     if (info != nullptr && base_info != nullptr) {
-        info->aggregate_flags |= uint8_t(base_info->aggregate_flags &
-                                         (csb2_member_new | csb2_member_array_new |
-                                          csb2_member_delete | csb2_member_array_delete |
-                                          csb2_data_member | csb2_dependent_base));
+        info->aggregate_flags |=
+            uint8_t(base_info->aggregate_flags &
+                    (csb2_member_new | csb2_member_array_new | csb2_member_delete |
+                     csb2_member_array_delete | csb2_data_member | csb2_dependent_base));
         info->dependency_flags |= uint8_t(base_info->dependency_flags & csb3_user_member_function);
         if (is_virtual || !(base_info->special_flags & csb1_trivial_copy_construction))
             info->special_flags &= uint8_t(~csb1_trivial_copy_construction);

@@ -100,9 +100,6 @@ a_boolean is_character_array(a_type* type) {
 // A member that needs an entry before the list is read: references, const
 // members and members of classes whose construction does something.
 a_boolean member_needs_entry(a_field* field) {
-    // The fields lowering gives a class for its bases are built as bases.
-    if (field->flags & ff_generated)
-        return FALSE;
     if (is_reference_type(field->type) || is_const_object_type(field->type))
         return TRUE;
     a_type* type = innermost_type(field->type);
@@ -276,8 +273,8 @@ a_ctor_init* find_base_entry(a_type* class_type, a_type* named, a_member_entries
     if (indirect)
         error_at(msg_indirect_base, position);
     else
-        error_at_str_type(msg_not_member_or_base, position,
-                          header != nullptr ? header->text : "", class_type);
+        error_at_str_type(msg_not_member_or_base, position, header != nullptr ? header->text : "",
+                          class_type);
     return nullptr;
 }
 
@@ -453,7 +450,7 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
     }
     for (a_field* field = class_type->variant.class_struct_union.field_list; field != nullptr;
          field = field->next) {
-        if (member_needs_entry(field)) {
+        if (!(field->flags & ff_generated) && member_needs_entry(field)) {
             a_ctor_init* entry = alloc_ctor_init(cik_member);
             entry->byte_1 |= cif_implicit;
             entry->variant.field = field;
@@ -603,6 +600,7 @@ a_ctor_init* gen_member_destructions(a_routine* destructor) {
     for (a_field* field = class_type->variant.class_struct_union.field_list; field != nullptr;
          field = field->next) {
         a_type* object = innermost_type(field->type);
+        // The fields the lowering made for the bases are destroyed as bases.
         if (!is_class_kind_type(object) || (field->flags & ff_generated))
             continue;
         a_source_position position = destructor->source_corresp.position;

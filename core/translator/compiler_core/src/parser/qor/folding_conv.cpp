@@ -7,6 +7,7 @@
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/layout.h"
 #include "parser/qor/types.h"
 #include "parser/vyr_fp.h"
 

@@ -355,10 +355,8 @@ void layout_direct_bases(a_layout_state* state) {
         if (b->flags & bcf_virtual)
             continue; // after the non-virtual part
         a_type* base = skip_typerefs(b->type);
-        if (base->variant.class_struct_union.class_flags1 & ctf1_empty_class) {
-            base_class_extra_flags(b) |= bcxf_no_storage;
+        if (base->variant.class_struct_union.class_flags1 & ctf1_empty_class)
             continue;
-        }
         uint8_t alignment = limit_by_pack(state, class_non_virtual_alignment(base));
         align_offset(state, alignment);
         raise_alignment(state, alignment);
@@ -383,16 +381,17 @@ void layout_direct_bases(a_layout_state* state) {
                 offset += targ_sizeof_empty_class;
         }
         b->word_1 = uintptr_t(offset);
+        b->flags |= bcf_no_storage;
         raise_alignment(state, class_non_virtual_alignment(base));
         // Without a nonempty base the fields start at the empty base; a
         // first field of class type could hold a subobject of the same type
         // there, so it starts after it.
         a_field* first_field = state->class_type->variant.class_struct_union.field_list;
         a_boolean class_field_first =
-            first_field != nullptr && is_class_kind_type(skip_typerefs(
-                                          skip_typerefs(first_field->type)->kind == tk_array
-                                              ? innermost_array_element_type(first_field->type)
-                                              : first_field->type));
+            first_field != nullptr &&
+            is_class_kind_type(skip_typerefs(skip_typerefs(first_field->type)->kind == tk_array
+                                                 ? innermost_array_element_type(first_field->type)
+                                                 : first_field->type));
         if (offset + targ_sizeof_empty_class > state->offset && first_nonempty == nullptr &&
             class_field_first)
             advance_offset(state, offset + targ_sizeof_empty_class - state->offset, 0);
@@ -430,7 +429,7 @@ a_boolean layout_virtual_bases(a_layout_state* state) {
                 }
             }
         }
-        set_base_class_vbptr_base(v, holder);
+        base_class_vbptr_inherited_from(v) = holder;
         if (holder == nullptr) {
             uint8_t alignment = limit_by_pack(state, targ_alignof_virtual_base_ptr);
             align_offset(state, alignment);

@@ -934,7 +934,7 @@ private:
                 address = make_implicit_cast_node(address, parameter->type);
             insert_positioned_expr_statement(make_assignment_to_variable(parameter, address),
                                              &in_then);
-            if (base_class_vbptr_base(b) == nullptr) {
+            if (base_class_vbptr_inherited_from(b) == nullptr) {
                 for (an_insert_location* where : {&in_then, &in_else}) {
                     an_expr_node* field = make_vbptr_field_lvalue(this_param, b);
                     insert_positioned_expr_statement(

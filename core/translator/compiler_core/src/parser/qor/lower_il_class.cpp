@@ -191,10 +191,10 @@ void prelower_class_type(a_type* class_type) {
         prelower_class_type(base);
         if (b->flags & bcf_virtual) {
             has_virtual_bases = TRUE;
-            if (base_class_vbptr_base(b) == nullptr)
+            if (base_class_vbptr_inherited_from(b) == nullptr)
                 add_named_field("__p_", base, make_pointer_type(subobject_type_of(base)),
                                 base_class_vbptr_offset(b), class_type);
-        } else if ((b->flags & bcf_direct) && !(base_class_extra_flags(b) & bcxf_no_storage)) {
+        } else if ((b->flags & bcf_direct) && !(b->flags & bcf_no_storage)) {
             add_named_field("__b_", base, subobject_type_of(base), base_class_offset(b),
                             class_type);
         }
@@ -341,7 +341,7 @@ an_expr_node* make_vbptr_field_lvalue(an_expr_node* pointer, a_base_class* vbase
     for (;;) {
         a_type* class_type = class_pointed_to(pointer, "make_vbptr_field_lvalue");
         a_base_class* own = find_virtual_base_class_of(class_of_subobject_type(class_type), base);
-        a_base_class* holder = base_class_vbptr_base(own);
+        a_base_class* holder = base_class_vbptr_inherited_from(own);
         if (holder == nullptr) {
             a_field* field = field_at_offset_if_any(class_type, base_class_vbptr_offset(own));
             if (field == nullptr)

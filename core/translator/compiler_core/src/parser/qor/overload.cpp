@@ -1336,8 +1336,8 @@ void adjust_object_for_member(an_operand* object, a_boolean* object_is_pointer, 
         *error = TRUE;
         return;
     }
-    a_type* object_type = *object_is_pointer ? type_pointed_to(skip_typerefs(object->type))
-                                             : object->type;
+    a_type* object_type =
+        *object_is_pointer ? type_pointed_to(skip_typerefs(object->type)) : object->type;
     a_type* object_class = skip_typerefs(object_type);
     if (object_class->kind == tk_template_param)
         object_class = proxy_class_for_template_param(object_class);
@@ -1370,7 +1370,8 @@ void adjust_object_for_member(an_operand* object, a_boolean* object_is_pointer, 
         *error = TRUE;
         return;
     }
-    convert_object_pointer_to_base(object, base, object_is_pointer, TRUE, TRUE, FALSE, FALSE);
+    // The member's access covers the step to its class.
+    convert_object_pointer_to_base(object, base, object_is_pointer, FALSE, TRUE, FALSE, FALSE);
     *object_is_pointer = TRUE;
     if (is_error_operand(object))
         *error = TRUE;
@@ -1404,8 +1405,7 @@ a_boolean supply_implicit_object(a_symbol* chosen, a_symbol* member, a_source_po
             object->end_position = *position;
             a_boolean is_pointer = TRUE;
             a_boolean error = FALSE;
-            adjust_object_for_member(object, &is_pointer, named, member, &error, FALSE,
-                                     position);
+            adjust_object_for_member(object, &is_pointer, named, member, &error, FALSE, position);
             return !error;
         }
     }
@@ -1510,8 +1510,8 @@ a_type* process_overloaded_call(an_operand* callee, an_operand* object,
         // The object becomes the chosen member's class (a base of its own).
         a_boolean is_pointer = TRUE;
         a_boolean error = FALSE;
-        adjust_object_for_member(request.object, &is_pointer, chosen, request.callee, &error,
-                                 FALSE, &callee->name_position);
+        adjust_object_for_member(request.object, &is_pointer, chosen, request.callee, &error, FALSE,
+                                 &callee->name_position);
         if (call_object != nullptr)
             *call_object = request.object;
     } else if (implicit) {

@@ -463,7 +463,7 @@ a_boolean entry_is_accessible(a_base_class* base) {
         return direct_step_is_accessible(base);
     for (a_list_pair* derivation = first; derivation != nullptr; derivation = derivation->next) {
         if (is_direct_path(base, derivation->path) ? direct_step_is_accessible(base)
-                                                    : steps_are_accessible(derivation->path))
+                                                   : steps_are_accessible(derivation->path))
             return TRUE;
     }
     return FALSE;

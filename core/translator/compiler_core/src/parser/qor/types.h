@@ -138,30 +138,14 @@ inline a_boolean same_type_entry(const a_type* a, const a_type* b) {
 inline constexpr uint8_t bcf_direct = 0x01;
 inline constexpr uint8_t bcf_virtual = 0x02;
 inline constexpr uint8_t bcf_ambiguous = 0x04;
-inline constexpr uint8_t bcf_preferred_derivation = 0x08; // a virtual base's direct path is preferred
-inline constexpr uint8_t bcf_access_bits = 0x30;          // the access of a direct base
-// The layout's words of a base-class entry: the offset of the base in the
-// class (for a virtual base, in the complete object); for a virtual base, the
-// offset of its virtual-base pointer and the direct base whose subobject holds
-// that pointer (null when the class has a pointer of its own).
-inline uintptr_t& base_class_offset(a_base_class* base) {
-    return base->word_1;
-}
-inline uintptr_t& base_class_vbptr_offset(a_base_class* base) {
-    return base->words_1[0];
-}
-inline a_base_class* base_class_vbptr_base(a_base_class* base) {
-    return reinterpret_cast<a_base_class*>(base->words_1[1]);
-}
-inline void set_base_class_vbptr_base(a_base_class* base, a_base_class* holder) {
-    base->words_1[1] = reinterpret_cast<uintptr_t>(holder);
-}
-// Further marks (words_1[2]): the base takes no storage of its own (an empty
-// base placed over another subobject); the preferred path is chosen.
-inline constexpr uintptr_t bcxf_no_storage = 0x01;
-inline constexpr uintptr_t bcxf_preferred_settled = 0x02;
-inline uintptr_t& base_class_extra_flags(a_base_class* base) {
-    return base->words_1[2];
+inline constexpr uint8_t bcf_preferred_derivation =
+    0x08;                                        // a virtual base's direct path is preferred
+inline constexpr uint8_t bcf_access_bits = 0x30; // the access of a direct base
+// The base takes no storage of its own (an empty base, set by the layout).
+inline constexpr uint8_t bcf_no_storage = 0x40;
+// The preferred path of a virtual base is chosen (words_1[4]).
+inline uintptr_t& base_class_preferred_settled(a_base_class* base) {
+    return base->words_1[4];
 }
 
 // Marks kept on types by the type code (a_type::flags).
