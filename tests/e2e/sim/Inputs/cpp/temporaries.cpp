@@ -1,12 +1,14 @@
 // Temporaries of a class with a destructor die at the end of their full
 // expression, last built first, after the value of the expression is
 // computed (also the copies made for by-value arguments and by casts); one
-// built on a branch of the expression that did not run is not destroyed; one whose copy is elided into a declared object or a result is
-// that object; one bound to a declared reference lives as long as the
-// reference; a parameter passed by value is the caller's temporary. A T
-// numbers itself as its constructor builds it; its
-// destructor logs 100 + that number. main returns 0 when every order holds,
-// else the number of the first check that failed.
+// built on a branch of the expression that did not run is not destroyed;
+// one whose copy is elided into a declared object or a result is that
+// object; one bound to a declared reference lives as long as the reference
+// (one of a file-scope or local static reference to the program's end,
+// destroyed with the objects of static storage); a parameter passed by
+// value is the caller's temporary. A T numbers itself as its constructor
+// builds it; its destructor logs 100 + that number. main returns 0 when
+// every order holds, else the number of the first check that failed.
 
 // --ec++ has no named casts: there the cast is written as a C cast.
 #ifdef NO_NAMED_CASTS
@@ -40,6 +42,10 @@ T nested(int x) { return T(T(x, 1).sum(), 0); }
 // initialization, before main.
 int g = T(5, 5).sum();
 int h = g ? T(1, 1).sum() : 0;
+// Temporaries bound to file-scope references live to the program's end.
+const T &fr = T(3, 3);
+const T &fm = mk(7);
+extern "C" void __run_needed_destructions(void);
 
 int value(int x) { note(50 + x); return x; }
 
@@ -72,14 +78,22 @@ struct Tag {
 };
 int tag_value(Tag t) { note(70); return t.id + 2; }
 
+// A temporary bound to a local static reference is built on the first call
+// only and lives to the program's end.
+int kept(int x) {
+    static const T &r = T(x, 1);
+    return r.sum();
+}
+
 int returned(int k) {
     T local(k, 0);
     return T(k, 1).sum() + local.sum();
 }
 
 int main() {
-    static const int statics[] = {1, 101, 2, 102};
-    if (g != 10 || h != 2 || !logged(statics, 4)) return 11;
+    static const int statics[] = {1, 101, 2, 102, 3, 4};
+    if (g != 10 || h != 2 || !logged(statics, 6)) return 11;
+    if (fr.sum() != 6 || fm.sum() != 8) return 25;
     int s = T(1, 2).sum();
     note(60);
     static const int simple[] = {1, 101, 60};
@@ -203,5 +217,12 @@ int main() {
     static const int casts[] = {1, 2, 3, 1, 103, 4, 1, 104, 5, 1, 105,
                                 2, 102, 2, 102, 2, 102, 102, 101};
     if (!logged(casts, 19)) return 23;
+    if (kept(4) != 5 || kept(9) != 5) return 26;
+    static const int once[] = {1};
+    if (!logged(once, 1)) return 27;
+    // The static references' temporaries, last built first.
+    __run_needed_destructions();
+    static const int ended[] = {101, 104, 103};
+    if (!logged(ended, 3)) return 28;
     return 0;
 }

@@ -943,7 +943,15 @@ void bind_reference(an_operand* operand, a_type* reference_type,
                 a_boolean block = (options & ifo_block_lifetime) != 0;
                 a_boolean move = block ? kind != olk_global_static && kind != olk_function_static
                                        : kind == olk_expr_temporary;
-                if (move && innermost_function_scope != nullptr) {
+                a_boolean is_static =
+                    (options & ifo_static_lifetime) != 0 || innermost_function_scope == nullptr;
+                if (kind == olk_expr_temporary && is_static) {
+                    // A static reference's temporary lives to the program's
+                    // end, in static storage.
+                    take_temporary_off_its_lifetime(init);
+                    register_destruction(init, TRUE, FALSE);
+                    node->variant.dynamic_init.flags |= dinf_static_destruction;
+                } else if (move && innermost_function_scope != nullptr) {
                     // Off the full expression's lifetime, onto the block's.
                     take_temporary_off_its_lifetime(init);
                     register_destruction(init, FALSE, TRUE);

@@ -51,6 +51,7 @@ inline constexpr unsigned ifo_check_returned_local = 0x01; // a return statement
 inline constexpr unsigned ifo_lifetime = 0x02;             // a declared reference
 inline constexpr unsigned ifo_block_lifetime = 0x04;       // its temporary lives in the block
 inline constexpr unsigned ifo_object_binding = 0x08;       // the object of an assignment
+inline constexpr unsigned ifo_static_lifetime = 0x10;      // a reference with static storage
 void initialize_from_operand(an_operand* operand, a_type* dest_type, int diagnostic,
                              a_source_position* position, unsigned options = 0);
 void initialize_parameter(an_operand* operand, a_param_type* parameter, int diagnostic,
