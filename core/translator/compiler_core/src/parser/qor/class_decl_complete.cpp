@@ -187,11 +187,8 @@ a_symbol* declare_implicit_member(a_type* class_type, uint8_t kind, a_type* para
     if (symbol == nullptr)
         internal_error("declare_implicit_member: no symbol declared");
     a_routine* routine = symbol->variant.routine.ptr;
-    // A trivial default constructor is never called: it needs no definition.
-    if ((kind & imk_constructor) && (kind & imk_trivial_initialisation)) {
+    if ((kind & imk_constructor) && (kind & imk_trivial_initialisation))
         routine->flags2 |= rf2_trivial_default_constructor;
-        routine->flags4 |= rf4_no_definition_needed;
-    }
     supplement->member_list = list_tails_of_level(&scope_stack[depth])->symbols;
     return symbol;
 }
