@@ -28,10 +28,10 @@ struct D : B {
     int sum() { return b + d + twice(); }
 };
 
-// A base of a base, and a member of a base below the derived class's own.
+// A base of a base, and a member of a base below the derived class's own;
+// its implicit constructor builds the bases.
 struct E : D {
     int e;
-    E() { e = b + d; }
 };
 
 int through_base(B* p) { return p->twice(); }
@@ -83,6 +83,7 @@ int main() {
     CHECK(11, also_none == 0);
 
     E y;
+    CHECK(18, y.b == 0 && y.d == 0);
     y.b = 1;
     y.d = 2;
     y.e = 3;
