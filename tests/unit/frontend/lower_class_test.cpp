@@ -7,10 +7,12 @@
 #include "frontend/lowered_unit_fixture.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/class_decl_internal.h"
+#include "parser/qor/declarator.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/layout.h"
+#include "parser/qor/lower_il.h"
 #include "parser/qor/lower_il_class.h"
 #include "parser/qor/lower_il_expr.h"
 #include "parser/qor/types.h"
@@ -269,10 +271,58 @@ TEST_F(LowerClassTest, PointersConvertByTheBaseOffsetAndNullStaysNull) {
         lower_related_class_cast(cast, FALSE);
         EXPECT_EQ(render.Expr(cast), lowered);
     }
+    // Nor is this.
+    a_scope routine_scope{};
+    routine_scope.kind = sck_function;
+    a_variable* self = Pointer("self", d);
+    routine_scope.function.variable_1 = self;
+    curr_lowered_routine_scope = &routine_scope;
+    an_expr_node* from_this = Casts(eok_derived_to_base, make_variable_node(self), {b});
+    lower_related_class_cast(from_this, FALSE);
+    curr_lowered_routine_scope = nullptr;
+    EXPECT_EQ(render.Expr(from_this), "(sel self .__b_B)");
     // A reference is never null: no test.
     an_expr_node* reference = Casts(eok_derived_to_base, make_variable_node(pd), {b});
     lower_related_class_cast(reference, TRUE);
     EXPECT_EQ(render.Expr(reference), "(sel pd .__b_B)");
+}
+
+TEST_F(LowerClassTest, ConstructorsAreGivenAPointerToEachVirtualBase) {
+    uint64_t i = int_size_;
+    uint64_t p = targ_sizeof_virtual_base_ptr;
+    a_type* v = Class("V", {{"v", 0}}, i);
+    a_type* w = Class("W", {{"w", 0}}, i);
+    a_type* d = Class("D", {{"d", 2 * p}}, 2 * p + 3 * i, 2 * p + i);
+    base_class_vbptr_offset(Base(d, v, bcf_direct | bcf_virtual, 2 * p + i)) = 0;
+    base_class_vbptr_offset(Base(d, w, bcf_direct | bcf_virtual, 2 * p + 2 * i)) = p;
+    // D(int) and ~D().
+    auto member = [&](uint8_t kind, a_type* param) {
+        a_type* type = alloc_type(tk_routine);
+        type->variant.routine.return_type = get_void_type();
+        a_routine_type_supplement* info = type->variant.routine.extra_info;
+        info->this_class = d;
+        info->flags3 |= kind | rtf3_prototyped;
+        if (param != nullptr)
+            info->param_type_list = alloc_param_type(param);
+        return type;
+    };
+    a_type* ctor = member(rtf3_constructor, get_integer_type(ik_int));
+    a_type* lowered = skip_typerefs(lower_routine_type(ctor));
+    a_param_type* first = lowered->variant.routine.extra_info->param_type_list;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(this_param_of_lowered_routine_type(lowered), first);
+    ASSERT_NE(first->next, nullptr);
+    ASSERT_NE(first->next->next, nullptr);
+    EXPECT_EQ(skip_typerefs(type_pointed_to(first->next->type)), v);
+    EXPECT_EQ(skip_typerefs(type_pointed_to(first->next->next->type)), w);
+    EXPECT_TRUE(first->next->flags & pf_added_by_lowering);
+    a_param_type* declared = first_declared_parameter(lowered);
+    ASSERT_NE(declared, nullptr);
+    EXPECT_EQ(declared, first->next->next->next);
+    EXPECT_EQ(skip_typerefs(declared->type), get_integer_type(ik_int));
+    // The destructor takes the flags after this.
+    a_type* dtor = member(rtf3_destructor, nullptr);
+    EXPECT_TRUE(lowered_destructor_takes_flags(dtor));
 }
 
 } // namespace

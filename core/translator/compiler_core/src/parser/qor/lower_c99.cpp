@@ -9,13 +9,16 @@
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decl_inits.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/layout.h"
 #include "parser/qor/lower_eh.h"
 #include "parser/qor/lower_il.h"
+#include "parser/qor/lower_il_class.h"
 #include "parser/qor/lower_il_expr.h"
 #include "parser/qor/lower_init.h"
 #include "parser/qor/lower_lifetime.h"
@@ -829,10 +832,13 @@ private:
         descr->variable = this_param;
         descr->through_pointer = TRUE;
         descr->path.clear();
-        if (item->kind == cik_direct_base && item->variant.base_class != nullptr) {
+        if ((item->kind == cik_direct_base || item->kind == cik_virtual_base) &&
+            item->variant.base_class != nullptr) {
+            // A virtual base is reached at its place in the complete object.
             a_base_class* base = item->variant.base_class;
             descr->type = base->type;
-            descr->path.push_back(an_init_path_step{base->type, 0, nullptr, base});
+            descr->path.push_back(an_init_path_step{
+                base->type, item->kind == cik_virtual_base ? 1u : 0u, nullptr, base});
             return TRUE;
         }
         if (item->kind != cik_member || item->variant.field == nullptr)
@@ -849,25 +855,110 @@ private:
         set_block_start_insert_location(body, &location);
         location.position_flags |= ilpf_block_first_position;
         a_source_range saved = lowering_position;
+        a_variable* this_param = curr_lowered_routine_scope->function.variable_1;
+        a_type* class_type = this_param != nullptr
+                                 ? class_of_subobject_type(type_pointed_to(this_param->type))
+                                 : nullptr;
+        if (class_type != nullptr && virtual_base_count(class_type) != 0)
+            construct_virtual_bases(class_type, this_param, &location);
         for (a_ctor_init* item = curr_lowered_routine_scope->function.ctor_inits; item != nullptr;
              item = item->next) {
-            an_init_object_descr descr;
-            if (item->dynamic_init == nullptr || !member_object_descr(item, &descr))
-                continue;
-            if (item->range.start.seq != 0)
-                lowering_position = item->range;
-            std::vector<an_expr_node*> exprs;
-            collect_dynamic_init_exprs(item->dynamic_init, &exprs);
-            for (an_expr_node* e : exprs)
-                lower_c99_expression(e);
-            // The constructor does not destroy what it built: that is the
-            // destructor's work.
-            a_routine* destructor = item->dynamic_init->destructor;
-            item->dynamic_init->destructor = nullptr;
-            lower_dynamic_init(item->dynamic_init, &descr, &location, nullptr);
-            item->dynamic_init->destructor = destructor;
+            if (item->kind != cik_virtual_base)
+                lower_ctor_init_item(item, class_type, &location);
         }
         lowering_position = saved;
+    }
+
+    static void lower_ctor_init_item(a_ctor_init* item, a_type* class_type,
+                                     an_insert_location* location) {
+        an_init_object_descr descr;
+        if (item->dynamic_init == nullptr || !member_object_descr(item, &descr))
+            return;
+        if (item->range.start.seq != 0)
+            lowering_position = item->range;
+        std::vector<an_expr_node*> exprs;
+        collect_dynamic_init_exprs(item->dynamic_init, &exprs);
+        for (an_expr_node* e : exprs)
+            lower_c99_expression(e);
+        // A base's constructor is given this constructor's pointers to the
+        // virtual bases.
+        a_type* saved_class = base_construction_class;
+        a_variable* saved_param = base_construction_first_param;
+        a_variable* this_param = curr_lowered_routine_scope->function.variable_1;
+        if (item->kind != cik_member && class_type != nullptr &&
+            virtual_base_count(class_type) != 0) {
+            base_construction_class = class_type;
+            base_construction_first_param = this_param->next;
+        } else {
+            base_construction_class = nullptr;
+            base_construction_first_param = nullptr;
+        }
+        // The constructor does not destroy what it built: that is the
+        // destructor's work.
+        a_routine* destructor = item->dynamic_init->destructor;
+        item->dynamic_init->destructor = nullptr;
+        lower_dynamic_init(item->dynamic_init, &descr, location, nullptr);
+        item->dynamic_init->destructor = destructor;
+        base_construction_class = saved_class;
+        base_construction_first_param = saved_param;
+    }
+
+    // A constructor given null for its first virtual base builds a complete
+    // object: it points its virtual-base parameters and pointers at the
+    // virtual bases in this object and builds them; otherwise a derived
+    // class did that, and the pointers are set from the parameters.
+    static void construct_virtual_bases(a_type* class_type, a_variable* this_param,
+                                        an_insert_location* location) {
+        a_variable* first = this_param->next;
+        a_statement* then_block = generated_block();
+        a_statement* else_block = generated_block();
+        a_statement* test = alloc_statement(stmk_if);
+        an_expr_node* value = make_variable_node(first);
+        a_constant zero;
+        make_zero_constant_of_type(first->type, &zero);
+        value->next = make_constant_node(&zero);
+        test->expr = make_operator_node(which_binary_operator("==", skip_typerefs(first->type)),
+                                        get_integer_type(ik_int), value);
+        test->position = test->end_position = lowering_position.start;
+        test->flags |= stf_generated;
+        test->variant.if_stmt.then_statement = then_block;
+        test->variant.if_stmt.else_statement = else_block;
+        insert_statement(test, location);
+        an_insert_location in_then;
+        an_insert_location in_else;
+        set_block_start_insert_location(then_block, &in_then);
+        set_block_start_insert_location(else_block, &in_else);
+        a_variable* parameter = first;
+        for (a_base_class* b = class_type->variant.class_struct_union.extra_info->base_classes;
+             b != nullptr; b = b->next) {
+            if (!(b->flags & bcf_virtual))
+                continue;
+            an_expr_node* address = make_vbase_class_lvalue(this_param, b, TRUE);
+            if (!identical_types(address->type, parameter->type))
+                address = make_implicit_cast_node(address, parameter->type);
+            insert_positioned_expr_statement(make_assignment_to_variable(parameter, address),
+                                             &in_then);
+            if (base_class_vbptr_inherited_from(b) == nullptr) {
+                for (an_insert_location* where : {&in_then, &in_else}) {
+                    an_expr_node* field = make_vbptr_field_lvalue(this_param, b);
+                    insert_positioned_expr_statement(
+                        make_assignment_through(field, make_variable_node(parameter)), where);
+                }
+            }
+            parameter = parameter->next;
+        }
+        for (a_ctor_init* item = curr_lowered_routine_scope->function.ctor_inits; item != nullptr;
+             item = item->next) {
+            if (item->kind == cik_virtual_base)
+                lower_ctor_init_item(item, class_type, &in_then);
+        }
+    }
+
+    static a_statement* generated_block() {
+        a_statement* block = alloc_statement(stmk_block);
+        block->position = block->end_position = lowering_position.start;
+        block->flags |= stf_generated;
+        return block;
     }
 
     // After the destructor's body, on every path out of it, its members are
@@ -877,7 +968,7 @@ private:
         a_ctor_init* items = curr_lowered_routine_scope->function.ctor_inits;
         a_boolean any = FALSE;
         for (a_ctor_init* item = items; item != nullptr; item = item->next)
-            any = any || (item->kind != cik_virtual_base && item->dynamic_init != nullptr);
+            any = any || item->dynamic_init != nullptr;
         if (!any)
             return;
         an_insert_location location;
@@ -920,11 +1011,33 @@ private:
         if (body->variant.block.extra_info != nullptr &&
             body->variant.block.extra_info->end_position.seq != 0)
             lowering_position = vyr_find_cleanup_range(body);
+        // The virtual bases go only with a complete object (flags not 0).
+        an_insert_location in_complete;
+        a_boolean complete_test = FALSE;
         for (a_ctor_init* item = items; item != nullptr; item = item->next) {
             an_init_object_descr descr;
             a_dynamic_init* init = item->dynamic_init;
             if (init == nullptr || !member_object_descr(item, &descr))
                 continue;
+            an_insert_location* where = &location;
+            if (item->kind == cik_virtual_base) {
+                if (!complete_test) {
+                    complete_test = TRUE;
+                    a_variable* flags = curr_lowered_routine_scope->function.variable_1->next;
+                    a_statement* block = generated_block();
+                    a_statement* test = alloc_statement(stmk_if);
+                    an_expr_node* value = make_variable_node(flags);
+                    value->next = make_integer_constant_node(0, ik_int);
+                    test->expr = make_operator_node(which_binary_operator("!=", flags->type),
+                                                    get_integer_type(ik_int), value);
+                    test->position = test->end_position = lowering_position.start;
+                    test->flags |= stf_generated;
+                    test->variant.if_stmt.then_statement = block;
+                    insert_statement(test, &location);
+                    set_block_start_insert_location(block, &in_complete);
+                }
+                where = &in_complete;
+            }
             a_routine* destructor = init->destructor;
             if (destructor == nullptr) {
                 a_type* type = skip_typerefs(descr.type);
@@ -933,7 +1046,7 @@ private:
                 destructor = class_destructor(type);
             }
             // A base is destroyed as a subobject: its own virtual bases stay.
-            make_destructor_call(&descr, destructor, item->kind == cik_member, &location);
+            make_destructor_call(&descr, destructor, item->kind == cik_member, where);
         }
         lowering_position = saved;
     }
@@ -1533,6 +1646,7 @@ void lower_c99_scope(a_scope* scope) {
     return_value_pointer_param = nullptr;
     named_return_value_variable = nullptr;
     if (scope->kind == sck_function && language_dialect == ld_cplusplus) {
+        add_ctor_vbase_params(scope);
         add_return_value_pointer_param(scope);
         add_dtor_flag_param(scope);
         return_at_constructor_end(scope);

@@ -94,14 +94,29 @@ a_type* lower_routine_type(a_type* routine_type) {
         result->next = lowered_info->param_type_list;
         lowered_info->param_type_list = result;
     }
-    if (member && (info->flags3 & rtf3_destructor) && info->assoc_routine != nullptr &&
-        (info->assoc_routine->flags1 & rf1_virtual)) {
-        // A virtual destructor takes the flags that say what else to do
-        // (2: a complete object), right after this.
+    a_boolean virtual_bases = member && virtual_base_count(info->this_class) != 0;
+    if (member && (info->flags3 & rtf3_destructor) &&
+        (virtual_bases ||
+         (info->assoc_routine != nullptr && (info->assoc_routine->flags1 & rf1_virtual)))) {
+        // A virtual destructor, or one of a class with virtual bases, takes
+        // the flags that say what else to do (2: a complete object, whose
+        // virtual bases go too), right after this.
         a_param_type* flags = alloc_param_type(get_integer_type(ik_int));
         flags->flags |= pf_added_by_lowering;
         flags->next = lowered_info->param_type_list;
         lowered_info->param_type_list = flags;
+    }
+    if (virtual_bases && (info->flags3 & rtf3_constructor)) {
+        // A constructor of a class with virtual bases is given a pointer to
+        // each of them, in base-list order, right after this: null when it
+        // builds a complete object.
+        std::vector<a_type*> bases = virtual_base_pointer_types(info->this_class);
+        for (auto it = bases.rbegin(); it != bases.rend(); ++it) {
+            a_param_type* pointer = alloc_param_type(*it);
+            pointer->flags |= pf_added_by_lowering;
+            pointer->next = lowered_info->param_type_list;
+            lowered_info->param_type_list = pointer;
+        }
     }
     if (member) {
         a_type* this_type = this_param_type_for_routine_type(type);
@@ -121,11 +136,22 @@ a_type* lower_routine_type(a_type* routine_type) {
 }
 
 a_param_type* result_pointer_param(a_type* lowered_type) {
-    for (a_param_type* p = skip_typerefs(lowered_type)->variant.routine.extra_info->param_type_list;
-         p != nullptr && (p->flags & pf_added_by_lowering); p = p->next) {
-        if (!(p->flags & pf_this_parameter))
-            return p;
+    a_type* type = skip_typerefs(lowered_type);
+    a_param_type* p = type->variant.routine.extra_info->param_type_list;
+    if (p != nullptr && (p->flags & pf_this_parameter)) {
+        // Past this and what a constructor or destructor takes after it.
+        a_routine_type_supplement* info = type->variant.routine.extra_info;
+        p = p->next;
+        int skipped = 0;
+        if (info->flags3 & rtf3_constructor)
+            skipped = virtual_base_count(info->this_class);
+        else if ((info->flags3 & rtf3_destructor) && lowered_destructor_takes_flags(type))
+            skipped = 1;
+        for (; skipped > 0 && p != nullptr; --skipped)
+            p = p->next;
     }
+    if (p != nullptr && (p->flags & pf_added_by_lowering))
+        return p;
     internal_error("result_pointer_param: no result pointer");
 }
 
@@ -172,6 +198,63 @@ a_boolean lowered_destructor_takes_flags(a_type* routine_type) {
     a_param_type* next = this_param != nullptr ? this_param->next : nullptr;
     return next != nullptr && (next->flags & pf_added_by_lowering) &&
            !(next->flags & pf_this_parameter);
+}
+
+std::vector<a_type*> virtual_base_pointer_types(a_type* class_type) {
+    std::vector<a_type*> types;
+    a_type* type = skip_typerefs(class_type);
+    a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
+    a_boolean saved_in_progress = lowering_in_progress;
+    lowering_in_progress = TRUE;
+    for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
+         b = b->next) {
+        if (!(b->flags & bcf_virtual))
+            continue;
+        prelower_class_type(b->type);
+        types.push_back(make_pointer_type(subobject_type_of(b->type)));
+    }
+    lowering_in_progress = saved_in_progress;
+    return types;
+}
+
+void add_ctor_vbase_params(a_scope* scope) {
+    a_routine* routine = scope->assoc.assoc_routine;
+    a_variable* this_param = scope->function.variable_1;
+    if (routine == nullptr || routine->special_kind != sfk_constructor || this_param == nullptr)
+        return;
+    a_type* type = skip_typerefs(routine->type);
+    a_type* class_type = type->variant.routine.extra_info->this_class;
+    if (class_type == nullptr || virtual_base_count(class_type) == 0)
+        return;
+    a_variable* last = this_param;
+    for (a_type* pointer : virtual_base_pointer_types(class_type)) {
+        a_variable* parameter = make_hidden_parameter_variable(pointer);
+        parameter->next = last->next;
+        last->next = parameter;
+        last = parameter;
+    }
+}
+
+a_variable* implicit_virtual_base_parameter(a_type* class_type, a_type* virtual_base,
+                                            a_variable* first_parameter) {
+    a_type* type = skip_typerefs(class_type);
+    a_type* base = skip_typerefs(virtual_base);
+    a_variable* parameter = first_parameter;
+    for (a_base_class* b = type->variant.class_struct_union.extra_info->base_classes; b != nullptr;
+         b = b->next) {
+        if (!(b->flags & bcf_virtual))
+            continue;
+        if (parameter == nullptr)
+            break;
+        if (same_type_entry(skip_typerefs(b->type), base)) {
+            a_type* pointed = class_of_subobject_type(type_pointed_to(parameter->type));
+            if (!same_type_entry(pointed, base))
+                internal_error("implicit_virtual_base_parameter: param type not correct");
+            return parameter;
+        }
+        parameter = parameter->next;
+    }
+    internal_error("implicit_virtual_base_parameter: virtual base class not found");
 }
 
 void add_dtor_flag_param(a_scope* scope) {

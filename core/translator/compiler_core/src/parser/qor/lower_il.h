@@ -26,6 +26,13 @@ a_param_type* first_declared_param_of_routine(a_routine* routine);
 // destructors), and the matching parameter variable of its scope.
 a_boolean lowered_destructor_takes_flags(a_type* routine_type);
 void add_dtor_flag_param(a_scope* scope);
+// A constructor of a class with virtual bases: the pointer types it takes
+// for them (in base-list order, after this), their parameter variables in
+// its scope, and the one of them for a virtual base, from the first.
+std::vector<a_type*> virtual_base_pointer_types(a_type* class_type);
+void add_ctor_vbase_params(a_scope* scope);
+a_variable* implicit_virtual_base_parameter(a_type* class_type, a_type* virtual_base,
+                                            a_variable* first_parameter);
 // The this parameter of a lowered member-function type.
 a_param_type* this_param_of_lowered_routine_type(a_type* routine_type);
 

@@ -11,6 +11,7 @@
 #include "parser/qor/decl_inits.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/folding.h"
@@ -97,13 +98,16 @@ void make_variable_object_descr(a_variable* variable, an_init_object_descr* desc
     descr->path.clear();
 }
 
+a_type* base_construction_class = nullptr;
+a_variable* base_construction_first_param = nullptr;
+
 an_expr_node* object_address(const an_init_object_descr* descr) {
     a_variable* variable = descr->variable;
     an_expr_node* address = descr->through_pointer ? make_variable_node(variable)
                                                    : make_address_of_variable_node(variable);
     for (const an_init_path_step& step : descr->path) {
         if (step.base != nullptr) {
-            address = make_base_class_lvalue(address, step.base, FALSE);
+            address = make_base_class_lvalue(address, step.base, step.index != 0);
             continue;
         }
         if (step.field != nullptr) {
@@ -400,13 +404,40 @@ void add_constructor_call(a_dynamic_init* init, an_expr_node* this_address, an_e
     a_type* class_type = skip_typerefs(type_pointed_to(this_address->type));
     if ((init->flags3 & dif3_value_initialization) &&
         (constructor->flags1 & rf1_implicitly_declared) && is_class_kind_type(class_type) &&
-        (class_type->variant.class_struct_union.class_flags1 & ctf1_zero_before_constructor))
+        (class_type->byte_1 & ctb_zero_before_constructor))
         zero_initialize_object(class_type, TRUE, copy_expr_tree(this_address, 0), location);
     a_type* lowered = lower_routine_type(constructor->type);
     a_type* this_type = unqualified_type(this_param_of_lowered_routine_type(lowered)->type);
     if (!identical_types(this_address->type, this_type))
         this_address = make_implicit_cast_node(this_address, this_type);
-    this_address->next = args;
+    // A class with virtual bases is told where they are: null for a complete
+    // object, the pointers the enclosing constructor was given for a base.
+    an_expr_node* last = this_address;
+    a_type* callee_class = skip_typerefs(constructor->type)->variant.routine.extra_info->this_class;
+    if (callee_class != nullptr && virtual_base_count(callee_class) != 0) {
+        a_base_class* b =
+            skip_typerefs(callee_class)->variant.class_struct_union.extra_info->base_classes;
+        for (a_type* pointer : virtual_base_pointer_types(callee_class)) {
+            while (!(b->flags & bcf_virtual))
+                b = b->next;
+            an_expr_node* argument;
+            if (base_construction_class != nullptr) {
+                a_variable* parameter = implicit_virtual_base_parameter(
+                    base_construction_class, b->type, base_construction_first_param);
+                argument = make_variable_node(parameter);
+                if (!identical_types(argument->type, pointer))
+                    argument = make_implicit_cast_node(argument, pointer);
+            } else {
+                a_constant zero;
+                make_zero_constant_of_type(pointer, &zero);
+                argument = make_constant_node(&zero);
+            }
+            last->next = argument;
+            last = argument;
+            b = b->next;
+        }
+    }
+    last->next = args;
     insert_positioned_expr_statement(make_routine_call(constructor, this_address, FALSE, nullptr),
                                      location);
 }

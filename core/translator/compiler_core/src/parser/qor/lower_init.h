@@ -32,8 +32,15 @@ struct an_init_path_step {
     a_type* type; // the element's type
     uint64_t index;
     a_field* field; // null for an array element or a base
+    // A base; index 1: reached in the complete object (a virtual base at
+    // its fixed offset).
     a_base_class* base = nullptr;
 };
+
+// While a constructor builds one of its bases: its class and its first
+// virtual-base parameter, whose values the base's constructor is given.
+extern a_type* base_construction_class;
+extern a_variable* base_construction_first_param;
 
 // The object an initialization is for: a variable (or the object a pointer
 // variable points to) and the path to the element within it.

@@ -12,6 +12,7 @@
 #include "parser/PaTargetHooks.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_messages.h"
 #include "parser/qor/il.h"
@@ -138,7 +139,13 @@ void lower_init_routine_init_for_trans_unit() {
 
 a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_args) {
     a_boolean flags = routine->special_kind == sfk_destructor && destructor_takes_flags(routine);
-    if (default_args == nullptr && !flags)
+    // A constructor of a class with virtual bases builds a complete object
+    // when given null for each of them.
+    a_type* class_type = skip_typerefs(routine->type)->variant.routine.extra_info->this_class;
+    std::vector<a_type*> virtual_bases;
+    if (routine->special_kind == sfk_constructor && class_type != nullptr)
+        virtual_bases = virtual_base_pointer_types(class_type);
+    if (default_args == nullptr && !flags && virtual_bases.empty())
         return routine;
     for (const auto& [underlying, version] : default_versions) {
         if (underlying == routine)
@@ -169,6 +176,12 @@ a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_
     if (flags) {
         // A complete object.
         *tail = make_integer_constant_node(2, ik_int);
+        tail = &(*tail)->next;
+    }
+    for (a_type* pointer : virtual_bases) {
+        a_constant zero;
+        make_zero_constant_of_type(pointer, &zero);
+        *tail = make_constant_node(&zero);
         tail = &(*tail)->next;
     }
     *tail = copy_argument_list(default_args);
