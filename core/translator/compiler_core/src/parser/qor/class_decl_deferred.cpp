@@ -15,6 +15,7 @@
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
@@ -361,6 +362,8 @@ int process_deferred_class_work_if_outermost() {
     if (class_definition_nesting != 0)
         return class_definition_nesting;
     process_deferred_class_work();
+    if (deferred_class_work_depth == 0)
+        perform_pending_instantiations_once();
     return deferred_class_work_depth;
 }
 
