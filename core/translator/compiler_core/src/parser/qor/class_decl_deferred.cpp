@@ -358,6 +358,15 @@ a_boolean scan_used_instance_member_bodies() {
     }
 }
 
+void discard_unused_instance_member_bodies() {
+    for (a_routine_fixup* fixup = unused_instance_bodies.head; fixup != nullptr;) {
+        a_routine_fixup* next = fixup->next;
+        free_routine_fixup(fixup);
+        fixup = next;
+    }
+    unused_instance_bodies = {nullptr, nullptr};
+}
+
 int process_deferred_class_work_if_outermost() {
     if (class_definition_nesting != 0)
         return class_definition_nesting;

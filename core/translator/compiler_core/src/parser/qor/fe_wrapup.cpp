@@ -147,6 +147,7 @@ void end_of_trans_unit() {
             more = scan_used_instance_member_bodies();
             more = instantiate_required_templates() || more;
         }
+        discard_unused_instance_member_bodies();
     }
     if (!preprocess_only && classes_need_processing())
         process_classes_at_end_of_trans_unit();

@@ -66,13 +66,12 @@ struct template_symbol_supplement {
     a_symbol* next_member_definition;
     // A member defined outside its class template: the class template, the
     // position of the definition, the number of parameters of a member
-    // function (-1 for a static data member), whether the definition said
-    // "inline", whether it has been paired with an instance's member that
-    // is not one (reported once), and its instances, newest first.
+    // function (-1 for a static data member), whether it has been paired
+    // with an instance's member that is not one (reported once), and its
+    // instances, newest first.
     a_symbol* member_of_template;
     a_source_position definition_position;
     int member_param_count;
-    a_boolean member_inline;
     a_boolean mismatch_reported;
     template_instance_info* instance_list;
     // A member of a nested class: the names of the classes from the class

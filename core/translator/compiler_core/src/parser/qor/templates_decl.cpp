@@ -663,9 +663,13 @@ a_symbol* class_template_named(symbol_header* header) {
 constexpr size_t max_nested_member_classes = 8;
 
 // Caches tokens from "<" through the matching ">", which is cached too.
-void cache_template_argument_tokens(token_cache* cache) {
+// TRUE when the arguments are the parameters of the list, in order.
+a_boolean cache_template_argument_tokens(token_cache* cache, template_param_list* list) {
     int angles = 0;
     int parens = 0;
+    template_param_record* next_param = list->parameters;
+    a_boolean own_params = TRUE;
+    a_boolean after_name = FALSE;
     while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
            curr_token != tok_lbrace) {
         if (curr_token == tok_lparen)
@@ -678,11 +682,22 @@ void cache_template_argument_tokens(token_cache* cache) {
             --angles;
         else if (parens == 0 && curr_token == tok_shift_right)
             angles -= 2;
+        if (angles == 1 && parens == 0 && curr_token == tok_identifier && !after_name &&
+            next_param != nullptr && next_param->symbol->header == curr_identifier_locator.header) {
+            next_param = next_param->next;
+            after_name = TRUE;
+        } else if (angles == 1 && parens == 0 && curr_token == tok_comma && after_name) {
+            after_name = FALSE;
+        } else if (!(angles == 1 && curr_token == tok_lt && parens == 0 && !after_name) &&
+                   !(angles == 0 && curr_token == tok_gt)) {
+            own_params = FALSE;
+        }
         cache_curr_token(cache);
         get_token();
         if (angles <= 0)
-            return;
+            return own_params && after_name && next_param == nullptr;
     }
+    return FALSE;
 }
 
 // Caches a function body with its constructor initializers, from ":" or
@@ -737,7 +752,6 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     a_symbol* templ = nullptr;
     identifier_locator member = null_locator;
     a_source_position storage_position = null_source_position;
-    a_boolean is_inline = FALSE;
     a_boolean is_routine = FALSE;
     int params = 0;
     int parens = 0;
@@ -745,6 +759,8 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     a_boolean params_seen = FALSE;
     std::vector<symbol_header*> nested;
     a_boolean destructor = FALSE;
+    // "typename Stack<T>::Node" names a type, not the member.
+    a_boolean after_typename = FALSE;
     while (curr_token != tok_end_of_source) {
         if (parens == 0 &&
             (curr_token == tok_lbrace || curr_token == tok_semicolon ||
@@ -757,15 +773,16 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                  curr_token == tok_mutable || curr_token == tok_typedef) &&
                 storage_position.seq == 0)
                 storage_position = curr_token_pos;
-            if (curr_token == tok_inline)
-                is_inline = TRUE;
-            if (curr_token == tok_identifier && peek_next_token() == tok_lt) {
+            if (curr_token == tok_identifier && !after_typename && peek_next_token() == tok_lt) {
                 a_symbol* named = class_template_named(curr_identifier_locator.header);
                 if (named != nullptr) {
                     cache_curr_token(&cache);
                     get_token();
-                    cache_template_argument_tokens(&cache);
+                    a_boolean own_params = cache_template_argument_tokens(&cache, list);
                     if (curr_token == tok_colon_colon) {
+                        if (!own_params)
+                            internal_error("template_declaration: members of partial "
+                                           "specializations are not available yet");
                         cache_curr_token(&cache);
                         get_token();
                         // A member of a nested class: the names of the
@@ -823,6 +840,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
         } else if (curr_token == tok_ellipsis && parens == 1 && in_params) {
             params = 255;
         }
+        after_typename = curr_token == tok_typename;
         cache_curr_token(&cache);
         get_token();
     }
@@ -886,7 +904,6 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     record->member_of_template = templ;
     record->definition_position = start;
     record->member_param_count = is_routine ? params : -1;
-    record->member_inline = is_inline;
     symbol_header* class_name = nested.empty() ? templ->header : nested.back();
     record->member_special_kind = destructor ? 2 : member.header == class_name ? 1 : 0;
     record->member_path_length = int(nested.size());

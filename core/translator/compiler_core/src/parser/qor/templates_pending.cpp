@@ -2,8 +2,9 @@
 // outside its class: pairing an instance's members with those definitions,
 // recording the uses of the instances, and making the definitions of the
 // used ones by replaying the definition tokens with the template's
-// parameters bound to the instance's arguments. Inline instances are
-// defined at their first use, the others at the end of the unit.
+// parameters bound to the instance's arguments. The definitions are made
+// at the end of the unit, inline ones too: a definition is read as a
+// declaration of its own, which cannot begin inside the body that uses it.
 #include "parser/qor/templates.h"
 
 #include "parser/qor/class_decl_internal.h"
@@ -112,19 +113,11 @@ a_boolean add_to_instantiations_required_list(template_instance_info* info) {
     return TRUE;
 }
 
-a_boolean template_instance_is_inline(template_instance_info* info) {
-    template_symbol_supplement* record = template_supplement_of_member(info->templ);
-    if (info->instance->kind != sk_member_function)
-        return FALSE;
-    a_routine* routine = info->instance->variant.routine.ptr;
-    return record->member_inline || (routine != nullptr && (routine->flags1 & rf1_inline));
-}
-
 a_boolean instance_is_defined(template_instance_info* info) {
     a_symbol* member = info->instance;
     if (member->kind == sk_static_data_member) {
         a_variable* variable = member->variant.static_data_member.ptr;
-        return variable == nullptr || (variable->source_corresp.flags3 & scf3_defined);
+        return variable == nullptr || (variable->flags3 & vf3_defined);
     }
     a_routine* routine = member->variant.routine.ptr;
     return routine == nullptr || (routine->source_corresp.flags3 & scf3_defined);
@@ -313,9 +306,6 @@ void record_template_instance_use(template_instance_info* info, a_boolean refere
             }
             ++info->instance_entry->reference_count;
         }
-        if (!(options & 1) && template_instance_is_inline(info) && !gnu_mode &&
-            instance_can_be_instantiated(info))
-            instantiate_template_instance(info);
     }
     add_to_instantiations_required_list(info);
 }
@@ -406,11 +396,13 @@ void templates_one_time_init() {
 void templates_reset() {
     deferred_uses = nullptr;
     deferred_uses_running = FALSE;
+    curr_replay = nullptr;
 }
 
 void templates_init_for_trans_unit() {
     required_head = nullptr;
     required_tail = nullptr;
+    curr_replay = nullptr;
 }
 
 // Each unit defines its needed instances at its end (with the member
