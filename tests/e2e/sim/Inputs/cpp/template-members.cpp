@@ -1,11 +1,11 @@
 // Members of class templates: member functions defined outside the class
 // (with their own parameter names), a member defined in the class, static
 // data members (one per instance), constructors and a destructor, members
-// that differ only in const, a default argument of a member, a
-// member used only from another class's inline member function, a member
-// used before its definition, overloads defined outside, and a nested
-// class's members. main returns 0 when every result is right, else the
-// number of the first check that failed.
+// that differ only in const, members of a template in a namespace, a
+// default argument of a member, a member used only from another class's
+// inline member function, a member used before its definition, overloads
+// defined outside, and a nested class's members. main returns 0 when every
+// result is right, else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -121,6 +121,16 @@ long boxes() {
     return alive == 3 ? a.get() + c.get() : -1;
 }
 
+namespace lib {
+template <class T> struct Acc {
+    T v;
+    static int bias;
+    T get() const;
+};
+template <class T> T Acc<T>::get() const { return v + bias; }
+template <class T> int Acc<T>::bias = 5;
+} // namespace lib
+
 int main() {
     Stack<int> si;
     si.push(1);
@@ -149,5 +159,8 @@ int main() {
     CHECK(10, node.twice() == 80000L && node.plus(30000L) == 70000L);
     CHECK(11, sizeof(Stack<char>) == 4 + sizeof(int));
     CHECK(12, boxes() == 70005L && alive == 0);
+    lib::Acc<long> acc;
+    acc.v = 70000L;
+    CHECK(13, acc.get() == 70005L && lib::Acc<long>::bias == 5);
     return 0;
 }
