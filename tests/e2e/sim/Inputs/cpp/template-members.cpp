@@ -2,10 +2,11 @@
 // (with their own parameter names), a member defined in the class, static
 // data members (one per instance), constructors and a destructor, members
 // that differ only in const, members of a template in a namespace, a
-// default argument of a member, a member used only from another class's
-// inline member function, a member used before its definition, overloads
-// defined outside, and a nested class's members. main returns 0 when every
-// result is right, else the number of the first check that failed.
+// default argument of a member (one that names a static data member), a
+// member used only from another class's inline member function, a member
+// used before its definition, overloads defined outside, and a nested
+// class's members. main returns 0 when every result is right, else the
+// number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -131,6 +132,13 @@ template <class T> T Acc<T>::get() const { return v + bias; }
 template <class T> int Acc<T>::bias = 5;
 } // namespace lib
 
+template <class T> struct Dflt {
+    static T base;
+    T f(T x = base, int y = sizeof(T));
+};
+template <class T> T Dflt<T>::base = 40000;
+template <class T> T Dflt<T>::f(T x, int y) { return x + y; }
+
 int main() {
     Stack<int> si;
     si.push(1);
@@ -162,5 +170,7 @@ int main() {
     lib::Acc<long> acc;
     acc.v = 70000L;
     CHECK(13, acc.get() == 70005L && lib::Acc<long>::bias == 5);
+    Dflt<long> dl;
+    CHECK(14, dl.f() == 40004L && dl.f(1L) == 5L);
     return 0;
 }
