@@ -128,7 +128,9 @@ template <class T> struct Acc {
     static int bias;
     T get() const;
 };
-template <class T> T Acc<T>::get() const { return v + bias; }
+template <class T> T Acc<T>::get() const {
+    return v + bias;
+}
 template <class T> int Acc<T>::bias = 5;
 } // namespace lib
 
@@ -137,7 +139,9 @@ template <class T> struct Dflt {
     T f(T x = base, int y = sizeof(T));
 };
 template <class T> T Dflt<T>::base = 40000;
-template <class T> T Dflt<T>::f(T x, int y) { return x + y; }
+template <class T> T Dflt<T>::f(T x, int y) {
+    return x + y;
+}
 
 int main() {
     Stack<int> si;
