@@ -86,4 +86,28 @@ TEST_F(TemporariesTest, TheLastConstructedIsDestroyedFirst) {
     EXPECT_EQ(DestructionOrder(), (std::vector<a_dynamic_init*>{third, second, first}));
 }
 
+// The arguments of a call run last first: the temporary of the first
+// argument is built last and destroyed first, whatever the order they were
+// made in.
+TEST_F(TemporariesTest, CallArgumentsAreDestroyedFirstArgumentFirst) {
+    for (bool made_in_order : {true, false}) {
+        SCOPED_TRACE(made_in_order ? "made in order" : "made last first");
+        lifetime_->destructions = nullptr;
+        a_dynamic_init* first = nullptr;
+        a_dynamic_init* second = nullptr;
+        an_expr_node* a = nullptr;
+        an_expr_node* b = nullptr;
+        if (made_in_order) {
+            a = Temporary(&first);
+            b = Temporary(&second);
+        } else {
+            b = Temporary(&second);
+            a = Temporary(&first);
+        }
+        an_expr_node* callee = make_integer_constant_node(0, ik_int);
+        order_full_expression_temporaries(Operation(129, {callee, a, b}), nullptr);
+        EXPECT_EQ(DestructionOrder(), (std::vector<a_dynamic_init*>{first, second}));
+    }
+}
+
 } // namespace

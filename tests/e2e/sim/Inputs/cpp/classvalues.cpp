@@ -2,9 +2,9 @@
 // chained and as an operand), by-value parameters, class results built in
 // the caller's object (a returned local, a returned call, several returned
 // locals, through a function pointer, for statics), functional casts,
-// members that are arrays or classes, empty classes and the address of an
-// object. main returns 0 when every check holds, else the number of the
-// first that failed.
+// members that are arrays or classes, empty classes, the address of an
+// object and casts of an object, which copy it. main returns 0 when every
+// check holds, else the number of the first that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -141,6 +141,14 @@ struct Maker {
     P (*make)(int);
 };
 
+// A cast of an object gives a new object: what is done through it leaves
+// the object cast.
+struct Self {
+    int v;
+    const Self* self() const { return this; }
+    void bump() { ++v; }
+};
+
 int counted() {
     static P once = mk(evaluated + 40);
     return once.x;
@@ -248,5 +256,14 @@ int main() {
     while (mk(sum).x < 5)
         ++sum;
     CHECK(37, sum == 5);
+    Self o;
+    o.v = 1;
+    const Self& bound = (Self)o;
+    CHECK(38, &bound != &o && Self(o).self() != &o && static_cast<Self>(o).self() != &o &&
+                  ((Self)o).self() != &o);
+    Self(o).bump();
+    ((Self)o).bump();
+    static_cast<Self>(o).bump();
+    CHECK(39, o.v == 1 && bound.v == 1 && Self(o).v == 1);
     return 0;
 }

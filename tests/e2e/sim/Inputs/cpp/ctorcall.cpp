@@ -3,7 +3,8 @@
 // static), explicit constructor calls as temporaries, value-initialization,
 // copies through a user copy constructor (also into a parameter by value)
 // and the copies that are elided, members and array elements built by
-// constructors with arguments. main returns 0 when every result is right,
+// constructors with arguments, also elements of braced lists converted one
+// by one. main returns 0 when every result is right,
 // else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
@@ -22,6 +23,12 @@ struct T {
     // A copy constructor with a default argument: copies add it.
     T(const T& other, int step = 100) : a(other.a), b(other.b + step) { ++copied; }
     int sum() const { return a + b; }
+};
+
+// An aggregate with an array member of T.
+struct Row {
+    int n;
+    T cells[2];
 };
 
 // Overloads told apart by their argument types.
@@ -133,6 +140,19 @@ int main() {
     T arr[3] = {T(1, 1), T(2), T()};
     CHECK(17, arr[0].sum() == 2 && arr[1].sum() == 0 && arr[2].sum() == 11);
     CHECK(18, copied == 2);
+    // Elements built from their values by the converting constructor, each
+    // element alone: in an array, in a two-dimensional array with and
+    // without inner braces, and in the array member of an array's elements.
+    T conv[2] = {7, 8};
+    CHECK(29, conv[0].a == 7 && conv[0].b == -7 && conv[1].a == 8 && conv[1].b == -8);
+    T grid[2][2] = {1, 2, 3, 4};
+    CHECK(30, grid[0][0].a == 1 && grid[0][1].a == 2 && grid[1][0].a == 3 && grid[1][1].b == -4);
+    T rows[2][2] = {{5, T(6, 6)}, {T(), 7}};
+    CHECK(31, rows[0][0].b == -5 && rows[0][1].sum() == 12 && rows[1][0].sum() == 11);
+    CHECK(32, rows[1][1].a == 7 && rows[1][1].b == -7);
+    Row table[2] = {{1, {2, 3}}, {4, {5, 6}}};
+    CHECK(33, table[0].n == 1 && table[0].cells[1].a == 3 && table[1].cells[0].b == -5);
+    CHECK(34, table[1].n == 4 && table[1].cells[1].a == 6 && table[0].cells[0].a == 2);
 
     // Value-initialization zeroes what the implicit constructor leaves.
     U filled;

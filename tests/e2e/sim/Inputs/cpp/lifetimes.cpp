@@ -110,6 +110,28 @@ again:
     note(60);
 }
 
+// The same in a clause of a switch, where the label follows the case label
+// or a statement of the clause, and the jump is the then-part of an if.
+void clause_label(int k) {
+    switch (k) {
+    case 1:
+    again:
+        A b;
+        if (k-- > 0) goto again;
+        note(60);
+    }
+}
+void clause_statement_label(int k) {
+    switch (k) {
+    case 1:
+        note(50);
+    again:
+        A b;
+        if (k-- > 0) goto again;
+        note(60);
+    }
+}
+
 int for_scope() {
     int n = 0;
     for (A a; a.id < 3; ++a.id) n += 1;
@@ -176,6 +198,12 @@ int main() {
     same_block(2);
     static const int relabelled[] = {1, 2, 102, 101, 3, 4, 104, 103, 5, 6, 106, 60, 105};
     if (!logged(relabelled, 13)) return 26;
+    clause_label(1);
+    static const int in_clause[] = {1, 101, 2, 60, 102};
+    if (!logged(in_clause, 5)) return 27;
+    clause_statement_label(1);
+    static const int after_statement[] = {50, 1, 101, 2, 60, 102};
+    if (!logged(after_statement, 6)) return 28;
     if (for_scope() != 2) return 11;
     static const int scoped[] = {1, 103};
     if (!logged(scoped, 2)) return 12;

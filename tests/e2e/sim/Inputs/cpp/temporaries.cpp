@@ -1,12 +1,21 @@
 // Temporaries of a class with a destructor die at the end of their full
 // expression, last built first, after the value of the expression is
-// computed; one built on a branch of the expression that did not run is not
-// destroyed; one whose copy is elided into a declared object or a result is
-// that object; one bound to a declared reference lives as long as the
-// reference; a parameter passed by value is the caller's temporary. A T
-// numbers itself as its constructor builds it; its
-// destructor logs 100 + that number. main returns 0 when every order holds,
-// else the number of the first check that failed.
+// computed (also the copies made for by-value arguments and by casts); one
+// built on a branch of the expression that did not run is not destroyed;
+// one whose copy is elided into a declared object or a result is that
+// object; one bound to a declared reference lives as long as the reference
+// (one of a file-scope or local static reference to the program's end,
+// destroyed with the objects of static storage); a parameter passed by
+// value is the caller's temporary. A T numbers itself as its constructor
+// builds it; its destructor logs 100 + that number. main returns 0 when
+// every order holds, else the number of the first check that failed.
+
+// --ec++ has no named casts: there the cast is written as a C cast.
+#ifdef NO_NAMED_CASTS
+#define STATIC_CAST(T, e) ((T)(e))
+#else
+#define STATIC_CAST(T, e) static_cast<T>(e)
+#endif
 
 int events[64];
 int count;
@@ -33,6 +42,10 @@ T nested(int x) { return T(T(x, 1).sum(), 0); }
 // initialization, before main.
 int g = T(5, 5).sum();
 int h = g ? T(1, 1).sum() : 0;
+// Temporaries bound to file-scope references live to the program's end.
+const T &fr = T(3, 3);
+const T &fm = mk(7);
+extern "C" void __run_needed_destructions(void);
 
 int value(int x) { note(50 + x); return x; }
 
@@ -51,8 +64,26 @@ struct C {
     C(int) { id = ++ids; note(id); }
     C(const C&) { id = ++ids; note(id); }
     ~C() { note(100 + id); }
+    const C* self() const { return this; }
 };
 int by_value(C c) { note(70); return c.id; }
+int two_values(C x, C y) { note(70); return x.id * 10 + y.id; }
+// T is copied bitwise: its copy keeps the id.
+int bitwise_value(T t) { note(70); t.a = 40; return t.sum(); }
+// A class with a destructor and no constructor: its implicit default and
+// copy constructors do their work in place.
+struct Tag {
+    int id;
+    ~Tag() { note(100 + id); }
+};
+int tag_value(Tag t) { note(70); return t.id + 2; }
+
+// A temporary bound to a local static reference is built on the first call
+// only and lives to the program's end.
+int kept(int x) {
+    static const T &r = T(x, 1);
+    return r.sum();
+}
 
 int returned(int k) {
     T local(k, 0);
@@ -60,8 +91,9 @@ int returned(int k) {
 }
 
 int main() {
-    static const int statics[] = {1, 101, 2, 102};
-    if (g != 10 || h != 2 || !logged(statics, 4)) return 11;
+    static const int statics[] = {1, 101, 2, 102, 3, 4};
+    if (g != 10 || h != 2 || !logged(statics, 6)) return 11;
+    if (fr.sum() != 6 || fm.sum() != 8) return 25;
     int s = T(1, 2).sum();
     note(60);
     static const int simple[] = {1, 101, 60};
@@ -137,5 +169,60 @@ int main() {
     }
     static const int params[] = {1, 2, 70, 2, 102, 3, 70, 3, 103, 101};
     if (!logged(params, 10)) return 19;
+    // A copy of a class copied bitwise, passed by value, dies with the
+    // call's full expression too.
+    {
+        T t(1, 2);
+        note(bitwise_value(t));
+        note(t.sum());
+    }
+    static const int bitwise[] = {1, 70, 42, 101, 3, 101};
+    if (!logged(bitwise, 6)) return 20;
+    {
+        Tag g;
+        g.id = 7;
+        note(tag_value(g));
+        note(Tag(g).id + ((Tag)g).id);
+        // Copied on one branch only.
+        for (int k = 0; k < 2; ++k)
+            note(k ? tag_value(g) : 0);
+        Tag h = g;
+        note(h.id);
+    }
+    static const int tags[] = {70, 9, 107, 14, 107, 107, 0, 70, 9, 107, 7, 107, 107};
+    if (!logged(tags, 13)) return 24;
+    // Two copies made for one call die last made first, whichever order the
+    // arguments are evaluated in.
+    {
+        C a(0);
+        note(two_values(a, a));
+    }
+    int first = events[1], second = events[2];
+    if (first + second != 5 || first * second != 6 || (events[4] != 23 && events[4] != 32))
+        return 21;
+    const int pair[] = {1, first, second, 70, events[4], 100 + second, 100 + first, 101};
+    if (!logged(pair, 8)) return 22;
+    // A cast of an object makes a new one, by the copy constructor when the
+    // class has one; it dies at the end of the full expression.
+    {
+        C a(0);
+        T t(1, 1);
+        note(((C)a).self() != &a);
+        note(STATIC_CAST(C, a).self() != &a);
+        note(C(a).self() != &a);
+        note(((T)t).sum());
+        note(T(t).sum());
+        note(STATIC_CAST(T, t).sum());
+    }
+    static const int casts[] = {1, 2, 3, 1, 103, 4, 1, 104, 5, 1, 105,
+                                2, 102, 2, 102, 2, 102, 102, 101};
+    if (!logged(casts, 19)) return 23;
+    if (kept(4) != 5 || kept(9) != 5) return 26;
+    static const int once[] = {1};
+    if (!logged(once, 1)) return 27;
+    // The static references' temporaries, last built first.
+    __run_needed_destructions();
+    static const int ended[] = {101, 104, 103};
+    if (!logged(ended, 3)) return 28;
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "parser/qor/types.h"
 
 #include <cstring>
+#include <exception>
 #include <string>
 
 an_expr_stack_entry* expr_stack_top = nullptr;
@@ -814,7 +815,11 @@ public:
             expr_stack_top = nullptr;
         push_expr_stack(kind, &entry_, no_lifetime);
     }
-    ~an_entry_frame() {
+    // May throw, like an_init_frame's: an internal error of the pop reaches
+    // the console; while another error unwinds, nothing is popped.
+    ~an_entry_frame() noexcept(false) {
+        if (std::uncaught_exceptions() != 0)
+            return;
         if (expr_stack_top == &entry_)
             pop_expr_stack();
         if (detached_)

@@ -523,7 +523,9 @@ a_boolean user_defined_value_cast(a_type* type, an_operand* operand, a_boolean* 
     }
     if (!found)
         return FALSE;
-    user_convert_operand(operand, unqualified_type(type), &conversion);
+    // The cast's result is a new object, also when the class is copied
+    // bitwise.
+    user_convert_operand(operand, unqualified_type(type), &conversion, TRUE);
     if (is_error_operand(operand))
         *failed = TRUE;
     return !*failed;

@@ -341,6 +341,16 @@ void prep_class_bitwise_copy_operand(an_operand* operand) {
 
 namespace {
 
+// A class temporary (an argument, a converted value, a copy): it is
+// destroyed at the end of the full expression, like any other.
+an_expr_node* make_destroyed_temporary(a_type* class_type, a_dynamic_init* init,
+                                       a_source_position* position) {
+    a_type* bare = f_skip_typerefs(class_type);
+    if (init->destructor == nullptr)
+        init->destructor = destructor_for_class_type(bare, bare, position, FALSE, TRUE);
+    return make_temporary_object_node(unqualified_type(class_type), init, FALSE, FALSE);
+}
+
 // The call of a conversion function for the class operand, in its place.
 void call_conversion_function(an_operand* operand, a_user_conversion* conversion) {
     an_operand saved = *operand;
@@ -380,7 +390,8 @@ void set_up_for_conversion_function_call(a_routine* routine, a_symbol* symbol,
         cast_operand(this_type, operand, TRUE, TRUE, FALSE, FALSE);
 }
 
-void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion) {
+void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion,
+                          a_boolean make_temporary) {
     if (conversion->is_unusable)
         internal_error("user_convert_operand: unusable conversion");
     if (is_error_operand(operand))
@@ -402,6 +413,18 @@ void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_convers
         }
         if (!conversion->binds_lvalue)
             prep_class_bitwise_copy_operand(operand);
+        if (make_temporary && !conversion->binds_lvalue && !is_error_operand(operand) &&
+            elidable_temporary_init(operand) == nullptr) {
+            // A new object with the value's bits, not the object the value
+            // was read from.
+            an_operand saved = *operand;
+            a_type* type = dest_type != nullptr ? dest_type : operand->type;
+            a_dynamic_init* init = alloc_dynamic_init_in_context(dik_bitwise_copy);
+            init->operand.expr = make_node_from_operand(operand);
+            an_expr_node* node = make_destroyed_temporary(type, init, &saved.position);
+            make_expression_operand(node, node->type, operand);
+            finish_operand_transformation(operand, &saved);
+        }
         return;
     }
     if (conversion->is_dependent)
@@ -442,20 +465,6 @@ void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_convers
     make_constructor_dynamic_init(routine, args, type, FALSE, &saved.position, operand);
     finish_operand_transformation(operand, &saved);
 }
-
-namespace {
-
-// A temporary built by a constructor (an argument, a converted value): it is
-// destroyed at the end of the full expression, like any other.
-an_expr_node* make_destroyed_temporary(a_type* class_type, a_dynamic_init* init,
-                                       a_source_position* position) {
-    a_type* bare = f_skip_typerefs(class_type);
-    if (init->destructor == nullptr)
-        init->destructor = destructor_for_class_type(bare, bare, position, FALSE, TRUE);
-    return make_temporary_object_node(unqualified_type(class_type), init, FALSE, FALSE);
-}
-
-} // namespace
 
 void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_type,
                                            a_user_conversion* conversion,
@@ -501,8 +510,9 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
         }
         *init_out = init;
         if (expr_out != nullptr)
-            *expr_out = elided != nullptr ? elided : make_destroyed_temporary(class_type, init,
-                                                                              &operand->position);
+            *expr_out = elided != nullptr
+                            ? elided
+                            : make_destroyed_temporary(class_type, init, &operand->position);
         return;
     }
     if (routine != nullptr) {
@@ -552,14 +562,14 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
         prep_class_bitwise_copy_operand(operand);
         if (operand->kind == ok_error)
             return;
-        init = alloc_dynamic_init(dik_bitwise_copy);
+        init = alloc_dynamic_init_in_context(dik_bitwise_copy);
         init->operand.expr = make_node_from_operand(operand);
     }
     *init_out = init;
     if (expr_out == nullptr)
         return;
-    *expr_out = elided != nullptr ? elided
-                                  : make_destroyed_temporary(class_type, init, &operand->position);
+    *expr_out =
+        elided != nullptr ? elided : make_destroyed_temporary(class_type, init, &operand->position);
 }
 
 // A class object initialized from an operand: a value of its own class (a
@@ -594,12 +604,13 @@ void copy_initialize_class_operand(an_operand* operand, a_type* type, int diagno
     if (!conversion_possible(operand, type, cpo_implicit | cpo_conversion_functions, diagnostic,
                              &operand->position, &conversion))
         return;
-    if (conversion.routine == nullptr) {
+    if (!in_cplusplus() || (conversion.routine == nullptr && !conversion.is_bitwise_copy)) {
         convert_operand(operand, type, &conversion);
         return;
     }
-    // A class object made by a constructor or conversion function: the
-    // operand becomes the initialized temporary.
+    // A class object made by a constructor or conversion function, or a
+    // copy: the operand becomes the initialized temporary, destroyed at the
+    // end of the full expression.
     an_operand saved = *operand;
     a_dynamic_init* init = nullptr;
     an_expr_node* node = nullptr;
@@ -634,7 +645,6 @@ constexpr int msg_const_volatile_needs_lvalue = 674;
 constexpr int msg_returning_local_variable = 836;
 
 constexpr unsigned cv_qualifiers = tq_const | tq_volatile;
-
 
 // A dereferenced null address: an lvalue whose address is the constant 0.
 a_boolean is_null_lvalue(an_operand* operand) {
@@ -933,7 +943,15 @@ void bind_reference(an_operand* operand, a_type* reference_type,
                 a_boolean block = (options & ifo_block_lifetime) != 0;
                 a_boolean move = block ? kind != olk_global_static && kind != olk_function_static
                                        : kind == olk_expr_temporary;
-                if (move && innermost_function_scope != nullptr) {
+                a_boolean is_static =
+                    (options & ifo_static_lifetime) != 0 || innermost_function_scope == nullptr;
+                if (kind == olk_expr_temporary && is_static) {
+                    // A static reference's temporary lives to the program's
+                    // end, in static storage.
+                    take_temporary_off_its_lifetime(init);
+                    register_destruction(init, TRUE, FALSE);
+                    node->variant.dynamic_init.flags |= dinf_static_destruction;
+                } else if (move && innermost_function_scope != nullptr) {
                     // Off the full expression's lifetime, onto the block's.
                     take_temporary_off_its_lifetime(init);
                     register_destruction(init, FALSE, TRUE);

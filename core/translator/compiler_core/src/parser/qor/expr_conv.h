@@ -51,6 +51,7 @@ inline constexpr unsigned ifo_check_returned_local = 0x01; // a return statement
 inline constexpr unsigned ifo_lifetime = 0x02;             // a declared reference
 inline constexpr unsigned ifo_block_lifetime = 0x04;       // its temporary lives in the block
 inline constexpr unsigned ifo_object_binding = 0x08;       // the object of an assignment
+inline constexpr unsigned ifo_static_lifetime = 0x10;      // a reference with static storage
 void initialize_from_operand(an_operand* operand, a_type* dest_type, int diagnostic,
                              a_source_position* position, unsigned options = 0);
 void initialize_parameter(an_operand* operand, a_param_type* parameter, int diagnostic,
@@ -123,7 +124,9 @@ void determine_dynamic_init_for_class_init(an_operand* operand, a_type* class_ty
                                            an_expr_node** expr_out);
 // Applies a user-defined, bitwise or dependent conversion: the call of the
 // conversion function, or a temporary built by the constructor.
-void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion);
+// make_temporary: a bitwise copy is made into a new temporary too.
+void user_convert_operand(an_operand* operand, a_type* dest_type, a_user_conversion* conversion,
+                          a_boolean make_temporary = FALSE);
 // The class operand becomes the object pointer a call of the conversion
 // function passes.
 void set_up_for_conversion_function_call(a_routine* routine, a_symbol* symbol, an_operand* operand);

@@ -16,6 +16,8 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/types.h"
 
+#include <exception>
+
 namespace {
 
 constexpr int msg_not_constant = 28;
@@ -38,8 +40,11 @@ public:
         if (constant_required)
             entry_.constant_required = 1;
     }
-    ~an_init_frame() {
-        if (expr_stack_top == &entry_)
+    // Popping checks the full expression's lifetime: an internal error it
+    // raises must reach the console, so this may throw. While another error
+    // unwinds, the compilation ends and the stack is left as it is.
+    ~an_init_frame() noexcept(false) {
+        if (expr_stack_top == &entry_ && std::uncaught_exceptions() == 0)
             pop_expr_stack();
     }
     an_init_frame(const an_init_frame&) = delete;
@@ -107,6 +112,8 @@ void scan_initializer_expression(a_type* type, a_boolean is_static, a_boolean no
     unsigned options = in_cplusplus() && is_reference_type(type) && !no_lifetime
                            ? ifo_lifetime | ifo_block_lifetime
                            : 0;
+    if (options != 0 && is_static)
+        options |= ifo_static_lifetime;
     initialize_from_operand(&operand, type, msg_bad_initializer_type, &operand.position, options);
     *init_kind = iik_constant;
     switch (operand.kind) {

@@ -16,7 +16,9 @@
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -273,28 +275,34 @@ void update_last_processed_dynamic_init(a_dynamic_init* init, a_temporaries_walk
 
 // Operands whose order of evaluation is not defined: when two of them made
 // temporaries, the temporaries of the operands between them may or may not
-// exist when an exception leaves the expression.
-void walk_operand_list(an_expr_node* list, a_boolean ordered, a_traversal_control* control) {
+// exist when an exception leaves the expression. The operands are walked in
+// the order the code runs them: a call's arguments (and a constructor's)
+// are evaluated last first by the code generator, so last_first walks them
+// that way and their temporaries die first first.
+void walk_operand_list(an_expr_node* list, a_boolean ordered, a_traversal_control* control,
+                       a_boolean last_first = FALSE) {
     a_temporaries_walk* walk = walk_state(control);
+    std::vector<an_expr_node*> operands;
+    for (an_expr_node* operand = list; operand != nullptr; operand = operand->next)
+        operands.push_back(operand);
+    if (last_first)
+        std::reverse(operands.begin(), operands.end());
     a_boolean any = walk->created;
-    an_expr_node* first_creating = nullptr;
-    for (an_expr_node* operand = list; operand != nullptr; operand = operand->next) {
+    size_t first_creating = operands.size();
+    for (size_t i = 0; i < operands.size(); ++i) {
         walk->created = FALSE;
-        walk_tree(operand, control);
+        walk_tree(operands[i], control);
         if (!walk->created || walk->conditional)
             continue;
         any = TRUE;
-        if (first_creating == nullptr) {
-            first_creating = operand;
+        if (first_creating == operands.size()) {
+            first_creating = i;
         } else if (!ordered) {
             a_boolean reorder = walk->reorder;
             walk->conditional = TRUE;
             walk->reorder = FALSE;
-            for (an_expr_node* again = first_creating;; again = again->next) {
-                walk_tree(again, control);
-                if (again == operand)
-                    break;
-            }
+            for (size_t again = first_creating; again <= i; ++again)
+                walk_tree(operands[again], control);
             walk->conditional = FALSE;
             walk->reorder = reorder;
         }
@@ -308,7 +316,8 @@ void temporaries_expr_pre(an_expr_node* node, a_traversal_control* control) {
         an_expr_operator_kind op = node->variant.operation.op;
         a_boolean ordered = op == eok_comma || op == 125 || op == 126 || op == eok_conditional ||
                             op == eok_void_sequence;
-        walk_operand_list(node->variant.operation.operands, ordered, control);
+        a_boolean call = op == eok_call || op == eok_virtual_call || op == eok_ptr_to_member_call;
+        walk_operand_list(node->variant.operation.operands, ordered, control, call);
         control->skip_children = 1;
         return;
     }
@@ -351,7 +360,7 @@ void temporaries_expr_pre(an_expr_node* node, a_traversal_control* control) {
 void temporaries_init_pre(a_dynamic_init* init, a_traversal_control* control) {
     a_temporaries_walk* walk = walk_state(control);
     if (init->kind == dik_constructor) {
-        walk_operand_list(init->operand_2.args, FALSE, control);
+        walk_operand_list(init->operand_2.args, FALSE, control, TRUE);
         control->skip_children = 1;
     }
     if (init->lifetime != nullptr) {

@@ -2537,7 +2537,18 @@ an_expr_node* copy_expr_tree(an_expr_node* node, a_copy_flag_set flags) {
 a_dynamic_init* copy_dynamic_init(a_dynamic_init* init, a_copy_flag_set flags) {
     if (init->init_expr_lifetime != nullptr)
         copy_assertion("copy_dynamic_init:", "init_expr_lifetime is non-NULL");
+    // A copy that joins the file scope's lifetime (a file-scope temporary
+    // that lives to the program's end, copied into the static-initialization
+    // routine) lives in the file-scope region like the lifetime.
+    a_boolean file_scope_lifetime = init->lifetime != nullptr &&
+                                    is_static_lifetime(init->lifetime) &&
+                                    in_file_scope_region(init->lifetime);
+    a_memory_region saved_region = no_region;
+    if (file_scope_lifetime)
+        switch_to_file_scope_region(&saved_region);
     a_dynamic_init* copy = alloc_dynamic_init(dik_none);
+    if (file_scope_lifetime)
+        switch_back_to_region(saved_region);
     std::memcpy(static_cast<void*>(copy), init, sizeof(a_dynamic_init));
     copy->lifetime = nullptr;
     copy->next_destruction = nullptr;

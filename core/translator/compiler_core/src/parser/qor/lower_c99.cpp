@@ -209,7 +209,11 @@ void lower_c99_temporary(an_expr_node* node, a_boolean in_loop_control) {
     a_boolean address = (node->variant.dynamic_init.flags & dinf_address) != 0;
     a_type* node_type = node->type;
     a_type* type = unqualified_type(address ? type_pointed_to(node_type) : node_type);
-    a_variable* temp = make_context_temp(type);
+    // One destroyed at the program's end (bound to a static reference)
+    // lives in static storage.
+    a_boolean is_static = (node->variant.dynamic_init.flags & dinf_static_destruction) != 0;
+    a_variable* temp =
+        is_static ? make_temp_in_scope(type, nullptr, TRUE) : make_context_temp(type);
     set_expr_node_kind(node, address ? enk_variable_address : enk_variable);
     node->type = node_type;
     node->variant.variable = temp;

@@ -701,10 +701,14 @@ a_boolean lower_dynamic_init_aggregate_constant(a_constant* aggregate, an_init_o
             internal_error("lower_dynamic_init_aggregate_constant: repeat on non-array");
         descr->path.push_back(is_array ? an_init_path_step{element_type, index, nullptr}
                                        : an_init_path_step{field->type, 0, field});
+        // The descriptor now designates the element: its type too.
+        a_type* whole_type = descr->type;
+        descr->type = descr->path.back().type;
         // The element may be replaced in the list: find what now stands
         // between prev and next.
         if (lower_element(aggregate, prev, e, descr, location))
             keep = TRUE;
+        descr->type = whole_type;
         descr->path.pop_back();
         prev = prev != nullptr ? prev->next : aggregate->variant.aggregate.first;
         if (is_array)

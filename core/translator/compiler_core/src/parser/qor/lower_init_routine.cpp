@@ -151,11 +151,14 @@ a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_
     if (this_param == nullptr)
         internal_error("default_version_of_routine: missing this param");
     a_type* this_type = unqualified_type(this_param->type);
-    a_routine* version = make_generated_routine(this_type, nullptr, sc_static, get_void_type());
+    // It returns what the routine returns (a constructor its this).
+    a_type* return_type = unqualified_return_type(lowered);
+    a_boolean returns_value = !is_void_type(return_type);
+    a_routine* version = make_generated_routine(this_type, nullptr, sc_static, return_type);
     add_to_file_scope_routines(version);
     vyr_check_declaration_for_target(version);
     a_memory_region region = no_region;
-    a_scope* scope = make_generated_routine_scope(version, FALSE, &region);
+    a_scope* scope = make_generated_routine_scope(version, TRUE, &region);
     a_generated_routine_context saved;
     begin_generated_routine_lowering(region, &saved, scope);
     // this, then the default arguments.
@@ -169,9 +172,14 @@ a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_
         tail = &(*tail)->next;
     }
     *tail = copy_argument_list(default_args);
-    an_insert_location location;
-    set_block_start_insert_location(scope->assoc_statement, &location);
-    make_routine_call(routine, arguments, FALSE, &location);
+    a_statement* ret = scope->assoc_statement->variant.block.statements;
+    if (returns_value) {
+        ret->expr = make_routine_call(routine, arguments, FALSE, nullptr);
+    } else {
+        an_insert_location location;
+        set_block_start_insert_location(scope->assoc_statement, &location);
+        make_routine_call(routine, arguments, FALSE, &location);
+    }
     end_generated_routine_lowering(scope, &saved, region);
     version->flags2 |= rf2_needed | rf2_used;
     lowering_position = saved_position;

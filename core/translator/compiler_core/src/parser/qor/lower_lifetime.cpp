@@ -150,7 +150,15 @@ void add_dyn_init_cleanup(a_lowering_context* context, a_dynamic_init* init,
     entity->has_object = TRUE;
     entity->lowered = TRUE;
     entity->previous_cleanup = context->pending_inits;
-    context->pending_inits = init;
+    // The pending position is the newest constructed entry in list order: a
+    // call's arguments are lowered first first but run (and are listed for
+    // destruction) last first, so an entry lowered later may be older.
+    a_dynamic_init* pending = context->pending_inits;
+    a_dynamic_init* d = init;
+    while (pending != nullptr && d != nullptr && d != pending)
+        d = d->next_destruction;
+    if (pending == nullptr || d != nullptr)
+        context->pending_inits = init;
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/attribute.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr_conv.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
@@ -30,6 +31,26 @@ inline constexpr int msg_parameter_never_referenced = 826;
 
 inline a_boolean cplusplus() {
     return language_dialect == ld_cplusplus;
+}
+
+// A member the class declares implicitly whose work is done in place where
+// it is used: a trivial default constructor, and the copy constructor and
+// copy assignment of a class copied bitwise. It is never called, so it gets
+// no definition.
+a_boolean implicit_member_done_in_place(a_routine* routine) {
+    if (!(routine->flags1 & rf1_implicitly_declared))
+        return FALSE;
+    if (routine->flags2 & rf2_trivial_default_constructor)
+        return TRUE;
+    a_type* type = routine->type != nullptr ? f_skip_typerefs(routine->type) : nullptr;
+    if (type == nullptr || type->kind != tk_routine)
+        return FALSE;
+    a_type* class_type = type->variant.routine.extra_info->this_class;
+    if (class_type == nullptr)
+        return FALSE;
+    if (routine->special_kind == sfk_constructor)
+        return is_copy_constructor_of(routine, class_type) && class_copies_bitwise(class_type);
+    return routine->special_kind != sfk_destructor && class_assigns_bitwise(class_type);
 }
 
 // The routine type says its parameters need not be referenced.
@@ -271,7 +292,7 @@ void check_local_class_symbol(a_symbol* symbol) {
         a_boolean implicit = (r->flags1 & rf1_implicitly_declared) != 0;
         a_boolean defined = routine_has_definition(r);
         if ((referenced || (is_virtual && !implicit)) && !defined &&
-            !(r->flags4 & rf4_no_definition_needed)) {
+            !(r->flags4 & rf4_no_definition_needed) && !implicit_member_done_in_place(r)) {
             diag_at_sym(es_error, msg_referenced_not_defined, &member->position, member);
         } else if (!referenced && !is_virtual && !implicit) {
             a_boolean special =
@@ -305,7 +326,8 @@ void check_local_class_members_defined(a_scope* scope, uint8_t kind, a_boolean c
             continue;
         for (a_routine* r = class_scope->routines; r != nullptr; r = r->next) {
             a_symbol* member = r->source_corresp.symbol;
-            if (member == nullptr || (r->flags4 & rf4_no_definition_needed))
+            if (member == nullptr || (r->flags4 & rf4_no_definition_needed) ||
+                implicit_member_done_in_place(r))
                 continue;
             a_boolean referenced = entity_referenced(&r->source_corresp);
             a_boolean is_virtual = (r->flags1 & rf1_virtual) != 0;

@@ -91,13 +91,28 @@ void unlink_range(a_control_flow_descr* first, a_control_flow_descr* last) {
     }
 }
 
+// A goto that leaves to a lifetime after a label (or a case) of an
+// enclosing block: that lifetime may still be dropped as useless when its
+// block ends, and the goto must then follow it to its parent.
+a_boolean goto_may_need_lifetime_fixup(const a_control_flow_descr* d) {
+    if (!in_cplusplus() || d->kind != cfdk_goto || d->statement == nullptr)
+        return FALSE;
+    const an_object_lifetime* lifetime = d->statement->variant.label_ref.lifetime;
+    return lifetime != nullptr && lifetime->kind == olk_block_after_label;
+}
+
 void remove_control_flow_descr_range(a_control_flow_descr* first, a_control_flow_descr* last) {
     unlink_range(first, last);
     a_control_flow_descr* d = first;
     for (;;) {
         a_control_flow_descr* next = d->next;
         a_boolean done = d == last;
-        free_descr(d);
+        if (goto_may_need_lifetime_fixup(d)) {
+            d->next = deferred_control_flow_descrs;
+            deferred_control_flow_descrs = d;
+        } else {
+            free_descr(d);
+        }
         if (done)
             break;
         d = next;
@@ -166,6 +181,11 @@ void replace_lifetime_in_jumps(a_control_flow_descr* block, an_object_lifetime* 
     for (a_control_flow_descr* d = block->next; d != nullptr; d = d->next) {
         if ((d->kind == cfdk_goto || d->kind == cfdk_label) && d->statement != nullptr &&
             d->statement->variant.label_ref.lifetime == from)
+            d->statement->variant.label_ref.lifetime = to;
+    }
+    // The gotos of nested blocks that went away.
+    for (a_control_flow_descr* d = deferred_control_flow_descrs; d != nullptr; d = d->next) {
+        if (d->statement != nullptr && d->statement->variant.label_ref.lifetime == from)
             d->statement->variant.label_ref.lifetime = to;
     }
 }
