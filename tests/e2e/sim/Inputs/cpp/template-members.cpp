@@ -61,13 +61,16 @@ template <class T> struct Counted {
 template <class T> long Counted<T>::total = 70000L;
 template <class T> int Counted<T>::calls;
 
-// Uses a member of an instance only from its own inline member function.
+// Uses members of an instance (Stack<long>::peek) only from its own inline
+// member function.
 struct User {
     Stack<long> s;
     long run() {
         s.push(1L);
         s.push(2L);
-        return s.pop() * 10 + s.pop();
+        long top = s.peek();
+        s.pop();
+        return top * 10 + s.peek(0);
     }
 };
 
