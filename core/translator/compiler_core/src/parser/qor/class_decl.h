@@ -285,3 +285,5 @@ a_symbol* friend_functions_named(a_type* class_type, symbol_header* header);
 // Compiles the bodies of the member functions of class template instances
 // that have been used since, until no more are used; TRUE when any was.
 a_boolean scan_used_instance_member_bodies();
+// Drops the bodies that nothing used by the end of the unit.
+void discard_unused_instance_member_bodies();

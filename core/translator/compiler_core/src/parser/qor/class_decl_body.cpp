@@ -484,6 +484,14 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
                                                              : 3;
         if (!is_routine_type(type))
             apply_memory_attributes_to_entity(&type, &record.info, &locator.position, placement);
+        // A member of a class template declared without a function
+        // declarator gets no function type from the template's argument.
+        if (cplusplus && is_function && (record.spec_result & dsf_template_param_type) &&
+            skip_typerefs(type) == skip_typerefs(base_type)) {
+            error_at(168, &locator.position);
+            type = get_error_type();
+            is_function = FALSE;
+        }
         a_symbol* symbol = nullptr;
         if (cplusplus && is_function) {
             if (record.flags & mdf_mutable)

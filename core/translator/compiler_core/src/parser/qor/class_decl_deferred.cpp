@@ -15,6 +15,7 @@
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
@@ -357,10 +358,21 @@ a_boolean scan_used_instance_member_bodies() {
     }
 }
 
+void discard_unused_instance_member_bodies() {
+    for (a_routine_fixup* fixup = unused_instance_bodies.head; fixup != nullptr;) {
+        a_routine_fixup* next = fixup->next;
+        free_routine_fixup(fixup);
+        fixup = next;
+    }
+    unused_instance_bodies = {nullptr, nullptr};
+}
+
 int process_deferred_class_work_if_outermost() {
     if (class_definition_nesting != 0)
         return class_definition_nesting;
     process_deferred_class_work();
+    if (deferred_class_work_depth == 0)
+        perform_pending_instantiations_once();
     return deferred_class_work_depth;
 }
 

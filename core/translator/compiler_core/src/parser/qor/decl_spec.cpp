@@ -643,6 +643,8 @@ void scan_name_specifier(a_spec_state& s) {
         *s.type = type_named_by_symbol(type_symbol);
         if (*s.type == nullptr)
             *s.type = get_error_type();
+        if (type_symbol->flags & sf_template_parameter)
+            *s.result |= dsf_template_param_type;
         note_type_specifier(s);
         get_token();
         return;

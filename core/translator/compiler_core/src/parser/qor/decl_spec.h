@@ -57,6 +57,8 @@ inline constexpr a_decl_spec_result dsf_destructor = 0x800;
 inline constexpr a_decl_spec_result dsf_mutable = 0x1000;
 inline constexpr a_decl_spec_result dsf_explicit = 0x2000;
 inline constexpr a_decl_spec_result dsf_typename = 0x10000;
+// The type was named by a template parameter.
+inline constexpr a_decl_spec_result dsf_template_param_type = 0x20000;
 
 // Storage classes; an entity's storage kind uses the same values (3: defined
 // without storage class, "defined external").

@@ -534,7 +534,12 @@ void finish_call_argument_processing(a_call_argument_state* state) {
                 state->format_cursor = nullptr;
                 break;
             }
-            an_expr_node* copy = copy_expr_tree(param->default_arg, 0);
+            // The default's entities are used by this call: an instance's
+            // static data member in it needs its definition.
+            an_expr_node* copy = copy_expr_tree(param->default_arg,
+                                                language_dialect == ld_cplusplus
+                                                    ? cef_mark_referenced
+                                                    : 0);
             copy->flags |= enf_default_arg;
             copy->next = nullptr;
             if (state->last_arg_node != nullptr)

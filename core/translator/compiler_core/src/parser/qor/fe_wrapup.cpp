@@ -139,8 +139,16 @@ void close_output_stream(FILE* file, const char* what, a_boolean keep_open) {
 void end_of_trans_unit() {
     check_all_stop_token_entries_are_reset(stop_token_stack);
     // Member functions of class template instances that the unit used.
-    if (!preprocess_only && language_dialect == ld_cplusplus)
-        scan_used_instance_member_bodies();
+    // and the members defined outside their class templates, until neither
+    // needs more.
+    if (!preprocess_only && language_dialect == ld_cplusplus) {
+        a_boolean more = TRUE;
+        while (more) {
+            more = scan_used_instance_member_bodies();
+            more = instantiate_required_templates() || more;
+        }
+        discard_unused_instance_member_bodies();
+    }
     if (!preprocess_only && classes_need_processing())
         process_classes_at_end_of_trans_unit();
     pop_scope();

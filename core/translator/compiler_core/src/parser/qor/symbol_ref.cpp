@@ -6,6 +6,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 
@@ -132,7 +133,8 @@ void record_symbol_reference(uint32_t kinds, a_symbol* symbol, a_source_position
                                    (symbol->variant.routine.ptr->flags1 & rf1_virtual);
         if (!virtual_member)
             corresp->flags3 |= scf3_referenced;
-        if (symbol->kind == sk_static_data_member && !(kinds & rk_no_instance_request))
+        if ((symbol->kind == sk_static_data_member || symbol->kind == sk_member_function) &&
+            !(kinds & rk_no_instance_request))
             mark_routine_instance_referenced(symbol, 0, 0);
     }
     if (counts_as_use && (kinds & rk_address_taken)) {
@@ -219,7 +221,8 @@ void record_checked_symbol_reference(a_symbol* symbol, a_source_position positio
     if (use && !((routine->flags1 & rf1_virtual) && virtual_call)) {
         routine->source_corresp.flags3 |= scf3_referenced;
         routine->flags2 |= rf2_used;
-        if (instance && routine->template_args != nullptr)
+        if ((instance && routine->template_args != nullptr) ||
+            template_instance_info_of_symbol(f) != nullptr)
             mark_routine_instance_referenced(f, 0, 0);
         // An implicitly declared member gets its definition once used.
         define_implicit_member_function(routine);

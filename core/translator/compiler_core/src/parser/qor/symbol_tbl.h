@@ -663,10 +663,16 @@ struct template_param_record {
 // The parameter has no argument at the innermost instantiation.
 inline constexpr uint8_t tprf_unbound = 0x01;
 inline constexpr uint8_t tprf_has_default = 0x02;
+// The definition state of an instance, shared by the corresponding
+// instances of several units.
+struct template_instance_info;
 struct a_template_instance_entry {
-    uintptr_t words[4];
-    uint8_t flags;
+    a_template_instance_entry* next;
+    template_instance_info* instance_info;
+    uint32_t reference_count;
+    uint8_t flags; // tief_ below
 };
+inline constexpr uint8_t tief_done = 0x01;
 struct a_template_decl_info {
     uintptr_t words[2];
     uint8_t cache_kind; // 1 when made

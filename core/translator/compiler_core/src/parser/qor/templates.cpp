@@ -28,16 +28,6 @@ a_boolean class_templates_equivalent(a_symbol* a, a_symbol* b) {
     return ea != nullptr && eb != nullptr && entities_correspond(ea, eb, iek_template);
 }
 
-// A class template instance is completed when it is first needed, and its
-// state lives in the template's symbol: there is nothing to set up and
-// nothing pending at the end of a unit.
-void templates_one_time_init() {}
-void templates_reset() {}
-void templates_init_for_trans_unit() {}
-void instantiate_pending_templates_at_wrapup() {}
-void mark_unreferenced_template_instances() {}
-void define_needed_static_data_members() {}
-
 // Stand-ins: member templates and function templates come with their own
 // code.
 

@@ -8,6 +8,9 @@
 #include "parser/qor/lexical.h"
 
 struct template_param_record;
+struct template_instance_info;
+struct a_template_instance_entry;
+struct a_replayed_class;
 
 // One template header: its parameters and the number of its template
 // parameter scope while that scope is pushed. Only the fields the symbol
@@ -56,6 +59,31 @@ struct template_symbol_supplement {
     a_symbol* partial_specializations;
     a_symbol* next_partial_specialization;
     a_symbol* primary_template;
+    // Class templates: the member functions and static data members
+    // defined outside the class, in declaration order (linked through
+    // their supplements' next_member_definition).
+    a_symbol* member_definitions;
+    a_symbol* next_member_definition;
+    // A member defined outside its class template: the class template, the
+    // position of the definition, the number of parameters of a member
+    // function (-1 for a static data member), whether it has been paired
+    // with an instance's member that is not one (reported once), and its
+    // instances, newest first.
+    a_symbol* member_of_template;
+    a_source_position definition_position;
+    int member_param_count;
+    a_boolean mismatch_reported;
+    template_instance_info* instance_list;
+    // A member of a nested class: the names of the classes from the class
+    // template inwards.
+    symbol_header** member_path;
+    int member_path_length;
+    // 1 a constructor, 2 a destructor, else 0.
+    uint8_t member_special_kind;
+    // The classes the definition has been replayed for.
+    a_replayed_class* replayed_classes;
+    // A member of an instance: its instance record.
+    template_instance_info* instance_info;
 };
 
 inline constexpr uint8_t tssf_specialized = 0x01;
@@ -63,6 +91,26 @@ inline constexpr uint8_t tssf_unknown_template = 0x02;
 inline constexpr uint8_t tssf_error_template = 0x04;     // the shared error class template
 inline constexpr uint8_t tssf_own_param_list = 0x08;     // a function template's own parameters
 inline constexpr uint8_t tssf_not_class_template = 0x10; // a class template symbol of another sort
+
+// One instance of a member function or static data member of a class
+// template: the instance's member, the template's member it is made from,
+// and what is known about its use and definition.
+struct template_instance_info {
+    template_instance_info* next;           // in the template's instance list
+    template_instance_info* next_required;  // in the instantiations-required list
+    template_instance_info* next_of_member; // another definition that may be the member's
+    // The instance whose definition first needed this one, and where.
+    template_instance_info* needed_by;
+    a_source_position needed_at;
+    a_template_instance_entry* instance_entry;
+    a_symbol* instance;
+    a_symbol* templ;
+    uint16_t flags;
+};
+
+inline constexpr uint16_t tiif_needed = 0x0001;
+inline constexpr uint16_t tiif_invalid = 0x0002;
+inline constexpr uint16_t tiif_on_required_list = 0x0100;
 
 // Nested instantiations of one template, and nested replays, stop here.
 inline constexpr int max_template_instantiation_depth = 64;
@@ -170,6 +218,28 @@ a_template_arg* substitute_template_args_in_arg_list(a_template_arg* list, a_tem
 void templates_one_time_init();
 void templates_reset();
 void templates_init_for_trans_unit();
+// Pairs the members of a completed class instance with the members the
+// class template defines outside the class.
+void record_member_instances_of_class(a_type* class_type);
+// Records a use of the instance of a member function or static data member
+// (options: bit 0 do not instantiate now, bit 1 the reference is withdrawn).
+void record_template_instance_use(template_instance_info* info, a_boolean referenced,
+                                  unsigned options);
+// Makes the definition of an instance.
+void instantiate_template_instance(template_instance_info* info);
+// Defines the needed instances on the unit's required list; TRUE when one
+// was defined.
+a_boolean instantiate_required_templates();
+// The instance record of a member function or static data member, or none.
+template_instance_info* template_instance_info_of_symbol(a_symbol* symbol);
+
+// The template information of a member function or static data member.
+template_symbol_supplement* template_supplement_of_member(a_symbol* symbol);
+// Pairs a completed instance's member with a definition outside the class.
+void pair_member_definition(a_symbol* definition, a_type* class_type);
+// Records the uses deferred while class definitions were parsed.
+void perform_pending_instantiations_once();
+
 // Template work at the end of the units.
 void instantiate_pending_templates_at_wrapup();
 void mark_unreferenced_template_instances();

@@ -16,6 +16,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lexical_names.h"
+#include "parser/qor/mem_manage.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
@@ -53,6 +54,8 @@ constexpr int msg_param_not_used = 842;
 constexpr int msg_would_have_been_used = 845;
 constexpr int msg_would_have_been_ambiguous = 846;
 constexpr int msg_not_a_template = 864;
+constexpr int msg_storage_class_not_allowed = 80;
+constexpr int msg_closing_brace_not_found = 658;
 
 // Templates exist in C++ and in Extended Embedded C++, not in Embedded C++.
 a_boolean dialect_has_templates() {
@@ -647,6 +650,283 @@ a_symbol* scan_class_template_declaration(template_param_list* list, int depth, 
     return nullptr;
 }
 
+// The class template a name denotes, or none.
+a_symbol* class_template_named(symbol_header* header) {
+    for (a_symbol* s = header != nullptr ? header->active : nullptr; s != nullptr; s = s->next) {
+        if (s->kind == sk_class_template)
+            return s;
+    }
+    return nullptr;
+}
+
+// Members of classes nested deeper than this are not looked for.
+constexpr size_t max_nested_member_classes = 8;
+
+// Caches tokens from "<" through the matching ">", which is cached too.
+// TRUE when the arguments are the parameters of the list, in order.
+a_boolean cache_template_argument_tokens(token_cache* cache, template_param_list* list) {
+    int angles = 0;
+    int parens = 0;
+    template_param_record* next_param = list->parameters;
+    a_boolean own_params = TRUE;
+    a_boolean after_name = FALSE;
+    while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
+           curr_token != tok_lbrace) {
+        if (curr_token == tok_lparen)
+            ++parens;
+        else if (curr_token == tok_rparen)
+            --parens;
+        else if (parens == 0 && curr_token == tok_lt)
+            ++angles;
+        else if (parens == 0 && curr_token == tok_gt)
+            --angles;
+        else if (parens == 0 && curr_token == tok_shift_right)
+            angles -= 2;
+        if (angles == 1 && parens == 0 && curr_token == tok_identifier && !after_name &&
+            next_param != nullptr && next_param->symbol->header == curr_identifier_locator.header) {
+            next_param = next_param->next;
+            after_name = TRUE;
+        } else if (angles == 1 && parens == 0 && curr_token == tok_comma && after_name) {
+            after_name = FALSE;
+        } else if (!(angles == 1 && curr_token == tok_lt && parens == 0 && !after_name) &&
+                   !(angles == 0 && curr_token == tok_gt)) {
+            own_params = FALSE;
+        }
+        cache_curr_token(cache);
+        get_token();
+        if (angles <= 0)
+            return own_params && after_name && next_param == nullptr;
+    }
+    return FALSE;
+}
+
+// Caches a function body with its constructor initializers, from ":" or
+// "{" through the matching "}". FALSE when the source ends first.
+a_boolean cache_member_function_body(token_cache* cache) {
+    while (curr_token != tok_lbrace && curr_token != tok_end_of_source) {
+        cache_curr_token(cache);
+        get_token();
+    }
+    int depth = 0;
+    while (curr_token != tok_end_of_source) {
+        if (curr_token == tok_lbrace)
+            ++depth;
+        cache_curr_token(cache);
+        if (curr_token == tok_rbrace && --depth == 0)
+            return TRUE;
+        get_token();
+    }
+    return FALSE;
+}
+
+// Caches an initializer through the ";" that ends it at bracket level 0.
+void cache_member_initializer(token_cache* cache) {
+    int depth = 0;
+    while (curr_token != tok_end_of_source) {
+        if (curr_token == tok_lparen || curr_token == tok_lbrace)
+            ++depth;
+        else if (curr_token == tok_rparen || curr_token == tok_rbrace)
+            --depth;
+        else if (depth <= 0 && curr_token == tok_semicolon)
+            break;
+        cache_curr_token(cache);
+        get_token();
+    }
+    if (curr_token == tok_semicolon)
+        cache_curr_token(cache);
+}
+
+// A member function or static data member of a class template defined
+// outside its class: "template<class T> T Stack<T>::pop() { ... }" or
+// "template<class T> int Stack<T>::made = 0;". The whole definition is kept
+// as tokens on the class template; each instance whose member it defines
+// replays it once the member is used. The parameter level of the header is
+// still open. Returns FALSE when the declaration names no member of a
+// class template (function templates are not available).
+a_boolean scan_member_definition_outside_class(template_param_list* list,
+                                               a_source_position template_position,
+                                               a_boolean error) {
+    a_source_position start = curr_token_pos;
+    token_cache cache;
+    init_token_cache(&cache, TRUE);
+    a_symbol* templ = nullptr;
+    identifier_locator member = null_locator;
+    a_source_position storage_position = null_source_position;
+    a_boolean is_routine = FALSE;
+    int params = 0;
+    int parens = 0;
+    a_boolean in_params = FALSE;
+    a_boolean params_seen = FALSE;
+    std::vector<symbol_header*> nested;
+    a_boolean destructor = FALSE;
+    // "typename Stack<T>::Node" names a type, not the member.
+    a_boolean after_typename = FALSE;
+    while (curr_token != tok_end_of_source) {
+        if (parens == 0 &&
+            (curr_token == tok_lbrace || curr_token == tok_semicolon ||
+             (templ != nullptr && member.header != nullptr &&
+              (curr_token == tok_assign || (curr_token == tok_colon && params_seen)))))
+            break;
+        if (templ == nullptr) {
+            if ((curr_token == tok_static || curr_token == tok_extern ||
+                 curr_token == tok_register || curr_token == tok_auto ||
+                 curr_token == tok_mutable || curr_token == tok_typedef) &&
+                storage_position.seq == 0)
+                storage_position = curr_token_pos;
+            if (curr_token == tok_identifier && !after_typename && peek_next_token() == tok_lt) {
+                a_symbol* named = class_template_named(curr_identifier_locator.header);
+                if (named != nullptr) {
+                    cache_curr_token(&cache);
+                    get_token();
+                    a_boolean own_params = cache_template_argument_tokens(&cache, list);
+                    if (curr_token == tok_colon_colon) {
+                        if (!own_params)
+                            internal_error("template_declaration: members of partial "
+                                           "specializations are not available yet");
+                        cache_curr_token(&cache);
+                        get_token();
+                        // A member of a nested class: the names of the
+                        // classes on the way.
+                        while (curr_token == tok_identifier &&
+                               peek_next_token() == tok_colon_colon &&
+                               nested.size() < max_nested_member_classes) {
+                            nested.push_back(curr_identifier_locator.header);
+                            cache_curr_token(&cache);
+                            get_token();
+                            cache_curr_token(&cache);
+                            get_token();
+                        }
+                        if (curr_token == tok_tilde) {
+                            destructor = TRUE;
+                            cache_curr_token(&cache);
+                            get_token();
+                        }
+                        if (curr_token == tok_identifier) {
+                            templ = named;
+                            member = curr_identifier_locator;
+                            member.position = curr_token_pos;
+                            cache_curr_token(&cache);
+                            get_token();
+                            is_routine = curr_token == tok_lparen;
+                        }
+                    }
+                    continue;
+                }
+            }
+        }
+        if (curr_token == tok_lparen) {
+            if (parens == 0 && is_routine && !params_seen) {
+                in_params = TRUE;
+                // "()" and "(void)" have no parameters.
+                a_token_kind next = peek_next_token();
+                params = next == tok_rparen ? 0 : 1;
+                if (next == tok_void) {
+                    cache_curr_token(&cache);
+                    get_token();
+                    if (peek_next_token() == tok_rparen)
+                        params = 0;
+                    ++parens;
+                    continue;
+                }
+            }
+            ++parens;
+        } else if (curr_token == tok_rparen) {
+            if (--parens == 0 && in_params) {
+                in_params = FALSE;
+                params_seen = TRUE;
+            }
+        } else if (curr_token == tok_comma && parens == 1 && in_params) {
+            ++params;
+        } else if (curr_token == tok_ellipsis && parens == 1 && in_params) {
+            params = 255;
+        }
+        after_typename = curr_token == tok_typename;
+        cache_curr_token(&cache);
+        get_token();
+    }
+    if (templ == nullptr) {
+        free_token_cache(&cache);
+        return FALSE;
+    }
+    if (!error && storage_position.seq != 0) {
+        error_at(msg_storage_class_not_allowed, &storage_position);
+        error = TRUE;
+    }
+    templ = original_class_template_symbol(templ);
+    if (!error && !merge_redeclared_template_params(list, &template_position, templ, FALSE))
+        error = TRUE;
+    template_symbol_supplement* info = templ->variant.template_info;
+    if (!error && !is_routine) {
+        for (a_symbol* d = info->member_definitions; d != nullptr;
+             d = d->variant.static_data_member.template_info->next_member_definition) {
+            if (d->kind == sk_static_data_member && d->header == member.header) {
+                error_at_sym(msg_already_defined, &member.position, d);
+                error = TRUE;
+                break;
+            }
+        }
+    }
+    if (is_routine && (curr_token == tok_lbrace || curr_token == tok_colon)) {
+        if (!cache_member_function_body(&cache)) {
+            error_at(msg_closing_brace_not_found, &start);
+            error = TRUE;
+        }
+    } else if (!is_routine && curr_token == tok_assign) {
+        cache_member_initializer(&cache);
+    } else if (curr_token == tok_semicolon) {
+        // A static data member defined without initializer; a member
+        // function declared again outside its class has nothing to keep.
+        if (is_routine)
+            error = TRUE;
+        else
+            cache_curr_token(&cache);
+    }
+    append_end_of_source_token(&cache);
+    if (error) {
+        free_token_cache(&cache);
+        return TRUE;
+    }
+    a_symbol* definition = alloc_symbol(is_routine ? sk_member_function : sk_static_data_member,
+                                        member.header, member.position);
+    // A member of the class template, which has no class of its own here.
+    definition->flags |= sf_parent_is_class;
+    definition->parent.class_type = nullptr;
+    definition->scope_number = templ->scope_number;
+    template_symbol_supplement* record = alloc_routine_template_info();
+    if (is_routine)
+        definition->variant.routine.template_info = record;
+    else
+        definition->variant.static_data_member.template_info = record;
+    record->definition_cache = cache;
+    record->cache_param_list = list;
+    record->param_list = list;
+    record->defined = TRUE;
+    record->member_of_template = templ;
+    record->definition_position = start;
+    record->member_param_count = is_routine ? params : -1;
+    symbol_header* class_name = nested.empty() ? templ->header : nested.back();
+    record->member_special_kind = destructor ? 2 : member.header == class_name ? 1 : 0;
+    record->member_path_length = int(nested.size());
+    if (!nested.empty()) {
+        record->member_path = static_cast<symbol_header**>(
+            alloc_in_region(0, nested.size() * sizeof(symbol_header*)));
+        for (size_t i = 0; i < nested.size(); ++i)
+            record->member_path[i] = nested[i];
+    }
+    a_symbol** link = &info->member_definitions;
+    while (*link != nullptr)
+        link = &template_supplement_of_member(*link)->next_member_definition;
+    *link = definition;
+    // Instances completed before the definition get it too.
+    for (a_symbol* s = info->instances; s != nullptr;
+         s = s->variant.class_struct_union.extra_info->next_instance) {
+        a_type* type = s->variant.class_struct_union.type;
+        if (!(type->flags & tf_incomplete))
+            pair_member_definition(definition, type);
+    }
+    return TRUE;
+}
+
 void complete_required_instances(a_symbol* instances) {
     // The list is newest first.
     std::vector<a_symbol*> required;
@@ -661,8 +941,9 @@ void complete_required_instances(a_symbol* instances) {
     }
 }
 
-// One "template <...>" declaration after its "template" token.
-void template_declaration(a_source_position template_position) {
+// One "template <...>" declaration after its "template" token; returns
+// the token that ends it ("}" after a function body).
+a_token_kind template_declaration(a_source_position template_position) {
     // Templates are declared at file or namespace scope only.
     int depth = decl_scope_depth;
     a_boolean error = FALSE;
@@ -701,6 +982,7 @@ void template_declaration(a_source_position template_position) {
         error = TRUE;
     }
     a_symbol* defined = nullptr;
+    a_token_kind ending = tok_semicolon;
     if (curr_token == tok_class || curr_token == tok_struct || curr_token == tok_union) {
         if (list != nullptr)
             defined = scan_class_template_declaration(list, depth, error);
@@ -711,9 +993,11 @@ void template_declaration(a_source_position template_position) {
         static uint8_t stop_set[number_of_token_kinds];
         stop_set[tok_semicolon] = 1;
         skip_tokens_to_stop_set(stop_set, TRUE);
-    } else {
-        internal_error("template_declaration: function and static data member templates are not "
-                       "available yet");
+    } else if (list == nullptr ||
+               !scan_member_definition_outside_class(list, template_position, error)) {
+        internal_error("template_declaration: function templates are not available yet");
+    } else if (curr_token == tok_rbrace) {
+        ending = tok_rbrace;
     }
     while (curr_scope_depth > outer_depth)
         pop_scope();
@@ -721,6 +1005,7 @@ void template_declaration(a_source_position template_position) {
     // are completed now, oldest first.
     if (defined != nullptr)
         complete_required_instances(defined->variant.template_info->instances);
+    return ending;
 }
 
 } // namespace
@@ -755,9 +1040,11 @@ a_token_kind scan_template_or_explicit_instantiation(a_boolean is_extern) {
         scope_stack[curr_scope_depth].flags4 =
             uint8_t((saved_linkage & ~ssf4_linkage) | (linkage_cplusplus << 1));
     }
-    template_declaration(template_position);
+    a_token_kind ending = template_declaration(template_position);
     if (c_linkage)
         scope_stack[curr_scope_depth].flags4 = saved_linkage;
+    if (ending == tok_rbrace)
+        return ending;
     if (curr_token != tok_semicolon && curr_token != tok_end_of_source)
         expect_token_no_consume(tok_semicolon, msg_expected_semicolon);
     else if (curr_token == tok_end_of_source && front_end_error_count == 0)

@@ -768,6 +768,7 @@ void f_instantiate_template_class(a_type* class_type) {
     get_token();
     supplement->being_instantiated = FALSE;
     --info->active_instantiations;
+    record_member_instances_of_class(type);
     process_deferred_class_work_if_outermost();
 }
 

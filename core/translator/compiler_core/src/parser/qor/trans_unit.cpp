@@ -77,10 +77,6 @@ a_boolean entities_correspond(const void* a, const void* b, an_il_entry_kind) {
     return ha->corresp != nullptr && ha->corresp == hb->corresp;
 }
 
-void mark_routine_instance_referenced(a_symbol*, int, int) {
-    // Nothing to record until templates are instantiated.
-}
-
 void clear_variable_definition_link(a_variable*) {
     // Definitions are linked to correspondence records only in multi-unit
     // runs, which come with the unit machinery.

@@ -1,0 +1,412 @@
+// Members of class template instances that the class template defines
+// outside its class: pairing an instance's members with those definitions,
+// recording the uses of the instances, and making the definitions of the
+// used ones by replaying the definition tokens with the template's
+// parameters bound to the instance's arguments. The definitions are made
+// at the end of the unit, inline ones too: a definition is read as a
+// declaration of its own, which cannot begin inside the body that uses it.
+#include "parser/qor/templates.h"
+
+#include "parser/qor/class_decl_internal.h"
+#include "parser/qor/decls.h"
+#include "parser/qor/error.h"
+#include "parser/qor/fe_init.h"
+#include "parser/qor/il.h"
+#include "parser/qor/lexical.h"
+#include "parser/qor/lookup.h"
+#include "parser/qor/scope_stk.h"
+#include "parser/qor/symbol_tbl.h"
+#include "parser/qor/trans_unit.h"
+#include "parser/qor/types.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int msg_no_member = 135;
+constexpr int msg_function_type_not_allowed = 168;
+constexpr int msg_nonstatic_defined_outside = 246;
+constexpr int msg_excessive_recursion = 456;
+
+// The unit's instantiations-required list, in the order of recording.
+template_instance_info* required_head = nullptr;
+template_instance_info* required_tail = nullptr;
+// The instance whose definition is being replayed (the instances it needs
+// record it as the one that needed them).
+template_instance_info* curr_replay = nullptr;
+// Uses recorded while a class definition is parsed wait here until the
+// outermost class is complete.
+template_instance_info* deferred_uses = nullptr;
+a_boolean deferred_uses_running = FALSE;
+
+template <typename T> T* alloc_cleared_record() {
+    void* p = alloc_in_region(0, sizeof(T));
+    std::memset(p, 0, sizeof(T));
+    return static_cast<T*>(p);
+}
+
+int routine_param_count(a_routine* routine) {
+    a_type* type = skip_typerefs(routine->type);
+    if (type == nullptr || type->kind != tk_routine)
+        return -1;
+    const auto* extra = type->variant.routine.extra_info;
+    if (extra->flags3 & rtf3_has_ellipsis)
+        return 255;
+    int count = 0;
+    for (a_param_type* p = extra->param_type_list; p != nullptr; p = p->next)
+        ++count;
+    return count;
+}
+
+a_boolean routine_used(a_routine* routine) {
+    return (routine->source_corresp.flags3 & scf3_referenced) || (routine->flags2 & rf2_used) ||
+           (routine->flags1 & (rf1_address_taken | rf1_virtual));
+}
+
+// Makes the instance record of the member for the definition. A member
+// whose name and number of parameters several definitions share gets a
+// record for each; the first replay that defines it ends the search.
+void link_instance(a_symbol* definition, a_symbol* member) {
+    template_symbol_supplement* record = template_supplement_of_member(definition);
+    template_symbol_supplement* own = template_supplement_of_member(member);
+    if (own == nullptr) {
+        own = alloc_routine_template_info();
+        if (member->kind == sk_static_data_member)
+            member->variant.static_data_member.template_info = own;
+        else
+            member->variant.routine.template_info = own;
+    }
+    template_instance_info** link = &own->instance_info;
+    for (; *link != nullptr; link = &(*link)->next_of_member) {
+        if ((*link)->templ == definition)
+            return;
+    }
+    auto* info = alloc_cleared_record<template_instance_info>();
+    info->instance = member;
+    info->templ = definition;
+    info->next = record->instance_list;
+    record->instance_list = info;
+    *link = info;
+    // A member used before its definition was seen, and a virtual one
+    // (its class's function table uses it).
+    a_boolean used = FALSE;
+    if (member->kind == sk_static_data_member) {
+        a_variable* variable = member->variant.static_data_member.ptr;
+        used = variable != nullptr && (variable->source_corresp.flags3 & scf3_referenced);
+    } else if (member->variant.routine.ptr != nullptr) {
+        used = routine_used(member->variant.routine.ptr);
+    }
+    if (used)
+        record_template_instance_use(info, TRUE, 0);
+}
+
+a_boolean add_to_instantiations_required_list(template_instance_info* info) {
+    if (info->flags & tiif_on_required_list)
+        return FALSE;
+    info->flags |= tiif_on_required_list;
+    info->next_required = nullptr;
+    if (required_tail == nullptr)
+        required_head = info;
+    else
+        required_tail->next_required = info;
+    required_tail = info;
+    return TRUE;
+}
+
+a_boolean instance_is_defined(template_instance_info* info) {
+    a_symbol* member = info->instance;
+    if (member->kind == sk_static_data_member) {
+        a_variable* variable = member->variant.static_data_member.ptr;
+        return variable == nullptr || (variable->flags3 & vf3_defined);
+    }
+    a_routine* routine = member->variant.routine.ptr;
+    return routine == nullptr || (routine->source_corresp.flags3 & scf3_defined);
+}
+
+// TRUE when the instance is needed, not defined and its definition may be
+// made.
+a_boolean instance_can_be_instantiated(template_instance_info* info) {
+    if (info->instance_entry != nullptr && (info->instance_entry->flags & tief_done))
+        return FALSE;
+    if (!(info->flags & tiif_needed) || (info->flags & tiif_invalid))
+        return FALSE;
+    return !instance_is_defined(info);
+}
+
+// The arguments of the class instance that encloses a member's class.
+a_template_arg* enclosing_instance_args(a_type* class_type) {
+    while (class_type != nullptr) {
+        a_template_arg* args = template_args_of_class(class_type);
+        if (args != nullptr)
+            return args;
+        class_type = (class_type->source_corresp.flags2 & scf2_class_member)
+                         ? class_type->source_corresp.parent.class_type
+                         : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A class a member definition has been replayed for.
+struct a_replayed_class {
+    a_replayed_class* next;
+    a_type* class_type;
+};
+
+namespace {
+
+// TRUE the first time for the definition and the class.
+a_boolean note_replay(template_symbol_supplement* record, a_type* class_type) {
+    for (a_replayed_class* r = record->replayed_classes; r != nullptr; r = r->next) {
+        if (r->class_type == class_type)
+            return FALSE;
+    }
+    auto* r = alloc_cleared_record<a_replayed_class>();
+    r->class_type = class_type;
+    r->next = record->replayed_classes;
+    record->replayed_classes = r;
+    return TRUE;
+}
+
+} // namespace
+
+template_symbol_supplement* template_supplement_of_member(a_symbol* symbol) {
+    if (symbol == nullptr)
+        return nullptr;
+    switch (symbol->kind) {
+    case sk_member_function:
+    case sk_routine:
+        return symbol->variant.routine.template_info;
+    case sk_static_data_member:
+        return symbol->variant.static_data_member.template_info;
+    default:
+        return nullptr;
+    }
+}
+
+template_instance_info* template_instance_info_of_symbol(a_symbol* symbol) {
+    template_symbol_supplement* supplement = template_supplement_of_member(symbol);
+    return supplement != nullptr ? supplement->instance_info : nullptr;
+}
+
+void pair_member_definition(a_symbol* definition, a_type* class_type) {
+    template_symbol_supplement* record = template_supplement_of_member(definition);
+    a_symbol* instance = class_type->source_corresp.symbol;
+    if (instance == nullptr ||
+        original_class_template_symbol(
+            instance->variant.class_struct_union.extra_info->class_template) !=
+            record->member_of_template ||
+        instance->variant.class_struct_union.extra_info->class_template !=
+            record->member_of_template)
+        return;
+    // A member of a nested class is looked for in the instance's class of
+    // that name.
+    for (int i = 0; i < record->member_path_length; ++i) {
+        a_symbol* nested = lookup_name_in_class_type(class_type, record->member_path[i]->text,
+                                                     record->definition_position);
+        a_type* nested_type =
+            nested != nullptr && (nested->kind == sk_class_or_struct || nested->kind == sk_union)
+                ? nested->variant.class_struct_union.type
+                : nullptr;
+        if (nested_type == nullptr || (nested_type->flags & tf_incomplete)) {
+            if (!record->mismatch_reported)
+                error_at_str_sym(msg_no_member, &definition->position, record->member_path[i]->text,
+                                 class_type->source_corresp.symbol);
+            record->mismatch_reported = TRUE;
+            return;
+        }
+        class_type = nested_type;
+    }
+    a_symbol* found = lookup_name_in_class_type(class_type, definition->header->text,
+                                                record->definition_position);
+    if (found != nullptr && found->kind == sk_projection)
+        found = nullptr;
+    const a_boolean is_routine = definition->kind == sk_member_function;
+    if (found == nullptr && record->member_special_kind == 0) {
+        if (!record->mismatch_reported)
+            error_at_str_sym(msg_no_member, &definition->position, definition->header->text,
+                             instance);
+        record->mismatch_reported = TRUE;
+        return;
+    }
+    if (found != nullptr &&
+        (found->kind == sk_field || (is_routine && found->kind == sk_static_data_member))) {
+        if (!record->mismatch_reported)
+            error_at(is_routine ? msg_function_type_not_allowed : msg_nonstatic_defined_outside,
+                     &definition->position);
+        record->mismatch_reported = TRUE;
+        return;
+    }
+    if (!is_routine) {
+        if (found != nullptr && found->kind == sk_static_data_member)
+            link_instance(definition, found);
+        return;
+    }
+    // A member function: the members of the name with as many parameters;
+    // the replayed definition picks its own among overloads.
+    if (record->member_special_kind != 0) {
+        a_class_symbol_supplement* supplement = class_symbol_supplement(class_type);
+        found = supplement == nullptr              ? nullptr
+                : record->member_special_kind == 1 ? supplement->constructor
+                                                   : supplement->destructor;
+        if (found == nullptr)
+            return;
+    }
+    a_symbol* first =
+        found->kind == sk_overloaded_function ? found->variant.overloaded_function.first : found;
+    for (a_symbol* m = first; m != nullptr;
+         m = found->kind == sk_overloaded_function ? m->next : nullptr) {
+        if (m->kind != sk_member_function || m->variant.routine.ptr == nullptr ||
+            (m->variant.routine.ptr->source_corresp.flags3 & scf3_defined))
+            continue;
+        if (routine_param_count(m->variant.routine.ptr) == record->member_param_count)
+            link_instance(definition, m);
+    }
+}
+
+void record_member_instances_of_class(a_type* class_type) {
+    a_symbol* instance = class_type->source_corresp.symbol;
+    if (instance == nullptr)
+        return;
+    a_symbol* templ = instance->variant.class_struct_union.extra_info->class_template;
+    if (templ == nullptr)
+        return;
+    for (a_symbol* d = templ->variant.template_info->member_definitions; d != nullptr;
+         d = template_supplement_of_member(d)->next_member_definition)
+        pair_member_definition(d, class_type);
+}
+
+void record_template_instance_use(template_instance_info* info, a_boolean referenced,
+                                  unsigned options) {
+    if (options & 2) {
+        if (info->instance_entry != nullptr)
+            info->instance_entry->reference_count = 0;
+        info->flags &= uint16_t(~tiif_needed);
+        add_to_instantiations_required_list(info);
+        return;
+    }
+    if (referenced) {
+        if (class_definition_nesting != 0 && !deferred_uses_running) {
+            // Decided once the outermost class is complete.
+            if (!(info->flags & tiif_on_required_list)) {
+                info->flags |= tiif_on_required_list;
+                info->next_required = deferred_uses;
+                deferred_uses = info;
+            }
+            return;
+        }
+        if (!(info->flags & tiif_needed)) {
+            info->flags |= tiif_needed;
+            info->needed_by = curr_replay;
+            info->needed_at = curr_token_pos;
+            if (info->instance_entry == nullptr) {
+                info->instance_entry = alloc_template_instance_entry();
+                info->instance_entry->instance_info = info;
+            }
+            ++info->instance_entry->reference_count;
+        }
+    }
+    add_to_instantiations_required_list(info);
+}
+
+void perform_pending_instantiations_once() {
+    if (deferred_uses_running || class_definition_nesting != 0)
+        return;
+    deferred_uses_running = TRUE;
+    while (deferred_uses != nullptr) {
+        template_instance_info* info = deferred_uses;
+        deferred_uses = info->next_required;
+        info->flags &= uint16_t(~tiif_on_required_list);
+        record_template_instance_use(info, TRUE, 0);
+    }
+    deferred_uses_running = FALSE;
+}
+
+void instantiate_template_instance(template_instance_info* info) {
+    template_symbol_supplement* record = template_supplement_of_member(info->templ);
+    a_symbol* member = info->instance;
+    if (info->instance_entry == nullptr) {
+        info->instance_entry = alloc_template_instance_entry();
+        info->instance_entry->instance_info = info;
+    }
+    info->instance_entry->flags |= tief_done;
+    a_type* class_type = member->parent.class_type;
+    if (instance_is_defined(info) || !note_replay(record, class_type))
+        return;
+    // Definitions are replayed one after the other, not nested: the depth
+    // of a definition is the number of replays of the same one that led to
+    // its use.
+    int depth = 0;
+    for (template_instance_info* by = info->needed_by; by != nullptr; by = by->needed_by) {
+        if (by->templ == info->templ)
+            ++depth;
+    }
+    if (depth >= max_template_instantiation_depth) {
+        error_at_sym(msg_excessive_recursion, &info->needed_at, member);
+        return;
+    }
+    a_source_position saved_position = curr_token_pos;
+    ++record->active_instantiations;
+    template_instance_info* saved_replay = curr_replay;
+    curr_replay = info;
+    // The definition is read as the source wrote it, outside any function,
+    // with the template's parameters naming the instance's arguments.
+    push_template_instantiation_scope(record->cache_param_list, nullptr, nullptr, member,
+                                      record->member_of_template,
+                                      enclosing_instance_args(class_type), FALSE, 0);
+    insert_cached_tokens_into_stream(&record->definition_cache);
+    scan_declaration(TRUE, FALSE, FALSE, FALSE, nullptr, nullptr);
+    pop_template_instantiation_scope();
+    while (curr_token != tok_end_of_source)
+        get_token();
+    get_token();
+    --record->active_instantiations;
+    curr_replay = saved_replay;
+    curr_token_pos = saved_position;
+}
+
+a_boolean instantiate_required_templates() {
+    a_boolean any = FALSE;
+    // The list may grow while it is walked.
+    for (template_instance_info* info = required_head; info != nullptr;
+         info = info->next_required) {
+        if (instance_can_be_instantiated(info)) {
+            instantiate_template_instance(info);
+            any = TRUE;
+        }
+    }
+    return any;
+}
+
+void mark_routine_instance_referenced(a_symbol* symbol, int mode_1, int mode_2) {
+    if (language_dialect != ld_cplusplus || symbol == nullptr)
+        return;
+    for (template_instance_info* info = template_instance_info_of_symbol(symbol); info != nullptr;
+         info = info->next_of_member)
+        record_template_instance_use(info, TRUE, unsigned(mode_1 | mode_2));
+}
+
+// The unit's lists are its own; the deferred uses belong to the run.
+void templates_one_time_init() {
+    f_register_trans_unit_variable(&required_head, sizeof required_head, 0);
+    f_register_trans_unit_variable(&required_tail, sizeof required_tail, 0);
+}
+
+void templates_reset() {
+    deferred_uses = nullptr;
+    deferred_uses_running = FALSE;
+    curr_replay = nullptr;
+}
+
+void templates_init_for_trans_unit() {
+    required_head = nullptr;
+    required_tail = nullptr;
+    curr_replay = nullptr;
+}
+
+// Each unit defines its needed instances at its end (with the member
+// bodies of its instances, which may need more of them).
+void instantiate_pending_templates_at_wrapup() {}
+void mark_unreferenced_template_instances() {}
+void define_needed_static_data_members() {}

@@ -1,0 +1,183 @@
+// Members of class templates: member functions defined outside the class
+// (with their own parameter names), a member defined in the class, static
+// data members (one per instance), constructors and a destructor, members
+// that differ only in const, members of a template in a namespace, a
+// default argument of a member (one that names a static data member), a
+// member used only from another class's inline member function, a member
+// used before its definition, overloads defined outside, and a nested
+// class's members. main returns 0 when every result is right, else the
+// number of the first check that failed.
+#define CHECK(n, cond)                                                                             \
+    if (!(cond))                                                                                   \
+    return n
+
+template <class T> struct Stack {
+    T d[4];
+    int n;
+    static int made;
+    Stack() : n(0) { ++made; }
+    void push(T v, int times = 1);
+    T pop();
+    int size() const { return n; }
+    int unused();
+    T peek(int from_top) const;
+    T peek() const;
+    struct Node {
+        T v;
+        T twice() const { return v + v; }
+        T plus(T w) const;
+    };
+};
+
+template <class T> int Stack<T>::made = 0;
+
+template <class U> void Stack<U>::push(U v, int times) {
+    for (int i = 0; i < times; ++i)
+        d[n++] = v;
+}
+
+template <class T> T Stack<T>::pop() {
+    return d[--n];
+}
+
+template <class T> int Stack<T>::unused() {
+    return 7;
+}
+
+template <class T> T Stack<T>::peek(int from_top) const {
+    return d[n - 1 - from_top];
+}
+
+template <class T> T Stack<T>::peek() const {
+    return d[n - 1];
+}
+
+template <class T> struct Counted {
+    static long total;
+    static int calls;
+    int bump(int by);
+};
+
+template <class T> long Counted<T>::total = 70000L;
+template <class T> int Counted<T>::calls;
+
+// Uses members of an instance (Stack<long>::peek) only from its own inline
+// member function.
+struct User {
+    Stack<long> s;
+    long run() {
+        s.push(1L);
+        s.push(2L);
+        long top = s.peek();
+        s.pop();
+        return top * 10 + s.peek(0);
+    }
+};
+
+// Used before the definition below.
+int early() {
+    Counted<char> c;
+    return c.bump(3) + c.bump(4);
+}
+
+template <class T> int Counted<T>::bump(int by) {
+    ++calls;
+    total += by;
+    return calls;
+}
+
+template <class T> T Stack<T>::Node::plus(T w) const {
+    return v + w;
+}
+
+int alive;
+
+template <class T> struct Box {
+    T v;
+    Box();
+    Box(T w);
+    ~Box();
+    T& get();
+    const T& get() const;
+};
+
+template <class T> Box<T>::Box() : v(0) {
+    ++alive;
+}
+template <class T> Box<T>::Box(T w) : v(w) {
+    ++alive;
+}
+template <class T> Box<T>::~Box() {
+    --alive;
+}
+template <class T> T& Box<T>::get() {
+    return v;
+}
+template <class T> const T& Box<T>::get() const {
+    return v;
+}
+
+long boxes() {
+    Box<long> a(70000L);
+    const Box<long> b(5L);
+    Box<long> c;
+    a.get() += b.get();
+    return alive == 3 ? a.get() + c.get() : -1;
+}
+
+namespace lib {
+template <class T> struct Acc {
+    T v;
+    static int bias;
+    T get() const;
+};
+template <class T> T Acc<T>::get() const {
+    return v + bias;
+}
+template <class T> int Acc<T>::bias = 5;
+} // namespace lib
+
+template <class T> struct Dflt {
+    static T base;
+    T f(T x = base, int y = sizeof(T));
+};
+template <class T> T Dflt<T>::base = 40000;
+template <class T> T Dflt<T>::f(T x, int y) {
+    return x + y;
+}
+
+int main() {
+    Stack<int> si;
+    si.push(1);
+    si.push(2);
+    si.push(3);
+    CHECK(1, si.size() == 3);
+    CHECK(2, si.pop() == 3 && si.pop() == 2 && si.pop() == 1 && si.size() == 0);
+    Stack<long> sl;
+    sl.push(70000L);
+    sl.push(80000L);
+    sl.push(90000L);
+    CHECK(3, sl.pop() == 90000L && sl.pop() == 80000L && sl.pop() == 70000L);
+    Stack<int> other;
+    CHECK(4, Stack<int>::made == 2 && Stack<long>::made == 1);
+    other.push(5, 3);
+    CHECK(5, other.size() == 3 && other.pop() == 5);
+    other.push(6);
+    CHECK(6, other.peek() == 6 && other.peek(1) == 5);
+    User u;
+    CHECK(7, u.run() == 21 && Stack<long>::made == 2);
+    CHECK(8, early() == 3 && Counted<char>::total == 70007L && Counted<char>::calls == 2);
+    Counted<int> ci;
+    CHECK(9, ci.bump(1) == 1 && Counted<int>::total == 70001L && Counted<char>::calls == 2);
+    Stack<long>::Node node;
+    node.v = 40000L;
+    CHECK(10, node.twice() == 80000L && node.plus(30000L) == 70000L);
+    CHECK(11, sizeof(Stack<char>) == 4 + sizeof(int));
+    CHECK(12, boxes() == 70005L && alive == 0);
+    lib::Acc<long> acc;
+    acc.v = 70000L;
+    CHECK(13, acc.get() == 70005L && lib::Acc<long>::bias == 5);
+    Dflt<long> dl;
+    CHECK(14, dl.f() == 40004L && dl.f(1L) == 5L);
+    return 0;
+}
