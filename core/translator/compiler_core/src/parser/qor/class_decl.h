@@ -21,13 +21,12 @@ struct a_class_symbol_supplement;
 // ---------------------------------------------------------------------------
 // Marks kept on class types (a_type::variant.class_struct_union)
 
-// class_flags1 (0x08 abstract and 0x40 polymorphic are the IL's own).
+// class_flags1 (0x08 abstract and 0x40 polymorphic are the IL's own; the
+// target's pointer rules read 0x10 as a class whose objects carry no memory
+// and the member checks read 0x20, so the front end sets neither).
 inline constexpr uint8_t ctf1_empty_class = 0x01;
 inline constexpr uint8_t ctf1_extensions = 0x02;      // vendor extensions on at the definition
 inline constexpr uint8_t ctf1_prototype_scope = 0x04; // declared in a prototype scope
-// Value-initialization zeroes the object before its generated default
-// constructor runs (which leaves the scalar members alone).
-inline constexpr uint8_t ctf1_zero_before_constructor = 0x10;
 inline constexpr uint8_t ctf1_layout_in_progress = 0x80;
 // class_flags2.
 inline constexpr uint8_t ctf2_has_const_member = 0x01;
@@ -46,6 +45,9 @@ inline constexpr uint8_t ctb_declared_by_member = 0x01; // an unnamed class of a
 inline constexpr uint8_t ctb_template_prototype = 0x02;
 inline constexpr uint8_t ctb_out_of_class_typeref = 0x04;
 inline constexpr uint8_t ctb_no_members = 0x08; // GNU C: defined with an empty body
+// Value-initialization zeroes the object before its generated default
+// constructor runs (which leaves the scalar members alone).
+inline constexpr uint8_t ctb_zero_before_constructor = 0x10;
 // How an anonymous union is used (C++): 1 an anonymous object, 2 an
 // anonymous member (the supplement's field is then the member).
 inline constexpr uint8_t anonymous_union_object = 1;

@@ -269,7 +269,7 @@ void declare_implicit_special_members(a_type* class_type, a_class_definition_sta
         supplement->implicit_default_constructor =
             declare_implicit_member(class_type, kind, nullptr, state);
         if (!(kind & imk_trivial_initialisation))
-            class_type->variant.class_struct_union.class_flags1 |= ctf1_zero_before_constructor;
+            class_type->byte_1 |= ctb_zero_before_constructor;
         construction = TRUE;
     }
     if (construction && !(supplement->special_flags & csb1_copy_constructor)) {

@@ -382,7 +382,7 @@ void add_constructor_call(a_dynamic_init* init, an_expr_node* this_address, an_e
     a_type* class_type = skip_typerefs(type_pointed_to(this_address->type));
     if ((init->flags3 & dif3_value_initialization) &&
         (constructor->flags1 & rf1_implicitly_declared) && is_class_kind_type(class_type) &&
-        (class_type->variant.class_struct_union.class_flags1 & ctf1_zero_before_constructor))
+        (class_type->byte_1 & ctb_zero_before_constructor))
         zero_initialize_object(class_type, TRUE, copy_expr_tree(this_address, 0), location);
     a_type* lowered = lower_routine_type(constructor->type);
     a_type* this_type = unqualified_type(this_param_of_lowered_routine_type(lowered)->type);
