@@ -230,3 +230,56 @@ TEST_F(LowerCplusplusTest, LocalClassInAMemberBodyGetsItsBodyOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// The named classes of the lowered file scope's types list in order, and a
+// "?" for each placeholder typeref still there.
+std::string FileScopeClassOrder() {
+    std::string order;
+    for (a_type* t = primary_trans_unit->file_scope->types; t != nullptr; t = t->next) {
+        const a_source_corresp& c = t->source_corresp;
+        const char* name = (c.flags4 & scf4_mangled) || (c.flags2 & scf2_use_alternate_name)
+                               ? c.alternate_name
+                               : c.name;
+        if (t->kind == tk_typeref && name == nullptr)
+            order += "?";
+        else if (is_class_kind_type(t) && name != nullptr)
+            order += name;
+    }
+    return order;
+}
+
+// A member class defined outside its class is lowered where it is defined:
+// after the enclosing class that it uses, with its own member classes in
+// front of it; the marker of that place does not stay in the list.
+TEST_F(LowerCplusplusTest, MemberClassDefinedOutsideStandsWhereItIsDefined) {
+    struct Case {
+        const char* text;
+        const char* order;
+    };
+    const Case cases[] = {
+        {"struct A { struct B; B *p; struct C { int c; } c; };\n"
+         "struct A::B { A a; struct D { int d; } d; };\n"
+         "int use() { A::B b; b.d.d = 1; return b.d.d; }",
+         "CADB"},
+        // Declared in one class, defined in another's wake.
+        {"struct A { struct B; int a; };\nstruct E { int e; };\nstruct A::B { A a; E e; };\n"
+         "int use() { A::B b; b.e.e = 1; return b.e.e; }",
+         "AEB"},
+        {"namespace N { struct V { struct W; int v; }; struct V::W { V v; }; }\n"
+         "struct E { int e; };\nint use() { N::V::W w; w.v.v = 1; return w.v.v; }",
+         "VWE"},
+        {"namespace N { struct V { struct W; int v; }; }\nstruct E { int e; };\n"
+         "struct N::V::W { V v; E e; };\nint use() { N::V::W w; w.v.v = 1; return w.v.v; }",
+         "VEW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Lower(c.text), "");
+        EXPECT_EQ(FileScopeClassOrder(), c.order);
+        Reset();
+    }
+}
+
+} // namespace

@@ -19,6 +19,7 @@
 #include "parser/qor/host_envir.h"
 #include "parser/qor/il.h"
 #include "parser/qor/error.h"
+#include "parser/qor/layout.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/macro.h"
 #include "parser/qor/pragma.h"
@@ -139,6 +140,9 @@ void SetMemberPointerLayout(const PaInitImpl& d, const PaInitInteger* x) {
     targ_alignof_third_pointer = uint8_t(third->alignment);
     targ_sizeof_pointer = data->size;
     targ_alignof_pointer = uint8_t(data->alignment);
+    // A virtual-base pointer is a data pointer of the target.
+    targ_sizeof_virtual_base_ptr = data->size;
+    targ_alignof_virtual_base_ptr = uint8_t(data->alignment);
     uint64_t fieldSize = std::max<uint64_t>(function->size, x->size);
     uint64_t fieldAlignment = std::max<uint64_t>(function->alignment, x->alignment);
     uint64_t shortAlignment = targ_alignof_short;

@@ -31,6 +31,7 @@ inline constexpr uint8_t ctf1_layout_in_progress = 0x80;
 // class_flags2.
 inline constexpr uint8_t ctf2_has_const_member = 0x01;
 inline constexpr uint8_t ctf2_has_mutable_member = 0x04;
+inline constexpr uint8_t ctf2_has_virtual_base = 0x08; // directly or through a base
 inline constexpr uint8_t ctf2_has_scalar_member = 0x80;
 // class_flags3.
 inline constexpr uint8_t ctf3_layout_done = 0x08;
@@ -250,6 +251,18 @@ void report_abstract_class_error(int number, a_type* class_type, a_source_positi
 // TRUE when two derivation paths name the same classes with the same virtual
 // flags at the last step.
 a_boolean derivation_paths_equal(a_list_pair* a, a_list_pair* b);
+
+// Base clauses (class_decl_bases.cpp).
+void scan_base_specifier_prefix(uint8_t* access, a_boolean* is_virtual, a_boolean* access_given);
+// The entry of a base's list, reached through the path, added to the list of
+// the class being defined (with the bases below it); last is the entry made
+// or extended.
+void add_indirect_base(a_base_class* entry, a_base_class* direct, a_list_pair* path,
+                       a_base_class** last, a_type* class_type);
+void choose_preferred_derivation_path(a_base_class* entry);
+// Temporary derivation paths (nodes of a free list of the unit).
+a_list_pair* alloc_derivation_path_node();
+void free_derivation_path(a_list_pair* path);
 
 // ---------------------------------------------------------------------------
 // Target configuration

@@ -97,6 +97,24 @@ a_declarator_control member_declarator_control(a_member_decl_info* record, a_boo
     return control;
 }
 
+// A member class defined outside its class: a typeref standing for it goes
+// to the types list of the scope that holds the definition, so that the
+// class is lowered there, after the classes it may use.
+void add_out_of_class_definition_placeholder(a_type* class_type, int depth) {
+    if (class_type->flags2 & (tf2_defined_outside_class | tf2_has_placeholder))
+        return;
+    a_memory_region saved;
+    switch_to_file_scope_region(&saved);
+    a_type* placeholder = alloc_type(tk_typeref);
+    switch_back_to_region(saved);
+    placeholder->byte_1 = placeholder_out_of_class_definition;
+    placeholder->variant.typeref.type = class_type;
+    if (depth == namespace_scope_depth)
+        set_namespace_membership(nullptr, placeholder, nullptr);
+    f_add_to_types_list(placeholder, depth, FALSE);
+    class_type->flags2 |= tf2_defined_outside_class;
+}
+
 } // namespace
 
 // ===========================================================================
@@ -107,7 +125,6 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
                                 uint8_t flags, a_boolean qualified_definition,
                                 a_boolean instantiation, a_boolean explicit_specialization,
                                 a_source_position* end_position) {
-    (void)declaration_depth;
     (void)explicit_specialization;
     const a_boolean cplusplus = is_cplusplus();
     // A member class defined outside its class, or a namespace member
@@ -244,8 +261,11 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
     if (supplement != nullptr)
         supplement->member_list = list_tails_of_level(class_level())->symbols;
     pop_scope();
-    if (enclosing_reactivated)
+    if (enclosing_reactivated) {
         pop_class_reactivation_scope();
+        if (!(state.flags_a & cdsa_template_prototype))
+            add_out_of_class_definition_placeholder(class_type, declaration_depth);
+    }
     remove_stop_token(tok_rbrace);
     pop_stop_token_stack();
     if (template_param_scope_depth == -1 && class_type->source_corresp.symbol != nullptr)
@@ -322,8 +342,7 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
     a_type* spec_type = nullptr;
     an_attribute* spec_attributes = nullptr;
     decl_specifiers(control, &record.spec_result, &record.storage_class, &spec_type,
-                        &record.qualifiers, &spec_attributes, &record.info,
-                        &record.position_block);
+                    &record.qualifiers, &spec_attributes, &record.info, &record.position_block);
     remove_stop_token(tok_colon);
     if (spec_type == nullptr)
         spec_type = get_error_type();
@@ -341,8 +360,7 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
         *consumed = TRUE;
         return nullptr;
     }
-    if (cplusplus && (record.spec_result & dsf_explicit) &&
-        !(record.spec_result & dsf_constructor))
+    if (cplusplus && (record.spec_result & dsf_explicit) && !(record.spec_result & dsf_constructor))
         error_at(771, &record.position);
     if (curr_token == tok_semicolon) {
         declare_member_with_no_declarator(spec_type, class_type, &record, state);
@@ -449,16 +467,19 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
         a_source_position asm_position = null_source_position;
         if (class_code_gnu_mode() && curr_token == tok_asm)
             asm_name = scan_asm_name(&asm_position);
-        // The vendor location operator.
+        // The vendor location operator; a member function keeps it, for the
+        // check of its definition outside the class.
+        a_location_record* location = nullptr;
         if (language_extensions_enabled() && curr_token == tok_at) {
-            a_location_record location{};
+            location =
+                static_cast<a_location_record*>(alloc_in_region(0, sizeof(a_location_record)));
             a_source_position at_position = curr_token_pos;
-            scan_location_operand(&location);
+            scan_location_operand(location);
             if (record.storage_class != sc_static && !is_routine_type(type))
                 error_at(pa_message(8), &at_position);
         }
         a_boolean is_function = record.storage_class != sc_typedef && is_routine_type(type);
-        int placement = record.storage_class == sc_static   ? 0
+        int placement = record.storage_class == sc_static    ? 0
                         : record.storage_class == sc_typedef ? 2
                                                              : 3;
         if (!is_routine_type(type))
@@ -471,9 +492,8 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
                                    (constructor && curr_token == tok_colon);
             if (definition && !first)
                 error_at(65, &curr_token_pos);
-            check_friend_or_virtual_on_nonfunction(&record, TRUE,
-                                                   record.storage_class == sc_static, class_type,
-                                                   &locator);
+            check_friend_or_virtual_on_nonfunction(&record, TRUE, record.storage_class == sc_static,
+                                                   class_type, &locator);
             if ((constructor || destructor) && record.storage_class == sc_static) {
                 error_at(378, &record.position);
                 record.storage_class = sc_unspecified;
@@ -484,12 +504,20 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
                 state->flags_a |= cdsa_nontrivial_construction;
             if (record.spec_result & dsf_friend)
                 symbol = declare_friend_function(&record, &locator, class_type, type, definition);
-            else
-                symbol = declare_member_function(&record, &locator, class_type, type,
-                                                 &parse_state, definition, state, attributes);
+            else {
+                if (location != nullptr)
+                    record.info.location = location;
+                symbol = declare_member_function(&record, &locator, class_type, type, &parse_state,
+                                                 definition, state, attributes);
+            }
             if (constructor && (record.spec_result & dsf_explicit) && symbol != nullptr &&
                 fundamental_symbol(symbol)->kind == sk_member_function)
                 fundamental_symbol(symbol)->variant.routine.ptr->flags3 |= rf3_explicit;
+            if (location != nullptr && symbol != nullptr &&
+                fundamental_symbol(symbol)->kind == sk_member_function &&
+                fundamental_symbol(symbol)->variant.routine.ptr != nullptr)
+                merge_location_records(&fundamental_symbol(symbol)->variant.routine.ptr->location,
+                                       location);
             record_member_in_routine_fixup(symbol, &parse_state);
             if (curr_token == tok_assign)
                 scan_pure_specifier(symbol);
@@ -578,8 +606,7 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
     return last;
 }
 
-void declare_member_with_no_declarator(a_type* type, a_type* class_type,
-                                       a_member_decl_info* record,
+void declare_member_with_no_declarator(a_type* type, a_type* class_type, a_member_decl_info* record,
                                        a_class_definition_state* state) {
     (void)state;
     const a_boolean cplusplus = is_cplusplus();

@@ -21,10 +21,10 @@ void set_member_parent(a_symbol* symbol, a_source_corresp* entity, int depth);
 a_type* class_of_current_level();
 
 // ---------------------------------------------------------------------------
-// The C++ member machinery (class_decl_standin.cpp)
-
-// The base clause at ":" of a class head.
+// The base clause at ":" of a class head (class_decl_bases.cpp).
 void scan_base_clause(a_type* class_type, a_class_definition_state* state);
+
+// The C++ member machinery (class_decl_standin.cpp)
 // A friend declaration of a function, and of a class.
 a_symbol* declare_friend_function(a_member_decl_info* record, identifier_locator* locator,
                                   a_type* class_type, a_type* type, a_boolean definition);

@@ -1,13 +1,9 @@
-// Stand-in: the C++ member machinery (base classes, pure specifiers,
+// Stand-in: the C++ member machinery (pure specifiers,
 // friends and member using-declarations) comes with the class member code.
 // Reaching one reports an internal error that names what is missing; C never does.
 
 #include "parser/qor/class_decl_internal.h"
 #include "parser/qor/error.h"
-
-void scan_base_clause(a_type*, a_class_definition_state*) {
-    internal_error("scan_base_clause: base classes are not available yet");
-}
 
 a_symbol* declare_friend_function(a_member_decl_info*, identifier_locator*, a_type*, a_type*,
                                   a_boolean) {

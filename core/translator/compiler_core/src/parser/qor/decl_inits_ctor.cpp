@@ -27,7 +27,10 @@ constexpr int msg_expected_rparen = 18;
 constexpr int msg_expected_identifier = 40;
 constexpr int msg_expected_lparen = 125;
 constexpr int msg_qualified_name = 283;
+constexpr int msg_ambiguous_base = 286;
 constexpr int msg_not_member_or_base = 292;
+constexpr int msg_indirect_base = 293;
+constexpr int msg_base_already_initialized = 357;
 constexpr int msg_already_initialized = 359;
 constexpr int msg_name_missing = 360;
 constexpr int msg_no_initializer_for = 366;
@@ -37,6 +40,7 @@ constexpr int msg_reference_line = 420;
 constexpr int msg_array_needs_empty_parens = 773;
 constexpr int msg_default_init_of_reference = 808;
 constexpr int msg_uninitialized_const_member = 809;
+constexpr int msg_uninitialized_const_base = 810;
 constexpr int msg_two_union_members = 827;
 
 a_type* routine_class(a_routine* routine, const char* who) {
@@ -120,9 +124,20 @@ a_dynamic_init* wrap_array_member_init(a_dynamic_init* element_init, a_type* arr
     return aggregate;
 }
 
-// The entries of the members, in declaration order.
+// The entries of the bases (virtual ones, then direct ones, each in the order
+// of the class's base list) and of the members, in declaration order.
 struct a_member_entries {
+    std::vector<a_ctor_init*> virtual_bases;
+    std::vector<a_ctor_init*> direct_bases;
     std::vector<a_ctor_init*> entries;
+
+    a_ctor_init* find_base(a_base_class* base) const {
+        for (const auto* list : {&virtual_bases, &direct_bases})
+            for (a_ctor_init* e : *list)
+                if (e->variant.base_class == base)
+                    return e;
+        return nullptr;
+    }
 
     a_ctor_init* find(a_field* field) const {
         for (a_ctor_init* e : entries)
@@ -214,6 +229,55 @@ a_dynamic_init* scan_member_initializer_args(a_type* type, a_symbol* member_symb
     return init;
 }
 
+// The class a name of the member-initializer list designates when it may
+// name a base: a class, struct or union, or a typedef of one.
+a_type* base_candidate(a_symbol* target) {
+    if (target == nullptr)
+        return nullptr;
+    if (target->kind != sk_class_or_struct && target->kind != sk_union && target->kind != sk_type)
+        return nullptr;
+    a_type* type = type_named_by_symbol(target);
+    if (type == nullptr)
+        return nullptr;
+    type = skip_typerefs(type);
+    if (type->kind == tk_template_param)
+        type = proxy_class_for_template_param(type);
+    return is_class_kind_type(type) ? type : nullptr;
+}
+
+// The entry of the direct or virtual base the class names; null after the
+// diagnostic when it names none or two.
+a_ctor_init* find_base_entry(a_type* class_type, a_type* named, a_member_entries* members,
+                             symbol_header* header, a_source_position* position) {
+    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+    a_base_class* match = nullptr;
+    a_boolean indirect = FALSE;
+    int matches = 0;
+    for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
+         b = b->next) {
+        if (!same_type_entry(skip_typerefs(b->type), named))
+            continue;
+        if (b->flags & (bcf_direct | bcf_virtual)) {
+            match = b;
+            ++matches;
+        } else {
+            indirect = TRUE;
+        }
+    }
+    if (matches > 1) {
+        error_at_type(msg_ambiguous_base, position, named);
+        return nullptr;
+    }
+    if (match != nullptr)
+        return members->find_base(match);
+    if (indirect)
+        error_at(msg_indirect_base, position);
+    else
+        error_at_str_type(msg_not_member_or_base, position, header != nullptr ? header->text : "",
+                          class_type);
+    return nullptr;
+}
+
 // The member-initializer list after ":".
 void scan_member_initializer_list(a_type* class_type, a_member_entries* members) {
     get_token();
@@ -223,6 +287,7 @@ void scan_member_initializer_list(a_type* class_type, a_member_entries* members)
         add_stop_token(tok_comma);
         a_source_position start = curr_token_pos;
         a_field* field = nullptr;
+        a_ctor_init* base_entry = nullptr;
         a_symbol* field_symbol = nullptr;
         a_type* type = get_error_type();
         a_boolean usable = FALSE;
@@ -282,18 +347,31 @@ void scan_member_initializer_list(a_type* class_type, a_member_entries* members)
                         type = field->type;
                     }
                 }
+            } else if (a_type* named = base_candidate(target)) {
+                if (symbol != nullptr && check_locator_symbol_ambiguity(&locator, TRUE) &&
+                    locator.symbol == nullptr) {
+                    usable = TRUE;
+                } else if (a_ctor_init* entry = find_base_entry(class_type, named, members,
+                                                                locator.header, &start)) {
+                    if (!(entry->byte_1 & cif_implicit)) {
+                        error_at_type(msg_base_already_initialized, &start, named);
+                    } else {
+                        base_entry = entry;
+                        type = entry->variant.base_class->type;
+                    }
+                }
             } else if (target != nullptr && locator.header != nullptr &&
                        !(locator.state_flags & ilsf_erroneous)) {
-                // Base classes are not named here yet: every other name is
-                // no member of the class.
                 error_at_str_type(msg_not_member_or_base, &start, locator.header->text, class_type);
             }
         }
         if (usable) {
             a_source_position end = null_source_position;
             a_dynamic_init* init = scan_member_initializer_args(type, field_symbol, &start, &end);
-            if (field != nullptr && init != nullptr) {
-                a_ctor_init* entry = members->find(field);
+            if ((field != nullptr || base_entry != nullptr) && init != nullptr) {
+                a_ctor_init* entry = base_entry;
+                if (entry == nullptr)
+                    entry = members->find(field);
                 if (entry == nullptr)
                     entry = members->insert(field, class_type);
                 entry->byte_1 &= uint8_t(~cif_implicit);
@@ -359,9 +437,20 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
     a_type* class_type = routine_class(constructor, "scan_ctor_initializers:");
     a_boolean implicit_routine = (constructor->flags1 & rf1_implicitly_declared) != 0;
     a_member_entries members;
+    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+    for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
+         b = b->next) {
+        if (!(b->flags & (bcf_direct | bcf_virtual)))
+            continue;
+        a_boolean is_virtual = (b->flags & bcf_virtual) != 0;
+        a_ctor_init* entry = alloc_ctor_init(is_virtual ? cik_virtual_base : cik_direct_base);
+        entry->byte_1 |= cif_implicit;
+        entry->variant.base_class = b;
+        (is_virtual ? members.virtual_bases : members.direct_bases).push_back(entry);
+    }
     for (a_field* field = class_type->variant.class_struct_union.field_list; field != nullptr;
          field = field->next) {
-        if (member_needs_entry(field)) {
+        if (!(field->flags & ff_generated) && member_needs_entry(field)) {
             a_ctor_init* entry = alloc_ctor_init(cik_member);
             entry->byte_1 |= cif_implicit;
             entry->variant.field = field;
@@ -377,6 +466,34 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
     a_ctor_init* head = nullptr;
     a_ctor_init** link = &head;
     a_boolean in_union = class_type->kind == tk_union;
+    // Bases first: a base named in the list keeps its initialization; the
+    // others are default-constructed when their class has constructors.
+    for (const auto* list : {&members.virtual_bases, &members.direct_bases}) {
+        for (a_ctor_init* entry : *list) {
+            a_type* base = skip_typerefs(entry->variant.base_class->type);
+            a_dynamic_init* init = entry->dynamic_init;
+            if (init == nullptr || init->kind == dik_none) {
+                a_source_position position = curr_token_pos;
+                if (class_symbol_supplement(base) == nullptr)
+                    continue;
+                if (!class_is_trivially_default_constructible(base))
+                    record_reference_to_class_member_routine(base, position);
+                else if (base->variant.class_struct_union.class_flags2 & ctf2_has_const_member)
+                    error_at_type(msg_uninitialized_const_base, &position, base);
+                if (!class_has_constructors(base))
+                    continue;
+                a_routine* selected = select_default_constructor(base, &position, base, TRUE);
+                if (selected != nullptr && !constructor_runs_code(selected))
+                    continue;
+                init = selected != nullptr ? default_constructor_call(selected)
+                                           : alloc_dynamic_init(dik_none);
+                init->flags |= dif_from_ctor_initializer;
+                entry->dynamic_init = init;
+            }
+            *link = entry;
+            link = &entry->next;
+        }
+    }
     for (a_ctor_init* entry : members.entries) {
         a_field* field = entry->variant.field;
         a_type* type = field->type;
@@ -454,10 +571,37 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
 a_ctor_init* gen_member_destructions(a_routine* destructor) {
     a_type* class_type = routine_class(destructor, "gen_member_destructions:");
     a_ctor_init* head = nullptr;
+    // Prepended: the fields end up first in reverse order, then the direct
+    // bases and the virtual bases, each in reverse order.
+    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
+             b = b->next) {
+            a_boolean is_virtual = (b->flags & bcf_virtual) != 0;
+            if (pass == 0 ? !is_virtual : (is_virtual || !(b->flags & bcf_direct)))
+                continue;
+            a_type* base = skip_typerefs(b->type);
+            a_source_position position = destructor->source_corresp.position;
+            a_routine* base_destructor =
+                destructor_for_class_type(base, base, &position, FALSE, TRUE);
+            if (base_destructor == nullptr)
+                continue;
+            a_dynamic_init* init = alloc_dynamic_init(dik_none);
+            init->destructor = base_destructor;
+            init->flags |= dif_from_ctor_initializer;
+            a_ctor_init* entry = alloc_ctor_init(is_virtual ? cik_virtual_base : cik_direct_base);
+            entry->byte_1 |= cif_implicit;
+            entry->variant.base_class = b;
+            entry->dynamic_init = init;
+            entry->next = head;
+            head = entry;
+        }
+    }
     for (a_field* field = class_type->variant.class_struct_union.field_list; field != nullptr;
          field = field->next) {
         a_type* object = innermost_type(field->type);
-        if (!is_class_kind_type(object))
+        // The fields the lowering made for the bases are destroyed as bases.
+        if (!is_class_kind_type(object) || (field->flags & ff_generated))
             continue;
         a_source_position position = destructor->source_corresp.position;
         a_routine* member_destructor =

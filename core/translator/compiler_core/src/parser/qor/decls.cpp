@@ -7,8 +7,8 @@
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaMisra.h"
 #include "parser/qor/attribute.h"
-#include "parser/qor/decl_inits.h"
 #include "parser/qor/class_decl.h"
+#include "parser/qor/decl_inits.h"
 #include "parser/qor/decls_labels.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
@@ -19,9 +19,9 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/lookup.h"
-#include "parser/qor/symbol_ref.h"
 #include "parser/qor/pragma.h"
 #include "parser/qor/scope_stk.h"
+#include "parser/qor/symbol_ref.h"
 #include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
@@ -158,9 +158,8 @@ a_symbol* lookup_type_name(a_boolean type_name_required, a_boolean template_look
     a_symbol* symbol = coalesce_and_lookup_generalized_identifier(0, 0, &error);
     if (symbol != nullptr) {
         a_symbol* f = fundamental_symbol(symbol);
-        if (f->kind == sk_type ||
-            (is_cplusplus() &&
-             (f->kind == sk_class_or_struct || f->kind == sk_union || f->kind == sk_enum)))
+        if (f->kind == sk_type || (is_cplusplus() && (f->kind == sk_class_or_struct ||
+                                                      f->kind == sk_union || f->kind == sk_enum)))
             return symbol;
     }
     if (!(locator->state_flags & ilsf_undefined_or_instance) ||
@@ -213,8 +212,7 @@ a_boolean token_starts_type_specifier(a_boolean template_lookahead_allowed) {
     }
 }
 
-a_boolean token_starts_declaration(a_boolean type_name_lookahead_only,
-                                   a_boolean check_identifier) {
+a_boolean token_starts_declaration(a_boolean type_name_lookahead_only, a_boolean check_identifier) {
     switch (curr_token) {
     case tok_auto:
     case tok_extern:
@@ -456,7 +454,8 @@ void scan_location_operand(a_location_record* location) {
     location->segment_name = nullptr;
     if (curr_token == tok_string_literal && curr_constant.kind == ck_string &&
         !string_constant_is_not_narrow(&curr_constant) && curr_constant.variant.string.length > 1) {
-        location->segment_name = copy_il_string(file_scope_region, curr_constant.variant.string.value);
+        location->segment_name =
+            copy_il_string(file_scope_region, curr_constant.variant.string.value);
         get_token();
         return;
     }
@@ -637,8 +636,7 @@ void restore_linkage(a_declaration& decl) {
 
 // Variable declaration flags.
 uint32_t variable_flags(a_declaration& decl, a_storage_class storage_class, a_type* type,
-                        a_boolean initializer, a_boolean location_given,
-                        a_boolean* tentative) {
+                        a_boolean initializer, a_boolean location_given, a_boolean* tentative) {
     *tentative = FALSE;
     if (decl.old_style_params)
         return 0x3;
@@ -668,8 +666,7 @@ uint32_t variable_flags(a_declaration& decl, a_storage_class storage_class, a_ty
     return 0x3;
 }
 
-void declare_one(a_declaration& decl, a_declarator_control declarator_control,
-                 a_boolean* more);
+void declare_one(a_declaration& decl, a_declarator_control declarator_control, a_boolean* more);
 
 // The variable a variable or static data member symbol denotes.
 a_variable* defined_variable(a_symbol* symbol) {
@@ -755,9 +752,8 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
         if (top_level) {
             switch (curr_token) {
             case tok_identifier:
-                without_specifiers =
-                    !(cplusplus && figis(0x80000, nullptr) &&
-                      (curr_identifier_locator.state_flags & ilsf_template_args));
+                without_specifiers = !(cplusplus && figis(0x80000, nullptr) &&
+                                       (curr_identifier_locator.state_flags & ilsf_template_args));
                 break;
             case tok_lparen:
             case tok_star:
@@ -825,8 +821,8 @@ void scan_declaration(a_boolean top_level, a_boolean old_style_params, a_boolean
             a_boolean generated_name = FALSE;
             if (check_for_missing_declarator(decl.spec_result, decl.spec_error, decl.spec_type,
                                              &decl.spec_storage_class, old_style_params,
-                                             linkage_positions != nullptr, &decl.start,
-                                             &generated, &generated_name)) {
+                                             linkage_positions != nullptr, &decl.start, &generated,
+                                             &generated_name)) {
                 // Any other token has had its missing ";" reported already.
                 if (curr_token == tok_semicolon || curr_token == tok_at)
                     expect_token_no_consume(tok_semicolon, 65);
@@ -874,8 +870,7 @@ namespace {
 
 // One declarator of the declaration, through its routing. *more tells
 // whether a "," followed.
-void declare_one(a_declaration& decl, a_declarator_control declarator_control,
-                 a_boolean* more) {
+void declare_one(a_declaration& decl, a_declarator_control declarator_control, a_boolean* more) {
     *more = FALSE;
     const a_boolean cplusplus = is_cplusplus();
     a_storage_class storage_class = decl.spec_storage_class;
@@ -908,8 +903,8 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
     a_declarator_result dresult = 0;
     a_type* type = nullptr;
     a_type* innermost = nullptr;
-    declarator(declarator_control, &dresult, decl.spec_type, nullptr, &locator, &type,
-               &innermost, &parse_state, &decl.position, &attributes);
+    declarator(declarator_control, &dresult, decl.spec_type, nullptr, &locator, &type, &innermost,
+               &parse_state, &decl.position, &attributes);
     a_boolean is_function = storage_class != sc_typedef && is_routine_type(type);
     // GNU asm names and attributes after the declarator.
     const char* asm_name = nullptr;
@@ -1033,14 +1028,14 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                                            (dresult & dcr_class_qualified)))) {
         a_location_record* location = nullptr;
         if (language_extensions && curr_token == tok_at) {
-            location = static_cast<a_location_record*>(
-                alloc_in_region(0, sizeof(a_location_record)));
+            location =
+                static_cast<a_location_record*>(alloc_in_region(0, sizeof(a_location_record)));
             scan_location_operand(location);
         }
-        a_boolean definition =
-            !(language_extensions && storage_class == sc_typedef) && curr_token != tok_assign &&
-            curr_token != tok_comma && curr_token != tok_attribute && curr_token != tok_asm &&
-            curr_token != tok_end_of_source && curr_token != tok_semicolon;
+        a_boolean definition = !(language_extensions && storage_class == sc_typedef) &&
+                               curr_token != tok_assign && curr_token != tok_comma &&
+                               curr_token != tok_attribute && curr_token != tok_asm &&
+                               curr_token != tok_end_of_source && curr_token != tok_semicolon;
         if (definition) {
             // Constructors and destructors have no return type to give.
             if (!(decl.spec_result & dsf_type_given) && !initializer &&
@@ -1068,8 +1063,11 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                 routine_info.flags |= drf_main;
             routine_info.exception_spec_position = exception_spec_position(&parse_state);
             if (is_main)
-                check_main_declaration(&parse_state, type, &storage_class, &is_inline,
-                                       &decl.start);
+                check_main_declaration(&parse_state, type, &storage_class, &is_inline, &decl.start);
+            // A member defined outside its class takes the location given
+            // with its definition, which must be the declaration's.
+            if (location != nullptr && (dresult & dcr_class_qualified))
+                decl.spec_info.location = location;
             // A definition under "extern "C"" takes the linkage when it is
             // declared, inside scan_function_definition.
             scan_function_definition(&locator, type, &parse_state, storage_class, &routine_info,
@@ -1089,11 +1087,10 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
         check_param_list_attributes(parse_state.param_list);
     if (cplusplus && is_function)
         issue_deferred_decl_diagnostics(&parse_state);
-    a_boolean typedef_with_value = gnu_c_mode && storage_class == sc_typedef &&
-                                   curr_token == tok_assign;
+    a_boolean typedef_with_value =
+        gnu_c_mode && storage_class == sc_typedef && curr_token == tok_assign;
     if (!(decl.spec_result & dsf_type_given) && !initializer &&
-        !(locator.state_flags & ilsf_erroneous) && !typedef_with_value &&
-        !decl.old_style_params)
+        !(locator.state_flags & ilsf_erroneous) && !typedef_with_value && !decl.old_style_params)
         check_type_of_declaration(&decl.start, type, is_function, FALSE, is_main,
                                   !(decl.spec_result & dsf_no_specifiers));
     if (is_function && type != decl.spec_type) {
@@ -1194,17 +1191,15 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
                 error_at_sym(147, &locator.position, symbol);
         }
     } else if (cplusplus && (dresult & dcr_class_qualified)) {
-        define_static_data_member(storage_class, &locator, type,
-                                  initializer ? 0x803 : 0x3, 0x3, &symbol, &linkage, attributes,
-                                  &decl.position);
+        define_static_data_member(storage_class, &locator, type, initializer ? 0x803 : 0x3, 0x3,
+                                  &symbol, &linkage, attributes, &decl.position);
     } else {
         a_boolean tentative = FALSE;
-        uint32_t flags = variable_flags(decl, storage_class, type, initializer,
-                                        location != nullptr, &tentative);
+        uint32_t flags =
+            variable_flags(decl, storage_class, type, initializer, location != nullptr, &tentative);
         decl_variable(&locator, storage_class, 0, type, flags & 0xFF, flags, &info,
-                      &decl.position.type_specifier_position, attributes, asm_name,
-                      &asm_position, &symbol, &linkage, &prior_type, &extern_symbol,
-                      &decl.position, initializer);
+                      &decl.position.type_specifier_position, attributes, asm_name, &asm_position,
+                      &symbol, &linkage, &prior_type, &extern_symbol, &decl.position, initializer);
         block_extern = inside_function() && storage_class == sc_extern;
         if (symbol != nullptr && symbol->kind == sk_variable && location != nullptr) {
             a_variable* variable = symbol->variant.variable.ptr;
@@ -1249,8 +1244,8 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
         a_boolean parenthesized = (dresult & dcr_paren_initializer) != 0;
         if (!parenthesized)
             get_token();
-        scan_declaration_initializer(old_style_param, &locator.position, FALSE, parenthesized,
-                                     TRUE, nullptr, &decl.position);
+        scan_declaration_initializer(old_style_param, &locator.position, FALSE, parenthesized, TRUE,
+                                     nullptr, &decl.position);
     } else if (initializer && curr_token == tok_assign) {
         // Nothing was declared: the initializer is read and dropped.
         get_token();
@@ -1266,8 +1261,8 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control,
             instantiate_template_class_if_needed(final_type);
         uint32_t flags = 0;
         a_boolean tentative = FALSE;
-        flags = variable_flags(decl, storage_class, type, initializer, location != nullptr,
-                               &tentative);
+        flags =
+            variable_flags(decl, storage_class, type, initializer, location != nullptr, &tentative);
         a_boolean definition = (flags & vdf_definition) != 0;
         if (is_incomplete_type(final_type) && !is_error_type(final_type) &&
             !(initializer && type_completed && !is_incomplete_type(final_type))) {

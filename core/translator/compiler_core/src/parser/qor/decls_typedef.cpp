@@ -47,7 +47,10 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
     }
     if (earlier != nullptr) {
         a_symbol* f = fundamental_symbol(earlier);
-        a_boolean is_typedef = f->kind == sk_type && !f->variant.type.is_injected_class_name;
+        // In a class, the injected class name counts as a typedef of the
+        // class: "typedef S S;" in S declares nothing new.
+        a_boolean is_typedef = f->kind == sk_type && (!f->variant.type.is_injected_class_name ||
+                                                      (is_cplusplus() && class_type != nullptr));
         a_boolean is_tag = is_cplusplus() && (f->kind == sk_class_or_struct ||
                                               f->kind == sk_union || f->kind == sk_enum);
         if (is_typedef || is_tag) {
@@ -65,7 +68,10 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
                         earlier_typeref != nullptr
                             ? uint8_t(earlier_typeref->source_corresp.flags3 & scf3_access)
                             : 0;
-                    if (strict_mode)
+                    a_symbol* class_symbol = class_type->source_corresp.symbol;
+                    if (class_symbol != nullptr && class_symbol->header == locator->header)
+                        diag_at(strict_mode ? es_error : es_warning, 280, &locator->position);
+                    else if (strict_mode)
                         error_at(1307, &locator->position);
                     else if (earlier_access != scope_stack[curr_scope_depth].member_access)
                         warning_at_sym(720, &locator->position, f);
@@ -118,8 +124,8 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
             set_enumerator_linkage(named_class);
     }
     record_symbol_declaration(xref_flags | 0x3, symbol, locator->position, FALSE);
-    typeref->source_corresp.decl_position = make_decl_position_info(
-        decl_scope_depth == namespace_scope_depth, position);
+    typeref->source_corresp.decl_position =
+        make_decl_position_info(decl_scope_depth == namespace_scope_depth, position);
     if (!(locator->state_flags & ilsf_erroneous))
         add_to_types_list(typeref, decl_scope_depth);
     // "size_t".

@@ -88,6 +88,19 @@ void scan_identifier(an_operand* result, unsigned flags, int level) {
         a_ref_entry* references = nullptr;
         if (target->kind != sk_overloaded_function && !adl_wait)
             references = ref_entry(symbol, position);
+        // A name that two subobjects hold is reported once and gives an error
+        // operand.
+        if (cplusplus() && locator.symbol != nullptr &&
+            (locator.symbol->lookup_flags & slf_ambiguous) &&
+            check_locator_symbol_ambiguity(&locator, FALSE) &&
+            (locator.state_flags & ilsf_erroneous)) {
+            cancel_references(references);
+            make_error_operand(result);
+            get_token();
+            result->position = position;
+            result->end_position = prev_token_end_pos;
+            return;
+        }
         if (cplusplus())
             check_locator_symbol_ambiguity(&locator, FALSE);
         if (symbol->flags & sf_for_init_hidden)

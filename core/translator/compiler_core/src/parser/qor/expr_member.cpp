@@ -320,8 +320,18 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
                 undefined->flags |= sf_not_entered;
                 record_symbol_reference(rfk_reference, undefined, name_position, FALSE);
                 failed = TRUE;
-            } else if (cplusplus() && !symbol_is_accessible(member, nullptr))
-                check_or_defer_access(&locator, member, nullptr);
+            } else if (cplusplus()) {
+                // A member of a base is checked through the projection that
+                // names it in the class: its access along the path, and
+                // whether two subobjects hold it.
+                a_symbol* named = locator.symbol != nullptr ? locator.symbol : member;
+                if (named->lookup_flags & slf_ambiguous) {
+                    check_locator_symbol_ambiguity(&locator, TRUE);
+                    failed = TRUE;
+                } else if (!symbol_is_accessible(named, nullptr)) {
+                    check_or_defer_access(&locator, named, nullptr);
+                }
+            }
         } else if (selection_class(examined) != nullptr) {
             error_at(arrow ? msg_incomplete_class_pointer : msg_incomplete_type, &left.position);
             failed = TRUE;
@@ -349,9 +359,20 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
                 make_error_operand(result);
                 break;
             }
-            if (cplusplus() && access_for_symbol(target) == 1)
-                f_check_protected_member_access(member, class_type, name_position);
             a_ref_entry* reference = ref_entry(member, name_position);
+            if (cplusplus()) {
+                a_boolean error = FALSE;
+                a_type* object_type = arrow ? type_pointed_to(left.type) : left.type;
+                adjust_object_for_member(&left, &arrow, member, locator.symbol, &error, FALSE,
+                                         &name_position);
+                if (access_for_symbol(target) == 1)
+                    f_check_protected_member_access(member, object_type, name_position);
+                if (error) {
+                    cancel_operand_references(&left);
+                    make_error_operand(result);
+                    break;
+                }
+            }
             make_field_selection(&left, field, arrow, result);
             append_reference(result, reference);
             break;
@@ -410,7 +431,9 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
             init_operand(ok_overloaded_function, result);
             result->value_kind = vk_function;
             result->type = get_unknown_type();
-            result->variant.symbol = member;
+            // A member of a base keeps the projection that names it: its
+            // access is checked along the derivation.
+            result->variant.symbol = locator.symbol != nullptr ? locator.symbol : member;
             result->is_bound_member_function = 1;
             result->is_qualified_name = (locator.name_flags & ilnf_qualified) != 0;
             result->name_position = name_position;

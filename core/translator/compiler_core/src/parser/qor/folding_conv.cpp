@@ -7,6 +7,7 @@
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/layout.h"
 #include "parser/qor/types.h"
 #include "parser/vyr_fp.h"
 
@@ -298,12 +299,6 @@ void conv_float_to_float(a_constant* source, a_type* type, a_constant* result,
 // ---------------------------------------------------------------------------
 // Addresses and class pointers
 
-// The byte offset of a base class in the class whose base-class list holds
-// the entry.
-int64_t base_class_offset(a_base_class* entry) {
-    return int64_t(entry->word_1);
-}
-
 a_boolean is_null_address(a_constant* constant) {
     return constant->kind == ck_integer && constant->variant.integer_value == 0;
 }
@@ -412,7 +407,7 @@ int64_t stored_adjustment(a_constant* constant) {
     a_base_class* entry = constant->variant.ptr_to_member.base_class_path;
     if (entry == nullptr)
         return 0;
-    int64_t offset = base_class_offset(entry);
+    int64_t offset = int64_t(base_class_offset(entry));
     return (constant->variant.ptr_to_member.member_flags & 0x01) ? -offset : offset;
 }
 
@@ -438,7 +433,7 @@ a_boolean adjust_ptr_to_member(a_constant* constant, a_type* new_class, int64_t 
              entry != nullptr; entry = entry->next) {
             if (entry->type != nullptr &&
                 same_type_entry(f_skip_typerefs(entry->type), f_skip_typerefs(member_class)) &&
-                base_class_offset(entry) == adjustment) {
+                int64_t(base_class_offset(entry)) == adjustment) {
                 ptm.base_class_path = entry;
                 return TRUE;
             }
@@ -450,7 +445,7 @@ a_boolean adjust_ptr_to_member(a_constant* constant, a_type* new_class, int64_t 
              entry != nullptr; entry = entry->next) {
             if (entry->type != nullptr &&
                 same_type_entry(f_skip_typerefs(entry->type), new_class) &&
-                base_class_offset(entry) == -adjustment) {
+                int64_t(base_class_offset(entry)) == -adjustment) {
                 ptm.base_class_path = entry;
                 ptm.member_flags |= 0x01;
                 return TRUE;
@@ -481,7 +476,7 @@ void conv_ptr_to_member_to_ptr_to_member(a_constant* source, a_type* type, a_con
             make_error_constant(result);
             return;
         }
-        if (!adjust_ptr_to_member(result, to, -base_class_offset(entry)))
+        if (!adjust_ptr_to_member(result, to, -int64_t(base_class_offset(entry))))
             status->not_folded = TRUE;
         return;
     }
@@ -496,7 +491,7 @@ void conv_ptr_to_member_to_ptr_to_member(a_constant* source, a_type* type, a_con
             make_error_constant(result);
             return;
         }
-        if (!adjust_ptr_to_member(result, to, base_class_offset(entry)))
+        if (!adjust_ptr_to_member(result, to, int64_t(base_class_offset(entry))))
             status->not_folded = TRUE;
         return;
     }
@@ -546,7 +541,7 @@ void fold_base_class_cast(a_constant* constant, a_base_class* derivation, a_type
             }
         }
         if (constant->kind == ck_address)
-            constant->variant.address.offset += base_class_offset(derivation);
+            constant->variant.address.offset += int64_t(base_class_offset(derivation));
     }
     set_constant_type(constant, result_type);
 }
@@ -567,7 +562,7 @@ void fold_derived_class_cast(a_constant* constant, a_base_class* derivation, a_t
         return;
     }
     if (!is_null_address(constant) && constant->kind == ck_address)
-        constant->variant.address.offset -= base_class_offset(derivation);
+        constant->variant.address.offset -= int64_t(base_class_offset(derivation));
     set_constant_type(constant, result_type);
     constant->flags |= cf_explicit_cast;
 }

@@ -11,6 +11,7 @@
 #include "parser/qor/decl_inits.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/declarator.h"
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -316,6 +317,11 @@ a_symbol* scan_qualified_function_definition(identifier_locator* locator, a_type
     if (routine != nullptr) {
         copy_routine_type_extra_info(routine->type, routine_type);
         reconcile_routine_types(routine, routine_type, FALSE, TRUE);
+        // The location the definition gives (an address or a segment name)
+        // must be the one the declaration in the class gave.
+        if (info->location != nullptr &&
+            !merge_location_records(&routine->location, info->location))
+            error_at_sym(msg_incompatible_declaration, at, member);
         apply_vendor_attribute_set(routine, info, at, TRUE, TRUE,
                                    (routine_info->flags & drf_inline) != 0);
         vyr_attach_pending_pragmas(symbol);

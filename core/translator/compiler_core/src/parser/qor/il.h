@@ -154,11 +154,17 @@ struct trans_unit_record;
 // Marks kept in fields of the IL records by the list code.
 inline constexpr uint8_t scf4_file_scope_bits = 0x30; // both set: the entity belongs at depth 0
 inline constexpr uint8_t tf2_has_placeholder = 0x02;  // a placeholder typeref stands for the type
+// A member class defined outside its class: a placeholder typeref marks the
+// place of the definition, and the class leaves its class's types list when
+// lowered.
+inline constexpr uint8_t tf2_defined_outside_class = 0x10;
 inline constexpr uint8_t placeholder_namespace_type = 4;      // typeref byte_1: namespace type
 inline constexpr uint8_t placeholder_class_instantiation = 2; // typeref byte_1: instantiation
-inline constexpr uint8_t lf_block_label = 0x02;               // a label of the current block
-inline constexpr uint8_t vf2_compiler_generated = 0x01;       // a_variable::flags2
-inline constexpr uint8_t vf2_handler_variable = 0x02;         // a_variable::flags2
+// typeref byte_1: where a member class defined outside its class is lowered.
+inline constexpr uint8_t placeholder_out_of_class_definition = 8;
+inline constexpr uint8_t lf_block_label = 0x02;         // a label of the current block
+inline constexpr uint8_t vf2_compiler_generated = 0x01; // a_variable::flags2
+inline constexpr uint8_t vf2_handler_variable = 0x02;   // a_variable::flags2
 // Marks of variables set by the declaration code and read by the symbol
 // table and the end-of-scope checks (a_variable::flags2).
 inline constexpr uint8_t vf2_parameter = 0x04;

@@ -353,7 +353,7 @@ void layout_direct_bases(a_layout_state* state) {
         if (!(b->flags & bcf_direct))
             continue;
         if (b->flags & bcf_virtual)
-            internal_error("layout_class_type: virtual base classes are not available yet");
+            continue; // after the non-virtual part
         a_type* base = skip_typerefs(b->type);
         if (base->variant.class_struct_union.class_flags1 & ctf1_empty_class)
             continue;
@@ -381,9 +381,96 @@ void layout_direct_bases(a_layout_state* state) {
                 offset += targ_sizeof_empty_class;
         }
         b->word_1 = uintptr_t(offset);
+        b->flags |= bcf_no_storage;
         raise_alignment(state, class_non_virtual_alignment(base));
-        if (offset + targ_sizeof_empty_class > state->offset && first_nonempty == nullptr)
+        // Without a nonempty base the fields start at the empty base; a
+        // first field of class type could hold a subobject of the same type
+        // there, so it starts after it.
+        a_field* first_field = state->class_type->variant.class_struct_union.field_list;
+        a_boolean class_field_first =
+            first_field != nullptr &&
+            is_class_kind_type(skip_typerefs(skip_typerefs(first_field->type)->kind == tk_array
+                                                 ? innermost_array_element_type(first_field->type)
+                                                 : first_field->type));
+        if (offset + targ_sizeof_empty_class > state->offset && first_nonempty == nullptr &&
+            class_field_first)
             advance_offset(state, offset + targ_sizeof_empty_class - state->offset, 0);
+    }
+}
+
+// The virtual-base pointers and the virtual bases, after the non-virtual
+// part; FALSE when the class has no virtual base. A virtual base of a direct
+// non-virtual base uses that base's pointer.
+a_boolean layout_virtual_bases(a_layout_state* state) {
+    a_class_type_supplement* extra = state->class_type->variant.class_struct_union.extra_info;
+    if (extra == nullptr)
+        return FALSE;
+    a_boolean any = FALSE;
+    for (a_base_class* v = extra->base_classes; v != nullptr; v = v->next) {
+        if (!(v->flags & bcf_virtual))
+            continue;
+        any = TRUE;
+        a_type* virtual_base = skip_typerefs(v->type);
+        a_base_class* holder = nullptr;
+        for (a_base_class* d = extra->base_classes; d != nullptr && holder == nullptr;
+             d = d->next) {
+            if (!(d->flags & bcf_direct) || (d->flags & bcf_virtual))
+                continue;
+            a_class_type_supplement* inner_extra =
+                skip_typerefs(d->type)->variant.class_struct_union.extra_info;
+            for (a_base_class* inner = inner_extra != nullptr ? inner_extra->base_classes : nullptr;
+                 inner != nullptr; inner = inner->next) {
+                if ((inner->flags & bcf_virtual) &&
+                    same_type_entry(skip_typerefs(inner->type), virtual_base)) {
+                    holder = d;
+                    base_class_vbptr_offset(v) =
+                        base_class_offset(d) + base_class_vbptr_offset(inner);
+                    break;
+                }
+            }
+        }
+        base_class_vbptr_inherited_from(v) = holder;
+        if (holder == nullptr) {
+            uint8_t alignment = limit_by_pack(state, targ_alignof_virtual_base_ptr);
+            align_offset(state, alignment);
+            raise_alignment(state, alignment);
+            base_class_vbptr_offset(v) = uintptr_t(state->offset);
+            advance_offset(state, targ_sizeof_virtual_base_ptr, 0);
+        }
+    }
+    if (!any)
+        return FALSE;
+    align_offset(state, state->alignment);
+    non_virtual_size_word(extra) = state->offset;
+    non_virtual_alignment_byte(extra) = state->alignment;
+    for (a_base_class* v = extra->base_classes; v != nullptr; v = v->next) {
+        if (!(v->flags & bcf_virtual))
+            continue;
+        a_type* base = skip_typerefs(v->type);
+        uint8_t alignment = limit_by_pack(state, class_non_virtual_alignment(base));
+        align_offset(state, alignment);
+        raise_alignment(state, alignment);
+        base_class_offset(v) = uintptr_t(state->offset);
+        advance_offset(state, class_non_virtual_size(base), 0);
+    }
+    return TRUE;
+}
+
+// The offsets of the bases reached through other bases: the sum along the
+// path (its first step placed in the complete object, each further step in
+// the class before it).
+void propagate_base_offsets(a_type* class_type) {
+    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+    for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
+         b = b->next) {
+        if (b->flags & (bcf_direct | bcf_virtual))
+            continue;
+        uint64_t offset = 0;
+        a_list_pair* derivation = b->paths;
+        for (a_list_pair* step = derivation != nullptr ? derivation->path : nullptr;
+             step != nullptr; step = step->next)
+            offset += base_class_offset(step->base_class);
+        base_class_offset(b) = uintptr_t(offset);
     }
 }
 
@@ -430,6 +517,13 @@ uint8_t class_non_virtual_alignment(a_type* class_type) {
     return extra != nullptr && non_virtual_alignment_byte(extra) != 0
                ? non_virtual_alignment_byte(extra)
                : type->alignment;
+}
+
+void set_class_non_virtual_layout(a_type* class_type, uint64_t size, uint8_t alignment) {
+    a_class_type_supplement* extra =
+        skip_typerefs(class_type)->variant.class_struct_union.extra_info;
+    non_virtual_size_word(extra) = size;
+    non_virtual_alignment_byte(extra) = alignment;
 }
 
 void layout_class_type(a_type* class_type) {
@@ -481,6 +575,7 @@ void layout_class_type(a_type* class_type) {
         }
         if (info.class_flags1 & ctf1_polymorphic)
             internal_error("layout_class_type: virtual functions are not available yet");
+        a_boolean has_virtual_bases = is_cplusplus() && layout_virtual_bases(&state);
         if (requested != 0) {
             if (requested >= state.alignment || (info.class_flags3 & ctf3_packed))
                 state.alignment = requested;
@@ -494,13 +589,14 @@ void layout_class_type(a_type* class_type) {
             !(gnu_cplusplus_mode && all_fields_zero_size_arrays(class_type)))
             class_type->size = 1;
         if (is_cplusplus() && info.extra_info != nullptr) {
+            propagate_base_offsets(class_type);
             for (a_base_class* b = info.extra_info->base_classes; b != nullptr; b = b->next) {
                 if (uint64_t(b->word_1) > targ_largest_base_class_offset)
                     error_at_type2(710, &class_type->source_corresp.position, b->type,
                                    class_type);
             }
         }
-        if (info.extra_info != nullptr) {
+        if (info.extra_info != nullptr && !has_virtual_bases) {
             non_virtual_size_word(info.extra_info) = class_type->size;
             non_virtual_alignment_byte(info.extra_info) = class_type->alignment;
         }

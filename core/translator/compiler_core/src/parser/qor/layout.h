@@ -40,6 +40,23 @@ void layout_class_type(a_type* class_type);
 // of the class without its virtual bases.
 uint64_t class_non_virtual_size(a_type* class_type);
 uint8_t class_non_virtual_alignment(a_type* class_type);
+// Records them for a class whose layout lowering makes itself.
+void set_class_non_virtual_layout(a_type* class_type, uint64_t size, uint8_t alignment);
+
+// What the layout records in a base-class entry: the base's offset in the
+// derived class (for a virtual base, in the complete object); for a virtual
+// base, the offset of the class's pointer to it, and the direct base whose
+// subobject holds that pointer when the class inherits it (null when the
+// pointer is the class's own).
+inline uintptr_t& base_class_offset(a_base_class* base) {
+    return base->word_1;
+}
+inline uintptr_t& base_class_vbptr_offset(a_base_class* base) {
+    return base->words_1[2];
+}
+inline a_base_class*& base_class_vbptr_inherited_from(a_base_class* base) {
+    return *reinterpret_cast<a_base_class**>(&base->words_1[3]);
+}
 
 // ---------------------------------------------------------------------------
 // "#pragma pack"

@@ -16,7 +16,7 @@
 #include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
-const unsigned name_kind_lookup_options[12] = {0x0,   0x2,   0x4,    0x8,     0x808,  0x200,
+const unsigned name_kind_lookup_options[12] = {0x0,   0x2,   0x4,    0x8,     0x808,   0x200,
                                                0x400, 0x800, 0x2020, 0x10000, 0x10400, 0x400000};
 
 namespace {
@@ -30,8 +30,8 @@ constexpr int opname_subscript = 42;
 
 // Makes the current token the identifier of the locator at start: the token
 // that ended the sequence becomes the next one.
-void make_coalesced_token(const identifier_locator& locator, a_source_position start,
-                          uint32_t tsn, a_source_position diag_position) {
+void make_coalesced_token(const identifier_locator& locator, a_source_position start, uint32_t tsn,
+                          a_source_position diag_position) {
     push_back_curr_token();
     curr_token = tok_identifier;
     curr_identifier_locator = locator;
@@ -148,7 +148,8 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
         a_type* class_type = qualifier_class(qualifier);
         a_namespace* ns = nullptr;
         if (class_type == nullptr)
-            ns = f_skip_namespace_aliases(fundamental_symbol(qualifier)->variant.namespace_info.ptr);
+            ns =
+                f_skip_namespace_aliases(fundamental_symbol(qualifier)->variant.namespace_info.ptr);
         record_symbol_reference(0x1, fundamental_symbol(qualifier), curr_token_pos, FALSE);
         a_source_position qualifier_position = curr_token_pos;
         get_token(); // the name
@@ -215,10 +216,10 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
         identifier_locator lookup = *locator;
         lookup.symbol = nullptr;
         unsigned lookup_options = more ? lo_qualifier_names : 0;
-        a_symbol* found = class_type != nullptr
-                              ? lookup_member_in_class(&lookup, class_type, lookup_options,
-                                                       nullptr, nullptr)
-                              : lookup_in_namespace(&lookup, ns, lookup_options);
+        a_symbol* found =
+            class_type != nullptr
+                ? lookup_member_in_class(&lookup, class_type, lookup_options, nullptr, nullptr)
+                : lookup_in_namespace(&lookup, ns, lookup_options);
         // A member template named with its arguments: the instance, itself
         // a qualifier when "::" follows.
         a_boolean template_id = FALSE;
@@ -243,8 +244,8 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
             template_id = TRUE;
         }
         if (more) {
-            if (found == nullptr ||
-                !(qualifier_class(found) != nullptr || fundamental_symbol(found)->kind == sk_namespace)) {
+            if (found == nullptr || !(qualifier_class(found) != nullptr ||
+                                      fundamental_symbol(found)->kind == sk_namespace)) {
                 if (!quiet)
                     error_at(second == tok_tilde ? 476 : 276, &curr_token_pos);
                 symbol_header* header = locator->header;
@@ -385,8 +386,8 @@ a_boolean figis(unsigned options, a_type* object_type) {
             return TRUE;
         }
         if (next == tok_colon_colon || next == tok_lt) {
-            a_symbol* symbol = lookup_identifier_with_options(&curr_identifier_locator,
-                                                              next == tok_colon_colon ? 0x1 : 0x8000);
+            a_symbol* symbol = lookup_identifier_with_options(
+                &curr_identifier_locator, next == tok_colon_colon ? 0x1 : 0x8000);
             // Inside an instance its own name followed by "<" names the
             // template.
             if (symbol != nullptr && next == tok_lt && symbol->kind == sk_type &&
@@ -465,8 +466,8 @@ a_boolean coalesce_generalized_identifier(unsigned options, int name_kind, a_boo
         unsigned lookup_options =
             name_kind >= 0 && name_kind < 12 ? name_kind_lookup_options[name_kind] : 0;
         if (locator->state_flags & ilsf_qualifier_is_class)
-            lookup_member_in_class(locator, locator->qualifier.class_type, lookup_options,
-                                   nullptr, nullptr);
+            lookup_member_in_class(locator, locator->qualifier.class_type, lookup_options, nullptr,
+                                   nullptr);
         else
             lookup_in_namespace(locator, locator->qualifier.namespace_entry, lookup_options);
         if (locator->symbol != nullptr)
@@ -509,7 +510,8 @@ a_symbol* coalesce_and_lookup_generalized_identifier(unsigned options, int name_
         a_symbol* symbol = curr_identifier_locator.symbol;
         if (symbol == nullptr) {
             if (name_kind != 2)
-                internal_error("coalesce_and_lookup_generalized_identifier: specific_symbol is NULL");
+                internal_error(
+                    "coalesce_and_lookup_generalized_identifier: specific_symbol is NULL");
             return nullptr;
         }
         return fundamental_symbol(symbol);
@@ -563,6 +565,12 @@ void get_destructor_name(a_type* class_type, a_boolean, a_symbol* qualifier) {
         };
         a_type* from_scope = designated(scope_type);
         a_type* from_class = designated(member_type);
+        // A type brought into the scope by a using-declaration is an
+        // anachronism here.
+        a_symbol* held = in_scope.symbol;
+        if (scope_type != nullptr && held != nullptr && held->kind == sk_namespace_projection &&
+            !(held->lookup_flags & slf_lookup_result_projection))
+            diag_at_sym(anachronism_severity, 406, &curr_token_pos, fundamental_symbol(scope_type));
         if (from_scope != nullptr && from_class != nullptr && from_scope != from_class)
             diag_at_sym2(es_error, 824, &curr_token_pos, scope_type, member_type);
         names_class = from_class == class_type || from_scope == class_type;

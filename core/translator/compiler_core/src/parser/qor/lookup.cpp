@@ -962,8 +962,11 @@ a_symbol* lookup_member_in_class(identifier_locator* locator, a_type* class_type
             supplement->constructor->header == locator->header)
             result = supplement->constructor;
         if (result == nullptr && !dependent) {
+            // The projection joins the class's level while the class scope is
+            // open, and its inactive members otherwise.
+            a_boolean enter = number != -1 && depth_of_scope_number(number) >= 0;
             a_symbol* projection = nullptr;
-            if (find_projected_symbol(klass, locator, options, FALSE, FALSE, FALSE, FALSE, TRUE,
+            if (find_projected_symbol(klass, locator, options, FALSE, FALSE, FALSE, FALSE, enter,
                                       nullptr, &projection, FALSE) &&
                 projection != nullptr && symbol_acceptable(state, projection))
                 result = projection;

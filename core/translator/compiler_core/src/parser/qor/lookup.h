@@ -72,6 +72,9 @@ a_boolean symbols_denote_same_entity(a_symbol* a, a_symbol* b);
 // Base-class member lookup: a projection of a base's member into the class
 // (find_projected_symbol is declared with the symbol table).
 struct a_list_pair;
+// The derivation path from the class of a base entry's derived class to the
+// class that declares the projection's symbol.
+a_list_pair* path_to_fundamental_symbol_base_class(a_symbol* projection, a_base_class* entry);
 a_symbol* make_projection_symbol(a_symbol* symbol, a_type* class_type, a_base_class* base,
                                  a_list_pair* path, a_boolean ambiguous);
 // TRUE when one symbol is an injected class name and the other names the

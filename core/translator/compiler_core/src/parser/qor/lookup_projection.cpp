@@ -12,6 +12,8 @@
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
+#include <vector>
+
 namespace {
 
 // A member found in a base: its symbol, the derivation path from the class
@@ -108,22 +110,6 @@ a_type* last_class_of_path(a_progenitor_entry* path) {
     return last;
 }
 
-a_boolean path_ends_in_virtual_base(a_progenitor_entry* path) {
-    a_progenitor_entry* last = path;
-    while (last != nullptr && last->next != nullptr)
-        last = last->next;
-    return last != nullptr && last->base != nullptr && (last->base->flags & bcf_virtual);
-}
-
-a_boolean paths_name_same_classes(a_progenitor_entry* a, a_progenitor_entry* b) {
-    for (; a != nullptr && b != nullptr; a = a->next, b = b->next) {
-        if (!same_type_entry(skip_typerefs(a->base->type), skip_typerefs(b->base->type)) ||
-            (a->base->flags & bcf_virtual) != (b->base->flags & bcf_virtual))
-            return FALSE;
-    }
-    return a == nullptr && b == nullptr;
-}
-
 a_symbol* make_projection(a_symbol* symbol, a_type* class_type, a_base_class* base,
                           a_progenitor_entry* path, a_boolean ambiguous);
 
@@ -141,7 +127,45 @@ a_boolean symbols_name_same_type(a_symbol* a, a_symbol* b) {
     return ta != nullptr && tb != nullptr && same_type_entry(skip_typerefs(ta), skip_typerefs(tb));
 }
 
+a_list_pair* path_to_fundamental_symbol_base_class(a_symbol* projection, a_base_class* entry) {
+    a_base_class* recorded = projection->variant.projection.extra_info->base_class;
+    a_type* derived = skip_typerefs(entry->derived_class);
+    a_class_type_supplement* extra = derived->variant.class_struct_union.extra_info;
+    for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
+         b = b->next) {
+        if (!same_type_entry(skip_typerefs(b->type), skip_typerefs(recorded->type)))
+            continue;
+        // A non-virtual base is the one reached through the entry.
+        if (!(b->flags & bcf_virtual) && b != entry &&
+            !(b->paths != nullptr && b->paths->path != nullptr &&
+              b->paths->path->base_class == entry))
+            continue;
+        return b->paths != nullptr ? b->paths->path : nullptr;
+    }
+    assertion_failed(__FILE__, __LINE__, "path_to_fundamental_symbol_base_class:", "not found");
+}
+
 namespace {
+
+// The steps from the class searched to the class that declares the
+// progenitor's member: for a member found as a projection of a base, the
+// path of the class's own entry for the base the projection goes through.
+std::vector<a_base_class*> steps_to_member(a_progenitor_entry* entry) {
+    std::vector<a_base_class*> steps;
+    if (entry->symbol->kind == sk_projection && entry->path != nullptr &&
+        entry->path->base != nullptr) {
+        for (a_list_pair* p =
+                 path_to_fundamental_symbol_base_class(entry->symbol, entry->path->base);
+             p != nullptr; p = p->next)
+            steps.push_back(p->base_class);
+        return steps;
+    }
+    for (a_progenitor_entry* p = entry->path; p != nullptr; p = p->next) {
+        if (p->base != nullptr)
+            steps.push_back(p->base);
+    }
+    return steps;
+}
 
 a_boolean same_progenitor(a_progenitor_entry* a, a_progenitor_entry* b) {
     a_symbol* fa = fundamental_symbol(a->symbol);
@@ -150,23 +174,33 @@ a_boolean same_progenitor(a_progenitor_entry* a, a_progenitor_entry* b) {
         return symbols_name_same_type(fa, fb);
     if (!belongs_to_subobject(fa))
         return TRUE;
-    a_type* end_a = last_class_of_path(a->path);
-    a_type* end_b = last_class_of_path(b->path);
-    if (end_a == nullptr || end_b == nullptr || !same_type_entry(end_a, end_b))
+    std::vector<a_base_class*> path_a = steps_to_member(a);
+    std::vector<a_base_class*> path_b = steps_to_member(b);
+    if (path_a.empty() || path_b.empty() ||
+        !same_type_entry(skip_typerefs(path_a.back()->type), skip_typerefs(path_b.back()->type)))
         return FALSE;
-    if (path_ends_in_virtual_base(a->path) && path_ends_in_virtual_base(b->path))
+    // Two virtual base subobjects of one class are one.
+    if ((path_a.back()->flags & bcf_virtual) && (path_b.back()->flags & bcf_virtual))
         return TRUE;
-    return paths_name_same_classes(a->path, b->path);
+    if (path_a.size() != path_b.size())
+        return FALSE;
+    for (size_t i = 0; i < path_a.size(); ++i) {
+        if (!same_type_entry(skip_typerefs(path_a[i]->type), skip_typerefs(path_b[i]->type)))
+            return FALSE;
+    }
+    return TRUE;
 }
 
 // S dominates O (reached by the path in class K) when a virtual base of the
 // class declaring S is (or is a base of) the subobject where O lies.
 a_boolean progenitor_dominates(a_symbol* s, a_symbol* o, a_progenitor_entry* o_path,
                                a_type* class_type) {
-    (void)o;
+    (void)o_path;
     (void)class_type;
     a_type* declaring = declaring_class(s);
-    a_type* o_class = last_class_of_path(o_path);
+    a_type* o_class = declaring_class(o);
+    if (o_class == nullptr)
+        o_class = last_class_of_path(o_path);
     if (declaring == nullptr || o_class == nullptr)
         return FALSE;
     a_class_type_supplement* extra = declaring->variant.class_struct_union.extra_info;

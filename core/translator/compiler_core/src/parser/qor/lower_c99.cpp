@@ -819,16 +819,25 @@ private:
         return routine != nullptr ? routine->special_kind : sfk_none;
     }
 
-    // The object a member entry of a constructor initializer list or of a
-    // destructor's destruction list designates: a member of *this.
+    // The object an entry of a constructor initializer list or of a
+    // destructor's destruction list designates: a member or a non-virtual
+    // base subobject of *this.
     static a_boolean member_object_descr(a_ctor_init* item, an_init_object_descr* descr) {
         a_variable* this_param = curr_lowered_routine_scope->function.variable_1;
-        if (item->kind != cik_member || this_param == nullptr || item->variant.field == nullptr)
+        if (this_param == nullptr)
             return FALSE;
         descr->variable = this_param;
         descr->through_pointer = TRUE;
-        descr->type = item->variant.field->type;
         descr->path.clear();
+        if (item->kind == cik_direct_base && item->variant.base_class != nullptr) {
+            a_base_class* base = item->variant.base_class;
+            descr->type = base->type;
+            descr->path.push_back(an_init_path_step{base->type, 0, nullptr, base});
+            return TRUE;
+        }
+        if (item->kind != cik_member || item->variant.field == nullptr)
+            return FALSE;
+        descr->type = item->variant.field->type;
         descr->path.push_back(an_init_path_step{item->variant.field->type, 0, item->variant.field});
         return TRUE;
     }
@@ -868,7 +877,7 @@ private:
         a_ctor_init* items = curr_lowered_routine_scope->function.ctor_inits;
         a_boolean any = FALSE;
         for (a_ctor_init* item = items; item != nullptr; item = item->next)
-            any = any || (item->kind == cik_member && item->dynamic_init != nullptr);
+            any = any || (item->kind != cik_virtual_base && item->dynamic_init != nullptr);
         if (!any)
             return;
         an_insert_location location;
@@ -923,7 +932,8 @@ private:
                     type = skip_typerefs(innermost_array_element_type(type));
                 destructor = class_destructor(type);
             }
-            make_destructor_call(&descr, destructor, TRUE, &location);
+            // A base is destroyed as a subobject: its own virtual bases stay.
+            make_destructor_call(&descr, destructor, item->kind == cik_member, &location);
         }
         lowering_position = saved;
     }
@@ -1001,6 +1011,21 @@ private:
             return;
         switch (node->kind) {
         case enk_operation: {
+            if (is_related_class_cast(node)) {
+                // A chain of such casts is lowered as one: the operand below
+                // it first.
+                an_expr_node* operand = node->variant.operation.operands;
+                while (operand->kind == enk_operation &&
+                       operand->variant.operation.op == node->variant.operation.op)
+                    operand = operand->variant.operation.operands;
+                items_.push_back(expr_work(operand, lvalue));
+                a_work_item done = work(wk_expr_done);
+                done.node = node;
+                done.lvalue = lvalue;
+                items_.push_back(done);
+                schedule(items_);
+                break;
+            }
             uint32_t lvalues = 0;
             uint32_t conditions = 0;
             operand_roles(node, lvalue, &lvalues, &conditions);
@@ -1078,8 +1103,16 @@ private:
         overwrite_node(node, object);
     }
 
+    static a_boolean is_related_class_cast(an_expr_node* node) {
+        an_expr_operator_kind op = node->variant.operation.op;
+        return language_dialect == ld_cplusplus &&
+               (op == eok_derived_to_base || op == eok_base_to_derived);
+    }
+
     void finish_expr(an_expr_node* node, a_boolean lvalue) {
-        if (node->kind == enk_operation) {
+        if (node->kind == enk_operation && is_related_class_cast(node)) {
+            lower_related_class_cast(node, lvalue);
+        } else if (node->kind == enk_operation) {
             if (node->variant.operation.op == eok_struct_assign && language_dialect == ld_cplusplus)
                 lower_class_assignment(node);
             if (node->kind == enk_operation)

@@ -14,6 +14,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lower_c99.h"
+#include "parser/qor/lower_il_class.h"
 #include "parser/qor/lower_init.h"
 #include "parser/qor/lower_lifetime.h"
 #include "parser/qor/statements.h"
@@ -246,6 +247,29 @@ void lower_dynamic_init_if_enabled(a_constant* constant) {
 
 namespace {
 
+// The classes of a types list, and those of their member scopes, are
+// prelowered: the bridge sees their bases as fields.
+void prelower_classes_of_list(a_type* types) {
+    a_boolean saved_in_progress = lowering_in_progress;
+    lowering_in_progress = TRUE;
+    std::vector<a_type*> lists{types};
+    while (!lists.empty()) {
+        a_type* first = lists.back();
+        lists.pop_back();
+        for (a_type* type = first; type != nullptr; type = type->next) {
+            if (!is_class_kind_type(type) || (type->flags & tf_incomplete) ||
+                (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
+                continue;
+            prelower_class_type(type);
+            a_class_type_supplement* extra = type->variant.class_struct_union.extra_info;
+            if (extra != nullptr && extra->assoc_scope != nullptr &&
+                extra->assoc_scope->types != nullptr)
+                lists.push_back(extra->assoc_scope->types);
+        }
+    }
+    lowering_in_progress = saved_in_progress;
+}
+
 // The full lowering of a scope: its entities, statements and expressions,
 // then the promotion of the types and members of its classes and
 // namespaces into C scopes.
@@ -254,8 +278,17 @@ void lower_cplusplus_scope(a_memory_region region, a_scope* scope) {
     an_object_lifetime* saved_lifetime = curr_object_lifetime;
     a_boolean saved_declarations_active = lowering_declarations_active;
     lowering_declarations_active = TRUE;
-    if (scope->kind == sck_function)
+    if (scope->kind == sck_function) {
         name_shared_local_statics(scope);
+        // A member function reaches the bases of its class.
+        a_routine* routine = scope->assoc.assoc_routine;
+        if (routine != nullptr && (routine->source_corresp.flags2 & scf2_class_member)) {
+            a_boolean saved_in_progress = lowering_in_progress;
+            lowering_in_progress = TRUE;
+            prelower_class_type(routine->source_corresp.parent.class_type);
+            lowering_in_progress = saved_in_progress;
+        }
+    }
     lower_c99_region(region, scope);
     if (scope->kind == sck_file) {
         a_boolean saved_in_progress = lowering_in_progress;
@@ -263,9 +296,11 @@ void lower_cplusplus_scope(a_memory_region region, a_scope* scope) {
         lower_file_scope_dynamic_inits();
         lowering_in_progress = saved_in_progress;
     }
+    prelower_classes_of_list(scope->types);
     promote_nested_type_lists(scope);
     if (scope->kind == sck_file) {
         do_all_namespace_member_promotion();
+        prelower_classes_of_list(scope->types);
     }
     lowering_declarations_active = saved_declarations_active;
     curr_object_lifetime = saved_lifetime;

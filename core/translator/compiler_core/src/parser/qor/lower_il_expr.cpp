@@ -12,7 +12,9 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
+#include "parser/qor/layout.h"
 #include "parser/qor/lower_c99.h"
+#include "parser/qor/lower_il_class.h"
 #include "parser/qor/types.h"
 
 #include <vector>
@@ -160,7 +162,8 @@ void lower_bool_increment(an_expr_node* node) {
             }
             // The address is written through its first use, read through
             // the copy.
-            an_expr_node* negated = make_operator_node(4, get_integer_type(ik_int), value_at(again));
+            an_expr_node* negated =
+                make_operator_node(4, get_integer_type(ik_int), value_at(again));
             value = make_implicit_cast_node(negated, type);
         }
         overwrite_node(node, make_assignment_through(address, value));
@@ -190,8 +193,8 @@ void lower_bool_compound_assignment(an_expr_node* node) {
         an_expr_operator_kind compound;
         an_expr_operator_kind binary;
     } operators[] = {
-        {90, 28},  {91, 29},  {92, 30},  {93, 31},  {94, 74},  {95, 41},  {96, 42},
-        {97, 43},  {98, 44},  {101, 116}, {102, 117}, {103, 118}, {104, 119}, {105, 120},
+        {90, 28}, {91, 29}, {92, 30},   {93, 31},   {94, 74},   {95, 41},   {96, 42},
+        {97, 43}, {98, 44}, {101, 116}, {102, 117}, {103, 118}, {104, 119}, {105, 120},
     };
     an_expr_operator_kind op = node->variant.operation.op;
     an_expr_operator_kind binary = 0;
@@ -220,7 +223,8 @@ void lower_bool_compound_assignment(an_expr_node* node) {
     an_expr_node* again = temp_copy_of_lvalue(address);
     an_expr_node* read = convert_node_to_type(value_at(address), value_type);
     a_variable* temp = get_temp_of_type(value_type);
-    an_expr_node* save = make_assignment_to_variable(temp, binary_node(binary, value_type, read, value));
+    an_expr_node* save =
+        make_assignment_to_variable(temp, binary_node(binary, value_type, read, value));
     an_expr_node* store =
         make_assignment_through(again, not_equal_zero(make_variable_node(temp), type));
     an_expr_node* sequence = make_comma_node(save, store);
@@ -367,7 +371,8 @@ void distribute_over_lvalue_operand(an_expr_node* node, a_boolean lvalue_needed)
             continue;
         }
         if ((n->flags & enf_yields_address) &&
-            (is_assignment_operator(own_op) || ((own_op == 16 || own_op == 17) && is_pointer_type(n->type)))) {
+            (is_assignment_operator(own_op) ||
+             ((own_op == 16 || own_op == 17) && is_pointer_type(n->type)))) {
             // An assignment whose object is used as an lvalue: (assignment,
             // address of the object again).
             an_expr_node* again = temp_copy_of_lvalue(first);
@@ -416,9 +421,8 @@ void lower_va_operation(an_expr_node* node) {
         an_expr_node* again = temp_copy_of_lvalue(list);
         an_expr_node* save =
             make_assignment_to_variable(temp, convert_node_to_type(value_at(list), bytes));
-        an_expr_node* step =
-            binary_node(eok_pointer_add, bytes, make_variable_node(temp),
-                        make_integer_constant_node(int64_t(slot), ik_int));
+        an_expr_node* step = binary_node(eok_pointer_add, bytes, make_variable_node(temp),
+                                         make_integer_constant_node(int64_t(slot), ik_int));
         an_expr_node* advance =
             make_assignment_through(again, convert_node_to_type(step, list_type));
         an_expr_node* value =
@@ -434,8 +438,7 @@ void lower_va_operation(an_expr_node* node) {
         break;
     case 135: {
         second->next = nullptr;
-        lowered = make_cast_node(make_assignment_through(list, value_at(second)),
-                                 get_void_type());
+        lowered = make_cast_node(make_assignment_through(list, value_at(second)), get_void_type());
         break;
     }
     default:
@@ -461,4 +464,149 @@ void lower_declaration_statement_exprs(a_statement* statement) {
             lower_c99_expression(skipped->variant.array.bound_expr);
         type = skipped->variant.array.element_type;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Conversions between pointers to related classes
+
+namespace {
+
+// The class a pointer (or reference) type points to, checked.
+a_type* related_class_of(a_type* type, const char* not_pointer, const char* not_class) {
+    a_type* skipped = skip_typerefs(type);
+    if (skipped->kind != tk_pointer)
+        internal_error(not_pointer);
+    a_type* pointed = skip_typerefs(type_pointed_to(skipped));
+    if (!is_class_kind_type(pointed))
+        internal_error(not_class);
+    return class_of_subobject_type(pointed);
+}
+
+a_boolean is_this_parameter(an_expr_node* expr) {
+    return expr->kind == enk_variable && curr_lowered_routine_scope != nullptr &&
+           expr->variant.variable != nullptr &&
+           expr->variant.variable == curr_lowered_routine_scope->function.variable_1;
+}
+
+} // namespace
+
+a_boolean operand_known_not_null(an_expr_node* expr) {
+    while (expr != nullptr) {
+        switch (expr->kind) {
+        case enk_operation: {
+            an_expr_operator_kind op = expr->variant.operation.op;
+            an_expr_node* object = expr->variant.operation.operands;
+            if (op == eok_derived_to_base || op == eok_base_to_derived) {
+                expr = object;
+                continue;
+            }
+            if (op == eok_field_select && object != nullptr && object->next != nullptr &&
+                object->next->kind == enk_field) {
+                if (field_byte_offset(object->next->variant.field) != 0)
+                    return TRUE;
+                expr = object;
+                continue;
+            }
+            return FALSE;
+        }
+        case enk_constant: {
+            a_constant* constant = expr->variant.constant;
+            if (constant == nullptr)
+                return FALSE;
+            if (constant->kind == ck_address)
+                return TRUE;
+            return constant->kind == ck_integer && constant->variant.integer_value != 0;
+        }
+        case enk_variable:
+            return is_this_parameter(expr);
+        case enk_variable_address:
+        case enk_routine_address:
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    }
+    return FALSE;
+}
+
+void lower_related_class_cast(an_expr_node* node, a_boolean lvalue_needed) {
+    const an_expr_operator_kind op = node->variant.operation.op;
+    const a_boolean toward_base = op == eok_derived_to_base;
+    // The chain of equal casts, outermost first, and the operand below it.
+    std::vector<an_expr_node*> chain;
+    an_expr_node* operand = node;
+    while (operand->kind == enk_operation && operand->variant.operation.op == op) {
+        chain.push_back(operand);
+        operand = operand->variant.operation.operands;
+    }
+    struct a_step {
+        a_type* from;
+        a_base_class* entry;
+    };
+    std::vector<a_step> steps;
+    a_type* source = operand->type;
+    uint64_t derived_offset = 0;
+    a_boolean moves = FALSE;
+    // The operand's object is known to be of its class: a variable of it.
+    a_boolean complete = operand->kind == enk_variable_address && operand->variant.variable &&
+                         is_class_kind_type(skip_typerefs(operand->variant.variable->type));
+    for (size_t i = chain.size(); i-- > 0;) {
+        a_type* from = related_class_of(source, "related_class_cast_step: source not ptr",
+                                        "related_class_cast_step: source not class");
+        a_type* to = related_class_of(chain[i]->type, "related_class_cast_step: dest not ptr",
+                                      "related_class_cast_step: dest not class");
+        prelower_class_type(from);
+        prelower_class_type(to);
+        a_base_class* entry =
+            toward_base ? find_base_class_entry(from, to) : find_base_class_entry(to, from);
+        if (entry->flags & bcf_virtual) {
+            if (!toward_base)
+                internal_error("related_class_cast_step: derived cast is virtual");
+            a_boolean fixed = steps.empty() && complete &&
+                              same_type_entry(skip_typerefs(operand->variant.variable->type), from);
+            if (!fixed || base_class_offset(find_virtual_base_class_of(from, to)) != 0)
+                moves = TRUE;
+        } else if (base_class_offset(entry) != 0) {
+            moves = TRUE;
+        }
+        if (!toward_base)
+            derived_offset += base_class_offset(entry);
+        steps.push_back(a_step{from, entry});
+        source = chain[i]->type;
+    }
+    a_boolean reference = lvalue_needed || (node->variant.operation.operation_flags & 0x01);
+    a_boolean test = !reference && moves && !operand_known_not_null(operand);
+    operand->next = nullptr;
+    an_expr_node* pointer = test ? temp_copy_of_expr(operand) : operand;
+    if (toward_base) {
+        for (size_t i = 0; i < steps.size(); ++i) {
+            a_base_class* entry = steps[i].entry;
+            a_boolean fixed =
+                i == 0 && complete &&
+                same_type_entry(skip_typerefs(operand->variant.variable->type), steps[i].from);
+            pointer = (entry->flags & bcf_virtual) ? make_vbase_class_lvalue(pointer, entry, fixed)
+                                                   : make_base_class_lvalue(pointer, entry, FALSE);
+        }
+    } else if (derived_offset != 0) {
+        a_type_qualifier_set memory =
+            keep_type_qualifiers(accumulated_type_qualifiers(type_pointed_to(pointer->type), FALSE),
+                                 tq_memory_attribute);
+        a_type* bytes = get_integer_type(ik_char);
+        if (!qualifiers_are_empty(memory))
+            bytes = make_qualified_type(bytes, memory);
+        pointer = make_implicit_cast_node(pointer, make_pointer_type(bytes));
+        pointer->next = make_integer_constant_node(int64_t(derived_offset),
+                                                   an_integer_kind(targ_size_t_int_kind));
+        pointer = make_operator_node(eok_pointer_subtract, pointer->type, pointer);
+    }
+    pointer->next = nullptr;
+    if (!identical_types(pointer->type, node->type))
+        pointer = make_implicit_cast_node(pointer, node->type);
+    if (test) {
+        an_expr_node* condition = not_equal_zero(operand, get_integer_type(ik_int));
+        condition->next = pointer;
+        pointer->next = zero_node_of_type(node->type);
+        pointer = make_operator_node(eok_conditional, node->type, condition);
+    }
+    overwrite_node(node, pointer);
 }

@@ -34,6 +34,19 @@ void lower_gnu_min_max(an_expr_node* node);
 // of the object).
 void distribute_over_lvalue_operand(an_expr_node* node, a_boolean lvalue_needed);
 
+// A chain of conversions between pointers (or references) to related
+// classes (operators 6 toward a base, 7 toward a derived class) becomes
+// pointer arithmetic: toward a base, the base subobject is reached; toward
+// a derived class, the bases' offsets are subtracted. A pointer that may be
+// null stays null (a reference, or a pointer known not to be null, is not
+// tested).
+void lower_related_class_cast(an_expr_node* node, a_boolean lvalue_needed);
+// TRUE for an expression whose value is never a null pointer: this, the
+// address of a variable or routine, an address constant, a non-zero
+// integer, a field selected at a non-zero offset (or from such an object),
+// and casts between related classes of these.
+a_boolean operand_known_not_null(an_expr_node* expr);
+
 // The variable-argument operations over the address of a va_list:
 // va_start(ap, p) becomes the call __va_start(&ap); va_arg(ap, T) becomes
 // (t = ap, ap = t + slot, *(T *)t), where slot is T's size rounded up to

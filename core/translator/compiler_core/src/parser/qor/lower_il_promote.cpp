@@ -6,6 +6,7 @@
 
 #include "parser/qor/lower_il.h"
 
+#include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
@@ -105,6 +106,53 @@ void link_type_after(a_scope* destination, a_type** tail, a_type* type) {
     type->flags2 &= uint8_t(~tf2_has_placeholder);
 }
 
+a_boolean is_out_of_class_placeholder(a_type* type) {
+    return type->kind == tk_typeref && type->byte_1 == placeholder_out_of_class_definition;
+}
+
+a_boolean is_defined_outside_class(a_type* type) {
+    return is_class_kind_type(type) && (type->flags2 & tf2_defined_outside_class);
+}
+
+// Member classes defined outside their class leave the types lists of the
+// class scopes in the scope tree: their placeholders put them where they
+// were defined.
+void unlink_classes_defined_outside(a_scope* root) {
+    std::vector<a_scope*> pending{root};
+    while (!pending.empty()) {
+        a_scope* scope = pending.back();
+        pending.pop_back();
+        a_type* previous = nullptr;
+        for (a_type* type = scope->types; type != nullptr;) {
+            a_type* next = type->next;
+            if (is_defined_outside_class(type)) {
+                if (scope->kind != sck_class)
+                    promotion_assertion("promote_nested_type_lists:",
+                                        "class defined outside its class in a non-class scope");
+                (previous == nullptr ? scope->types : previous->next) = next;
+                type->next = nullptr;
+                if (a_scope_list_tails* own = get_pointers_block_for_scope(scope)) {
+                    if (own->types == type)
+                        own->types = previous;
+                }
+            } else {
+                previous = type;
+            }
+            if (a_scope* member = member_scope_of(type))
+                pending.push_back(member);
+            type = next;
+        }
+        for (a_namespace* ns = scope->namespaces; ns != nullptr; ns = ns->next) {
+            if (!ns->is_alias && ns->variant.scope != nullptr)
+                pending.push_back(ns->variant.scope);
+        }
+        for (a_scope* child = scope->nested_scopes; child != nullptr; child = child->next) {
+            if (child->kind != sck_namespace)
+                pending.push_back(child);
+        }
+    }
+}
+
 } // namespace
 
 void append_pragma_list_to_file_scope(a_scope* scope) {
@@ -186,6 +234,8 @@ void promote_type_list(a_type* first, a_type** tail, a_scope* destination) {
 }
 
 void promote_nested_type_lists(a_scope* root) {
+    if (root->kind == sck_file || root->kind == sck_function)
+        unlink_classes_defined_outside(root);
     std::vector<a_scope*> pending{root};
     while (!pending.empty()) {
         a_scope* scope = pending.back();
@@ -199,15 +249,29 @@ void promote_nested_type_lists(a_scope* root) {
             while (type != nullptr) {
                 a_type* next = type->next;
                 a_scope* member = member_scope_of(type);
-                if (member != nullptr && member->types != nullptr) {
+                if (is_out_of_class_placeholder(type)) {
+                    // The class defined here, with its own member types in
+                    // front of it, takes the placeholder's place; a
+                    // namespace keeps the placeholder behind it.
+                    (tail == nullptr ? scope->types : tail->next) = next;
+                    type->next = nullptr;
+                    a_type* defined = type->variant.typeref.type;
+                    defined->next = nullptr;
+                    promote_type_list(defined, &tail, scope);
+                    if (scope->kind == sck_namespace)
+                        link_type_after(scope, &tail, type);
+                } else if (member != nullptr && member->types != nullptr) {
                     // Unlink the class, promote its members behind the tail,
-                    // and put the class back after them.
+                    // and put the class back after them; a namespace class
+                    // still waits for its place in the file scope.
                     if (tail == nullptr)
                         scope->types = next;
                     else
                         tail->next = next;
                     type->next = nullptr;
+                    uint8_t placeholder_mark = type->flags2 & tf2_has_placeholder;
                     promote_type_list(type, &tail, scope);
+                    type->flags2 |= placeholder_mark;
                 } else {
                     if (member != nullptr) {
                         move_entities_to_file_scope(member, FALSE);
@@ -302,11 +366,20 @@ void do_all_namespace_member_promotion() {
         (previous == nullptr ? file_scope->types : previous->next) = next;
         a_type* tail = previous;
         a_boolean done = FALSE;
+        // The placeholders of member classes defined in the namespace stay
+        // in its list.
+        a_type* staying = nullptr;
+        a_type* staying_tail = nullptr;
         while (scope->types != nullptr && !done) {
             a_type* moved = scope->types;
             scope->types = moved->next;
             done = later_marked && moved == run_last;
             moved->next = nullptr;
+            if (is_out_of_class_placeholder(moved)) {
+                (staying_tail == nullptr ? staying : staying_tail->next) = moved;
+                staying_tail = moved;
+                continue;
+            }
             if (tail == nullptr) {
                 moved->next = file_scope->types;
                 file_scope->types = moved;
@@ -317,8 +390,16 @@ void do_all_namespace_member_promotion() {
             tail = moved;
             moved->flags2 &= uint8_t(~tf2_has_placeholder);
         }
-        if (a_scope_list_tails* own = get_pointers_block_for_scope(scope))
-            own->types = nullptr;
+        if (staying_tail != nullptr) {
+            staying_tail->next = scope->types;
+            scope->types = staying;
+        }
+        if (a_scope_list_tails* own = get_pointers_block_for_scope(scope)) {
+            a_type* last = scope->types;
+            while (last != nullptr && last->next != nullptr)
+                last = last->next;
+            own->types = last;
+        }
         previous = tail;
         type = next;
     }

@@ -16,6 +16,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lower_c99.h"
+#include "parser/qor/lower_il_class.h"
 #include "parser/qor/lower_lifetime.h"
 #include "parser/qor/types.h"
 
@@ -99,6 +100,10 @@ an_expr_node* object_address(const an_init_object_descr* descr) {
     an_expr_node* address = descr->through_pointer ? make_variable_node(variable)
                                                    : make_address_of_variable_node(variable);
     for (const an_init_path_step& step : descr->path) {
+        if (step.base != nullptr) {
+            address = make_base_class_lvalue(address, step.base, FALSE);
+            continue;
+        }
         if (step.field != nullptr) {
             address = make_field_selection_node(address, step.field);
             continue;

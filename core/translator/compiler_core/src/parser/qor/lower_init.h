@@ -26,12 +26,13 @@ a_boolean class_holds_no_bits(a_type* type);
 // class's assignment only evaluates its source.
 void lower_class_assignment(an_expr_node* node);
 
-// One step from an object to one of its elements: an array element (index)
-// or a member (field).
+// One step from an object to one of its elements: an array element (index),
+// a member (field) or a base subobject (base).
 struct an_init_path_step {
     a_type* type; // the element's type
     uint64_t index;
-    a_field* field; // null for an array element
+    a_field* field; // null for an array element or a base
+    a_base_class* base = nullptr;
 };
 
 // The object an initialization is for: a variable (or the object a pointer

@@ -353,7 +353,8 @@ void encode_qualifier_class_name(a_mangling_context& ctx, a_type* class_type) {
 void encode_named_type(a_mangling_context& ctx, a_type* type) {
     a_source_corresp* corresp = &type->source_corresp;
     if ((corresp->flags4 & scf4_mangled) && (corresp->flags4 & scf4_mangled_not_final) &&
-        !ctx.in_template_args && corresp->name != nullptr && std::strncmp(corresp->name, "__", 2) == 0) {
+        !ctx.in_template_args && corresp->name != nullptr &&
+        std::strncmp(corresp->name, "__", 2) == 0) {
         add_text(ctx, corresp->name + 2);
         return;
     }
@@ -457,7 +458,8 @@ a_boolean is_default_pointee_memory(a_type* base, a_type_qualifier_set q) {
     if (pointee == nullptr)
         return FALSE;
     a_type_qualifier_set given = accumulated_type_qualifiers(pointee, FALSE);
-    return (given & tq_memory_attribute) && memory_attribute_index(given) == memory_attribute_index(q);
+    return (given & tq_memory_attribute) &&
+           memory_attribute_index(given) == memory_attribute_index(q);
 }
 
 void encode_type(a_mangling_context& ctx, a_type* type) {
@@ -633,7 +635,8 @@ a_text_buffer** encoding_buffers = nullptr;
 size_t encoding_buffer_count = 0;
 size_t encoding_depth = 0;
 
-std::string encoding_of(a_type* type) {
+// The text an encoder writes, in a buffer of its own (encodings nest).
+template <typename F> std::string encoded_text(F encode) {
     a_text_buffer* saved = mangling_buffer;
     if (encoding_depth == encoding_buffer_count) {
         size_t count = encoding_buffer_count * 2 + 4;
@@ -646,11 +649,15 @@ std::string encoding_of(a_type* type) {
     mangling_buffer = encoding_buffers[encoding_depth++];
     buffer_clear(mangling_buffer);
     a_mangling_context ctx;
-    encode_type(ctx, type);
+    encode(ctx);
     std::string text = finish_mangling(ctx);
     --encoding_depth;
     mangling_buffer = saved;
     return text;
+}
+
+std::string encoding_of(a_type* type) {
+    return encoded_text([type](a_mangling_context& ctx) { encode_type(ctx, type); });
 }
 
 // Literals of template value arguments: 'L', '_', the length, '_' and the
@@ -762,10 +769,10 @@ void encode_template_args(a_mangling_context& ctx, a_template_arg* args) {
 
 // Operator codes by operator-name kind (1 to 45).
 const char* const operator_codes[] = {
-    nullptr, "nw",  "dl",  "nwa", "dla", "pl",  "mi",  "ml",  "dv",  "md",  "er", "ad",
-    "or",    "co",  "nt",  "as",  "lt",  "gt",  "apl", "ami", "amu", "adv", "amd", "aer",
-    "aad",   "aor", "ls",  "rs",  "ars", "als", "eq",  "ne",  "le",  "ge",  "aa", "oo",
-    "pp",    "mm",  "cm",  "rm",  "rf",  "cl",  "vc",  "qs",  "mn",  "mx",
+    nullptr, "nw",  "dl", "nwa", "dla", "pl",  "mi",  "ml",  "dv",  "md",  "er",  "ad",
+    "or",    "co",  "nt", "as",  "lt",  "gt",  "apl", "ami", "amu", "adv", "amd", "aer",
+    "aad",   "aor", "ls", "rs",  "ars", "als", "eq",  "ne",  "le",  "ge",  "aa",  "oo",
+    "pp",    "mm",  "cm", "rm",  "rf",  "cl",  "vc",  "qs",  "mn",  "mx",
 };
 
 const char* mangled_operator_name(unsigned kind) {
@@ -861,7 +868,8 @@ int routine_mangling_form(a_routine* routine) {
     const char* name = source_name(&routine->source_corresp);
     if (name == nullptr && routine->special_kind != sfk_constructor)
         return 0;
-    if (name != nullptr && std::strcmp(name, "main") == 0 && !has_qualification(&routine->source_corresp))
+    if (name != nullptr && std::strcmp(name, "main") == 0 &&
+        !has_qualification(&routine->source_corresp))
         return 0;
     if (linkage_of_routine(routine) == nlk_c)
         return routine->special_kind != sfk_none ? 2 : 0;
@@ -988,7 +996,8 @@ void walk_local_types(void (*visit)(a_type*)) {
 }
 
 void mangle_enumerators(a_type* type) {
-    if (type->kind != tk_integer || !is_enum_type(type) || !has_qualification(&type->source_corresp))
+    if (type->kind != tk_integer || !is_enum_type(type) ||
+        !has_qualification(&type->source_corresp))
         return;
     for (a_constant* c = type->variant.integer.enum_constants; c != nullptr; c = c->next)
         mangle_member_constant(c);
@@ -1113,6 +1122,24 @@ std::string compressed_mangled_name(const std::string& name) {
 
 std::string mangled_type_encoding(a_type* type) {
     return encoding_of(type);
+}
+
+std::string mangled_class_name_text(a_type* class_type) {
+    class_type = skip_typerefs(class_type);
+    if (has_qualification(&class_type->source_corresp))
+        return compressed_mangled_name(encoding_of(class_type));
+    return compressed_mangled_name(encoded_text(
+        [class_type](a_mangling_context& ctx) { encode_full_class_name(ctx, class_type); }));
+}
+
+void mangle_subobject_type_name(a_type* class_type, a_type* subobject_type) {
+    a_source_corresp* entity = &subobject_type->source_corresp;
+    std::string name = "__SO__" + encoding_of(skip_typerefs(class_type));
+    entity->alternate_name = entity->name;
+    entity->flags2 |= scf2_use_alternate_name;
+    entity->name = copy_name(name);
+    entity->flags4 |= scf4_mangled;
+    entity->flags4 &= uint8_t(~scf4_mangled_not_final);
 }
 
 // ---------------------------------------------------------------------------

@@ -43,5 +43,12 @@ void mangle_local_names();
 
 // The type encoding of a type ("PCc", "Q2_3geo5Point" ...).
 std::string mangled_type_encoding(a_type* type);
+// The text of a class's name in the names of the fields lowering gives a
+// class for its bases: the class's own name (with its template arguments)
+// when it is neither a member nor in a namespace, else its type encoding.
+std::string mangled_class_name_text(a_type* class_type);
+// The external name "__SO__" and the class's encoding, stored in the
+// subobject type made for the class; never compressed.
+void mangle_subobject_type_name(a_type* class_type, a_type* subobject_type);
 // A finished name as it is stored: compressed when that makes it shorter.
 std::string compressed_mangled_name(const std::string& name);

@@ -1328,6 +1328,55 @@ a_symbol* select_overloaded_function(an_overload_request* request) {
     return chosen;
 }
 
+void adjust_object_for_member(an_operand* object, a_boolean* object_is_pointer, a_symbol* chosen,
+                              a_symbol* name_symbol, a_boolean* error,
+                              a_boolean check_protected_access, a_source_position* position) {
+    *error = FALSE;
+    if (is_error_operand(object)) {
+        *error = TRUE;
+        return;
+    }
+    a_type* object_type =
+        *object_is_pointer ? type_pointed_to(skip_typerefs(object->type)) : object->type;
+    a_type* object_class = skip_typerefs(object_type);
+    if (object_class->kind == tk_template_param)
+        object_class = proxy_class_for_template_param(object_class);
+    if (!is_class_kind_type(object_class))
+        assertion_failed(__FILE__, __LINE__, "adjust_object_for_member:", "object is no class");
+    a_symbol* member = fundamental_symbol(chosen);
+    while (member->anonymous_parent != nullptr && member->anonymous_parent->kind == sk_field)
+        member = member->anonymous_parent;
+    if (check_protected_access && access_for_symbol(member) == 1)
+        f_check_protected_member_access(member, object_type, *position);
+    a_type* member_class = symbol_parent_class(member);
+    if (member_class == nullptr)
+        return;
+    member_class = skip_typerefs(member_class);
+    if (same_type_entry(member_class, object_class))
+        return;
+    // The base the name was found through, when the name is a projection
+    // into the object's class; else the class's entry for the base.
+    a_base_class* base = nullptr;
+    if (name_symbol != nullptr && name_symbol->kind == sk_projection &&
+        (name_symbol->flags & sf_parent_is_class) &&
+        same_type_entry(skip_typerefs(name_symbol->parent.class_type), object_class)) {
+        a_base_class* through = name_symbol->variant.projection.extra_info->base_class;
+        if (through != nullptr && same_type_entry(skip_typerefs(through->type), member_class))
+            base = through;
+    }
+    if (base == nullptr)
+        base = find_base_class(object_class, member_class);
+    if (base == nullptr) {
+        *error = TRUE;
+        return;
+    }
+    // The member's access covers the step to its class.
+    convert_object_pointer_to_base(object, base, object_is_pointer, FALSE, TRUE, FALSE, FALSE);
+    *object_is_pointer = TRUE;
+    if (is_error_operand(object))
+        *error = TRUE;
+}
+
 a_boolean supply_implicit_object(a_symbol* chosen, a_symbol* member, a_source_position* position,
                                  a_boolean suppress_access_check, an_operand* object) {
     (void)chosen;
@@ -1348,12 +1397,16 @@ a_boolean supply_implicit_object(a_symbol* chosen, a_symbol* member, a_source_po
     a_type* member_class = symbol_parent_class(named);
     if (this_param != nullptr && member_class != nullptr) {
         a_type* this_class = skip_typerefs(type_pointed_to(skip_typerefs(this_param->type)));
-        if (this_class == skip_typerefs(member_class)) {
+        member_class = skip_typerefs(member_class);
+        if (this_class == member_class || find_base_class(this_class, member_class) != nullptr) {
             an_expr_node* node = this_param_value_expr();
             make_expression_operand(node, node->type, object);
             object->position = *position;
             object->end_position = *position;
-            return TRUE;
+            a_boolean is_pointer = TRUE;
+            a_boolean error = FALSE;
+            adjust_object_for_member(object, &is_pointer, named, member, &error, FALSE, position);
+            return !error;
         }
     }
     make_error_operand(object);
@@ -1454,6 +1507,11 @@ a_type* process_overloaded_call(an_operand* callee, an_operand* object,
             f_check_protected_member_access(chosen, type_pointed_to(request.object->type),
                                             callee->name_position);
         callee->is_bound_member_function = 1;
+        // The object becomes the chosen member's class (a base of its own).
+        a_boolean is_pointer = TRUE;
+        a_boolean error = FALSE;
+        adjust_object_for_member(request.object, &is_pointer, chosen, request.callee, &error, FALSE,
+                                 &callee->name_position);
         if (call_object != nullptr)
             *call_object = request.object;
     } else if (implicit) {

@@ -70,6 +70,12 @@ a_type* process_overloaded_call(an_operand* callee, an_operand* object,
 // operand) otherwise.
 a_boolean supply_implicit_object(a_symbol* chosen, a_symbol* member, a_source_position* position,
                                  a_boolean suppress_access_check, an_operand* object);
+// The object converted to the class that declares the member (a pointer
+// afterwards when it was converted); a protected member checked for use
+// through the object's class when asked. *error when the object is unusable.
+void adjust_object_for_member(an_operand* object, a_boolean* object_is_pointer, a_symbol* chosen,
+                              a_symbol* name_symbol, a_boolean* error,
+                              a_boolean check_protected_access, a_source_position* position);
 // The member (a static member, an enumerator, a static member function)
 // keeps the object expression for its side effects; in a constant context,
 // or without side effects, the object is dropped.

@@ -59,6 +59,14 @@ void init_pointers_block(a_pointers_block* block) {
 
 namespace {
 
+// A class with a base clause: lookups in its scope reach the bases' members.
+a_boolean class_has_bases(a_type* class_type) {
+    if (!is_class_kind_type(class_type))
+        return FALSE;
+    a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+    return extra != nullptr && extra->base_classes != nullptr;
+}
+
 inline a_boolean cplusplus() {
     return language_dialect == ld_cplusplus;
 }
@@ -284,7 +292,9 @@ a_scope* push_level(int32_t number, uint8_t kind, a_scope* given_scope, a_type* 
                 walk = TRUE;
                 break;
             case ssk_class:
-                walk = assoc_type != nullptr && class_has_template_info(assoc_type);
+                // The members of the bases are found through the class level.
+                walk = assoc_type != nullptr &&
+                       (class_has_template_info(assoc_type) || class_has_bases(assoc_type));
                 break;
             default:
                 break;
@@ -970,12 +980,6 @@ void enter_template_param_type_symbol(a_type* type, const char* name) {
     // type keeps the name.
     if (name != nullptr)
         type->source_corresp.name = copy_il_string(file_scope_region, name);
-}
-
-a_boolean derivation_path_is_accessible(a_base_class*) {
-    // Stand-in: access control of base classes comes with the class code;
-    // every path counts as accessible until then.
-    return TRUE;
 }
 
 void declare_global_operator_new_delete(int kind) {

@@ -446,6 +446,7 @@ int template_class_scope_depth();
 struct a_base_class;
 // TRUE when every step of the entry's derivation path is accessible.
 a_boolean derivation_path_is_accessible(a_base_class* base_class);
+a_boolean virtual_base_path_is_accessible(a_base_class* virtual_base, a_type* class_type);
 // Predeclares the global operator new and delete (kinds 1 and 2) and their
 // array forms (3 and 4).
 void declare_global_operator_new_delete(int kind);

@@ -575,6 +575,7 @@ enum a_symbol_tbl_node_kind {
     stnk_decl_param_entry,
     stnk_deferred_access_check,
     stnk_progenitor_entry,
+    stnk_derivation_path_node,
     number_of_symbol_tbl_node_kinds
 };
 extern void* symbol_tbl_free_lists[number_of_symbol_tbl_node_kinds];
@@ -794,6 +795,9 @@ uint8_t max_access_of_overloaded_functions(a_symbol* set);
 // base keeps in the derived class along the entry's derivation.
 uint8_t derivation_access(a_base_class* base);
 uint8_t access_along_derivation_path(uint8_t access, a_base_class* base);
+// The access after the steps of a derivation path, applied from the base
+// outward.
+uint8_t access_along_path_steps(uint8_t access, a_list_pair* steps);
 // Whether the current context may use the non-public members of the class,
 // respectively its protected members through derivation.
 a_boolean have_class_member_access_privilege(a_type* class_type);

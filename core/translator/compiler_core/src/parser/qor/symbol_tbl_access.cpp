@@ -100,15 +100,6 @@ template <typename ClassTest> a_boolean walk_access_contexts(ClassTest grants) {
     return FALSE;
 }
 
-// The access after the steps of a derivation path, applied from the base
-// outward.
-uint8_t access_along_steps(uint8_t access, a_list_pair* step) {
-    if (step == nullptr)
-        return access;
-    return combine_access(access_along_steps(access, step->next),
-                          derivation_access(step->base_class));
-}
-
 // Whether a protected member of the base keeps some access in the class.
 a_boolean has_base_keeping_protected_access(a_type* klass, a_type* base_class) {
     a_type* derived = skip_typerefs(klass);
@@ -276,16 +267,31 @@ uint8_t combine_access(uint8_t access, uint8_t step) {
     return access == step ? access : access_protected;
 }
 
+// A direct base's own access; the access along the path of another entry
+// (for a virtual base, its preferred path, which stands first).
 uint8_t derivation_access(a_base_class* base) {
-    unsigned access = (base->flags >> 4) & 3;
-    return uint8_t(access == access_protected || access == access_private ? access : access_public);
+    a_list_pair* derivation = base->paths;
+    if (derivation == nullptr || derivation->path == nullptr ||
+        (derivation->path->next == nullptr && derivation->path->base_class == base)) {
+        unsigned access = (base->flags & bcf_access_bits) >> 4;
+        return uint8_t(access == access_protected || access == access_private ? access
+                                                                              : access_public);
+    }
+    return access_along_path_steps(access_public, derivation->path);
+}
+
+uint8_t access_along_path_steps(uint8_t access, a_list_pair* step) {
+    if (step == nullptr)
+        return access;
+    return combine_access(access_along_path_steps(access, step->next),
+                          derivation_access(step->base_class));
 }
 
 uint8_t access_along_derivation_path(uint8_t access, a_base_class* base) {
     a_list_pair* derivation = base->paths;
     if (derivation == nullptr || derivation->path == nullptr)
         return combine_access(access, derivation_access(base));
-    return access_along_steps(access, derivation->path);
+    return access_along_path_steps(access, derivation->path);
 }
 
 uint8_t max_access_of_overloaded_functions(a_symbol* set) {
@@ -419,6 +425,58 @@ void f_check_protected_member_access(a_symbol* symbol, a_type* object_type,
     if (have_derived_member_access_privilege(member_class))
         diag_at_sym_type(es_discretionary_error, msg_protected_through_object, &position, member,
                          object_type);
+}
+
+namespace {
+
+a_boolean is_direct_path(a_base_class* base, a_list_pair* path) {
+    return path != nullptr && path->next == nullptr && path->base_class == base;
+}
+
+// One step of a conversion to a base, into the base of a direct entry: public,
+// or the context may use the non-public members of the class it leaves.
+a_boolean direct_step_is_accessible(a_base_class* base) {
+    unsigned access = (base->flags & bcf_access_bits) >> 4;
+    if (access == access_public)
+        return TRUE;
+    if (have_class_member_access_privilege(base->derived_class))
+        return TRUE;
+    return access == access_protected && have_derived_member_access_privilege(base->derived_class);
+}
+
+a_boolean entry_is_accessible(a_base_class* base);
+
+a_boolean steps_are_accessible(a_list_pair* steps) {
+    for (a_list_pair* step = steps; step != nullptr; step = step->next) {
+        if (!entry_is_accessible(step->base_class))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+// A base reached by several derivations (a virtual base) is accessible when
+// one of them is.
+a_boolean entry_is_accessible(a_base_class* base) {
+    a_list_pair* first = base->paths;
+    if (first == nullptr || first->path == nullptr ||
+        (first->next == nullptr && is_direct_path(base, first->path)))
+        return direct_step_is_accessible(base);
+    for (a_list_pair* derivation = first; derivation != nullptr; derivation = derivation->next) {
+        if (is_direct_path(base, derivation->path) ? direct_step_is_accessible(base)
+                                                   : steps_are_accessible(derivation->path))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+a_boolean derivation_path_is_accessible(a_base_class* base_class) {
+    return entry_is_accessible(base_class);
+}
+
+a_boolean virtual_base_path_is_accessible(a_base_class* virtual_base, a_type*) {
+    return entry_is_accessible(virtual_base);
 }
 
 void perform_deferred_access_checks() {

@@ -138,7 +138,15 @@ inline a_boolean same_type_entry(const a_type* a, const a_type* b) {
 inline constexpr uint8_t bcf_direct = 0x01;
 inline constexpr uint8_t bcf_virtual = 0x02;
 inline constexpr uint8_t bcf_ambiguous = 0x04;
-inline constexpr uint8_t bcf_preferred_derivation = 0x08;
+inline constexpr uint8_t bcf_preferred_derivation =
+    0x08;                                        // a virtual base's direct path is preferred
+inline constexpr uint8_t bcf_access_bits = 0x30; // the access of a direct base
+// The base takes no storage of its own (an empty base, set by the layout).
+inline constexpr uint8_t bcf_no_storage = 0x40;
+// The preferred path of a virtual base is chosen (words_1[4]).
+inline uintptr_t& base_class_preferred_settled(a_base_class* base) {
+    return base->words_1[4];
+}
 
 // Marks kept on types by the type code (a_type::flags).
 inline constexpr uint8_t tf_deprecated = 0x10;

@@ -19,3 +19,13 @@ int Shape::get() const {
 int Shape::area(int s) {
     return s * s;
 }
+
+int other_local() {
+    struct Local {
+        int v;
+        int get() { return v + 10; }
+        static int twice(int x) { return 2 * x; }
+    } l;
+    l.v = 1;
+    return l.get() + Local::twice(3);
+}

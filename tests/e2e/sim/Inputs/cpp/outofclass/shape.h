@@ -1,4 +1,6 @@
-// A class whose members one unit defines and another uses.
+// A class whose members one unit defines and another uses; each unit also
+// has a local class of the same name with members of the same names, which
+// stay apart.
 struct Shape {
     int side;
     static int count;
@@ -7,3 +9,5 @@ struct Shape {
     int get() const;
     static int area(int side);
 };
+
+int other_local();
