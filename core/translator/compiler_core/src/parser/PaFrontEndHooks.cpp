@@ -56,6 +56,10 @@ void vyr_enter_symbol_scope_info(a_source_corresp* entity, a_symbol* symbol) {
 
 const char* target_memory_attribute_names[256] = {};
 int target_default_pointer_memory_attribute = 0;
+uint8_t target_heap_memory_attributes[255] = {};
+int target_heap_memory_count = 0;
+uint8_t target_data_memory_attributes[255] = {};
+int target_data_memory_count = 0;
 
 const char* vyr_memory_attribute_name(int attribute) {
     if (attribute < 0 || attribute > 255)

@@ -22,6 +22,13 @@ void vyr_enter_symbol_scope_info(a_source_corresp* entity, a_symbol* symbol);
 // is installed.
 extern const char* target_memory_attribute_names[256];
 extern int target_default_pointer_memory_attribute;
+// The memories in which objects can be allocated dynamically, and the
+// visible data memories with the default one first, as the target describes
+// them.
+extern uint8_t target_heap_memory_attributes[255];
+extern int target_heap_memory_count;
+extern uint8_t target_data_memory_attributes[255];
+extern int target_data_memory_count;
 
 struct a_symbol;
 // MISRA C rule 11: Pm009 for a name of 32 or more characters that agrees with

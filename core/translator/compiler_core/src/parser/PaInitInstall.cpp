@@ -464,6 +464,24 @@ void PaInstallMemories(PaInitImpl& d, int charBits) {
     }
     for (uint16_t memory : d.halfSizeMemories)
         mapper.AddMemoryAttribute(memory);
+    // The memories with a heap, and the visible data memories (the default
+    // one first), in the order of their description.
+    target_heap_memory_count = 0;
+    target_data_memory_count = 0;
+    for (const PaInitMemory& m : d.memories) {
+        if (m.codeMemory || m.memory > 254)
+            continue;
+        if (m.hasHeap && target_heap_memory_count < 255)
+            target_heap_memory_attributes[target_heap_memory_count++] = uint8_t(m.memory);
+        if (m.visible && m.memory == d.defaultDataMemory) {
+            for (int i = target_data_memory_count; i > 0; --i)
+                target_data_memory_attributes[i] = target_data_memory_attributes[i - 1];
+            target_data_memory_attributes[0] = uint8_t(m.memory);
+            ++target_data_memory_count;
+        } else if (m.visible && target_data_memory_count < 255) {
+            target_data_memory_attributes[target_data_memory_count++] = uint8_t(m.memory);
+        }
+    }
     // The front end's table of memory names, by memory number.
     static std::string names[256];
     for (int m = 0; m < 256; ++m) {

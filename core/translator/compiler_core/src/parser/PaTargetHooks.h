@@ -53,6 +53,11 @@ a_boolean vyr_new_delete_memory_attribute(a_type* type, uint8_t* memory);
 a_boolean vyr_class_memory_attribute(a_type* class_type, uint8_t* memory);
 // The memory new and delete of the class use.
 int vyr_memory_for_new_expression(a_type* class_type);
+// The index-th memory in which dynamic allocation exists, 255 past the end.
+int vyr_heap_memory_attribute(int index);
+// The index-th data memory that pointers can address (the default memory
+// first), 255 past the end.
+int vyr_pointer_data_memory_attribute(int index);
 // TRUE when objects of the memory can be allocated dynamically.
 a_boolean vyr_dynamic_memory_allowed(int memory);
 a_boolean vyr_is_void_pointer(a_type* type);

@@ -18,6 +18,8 @@
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
+#include <vector>
+
 namespace {
 
 a_boolean is_cplusplus() {
@@ -299,21 +301,33 @@ void declare_implicit_special_members(a_type* class_type, a_class_definition_sta
         a_type_qualifier_set memory = class_memory_qualifiers(class_type);
         declare_implicit_member(class_type, imk_copy_assignment,
                                 class_reference(class_type, assign_const, memory), state);
-        // Copy assignments between the memories pointers can address. The
-        // target names only its default memory so far, so the one pair left
-        // out is the only pair there is.
-        int memories[] = {vyr_default_pointer_memory_attribute()};
+        // Copy assignments between the data memories pointers can address,
+        // every ordered pair but the one of the memory the parameter above
+        // carries.
+        std::vector<int> memories;
+        for (int i = 0;; ++i) {
+            int m = vyr_pointer_data_memory_attribute(i);
+            if (m == 255)
+                break;
+            memories.push_back(m);
+        }
+        if (memories.empty())
+            memories.push_back(vyr_default_pointer_memory_attribute());
         int own =
             qualifiers_include_any(memory, tq_memory_attribute) ? int((memory >> 8) & 0xFF) : 0;
         auto in_memory = [](int m) {
             return add_type_qualifiers(empty_type_qualifier_set, tq_memory_attribute) |
                    (a_type_qualifier_set(m) << 8);
         };
+        auto pointer_possible = [&](int m) {
+            return f_make_pointer_type(vyr_type_in_memory(class_type, m), TRUE, 0) != nullptr;
+        };
         for (int m1 : memories) {
             for (int m2 : memories) {
                 if (m1 == own && m2 == own)
                     continue;
-                if (!(supplement->special_flags & csb1_trivial_copy_assignment))
+                if (!(supplement->special_flags & csb1_trivial_copy_assignment) &&
+                    !(pointer_possible(m1) && pointer_possible(m2)))
                     continue;
                 declare_implicit_member(class_type, imk_copy_assignment,
                                         class_reference(class_type, assign_const, in_memory(m2)),
@@ -381,22 +395,22 @@ void check_class_allocation_function(a_type* class_type) {
     a_class_symbol_supplement* supplement = supplement_of(class_type);
     if (supplement == nullptr || supplement->allocation_function != nullptr)
         return;
-    a_type_qualifier_set own = class_memory_qualifiers(class_type);
-    int memory = qualifiers_include_any(own, tq_memory_attribute)
-                     ? int((own >> 8) & 0xFF)
-                     : vyr_default_pointer_memory_attribute();
+    int memory = vyr_memory_for_new_expression(class_type);
     a_symbol* found = lookup_member_allocation_function(opname_new, class_type, memory);
+    if (found != nullptr && (found->lookup_flags & slf_ambiguous))
+        return;
     if (found == nullptr)
         found = lookup_global_allocation_function(opname_new, memory);
-    if (found == nullptr || (found->lookup_flags & slf_ambiguous))
+    if (found == nullptr)
         return;
-    a_symbol* f = fundamental_symbol(found);
-    if (f->kind == sk_member_function || f->kind == sk_routine) {
-        a_type* type = skip_typerefs(f->variant.routine.ptr->type);
-        a_param_type* params = type->variant.routine.extra_info->param_type_list;
-        if (params != nullptr && params->next == nullptr)
-            supplement->allocation_function = f;
-    }
+    a_boolean ambiguous = FALSE;
+    a_symbol* selected = select_allocation_function(found, &ambiguous);
+    if (selected == nullptr)
+        return;
+    a_type* type = skip_typerefs(selected->variant.routine.ptr->type);
+    a_param_type* params = type->variant.routine.extra_info->param_type_list;
+    if (params != nullptr && params->next == nullptr)
+        supplement->allocation_function = selected;
 }
 
 void check_class_operator_delete(a_type* class_type, a_routine* routine) {
@@ -405,14 +419,20 @@ void check_class_operator_delete(a_type* class_type, a_routine* routine) {
         return;
     a_symbol* found = lookup_member_operator_function(opname_delete, class_type);
     if (found != nullptr && (found->lookup_flags & slf_ambiguous)) {
-        if (routine != nullptr && routine->source_corresp.symbol != nullptr)
+        if (routine != nullptr && (routine->flags1 & rf1_virtual) &&
+            routine->source_corresp.symbol != nullptr)
             error_at_sym2(769, &curr_token_pos, found, routine->source_corresp.symbol);
         return;
     }
     if (found == nullptr)
         found = lookup_global_operator_function(opname_delete);
-    if (found != nullptr)
-        supplement->deallocation_function = fundamental_symbol(found);
+    if (found == nullptr)
+        return;
+    a_boolean ambiguous = FALSE;
+    a_symbol* selected =
+        select_deallocation_function(found, vyr_memory_for_new_expression(class_type), &ambiguous);
+    if (selected != nullptr)
+        supplement->deallocation_function = fundamental_symbol(selected);
 }
 
 a_boolean class_needs_nontrivial_special_member(a_type* type, a_boolean const_case) {

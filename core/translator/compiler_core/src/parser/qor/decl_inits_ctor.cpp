@@ -6,9 +6,15 @@
 
 #include "parser/qor/decl_inits.h"
 
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr.h"
+#include "parser/qor/expr_conv.h"
+#include "parser/qor/expr_ident.h"
 #include "parser/qor/expr_init.h"
+#include "parser/qor/exprutil.h"
+#include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
@@ -433,9 +439,159 @@ void mark_destructor_needed_by_constructor(a_type* class_type, a_routine* constr
 
 } // namespace
 
+namespace {
+
+// The source object (a reference parameter) as an lvalue operand whose
+// type names its memory, as a declared parameter's does: the members'
+// addresses are then those of a declared object.
+void source_object_operand(a_variable* source, an_operand* operand) {
+    a_type* object = type_pointed_to(skip_typerefs(source->type));
+    a_type_qualifier_set q = accumulated_type_qualifiers(object, TRUE);
+    if (!qualifiers_include_any(q, tq_memory_attribute))
+        object = f_make_qualified_type(
+            object, add_type_qualifiers(empty_type_qualifier_set, tq_memory_attribute) |
+                        (a_type_qualifier_set(vyr_default_pointer_memory_attribute() & 0xFF) << 8));
+    an_expr_node* address = make_cast_node(make_variable_node(source), make_pointer_type(object));
+    make_expression_operand(address, object, operand);
+    operand->value_kind = vk_lvalue;
+}
+
+// The value of the member of the source object, as "source.member" would
+// be scanned.
+an_expr_node* member_value_node(a_variable* source, a_field* field) {
+    an_expr_stack_entry* saved = expr_stack_top;
+    expr_stack_top = nullptr;
+    an_expr_stack_entry entry;
+    push_expr_stack(esk_normal, &entry, TRUE);
+    an_operand object;
+    source_object_operand(source, &object);
+    an_operand operand;
+    make_field_selection(&object, field, FALSE, &operand);
+    a_type* type = skip_typerefs(field->type);
+    if (!is_class_kind_type(type) && type->kind != tk_array && !is_reference_type(type))
+        apply_standard_operand_conversions(&operand, 0);
+    an_expr_node* node = make_node_from_operand(&operand);
+    pop_expr_stack();
+    expr_stack_top = saved;
+    return node;
+}
+
+// The copy of one member in a copy constructor that copies member by member:
+// from the same member of the source object (source is its address),
+// bitwise or by the member's copy constructor.
+a_dynamic_init* member_copy_init(a_field* field, a_variable* source,
+                                 a_type_qualifier_set source_qualifiers) {
+    a_type* type = skip_typerefs(field->type);
+    a_type* object = innermost_type(field->type);
+    a_source_position position = field->source_corresp.position;
+    a_boolean bitwise = TRUE;
+    a_routine* copy = nullptr;
+    if (is_class_kind_type(object) && class_symbol_supplement(object) != nullptr) {
+        a_boolean reported = FALSE;
+        a_type_qualifier_set q = merge_type_qualifiers(
+            source_qualifiers, accumulated_type_qualifiers(field->type, TRUE));
+        copy = select_constructor_for_init(object, q, &position, object, &reported, TRUE, &bitwise);
+        if (!bitwise && copy == nullptr)
+            return alloc_dynamic_init(dik_none);
+    }
+    if (bitwise) {
+        a_dynamic_init* init = alloc_dynamic_init(dik_bitwise_copy);
+        init->operand.expr = member_value_node(source, field);
+        return init;
+    }
+    // An array is copied element by element from the source array, whose
+    // address is the one argument; a copy constructor with further
+    // (defaulted) parameters cannot be called so.
+    a_param_type* first = skip_typerefs(copy->type)->variant.routine.extra_info->param_type_list;
+    if (type->kind == tk_array && first != nullptr && first->next != nullptr)
+        internal_error("scan_ctor_initializers: copying arrays of classes by copy constructors "
+                       "with default arguments is not available yet");
+    an_expr_stack_entry* saved = expr_stack_top;
+    expr_stack_top = nullptr;
+    an_expr_stack_entry entry;
+    push_expr_stack(esk_normal, &entry, TRUE);
+    an_operand whole;
+    source_object_operand(source, &whole);
+    an_operand_list_entry* argument = alloc_operand_list_entry();
+    make_field_selection(&whole, field, FALSE, &argument->operand);
+    argument->operand.position = argument->operand.end_position = position;
+    an_expr_node* args = nullptr;
+    if (type->kind == tk_array) {
+        take_address_of_lvalue(&argument->operand, FALSE);
+        args = make_node_from_operand(&argument->operand);
+    } else {
+        args = convert_constructor_arguments(copy, argument, &position);
+    }
+    free_operand_list(argument);
+    pop_expr_stack();
+    expr_stack_top = saved;
+    a_dynamic_init* init = alloc_dynamic_init(dik_constructor);
+    init->operand.routine = copy;
+    init->operand_2.args = args;
+    init->flags |= dif_copying;
+    return init;
+}
+
+// The copy of one direct or virtual base in a copy constructor that copies
+// member by member: from the same base subobject of the source object,
+// bitwise or by the base's copy constructor. Null when nothing is to copy.
+a_dynamic_init* base_copy_init(a_base_class* base_entry, a_variable* source,
+                               a_type_qualifier_set source_qualifiers) {
+    a_type* base = skip_typerefs(base_entry->type);
+    if (base_entry->flags & bcf_no_storage)
+        return nullptr;
+    a_source_position position = base_entry->position;
+    a_boolean bitwise = TRUE;
+    a_routine* copy = nullptr;
+    if (class_symbol_supplement(base) != nullptr) {
+        a_boolean reported = FALSE;
+        copy = select_constructor_for_init(base, source_qualifiers, &position, base, &reported,
+                                           TRUE, &bitwise);
+        if (!bitwise && copy == nullptr)
+            return alloc_dynamic_init(dik_none);
+    }
+    an_expr_stack_entry* saved = expr_stack_top;
+    expr_stack_top = nullptr;
+    an_expr_stack_entry entry;
+    push_expr_stack(esk_normal, &entry, TRUE);
+    // The address of the base subobject, from the source object's address.
+    an_operand whole;
+    source_object_operand(source, &whole);
+    an_expr_node* address = whole.variant.expr;
+    cast_to_base_class_pointer(base_entry, base, FALSE, TRUE, FALSE, &address, &position);
+    an_operand_list_entry* argument = alloc_operand_list_entry();
+    an_operand* operand = &argument->operand;
+    make_expression_operand(address, type_pointed_to(skip_typerefs(address->type)), operand);
+    operand->value_kind = vk_lvalue;
+    operand->position = operand->end_position = position;
+    a_dynamic_init* init = nullptr;
+    if (bitwise) {
+        init = alloc_dynamic_init(dik_bitwise_copy);
+        init->operand.expr = dereference_address_node(address);
+    } else {
+        init = alloc_dynamic_init(dik_constructor);
+        init->operand.routine = copy;
+        init->operand_2.args = convert_constructor_arguments(copy, argument, &position);
+        init->flags |= dif_copying;
+    }
+    free_operand_list(argument);
+    pop_expr_stack();
+    expr_stack_top = saved;
+    return init;
+}
+
+} // namespace
+
 a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list) {
     a_type* class_type = routine_class(constructor, "scan_ctor_initializers:");
     a_boolean implicit_routine = (constructor->flags1 & rf1_implicitly_declared) != 0;
+    // A copy constructor without a list copies every member (and base) from
+    // the source object, its first parameter.
+    a_type_qualifier_set source_qualifiers = empty_type_qualifier_set;
+    a_variable* source = nullptr;
+    if (!parse_list && innermost_function_scope != nullptr &&
+        check_special_routine_signature(constructor, class_type, &source_qualifiers, TRUE))
+        source = innermost_function_scope->function.parameters;
     a_member_entries members;
     a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
     for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
@@ -450,7 +606,7 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
     }
     for (a_field* field = class_type->variant.class_struct_union.field_list; field != nullptr;
          field = field->next) {
-        if (!(field->flags & ff_generated) && member_needs_entry(field)) {
+        if (!(field->flags & ff_generated) && (source != nullptr || member_needs_entry(field))) {
             a_ctor_init* entry = alloc_ctor_init(cik_member);
             entry->byte_1 |= cif_implicit;
             entry->variant.field = field;
@@ -472,6 +628,16 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
         for (a_ctor_init* entry : *list) {
             a_type* base = skip_typerefs(entry->variant.base_class->type);
             a_dynamic_init* init = entry->dynamic_init;
+            if (source != nullptr && (init == nullptr || init->kind == dik_none)) {
+                init = base_copy_init(entry->variant.base_class, source, source_qualifiers);
+                if (init == nullptr)
+                    continue;
+                init->flags |= dif_from_ctor_initializer;
+                entry->dynamic_init = init;
+                *link = entry;
+                link = &entry->next;
+                continue;
+            }
             if (init == nullptr || init->kind == dik_none) {
                 a_source_position position = curr_token_pos;
                 if (class_symbol_supplement(base) == nullptr)
@@ -502,6 +668,13 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
         if (init != nullptr && init->kind != dik_none) {
             if (skip_typerefs(type)->kind == tk_array && init->kind == dik_constructor)
                 entry->dynamic_init = wrap_array_member_init(init, type);
+            *link = entry;
+            link = &entry->next;
+            continue;
+        }
+        if (source != nullptr) {
+            entry->dynamic_init = member_copy_init(field, source, source_qualifiers);
+            entry->dynamic_init->flags |= dif_from_ctor_initializer;
             *link = entry;
             link = &entry->next;
             continue;

@@ -411,6 +411,8 @@ void enter_gnu_builtin_predeclarations() {
 
 a_symbol* declare_gnu_builtin(const char* name, a_type* return_type, a_type* const* param_types,
                               a_boolean variadic) {
-    a_type* routine_type = make_prototyped_routine_type(return_type, param_types, variadic);
-    return declare_predeclared_routine(name, routine_type);
+    uint64_t count = 0;
+    while (count < 4 && param_types != nullptr && param_types[count] != nullptr)
+        ++count;
+    return declare_builtin_routine(name, return_type, count, param_types, variadic, TRUE);
 }

@@ -290,6 +290,8 @@ a_type* make_prototyped_routine_type(a_type* return_type, a_type* const* param_t
 // Declares a routine the front end knows without a declaration (at file
 // scope, external linkage) and returns its symbol.
 a_symbol* declare_predeclared_routine(const char* name, a_type* routine_type);
+// The same for a name the locator gives (an operator name).
+a_symbol* declare_predeclared_routine_at(identifier_locator* locator, a_type* routine_type);
 void decls_reset();
 
 // ---------------------------------------------------------------------------

@@ -801,6 +801,11 @@ a_symbol* declare_predeclared_routine(const char* name, a_type* routine_type) {
     identifier_locator locator = null_locator;
     lookup_identifier_name_entry(name, uint32_t(std::strlen(name)), &locator);
     locator.position = null_source_position;
+    return declare_predeclared_routine_at(&locator, routine_type);
+}
+
+a_symbol* declare_predeclared_routine_at(identifier_locator* name, a_type* routine_type) {
+    identifier_locator locator = *name;
     a_decl_routine_info routine_info{};
     decl_specifier_info info;
     init_decl_specifier_info(&info);

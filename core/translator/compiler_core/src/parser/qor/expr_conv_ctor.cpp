@@ -11,6 +11,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/overload.h"
+#include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
@@ -69,13 +70,9 @@ a_boolean copy_constructor_qualifiers(a_routine* routine, a_type* class_type,
 } // namespace
 
 void require_callable_constructor(a_routine* constructor) {
-    // A generated copy constructor that copies members by their own
-    // constructors has no body yet.
-    a_type* class_type = skip_typerefs(constructor_class(constructor));
-    if ((constructor->flags1 & rf1_implicitly_declared) &&
-        is_copy_constructor_of(constructor, class_type) && !class_copies_bitwise(class_type))
-        internal_error("implicitly declared copy constructors that copy members by constructor "
-                       "are not available yet");
+    // A generated copy constructor gets its definition once called.
+    if (constructor->flags1 & rf1_implicitly_declared)
+        define_implicit_member_function(constructor);
 }
 
 a_boolean is_copy_constructor_of(a_routine* routine, a_type* class_type) {

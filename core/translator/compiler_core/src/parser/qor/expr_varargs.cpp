@@ -140,8 +140,8 @@ void predeclare_va_start_routine() {
     // The list is a pointer to plain char, walked byte by byte.
     a_type* list = make_pointer_type(get_integer_type(ik_char));
     a_type* params[2] = {make_pointer_type(list), nullptr};
-    a_symbol* symbol = declare_predeclared_routine(
-        "__va_start", make_prototyped_routine_type(get_void_type(), params, FALSE));
+    a_symbol* symbol =
+        declare_builtin_routine("__va_start", get_void_type(), 1, params, FALSE, TRUE);
     va_start_routine = symbol != nullptr && symbol->kind == sk_routine
                            ? symbol->variant.routine.ptr
                            : nullptr;

@@ -13,10 +13,16 @@
 #include "parser/qor/declarator.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr.h"
+#include "parser/qor/expr_conv.h"
+#include "parser/qor/exprutil.h"
+#include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
+#include "parser/qor/lower_il.h"
+#include "parser/qor/overload.h"
 #include "parser/qor/pragma.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/statements.h"
@@ -537,15 +543,288 @@ void scan_function_body(a_routine* routine, decl_parse_state* parse_state, unsig
 // ---------------------------------------------------------------------------
 // Implicit special member definitions
 
+a_variable* make_implicit_parameter(a_type* type) {
+    a_variable* variable = alloc_variable(sc_auto);
+    variable->type = type;
+    variable->flags2 |= vf2_parameter | vf2_compiler_generated;
+    vyr_check_variable_declaration(variable, FALSE);
+    add_to_parameters_list(variable);
+    return variable;
+}
+
 namespace {
 
-// The default constructor or the destructor the class declared for itself,
-// defined as if written in the class: its member initializations or
-// destructions and a body that returns.
+constexpr int msg_implicit_assignment_cannot_copy = 397;
+constexpr int msg_const_line = 419;
+constexpr int msg_reference_line = 420;
+constexpr int opname_assign = 15;
+
+a_type_qualifier_set default_memory_qualifier() {
+    return add_type_qualifiers(empty_type_qualifier_set, tq_memory_attribute) |
+           (a_type_qualifier_set(vyr_default_pointer_memory_attribute() & 0xFF) << 8);
+}
+
+a_boolean is_const_field(a_field* field) {
+    return qualifiers_include_any(accumulated_type_qualifiers(field->type, TRUE), tq_const);
+}
+
+// The class under array levels (null when none).
+a_type* class_under_arrays(a_type* type) {
+    a_type* t = skip_typerefs(type);
+    while (t->kind == tk_array)
+        t = skip_typerefs(t->variant.array.element_type);
+    return is_class_kind_type(t) ? t : nullptr;
+}
+
+// Pz397 with a line per const or reference member: such members cannot be
+// assigned. FALSE when there was one.
+a_boolean check_implicit_assignment_possible(a_type* class_type) {
+    a_boolean started = FALSE;
+    for (a_field* f = class_type->variant.class_struct_union.field_list; f != nullptr;
+         f = f->next) {
+        a_symbol* symbol = f->source_corresp.symbol;
+        int line = is_reference_type(skip_typerefs(f->type)) ? msg_reference_line
+                   : is_const_field(f)                       ? msg_const_line
+                                                             : 0;
+        if (line == 0 || symbol == nullptr)
+            continue;
+        if (!started) {
+            a_source_position position = class_type->source_corresp.position;
+            plain_error_at(msg_implicit_assignment_cannot_copy, &position);
+            started = TRUE;
+        }
+        diag_info_sym(line, symbol);
+    }
+    if (started)
+        finish_diag_info();
+    return !started;
+}
+
+// Builds operands and calls in a context of their own.
+struct a_detached_expression {
+    a_detached_expression() : saved(expr_stack_top) {
+        expr_stack_top = nullptr;
+        push_expr_stack(esk_normal, &entry, TRUE);
+    }
+    ~a_detached_expression() {
+        if (expr_stack_top == &entry)
+            pop_expr_stack();
+        expr_stack_top = saved;
+    }
+    an_expr_stack_entry* saved;
+    an_expr_stack_entry entry;
+};
+
+a_statement* positioned(a_statement* statement, a_source_position position) {
+    statement->position = position;
+    statement->end_position = position;
+    statement->header_end_position = position;
+    return statement;
+}
+
+// An lvalue operand designating the object at the address.
+void make_lvalue_operand(an_expr_node* address, an_operand* operand) {
+    make_expression_operand(address, type_pointed_to(address->type), operand);
+    operand->value_kind = vk_lvalue;
+}
+
+// The call of the copy assignment operator of the objects at the two
+// addresses, as a statement (null when it cannot be made).
+a_statement* gen_member_assignment_call(a_routine* routine, an_expr_node* target,
+                                        an_expr_node* source, a_source_position position) {
+    a_detached_expression context;
+    an_operand left;
+    an_operand right;
+    make_lvalue_operand(target, &left);
+    make_lvalue_operand(source, &right);
+    left.position = right.position = left.end_position = right.end_position = position;
+    an_operand result;
+    call_selected_operator_function(routine->source_corresp.symbol, &left, &right, &position,
+                                    &result);
+    if (is_error_operand(&result))
+        return nullptr;
+    an_expr_node* node = make_node_from_operand(&result);
+    return positioned(make_expr_statement(node), position);
+}
+
+// The address of element index (a variable) of the array at the address.
+an_expr_node* element_address(an_expr_node* array, a_type* element, a_variable* index) {
+    a_type* pointer = make_pointer_type(element);
+    an_expr_node* base = make_cast_node(array, pointer);
+    base->next = make_variable_node(index);
+    return make_operator_node(eok_address_select, pointer, base);
+}
+
+// Counts index from 0 and calls the copy assignment on each element of the
+// two arrays: "index = 0; do ... while (++index < count);".
+void gen_array_assignment_loop(a_routine* routine, a_type* array_type, an_expr_node* target,
+                               an_expr_node* source, a_source_position position,
+                               a_statement*** tail) {
+    a_type* skipped = skip_typerefs(array_type);
+    a_type* element = skip_typerefs(innermost_array_element_type(skipped));
+    uint64_t count = element->size != 0 ? skipped->size / element->size : 0;
+    if (count == 0)
+        return;
+    a_type* int_type = get_integer_type(ik_int);
+    a_variable* index = make_temporary_variable(int_type);
+    index->flags3 |= vf3_compiler_temporary;
+    a_statement* start = positioned(
+        make_expr_statement(make_assignment_through(make_address_of_variable_node(index),
+                                                    make_integer_constant_node(0, ik_int))),
+        position);
+    a_type_qualifier_set source_qualifiers =
+        accumulated_type_qualifiers(type_pointed_to(source->type), TRUE);
+    a_type* source_element = qualifiers_are_empty(source_qualifiers)
+                                 ? element
+                                 : make_qualified_type(element, source_qualifiers);
+    a_statement* call =
+        gen_member_assignment_call(routine, element_address(target, element, index),
+                                   element_address(source, source_element, index), position);
+    if (call == nullptr)
+        return;
+    a_statement* body = positioned(alloc_statement(stmk_block), position);
+    body->variant.block.statements = call;
+    body->variant.block.extra_info->end_position = position;
+    an_expr_node* sum_operands = make_variable_node(index);
+    sum_operands->next = make_integer_constant_node(1, ik_int);
+    an_expr_node* sum =
+        make_operator_node(which_binary_operator("+", int_type), int_type, sum_operands);
+    an_expr_node* advance = make_assignment_through(make_address_of_variable_node(index), sum);
+    advance->next = make_integer_constant_node(int64_t(count), ik_int);
+    an_expr_node* condition =
+        make_operator_node(which_binary_operator("<", int_type), int_type, advance);
+    a_statement* loop = positioned(alloc_statement(stmk_do_while), position);
+    loop->expr = condition;
+    loop->variant.loop.body = body;
+    **tail = start;
+    start->next = loop;
+    *tail = &loop->next;
+}
+
+// The body of an implicit copy assignment: the whole object at once when
+// the class is assigned bitwise, else member by member, then "return
+// *this".
+a_statement* gen_implicit_assignment_body(a_routine* routine, a_type* class_type,
+                                          a_variable* source) {
+    a_source_position position = class_type->source_corresp.position;
+    a_statement* head = nullptr;
+    a_statement** tail = &head;
+    auto append = [&](a_statement* statement) {
+        if (statement == nullptr)
+            return;
+        *tail = statement;
+        tail = &statement->next;
+    };
+    a_type* source_type = type_pointed_to(skip_typerefs(source->type));
+    a_type_qualifier_set source_qualifiers = accumulated_type_qualifiers(source_type, TRUE);
+    a_type* source_pointer = make_pointer_type(source_type);
+    auto this_address = [&]() { return this_param_value_expr(); };
+    auto source_address = [&]() {
+        return make_cast_node(make_variable_node(source), source_pointer);
+    };
+    if (class_assigns_bitwise(class_type)) {
+        append(positioned(make_expr_statement(make_assignment_through(
+                              this_address(), dereference_address_node(source_address()))),
+                          position));
+    } else {
+        // The memory of the object assigned: the one this points into.
+        a_type_qualifier_set this_qualifiers =
+            skip_typerefs(routine->type)->variant.routine.extra_info->this_qualifiers;
+        int object_memory = qualifiers_include_any(this_qualifiers, tq_memory_attribute)
+                                ? int(memory_attribute_index(this_qualifiers))
+                                : vyr_memory_for_new_expression(class_type);
+        // The base subobjects first, in declaration order: bitwise or by the
+        // base's own copy assignment.
+        a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
+        for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
+             b = b->next) {
+            if (!(b->flags & (bcf_direct | bcf_virtual)) || (b->flags & bcf_no_storage))
+                continue;
+            a_type* base = skip_typerefs(b->type);
+            an_expr_node* target = this_address();
+            an_expr_node* from = source_address();
+            cast_to_base_class_pointer(b, base, FALSE, TRUE, FALSE, &target, &position);
+            cast_to_base_class_pointer(b,
+                                       qualifiers_are_empty(source_qualifiers)
+                                           ? base
+                                           : make_qualified_type(base, source_qualifiers),
+                                       FALSE, TRUE, FALSE, &from, &position);
+            if (class_assigns_bitwise(base)) {
+                append(positioned(make_expr_statement(make_assignment_through(
+                                      target, dereference_address_node(from))),
+                                  position));
+                continue;
+            }
+            a_boolean by_value = FALSE;
+            a_routine* assignment = select_copy_assignment_operator(
+                base, source_qualifiers, object_memory, &position, &by_value);
+            if (assignment != nullptr)
+                append(gen_member_assignment_call(assignment, target, from, position));
+        }
+        for (a_field* f = class_type->variant.class_struct_union.field_list; f != nullptr;
+             f = f->next) {
+            if (is_reference_type(skip_typerefs(f->type)) || is_const_field(f)) {
+                if (front_end_error_count == 0)
+                    internal_error("gen_implicit_assignment_body: const or reference member");
+                continue;
+            }
+            a_type* type = skip_typerefs(f->type);
+            a_type* member_class = class_under_arrays(f->type);
+            if (member_class != nullptr && !class_assigns_bitwise(member_class)) {
+                a_type_qualifier_set q = merge_type_qualifiers(
+                    source_qualifiers, accumulated_type_qualifiers(f->type, TRUE));
+                a_boolean by_value = FALSE;
+                a_routine* assignment = select_copy_assignment_operator(
+                    member_class, q, object_memory, &position, &by_value);
+                if (assignment == nullptr)
+                    continue;
+                an_expr_node* target = make_field_selection_node(this_address(), f);
+                an_expr_node* from = make_field_selection_node(source_address(), f);
+                if (type->kind == tk_array)
+                    gen_array_assignment_loop(assignment, type, target, from, position, &tail);
+                else
+                    append(gen_member_assignment_call(assignment, target, from, position));
+                continue;
+            }
+            an_expr_node* target = make_field_selection_node(this_address(), f);
+            an_expr_node* value = make_field_lvalue_node(source_address(), f);
+            if (type->kind == tk_array) {
+                // An array of scalars is assigned whole.
+                target->next = value;
+                value->next = nullptr;
+                append(positioned(
+                    make_expr_statement(make_operator_node(eok_struct_assign, type, target)),
+                    position));
+            } else {
+                append(positioned(make_expr_statement(make_assignment_through(target, value)),
+                                  position));
+            }
+        }
+    }
+    a_type* return_type = skip_typerefs(routine->type)->variant.routine.return_type;
+    a_statement* ret = positioned(alloc_statement(stmk_return), position);
+    ret->expr = make_cast_node(this_address(), return_type);
+    append(ret);
+    a_statement* body = positioned(alloc_statement(stmk_block), position);
+    body->variant.block.statements = head;
+    return body;
+}
+
+a_boolean is_copy_assignment(a_routine* routine) {
+    return routine->special_kind == sfk_operator && routine->special_kind_data == opname_assign;
+}
+
+// An implicitly declared special member defined as if written in the class:
+// a constructor's member initializations (copies for a copy constructor),
+// a destructor's member destructions, or a copy assignment's memberwise
+// body.
 void gen_implicit_member_definition(a_routine* routine) {
     a_type* class_type = routine->source_corresp.parent.class_type;
     if (class_type == nullptr || !is_class_kind_type(skip_typerefs(class_type)))
         internal_error("gen_implicit_member_definition: routine of no class");
+    if (routine->special_kind != sfk_constructor && routine->special_kind != sfk_destructor &&
+        !is_copy_assignment(routine))
+        internal_error("gen_implicit_member_definition: bad special kind");
     // The class may belong to another unit of a multi-file run: its members
     // are generated in that unit.
     a_boolean other_unit = push_trans_unit_of_symbol(routine->source_corresp.symbol);
@@ -560,20 +839,44 @@ void gen_implicit_member_definition(a_routine* routine) {
     a_scope* scope = push_scope(ssk_function, -1, nullptr, routine);
     a_routine_type_supplement* extra = routine_extra(routine->type);
     extra->assoc_routine = routine;
-    if (scope != nullptr && extra->this_class != nullptr)
+    if (scope != nullptr && extra->this_class != nullptr) {
         make_this_parameter(routine, scope);
-    a_ctor_init* inits = routine->special_kind == sfk_constructor
-                             ? scan_ctor_initializers(routine, FALSE)
-                             : gen_member_destructions(routine);
+        // The object's memory is named in the type of this, as in a
+        // written member's, so that its members' addresses are those of a
+        // declared object.
+        a_variable* this_param = scope->function.variable_1;
+        a_type* object = type_pointed_to(skip_typerefs(this_param->type));
+        if (!qualifiers_include_any(accumulated_type_qualifiers(object, TRUE), tq_memory_attribute))
+            this_param->type = make_qualified_type(
+                make_pointer_type(f_make_qualified_type(object, default_memory_qualifier())),
+                tq_const);
+    }
+    a_variable* source = nullptr;
+    if (extra->param_type_list != nullptr) {
+        source = make_implicit_parameter(extra->param_type_list->type);
+        source->param_type = extra->param_type_list;
+    }
     a_source_position position = class_type->source_corresp.position;
-    a_statement* body = alloc_statement(stmk_block);
-    body->position = position;
-    body->end_position = position;
-    a_statement* ret = alloc_statement(stmk_return);
-    ret->position = position;
-    ret->end_position = position;
-    ret->header_end_position = position;
-    body->variant.block.statements = ret;
+    a_ctor_init* inits = nullptr;
+    a_statement* body = nullptr;
+    if (is_copy_assignment(routine)) {
+        a_type* skipped = skip_typerefs(class_type);
+        if (check_implicit_assignment_possible(skipped) && source != nullptr)
+            body = gen_implicit_assignment_body(routine, skipped, source);
+    } else {
+        inits = routine->special_kind == sfk_constructor ? scan_ctor_initializers(routine, FALSE)
+                                                         : gen_member_destructions(routine);
+    }
+    if (body == nullptr) {
+        body = positioned(alloc_statement(stmk_block), position);
+        a_statement* ret = positioned(alloc_statement(stmk_return), position);
+        if (is_copy_assignment(routine) && scope != nullptr)
+            ret->expr = make_cast_node(this_param_value_expr(),
+                                       skip_typerefs(routine->type)->variant.routine.return_type);
+        body->variant.block.statements = ret;
+    }
+    if (body->kind != stmk_block)
+        internal_error("gen_implicit_member_definition: body is no block");
     body->variant.block.extra_info->end_position = position;
     body->variant.block.extra_info->flags &= uint8_t(~bsf_end_reachable);
     if (scope != nullptr) {
@@ -599,9 +902,8 @@ void define_implicit_member_function(a_routine* routine) {
     // A trivial default constructor does nothing and is never called.
     if (routine->flags2 & rf2_trivial_default_constructor)
         return;
-    a_param_type* params = routine_extra(routine->type)->param_type_list;
-    a_boolean default_constructor = routine->special_kind == sfk_constructor && params == nullptr;
-    if (!default_constructor && routine->special_kind != sfk_destructor)
+    if (routine->special_kind != sfk_constructor && routine->special_kind != sfk_destructor &&
+        !is_copy_assignment(routine))
         return;
     gen_implicit_member_definition(routine);
 }

@@ -9,6 +9,7 @@
 #include "parser/PaTargetHooks.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decl_inits.h"
+#include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/exprutil_ops.h"
@@ -30,6 +31,7 @@ constexpr an_expr_operator_kind eok_int_equal = 32;
 a_deferred_statement_queue deferred_statements = {nullptr, nullptr};
 
 a_routine** vec_construct_table = nullptr;
+a_routine** vec_cctor_table = nullptr;
 a_routine** memzero_table = nullptr;
 
 // The integer kind of an element index: int when it fits, else the
@@ -186,7 +188,18 @@ void add_init_assignment(a_constant* constant, an_expr_node* expr, an_init_objec
             internal_error("add_init_assignment: array assignment from a string");
         value = make_constant_node(constant);
     }
-    an_expr_node* assignment = make_assignment_through(object_address(descr), value);
+    an_expr_node* address = object_address(descr);
+    a_type* object = skip_typerefs(type_pointed_to(address->type));
+    an_expr_node* assignment = nullptr;
+    if (object->kind == tk_array && expr != nullptr) {
+        // An array member copied from its source array: the whole array at
+        // once.
+        address->next = value;
+        value->next = nullptr;
+        assignment = make_operator_node(eok_struct_assign, object, address);
+    } else {
+        assignment = make_assignment_through(address, value);
+    }
     if (assignment->kind == enk_operation && assignment->variant.operation.op == eok_struct_assign)
         lower_class_assignment(assignment);
     insert_positioned_expr_statement(assignment, location);
@@ -417,11 +430,52 @@ an_expr_node* make_array_runtime_call(const char* name, a_routine*** table, a_bo
                                        returns_array ? pointer : get_void_type(), array);
 }
 
+namespace {
+
+// The copy construction of the elements of an array from those of a source
+// array: "__vec_cctor" (destination, count, element size, copy constructor
+// taking the two element addresses, source).
+an_expr_node* make_vec_cctor_call(an_expr_node* array_address, an_expr_node* source, uint64_t count,
+                                  a_routine* constructor) {
+    a_type* array_type = type_pointed_to(array_address->type);
+    a_type* element = skip_typerefs(array_type);
+    while (element->kind == tk_array)
+        element = skip_typerefs(array_element_type(element));
+    a_type* pointer = element_pointer_type(array_type);
+    an_integer_kind size_kind = vyr_size_int_kind_of(element);
+    an_expr_node* array = make_implicit_cast_node(array_address, pointer);
+    an_expr_node* count_node = make_integer_constant_node(int64_t(count), size_kind);
+    an_expr_node* size = make_integer_constant_node(int64_t(element->size), size_kind);
+    a_type* params[3] = {pointer, pointer, nullptr};
+    a_type* copy_type =
+        make_pointer_type(make_prototyped_routine_type(get_void_type(), params, FALSE));
+    an_expr_node* copy =
+        make_implicit_cast_node(make_routine_address_node(constructor, TRUE), copy_type);
+    constructor->flags2 |= rf2_used;
+    array->next = count_node;
+    count_node->next = size;
+    size->next = copy;
+    copy->next = make_implicit_cast_node(source, pointer);
+    copy->next->next = nullptr;
+    return call_memory_runtime_routine("__vec_cctor", pointer, &vec_cctor_table, get_void_type(),
+                                       array);
+}
+
+} // namespace
+
 void add_array_constructor_call(a_dynamic_init* init, an_expr_node* array_address, uint64_t count,
                                 an_insert_location* location) {
     a_routine* constructor = init->operand.routine;
     if (constructor == nullptr)
         internal_error("add_array_constructor_call: no constructor");
+    if (init->flags & dif_copying) {
+        an_expr_node* source = init->operand_2.args;
+        if (source == nullptr || source->next != nullptr)
+            internal_error("add_array_constructor_call: copy without a single source");
+        insert_positioned_expr_statement(
+            make_vec_cctor_call(array_address, source, count, constructor), location);
+        return;
+    }
     insert_positioned_expr_statement(
         make_array_runtime_call("__vec_construct", &vec_construct_table, TRUE, array_address,
                                 type_pointed_to(array_address->type), count,
@@ -431,12 +485,14 @@ void add_array_constructor_call(a_dynamic_init* init, an_expr_node* array_addres
 
 void lower_init_one_time_init() {
     register_runtime_routine_table(&vec_construct_table);
+    register_runtime_routine_table(&vec_cctor_table);
     register_runtime_routine_table(&memzero_table);
     lower_init_routine_one_time_init();
 }
 
 void lower_init_init_for_trans_unit() {
     vec_construct_table = nullptr;
+    vec_cctor_table = nullptr;
     lower_init_routine_init_for_trans_unit();
 }
 

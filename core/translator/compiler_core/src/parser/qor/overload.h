@@ -282,6 +282,10 @@ a_boolean arg_converts_trivially(an_operand* operand, a_type* param_type);
 // function, or the class operands converted for a built-in operator. TRUE
 // when result holds the call (or an error); FALSE when the scanner applies
 // the built-in operator to the (possibly converted) operands.
+// Calls an operator function chosen without overload resolution (a copy
+// assignment a generated member uses) with the operands.
+void call_selected_operator_function(a_symbol* chosen, an_operand* first, an_operand* second,
+                                     a_source_position* position, an_operand* result);
 a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_boolean only_members,
                                          a_boolean builtin_candidates,
                                          a_boolean leave_missing_to_caller, an_operand* left,

@@ -5,6 +5,7 @@
 #include "parser/qor/overload.h"
 
 #include "parser/PaTargetHooks.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/exprutil_ops.h"
@@ -12,6 +13,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lookup.h"
+#include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/templates.h"
 #include "parser/qor/types.h"
@@ -731,6 +733,63 @@ void call_operator_function(a_symbol* chosen, a_symbol* name, an_operand* first,
     result->end_position = end;
 }
 
+// The memory an object of the operand lies in.
+int operand_memory(an_operand* operand) {
+    a_type_qualifier_set q = accumulated_type_qualifiers(operand->type, TRUE);
+    return qualifiers_include_any(q, tq_memory_attribute) ? int(memory_attribute_index(q))
+                                                          : vyr_default_pointer_memory_attribute();
+}
+
+// Among the implicit copy assignments of the left operand's class, the one
+// whose object and parameter lie in the memories of the two operands, else
+// the first declared (the one for the class's own memory).
+a_symbol* implicit_copy_assignment_for(an_operand* left, an_operand* right) {
+    a_class_symbol_supplement* info = class_symbol_supplement(skip_typerefs(left->type));
+    a_symbol* set = info != nullptr && info->copy_assignment != nullptr
+                        ? fundamental_symbol(info->copy_assignment)
+                        : nullptr;
+    if (set == nullptr)
+        return nullptr;
+    int object_memory = operand_memory(left);
+    int source_memory = right != nullptr ? operand_memory(right) : object_memory;
+    a_symbol* first = nullptr;
+    a_symbol* matching = nullptr;
+    a_symbol* m =
+        set->kind == sk_overloaded_function ? set->variant.overloaded_function.first : set;
+    for (; m != nullptr; m = set->kind == sk_overloaded_function ? m->next : nullptr) {
+        a_symbol* f = fundamental_symbol(m);
+        if (f->kind != sk_member_function || !is_implicit_member_routine(f))
+            continue;
+        a_routine_type_supplement* extra =
+            skip_typerefs(f->variant.routine.ptr->type)->variant.routine.extra_info;
+        if (extra->param_type_list == nullptr)
+            continue;
+        a_type* referred = skip_typerefs(extra->param_type_list->type);
+        a_type_qualifier_set pq = is_reference_type(referred)
+                                      ? accumulated_type_qualifiers(type_pointed_to(referred), TRUE)
+                                      : empty_type_qualifier_set;
+        a_type_qualifier_set tq = extra->this_qualifiers;
+        a_boolean plain = !qualifiers_include_any(tq, tq_memory_attribute) &&
+                          !qualifiers_include_any(pq, tq_memory_attribute);
+        if (plain && first == nullptr)
+            first = f;
+        if (plain)
+            continue;
+        int own = qualifiers_include_any(tq, tq_memory_attribute)
+                      ? int(memory_attribute_index(tq))
+                      : vyr_default_pointer_memory_attribute();
+        int from = qualifiers_include_any(pq, tq_memory_attribute)
+                       ? int(memory_attribute_index(pq))
+                       : vyr_default_pointer_memory_attribute();
+        if (own == object_memory && from == source_memory && matching == nullptr)
+            matching = f;
+    }
+    // Objects in the default memory take the plain one.
+    a_boolean plain_memories =
+        object_memory == vyr_default_pointer_memory_attribute() && source_memory == object_memory;
+    return first != nullptr && (plain_memories || matching == nullptr) ? first : matching;
+}
+
 a_source_position earliest(a_source_position a, a_source_position b) {
     if (a.seq == 0)
         return b;
@@ -872,6 +931,24 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
             return FALSE;
         }
     }
+    if (operator_code == op_assign && is_class_operand(left) && candidates != nullptr &&
+        candidates->routine_symbol != nullptr &&
+        is_implicit_member_routine(candidates->routine_symbol)) {
+        // The implicit copy assignments of a class (one per pair of
+        // memories): the one for the memories of the two objects, else the
+        // one for the class's own memory.
+        a_boolean all_implicit = TRUE;
+        for (an_overload_candidate* c = candidates; ambiguous && c != nullptr; c = c->next)
+            all_implicit = all_implicit && c->routine_symbol != nullptr &&
+                           is_implicit_member_routine(c->routine_symbol);
+        a_symbol* chosen = all_implicit ? implicit_copy_assignment_for(left, right) : nullptr;
+        if (chosen != nullptr) {
+            free_overload_candidates(candidates->next);
+            candidates->next = nullptr;
+            candidates->routine_symbol = chosen;
+            ambiguous = FALSE;
+        }
+    }
     if (error_operand_ambiguity) {
         error_result();
     } else if (ambiguous) {
@@ -908,11 +985,9 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
             // The implicit copy assignment of a class assigned bitwise is the
             // built-in assignment.
             handled = FALSE;
-        } else if (operator_code == op_assign && is_implicit_member_routine(chosen)) {
-            // Its body, which assigns member by member, is not generated.
-            internal_error("check_for_operator_overloading: implicit copy assignments that are "
-                           "not bitwise are not available yet");
         } else {
+            if (routine->flags1 & rf1_implicitly_declared)
+                define_implicit_member_function(routine);
             an_operand_list_entry* arguments = nullptr;
             an_operand_list_entry* second_entry = nullptr;
             if (right != nullptr) {
@@ -928,6 +1003,18 @@ a_boolean check_for_operator_overloading(int operator_code, a_boolean unary, a_b
     free_overload_candidates(candidates);
     free_operand_list(operands);
     return handled;
+}
+
+void call_selected_operator_function(a_symbol* chosen, an_operand* first, an_operand* second,
+                                     a_source_position* position, an_operand* result) {
+    an_operand_list_entry* arguments = nullptr;
+    if (second != nullptr) {
+        arguments = alloc_operand_list_entry();
+        arguments->operand = *second;
+    }
+    call_operator_function(chosen, chosen, first, arguments, position, first->position,
+                           second != nullptr ? second->end_position : first->end_position, result);
+    free_operand_list(arguments);
 }
 
 a_boolean check_for_operator_overloading(int operator_code, an_operand* left, an_operand* right,

@@ -982,8 +982,3 @@ void enter_template_param_type_symbol(a_type* type, const char* name) {
         type->source_corresp.name = copy_il_string(file_scope_region, name);
 }
 
-void declare_global_operator_new_delete(int kind) {
-    // Stand-in: the allocation functions come with the class and expression
-    // code, which is needed to compile C++ at all.
-    (void)kind;
-}

@@ -439,6 +439,9 @@ void enter_template_param_type_symbol(a_type* type, const char* name);
 // Generates the definition of an implicitly declared special member when it
 // is needed.
 void define_implicit_member_function(a_routine* routine);
+// A compiler-generated parameter of the type, appended to the parameters of
+// the routine being defined.
+a_variable* make_implicit_parameter(a_type* type);
 // Marks the members a polymorphic class and its bases must generate.
 void mark_class_and_bases_members_needed(a_type* class_type);
 // Depth of the innermost template class or function scope (0: none).

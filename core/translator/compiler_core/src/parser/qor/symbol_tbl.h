@@ -768,6 +768,50 @@ a_routine* destructor_for_class_type(a_type* class_type, a_type* object_type,
                                      a_source_position* position, a_boolean unchecked_access,
                                      a_boolean use);
 
+// The copy constructor for copying an object with the source qualifiers,
+// its reference recorded; Pz290, Pz332 or Pz334 and null when there is none
+// (reported set). bitwise_copy: the object is copied bitwise, no
+// constructor runs.
+a_routine* select_constructor_for_init(a_type* class_type, a_type_qualifier_set source_qualifiers,
+                                       a_source_position* position, a_type* object_type,
+                                       a_boolean* reported, a_boolean use, a_boolean* bitwise_copy);
+// Whether an object in the memory can be the object of the member function.
+a_boolean this_memory_attribute_compatible(a_symbol* member_function, int memory_attribute);
+// The copy assignment operator for a source with the qualifiers and an
+// object in the memory (null when none or ambiguous); by_value tells that
+// it takes its parameter by value.
+a_symbol* find_copy_assignment_operator(a_type* class_type, a_type_qualifier_set source_qualifiers,
+                                        int object_memory, a_boolean* ambiguous,
+                                        a_boolean* by_value);
+// The same with its reference recorded; Pz373, Pz371 or Pz372 and null when
+// there is not exactly one.
+a_routine* select_copy_assignment_operator(a_type* class_type,
+                                           a_type_qualifier_set source_qualifiers,
+                                           int object_memory, a_source_position* position,
+                                           a_boolean* by_value);
+// The usual operator new of a symbol or set (null and ambiguous set when
+// there are two).
+a_symbol* select_allocation_function(a_symbol* symbol, a_boolean* ambiguous);
+a_boolean is_usual_deallocation_function(a_routine* routine);
+// The usual operator delete of a symbol or set for objects in the memory.
+a_symbol* select_deallocation_function(a_symbol* symbol, int memory, a_boolean* ambiguous);
+// The operator delete that goes with an operator new (a placement new's
+// takes the same further parameters); candidates gets the set searched.
+a_symbol* select_operator_delete_for_class(a_symbol* new_routine, a_type* class_type,
+                                           a_boolean template_flag, a_boolean* ambiguous,
+                                           a_symbol** candidates);
+// The predeclared global operator new, delete, new[] or delete[] (kinds 1
+// to 4) for a memory with a heap.
+a_symbol* global_operator_new_or_delete_symbol(int kind, int memory);
+// Routines that exist without a source declaration: at file scope, marked
+// built-in; param_types is null-terminated (at most four).
+a_symbol* declare_builtin_routine_from_types(identifier_locator* locator, a_type* return_type,
+                                             a_type* const* param_types);
+// The same by name, with C linkage.
+a_symbol* declare_builtin_routine(const char* name, a_type* return_type, uint64_t param_count,
+                                  a_type* const* param_types, a_boolean ellipsis,
+                                  a_boolean declare_as_builtin);
+
 // ---------------------------------------------------------------------------
 // Parts of other subsystems the symbol table calls
 

@@ -269,6 +269,26 @@ int vyr_memory_for_new_expression(a_type* class_type) {
     return pointee && HasMemory(pointee) ? int(MemoryOf(pointee)) : int(memory);
 }
 
+int vyr_heap_memory_attribute(int index) {
+    return index >= 0 && index < target_heap_memory_count ? target_heap_memory_attributes[index]
+                                                          : 255;
+}
+
+int vyr_pointer_data_memory_attribute(int index) {
+    // The visible data memories that a pointer to data can point into.
+    int seen = 0;
+    for (int i = 0; i < target_data_memory_count; ++i) {
+        int memory = target_data_memory_attributes[i];
+        a_type* pointer = ProcessedVoidPointer(memory);
+        a_type* pointee = pointer ? type_pointed_to(pointer) : nullptr;
+        if (!pointee || !HasMemory(pointee))
+            continue;
+        if (seen++ == index)
+            return memory;
+    }
+    return 255;
+}
+
 a_boolean vyr_dynamic_memory_allowed(int memory) {
     return memory >= 0 && PaTypeToOther::Instance().PointerFirstFlag(uint16_t(memory));
 }
