@@ -21,7 +21,9 @@ struct a_class_symbol_supplement;
 // ---------------------------------------------------------------------------
 // Marks kept on class types (a_type::variant.class_struct_union)
 
-// class_flags1 (0x08 abstract and 0x40 polymorphic are the IL's own).
+// class_flags1 (0x08 abstract and 0x40 polymorphic are the IL's own; the
+// target's pointer rules read 0x10 as a class whose objects carry no memory
+// and the member checks read 0x20, so the front end sets neither).
 inline constexpr uint8_t ctf1_empty_class = 0x01;
 inline constexpr uint8_t ctf1_extensions = 0x02;      // vendor extensions on at the definition
 inline constexpr uint8_t ctf1_prototype_scope = 0x04; // declared in a prototype scope
