@@ -21,6 +21,15 @@ struct Own {
 struct D : Plain { Counted m; int z; };
 // A base that is not copied bitwise, no member that needs it.
 struct E : Own { int w; };
+// An empty base: no storage, but its copy constructor and operator= run.
+int empty_copies;
+int empty_assigns;
+struct Empty {
+    Empty() {}
+    Empty(const Empty &) { ++empty_copies; }
+    Empty &operator=(const Empty &) { ++empty_assigns; return *this; }
+};
+struct H : Empty { int h; };
 #ifdef SEVERAL
 struct G : Plain, Own { Counted m; };
 #endif
@@ -53,6 +62,13 @@ int main() {
     k = e;
     if (k.y != 1005 || k.w != 6)
         return 6;
+    H p;
+    p.h = 3;
+    H q = p;
+    H r;
+    r = p;
+    if (q.h != 3 || r.h != 3 || empty_copies != 1 || empty_assigns != 1)
+        return 10;
 #ifdef SEVERAL
     G g;
     g.x = 11;

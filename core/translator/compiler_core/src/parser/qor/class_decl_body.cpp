@@ -506,6 +506,10 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
                 error_at(378, &record.position);
                 record.storage_class = sc_unspecified;
             }
+            // Virtual dispatch is not built yet: compiling the call as a
+            // plain one would give wrong results silently.
+            if ((record.spec_result & dsf_virtual) && !(record.spec_result & dsf_friend))
+                internal_error("declare_member_function: virtual functions are not available yet");
             if (constructor || (record.spec_result & dsf_virtual))
                 state->flags_a |= cdsa_not_aggregate | cdsa_nontrivial_construction;
             else if (destructor)

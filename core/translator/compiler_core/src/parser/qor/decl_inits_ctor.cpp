@@ -538,8 +538,6 @@ a_dynamic_init* member_copy_init(a_field* field, a_variable* source,
 a_dynamic_init* base_copy_init(a_base_class* base_entry, a_variable* source,
                                a_type_qualifier_set source_qualifiers) {
     a_type* base = skip_typerefs(base_entry->type);
-    if (base_entry->flags & bcf_no_storage)
-        return nullptr;
     a_source_position position = base_entry->position;
     a_boolean bitwise = TRUE;
     a_routine* copy = nullptr;
@@ -550,6 +548,10 @@ a_dynamic_init* base_copy_init(a_base_class* base_entry, a_variable* source,
         if (!bitwise && copy == nullptr)
             return alloc_dynamic_init(dik_none);
     }
+    // A base without storage has no bits to copy; its copy constructor
+    // still runs.
+    if (bitwise && (base_entry->flags & bcf_no_storage))
+        return nullptr;
     an_expr_stack_entry* saved = expr_stack_top;
     expr_stack_top = nullptr;
     an_expr_stack_entry entry;

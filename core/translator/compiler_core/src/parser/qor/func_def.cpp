@@ -738,9 +738,13 @@ a_statement* gen_implicit_assignment_body(a_routine* routine, a_type* class_type
         a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
         for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
              b = b->next) {
-            if (!(b->flags & (bcf_direct | bcf_virtual)) || (b->flags & bcf_no_storage))
+            if (!(b->flags & (bcf_direct | bcf_virtual)))
                 continue;
             a_type* base = skip_typerefs(b->type);
+            // A base without storage has no bits to assign; its own
+            // operator= still runs.
+            if ((b->flags & bcf_no_storage) && class_assigns_bitwise(base))
+                continue;
             an_expr_node* target = this_address();
             an_expr_node* from = source_address();
             cast_to_base_class_pointer(b, base, FALSE, TRUE, FALSE, &target, &position);
