@@ -746,8 +746,26 @@ a_ctor_init* scan_ctor_initializers(a_routine* constructor, a_boolean parse_list
 a_ctor_init* gen_member_destructions(a_routine* destructor) {
     a_type* class_type = routine_class(destructor, "gen_member_destructions:");
     a_ctor_init* head = nullptr;
-    // Prepended: the fields end up first in reverse order, then the direct
-    // bases and the virtual bases, each in reverse order.
+    // Prepends the destruction of a base or member of class type object,
+    // when it has a destructor: the entries end up in reverse order.
+    auto prepend = [&](a_ctor_init_kind kind, a_type* object) -> a_ctor_init* {
+        a_source_position position = destructor->source_corresp.position;
+        a_routine* object_destructor =
+            destructor_for_class_type(object, object, &position, FALSE, TRUE);
+        if (object_destructor == nullptr)
+            return nullptr;
+        a_dynamic_init* init = alloc_dynamic_init(dik_none);
+        init->destructor = object_destructor;
+        init->flags |= dif_from_ctor_initializer;
+        a_ctor_init* entry = alloc_ctor_init(kind);
+        entry->byte_1 |= cif_implicit;
+        entry->dynamic_init = init;
+        entry->next = head;
+        head = entry;
+        return entry;
+    };
+    // The fields end up first in reverse order, then the direct bases and
+    // the virtual bases, each in reverse order.
     a_class_type_supplement* extra = class_type->variant.class_struct_union.extra_info;
     for (int pass = 0; pass < 2; ++pass) {
         for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
@@ -755,21 +773,9 @@ a_ctor_init* gen_member_destructions(a_routine* destructor) {
             a_boolean is_virtual = (b->flags & bcf_virtual) != 0;
             if (pass == 0 ? !is_virtual : (is_virtual || !(b->flags & bcf_direct)))
                 continue;
-            a_type* base = skip_typerefs(b->type);
-            a_source_position position = destructor->source_corresp.position;
-            a_routine* base_destructor =
-                destructor_for_class_type(base, base, &position, FALSE, TRUE);
-            if (base_destructor == nullptr)
-                continue;
-            a_dynamic_init* init = alloc_dynamic_init(dik_none);
-            init->destructor = base_destructor;
-            init->flags |= dif_from_ctor_initializer;
-            a_ctor_init* entry = alloc_ctor_init(is_virtual ? cik_virtual_base : cik_direct_base);
-            entry->byte_1 |= cif_implicit;
-            entry->variant.base_class = b;
-            entry->dynamic_init = init;
-            entry->next = head;
-            head = entry;
+            if (a_ctor_init* entry = prepend(is_virtual ? cik_virtual_base : cik_direct_base,
+                                             skip_typerefs(b->type)))
+                entry->variant.base_class = b;
         }
     }
     for (a_field* field = class_type->variant.class_struct_union.field_list; field != nullptr;
@@ -778,20 +784,8 @@ a_ctor_init* gen_member_destructions(a_routine* destructor) {
         // The fields the lowering made for the bases are destroyed as bases.
         if (!is_class_kind_type(object) || (field->flags & ff_generated))
             continue;
-        a_source_position position = destructor->source_corresp.position;
-        a_routine* member_destructor =
-            destructor_for_class_type(object, object, &position, FALSE, TRUE);
-        if (member_destructor == nullptr)
-            continue;
-        a_dynamic_init* init = alloc_dynamic_init(dik_none);
-        init->destructor = member_destructor;
-        init->flags |= dif_from_ctor_initializer;
-        a_ctor_init* entry = alloc_ctor_init(cik_member);
-        entry->byte_1 |= cif_implicit;
-        entry->variant.field = field;
-        entry->dynamic_init = init;
-        entry->next = head;
-        head = entry;
+        if (a_ctor_init* entry = prepend(cik_member, object))
+            entry->variant.field = field;
     }
     check_class_operator_delete(class_type, destructor);
     return head;

@@ -442,10 +442,13 @@ void add_constructor_call(a_dynamic_init* init, an_expr_node* this_address, an_e
                                      location);
 }
 
-an_expr_node* make_array_runtime_call(const char* name, a_routine*** table, a_boolean returns_array,
-                                      an_expr_node* array_address, a_type* array_type,
-                                      uint64_t count, a_routine* routine) {
-    // The first of the elements may be given by its own address.
+namespace {
+
+// The first operands of an array runtime call, linked: the elements' address
+// (the first of them may be given by its own address), their count and
+// their size. The element pointer type goes to pointer_out.
+an_expr_node* array_runtime_operands(an_expr_node* array_address, a_type* array_type,
+                                     uint64_t count, a_type** pointer_out) {
     a_type* element = skip_typerefs(array_type);
     while (element->kind == tk_array)
         element = skip_typerefs(array_element_type(element));
@@ -453,10 +456,20 @@ an_expr_node* make_array_runtime_call(const char* name, a_routine*** table, a_bo
     an_integer_kind size_kind = vyr_size_int_kind_of(element);
     an_expr_node* array = make_implicit_cast_node(array_address, pointer);
     an_expr_node* count_node = make_integer_constant_node(int64_t(count), size_kind);
-    an_expr_node* size = make_integer_constant_node(int64_t(element->size), size_kind);
     array->next = count_node;
-    count_node->next = size;
-    size->next = routine_address_as_routine_pointer(routine, pointer);
+    count_node->next = make_integer_constant_node(int64_t(element->size), size_kind);
+    *pointer_out = pointer;
+    return array;
+}
+
+} // namespace
+
+an_expr_node* make_array_runtime_call(const char* name, a_routine*** table, a_boolean returns_array,
+                                      an_expr_node* array_address, a_type* array_type,
+                                      uint64_t count, a_routine* routine) {
+    a_type* pointer = nullptr;
+    an_expr_node* array = array_runtime_operands(array_address, array_type, count, &pointer);
+    array->next->next->next = routine_address_as_routine_pointer(routine, pointer);
     return call_memory_runtime_routine(name, pointer, table,
                                        returns_array ? pointer : get_void_type(), array);
 }
@@ -469,23 +482,15 @@ namespace {
 an_expr_node* make_vec_cctor_call(an_expr_node* array_address, an_expr_node* source, uint64_t count,
                                   a_routine* constructor) {
     a_type* array_type = type_pointed_to(array_address->type);
-    a_type* element = skip_typerefs(array_type);
-    while (element->kind == tk_array)
-        element = skip_typerefs(array_element_type(element));
-    a_type* pointer = element_pointer_type(array_type);
-    an_integer_kind size_kind = vyr_size_int_kind_of(element);
-    an_expr_node* array = make_implicit_cast_node(array_address, pointer);
-    an_expr_node* count_node = make_integer_constant_node(int64_t(count), size_kind);
-    an_expr_node* size = make_integer_constant_node(int64_t(element->size), size_kind);
+    a_type* pointer = nullptr;
+    an_expr_node* array = array_runtime_operands(array_address, array_type, count, &pointer);
     a_type* params[3] = {pointer, pointer, nullptr};
     a_type* copy_type =
         make_pointer_type(make_prototyped_routine_type(get_void_type(), params, FALSE));
     an_expr_node* copy =
         make_implicit_cast_node(make_routine_address_node(constructor, TRUE), copy_type);
     constructor->flags2 |= rf2_used;
-    array->next = count_node;
-    count_node->next = size;
-    size->next = copy;
+    array->next->next->next = copy;
     copy->next = make_implicit_cast_node(source, pointer);
     copy->next->next = nullptr;
     return call_memory_runtime_routine("__vec_cctor", pointer, &vec_cctor_table, get_void_type(),
