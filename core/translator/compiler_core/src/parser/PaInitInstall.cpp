@@ -473,15 +473,13 @@ void PaInstallMemories(PaInitImpl& d, int charBits) {
             continue;
         if (m.hasHeap && target_heap_memory_count < 255)
             target_heap_memory_attributes[target_heap_memory_count++] = uint8_t(m.memory);
-        if (m.visible && m.memory == d.defaultDataMemory) {
-            for (int i = target_data_memory_count; i > 0; --i)
-                target_data_memory_attributes[i] = target_data_memory_attributes[i - 1];
-            target_data_memory_attributes[0] = uint8_t(m.memory);
-            ++target_data_memory_count;
-        } else if (m.visible && target_data_memory_count < 255) {
+        if (m.visible && target_data_memory_count < 255)
             target_data_memory_attributes[target_data_memory_count++] = uint8_t(m.memory);
-        }
     }
+    // The default data memory goes first.
+    std::stable_partition(target_data_memory_attributes,
+                          target_data_memory_attributes + target_data_memory_count,
+                          [&](uint8_t memory) { return memory == d.defaultDataMemory; });
     // The front end's table of memory names, by memory number.
     static std::string names[256];
     for (int m = 0; m < 256; ++m) {

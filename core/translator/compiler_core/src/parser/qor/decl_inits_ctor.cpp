@@ -560,7 +560,12 @@ a_dynamic_init* base_copy_init(a_base_class* base_entry, a_variable* source,
     an_operand whole;
     source_object_operand(source, &whole);
     an_expr_node* address = whole.variant.expr;
-    cast_to_base_class_pointer(base_entry, base, FALSE, TRUE, FALSE, &address, &position);
+    // The source's qualifiers stay on the base, as the copy constructor was
+    // chosen for them.
+    a_type* qualified_base = qualifiers_are_empty(source_qualifiers)
+                                 ? base
+                                 : make_qualified_type(base, source_qualifiers);
+    cast_to_base_class_pointer(base_entry, qualified_base, FALSE, TRUE, FALSE, &address, &position);
     an_operand_list_entry* argument = alloc_operand_list_entry();
     an_operand* operand = &argument->operand;
     make_expression_operand(address, type_pointed_to(skip_typerefs(address->type)), operand);
