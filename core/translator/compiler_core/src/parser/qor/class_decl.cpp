@@ -1071,9 +1071,3 @@ void process_classes_at_end_of_trans_unit() {
     // Classes have no work left at the end of a unit until deferred member
     // functions exist.
 }
-
-// Stand-in: friend declarations come with the class member code; no class
-// has any yet.
-a_symbol* friend_functions_named(a_type*, symbol_header*) {
-    return nullptr;
-}

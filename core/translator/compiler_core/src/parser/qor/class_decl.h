@@ -280,9 +280,36 @@ void class_decl_init_for_trans_unit();
 // End-of-unit processing of the classes that need it.
 void process_classes_at_end_of_trans_unit();
 
-// The friend functions of the class with the name, linked through their
-// next-in-scope links (argument-dependent lookup of operators).
-a_symbol* friend_functions_named(a_type* class_type, symbol_header* header);
+// The friend functions of the class with the name (argument-dependent lookup
+// of operators): the next one after the cursor (null: the first), which the
+// cursor then holds; null at the end.
+a_symbol* friend_functions_named(a_type* class_type, symbol_header* header, a_list_pair** cursor);
+// Member using-declarations and access declarations, at "using" or the
+// qualified name; consumes the ";".
+void member_using_decl(a_type* class_type, uint8_t access);
+// The projection of one base member a using-declaration names, entered in
+// the class scope (or joining the overload set *set) with the access.
+void project_using_declared_member(a_symbol* member, a_symbol* named, a_symbol** set,
+                                   a_base_class* base, a_type* class_type,
+                                   a_source_position position, uint8_t access);
+// TRUE when the using-declared member must not join the existing function
+// or set: in a class, a member with the same parameters hides it and the same
+// using-declared member again is a duplicate (Pz720 when its access differs);
+// at namespace scope, another function with the same parameters (Pz735).
+a_boolean check_using_decl_conflict(a_symbol* new_member, a_symbol* existing,
+                                    a_source_position* position);
+// The using-declared functions of the routine's overload set that it hides
+// are removed from the set (Pz734 at namespace scope for another entity).
+void remove_hidden_using_declarations(a_symbol* symbol, a_source_position* position);
+// A using-declaration entry of a class member (a_using_declaration::flags),
+// hidden by a function of the class; byte_1 holds the access given, and
+// scope_entity.class_type the base class named.
+inline constexpr uint8_t udf_member_using = 0x02;
+inline constexpr uint8_t udf_hidden = 0x04;
+inline constexpr uint8_t udb_access = 0x03;
+// The friendship lists: the friend class of the class, the routine.
+void make_class_friend_of_class(a_type* class_type, a_type* friend_type);
+void make_routine_friend_of_class(a_routine* routine, a_type* class_type);
 
 // Compiles the bodies of the member functions of class template instances
 // that have been used since, until no more are used; TRUE when any was.

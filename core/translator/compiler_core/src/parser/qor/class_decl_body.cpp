@@ -115,6 +115,21 @@ void add_out_of_class_definition_placeholder(a_type* class_type, int depth) {
     class_type->flags2 |= tf2_defined_outside_class;
 }
 
+// A qualified name whose qualifier is not the class itself, directly
+// followed by ";", declares the access of a base member.
+a_boolean is_access_declaration(a_type* class_type) {
+    if (!((curr_token == tok_identifier && peek_next_token() == tok_colon_colon) ||
+          curr_token == tok_colon_colon))
+        return FALSE;
+    if (!figis(fgo_quiet, nullptr) || curr_token != tok_identifier)
+        return FALSE;
+    const identifier_locator& locator = curr_identifier_locator;
+    if (!(locator.name_flags & ilnf_qualified) || peek_next_token() != tok_semicolon)
+        return FALSE;
+    return !(locator.state_flags & ilsf_qualifier_is_class) ||
+           skip_typerefs(locator.qualifier.class_type) != skip_typerefs(class_type);
+}
+
 } // namespace
 
 // ===========================================================================
@@ -214,8 +229,9 @@ a_boolean scan_class_definition(a_type* class_type, int type_list_depth, int dec
                 // the declaration is refused (Pz412).
                 scan_asm_declaration(cplusplus, FALSE);
                 handled = TRUE;
-            } else if (cplusplus && curr_token == tok_using) {
-                scan_member_using_declaration(class_type, &state);
+            } else if (cplusplus &&
+                       (curr_token == tok_using || is_access_declaration(class_type))) {
+                member_using_decl(class_type, state.access);
                 handled = TRUE;
             } else if (cplusplus && (curr_token == tok_template || curr_token == tok_export ||
                                      (gnu_cplusplus_mode && curr_token == tok_extern &&

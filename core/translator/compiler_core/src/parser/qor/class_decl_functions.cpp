@@ -43,47 +43,6 @@ a_routine_type_supplement* routine_extra(a_type* type) {
     return skip_typerefs(type)->variant.routine.extra_info;
 }
 
-// The symbol of the header declared in the level (null when none).
-a_symbol* symbol_in_level(symbol_header* header, int depth) {
-    if (header == nullptr || depth < 0)
-        return nullptr;
-    int32_t number = scope_stack[depth].number;
-    for (a_symbol* s = header->active; s != nullptr; s = s->next) {
-        if (s->scope_number == number)
-            return s;
-    }
-    return nullptr;
-}
-
-a_boolean is_function_symbol(a_symbol* symbol) {
-    a_symbol* f = fundamental_symbol(symbol);
-    return f->kind == sk_member_function || f->kind == sk_routine ||
-           f->kind == sk_overloaded_function || f->kind == sk_function_template;
-}
-
-// The same parameter lists and object qualification; with ignore_object,
-// a member with object qualifiers also matches one without.
-a_boolean member_types_match(a_type* a, a_type* b, a_boolean ignore_object) {
-    a_type* ta = skip_typerefs(a);
-    a_type* tb = skip_typerefs(b);
-    if (ta->kind != tk_routine || tb->kind != tk_routine)
-        return FALSE;
-    a_routine_type_supplement* ia = ta->variant.routine.extra_info;
-    a_routine_type_supplement* ib = tb->variant.routine.extra_info;
-    if (((ia->flags3 ^ ib->flags3) & rtf3_has_ellipsis) != 0)
-        return FALSE;
-    if (!ignore_object && ((ia->this_class == nullptr) != (ib->this_class == nullptr) ||
-                           !qualifier_sets_equal(ia->this_qualifiers, ib->this_qualifiers)))
-        return FALSE;
-    a_param_type* pa = ia->param_type_list;
-    a_param_type* pb = ib->param_type_list;
-    for (; pa != nullptr && pb != nullptr; pa = pa->next, pb = pb->next) {
-        if (!f_identical_types(pa->type, pb->type, 0))
-            return FALSE;
-    }
-    return pa == nullptr && pb == nullptr;
-}
-
 // The class or enum type defined by the specifiers, reached from the return
 // type through pointers, references and pointers to members.
 a_boolean return_type_holds_definition(a_type* return_type, a_type* defined) {
@@ -186,6 +145,47 @@ void record_special_members(a_symbol* symbol, a_symbol* set, a_routine* routine,
 
 } // namespace
 
+// The symbol of the header declared in the level (null when none).
+a_symbol* symbol_in_level(symbol_header* header, int depth) {
+    if (header == nullptr || depth < 0)
+        return nullptr;
+    int32_t number = scope_stack[depth].number;
+    for (a_symbol* s = header->active; s != nullptr; s = s->next) {
+        if (s->scope_number == number)
+            return s;
+    }
+    return nullptr;
+}
+
+a_boolean is_function_symbol(a_symbol* symbol) {
+    a_symbol* f = fundamental_symbol(symbol);
+    return f->kind == sk_member_function || f->kind == sk_routine ||
+           f->kind == sk_overloaded_function || f->kind == sk_function_template;
+}
+
+// The same parameter lists and object qualification; with ignore_object,
+// a member with object qualifiers also matches one without.
+a_boolean member_types_match(a_type* a, a_type* b, a_boolean ignore_object) {
+    a_type* ta = skip_typerefs(a);
+    a_type* tb = skip_typerefs(b);
+    if (ta->kind != tk_routine || tb->kind != tk_routine)
+        return FALSE;
+    a_routine_type_supplement* ia = ta->variant.routine.extra_info;
+    a_routine_type_supplement* ib = tb->variant.routine.extra_info;
+    if (((ia->flags3 ^ ib->flags3) & rtf3_has_ellipsis) != 0)
+        return FALSE;
+    if (!ignore_object && ((ia->this_class == nullptr) != (ib->this_class == nullptr) ||
+                           !qualifier_sets_equal(ia->this_qualifiers, ib->this_qualifiers)))
+        return FALSE;
+    a_param_type* pa = ia->param_type_list;
+    a_param_type* pb = ib->param_type_list;
+    for (; pa != nullptr && pb != nullptr; pa = pa->next, pb = pb->next) {
+        if (!f_identical_types(pa->type, pb->type, 0))
+            return FALSE;
+    }
+    return pa == nullptr && pb == nullptr;
+}
+
 namespace {
 
 a_symbol* find_member_of_type(a_symbol* symbol, a_type* routine_type, int passes) {
@@ -195,6 +195,10 @@ a_symbol* find_member_of_type(a_symbol* symbol, a_type* routine_type, int passes
     for (int pass = 0; pass < passes; ++pass) {
         for (a_symbol* m = first; m != nullptr;
              m = set->kind == sk_overloaded_function ? m->next : nullptr) {
+            // A base member a using-declaration brought in is no
+            // declaration of the class's own.
+            if (m->kind == sk_projection && (m->variant.projection.flags & pjf_using))
+                continue;
             a_symbol* f = fundamental_symbol(m);
             if ((f->kind != sk_member_function && f->kind != sk_routine) ||
                 f->variant.routine.ptr == nullptr)
@@ -367,8 +371,10 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
             apply_vendor_attribute_set(routine, &record->info, &locator->position, FALSE,
                                        definition, (record->spec_result & dsf_inline) != 0);
     }
-    if (joined)
+    if (joined) {
+        remove_hidden_using_declarations(symbol, &locator->position);
         set_mixed_static_nonstatic_flag(set);
+    }
     if (!(locator->state_flags & ilsf_erroneous))
         record_special_members(symbol, set, routine, class_type, locator, implicit);
     if (record != nullptr)

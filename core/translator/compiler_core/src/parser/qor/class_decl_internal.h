@@ -24,13 +24,10 @@ a_type* class_of_current_level();
 // The base clause at ":" of a class head (class_decl_bases.cpp).
 void scan_base_clause(a_type* class_type, a_class_definition_state* state);
 
-// The C++ member machinery (class_decl_standin.cpp)
-// A friend declaration of a function, and of a class.
+// A friend declaration of a function, and of a class (class_decl_friends.cpp).
 a_symbol* declare_friend_function(a_member_decl_info* record, identifier_locator* locator,
                                   a_type* class_type, a_type* type, a_boolean definition);
 void declare_friend_class(a_type* type, a_type* class_type, a_member_decl_info* record);
-// A member using-declaration or access declaration.
-void scan_member_using_declaration(a_type* class_type, a_class_definition_state* state);
 // ---------------------------------------------------------------------------
 // Member function declarations (class_decl_functions.cpp)
 
@@ -43,6 +40,13 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
 // The member of an overload set (or the single member) whose type matches:
 // the same type first, then one that differs only in object qualifiers.
 a_symbol* find_member_matching_type(a_symbol* symbol, a_type* routine_type, void* template_params);
+// The symbol of the header declared in the level (null when none).
+a_symbol* symbol_in_level(symbol_header* header, int depth);
+// A routine, member function, overload set or function template.
+a_boolean is_function_symbol(a_symbol* symbol);
+// The same parameter lists and object qualification (ignore_object: a member
+// with object qualifiers also matches one without).
+a_boolean member_types_match(a_type* a, a_type* b, a_boolean ignore_object);
 // A conversion function's routine type without a result type gets the type
 // its name converts to.
 void set_conversion_function_result(identifier_locator* locator, a_type* routine_type);

@@ -35,7 +35,8 @@ a_boolean is_routine_symbol(a_symbol* symbol) {
 // compatible with the type, or null.
 a_symbol* set_routine_of_type(a_symbol* set, a_type* type) {
     for (a_symbol* m = set->variant.overloaded_function.first; m != nullptr; m = m->next) {
-        if (m->kind == sk_projection)
+        // A function a using-declaration brought in is another entity.
+        if (m->kind == sk_projection || m->kind == sk_namespace_projection)
             continue;
         a_symbol* e = fundamental_symbol(m);
         if (is_routine_symbol(e) && e->variant.routine.ptr != nullptr &&
@@ -156,6 +157,13 @@ void find_prior_declaration(a_decl_linkage_info* info) {
             continue;
         }
         if (symbol->scope_number == target_number) {
+            // A function of a using-declaration: the new one joins it in an
+            // overload set, where it hides it when the parameters agree.
+            if (is_cplusplus() && is_routine && symbol->kind == sk_namespace_projection &&
+                is_routine_symbol(f)) {
+                info->prior_overload = symbol;
+                break;
+            }
             if (is_cplusplus() && is_routine && is_routine_symbol(f)) {
                 a_type* prior_type =
                     f->variant.routine.ptr != nullptr ? f->variant.routine.ptr->type : nullptr;

@@ -5,6 +5,7 @@
 
 #include "parser/PaFrontEndHooks.h"
 #include "parser/qor/attribute.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
@@ -182,6 +183,8 @@ void declare_using_member(a_symbol* entity, identifier_locator* locator, a_names
         if (set_holds_entity(*set, f))
             return;
         a_symbol* existing = *set;
+        if (check_using_decl_conflict(f, existing, &locator->position))
+            return;
         projection = make_namespace_projection_symbol(f, locator->position, decl_scope_depth);
         locator->symbol = projection;
         a_boolean in_namespace = !(existing->flags & sf_parent_is_class) &&

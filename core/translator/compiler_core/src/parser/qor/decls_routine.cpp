@@ -6,6 +6,7 @@
 #include "parser/PaFrontEndHooks.h"
 #include "parser/PaTargetHooks.h"
 #include "parser/qor/attribute.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/fe_init.h"
@@ -131,6 +132,7 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
     a_boolean found_as_prior = FALSE;
     a_boolean prior_defined = FALSE;
     a_symbol* prior = li.prior;
+    a_boolean joined_set = FALSE;
     if (li.linkage != 0 && prior != nullptr) {
         if (prior->kind != sk_routine && prior->kind != sk_member_function) {
             error_at_sym(147, &locator->position, prior);
@@ -234,6 +236,7 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
             a_symbol* set = nullptr;
             symbol = declare_overload_of_symbol(sk_routine, locator, FALSE, li.prior_overload,
                                                 &set);
+            joined_set = set != nullptr;
         }
     }
     if (cplusplus && !found_as_prior && !in_error)
@@ -338,6 +341,8 @@ void decl_routine(identifier_locator* locator, a_storage_class storage_class, a_
     }
     reconcile_language_linkage(&li, symbol, &routine->source_corresp, extern_symbol,
                                &locator->position);
+    if (joined_set)
+        remove_hidden_using_declarations(symbol, &locator->position);
     record_symbol_declaration(xref_flags, symbol, locator->position, FALSE);
     if (is_definition || new_routine)
         routine->source_corresp.decl_position = make_decl_position_info(TRUE, position);

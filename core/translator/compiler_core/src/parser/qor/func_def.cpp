@@ -452,7 +452,9 @@ void scan_function_body(a_routine* routine, decl_parse_state* parse_state, unsig
             a_boolean in_instantiation =
                 curr_scope_depth >= 0 &&
                 scope_stack[curr_scope_depth].kind == ssk_template_instantiation;
-            if (ns != nullptr && !in_instantiation &&
+            // A friend defined in its class sees the class's scope, which
+            // lies in the namespace already.
+            if (ns != nullptr && !in_instantiation && !(options & sfb_class_reactivated) &&
                 scope_stack[decl_scope_depth].assoc_namespace != ns) {
                 push_namespace_extension_scopes(ns, FALSE);
                 namespace_pushed = TRUE;

@@ -1241,8 +1241,9 @@ a_lookup_candidate* lookup_operator_in_associated_scopes(a_symbol* first_candida
     if (first_candidate != nullptr)
         candidates = add_candidate(candidates, first_candidate, 0);
     for (a_type_list_node* c = set.classes; c != nullptr; c = c->next) {
-        for (a_symbol* f = friend_functions_named(c->type, locator->header); f != nullptr;
-             f = f->next_in_scope)
+        a_list_pair* cursor = nullptr;
+        for (a_symbol* f = friend_functions_named(c->type, locator->header, &cursor); f != nullptr;
+             f = friend_functions_named(c->type, locator->header, &cursor))
             candidates = add_candidate(candidates, f, 1);
     }
     auto namespace_candidate = [&](a_namespace* ns) {

@@ -55,12 +55,16 @@ a_type* enclosing_class_of(a_type* klass) {
     return class_of_entity(&skip_typerefs(klass)->source_corresp);
 }
 
-// Walks the access contexts from the innermost: a member function's class,
-// then each class level of that class and of the classes it is nested in.
-// TRUE when the test holds for one of them.
-template <typename ClassTest> a_boolean walk_access_contexts(ClassTest grants) {
+// Walks the access contexts from the innermost: a function (whose
+// friendships the routine test reads), a member function's class, then each
+// class level of that class and of the classes it is nested in. TRUE when
+// a test holds for one of them.
+template <typename ClassTest, typename RoutineTest>
+a_boolean walk_access_contexts(ClassTest grants, RoutineTest grants_routine) {
     a_type* expected = nullptr;
     if (routine_access_context != nullptr) {
+        if (grants_routine(routine_access_context))
+            return TRUE;
         for (expected = class_of_entity(&routine_access_context->source_corresp);
              expected != nullptr; expected = enclosing_class_of(expected)) {
             if (grants(expected))
@@ -76,6 +80,8 @@ template <typename ClassTest> a_boolean walk_access_contexts(ClassTest grants) {
         case ssk_routine_access:
             if (level->assoc_routine == nullptr)
                 return FALSE;
+            if (grants_routine(level->assoc_routine))
+                return TRUE;
             expected = class_of_entity(&level->assoc_routine->source_corresp);
             if (expected == nullptr)
                 return FALSE;
@@ -98,6 +104,24 @@ template <typename ClassTest> a_boolean walk_access_contexts(ClassTest grants) {
             break;
     }
     return FALSE;
+}
+
+a_class_type_supplement* class_supplement_of(a_type* klass) {
+    a_type* t = skip_typerefs(klass);
+    return is_class_kind_type(t) ? t->variant.class_struct_union.extra_info : nullptr;
+}
+
+a_boolean list_holds_class(a_list_pair* list, a_type* klass) {
+    for (a_list_pair* p = list; p != nullptr; p = p->next)
+        if (same_class(p->type, klass))
+            return TRUE;
+    return FALSE;
+}
+
+// Whether the class declared the friend class its friend.
+a_boolean befriended_by(a_type* friend_class, a_type* klass) {
+    a_class_type_supplement* extra = class_supplement_of(klass);
+    return extra != nullptr && list_holds_class(extra->types_1, friend_class);
 }
 
 // Whether a protected member of the base keeps some access in the class.
@@ -307,14 +331,33 @@ uint8_t max_access_of_overloaded_functions(a_symbol* set) {
 }
 
 a_boolean have_class_member_access_privilege(a_type* target) {
-    return walk_access_contexts([target](a_type* klass) { return same_class(klass, target); });
+    return walk_access_contexts(
+        [target](a_type* klass) {
+            return same_class(klass, target) || befriended_by(klass, target);
+        },
+        [target](a_routine* routine) { return list_holds_class(routine->types, target); });
 }
 
-// Friends are not recorded yet: the privilege comes from the classes of the
-// context that derive from the class.
+// A class derived from the class, or a friend of one, may use its protected
+// members (through objects of its own kind).
 a_boolean have_derived_member_access_privilege(a_type* target) {
     return walk_access_contexts(
-        [target](a_type* klass) { return has_base_keeping_protected_access(klass, target); });
+        [target](a_type* klass) {
+            if (has_base_keeping_protected_access(klass, target))
+                return TRUE;
+            a_class_type_supplement* extra = class_supplement_of(klass);
+            for (a_list_pair* p = extra != nullptr ? extra->types_2 : nullptr; p != nullptr;
+                 p = p->next)
+                if (has_base_keeping_protected_access(p->type, target))
+                    return TRUE;
+            return FALSE;
+        },
+        [target](a_routine* routine) {
+            for (a_list_pair* p = routine->types; p != nullptr; p = p->next)
+                if (has_base_keeping_protected_access(p->type, target))
+                    return TRUE;
+            return FALSE;
+        });
 }
 
 static a_boolean have_access_across_path(a_symbol* member, a_type* naming) {
