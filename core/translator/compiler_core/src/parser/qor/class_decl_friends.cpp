@@ -250,11 +250,10 @@ a_symbol* declare_friend_function(a_member_decl_info* record, identifier_locator
             error_at_sym(msg_ambiguous, &locator->position, found);
         } else if (found == nullptr || fundamental_symbol(found)->kind == sk_undefined) {
             // The qualified lookup reported the missing member.
-        } else if (is_function_kind(fundamental_symbol(found)) &&
-                   fundamental_symbol(found)->kind != sk_routine) {
-            symbol = friend_member_function(record, locator, class_type, type, definition);
         } else if (found->kind == sk_projection) {
             error_at(msg_inherited_member, &locator->position);
+        } else if (is_function_kind(found) && found->kind != sk_routine) {
+            symbol = friend_member_function(record, locator, class_type, type, definition);
         } else {
             error_at_sym(msg_incompatible, &locator->position, found);
         }

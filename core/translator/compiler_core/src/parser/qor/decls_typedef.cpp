@@ -43,6 +43,16 @@ void decl_typedef(identifier_locator* locator, a_type* type, a_type* class_type,
     if (!(locator->state_flags & ilsf_erroneous)) {
         identifier_locator lookup = *locator;
         lookup.symbol = nullptr;
+        // GNU C++: a member typedef replaces a using-declaration of the name.
+        if (gnu_cplusplus_mode && class_type != nullptr) {
+            a_symbol* projection = curr_scope_id_lookup(&lookup, lo_accept_projections);
+            if (projection != nullptr && projection->kind == sk_projection &&
+                (projection->variant.projection.flags & pjf_using)) {
+                remove_symbol(projection);
+                locator->symbol = nullptr;
+            }
+            lookup.symbol = nullptr;
+        }
         earlier = curr_scope_id_lookup(&lookup, 0);
     }
     if (earlier != nullptr) {

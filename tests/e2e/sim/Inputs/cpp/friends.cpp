@@ -1,0 +1,108 @@
+// Friends and using-declarations: a friend function and the member
+// functions of a friend class use private members; a friend operator==
+// defined in its class is found through its operands' class; a
+// using-declaration brings a base's f(int) beside the class's own f(char),
+// and a function of the class with the base's parameters hides the base's;
+// an access declaration makes a member of a private base public. main
+// returns 0 when every result is right, else the number of the first check
+// that failed.
+#define CHECK(n, cond)                                                                             \
+    if (!(cond))                                                                                   \
+    return n
+
+class Account {
+    int balance;
+    int fee() const { return 2; }
+    friend int audit(const Account& a);
+    friend class Teller;
+
+public:
+    explicit Account(int b) : balance(b) {}
+};
+
+int audit(const Account& a) {
+    return a.balance - a.fee();
+}
+
+class Teller {
+public:
+    int deposit(Account& a, int k) { return a.balance += k; }
+    int charge(Account* a) { return a->balance -= a->fee(); }
+};
+
+namespace geo {
+class Point {
+    int x, y;
+
+public:
+    Point(int px, int py) : x(px), y(py) {}
+    // Defined in the class: its body sees the private members and runs
+    // after the class is complete.
+    friend bool operator==(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
+    friend int manhattan(const Point& p) { return (p.x < 0 ? -p.x : p.x) + (p.y < 0 ? -p.y : p.y); }
+};
+int manhattan(const Point& p);
+} // namespace geo
+
+struct Base {
+    int f(int) { return 1; }
+    int f(long) { return 2; }
+    int g() { return 10; }
+    int h(int k) { return 100 + k; }
+};
+
+struct Derived : Base {
+    using Base::f;
+    int f(char) { return 3; }
+    // The same parameters as Base::f(long): hides it.
+    int f(long) { return 4; }
+};
+
+struct Later : Base {
+    int f(char) { return 5; }
+    using Base::f;
+};
+
+class Wrapper : private Base {
+public:
+    Base::g;
+    using Base::h;
+    int own() { return g() + h(1); }
+};
+
+struct Outer : Wrapper {
+    int both() { return g() + h(2); }
+};
+
+int main() {
+    Account acct(50);
+    CHECK(1, audit(acct) == 48);
+    Teller t;
+    CHECK(2, t.deposit(acct, 10) == 60);
+    CHECK(3, t.charge(&acct) == 58);
+    CHECK(4, audit(acct) == 56);
+
+    geo::Point p(3, -4), q(3, -4), r(4, 3);
+    CHECK(5, p == q);
+    CHECK(6, !(p == r));
+    CHECK(7, geo::manhattan(p) == 7);
+    CHECK(8, manhattan(r) == 7);
+
+    Derived d;
+    CHECK(9, d.f(1) == 1);
+    CHECK(10, d.f('c') == 3);
+    CHECK(11, d.f(1L) == 4);
+    Later l;
+    CHECK(12, l.f(1) == 1);
+    CHECK(13, l.f('c') == 5);
+    CHECK(14, l.f(1L) == 2);
+
+    Wrapper w;
+    CHECK(15, w.g() == 10);
+    CHECK(16, w.h(5) == 105);
+    CHECK(17, w.own() == 111);
+    Outer o;
+    CHECK(18, o.both() == 112);
+    CHECK(19, o.g() == 10);
+    return 0;
+}
