@@ -342,6 +342,12 @@ void member_using_decl(a_type* class_type, uint8_t access) {
         finish();
         return;
     }
+    // In a template definition the base may depend on the parameters: the
+    // declaration is checked and entered in each instance.
+    if (template_param_scope_depth != -1 || (class_type->byte_1 & ctb_template_prototype)) {
+        finish();
+        return;
+    }
     if (!(locator.name_flags & ilnf_qualified) ||
         !(locator.state_flags & ilsf_qualifier_is_class)) {
         error_at(msg_class_qualified_required, &position);
