@@ -58,8 +58,10 @@ struct Derived : Base {
     int f(long) { return 4; }
 };
 
+// The class's own functions come first: f(long) hides Base::f(long).
 struct Later : Base {
     int f(char) { return 5; }
+    int f(long) { return 6; }
     using Base::f;
 };
 
@@ -95,7 +97,7 @@ int main() {
     Later l;
     CHECK(12, l.f(1) == 1);
     CHECK(13, l.f('c') == 5);
-    CHECK(14, l.f(1L) == 2);
+    CHECK(14, l.f(1L) == 6);
 
     Wrapper w;
     CHECK(15, w.g() == 10);
