@@ -227,8 +227,10 @@ void declare_friend_class(a_type* type, a_type* class_type, a_member_decl_info* 
         const char* key = skipped->kind == tk_struct  ? "struct"
                           : skipped->kind == tk_union ? "union"
                                                       : "class";
-        diag_at_str(strict_mode ? es_warning : es_remark, msg_omitted_class_key, &record->position,
-                    key);
+        a_source_position name = record->position_block.type_specifier_position.seq != 0
+                                     ? record->position_block.type_specifier_position
+                                     : record->position;
+        diag_at_str(strict_mode ? es_warning : es_remark, msg_omitted_class_key, &name, key);
     }
     make_class_friend_of_class(class_type, type);
 }
