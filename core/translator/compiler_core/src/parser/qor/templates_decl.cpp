@@ -5,6 +5,7 @@
 #include "parser/qor/templates.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/class_decl_internal.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/declarator.h"
@@ -56,6 +57,13 @@ constexpr int msg_would_have_been_ambiguous = 846;
 constexpr int msg_not_a_template = 864;
 constexpr int msg_storage_class_not_allowed = 80;
 constexpr int msg_closing_brace_not_found = 658;
+constexpr int msg_args_must_match_params = 498;
+
+// Operator-name kinds read apart from their tokens.
+constexpr int opname_new_array = 3;
+constexpr int opname_delete_array = 4;
+constexpr int opname_call = 41;
+constexpr int opname_subscript = 42;
 
 // Templates exist in C++ and in Extended Embedded C++, not in Embedded C++.
 a_boolean dialect_has_templates() {
@@ -700,6 +708,96 @@ a_boolean cache_template_argument_tokens(token_cache* cache, template_param_list
     return FALSE;
 }
 
+// Appends the tokens of a reusable cache, up to its end-of-source marker,
+// to another cache.
+void copy_cached_tokens(token_cache* from, token_cache* to) {
+    insert_cached_tokens_into_stream(from);
+    while (curr_token != tok_end_of_source) {
+        cache_curr_token(to);
+        get_token();
+    }
+    get_token();
+}
+
+// The partial specialization of a class template whose arguments the
+// cached "<...>" spells with the parameters of the open header, or none
+// after an error.
+a_symbol* partial_specialization_named(a_symbol* templ, token_cache* args_cache,
+                                       a_source_position position) {
+    a_symbol* primary = original_class_template_symbol(templ);
+    insert_cached_tokens_into_stream(args_cache);
+    a_boolean args_error = FALSE;
+    a_template_arg* args = scan_template_argument_list(primary, &args_error);
+    while (curr_token != tok_end_of_source)
+        get_token();
+    get_token();
+    a_symbol* found = nullptr;
+    for (a_symbol* ps = primary->variant.template_info->partial_specializations;
+         ps != nullptr && !args_error;
+         ps = ps->variant.template_info->next_partial_specialization) {
+        a_template_arg* have =
+            ps->variant.template_info->prototype_class->variant.class_struct_union.type->variant
+                .class_struct_union.extra_info->template_args_1;
+        if (equiv_template_arg_lists(have, args, etao_lenient)) {
+            found = ps;
+            break;
+        }
+    }
+    free_template_arg_list(args);
+    if (found == nullptr && !args_error)
+        error_at(msg_args_must_match_params, &position);
+    return found;
+}
+
+// At "operator" after "Class<T>::": caches the tokens of the operator
+// function's name, through those of a conversion function's type. Returns
+// the name's header (the class's for a conversion function, whose name
+// depends on the arguments; special becomes 3), or none for no name.
+symbol_header* cache_operator_name_tokens(token_cache* cache, a_symbol* templ, uint8_t* special) {
+    a_source_position start = curr_token_pos;
+    cache_curr_token(cache);
+    get_token();
+    a_token_kind token = curr_token;
+    int kind = opname_kind_for_token[token];
+    if (token == tok_lparen || token == tok_lbracket) {
+        a_token_kind closing = token == tok_lparen ? tok_rparen : tok_rbracket;
+        cache_curr_token(cache);
+        get_token();
+        if (curr_token != closing)
+            return nullptr;
+        kind = token == tok_lparen ? opname_call : opname_subscript;
+        cache_curr_token(cache);
+        get_token();
+    } else if (kind != 0 && token != tok_question) {
+        cache_curr_token(cache);
+        get_token();
+        if ((token == tok_new || token == tok_delete) && curr_token == tok_lbracket &&
+            peek_next_token() == tok_rbracket) {
+            kind = token == tok_new ? opname_new_array : opname_delete_array;
+            cache_curr_token(cache);
+            get_token();
+            cache_curr_token(cache);
+            get_token();
+        }
+    } else {
+        int angles = 0;
+        while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
+               curr_token != tok_lbrace && !(curr_token == tok_lparen && angles == 0)) {
+            if (curr_token == tok_lt)
+                ++angles;
+            else if (curr_token == tok_gt && angles > 0)
+                --angles;
+            cache_curr_token(cache);
+            get_token();
+        }
+        *special = 3;
+        return templ->header;
+    }
+    identifier_locator locator = null_locator;
+    make_operator_name_locator(kind, vyr_default_pointer_memory_attribute(), &locator, start);
+    return locator.header;
+}
+
 // Caches a function body with its constructor initializers, from ":" or
 // "{" through the matching "}". FALSE when the source ends first.
 a_boolean cache_member_function_body(token_cache* cache) {
@@ -759,6 +857,10 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     a_boolean params_seen = FALSE;
     std::vector<symbol_header*> nested;
     a_boolean destructor = FALSE;
+    // A constructor, destructor or conversion function: how it is found.
+    uint8_t special = 0;
+    int param_angles = 0;
+    a_boolean bad_args = FALSE;
     // "typename Stack<T>::Node" names a type, not the member.
     a_boolean after_typename = FALSE;
     while (curr_token != tok_end_of_source) {
@@ -776,13 +878,20 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
             if (curr_token == tok_identifier && !after_typename && peek_next_token() == tok_lt) {
                 a_symbol* named = class_template_named(curr_identifier_locator.header);
                 if (named != nullptr) {
+                    a_source_position name_position = curr_token_pos;
                     cache_curr_token(&cache);
                     get_token();
-                    a_boolean own_params = cache_template_argument_tokens(&cache, list);
-                    if (curr_token == tok_colon_colon) {
-                        if (!own_params)
-                            internal_error("template_declaration: members of partial "
-                                           "specializations are not available yet");
+                    token_cache args_cache;
+                    init_token_cache(&args_cache, TRUE);
+                    a_boolean own_params = cache_template_argument_tokens(&args_cache, list);
+                    append_end_of_source_token(&args_cache);
+                    if (curr_token == tok_colon_colon && !own_params)
+                        named = partial_specialization_named(named, &args_cache, name_position);
+                    copy_cached_tokens(&args_cache, &cache);
+                    free_token_cache(&args_cache);
+                    if (named == nullptr)
+                        bad_args = TRUE;
+                    if (curr_token == tok_colon_colon && named != nullptr) {
                         cache_curr_token(&cache);
                         get_token();
                         // A member of a nested class: the names of the
@@ -808,6 +917,13 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                             cache_curr_token(&cache);
                             get_token();
                             is_routine = curr_token == tok_lparen;
+                        } else if (curr_token == tok_operator && !destructor) {
+                            member.position = curr_token_pos;
+                            member.header = cache_operator_name_tokens(&cache, named, &special);
+                            if (member.header != nullptr && curr_token == tok_lparen) {
+                                templ = named;
+                                is_routine = TRUE;
+                            }
                         }
                     }
                     continue;
@@ -835,7 +951,14 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                 in_params = FALSE;
                 params_seen = TRUE;
             }
-        } else if (curr_token == tok_comma && parens == 1 && in_params) {
+        } else if (in_params && parens == 1 &&
+                   (curr_token == tok_lt || curr_token == tok_gt ||
+                    curr_token == tok_shift_right)) {
+            // Template argument lists inside a parameter's type.
+            param_angles += curr_token == tok_lt ? 1 : curr_token == tok_gt ? -1 : -2;
+            if (param_angles < 0)
+                param_angles = 0;
+        } else if (curr_token == tok_comma && parens == 1 && in_params && param_angles == 0) {
             ++params;
         } else if (curr_token == tok_ellipsis && parens == 1 && in_params) {
             params = 255;
@@ -845,14 +968,23 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
         get_token();
     }
     if (templ == nullptr) {
+        // Arguments that name no partial specialization were reported; the
+        // definition is read to its end.
+        a_boolean reported = bad_args;
+        if (reported && (curr_token == tok_lbrace || curr_token == tok_colon))
+            cache_member_function_body(&cache);
         free_token_cache(&cache);
-        return FALSE;
+        return reported;
     }
     if (!error && storage_position.seq != 0) {
         error_at(msg_storage_class_not_allowed, &storage_position);
         error = TRUE;
     }
-    templ = original_class_template_symbol(templ);
+    // A member of a partial specialization belongs to the specialization.
+    template_symbol_supplement* templ_info = templ->variant.template_info;
+    if (templ_info->primary_template == nullptr)
+        templ = original_class_template_symbol(templ);
+    a_symbol* primary = original_class_template_symbol(templ);
     if (!error && !merge_redeclared_template_params(list, &template_position, templ, FALSE))
         error = TRUE;
     template_symbol_supplement* info = templ->variant.template_info;
@@ -905,7 +1037,10 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     record->definition_position = start;
     record->member_param_count = is_routine ? params : -1;
     symbol_header* class_name = nested.empty() ? templ->header : nested.back();
-    record->member_special_kind = destructor ? 2 : member.header == class_name ? 1 : 0;
+    record->member_special_kind = special != 0                  ? special
+                                  : destructor                  ? 2
+                                  : member.header == class_name ? 1
+                                                                : 0;
     record->member_path_length = int(nested.size());
     if (!nested.empty()) {
         record->member_path = static_cast<symbol_header**>(
@@ -917,8 +1052,9 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     while (*link != nullptr)
         link = &template_supplement_of_member(*link)->next_member_definition;
     *link = definition;
-    // Instances completed before the definition get it too.
-    for (a_symbol* s = info->instances; s != nullptr;
+    // Instances completed before the definition get it too (those of a
+    // partial specialization are listed with its primary template).
+    for (a_symbol* s = primary->variant.template_info->instances; s != nullptr;
          s = s->variant.class_struct_union.extra_info->next_instance) {
         a_type* type = s->variant.class_struct_union.type;
         if (!(type->flags & tf_incomplete))

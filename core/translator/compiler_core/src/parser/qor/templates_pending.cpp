@@ -193,12 +193,10 @@ template_instance_info* template_instance_info_of_symbol(a_symbol* symbol) {
 void pair_member_definition(a_symbol* definition, a_type* class_type) {
     template_symbol_supplement* record = template_supplement_of_member(definition);
     a_symbol* instance = class_type->source_corresp.symbol;
-    if (instance == nullptr ||
-        original_class_template_symbol(
-            instance->variant.class_struct_union.extra_info->class_template) !=
-            record->member_of_template ||
-        instance->variant.class_struct_union.extra_info->class_template !=
-            record->member_of_template)
+    // The instance must be made from the template (or the partial
+    // specialization) the definition is a member of.
+    if (instance == nullptr || instance->variant.class_struct_union.extra_info->class_template !=
+                                   record->member_of_template)
         return;
     // A member of a nested class is looked for in the instance's class of
     // that name.
@@ -218,8 +216,17 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
         }
         class_type = nested_type;
     }
-    a_symbol* found = lookup_name_in_class_type(class_type, definition->header->text,
-                                                record->definition_position);
+    a_symbol* found = nullptr;
+    if (record->member_special_kind == 0) {
+        // By the header: operator functions have names no identifier spells.
+        identifier_locator locator = null_locator;
+        locator.header = definition->header;
+        locator.position = record->definition_position;
+        locator.qualifier.class_type = class_type;
+        locator.state_flags |= ilsf_qualifier_is_class;
+        found =
+            lookup_member_in_class(&locator, class_type, lo_class_member_search, nullptr, nullptr);
+    }
     if (found != nullptr && found->kind == sk_projection)
         found = nullptr;
     const a_boolean is_routine = definition->kind == sk_member_function;
@@ -245,6 +252,22 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
     }
     // A member function: the members of the name with as many parameters;
     // the replayed definition picks its own among overloads.
+    if (record->member_special_kind == 3) {
+        // A conversion function: each of the class's own.
+        a_class_symbol_supplement* supplement = class_symbol_supplement(class_type);
+        for (a_symbol* s = supplement != nullptr ? supplement->member_list : nullptr; s != nullptr;
+             s = s->next_in_scope) {
+            const a_boolean set = s->kind == sk_overloaded_function;
+            for (a_symbol* m = set ? s->variant.overloaded_function.first : s; m != nullptr;
+                 m = set ? m->next : nullptr) {
+                if (m->kind == sk_member_function && m->variant.routine.ptr != nullptr &&
+                    m->variant.routine.ptr->special_kind == sfk_conversion &&
+                    !(m->variant.routine.ptr->source_corresp.flags3 & scf3_defined))
+                    link_instance(definition, m);
+            }
+        }
+        return;
+    }
     if (record->member_special_kind != 0) {
         a_class_symbol_supplement* supplement = class_symbol_supplement(class_type);
         found = supplement == nullptr              ? nullptr
