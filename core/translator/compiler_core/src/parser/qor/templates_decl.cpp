@@ -855,6 +855,11 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     int parens = 0;
     a_boolean in_params = FALSE;
     a_boolean params_seen = FALSE;
+    // A member function's declarator from its "(" on: its parameters, the
+    // qualifiers of "this" and an exception specification.
+    token_cache suffix;
+    init_token_cache(&suffix, TRUE);
+    a_boolean in_suffix = FALSE;
     std::vector<symbol_header*> nested;
     a_boolean destructor = FALSE;
     // A constructor, destructor or conversion function: how it is found.
@@ -933,11 +938,13 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
         if (curr_token == tok_lparen) {
             if (parens == 0 && is_routine && !params_seen) {
                 in_params = TRUE;
+                in_suffix = TRUE;
                 // "()" and "(void)" have no parameters.
                 a_token_kind next = peek_next_token();
                 params = next == tok_rparen ? 0 : 1;
                 if (next == tok_void) {
                     cache_curr_token(&cache);
+                    cache_curr_token(&suffix);
                     get_token();
                     if (peek_next_token() == tok_rparen)
                         params = 0;
@@ -965,8 +972,11 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
         }
         after_typename = curr_token == tok_typename;
         cache_curr_token(&cache);
+        if (in_suffix)
+            cache_curr_token(&suffix);
         get_token();
     }
+    append_end_of_source_token(&suffix);
     if (templ == nullptr) {
         // Arguments that name no partial specialization were reported; the
         // definition is read to its end.
@@ -974,6 +984,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
         if (reported && (curr_token == tok_lbrace || curr_token == tok_colon))
             cache_member_function_body(&cache);
         free_token_cache(&cache);
+        free_token_cache(&suffix);
         return reported;
     }
     if (!error && storage_position.seq != 0) {
@@ -1016,6 +1027,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     append_end_of_source_token(&cache);
     if (error) {
         free_token_cache(&cache);
+        free_token_cache(&suffix);
         return TRUE;
     }
     a_symbol* definition = alloc_symbol(is_routine ? sk_member_function : sk_static_data_member,
@@ -1030,6 +1042,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     else
         definition->variant.static_data_member.template_info = record;
     record->definition_cache = cache;
+    record->declarator_suffix = suffix;
     record->cache_param_list = list;
     record->param_list = list;
     record->defined = TRUE;

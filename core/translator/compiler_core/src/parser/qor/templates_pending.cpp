@@ -8,6 +8,7 @@
 #include "parser/qor/templates.h"
 
 #include "parser/qor/class_decl_internal.h"
+#include "parser/qor/declarator.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
@@ -144,6 +145,88 @@ a_template_arg* enclosing_instance_args(a_type* class_type) {
                          : nullptr;
     }
     return nullptr;
+}
+
+// TRUE when two routine types take the same parameters and qualify
+// "this" alike.
+a_boolean same_parameters(a_type* a, a_type* b) {
+    a = skip_typerefs(a);
+    b = skip_typerefs(b);
+    if (a == nullptr || b == nullptr || a->kind != tk_routine || b->kind != tk_routine)
+        return FALSE;
+    const auto* ea = a->variant.routine.extra_info;
+    const auto* eb = b->variant.routine.extra_info;
+    constexpr a_type_qualifier_set cv = tq_const | tq_volatile;
+    if ((ea->flags3 & rtf3_has_ellipsis) != (eb->flags3 & rtf3_has_ellipsis) ||
+        (ea->this_qualifiers & cv) != (eb->this_qualifiers & cv))
+        return FALSE;
+    a_param_type* pa = ea->param_type_list;
+    a_param_type* pb = eb->param_type_list;
+    for (; pa != nullptr && pb != nullptr; pa = pa->next, pb = pb->next) {
+        if (!identical_types(pa->type, pb->type))
+            return FALSE;
+    }
+    return pa == nullptr && pb == nullptr;
+}
+
+// The routine type a member function's definition declares in a class of
+// an instance: its declarator's parameters read in that class with the
+// template's parameters naming the instance's arguments. None when they
+// cannot be read without a diagnostic.
+a_type* declared_routine_type(template_symbol_supplement* record, a_symbol* member,
+                              a_type* class_type) {
+    if (record->declarator_suffix.head == nullptr)
+        return nullptr;
+    const int errors = front_end_error_count;
+    a_source_position saved_position = curr_token_pos;
+    push_template_instantiation_scope(record->cache_param_list, nullptr, nullptr, member,
+                                      record->member_of_template,
+                                      enclosing_instance_args(class_type), FALSE, 0);
+    push_class_reactivation_scope(class_type, 0);
+    insert_cached_tokens_into_stream(&record->declarator_suffix);
+    a_type* routine = nullptr;
+    if (curr_token == tok_lparen) {
+        get_token();
+        function_declarator(&routine, nullptr, nullptr, class_type, TRUE,
+                            record->member_special_kind == 1, FALSE, TRUE, FALSE, FALSE, FALSE,
+                            nullptr);
+    }
+    a_boolean rest = curr_token != tok_end_of_source;
+    while (curr_token != tok_end_of_source)
+        get_token();
+    pop_class_reactivation_scope();
+    pop_template_instantiation_scope();
+    get_token();
+    curr_token_pos = saved_position;
+    return errors == front_end_error_count && !rest ? routine : nullptr;
+}
+
+// FALSE when the definition declares another of the overloads it was
+// paired with in the member's class: members that share their name and
+// number of parameters are told apart by their parameter types, with the
+// template's parameters substituted.
+a_boolean definition_is_members(template_instance_info* info, a_type* class_type) {
+    template_symbol_supplement* record = template_supplement_of_member(info->templ);
+    a_symbol* member = info->instance;
+    a_boolean others = FALSE;
+    for (template_instance_info* i = record->instance_list; i != nullptr && !others; i = i->next)
+        others = i != info && i->instance->kind == sk_member_function &&
+                 i->instance->parent.class_type == class_type;
+    if (!others)
+        return TRUE;
+    a_type* declared = declared_routine_type(record, member, class_type);
+    if (declared == nullptr || same_parameters(declared, member->variant.routine.ptr->type))
+        return TRUE;
+    // Only when another overload is the one declared; else the replay
+    // reports what is wrong.
+    for (template_instance_info* i = record->instance_list; i != nullptr; i = i->next) {
+        if (i != info && i->instance->kind == sk_member_function &&
+            i->instance->parent.class_type == class_type &&
+            i->instance->variant.routine.ptr != nullptr &&
+            same_parameters(declared, i->instance->variant.routine.ptr->type))
+            return FALSE;
+    }
+    return TRUE;
 }
 
 } // namespace
@@ -355,7 +438,13 @@ void instantiate_template_instance(template_instance_info* info) {
     }
     info->instance_entry->flags |= tief_done;
     a_type* class_type = member->parent.class_type;
-    if (instance_is_defined(info) || !note_replay(record, class_type))
+    if (instance_is_defined(info))
+        return;
+    if (member->kind == sk_member_function && !definition_is_members(info, class_type)) {
+        info->flags |= tiif_invalid;
+        return;
+    }
+    if (!note_replay(record, class_type))
         return;
     // Definitions are replayed one after the other, not nested: the depth
     // of a definition is the number of replays of the same one that led to
