@@ -750,11 +750,14 @@ a_symbol* partial_specialization_named(a_symbol* templ, token_cache* args_cache,
 }
 
 // At "operator" after "Class<T>::": caches the tokens of the operator
-// function's name, through those of a conversion function's type. Returns
-// the name's header (the class's for a conversion function, whose name
-// depends on the arguments; special becomes 3), or none for no name.
-symbol_header* cache_operator_name_tokens(token_cache* cache, a_symbol* templ, uint8_t* special) {
+// function's name, through those of a conversion function's type, which
+// also go to the declarator's tokens. Returns the name's header (the
+// class's for a conversion function, whose name depends on the arguments;
+// special becomes 3), or none for no name.
+symbol_header* cache_operator_name_tokens(token_cache* cache, token_cache* declarator,
+                                          a_symbol* templ, uint8_t* special) {
     a_source_position start = curr_token_pos;
+    cache_curr_token(declarator);
     cache_curr_token(cache);
     get_token();
     a_token_kind token = curr_token;
@@ -788,11 +791,15 @@ symbol_header* cache_operator_name_tokens(token_cache* cache, a_symbol* templ, u
             else if (curr_token == tok_gt && angles > 0)
                 --angles;
             cache_curr_token(cache);
+            cache_curr_token(declarator);
             get_token();
         }
         *special = 3;
         return templ->header;
     }
+    // Only a conversion function's name is read again.
+    free_token_cache(declarator);
+    init_token_cache(declarator, TRUE);
     identifier_locator locator = null_locator;
     make_operator_name_locator(kind, vyr_default_pointer_memory_attribute(), &locator, start);
     return locator.header;
@@ -924,7 +931,8 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                             is_routine = curr_token == tok_lparen;
                         } else if (curr_token == tok_operator && !destructor) {
                             member.position = curr_token_pos;
-                            member.header = cache_operator_name_tokens(&cache, named, &special);
+                            member.header =
+                                cache_operator_name_tokens(&cache, &suffix, named, &special);
                             if (member.header != nullptr && curr_token == tok_lparen) {
                                 templ = named;
                                 is_routine = TRUE;

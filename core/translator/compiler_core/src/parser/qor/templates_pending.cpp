@@ -160,6 +160,11 @@ a_boolean same_parameters(a_type* a, a_type* b) {
     if ((ea->flags3 & rtf3_has_ellipsis) != (eb->flags3 & rtf3_has_ellipsis) ||
         (ea->this_qualifiers & cv) != (eb->this_qualifiers & cv))
         return FALSE;
+    // The conversion type of a conversion function.
+    a_type* ra = a->variant.routine.return_type;
+    a_type* rb = b->variant.routine.return_type;
+    if (ra != nullptr && rb != nullptr && !identical_types(ra, rb))
+        return FALSE;
     a_param_type* pa = ea->param_type_list;
     a_param_type* pb = eb->param_type_list;
     for (; pa != nullptr && pb != nullptr; pa = pa->next, pb = pb->next) {
@@ -170,9 +175,10 @@ a_boolean same_parameters(a_type* a, a_type* b) {
 }
 
 // The routine type a member function's definition declares in a class of
-// an instance: its declarator's parameters read in that class with the
-// template's parameters naming the instance's arguments. None when they
-// cannot be read without a diagnostic.
+// an instance: its declarator's parameters (and a conversion function's
+// type, its result) read in that class with the template's parameters
+// naming the instance's arguments. None when they cannot be read without
+// a diagnostic.
 a_type* declared_routine_type(template_symbol_supplement* record, a_symbol* member,
                               a_type* class_type) {
     if (record->declarator_suffix.head == nullptr)
@@ -185,11 +191,22 @@ a_type* declared_routine_type(template_symbol_supplement* record, a_symbol* memb
     push_class_reactivation_scope(class_type, 0);
     insert_cached_tokens_into_stream(&record->declarator_suffix);
     a_type* routine = nullptr;
+    a_type* result = nullptr;
+    if (curr_token == tok_operator) {
+        a_source_position operator_position = curr_token_pos;
+        get_token();
+        if (scan_conversion_type_name(&operator_position, TRUE, nullptr, class_type)) {
+            result = curr_identifier_locator.operator_info.conversion_type;
+            get_token();
+        }
+    }
     if (curr_token == tok_lparen) {
         get_token();
         function_declarator(&routine, nullptr, nullptr, class_type, TRUE,
                             record->member_special_kind == 1, FALSE, TRUE, FALSE, FALSE, FALSE,
                             nullptr);
+        if (routine != nullptr)
+            routine->variant.routine.return_type = result;
     }
     a_boolean rest = curr_token != tok_end_of_source;
     while (curr_token != tok_end_of_source)
