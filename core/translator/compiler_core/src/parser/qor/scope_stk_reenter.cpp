@@ -781,10 +781,11 @@ void reactivate_class_and_instantiation_scopes(template_param_list* template_inf
                                                   class_type->source_corresp.parent.class_type);
     if (class_has_template_info(class_type)) {
         template_param_list* info = class_template_info(class_type);
-        push_scope_full(
-            scope_stack[curr_scope_depth].number, ssk_template_instantiation, class_type, nullptr,
-            nullptr, nullptr, template_symbol_for_class_instance(class_type),
-            template_args_of_class(class_type), info, nullptr, pso_keep_template_params);
+        push_scope_full(scope_stack[curr_scope_depth].number, ssk_template_instantiation,
+                        class_type, nullptr, nullptr, nullptr,
+                        template_symbol_for_class_instance(class_type),
+                        template_args_of_class(class_type), info, nullptr,
+                        pso_keep_template_params);
     }
     push_single_class_reactivation_scope(class_type);
 }
