@@ -708,17 +708,6 @@ a_boolean cache_template_argument_tokens(token_cache* cache, template_param_list
     return FALSE;
 }
 
-// Appends the tokens of a reusable cache, up to its end-of-source marker,
-// to another cache.
-void copy_cached_tokens(token_cache* from, token_cache* to) {
-    insert_cached_tokens_into_stream(from);
-    while (curr_token != tok_end_of_source) {
-        cache_curr_token(to);
-        get_token();
-    }
-    get_token();
-}
-
 // The partial specialization of a class template whose arguments the
 // cached "<...>" spells with the parameters of the open header, or none
 // after an error.
@@ -899,7 +888,10 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                     append_end_of_source_token(&args_cache);
                     if (curr_token == tok_colon_colon && !own_params)
                         named = partial_specialization_named(named, &args_cache, name_position);
-                    copy_cached_tokens(&args_cache, &cache);
+                    token_record* first = args_cache.head;
+                    while (first->entry_kind == tre_pragmas)
+                        first = first->next;
+                    copy_tokens_from_cache(first->tsn, UINT32_MAX, &args_cache, &cache);
                     free_token_cache(&args_cache);
                     if (named == nullptr)
                         bad_args = TRUE;
