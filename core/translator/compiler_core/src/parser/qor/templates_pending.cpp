@@ -218,6 +218,44 @@ a_type* declared_routine_type(template_symbol_supplement* record, a_symbol* memb
     return errors == front_end_error_count && !rest ? routine : nullptr;
 }
 
+} // namespace
+
+// A class a member definition has been replayed for, or whose declarator
+// has been read for it.
+struct a_replayed_class {
+    a_replayed_class* next;
+    a_type* class_type;
+    a_boolean replayed;
+    // The routine type the declarator declares in the class (none when it
+    // could not be read), and whether reading it reported an error.
+    a_boolean declarator_read;
+    a_boolean declarator_failed;
+    a_type* declared;
+};
+
+namespace {
+
+a_replayed_class* replayed_class(template_symbol_supplement* record, a_type* class_type) {
+    for (a_replayed_class* r = record->replayed_classes; r != nullptr; r = r->next) {
+        if (r->class_type == class_type)
+            return r;
+    }
+    auto* r = alloc_cleared_record<a_replayed_class>();
+    r->class_type = class_type;
+    r->next = record->replayed_classes;
+    record->replayed_classes = r;
+    return r;
+}
+
+// TRUE the first time for the definition and the class.
+a_boolean note_replay(template_symbol_supplement* record, a_type* class_type) {
+    a_replayed_class* r = replayed_class(record, class_type);
+    if (r->replayed)
+        return FALSE;
+    r->replayed = TRUE;
+    return TRUE;
+}
+
 // FALSE when the definition declares another of the overloads it was
 // paired with in the member's class: members that share their name and
 // number of parameters are told apart by their parameter types, with the
@@ -231,7 +269,18 @@ a_boolean definition_is_members(template_instance_info* info, a_type* class_type
                  i->instance->parent.class_type == class_type;
     if (!others)
         return TRUE;
-    a_type* declared = declared_routine_type(record, member, class_type);
+    // The declarator is read once for the class; an error it reports is
+    // not repeated by a replay.
+    a_replayed_class* r = replayed_class(record, class_type);
+    if (!r->declarator_read) {
+        const int errors = front_end_error_count;
+        r->declarator_read = TRUE;
+        r->declared = declared_routine_type(record, member, class_type);
+        r->declarator_failed = front_end_error_count != errors;
+    }
+    if (r->declarator_failed)
+        return FALSE;
+    a_type* declared = r->declared;
     if (declared == nullptr || same_parameters(declared, member->variant.routine.ptr->type))
         return TRUE;
     // Only when another overload is the one declared; else the replay
@@ -243,29 +292,6 @@ a_boolean definition_is_members(template_instance_info* info, a_type* class_type
             same_parameters(declared, i->instance->variant.routine.ptr->type))
             return FALSE;
     }
-    return TRUE;
-}
-
-} // namespace
-
-// A class a member definition has been replayed for.
-struct a_replayed_class {
-    a_replayed_class* next;
-    a_type* class_type;
-};
-
-namespace {
-
-// TRUE the first time for the definition and the class.
-a_boolean note_replay(template_symbol_supplement* record, a_type* class_type) {
-    for (a_replayed_class* r = record->replayed_classes; r != nullptr; r = r->next) {
-        if (r->class_type == class_type)
-            return FALSE;
-    }
-    auto* r = alloc_cleared_record<a_replayed_class>();
-    r->class_type = class_type;
-    r->next = record->replayed_classes;
-    record->replayed_classes = r;
     return TRUE;
 }
 
