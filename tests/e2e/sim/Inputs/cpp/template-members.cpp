@@ -233,6 +233,22 @@ template <class T> int Over<T>::g() {
     return 2;
 }
 
+// Overloads of a nested class's member, in a namespace opened again.
+namespace lib {
+template <class T> struct Outer {
+    struct Node {
+        int g(T t);
+        int g(char c);
+    };
+};
+template <class T> int Outer<T>::Node::g(char c) {
+    return c + 1;
+}
+template <class T> int Outer<T>::Node::g(T t) {
+    return t + 200;
+}
+} // namespace lib
+
 int main() {
     Stack<int> si;
     si.push(1);
@@ -289,5 +305,7 @@ int main() {
     long k = 41L;
     CHECK(18, o.f(bl) == 712 && o.f(bc) == 1005 && o.f(&k) == 42 && o.f('a') == 'a');
     CHECK(19, o.g() == 2 && co.g() == 1);
+    lib::Outer<long>::Node on;
+    CHECK(20, on.g(1L) == 201 && on.g('a') == 'b');
     return 0;
 }

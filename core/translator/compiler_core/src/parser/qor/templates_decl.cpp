@@ -17,6 +17,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lexical_names.h"
+#include "parser/qor/lookup.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
@@ -658,13 +659,17 @@ a_symbol* scan_class_template_declaration(template_param_list* list, int depth, 
     return nullptr;
 }
 
-// The class template a name denotes, or none.
+// The class template the current identifier denotes, or none. The names
+// of a namespace opened again are found by lookup only.
 a_symbol* class_template_named(symbol_header* header) {
     for (a_symbol* s = header != nullptr ? header->active : nullptr; s != nullptr; s = s->next) {
         if (s->kind == sk_class_template)
             return s;
     }
-    return nullptr;
+    identifier_locator locator = curr_identifier_locator;
+    locator.symbol = nullptr;
+    a_symbol* found = lookup_identifier_with_options(&locator, 0x8000);
+    return found != nullptr && found->kind == sk_class_template ? found : nullptr;
 }
 
 // Members of classes nested deeper than this are not looked for.
