@@ -437,6 +437,7 @@ void add_constructor_call(a_dynamic_init* init, an_expr_node* this_address, an_e
             b = b->next;
         }
     }
+    pass_arguments_by_address(constructor->type, &args);
     last->next = args;
     insert_positioned_expr_statement(make_routine_call(constructor, this_address, FALSE, nullptr),
                                      location);
