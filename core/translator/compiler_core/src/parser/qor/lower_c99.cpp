@@ -1228,6 +1228,7 @@ private:
             lower_related_class_cast(node, lvalue);
         } else if (node->kind == enk_operation) {
             pass_class_arguments_by_address(node);
+            add_destructor_flags_argument(node);
             if (node->variant.operation.op == eok_struct_assign && language_dialect == ld_cplusplus)
                 lower_class_assignment(node);
             if (node->kind == enk_operation)

@@ -169,6 +169,22 @@ void pass_arguments_by_address(a_type* routine_type, an_expr_node** first_arg) {
     }
 }
 
+void add_destructor_flags_argument(an_expr_node* call) {
+    an_expr_operator_kind op = call->variant.operation.op;
+    if (language_dialect != ld_cplusplus || (op != 129 && op != 130))
+        return;
+    an_expr_node* callee = call->variant.operation.operands;
+    if (callee == nullptr || callee->kind != enk_routine_address)
+        return;
+    a_routine* routine = callee->variant.routine;
+    an_expr_node* object = callee->next;
+    if (routine->special_kind != sfk_destructor || object == nullptr || object->next != nullptr ||
+        !lowered_destructor_takes_flags(routine->type))
+        return;
+    // A destructor called by name destroys the complete object.
+    object->next = make_integer_constant_node(2, ik_int);
+}
+
 void pass_class_arguments_by_address(an_expr_node* call) {
     // Calls: direct, virtual, through a pointer to member function.
     an_expr_operator_kind op = call->variant.operation.op;

@@ -26,6 +26,9 @@ a_type* by_address_param_pointer_type(a_type* param_type);
 // of their objects (after the arguments are lowered); other operations are
 // left alone.
 void pass_class_arguments_by_address(an_expr_node* call);
+// A call of a destructor that takes the flags after this, with the object
+// alone (an explicit destructor call), gets the flags of a complete object.
+void add_destructor_flags_argument(an_expr_node* call);
 // The same for a list of declared arguments of a routine type.
 void pass_arguments_by_address(a_type* routine_type, an_expr_node** first_arg);
 // The parameters of the routine being lowered that are passed by address:
