@@ -876,6 +876,14 @@ private:
             return;
         if (item->range.start.seq != 0)
             lowering_position = item->range;
+        // The initializer's temporaries die once the member or base is
+        // built.
+        an_object_lifetime* temporaries = item->dynamic_init->init_expr_lifetime;
+        a_lowering_context context;
+        if (temporaries != nullptr) {
+            push_lowering_context(&context, nullptr, temporaries);
+            register_lifetime_inits(temporaries, nullptr);
+        }
         std::vector<an_expr_node*> exprs;
         collect_dynamic_init_exprs(item->dynamic_init, &exprs);
         for (an_expr_node* e : exprs)
@@ -901,6 +909,10 @@ private:
         item->dynamic_init->destructor = destructor;
         base_construction_class = saved_class;
         base_construction_first_param = saved_param;
+        if (temporaries != nullptr) {
+            gen_cleanup_actions_at(location, temporaries);
+            pop_lowering_context();
+        }
     }
 
     // A constructor given null for its first virtual base builds a complete
