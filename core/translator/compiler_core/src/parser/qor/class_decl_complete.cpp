@@ -313,10 +313,8 @@ void declare_implicit_special_members(a_type* class_type, a_class_definition_sta
         }
         if (memories.empty())
             memories.push_back(vyr_default_pointer_memory_attribute());
-        // The plain one above assigns objects of the class's own memory, the
-        // default memory when the class names none: that pair needs no twin.
-        int own = qualifiers_include_any(memory, tq_memory_attribute) ? int((memory >> 8) & 0xFF)
-                                                                      : memories.front();
+        int own =
+            qualifiers_include_any(memory, tq_memory_attribute) ? int((memory >> 8) & 0xFF) : 0;
         auto in_memory = [](int m) {
             return add_type_qualifiers(empty_type_qualifier_set, tq_memory_attribute) |
                    (a_type_qualifier_set(m) << 8);
