@@ -59,6 +59,15 @@ struct Holder {
     Holder(C c) : m(c) { seen = &c; c.v = 50; }
 };
 
+// Default arguments that build the parameter's object, in a member
+// function and a constructor declared in their class.
+int with_default(C c = C(7)) { seen = &c; c.v += 1; return c.v; }
+struct S {
+    int base;
+    S(C c = C(5)) : base(c.v) { seen = &c; }
+    int g(C c = C(3)) { seen = &c; c.v += base; return c.v; }
+};
+
 template <class T> struct Box {
     int get(T t) { seen = &t; t.v += 7; return t.v; }
 };
@@ -208,6 +217,25 @@ int main() {
         P c = a + b;
         if (c.x != 3 || count != 3)
             return 27;
+    }
+    count = 0;
+    if (with_default() != 8)
+        return 28;
+    static const int defaulted[] = {1, 108};
+    if (!logged(defaulted, 2) || !at_parameter(0, 1))
+        return 29;
+    count = 0;
+    {
+        S s;
+        static const int constructed[] = {1, 105};
+        if (s.base != 5 || !logged(constructed, 2) || !at_parameter(0, 1))
+            return 30;
+        count = 0;
+        if (s.g() != 8)
+            return 31;
+        static const int member[] = {1, 108};
+        if (!logged(member, 2) || !at_parameter(0, 1))
+            return 32;
     }
     return 0;
 }
