@@ -141,13 +141,8 @@ void scan_pseudo_destructor(an_operand* object, a_boolean arrow, a_boolean faile
 void make_field_selection(an_operand* object, a_field* field, a_boolean arrow, an_operand* result) {
     a_type* object_type = arrow ? type_pointed_to(object->type) : object->type;
     a_type_qualifier_set qualifiers = accumulated_type_qualifiers(object_type, FALSE);
-    // The object's type already went through the target: qualifying the
-    // field with its qualifiers must not mark the shared qualified type as
-    // checked, or every later pointer to an object of that type (a local
-    // in the same memory) would skip the target's pointer rules.
-    a_type* type = qualifiers_are_empty(qualifiers)
-                       ? field->type
-                       : f_make_qualified_type(field->type, qualifiers);
+    a_type* type = qualifiers_are_empty(qualifiers) ? field->type
+                                                    : make_qualified_type(field->type, qualifiers);
     a_boolean lvalue = arrow || object->value_kind == vk_lvalue;
     a_boolean bit_field = (field->flags & ff_bit_field) != 0;
     an_operand saved = *object;

@@ -596,15 +596,13 @@ an_expr_node* class_rvalue_address(an_expr_node* node) {
         node->type = temporary_pointer_type(node->type);
         if (language_dialect == ld_cplusplus) {
             // The member lies where its object does: it takes the object's
-            // qualifiers, its memory among them (as a field selection does,
-            // without marking the shared qualified type as checked).
+            // qualifiers, its memory among them.
             a_type_qualifier_set qualifiers =
                 accumulated_type_qualifiers(type_pointed_to(address->type), FALSE);
-            if (qualifiers_are_empty(qualifiers))
-                node->type = make_pointer_type(field->type);
-            else
-                node->type =
-                    f_make_pointer_type(f_make_qualified_type(field->type, qualifiers), FALSE, 0);
+            a_type* member = field->type;
+            if (!qualifiers_are_empty(qualifiers))
+                member = make_qualified_type(member, qualifiers);
+            node->type = make_pointer_type(member);
         }
         return node;
     }

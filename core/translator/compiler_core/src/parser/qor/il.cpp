@@ -4751,14 +4751,6 @@ an_expr_node* dereference_address_node(an_expr_node* address) {
     return make_operator_node(eok_indirect, type, address);
 }
 
-namespace {
-
-an_expr_operator_kind op_for_field(a_field* field) {
-    return (field->flags & ff_bit_field) ? eok_bit_field_select : eok_field_select;
-}
-
-} // namespace
-
 an_expr_node* make_field_selection_node(an_expr_node* pointer, a_field* field) {
     an_expr_node* field_node = alloc_expr_node(enk_field);
     field_node->type = field->type;
@@ -4766,15 +4758,12 @@ an_expr_node* make_field_selection_node(an_expr_node* pointer, a_field* field) {
     pointer->next = field_node;
     a_type_qualifier_set object_qualifiers =
         accumulated_type_qualifiers(type_pointed_to(pointer->type), FALSE);
-    // The field's address lies in the object's memory, which the target
-    // already accepted: neither the qualified type nor the pointer goes
-    // through the target again. (Marking the shared qualified type as
-    // checked would change the pointers to every other object of that type.)
-    if (qualifiers_are_empty(object_qualifiers))
-        return make_operator_node(op_for_field(field), make_pointer_type(field->type), pointer);
-    a_type* field_type = f_make_qualified_type(field->type, object_qualifiers);
-    return make_operator_node(op_for_field(field), f_make_pointer_type(field_type, FALSE, 0),
-                              pointer);
+    a_type* field_type = qualifiers_are_empty(object_qualifiers)
+                             ? field->type
+                             : make_qualified_type(field->type, object_qualifiers);
+    an_expr_operator_kind op =
+        (field->flags & ff_bit_field) ? eok_bit_field_select : eok_field_select;
+    return make_operator_node(op, make_pointer_type(field_type), pointer);
 }
 
 an_expr_node* make_field_lvalue_node(an_expr_node* pointer, a_field* field) {
