@@ -351,9 +351,11 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
             a_boolean added = FALSE;
             if (similar_pointer_types(type_pointed_to(source), type_pointed_to(target), &added,
                                       FALSE)) {
+                // Pointers that differ in the pointed-to memory alone add
+                // no qualification: only the memory change counts then.
                 match->match_level = ml_exact;
                 info->needs_conversion = 0;
-                info->adds_qualifiers = 1;
+                info->adds_qualifiers = added;
                 note_memory_change(source, target, info);
             }
         }
