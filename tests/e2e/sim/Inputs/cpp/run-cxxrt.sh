@@ -6,6 +6,9 @@
 # failed.
 #   run-cxxrt.sh YEMMAXQ MAXQSIM RUNTIME_DIR WORK_DIR PROGRAM.cpp CORE OPTION...
 # The program is compiled with --c++ unless the options give --ec++ or --eec++.
+# The C library's malloc and free (and the memory routines they use) are
+# linked for the runtime's global operator new and delete, which are left
+# out when the options give -DOWN_OPERATOR_NEW (the program defines its own).
 yemmaxq=$1 maxqsim=$2 runtime=$3 work=$4 program=$5 core=$6
 shift 6
 here=$(dirname "$0")
@@ -24,9 +27,14 @@ if ! "$yemmaxq" $mode "$program" "$@" -o "$dir/$name.r66" > "$dir/compile.log" 2
     exit 1
 fi
 objects="$dir/$name.r66"
-for source in "$libc"/*.c; do
+own_new=
+case " $* " in *" -DOWN_OPERATOR_NEW "*) own_new=yes ;; esac
+for source in "$libc"/*.c "$libc/../stdlib.c" "$libc/../string.c"; do
+    if [ -n "$own_new" ] && [ "$(basename "$source")" = operator-new.c ]; then
+        continue
+    fi
     object="$dir/rt-$(basename "$source" .c).r66"
-    if ! "$yemmaxq" -e $core_option -z9 "$source" -o "$object" > "$dir/compile.log" 2>&1; then
+    if ! "$yemmaxq" -e $core_option -z9 -I "$libc/../include" "$source" -o "$object" > "$dir/compile.log" 2>&1; then
         echo "$(basename "$source") $core: compile failed"
         exit 1
     fi
