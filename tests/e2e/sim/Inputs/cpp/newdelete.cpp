@@ -118,6 +118,14 @@ int main() {
     if (*i != 7 || *z != 0) return 20;
     delete i;
     delete z;
+    // The default argument: given to one object, and to each element by
+    // the constructor's default version.
+    Logged *d = new Logged;
+    Logged *two = new Logged[2];
+    if (d->id != 7 || two[1].id != 7) return 24;
+    delete[] two;
+    delete d;
+    { static const int e[] = {7, 7, 7, -7, -7, -7}; if (!events_are(e, 6)) return 25; }
     Arrayed *own = new Arrayed[3];
     if (array_news != 1 || array_size < 3 * sizeof(Arrayed) || own[2].id != 19) return 21;
     delete[] own;

@@ -6,9 +6,12 @@
 # failed.
 #   run-cxxrt.sh YEMMAXQ MAXQSIM RUNTIME_DIR WORK_DIR PROGRAM.cpp CORE OPTION...
 # The program is compiled with --c++ unless the options give --ec++ or --eec++.
-# The C library's malloc and free (and the memory routines they use) are
-# linked for the runtime's global operator new and delete, which are left
-# out when the options give -DOWN_OPERATOR_NEW (the program defines its own).
+# The runtime's global operator new and delete, over the C library's malloc
+# and free (linked with the memory routines they use), are left out when the
+# options give -DOWN_OPERATOR_NEW (the program defines its own). The
+# runtime's objects come first: the simulator places code from address 0, and
+# a routine of the program there would have the address of a null routine
+# pointer.
 yemmaxq=$1 maxqsim=$2 runtime=$3 work=$4 program=$5 core=$6
 shift 6
 here=$(dirname "$0")
@@ -38,7 +41,7 @@ for source in "$libc"/*.c "$libc/../stdlib.c" "$libc/../string.c"; do
         echo "$(basename "$source") $core: compile failed"
         exit 1
     fi
-    objects="$objects $object"
+    objects="$object $objects"
 done
 sim_core=$(echo "$core" | tr a-z A-Z)
 if ! "$maxqsim" --core="$sim_core" --check-cfi $objects "$runtime/rt-$core-16.r66" > "$dir/run.log" 2>&1; then
