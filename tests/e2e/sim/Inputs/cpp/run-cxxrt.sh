@@ -6,9 +6,8 @@
 # failed.
 #   run-cxxrt.sh YEMMAXQ MAXQSIM RUNTIME_DIR WORK_DIR PROGRAM.cpp CORE OPTION...
 # The program is compiled with --c++ unless the options give --ec++ or --eec++.
-# The runtime's global operator new and delete, over the C library's malloc
-# and free (linked with the memory routines they use), are left out when the
-# options give -DOWN_OPERATOR_NEW (the program defines its own). The
+# The runtime's global operator new and delete are left out when the options
+# give -DOWN_OPERATOR_NEW (the program defines its own). The
 # runtime's objects come first: the simulator places code from address 0, and
 # a routine of the program there would have the address of a null routine
 # pointer.
@@ -32,12 +31,12 @@ fi
 objects="$dir/$name.r66"
 own_new=
 case " $* " in *" -DOWN_OPERATOR_NEW "*) own_new=yes ;; esac
-for source in "$libc"/*.c "$libc/../stdlib.c" "$libc/../string.c"; do
+for source in "$libc"/*.c; do
     if [ -n "$own_new" ] && [ "$(basename "$source")" = operator-new.c ]; then
         continue
     fi
     object="$dir/rt-$(basename "$source" .c).r66"
-    if ! "$yemmaxq" -e $core_option -z9 -I "$libc/../include" "$source" -o "$object" > "$dir/compile.log" 2>&1; then
+    if ! "$yemmaxq" -e $core_option -z9 "$source" -o "$object" > "$dir/compile.log" 2>&1; then
         echo "$(basename "$source") $core: compile failed"
         exit 1
     fi

@@ -403,10 +403,10 @@ void scan_new_operator(an_operand* result) {
         }
         if (!failed) {
             a_symbol* default_global = lookup_global_allocation_function(kind, memory);
+            a_boolean ambiguous = FALSE;
             a_boolean is_default_global =
                 !has_placement && default_global != nullptr &&
-                routine_of(select_allocation_function(default_global, &failed)) == routine;
-            failed = FALSE;
+                routine_of(select_allocation_function(default_global, &ambiguous)) == routine;
             if (is_array) {
                 if (array_new_needs_cookie(class_type, TRUE) && is_default_global)
                     record_routine = FALSE;
