@@ -666,6 +666,12 @@ struct an_expr_node {
     a_source_position position;
 };
 
+// a_new_delete_supplement::flags; bytes_1[0] holds the memory attribute.
+inline constexpr uint8_t ndf_new = 0x01; // a new-expression, else a delete
+inline constexpr uint8_t ndf_placement = 0x02;
+inline constexpr uint8_t ndf_global = 0x04; // ::new, ::delete
+inline constexpr uint8_t ndf_array = 0x08;
+
 struct a_new_delete_supplement {
     uint8_t flags;
     uint8_t bytes_1[3];

@@ -1180,6 +1180,22 @@ private:
             lifetime_expr(node);
             schedule(items_);
             break;
+        case enk_new_delete: {
+            // The allocation's arguments (or the deleted pointer) and the
+            // initializer's expressions first; an array's element
+            // constructor gets its default arguments in its default version.
+            a_new_delete_supplement* record = node->variant.new_delete;
+            for (an_expr_node* a = record->args; a != nullptr; a = a->next)
+                items_.push_back(expr_work(a));
+            if ((record->flags & ndf_new) && record->dynamic_init != nullptr &&
+                record->dynamic_init->kind != dik_nonconstant_constant)
+                initialization_exprs(record->dynamic_init);
+            a_work_item done = work(wk_expr_done);
+            done.node = node;
+            items_.push_back(done);
+            schedule(items_);
+            break;
+        }
         case enk_sizeof:
             if (!node->variant.sizeof_expr.is_type && node->variant.sizeof_expr.expr != nullptr)
                 add(expr_work(node->variant.sizeof_expr.expr));
@@ -1248,6 +1264,8 @@ private:
             distribute_over_lvalue_operand(node, lvalue);
         } else if (node->kind == enk_dynamic_init) {
             lower_c99_temporary(node, in_loop_control_);
+        } else if (node->kind == enk_new_delete) {
+            lower_new_or_delete(node);
         }
     }
 

@@ -269,6 +269,16 @@ int vyr_memory_for_new_expression(a_type* class_type) {
     return pointee && HasMemory(pointee) ? int(MemoryOf(pointee)) : int(memory);
 }
 
+a_boolean vyr_class_uses_default_new(a_routine* routine) {
+    if (routine == nullptr || routine->type == nullptr || is_error_type(routine->type))
+        return TRUE;
+    try {
+        return Target().CallQuery(PaAllSymbolsQor::Instance().Routine(routine), 0) ? FALSE : TRUE;
+    } catch (const PaTargetControl::Failure&) {
+        return TRUE;
+    }
+}
+
 int vyr_heap_memory_attribute(int index) {
     return index >= 0 && index < target_heap_memory_count ? target_heap_memory_attributes[index]
                                                           : 255;
