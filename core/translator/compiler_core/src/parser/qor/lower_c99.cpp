@@ -19,8 +19,8 @@
 #include "parser/qor/lower_eh.h"
 #include "parser/qor/lower_il.h"
 #include "parser/qor/lower_il_class.h"
-#include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_il_expr.h"
+#include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_init.h"
 #include "parser/qor/lower_lifetime.h"
 #include "parser/qor/statements.h"
@@ -1214,6 +1214,7 @@ private:
         case enk_field:
         case enk_address_of_ellipsis:
         case enk_routine_address:
+        case enk_lowered_value:
             break;
         case enk_typeid:
             lower_typeid(node);

@@ -609,6 +609,20 @@ a_routine* find_virtual_function(a_routine* start, a_type* class_type, int index
     internal_error("find_virtual_function: cannot find routine");
 }
 
+a_boolean lower_class_at_scope_end(a_type* class_type) {
+    if (!il_lowering_enabled())
+        return FALSE;
+    a_boolean saved_in_progress = lowering_in_progress;
+    lowering_in_progress = TRUE;
+    prelower_class_type(class_type);
+    lowering_in_progress = saved_in_progress;
+    if (class_vtbl_variable(class_type) == nullptr)
+        assertion_failed(__FILE__, __LINE__, "lower_class_at_scope_end:", "no vtbl variable");
+    a_boolean local = FALSE;
+    a_routine* key = nullptr;
+    return virtual_function_table_should_be_defined_here(class_type, &local, &key);
+}
+
 void define_class_virtual_function_tables(a_type* class_type) {
     class_type = skip_typerefs(class_type);
     a_boolean saved_in_progress = lowering_in_progress;
@@ -691,7 +705,7 @@ a_routine* make_thunk(a_base_class* return_base, a_routine* overrider, a_routine
     switch_to_file_scope_region(&saved);
     a_routine* thunk = alloc_routine();
     thunk->storage_kind = overrider->storage_kind == 3 ? 0 : overrider->storage_kind;
-    a_type* type = make_routine_type_copy(overrider->type, FALSE);
+    a_type* type = make_routine_type_copy(skip_typerefs(overrider->type), FALSE);
     skip_typerefs(type)->variant.routine.return_type =
         skip_typerefs(overridden->type)->variant.routine.return_type;
     skip_typerefs(type)->variant.routine.extra_info->assoc_routine = thunk;

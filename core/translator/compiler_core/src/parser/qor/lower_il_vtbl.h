@@ -35,6 +35,9 @@ a_routine* key_function(a_type* class_type);
 a_boolean virtual_function_table_should_be_defined_here(a_type* class_type, a_boolean* local,
                                                         a_routine** key);
 void define_class_virtual_function_tables(a_type* class_type);
+// At the end of a class's scope: whether its table is defined in this unit
+// (FALSE when the unit is not lowered).
+a_boolean lower_class_at_scope_end(a_type* class_type);
 void define_virtual_function_tables_in_scope(a_scope* scope);
 // The virtual routine of the class with the index, searched from start.
 a_routine* find_virtual_function(a_routine* start, a_type* class_type, int index);
