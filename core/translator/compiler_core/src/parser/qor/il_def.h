@@ -976,6 +976,12 @@ struct a_required_entry {
     a_symbol* symbol;
 };
 
+// The routine a forwarding routine (a thunk made by lowering) calls with
+// its own parameters.
+inline a_routine*& routine_forwarding_target(a_routine* routine) {
+    return routine->routine_1;
+}
+
 inline constexpr uint8_t rf1_address_taken = 0x01;
 inline constexpr uint8_t rf1_kept_with_class = 0x02;
 inline constexpr uint8_t rf2_has_own_region = 0x01;
