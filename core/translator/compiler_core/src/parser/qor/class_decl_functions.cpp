@@ -6,9 +6,11 @@
 #include "parser/qor/class_decl.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/class_decl_internal.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
+#include "parser/qor/fe_messages.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
@@ -326,6 +328,18 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
         symbol = declare_symbol_from_locator(sk_member_function, locator, depth, erroneous);
         if (erroneous)
             unlink_symbol_from_symbol_table(symbol);
+    }
+    // A virtual function must be reachable through a default function
+    // pointer (its table entry).
+    if (record != nullptr && (record->spec_result & dsf_virtual) && !is_static &&
+        !(locator->state_flags & ilsf_erroneous)) {
+        int code = 0;
+        if (vyr_composite_pointer_type(make_pointer_type(type),
+                                       make_pointer_type(skip_typerefs(type)), FALSE,
+                                       &code) == nullptr) {
+            error_at(pa_message(76), &locator->position);
+            locator->state_flags |= ilsf_erroneous;
+        }
     }
     set_class_membership(symbol, nullptr, class_type);
     if (set != nullptr)

@@ -245,10 +245,24 @@ a_hidden_virtual_record* hidden_virtual_record(a_class_definition_state* state,
 // ---------------------------------------------------------------------------
 // Covariant returns
 
-// TRUE when an overrider returning r1 may override a function returning r2;
-// *adjust receives the overrider class's entry for the base class returned
-// when the result must be converted.
-a_boolean covariant_return_ok(a_type* r1, a_type* r2, a_base_class** adjust) {
+// The least restrictive access along the entry's paths (0 public).
+uint8_t best_path_access(a_base_class* entry) {
+    uint8_t best = 3;
+    for (a_list_pair* d = entry->paths; d != nullptr; d = d->next) {
+        uint8_t access =
+            d->path != nullptr && d->path->next == nullptr && d->path->base_class == entry
+                ? uint8_t((entry->flags & bcf_access_bits) >> 4)
+                : access_along_path_steps(0, d->path);
+        if (access < best)
+            best = access;
+    }
+    return best;
+}
+
+// TRUE when an overrider of the class returning r1 may override a function
+// returning r2; *adjust receives the returned class's entry for the base
+// class returned when the result must be converted.
+a_boolean covariant_return_ok(a_type* r1, a_type* r2, a_type* class_type, a_base_class** adjust) {
     *adjust = nullptr;
     if (r1 == nullptr || r2 == nullptr)
         return r1 == r2;
@@ -280,6 +294,10 @@ a_boolean covariant_return_ok(a_type* r1, a_type* r2, a_base_class** adjust) {
         return TRUE;
     a_base_class* entry = find_base_class(c1, c2);
     if (entry == nullptr || (entry->flags & bcf_ambiguous))
+        return FALSE;
+    // The base must be accessible where the overrider is declared: any base
+    // from the class itself, a public one of another class.
+    if (!same_type_entry(c1, class_type) && best_path_access(entry) != 0)
         return FALSE;
     *adjust = entry;
     return TRUE;
@@ -404,7 +422,7 @@ a_boolean process_virtual_function(a_boolean declared_virtual, a_symbol* symbol,
             }
             a_base_class* adjust = nullptr;
             if (!covariant_return_ok(return_type_of(routine), return_type_of(base_routine),
-                                     &adjust)) {
+                                     class_type, &adjust)) {
                 error_at_sym_type(msg_bad_covariant_return, position, symbol_of(base_routine),
                                   return_type_of(base_routine));
                 bad_return = TRUE;
