@@ -295,7 +295,7 @@ bool SimLink(const std::vector<std::string>& files, SimCore core, const SimLayou
     uint32_t trapByte = codeCursor;
     image.haltWord = static_cast<uint16_t>(trapByte / 2);
     trapByte += 2;
-    for (const char* name : {"abort", "exit", "putchar"}) {
+    for (const char* name : {"abort", "exit", "_exit", "putchar"}) {
         if (publics.count(name))
             continue;
         image.traps[static_cast<uint16_t>(trapByte / 2)] = name;
@@ -643,6 +643,11 @@ SimOutcome SimRunImage(const SimImage& image, SimCpu& cpu, uint64_t steps, std::
                 outcome.kind = SimOutcome::Aborted;
                 outcome.text = "abort called";
                 outcome.status = 1;
+                break;
+            }
+            if (name == "_exit") {
+                // Ends at once: no end routine runs.
+                outcome.status = static_cast<int16_t>(cpu.Read(SimReg::A0));
                 break;
             }
             if (name == "exit") {

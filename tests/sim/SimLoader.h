@@ -67,7 +67,7 @@ struct SimImage {
     // Traps at word addresses after the code: the return from main, and the
     // library functions that the simulator provides.
     uint16_t haltWord = 0;
-    std::map<uint16_t, std::string> traps; // "abort", "exit", "putchar"
+    std::map<uint16_t, std::string> traps; // "abort", "exit", "_exit", "putchar"
     std::map<std::string, std::string> runtimeModel; // of all modules together
     // With call frames asked for: each module's decoded records, and their
     // data blocks by code address.

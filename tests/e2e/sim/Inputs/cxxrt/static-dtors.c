@@ -3,7 +3,9 @@
    returns (MODE 1) or exit is called (MODE 2), and the program's status stays
    main's result or exit's argument (MODE 3 ends with status 5 when the
    destructions ran in order). The destruction run last ends the program with
-   exit(0) in modes 1 and 2, and its check fails with a status of 10 and up. */
+   exit(0) in modes 1 and 2, and its check fails with a status of 10 and up.
+   _exit (MODE 4) ends the program at once with its argument, 7: nothing
+   recorded runs. */
 #include <stdlib.h>
 
 struct __dtor_rec {
@@ -12,6 +14,7 @@ struct __dtor_rec {
     void (*dtor)(void);
 };
 void __record_needed_destruction(const struct __dtor_rec *record);
+void _exit(int status);
 #ifdef NO_LIBRARY
 void __record_needed_destruction(const struct __dtor_rec *record) {
     (void)record;
@@ -58,5 +61,7 @@ int main(void) {
         return 12; /* nothing is destroyed before the end */
     if (MODE == 2)
         exit(3);
+    if (MODE == 4)
+        _exit(7);
     return MODE == 3 ? 5 : 3;
 }
