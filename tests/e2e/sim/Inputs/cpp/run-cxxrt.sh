@@ -5,7 +5,7 @@
 # returns 0 when every check holds, else the number of the first check that
 # failed.
 #   run-cxxrt.sh YEMMAXQ MAXQSIM RUNTIME_DIR WORK_DIR PROGRAM.cpp CORE OPTION...
-# The program is compiled with --c++ unless the options give --ec++ or --eec++.
+# The program is compiled with --c++ unless the options give a C++ mode.
 # The runtime's global operator new and delete are left out when the options
 # give -DOWN_OPERATOR_NEW (the program defines its own). The
 # runtime's objects come first: the simulator places code from address 0, and
@@ -20,9 +20,9 @@ dir="$work/$name-$core$(echo "$*" | tr -d ' =-')"
 mkdir -p "$dir"
 core_option=
 case " $* " in *" --core=maxq68 "*) core_option=--core=maxq68 ;; esac
-# C++ unless the options name another C++ mode.
+# C++ unless the options name a C++ mode themselves.
 mode=--c++
-case " $* " in *" --ec++ "* | *" --eec++ "*) mode= ;; esac
+case " $* " in *" --c++ "* | *" --ec++ "* | *" --eec++ "*) mode= ;; esac
 if ! "$yemmaxq" $mode "$program" "$@" -o "$dir/$name.r66" > "$dir/compile.log" 2>&1; then
     echo "$name $core $*: compile failed"
     grep -i "error" "$dir/compile.log" | head -5
