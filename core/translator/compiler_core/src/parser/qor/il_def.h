@@ -1011,6 +1011,9 @@ static_assert(offsetof(a_routine, bytes_1) % alignof(uint16_t) == 0);
 inline uint16_t& routine_virtual_index(a_routine* routine) {
     return *reinterpret_cast<uint16_t*>(&routine->bytes_1[2]);
 }
+// A forwarding routine (a this-adjusting thunk): the routine that it calls
+// with its own parameters passed on (null for any other routine).
+inline a_routine*& routine_forwarding_target(a_routine* routine) { return routine->routine_2; }
 
 struct a_variable {
     a_source_corresp source_corresp;
