@@ -377,6 +377,19 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
         set_mixed_static_nonstatic_flag(set);
     if (!(locator->state_flags & ilsf_erroneous))
         record_special_members(symbol, set, routine, class_type, locator, implicit);
+    // Virtual: declared so, or overriding a base's virtual function. Copying
+    // a class with a table is no longer trivial.
+    if (!(locator->state_flags & ilsf_erroneous) &&
+        process_virtual_function(record != nullptr && (record->spec_result & dsf_virtual), symbol,
+                                 class_type, state, &locator->position)) {
+        if (state != nullptr) {
+            state->flags_a |= cdsa_not_aggregate | cdsa_nontrivial_construction;
+            state->flags_b |= cdsb_construction_needs_work;
+        }
+        if (a_class_symbol_supplement* supplement = class_symbol_supplement(class_type))
+            supplement->special_flags &=
+                uint8_t(~(csb1_trivial_copy_assignment | csb1_trivial_copy_construction));
+    }
     if (record != nullptr)
         record->symbol = symbol;
     return symbol;

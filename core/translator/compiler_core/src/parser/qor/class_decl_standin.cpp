@@ -1,5 +1,5 @@
-// Stand-in: the C++ member machinery (pure specifiers,
-// friends and member using-declarations) comes with the class member code.
+// Stand-in: the C++ member machinery (friends and member
+// using-declarations) comes with the class member code.
 // Reaching one reports an internal error that names what is missing; C never does.
 
 #include "parser/qor/class_decl_internal.h"
@@ -17,8 +17,4 @@ void declare_friend_class(a_type*, a_type*, a_member_decl_info*) {
 void scan_member_using_declaration(a_type*, a_class_definition_state*) {
     internal_error("scan_member_using_declaration: member using-declarations are not available "
                    "yet");
-}
-
-void scan_pure_specifier(a_symbol*) {
-    internal_error("scan_pure_specifier: virtual functions are not available yet");
 }

@@ -976,6 +976,12 @@ struct a_required_entry {
     a_symbol* symbol;
 };
 
+// The routine a forwarding routine (a thunk made by lowering) calls with
+// its own parameters.
+inline a_routine*& routine_forwarding_target(a_routine* routine) {
+    return routine->routine_1;
+}
+
 inline constexpr uint8_t rf1_address_taken = 0x01;
 inline constexpr uint8_t rf1_kept_with_class = 0x02;
 inline constexpr uint8_t rf2_has_own_region = 0x01;
@@ -1011,9 +1017,6 @@ static_assert(offsetof(a_routine, bytes_1) % alignof(uint16_t) == 0);
 inline uint16_t& routine_virtual_index(a_routine* routine) {
     return *reinterpret_cast<uint16_t*>(&routine->bytes_1[2]);
 }
-// A forwarding routine (a this-adjusting thunk): the routine that it calls
-// with its own parameters passed on (null for any other routine).
-inline a_routine*& routine_forwarding_target(a_routine* routine) { return routine->routine_2; }
 
 struct a_variable {
     a_source_corresp source_corresp;

@@ -196,6 +196,10 @@ struct a_generated_routine_context {
     a_scope* scope;
 };
 
+// A routine type with the return type and, when given, one parameter per
+// argument's type and one of parameter_type; prototyped, with the linkage.
+a_type* make_generated_routine_type(a_type* return_type, an_expr_node* arguments,
+                                    a_type* parameter_type, a_name_linkage_kind linkage);
 // A routine made by lowering: at most one parameter, a storage class
 // (sc_static gives internal linkage, sc_auto none, any other C linkage).
 a_routine* make_generated_routine(a_type* parameter_type, const char* name, uint8_t storage_class,

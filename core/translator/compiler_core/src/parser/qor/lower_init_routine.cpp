@@ -38,29 +38,6 @@ constexpr an_expr_operator_kind eok_call = 129;
 constexpr an_expr_operator_kind eok_virtual_call = 130;
 constexpr uint8_t rvf_generated = 0x40; // flag byte F: made by the compiler
 
-// A routine type with the return type and, when given, one parameter per
-// type; prototyped, named with the linkage kind.
-a_type* make_generated_routine_type(a_type* return_type, an_expr_node* arguments,
-                                    a_type* parameter_type, a_name_linkage_kind linkage) {
-    a_memory_region saved = no_region;
-    switch_to_file_scope_region(&saved);
-    a_type* type = alloc_type(tk_routine);
-    a_routine_type_supplement* info = type->variant.routine.extra_info;
-    type->variant.routine.return_type = return_type;
-    info->flags3 |= rtf3_prototyped;
-    info->linkage_flags = uint8_t((info->linkage_flags & ~0x06) | (unsigned(linkage) << 1));
-    a_param_type** tail = &info->param_type_list;
-    for (an_expr_node* a = arguments; a != nullptr; a = a->next) {
-        *tail = alloc_param_type(a->type);
-        tail = &(*tail)->next;
-    }
-    if (parameter_type != nullptr)
-        *tail = alloc_param_type(parameter_type);
-    set_type_size(type);
-    switch_back_to_region(saved);
-    return type;
-}
-
 void add_to_file_scope_routines(a_routine* routine) {
     a_scope* file_scope = curr_file_scope();
     a_scope_list_tails* tails = curr_file_scope_tails();
@@ -125,6 +102,27 @@ a_routine* make_static_destruction_routine(an_init_object_descr* descr, a_routin
 }
 
 } // namespace
+
+a_type* make_generated_routine_type(a_type* return_type, an_expr_node* arguments,
+                                    a_type* parameter_type, a_name_linkage_kind linkage) {
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    a_type* type = alloc_type(tk_routine);
+    a_routine_type_supplement* info = type->variant.routine.extra_info;
+    type->variant.routine.return_type = return_type;
+    info->flags3 |= rtf3_prototyped;
+    info->linkage_flags = uint8_t((info->linkage_flags & ~0x06) | (unsigned(linkage) << 1));
+    a_param_type** tail = &info->param_type_list;
+    for (an_expr_node* a = arguments; a != nullptr; a = a->next) {
+        *tail = alloc_param_type(a->type);
+        tail = &(*tail)->next;
+    }
+    if (parameter_type != nullptr)
+        *tail = alloc_param_type(parameter_type);
+    set_type_size(type);
+    switch_back_to_region(saved);
+    return type;
+}
 
 void lower_init_routine_one_time_init() {
     f_register_trans_unit_variable(&dtor_rec, sizeof dtor_rec, 0);

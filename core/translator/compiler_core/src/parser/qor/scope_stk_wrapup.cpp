@@ -338,6 +338,10 @@ void check_local_class_members_defined(a_scope* scope, uint8_t kind, a_boolean c
                     diag_at_sym(es_error, msg_local_member_needs_definition, &member->position,
                                 member);
             } else if (checks) {
+                // An implicitly declared virtual destructor is generated
+                // with the class's constructors, never written.
+                if (r->flags1 & rf1_implicitly_declared)
+                    is_virtual = FALSE;
                 if (referenced && !defined && (is_inline || r->storage_kind != 3)) {
                     int severity = gnu_cplusplus_mode && is_inline ? es_warning : es_error;
                     diag_at_sym(severity, msg_referenced_not_defined, &member->position, member);
