@@ -383,16 +383,18 @@ bool BeTargetControl::CheckRoutineDeclaration(PaFunctionSymbol* routine,
 
 bool BeTargetControl::CheckFunctionObject(PaFunctionSymbol* function,
                                           const DiSourcePosition& position) {
+    // A non-static member is refused before its parameters are looked at:
+    // its object parameter would give Be014 instead.
+    PaFunctionSymbolExpanded* expanded = function->AsFunctionExpanded();
+    if (IsInterrupt(function->Type()) && expanded && expanded->IsMemberFunction() &&
+        !function->IsStatic())
+        ReportMemberInterrupt(position);
     if (!CheckFunctionDeclaration(function, position))
         return false;
     if (function->HasAbsoluteAddress())
         ReportFunctionLocation(position);
     if (function->SegmentName())
         RegisterFunctionSegment(function, position);
-    PaFunctionSymbolExpanded* expanded = function->AsFunctionExpanded();
-    if (IsInterrupt(function->Type()) && expanded && expanded->IsMemberFunction() &&
-        !function->IsStatic())
-        ReportMemberInterrupt(position);
     return true;
 }
 

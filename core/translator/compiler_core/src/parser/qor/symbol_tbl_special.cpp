@@ -16,6 +16,7 @@
 #include "parser/qor/types.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -545,10 +546,9 @@ a_symbol* declare_builtin_routine(const char* name, a_type* return_type, uint64_
                                   a_type* const* param_types, a_boolean ellipsis,
                                   a_boolean declare_as_builtin) {
     (void)declare_as_builtin;
-    a_type* params[5] = {};
-    for (uint64_t i = 0; i < param_count && i < 4; ++i)
-        params[i] = param_types[i];
-    a_type* routine_type = make_prototyped_routine_type(return_type, params, ellipsis);
+    std::vector<a_type*> params(param_types, param_types + param_count);
+    params.push_back(nullptr);
+    a_type* routine_type = make_prototyped_routine_type(return_type, params.data(), ellipsis);
     identifier_locator locator = null_locator;
     lookup_identifier_name_entry(name, uint32_t(std::strlen(name)), &locator);
     locator.position = null_source_position;
