@@ -119,9 +119,11 @@ TEST_F(LowerVtblTest, TablesAreDefinedWhereTheKeyFunctionIs) {
         // runtime's error routine.
         {"struct P { virtual int f() = 0; virtual int g(); }; int P::g() { return 2; }",
          "__vtbl____1P", "3:3 {{&__T_1P} {@__pure_virtual_called} {@g__1PFv}}"},
-        // Without a key function each unit has its own table.
+        // Without a key function each unit that uses the class has its own
+        // table; one that only defines the class has none.
         {"struct I { virtual int f() { return 1; } }; I i;", "__vtbl____1I",
          "1:2 {{&__T_1I} {@f__1IFv}}"},
+        {"struct I { virtual int f() { return 1; } };", "__vtbl____1I", "0:2"},
         // A derived class continues its primary base's slots: its override
         // keeps the slot, its new function takes the next.
         // B's key function is the first it declares, g.
@@ -200,6 +202,8 @@ TEST_F(LowerVtblTest, ASecondBaseGetsAThunkThatMovesThis) {
     EXPECT_EQ(Table("__vtbl____1C"), "3:3 {{&__T_1C} {@fa__1AFv} {@h__1CFv}}");
     a_routine* thunk = RoutineNamed("__VFE__1B__h__1CFv");
     ASSERT_NE(thunk, nullptr);
+    // Each unit with such a table has its own.
+    EXPECT_EQ(thunk->storage_kind, 1);
     EXPECT_EQ(routine_forwarding_target(thunk), RoutineNamed("h__1CFv"));
     // this moves from the B part back to the C object, then the target is
     // called with the thunk's parameters.

@@ -16,10 +16,16 @@
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/statements.h"
+#include "parser/qor_specific/PaQor.h"
+#include "parser/qor_specific/PaTargetControl.h"
+#include "parser/qor/types.h"
+#include "parser/qor/lower_il.h"
 #include "parser/qor_specific/PaSymbolQor.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
 #include <functional>
+#include <map>
+#include <string>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -79,7 +85,33 @@ DiSourceRange Il2cvm::StatementRange(a_statement* statement) {
 }
 
 a_routine* Il2cvm::CompanionRoutine(a_routine* routine) {
-    return routine;
+    if (!routine || !(routine->flags7 & rf7_covariant_return))
+        return routine;
+    static std::map<a_routine*, a_routine*> companions;
+    if (auto found = companions.find(routine); found != companions.end())
+        return found->second;
+    PaFunctionSymbolQor* symbol = PaAllSymbolsQor::Instance().Routine(routine);
+    if (!PaQor::TargetControl().HasCompanionRoutine(symbol))
+        return routine;
+    // The companion takes the routine's body: the routine's own parameters
+    // (its object parameter first) and its return type.
+    a_type* type = lower_routine_type(skip_typerefs(routine->type));
+    a_type* routineType = skip_typerefs(type);
+    a_routine_type_supplement* info = routineType->variant.routine.extra_info;
+    std::vector<a_type*> parameters;
+    for (a_param_type* p = info ? info->param_type_list : nullptr; p; p = p->next)
+        parameters.push_back(p->type);
+    bool variadic = info && (info->flags3 & rtf3_has_ellipsis);
+    std::string name = std::string("cvr function ") + symbol->Name();
+    PaFunctionSymbol* made = PaDeclareBuiltinRoutine(
+        name.c_str(), routineType->variant.routine.return_type, parameters, variadic);
+    auto* qor = dynamic_cast<PaFunctionSymbolQor*>(made);
+    a_routine* companion = qor ? qor->Routine() : nullptr;
+    if (!companion)
+        return routine;
+    mark_routine_defined(companion);
+    companions.emplace(routine, companion);
+    return companion;
 }
 
 GoLabelCvm* Il2cvm::LabelOf(a_label* label, Il2cvmContext& context) {
@@ -140,7 +172,12 @@ void Il2cvm::GenerateFunction(a_scope* functionScope, Il2cvmLiteralSet& literalS
     DiSourceRange functionRange = RangeOf(begin, body->end_position);
 
     PaAllSymbolsQor& symbols = PaAllSymbolsQor::Instance();
+    std::vector<PaSymbol*> references;
+    for (a_list_pair* ref = routine->symbol_refs; ref; ref = ref->next)
+        references.push_back(symbols.OfSymbol(ref->symbol));
     a_routine* generated = CompanionRoutine(routine);
+    if (generated != routine)
+        GenerateCompanionWrapper(functionScope, generated, references, module);
     Il2cvmContext context(routine, symbols.Routine(generated), literalSet, module);
     context.builder = std::make_unique<GoBuilder>(context.symbol, beginRange, module);
     for (a_variable* p = functionScope->function.parameters; p; p = p->next)
@@ -153,12 +190,32 @@ void Il2cvm::GenerateFunction(a_scope* functionScope, Il2cvmLiteralSet& literalS
     DiBlock* debugBlock = sequence.block;
     GoScope* scope = sequence.scope;
     context.Builder().Finish(std::move(sequence), debugBlock, scope);
-    std::vector<PaSymbol*> references;
-    for (a_list_pair* ref = routine->symbol_refs; ref; ref = ref->next)
-        references.push_back(symbols.OfSymbol(ref->symbol));
     // A routine has no placement word of its own.
     module.AddFunction(context.Builder(), 0, references, generated != routine ? 1 : 0);
     RegisterLiterals(context.literals, literalSet, module);
+}
+
+// The routine's own function when its body went to its companion: a
+// forwarding call of the companion that returns its value.
+void Il2cvm::GenerateCompanionWrapper(a_scope* functionScope, a_routine* companion,
+                                      const std::vector<PaSymbol*>& references,
+                                      GoBuilderModule& module) {
+    PaAllSymbolsQor& symbols = PaAllSymbolsQor::Instance();
+    a_routine* routine = functionScope->assoc.assoc_routine;
+    PaFunctionSymbolQor* own = symbols.Routine(routine);
+    PaFunctionSymbolQor* target = symbols.Routine(companion);
+    GoBuilder wrapper(own, DiSourceRange(), module);
+    for (a_variable* p = functionScope->function.parameters; p; p = p->next)
+        wrapper.AddParameter(symbols.Variable(p));
+    GoBuilderStatements block = wrapper.FunctionBlock(DiSourceRange(), nullptr, own);
+    PaType* result = own->Type() ? own->Type()->ResultType() : nullptr;
+    GoBuilderValue callee = wrapper.FunctionAddress(target, target->Type()->PointerTo());
+    GoBuilderValue call = wrapper.ForwardingCall(result, std::move(callee), block.scope);
+    GoBuilder::AppendInBlock(block, wrapper.ReturnValue(std::move(call), DiSourceRange()));
+    DiBlock* debugBlock = block.block;
+    GoScope* scope = block.scope;
+    wrapper.Finish(std::move(block), debugBlock, scope);
+    module.AddFunction(wrapper, 0, references, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -290,6 +290,11 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
         locator->state_flags |= ilsf_erroneous;
     }
     type = make_member_function_type(type, class_type, is_static, definition, &locator->position);
+    // The declaration's function attributes ("__interrupt", a code memory)
+    // qualify the member's own function type.
+    if (record != nullptr)
+        apply_memory_attributes_to_entity(&type, &record->info, &locator->position,
+                                          is_static ? 0 : 3);
     if (!implicit)
         check_operator_function_params(type, class_type, locator);
     set_conversion_function_result(locator, type);
@@ -385,6 +390,7 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
             apply_vendor_attribute_set(routine, &record->info, &locator->position, FALSE,
                                        definition, (record->spec_result & dsf_inline) != 0);
     }
+    vyr_check_declaration_for_target(routine);
     if (joined) {
         remove_hidden_using_declarations(symbol, &locator->position);
         set_mixed_static_nonstatic_flag(set);

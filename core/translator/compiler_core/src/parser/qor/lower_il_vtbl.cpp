@@ -394,11 +394,11 @@ void define_vtbl(a_type* class_type, a_variable* table, a_base_class* base, a_bo
     array->variant.array.number_of_elements =
         uint64_t(slot_count(table_class)) + (rtti_information_generated ? 1 : 0);
     set_type_size(array);
-    if (local) {
+    if (!here) {
+        return;
+    } else if (local) {
         table->storage_kind = 1;
         set_entity_linkage(&table->source_corresp, nlk_internal);
-    } else if (!here) {
-        return;
     } else {
         table->storage_kind = 3;
     }
@@ -474,14 +474,44 @@ void build_this_adjusting_routine_body(a_routine* thunk) {
             make_assignment_to_variable(self, make_cast_node(moved, self->type)), &location);
     }
     a_type* result = unqualified_return_type(lowered);
+    a_type* target_result = unqualified_return_type(lower_routine_type(record.target->type));
     an_expr_node* forward = alloc_expr_node(enk_lowered_value);
-    forward->type = result;
+    forward->type = target_result;
     forward->variant.routine = record.target;
     forward->range = null_source_range;
+    an_expr_node* value = forward;
+    if (record.return_base != nullptr && !is_void_type(result) &&
+        !identical_types(target_result, result)) {
+        // A covariant result: the overrider's object converted to the base
+        // the overridden function returns (a null pointer stays null).
+        a_type* pointer = skip_typerefs(target_result);
+        a_boolean reference = is_reference_type(pointer);
+        a_variable* object = make_temp_in_scope(target_result, scope, FALSE);
+        an_expr_node* saved_result = make_assignment_to_variable(object, forward);
+        an_expr_node* converted =
+            make_base_class_lvalue(make_variable_node(object), record.return_base, FALSE);
+        if (!identical_types(converted->type, result))
+            converted = make_cast_node(converted, result);
+        if (!reference) {
+            an_expr_node* test = make_variable_node(object);
+            a_constant zero;
+            make_zero_constant_of_type(target_result, &zero);
+            test->next = make_constant_node(&zero);
+            an_expr_node* condition = make_operator_node(which_binary_operator("!=", pointer),
+                                                         get_integer_type(ik_int), test);
+            a_constant null;
+            make_zero_constant_of_type(result, &null);
+            condition->next = converted;
+            converted->next = make_constant_node(&null);
+            converted = make_operator_node(eok_conditional, result, condition);
+        }
+        value = make_comma_node(saved_result, converted);
+        value->type = result;
+    }
     if (is_void_type(result))
-        insert_positioned_expr_statement(forward, &location);
+        insert_positioned_expr_statement(value, &location);
     else
-        ret->expr = forward;
+        ret->expr = value;
     end_generated_routine_lowering(scope, &saved, region);
     thunk->flags2 |= rf2_needed | rf2_used;
     lowering_position = saved_position;
@@ -589,9 +619,16 @@ a_boolean virtual_function_table_should_be_defined_here(a_type* class_type, a_bo
         if (*key != nullptr)
             return routine_is_defined(*key);
     }
-    // A local table, in every unit that defines the class.
+    // A local table, in each unit that uses it: a constructor there set a
+    // table pointer to it.
     *local = TRUE;
-    return TRUE;
+    auto it = class_tables.find(skip_typerefs(class_type));
+    if (it == class_tables.end())
+        return FALSE;
+    a_variable* table = it->second.own;
+    if (table == nullptr && !it->second.bases.empty())
+        table = it->second.bases.front().second;
+    return table != nullptr && (table->flags & vf_referenced) != 0;
 }
 
 a_routine* find_virtual_function(a_routine* start, a_type* class_type, int index) {
@@ -645,7 +682,7 @@ void define_class_virtual_function_tables(a_type* class_type) {
         if (table->init_kind == 0)
             define_vtbl(class_type, table, entry, local, here);
     }
-    if (rtti_information_generated && (local || here))
+    if (rtti_information_generated && here)
         make_class_type_info(class_type);
     error_position = saved_position;
 }
@@ -703,18 +740,21 @@ a_routine* make_thunk(a_base_class* return_base, a_routine* overrider, a_routine
     }
     a_memory_region saved = no_region;
     switch_to_file_scope_region(&saved);
+    // A thunk is made only where a table that names it is defined, and
+    // the units that define the target need not be that one: each such
+    // unit has its own, with internal linkage.
     a_routine* thunk = alloc_routine();
-    thunk->storage_kind = overrider->storage_kind == 3 ? 0 : overrider->storage_kind;
+    thunk->storage_kind = 1;
     a_type* type = make_routine_type_copy(skip_typerefs(overrider->type), FALSE);
+    a_routine_type_supplement* info = skip_typerefs(type)->variant.routine.extra_info;
     skip_typerefs(type)->variant.routine.return_type =
         skip_typerefs(overridden->type)->variant.routine.return_type;
-    skip_typerefs(type)->variant.routine.extra_info->assoc_routine = thunk;
+    info->assoc_routine = thunk;
+    info->linkage_flags = uint8_t((info->linkage_flags & ~0x06) | (unsigned(nlk_internal) << 1));
     thunk->type = type;
-    thunk->flags1 |= overrider->flags1 & rf1_inline;
-    thunk->flags2 |= overrider->flags2 & rf2_used;
+    thunk->flags2 |= rf2_used;
     a_source_corresp* entity = &thunk->source_corresp;
-    entity->flags1 = uint8_t((entity->flags1 & ~scf1_linkage_bits) |
-                             (overrider->source_corresp.flags1 & scf1_linkage_bits));
+    set_entity_linkage(entity, nlk_internal);
     entity->position = overrider->source_corresp.position;
     const char* target_name = overrider->source_corresp.flags2 & scf2_use_alternate_name
                                   ? overrider->source_corresp.alternate_name
@@ -751,8 +791,7 @@ a_routine* make_thunk(a_base_class* return_base, a_routine* overrider, a_routine
         tails->routines = thunk;
     switch_back_to_region(saved);
     vyr_check_declaration_for_target(thunk);
-    if (routine_is_defined(overrider) || (overrider->flags2 & rf2_has_own_region))
-        build_this_adjusting_routine_body(thunk);
+    build_this_adjusting_routine_body(thunk);
     return thunk;
 }
 
