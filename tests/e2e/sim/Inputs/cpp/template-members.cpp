@@ -4,9 +4,11 @@
 // that differ only in const, members of a template in a namespace, a
 // default argument of a member (one that names a static data member), a
 // member used only from another class's inline member function, a member
-// used before its definition, overloads defined outside, and a nested
-// class's members. main returns 0 when every result is right, else the
-// number of the first check that failed.
+// used before its definition, overloads defined outside (also ones with as
+// many parameters, told apart by types that hold template arguments), a
+// nested class's members, operator and conversion functions defined
+// outside, and members of a partial specialization. main returns 0 when
+// every result is right, else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -146,6 +148,107 @@ template <class T> T Dflt<T>::f(T x, int y) {
     return x + y;
 }
 
+template <class T> struct Num {
+    T v;
+    Num& operator=(const Num& o);
+    bool operator==(const Num& o) const;
+    T& operator[](int i);
+    Num operator+(const Num& o) const;
+    operator T() const;
+    operator bool() const;
+};
+template <class T> Num<T>& Num<T>::operator=(const Num& o) {
+    v = o.v + 1;
+    return *this;
+}
+template <class T> bool Num<T>::operator==(const Num<T>& o) const {
+    return v == o.v;
+}
+template <class T> T& Num<T>::operator[](int i) {
+    return i == 0 ? v : v;
+}
+template <class T> Num<T> Num<T>::operator+(const Num& o) const {
+    Num r;
+    r.v = v + o.v;
+    return r;
+}
+template <class T> Num<T>::operator T() const {
+    return v * 2;
+}
+template <class T> Num<T>::operator bool() const {
+    return v != 0;
+}
+
+template <class A, class B> struct Two {
+    int kind() const;
+};
+template <class A, class B> int Two<A, B>::kind() const {
+    return 1;
+}
+template <class A> struct Two<A, long> {
+    A a;
+    long b;
+    static int made;
+    int kind() const;
+    long sum() const;
+};
+template <class A> int Two<A, long>::kind() const {
+    return 2;
+}
+template <class X> long Two<X, long>::sum() const {
+    return a + b + made;
+}
+template <class A> int Two<A, long>::made = 3;
+
+template <class R, class T> struct Bar {
+    R r;
+    T t;
+};
+// Overloads of one name with one parameter each.
+template <class T> struct Over {
+    T i;
+    int f(Bar<char, T> const& b);
+    int f(Bar<T, T> const& b);
+    int f(T* p);
+    int f(char c);
+    int g();
+    int g() const;
+};
+template <class T> int Over<T>::f(Bar<T, T> const& b) {
+    return b.r + b.t + i;
+}
+template <class U> int Over<U>::f(Bar<char, U> const& b) {
+    return 1000 + b.t;
+}
+template <class T> int Over<T>::f(char c) {
+    return c;
+}
+template <class T> int Over<T>::f(T* p) {
+    return *p + 1;
+}
+template <class T> int Over<T>::g() const {
+    return 1;
+}
+template <class T> int Over<T>::g() {
+    return 2;
+}
+
+// Overloads of a nested class's member, in a namespace opened again.
+namespace lib {
+template <class T> struct Outer {
+    struct Node {
+        int g(T t);
+        int g(char c);
+    };
+};
+template <class T> int Outer<T>::Node::g(char c) {
+    return c + 1;
+}
+template <class T> int Outer<T>::Node::g(T t) {
+    return t + 200;
+}
+} // namespace lib
+
 int main() {
     Stack<int> si;
     si.push(1);
@@ -179,5 +282,30 @@ int main() {
     CHECK(13, acc.get() == 70005L && lib::Acc<long>::bias == 5);
     Dflt<long> dl;
     CHECK(14, dl.f() == 40004L && dl.f(1L) == 5L);
+    Num<long> n1, n2;
+    n1.v = 70000L;
+    n2 = n1;
+    CHECK(15, n2.v == 70001L && !(n1 == n2) && (n1 + n2).v == 140001L);
+    n2[0] = 5L;
+    long twice = n2;
+    CHECK(16, twice == 10L && n2.v == 5L && (n2 ? 1 : 0) == 1);
+    Two<char, long> t;
+    t.a = 1;
+    t.b = 70000L;
+    Two<char, int> w;
+    CHECK(17, t.kind() == 2 && w.kind() == 1 && t.sum() == 70004L);
+    Over<long> o;
+    o.i = 10L;
+    const Over<long>& co = o;
+    Bar<long, long> bl;
+    bl.r = 700L;
+    bl.t = 2L;
+    Bar<char, long> bc;
+    bc.t = 5L;
+    long k = 41L;
+    CHECK(18, o.f(bl) == 712 && o.f(bc) == 1005 && o.f(&k) == 42 && o.f('a') == 'a');
+    CHECK(19, o.g() == 2 && co.g() == 1);
+    lib::Outer<long>::Node on;
+    CHECK(20, on.g(1L) == 201 && on.g('a') == 'b');
     return 0;
 }

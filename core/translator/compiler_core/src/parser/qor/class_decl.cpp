@@ -170,7 +170,8 @@ int tag_reference_declaring_depth() {
     return 0;
 }
 
-// The definition of the tag is open on the scope stack.
+} // namespace
+
 a_boolean definition_is_open(a_type* type) {
     for (int depth = curr_scope_depth; depth >= 0; --depth) {
         const a_scope_stack_entry& level = scope_stack[depth];
@@ -179,6 +180,8 @@ a_boolean definition_is_open(a_type* type) {
     }
     return FALSE;
 }
+
+namespace {
 
 a_boolean tag_is_complete(a_symbol* symbol) {
     a_type* type = tag_type(symbol);

@@ -188,6 +188,8 @@ struct a_memory_of_record {
     a_type* type;
 };
 void scan_memory_of_operator(a_boolean flag, a_memory_of_record* record);
+// TRUE when the class's definition is open on the scope stack.
+a_boolean definition_is_open(a_type* type);
 // Stores the class's memory qualification and ORs the flags into the type's
 // declaration information.
 void set_type_decl_position_info(a_type* type, a_type_qualifier_set qualifiers, uint16_t flags);

@@ -172,7 +172,9 @@ a_boolean scan_nested_name_specifiers(a_symbol* qualifier, unsigned options,
             internal_error("figis: pointers to members are not available yet");
         if (class_type != nullptr)
             instantiate_template_class_if_needed(class_type);
-        if (class_type != nullptr && (class_type->flags & tf_incomplete)) {
+        // A class names its own members while it is being defined.
+        if (class_type != nullptr && (class_type->flags & tf_incomplete) &&
+            !definition_is_open(class_type)) {
             if (!quiet)
                 error_at(70, &qualifier_position);
             erroneous(nullptr);

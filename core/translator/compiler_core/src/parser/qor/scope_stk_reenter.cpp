@@ -191,14 +191,16 @@ a_scope* class_scope_of_type(a_type* class_type) {
 
 // Pushes the enclosing namespaces and classes of a class, then its class
 // reactivation level. Returns TRUE when namespace levels were pushed (or
-// counted) for it.
-a_boolean push_class_reactivation_with_namespaces(a_type* class_type) {
+// counted) for it; the depth after them goes to namespace_depth.
+a_boolean push_class_reactivation_with_namespaces(a_type* class_type, int* namespace_depth) {
     a_boolean namespaces = FALSE;
     const a_source_corresp& corresp = class_type->source_corresp;
     if (corresp.flags2 & scf2_class_member) {
-        namespaces = push_class_reactivation_with_namespaces(corresp.parent.class_type);
+        namespaces =
+            push_class_reactivation_with_namespaces(corresp.parent.class_type, namespace_depth);
     } else if (corresp.parent.namespace_entry != nullptr) {
         push_namespace_reactivation_scopes(corresp.parent.namespace_entry, FALSE);
+        *namespace_depth = curr_scope_depth;
         namespaces = TRUE;
     }
     push_single_class_reactivation_scope(class_type);
@@ -231,16 +233,19 @@ int push_class_and_template_reactivation_scope(a_type* class_type, a_boolean tem
     } else {
         const a_source_corresp& corresp = class_type->source_corresp;
         a_boolean namespaces = FALSE;
+        int namespace_depth = curr_scope_depth;
         if (corresp.flags2 & scf2_class_member) {
-            namespaces = push_class_reactivation_with_namespaces(corresp.parent.class_type);
+            namespaces = push_class_reactivation_with_namespaces(corresp.parent.class_type,
+                                                                 &namespace_depth);
         } else if (corresp.parent.namespace_entry != nullptr) {
             push_namespace_reactivation_scopes(corresp.parent.namespace_entry, FALSE);
+            namespace_depth = curr_scope_depth;
             namespaces = TRUE;
         }
-        // The class levels are popped back to here; the namespace levels
-        // are popped by their own chain.
+        // The class levels (the enclosing classes' too) are popped back to
+        // the namespace levels, which are popped by their own chain.
         if (namespaces)
-            orig_depth = curr_scope_depth;
+            orig_depth = namespace_depth;
         push_single_class_reactivation_scope(class_type);
         if (namespaces)
             scope_stack[curr_scope_depth].flags3 |= ssf3_namespaces_with_class;

@@ -78,8 +78,11 @@ struct template_symbol_supplement {
     // template inwards.
     symbol_header** member_path;
     int member_path_length;
-    // 1 a constructor, 2 a destructor, else 0.
+    // 1 a constructor, 2 a destructor, 3 a conversion function, else 0.
     uint8_t member_special_kind;
+    // A member function: the tokens of its declarator from the "(" of its
+    // parameters on, which tell its overloads apart.
+    token_cache declarator_suffix;
     // The classes the definition has been replayed for.
     a_replayed_class* replayed_classes;
     // A member of an instance: its instance record.

@@ -5,6 +5,7 @@
 #include "parser/qor/templates.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/class_decl_internal.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/declarator.h"
@@ -16,6 +17,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/lexical_names.h"
+#include "parser/qor/lookup.h"
 #include "parser/qor/mem_manage.h"
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_tbl.h"
@@ -56,6 +58,13 @@ constexpr int msg_would_have_been_ambiguous = 846;
 constexpr int msg_not_a_template = 864;
 constexpr int msg_storage_class_not_allowed = 80;
 constexpr int msg_closing_brace_not_found = 658;
+constexpr int msg_args_must_match_params = 498;
+
+// Operator-name kinds read apart from their tokens.
+constexpr int opname_new_array = 3;
+constexpr int opname_delete_array = 4;
+constexpr int opname_call = 41;
+constexpr int opname_subscript = 42;
 
 // Templates exist in C++ and in Extended Embedded C++, not in Embedded C++.
 a_boolean dialect_has_templates() {
@@ -650,13 +659,17 @@ a_symbol* scan_class_template_declaration(template_param_list* list, int depth, 
     return nullptr;
 }
 
-// The class template a name denotes, or none.
+// The class template the current identifier denotes, or none. The names
+// of a namespace opened again are found by lookup only.
 a_symbol* class_template_named(symbol_header* header) {
     for (a_symbol* s = header != nullptr ? header->active : nullptr; s != nullptr; s = s->next) {
         if (s->kind == sk_class_template)
             return s;
     }
-    return nullptr;
+    identifier_locator locator = curr_identifier_locator;
+    locator.symbol = nullptr;
+    a_symbol* found = lookup_identifier_with_options(&locator, 0x8000);
+    return found != nullptr && found->kind == sk_class_template ? found : nullptr;
 }
 
 // Members of classes nested deeper than this are not looked for.
@@ -698,6 +711,92 @@ a_boolean cache_template_argument_tokens(token_cache* cache, template_param_list
             return own_params && after_name && next_param == nullptr;
     }
     return FALSE;
+}
+
+// The partial specialization of a class template whose arguments the
+// cached "<...>" spells with the parameters of the open header, or none
+// after an error.
+a_symbol* partial_specialization_named(a_symbol* templ, token_cache* args_cache,
+                                       a_source_position position) {
+    a_symbol* primary = original_class_template_symbol(templ);
+    insert_cached_tokens_into_stream(args_cache);
+    a_boolean args_error = FALSE;
+    a_template_arg* args = scan_template_argument_list(primary, &args_error);
+    while (curr_token != tok_end_of_source)
+        get_token();
+    get_token();
+    a_symbol* found = nullptr;
+    for (a_symbol* ps = primary->variant.template_info->partial_specializations;
+         ps != nullptr && !args_error;
+         ps = ps->variant.template_info->next_partial_specialization) {
+        a_template_arg* have =
+            ps->variant.template_info->prototype_class->variant.class_struct_union.type->variant
+                .class_struct_union.extra_info->template_args_1;
+        if (equiv_template_arg_lists(have, args, etao_lenient)) {
+            found = ps;
+            break;
+        }
+    }
+    free_template_arg_list(args);
+    if (found == nullptr && !args_error)
+        error_at(msg_args_must_match_params, &position);
+    return found;
+}
+
+// At "operator" after "Class<T>::": caches the tokens of the operator
+// function's name, through those of a conversion function's type, which
+// also go to the declarator's tokens. Returns the name's header (the
+// class's for a conversion function, whose name depends on the arguments;
+// special becomes 3), or none for no name.
+symbol_header* cache_operator_name_tokens(token_cache* cache, token_cache* declarator,
+                                          a_symbol* templ, uint8_t* special) {
+    a_source_position start = curr_token_pos;
+    cache_curr_token(declarator);
+    cache_curr_token(cache);
+    get_token();
+    a_token_kind token = curr_token;
+    int kind = opname_kind_for_token[token];
+    if (token == tok_lparen || token == tok_lbracket) {
+        a_token_kind closing = token == tok_lparen ? tok_rparen : tok_rbracket;
+        cache_curr_token(cache);
+        get_token();
+        if (curr_token != closing)
+            return nullptr;
+        kind = token == tok_lparen ? opname_call : opname_subscript;
+        cache_curr_token(cache);
+        get_token();
+    } else if (kind != 0 && token != tok_question) {
+        cache_curr_token(cache);
+        get_token();
+        if ((token == tok_new || token == tok_delete) && curr_token == tok_lbracket &&
+            peek_next_token() == tok_rbracket) {
+            kind = token == tok_new ? opname_new_array : opname_delete_array;
+            cache_curr_token(cache);
+            get_token();
+            cache_curr_token(cache);
+            get_token();
+        }
+    } else {
+        int angles = 0;
+        while (curr_token != tok_end_of_source && curr_token != tok_semicolon &&
+               curr_token != tok_lbrace && !(curr_token == tok_lparen && angles == 0)) {
+            if (curr_token == tok_lt)
+                ++angles;
+            else if (curr_token == tok_gt && angles > 0)
+                --angles;
+            cache_curr_token(cache);
+            cache_curr_token(declarator);
+            get_token();
+        }
+        *special = 3;
+        return templ->header;
+    }
+    // Only a conversion function's name is read again.
+    free_token_cache(declarator);
+    init_token_cache(declarator, TRUE);
+    identifier_locator locator = null_locator;
+    make_operator_name_locator(kind, vyr_default_pointer_memory_attribute(), &locator, start);
+    return locator.header;
 }
 
 // Caches a function body with its constructor initializers, from ":" or
@@ -757,8 +856,17 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     int parens = 0;
     a_boolean in_params = FALSE;
     a_boolean params_seen = FALSE;
+    // A member function's declarator from its "(" on: its parameters, the
+    // qualifiers of "this" and an exception specification.
+    token_cache suffix;
+    init_token_cache(&suffix, TRUE);
+    a_boolean in_suffix = FALSE;
     std::vector<symbol_header*> nested;
     a_boolean destructor = FALSE;
+    // A constructor, destructor or conversion function: how it is found.
+    uint8_t special = 0;
+    int param_angles = 0;
+    a_boolean bad_args = FALSE;
     // "typename Stack<T>::Node" names a type, not the member.
     a_boolean after_typename = FALSE;
     while (curr_token != tok_end_of_source) {
@@ -776,13 +884,23 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
             if (curr_token == tok_identifier && !after_typename && peek_next_token() == tok_lt) {
                 a_symbol* named = class_template_named(curr_identifier_locator.header);
                 if (named != nullptr) {
+                    a_source_position name_position = curr_token_pos;
                     cache_curr_token(&cache);
                     get_token();
-                    a_boolean own_params = cache_template_argument_tokens(&cache, list);
-                    if (curr_token == tok_colon_colon) {
-                        if (!own_params)
-                            internal_error("template_declaration: members of partial "
-                                           "specializations are not available yet");
+                    token_cache args_cache;
+                    init_token_cache(&args_cache, TRUE);
+                    a_boolean own_params = cache_template_argument_tokens(&args_cache, list);
+                    append_end_of_source_token(&args_cache);
+                    if (curr_token == tok_colon_colon && !own_params)
+                        named = partial_specialization_named(named, &args_cache, name_position);
+                    token_record* first = args_cache.head;
+                    while (first->entry_kind == tre_pragmas)
+                        first = first->next;
+                    copy_tokens_from_cache(first->tsn, UINT32_MAX, &args_cache, &cache);
+                    free_token_cache(&args_cache);
+                    if (named == nullptr)
+                        bad_args = TRUE;
+                    if (curr_token == tok_colon_colon && named != nullptr) {
                         cache_curr_token(&cache);
                         get_token();
                         // A member of a nested class: the names of the
@@ -808,6 +926,14 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                             cache_curr_token(&cache);
                             get_token();
                             is_routine = curr_token == tok_lparen;
+                        } else if (curr_token == tok_operator && !destructor) {
+                            member.position = curr_token_pos;
+                            member.header =
+                                cache_operator_name_tokens(&cache, &suffix, named, &special);
+                            if (member.header != nullptr && curr_token == tok_lparen) {
+                                templ = named;
+                                is_routine = TRUE;
+                            }
                         }
                     }
                     continue;
@@ -817,11 +943,13 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
         if (curr_token == tok_lparen) {
             if (parens == 0 && is_routine && !params_seen) {
                 in_params = TRUE;
+                in_suffix = TRUE;
                 // "()" and "(void)" have no parameters.
                 a_token_kind next = peek_next_token();
                 params = next == tok_rparen ? 0 : 1;
                 if (next == tok_void) {
                     cache_curr_token(&cache);
+                    cache_curr_token(&suffix);
                     get_token();
                     if (peek_next_token() == tok_rparen)
                         params = 0;
@@ -835,24 +963,44 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
                 in_params = FALSE;
                 params_seen = TRUE;
             }
-        } else if (curr_token == tok_comma && parens == 1 && in_params) {
+        } else if (in_params && parens == 1 &&
+                   (curr_token == tok_lt || curr_token == tok_gt ||
+                    curr_token == tok_shift_right)) {
+            // Template argument lists inside a parameter's type.
+            param_angles += curr_token == tok_lt ? 1 : curr_token == tok_gt ? -1 : -2;
+            if (param_angles < 0)
+                param_angles = 0;
+        } else if (curr_token == tok_comma && parens == 1 && in_params && param_angles == 0) {
             ++params;
         } else if (curr_token == tok_ellipsis && parens == 1 && in_params) {
             params = 255;
         }
         after_typename = curr_token == tok_typename;
         cache_curr_token(&cache);
+        if (in_suffix)
+            cache_curr_token(&suffix);
         get_token();
     }
+    append_end_of_source_token(&suffix);
     if (templ == nullptr) {
+        // Arguments that name no partial specialization were reported; the
+        // definition is read to its end.
+        a_boolean reported = bad_args;
+        if (reported && (curr_token == tok_lbrace || curr_token == tok_colon))
+            cache_member_function_body(&cache);
         free_token_cache(&cache);
-        return FALSE;
+        free_token_cache(&suffix);
+        return reported;
     }
     if (!error && storage_position.seq != 0) {
         error_at(msg_storage_class_not_allowed, &storage_position);
         error = TRUE;
     }
-    templ = original_class_template_symbol(templ);
+    // A member of a partial specialization belongs to the specialization.
+    template_symbol_supplement* templ_info = templ->variant.template_info;
+    if (templ_info->primary_template == nullptr)
+        templ = original_class_template_symbol(templ);
+    a_symbol* primary = original_class_template_symbol(templ);
     if (!error && !merge_redeclared_template_params(list, &template_position, templ, FALSE))
         error = TRUE;
     template_symbol_supplement* info = templ->variant.template_info;
@@ -884,6 +1032,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     append_end_of_source_token(&cache);
     if (error) {
         free_token_cache(&cache);
+        free_token_cache(&suffix);
         return TRUE;
     }
     a_symbol* definition = alloc_symbol(is_routine ? sk_member_function : sk_static_data_member,
@@ -898,6 +1047,7 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     else
         definition->variant.static_data_member.template_info = record;
     record->definition_cache = cache;
+    record->declarator_suffix = suffix;
     record->cache_param_list = list;
     record->param_list = list;
     record->defined = TRUE;
@@ -905,7 +1055,10 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     record->definition_position = start;
     record->member_param_count = is_routine ? params : -1;
     symbol_header* class_name = nested.empty() ? templ->header : nested.back();
-    record->member_special_kind = destructor ? 2 : member.header == class_name ? 1 : 0;
+    record->member_special_kind = special != 0                  ? special
+                                  : destructor                  ? 2
+                                  : member.header == class_name ? 1
+                                                                : 0;
     record->member_path_length = int(nested.size());
     if (!nested.empty()) {
         record->member_path = static_cast<symbol_header**>(
@@ -917,8 +1070,9 @@ a_boolean scan_member_definition_outside_class(template_param_list* list,
     while (*link != nullptr)
         link = &template_supplement_of_member(*link)->next_member_definition;
     *link = definition;
-    // Instances completed before the definition get it too.
-    for (a_symbol* s = info->instances; s != nullptr;
+    // Instances completed before the definition get it too (those of a
+    // partial specialization are listed with its primary template).
+    for (a_symbol* s = primary->variant.template_info->instances; s != nullptr;
          s = s->variant.class_struct_union.extra_info->next_instance) {
         a_type* type = s->variant.class_struct_union.type;
         if (!(type->flags & tf_incomplete))

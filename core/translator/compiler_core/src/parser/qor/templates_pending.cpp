@@ -8,6 +8,7 @@
 #include "parser/qor/templates.h"
 
 #include "parser/qor/class_decl_internal.h"
+#include "parser/qor/declarator.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
@@ -146,26 +147,151 @@ a_template_arg* enclosing_instance_args(a_type* class_type) {
     return nullptr;
 }
 
+// TRUE when two routine types take the same parameters and qualify
+// "this" alike.
+a_boolean same_parameters(a_type* a, a_type* b) {
+    a = skip_typerefs(a);
+    b = skip_typerefs(b);
+    if (a == nullptr || b == nullptr || a->kind != tk_routine || b->kind != tk_routine)
+        return FALSE;
+    const auto* ea = a->variant.routine.extra_info;
+    const auto* eb = b->variant.routine.extra_info;
+    constexpr a_type_qualifier_set cv = tq_const | tq_volatile;
+    if ((ea->flags3 & rtf3_has_ellipsis) != (eb->flags3 & rtf3_has_ellipsis) ||
+        (ea->this_qualifiers & cv) != (eb->this_qualifiers & cv))
+        return FALSE;
+    // The conversion type of a conversion function.
+    a_type* ra = a->variant.routine.return_type;
+    a_type* rb = b->variant.routine.return_type;
+    if (ra != nullptr && rb != nullptr && !identical_types(ra, rb))
+        return FALSE;
+    a_param_type* pa = ea->param_type_list;
+    a_param_type* pb = eb->param_type_list;
+    for (; pa != nullptr && pb != nullptr; pa = pa->next, pb = pb->next) {
+        if (!identical_types(pa->type, pb->type))
+            return FALSE;
+    }
+    return pa == nullptr && pb == nullptr;
+}
+
+// The routine type a member function's definition declares in a class of
+// an instance: its declarator's parameters (and a conversion function's
+// type, its result) read in that class with the template's parameters
+// naming the instance's arguments. None when they cannot be read without
+// a diagnostic.
+a_type* declared_routine_type(template_symbol_supplement* record, a_symbol* member,
+                              a_type* class_type) {
+    if (record->declarator_suffix.head == nullptr)
+        return nullptr;
+    const int errors = front_end_error_count;
+    a_source_position saved_position = curr_token_pos;
+    push_template_instantiation_scope(record->cache_param_list, nullptr, nullptr, member,
+                                      record->member_of_template,
+                                      enclosing_instance_args(class_type), FALSE, 0);
+    push_class_reactivation_scope(class_type, 0);
+    insert_cached_tokens_into_stream(&record->declarator_suffix);
+    a_type* routine = nullptr;
+    a_type* result = nullptr;
+    if (curr_token == tok_operator) {
+        a_source_position operator_position = curr_token_pos;
+        get_token();
+        if (scan_conversion_type_name(&operator_position, TRUE, nullptr, class_type)) {
+            result = curr_identifier_locator.operator_info.conversion_type;
+            get_token();
+        }
+    }
+    if (curr_token == tok_lparen) {
+        get_token();
+        function_declarator(&routine, nullptr, nullptr, class_type, TRUE,
+                            record->member_special_kind == 1, FALSE, TRUE, FALSE, FALSE, FALSE,
+                            nullptr);
+        if (routine != nullptr)
+            routine->variant.routine.return_type = result;
+    }
+    a_boolean rest = curr_token != tok_end_of_source;
+    while (curr_token != tok_end_of_source)
+        get_token();
+    pop_class_reactivation_scope();
+    pop_template_instantiation_scope();
+    get_token();
+    curr_token_pos = saved_position;
+    return errors == front_end_error_count && !rest ? routine : nullptr;
+}
+
 } // namespace
 
-// A class a member definition has been replayed for.
+// A class a member definition has been replayed for, or whose declarator
+// has been read for it.
 struct a_replayed_class {
     a_replayed_class* next;
     a_type* class_type;
+    a_boolean replayed;
+    // The routine type the declarator declares in the class (none when it
+    // could not be read), and whether reading it reported an error.
+    a_boolean declarator_read;
+    a_boolean declarator_failed;
+    a_type* declared;
 };
 
 namespace {
 
-// TRUE the first time for the definition and the class.
-a_boolean note_replay(template_symbol_supplement* record, a_type* class_type) {
+a_replayed_class* replayed_class(template_symbol_supplement* record, a_type* class_type) {
     for (a_replayed_class* r = record->replayed_classes; r != nullptr; r = r->next) {
         if (r->class_type == class_type)
-            return FALSE;
+            return r;
     }
     auto* r = alloc_cleared_record<a_replayed_class>();
     r->class_type = class_type;
     r->next = record->replayed_classes;
     record->replayed_classes = r;
+    return r;
+}
+
+// TRUE the first time for the definition and the class.
+a_boolean note_replay(template_symbol_supplement* record, a_type* class_type) {
+    a_replayed_class* r = replayed_class(record, class_type);
+    if (r->replayed)
+        return FALSE;
+    r->replayed = TRUE;
+    return TRUE;
+}
+
+// FALSE when the definition declares another of the overloads it was
+// paired with in the member's class: members that share their name and
+// number of parameters are told apart by their parameter types, with the
+// template's parameters substituted.
+a_boolean definition_is_members(template_instance_info* info, a_type* class_type) {
+    template_symbol_supplement* record = template_supplement_of_member(info->templ);
+    a_symbol* member = info->instance;
+    a_boolean others = FALSE;
+    for (template_instance_info* i = record->instance_list; i != nullptr && !others; i = i->next)
+        others = i != info && i->instance->kind == sk_member_function &&
+                 i->instance->parent.class_type == class_type;
+    if (!others)
+        return TRUE;
+    // The declarator is read once for the class; an error it reports is
+    // not repeated by a replay.
+    a_replayed_class* r = replayed_class(record, class_type);
+    if (!r->declarator_read) {
+        const int errors = front_end_error_count;
+        r->declarator_read = TRUE;
+        r->declared = declared_routine_type(record, member, class_type);
+        r->declarator_failed = front_end_error_count != errors;
+    }
+    if (r->declarator_failed)
+        return FALSE;
+    a_type* declared = r->declared;
+    if (declared == nullptr || same_parameters(declared, member->variant.routine.ptr->type))
+        return TRUE;
+    // Only when another overload is the one declared; else the replay
+    // reports what is wrong.
+    for (template_instance_info* i = record->instance_list; i != nullptr; i = i->next) {
+        if (i != info && i->instance->kind == sk_member_function &&
+            i->instance->parent.class_type == class_type &&
+            i->instance->variant.routine.ptr != nullptr &&
+            same_parameters(declared, i->instance->variant.routine.ptr->type))
+            return FALSE;
+    }
     return TRUE;
 }
 
@@ -193,12 +319,10 @@ template_instance_info* template_instance_info_of_symbol(a_symbol* symbol) {
 void pair_member_definition(a_symbol* definition, a_type* class_type) {
     template_symbol_supplement* record = template_supplement_of_member(definition);
     a_symbol* instance = class_type->source_corresp.symbol;
-    if (instance == nullptr ||
-        original_class_template_symbol(
-            instance->variant.class_struct_union.extra_info->class_template) !=
-            record->member_of_template ||
-        instance->variant.class_struct_union.extra_info->class_template !=
-            record->member_of_template)
+    // The instance must be made from the template (or the partial
+    // specialization) the definition is a member of.
+    if (instance == nullptr || instance->variant.class_struct_union.extra_info->class_template !=
+                                   record->member_of_template)
         return;
     // A member of a nested class is looked for in the instance's class of
     // that name.
@@ -218,8 +342,17 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
         }
         class_type = nested_type;
     }
-    a_symbol* found = lookup_name_in_class_type(class_type, definition->header->text,
-                                                record->definition_position);
+    a_symbol* found = nullptr;
+    if (record->member_special_kind == 0) {
+        // By the header: operator functions have names no identifier spells.
+        identifier_locator locator = null_locator;
+        locator.header = definition->header;
+        locator.position = record->definition_position;
+        locator.qualifier.class_type = class_type;
+        locator.state_flags |= ilsf_qualifier_is_class;
+        found =
+            lookup_member_in_class(&locator, class_type, lo_class_member_search, nullptr, nullptr);
+    }
     if (found != nullptr && found->kind == sk_projection)
         found = nullptr;
     const a_boolean is_routine = definition->kind == sk_member_function;
@@ -245,6 +378,22 @@ void pair_member_definition(a_symbol* definition, a_type* class_type) {
     }
     // A member function: the members of the name with as many parameters;
     // the replayed definition picks its own among overloads.
+    if (record->member_special_kind == 3) {
+        // A conversion function: each of the class's own.
+        a_class_symbol_supplement* supplement = class_symbol_supplement(class_type);
+        for (a_symbol* s = supplement != nullptr ? supplement->member_list : nullptr; s != nullptr;
+             s = s->next_in_scope) {
+            const a_boolean set = s->kind == sk_overloaded_function;
+            for (a_symbol* m = set ? s->variant.overloaded_function.first : s; m != nullptr;
+                 m = set ? m->next : nullptr) {
+                if (m->kind == sk_member_function && m->variant.routine.ptr != nullptr &&
+                    m->variant.routine.ptr->special_kind == sfk_conversion &&
+                    !(m->variant.routine.ptr->source_corresp.flags3 & scf3_defined))
+                    link_instance(definition, m);
+            }
+        }
+        return;
+    }
     if (record->member_special_kind != 0) {
         a_class_symbol_supplement* supplement = class_symbol_supplement(class_type);
         found = supplement == nullptr              ? nullptr
@@ -332,7 +481,13 @@ void instantiate_template_instance(template_instance_info* info) {
     }
     info->instance_entry->flags |= tief_done;
     a_type* class_type = member->parent.class_type;
-    if (instance_is_defined(info) || !note_replay(record, class_type))
+    if (instance_is_defined(info))
+        return;
+    if (member->kind == sk_member_function && !definition_is_members(info, class_type)) {
+        info->flags |= tiif_invalid;
+        return;
+    }
+    if (!note_replay(record, class_type))
         return;
     // Definitions are replayed one after the other, not nested: the depth
     // of a definition is the number of replays of the same one that led to
