@@ -802,6 +802,8 @@ a_routine* make_thunk(a_base_class* return_base, a_routine* overrider, a_routine
         entity->parent = overrider->source_corresp.parent;
     }
     routine_forwarding_target(thunk) = overrider;
+    if (overrider->flags7 & rf7_covariant_return)
+        overrider->flags7 |= rf7_covariant_thunks_made;
     thunks[thunk] =
         a_thunk_record{overrider, overridden, delta, 0, return_offset, return_index, return_base};
     // Right behind its target (and its other thunks).
