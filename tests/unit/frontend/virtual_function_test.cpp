@@ -86,7 +86,7 @@ protected:
     // The tags of a parse without the remarks on base specifiers that name
     // no access.
     std::string ParseQuiet(const char* text) {
-        std::string tags = ParseQuiet(text);
+        std::string tags = Parse(CPlusPlus, text);
         std::string kept;
         size_t start = 0;
         while (start < tags.size()) {
@@ -206,9 +206,8 @@ TEST_F(VirtualFunctionTest, AbstractClassesAndAmbiguousOverriders) {
     EXPECT_FALSE(is_abstract_class_type(c));
     Reset();
     // Two overriders through a virtual base collapse into the first one.
-    EXPECT_EQ(Parse(CPlusPlus,
-                    "struct V { virtual void f(); }; struct D1 : virtual V { void f(); };"
-                    " struct D2 : virtual V { void f(); }; struct E : D1, D2 {};"),
+    EXPECT_EQ(ParseQuiet("struct V { virtual void f(); }; struct D1 : virtual V { void f(); };"
+                         " struct D2 : virtual V { void f(); }; struct E : D1, D2 {};"),
               "DPz318");
     EXPECT_EQ(Overriders("E"), "V[V::f>D1::f] D1^[] D2[]");
 }
