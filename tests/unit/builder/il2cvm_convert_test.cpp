@@ -15,6 +15,7 @@
 #include "parser/PaTypeToOther.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/types.h"
+#include "parser/qor_specific/PaNoTargetControl.h"
 #include "parser/qor_specific/PaQor.h"
 
 #include <gtest/gtest.h>
@@ -418,9 +419,14 @@ TEST_F(Il2cvmConvertTest, ForwardingCallsCallTheTargetOrItsCompanion) {
         return address && address->Function() ? address->Function()->Name() : "";
     };
     EXPECT_EQ(calleeName(), std::string(symbols.Routine(g)->Name()));
-    // An override with a covariant return has its body in a companion, the
-    // same one each time.
+    // The MAXQ target makes no companions yet: an override with a covariant
+    // return keeps its body.
     g->flags7 |= rf7_covariant_return | rf7_covariant_thunks_made;
+    EXPECT_EQ(calleeName(), std::string(symbols.Routine(g)->Name()));
+    // A target that makes them: the body is in a companion, the same one each
+    // time.
+    PaNoTargetControl companions;
+    PaQor::SetTargetControl(&companions);
     const std::string companion = "cvr function " + std::string(symbols.Routine(g)->Name());
     EXPECT_EQ(calleeName(), companion);
     EXPECT_EQ(Il2cvm::CompanionRoutine(g), Il2cvm::CompanionRoutine(g));
@@ -431,6 +437,9 @@ TEST_F(Il2cvmConvertTest, ACovariantOverrideBecomesItsCompanionAndAForwardingWra
     ASSERT_NO_FATAL_FAILURE(Unit("int *h(int *p, int n) { return p + n; }\n", true, CPlusPlus));
     a_routine* h = Routine("h");
     h->flags7 |= rf7_covariant_return | rf7_covariant_thunks_made;
+    // A target that makes companions.
+    PaNoTargetControl companions;
+    PaQor::SetTargetControl(&companions);
     EXPECT_EQ(Convert(), "");
     const std::string name = PaAllSymbolsQor::Instance().Routine(h)->Name();
     // The wrapper under the routine's own name (companion flag 0) forwards to

@@ -1,8 +1,7 @@
-// An override with a covariant return: C::self (C * for B *) keeps its body
-// in its companion; called on a C it gives the object, through a B pointer
-// (B is C's second base) the B part of the object, by the thunk that
-// converts the companion's result. main returns 0 when every result is
-// right, else the number of the first check that failed.
+// An override with a covariant return: C::self (C * for B *) called on a C
+// gives the object, through a B pointer (B is C's second base) the B part of
+// the object, by the thunk that converts the result. main returns 0 when
+// every result is right, else the number of the first check that failed.
 #define CHECK(n, cond)                                                                             \
     if (!(cond))                                                                                   \
     return n
@@ -24,7 +23,9 @@ struct C : A, B {
     C* self() { return this; }
 };
 
-B* self_of(B* p) { return p->self(); }
+B* self_of(B* p) {
+    return p->self();
+}
 
 int main() {
     C obj;

@@ -27,8 +27,12 @@ struct Triangle : Shape {
     int sides() { return 3; }
 };
 
-int total(Shape* p) { return p->area() * 10 + p->sides(); }
-int sides_of(Shape& r) { return r.sides(); }
+int total(Shape* p) {
+    return p->area() * 10 + p->sides();
+}
+int sides_of(Shape& r) {
+    return r.sides();
+}
 
 int main() {
     Square sq;

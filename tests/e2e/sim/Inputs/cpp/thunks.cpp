@@ -23,7 +23,9 @@ struct C : A, B {
     int fb() { return b + c * 10; }
 };
 
-int through_b(B* p) { return p->fb(); }
+int through_b(B* p) {
+    return p->fb();
+}
 
 int main() {
     C obj;
