@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 // Toy classes (toy.voc): 1 holds R0 and R1, 3 only R0, 4 only R1.
@@ -200,6 +202,27 @@ TEST(StaticSizeMemoryPoolTest, RecyclingReusesItemsAndOwnsOnlyItsBlocks) {
     pool.FreeAll();
     EXPECT_EQ(pool.BlockCount(), 0u);
     EXPECT_FALSE(pool.Owns(a));
+}
+
+// A large function fills many slabs; once every pool has let go of them their
+// pages go back to the system, and the blocks stay usable (as zeros).
+TEST(StaticSizeMemoryPoolTest, DroppedSlabPagesComeBackAsZeros) {
+    constexpr size_t kItem = 64 << 10;
+    constexpr size_t kItems = 640; // 40 MB: past the heap's share, in 20 slabs
+    CgStaticSizeMemoryPool pool(kItem, 1);
+    for (size_t i = 0; i < kItems; ++i)
+        std::memset(pool.Allocate(), 0xA5, kItem);
+    pool.FreeAll();
+    CgStaticSizeMemoryPool::DropSlabPages();
+    size_t zeroed = 0;
+    for (size_t i = 0; i < kItems; ++i) {
+        char* item = static_cast<char*>(pool.Allocate());
+        EXPECT_TRUE(pool.Owns(item));
+        zeroed += item[0] == 0 && item[kItem - 1] == 0;
+        std::memset(item, 0x5A, kItem);
+    }
+    EXPECT_GT(zeroed, kItems / 2) << "the slab blocks' pages were given back";
+    pool.FreeAll();
 }
 
 } // namespace

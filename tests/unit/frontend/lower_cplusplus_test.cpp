@@ -132,6 +132,45 @@ TEST_F(LowerCplusplusTest, ClassResultsAreBuiltInTheCallersObject) {
     }
 }
 
+// A by-value parameter of a class whose copy runs code or that has a
+// destructor is passed by address: the lowered routine type takes a pointer
+// (marked so), the callee reads through it and the caller passes the address
+// of the object it built. A class copied bitwise without a destructor stays
+// a value.
+TEST_F(LowerCplusplusTest, ClassParametersWithCopiesOrDestructorsArePassedByAddress) {
+    const char* text =
+        "struct Plain { int v; };\n"
+        "struct Counted { int v; Counted(int); Counted(const Counted &); };\n"
+        "struct Dies { int v; ~Dies(); };\n"
+        "int use(Plain p, Counted c, const Dies d) { c.v += 1; return p.v + c.v + d.v; }\n"
+        "int call(Dies &d) { return use(Plain(), 2, d); }\n";
+    EXPECT_EQ(Lower(text), "");
+    a_routine* use = Routine("use");
+    ASSERT_NE(use, nullptr);
+    a_param_type* p = first_declared_parameter(lower_routine_type(use->type));
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->flags & pf_passed_by_address);
+    EXPECT_FALSE(is_pointer_type(p->type));
+    for (a_param_type* q : {p->next, p->next->next}) {
+        ASSERT_NE(q, nullptr);
+        EXPECT_TRUE(q->flags & pf_passed_by_address);
+        EXPECT_TRUE(q->flags & pf_adjusted_by_lowering);
+        EXPECT_TRUE(is_pointer_type(q->type));
+    }
+    // The declared type keeps the class.
+    a_param_type* declared = skip_typerefs(use->type)->variant.routine.extra_info->param_type_list;
+    EXPECT_FALSE(is_pointer_type(declared->next->type));
+    // p is read in place, c and d through the pointers.
+    EXPECT_EQ(Body("use"), "{ (+= (sel c .v) 1); "
+                           "return (+ (+ (* (sel &p .v)) (* (sel c .v))) (* (sel d .v))); }");
+    // The copy of d is built in t4, passed by its address and destroyed
+    // after the call; the object Counted(2) builds is passed the same way.
+    EXPECT_EQ(Body("call"),
+              "{ return (, (, (= &t1 (call @use__F5Plain7Counted4Dies (, (=s &t2 {0}) t2) "
+              "(, (call @__ct__7CountedFi &t3 2) &t3) (cast (, (=s &t4 (* (* &d))) &t4)))) "
+              "(call @__dt__4DiesFv &t4)) t1); }");
+}
+
 TEST_F(LowerCplusplusTest, ReturnsOfClassesGoThroughTheResultPointer) {
     struct Case {
         const char* body;

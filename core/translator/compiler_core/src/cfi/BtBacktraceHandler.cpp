@@ -88,11 +88,17 @@ const EbkObjectNode* BtGraphPositions::Remembered(
     return at->second;
 }
 
+// A neighbour that is an object node answers without the table: most nodes
+// have one, and looking them up cost more than the step.
 const EbkObjectNode* BtGraphPositions::NextObject(const EbkNode* node) const {
+    if (node && (!node->Next() || node->Next()->AsObjectNode()))
+        return node->Next() ? node->Next()->AsObjectNode() : nullptr;
     return Remembered(node, nextObjects_, &EbkNode::NextObjectNode);
 }
 
 const EbkObjectNode* BtGraphPositions::PreviousObject(const EbkNode* node) const {
+    if (node && (!node->Previous() || node->Previous()->AsObjectNode()))
+        return node->Previous() ? node->Previous()->AsObjectNode() : nullptr;
     return Remembered(node, previousObjects_, &EbkNode::PreviousObjectNode);
 }
 

@@ -530,6 +530,7 @@ void exit_regal_C01() {
     CgPrefPool::Pool().FreeAll();
     CgInfPool::Pool().FreeAll();
     CgSpillPool::Pool().FreeAll();
+    CgStaticSizeMemoryPool::DropSlabPages();
     state.hardPairs.Release();
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <new>
+#include <sys/mman.h>
+#include <vector>
 
 namespace {
 
@@ -12,6 +14,7 @@ namespace {
 size_t heapBytes = 0;
 char* slabFill = nullptr;
 char* slabEnd = nullptr;
+std::vector<char*> slabs;
 
 constexpr size_t kHeapBytesBeforeSlabs = size_t(256) << 10;
 
@@ -26,6 +29,7 @@ char* SlabBlock(size_t bytes) {
         char* slab = GeMapHugeSlab(kGeHugeSlabBytes);
         if (!slab)
             return nullptr;
+        slabs.push_back(slab);
         slabFill = slab;
         slabEnd = slab + kGeHugeSlabBytes;
     }
@@ -105,6 +109,15 @@ void CgStaticSizeMemoryPool::FreeAll() {
     free_ = nullptr;
     freshBlock_ = 0;
     freshItem_ = 0;
+}
+
+void CgStaticSizeMemoryPool::DropSlabPages() {
+    // A few slabs are cheaper to keep than to fault in again.
+    constexpr size_t kSlabsKept = 16;
+    if (slabs.size() < kSlabsKept)
+        return;
+    for (char* slab : slabs)
+        madvise(slab, kGeHugeSlabBytes, MADV_DONTNEED);
 }
 
 bool CgStaticSizeMemoryPool::Owns(const void* item) const {

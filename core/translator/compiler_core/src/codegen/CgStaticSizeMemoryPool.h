@@ -33,6 +33,11 @@ public:
     void Recycle();
     // Releases every block.
     void FreeAll();
+    // Gives the pages of the slabs back to the system, keeping the mappings
+    // (they read as zeros when used again): for when every pool has released
+    // its blocks, after a large function has filled many slabs that smaller
+    // ones will never need.
+    static void DropSlabPages();
     // Whether the address lies in one of the pool's blocks.
     bool Owns(const void* item) const;
 

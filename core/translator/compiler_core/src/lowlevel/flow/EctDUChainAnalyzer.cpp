@@ -828,34 +828,33 @@ EctDUChainAnalyzer::ValueFlow::ValueFlow(const EctDUChainAnalyzer& analyzer, uin
                                          const EctBasicBlock* start)
     : analyzer_(analyzer), resource_(resource), start_(start), work_{start} {}
 
-const EctBitSet* EctDUChainAnalyzer::KnownFlowInto(uint32_t resource, uint32_t target) const {
+const GeKeySet* EctDUChainAnalyzer::KnownFlowInto(uint32_t resource, uint32_t target) const {
     if (resource >= known_.size())
         return nullptr;
     const KnownFlow& k = known_[resource];
     if (!k.valid || k.target != target || k.edges != graph_->EdgeEditCount() ||
         !EctPhiNode::WalksUnchanged(k.stamp, resource))
         return nullptr;
-    return &k.blocks;
+    return k.blocks.get();
 }
 
-uint32_t EctDUChainAnalyzer::ValueFlow::ExpandOne(const EctBitSet* known) {
+uint32_t EctDUChainAnalyzer::ValueFlow::ExpandOne(const GeKeySet* known) {
     const EctFlowGraph& graph = *analyzer_.graph_;
-    if (visited_.WordCount() == 0) {
-        out_.ClearAll(graph.GetBlockCount());
-        visited_.ClearAll(graph.GetBlockCount());
-        visited_.Set(start_->Index());
-    }
+    visited_.Insert(start_->Index());
     const EctBasicBlock* b = work_.back();
     work_.pop_back();
     uint32_t met = kNoBlock;
     for (uint32_t s : graph.GetSuccessorSet(b)) {
-        if (out_.Set(s))
+        if (!out_.Contains(s)) {
+            out_.Insert(s);
             from_.emplace(s, b->Index());
+        }
         EctBasicBlock* next = graph.GetBlock(s);
         EctDUChain* last = LastDefinitionOf(next, resource_);
         if (last && !last->AsPhiNode())
             continue;
-        if (visited_.Set(s)) {
+        if (!visited_.Contains(s)) {
+            visited_.Insert(s);
             work_.push_back(next);
             if (known && met == kNoBlock && known->Contains(s))
                 met = s;
@@ -873,12 +872,15 @@ void EctDUChainAnalyzer::ValueFlow::Remember(uint32_t target, uint32_t last) {
         k.stamp = EctPhiNode::WalkStamp();
         k.edges = analyzer_.graph_->EdgeEditCount();
         k.valid = true;
-        k.blocks.ClearAll(analyzer_.graph_->GetBlockCount());
+        if (k.blocks)
+            k.blocks->Clear();
+        else
+            k.blocks = std::make_unique<GeKeySet>();
     }
     KnownFlow& k = analyzer_.known_[resource_];
     uint32_t start = start_->Index();
     for (uint32_t x = last;;) {
-        k.blocks.Set(x);
+        k.blocks->Insert(x);
         if (x == start)
             break;
         auto up = from_.find(x);
@@ -893,13 +895,13 @@ bool EctDUChainAnalyzer::ValueFlow::Reaches(uint32_t block) {
         return false;
     if (out_.Contains(block))
         return true;
-    const EctBitSet* known = analyzer_.KnownFlowInto(resource_, block);
+    const GeKeySet* known = analyzer_.KnownFlowInto(resource_, block);
     if (known && known->Contains(start_->Index()))
         return true;
     while (!out_.Contains(block) && !work_.empty()) {
         uint32_t met = ExpandOne(known);
         if (met != kNoBlock) {
-            out_.Set(block);
+            out_.Insert(block);
             Remember(block, met);
             return true;
         }

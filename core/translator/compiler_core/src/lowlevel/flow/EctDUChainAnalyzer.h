@@ -9,8 +9,10 @@
 #include "lowlevel/flow/EctBitSet.h"
 #include "lowlevel/flow/EctDUChain.h"
 #include "lowlevel/flow/EctTracker.h"
+#include "util/GeKeySet.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -77,7 +79,7 @@ public:
         static constexpr uint32_t kNoBlock = UINT32_MAX;
         // Expands the next block; answers the first block it enters that is
         // in `known`, else kNoBlock.
-        uint32_t ExpandOne(const EctBitSet* known);
+        uint32_t ExpandOne(const GeKeySet* known);
         // Keeps `last` and the blocks on the walk's way from the start to it
         // as blocks whose value flows into the target.
         void Remember(uint32_t target, uint32_t last);
@@ -85,9 +87,12 @@ public:
         const EctDUChainAnalyzer& analyzer_;
         uint32_t resource_;
         const EctBasicBlock* start_;
-        // Sized on the first expansion.
-        EctBitSet out_;
-        EctBitSet visited_;
+        // Key sets, not sets of the routine's blocks: a question asked at
+        // each of many places walks a few blocks, and clearing a set of all
+        // blocks for each made a long routine's questions grow with its
+        // square.
+        GeKeySet out_;
+        GeKeySet visited_;
         std::vector<const EctBasicBlock*> work_;
         // Per block the walk entered, the block it came from.
         std::unordered_map<uint32_t, uint32_t> from_;
@@ -109,10 +114,10 @@ private:
         uint64_t stamp = 0;
         uint64_t edges = 0;
         bool valid = false;
-        EctBitSet blocks;
+        std::unique_ptr<GeKeySet> blocks;
     };
     mutable std::vector<KnownFlow> known_;
-    const EctBitSet* KnownFlowInto(uint32_t resource, uint32_t target) const;
+    const GeKeySet* KnownFlowInto(uint32_t resource, uint32_t target) const;
 
     // Every change of a block's last definition goes through here, so that
     // the blocks defining each resource are known without a walk.

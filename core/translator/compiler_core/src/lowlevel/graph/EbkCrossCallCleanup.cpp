@@ -11,6 +11,7 @@
 #include "lowlevel/graph/EbkHandler.h"
 #include "lowlevel/graph/EbkJumpOptimize.h"
 #include "lowlevel/graph/EbkLabelHelpers.h"
+#include "util/GeKeySet.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -229,36 +230,41 @@ bool EbkCrossCallHandler::RemoveUnreachableCode(EbkGraph& graph, bool force) {
 bool EbkCrossCallHandler::RemoveUnreachable(EbkGraph& graph) {
     graph.BuildFlow(true);
     MsConsole::Instance().CheckStopRequest();
-    std::unordered_map<const EbkNode*, uint32_t> index;
-    std::vector<EbkObjectNode*> objects;
+    // Open-addressed sets of the graph's object nodes and of those reached:
+    // this runs several times per graph, and a table with a node per entry
+    // cost more than the walk.
+    auto key = [](const EbkNode* node) { return uint64_t(reinterpret_cast<uintptr_t>(node)); };
+    GeKeySet objects, reached;
+    EbkObjectNode* first = nullptr;
+    std::vector<EbkLabelNode*> entries;
     for (EbkNode* n = graph.First(); n; n = n->Next()) {
         if (EbkObjectNode* object = n->AsObjectNode()) {
-            index.emplace(object, static_cast<uint32_t>(objects.size()));
-            objects.push_back(object);
+            objects.Insert(key(object));
+            if (!first)
+                first = object;
+            if (EbkLabelNode* label = object->AsLabelNode())
+                if (label->Label()->flags & EbkLabel::kOutsideReference)
+                    entries.push_back(label);
         }
     }
-    std::vector<uint8_t> reached(objects.size(), 0);
-    std::vector<uint32_t> work;
+    std::vector<const EbkNode*> work;
     auto reach = [&](const EbkNode* node) {
-        auto found = index.find(node);
-        if (found != index.end() && !reached[found->second]) {
-            reached[found->second] = 1;
-            work.push_back(found->second);
+        if (objects.Contains(key(node)) && !reached.Contains(key(node))) {
+            reached.Insert(key(node));
+            work.push_back(node);
         }
     };
-    if (!objects.empty())
-        reach(objects.front());
-    for (EbkObjectNode* object : objects)
-        if (EbkLabelNode* label = object->AsLabelNode())
-            if (label->Label()->flags & EbkLabel::kOutsideReference)
-                reach(label);
+    if (first)
+        reach(first);
+    for (EbkLabelNode* label : entries)
+        reach(label);
     while (!work.empty()) {
-        EbkObjectNode* node = objects[work.back()];
+        const EbkNode* node = work.back();
         work.pop_back();
         for (uint32_t i = 0; i < node->SuccessorCount(); ++i)
             reach(node->Successor(i));
     }
-    auto isReached = [&](const EbkNode* node) { return reached[index.at(node)] != 0; };
+    auto isReached = [&](const EbkNode* node) { return reached.Contains(key(node)); };
 
     uint16_t keepFlow = graph.KeepFlow();
     while (graph.KeepFlow())

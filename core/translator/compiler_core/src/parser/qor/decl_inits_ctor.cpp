@@ -500,12 +500,9 @@ a_dynamic_init* member_copy_init(a_field* field, a_variable* source,
         return init;
     }
     // An array is copied element by element from the source array, whose
-    // address is the one argument; a copy constructor with further
-    // (defaulted) parameters cannot be called so.
+    // address is the first argument; the default arguments of a copy
+    // constructor with further parameters follow it.
     a_param_type* first = skip_typerefs(copy->type)->variant.routine.extra_info->param_type_list;
-    if (type->kind == tk_array && first != nullptr && first->next != nullptr)
-        internal_error("scan_ctor_initializers: copying arrays of classes by copy constructors "
-                       "with default arguments is not available yet");
     an_expr_stack_entry* saved = expr_stack_top;
     expr_stack_top = nullptr;
     an_expr_stack_entry entry;
@@ -519,6 +516,8 @@ a_dynamic_init* member_copy_init(a_field* field, a_variable* source,
     if (type->kind == tk_array) {
         take_address_of_lvalue(&argument->operand, FALSE);
         args = make_node_from_operand(&argument->operand);
+        if (first != nullptr && first->next != nullptr)
+            args->next = copy_default_arg_expr_list(copy, first->next, FALSE, FALSE);
     } else {
         args = convert_constructor_arguments(copy, argument, &position);
     }

@@ -4,6 +4,7 @@
 #include "parser/qor/expr_ident.h"
 #include "parser/qor/templates.h"
 
+#include "parser/qor/class_decl.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
@@ -95,10 +96,30 @@ an_operand object_pointer(an_operand* object, a_boolean arrow) {
     return pointer;
 }
 
-// p->~T or x.~T for a T that is no class: the object is evaluated, nothing
-// is destroyed; the call that must follow takes no arguments.
+// p->~T or x.~T for a class T with a destructor: the destructor bound to
+// the object (converted to T when T is a base of its class), for the call
+// that follows.
+void select_destructor(an_operand* object, a_boolean arrow, a_symbol* destructor,
+                       a_source_position start, a_source_position name_position, an_operand* result,
+                       an_operand* object_copy) {
+    if (object_copy == nullptr)
+        internal_error("scan_field_selection_operator: bound_function_selector == NULL");
+    *object_copy = object_pointer(object, arrow);
+    init_operand(ok_overloaded_function, result);
+    result->value_kind = vk_function;
+    result->type = get_unknown_type();
+    result->variant.symbol = destructor;
+    result->is_bound_member_function = 1;
+    result->name_position = name_position;
+    result->position = start;
+    result->end_position = prev_token_end_pos;
+}
+
+// p->~T or x.~T for a T that is no class (or a class without a destructor):
+// the object is evaluated, nothing is destroyed; the call that must follow
+// takes no arguments.
 void scan_pseudo_destructor(an_operand* object, a_boolean arrow, a_boolean failed,
-                            a_source_position start, an_operand* result) {
+                            a_source_position start, an_operand* result, an_operand* object_copy) {
     get_token();
     a_type* named = nullptr;
     a_source_position name_position = curr_token_pos;
@@ -115,7 +136,24 @@ void scan_pseudo_destructor(an_operand* object, a_boolean arrow, a_boolean faile
         error_at(msg_member_name_expected, &name_position);
         failed = TRUE;
     } else if (!failed && is_class_kind_type(skip_typerefs(named))) {
-        internal_error("scan_field_selection_operator: destructor calls are not available yet");
+        // A class: the object's own or one of its bases.
+        a_type* named_class = skip_typerefs(named);
+        a_type* object_class =
+            selection_class(arrow ? type_pointed_to(object->type) : object->type);
+        if (object_class == nullptr ||
+            (named_class != object_class && !identical_types(named_class, object_class) &&
+             find_base_class(object_class, named_class) == nullptr)) {
+            if (object_class != nullptr)
+                error_at_type(msg_qualifier_not_base, &name_position, object_class);
+            else
+                error_at(msg_qualifier_not_base, &name_position);
+            failed = TRUE;
+        } else if (a_class_symbol_supplement* info = class_symbol_supplement(named_class);
+                   info != nullptr && info->destructor != nullptr) {
+            select_destructor(object, arrow, info->destructor, start, name_position, result,
+                              object_copy);
+            return;
+        }
     }
     if (failed) {
         cancel_operand_references(object);
@@ -276,7 +314,8 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
         coalesce_generalized_identifier(0, 0, &error);
     }
     if (cplusplus() && curr_token == tok_tilde) {
-        scan_pseudo_destructor(&left, arrow, failed || examined == nullptr, start, result);
+        scan_pseudo_destructor(&left, arrow, failed || examined == nullptr, start, result,
+                               object_copy);
         return;
     }
     // In #if the name arrives as the 0 that replaces an identifier.

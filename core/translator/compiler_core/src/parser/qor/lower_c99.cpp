@@ -902,6 +902,14 @@ private:
             return;
         if (item->range.start.seq != 0)
             lowering_position = item->range;
+        // The initializer's temporaries die once the member or base is
+        // built.
+        an_object_lifetime* temporaries = item->dynamic_init->init_expr_lifetime;
+        a_lowering_context context;
+        if (temporaries != nullptr) {
+            push_lowering_context(&context, nullptr, temporaries);
+            register_lifetime_inits(temporaries, nullptr);
+        }
         std::vector<an_expr_node*> exprs;
         collect_dynamic_init_exprs(item->dynamic_init, &exprs);
         for (an_expr_node* e : exprs)
@@ -927,6 +935,10 @@ private:
         item->dynamic_init->destructor = destructor;
         base_construction_class = saved_class;
         base_construction_first_param = saved_param;
+        if (temporaries != nullptr) {
+            gen_cleanup_actions_at(location, temporaries);
+            pop_lowering_context();
+        }
     }
 
     // A constructor given null for its first virtual base builds a complete
@@ -1209,7 +1221,9 @@ private:
             if (named_return_value_variable != nullptr &&
                 node->variant.variable == named_return_value_variable &&
                 return_value_pointer_param != nullptr)
-                use_result_object(node);
+                use_object_through(node, return_value_pointer_param);
+            else if (!by_address_params.empty() && is_by_address_param(node->variant.variable))
+                use_object_through(node, node->variant.variable);
             break;
         case enk_field:
         case enk_address_of_ellipsis:
@@ -1224,10 +1238,9 @@ private:
         }
     }
 
-    // A use of the named return value is a use of the caller's object: its
-    // address is the hidden result pointer.
-    static void use_result_object(an_expr_node* node) {
-        a_variable* result = return_value_pointer_param;
+    // A use of the named return value, or of a parameter passed by address,
+    // is a use of the caller's object: its address is the pointer parameter.
+    static void use_object_through(an_expr_node* node, a_variable* result) {
         if (node->kind == enk_variable_address) {
             a_type* type = node->type;
             an_expr_node* pointer = make_variable_node(result);
@@ -1253,6 +1266,8 @@ private:
         if (node->kind == enk_operation && is_related_class_cast(node)) {
             lower_related_class_cast(node, lvalue);
         } else if (node->kind == enk_operation) {
+            pass_class_arguments_by_address(node);
+            add_destructor_flags_argument(node);
             if (node->variant.operation.op == eok_struct_assign && language_dialect == ld_cplusplus)
                 lower_class_assignment(node);
             if (language_dialect == ld_cplusplus)
@@ -1672,9 +1687,12 @@ void lower_c99_scope(a_scope* scope) {
     lower_c99_scope_entities(scope, &vla_exprs);
     a_variable* saved_result_param = return_value_pointer_param;
     a_variable* saved_named_result = named_return_value_variable;
+    std::vector<a_variable*> saved_by_address = std::move(by_address_params);
+    by_address_params.clear();
     return_value_pointer_param = nullptr;
     named_return_value_variable = nullptr;
     if (scope->kind == sck_function && language_dialect == ld_cplusplus) {
+        retype_by_address_params(scope);
         add_ctor_vbase_params(scope);
         add_return_value_pointer_param(scope);
         add_dtor_flag_param(scope);
@@ -1692,6 +1710,7 @@ void lower_c99_scope(a_scope* scope) {
     pop_lowering_context();
     return_value_pointer_param = saved_result_param;
     named_return_value_variable = saved_named_result;
+    by_address_params = std::move(saved_by_address);
     curr_lowered_routine_scope = saved_routine_scope;
 }
 

@@ -4,10 +4,13 @@
 
 #include "parser/qor/lower_il.h"
 
+#include "parser/PaFrontEndHooks.h"
 #include "parser/PaTargetHooks.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/declarator.h"
 #include "parser/qor/error.h"
+#include "parser/qor/expr_conv.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/exprutil_ops.h"
 #include "parser/qor/fe_init.h"
@@ -20,6 +23,7 @@
 #include "parser/qor/lower_init.h"
 #include "parser/qor/lower_lifetime.h"
 #include "parser/qor/statements.h"
+#include "parser/qor/symbol_tbl.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
@@ -60,10 +64,150 @@ void free_temp_entries(a_temp_var_entry* list) {
     }
 }
 
+a_boolean any_param_passed_by_address(const a_routine_type_supplement* info) {
+    if (info == nullptr || language_dialect != ld_cplusplus)
+        return FALSE;
+    for (a_param_type* p = info->param_type_list; p != nullptr; p = p->next)
+        if (class_passed_by_address(p->type))
+            return TRUE;
+    return FALSE;
+}
+
+// The declared parameters of a lowered routine type: copies, as the parser
+// still reads the declared ones; a class passed by address becomes a
+// pointer to it.
+a_param_type* lowered_declared_params(a_param_type* declared) {
+    a_param_type* first = nullptr;
+    a_param_type** tail = &first;
+    for (a_param_type* p = declared; p != nullptr; p = p->next) {
+        a_param_type* copy = alloc_param_type(p->type);
+        *copy = *p;
+        copy->next = nullptr;
+        if (class_passed_by_address(p->type)) {
+            a_type* qualified = p->type;
+            if (!qualifiers_are_empty(p->qualifiers))
+                qualified = make_qualified_type(qualified, p->qualifiers);
+            copy->type = by_address_param_pointer_type(qualified);
+            copy->qualifiers = 0;
+            copy->default_arg = nullptr;
+            copy->flags |= pf_adjusted_by_lowering | pf_passed_by_address;
+        }
+        *tail = copy;
+        tail = &copy->next;
+    }
+    return first;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Entry and queries
+
+a_boolean class_passed_by_address(a_type* param_type) {
+    if (language_dialect != ld_cplusplus || param_type == nullptr)
+        return FALSE;
+    a_type* type = skip_typerefs(param_type);
+    if (!is_class_kind_type(type) || is_incomplete_type(type))
+        return FALSE;
+    a_class_symbol_supplement* info = class_symbol_supplement(type);
+    if (info == nullptr)
+        return FALSE;
+    return info->destructor != nullptr || !class_copies_bitwise(type);
+}
+
+a_type* by_address_param_pointer_type(a_type* param_type) {
+    return vyr_temp_memory_pointer_type(param_type, nullptr);
+}
+
+namespace {
+
+// The address of the object a lowered class argument designates: a
+// variable, an indirection, the last operand of a comma; any other value
+// is first stored into a temporary.
+an_expr_node* argument_object_address(an_expr_node* arg) {
+    if (arg->kind == enk_variable)
+        return make_address_of_variable_node(arg->variant.variable);
+    if (arg->kind == enk_operation && arg->variant.operation.op == eok_indirect)
+        return arg->variant.operation.operands;
+    if (arg->kind == enk_operation && arg->variant.operation.op == eok_comma) {
+        an_expr_node* first = arg->variant.operation.operands;
+        an_expr_node* second = first->next;
+        first->next = nullptr;
+        second->next = nullptr;
+        return make_comma_node(first, argument_object_address(second));
+    }
+    a_variable* temp = make_context_temp(unqualified_type(arg->type));
+    return make_comma_node(make_assignment_to_variable(temp, arg),
+                           make_address_of_variable_node(temp));
+}
+
+} // namespace
+
+void pass_arguments_by_address(a_type* routine_type, an_expr_node** first_arg) {
+    a_type* type = skip_typerefs(routine_type);
+    if (type->kind != tk_routine)
+        return;
+    a_routine_type_supplement* info = type->variant.routine.extra_info;
+    if (!any_param_passed_by_address(info))
+        return;
+    an_expr_node** link = first_arg;
+    for (a_param_type* p = info->param_type_list; p != nullptr && *link != nullptr; p = p->next) {
+        an_expr_node* arg = *link;
+        if (class_passed_by_address(p->type) && !is_pointer_type(arg->type)) {
+            a_type* qualified = p->type;
+            if (!qualifiers_are_empty(p->qualifiers))
+                qualified = make_qualified_type(qualified, p->qualifiers);
+            a_type* pointer = by_address_param_pointer_type(qualified);
+            an_expr_node* next = arg->next;
+            arg->next = nullptr;
+            an_expr_node* address = argument_object_address(arg);
+            if (!identical_types(address->type, pointer))
+                address = make_implicit_cast_node(address, pointer);
+            address->next = next;
+            *link = address;
+            arg = address;
+        }
+        link = &arg->next;
+    }
+}
+
+void add_destructor_flags_argument(an_expr_node* call) {
+    an_expr_operator_kind op = call->variant.operation.op;
+    if (language_dialect != ld_cplusplus || (op != 129 && op != 130))
+        return;
+    an_expr_node* callee = call->variant.operation.operands;
+    if (callee == nullptr || callee->kind != enk_routine_address)
+        return;
+    a_routine* routine = callee->variant.routine;
+    an_expr_node* object = callee->next;
+    if (routine->special_kind != sfk_destructor || object == nullptr || object->next != nullptr ||
+        !lowered_destructor_takes_flags(routine->type))
+        return;
+    // A destructor called by name destroys the complete object.
+    object->next = make_integer_constant_node(2, ik_int);
+}
+
+void pass_class_arguments_by_address(an_expr_node* call) {
+    // Calls: direct, virtual, through a pointer to member function.
+    an_expr_operator_kind op = call->variant.operation.op;
+    if (language_dialect != ld_cplusplus || op < 129 || op > 131)
+        return;
+    an_expr_node* callee = call->variant.operation.operands;
+    if (callee == nullptr)
+        return;
+    a_type* type = skip_typerefs(callee->type);
+    if (type->kind == tk_pointer)
+        type = skip_typerefs(type_pointed_to(type));
+    else if (type->kind == tk_ptr_to_member)
+        type = skip_typerefs(type->variant.ptr_to_member.type);
+    if (type->kind != tk_routine)
+        return;
+    // The object of a member call comes before the declared arguments.
+    an_expr_node* before = callee;
+    if (type->variant.routine.extra_info->this_class != nullptr && before->next != nullptr)
+        before = before->next;
+    pass_arguments_by_address(type, &before->next);
+}
 
 a_type* lower_routine_type(a_type* routine_type) {
     // The parser keeps reading the type as declared while later routines are
@@ -77,7 +221,8 @@ a_type* lower_routine_type(a_type* routine_type) {
     a_routine_type_supplement* info = type->variant.routine.extra_info;
     a_boolean member = info != nullptr && info->this_class != nullptr;
     a_boolean through_pointer = routine_returns_class_through_pointer(routine_type);
-    if (!member && !through_pointer)
+    a_boolean by_address = any_param_passed_by_address(info);
+    if (!member && !through_pointer && !by_address)
         return routine_type;
     if (info->lowered_form != nullptr)
         return info->lowered_form;
@@ -87,6 +232,8 @@ a_type* lower_routine_type(a_type* routine_type) {
     a_routine_type_supplement* lowered_info = lowered->variant.routine.extra_info;
     *lowered_info = *info;
     lowered_info->lowered_form = nullptr;
+    if (by_address)
+        lowered_info->param_type_list = lowered_declared_params(info->param_type_list);
     lowered->variant.routine.return_type = type->variant.routine.return_type;
     if (through_pointer) {
         lowered->variant.routine.return_type = get_void_type();
@@ -155,6 +302,25 @@ a_param_type* result_pointer_param(a_type* lowered_type) {
     if (p != nullptr && (p->flags & pf_added_by_lowering))
         return p;
     internal_error("result_pointer_param: no result pointer");
+}
+
+std::vector<a_variable*> by_address_params;
+
+void retype_by_address_params(a_scope* scope) {
+    by_address_params.clear();
+    for (a_variable* v = scope->function.parameters; v != nullptr; v = v->next) {
+        if ((v->flags2 & vf2_compiler_generated) || !class_passed_by_address(v->type))
+            continue;
+        v->type = by_address_param_pointer_type(v->type);
+        by_address_params.push_back(v);
+    }
+}
+
+a_boolean is_by_address_param(a_variable* variable) {
+    for (a_variable* v : by_address_params)
+        if (v == variable)
+            return TRUE;
+    return FALSE;
 }
 
 a_variable* return_value_pointer_param = nullptr;

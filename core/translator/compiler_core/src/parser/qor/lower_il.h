@@ -15,6 +15,27 @@
 // The lowered form of a routine type (with its lowered parameter list). C
 // routine types need no change.
 a_type* lower_routine_type(a_type* routine_type);
+// A by-value parameter of this type is passed by address: a class whose
+// copies run code or that has a destructor. The caller passes the address of
+// the object it built for the argument and destroys it after the call; the
+// called routine uses that object itself.
+a_boolean class_passed_by_address(a_type* param_type);
+// The pointer such a parameter becomes (the type with its qualifiers).
+a_type* by_address_param_pointer_type(a_type* param_type);
+// A call's arguments for parameters passed by address become the addresses
+// of their objects (after the arguments are lowered); other operations are
+// left alone.
+void pass_class_arguments_by_address(an_expr_node* call);
+// A call of a destructor that takes the flags after this, with the object
+// alone (an explicit destructor call), gets the flags of a complete object.
+void add_destructor_flags_argument(an_expr_node* call);
+// The same for a list of declared arguments of a routine type.
+void pass_arguments_by_address(a_type* routine_type, an_expr_node** first_arg);
+// The parameters of the routine being lowered that are passed by address:
+// retyped to pointers, each use of one reaches the caller's object.
+extern std::vector<a_variable*> by_address_params;
+void retype_by_address_params(a_scope* scope);
+a_boolean is_by_address_param(a_variable* variable);
 // The first declared parameter of a routine type, past the parameters
 // lowering added (this first); of a type not lowered yet, its first.
 a_param_type* first_declared_parameter(a_type* routine_type);

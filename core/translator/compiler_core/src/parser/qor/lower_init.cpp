@@ -437,6 +437,7 @@ void add_constructor_call(a_dynamic_init* init, an_expr_node* this_address, an_e
             b = b->next;
         }
     }
+    pass_arguments_by_address(constructor->type, &args);
     last->next = args;
     insert_positioned_expr_statement(make_routine_call(constructor, this_address, FALSE, nullptr),
                                      location);
@@ -505,9 +506,16 @@ void add_array_constructor_call(a_dynamic_init* init, an_expr_node* array_addres
     if (constructor == nullptr)
         internal_error("add_array_constructor_call: no constructor");
     if (init->flags & dif_copying) {
+        // The source array, then the default arguments of a copy
+        // constructor with further parameters: the elements are copied by
+        // its default version (also one that passes null for each virtual
+        // base), which takes the two addresses alone.
         an_expr_node* source = init->operand_2.args;
-        if (source == nullptr || source->next != nullptr)
-            internal_error("add_array_constructor_call: copy without a single source");
+        if (source == nullptr)
+            internal_error("add_array_constructor_call: copy without a source");
+        an_expr_node* defaults = source->next;
+        source->next = nullptr;
+        constructor = default_version_of_routine(constructor, defaults);
         insert_positioned_expr_statement(
             make_vec_cctor_call(array_address, source, count, constructor), location);
         return;

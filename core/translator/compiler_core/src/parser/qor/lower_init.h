@@ -226,9 +226,10 @@ void insert_if_statement(an_expr_node* condition, a_boolean guard_test,
 // Makes the whole body of the routine conditional; its trailing return
 // stays behind the if (a new one returns result, when given).
 void enclose_routine_in_if(a_scope* scope, an_expr_node* condition, a_variable* result);
-// The routine a runtime routine calls with an object's address alone: the
-// constructor or destructor itself when it takes nothing more, else a
-// static routine that calls it with the arguments given (the default
+// The routine a runtime routine calls with an object's address alone (and
+// the parameters before the first defaulted one, a copy constructor's
+// source): the constructor or destructor itself when it takes nothing more,
+// else a static routine that calls it with the arguments given (the default
 // arguments of a constructor), made once per routine and unit.
 a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_args);
 

@@ -160,6 +160,33 @@ a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_
     a_type* return_type = unqualified_return_type(lowered);
     a_boolean returns_value = !is_void_type(return_type);
     a_routine* version = make_generated_routine(this_type, nullptr, sc_static, return_type);
+    // The parameters before the first with a default argument (a copy
+    // constructor's source) are the version's too, after this; a reference
+    // is taken as the address it is.
+    std::vector<a_type*> leading;
+    a_param_type* lowered_param = first_declared_parameter(lowered);
+    for (a_param_type* p =
+             skip_typerefs(routine->type)->variant.routine.extra_info->param_type_list;
+         p != nullptr && lowered_param != nullptr && !has_default_arg(p);
+         p = p->next, lowered_param = lowered_param->next) {
+        a_type* type = lowered_param->type;
+        if (is_reference_type(type))
+            type = make_pointer_type(type_pointed_to(skip_typerefs(type)));
+        leading.push_back(type);
+    }
+    if (!leading.empty()) {
+        a_memory_region saved_region = no_region;
+        switch_to_file_scope_region(&saved_region);
+        a_param_type** tail =
+            &skip_typerefs(version->type)->variant.routine.extra_info->param_type_list;
+        while (*tail != nullptr)
+            tail = &(*tail)->next;
+        for (a_type* type : leading) {
+            *tail = alloc_param_type(type);
+            tail = &(*tail)->next;
+        }
+        switch_back_to_region(saved_region);
+    }
     add_to_file_scope_routines(version);
     vyr_check_declaration_for_target(version);
     a_memory_region region = no_region;
@@ -180,6 +207,14 @@ a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_
         a_constant zero;
         make_zero_constant_of_type(pointer, &zero);
         *tail = make_constant_node(&zero);
+        tail = &(*tail)->next;
+    }
+    a_variable* last_param = self;
+    for (a_type* type : leading) {
+        a_variable* param = make_hidden_parameter_variable(type);
+        last_param->next = param;
+        last_param = param;
+        *tail = make_variable_node(param);
         tail = &(*tail)->next;
     }
     *tail = copy_argument_list(default_args);

@@ -769,8 +769,9 @@ a_symbol* implicit_copy_assignment_for(an_operand* left, an_operand* right) {
                                       ? accumulated_type_qualifiers(type_pointed_to(referred), TRUE)
                                       : empty_type_qualifier_set;
         a_type_qualifier_set tq = extra->this_qualifiers;
-        a_boolean plain = !qualifiers_include_any(tq, tq_memory_attribute) &&
-                          !qualifiers_include_any(pq, tq_memory_attribute);
+        // The plain one names no memory for its object; its parameter may
+        // carry the memory a reference to the class gets.
+        a_boolean plain = !qualifiers_include_any(tq, tq_memory_attribute);
         if (plain && first == nullptr)
             first = f;
         if (plain)

@@ -169,6 +169,7 @@ inline constexpr uint8_t rtf2_noreturn = 0x01;        // byte_2: GNU "noreturn" 
 inline constexpr uint8_t pf_deducible = 0x04;
 inline constexpr uint8_t pf_class_checked = 0x08;
 inline constexpr uint8_t pf_adjusted_by_lowering = 0x10;
+inline constexpr uint8_t pf_passed_by_address = 0x20; // with pf_adjusted_by_lowering
 inline constexpr uint8_t pf_added_by_lowering = 0x40; // a hidden parameter lowering added
 inline constexpr uint8_t pf_this_parameter = 0x80;    // with pf_added_by_lowering: this
 
