@@ -89,11 +89,11 @@ TEST_F(Il2cvmConvertTest, OperatorCodes) {
         int32_t binary;
     };
     const Case cases[] = {
-        {0, 3, 0},    {1, 2, 0},    {2, 2, 0},    {4, 5, 0},    {13, 4, 0},   {14, 7, 0},
-        {17, 8, 0},   {24, 6, 0},   {23, 9, 0},   {3, 10, 0},   {28, 10, 1},  {42, 10, 2},
-        {40, 10, 9},  {53, 10, 9},  {56, 10, 9},  {87, 10, 10}, {88, 10, 10}, {74, 10, 5},
-        {76, 10, 36}, {106, 10, 37}, {116, 10, 21}, {117, 10, 22}, {120, 10, 6}, {121, 10, 31},
-        {79, 10, 12}, {82, 10, 27}, {99, 10, 34}, {105, 10, 18}, {125, 10, 29}, {126, 10, 30},
+        {0, 3, 0},    {1, 2, 0},     {2, 2, 0},     {4, 5, 0},     {13, 4, 0},    {14, 7, 0},
+        {17, 8, 0},   {24, 6, 0},    {23, 9, 0},    {3, 10, 0},    {28, 10, 1},   {42, 10, 2},
+        {40, 10, 9},  {53, 10, 9},   {56, 10, 9},   {87, 10, 10},  {88, 10, 10},  {74, 10, 5},
+        {76, 10, 36}, {106, 10, 37}, {116, 10, 21}, {117, 10, 22}, {120, 10, 6},  {121, 10, 31},
+        {79, 10, 12}, {82, 10, 27},  {99, 10, 34},  {105, 10, 18}, {125, 10, 29}, {126, 10, 30},
         {130, 10, 0}, {255, 10, 0},
     };
     for (const Case& c : cases) {
@@ -147,20 +147,21 @@ TEST_F(Il2cvmConvertTest, CallsThroughPointersAreIndirect) {
 }
 
 TEST_F(Il2cvmConvertTest, StatementsBecomeAConsistentRing) {
-    ASSERT_NO_FATAL_FAILURE(Unit("int x, y;\n"
-                                 "int f(int a)\n"
-                                 "{\n"
-                                 "  if (a) x = 1; else y = 2;\n"
-                                 "  while (a) { if (a == 3) break; if (a == 4) continue; a--; }\n"
-                                 "  for (x = 0; x < 3; x++) y++;\n"
-                                 "  for (;;) { if (y) break; }\n"
-                                 "  do { a++; } while (a < 10);\n"
-                                 "  switch (a) { int q; case 1: q = 3; y = q; break;\n"
-                                 "    case 2: case 3: y = 4; default: y = 5; case 7: { case 8: y = 1; } }\n"
-                                 "  { static int s = 2; int z = a; y = z + s; }\n"
-                                 "  goto L;\n"
-                                 "L: return a;\n"
-                                 "}\n"));
+    ASSERT_NO_FATAL_FAILURE(
+        Unit("int x, y;\n"
+             "int f(int a)\n"
+             "{\n"
+             "  if (a) x = 1; else y = 2;\n"
+             "  while (a) { if (a == 3) break; if (a == 4) continue; a--; }\n"
+             "  for (x = 0; x < 3; x++) y++;\n"
+             "  for (;;) { if (y) break; }\n"
+             "  do { a++; } while (a < 10);\n"
+             "  switch (a) { int q; case 1: q = 3; y = q; break;\n"
+             "    case 2: case 3: y = 4; default: y = 5; case 7: { case 8: y = 1; } }\n"
+             "  { static int s = 2; int z = a; y = z + s; }\n"
+             "  goto L;\n"
+             "L: return a;\n"
+             "}\n"));
     EXPECT_EQ(Convert(), "");
     EXPECT_EQ(input_->Calls(), "start, data x, data y, data s, function f, end");
     const GoRootCvm* ring = FunctionRing();
@@ -222,7 +223,8 @@ std::string Tagged(const std::vector<SeenMessage>& seen, const char* tag) {
 
 TEST_F(Il2cvmConvertTest, AsmStatements) {
     SetMode(GnuC);
-    ASSERT_NO_FATAL_FAILURE(Unit("int a;\nvoid f(void) { asm(\"nop\"); asm volatile(\"halt\" ::: \"memory\"); }\n"));
+    ASSERT_NO_FATAL_FAILURE(
+        Unit("int a;\nvoid f(void) { asm(\"nop\"); asm volatile(\"halt\" ::: \"memory\"); }\n"));
     // A plain asm and one with clobbers only are roots with their text and
     // no operands.
     Il2cvmContext& context = Context();
@@ -310,7 +312,6 @@ TEST_F(Il2cvmConvertTest, ComputedGotosAreSwitchesOverTheTakenLabels) {
     EXPECT_NE(constants[0], 0u);
     EXPECT_EQ(numbers.count(constants[0]), 0u);
 }
-
 
 // The field of the class (its own fields only), or null.
 a_field* FieldOf(a_type* classType, const char* name) {
@@ -420,7 +421,7 @@ TEST_F(Il2cvmConvertTest, ForwardingCallsCallTheTargetOrItsCompanion) {
     EXPECT_EQ(calleeName(), std::string(symbols.Routine(g)->Name()));
     // The MAXQ target makes no companions yet: an override with a covariant
     // return keeps its body.
-    g->flags7 |= rf7_covariant_return;
+    g->flags7 |= rf7_covariant_return | rf7_covariant_thunks_made;
     EXPECT_EQ(calleeName(), std::string(symbols.Routine(g)->Name()));
     // A target that makes them: the body is in a companion, the same one each
     // time.
@@ -435,7 +436,7 @@ TEST_F(Il2cvmConvertTest, ForwardingCallsCallTheTargetOrItsCompanion) {
 TEST_F(Il2cvmConvertTest, ACovariantOverrideBecomesItsCompanionAndAForwardingWrapper) {
     ASSERT_NO_FATAL_FAILURE(Unit("int *h(int *p, int n) { return p + n; }\n", true, CPlusPlus));
     a_routine* h = Routine("h");
-    h->flags7 |= rf7_covariant_return;
+    h->flags7 |= rf7_covariant_return | rf7_covariant_thunks_made;
     // A target that makes companions.
     PaNoTargetControl companions;
     PaQor::SetTargetControl(&companions);

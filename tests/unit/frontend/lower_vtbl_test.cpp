@@ -124,6 +124,9 @@ TEST_F(LowerVtblTest, TablesAreDefinedWhereTheKeyFunctionIs) {
         {"struct I { virtual int f() { return 1; } }; I i;", "__vtbl____1I",
          "1:2 {{&__T_1I} {@f__1IFv}}"},
         {"struct I { virtual int f() { return 1; } };", "__vtbl____1I", "0:2"},
+        // A namespace's class is found in its namespace.
+        {"namespace N { struct K { virtual int k(); }; int K::k() { return 4; } }",
+         "__vtbl____Q2_1N1K", "3:2 {{&__T_Q2_1N1K} {@k__Q2_1N1KFv}}"},
         // A derived class continues its primary base's slots: its override
         // keeps the slot, its new function takes the next.
         // B's key function is the first it declares, g.

@@ -15,18 +15,18 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
-#include "parser/qor/statements.h"
-#include "parser/qor_specific/PaQor.h"
-#include "parser/qor_specific/PaTargetControl.h"
-#include "parser/qor/types.h"
 #include "parser/qor/lower_il.h"
+#include "parser/qor/statements.h"
+#include "parser/qor/types.h"
+#include "parser/qor_specific/PaQor.h"
 #include "parser/qor_specific/PaSymbolQor.h"
+#include "parser/qor_specific/PaTargetControl.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
 #include <functional>
 #include <map>
-#include <string>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -78,14 +78,13 @@ void AppendTo(Il2cvmStatements& block, Il2cvmStatements other) {
 DiSourceRange Il2cvm::StatementRange(a_statement* statement) {
     // A statement's own range ends with its header: the condition of an if,
     // a loop or a switch, not the statements it holds.
-    a_source_position end =
-        statement->header_end_position.seq != 0 ? statement->header_end_position
-                                                : statement->end_position;
+    a_source_position end = statement->header_end_position.seq != 0 ? statement->header_end_position
+                                                                    : statement->end_position;
     return RangeOf(statement->position, end);
 }
 
 a_routine* Il2cvm::CompanionRoutine(a_routine* routine) {
-    if (!routine || !(routine->flags7 & rf7_covariant_return))
+    if (!routine || !(routine->flags7 & rf7_covariant_thunks_made))
         return routine;
     static std::map<a_routine*, a_routine*> companions;
     if (auto found = companions.find(routine); found != companions.end())
@@ -131,8 +130,8 @@ uint32_t Il2cvmLabelNumber(a_label* label) {
 }
 
 PaType* Il2cvmLabelNumberType() {
-    an_integer_kind kind = targ_sizeof_pointer == targ_sizeof_int ? ik_unsigned_int
-                                                                  : ik_unsigned_long;
+    an_integer_kind kind =
+        targ_sizeof_pointer == targ_sizeof_int ? ik_unsigned_int : ik_unsigned_long;
     return PaTypeOf(get_integer_type(kind));
 }
 
@@ -183,8 +182,8 @@ void Il2cvm::GenerateFunction(a_scope* functionScope, Il2cvmLiteralSet& literalS
     for (a_variable* p = functionScope->function.parameters; p; p = p->next)
         context.Builder().AddParameter(symbols.Variable(p));
 
-    Il2cvmStatements block = GenerateBlock(nullptr, body->variant.block.statements,
-                                           functionScope, true, functionRange, context);
+    Il2cvmStatements block = GenerateBlock(nullptr, body->variant.block.statements, functionScope,
+                                           true, functionRange, context);
     AddComputedGotoCases(context);
     GoBuilderStatements sequence = block.Take();
     DiBlock* debugBlock = sequence.block;
@@ -422,9 +421,9 @@ Il2cvmStatements ForLoop(a_statement* statement, const DiSourceRange& range,
     std::optional<GoBuilderStatements> bodySequence;
     if (bodyStatement)
         bodySequence = body.Take();
-    Il2cvmStatements loop = context.Builder().For(take(initValue), initRange, take(condition),
-                                                  conditionRange, std::move(bodySequence),
-                                                  take(update), updateRange);
+    Il2cvmStatements loop =
+        context.Builder().For(take(initValue), initRange, take(condition), conditionRange,
+                              std::move(bodySequence), take(update), updateRange);
     if (!before.First())
         return loop;
     GoBuilderStatements sequence = before.Take();
@@ -481,19 +480,18 @@ Il2cvmStatements Il2cvm::GenerateSwitch(a_statement* statement, const DiSourceRa
     a_statement* body = statement->variant.switch_stmt.body;
     Il2cvmStatements sequence;
     if (body && body->kind == stmk_block && !body->next)
-        sequence = MakeBlock(nullptr, body->variant.block.statements,
-                             body->variant.block.extra_info
-                                 ? body->variant.block.extra_info->assoc_scope
-                                 : nullptr,
-                             true, StatementRange(body), context, &layClauses);
+        sequence = MakeBlock(
+            nullptr, body->variant.block.statements,
+            body->variant.block.extra_info ? body->variant.block.extra_info->assoc_scope : nullptr,
+            true, StatementRange(body), context, &layClauses);
     else
         sequence = MakeBlock(body, nullptr, nullptr, true, DiSourceRange(), context, &layClauses);
     GoBuilder::Append(sequence.Get(), endLabel.Take());
     Il2cvmValue selector = GenerateExpr(statement->expr, context);
     PaType* selectorType = statement->expr ? PaTypeOf(statement->expr->type) : nullptr;
     GoBuilderStatements defaultView = LabelView(defaultLabel);
-    Il2cvmStatements result = b.Switch(selector.Take(), range, sequence.Take(),
-                                       defaultLabel ? &defaultView : nullptr);
+    Il2cvmStatements result =
+        b.Switch(selector.Take(), range, sequence.Take(), defaultLabel ? &defaultView : nullptr);
     const SsAbstractType* scalar = selectorType ? selectorType->SsType() : nullptr;
     for (auto& [clause, label] : clauses) {
         if (!scalar)

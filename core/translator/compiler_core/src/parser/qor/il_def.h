@@ -1016,6 +1016,10 @@ inline constexpr uint8_t rf3_explicit = 0x10; // a constructor declared explicit
 // An overrider whose return value needs a covariant adjustment: its override
 // record names the base-class entry to convert the result through.
 inline constexpr uint8_t rf7_covariant_return = 0x01;
+// The lowering made the thunks of such an overrider (one of its table
+// entries converts its result or moves this): the bridge keeps its body in
+// a companion behind a forwarding wrapper.
+inline constexpr uint8_t rf7_covariant_thunks_made = 0x02;
 
 // The virtual function index of a virtual routine: its slot in the class's
 // table, from 1 (0: not numbered yet).

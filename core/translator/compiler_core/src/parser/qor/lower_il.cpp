@@ -542,7 +542,7 @@ void lower_cplusplus_scope(a_memory_region region, a_scope* scope) {
             lowering_in_progress = saved_in_progress;
         }
     }
-    if (scope->kind == sck_file) {
+    {
         // The tables come first: their thunks are routines of the scope.
         a_boolean saved_in_progress = lowering_in_progress;
         lowering_in_progress = TRUE;

@@ -613,12 +613,14 @@ a_boolean virtual_function_table_should_be_defined_here(a_type* class_type, a_bo
     *key = nullptr;
     if (extra->assoc_scope == nullptr)
         return FALSE;
-    a_boolean external_class = !(skip_typerefs(class_type)->source_corresp.flags1 & scf1_local);
-    if (external_class) {
-        *key = key_function(class_type);
-        if (*key != nullptr)
-            return routine_is_defined(*key);
+    if (skip_typerefs(class_type)->source_corresp.flags1 & scf1_local) {
+        // A class of a routine's body: only this unit has it.
+        *local = TRUE;
+        return TRUE;
     }
+    *key = key_function(class_type);
+    if (*key != nullptr)
+        return routine_is_defined(*key);
     // A local table, in each unit that uses it: a constructor there set a
     // table pointer to it.
     *local = TRUE;
@@ -689,10 +691,29 @@ void define_class_virtual_function_tables(a_type* class_type) {
 
 void define_virtual_function_tables_in_scope(a_scope* scope) {
     std::vector<a_type*> lists{scope->types};
+    // The classes of a routine's blocks.
+    if (scope->kind != sck_file) {
+        std::vector<a_scope*> scopes{scope->nested_scopes};
+        while (!scopes.empty()) {
+            a_scope* child = scopes.back();
+            scopes.pop_back();
+            for (; child != nullptr; child = child->next) {
+                if (child->types != nullptr)
+                    lists.push_back(child->types);
+                if (child->nested_scopes != nullptr)
+                    scopes.push_back(child->nested_scopes);
+            }
+        }
+    }
     while (!lists.empty()) {
         a_type* first = lists.back();
         lists.pop_back();
-        for (a_type* type = first; type != nullptr; type = type->next) {
+        for (a_type* entry = first; entry != nullptr; entry = entry->next) {
+            // A namespace's class stands in the file scope's list as a
+            // placeholder until the namespace's members are promoted.
+            a_type* type = entry;
+            if (type->kind == tk_typeref && type->byte_1 == placeholder_namespace_type)
+                type = type->variant.typeref.type;
             if (!is_class_kind_type(type) || (type->flags & tf_incomplete) ||
                 (type->variant.class_struct_union.class_flags2 & ctf2_template_dependent))
                 continue;
@@ -781,6 +802,8 @@ a_routine* make_thunk(a_base_class* return_base, a_routine* overrider, a_routine
         entity->parent = overrider->source_corresp.parent;
     }
     routine_forwarding_target(thunk) = overrider;
+    if (overrider->flags7 & rf7_covariant_return)
+        overrider->flags7 |= rf7_covariant_thunks_made;
     thunks[thunk] =
         a_thunk_record{overrider, overridden, delta, 0, return_offset, return_index, return_base};
     // Right behind its target (and its other thunks).
