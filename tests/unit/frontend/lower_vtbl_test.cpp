@@ -200,7 +200,7 @@ TEST_F(LowerVtblTest, ASecondBaseGetsAThunkThatMovesThis) {
                              " int C::h() { return 3; }"
                              " struct D : C { int d; }; D d;"),
               "");
-    EXPECT_EQ(Table("__vtbl__B__1C"), "3:2 {{&__T_1C} {@__VFE__1B__h__1CFv}}");
+    EXPECT_EQ(Table("__vtbl__1B__1C"), "3:2 {{&__T_1C} {@__VFE__1B__h__1CFv}}");
     // C's own table gives its h a slot of its own after A's.
     EXPECT_EQ(Table("__vtbl____1C"), "3:3 {{&__T_1C} {@fa__1AFv} {@h__1CFv}}");
     a_routine* thunk = RoutineNamed("__VFE__1B__h__1CFv");
@@ -218,7 +218,7 @@ TEST_F(LowerVtblTest, ASecondBaseGetsAThunkThatMovesThis) {
     EXPECT_NE(body.find(std::to_string(delta)), std::string::npos) << body;
     EXPECT_NE(body.find("return (forward @h__1CFv);"), std::string::npos) << body;
     // D, which overrides nothing, reuses C's thunk.
-    EXPECT_EQ(Table("__vtbl__C__B__1D"), "1:2 {{&__T_1D} {@__VFE__1B__h__1CFv}}");
+    EXPECT_EQ(Table("__vtbl__4C__B__1D"), "1:2 {{&__T_1D} {@__VFE__1B__h__1CFv}}");
     EXPECT_EQ(RoutinesNamed("__VFE__1B__h__1CFv"), 1);
 }
 

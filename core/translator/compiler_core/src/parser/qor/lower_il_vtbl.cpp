@@ -837,6 +837,9 @@ an_expr_node* make_vptr_field_lvalue(an_expr_node* pointer) {
         a_type* own = class_type_of(class_type);
         if (!class_has_virtual_functions(own))
             internal_error("make_vptr_field_lvalue: class is not dynamic");
+        // A class whose table lives in another unit may not be prelowered yet:
+        // its "__vptr" field comes with that.
+        prelower_class_type(own);
         a_base_class* primary = class_primary_base(own);
         if (primary == nullptr) {
             a_field* field = field_at_offset_if_any(class_type, class_vptr_offset(own));

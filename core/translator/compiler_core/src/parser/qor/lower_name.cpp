@@ -1192,11 +1192,13 @@ std::string vtbl_path_section(a_base_class* base) {
 } // namespace
 
 std::string mangled_vtbl_name(a_type* class_type, a_base_class* base, a_base_class* second_base) {
+    // Each path is a counted section: its length, then its text.
+    auto counted = [](const std::string& text) { return std::to_string(text.size()) + text; };
     std::string name = "__vtbl__";
     if (base != nullptr)
-        name += vtbl_path_section(base);
+        name += counted(vtbl_path_section(base));
     if (second_base != nullptr)
-        name += "__" + vtbl_path_section(second_base);
+        name += counted(vtbl_path_section(second_base));
     name += "__";
     name += encoding_of(skip_typerefs(class_type));
     return compressed_mangled_name(name);

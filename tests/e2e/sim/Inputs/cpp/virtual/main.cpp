@@ -4,6 +4,9 @@
 // else the number of the first that fails.
 #include "shape.h"
 
+// A virtual call before anything of A is built in this unit.
+int g_of(A *p) { return p->g(); }
+
 struct C : B {
     int g();
 };
@@ -31,7 +34,7 @@ int main() {
     if (p->f() != 21 || p->g() != 2)
         return 2;
     p = &c;
-    if (p->g() != 30 || p->f() != 21)
+    if (p->g() != 30 || p->f() != 21 || g_of(p) != 30 || g_of(&a) != 2)
         return 3;
     Local here;
     LocalMore more;
