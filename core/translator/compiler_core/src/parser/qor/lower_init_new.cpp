@@ -16,6 +16,7 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lower_il.h"
+#include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_lifetime.h"
 #include "parser/qor/lower_name.h"
 #include "parser/qor/symbol_tbl.h"
@@ -482,6 +483,8 @@ an_expr_node* make_destructor_and_delete_call(a_routine* deallocation, a_routine
     if (destructor_takes_flags(destructor))
         self->next = make_integer_constant_node(deallocation != nullptr ? 2 : 3, ik_int);
     an_expr_node* calls = make_routine_call(destructor, self, is_virtual, nullptr);
+    // Made after the expression walk passed: the virtual call is lowered here.
+    lower_virtual_call(calls);
     if (deallocation != nullptr) {
         a_type* class_type = skip_typerefs(type_pointed_to(this_type_of(destructor)));
         calls = make_comma_node(calls, make_delete_call(deallocation, class_type, freed));
