@@ -14,6 +14,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/symbol_ref.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
 
 #include <vector>
@@ -334,6 +335,9 @@ a_type* scan_base_name(a_type* class_type, a_source_position* start) {
         error_at(msg_invalid_base, start);
         return nullptr;
     }
+    // A class template instance named as a base is completed first.
+    if (is_incomplete_type(base))
+        instantiate_template_class_if_needed(base);
     if (is_incomplete_type(base)) {
         error_at(msg_incomplete_type, start);
         return nullptr;
