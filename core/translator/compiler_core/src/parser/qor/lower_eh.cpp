@@ -36,12 +36,6 @@ a_variable* type_info_vtbl = nullptr;
 std::unordered_map<const a_type*, a_variable*> type_info_variables;
 std::unordered_set<const a_type*> emitted_records;
 
-char* lowered_text(const std::string& text) {
-    char* copy = static_cast<char*>(alloc_lowered_il_entry(text.size() + 1));
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
-
 struct a_field_spec {
     const char* name;
     a_type* type;
@@ -74,18 +68,6 @@ a_type* const_char_pointer() {
 an_integer_kind offset_int_kind() {
     return int_kind_for_size_and_alignment(targ_sizeof_ptr_to_data_member,
                                            targ_alignof_ptr_to_data_member, TRUE);
-}
-
-void append_file_scope_variable(a_variable* variable) {
-    a_scope* file_scope = curr_file_scope();
-    a_scope_list_tails* tails = curr_file_scope_tails();
-    variable->next = nullptr;
-    a_variable** link = &file_scope->variables;
-    while (*link != nullptr)
-        link = &(*link)->next;
-    *link = variable;
-    if (tails != nullptr)
-        tails->variables = variable;
 }
 
 a_variable* make_named_variable(const std::string& name, a_type* type) {

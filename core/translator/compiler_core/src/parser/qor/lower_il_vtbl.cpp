@@ -71,24 +71,6 @@ a_type* class_type_of(a_type* type) {
     return class_of_subobject_type(skip_typerefs(type));
 }
 
-char* lowered_text(const std::string& text) {
-    char* copy = static_cast<char*>(alloc_lowered_il_entry(text.size() + 1));
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
-
-void append_file_scope_variable(a_variable* variable) {
-    a_scope* file_scope = curr_file_scope();
-    a_scope_list_tails* tails = curr_file_scope_tails();
-    variable->next = nullptr;
-    a_variable** link = &file_scope->variables;
-    while (*link != nullptr)
-        link = &(*link)->next;
-    *link = variable;
-    if (tails != nullptr)
-        tails->variables = variable;
-}
-
 // Where the table pointer of a class lies in its objects: its own, or its
 // primary base's (at offset 0).
 uint64_t vptr_position(a_type* class_type) {

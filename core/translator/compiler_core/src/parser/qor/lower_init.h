@@ -215,6 +215,10 @@ a_type* make_generated_routine_type(a_type* return_type, an_expr_node* arguments
                                     a_type* parameter_type, a_name_linkage_kind linkage);
 // Appends the routine to the file scope's routine list.
 void add_to_file_scope_routines(a_routine* routine);
+// Appends the variable to the file scope's variable list.
+void append_file_scope_variable(a_variable* variable);
+// A copy of the text in the lowered IL's memory.
+char* lowered_text(const std::string& text);
 // A routine made by lowering: at most one parameter, a storage class
 // (sc_static gives internal linkage, sc_auto none, any other C linkage).
 a_routine* make_generated_routine(a_type* parameter_type, const char* name, uint8_t storage_class,

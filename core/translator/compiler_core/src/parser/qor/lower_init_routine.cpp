@@ -63,6 +63,24 @@ a_type* make_generated_routine_type(a_type* return_type, an_expr_node* arguments
     return type;
 }
 
+char* lowered_text(const std::string& text) {
+    char* copy = static_cast<char*>(alloc_lowered_il_entry(text.size() + 1));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+void append_file_scope_variable(a_variable* variable) {
+    a_scope* file_scope = curr_file_scope();
+    a_scope_list_tails* tails = curr_file_scope_tails();
+    variable->next = nullptr;
+    a_variable** link = &file_scope->variables;
+    while (*link != nullptr)
+        link = &(*link)->next;
+    *link = variable;
+    if (tails != nullptr)
+        tails->variables = variable;
+}
+
 void add_to_file_scope_routines(a_routine* routine) {
     a_scope* file_scope = curr_file_scope();
     a_scope_list_tails* tails = curr_file_scope_tails();
@@ -99,13 +117,6 @@ a_type* dtor_rec = nullptr;
 a_routine* record_needed_destruction_cell = nullptr;
 // The default versions the unit made: (routine, its default version).
 std::vector<std::pair<a_routine*, a_routine*>> default_versions;
-
-char* file_scope_name(const char* text) {
-    size_t length = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(alloc_lowered_il_entry(length));
-    std::memcpy(copy, text, length);
-    return copy;
-}
 
 a_field* dtor_rec_field(a_type* record, const char* name) {
     for (a_field* f = record->variant.class_struct_union.field_list; f != nullptr; f = f->next) {
@@ -245,7 +256,7 @@ a_type* dtor_rec_type() {
     a_memory_region saved = no_region;
     switch_to_file_scope_region(&saved);
     a_type* record = alloc_type(tk_struct);
-    record->source_corresp.name = file_scope_name("__dtor_rec");
+    record->source_corresp.name = lowered_text("__dtor_rec");
     a_type* const_record = make_qualified_type(record, tq_const);
     struct {
         const char* name;
@@ -259,7 +270,7 @@ a_type* dtor_rec_type() {
     a_field** tail = &record->variant.class_struct_union.field_list;
     for (auto& f : fields) {
         a_field* field = alloc_field();
-        field->source_corresp.name = file_scope_name(f.name);
+        field->source_corresp.name = lowered_text(f.name);
         field->type = f.type;
         *tail = field;
         tail = &field->next;
