@@ -111,10 +111,12 @@ def run_one(args, options, source, config, library, workdir):
     failed = compile_source(args.compiler, options, source, config, obj, args.timeout)
     if failed:
         return failed
-    command = sim_command(args.maxqsim, config, args.steps) + [obj]
+    # The library comes first: the simulator places code from address 0, and
+    # a routine of the program there would equal a null routine pointer.
+    command = sim_command(args.maxqsim, config, args.steps) + library + [obj]
     if args.check_cfi:
         command.insert(1, "--check-cfi")
-    command += library + [runtime_of(args.runtime, config)]
+    command += [runtime_of(args.runtime, config)]
     try:
         run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                              timeout=args.sim_timeout)

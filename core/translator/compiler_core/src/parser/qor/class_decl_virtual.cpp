@@ -99,20 +99,9 @@ a_boolean same_parameters(a_type* a, a_type* b) {
     a_type* tb = skip_typerefs(b);
     if (ta->kind != tk_routine || tb->kind != tk_routine)
         return FALSE;
-    a_routine_type_supplement* ia = ta->variant.routine.extra_info;
-    a_routine_type_supplement* ib = tb->variant.routine.extra_info;
-    if (((ia->flags3 ^ ib->flags3) & rtf3_has_ellipsis) != 0)
-        return FALSE;
-    if (ia->this_class != nullptr && ib->this_class != nullptr &&
-        !qualifier_sets_equal(ia->this_qualifiers, ib->this_qualifiers))
-        return FALSE;
-    a_param_type* pa = ia->param_type_list;
-    a_param_type* pb = ib->param_type_list;
-    for (; pa != nullptr && pb != nullptr; pa = pa->next, pb = pb->next) {
-        if (!f_identical_types(pa->type, pb->type, 0))
-            return FALSE;
-    }
-    return pa == nullptr && pb == nullptr;
+    a_boolean both_nonstatic = ta->variant.routine.extra_info->this_class != nullptr &&
+                               tb->variant.routine.extra_info->this_class != nullptr;
+    return member_types_match(a, b, !both_nonstatic);
 }
 
 a_boolean is_static_member(a_routine* routine) {

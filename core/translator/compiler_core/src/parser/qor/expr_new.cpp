@@ -185,6 +185,29 @@ void finish_error(an_operand* result, a_source_position* start) {
     expr_end_position = prev_token_end_pos;
 }
 
+// The start of a new or delete expression, through the keyword: "::"
+// (global), and Pz057 in a constant expression (failed). Returns the
+// keyword's position.
+a_source_position scan_new_delete_start(a_token_kind keyword, const char* message,
+                                        a_boolean* global, a_boolean* failed) {
+    a_source_position start = curr_token_pos;
+    *failed = FALSE;
+    if (constant_context()) {
+        error_at(msg_not_in_constant_expression, &start);
+        *failed = TRUE;
+    }
+    *global = FALSE;
+    if (curr_token == tok_colon_colon) {
+        *global = TRUE;
+        get_token();
+    }
+    if (curr_token != keyword)
+        internal_error(message);
+    a_source_position position = curr_token_pos;
+    get_token();
+    return position;
+}
+
 } // namespace
 
 a_boolean routine_has_more_than_one_param(a_routine* routine) {
@@ -269,19 +292,9 @@ a_dynamic_init* make_array_ctor_initializer(a_dynamic_init* ctor_init, a_type* a
 void scan_new_operator(an_operand* result) {
     a_source_position start = curr_token_pos;
     a_boolean failed = FALSE;
-    if (constant_context()) {
-        error_at(msg_not_in_constant_expression, &start);
-        failed = TRUE;
-    }
     a_boolean global = FALSE;
-    if (curr_token == tok_colon_colon) {
-        global = TRUE;
-        get_token();
-    }
-    if (curr_token != tok_new)
-        internal_error("scan_new_operator: expected new");
-    a_source_position new_position = curr_token_pos;
-    get_token();
+    a_source_position new_position =
+        scan_new_delete_start(tok_new, "scan_new_operator: expected new", &global, &failed);
     // Placement arguments: "(" that does not open a type-id.
     an_operand_list_entry* placement = nullptr;
     a_boolean has_placement = FALSE;
@@ -523,19 +536,9 @@ void scan_new_operator(an_operand* result) {
 void scan_delete_operator(an_operand* result) {
     a_source_position start = curr_token_pos;
     a_boolean failed = FALSE;
-    if (constant_context()) {
-        error_at(msg_not_in_constant_expression, &start);
-        failed = TRUE;
-    }
     a_boolean global = FALSE;
-    if (curr_token == tok_colon_colon) {
-        global = TRUE;
-        get_token();
-    }
-    if (curr_token != tok_delete)
-        internal_error("scan_delete_operator: expected delete");
-    a_source_position delete_position = curr_token_pos;
-    get_token();
+    a_source_position delete_position = scan_new_delete_start(
+        tok_delete, "scan_delete_operator: expected delete", &global, &failed);
     a_boolean is_array = FALSE;
     if (curr_token == tok_lbracket) {
         is_array = TRUE;

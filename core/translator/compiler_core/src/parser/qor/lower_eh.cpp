@@ -41,11 +41,8 @@ struct a_field_spec {
     a_type* type;
 };
 
-a_type* make_record_type(const char* name, const std::vector<a_field_spec>& fields) {
-    a_memory_region saved = no_region;
-    switch_to_file_scope_region(&saved);
-    a_type* record = alloc_type(tk_struct);
-    record->source_corresp.name = lowered_text(name);
+// Gives the record its fields, lays it out and enters it in the file scope.
+void complete_record_type(a_type* record, const std::vector<a_field_spec>& fields) {
     a_field** tail = &record->variant.class_struct_union.field_list;
     for (const a_field_spec& f : fields) {
         a_field* field = alloc_field();
@@ -57,6 +54,14 @@ a_type* make_record_type(const char* name, const std::vector<a_field_spec>& fiel
     record->flags &= uint8_t(~tf_incomplete);
     layout_class_type(record);
     add_to_types_list(record, 0);
+}
+
+a_type* make_record_type(const char* name, const std::vector<a_field_spec>& fields) {
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    a_type* record = alloc_type(tk_struct);
+    record->source_corresp.name = lowered_text(name);
+    complete_record_type(record, fields);
     switch_back_to_region(saved);
     return record;
 }
@@ -277,23 +282,13 @@ a_type* xxx_type_info_type() {
                           {"offset", get_integer_type(offset_int_kind())},
                           {"flags", get_integer_type(ik_unsigned_char)}});
     base_class_spec_record = spec;
-    a_field_spec fields[] = {
+    std::vector<a_field_spec> fields = {
         {"base", type_info_type()},
         {"name", const_char_pointer()},
         {"id", make_pointer_type(get_integer_type(ik_char))},
         {"bc", make_pointer_type(make_qualified_type(spec, tq_const))},
     };
-    a_field** tail = &record->variant.class_struct_union.field_list;
-    for (const a_field_spec& f : fields) {
-        a_field* field = alloc_field();
-        field->source_corresp.name = lowered_text(f.name);
-        field->type = f.type;
-        *tail = field;
-        tail = &field->next;
-    }
-    record->flags &= uint8_t(~tf_incomplete);
-    layout_class_type(record);
-    add_to_types_list(record, 0);
+    complete_record_type(record, fields);
     switch_back_to_region(saved);
     return record;
 }
