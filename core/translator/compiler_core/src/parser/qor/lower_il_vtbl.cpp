@@ -468,6 +468,24 @@ void build_this_adjusting_routine_body(a_routine* thunk) {
         // the overridden function returns (a null pointer stays null).
         a_type* pointer = skip_typerefs(target_result);
         a_boolean reference = is_reference_type(pointer);
+        // The target is called with the thunk's parameters (this moved to
+        // the target's class), not forwarded to: its result is converted
+        // before it is returned.
+        an_expr_node* arguments = nullptr;
+        an_expr_node** next = &arguments;
+        a_param_type* target_param =
+            skip_typerefs(lower_routine_type(record.target->type))->variant.routine.extra_info
+                ->param_type_list;
+        for (a_variable* v = first; v != nullptr; v = v->next) {
+            an_expr_node* argument = make_variable_node(v);
+            if (target_param != nullptr && !identical_types(argument->type, target_param->type))
+                argument = make_cast_node(argument, target_param->type);
+            *next = argument;
+            next = &argument->next;
+            if (target_param != nullptr)
+                target_param = target_param->next;
+        }
+        forward = make_routine_call(record.target, arguments, FALSE, nullptr);
         a_variable* object = make_temp_in_scope(target_result, scope, FALSE);
         an_expr_node* saved_result = make_assignment_to_variable(object, forward);
         an_expr_node* converted =
