@@ -95,11 +95,11 @@ protected:
     // the compile step does: the target variables are set before the front
     // end starts, the description is installed when the unit starts. A clean
     // parse gives no diagnostics.
-    void Unit(const std::string& text, bool clean = true) {
+    void Unit(const std::string& text, bool clean = true, Mode mode = C) {
         auto it = MaxqConfigurations::All().find("");
         ASSERT_NE(it, MaxqConfigurations::All().end());
         std::ofstream(source) << text << "\n";
-        SetMode(C);
+        SetMode(mode);
         settings_ = std::make_unique<PaSetupAll>(nullptr, nullptr, nullptr, nullptr, nullptr,
                                                  nullptr, nullptr, false);
         MakeMaxqFrontEndDescription(*it->second, *settings_);

@@ -44,7 +44,8 @@ public:
             std::string text = (node->variant.dynamic_init.flags & 0x01) ? "&dyn[" : "dyn[";
             if (init != nullptr && init->kind == dik_expression)
                 return text + Expr(init->operand.expr) + "]";
-            if (init != nullptr && (init->kind == dik_constant || init->kind == dik_nonconstant_constant))
+            if (init != nullptr &&
+                (init->kind == dik_constant || init->kind == dik_nonconstant_constant))
                 return text + Constant(init->operand.constant) + "]";
             return text + "]";
         }
@@ -54,6 +55,14 @@ public:
             return "({ " + Statements(node->variant.statement) + "})";
         case enk_routine_address:
             return "@" + Name(node->variant.routine->source_corresp.name);
+        case enk_lowered_value:
+            // The forwarding call of a thunk: its target, given the thunk's
+            // own parameters.
+            return "(forward @" +
+                   Name(node->variant.routine != nullptr
+                            ? node->variant.routine->source_corresp.name
+                            : nullptr) +
+                   ")";
         default:
             return "kind" + std::to_string(int(node->kind));
         }
@@ -240,7 +249,9 @@ public:
         case tk_integer:
             if (t->variant.integer.int_flags & itf_bool)
                 return "bool";
-            return t->variant.integer.int_kind == ik_int ? "int" : "int" + std::to_string(int(t->variant.integer.int_kind));
+            return t->variant.integer.int_kind == ik_int
+                       ? "int"
+                       : "int" + std::to_string(int(t->variant.integer.int_kind));
         case tk_float:
             return "float";
         case tk_pointer:

@@ -7,6 +7,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor_specific/PaBlockScopes.h"
 #include "parser/qor_specific/PaSymbolQor.h"
+#include "parser/PaTargetHooks.h"
 #include "parser/qor_specific/PaNoTargetControl.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,26 @@ TEST_F(PaSymbolsTest, RoutineAnswers) {
     std::string text;
     s->DeclarationText(text);
     EXPECT_EQ(text.substr(0, 11), "__fastcall ");
+}
+
+// A target whose call query answers yes for every routine.
+class AcceptingTarget : public PaNoTargetControl {
+public:
+    bool CallQuery(PaFunctionSymbol*, int) override { return true; }
+};
+
+TEST_F(PaSymbolsTest, AllocationSchemeIsTheNegatedCallAnswer) {
+    a_routine* routine = Routine(1, "f");
+    PaNoTargetControl refusing;
+    PaQor::SetTargetControl(&refusing);
+    EXPECT_TRUE(vyr_class_uses_default_new(routine))
+        << "a target that refuses the call query (the MAXQ answer) takes the scheme";
+    EXPECT_TRUE(vyr_class_uses_default_new(nullptr)) << "outside any routine too";
+    AcceptingTarget accepting;
+    PaQor::SetTargetControl(&accepting);
+    EXPECT_FALSE(vyr_class_uses_default_new(routine))
+        << "a target that accepts it calls the allocation functions directly";
+    EXPECT_TRUE(vyr_class_uses_default_new(nullptr));
 }
 
 TEST_F(PaSymbolsTest, OtherKinds) {

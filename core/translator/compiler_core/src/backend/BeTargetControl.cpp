@@ -235,7 +235,12 @@ bool BeTargetControl::FunctionPointersCompatible(const PaType*, const PaType*) {
 bool BeTargetControl::CallSiteQuery(PaFunctionSymbol*, int) { return false; }
 bool BeTargetControl::CallQuery(PaFunctionSymbol*, int) { return false; }
 
-bool BeTargetControl::HasCompanionRoutine(PaFunctionSymbol*) { return true; }
+// No companion yet: the back end does not generate the "cvr wrapper "
+// function that the optimizer splits off a function at its forwarding call
+// (it calls the wrapper and falls into it, and does not call the target at
+// the wrapper's start), so an override with a covariant return keeps its body
+// and the lowering's thunks convert its result.
+bool BeTargetControl::HasCompanionRoutine(PaFunctionSymbol*) { return false; }
 
 bool BeTargetControl::IsIntrinsic(PaSymbol*, int32_t&) { return false; }
 
@@ -383,16 +388,18 @@ bool BeTargetControl::CheckRoutineDeclaration(PaFunctionSymbol* routine,
 
 bool BeTargetControl::CheckFunctionObject(PaFunctionSymbol* function,
                                           const DiSourcePosition& position) {
+    // A non-static member is refused before its parameters are looked at:
+    // its object parameter would give Be014 instead.
+    PaFunctionSymbolExpanded* expanded = function->AsFunctionExpanded();
+    if (IsInterrupt(function->Type()) && expanded && expanded->IsMemberFunction() &&
+        !function->IsStatic())
+        ReportMemberInterrupt(position);
     if (!CheckFunctionDeclaration(function, position))
         return false;
     if (function->HasAbsoluteAddress())
         ReportFunctionLocation(position);
     if (function->SegmentName())
         RegisterFunctionSegment(function, position);
-    PaFunctionSymbolExpanded* expanded = function->AsFunctionExpanded();
-    if (IsInterrupt(function->Type()) && expanded && expanded->IsMemberFunction() &&
-        !function->IsStatic())
-        ReportMemberInterrupt(position);
     return true;
 }
 

@@ -154,8 +154,9 @@ public:
                                           bool open, const DiSourceRange& range,
                                           Il2cvmContext& context);
     static GoLabelCvm* LabelOf(a_label* label, Il2cvmContext& context);
-    // The routine whose body a routine is generated under (itself: no routine
-    // of a C unit has a companion).
+    // The routine whose body a routine is generated under: for an override
+    // with a covariant return, its "cvr function " companion, made once;
+    // otherwise the routine itself.
     static a_routine* CompanionRoutine(a_routine* routine);
     // The range of a statement's positions; empty without a position.
     static DiSourceRange StatementRange(a_statement* statement);
@@ -166,6 +167,9 @@ public:
     static Il2cvmValue GenerateOperation(an_expr_node* expr, Il2cvmContext& context);
     static int32_t UnaryOperatorCode(int kind);
     static int32_t BinaryOperatorCode(int kind);
+    // Reports a destructor call of a fixed-point class; answers false, the
+    // call is then an ordinary one.
+    static bool CheckDestructorOperator(an_expr_node* call);
 
     // ---- Constants and initializations
 
@@ -192,6 +196,15 @@ private:
     static Il2cvmValue GenerateMemberSelection(an_expr_node* expr, Il2cvmContext& context);
     static Il2cvmValue GenerateBitField(an_expr_node* expr, Il2cvmContext& context);
     static Il2cvmValue GenerateCall(an_expr_node* expr, Il2cvmContext& context);
+    static Il2cvmValue GenerateVirtualCall(an_expr_node* expr, Il2cvmContext& context);
+    static Il2cvmValue GenerateForwardingCall(an_expr_node* expr, Il2cvmContext& context);
+    // The special members of fixed-point classes, which are values; nothing
+    // for any other call.
+    static std::optional<Il2cvmValue> GenerateFixedPointMember(an_expr_node* expr,
+                                                               Il2cvmContext& context);
+    static void GenerateCompanionWrapper(a_scope* functionScope, a_routine* companion,
+                                         const std::vector<PaSymbol*>& references,
+                                         GoBuilderModule& module);
     static std::optional<Il2cvmValue> GenerateBuiltinCall(an_expr_node* expr, size_t count,
                                                           Il2cvmContext& context);
 };

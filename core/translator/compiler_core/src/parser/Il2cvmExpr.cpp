@@ -5,11 +5,14 @@
 #include "parser/Il2cvm.h"
 
 #include "console/MsConsole.h"
+#include "optimizer/GoCvmExpr.h"
+#include "optimizer/GoMaker.h"
 #include "parser/PaSourceLineSequenceQor.h"
 #include "parser/qor/decl_spec.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/exprutil.h"
 #include "parser/qor/exprutil_ops.h"
+#include "parser/qor/fe_init.h"
 #include "parser/qor/il.h"
 #include "parser/qor/types.h"
 #include "parser/qor_specific/PaSymbolQor.h"
@@ -177,6 +180,13 @@ PaType* ContainingType(an_expr_node* object) {
     return type;
 }
 
+// The class a member routine belongs to, or null.
+a_type* RoutineClass(a_routine* routine) {
+    if (!routine || !(routine->source_corresp.flags2 & scf2_class_member))
+        return nullptr;
+    return routine->source_corresp.parent.class_type;
+}
+
 // The routine a call calls, through comma operators; null when the callee is
 // no routine address.
 a_routine* CalledRoutine(an_expr_node* callee) {
@@ -234,8 +244,9 @@ Il2cvmValue Il2cvm::GenerateExprHere(an_expr_node* expr, Il2cvmContext& context)
     }
     case enk_routine_address:
         return b.FunctionAddress(symbols.Routine(expr->variant.routine), TypeOf(expr));
+    case enk_lowered_value:
+        return GenerateForwardingCall(expr, context);
     default:
-        // Kind 15, a forwarding call, comes only with the C++ thunks.
         Il2cvmReport("GenerateExpr", "Expression kind NYI");
         return Il2cvmValue();
     }
@@ -282,7 +293,7 @@ Il2cvmValue Il2cvm::GenerateOperation(an_expr_node* expr, Il2cvmContext& context
     case kCall:
         return GenerateCall(expr, context);
     case kVirtualCall:
-        // Virtual calls come with C++ classes, which are not converted yet.
+        return GenerateVirtualCall(expr, context);
     case kNotYet:
     case kOther:
     default:
@@ -379,9 +390,119 @@ std::optional<Il2cvmValue> Il2cvm::GenerateBuiltinCall(an_expr_node* expr, size_
     return std::nullopt;
 }
 
+bool Il2cvm::CheckDestructorOperator(an_expr_node* call) {
+    an_expr_node* callee = call ? call->variant.operation.operands : nullptr;
+    a_routine* routine = callee && callee->kind == enk_routine_address ? callee->variant.routine
+                                                                       : nullptr;
+    a_type* owner = routine ? RoutineClass(routine) : nullptr;
+    if (owner && PaTypeOf(owner)->AsFixedPoint())
+        MsConsole::Instance().ReportInternalError("Il2cvm - CheckDestructorOperator",
+                                                  "FixedPoint type can't have a destructor");
+    return false;
+}
+
+std::optional<Il2cvmValue> Il2cvm::GenerateFixedPointMember(an_expr_node* expr,
+                                                           Il2cvmContext& context) {
+    an_expr_node* callee = expr->variant.operation.operands;
+    if (!callee || callee->kind != enk_routine_address)
+        return std::nullopt;
+    a_routine* routine = callee->variant.routine;
+    an_expr_node* object = callee->next;
+    an_expr_node* argument = object ? object->next : nullptr;
+    PaType* objectClass = object ? ContainingType(object) : nullptr;
+    GoBuilder& b = context.Builder();
+    switch (routine->special_kind) {
+    case sfk_constructor: {
+        // A constructor from one value stores the value, converted, into the
+        // object; the call's value is the object pointer.
+        a_type* owner = RoutineClass(routine);
+        PaType* fixed = owner ? PaTypeOf(owner) : nullptr;
+        if (!fixed || !fixed->AsFixedPoint() || !argument || argument->next ||
+            !objectClass || objectClass->Unqualified() != fixed->Unqualified())
+            return std::nullopt;
+        Il2cvmValue value = GenerateExpr(argument, context);
+        PaType* type = value.Type();
+        GoBuilderValue loaded = value.Take();
+        if (type && type->AsPointer()) {
+            type = type->ReferencedType();
+            loaded = b.UnaryOperation(3, type, std::move(loaded), context.Scope());
+        }
+        if (type && type->Unqualified() != fixed->Unqualified())
+            loaded = b.ConvertValue(std::move(loaded), fixed, 0);
+        Il2cvmValue pointer = GenerateExpr(object, context);
+        PaType* pointerType = pointer.Type();
+        GoBuilderValue pointerValue = pointer.Take();
+        GoExprCvm* again = pointerValue.value ? pointerValue.value->Clone(b.Maker()) : nullptr;
+        GoBuilderValue store =
+            b.BinaryOperation(9, fixed, std::move(pointerValue), std::move(loaded), context.Scope());
+        return Il2cvmValue(b.BinaryOperation(31, pointerType, std::move(store),
+                                             GoBuilderValue(again), context.Scope()));
+    }
+    case sfk_destructor:
+        CheckDestructorOperator(expr);
+        return std::nullopt;
+    case sfk_conversion: {
+        // A conversion function of a fixed-point object reads its value.
+        PaFunctionSymbolQor* symbol = PaAllSymbolsQor::Instance().Routine(routine);
+        if (!symbol->HasAttribute0() || argument || !objectClass || !objectClass->AsFixedPoint())
+            return std::nullopt;
+        Il2cvmValue pointer = GenerateExpr(object, context);
+        GoBuilderValue value =
+            b.UnaryOperation(3, objectClass, pointer.Take(), context.Scope());
+        return Il2cvmValue(b.ConvertValue(std::move(value), TypeOf(expr), 0));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+Il2cvmValue Il2cvm::GenerateVirtualCall(an_expr_node* expr, Il2cvmContext& context) {
+    GoBuilder& b = context.Builder();
+    an_expr_node* named = expr->variant.operation.operands;
+    a_routine* routine = named && named->kind == enk_routine_address ? named->variant.routine
+                                                                     : nullptr;
+    if (!routine) {
+        Il2cvmReport("GenerateOperation", "Virtual call without a routine");
+        return Il2cvmValue();
+    }
+    // Entry 0 of a table holds the type information when there is any.
+    int32_t index = routine_virtual_index(routine);
+    int32_t slot = rtti_enabled ? index : index - 1;
+    an_expr_node* object = named->next;
+    int64_t tableOffset = 0;
+    PaType* objectType = object ? TypeOf(object) : nullptr;
+    PaType* pointee = objectType && objectType->AsPointer() ? objectType->ReferencedType() : nullptr;
+    a_type* classType = pointee ? skip_typerefs(pointee->IlType()) : nullptr;
+    if (classType && is_class_kind_type(classType) &&
+        classType->variant.class_struct_union.extra_info)
+        tableOffset = static_cast<int64_t>(class_vptr_offset(classType));
+    size_t count = 0;
+    for (an_expr_node* a = object; a; a = a->next)
+        ++count;
+    GoBuilderArguments arguments(count);
+    for (an_expr_node* a = object; a; a = a->next)
+        GoBuilder::AddArgument(arguments, GenerateExpr(a, context).Take());
+    return b.VirtualCall(ExprRange(expr), PaAllSymbolsQor::Instance().Routine(routine),
+                         TypeOf(expr), tableOffset, 0, slot, arguments, context.Scope());
+}
+
+Il2cvmValue Il2cvm::GenerateForwardingCall(an_expr_node* expr, Il2cvmContext& context) {
+    GoBuilder& b = context.Builder();
+    a_routine* target = context.routine ? routine_forwarding_target(context.routine) : nullptr;
+    if (!target) {
+        Il2cvmReport("GenerateExpr", "Forwarding call without a target");
+        return Il2cvmValue();
+    }
+    PaFunctionSymbolQor* callee = PaAllSymbolsQor::Instance().Routine(CompanionRoutine(target));
+    GoBuilderValue address = b.FunctionAddress(callee, callee->Type()->PointerTo());
+    return b.ForwardingCall(TypeOf(expr), std::move(address), context.Scope());
+}
+
 Il2cvmValue Il2cvm::GenerateCall(an_expr_node* expr, Il2cvmContext& context) {
     GoBuilder& b = context.Builder();
     an_expr_node* callee = expr->variant.operation.operands;
+    if (std::optional<Il2cvmValue> member = GenerateFixedPointMember(expr, context))
+        return std::move(*member);
     size_t count = 0;
     for (an_expr_node* a = callee ? callee->next : nullptr; a; a = a->next)
         ++count;

@@ -15,12 +15,18 @@
 #include "parser/qor/fe_init.h"
 #include "parser/qor/folding.h"
 #include "parser/qor/il.h"
+#include "parser/qor/lower_il.h"
 #include "parser/qor/statements.h"
+#include "parser/qor/types.h"
+#include "parser/qor_specific/PaQor.h"
 #include "parser/qor_specific/PaSymbolQor.h"
+#include "parser/qor_specific/PaTargetControl.h"
 #include "parser/qor_specific/PaTypeQor.h"
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -72,14 +78,39 @@ void AppendTo(Il2cvmStatements& block, Il2cvmStatements other) {
 DiSourceRange Il2cvm::StatementRange(a_statement* statement) {
     // A statement's own range ends with its header: the condition of an if,
     // a loop or a switch, not the statements it holds.
-    a_source_position end =
-        statement->header_end_position.seq != 0 ? statement->header_end_position
-                                                : statement->end_position;
+    a_source_position end = statement->header_end_position.seq != 0 ? statement->header_end_position
+                                                                    : statement->end_position;
     return RangeOf(statement->position, end);
 }
 
 a_routine* Il2cvm::CompanionRoutine(a_routine* routine) {
-    return routine;
+    if (!routine || !(routine->flags7 & rf7_covariant_thunks_made))
+        return routine;
+    static std::map<a_routine*, a_routine*> companions;
+    if (auto found = companions.find(routine); found != companions.end())
+        return found->second;
+    PaFunctionSymbolQor* symbol = PaAllSymbolsQor::Instance().Routine(routine);
+    if (!PaQor::TargetControl().HasCompanionRoutine(symbol))
+        return routine;
+    // The companion takes the routine's body: the routine's own parameters
+    // (its object parameter first) and its return type.
+    a_type* type = lower_routine_type(skip_typerefs(routine->type));
+    a_type* routineType = skip_typerefs(type);
+    a_routine_type_supplement* info = routineType->variant.routine.extra_info;
+    std::vector<a_type*> parameters;
+    for (a_param_type* p = info ? info->param_type_list : nullptr; p; p = p->next)
+        parameters.push_back(p->type);
+    bool variadic = info && (info->flags3 & rtf3_has_ellipsis);
+    std::string name = std::string("cvr function ") + symbol->Name();
+    PaFunctionSymbol* made = PaDeclareBuiltinRoutine(
+        name.c_str(), routineType->variant.routine.return_type, parameters, variadic);
+    auto* qor = dynamic_cast<PaFunctionSymbolQor*>(made);
+    a_routine* companion = qor ? qor->Routine() : nullptr;
+    if (!companion)
+        return routine;
+    mark_routine_defined(companion);
+    companions.emplace(routine, companion);
+    return companion;
 }
 
 GoLabelCvm* Il2cvm::LabelOf(a_label* label, Il2cvmContext& context) {
@@ -99,8 +130,8 @@ uint32_t Il2cvmLabelNumber(a_label* label) {
 }
 
 PaType* Il2cvmLabelNumberType() {
-    an_integer_kind kind = targ_sizeof_pointer == targ_sizeof_int ? ik_unsigned_int
-                                                                  : ik_unsigned_long;
+    an_integer_kind kind =
+        targ_sizeof_pointer == targ_sizeof_int ? ik_unsigned_int : ik_unsigned_long;
     return PaTypeOf(get_integer_type(kind));
 }
 
@@ -140,25 +171,50 @@ void Il2cvm::GenerateFunction(a_scope* functionScope, Il2cvmLiteralSet& literalS
     DiSourceRange functionRange = RangeOf(begin, body->end_position);
 
     PaAllSymbolsQor& symbols = PaAllSymbolsQor::Instance();
+    std::vector<PaSymbol*> references;
+    for (a_list_pair* ref = routine->symbol_refs; ref; ref = ref->next)
+        references.push_back(symbols.OfSymbol(ref->symbol));
     a_routine* generated = CompanionRoutine(routine);
+    if (generated != routine)
+        GenerateCompanionWrapper(functionScope, generated, references, module);
     Il2cvmContext context(routine, symbols.Routine(generated), literalSet, module);
     context.builder = std::make_unique<GoBuilder>(context.symbol, beginRange, module);
     for (a_variable* p = functionScope->function.parameters; p; p = p->next)
         context.Builder().AddParameter(symbols.Variable(p));
 
-    Il2cvmStatements block = GenerateBlock(nullptr, body->variant.block.statements,
-                                           functionScope, true, functionRange, context);
+    Il2cvmStatements block = GenerateBlock(nullptr, body->variant.block.statements, functionScope,
+                                           true, functionRange, context);
     AddComputedGotoCases(context);
     GoBuilderStatements sequence = block.Take();
     DiBlock* debugBlock = sequence.block;
     GoScope* scope = sequence.scope;
     context.Builder().Finish(std::move(sequence), debugBlock, scope);
-    std::vector<PaSymbol*> references;
-    for (a_list_pair* ref = routine->symbol_refs; ref; ref = ref->next)
-        references.push_back(symbols.OfSymbol(ref->symbol));
     // A routine has no placement word of its own.
     module.AddFunction(context.Builder(), 0, references, generated != routine ? 1 : 0);
     RegisterLiterals(context.literals, literalSet, module);
+}
+
+// The routine's own function when its body went to its companion: a
+// forwarding call of the companion that returns its value.
+void Il2cvm::GenerateCompanionWrapper(a_scope* functionScope, a_routine* companion,
+                                      const std::vector<PaSymbol*>& references,
+                                      GoBuilderModule& module) {
+    PaAllSymbolsQor& symbols = PaAllSymbolsQor::Instance();
+    a_routine* routine = functionScope->assoc.assoc_routine;
+    PaFunctionSymbolQor* own = symbols.Routine(routine);
+    PaFunctionSymbolQor* target = symbols.Routine(companion);
+    GoBuilder wrapper(own, DiSourceRange(), module);
+    for (a_variable* p = functionScope->function.parameters; p; p = p->next)
+        wrapper.AddParameter(symbols.Variable(p));
+    GoBuilderStatements block = wrapper.FunctionBlock(DiSourceRange(), nullptr, own);
+    PaType* result = own->Type() ? own->Type()->ResultType() : nullptr;
+    GoBuilderValue callee = wrapper.FunctionAddress(target, target->Type()->PointerTo());
+    GoBuilderValue call = wrapper.ForwardingCall(result, std::move(callee), block.scope);
+    GoBuilder::AppendInBlock(block, wrapper.ReturnValue(std::move(call), DiSourceRange()));
+    DiBlock* debugBlock = block.block;
+    GoScope* scope = block.scope;
+    wrapper.Finish(std::move(block), debugBlock, scope);
+    module.AddFunction(wrapper, 0, references, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -365,9 +421,9 @@ Il2cvmStatements ForLoop(a_statement* statement, const DiSourceRange& range,
     std::optional<GoBuilderStatements> bodySequence;
     if (bodyStatement)
         bodySequence = body.Take();
-    Il2cvmStatements loop = context.Builder().For(take(initValue), initRange, take(condition),
-                                                  conditionRange, std::move(bodySequence),
-                                                  take(update), updateRange);
+    Il2cvmStatements loop =
+        context.Builder().For(take(initValue), initRange, take(condition), conditionRange,
+                              std::move(bodySequence), take(update), updateRange);
     if (!before.First())
         return loop;
     GoBuilderStatements sequence = before.Take();
@@ -424,19 +480,18 @@ Il2cvmStatements Il2cvm::GenerateSwitch(a_statement* statement, const DiSourceRa
     a_statement* body = statement->variant.switch_stmt.body;
     Il2cvmStatements sequence;
     if (body && body->kind == stmk_block && !body->next)
-        sequence = MakeBlock(nullptr, body->variant.block.statements,
-                             body->variant.block.extra_info
-                                 ? body->variant.block.extra_info->assoc_scope
-                                 : nullptr,
-                             true, StatementRange(body), context, &layClauses);
+        sequence = MakeBlock(
+            nullptr, body->variant.block.statements,
+            body->variant.block.extra_info ? body->variant.block.extra_info->assoc_scope : nullptr,
+            true, StatementRange(body), context, &layClauses);
     else
         sequence = MakeBlock(body, nullptr, nullptr, true, DiSourceRange(), context, &layClauses);
     GoBuilder::Append(sequence.Get(), endLabel.Take());
     Il2cvmValue selector = GenerateExpr(statement->expr, context);
     PaType* selectorType = statement->expr ? PaTypeOf(statement->expr->type) : nullptr;
     GoBuilderStatements defaultView = LabelView(defaultLabel);
-    Il2cvmStatements result = b.Switch(selector.Take(), range, sequence.Take(),
-                                       defaultLabel ? &defaultView : nullptr);
+    Il2cvmStatements result =
+        b.Switch(selector.Take(), range, sequence.Take(), defaultLabel ? &defaultView : nullptr);
     const SsAbstractType* scalar = selectorType ? selectorType->SsType() : nullptr;
     for (auto& [clause, label] : clauses) {
         if (!scalar)

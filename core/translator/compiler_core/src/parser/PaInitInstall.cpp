@@ -15,10 +15,10 @@
 #include "parser/PaTypeToOther.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/decl_spec.h"
+#include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
 #include "parser/qor/host_envir.h"
 #include "parser/qor/il.h"
-#include "parser/qor/error.h"
 #include "parser/qor/layout.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/macro.h"
@@ -140,14 +140,17 @@ void SetMemberPointerLayout(const PaInitImpl& d, const PaInitInteger* x) {
     targ_alignof_third_pointer = uint8_t(third->alignment);
     targ_sizeof_pointer = data->size;
     targ_alignof_pointer = uint8_t(data->alignment);
-    // A virtual-base pointer is a data pointer of the target.
+    // A virtual-base pointer and a virtual-function-table pointer are data
+    // pointers of the target.
     targ_sizeof_virtual_base_ptr = data->size;
     targ_alignof_virtual_base_ptr = uint8_t(data->alignment);
+    targ_sizeof_vtbl_ptr = data->size;
+    targ_alignof_vtbl_ptr = uint8_t(data->alignment);
     uint64_t fieldSize = std::max<uint64_t>(function->size, x->size);
     uint64_t fieldAlignment = std::max<uint64_t>(function->alignment, x->alignment);
     uint64_t shortAlignment = targ_alignof_short;
-    uint64_t total = RoundUp(RoundUp(x->size, shortAlignment) + targ_sizeof_short, fieldAlignment) +
-                     fieldSize;
+    uint64_t total =
+        RoundUp(RoundUp(x->size, shortAlignment) + targ_sizeof_short, fieldAlignment) + fieldSize;
     targ_sizeof_ptr_to_member_function = total;
     targ_alignof_ptr_to_member_function = uint8_t(std::max(fieldAlignment, shortAlignment));
     targ_ptr_to_member_value_1 = ~uint64_t(0);
@@ -177,15 +180,13 @@ void InstallNameLists() {
 
 } // namespace
 
-void PaInit::SetQorVariables(const char* primarySource, const std::list<std::string>& furtherSources,
-                             const std::list<std::string>& definitions,
-                             const std::list<std::string>& undefinitions,
-                             const std::list<std::string>& includeDirectories, int plainChar, int,
-                             int, int, const PaPreprocSettings& preproc, int,
-                             bool requirePrototypes, bool enableRestrict, bool useLocale,
-                             const std::string& localeName, bool noPathInFileMacros,
-                             bool headerContext, bool preinclude,
-                             const std::string& preincludeName) {
+void PaInit::SetQorVariables(
+    const char* primarySource, const std::list<std::string>& furtherSources,
+    const std::list<std::string>& definitions, const std::list<std::string>& undefinitions,
+    const std::list<std::string>& includeDirectories, int plainChar, int, int, int,
+    const PaPreprocSettings& preproc, int, bool requirePrototypes, bool enableRestrict,
+    bool useLocale, const std::string& localeName, bool noPathInFileMacros, bool headerContext,
+    bool preinclude, const std::string& preincludeName) {
     PaInitImpl& d = *impl_;
     QorTexts& t = Texts();
     t = QorTexts();
@@ -402,8 +403,8 @@ void InstallSpecialInteger(PaInitImpl& d, const PaInitSpecialInteger& record, a_
 }
 
 void AppendBuiltInAttributes(PaInitImpl& d) {
-    auto attribute = [](const std::string& keyword, uint16_t number, bool extended,
-                        bool available, const char* suffix) {
+    auto attribute = [](const std::string& keyword, uint16_t number, bool extended, bool available,
+                        const char* suffix) {
         PaInitAttribute a;
         a.keyword = keyword;
         a.number = number;
@@ -450,8 +451,8 @@ void PaInstallMemories(PaInitImpl& d, int charBits) {
                 "bits)",
                 m.keyword.c_str(), static_cast<unsigned long>(unsigned(charBits) * m.size),
                 static_cast<unsigned long>(width));
-        PaRegisterKeyword(PaKeywordTable::kMemory, !m.codeMemory, m.keyword.c_str(), m.memory,
-                          true, m.visible, m.hasSuffix ? m.messageSuffix.c_str() : nullptr);
+        PaRegisterKeyword(PaKeywordTable::kMemory, !m.codeMemory, m.keyword.c_str(), m.memory, true,
+                          m.visible, m.hasSuffix ? m.messageSuffix.c_str() : nullptr);
         uint16_t defaultMemory = m.codeMemory ? d.defaultFunctionMemory : d.defaultDataMemory;
         mapper.RegisterPointer(m.memory, m.pointerParst, m.pointerType, m.size, m.alignment,
                                m.visible, m.memory == defaultMemory);

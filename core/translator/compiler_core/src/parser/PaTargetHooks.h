@@ -53,6 +53,10 @@ a_boolean vyr_new_delete_memory_attribute(a_type* type, uint8_t* memory);
 a_boolean vyr_class_memory_attribute(a_type* class_type, uint8_t* memory);
 // The memory new and delete of the class use.
 int vyr_memory_for_new_expression(a_type* class_type);
+// TRUE when new and delete of class objects in the routine (none: outside
+// any) go through the allocating constructor and deleting destructor
+// variants rather than calling the allocation functions themselves.
+a_boolean vyr_class_uses_default_new(a_routine* routine);
 // The index-th memory in which dynamic allocation exists, 255 past the end.
 int vyr_heap_memory_attribute(int index);
 // The index-th data memory that pointers can address (the default memory

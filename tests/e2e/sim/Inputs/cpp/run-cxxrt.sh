@@ -5,7 +5,12 @@
 # returns 0 when every check holds, else the number of the first check that
 # failed.
 #   run-cxxrt.sh YEMMAXQ MAXQSIM RUNTIME_DIR WORK_DIR PROGRAM.cpp CORE OPTION...
-# The program is compiled with --c++ unless the options give --ec++ or --eec++.
+# The program is compiled with --c++ unless the options give a C++ mode.
+# The runtime's global operator new and delete are left out when the options
+# give -DOWN_OPERATOR_NEW (the program defines its own). The
+# runtime's objects come first: the simulator places code from address 0, and
+# a routine of the program there would have the address of a null routine
+# pointer.
 yemmaxq=$1 maxqsim=$2 runtime=$3 work=$4 program=$5 core=$6
 shift 6
 here=$(dirname "$0")
@@ -15,22 +20,27 @@ dir="$work/$name-$core$(echo "$*" | tr -d ' =-')"
 mkdir -p "$dir"
 core_option=
 case " $* " in *" --core=maxq68 "*) core_option=--core=maxq68 ;; esac
-# C++ unless the options name another C++ mode.
+# C++ unless the options name a C++ mode themselves.
 mode=--c++
-case " $* " in *" --ec++ "* | *" --eec++ "*) mode= ;; esac
+case " $* " in *" --c++ "* | *" --ec++ "* | *" --eec++ "*) mode= ;; esac
 if ! "$yemmaxq" $mode "$program" "$@" -o "$dir/$name.r66" > "$dir/compile.log" 2>&1; then
     echo "$name $core $*: compile failed"
     grep -i "error" "$dir/compile.log" | head -5
     exit 1
 fi
 objects="$dir/$name.r66"
+own_new=
+case " $* " in *" -DOWN_OPERATOR_NEW "*) own_new=yes ;; esac
 for source in "$libc"/*.c; do
+    if [ -n "$own_new" ] && [ "$(basename "$source")" = operator-new.c ]; then
+        continue
+    fi
     object="$dir/rt-$(basename "$source" .c).r66"
     if ! "$yemmaxq" -e $core_option -z9 "$source" -o "$object" > "$dir/compile.log" 2>&1; then
         echo "$(basename "$source") $core: compile failed"
         exit 1
     fi
-    objects="$objects $object"
+    objects="$object $objects"
 done
 sim_core=$(echo "$core" | tr a-z A-Z)
 if ! "$maxqsim" --core="$sim_core" --check-cfi $objects "$runtime/rt-$core-16.r66" > "$dir/run.log" 2>&1; then

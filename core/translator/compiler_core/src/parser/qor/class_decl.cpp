@@ -49,15 +49,6 @@ void init_member_decl_parse_info(a_member_decl_info* record, a_source_position p
     record->access = 0;
 }
 
-void report_abstract_class_error(int number, a_type* class_type, a_source_position* position) {
-    // The information lines naming the pure virtual functions come with the
-    // virtual-function code.
-    if (position != nullptr)
-        error_at_type(number, position, class_type);
-    else
-        error_type(number, class_type);
-}
-
 a_boolean derivation_paths_equal(a_list_pair* a, a_list_pair* b) {
     a_list_pair* last_a = nullptr;
     a_list_pair* last_b = nullptr;
@@ -377,8 +368,7 @@ a_symbol* class_head_tag_lookup(a_symbol_kind kind, identifier_locator* tag_loca
         if (found != nullptr) {
             found = fundamental_symbol(found);
             if (head == head_forward && is_tag_kind(found->kind) &&
-                (tag_is_complete(found) ||
-                 (!cplusplus && definition_is_open(tag_type(found))))) {
+                (tag_is_complete(found) || (!cplusplus && definition_is_open(tag_type(found))))) {
                 // struct S; after a complete S declares nothing new.
                 *redeclaration = FALSE;
             } else if (head == head_forward) {
@@ -498,8 +488,8 @@ namespace {
 // A member class found again in its own class: a definition of a class
 // declared before, or a declaration once more. A reference followed by
 // anything else declares nothing.
-void redeclare_member_class(a_symbol* tag_symbol, identifier_locator* locator,
-                                 a_boolean is_friend, a_boolean is_definition) {
+void redeclare_member_class(a_symbol* tag_symbol, identifier_locator* locator, a_boolean is_friend,
+                            a_boolean is_definition) {
     if (curr_scope_depth < 0 || scope_stack[curr_scope_depth].kind != ssk_class)
         return;
     a_type* enclosing = scope_stack[curr_scope_depth].assoc_type;
@@ -565,17 +555,17 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
     identifier_locator locator = null_locator;
     locator.position = curr_token_pos;
     int declaring_depth = decl_scope_depth;
-    a_boolean named = curr_token == tok_identifier ||
-                      (cplusplus && (curr_token == tok_operator ||
-                                     (curr_token == tok_colon_colon &&
-                                      peek_next_token() == tok_identifier)));
+    a_boolean named =
+        curr_token == tok_identifier ||
+        (cplusplus && (curr_token == tok_operator ||
+                       (curr_token == tok_colon_colon && peek_next_token() == tok_identifier)));
     a_boolean redeclaration = FALSE;
     if (named) {
         a_boolean predeclared = FALSE;
         a_boolean tag_declaration = tag_declaration_allowed;
-        tag_symbol = class_head_tag_lookup(kind, &locator, &is_friend, &tag_declaration,
-                                           type_name_required, &declaring_depth, &redeclaration,
-                                           &predeclared, position);
+        tag_symbol =
+            class_head_tag_lookup(kind, &locator, &is_friend, &tag_declaration, type_name_required,
+                                  &declaring_depth, &redeclaration, &predeclared, position);
         *declared = TRUE;
         if (tag_symbol == nullptr && (locator.state_flags & ilsf_erroneous) &&
             (locator.name_flags & ilnf_qualified))
@@ -650,8 +640,7 @@ a_boolean class_specifier(a_boolean tag_declaration_allowed, a_boolean is_friend
         record_symbol_reference(0x1, tag_symbol, locator.position, FALSE);
         *declared = FALSE;
     } else {
-        record_symbol_declaration(is_definition ? 0x3 : 0x1, tag_symbol, locator.position,
-                                  FALSE);
+        record_symbol_declaration(is_definition ? 0x3 : 0x1, tag_symbol, locator.position, FALSE);
     }
     if (cplusplus)
         set_type_decl_position_info(class_type, memory, 0);
@@ -707,17 +696,16 @@ void scan_enum_specifier(a_boolean tag_declaration_allowed, a_type** type, a_boo
     locator.position = curr_token_pos;
     int declaring_depth = decl_scope_depth;
     a_symbol* tag_symbol = nullptr;
-    a_boolean named = curr_token == tok_identifier ||
-                      (cplusplus && curr_token == tok_colon_colon &&
-                       peek_next_token() == tok_identifier);
+    a_boolean named = curr_token == tok_identifier || (cplusplus && curr_token == tok_colon_colon &&
+                                                       peek_next_token() == tok_identifier);
     if (named) {
         a_boolean is_friend = FALSE;
         a_boolean tag_declaration = tag_declaration_allowed;
         a_boolean redeclaration = FALSE;
         a_boolean predeclared = FALSE;
-        tag_symbol = class_head_tag_lookup(sk_enum, &locator, &is_friend, &tag_declaration, FALSE,
-                                           &declaring_depth, &redeclaration, &predeclared,
-                                           position);
+        tag_symbol =
+            class_head_tag_lookup(sk_enum, &locator, &is_friend, &tag_declaration, FALSE,
+                                  &declaring_depth, &redeclaration, &predeclared, position);
         *declared = TRUE;
     } else if (curr_token != tok_lbrace) {
         error_at(110, &curr_token_pos);
@@ -817,8 +805,8 @@ void scan_enum_specifier(a_boolean tag_declaration_allowed, a_type** type, a_boo
                 value_error = TRUE;
             } else {
                 a_type* value_type = skip_typerefs(value.type);
-                value_kind = value_type->kind == tk_integer ? value_type->variant.integer.int_kind
-                                                            : ik_int;
+                value_kind =
+                    value_type->kind == tk_integer ? value_type->variant.integer.int_kind : ik_int;
                 current.value = value.variant.integer_value;
                 current.is_signed = int_kind_is_signed[value_kind] != 0;
                 if (!extensions && !kind_holds(ik_int, current, current)) {
@@ -852,9 +840,9 @@ void scan_enum_specifier(a_boolean tag_declaration_allowed, a_type** type, a_boo
                 value_kind = ik_int;
             } else if (previous.value == int_kind_max_value[limit_kind] &&
                        previous.is_signed == (int_kind_is_signed[limit_kind] != 0) &&
-                       compare_values(previous, an_enum_value{int_kind_max_value[limit_kind],
-                                                             int_kind_is_signed[limit_kind] !=
-                                                                 0}) == 0) {
+                       compare_values(previous,
+                                      an_enum_value{int_kind_max_value[limit_kind],
+                                                    int_kind_is_signed[limit_kind] != 0}) == 0) {
                 error_at(66, &name.position);
                 value_error = TRUE;
             } else {
@@ -939,8 +927,7 @@ void scan_enum_specifier(a_boolean tag_declaration_allowed, a_type** type, a_boo
             an_integer_kind candidates[] = {ik_char, ik_signed_char, ik_unsigned_char, ik_short,
                                             ik_unsigned_short};
             for (an_integer_kind candidate : candidates) {
-                if (candidate == ik_unsigned_short &&
-                    !(kind_size(ik_short) < kind_size(ik_int)))
+                if (candidate == ik_unsigned_short && !(kind_size(ik_short) < kind_size(ik_int)))
                     continue;
                 if (kind_holds(candidate, low, high)) {
                     kind = candidate;
@@ -950,8 +937,8 @@ void scan_enum_specifier(a_boolean tag_declaration_allowed, a_type** type, a_boo
         }
     }
     if (extensions && kind == ik_int) {
-        an_integer_kind candidates[] = {ik_int,       ik_unsigned_int,  ik_long,
-                                        ik_unsigned_long, ik_long_long, ik_unsigned_long_long};
+        an_integer_kind candidates[] = {ik_int,           ik_unsigned_int, ik_long,
+                                        ik_unsigned_long, ik_long_long,    ik_unsigned_long_long};
         a_boolean found = FALSE;
         for (an_integer_kind candidate : candidates) {
             if ((candidate == ik_long_long || candidate == ik_unsigned_long_long) &&
@@ -1009,8 +996,7 @@ void check_target_config() {
     if (size > 4)
         internal_error("check_target_config: target char is too large");
     uint64_t wchar_size = 0;
-    get_integer_size_and_alignment(an_integer_kind(targ_wchar_t_int_kind), &wchar_size,
-                                   &alignment);
+    get_integer_size_and_alignment(an_integer_kind(targ_wchar_t_int_kind), &wchar_size, &alignment);
     if (wchar_size > 4)
         internal_error("check_target_config: target wchar_t is too large");
     if (wchar_size != targ_sizeof_wchar_t)
@@ -1020,8 +1006,7 @@ void check_target_config() {
     uint64_t bits = size * char_bit;
     if (bits > 64)
         bits = 64;
-    uint64_t largest_unsigned =
-        bits == 0 ? 0 : ((((uint64_t(1) << (bits - 1)) - 1) * 2) + 1);
+    uint64_t largest_unsigned = bits == 0 ? 0 : ((((uint64_t(1) << (bits - 1)) - 1) * 2) + 1);
     if (largest_unsigned < targ_size_t_max)
         internal_error("check_target_config: targ_size_t_max is too large");
     get_integer_size_and_alignment(an_integer_kind(targ_ptrdiff_t_int_kind), &size, &alignment);
@@ -1063,6 +1048,7 @@ void class_decl_one_time_init() {
 
 void class_decl_reset() {
     class_decl_deferred_reset();
+    virtual_functions_reset();
 }
 
 void class_decl_init_for_trans_unit() {

@@ -51,6 +51,8 @@ inline constexpr uint8_t ctb_no_members = 0x08; // GNU C: defined with an empty 
 // flag: the bridge reads class flag 0x10 as a class whose objects have no
 // memory.
 inline constexpr uint8_t ctb_zero_before_constructor = 0x10;
+// The class itself declares pure virtual functions.
+inline constexpr uint8_t ctb_declares_pure_virtuals = 0x20;
 // How an anonymous union is used (C++): 1 an anonymous object, 2 an
 // anonymous member (the supplement's field is then the member).
 inline constexpr uint8_t anonymous_union_object = 1;

@@ -14,7 +14,10 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical_names.h"
 #include "parser/qor/symbol_ref.h"
+#include "parser/qor/templates.h"
 #include "parser/qor/types.h"
+
+#include <vector>
 
 namespace {
 
@@ -332,6 +335,9 @@ a_type* scan_base_name(a_type* class_type, a_source_position* start) {
         error_at(msg_invalid_base, start);
         return nullptr;
     }
+    // A class template instance named as a base is completed first.
+    if (is_incomplete_type(base))
+        instantiate_template_class_if_needed(base);
     if (is_incomplete_type(base)) {
         error_at(msg_incomplete_type, start);
         return nullptr;
@@ -383,6 +389,7 @@ void scan_base_clause(a_type* class_type, a_class_definition_state* state) {
     a_base_list_builder* saved_builder = curr_builder;
     curr_builder = &builder;
     int16_t ordinal = 0;
+    std::vector<a_base_class*> new_direct;
     add_stop_token(tok_comma);
     for (;;) {
         ++ordinal;
@@ -435,6 +442,7 @@ void scan_base_clause(a_type* class_type, a_class_definition_state* state) {
                 builder.add_bases_of(base, below);
                 free_derivation_path(below);
                 builder.link(entry);
+                new_direct.push_back(entry);
             }
         }
         if (curr_token != tok_comma)
@@ -443,8 +451,28 @@ void scan_base_clause(a_type* class_type, a_class_definition_state* state) {
     }
     remove_stop_token(tok_comma);
     curr_builder = saved_builder;
-    if (extra != nullptr)
+    if (extra != nullptr) {
         extra->base_classes = builder.head;
+        a_boolean primary_considered = class_primary_base(class_type) != nullptr;
+        for (a_base_class* entry : new_direct) {
+            // The final overriders within the base stay the overriders in
+            // the class until it overrides them itself.
+            merge_base_overrides(entry);
+            // The first non-virtual base with virtual functions is the
+            // primary base: the class extends its table and continues its
+            // numbering.
+            if ((entry->flags & bcf_virtual) || primary_considered)
+                continue;
+            primary_considered = TRUE;
+            a_type* base = skip_typerefs(entry->type);
+            if (!is_polymorphic_class_type(base) && class_primary_base(base) == nullptr)
+                continue;
+            a_base_class* primary = class_primary_base(base);
+            class_primary_base(class_type) =
+                primary != nullptr ? base_entry_through(entry, primary) : entry;
+            class_virtual_function_count(class_type) = class_virtual_function_count(base);
+        }
+    }
     for (a_base_class* e = builder.head; e != nullptr; e = e->next) {
         if (e->flags & bcf_virtual)
             choose_preferred_derivation_path(e);

@@ -28,6 +28,33 @@
 
 namespace {
 
+// A virtual function declared without a body where no later definition can
+// be written: in a local class, or in an unnamed class (or a class nested in
+// one through member classes).
+void check_virtual_function_defined(a_symbol* symbol, a_type* class_type,
+                                    a_class_definition_state* state, a_source_position* position) {
+    a_symbol* f = symbol != nullptr ? fundamental_symbol(symbol) : nullptr;
+    a_routine* routine =
+        f != nullptr && f->kind == sk_member_function ? f->variant.routine.ptr : nullptr;
+    if (routine == nullptr || !(routine->flags1 & rf1_virtual) || (routine->flags1 & rf1_pure))
+        return;
+    if (state->flags_b & cdsb_local_class) {
+        error_at_sym(329, position, symbol);
+        return;
+    }
+    if (state->flags_a & cdsa_instantiation)
+        return;
+    for (a_type* c = class_type; c != nullptr;) {
+        if (c->source_corresp.name == nullptr) {
+            error_at_sym(782, position, symbol);
+            return;
+        }
+        if (!(c->source_corresp.flags2 & scf2_class_member))
+            break;
+        c = c->source_corresp.parent.class_type;
+    }
+}
+
 a_boolean is_cplusplus() {
     return language_dialect == ld_cplusplus;
 }
@@ -522,10 +549,6 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
                 error_at(378, &record.position);
                 record.storage_class = sc_unspecified;
             }
-            // Virtual dispatch is not built yet: compiling the call as a
-            // plain one would give wrong results silently.
-            if ((record.spec_result & dsf_virtual) && !(record.spec_result & dsf_friend))
-                internal_error("declare_member_function: virtual functions are not available yet");
             if (constructor || (record.spec_result & dsf_virtual))
                 state->flags_a |= cdsa_not_aggregate | cdsa_nontrivial_construction;
             else if (destructor)
@@ -549,6 +572,8 @@ a_symbol* class_member_declaration(a_type* class_type, a_class_definition_state*
             record_member_in_routine_fixup(symbol, &parse_state);
             if (curr_token == tok_assign)
                 scan_pure_specifier(symbol);
+            if (!definition && !(record.spec_result & dsf_friend))
+                check_virtual_function_defined(symbol, class_type, state, &locator.position);
             if (definition) {
                 prescan_function_definition(symbol, class_type);
                 if (curr_token == tok_semicolon)

@@ -499,12 +499,23 @@ void complete_class_definition(a_type* class_type, a_class_definition_state* sta
         if ((supplement->aggregate_flags & csb2_aggregate) &&
             !(state->flags_a & cdsa_nontrivial_construction))
             supplement->aggregate_flags |= csb2_trivial_default_construction;
+        number_virtual_functions(class_type);
+        mark_primary_path_entries(class_type);
     } else if (supplement != nullptr) {
         supplement->aggregate_flags |= csb2_aggregate | csb2_trivial_default_construction;
     }
     layout_class_type(class_type);
     class_type->flags &= uint8_t(~tf_incomplete);
+    if (cplusplus && supplement != nullptr) {
+        if (info.class_flags2 & ctf2_has_virtual_base)
+            check_ambiguous_overrides(class_type);
+        determine_abstract_class(class_type);
+    }
     if (cplusplus && supplement != nullptr && class_symbol != nullptr)
         check_operator_new_delete_pairs(class_symbol);
+    if (cplusplus && state->hidden_virtual_candidates != nullptr) {
+        report_hidden_virtuals(state->hidden_virtual_candidates, class_symbol);
+        state->hidden_virtual_candidates = nullptr;
+    }
     curr_diag_pos = saved_position;
 }

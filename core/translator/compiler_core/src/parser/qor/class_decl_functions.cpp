@@ -6,9 +6,11 @@
 #include "parser/qor/class_decl.h"
 
 #include "parser/PaFrontEndHooks.h"
+#include "parser/PaTargetHooks.h"
 #include "parser/qor/class_decl_internal.h"
 #include "parser/qor/decls.h"
 #include "parser/qor/error.h"
+#include "parser/qor/fe_messages.h"
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lexical.h"
@@ -288,6 +290,11 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
         locator->state_flags |= ilsf_erroneous;
     }
     type = make_member_function_type(type, class_type, is_static, definition, &locator->position);
+    // The declaration's function attributes ("__interrupt", a code memory)
+    // qualify the member's own function type.
+    if (record != nullptr)
+        apply_memory_attributes_to_entity(&type, &record->info, &locator->position,
+                                          is_static ? 0 : 3);
     if (!implicit)
         check_operator_function_params(type, class_type, locator);
     set_conversion_function_result(locator, type);
@@ -331,6 +338,18 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
         if (erroneous)
             unlink_symbol_from_symbol_table(symbol);
     }
+    // A virtual function must be reachable through a default function
+    // pointer (its table entry).
+    if (record != nullptr && (record->spec_result & dsf_virtual) && !is_static &&
+        !(locator->state_flags & ilsf_erroneous)) {
+        int code = 0;
+        if (vyr_composite_pointer_type(make_pointer_type(type),
+                                       make_pointer_type(skip_typerefs(type)), FALSE,
+                                       &code) == nullptr) {
+            error_at(pa_message(76), &locator->position);
+            locator->state_flags |= ilsf_erroneous;
+        }
+    }
     set_class_membership(symbol, nullptr, class_type);
     if (set != nullptr)
         set_class_membership(set, nullptr, class_type);
@@ -371,12 +390,26 @@ a_symbol* declare_member_function(a_member_decl_info* record, identifier_locator
             apply_vendor_attribute_set(routine, &record->info, &locator->position, FALSE,
                                        definition, (record->spec_result & dsf_inline) != 0);
     }
+    vyr_check_declaration_for_target(routine);
     if (joined) {
         remove_hidden_using_declarations(symbol, &locator->position);
         set_mixed_static_nonstatic_flag(set);
     }
     if (!(locator->state_flags & ilsf_erroneous))
         record_special_members(symbol, set, routine, class_type, locator, implicit);
+    // Virtual: declared so, or overriding a base's virtual function. Copying
+    // a class with a table is no longer trivial.
+    if (!(locator->state_flags & ilsf_erroneous) &&
+        process_virtual_function(record != nullptr && (record->spec_result & dsf_virtual), symbol,
+                                 class_type, state, &locator->position)) {
+        if (state != nullptr) {
+            state->flags_a |= cdsa_not_aggregate | cdsa_nontrivial_construction;
+            state->flags_b |= cdsb_construction_needs_work;
+        }
+        if (a_class_symbol_supplement* supplement = class_symbol_supplement(class_type))
+            supplement->special_flags &=
+                uint8_t(~(csb1_trivial_copy_assignment | csb1_trivial_copy_construction));
+    }
     if (record != nullptr)
         record->symbol = symbol;
     return symbol;

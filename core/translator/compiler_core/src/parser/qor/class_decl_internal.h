@@ -95,8 +95,38 @@ int process_deferred_class_work_if_outermost();
 void class_decl_deferred_init_for_trans_unit();
 void class_decl_deferred_reset();
 
-// The pure specifier "= 0" after a member function declarator.
+// ---------------------------------------------------------------------------
+// Virtual functions (class_decl_virtual.cpp)
+
+// The pure specifier "= 0" after a member function declarator (current
+// token "=").
 void scan_pure_specifier(a_symbol* symbol);
+// Decides whether the member function is virtual (declared so, or
+// overriding a base's virtual function), records what it overrides on the
+// base-class entries and takes the index of a function overridden along the
+// primary path; TRUE when it is virtual.
+a_boolean process_virtual_function(a_boolean declared_virtual, a_symbol* symbol, a_type* class_type,
+                                   a_class_definition_state* state, a_source_position* position);
+// Records that overrider overrides the base function on the entry (adjust:
+// the overrider class's entry for the class a covariant result converts to).
+void record_virtual_override(a_base_class* entry, a_routine* overridden, a_routine* overrider,
+                             a_base_class* adjust);
+// The entry of outer's derived class for the base that inner (an entry of
+// outer's base class) denotes, reached through outer.
+a_base_class* base_entry_through(a_base_class* outer, a_base_class* inner);
+// A new direct base's overrider lists are merged into the class's entries.
+void merge_base_overrides(a_base_class* direct);
+// End of class: the new virtual functions get indexes; the entries whose
+// table the class or a base shares are marked; overriders inherited through
+// two paths of a virtual base are reported; the class is marked abstract
+// when a pure virtual function has no overrider; the hidden-virtual
+// candidates are reported and freed.
+void number_virtual_functions(a_type* class_type);
+void mark_primary_path_entries(a_type* class_type);
+void check_ambiguous_overrides(a_type* class_type);
+void determine_abstract_class(a_type* class_type);
+void report_hidden_virtuals(void* records, a_symbol* class_symbol);
+void virtual_functions_reset();
 // A member declaration in an instantiation or a template parser call.
 void scan_member_template_declaration(a_class_definition_state* state);
 // Implicitly declared special members and their selection.

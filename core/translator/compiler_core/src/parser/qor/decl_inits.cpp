@@ -749,13 +749,20 @@ void add_default_args_to_ctor_call(a_dynamic_init* init) {
     }
     if (parameter == nullptr)
         return;
-    push_object_lifetime(iek_none, nullptr, olk_expr_temporary);
+    // Inside an expression (a new-expression) the default arguments'
+    // temporaries belong to the enclosing full expression.
+    a_boolean own_lifetime =
+        curr_object_lifetime == nullptr || curr_object_lifetime->kind != olk_expr_temporary;
+    if (own_lifetime)
+        push_object_lifetime(iek_none, nullptr, olk_expr_temporary);
     an_object_lifetime* lifetime = curr_object_lifetime;
     an_expr_node* defaults = copy_default_arg_expr_list(constructor, parameter, FALSE, FALSE);
     if (last == nullptr)
         init->operand_2.args = defaults;
     else
         last->next = defaults;
+    if (!own_lifetime)
+        return;
     if (!is_useless_object_lifetime(lifetime))
         bind_object_lifetime(lifetime, iek_dynamic_init, init);
     pop_object_lifetime();

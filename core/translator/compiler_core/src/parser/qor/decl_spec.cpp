@@ -532,8 +532,9 @@ void report_undefined_type_name(a_spec_state& s) {
     }
     if (templ != nullptr && templ->kind == sk_class_template) {
         error_at_sym(441, &curr_token_pos, templ);
-    } else if (symbol != nullptr && symbol->kind != sk_undefined &&
-               !(curr_identifier_locator.state_flags & ilsf_erroneous)) {
+    } else if (curr_identifier_locator.state_flags & ilsf_erroneous) {
+        // The lookup of the name (Q::N naming no member) already said why.
+    } else if (symbol != nullptr && symbol->kind != sk_undefined) {
         error_at_sym(757, &curr_token_pos, symbol);
     } else {
         const char* text =

@@ -660,7 +660,7 @@ a_boolean scan_suffixes(a_declarator_scan& d) {
             first_array = FALSE;
             continue;
         }
-        if (curr_token != tok_lparen)
+        if (curr_token != tok_lparen || (d.control & dcc_new_type_id))
             return TRUE;
         a_boolean directly_after_name = d.name_scanned && step_pool.size() == d.suffix_start &&
                                         !d.function_after_name_seen;
@@ -804,7 +804,7 @@ a_type* declarator(a_declarator_control control, a_declarator_result* result, a_
     for (;;) {
         curr_decl_position = curr_token_pos;
         scan_ptr_operators(d);
-        if (curr_token == tok_lparen) {
+        if (curr_token == tok_lparen && !(control & dcc_new_type_id)) {
             a_boolean parameter_list = FALSE;
             if (control & dcc_abstract_allowed)
                 parameter_list = parens_begin_parameter_list();

@@ -32,6 +32,9 @@ inline constexpr a_declarator_control dcc_template_args_2000 = 0x2000;
 inline constexpr a_declarator_control dcc_no_special_checks = 0x10000;
 inline constexpr a_declarator_control dcc_no_default_args = 0x20000;
 inline constexpr a_declarator_control dcc_accept_element_kinds = 0x40000;
+// A new-type-id: pointer operators and array bounds only, so that a "("
+// after it starts the new-initializer.
+inline constexpr a_declarator_control dcc_new_type_id = 0x80000;
 
 // Result word of declarator.
 typedef uint32_t a_declarator_result;

@@ -1277,6 +1277,11 @@ void declare_one(a_declaration& decl, a_declarator_control declarator_control, a
                 warning_at(70, &locator.position);
             }
         }
+        // No object of a class with pure virtual functions left unoverridden.
+        if (cplusplus && variable != nullptr && is_abstract_class_type(variable->type)) {
+            report_abstract_class_error(322, skip_typerefs(variable->type), &locator.position);
+            variable->type = get_error_type();
+        }
     }
     free_attribute_list(attributes);
     free_decl_parse_state_list(parse_state.param_list);

@@ -789,7 +789,7 @@ a_type* make_prototyped_routine_type(a_type* return_type, a_type* const* param_t
     if (variadic)
         extra->flags3 |= rtf3_has_ellipsis;
     a_param_type* tail = nullptr;
-    for (int i = 0; param_types != nullptr && param_types[i] != nullptr && i < 4; ++i) {
+    for (int i = 0; param_types != nullptr && param_types[i] != nullptr; ++i) {
         a_param_type* param = alloc_param_type(param_types[i]);
         param->decl_type = param_types[i];
         if (tail == nullptr)

@@ -98,8 +98,7 @@ void scan_type_id(a_type** type, a_boolean* has_qualifiers) {
                    nullptr);
         *type = declared;
         if (has_qualifiers != nullptr)
-            *has_qualifiers =
-                !qualifiers_are_empty(accumulated_type_qualifiers(*type, TRUE) & 0x7);
+            *has_qualifiers = !qualifiers_are_empty(accumulated_type_qualifiers(*type, TRUE) & 0x7);
     }
     if ((*type)->kind == tk_unknown)
         *type = get_error_type();
@@ -141,8 +140,8 @@ void scan_new_type_id(a_boolean parenthesized, a_type** type) {
         expect_token(tok_rparen, 18);
     } else {
         // The pointer operators and the array bounds of a new-type-id.
-        declarator(0x46, &dresult, *type, nullptr, &locator, &declared, nullptr, nullptr,
-                   &position, nullptr);
+        declarator(0x46 | dcc_new_type_id, &dresult, *type, nullptr, &locator, &declared, nullptr,
+                   nullptr, &position, nullptr);
     }
     *type = declared;
     error_position = saved_error_position;

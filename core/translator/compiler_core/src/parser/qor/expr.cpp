@@ -1527,30 +1527,6 @@ void discard_full_expression_lifetime() {
 // variable-argument, allocation and named-cast operators
 // ===========================================================================
 
-namespace {
-
-[[noreturn]] void scanner_missing(const char* what) {
-    std::string text = std::string(what) + ": not available yet";
-    internal_error(text.c_str());
-}
-
-} // namespace
-
-// Stand-in: new, delete and throw are C++ and come with the C++ operators.
-void scan_new_operator(an_operand*) {
-    scanner_missing("scan_new_operator");
-}
-
-// Stand-in: see scan_new_operator.
-void scan_delete_operator(an_operand*) {
-    scanner_missing("scan_delete_operator");
-}
-
-// Stand-in: see scan_new_operator.
-void scan_throw_operator(an_operand*) {
-    scanner_missing("scan_throw_operator");
-}
-
 a_type* scan_type_of_functional_cast() {
     switch (curr_token) {
     case tok_typename: {

@@ -228,9 +228,26 @@ void scan_va_copy_operator(an_operand* result);
 // argument. Declared with the keywords of each unit.
 extern a_routine* va_start_routine;
 void predeclare_va_start_routine();
+// new, delete and throw (throw is always Pz540: exception handling is never
+// enabled).
 void scan_new_operator(an_operand* result);
 void scan_delete_operator(an_operand* result);
 void scan_throw_operator(an_operand* result);
+// The operator delete (operator delete[] for an array when array new is
+// enabled) of the class, else the global one, for objects in the memory;
+// null after Pz266 or Pz832.
+a_routine* select_operator_delete(a_type* class_type, a_boolean is_global, a_boolean is_array,
+                                  int memory, a_source_position* position);
+// TRUE when an array of the class must keep its element count in front of
+// its elements.
+a_boolean array_new_needs_cookie(a_type* class_type, a_boolean with_constructors);
+// TRUE when the routine takes a second parameter (a sized deallocation).
+a_boolean routine_has_more_than_one_param(a_routine* routine);
+// The one expression of a new-initializer, up to and including ")",
+// converted to the type as an initialization; null after a diagnostic.
+a_dynamic_init* scan_new_initializer_expression(a_type* type, int message);
+// A constructor call applied to every element of the array type.
+a_dynamic_init* make_array_ctor_initializer(a_dynamic_init* ctor_init, a_type* array_type);
 void scan_const_cast_operator(an_operand* result);
 void scan_dynamic_cast_operator(an_operand* result);
 void scan_reinterpret_cast_operator(an_operand* result);

@@ -51,9 +51,8 @@ a_boolean is_main_routine(a_routine* routine) {
            !(sc.flags2 & scf2_class_member) && sc.parent.namespace_entry == nullptr;
 }
 
-// Member functions are not virtual until classes declare virtual members.
-a_boolean routine_is_virtual(a_routine*) {
-    return FALSE;
+a_boolean routine_is_virtual(a_routine* routine) {
+    return (routine->flags1 & rf1_virtual) != 0;
 }
 
 a_boolean potentially_evaluated_context() {

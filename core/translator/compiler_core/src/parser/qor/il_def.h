@@ -377,7 +377,10 @@ inline constexpr uint8_t atf_vla_bound_known = 0x08;
 inline constexpr uint8_t atf_size_checked = 0x10;
 inline constexpr uint8_t atf_explicit_zero_bound = 0x20;
 
+// Abstract: a pure virtual function of the class or of a base has no
+// overrider, so no object of the class may be made.
 inline constexpr uint8_t ctf1_abstract = 0x08;
+// The class has virtual functions, its own or inherited (it has a table).
 inline constexpr uint8_t ctf1_polymorphic = 0x40;
 inline constexpr uint8_t ctf2_template_dependent = 0x10;
 inline constexpr uint8_t ctf3_empty_body = 0x04;
@@ -431,6 +434,21 @@ struct a_class_type_supplement {
     a_routine* routine_2;
     uintptr_t words_4[4];
 };
+
+// Virtual functions of a class (class_type is the class itself, not a
+// typeref): the count of virtual function indexes used so far (a class with
+// a primary base continues the base's count), the base-class entry of the
+// primary base whose table the class extends (null when none), and the
+// offset of the class's own table pointer, set by the layout.
+inline uint16_t& class_virtual_function_count(a_type* class_type) {
+    return class_type->variant.class_struct_union.extra_info->value_2;
+}
+inline a_base_class*& class_primary_base(a_type* class_type) {
+    return class_type->variant.class_struct_union.extra_info->base_class_2;
+}
+inline uintptr_t& class_vptr_offset(a_type* class_type) {
+    return class_type->variant.class_struct_union.extra_info->word_2;
+}
 
 struct a_template_param_type_supplement {
     a_type* type;
@@ -665,6 +683,12 @@ struct an_expr_node {
     a_source_range range;
     a_source_position position;
 };
+
+// a_new_delete_supplement::flags; bytes_1[0] holds the memory attribute.
+inline constexpr uint8_t ndf_new = 0x01; // a new-expression, else a delete
+inline constexpr uint8_t ndf_placement = 0x02;
+inline constexpr uint8_t ndf_global = 0x04; // ::new, ::delete
+inline constexpr uint8_t ndf_array = 0x08;
 
 struct a_new_delete_supplement {
     uint8_t flags;
@@ -958,6 +982,12 @@ struct a_required_entry {
     a_symbol* symbol;
 };
 
+// The routine a forwarding routine (a thunk made by lowering) calls with
+// its own parameters.
+inline a_routine*& routine_forwarding_target(a_routine* routine) {
+    return routine->routine_1;
+}
+
 inline constexpr uint8_t rf1_address_taken = 0x01;
 inline constexpr uint8_t rf1_kept_with_class = 0x02;
 inline constexpr uint8_t rf2_has_own_region = 0x01;
@@ -981,8 +1011,22 @@ inline constexpr uint8_t rf2_unused_ok = 0x40;     // never reported as unrefere
 inline constexpr uint8_t rf2_main = 0x80;          // the program's main routine
 inline constexpr uint8_t rf4_gnu_extern_inline = 0x01;
 inline constexpr uint8_t rf4_no_definition_needed = 0x02;
-inline constexpr uint8_t rf4_called = 0x04; // called in a potentially evaluated context
+inline constexpr uint8_t rf4_called = 0x04;   // called in a potentially evaluated context
 inline constexpr uint8_t rf3_explicit = 0x10; // a constructor declared explicit
+// An overrider whose return value needs a covariant adjustment: its override
+// record names the base-class entry to convert the result through.
+inline constexpr uint8_t rf7_covariant_return = 0x01;
+// The lowering made the thunks of such an overrider (one of its table
+// entries converts its result or moves this): the bridge keeps its body in
+// a companion behind a forwarding wrapper.
+inline constexpr uint8_t rf7_covariant_thunks_made = 0x02;
+
+// The virtual function index of a virtual routine: its slot in the class's
+// table, from 1 (0: not numbered yet).
+static_assert(offsetof(a_routine, bytes_1) % alignof(uint16_t) == 0);
+inline uint16_t& routine_virtual_index(a_routine* routine) {
+    return *reinterpret_cast<uint16_t*>(&routine->bytes_1[2]);
+}
 
 struct a_variable {
     a_source_corresp source_corresp;

@@ -5,9 +5,11 @@
 
 #include "parser/PaTypeToOther.h"
 
+#include "parser/qor/attribute.h"
 #include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/fe_init.h"
+#include "parser/qor/folding.h"
 #include "parser/qor/il.h"
 #include "parser/qor/lexical.h"
 #include "parser/qor/mem_manage.h"
@@ -16,8 +18,6 @@
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
-#include "parser/qor/attribute.h"
-#include "parser/qor/folding.h"
 
 #include <cstdio>
 #include <cstring>
@@ -401,6 +401,37 @@ void layout_direct_bases(a_layout_state* state) {
 // The virtual-base pointers and the virtual bases, after the non-virtual
 // part; FALSE when the class has no virtual base. A virtual base of a direct
 // non-virtual base uses that base's pointer.
+// The offset of a non-virtual base in the class: the sum of the offsets
+// along its path (each step placed in the class before it).
+uint64_t offset_along_path(a_base_class* entry) {
+    if (entry->flags & bcf_direct)
+        return base_class_offset(entry);
+    uint64_t offset = 0;
+    for (a_list_pair* p = entry->paths != nullptr ? entry->paths->path : nullptr; p != nullptr;
+         p = p->next)
+        offset += base_class_offset(p->base_class);
+    return offset;
+}
+
+// The table pointer: a class whose primary base has one shares it (the base
+// sits at the class start); any other class with virtual functions gets its
+// own after its fields.
+void set_offset_for_virtual_function_info(a_layout_state* state) {
+    a_type* class_type = state->class_type;
+    a_base_class* primary = class_primary_base(class_type);
+    if (primary != nullptr) {
+        if (offset_along_path(primary) != 0)
+            internal_error("set_offset_for_virtual_function_info: non-zero bcp offset");
+        class_vptr_offset(class_type) = class_vptr_offset(skip_typerefs(primary->type));
+        return;
+    }
+    uint8_t alignment = limit_by_pack(state, targ_alignof_vtbl_ptr);
+    align_offset(state, alignment);
+    raise_alignment(state, alignment);
+    class_vptr_offset(class_type) = uintptr_t(state->offset);
+    advance_offset(state, targ_sizeof_vtbl_ptr, 0);
+}
+
 a_boolean layout_virtual_bases(a_layout_state* state) {
     a_class_type_supplement* extra = state->class_type->variant.class_struct_union.extra_info;
     if (extra == nullptr)
@@ -482,11 +513,9 @@ void check_transparent_union(a_type* union_type) {
         if (skip_typerefs(f->type)->size != union_type->size) {
             a_symbol* symbol = f->source_corresp.symbol;
             if (symbol != nullptr && !symbol_has_no_name(symbol) && f->source_corresp.name)
-                warning_at_sym_type(1109, &union_type->source_corresp.position, symbol,
-                                    union_type);
+                warning_at_sym_type(1109, &union_type->source_corresp.position, symbol, union_type);
             else
-                warning_at_type2(1110, &union_type->source_corresp.position, union_type,
-                                 f->type);
+                warning_at_type2(1110, &union_type->source_corresp.position, union_type, f->type);
             info.class_flags3 &= uint8_t(~ctf3_transparent_union);
             return;
         }
@@ -528,8 +557,8 @@ void set_class_non_virtual_layout(a_type* class_type, uint64_t size, uint8_t ali
 
 void layout_class_type(a_type* class_type) {
     auto& info = class_type->variant.class_struct_union;
-    a_boolean skip_to_end = (info.class_flags3 & ctf3_layout_done) ||
-                            (info.class_flags2 & ctf2_template_dependent);
+    a_boolean skip_to_end =
+        (info.class_flags3 & ctf3_layout_done) || (info.class_flags2 & ctf2_template_dependent);
     if (!skip_to_end) {
         info.class_flags1 |= ctf1_layout_in_progress;
         uint8_t requested = 0;
@@ -573,8 +602,8 @@ void layout_class_type(a_type* class_type) {
         } else {
             close_container(&state);
         }
-        if (info.class_flags1 & ctf1_polymorphic)
-            internal_error("layout_class_type: virtual functions are not available yet");
+        if (is_cplusplus() && (info.class_flags1 & ctf1_polymorphic) && info.extra_info != nullptr)
+            set_offset_for_virtual_function_info(&state);
         a_boolean has_virtual_bases = is_cplusplus() && layout_virtual_bases(&state);
         if (requested != 0) {
             if (requested >= state.alignment || (info.class_flags3 & ctf3_packed))
@@ -592,8 +621,7 @@ void layout_class_type(a_type* class_type) {
             propagate_base_offsets(class_type);
             for (a_base_class* b = info.extra_info->base_classes; b != nullptr; b = b->next) {
                 if (uint64_t(b->word_1) > targ_largest_base_class_offset)
-                    error_at_type2(710, &class_type->source_corresp.position, b->type,
-                                   class_type);
+                    error_at_type2(710, &class_type->source_corresp.position, b->type, class_type);
             }
         }
         if (info.extra_info != nullptr && !has_virtual_bases) {

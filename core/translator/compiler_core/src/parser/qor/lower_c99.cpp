@@ -20,6 +20,7 @@
 #include "parser/qor/lower_il.h"
 #include "parser/qor/lower_il_class.h"
 #include "parser/qor/lower_il_expr.h"
+#include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_init.h"
 #include "parser/qor/lower_lifetime.h"
 #include "parser/qor/statements.h"
@@ -734,6 +735,8 @@ private:
         }
         if (is_routine_body(block) && routine_kind() == sfk_constructor)
             lower_member_initializations(block);
+        else if (is_routine_body(block) && routine_kind() == sfk_destructor)
+            set_destructor_vtbl_pointers(block);
     }
 
     // A clause's own lifetime (declarations directly in a switch body)
@@ -861,12 +864,35 @@ private:
                                  : nullptr;
         if (class_type != nullptr && virtual_base_count(class_type) != 0)
             construct_virtual_bases(class_type, this_param, &location);
+        // The table pointers are set once the bases are built, before the
+        // members: a virtual call from here on reaches this class's
+        // overriders.
+        a_boolean tables_set = FALSE;
         for (a_ctor_init* item = curr_lowered_routine_scope->function.ctor_inits; item != nullptr;
              item = item->next) {
+            if (item->kind == cik_member && !tables_set && class_type != nullptr) {
+                insert_vtbl_pointer_settings(this_param, class_type, &location);
+                tables_set = TRUE;
+            }
             if (item->kind != cik_virtual_base)
                 lower_ctor_init_item(item, class_type, &location);
         }
+        if (!tables_set && class_type != nullptr)
+            insert_vtbl_pointer_settings(this_param, class_type, &location);
         lowering_position = saved;
+    }
+
+    // A destructor's virtual calls reach this class's overriders: the table
+    // pointers a derived class's destructor left are set back first.
+    static void set_destructor_vtbl_pointers(a_statement* body) {
+        a_variable* this_param = curr_lowered_routine_scope->function.variable_1;
+        if (this_param == nullptr)
+            return;
+        a_type* class_type = class_of_subobject_type(type_pointed_to(this_param->type));
+        an_insert_location location;
+        set_block_start_insert_location(body, &location);
+        location.position_flags |= ilpf_block_first_position;
+        insert_vtbl_pointer_settings(this_param, class_type, &location);
     }
 
     static void lower_ctor_init_item(a_ctor_init* item, a_type* class_type,
@@ -1180,6 +1206,22 @@ private:
             lifetime_expr(node);
             schedule(items_);
             break;
+        case enk_new_delete: {
+            // The allocation's arguments (or the deleted pointer) and the
+            // initializer's expressions first; an array's element
+            // constructor gets its default arguments in its default version.
+            a_new_delete_supplement* record = node->variant.new_delete;
+            for (an_expr_node* a = record->args; a != nullptr; a = a->next)
+                items_.push_back(expr_work(a));
+            if ((record->flags & ndf_new) && record->dynamic_init != nullptr &&
+                record->dynamic_init->kind != dik_nonconstant_constant)
+                initialization_exprs(record->dynamic_init);
+            a_work_item done = work(wk_expr_done);
+            done.node = node;
+            items_.push_back(done);
+            schedule(items_);
+            break;
+        }
         case enk_sizeof:
             if (!node->variant.sizeof_expr.is_type && node->variant.sizeof_expr.expr != nullptr)
                 add(expr_work(node->variant.sizeof_expr.expr));
@@ -1202,6 +1244,7 @@ private:
         case enk_field:
         case enk_address_of_ellipsis:
         case enk_routine_address:
+        case enk_lowered_value:
             break;
         case enk_typeid:
             lower_typeid(node);
@@ -1243,11 +1286,15 @@ private:
             add_destructor_flags_argument(node);
             if (node->variant.operation.op == eok_struct_assign && language_dialect == ld_cplusplus)
                 lower_class_assignment(node);
+            if (language_dialect == ld_cplusplus)
+                lower_virtual_call(node);
             if (node->kind == enk_operation)
                 lower_c99_operation(node);
             distribute_over_lvalue_operand(node, lvalue);
         } else if (node->kind == enk_dynamic_init) {
             lower_c99_temporary(node, in_loop_control_);
+        } else if (node->kind == enk_new_delete) {
+            lower_new_or_delete(node);
         }
     }
 

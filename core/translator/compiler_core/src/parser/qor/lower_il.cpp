@@ -17,7 +17,9 @@
 #include "parser/qor/il.h"
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lower_c99.h"
+#include "parser/qor/lower_eh.h"
 #include "parser/qor/lower_il_class.h"
+#include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_init.h"
 #include "parser/qor/lower_lifetime.h"
 #include "parser/qor/statements.h"
@@ -475,6 +477,8 @@ void lower_il_init_for_trans_unit() {
     named_return_value_variable = nullptr;
     lower_init_init_for_trans_unit();
     lower_lifetime_init_for_trans_unit();
+    lower_vtbl_init_for_trans_unit();
+    lower_eh_init_for_trans_unit();
 }
 
 a_boolean il_lowering_enabled() {
@@ -537,6 +541,13 @@ void lower_cplusplus_scope(a_memory_region region, a_scope* scope) {
             prelower_class_type(routine->source_corresp.parent.class_type);
             lowering_in_progress = saved_in_progress;
         }
+    }
+    {
+        // The tables come first: their thunks are routines of the scope.
+        a_boolean saved_in_progress = lowering_in_progress;
+        lowering_in_progress = TRUE;
+        define_virtual_function_tables_in_scope(scope);
+        lowering_in_progress = saved_in_progress;
     }
     lower_c99_region(region, scope);
     if (scope->kind == sck_file) {

@@ -13,6 +13,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/layout.h"
 #include "parser/qor/lower_il.h"
+#include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_name.h"
 #include "parser/qor/types.h"
 
@@ -199,6 +200,10 @@ void prelower_class_type(a_type* class_type) {
                             class_type);
         }
     }
+    create_class_vtables(class_type);
+    if (class_has_virtual_functions(class_type) && class_primary_base(class_type) == nullptr)
+        add_field(lowered_name("__vptr"), vtbl_entry_pointer_type(), class_vptr_offset(class_type),
+                  class_type);
     if (has_virtual_bases) {
         subobject_type_word(extra) = make_subobject_type(class_type);
         for (a_base_class* b = extra->base_classes; b != nullptr; b = b->next) {

@@ -532,12 +532,14 @@ void lower_init_one_time_init() {
     register_runtime_routine_table(&vec_cctor_table);
     register_runtime_routine_table(&memzero_table);
     lower_init_routine_one_time_init();
+    lower_init_new_one_time_init();
 }
 
 void lower_init_init_for_trans_unit() {
     vec_construct_table = nullptr;
     vec_cctor_table = nullptr;
     lower_init_routine_init_for_trans_unit();
+    lower_init_new_init_for_trans_unit();
 }
 
 // ---------------------------------------------------------------------------

@@ -92,6 +92,18 @@ an_expr_node* make_array_runtime_call(const char* name, a_routine*** table, a_bo
 // runtime library, each by the record's constructor.
 void add_array_constructor_call(a_dynamic_init* init, an_expr_node* array_address, uint64_t count,
                                 an_insert_location* location);
+// A new or delete expression replaced by its lowered form.
+void lower_new_or_delete(an_expr_node* node);
+// The call of a deallocation function for the object of the type at the
+// address (with its size when the function takes one).
+an_expr_node* make_delete_call(a_routine* routine, a_type* type, an_expr_node* address);
+// The destruction of the object at the address (virtually when the
+// destructor is virtual), followed by its deallocation when a routine is
+// given; skipped for null unless neither applies.
+an_expr_node* make_destructor_and_delete_call(a_routine* deallocation, a_routine* destructor,
+                                              an_expr_node* address);
+void lower_init_new_one_time_init();
+void lower_init_new_init_for_trans_unit();
 void lower_init_one_time_init();
 void lower_init_routine_one_time_init();
 // Each unit declares its runtime routines and __dtor_rec anew.
@@ -196,6 +208,13 @@ struct a_generated_routine_context {
     a_scope* scope;
 };
 
+// A prototyped routine type returning the type, with one parameter per
+// argument, typed as the argument, and a last one of parameter_type when
+// given.
+a_type* make_generated_routine_type(a_type* return_type, an_expr_node* arguments,
+                                    a_type* parameter_type, a_name_linkage_kind linkage);
+// Appends the routine to the file scope's routine list.
+void add_to_file_scope_routines(a_routine* routine);
 // A routine made by lowering: at most one parameter, a storage class
 // (sc_static gives internal linkage, sc_auto none, any other C linkage).
 a_routine* make_generated_routine(a_type* parameter_type, const char* name, uint8_t storage_class,

@@ -38,6 +38,8 @@ constexpr an_expr_operator_kind eok_call = 129;
 constexpr an_expr_operator_kind eok_virtual_call = 130;
 constexpr uint8_t rvf_generated = 0x40; // flag byte F: made by the compiler
 
+} // namespace
+
 // A routine type with the return type and, when given, one parameter per
 // type; prototyped, named with the linkage kind.
 a_type* make_generated_routine_type(a_type* return_type, an_expr_node* arguments,
@@ -72,6 +74,8 @@ void add_to_file_scope_routines(a_routine* routine) {
     if (tails != nullptr)
         tails->routines = routine;
 }
+
+namespace {
 
 void remove_from_file_scope_routines(a_routine* routine) {
     a_scope* file_scope = curr_file_scope();

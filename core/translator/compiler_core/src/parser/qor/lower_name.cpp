@@ -1142,6 +1142,86 @@ void mangle_subobject_type_name(a_type* class_type, a_type* subobject_type) {
     entity->flags4 &= uint8_t(~scf4_mangled_not_final);
 }
 
+namespace {
+
+// A class in the path sections of a table's name: its encoding, or its
+// full name when it is neither a member nor in a namespace.
+std::string vtbl_path_class_text(a_type* class_type) {
+    class_type = skip_typerefs(class_type);
+    if (has_qualification(&class_type->source_corresp))
+        return encoding_of(class_type);
+    return encoded_text(
+        [class_type](a_mangling_context& ctx) { encode_full_class_name(ctx, class_type); });
+}
+
+// The classes of a base entry's derivation path from the outermost, with a
+// virtual step's index among the derived class's virtual bases.
+std::string vtbl_path_section(a_base_class* base) {
+    std::vector<a_base_class*> steps;
+    if (base->paths != nullptr && base->paths->path != nullptr) {
+        for (a_list_pair* step = base->paths->path; step != nullptr; step = step->next)
+            steps.push_back(step->base_class);
+    } else {
+        steps.push_back(base);
+    }
+    std::string text;
+    for (a_base_class* step : steps) {
+        if (!text.empty())
+            text += "__";
+        text += vtbl_path_class_text(step->type);
+        if (!(step->flags & bcf_virtual))
+            continue;
+        a_type* derived = skip_typerefs(step->derived_class);
+        a_class_type_supplement* extra =
+            derived != nullptr ? derived->variant.class_struct_union.extra_info : nullptr;
+        int index = 0;
+        for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
+             b = b->next) {
+            if (b == step)
+                break;
+            if (b->flags & bcf_virtual)
+                ++index;
+        }
+        text += "__A";
+        if (index != 0)
+            text += std::to_string(index);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string mangled_vtbl_name(a_type* class_type, a_base_class* base, a_base_class* second_base) {
+    // Each path is a counted section: its length, then its text.
+    auto counted = [](const std::string& text) { return std::to_string(text.size()) + text; };
+    std::string name = "__vtbl__";
+    if (base != nullptr)
+        name += counted(vtbl_path_section(base));
+    if (second_base != nullptr)
+        name += counted(vtbl_path_section(second_base));
+    name += "__";
+    name += encoding_of(skip_typerefs(class_type));
+    return compressed_mangled_name(name);
+}
+
+std::string vfe_routine_name(a_type* base_class, a_routine* target) {
+    std::string target_name = mangled_routine_name(target);
+    std::string name = "__VFE__" + encoding_of(skip_typerefs(base_class)) + "__";
+    // The target's full name, not its compressed form.
+    const a_source_corresp* corresp = &target->source_corresp;
+    if ((corresp->flags4 & scf4_mangled) && corresp->name != nullptr)
+        target_name = corresp->name;
+    return compressed_mangled_name(name + target_name);
+}
+
+std::string type_info_object_name(a_type* type) {
+    return compressed_mangled_name("__T_" + encoding_of(skip_typerefs(type)));
+}
+
+std::string type_id_object_name(a_type* type) {
+    return compressed_mangled_name("__TID_" + encoding_of(skip_typerefs(type)));
+}
+
 // ---------------------------------------------------------------------------
 // Entry points
 

@@ -50,5 +50,15 @@ std::string mangled_class_name_text(a_type* class_type);
 // The external name "__SO__" and the class's encoding, stored in the
 // subobject type made for the class; never compressed.
 void mangle_subobject_type_name(a_type* class_type, a_type* subobject_type);
+// The name of a class's virtual table: "__vtbl__", the path sections of the
+// base (and of the second base, inside a virtual base) when given, "__" and
+// the class's encoding ("__vtbl____1A", "__vtbl__1B__1A").
+std::string mangled_vtbl_name(a_type* class_type, a_base_class* base, a_base_class* second_base);
+// "__VFE__", the base class's encoding, "__" and the target's mangled name:
+// the name of a thunk that enters the target from that base's table.
+std::string vfe_routine_name(a_type* base_class, a_routine* target);
+// "__T_" and "__TID_" followed by the type's encoding.
+std::string type_info_object_name(a_type* type);
+std::string type_id_object_name(a_type* type);
 // A finished name as it is stored: compressed when that makes it shorter.
 std::string compressed_mangled_name(const std::string& name);

@@ -122,7 +122,6 @@ namespace {
 an_arg_match* free_matches = nullptr;
 an_overload_candidate* free_candidates = nullptr;
 
-
 a_boolean both_pointers(a_type* a, a_type* b) {
     return is_pointer_type(a) && is_pointer_type(b);
 }
@@ -351,9 +350,11 @@ void determine_arg_match_level(an_operand* operand, a_type* arg_type, a_type* pa
             a_boolean added = FALSE;
             if (similar_pointer_types(type_pointed_to(source), type_pointed_to(target), &added,
                                       FALSE)) {
+                // Pointers that differ in the pointed-to memory alone add
+                // no qualification: only the memory change counts then.
                 match->match_level = ml_exact;
                 info->needs_conversion = 0;
-                info->adds_qualifiers = 1;
+                info->adds_qualifiers = added;
                 note_memory_change(source, target, info);
             }
         }
@@ -1439,6 +1440,54 @@ void combine_object_with_static_member(an_operand* object, a_boolean object_is_p
     member->end_position = saved.end_position;
 }
 
+namespace {
+
+// The routine a virtual call's function operand designates.
+a_routine* function_from_virtual_function_operand(an_operand* function) {
+    if (function->kind != ok_constant)
+        internal_error("function_from_virtual_function_operand: bad operand");
+    a_routine* routine = operand_designated_routine(function);
+    if (routine == nullptr)
+        internal_error("function_from_virtual_function_operand: bad constant");
+    return routine;
+}
+
+// The class type of the object a call's object pointer designates when the
+// object is a named variable of class type (whose complete type is then its
+// declared type); null otherwise.
+a_type* known_complete_object_type(an_operand* object) {
+    if (object->kind != ok_expression || object->variant.expr == nullptr)
+        return nullptr;
+    an_expr_node* node = object->variant.expr;
+    if (node->kind != enk_variable_address && node->kind != enk_variable)
+        return nullptr;
+    a_variable* variable = node->variant.variable;
+    if (variable == nullptr || is_reference_type(variable->type))
+        return nullptr;
+    a_type* type = skip_typerefs(variable->type);
+    return is_class_kind_type(type) ? type : nullptr;
+}
+
+} // namespace
+
+// A virtual call on an object whose complete type is known calls the
+// function of that type directly.
+void mark_call_not_virtual_if_object_known(an_operand* function, an_operand* object) {
+    function->is_bound_member_function = 1;
+    if (!function->is_virtual_call || function->via_using_declaration)
+        return;
+    a_type* complete = known_complete_object_type(object);
+    if (complete == nullptr)
+        return;
+    a_type* declared = f_skip_typerefs(object->type);
+    if (declared->kind == tk_pointer)
+        declared = skip_typerefs(type_pointed_to(declared));
+    if (!same_type_entry(complete, declared))
+        return;
+    function->is_virtual_call = 0;
+    mark_routine_referenced_in_context(function_from_virtual_function_operand(function));
+}
+
 a_type* process_overloaded_call(an_operand* callee, an_operand* object,
                                 an_operand_list_entry* arguments, a_source_position* position,
                                 a_source_position* end_position, an_expr_node** argument_nodes,
@@ -1512,6 +1561,7 @@ a_type* process_overloaded_call(an_operand* callee, an_operand* object,
         a_boolean error = FALSE;
         adjust_object_for_member(request.object, &is_pointer, chosen, request.callee, &error, FALSE,
                                  &callee->name_position);
+        mark_call_not_virtual_if_object_known(callee, request.object);
         if (call_object != nullptr)
             *call_object = request.object;
     } else if (implicit) {

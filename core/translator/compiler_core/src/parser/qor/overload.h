@@ -53,6 +53,11 @@ struct an_overload_request {
 // The chosen function, or null after its diagnostic.
 a_symbol* select_overloaded_function(an_overload_request* request);
 
+// Devirtualization: the function operand becomes a bound member; a virtual
+// call on an object whose complete type is known (a named variable of the
+// object's class) becomes a direct call of that class's function.
+void mark_call_not_virtual_if_object_known(an_operand* function, an_operand* object);
+
 // The selection for a call of callee with the scanned arguments. On success
 // callee becomes the called function's designator (converted to a pointer),
 // *argument_nodes the argument list, and the routine type of the call is

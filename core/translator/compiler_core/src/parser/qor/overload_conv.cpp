@@ -34,7 +34,6 @@ constexpr int msg_incomplete_class_conversion = 515;
 
 constexpr unsigned cv_qualifiers = tq_const | tq_volatile;
 
-
 // The same class, qualifiers aside.
 a_boolean same_class(a_type* a, a_type* b) {
     a = skip_typerefs(a);
@@ -193,6 +192,9 @@ void try_conversion_function_match(an_operand* source, a_type* dest_type, unsign
     a_type* source_class = skip_typerefs(source->type);
     if (!is_class_kind_type(source_class))
         internal_error("try_conversion_function_match: source not class");
+    // An object reached through a pointer may be of an instance not yet
+    // completed: its conversion functions come with its members.
+    instantiate_template_class_if_needed(source_class);
     if (type_set == 64)
         dest_type = get_bool_type();
     else if (type_set == 256)

@@ -12,6 +12,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/il_walk.h"
 #include "parser/qor/lower_il.h"
+#include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/scope_stk_internal.h"
 #include "parser/qor/symbol_tbl.h"
 #include "parser/qor/templates.h"
@@ -338,10 +339,15 @@ void check_local_class_members_defined(a_scope* scope, uint8_t kind, a_boolean c
                     diag_at_sym(es_error, msg_local_member_needs_definition, &member->position,
                                 member);
             } else if (checks) {
+                // An implicitly declared virtual destructor is generated
+                // with the class's constructors, never written.
+                if (r->flags1 & rf1_implicitly_declared)
+                    is_virtual = FALSE;
                 if (referenced && !defined && (is_inline || r->storage_kind != 3)) {
                     int severity = gnu_cplusplus_mode && is_inline ? es_warning : es_error;
                     diag_at_sym(severity, msg_referenced_not_defined, &member->position, member);
-                } else if (!referenced && is_virtual && is_inline && !defined) {
+                } else if (!referenced && is_virtual && is_inline && !defined &&
+                           lower_class_at_scope_end(type)) {
                     int severity = strict_mode ? es_discretionary_error : es_warning;
                     diag_at_sym(severity, msg_virtual_inline_not_defined, &member->position,
                                 member);

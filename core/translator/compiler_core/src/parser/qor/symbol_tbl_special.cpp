@@ -13,9 +13,11 @@
 #include "parser/qor/scope_stk.h"
 #include "parser/qor/symbol_ref.h"
 #include "parser/qor/symbol_tbl.h"
+#include "parser/qor/trans_unit.h"
 #include "parser/qor/types.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -545,10 +547,17 @@ a_symbol* declare_builtin_routine(const char* name, a_type* return_type, uint64_
                                   a_type* const* param_types, a_boolean ellipsis,
                                   a_boolean declare_as_builtin) {
     (void)declare_as_builtin;
-    a_type* params[5] = {};
-    for (uint64_t i = 0; i < param_count && i < 4; ++i)
-        params[i] = param_types[i];
-    a_type* routine_type = make_prototyped_routine_type(return_type, params, ellipsis);
+    // Once the unit's scopes are closed (the back end declares companions),
+    // the file scope is opened again, once.
+    if (curr_scope_depth == -1) {
+        trans_unit_record* unit = curr_trans_unit ? curr_trans_unit : primary_trans_unit;
+        if (unit == nullptr || unit->file_scope == nullptr)
+            return nullptr;
+        push_file_scope(unit->file_scope, FALSE);
+    }
+    std::vector<a_type*> params(param_types, param_types + param_count);
+    params.push_back(nullptr);
+    a_type* routine_type = make_prototyped_routine_type(return_type, params.data(), ellipsis);
     identifier_locator locator = null_locator;
     lookup_identifier_name_entry(name, uint32_t(std::strlen(name)), &locator);
     locator.position = null_source_position;

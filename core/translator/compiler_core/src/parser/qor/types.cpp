@@ -488,7 +488,7 @@ a_type* node_complete_object_type(an_expr_node* expr, a_boolean through_this) {
         return expr->type;
     case enk_new_delete: {
         a_new_delete_supplement* record = expr->variant.new_delete;
-        return record != nullptr && record->flags != 0 ? record->type : nullptr;
+        return record != nullptr && (record->flags & ndf_new) ? record->type : nullptr;
     }
     case enk_object_lifetime:
         return node_complete_object_type(expr->variant.object_lifetime.expr, through_this);

@@ -143,6 +143,9 @@ inline constexpr uint8_t bcf_preferred_derivation =
 inline constexpr uint8_t bcf_access_bits = 0x30; // the access of a direct base
 // The base takes no storage of its own (an empty base, set by the layout).
 inline constexpr uint8_t bcf_no_storage = 0x40;
+// On the class's primary path: the class uses this base's virtual function
+// table (extends it) instead of a table of its own for the base.
+inline constexpr uint8_t bcf_primary_path = 0x80;
 // The preferred path of a virtual base is chosen (words_1[4]).
 inline uintptr_t& base_class_preferred_settled(a_base_class* base) {
     return base->words_1[4];

@@ -11,6 +11,7 @@
 #include "parser/PaMisra.h"
 #include "parser/PaSourceLineSequenceQor.h"
 #include "parser/PaTypeToOther.h"
+#include "parser/qor/class_decl.h"
 #include "parser/qor/error.h"
 #include "parser/qor/expr.h"
 #include "parser/qor/folding.h"
@@ -256,9 +257,15 @@ a_boolean vyr_new_delete_memory_attribute(a_type* type, uint8_t* memory) {
     return TRUE;
 }
 
-// Stand-in: a class declared in a memory ("class __data8 C") comes with the
-// C++ class code, which records no memory for a class yet.
-a_boolean vyr_class_memory_attribute(a_type*, uint8_t*) { return FALSE; }
+// A class declared in a memory ("class __data8 C") keeps the memory in the
+// qualifier set of its class supplement.
+a_boolean vyr_class_memory_attribute(a_type* class_type, uint8_t* memory) {
+    a_type_qualifier_set set = class_memory_qualifiers(class_type);
+    if (!qualifiers_include_any(set, tq_memory_attribute))
+        return FALSE;
+    *memory = uint8_t(memory_attribute_index(set));
+    return TRUE;
+}
 
 int vyr_memory_for_new_expression(a_type* class_type) {
     uint8_t memory = 255;
@@ -267,6 +274,16 @@ int vyr_memory_for_new_expression(a_type* class_type) {
     a_type* pointer = ProcessedVoidPointer(memory);
     a_type* pointee = pointer ? type_pointed_to(pointer) : nullptr;
     return pointee && HasMemory(pointee) ? int(MemoryOf(pointee)) : int(memory);
+}
+
+a_boolean vyr_class_uses_default_new(a_routine* routine) {
+    if (routine == nullptr || routine->type == nullptr || is_error_type(routine->type))
+        return TRUE;
+    try {
+        return Target().CallQuery(PaAllSymbolsQor::Instance().Routine(routine), 0) ? FALSE : TRUE;
+    } catch (const PaTargetControl::Failure&) {
+        return TRUE;
+    }
 }
 
 int vyr_heap_memory_attribute(int index) {

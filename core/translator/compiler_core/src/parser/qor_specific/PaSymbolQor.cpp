@@ -1333,3 +1333,14 @@ std::string PaSymbolOwnerFileName(PaSymbol* symbol) {
     trans_unit_record* unit = entry ? trans_unit_for_symbol(entry) : nullptr;
     return unit && unit->file_name ? unit->file_name : "";
 }
+
+PaFunctionSymbol* PaDeclareBuiltinRoutine(const char* name, a_type* returnType,
+                                          const std::vector<a_type*>& parameterTypes,
+                                          bool variadic) {
+    a_symbol* symbol = declare_builtin_routine(name, returnType, parameterTypes.size(),
+                                               parameterTypes.data(), variadic ? TRUE : FALSE,
+                                               TRUE);
+    if (!symbol || symbol->kind != sk_routine || !symbol->variant.routine.ptr)
+        return nullptr;
+    return PaAllSymbolsQor::Instance().Routine(symbol->variant.routine.ptr);
+}

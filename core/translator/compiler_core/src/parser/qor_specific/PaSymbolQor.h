@@ -530,6 +530,11 @@ bool PaVariableHasFlagW0OrB7(PaSymbol* symbol);
 bool PaVariableIsThisParameter(PaSymbol* symbol);
 bool PaIsSegmentSymbol(PaSymbol* symbol);
 unsigned PaTargetSymbolQuery(PaSymbol* symbol);
+// Declares a routine that no source declares, at file scope with C linkage,
+// and answers its function symbol (null when the front end refuses it).
+PaFunctionSymbol* PaDeclareBuiltinRoutine(const char* name, a_type* returnType,
+                                          const std::vector<a_type*>& parameterTypes,
+                                          bool variadic);
 std::string PaSymbolDisplayNameText(PaSymbol* symbol);
 std::string PaSymbolOwnerFileName(PaSymbol* symbol);
 

@@ -1,0 +1,517 @@
+// Lowering of new and delete expressions: calls of the allocation and
+// deallocation functions around the construction and destruction of the
+// object, arrays of class objects through the runtime library (which keeps
+// their element count in front of the elements), and the allocating and
+// deleting variants of constructors and destructors that new and delete
+// call when the target's allocation scheme applies.
+
+#include "parser/qor/lower_init.h"
+
+#include "parser/PaTargetHooks.h"
+#include "parser/qor/class_decl.h"
+#include "parser/qor/decl_inits.h"
+#include "parser/qor/error.h"
+#include "parser/qor/expr.h"
+#include "parser/qor/exprutil.h"
+#include "parser/qor/il.h"
+#include "parser/qor/il_alloc.h"
+#include "parser/qor/lower_il.h"
+#include "parser/qor/lower_il_vtbl.h"
+#include "parser/qor/lower_lifetime.h"
+#include "parser/qor/lower_name.h"
+#include "parser/qor/symbol_tbl.h"
+#include "parser/qor/trans_unit.h"
+#include "parser/qor/types.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr an_expr_operator_kind eok_multiply = 30;
+
+a_routine** vec_new_table = nullptr;
+a_routine** vec_new_eh_zero_table = nullptr;
+a_routine** array_new_table = nullptr;
+a_routine** array_new_zero_table = nullptr;
+a_routine** array_delete_table = nullptr;
+a_routine** vec_delete_table = nullptr;
+// The variants the unit made: (constructor or destructor, its variant).
+std::vector<std::pair<a_routine*, a_routine*>> allocating_variants;
+std::vector<std::pair<a_routine*, a_routine*>> deleting_variants;
+
+a_type* innermost_element(a_type* type) {
+    a_type* element = skip_typerefs(type);
+    while (element->kind == tk_array)
+        element = skip_typerefs(array_element_type(element));
+    return element;
+}
+
+a_type* class_of(a_type* type) {
+    a_type* element = innermost_element(type);
+    return is_class_kind_type(element) ? element : nullptr;
+}
+
+an_expr_node* null_pointer_node(a_type* pointer_type) {
+    a_constant zero;
+    make_zero_constant_of_type(pointer_type, &zero);
+    return make_constant_node(&zero);
+}
+
+an_expr_node* void_zero_node() {
+    an_expr_node* zero = make_integer_constant_node(0, ik_int);
+    zero->type = get_void_type();
+    return zero;
+}
+
+an_expr_node* not_null(an_expr_node* value) {
+    a_type* type = unqualified_type(value->type);
+    value->next = null_pointer_node(type);
+    an_expr_node* compare = make_operator_node(which_binary_operator("!=", skip_typerefs(type)),
+                                               get_integer_type(ik_int), value);
+    compare->variant.operation.operation_flags |= eof_implicit;
+    return compare;
+}
+
+an_expr_node* conditional(an_expr_node* condition, an_expr_node* then_part, an_expr_node* else_part,
+                          a_type* type) {
+    condition->next = then_part;
+    then_part->next = else_part;
+    else_part->next = nullptr;
+    return make_operator_node(eok_conditional, type, condition);
+}
+
+an_expr_node* cast_to(an_expr_node* node, a_type* type) {
+    if (identical_types(node->type, type))
+        return node;
+    return make_implicit_cast_node(node, type);
+}
+
+// The constructor call of each element of an array initializer.
+a_dynamic_init* element_constructor_init(a_dynamic_init* init) {
+    if (init == nullptr || init->kind != dik_nonconstant_constant)
+        return init;
+    a_constant* aggregate = init->operand.constant;
+    a_constant* first = aggregate != nullptr ? aggregate->variant.aggregate.first : nullptr;
+    if (first != nullptr && first->kind == ck_init_repeat)
+        first = first->variant.init_repeat.constant;
+    if (first == nullptr || first->kind != ck_dynamic_init)
+        internal_error("lower_array_new: no element initializer");
+    return first->variant.dynamic_init;
+}
+
+a_type* this_type_of(a_routine* routine) {
+    a_param_type* self = this_param_of_lowered_routine_type(lower_routine_type(routine->type));
+    if (self == nullptr)
+        internal_error("this_type_of: no this parameter");
+    return unqualified_type(self->type);
+}
+
+// The routine of an allocation or deallocation function symbol.
+a_routine* routine_of_symbol_entry(a_symbol* symbol) {
+    if (symbol == nullptr)
+        return nullptr;
+    a_symbol* f = fundamental_symbol(symbol);
+    return f->kind == sk_routine || f->kind == sk_member_function ? f->variant.routine.ptr
+                                                                  : nullptr;
+}
+
+an_expr_node* size_constant_for(a_routine* routine, int param_index, uint64_t size) {
+    a_param_type* param = skip_typerefs(routine->type)->variant.routine.extra_info->param_type_list;
+    for (int i = 0; i < param_index && param != nullptr; ++i)
+        param = param->next;
+    a_type* type = param != nullptr ? skip_typerefs(param->type) : nullptr;
+    an_integer_kind kind = type != nullptr && type->kind == tk_integer
+                               ? type->variant.integer.int_kind
+                               : an_integer_kind(targ_size_t_int_kind);
+    return make_integer_constant_node(int64_t(size), kind);
+}
+
+a_routine* make_variant_routine(const char* prefix, a_routine* underlying, a_type* return_type,
+                                an_expr_node* arguments, a_type* parameter_type) {
+    std::string name = std::string(prefix) + mangled_routine_name(underlying);
+    a_routine* variant = make_generated_routine(nullptr, name.c_str(), sc_static, return_type);
+    // The name is final: the prefix and the underlying routine's external
+    // name.
+    char* text = static_cast<char*>(alloc_lowered_il_entry(name.size() + 1));
+    std::memcpy(text, name.c_str(), name.size() + 1);
+    variant->source_corresp.name = text;
+    variant->source_corresp.flags4 |= scf4_mangled;
+    a_type* type =
+        make_generated_routine_type(return_type, arguments, parameter_type, nlk_internal);
+    variant->type = type;
+    type->variant.routine.extra_info->assoc_routine = variant;
+    add_to_file_scope_routines(variant);
+    vyr_check_declaration_for_target(variant);
+    return variant;
+}
+
+// The allocating variant of the constructor: allocates the class's object
+// with its allocation function and constructs it with the arguments; null
+// when the allocation gave null.
+a_routine* allocating_variant(a_routine* constructor, an_expr_node* arguments) {
+    for (const auto& [underlying, variant] : allocating_variants) {
+        if (underlying == constructor)
+            return variant;
+    }
+    a_type* this_type = this_type_of(constructor);
+    a_type* class_type = skip_typerefs(type_pointed_to(this_type));
+    a_class_symbol_supplement* info = class_symbol_supplement(class_type);
+    a_routine* allocation =
+        info != nullptr ? routine_of_symbol_entry(info->allocation_function) : nullptr;
+    if (allocation == nullptr)
+        internal_error("allocating_variant: the class records no allocation function");
+    a_source_range saved_position = lowering_position;
+    lowering_position = null_source_range;
+    a_routine* variant = make_variant_routine("new ", constructor, this_type, arguments, nullptr);
+    a_memory_region region = no_region;
+    a_scope* scope = make_generated_routine_scope(variant, TRUE, &region);
+    a_generated_routine_context saved;
+    begin_generated_routine_lowering(region, &saved, scope);
+    a_variable* first = nullptr;
+    a_variable** tail = &first;
+    an_expr_node* parameters = nullptr;
+    an_expr_node** parameter_tail = &parameters;
+    for (an_expr_node* a = arguments; a != nullptr; a = a->next) {
+        a_variable* parameter = make_hidden_parameter_variable(unqualified_type(a->type));
+        *tail = parameter;
+        tail = &parameter->next;
+        *parameter_tail = make_variable_node(parameter);
+        parameter_tail = &(*parameter_tail)->next;
+    }
+    scope->function.parameters = first;
+    a_variable* object = make_temp_in_scope(this_type, scope, FALSE);
+    an_expr_node* call = make_routine_call(
+        allocation, size_constant_for(allocation, 0, class_type->size), FALSE, nullptr);
+    allocation->flags2 |= rf2_used;
+    an_expr_node* assignment = make_assignment_to_variable(object, cast_to(call, this_type));
+    an_expr_node* result = make_variable_node(object);
+    a_statement* ret = scope->assoc_statement->variant.block.statements;
+    ret->expr = conditional(not_null(assignment), result, null_pointer_node(this_type), this_type);
+    an_insert_location location;
+    set_before_expr_insert_location(result, &location);
+    a_dynamic_init* init = alloc_dynamic_init(dik_constructor);
+    init->operand.routine = constructor;
+    add_constructor_call(init, make_variable_node(object), parameters, &location);
+    end_generated_routine_lowering(scope, &saved, region);
+    variant->flags2 |= rf2_needed | rf2_used;
+    lowering_position = saved_position;
+    allocating_variants.emplace_back(constructor, variant);
+    return variant;
+}
+
+// The deleting variant of the destructor: destroys the object and frees it
+// with the class's deallocation function; nothing for null.
+a_routine* deleting_variant(a_routine* destructor) {
+    for (const auto& [underlying, variant] : deleting_variants) {
+        if (underlying == destructor)
+            return variant;
+    }
+    a_type* this_type = this_type_of(destructor);
+    a_type* class_type = skip_typerefs(type_pointed_to(this_type));
+    a_class_symbol_supplement* info = class_symbol_supplement(class_type);
+    a_routine* deallocation =
+        info != nullptr ? routine_of_symbol_entry(info->deallocation_function) : nullptr;
+    if (deallocation == nullptr)
+        internal_error("deleting_variant: the class records no deallocation function");
+    a_source_range saved_position = lowering_position;
+    lowering_position = null_source_range;
+    a_routine* variant =
+        make_variant_routine("delete ", destructor, get_void_type(), nullptr, this_type);
+    a_memory_region region = no_region;
+    a_scope* scope = make_generated_routine_scope(variant, FALSE, &region);
+    a_generated_routine_context saved;
+    begin_generated_routine_lowering(region, &saved, scope);
+    a_variable* self = make_hidden_parameter_variable(this_type);
+    scope->function.parameters = self;
+    an_insert_location location;
+    set_block_start_insert_location(scope->assoc_statement, &location);
+    insert_positioned_expr_statement(
+        make_destructor_and_delete_call(deallocation, destructor, make_variable_node(self)),
+        &location);
+    end_generated_routine_lowering(scope, &saved, region);
+    variant->flags2 |= rf2_needed | rf2_used;
+    lowering_position = saved_position;
+    deleting_variants.emplace_back(destructor, variant);
+    return variant;
+}
+
+a_routine* enclosing_routine() {
+    return curr_lowered_routine_scope != nullptr ? curr_lowered_routine_scope->assoc.assoc_routine
+                                                 : nullptr;
+}
+
+// The element count of an array new: the constant count of the array type,
+// or the count the size argument was computed from.
+an_expr_node* array_new_count(a_new_delete_supplement* record, a_type* element,
+                              an_integer_kind kind) {
+    a_type* type = skip_typerefs(record->type);
+    uint64_t element_size = element->size;
+    if (type->size != 0 && element_size != 0)
+        return make_integer_constant_node(int64_t(type->size / element_size), kind);
+    an_expr_node* size = record->args;
+    if (element_size == 1)
+        return cast_to(size, get_integer_type(kind));
+    an_expr_node* product = size;
+    while (product->kind == enk_operation && product->variant.operation.op == eok_cast)
+        product = product->variant.operation.operands;
+    if (product->kind != enk_operation || product->variant.operation.op != eok_multiply)
+        internal_error("lower_array_new: size is not a multiplication");
+    an_expr_node* count = product->variant.operation.operands;
+    an_expr_node* factor = count->next;
+    if (factor == nullptr || factor->kind != enk_constant)
+        internal_error("lower_array_new: size factor is not a constant");
+    uint64_t bytes = factor->variant.constant->variant.integer_value;
+    count->next = nullptr;
+    count = cast_to(count, get_integer_type(kind));
+    if (bytes / element_size != 1) {
+        count->next = make_integer_constant_node(int64_t(bytes / element_size), kind);
+        count = make_operator_node(eok_multiply, get_integer_type(kind), count);
+    }
+    return count;
+}
+
+void lower_array_new(an_expr_node* node) {
+    a_new_delete_supplement* record = node->variant.new_delete;
+    a_type* element = innermost_element(record->type);
+    a_type* pointer = element_pointer_type(element);
+    an_integer_kind kind = vyr_size_int_kind_of(element);
+    a_dynamic_init* element_init = element_constructor_init(record->dynamic_init);
+    a_routine* constructor = nullptr;
+    a_boolean zero = FALSE;
+    if (element_init != nullptr) {
+        if (element_init->kind != dik_constructor)
+            internal_error("lower_array_new: element initializer is not a constructor call");
+        constructor = element_init->operand.routine;
+        zero = (element_init->flags3 & dif3_value_initialization) &&
+               (constructor->flags1 & rf1_implicitly_declared) &&
+               (element->byte_1 & ctb_zero_before_constructor);
+    }
+    a_routine* destructor = class_destructor(element);
+    an_expr_node* count = array_new_count(record, element, kind);
+    an_expr_node* size = make_integer_constant_node(int64_t(element->size), kind);
+    count->next = size;
+    size->next = routine_address_as_routine_pointer(
+        constructor != nullptr
+            ? default_version_of_routine(constructor, element_init->operand_2.args)
+            : nullptr,
+        pointer);
+    an_expr_node* call = nullptr;
+    if (record->routine == nullptr) {
+        // The runtime library allocates with the global array allocation
+        // function.
+        an_expr_node* array = null_pointer_node(pointer);
+        array->next = count;
+        call = zero ? call_memory_runtime_routine("__vec_new_eh_zero", pointer,
+                                                  &vec_new_eh_zero_table, pointer, array)
+                    : call_memory_runtime_routine("__vec_new", pointer, &vec_new_table, pointer,
+                                                  array);
+        if (zero) {
+            an_expr_node* last = size->next;
+            last->next = routine_address_as_routine_pointer(
+                destructor != nullptr ? default_version_of_routine(destructor, nullptr) : nullptr,
+                pointer);
+        }
+    } else {
+        a_routine* allocation = record->routine;
+        an_expr_node* last = size->next;
+        last->next = routine_address_as_routine_pointer(
+            destructor != nullptr ? default_version_of_routine(destructor, nullptr) : nullptr,
+            pointer);
+        last = last->next;
+        a_type* size_type = get_integer_type(kind);
+        a_type* params[2] = {size_type, nullptr};
+        a_type* allocation_type =
+            make_pointer_type(make_prototyped_routine_type(pointer, params, FALSE));
+        an_expr_node* address =
+            make_implicit_cast_node(make_routine_address_node(allocation, TRUE), allocation_type);
+        allocation->flags2 |= rf2_used;
+        last->next = address;
+        address->next = routine_address_as_routine_pointer(nullptr, pointer);
+        address->next->next = make_integer_constant_node(0, ik_int);
+        call = zero ? call_memory_runtime_routine("__array_new_zero", pointer,
+                                                  &array_new_zero_table, pointer, count)
+                    : call_memory_runtime_routine("__array_new", pointer, &array_new_table, pointer,
+                                                  count);
+    }
+    overwrite_node(node, cast_to(call, node->type));
+}
+
+void lower_new(an_expr_node* node) {
+    a_new_delete_supplement* record = node->variant.new_delete;
+    a_type* class_type = class_of(record->type);
+    a_routine* routine = record->routine;
+    if (routine != nullptr && routine_has_more_than_one_param(routine) &&
+        !(record->flags & ndf_placement))
+        internal_error("lower_new: placement_new not set but more than one arg");
+    if ((record->flags & ndf_array) && class_type != nullptr &&
+        array_new_needs_cookie(class_type, TRUE)) {
+        if (record->flags & ndf_placement)
+            internal_error("lower_array_new: placement array new of a class is not available");
+        lower_array_new(node);
+        return;
+    }
+    a_type* result_type = node->type;
+    a_dynamic_init* init = record->dynamic_init;
+    if (routine == nullptr) {
+        if (init == nullptr || init->kind != dik_constructor)
+            internal_error("lower_new: no allocation routine and no constructor");
+        an_expr_node* arguments = init->operand_2.args;
+        a_routine* variant = allocating_variant(init->operand.routine, arguments);
+        overwrite_node(node,
+                       cast_to(make_routine_call(variant, arguments, FALSE, nullptr), result_type));
+        return;
+    }
+    an_expr_node* size = record->args;
+    an_expr_node* call = make_routine_call(routine, record->args, FALSE, nullptr);
+    routine->flags2 |= rf2_used;
+    if (init == nullptr || init->kind == dik_none) {
+        overwrite_node(node, cast_to(call, result_type));
+        return;
+    }
+    a_variable* object = get_temp_of_type(result_type);
+    an_expr_node* assignment = make_assignment_to_variable(object, cast_to(call, result_type));
+    an_expr_node* result = make_variable_node(object);
+    overwrite_node(node, conditional(not_null(assignment), result, null_pointer_node(result_type),
+                                     result_type));
+    an_insert_location location;
+    set_before_expr_insert_location(result, &location);
+    a_type* type = skip_typerefs(record->type);
+    if ((record->flags & ndf_array) && init->kind == dik_zero) {
+        // The whole block the array was given.
+        make_memzero_call(make_variable_node(object), copy_expr_tree(size, 0), &location);
+        return;
+    }
+    an_init_object_descr descr;
+    make_variable_object_descr(object, &descr);
+    descr.through_pointer = TRUE;
+    descr.type = (record->flags & ndf_array) ? type : record->type;
+    lower_dynamic_init(init, &descr, &location, nullptr);
+}
+
+void lower_array_delete(an_expr_node* node) {
+    a_new_delete_supplement* record = node->variant.new_delete;
+    a_type* element = innermost_element(record->type);
+    a_type* pointer = element_pointer_type(element);
+    an_integer_kind kind = vyr_size_int_kind_of(element);
+    a_routine* destructor = record->dynamic_init != nullptr ? record->dynamic_init->destructor
+                                                            : class_destructor(element);
+    an_expr_node* array = cast_to(record->args, pointer);
+    an_expr_node* count = make_integer_constant_node(-1, kind);
+    array->next = count;
+    an_expr_node* size = make_integer_constant_node(int64_t(element->size), kind);
+    count->next = size;
+    an_expr_node* dtor = routine_address_as_routine_pointer(
+        destructor != nullptr ? default_version_of_routine(destructor, nullptr) : nullptr, pointer);
+    size->next = dtor;
+    an_expr_node* call = nullptr;
+    if (record->routine != nullptr) {
+        a_routine* deallocation = record->routine;
+        a_boolean sized = routine_has_more_than_one_param(deallocation);
+        an_expr_node* free_routine =
+            make_implicit_cast_node(make_routine_address_node(deallocation, TRUE),
+                                    make_pointer_type(make_generated_routine_type(
+                                        get_void_type(), nullptr, pointer, nlk_c)));
+        deallocation->flags2 |= rf2_used;
+        dtor->next = free_routine;
+        free_routine->next = make_integer_constant_node(sized ? 1 : 0, ik_int);
+        call = call_memory_runtime_routine("__array_delete", pointer, &array_delete_table,
+                                           get_void_type(), array);
+    } else {
+        dtor->next = make_integer_constant_node(1, ik_int);
+        dtor->next->next = make_integer_constant_node(0, ik_int);
+        call = call_memory_runtime_routine("__vec_delete", pointer, &vec_delete_table,
+                                           get_void_type(), array);
+    }
+    overwrite_node(node, call);
+}
+
+void lower_delete(an_expr_node* node) {
+    a_new_delete_supplement* record = node->variant.new_delete;
+    a_type* class_type = class_of(record->type);
+    if ((record->flags & ndf_array) && class_type != nullptr &&
+        array_new_needs_cookie(class_type, TRUE)) {
+        lower_array_delete(node);
+        return;
+    }
+    a_routine* destructor =
+        record->dynamic_init != nullptr ? record->dynamic_init->destructor : nullptr;
+    an_expr_node* address = record->args;
+    if (destructor != nullptr) {
+        if (record->routine == nullptr && vyr_class_uses_default_new(enclosing_routine()) &&
+            !(destructor->flags1 & rf1_virtual)) {
+            a_routine* variant = deleting_variant(destructor);
+            overwrite_node(node,
+                           make_routine_call(variant, cast_to(address, this_type_of(destructor)),
+                                             FALSE, nullptr));
+            return;
+        }
+        overwrite_node(node, make_destructor_and_delete_call(record->routine, destructor, address));
+        return;
+    }
+    if (record->routine == nullptr)
+        internal_error("lower_delete: no deallocation routine");
+    overwrite_node(node, make_delete_call(record->routine, record->type, address));
+}
+
+} // namespace
+
+an_expr_node* make_delete_call(a_routine* routine, a_type* type, an_expr_node* address) {
+    a_param_type* first = skip_typerefs(routine->type)->variant.routine.extra_info->param_type_list;
+    if (first == nullptr)
+        internal_error("make_delete_call: deallocation routine without parameters");
+    an_expr_node* argument = cast_to(address, first->type);
+    if (first->next != nullptr) {
+        a_type* skipped = skip_typerefs(type);
+        uint64_t size = is_class_kind_type(skipped) || skipped->size != 0 ? skipped->size : 0;
+        argument->next = size_constant_for(routine, 1, size);
+    }
+    routine->flags2 |= rf2_used;
+    return make_routine_call(routine, argument, FALSE, nullptr);
+}
+
+an_expr_node* make_destructor_and_delete_call(a_routine* deallocation, a_routine* destructor,
+                                              an_expr_node* address) {
+    a_boolean is_virtual = (destructor->flags1 & rf1_virtual) != 0;
+    a_boolean guarded = deallocation != nullptr || is_virtual;
+    an_expr_node* tested = address;
+    an_expr_node* object = guarded ? temp_copy_of_expr(address) : address;
+    an_expr_node* freed = deallocation != nullptr ? copy_expr_tree(object, 0) : nullptr;
+    an_expr_node* self = cast_to(object, this_type_of(destructor));
+    if (destructor_takes_flags(destructor))
+        self->next = make_integer_constant_node(deallocation != nullptr ? 2 : 3, ik_int);
+    an_expr_node* calls = make_routine_call(destructor, self, is_virtual, nullptr);
+    // Made after the expression walk passed: the virtual call is lowered here.
+    lower_virtual_call(calls);
+    if (deallocation != nullptr) {
+        a_type* class_type = skip_typerefs(type_pointed_to(this_type_of(destructor)));
+        calls = make_comma_node(calls, make_delete_call(deallocation, class_type, freed));
+        calls->type = get_void_type();
+    }
+    if (!guarded)
+        return calls;
+    return conditional(not_null(tested), calls, void_zero_node(), get_void_type());
+}
+
+void lower_new_or_delete(an_expr_node* node) {
+    if (node->variant.new_delete->flags & ndf_new)
+        lower_new(node);
+    else
+        lower_delete(node);
+}
+
+void lower_init_new_one_time_init() {
+    register_runtime_routine_table(&vec_new_table);
+    register_runtime_routine_table(&vec_new_eh_zero_table);
+    register_runtime_routine_table(&array_new_table);
+    register_runtime_routine_table(&array_new_zero_table);
+    register_runtime_routine_table(&array_delete_table);
+    register_runtime_routine_table(&vec_delete_table);
+}
+
+void lower_init_new_init_for_trans_unit() {
+    allocating_variants.clear();
+    deleting_variants.clear();
+}

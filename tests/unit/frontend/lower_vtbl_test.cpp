@@ -1,0 +1,253 @@
+// Virtual tables and type-information records of lowered C++ units: where
+// a table is defined and with what linkage, its entries with and without
+// type-information records, the records with their arrays of bases, thunks
+// and their reuse, and the diagnostics the tables give.
+
+#include "frontend/il_render_support.h"
+#include "frontend/lowered_unit_fixture.h"
+#include "parser/qor/lower_eh.h"
+#include "parser/qor/lower_il.h"
+#include "parser/qor/lower_il_vtbl.h"
+#include "parser/qor/lower_name.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class LowerVtblTest : public LoweredUnitTest {
+public:
+    LowerVtblTest() : LoweredUnitTest("unit.cpp") {}
+
+protected:
+    void TearDown() override {
+        rtti_information_generated = TRUE;
+        LoweredUnitTest::TearDown();
+    }
+
+    static a_variable* Variable(const char* name) {
+        for (a_variable* v = primary_trans_unit->file_scope->variables; v != nullptr; v = v->next) {
+            if (v->source_corresp.name != nullptr && std::strcmp(v->source_corresp.name, name) == 0)
+                return v;
+        }
+        return nullptr;
+    }
+    bool Seen(const char* tag) {
+        for (const SeenMessage& m : messages.seen) {
+            if (m.tag == tag)
+                return true;
+        }
+        return false;
+    }
+    static int RoutinesNamed(const char* name) {
+        int count = 0;
+        for (a_routine* r = primary_trans_unit->file_scope->routines; r != nullptr; r = r->next) {
+            if (r->source_corresp.name != nullptr && std::strcmp(r->source_corresp.name, name) == 0)
+                ++count;
+        }
+        return count;
+    }
+    static a_routine* RoutineNamed(const char* name) {
+        for (a_routine* r = primary_trans_unit->file_scope->routines; r != nullptr; r = r->next) {
+            if (r->source_corresp.name != nullptr && std::strcmp(r->source_corresp.name, name) == 0)
+                return r;
+        }
+        return nullptr;
+    }
+    // An address constant as the name of what it points to; an integer by
+    // its value; an aggregate in braces.
+    static std::string Value(const a_constant* c) {
+        if (c == nullptr)
+            return "none";
+        switch (c->kind) {
+        case ck_address:
+            switch (c->variant.address.kind) {
+            case abk_routine:
+                return "@" + std::string(c->variant.address.routine->source_corresp.name);
+            case abk_variable: {
+                const char* name = c->variant.address.variable->source_corresp.name;
+                return "&" + std::string(name != nullptr ? name : "unnamed");
+            }
+            case abk_constant: {
+                const a_constant* target = c->variant.address.constant;
+                if (target != nullptr && target->kind == ck_string)
+                    return "\"" + std::string(target->variant.string.value) + "\"";
+                return "&constant";
+            }
+            default:
+                return "&other";
+            }
+        case ck_integer:
+            return std::to_string(c->variant.integer_value);
+        case ck_aggregate: {
+            std::string text;
+            for (const a_constant* e = c->variant.aggregate.first; e != nullptr; e = e->next)
+                text += (text.empty() ? "" : " ") + Value(e);
+            return "{" + text + "}";
+        }
+        default:
+            return "kind" + std::to_string(int(c->kind));
+        }
+    }
+    // A table as "storage:bound entries", storage 0 an external
+    // declaration, 1 static, 3 an external definition.
+    static std::string Table(const char* name) {
+        a_variable* v = Variable(name);
+        if (v == nullptr)
+            return "absent";
+        std::string text = std::to_string(int(v->storage_kind)) + ":" +
+                           std::to_string(skip_typerefs(v->type)->variant.array.number_of_elements);
+        if (v->init_kind == 1)
+            text += " " + Value(v->initializer.constant);
+        return text;
+    }
+};
+
+TEST_F(LowerVtblTest, TablesAreDefinedWhereTheKeyFunctionIs) {
+    struct Case {
+        const char* source;
+        const char* table;
+        const char* expected;
+    };
+    const char* a = "struct A { virtual int f(); virtual int g(); int a; }; ";
+    const Case cases[] = {
+        // The key function's unit defines the table: entry 0 is the record.
+        {"int A::f() { return 1; }", "__vtbl____1A", "3:3 {{&__T_1A} {@f__1AFv} {@g__1AFv}}"},
+        // Elsewhere the table is only declared.
+        {"int A::g() { return 1; } int use(A *p) { return p->f(); }", "__vtbl____1A", "0:3"},
+        // A pure function is not a key function; its entry calls the
+        // runtime's error routine.
+        {"struct P { virtual int f() = 0; virtual int g(); }; int P::g() { return 2; }",
+         "__vtbl____1P", "3:3 {{&__T_1P} {@__pure_virtual_called} {@g__1PFv}}"},
+        // Without a key function each unit that uses the class has its own
+        // table; one that only defines the class has none.
+        {"struct I { virtual int f() { return 1; } }; I i;", "__vtbl____1I",
+         "1:2 {{&__T_1I} {@f__1IFv}}"},
+        {"struct I { virtual int f() { return 1; } };", "__vtbl____1I", "0:2"},
+        // A namespace's class is found in its namespace.
+        {"namespace N { struct K { virtual int k(); }; int K::k() { return 4; } }",
+         "__vtbl____Q2_1N1K", "3:2 {{&__T_Q2_1N1K} {@k__Q2_1N1KFv}}"},
+        // A derived class continues its primary base's slots: its override
+        // keeps the slot, its new function takes the next.
+        // B's key function is the first it declares, g.
+        {"struct B : A { int g(); virtual int h(); }; int B::g() { return 3; }", "__vtbl____1B",
+         "3:4 {{&__T_1B} {@f__1AFv} {@g__1BFv} {@h__1BFv}}"},
+        {"struct B : A { int g(); virtual int h(); }; int B::h() { return 3; }", "__vtbl____1B",
+         "0:4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(LowerCplusplus(std::string(a) + c.source), "");
+        EXPECT_EQ(Table(c.table), c.expected);
+        Reset();
+    }
+}
+
+TEST_F(LowerVtblTest, WithoutRecordsTheFirstFunctionIsEntryZero) {
+    rtti_information_generated = FALSE;
+    EXPECT_EQ(LowerCplusplus("struct A { virtual int f(); virtual int g(); virtual int h(); };"
+                             " int A::f() { return 1; }"
+                             " int call(A *p) { return p->h(); }"),
+              "");
+    EXPECT_EQ(Table("__vtbl____1A"), "3:3 {{@f__1AFv} {@g__1AFv} {@h__1AFv}}");
+    EXPECT_EQ(Variable("__T_1A"), nullptr);
+    // h has index 3: entry 2.
+    std::string body = Body("call");
+    EXPECT_NE(body.find(" 2)"), std::string::npos) << body;
+    Reset();
+    rtti_information_generated = TRUE;
+    EXPECT_EQ(LowerCplusplus("struct A { virtual int f(); virtual int g(); virtual int h(); };"
+                             " int A::f() { return 1; }"
+                             " int call(A *p) { return p->h(); }"),
+              "");
+    body = Body("call");
+    EXPECT_NE(body.find(" 3)"), std::string::npos) << body;
+}
+
+TEST_F(LowerVtblTest, RecordsNameTheClassItsIdentityAndItsBases) {
+    EXPECT_EQ(LowerCplusplus("struct A { virtual int f(); int a; }; int A::f() { return 1; }"
+                             " struct V { int v; };"
+                             " struct B : A, virtual V { int f(); }; int B::f() { return 2; }"),
+              "");
+    EXPECT_EQ(Value(Variable("__T_1A")->initializer.constant),
+              "{{&__vtbl____9type_info} \"A\" &__TID_1A 0}");
+    a_variable* b = Variable("__T_1B");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->storage_kind, 3);
+    const a_constant* fields = b->initializer.constant->variant.aggregate.first;
+    EXPECT_EQ(Value(fields), "{&__vtbl____9type_info}");
+    EXPECT_EQ(Value(fields->next->next), "&__TID_1B");
+    const a_constant* bc = fields->next->next->next;
+    ASSERT_EQ(bc->kind, ck_address);
+    a_variable* bases = bc->variant.address.variable;
+    // A: direct and public (0x14); V: virtual, direct, public and last
+    // (0x17). The offset of V is that of its pointer.
+    std::string entries = Value(bases->initializer.constant);
+    EXPECT_NE(entries.find("{&__T_1A 0 20}"), std::string::npos) << entries;
+    EXPECT_NE(entries.find(" 23}}"), std::string::npos) << entries;
+    EXPECT_NE(entries.find("&__T_1V"), std::string::npos) << entries;
+    // V has no table: its record is the unit's own.
+    EXPECT_EQ(Variable("__T_1V")->storage_kind, 1);
+    // Each identity object is defined once: with the external record.
+    EXPECT_EQ(Variable("__TID_1B")->storage_kind, 3);
+}
+
+TEST_F(LowerVtblTest, ASecondBaseGetsAThunkThatMovesThis) {
+    EXPECT_EQ(LowerCplusplus("struct A { virtual int fa(); int a; };"
+                             " struct B { virtual int h(); int b; };"
+                             " struct C : A, B { int h(); int c; };"
+                             " int A::fa() { return 1; } int B::h() { return 2; }"
+                             " int C::h() { return 3; }"
+                             " struct D : C { int d; }; D d;"),
+              "");
+    EXPECT_EQ(Table("__vtbl__1B__1C"), "3:2 {{&__T_1C} {@__VFE__1B__h__1CFv}}");
+    // C's own table gives its h a slot of its own after A's.
+    EXPECT_EQ(Table("__vtbl____1C"), "3:3 {{&__T_1C} {@fa__1AFv} {@h__1CFv}}");
+    a_routine* thunk = RoutineNamed("__VFE__1B__h__1CFv");
+    ASSERT_NE(thunk, nullptr);
+    // Each unit with such a table has its own.
+    EXPECT_EQ(thunk->storage_kind, 1);
+    EXPECT_EQ(routine_forwarding_target(thunk), RoutineNamed("h__1CFv"));
+    // this moves from the B part back to the C object, then the target is
+    // called with the thunk's parameters.
+    int64_t delta = thunk_this_delta(thunk);
+    EXPECT_LT(delta, 0);
+    a_scope* scope = region_scopes[thunk->memory_region];
+    IlRender render;
+    std::string body = render.Statement(scope->assoc_statement);
+    EXPECT_NE(body.find(std::to_string(delta)), std::string::npos) << body;
+    EXPECT_NE(body.find("return (forward @h__1CFv);"), std::string::npos) << body;
+    // D, which overrides nothing, reuses C's thunk.
+    EXPECT_EQ(Table("__vtbl__4C__B__1D"), "1:2 {{&__T_1D} {@__VFE__1B__h__1CFv}}");
+    EXPECT_EQ(RoutinesNamed("__VFE__1B__h__1CFv"), 1);
+}
+
+TEST_F(LowerVtblTest, VirtualInlineFunctionsNeverDefinedAreReportedWhereTheTableIs) {
+    // The table is made here: its entry would name a routine nobody
+    // defines.
+    EXPECT_EQ(LowerCplusplus("struct A { virtual inline int f(); }; A a;"), "");
+    EXPECT_TRUE(Seen("Pz825"));
+    Reset();
+    // The key function's unit makes it.
+    EXPECT_EQ(LowerCplusplus("struct A { virtual inline int f(); virtual int g(); }; A a;"), "");
+    EXPECT_FALSE(Seen("Pz825"));
+}
+
+TEST_F(LowerVtblTest, ADeltaBeyondTheMemberOffsetKindIsReported) {
+    // The second base starts past what a member-pointer delta holds.
+    EXPECT_EQ(LowerCplusplus("struct A { virtual int fa(); char big[40000]; };"
+                             " struct B { virtual int h(); };"
+                             " struct C : A, B { int h(); };"
+                             " int C::h() { return 3; }"),
+              "");
+    EXPECT_TRUE(Seen("Pz1254"));
+    Reset();
+    EXPECT_EQ(LowerCplusplus("struct A { virtual int fa(); char big[400]; };"
+                             " struct B { virtual int h(); };"
+                             " struct C : A, B { int h(); };"
+                             " int C::h() { return 3; }"),
+              "");
+    EXPECT_FALSE(Seen("Pz1254"));
+}
+
+} // namespace
