@@ -191,7 +191,12 @@ bool TaInstr::IsEqual(const EbkInstruction& other) const {
     for (int32_t i = 0; i < count_; ++i)
         if (!operands_[i]->Matches(*o->operands_[i], true))
             return false;
-    return true;
+    // Two calls of one target are equal only when they read and write the
+    // same registers: the argument registers belong to each call's own type.
+    if ((attachment_ == nullptr) != (o->attachment_ == nullptr))
+        return false;
+    return !attachment_ || (attachment_->reads == o->attachment_->reads &&
+                            attachment_->writes == o->attachment_->writes);
 }
 
 // Of the fields IsEqual compares, those that are cheap to read: registers
