@@ -206,8 +206,10 @@ int virtual_count_of(a_symbol* base_symbol) {
 a_hidden_virtual_record* hidden_virtual_record(a_class_definition_state* state,
                                                a_symbol* base_symbol, a_base_class* base) {
     auto* head = static_cast<a_hidden_virtual_record*>(state->hidden_virtual_candidates);
+    // One record per base entry: a class reached twice (two subobjects of
+    // one base class) has its functions overridden once in each.
     for (a_hidden_virtual_record* r = head; r != nullptr; r = r->next) {
-        if (r->base_symbol == base_symbol)
+        if (r->base_symbol == base_symbol && r->base == base)
             return r;
     }
     a_hidden_virtual_record* record = free_hidden_virtual_records;
