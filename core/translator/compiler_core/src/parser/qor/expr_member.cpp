@@ -330,6 +330,8 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
     identifier_locator locator = curr_identifier_locator;
     a_source_position name_position = curr_token_pos;
     a_symbol* member = nullptr;
+    // A qualified member name is looked up in its qualifier's class.
+    a_type* lookup_class = class_type;
     if (!failed && class_type != nullptr && cplusplus() && (locator.name_flags & ilnf_qualified) &&
         !(locator.state_flags & ilsf_erroneous)) {
         // A qualified member name: its qualifier is the object's class or a
@@ -345,12 +347,14 @@ void scan_field_selection_operator(an_operand* object, unsigned flags, an_operan
             if (qualifier != class_type && find_base_class(class_type, qualifier) == nullptr) {
                 error_at_type(msg_qualifier_not_base, &name_position, class_type);
                 failed = TRUE;
+            } else {
+                lookup_class = qualifier;
             }
         }
     }
     if (!failed && examined != nullptr) {
         if (class_type != nullptr) {
-            member = lookup_member_in_class(&locator, class_type, 0, nullptr, nullptr);
+            member = lookup_member_in_class(&locator, lookup_class, 0, nullptr, nullptr);
             if (member == nullptr) {
                 diag_at_str_sym(es_error, cplusplus() ? msg_no_member : msg_no_field,
                                 &name_position, locator.header->text,
