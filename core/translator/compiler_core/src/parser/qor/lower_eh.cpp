@@ -129,22 +129,6 @@ a_variable* type_info_vtbl_variable() {
     return type_info_vtbl;
 }
 
-a_constant* linked_aggregate(a_type* type, const std::vector<a_constant*>& elements) {
-    a_constant* aggregate = alloc_constant(ck_aggregate);
-    aggregate->type = type;
-    a_constant* last = nullptr;
-    for (a_constant* e : elements) {
-        e->next = nullptr;
-        if (last == nullptr)
-            aggregate->variant.aggregate.first = e;
-        else
-            last->next = e;
-        last = e;
-    }
-    aggregate->variant.aggregate.last = last;
-    return aggregate;
-}
-
 a_constant* address_of(a_variable* variable, a_type* type) {
     a_constant* address = alloc_constant(ck_address);
     set_variable_address_constant(variable, address, TRUE);

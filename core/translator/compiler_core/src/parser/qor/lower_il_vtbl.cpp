@@ -394,17 +394,7 @@ void define_vtbl(a_type* class_type, a_variable* table, a_base_class* base, a_bo
         entries.push_back(entry_constant(address));
     }
     fill_virtual_function_table(class_type, base, &entries);
-    a_constant* aggregate = alloc_constant(ck_aggregate);
-    aggregate->type = array;
-    a_constant* last = nullptr;
-    for (a_constant* e : entries) {
-        if (last == nullptr)
-            aggregate->variant.aggregate.first = e;
-        else
-            last->next = e;
-        last = e;
-    }
-    aggregate->variant.aggregate.last = last;
+    a_constant* aggregate = linked_aggregate(array, entries);
     table->init_kind = 1;
     table->initializer.constant = aggregate;
     switch_back_to_region(saved);

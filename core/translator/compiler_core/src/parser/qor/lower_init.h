@@ -219,6 +219,8 @@ void add_to_file_scope_routines(a_routine* routine);
 void append_file_scope_variable(a_variable* variable);
 // A copy of the text in the lowered IL's memory.
 char* lowered_text(const std::string& text);
+// An aggregate constant of the type holding the elements in order.
+a_constant* linked_aggregate(a_type* type, const std::vector<a_constant*>& elements);
 // A routine made by lowering: at most one parameter, a storage class
 // (sc_static gives internal linkage, sc_auto none, any other C linkage).
 a_routine* make_generated_routine(a_type* parameter_type, const char* name, uint8_t storage_class,

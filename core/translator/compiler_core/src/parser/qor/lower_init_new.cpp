@@ -25,6 +25,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,8 +40,9 @@ a_routine** array_new_zero_table = nullptr;
 a_routine** array_delete_table = nullptr;
 a_routine** vec_delete_table = nullptr;
 // The variants the unit made: (constructor or destructor, its variant).
-std::vector<std::pair<a_routine*, a_routine*>> allocating_variants;
-std::vector<std::pair<a_routine*, a_routine*>> deleting_variants;
+// The variants made in this unit, by the routine they are made of.
+std::unordered_map<a_routine*, a_routine*> allocating_variants;
+std::unordered_map<a_routine*, a_routine*> deleting_variants;
 
 a_type* innermost_element(a_type* type) {
     a_type* element = skip_typerefs(type);
@@ -152,10 +154,8 @@ a_routine* make_variant_routine(const char* prefix, a_routine* underlying, a_typ
 // with its allocation function and constructs it with the arguments; null
 // when the allocation gave null.
 a_routine* allocating_variant(a_routine* constructor, an_expr_node* arguments) {
-    for (const auto& [underlying, variant] : allocating_variants) {
-        if (underlying == constructor)
-            return variant;
-    }
+    if (auto made = allocating_variants.find(constructor); made != allocating_variants.end())
+        return made->second;
     a_type* this_type = this_type_of(constructor);
     a_type* class_type = skip_typerefs(type_pointed_to(this_type));
     a_class_symbol_supplement* info = class_symbol_supplement(class_type);
@@ -198,17 +198,15 @@ a_routine* allocating_variant(a_routine* constructor, an_expr_node* arguments) {
     end_generated_routine_lowering(scope, &saved, region);
     variant->flags2 |= rf2_needed | rf2_used;
     lowering_position = saved_position;
-    allocating_variants.emplace_back(constructor, variant);
+    allocating_variants.emplace(constructor, variant);
     return variant;
 }
 
 // The deleting variant of the destructor: destroys the object and frees it
 // with the class's deallocation function; nothing for null.
 a_routine* deleting_variant(a_routine* destructor) {
-    for (const auto& [underlying, variant] : deleting_variants) {
-        if (underlying == destructor)
-            return variant;
-    }
+    if (auto made = deleting_variants.find(destructor); made != deleting_variants.end())
+        return made->second;
     a_type* this_type = this_type_of(destructor);
     a_type* class_type = skip_typerefs(type_pointed_to(this_type));
     a_class_symbol_supplement* info = class_symbol_supplement(class_type);
@@ -234,7 +232,7 @@ a_routine* deleting_variant(a_routine* destructor) {
     end_generated_routine_lowering(scope, &saved, region);
     variant->flags2 |= rf2_needed | rf2_used;
     lowering_position = saved_position;
-    deleting_variants.emplace_back(destructor, variant);
+    deleting_variants.emplace(destructor, variant);
     return variant;
 }
 

@@ -27,6 +27,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 a_boolean building_static_init_routine = FALSE;
@@ -81,6 +82,22 @@ void append_file_scope_variable(a_variable* variable) {
         tails->variables = variable;
 }
 
+a_constant* linked_aggregate(a_type* type, const std::vector<a_constant*>& elements) {
+    a_constant* aggregate = alloc_constant(ck_aggregate);
+    aggregate->type = type;
+    a_constant* last = nullptr;
+    for (a_constant* e : elements) {
+        e->next = nullptr;
+        if (last == nullptr)
+            aggregate->variant.aggregate.first = e;
+        else
+            last->next = e;
+        last = e;
+    }
+    aggregate->variant.aggregate.last = last;
+    return aggregate;
+}
+
 void add_to_file_scope_routines(a_routine* routine) {
     a_scope* file_scope = curr_file_scope();
     a_scope_list_tails* tails = curr_file_scope_tails();
@@ -116,7 +133,7 @@ void remove_from_file_scope_routines(a_routine* routine) {
 a_type* dtor_rec = nullptr;
 a_routine* record_needed_destruction_cell = nullptr;
 // The default versions the unit made: (routine, its default version).
-std::vector<std::pair<a_routine*, a_routine*>> default_versions;
+std::unordered_map<a_routine*, a_routine*> default_versions;
 
 a_field* dtor_rec_field(a_type* record, const char* name) {
     for (a_field* f = record->variant.class_struct_union.field_list; f != nullptr; f = f->next) {
@@ -162,10 +179,8 @@ a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_
         virtual_bases = virtual_base_pointer_types(class_type);
     if (default_args == nullptr && !flags && virtual_bases.empty())
         return routine;
-    for (const auto& [underlying, version] : default_versions) {
-        if (underlying == routine)
-            return version;
-    }
+    if (auto made = default_versions.find(routine); made != default_versions.end())
+        return made->second;
     a_source_range saved_position = lowering_position;
     lowering_position = null_source_range;
     a_type* lowered = lower_routine_type(routine->type);
@@ -246,7 +261,7 @@ a_routine* default_version_of_routine(a_routine* routine, an_expr_node* default_
     end_generated_routine_lowering(scope, &saved, region);
     version->flags2 |= rf2_needed | rf2_used;
     lowering_position = saved_position;
-    default_versions.emplace_back(routine, version);
+    default_versions.emplace(routine, version);
     return version;
 }
 
