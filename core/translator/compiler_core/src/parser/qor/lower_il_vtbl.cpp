@@ -463,9 +463,8 @@ void build_this_adjusting_routine_body(a_routine* thunk) {
         // before it is returned.
         an_expr_node* arguments = nullptr;
         an_expr_node** next = &arguments;
-        a_param_type* target_param =
-            skip_typerefs(lower_routine_type(record.target->type))->variant.routine.extra_info
-                ->param_type_list;
+        a_param_type* target_param = skip_typerefs(lower_routine_type(record.target->type))
+                                         ->variant.routine.extra_info->param_type_list;
         for (a_variable* v = first; v != nullptr; v = v->next) {
             an_expr_node* argument = make_variable_node(v);
             if (target_param != nullptr && !identical_types(argument->type, target_param->type))
