@@ -142,9 +142,40 @@ a_base_class* base_entry_through(a_base_class* outer, a_base_class* inner) {
             steps.push_back(p->base_class);
     for (a_list_pair* p = first_path(inner); p != nullptr; p = p->next)
         steps.push_back(p->base_class);
+    // A part of a virtual base is one subobject however it is reached: the
+    // class's entry for it is the one that reaches that virtual base's
+    // class and then takes the same steps.
+    auto after_virtual_step = [](const std::vector<a_base_class*>& path, a_type** virtual_class,
+                                 std::vector<a_base_class*>* rest) {
+        a_boolean found = FALSE;
+        for (a_base_class* step : path) {
+            if (step->flags & bcf_virtual) {
+                found = TRUE;
+                *virtual_class = skip_typerefs(step->type);
+                rest->clear();
+            } else if (found) {
+                rest->push_back(step);
+            }
+        }
+        return found;
+    };
+    a_type* virtual_class = nullptr;
+    std::vector<a_base_class*> rest;
+    a_boolean under_virtual = after_virtual_step(steps, &virtual_class, &rest);
     for (a_base_class* e = list; e != nullptr; e = e->next) {
         if ((e->flags & bcf_virtual) || !same_type_entry(skip_typerefs(e->type), wanted))
             continue;
+        if (under_virtual) {
+            std::vector<a_base_class*> path;
+            for (a_list_pair* p = first_path(e); p != nullptr; p = p->next)
+                path.push_back(p->base_class);
+            a_type* e_virtual_class = nullptr;
+            std::vector<a_base_class*> e_rest;
+            if (after_virtual_step(path, &e_virtual_class, &e_rest) &&
+                same_type_entry(e_virtual_class, virtual_class) && e_rest == rest)
+                return e;
+            continue;
+        }
         size_t i = 0;
         a_list_pair* p = first_path(e);
         for (; p != nullptr && i < steps.size(); p = p->next, ++i) {
