@@ -5,6 +5,7 @@
 
 #include "frontend/il_render_support.h"
 #include "frontend/lowered_unit_fixture.h"
+#include "parser/qor/layout.h"
 #include "parser/qor/lower_eh.h"
 #include "parser/qor/lower_il.h"
 #include "parser/qor/lower_il_vtbl.h"
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -220,6 +222,58 @@ TEST_F(LowerVtblTest, ASecondBaseGetsAThunkThatMovesThis) {
     // D, which overrides nothing, reuses C's thunk.
     EXPECT_EQ(Table("__vtbl__4C__B__1D"), "1:2 {{&__T_1D} {@__VFE__1B__h__1CFv}}");
     EXPECT_EQ(RoutinesNamed("__VFE__1B__h__1CFv"), 1);
+}
+
+TEST_F(LowerVtblTest, ConstructionTablesGiveABasePartItsOwnOverriders) {
+    EXPECT_EQ(LowerCplusplus("struct A { virtual int f(); int a; }; int A::f() { return 1; }"
+                             " struct B : virtual A { B(); int f(); int b; };"
+                             " B::B() {} int B::f() { return 2; }"
+                             " struct C : B { int f(); int x; }; int C::f() { return 3; }"
+                             " C c;"),
+              "");
+    // Each complete object's "__vtbltbl": B's lists B's table for its A;
+    // C's lists its own table for A, then, for its B part, the table that
+    // A gets while B's constructor runs inside a C.
+    std::vector<std::string> lists;
+    for (a_variable* v = primary_trans_unit->file_scope->variables; v != nullptr; v = v->next) {
+        if (v->source_corresp.name != nullptr &&
+            std::strcmp(v->source_corresp.name, "__vtbltbl") == 0)
+            lists.push_back(std::to_string(int(v->storage_kind)) + " " +
+                            Value(v->initializer.constant));
+    }
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0], "1 {&__vtbl__4A__A__1B}");
+    EXPECT_EQ(lists[1], "1 {&__vtbl__7B__A__A__1C &__vtbl__1B4A__A__1C}");
+    // B's overrider, entered from the A part by the distance C's layout
+    // puts between them, not B's own.
+    EXPECT_EQ(Table("__vtbl__4A__A__1B"), "3:2 {{&__T_1B} {@__VFE__1A__f__1BFv}}");
+    a_variable* part = Variable("__vtbl__1B4A__A__1C");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->storage_kind, 1);
+    const a_constant* entry = part->initializer.constant->variant.aggregate.first->next;
+    a_routine* in_c = entry->variant.aggregate.first->variant.address.routine;
+    const a_constant* own = Variable("__vtbl__4A__A__1B")->initializer.constant;
+    a_routine* in_b =
+        own->variant.aggregate.first->next->variant.aggregate.first->variant.address.routine;
+    ASSERT_TRUE(routine_is_thunk(in_c));
+    ASSERT_TRUE(routine_is_thunk(in_b));
+    EXPECT_EQ(routine_forwarding_target(in_c), RoutineNamed("f__1BFv"));
+    // The shape: C's own record for A first, B's list after it.
+    a_type* c_type = skip_typerefs(Variable("c")->type);
+    EXPECT_TRUE(class_has_construction_tables(c_type));
+    a_base_class* a_entry = nullptr;
+    a_base_class* b_entry = nullptr;
+    for (a_base_class* e = c_type->variant.class_struct_union.extra_info->base_classes;
+         e != nullptr; e = e->next)
+        (e->flags & bcf_virtual ? a_entry : b_entry) = e;
+    ASSERT_NE(a_entry, nullptr);
+    ASSERT_NE(b_entry, nullptr);
+    EXPECT_EQ(construction_table_index(c_type, a_entry), 1);
+    EXPECT_EQ(construction_table_first(c_type, b_entry), 2);
+    EXPECT_EQ(construction_table_index(c_type, b_entry), 0);
+    // The B part starts C; the thunk moves this from where C has its A.
+    EXPECT_EQ(thunk_this_delta(in_c), -int64_t(base_class_offset(a_entry)));
+    EXPECT_LT(thunk_this_delta(in_c), thunk_this_delta(in_b));
 }
 
 TEST_F(LowerVtblTest, VirtualInlineFunctionsNeverDefinedAreReportedWhereTheTableIs) {

@@ -2,8 +2,11 @@
 // overrider of a later base's function is entered through a thunk that
 // moves this to the whole object; a class that overrides nothing more
 // shares it; a virtual base's functions reach the overriders of the
-// classes that share it. Returns 0 when every check
-// holds, else the number of the first that fails.
+// classes that share it; while a base part of a class with virtual bases is
+// built or destroyed, a virtual call reaches that part's overrider (with this
+// where the part lies in the larger object), also for parts nested in parts
+// and parts of a virtual base. Returns 0 when every check holds, else the
+// number of the first that fails.
 
 struct A {
     int a;
@@ -48,32 +51,144 @@ struct D2 : virtual V {
 
 struct E : D1, D2 {};
 
-int h_of(B *p) { return p->h(); }
-int f_of(V *p) { return p->f(); }
-int g_of(V &r) { return r.g(); }
+// Which overrider each constructor and destructor reached, in order.
+char trace[32];
+int traced;
+void note(char c) {
+    if (traced < 31)
+        trace[traced++] = c;
+}
+int traced_is(const char* s) {
+    int n = 0;
+    while (s[n] != 0)
+        ++n;
+    int same = n == traced;
+    for (int i = 0; same && i < n; ++i)
+        same = trace[i] == s[i];
+    traced = 0;
+    return same;
+}
+
+// Each overrider checks its own member: a wrong this shows as '?'.
+struct VA {
+    virtual char who() const { return 'A'; }
+    char ask() const { return who(); }
+};
+
+struct VB : virtual VA {
+    int b;
+    VB() : b(2) { note(ask()); }
+    ~VB() { note(ask()); }
+    char who() const { return b == 2 ? 'B' : '?'; }
+};
+
+struct VC : VB {
+    int c1, c2;
+    char who() const { return 'C'; }
+};
+
+struct P : virtual VA {
+    int p;
+    P() : p(3) { note(ask()); }
+    ~P() { note(ask()); }
+    char who() const { return p == 3 ? 'P' : '?'; }
+};
+
+struct Q : P {
+    int q;
+    Q() : q(4) { note(ask()); }
+    ~Q() { note(ask()); }
+    char who() const { return q == 4 ? 'Q' : '?'; }
+};
+
+struct R : Q {
+    int r1, r2;
+    R() { note(ask()); }
+    char who() const { return 'R'; }
+};
+
+struct S : virtual Q {
+    int s;
+    S() { note(ask()); }
+    char who() const { return 'S'; }
+};
+
+// The overrider lies in a virtual base of the part being built, and the
+// function it overrides in a base of another virtual base.
+struct W0 {
+    virtual int value() const = 0;
+    int call() const { return value(); }
+};
+
+struct W : W0 {};
+
+struct X : virtual W {
+    int st;
+    X() : st(7) {}
+    int value() const { return st; }
+};
+
+struct Y : virtual X {
+    Y() { note(char('0' + call())); }
+    ~Y() { note(char('0' + call())); }
+};
+
+struct Z : Y {
+    int z;
+    Z() : z(1) { note(char('0' + call() + z)); }
+    ~Z() { note(char('0' + call() + z)); }
+};
+
+int h_of(B* p) {
+    return p->h();
+}
+int f_of(V* p) {
+    return p->f();
+}
+int g_of(V& r) {
+    return r.g();
+}
 
 int main() {
     C c;
-    B *pb = &c;
+    B* pb = &c;
     if (h_of(pb) != 123)
         return 1;
-    if (static_cast<C *>(pb) != &c)
+    if (static_cast<C*>(pb) != &c)
         return 2;
     D d;
     pb = &d;
     if (h_of(pb) != 123)
         return 4;
-    A *pa = &d;
+    A* pa = &d;
     if (pa->fa() != 44)
         return 5;
     E e;
     if (f_of(&e) != 15 || g_of(e) != 27)
         return 6;
-    D1 *p1 = &e;
+    D1* p1 = &e;
     if (p1->f() != 15 || p1->g() != 27)
         return 7;
     D1 alone;
     if (f_of(&alone) != 15 || g_of(alone) != 2)
         return 8;
+    { VC vc; }
+    if (!traced_is("BB"))
+        return 9;
+    { R r; }
+    if (!traced_is("PQRQP"))
+        return 10;
+    { S s; }
+    if (!traced_is("PQSQP"))
+        return 11;
+    { Z z; }
+    if (!traced_is("7887"))
+        return 12;
+    {
+        VB alone_b;
+        P alone_p;
+    }
+    if (!traced_is("BPPB"))
+        return 13;
     return 0;
 }

@@ -36,6 +36,12 @@ namespace {
     assertion_failed(__FILE__, __LINE__, routine, detail);
 }
 
+// The construction-table pointer of the destructor being lowered, kept
+// from its start, where it is read, to its end, where the bases destroyed
+// are handed their parts of it.
+a_scope* destructor_table_pointer_scope = nullptr;
+a_variable* destructor_table_pointer = nullptr;
+
 // ---------------------------------------------------------------------------
 // Operations
 
@@ -862,8 +868,13 @@ private:
         a_type* class_type = this_param != nullptr
                                  ? class_of_subobject_type(type_pointed_to(this_param->type))
                                  : nullptr;
+        // The construction tables: this class's own for a complete object,
+        // else the part the derived class handed over.
+        a_variable* table_pointer = nullptr;
+        if (class_type != nullptr && class_has_construction_tables(class_type))
+            table_pointer = make_context_temp(construction_table_pointer_type());
         if (class_type != nullptr && virtual_base_count(class_type) != 0)
-            construct_virtual_bases(class_type, this_param, &location);
+            construct_virtual_bases(class_type, this_param, &location, table_pointer);
         // The table pointers are set once the bases are built, before the
         // members: a virtual call from here on reaches this class's
         // overriders.
@@ -871,14 +882,14 @@ private:
         for (a_ctor_init* item = curr_lowered_routine_scope->function.ctor_inits; item != nullptr;
              item = item->next) {
             if (item->kind == cik_member && !tables_set && class_type != nullptr) {
-                insert_vtbl_pointer_settings(this_param, class_type, &location);
+                insert_vtbl_pointer_settings(this_param, class_type, &location, table_pointer);
                 tables_set = TRUE;
             }
             if (item->kind != cik_virtual_base)
-                lower_ctor_init_item(item, class_type, &location);
+                lower_ctor_init_item(item, class_type, &location, table_pointer);
         }
         if (!tables_set && class_type != nullptr)
-            insert_vtbl_pointer_settings(this_param, class_type, &location);
+            insert_vtbl_pointer_settings(this_param, class_type, &location, table_pointer);
         lowering_position = saved;
     }
 
@@ -892,11 +903,75 @@ private:
         an_insert_location location;
         set_block_start_insert_location(body, &location);
         location.position_flags |= ilpf_block_first_position;
-        insert_vtbl_pointer_settings(this_param, class_type, &location);
+        // The construction tables: this class's own when the whole object
+        // goes (flags not 0), else the part the derived class handed over.
+        a_variable* table_pointer = nullptr;
+        if (class_has_construction_tables(class_type)) {
+            table_pointer = make_context_temp(construction_table_pointer_type());
+            a_statement* then_block = nullptr;
+            a_statement* else_block = nullptr;
+            insert_test_on_parameter(this_param->next, "!=", &then_block, &else_block, &location);
+            an_insert_location in_then;
+            an_insert_location in_else;
+            set_block_start_insert_location(then_block, &in_then);
+            set_block_start_insert_location(else_block, &in_else);
+            insert_positioned_expr_statement(
+                make_assignment_to_variable(
+                    table_pointer,
+                    construction_table_start(construction_table_of(class_type, nullptr))),
+                &in_then);
+            insert_construction_table_read(table_pointer, this_param, &in_else);
+        }
+        destructor_table_pointer_scope = curr_lowered_routine_scope;
+        destructor_table_pointer = table_pointer;
+        insert_vtbl_pointer_settings(this_param, class_type, &location, table_pointer);
+    }
+
+    // if (parameter op 0) {} else {}, inserted at the location.
+    static void insert_test_on_parameter(a_variable* parameter, const char* op,
+                                         a_statement** then_block, a_statement** else_block,
+                                         an_insert_location* location) {
+        *then_block = generated_block();
+        *else_block = generated_block();
+        a_statement* test = alloc_statement(stmk_if);
+        an_expr_node* value = make_variable_node(parameter);
+        a_constant zero;
+        make_zero_constant_of_type(parameter->type, &zero);
+        value->next = make_constant_node(&zero);
+        test->expr = make_operator_node(which_binary_operator(op, skip_typerefs(parameter->type)),
+                                        get_integer_type(ik_int), value);
+        test->position = test->end_position = lowering_position.start;
+        test->flags |= stf_generated;
+        test->variant.if_stmt.then_statement = *then_block;
+        test->variant.if_stmt.else_statement = *else_block;
+        insert_statement(test, location);
+    }
+
+    // Before a base's constructor or destructor runs as part of this
+    // object, its transfer slot gets its part of the construction tables.
+    static void hand_over_construction_tables(a_ctor_init* item, a_type* class_type,
+                                              a_variable* table_pointer,
+                                              an_insert_location* location) {
+        if (class_type == nullptr || item->variant.base_class == nullptr)
+            return;
+        a_variable* this_param = curr_lowered_routine_scope->function.variable_1;
+        a_base_class* base = item->variant.base_class;
+        if (item->kind == cik_direct_base) {
+            int first = table_pointer != nullptr ? construction_table_first(class_type, base) : 0;
+            if (first != 0)
+                insert_construction_table_transfer(make_base_class_lvalue(this_param, base, FALSE),
+                                                   construction_table_entry(table_pointer, first),
+                                                   location);
+        } else if (item->kind == cik_virtual_base) {
+            a_variable* table = construction_table_of(class_type, base);
+            if (table != nullptr)
+                insert_construction_table_transfer(make_base_class_lvalue(this_param, base, FALSE),
+                                                   construction_table_start(table), location);
+        }
     }
 
     static void lower_ctor_init_item(a_ctor_init* item, a_type* class_type,
-                                     an_insert_location* location) {
+                                     an_insert_location* location, a_variable* table_pointer) {
         an_init_object_descr descr;
         if (item->dynamic_init == nullptr || !member_object_descr(item, &descr))
             return;
@@ -931,6 +1006,7 @@ private:
         // destructor's work.
         a_routine* destructor = item->dynamic_init->destructor;
         item->dynamic_init->destructor = nullptr;
+        hand_over_construction_tables(item, class_type, table_pointer, location);
         lower_dynamic_init(item->dynamic_init, &descr, location, nullptr);
         item->dynamic_init->destructor = destructor;
         base_construction_class = saved_class;
@@ -946,7 +1022,7 @@ private:
     // virtual bases in this object and builds them; otherwise a derived
     // class did that, and the pointers are set from the parameters.
     static void construct_virtual_bases(a_type* class_type, a_variable* this_param,
-                                        an_insert_location* location) {
+                                        an_insert_location* location, a_variable* table_pointer) {
         a_variable* first = this_param->next;
         a_statement* then_block = generated_block();
         a_statement* else_block = generated_block();
@@ -966,6 +1042,16 @@ private:
         an_insert_location in_else;
         set_block_start_insert_location(then_block, &in_then);
         set_block_start_insert_location(else_block, &in_else);
+        // The table pointer is read before the virtual-base pointers that
+        // may serve as its transfer slot are set.
+        if (table_pointer != nullptr) {
+            insert_positioned_expr_statement(
+                make_assignment_to_variable(
+                    table_pointer,
+                    construction_table_start(construction_table_of(class_type, nullptr))),
+                &in_then);
+            insert_construction_table_read(table_pointer, this_param, &in_else);
+        }
         a_variable* parameter = first;
         for (a_base_class* b = class_type->variant.class_struct_union.extra_info->base_classes;
              b != nullptr; b = b->next) {
@@ -988,7 +1074,7 @@ private:
         for (a_ctor_init* item = curr_lowered_routine_scope->function.ctor_inits; item != nullptr;
              item = item->next) {
             if (item->kind == cik_virtual_base)
-                lower_ctor_init_item(item, class_type, &in_then);
+                lower_ctor_init_item(item, class_type, &in_then, table_pointer);
         }
     }
 
@@ -1084,6 +1170,15 @@ private:
                 destructor = class_destructor(type);
             }
             // A base is destroyed as a subobject: its own virtual bases stay.
+            if (item->kind != cik_member) {
+                a_variable* table_pointer =
+                    destructor_table_pointer_scope == curr_lowered_routine_scope
+                        ? destructor_table_pointer
+                        : nullptr;
+                a_type* class_type = class_of_subobject_type(
+                    type_pointed_to(curr_lowered_routine_scope->function.variable_1->type));
+                hand_over_construction_tables(item, class_type, table_pointer, where);
+            }
             make_destructor_call(&descr, destructor, item->kind == cik_member, where);
         }
         lowering_position = saved;

@@ -25,6 +25,8 @@
 
 #include <cinttypes>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -148,22 +150,31 @@ std::vector<a_chain_link> primary_chain(a_type* class_type, a_base_class* base) 
     return chain;
 }
 
+// Where a base of the class lies: by default its offset in the class; in a
+// construction table, where the class's part of a larger object has it.
+using an_offset_map = std::function<uint64_t(a_base_class*)>;
+
+uint64_t own_offset(a_base_class* base) {
+    return base != nullptr ? base_class_offset(base) : 0;
+}
+
 // Where the part of the class that the overrider belongs to starts.
 uint64_t overrider_offset(a_type* class_type, a_routine* overrider,
-                          const std::vector<a_chain_link>& chain, uint64_t table_offset) {
+                          const std::vector<a_chain_link>& chain, a_base_class* table_base,
+                          const an_offset_map& offset_of) {
     a_type* owner = skip_typerefs(overrider->type)->variant.routine.extra_info->this_class;
     owner = owner != nullptr ? class_type_of(owner) : nullptr;
     if (owner == nullptr || same_type_entry(owner, class_type))
-        return 0;
+        return offset_of(nullptr);
     for (const a_chain_link& link : chain) {
         if (same_type_entry(class_type_of(link.type), owner))
-            return table_offset;
+            return offset_of(table_base);
     }
     for (a_base_class* b = supplement_of(class_type)->base_classes; b != nullptr; b = b->next) {
         if (same_type_entry(class_type_of(b->type), owner))
-            return base_class_offset(b);
+            return offset_of(b);
     }
-    return 0;
+    return offset_of(nullptr);
 }
 
 a_boolean chain_has_overrides(a_type* class_type, a_base_class* base) {
@@ -234,7 +245,8 @@ std::string unmangled_vtbl_name(a_type* class_type, a_base_class* base) {
     return name + "_" + base_name;
 }
 
-a_variable* make_vtbl_variable(a_type* class_type, a_base_class* base) {
+a_variable* make_vtbl_variable(a_type* class_type, a_base_class* base,
+                               a_base_class* second = nullptr) {
     a_memory_region saved = no_region;
     switch_to_file_scope_region(&saved);
     a_type* array = alloc_type(tk_array);
@@ -244,8 +256,11 @@ a_variable* make_vtbl_variable(a_type* class_type, a_base_class* base) {
     a_variable* table = alloc_variable(0);
     table->type = array;
     a_source_corresp* entity = &table->source_corresp;
-    entity->name = lowered_text(mangled_vtbl_name(class_type, base, nullptr));
-    entity->alternate_name = lowered_text(unmangled_vtbl_name(class_type, base));
+    entity->name = lowered_text(mangled_vtbl_name(class_type, base, second));
+    std::string unmangled = unmangled_vtbl_name(class_type, base);
+    if (second != nullptr)
+        unmangled += unmangled_vtbl_name(skip_typerefs(second->derived_class), second).substr(6);
+    entity->alternate_name = lowered_text(unmangled);
     entity->flags2 |= scf2_use_alternate_name;
     entity->flags4 |= scf4_mangled;
     entity->position = class_type->source_corresp.position;
@@ -307,17 +322,14 @@ void check_delta(a_type* class_type, int64_t delta) {
         error_at(msg_overflow, &error_position);
 }
 
-uint64_t subobject_offset(a_base_class* base) {
-    return base != nullptr ? base_class_offset(base) : 0;
-}
-
 // The entries of a table, from slot 1: for each, the final overrider in
 // the class, through a thunk when its object starts elsewhere.
 void fill_virtual_function_table(a_type* class_type, a_base_class* base,
-                                 std::vector<a_constant*>* entries) {
+                                 std::vector<a_constant*>* entries,
+                                 const an_offset_map& offset_of = own_offset) {
     std::vector<a_chain_link> chain = primary_chain(class_type, base);
     a_type* table_class = chain.front().type;
-    uint64_t table_offset = subobject_offset(base);
+    uint64_t table_offset = offset_of(base);
     for (size_t k = chain.size(); k-- > 1;) {
         a_base_class* entry = chain[k].entry;
         if (entry != nullptr && (entry->flags & bcf_virtual))
@@ -354,7 +366,7 @@ void fill_virtual_function_table(a_type* class_type, a_base_class* base,
             // nearest primary base that declares it.
             overrider = overridden;
         }
-        int64_t delta = int64_t(overrider_offset(class_type, overrider, chain, table_offset)) -
+        int64_t delta = int64_t(overrider_offset(class_type, overrider, chain, base, offset_of)) -
                         int64_t(table_offset);
         check_delta(class_type, delta);
         a_routine* target = overrider;
@@ -418,8 +430,15 @@ void build_this_adjusting_routine_body(a_routine* thunk) {
     a_variable* first = nullptr;
     a_variable** tail = &first;
     a_variable* self = nullptr;
+    // The result pointer of a class result is added when the body is
+    // lowered, as for any routine.
+    a_param_type* result_param = routine_returns_class_through_pointer(thunk->type)
+                                     ? result_pointer_param(lowered)
+                                     : nullptr;
     for (a_param_type* p = skip_typerefs(lowered)->variant.routine.extra_info->param_type_list;
          p != nullptr; p = p->next) {
+        if (p == result_param)
+            continue;
         a_type* type = p->type;
         if (p->flags & pf_this_parameter)
             type = unqualified_type(type);
@@ -506,7 +525,286 @@ void build_this_adjusting_routine_body(a_routine* thunk) {
     lowering_position = saved_position;
 }
 
+// Construction tables. While the constructor or destructor of a class X
+// runs as the part of a larger object, the tables of X's bases that lie in
+// or under its virtual bases must hold X's overriders with the distances of
+// the larger object's layout. X's list of such tables is: one record per
+// base of X whose table pointer X sets and whose place depends on the
+// complete object (a virtual base or a part of one), then, for each direct
+// non-virtual base with a list of its own, that list. The complete object
+// makes its "__vtbltbl" from the list, a further one for each virtual base
+// with a list, and passes each part the start of its records through the
+// part's transfer slot.
+struct a_construction_shape {
+    a_boolean computed = FALSE;
+    std::vector<a_base_class*> records;
+    std::vector<std::pair<a_base_class*, int>> nested;
+    int size = 0;
+};
+std::unordered_map<const a_type*, a_construction_shape> construction_shapes;
+
+// The steps from the class to one of its bases, the outermost first.
+std::vector<a_base_class*> path_steps(a_base_class* base) {
+    std::vector<a_base_class*> steps;
+    if (base->paths != nullptr && base->paths->path != nullptr) {
+        for (a_list_pair* step = base->paths->path; step != nullptr; step = step->next)
+            steps.push_back(step->base_class);
+    } else {
+        steps.push_back(base);
+    }
+    return steps;
+}
+
+a_boolean depends_on_complete_object(a_base_class* base) {
+    if (base->flags & bcf_virtual)
+        return TRUE;
+    for (a_base_class* step : path_steps(base)) {
+        if (step->flags & bcf_virtual)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+const a_construction_shape& construction_shape(a_type* class_type) {
+    class_type = class_type_of(class_type);
+    a_construction_shape& shape = construction_shapes[class_type];
+    if (shape.computed)
+        return shape;
+    shape.computed = TRUE;
+    a_class_type_supplement* extra = supplement_of(class_type);
+    if (extra == nullptr || virtual_base_count(class_type) == 0)
+        return shape;
+    prelower_class_type(class_type);
+    create_class_vtables(class_type);
+    for (const auto& [entry, table] : tables_of(class_type).bases) {
+        if (!(entry->flags & bcf_no_storage) && depends_on_complete_object(entry))
+            shape.records.push_back(entry);
+    }
+    int size = int(shape.records.size());
+    for (a_base_class* b = extra->base_classes; b != nullptr; b = b->next) {
+        if (!(b->flags & bcf_direct) || (b->flags & bcf_virtual))
+            continue;
+        int nested = construction_shape(b->type).size;
+        if (nested == 0)
+            continue;
+        shape.nested.emplace_back(b, size + 1);
+        size += nested;
+    }
+    shape.size = size;
+    return shape;
+}
+
+// Where a base of the class X lies in an object of the class M whose part
+// X starts at x_offset: the virtual bases of X are M's.
+uint64_t offset_in_object(a_type* m, uint64_t x_offset, a_base_class* base) {
+    if (base == nullptr)
+        return x_offset;
+    if (base->flags & bcf_virtual)
+        return base_class_offset(find_virtual_base_class_of(m, base->type));
+    uint64_t offset = x_offset;
+    for (a_base_class* step : path_steps(base)) {
+        if (step->flags & bcf_virtual)
+            offset = base_class_offset(find_virtual_base_class_of(m, step->type));
+        else
+            offset += base_class_offset(step);
+    }
+    return offset;
+}
+
+// The table of the base of X for X's part at x_offset of an M object.
+std::map<std::tuple<const a_type*, const a_type*, uint64_t, const a_base_class*>, a_variable*>
+    construction_vtbls;
+
+a_variable* construction_vtbl(a_type* m, a_type* x, uint64_t x_offset, a_base_class* base) {
+    auto key = std::make_tuple(m, x, x_offset, base);
+    auto it = construction_vtbls.find(key);
+    if (it != construction_vtbls.end())
+        return it->second;
+    // M's entry for the part, for the table's name.
+    a_base_class* part = nullptr;
+    for (a_base_class* b = supplement_of(m)->base_classes; b != nullptr && part == nullptr;
+         b = b->next) {
+        if (same_type_entry(class_type_of(b->type), x) && offset_in_object(m, 0, b) == x_offset)
+            part = b;
+    }
+    a_variable* table = make_vtbl_variable(m, part, base);
+    construction_vtbls[key] = table;
+    a_type* array = table->type;
+    array->variant.array.number_of_elements =
+        uint64_t(slot_count(base->type)) + (rtti_information_generated ? 1 : 0);
+    set_type_size(array);
+    table->storage_kind = 1;
+    set_entity_linkage(&table->source_corresp, nlk_internal);
+    set_variable_referenced_flags(table);
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    std::vector<a_constant*> entries;
+    if (rtti_information_generated) {
+        a_constant* address = alloc_constant(ck_address);
+        set_variable_address_constant(type_info_variable_for(m), address, TRUE);
+        entries.push_back(entry_constant(address));
+    }
+    fill_virtual_function_table(x, base, &entries, [m, x_offset](a_base_class* b) {
+        return offset_in_object(m, x_offset, b);
+    });
+    table->init_kind = 1;
+    table->initializer.constant = linked_aggregate(array, entries);
+    switch_back_to_region(saved);
+    return table;
+}
+
+// The tables of X's list for its part at x_offset of an M object.
+void append_construction_vtbls(a_type* m, a_type* x, uint64_t x_offset,
+                               std::vector<a_variable*>* tables) {
+    const a_construction_shape& shape = construction_shape(x);
+    std::vector<a_base_class*> records = shape.records;
+    std::vector<std::pair<a_base_class*, int>> nested = shape.nested;
+    for (a_base_class* b : records) {
+        tables->push_back(same_type_entry(x, m) ? base_vtbl_variable(m, b)
+                                                : construction_vtbl(m, x, x_offset, b));
+    }
+    for (const auto& [b, first] : nested)
+        append_construction_vtbls(m, class_type_of(b->type), x_offset + base_class_offset(b),
+                                  tables);
+}
+
+a_type* construction_table_element_type() {
+    return make_qualified_type(vtbl_entry_pointer_type(), tq_const);
+}
+
+std::map<std::pair<const a_type*, const a_base_class*>, a_variable*> construction_tables;
+
+an_expr_node* transfer_slot_value(an_expr_node* slot) {
+    an_expr_node* value = dereference_address_node(slot);
+    return make_cast_node(value, construction_table_pointer_type());
+}
+
 } // namespace
+
+a_type* construction_table_pointer_type() {
+    return make_pointer_type(construction_table_element_type());
+}
+
+a_boolean class_has_construction_tables(a_type* class_type) {
+    return construction_shape(class_type).size != 0;
+}
+
+int construction_table_index(a_type* class_type, a_base_class* base) {
+    const a_construction_shape& shape = construction_shape(class_type);
+    for (size_t k = 0; k < shape.records.size(); ++k) {
+        if (shape.records[k] == base)
+            return int(k) + 1;
+    }
+    return 0;
+}
+
+int construction_table_first(a_type* class_type, a_base_class* base) {
+    for (const auto& [b, first] : construction_shape(class_type).nested) {
+        if (b == base)
+            return first;
+    }
+    return 0;
+}
+
+a_variable* construction_table_of(a_type* class_type, a_base_class* vbase) {
+    class_type = class_type_of(class_type);
+    auto key = std::make_pair(class_type, vbase);
+    auto it = construction_tables.find(key);
+    if (it != construction_tables.end())
+        return it->second;
+    a_type* part = vbase != nullptr ? class_type_of(vbase->type) : class_type;
+    if (!class_has_construction_tables(part))
+        return construction_tables[key] = nullptr;
+    std::vector<a_variable*> tables;
+    append_construction_vtbls(class_type, part, vbase != nullptr ? base_class_offset(vbase) : 0,
+                              &tables);
+    a_memory_region saved = no_region;
+    switch_to_file_scope_region(&saved);
+    a_type* element = construction_table_element_type();
+    a_type* array = alloc_type(tk_array);
+    array->variant.array.element_type = element;
+    array->variant.array.number_of_elements = tables.size();
+    set_type_size(array);
+    std::vector<a_constant*> addresses;
+    for (a_variable* table : tables) {
+        a_constant* address = alloc_constant(ck_address);
+        set_variable_address_constant(table, address, TRUE);
+        address->type = element;
+        address->flags |= cf_typed_by_conversion;
+        addresses.push_back(address);
+    }
+    a_variable* variable = alloc_variable(0);
+    variable->type = make_qualified_type(array, tq_const);
+    a_source_corresp* entity = &variable->source_corresp;
+    entity->name = lowered_text("__vtbltbl");
+    entity->position = class_type->source_corresp.position;
+    give_generated_entity_symbol(entity, entity->name, variable, FALSE);
+    set_entity_linkage(entity, nlk_internal);
+    variable->storage_kind = 1;
+    variable->flags2 |= vf2_compiler_generated;
+    variable->init_kind = 1;
+    variable->initializer.constant = linked_aggregate(array, addresses);
+    append_file_scope_variable(variable);
+    vyr_check_variable_declaration(variable, FALSE);
+    set_variable_referenced_flags(variable);
+    switch_back_to_region(saved);
+    construction_tables[key] = variable;
+    return variable;
+}
+
+an_expr_node* make_construction_vtbl_transfer_pointer_lvalue(an_expr_node* pointer) {
+    a_type* pointer_type = skip_typerefs(pointer->type);
+    a_type* class_type = class_type_of(type_pointed_to(pointer_type));
+    if (class_has_virtual_functions(class_type))
+        return make_vptr_field_lvalue(pointer);
+    a_class_type_supplement* extra = supplement_of(class_type);
+    for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
+         b = b->next) {
+        if (!depends_on_complete_object(b) && class_has_virtual_functions(b->type))
+            return make_vptr_field_lvalue(make_base_class_lvalue(pointer, b, FALSE));
+    }
+    for (a_base_class* b = extra != nullptr ? extra->base_classes : nullptr; b != nullptr;
+         b = b->next) {
+        if (b->flags & bcf_virtual)
+            return make_vbptr_field_lvalue(pointer, b);
+    }
+    assertion_failed(__FILE__, __LINE__, "make_construction_vtbl_transfer_pointer_lvalue",
+                     "did not find usable pointer");
+}
+
+void insert_construction_table_transfer(an_expr_node* part_pointer, an_expr_node* table,
+                                        an_insert_location* location) {
+    an_expr_node* slot = make_construction_vtbl_transfer_pointer_lvalue(part_pointer);
+    slot->next = nullptr;
+    a_type* slot_type = type_pointed_to(skip_typerefs(slot->type));
+    an_expr_node* value = make_cast_node(table, slot_type);
+    insert_positioned_expr_statement(make_assignment_through(slot, value), location);
+}
+
+an_expr_node* construction_table_entry(a_variable* table_pointer, int first) {
+    an_expr_node* start = make_variable_node(table_pointer);
+    if (first <= 1)
+        return start;
+    start->next = make_integer_constant_node(first - 1, ik_int);
+    return make_operator_node(eok_pointer_add, start->type, start);
+}
+
+an_expr_node* construction_table_start(a_variable* table) {
+    a_constant address;
+    set_variable_address_constant(table, &address, TRUE);
+    return make_cast_node(make_constant_node(&address), construction_table_pointer_type());
+}
+
+void insert_construction_table_read(a_variable* table_pointer, a_variable* this_param,
+                                    an_insert_location* location) {
+    an_expr_node* slot =
+        make_construction_vtbl_transfer_pointer_lvalue(make_variable_node(this_param));
+    slot->next = nullptr;
+    insert_positioned_expr_statement(
+        make_assignment_to_variable(table_pointer, transfer_slot_value(slot)), location);
+}
+
+namespace {} // namespace
 
 a_type* make_vtbl_entry_type() {
     if (entry_type != nullptr)
@@ -874,6 +1172,11 @@ void lower_virtual_call(an_expr_node* call) {
     if (callee == nullptr || object == nullptr || callee->kind != enk_routine_address)
         internal_error("lower_call: bad virtual call");
     a_routine* routine = callee->variant.routine;
+    // A class result is lowered first: its object's address becomes an
+    // argument (lower_call), then the call goes through the table.
+    if (routine_returns_class_through_pointer(routine->type) &&
+        is_class_kind_type(skip_typerefs(call->type)))
+        return;
     // The object pointer is read twice: for the table and as this.
     an_expr_node* rest = object->next;
     object->next = nullptr;
@@ -906,31 +1209,40 @@ void lower_virtual_call(an_expr_node* call) {
 }
 
 void insert_vtbl_pointer_settings(a_variable* this_param, a_type* class_type,
-                                  an_insert_location* location) {
+                                  an_insert_location* location, a_variable* table_pointer) {
     class_type = class_type_of(class_type);
     if (!class_has_virtual_functions(class_type) &&
         class_tables.find(class_type) == class_tables.end())
         return;
     create_class_vtables(class_type);
     a_class_tables& tables = tables_of(class_type);
-    auto set_pointer = [&](an_expr_node* object, a_variable* table) {
+    auto set_pointer = [&](an_expr_node* object, an_expr_node* value) {
         an_expr_node* field = make_vptr_field_lvalue(object);
         field->next = nullptr;
-        a_constant address;
-        set_variable_address_constant(table, &address, TRUE);
-        an_expr_node* value = make_constant_node(&address);
         value = make_cast_node(value, vtbl_entry_pointer_type());
         insert_positioned_expr_statement(make_assignment_through(field, value), location);
     };
+    auto table_address = [](a_variable* table) {
+        a_constant address;
+        set_variable_address_constant(table, &address, TRUE);
+        return make_constant_node(&address);
+    };
     if (tables.own != nullptr)
-        set_pointer(make_variable_node(this_param), tables.own);
+        set_pointer(make_variable_node(this_param), table_address(tables.own));
     for (const auto& [entry, table] : tables.bases) {
         if (entry->flags & bcf_no_storage)
             continue;
         // A virtual base is reached through its pointer, which is right
         // whether or not this object is complete.
         an_expr_node* object = make_base_class_lvalue(this_param, entry, FALSE);
-        set_pointer(object, table);
+        // A part whose place depends on the complete object takes its
+        // table from the construction tables.
+        int index = table_pointer != nullptr ? construction_table_index(class_type, entry) : 0;
+        if (index != 0)
+            set_pointer(object,
+                        dereference_address_node(construction_table_entry(table_pointer, index)));
+        else
+            set_pointer(object, table_address(table));
     }
 }
 
@@ -941,4 +1253,7 @@ void lower_vtbl_init_for_trans_unit() {
     pure_virtual_called = nullptr;
     class_tables.clear();
     thunks.clear();
+    construction_shapes.clear();
+    construction_vtbls.clear();
+    construction_tables.clear();
 }

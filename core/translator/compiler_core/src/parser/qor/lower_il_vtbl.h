@@ -64,8 +64,38 @@ a_boolean vyr_virtual_calls_lowered_in(a_routine* routine);
 // object's table.
 void lower_virtual_call(an_expr_node* call);
 // Sets the table pointers of the object this points to: the class's own
-// and those of its bases that have tables for the class.
+// and those of its bases that have tables for the class; with a
+// construction-table pointer, the parts it lists take theirs from it.
 void insert_vtbl_pointer_settings(a_variable* this_param, a_type* class_type,
-                                  an_insert_location* location);
+                                  an_insert_location* location,
+                                  a_variable* table_pointer = nullptr);
+
+// Construction tables: the tables a class with virtual bases gives the
+// parts whose place depends on the complete object while its constructor
+// or destructor runs as part of a larger object ("__vtbltbl").
+a_boolean class_has_construction_tables(a_type* class_type);
+// The pointer type that walks a "__vtbltbl".
+a_type* construction_table_pointer_type();
+// 1-based record of a base in the class's list (0: none).
+int construction_table_index(a_type* class_type, a_base_class* base);
+// 1-based start of a direct non-virtual base's own list within the class's
+// (0: the base has none).
+int construction_table_first(a_type* class_type, a_base_class* base);
+// The "__vtbltbl" of a complete object of the class, or, with a virtual
+// base entry, the one for that virtual base's part of it (null: none).
+a_variable* construction_table_of(a_type* class_type, a_base_class* vbase);
+// The place in an object through which a derived class hands the part its
+// construction tables: the table pointer, else a base's, else the first
+// virtual-base pointer.
+an_expr_node* make_construction_vtbl_transfer_pointer_lvalue(an_expr_node* pointer);
+// *transfer slot of the part = table.
+void insert_construction_table_transfer(an_expr_node* part_pointer, an_expr_node* table,
+                                        an_insert_location* location);
+// table_pointer = *transfer slot of this.
+void insert_construction_table_read(a_variable* table_pointer, a_variable* this_param,
+                                    an_insert_location* location);
+// table_pointer + first - 1, and the start of a "__vtbltbl".
+an_expr_node* construction_table_entry(a_variable* table_pointer, int first);
+an_expr_node* construction_table_start(a_variable* table);
 
 void lower_vtbl_init_for_trans_unit();

@@ -19,6 +19,7 @@
 #include "parser/qor/il_alloc.h"
 #include "parser/qor/lower_c99.h"
 #include "parser/qor/lower_il_class.h"
+#include "parser/qor/lower_il_vtbl.h"
 #include "parser/qor/lower_lifetime.h"
 #include "parser/qor/types.h"
 
@@ -149,6 +150,7 @@ void lower_call(an_expr_node* call, an_expr_node* result_address) {
     argument->next = before->next;
     before->next = argument;
     call->type = get_void_type();
+    lower_virtual_call(call);
 }
 
 a_boolean class_holds_no_bits(a_type* type) {
