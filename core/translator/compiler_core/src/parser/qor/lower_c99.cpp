@@ -963,9 +963,12 @@ private:
                                                    construction_table_entry(table_pointer, first),
                                                    location);
         } else if (item->kind == cik_virtual_base) {
+            // Only a complete object builds or destroys its virtual bases:
+            // they are at their fixed places (a pointer inherited from a
+            // base that is not built yet would not be set).
             a_variable* table = construction_table_of(class_type, base);
             if (table != nullptr)
-                insert_construction_table_transfer(make_base_class_lvalue(this_param, base, FALSE),
+                insert_construction_table_transfer(make_base_class_lvalue(this_param, base, TRUE),
                                                    construction_table_start(table), location);
         }
     }
