@@ -1,7 +1,8 @@
 // Virtual tables and type-information records of lowered C++ units: where
 // a table is defined and with what linkage, its entries with and without
 // type-information records, the records with their arrays of bases, thunks
-// and their reuse, and the diagnostics the tables give.
+// and their reuse, the construction tables of classes with virtual bases,
+// and the diagnostics the tables give.
 
 #include "frontend/il_render_support.h"
 #include "frontend/lowered_unit_fixture.h"

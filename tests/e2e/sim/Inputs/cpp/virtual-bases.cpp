@@ -113,6 +113,14 @@ struct S : virtual Q {
     char who() const { return 'S'; }
 };
 
+// Two parts, each with its tables, side by side.
+struct T : VB, P {
+    int t;
+    T() : t(9) { note(ask()); }
+    ~T() { note(ask()); }
+    char who() const { return t == 9 ? 'T' : '?'; }
+};
+
 // The overrider lies in a virtual base of the part being built, and the
 // function it overrides in a base of another virtual base.
 struct W0 {
@@ -190,5 +198,8 @@ int main() {
     }
     if (!traced_is("BPPB"))
         return 13;
+    { T t; }
+    if (!traced_is("BPTTPB"))
+        return 14;
     return 0;
 }

@@ -1,7 +1,8 @@
 // Virtual function tables and thunks: the tables of each class, their
 // entries (a thunk where the overrider's object does not start where the
 // table's part does), the lowering of virtual calls through them and the
-// settings of the table pointers that constructors and destructors make.
+// settings of the table pointers that constructors and destructors make,
+// with the construction tables of classes with virtual bases.
 
 #include "parser/qor/lower_il_vtbl.h"
 

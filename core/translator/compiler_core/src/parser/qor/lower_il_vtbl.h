@@ -3,8 +3,9 @@
 // Virtual function tables and thunks: the entry type, the tables of a class
 // (its own and those of its bases inside it), where a table is defined,
 // their entries, the thunks that move this from a base part to the
-// overrider's object, the lowering of virtual calls through the tables and
-// the setting of the table pointers by constructors and destructors.
+// overrider's object, the lowering of virtual calls through the tables, the
+// setting of the table pointers by constructors and destructors and the
+// construction tables they hand the parts of a larger object.
 
 #include "parser/qor/fe_common.h"
 #include "parser/qor/il_def.h"
