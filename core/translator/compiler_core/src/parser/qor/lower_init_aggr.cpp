@@ -464,7 +464,14 @@ void collect_constant_exprs(a_constant* constant, std::vector<an_expr_node*>* ex
                 members.push_back(m);
             pending.insert(pending.end(), members.rbegin(), members.rend());
         } else if (c->kind == ck_init_repeat) {
-            pending.push_back(c->variant.init_repeat.constant);
+            // A range built by one constructor gets its arguments in the
+            // constructor's default version, once per element.
+            a_constant* value = c->variant.init_repeat.constant;
+            if (value != nullptr && value->kind == ck_dynamic_init &&
+                value->variant.dynamic_init != nullptr &&
+                value->variant.dynamic_init->kind == dik_constructor)
+                continue;
+            pending.push_back(value);
         }
     }
 }
@@ -478,7 +485,10 @@ void collect_dynamic_init_exprs(a_dynamic_init* init, std::vector<an_expr_node*>
             exprs->push_back(init->operand.expr);
     } else if (init->kind == dik_constant || init->kind == dik_nonconstant_constant) {
         collect_constant_exprs(init->operand.constant, exprs);
-    } else if (init->kind == dik_constructor) {
+    } else if (init->kind == dik_constructor &&
+               !(init->variable != nullptr && is_array_type(init->variable->type))) {
+        // An array's elements get their constructor's arguments (defaults)
+        // in its default version, which evaluates them for each element.
         for (an_expr_node* a = init->operand_2.args; a != nullptr; a = a->next)
             exprs->push_back(a);
     }
