@@ -90,6 +90,20 @@ int returned(int k) {
     return T(k, 1).sum() + local.sum();
 }
 
+// Braced elements: a temporary used to build an element dies once that
+// element is built; one whose copy is elided into an element is that
+// element, destroyed with the array or the structure.
+struct W {
+    int id;
+    W(const T &t) : id(t.sum()) { note(200 + id); }
+    W(int v) : id(v) { note(200 + id); }
+    ~W() { note(300 + id); }
+};
+struct Pair {
+    W w;
+    int k;
+};
+
 int main() {
     static const int statics[] = {1, 101, 2, 102, 3, 4};
     if (g != 10 || h != 2 || !logged(statics, 6)) return 11;
@@ -220,6 +234,13 @@ int main() {
     if (kept(4) != 5 || kept(9) != 5) return 26;
     static const int once[] = {1};
     if (!logged(once, 1)) return 27;
+    {
+        W ws[2] = {T(1, 2), W(4)};
+        Pair p = {W(T(2, 3)), 7};
+        note(60 + p.k);
+    }
+    static const int braced[] = {1, 203, 101, 204, 2, 205, 102, 67, 305, 304, 303};
+    if (!logged(braced, 11)) return 29;
     // The static references' temporaries, last built first.
     __run_needed_destructions();
     static const int ended[] = {101, 104, 103};

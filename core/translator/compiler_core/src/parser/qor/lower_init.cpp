@@ -307,6 +307,8 @@ void lower_dynamic_init(a_dynamic_init* init, an_init_object_descr* descr,
     }
     if (kept != nullptr && !can_keep)
         internal_error("lower_dynamic_init: keep_dynamic_init param NULL and want to return TRUE");
+    // The temporaries of an aggregate's element die once it is built.
+    end_detached_temporaries(init->init_expr_lifetime, at);
     // The object needs destruction from now on: at the exits of its
     // lifetime, or, with static storage, at the end of the program.
     if (init->destructor != nullptr && init->lifetime != nullptr) {
