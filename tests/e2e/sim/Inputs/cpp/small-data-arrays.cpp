@@ -4,7 +4,8 @@
 // runtime's __data8 routines, local ones by its __data16 routines; a
 // default argument that builds a class temporary with a destructor is
 // supplied to each element by the constructor's default version; new and
-// delete of arrays use the heap; a member array is built the same way.
+// delete of arrays use the heap; a member array is built the same way, and
+// so are the elements a braced list leaves out.
 // Kept small: __data8 holds 256 bytes. Returns 0 when every result is right.
 extern "C" void __run_needed_destructions(void);
 
@@ -52,6 +53,13 @@ int pair_ids() {
     return p.c[0].id + p.c[1].id;
 }
 
+// A braced list that builds the first element and leaves the second to
+// the default constructor.
+int mixed_ids() {
+    Cell mixed[2] = {Cell(Tag(7))};
+    return mixed[0].id + mixed[1].id;
+}
+
 int main() {
     // Each element's temporary dies once that element is built.
     { static const int e[] = {102, 2, -102, 102, 2, -102}; if (!events_are(e, 6)) return 1; }
@@ -62,6 +70,8 @@ int main() {
     }
     if (pair_ids() != 4) return 7;
     { static const int e[] = {102, 2, -102, 102, 2, -102, -2, -2}; if (!events_are(e, 8)) return 8; }
+    if (mixed_ids() != 9) return 9;
+    { static const int e[] = {107, 7, -107, 102, 2, -102, -2, -7}; if (!events_are(e, 8)) return 10; }
     Cell *made = new Cell[2];
     if (made[0].id != 2) return 4;
     delete[] made;
