@@ -76,6 +76,10 @@ struct Arrayed {
 
 Logged file_scope[2];
 
+// A count computed once at run time.
+int count_calls;
+int counted(int v) { ++count_calls; return v; }
+
 // Deleted through its conversion to a pointer.
 struct Handle {
     Logged *p;
@@ -151,6 +155,12 @@ int main() {
     placed_array[1].~Numbered();
     placed_array[0].~Numbered();
     { static const int e[] = {20, 21, -21, -20}; if (!events_are(e, 4)) return 29; }
+    Numbered *placed_run = new (slab) Numbered[counted(2)];
+    if (count_calls != 1 || (char *)placed_run != (char *)slab + __data16_array_new_prefix_size) return 31;
+    if (placed_size != 2 * sizeof(Numbered) + __data16_array_new_prefix_size) return 32;
+    placed_run[1].~Numbered();
+    placed_run[0].~Numbered();
+    { static const int e[] = {22, 23, -23, -22}; if (!events_are(e, 4)) return 33; }
     Handle h = {new Logged(8)};
     delete h;
     { static const int e[] = {8, -8}; if (!events_are(e, 2)) return 30; }

@@ -294,17 +294,35 @@ a_variable* prefix_size_variable(a_type* pointer) {
 // A placement array new of a class that keeps its count: the block asked
 // for is the prefix larger, and the elements start after the prefix:
 // (T = allocation) != 0 ? (T = T + prefix, __placement_array_new (T, count,
-// size, constructor, destructor), T) : 0. The arguments are the count's list.
+// size, constructor, destructor), T) : 0. The arguments are the count and
+// what follows it; the placement arguments were taken off the size.
 void lower_placement_array_new(an_expr_node* node, a_type* pointer, an_expr_node* arguments,
-                               a_boolean zero) {
+                               an_expr_node* placement, a_boolean zero) {
     a_new_delete_supplement* record = node->variant.new_delete;
     a_routine* allocation = record->routine;
     if (allocation == nullptr)
         internal_error("lower_array_new: placement new with null new_routine");
     a_variable* prefix = prefix_size_variable(pointer);
     an_expr_node* size = record->args;
-    an_expr_node* placement = size->next;
     a_type* size_type = unqualified_type(size->type);
+    an_expr_node* count = arguments;
+    if (count->kind != enk_constant) {
+        // A count computed at run time runs once: kept in a temporary, from
+        // which the size is computed again (the count was taken out of the
+        // size's expression).
+        an_expr_node* rest = count->next;
+        a_type* count_type = unqualified_type(count->type);
+        a_variable* kept = get_temp_of_type(count_type);
+        count->next = nullptr;
+        an_expr_node* keep = make_assignment_to_variable(kept, count);
+        an_expr_node* times = make_variable_node(kept);
+        times->next = copy_expr_tree(rest, 0);
+        times->next->next = nullptr;
+        an_expr_node* bytes = make_operator_node(eok_multiply, count_type, times);
+        size = make_comma_node(keep, cast_to(bytes, size_type));
+        arguments = make_variable_node(kept);
+        arguments->next = rest;
+    }
     size->next = cast_to(make_variable_node(prefix), size_type);
     an_expr_node* asked =
         make_operator_node(which_binary_operator("+", skip_typerefs(size_type)), size_type, size);
@@ -352,6 +370,13 @@ void lower_array_new(an_expr_node* node) {
                (element->byte_1 & ctb_zero_before_constructor);
     }
     a_routine* destructor = class_destructor(element);
+    // The placement arguments are kept apart from the size: the count may
+    // be the size's expression itself.
+    an_expr_node* placement = nullptr;
+    if (record->flags & ndf_placement) {
+        placement = record->args->next;
+        record->args->next = nullptr;
+    }
     an_expr_node* count = array_new_count(record, element, kind);
     an_expr_node* size = make_integer_constant_node(int64_t(element->size), kind);
     count->next = size;
@@ -364,7 +389,7 @@ void lower_array_new(an_expr_node* node) {
         size->next->next = routine_address_as_routine_pointer(
             destructor != nullptr ? default_version_of_routine(destructor, nullptr) : nullptr,
             pointer);
-        lower_placement_array_new(node, pointer, count, zero);
+        lower_placement_array_new(node, pointer, count, placement, zero);
         return;
     }
     an_expr_node* call = nullptr;
